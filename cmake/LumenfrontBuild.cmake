@@ -1,0 +1,79 @@
+# Compiler settings shared by every target, and the helpers that add libraries, tests,
+# fuzz targets and benchmarks in one line each.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+    set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+add_compile_options(-Wall -Wextra)
+# Source paths in __FILE__ and debug info are relative to the tree, so that a clone in another
+# folder produces the same objects (and ccache hits).
+add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
+
+set(LF_IS_CLANG OFF)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(LF_IS_CLANG ON)
+endif()
+
+if(LF_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer -fno-sanitize=vptr)
+    add_link_options(-fsanitize=address,undefined)
+    if(LF_IS_CLANG)
+        # Coverage instrumentation for the fuzz targets, which link the same libraries.
+        add_compile_options(-fsanitize=fuzzer-no-link)
+    endif()
+endif()
+
+# lf_library(<target> SOURCES ... [DEPS ...] [QT]) - one library per folder.
+function(lf_library name)
+    cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} STATIC ${A_SOURCES})
+    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# lf_test(<name> SOURCES ... DEPS ...) - one GoogleTest executable, each test case its own CTest test.
+function(lf_test name)
+    cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    if(NOT A_TIMEOUT)
+        set(A_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+    set(_props TIMEOUT ${A_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LF_SOURCE_DIR=${CMAKE_SOURCE_DIR};LF_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    if(A_LABELS)
+        list(APPEND _props LABELS "${A_LABELS}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+endfunction()
+
+# lf_fuzzer(<name> SOURCES ... DEPS ...) - a libFuzzer target; CTest runs it for about ten seconds.
+# A longer run: build/test/tests/fuzz/<name> -max_total_time=600
+function(lf_fuzzer name)
+    cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+    if(NOT (LF_IS_CLANG AND LF_SANITIZE))
+        return()
+    endif()
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+    add_test(NAME fuzz.${name} COMMAND ${name} -max_total_time=10 -rss_limit_mb=2048 -print_final_stats=0)
+    set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 60 LABELS fuzz)
+endfunction()
+
+# lf_benchmark(<name> SOURCES ... DEPS ...) - a Google Benchmark program; CTest runs it once, briefly,
+# so that it keeps building and running. Real measurements: run the program itself.
+function(lf_benchmark name)
+    cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+    target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+    add_test(NAME bench.${name} COMMAND ${name} --benchmark_min_time=0.001)
+    set_tests_properties(bench.${name} PROPERTIES TIMEOUT 120 LABELS bench)
+endfunction()

@@ -1,0 +1,104 @@
+#include "platform/locale.h"
+#include "platform/paths.h"
+#include "platform/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct EnvGuard {
+    std::string name;
+    std::string old;
+    bool had;
+    EnvGuard(const char* n, const char* value) : name(n) {
+        const char* o = std::getenv(n);
+        had = o != nullptr;
+        if (o) old = o;
+        if (value) setenv(n, value, 1); else unsetenv(n);
+    }
+    ~EnvGuard() { if (had) setenv(name.c_str(), old.c_str(), 1); else unsetenv(name.c_str()); }
+};
+
+fs::path scratch() {
+    auto p = fs::temp_directory_path() / ("lf-platform-" + std::to_string(getpid()));
+    fs::create_directories(p);
+    return p;
+}
+
+} // namespace
+
+TEST(PlatformThread, IdsDifferBetweenThreadsAndStayStable) {
+    unsigned mine = platform::currentThreadId();
+    EXPECT_EQ(mine, platform::currentThreadId());
+    unsigned other = 0;
+    std::thread t([&] { other = platform::currentThreadId(); });
+    t.join();
+    EXPECT_NE(mine, other);
+}
+
+TEST(PlatformThread, RecursiveLockReenters) {
+    platform::RecursiveLock lock;
+    lock.lock();
+    lock.lock();
+    bool otherGot = true;
+    std::thread t([&] { otherGot = lock.try_lock(); });
+    t.join();
+    EXPECT_FALSE(otherGot);
+    lock.unlock();
+    lock.unlock();
+}
+
+TEST(PlatformPaths, FolderRulesAndModes) {
+    auto base = scratch();
+    {
+        EnvGuard rt("XDG_RUNTIME_DIR", base.c_str());
+        std::string dir = platform::privateFolder("brandx");
+        EXPECT_EQ(dir, base.string() + "/brandx/");
+        EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+    {
+        EnvGuard rt("XDG_RUNTIME_DIR", nullptr);
+        EnvGuard tmp("TMPDIR", base.c_str());
+        std::string dir = platform::privateFolder("brandy");
+        EXPECT_EQ(dir, base.string() + "/brandy-" + std::to_string(geteuid()) + "/");
+        int fd = platform::openPrivateFile(dir + "log.txt");
+        ASSERT_GE(fd, 0);
+        close(fd);
+        struct stat st{};
+        ASSERT_EQ(stat((dir + "log.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    fs::remove_all(base);
+}
+
+TEST(PlatformPaths, SymlinkedFileIsRefused) {
+    auto base = scratch();
+    fs::create_symlink("/etc/passwd", base / "link");
+    EXPECT_EQ(platform::openPrivateFile((base / "link").string()), -1);
+    fs::remove_all(base);
+}
+
+TEST(PlatformLocale, LanguageFromVariables) {
+    struct Case { const char* all; const char* messages; const char* lang; platform::UiLanguage want; };
+    const Case cases[] = {
+        {"pt_BR.UTF-8", nullptr, nullptr, platform::UiLanguage::Portuguese},
+        {nullptr, "es_ES", "pt_BR", platform::UiLanguage::Spanish},
+        {nullptr, nullptr, "en_US", platform::UiLanguage::English},
+        {"", "", "pt_PT", platform::UiLanguage::Portuguese},
+        {nullptr, nullptr, nullptr, platform::UiLanguage::English},
+        {"C", nullptr, "pt_BR", platform::UiLanguage::English},
+    };
+    for (const auto& c : cases) {
+        EnvGuard a("LC_ALL", c.all), m("LC_MESSAGES", c.messages), l("LANG", c.lang);
+        EXPECT_EQ(platform::uiLanguage(), c.want) << (c.all ? c.all : "-") << "/" << (c.lang ? c.lang : "-");
+    }
+}
