@@ -27,9 +27,13 @@ if(LF_SANITIZE)
     endif()
 endif()
 
-# lf_library(<target> SOURCES ... [DEPS ...] [QT]) - one library per folder.
+# lf_library(<target> [SOURCES ...] [DEPS ...]) - one library per folder. Without SOURCES it takes
+# every .cpp of the folder (sub-folders included), so parallel work adds files without touching lists.
 function(lf_library name)
     cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+    if(NOT A_SOURCES)
+        file(GLOB_RECURSE A_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    endif()
     add_library(${name} STATIC ${A_SOURCES})
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${A_DEPS})

@@ -5,4 +5,4 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime,time_macros
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
-JOBS=$(nproc)
+JOBS=${LF_JOBS:-$(nproc)}
