@@ -1,0 +1,61 @@
+#pragma once
+// What the base library needs of the application object. The real application implements this
+// interface and registers itself with setAppSeam(); tests register a double. Without a registered
+// object the library behaves as if every flag were clear: no trace, no client log.
+#include <string>
+
+class TLogFile;
+
+class TApplicationSeam {
+public:
+    virtual ~TApplicationSeam();
+
+    // First flags byte: bit 0 enables the client log, bit 3 is the trace switch.
+    virtual unsigned char flags() const = 0;
+    // Second flags byte: bit 3 "@BUILD" wording and prefix "KORVA", bit 4 "Pravo", bit 5 "KORVA |".
+    virtual unsigned char brandFlags() const = 0;
+    // The program-language value sent by the server (2 selects the 1899-12-31 date base and keeps
+    // the case of paths).
+    virtual int programLanguage() const = 0;
+    // The client's temporary folder, ending with a separator. The default is the per-user private
+    // folder of the brand (created 0700); the application caches its own value.
+    virtual std::string getTempDir(bool keepNative);
+    // Folder name of the brand under the runtime folder.
+    virtual std::string brandFolder() const { return "lumenfront"; }
+    // The client log, owned by the application; null while there is none.
+    virtual TLogFile* clientLog() = 0;
+    // Rewrites the product words of a user-visible text for the brand.
+    virtual std::string applyBrandNames(const std::string& text) const = 0;
+    // The brand letter taken from the executable's name.
+    virtual char brandLetter() const = 0;
+};
+
+namespace appflags {
+constexpr unsigned char ClientLog = 0x01;
+constexpr unsigned char Trace = 0x08;
+constexpr unsigned char BrandBuild = 0x08; // second byte
+constexpr unsigned char BrandPravo = 0x10; // second byte
+constexpr unsigned char BrandKorvaBar = 0x20; // second byte
+} // namespace appflags
+
+// The registered application (null when none). setAppSeam(nullptr) unregisters.
+TApplicationSeam* appSeam();
+void setAppSeam(TApplicationSeam* seam);
+
+// True when an application is registered and its trace switch is on.
+bool traceEnabled();
+
+// Writes the text to the application's client log when there is one (with a time stamp on request).
+void writeLocalLog(const char* text, bool stamp);
+
+// The brand prefix ("KORVA |", "KORVA", "Pravo" or "Velmoran <letter>") put in place of every
+// "@BUILD" of the text; an empty text gives the prefix alone.
+std::string brandTitle(const std::string& text);
+
+// The product words of the text rewritten by the application (unchanged without one).
+std::string applyBrandNames(const std::string& text);
+
+// The code page of the calling thread: 1 cp1251, 2 UTF-8, anything else cp1252.
+enum : int { CodePageCyrillic = 1, CodePageUtf8 = 2, CodePageWestern = 0 };
+int threadCodePage();
+void setThreadCodePage(int codePage);
