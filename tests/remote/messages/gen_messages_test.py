@@ -18,9 +18,9 @@ CATALOGUE = None
 
 
 def load_generator():
-    spec = importlib.util.spec_from_file_location("gen_messages", GENERATOR)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("gen_messages", GENERATOR)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
