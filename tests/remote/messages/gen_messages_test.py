@@ -267,6 +267,14 @@ class RealCatalogue(Base):
             f.write(STUB_MESSAGE_H)
         with open(os.path.join(inc, "lib_comm", "connection_reader.h"), "w") as f:
             f.write(STUB_READER_H)
+        # The hand-written classes, as stand-ins with the constructor the factory calls.
+        cat = self.gen.parse([kinds] + self.files())
+        with open(os.path.join(inc, "remote", "messages", "irregular.h"), "w") as f:
+            f.write('#pragma once\n#include "remote/messages/message.h"\n')
+            for m in cat.messages:
+                if m.irregular and m.direction == "recv":
+                    f.write("class %s : public TReceiveMessage {\npublic:\n    explicit %s(uint16_t id)"
+                            " : TReceiveMessage(id, 0) {}\n};\n" % (m.class_name, m.class_name))
         out = os.path.join(self.dir, "out")
         self.assertEqual(self.gen.main(["--names", "--classes", "--out", out, kinds] + self.files()), 0)
         compiler = shutil.which("c++") or shutil.which("clang++")
