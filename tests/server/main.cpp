@@ -1,0 +1,86 @@
+// lf-testserver: the test server for manual use. It listens on the loopback address, optionally
+// answers the broker handshake, then prints every message the client sends and answers each one
+// that carries BIT_COMMIT with an empty answer, until the client closes or stays quiet too long.
+//
+//   lf-testserver [--port N] [--ipv6] [--broker accept|tls:PORT|redirect:HOST:PORT|error:N] [--idle MS]
+#include "tests/server/server.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: lf-testserver [--ipv6] [--broker accept|tls:PORT|redirect:HOST:PORT|error:N] [--idle MS]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ts::Server::Options options;
+    std::optional<ts::BrokerReply> broker;
+    long idleMs = 600000;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        std::string next = i + 1 < argc ? argv[i + 1] : "";
+        if (a == "--ipv6") {
+            options.ipv6 = true;
+        } else if (a == "--idle" && !next.empty()) {
+            idleMs = std::atol(next.c_str());
+            ++i;
+        } else if (a == "--broker" && !next.empty()) {
+            ++i;
+            if (next == "accept") {
+                broker = ts::BrokerReply::accept();
+            } else if (next.rfind("tls:", 0) == 0) {
+                broker = ts::BrokerReply::switchToTls(static_cast<uint16_t>(std::atoi(next.c_str() + 4)));
+            } else if (next.rfind("redirect:", 0) == 0 && next.rfind(':') > 9) {
+                std::size_t colon = next.rfind(':');
+                broker = ts::BrokerReply::redirect(next.substr(9, colon - 9),
+                                                   static_cast<uint16_t>(std::atoi(next.c_str() + colon + 1)));
+            } else if (next.rfind("error:", 0) == 0) {
+                broker = ts::BrokerReply::error(static_cast<uint8_t>(std::atoi(next.c_str() + 6)));
+            } else {
+                return usage();
+            }
+        } else {
+            return usage();
+        }
+    }
+
+    ts::Script script;
+    script.timeout(std::chrono::milliseconds(idleMs));
+    if (broker) {
+        script.expectHello({}, true).reply(*broker);
+        if (broker->status || broker->tlsSwitch || !broker->host.empty())
+            script.expectByte(1).expectClosed();
+    }
+    if (!broker || (!broker->status && !broker->tlsSwitch && broker->host.empty())) {
+        script.call("serve", [](ts::Session& s) {
+            while (std::optional<ts::Received> next = s.nextOrClose()) {
+                const ts::Received& r = *next;
+                std::printf("O %5u code 0x%04X%s fields [%s]\n", r.message.objectId, r.message.code,
+                            r.compressed ? " (z)" : "", ts::hex(r.body, 4096).c_str());
+                std::fflush(stdout);
+                if ((r.message.code & ts::kBitCommit) && r.message.code != ts::kQuit)
+                    s.sendPack({ts::Message{r.message.objectId, ts::kReturn, {}}});
+            }
+        });
+    }
+    ts::Server server(std::move(script), options);
+    try {
+        server.start();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::printf("listening on %s port %u\n", options.ipv6 ? "::1" : "127.0.0.1", server.port());
+    std::fflush(stdout);
+    ts::Result r = server.wait(std::chrono::hours(24));
+    for (const std::string& line : r.log)
+        std::fprintf(stderr, "%s\n", line.c_str());
+    return r.ok ? 0 : 1;
+}
