@@ -162,90 +162,41 @@ std::string toString(const Field& f) {
 }
 
 namespace f {
-Field integer(Kind k, int64_t v) {
+namespace {
+template <class T>
+Field make(Kind k, T Field::*member, T value) {
     Field x;
     x.kind = k;
-    x.integer = v;
+    x.*member = std::move(value);
     return x;
 }
-Field real(Kind k, double v) {
-    Field x;
-    x.kind = k;
-    x.real = v;
-    return x;
-}
-Field bytes(Kind k, std::string v) {
-    Field x;
-    x.kind = k;
-    x.bytes = std::move(v);
-    return x;
-}
-Field items(Kind k, std::vector<std::string> v) {
-    Field x;
-    x.kind = k;
-    x.items = std::move(v);
-    return x;
-}
-Field Variant(ts::Variant v) {
-    Field x;
-    x.kind = Kind::Variant;
-    x.variant = std::move(v);
-    return x;
-}
-Field Value(ts::Variant v) {
-    Field x;
-    x.kind = Kind::Value;
-    x.variant = std::move(v);
-    return x;
-}
-Field VariantList(std::vector<ts::Variant> v) {
-    Field x;
-    x.kind = Kind::VariantList;
-    x.variants = std::move(v);
-    return x;
-}
-Field FileList(std::vector<FileEntry> v) {
-    Field x;
-    x.kind = Kind::FileList;
-    x.files = std::move(v);
-    return x;
-}
+}  // namespace
+Field integer(Kind k, int64_t v) { return make(k, &Field::integer, v); }
+Field real(Kind k, double v) { return make(k, &Field::real, v); }
+Field bytes(Kind k, std::string v) { return make(k, &Field::bytes, std::move(v)); }
+Field items(Kind k, std::vector<std::string> v) { return make(k, &Field::items, std::move(v)); }
+Field Variant(ts::Variant v) { return make(Kind::Variant, &Field::variant, std::move(v)); }
+Field Value(ts::Variant v) { return make(Kind::Value, &Field::variant, std::move(v)); }
+Field VariantList(std::vector<ts::Variant> v) { return make(Kind::VariantList, &Field::variants, std::move(v)); }
+Field FileList(std::vector<FileEntry> v) { return make(Kind::FileList, &Field::files, std::move(v)); }
 }  // namespace f
 
 namespace v {
-ts::Variant C(std::string text) {
+namespace {
+template <class T>
+ts::Variant make(char type, T ts::Variant::*member, T value) {
     ts::Variant x;
-    x.type = 'C';
-    x.text = std::move(text);
+    x.type = type;
+    x.*member = std::move(value);
     return x;
 }
-ts::Variant N(double n) {
-    ts::Variant x;
-    x.type = 'N';
-    x.number = n;
-    return x;
-}
-ts::Variant D(double serial) {
-    ts::Variant x;
-    x.type = 'D';
-    x.number = serial;
-    return x;
-}
-ts::Variant L(bool b) {
-    ts::Variant x;
-    x.type = 'L';
-    x.boolean = b;
-    return x;
-}
-ts::Variant U() {
-    return ts::Variant{};
-}
-ts::Variant A(std::vector<ts::Variant> list) {
-    ts::Variant x;
-    x.type = 'A';
-    x.list = std::move(list);
-    return x;
-}
+}  // namespace
+ts::Variant C(std::string text) { return make('C', &ts::Variant::text, std::move(text)); }
+ts::Variant N(double n) { return make('N', &ts::Variant::number, n); }
+ts::Variant D(double serial) { return make('D', &ts::Variant::number, serial); }
+ts::Variant L(bool b) { return make('L', &ts::Variant::boolean, b); }
+ts::Variant U() { return ts::Variant{}; }
+ts::Variant A(std::vector<ts::Variant> list) { return make('A', &ts::Variant::list, std::move(list)); }
 }  // namespace v
 
 // ---- Writer ----
