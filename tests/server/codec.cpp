@@ -674,7 +674,7 @@ bool MessageTable::loadCatalogue(const std::string& folder, std::string* error) 
                 if (!(words >> a) || !kindFromName(a, &k))
                     return fail("unknown field kind '" + a + "'");
                 (word == "req" ? current->request : current->answer).push_back(k);
-            } else if (word == "name") {
+            } else if (word == "name" || word == "group") {
                 current = nullptr;
             } else {
                 return fail("unknown line '" + word + "'");

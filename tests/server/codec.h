@@ -218,7 +218,8 @@ class MessageTable {
 public:
     void add(MessageSpec spec);
     const MessageSpec* find(uint16_t code) const;
-    // Reads every "*.msg" file of a catalogue folder ("message" lines with "req"/"ans" lines).
+    // Reads every "*.msg" file of a catalogue folder ("message" lines with "req"/"ans" lines;
+    // "group" and "name" lines are skipped).
     // Returns false and fills `error` on a malformed line.
     bool loadCatalogue(const std::string& folder, std::string* error);
     std::size_t size() const { return specs_.size(); }

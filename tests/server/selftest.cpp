@@ -200,6 +200,16 @@ TEST(Codec, MessageTableReadsCatalogueLines) {
     rmdir(dir.c_str());
 }
 
+TEST(Codec, MessageTableReadsTheRealCatalogue) {
+    const char* root = std::getenv("LF_SOURCE_DIR");
+    if (!root)
+        GTEST_SKIP() << "LF_SOURCE_DIR is not set";
+    ts::MessageTable table;
+    std::string error;
+    ASSERT_TRUE(table.loadCatalogue(std::string(root) + "/remote/messages/catalogue", &error)) << error;
+    EXPECT_GT(table.size(), 0u);
+}
+
 TEST(Broker, HelloAndReplyLayout) {
     std::string hello = ts::makeHello(12, std::string(40, 'u'), "HOST", 6, true);
     ASSERT_EQ(hello.size(), 134u);
