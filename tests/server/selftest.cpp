@@ -11,6 +11,8 @@
 
 #include <zlib.h>
 
+#include <filesystem>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -201,12 +203,17 @@ TEST(Codec, MessageTableReadsCatalogueLines) {
 }
 
 TEST(Codec, MessageTableReadsTheRealCatalogue) {
-    const char* root = std::getenv("LF_SOURCE_DIR");
-    if (!root)
-        GTEST_SKIP() << "LF_SOURCE_DIR is not set";
+    // The source folder: LF_SOURCE_DIR, else the first folder above the working one that holds it.
+    namespace fs = std::filesystem;
+    const char* env = std::getenv("LF_SOURCE_DIR");
+    fs::path dir = env ? fs::path(env) : fs::current_path();
+    while (!fs::exists(dir / "remote/messages/catalogue") && dir.has_relative_path())
+        dir = dir.parent_path();
+    if (!fs::exists(dir / "remote/messages/catalogue"))
+        GTEST_SKIP() << "no catalogue found";
     ts::MessageTable table;
     std::string error;
-    ASSERT_TRUE(table.loadCatalogue(std::string(root) + "/remote/messages/catalogue", &error)) << error;
+    ASSERT_TRUE(table.loadCatalogue((dir / "remote/messages/catalogue").string(), &error)) << error;
     EXPECT_GT(table.size(), 0u);
 }
 
