@@ -433,7 +433,6 @@ void tString::ReplaceChar(char from, char to) {
     char* p = m_ref->text();
     for (int i = 0; i < m_ref->length; ++i)
         if (p[i] == from) p[i] = to;
-    if (to == 0) RecalcLength();
 }
 
 void tString::Fill(char c, int n) {

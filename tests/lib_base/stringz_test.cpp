@@ -1,5 +1,6 @@
 #include "lib_base/assertion.h"
 #include "lib_base/stringz.h"
+#include "test_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// Readable failure output.
-void PrintTo(const tString& s, std::ostream* out) { *out << '"' << s.c_str() << '"'; }
 
 namespace {
 

@@ -3,10 +3,12 @@
 // folder, and an optional client log. Registers itself for its lifetime.
 #include "lib_base/appseam.h"
 #include "lib_base/logging.h"
+#include "lib_base/stringz.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 class TestSeam : public TApplicationSeam {
@@ -52,3 +54,6 @@ public:
     }
     char brandLetter() const override { return letter; }
 };
+
+// Readable test failure output for strings.
+inline void PrintTo(const tString& s, std::ostream* out) { *out << '"' << s.c_str() << '"'; }
