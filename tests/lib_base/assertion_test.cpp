@@ -22,13 +22,6 @@ extern "C" __attribute__((visibility("default"), used)) const char* __asan_defau
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 // A seam with trace and client log on: what ThrowAssert logs lands in the file.
 struct TracedLog {
     TestSeam app;

@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 // The file's content with the time stamps "[yymmdd HH:MM:SS.ms] " replaced by "[T] ".
 std::string unstamped(const std::string& text) {
     static const std::regex stamp(R"(\[\d{6} \d\d:\d\d:\d\d\.\d{1,3}\] )");

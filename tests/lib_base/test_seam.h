@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -57,3 +59,11 @@ public:
 
 // Readable test failure output for strings.
 inline void PrintTo(const tString& s, std::ostream* out) { *out << '"' << s.c_str() << '"'; }
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
