@@ -58,6 +58,18 @@ KINDS = {
     "VariantList": ("tVariantList", None, "reader.ReadZRVariantList({m}, -1)", "reader.WriteZRVariantList({m}, -1)"),
 }
 
+# Header that defines each member type; None: remote/messages/message.h brings it.
+TYPE_HEADERS = {
+    "tString": "lib_base/stringz.h",
+    "tStringList": "lib_base/stringlist.h",
+    "TValue": "lib_base/tvalue.h",
+    "tVariant": "lib_base/variant.h",
+    "tVariantList": "lib_base/variant.h",
+    "tBinBlock": None,
+    "tBinaryList": None,
+    "TMemoryStream": None,
+}
+
 OPTIONS = {"answers", "waits", "irregular", "noname"}
 DIRECTIONS = {"recv", "send"}
 
@@ -259,6 +271,12 @@ def parse(paths):
                     if reads and KINDS[kind][2] is None:
                         err(where, "a %s field cannot be read (only written)" % kind)
                         ok = False
+                if ok and keyword == "ans" and current.direction == "recv" and not current.answers:
+                    err(where, "answer field of %s, which does not answer (add 'answers')" % current.name)
+                    ok = False
+                if ok and keyword == "ans" and current.direction == "send" and not current.waits:
+                    err(where, "answer field of %s, whose sender does not wait for the answer" % current.name)
+                    ok = False
                 if ok:
                     (current.req if keyword == "req" else current.ans).append(Field(kind, field, where))
             elif keyword == "name":
@@ -507,8 +525,11 @@ def gen_classes(cat, reader_header):
     has_irregular = any(m.irregular for m in cat.messages)
     for stem in stems:
         ms = [m for m in cat.messages if m.stem == stem and not m.irregular]
+        headers = sorted({TYPE_HEADERS.get(KINDS[f.kind][0]) for m in ms for f in m.req + m.ans} - {None})
         h = [HEADER_NOTE, "#pragma once\n\n#include \"remote/messages/message.h\"\n"
-             "#include \"remote/messages/message_codes.h\"\n\n#include <cstdint>\n\n"]
+             "#include \"remote/messages/message_codes.h\"\n"]
+        h += ["#include \"%s\"\n" % header for header in headers]
+        h.append("\n#include <cstdint>\n\n")
         for m in ms:
             h.append(gen_class_decl(m))
         files["messages_%s.h" % stem] = "".join(h)

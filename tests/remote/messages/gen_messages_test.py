@@ -89,6 +89,8 @@ class BadLines(Base):
         ("group demo 1\nmessage 0x0001 ZR_A recv\n    req Stream data\n", 3, "a Stream field cannot be read"),
         ("group demo 1\nmessage 0x0001 ZR_A send\n    ans Stream data\n", 3, "a Stream field cannot be read"),
         ("name 0x0001\n", 1, "expected: name <CODE> <NAME>"),
+        ("group demo 1\nmessage 0x8001 ZR_A recv\n    ans Int x\n", 3, "which does not answer"),
+        ("group demo 1\nmessage 0x8001 ZR_A send\n    ans Int x\n", 3, "does not wait for the answer"),
     ]
 
     def test_each_bad_line_is_reported_with_file_and_line(self):
@@ -267,6 +269,10 @@ class RealCatalogue(Base):
             f.write(STUB_MESSAGE_H)
         with open(os.path.join(inc, "lib_comm", "connection_reader.h"), "w") as f:
             f.write(STUB_READER_H)
+        for header in set(self.gen.TYPE_HEADERS.values()) - {None}:
+            os.makedirs(os.path.join(inc, os.path.dirname(header)), exist_ok=True)
+            with open(os.path.join(inc, header), "w") as f:
+                f.write('#pragma once\n#include "remote/messages/message.h"\n')
         # The hand-written classes, as stand-ins with the constructor the factory calls.
         cat = self.gen.parse([kinds] + self.files())
         with open(os.path.join(inc, "remote", "messages", "irregular.h"), "w") as f:
