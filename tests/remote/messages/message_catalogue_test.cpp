@@ -324,20 +324,42 @@ TEST(MessageCatalogue, DISABLED_FullCatalogueTotals)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(groupCounts, expected);
 
-    // Codes the factory and the traces single out.
-    const std::pair<uint16_t, const char*> received[] = {
-        {0x8062, "ZR_FORMACTIVATE"}, {0x21A1, "ZR_WSADDBARPANEL"}, {0x816D, "ZR_QUIT"},
-        {0x8A8D, "ZR_RMTUPD_CREATEFILE"}, {0x8A8E, "ZR_RMTUPD_WRITEFILE"}, {0x8A8F, "ZR_RMTUPD_CLOSEFILE"},
+    const auto* last = findCode(0x21A1);   // operation 8609 without flag bits
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->kind, MessageKind::Receive);
+    EXPECT_STREQ(last->name, "ZR_WSADDBARPANEL");
+}
+
+// Codes that the factory and the traces single out.
+TEST(MessageCatalogue, SingledOutCodes)
+{
+    const struct {
+        uint16_t code;
+        const char* name;
+        MessageKind kind;
+        bool named;
+    } cases[] = {
+        {0x8062, "ZR_FORMACTIVATE", MessageKind::Receive, true},
+        {0x816D, "ZR_QUIT", MessageKind::Receive, true},
+        {0x8021, "ZR_CLICK", MessageKind::Send, true},   // sent: the factory never makes it
+        {0x8A8C, "ZR_RMTUPD_DIRINFO", MessageKind::Send, false},
+        {0x8A8D, "ZR_RMTUPD_CREATEFILE", MessageKind::Receive, false},
+        {0x8A8E, "ZR_RMTUPD_WRITEFILE", MessageKind::Receive, false},
+        {0x8A8F, "ZR_RMTUPD_CLOSEFILE", MessageKind::Receive, false},
+        {0xC16E, "ZR_RETURN", MessageKind::NameOnly, true},
     };
-    for (const auto& [code, name] : received) {
-        const auto* e = findCode(code);
-        ASSERT_NE(e, nullptr) << name;
-        EXPECT_EQ(e->kind, MessageKind::Receive) << name;
-        EXPECT_STREQ(e->name, name);
+    for (const auto& c : cases) {
+        const auto* e = findCode(c.code);
+        ASSERT_NE(e, nullptr) << c.name;
+        EXPECT_STREQ(e->name, c.name);
+        EXPECT_EQ(e->kind, c.kind) << c.name;
+        EXPECT_EQ(e->named, c.named) << c.name;
     }
-    EXPECT_STREQ(messageName(0x816D), "ZR_QUIT | BIT_COMMIT");
-    EXPECT_STREQ(messageName(0x8A8D), "MSG_UNKNOWN");
+    // ZR_QUIT carries BIT_COMMIT but does not answer.
+    EXPECT_FALSE(findCode(0x816D)->answers);
+    EXPECT_TRUE(findCode(0x8062)->answers);
     EXPECT_EQ(findCode(0x0062), nullptr);
+    EXPECT_EQ(findCode(0x0000), nullptr);
 }
 
 }  // namespace

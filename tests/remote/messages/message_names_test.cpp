@@ -12,6 +12,8 @@ TEST(MessageName, FullCodeWithFlagTexts)
         uint16_t code;
         const char* text;
     } cases[] = {
+        {0x816D, "ZR_QUIT | BIT_COMMIT"},
+        {0x8062, "ZR_FORMACTIVATE | BIT_COMMIT"},
         {0xC16E, "ZR_RETURN | BIT_END | BIT_COMMIT"},   // the code of every answer
         {0x413A, "ZR_ACKL | BIT_END"},
         {0x8021, "ZR_CLICK | BIT_COMMIT"},
@@ -25,9 +27,12 @@ TEST(MessageName, FullCodeWithFlagTexts)
         {0xC021, "MSG_UNKNOWN"},
         {0x016E, "MSG_UNKNOWN"},
         {0x813A, "MSG_UNKNOWN"},
+        {0x0062, "MSG_UNKNOWN"},
         // Classes of the self-update link have no name.
         {0x8A8C, "MSG_UNKNOWN"},
         {0x8A8D, "MSG_UNKNOWN"},
+        {0x8A8E, "MSG_UNKNOWN"},
+        {0x8A8F, "MSG_UNKNOWN"},
         {0x0000, "MSG_UNKNOWN"},
         {0xFFFF, "MSG_UNKNOWN"},
     };
