@@ -231,8 +231,8 @@ TEST(MessageCatalogue, SortedAndUnique)
     }
 }
 
-// The totals of the whole protocol. Enabled once every page of the catalogue is transcribed.
-TEST(MessageCatalogue, DISABLED_FullCatalogueTotals)
+// The totals of the whole protocol.
+TEST(MessageCatalogue, FullCatalogueTotals)
 {
     const auto all = messageCatalogue();
     int names = 0, nameNoFlag = 0, nameCommit = 0, nameEnd = 0, nameBoth = 0;
