@@ -58,16 +58,18 @@ KINDS = {
     "VariantList": ("tVariantList", None, "reader.ReadZRVariantList({m}, -1)", "reader.WriteZRVariantList({m}, -1)"),
 }
 
-# Header that defines each member type; None: remote/messages/message.h brings it.
+# Header that defines each member type. READER: the header of the connection's typed field reader
+# (--reader-header), which defines the reader's own record tBinBlock.
+READER = "<reader>"
 TYPE_HEADERS = {
     "tString": "lib_base/stringz.h",
     "tStringList": "lib_base/stringlist.h",
     "TValue": "lib_base/tvalue.h",
     "tVariant": "lib_base/variant.h",
     "tVariantList": "lib_base/variant.h",
-    "tBinBlock": None,
-    "tBinaryList": None,
-    "TMemoryStream": None,
+    "tBinBlock": READER,
+    "tBinaryList": "lib_base/binarybuffer.h",
+    "TMemoryStream": "lib_base/memstream.h",
 }
 
 OPTIONS = {"answers", "waits", "irregular", "noname"}
@@ -525,7 +527,8 @@ def gen_classes(cat, reader_header):
     has_irregular = any(m.irregular for m in cat.messages)
     for stem in stems:
         ms = [m for m in cat.messages if m.stem == stem and not m.irregular]
-        headers = sorted({TYPE_HEADERS.get(KINDS[f.kind][0]) for m in ms for f in m.req + m.ans} - {None})
+        headers = sorted({reader_header if h == READER else h
+                          for h in (TYPE_HEADERS.get(KINDS[f.kind][0]) for m in ms for f in m.req + m.ans)} - {None})
         h = [HEADER_NOTE, "#pragma once\n\n#include \"remote/messages/message.h\"\n"
              "#include \"remote/messages/message_codes.h\"\n"]
         h += ["#include \"%s\"\n" % header for header in headers]

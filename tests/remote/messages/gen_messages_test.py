@@ -269,7 +269,7 @@ class RealCatalogue(Base):
             f.write(STUB_MESSAGE_H)
         with open(os.path.join(inc, "lib_comm", "connection_reader.h"), "w") as f:
             f.write(STUB_READER_H)
-        for header in set(self.gen.TYPE_HEADERS.values()) - {None}:
+        for header in set(self.gen.TYPE_HEADERS.values()) - {self.gen.READER}:
             os.makedirs(os.path.join(inc, os.path.dirname(header)), exist_ok=True)
             with open(os.path.join(inc, header), "w") as f:
                 f.write('#pragma once\n#include "remote/messages/message.h"\n')
