@@ -20,6 +20,11 @@ TApplicationSeam* appSeam() { return g_seam.load(std::memory_order_acquire); }
 
 void setAppSeam(TApplicationSeam* seam) { g_seam.store(seam, std::memory_order_release); }
 
+int programLanguage() {
+    TApplicationSeam* app = appSeam();
+    return app ? app->programLanguage() : 0;
+}
+
 bool traceEnabled() {
     TApplicationSeam* app = appSeam();
     return app && (app->flags() & appflags::Trace);

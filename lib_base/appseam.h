@@ -42,6 +42,9 @@ constexpr unsigned char BrandKorvaBar = 0x20; // second byte
 TApplicationSeam* appSeam();
 void setAppSeam(TApplicationSeam* seam);
 
+// The registered application's program-language value (0 without one).
+int programLanguage();
+
 // True when an application is registered and its trace switch is on.
 bool traceEnabled();
 
