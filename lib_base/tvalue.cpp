@@ -1,0 +1,126 @@
+#include "lib_base/tvalue.h"
+
+#include <cstring>
+
+#include "lib_base/appseam.h"
+#include "lib_base/assertion.h"
+#include "lib_base/qtext.h"
+
+TValue::TValue() : held_(33, ' ') {}
+
+TValue::TValue(const TValue& other) : maxLength_(other.maxLength_), held_(33, ' ') {
+    *this = other;
+}
+
+TValue& TValue::operator=(const TValue& other) {
+    if (this == &other) return *this;
+    switch (other.type_) {
+    case 'C': setString(other.asString()); break;
+    case 'D': {
+        double d = other.asDate();
+        if (d == 0.0 && programLanguage() == 2) d = -1.0;
+        setDate(d);
+        break;
+    }
+    case 'L': setBoolean(other.asBoolean()); break;
+    case 'N': setNumeric(other.asNumeric()); break;
+    case 'I':
+        reset();
+        type_ = 'C';
+        break;
+    default: break;
+    }
+    return *this;
+}
+
+TValue::~TValue() {
+    value_.number = 0.0;
+    type_ = 'U';
+}
+
+void TValue::reset() {
+    value_.number = 0.0;
+    value_.text = nullptr;
+    type_ = 'U';
+}
+
+void TValue::setNumeric(double value) {
+    if (type_ != 'N') reset();
+    type_ = 'N';
+    value_.number = value;
+}
+
+void TValue::setDate(double serial) {
+    if (type_ != 'D') reset();
+    type_ = 'D';
+    value_.number = serial;
+}
+
+void TValue::setBoolean(unsigned char value) {
+    if (type_ != 'L') reset();
+    type_ = 'L';
+    value_.logical = value;
+}
+
+void TValue::setString(const char* text) {
+    int n = text ? static_cast<int>(std::strlen(text)) : 0;
+    if (maxLength_ > 0 && n > maxLength_) n = maxLength_;
+    if (type_ != 'C' || n == 0) reset();
+    type_ = 'C';
+    if (n > 0) {
+        // Through a copy: text may point into the held string itself.
+        held_ = tString(text, n + 1);
+        value_.text = held_.c_str();
+    } else {
+        value_.text = nullptr;
+    }
+}
+
+void TValue::setString(const QString& text) {
+    const tString bytes = fromQString(text);
+    setString(bytes.c_str());
+}
+
+double TValue::asNumeric() const {
+    if (type_ != 'N') throw TRemoteException("ERR0021: Invalid TValue::asNumeric()", "tvalue", 73);
+    return value_.number;
+}
+
+double TValue::asDate() const {
+    if (type_ != 'D') throw TRemoteException("ERR0022: Invalid TValue::asDate()", "tvalue", 81);
+    return value_.number;
+}
+
+unsigned char TValue::asBoolean() const {
+    if (type_ != 'L') throw TRemoteException("ERR0023: Invalid TValue::asBoolean()", "tvalue", 89);
+    return value_.logical;
+}
+
+const char* TValue::asString() const {
+    if (type_ != 'C') throw TRemoteException("ERR0024: Invalid TValue::asString()", "tvalue", 109);
+    return value_.text;
+}
+
+void* TValue::data() {
+    switch (type_) {
+    case 'C': return const_cast<char*>(value_.text);
+    case 'D':
+    case 'N':
+    case 'L': return &value_;
+    default: return nullptr;
+    }
+}
+
+int TValue::size() const {
+    switch (type_) {
+    case 'C': return value_.text ? static_cast<int>(std::strlen(value_.text)) : 0;
+    case 'D':
+    case 'N': return 8;
+    case 'L': return 1;
+    default: return 0;
+    }
+}
+
+bool TValue::isValid() const {
+    return !(type_ == 'D' && value_.number < 0.0);
+}

@@ -1,0 +1,9 @@
+#include "platform/system.h"
+
+namespace platform {
+
+int osVersionCode() {
+    return kOsCodeLinux;
+}
+
+} // namespace platform

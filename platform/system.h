@@ -1,0 +1,12 @@
+#pragma once
+// Identity of the operating system as the client reports it to the server.
+
+namespace platform {
+
+// Operating-system code of the broker hello and the remote-information answer: 5, "Linux" in the
+// server's table of system codes.
+constexpr int kOsCodeLinux = 5;
+
+int osVersionCode();
+
+} // namespace platform
