@@ -6,9 +6,11 @@
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 
 #include "lib_base/appseam.h"
+#include "lib_base/cformat.h"
 #include "lib_base/stringz.h"
 #include "platform/system.h"
 
@@ -35,17 +37,43 @@ double roundNumber(double x) {
 void formatDigits(double x, int decimals, int* point, int* sign, char* buffer, int size) {
     if (!buffer || size <= 0) return;
     std::memset(buffer, 0, static_cast<size_t>(size));
-    int pt = 0, sg = 0;
-    char digits[400];
-    if (x == 0.0) {
-        std::strcpy(digits, "0");
-        pt = 1;
-    } else if (!std::isfinite(x) || fcvt_r(x, decimals < 0 ? 0 : decimals, &pt, &sg, digits, sizeof digits) != 0) {
-        std::strcpy(digits, "0");
-        pt = 1;
-        sg = std::signbit(x) ? 1 : 0;
+    if (decimals < 0) decimals = 0;
+    int pt = 1;
+    const int sg = std::signbit(x) && x != 0.0 ? 1 : 0;
+    std::string digits = "0";
+    if (x != 0.0 && std::isfinite(x)) {
+        // The 17 significant digits that identify the double (C locale), rounded half away from
+        // zero at the requested place, as the Windows run-time's conversion does: 2.5 gives 3 and
+        // 0.125 with two decimals gives 13.
+        char e[40];
+        cSnprintf(e, sizeof e, "%.16e", std::fabs(x));
+        std::string sig;
+        for (const char* p = e; *p && *p != 'e'; ++p)
+            if (*p >= '0' && *p <= '9') sig += *p;
+        const int exponent = std::atoi(std::strchr(e, 'e') + 1);
+        pt = exponent + 1;
+        const long wanted = static_cast<long>(pt) + decimals;
+        if (wanted < 0) {
+            digits.clear();
+            pt = -decimals;
+        } else if (wanted >= static_cast<long>(sig.size())) {
+            digits = sig + std::string(static_cast<size_t>(wanted) - sig.size(), '0');
+        } else {
+            digits = sig.substr(0, static_cast<size_t>(wanted));
+            if (sig[static_cast<size_t>(wanted)] >= '5') {
+                int i = static_cast<int>(digits.size()) - 1;
+                while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
+                if (i >= 0) {
+                    ++digits[static_cast<size_t>(i)];
+                } else {
+                    digits.insert(digits.begin(), '1');
+                    ++pt;
+                }
+            }
+            if (digits.empty()) pt = -decimals;
+        }
     }
-    std::strncpy(buffer, digits, static_cast<size_t>(size - 1));
+    std::strncpy(buffer, digits.c_str(), static_cast<size_t>(size - 1));
     if (size > 30) buffer[30] = 0;
     if (point) *point = pt;
     if (sign) *sign = sg;

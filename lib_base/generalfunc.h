@@ -8,10 +8,10 @@ class tString;
 // Rounds to 12 decimal places, halves away from zero.
 double roundNumber(double x);
 
-// The fixed-point digit string of x with `decimals` digits after the point (no point, no sign;
-// "0" for zero) into buffer (at most size - 1 characters), with the position of the decimal point
-// in *point and the sign (1 negative) in *sign. The buffer must hold at least 31 bytes. Does not
-// depend on the process locale.
+// The fixed-point digit string of x with `decimals` digits after the point, rounded half away from
+// zero (no point, no sign; "0" for zero; empty when x rounds to nothing) into buffer (at most
+// size - 1 characters), with the position of the decimal point in *point and the sign (1 negative)
+// in *sign. The buffer must hold at least 31 bytes. Does not depend on the process locale.
 void formatDigits(double x, int decimals, int* point, int* sign, char* buffer, int size);
 
 // True when the whole text matches the pattern: '*' any run of characters (none included), '?' any

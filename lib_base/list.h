@@ -139,7 +139,6 @@ public:
 private:
     // volatile: the mark must survive the end of the first destruction.
     volatile unsigned char deleted_ = 0;
-    int reserved_ = 0;
 };
 
 // A node of tBaseList: the item, its neighbours and whether the node owns (deletes) the item.

@@ -45,7 +45,6 @@ private:
     void reset();
 
     int maxLength_ = -1;
-    int reserved_ = 0;
     union {
         double number;
         unsigned char logical;

@@ -42,7 +42,6 @@ public:
     void SetLogical(bool value);
 
 private:
-    unsigned reserved_ = 0;
     char type_ = 'U';
     union {
         tString* text;
