@@ -17,13 +17,6 @@
 
 namespace {
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 // Runs /usr/bin/iconv on the bytes; false when it reports an error.
 bool systemIconv(const std::string& dir, const char* from, const char* to, const std::string& in, std::string& out) {
     const std::string inPath = dir + "in", outPath = dir + "out";
@@ -40,7 +33,7 @@ bool systemIconv(const std::string& dir, const char* from, const char* to, const
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    out = readAll(outPath);
+    out = readFile(outPath);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -109,7 +102,7 @@ TEST(CodePage, FailureLogsAndLeavesTargetAlone) {
     tString cyr("x");
     EXPECT_FALSE(convertCodePage(2, 1, tString("\xC3\xA9"), cyr));
     EXPECT_EQ(cyr, "x");
-    EXPECT_NE(readAll(log.FilePath()).find("\n[WARN ][SERVER] Error: 84. Invalid conversion string (\xC3\xA9) from "
+    EXPECT_NE(readFile(log.FilePath()).find("\n[WARN ][SERVER] Error: 84. Invalid conversion string (\xC3\xA9) from "
                                            "utf-8 to cp1251.\n"),
               std::string::npos);
 }

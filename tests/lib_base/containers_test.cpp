@@ -18,13 +18,6 @@
 
 namespace {
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 int countOf(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
@@ -145,7 +138,7 @@ TEST(AutoArray, OwnsItemsAndIgnoresSecondDelete) {
     EXPECT_EQ(Counted::alive, 0);
     a->tAutoArray<Counted>::~tAutoArray();
     EXPECT_EQ(Counted::alive, 0);
-    EXPECT_EQ(countOf(fileText(log.FilePath()), "\n[WARN ][SERVER] Double delete on tAutoArray - Ignored\n"), 1);
+    EXPECT_EQ(countOf(readFile(log.FilePath()), "\n[WARN ][SERVER] Double delete on tAutoArray - Ignored\n"), 1);
 }
 
 TEST(TokList, SplitsAtRunsOfDelimiters) {
