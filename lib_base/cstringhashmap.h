@@ -102,13 +102,11 @@ public:
     tCStringHashMap& operator=(const tCStringHashMap&) = delete;
     virtual ~tCStringHashMap() = default;
 
-    // Inserts or replaces the value of the key (a null key is refused); false when the key was
-    // already there.
+    // Inserts the key with the value; false (nothing changed) when an equal key is already there or
+    // the key is null. Change the value of a present key through Find.
     bool Insert(const char* key, const V& value) {
         if (hashmapdetail::isMarker(key)) return false;
-        auto r = map_.insert(std::make_pair(key, value));
-        if (!r.second) r.first->second = value;
-        return r.second;
+        return map_.insert(std::make_pair(key, value)).second;
     }
     // The value of the key, or null.
     V* Find(const char* key) {

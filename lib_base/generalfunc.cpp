@@ -124,7 +124,8 @@ void normalizePath(tString& path, bool lower) {
     path.ReplaceChar('/', '\\');
 }
 
-char* inetNtop(int family, const void* address, char* buffer, int size) {
+char* inetNtop(int family, const void* address, char* buffer, int size, int* error) {
+    if (error) *error = EAI_FAMILY;
     if (!buffer || size <= 0 || !address) return nullptr;
     sockaddr_storage ss{};
     socklen_t len = 0;
@@ -142,9 +143,10 @@ char* inetNtop(int family, const void* address, char* buffer, int size) {
         return nullptr;
     }
     buffer[0] = 0;
-    if (getnameinfo(reinterpret_cast<sockaddr*>(&ss), len, buffer, static_cast<socklen_t>(size), nullptr, 0,
-                    NI_NUMERICHOST) != 0)
-        buffer[0] = 0;
+    const int rc = getnameinfo(reinterpret_cast<sockaddr*>(&ss), len, buffer, static_cast<socklen_t>(size), nullptr,
+                               0, NI_NUMERICHOST);
+    if (rc != 0) buffer[0] = 0;
+    if (error) *error = rc;
     return buffer;
 }
 

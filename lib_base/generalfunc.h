@@ -27,8 +27,8 @@ void normalizePath(tString& path, bool lower);
 
 // Numeric text of an address: family 2 (IPv4, 4 address bytes) or 23 (IPv6, 16 bytes). Returns the
 // buffer, or null for another family; the buffer holds an empty text when the address has no
-// numeric form.
-char* inetNtop(int family, const void* address, char* buffer, int size);
+// numeric form. *error (when given) receives the resolver's result (0 on success).
+char* inetNtop(int family, const void* address, char* buffer, int size, int* error = nullptr);
 
 // Operating-system code of the running system and its name (the broker hello, the remote
 // information answer). Codes 0-25; any other code has the empty name.

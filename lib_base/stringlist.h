@@ -1,7 +1,8 @@
 #pragma once
 // A list of heap-copied C texts, as message fields carry them (a 32-bit count, then the texts).
 // Appending and counting are constant time; reading in order with Get(0), Get(1), ... or with
-// begin()/end() is linear in the list's length.
+// begin()/end() is linear in the list's length. Get remembers the last position it read, so even
+// reading a const list is for one thread at a time.
 
 class tString;
 

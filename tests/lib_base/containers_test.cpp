@@ -255,8 +255,10 @@ TEST(CStringHashMap, ModelCheckAndCountedStorage) {
             switch (rng() % 3) {
             case 0: {
                 const auto v = static_cast<unsigned char>(rng());
-                EXPECT_EQ(map.Insert(stored[k].c_str(), v), model.count(keys[k]) == 0);
-                model[keys[k]] = v;
+                const bool fresh = model.count(keys[k]) == 0;
+                EXPECT_EQ(map.Insert(stored[k].c_str(), v), fresh);
+                if (fresh) model[keys[k]] = v;
+                else *map.Find(lookup.c_str()) = model[keys[k]] = v;
                 break;
             }
             case 1: EXPECT_EQ(map.Erase(lookup.c_str()), model.erase(keys[k]) == 1); break;

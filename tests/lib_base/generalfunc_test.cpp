@@ -254,7 +254,11 @@ TEST(System, InetNtop) {
     const unsigned char v4[4] = {192, 168, 0, 10};
     unsigned char v6[16] = {};
     v6[15] = 1;
-    EXPECT_STREQ(inetNtop(2, v4, buf, sizeof buf), "192.168.0.10");
+    int error = -1;
+    EXPECT_STREQ(inetNtop(2, v4, buf, sizeof buf, &error), "192.168.0.10");
+    EXPECT_EQ(error, 0);
+    EXPECT_STREQ(inetNtop(2, v4, buf, 4, &error), ""); // too small for the text
+    EXPECT_NE(error, 0);
     EXPECT_STREQ(inetNtop(23, v6, buf, sizeof buf), "::1");
     EXPECT_EQ(inetNtop(99, v4, buf, sizeof buf), nullptr);
 }
