@@ -1,6 +1,7 @@
 #include "lib_base/logging.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/buildinfo.h"
 #include "lib_base/cformat.h"
 #include "platform/paths.h"
 #include "platform/thread.h"
@@ -14,10 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr const char* Version = "7.00.131227A";
-constexpr const char* Revision = "Revision: 13348";
-constexpr const char* BuildDate = __DATE__;
 
 int vzrprintf(const char* format, va_list args) {
     if (!traceEnabled()) return 0;
@@ -38,7 +35,7 @@ int64_t nowMillis() {
 std::string banner(const char* brandWording, const char* plainWording) {
     TApplicationSeam* app = appSeam();
     std::string text = (app && (app->brandFlags() & appflags::BrandBuild)) ? brandTitle(brandWording) : plainWording;
-    const std::string args[] = {Version, BuildDate, Revision};
+    const std::string args[] = {buildVersion(), buildDate(), buildRevision()};
     for (int i = 0; i < 3; ++i) {
         std::string mark = "%" + std::to_string(i + 1);
         size_t pos = text.find(mark);

@@ -15,8 +15,8 @@ PACKAGES=(
   zlib1g-dev libssl-dev libsparsehash-dev libp11-dev libntlm0-dev
   # locales for the locale-independence tests
   locales
-  # real peers used by the tests
-  openssl gzip
+  # real peers used by the tests; ping is also what the client runs for latency checks
+  openssl gzip iputils-ping
 )
 
 missing=()

@@ -1,7 +1,9 @@
 // Program entry. Until the client opens windows it prints its build text and exits.
+#include "lib_base/buildinfo.h"
+
 #include <cstdio>
 
 int main() {
-    std::printf("7.00.131227A\nRevision: 13348\n");
+    std::printf("%s\n", getBuildVersionText().c_str());
     return 0;
 }

@@ -125,6 +125,7 @@ TEST(ClientLog, BrandBanners) {
         {0, 'T', "", "Velmoran T"},
         {appflags::BrandPravo, 'T', "@BUILD x @BUILD", "Pravo x Pravo"},
         {appflags::BrandBuild, 'T', "a @build", "a @build"},
+        {appflags::BrandBuild, 'T', "Abrindo @BUILD...", "Abrindo KORVA..."},
         {appflags::BrandKorvaBar | appflags::BrandPravo, 'T', "", "KORVA |"},
     };
     for (const auto& c : titles) {

@@ -1,0 +1,59 @@
+#include "remote/utils/guiutils.h"
+
+#include "lib_base/qtext.h"
+#include "lib_base/stringlist.h"
+#include "lib_base/stringz.h"
+
+#include <QColor>
+#include <QFile>
+#include <QPageSize>
+#include <QPrinterInfo>
+#include <QStringList>
+#include <QStyle>
+#include <QWidget>
+
+#include <cstring>
+
+int windowsPaperCode(const QPageSize& size) {
+    return size.isValid() ? size.windowsId() : 0;
+}
+
+int getPrinterPaperSize(const QString& printerName) {
+    if (printerName.size() > 255) return 0;
+    QPrinterInfo printer = printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName);
+    if (printer.isNull()) return 0;
+    return windowsPaperCode(printer.defaultPageSize());
+}
+
+bool copyFile(const QString& source, const QString& target) { return QFile::copy(source, target); }
+
+int colorToRgb(const QColor& color) { return color.red() * 65536 + color.green() * 256 + color.blue(); }
+
+bool isWindowsStyle(const QWidget* widget) {
+    if (!widget) return false;
+    const char* name = widget->style()->metaObject()->className();
+    return std::strcmp(name, "QWindowsStyle") == 0 || std::strcmp(name, "QWindowsXPStyle") == 0;
+}
+
+void nameChildWidgets(const QString& prefix, QWidget* widget) {
+    if (!widget) return;
+    const QString pattern = prefix + QStringLiteral("_child_%1");
+    const QObjectList children = widget->children();
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        QObject* child = children.at(i);
+        if (!child) continue;
+        const QString name = pattern.arg(i);
+        child->setObjectName(name);
+        if (child->isWidgetType()) {
+            QWidget* w = static_cast<QWidget*>(child);
+            w->setAccessibleName(name);
+            nameChildWidgets(pattern, w);
+        }
+    }
+}
+
+void qStringListToTStringList(const QStringList& list, tStringList& target) {
+    if (list.isEmpty()) return;
+    target.Clear();
+    for (const QString& item : list) target.Add(fromQString(item));
+}
