@@ -2,8 +2,16 @@
 #include "lib_base/buildinfo.h"
 
 #include <cstdio>
+#include <string>
 
 int main() {
-    std::printf("%s\n", getBuildVersionText().c_str());
+#ifdef LF_EARLIER_BUILD
+    // The earlier build carries its own build date and revision.
+    std::string text = std::string(buildVersion()) + "-" + buildDateDigits("Aug 18 2016") + "\n" +
+                       buildLibraryVersion() + "\nRevision: 11572";
+#else
+    std::string text = getBuildVersionText();
+#endif
+    std::printf("%s\n", text.c_str());
     return 0;
 }
