@@ -1,0 +1,227 @@
+#pragma once
+// Byte streams and the typed field encoding of the protocol.
+//
+// TMemoryStream is a growable byte block with a reserved header area and a read/write position
+// counted from the end of the header. Its typed operations are the wire format of every message
+// field: fixed widths, little-endian unless the swap flag is set (then every 2-, 4- and 8-byte
+// value is byte-reversed), texts NUL-terminated, binaries behind an int32 length.
+//
+// Addressing: every read and write takes an index last. -1 is sequential: the operation works at
+// header size + position and advances the position. An index >= 0 is an absolute offset from the
+// start of the stream (header included) and leaves the position alone.
+//
+// Failures are assertions (tAssertException, source "memstream"). A sequential typed read with
+// fewer bytes left than it needs raises "Invalid <operation>" (for example "Invalid ReadZRInt") and
+// consumes nothing; positioned typed reads are not checked, but never copy bytes that do not
+// exist: missing bytes read as zero. Lengths and counts from the wire are checked against the bytes
+// that remain before anything is allocated.
+//
+// TMsgPack: the pack of one message, 4-byte header (object id at 0, message code at 2).
+// TDataPack: the transport pack, 6-byte header, room for 4,096 bytes reserved at construction.
+#include "lib_base/stringz.h"
+
+#include <cstdint>
+
+class tBinaryBuffer;
+class tStringList;
+class tVariant;
+class tVariantList;
+class tFileList;
+
+class TMemoryStream {
+public:
+    // Bytes 0 .. headerSize - 1 exist from the start and are zero.
+    explicit TMemoryStream(uint32_t headerSize = 0);
+    TMemoryStream(const TMemoryStream&) = delete;
+    TMemoryStream& operator=(const TMemoryStream&) = delete;
+    virtual ~TMemoryStream();
+
+    // Raw bytes. Read copies what exists (at most len) and returns the count; Write grows the stream
+    // as needed and returns len (a null buffer writes zeros).
+    virtual int Read(void* buffer, int len, int index = -1);
+    virtual int Write(const void* buffer, int len, int index = -1);
+    // Position := min(pos, size - header size).
+    virtual void Seek(uint32_t pos);
+    virtual uint32_t Tell() const { return m_pos; }
+
+    // Fixed-width fields.
+    virtual uint16_t ReadZRHandleC(int index = -1);
+    virtual void WriteZRHandleC(uint16_t value, int index = -1);
+    virtual uint32_t ReadZRHandleF(int index = -1);
+    virtual void WriteZRHandleF(uint32_t value, int index = -1);
+    virtual uint32_t ReadZRHandleT(int index = -1);
+    virtual void WriteZRHandleT(uint32_t value, int index = -1);
+    virtual uint32_t ReadZRHandleW(int index = -1);
+    virtual void WriteZRHandleW(uint32_t value, int index = -1);
+    virtual uint16_t ReadZRMsg(int index = -1);
+    virtual void WriteZRMsg(uint16_t value, int index = -1);
+    virtual int32_t ReadZRInt(int index = -1);
+    virtual int64_t ReadZRInt64(int index = -1);
+    virtual void WriteZRInt(int32_t value, int index = -1);
+    // The 32-bit value sign-extended: -2 goes out as FE FF FF FF FF FF FF FF.
+    virtual void WriteZRInt64(int32_t value, int index = -1);
+    virtual void WriteZRInt64(int64_t value, int index = -1);
+    virtual uint32_t ReadZRUint(int index = -1);
+    virtual uint64_t ReadZRUint64(int index = -1);
+    virtual void WriteZRUint(uint32_t value, int index = -1);
+    virtual void WriteZRUint64(uint64_t value, int index = -1);
+    virtual uint16_t ReadZRUint16(int index = -1);
+    virtual void WriteZRUint16(uint16_t value, int index = -1);
+    virtual int16_t ReadZRint16(int index = -1);
+    virtual void WriteZRint16(int16_t value, int index = -1);
+    virtual uint32_t ReadZRColor(int index = -1);
+    virtual void WriteZRColor(uint32_t value, int index = -1);
+    virtual char ReadZRChar(int index = -1);
+    virtual void WriteZRChar(char value, int index = -1);
+    virtual bool ReadZRBoolean(int index = -1);
+    virtual void WriteZRBoolean(bool value, int index = -1);
+    virtual double ReadZRDatetime(int index = -1);
+    virtual void WriteZRDatetime(double value, int index = -1);
+    virtual double ReadZRDouble(int index = -1);
+    virtual void WriteZRDouble(double value, int index = -1);
+    virtual uint8_t ReadZRDbgact(int index = -1);
+    virtual void WriteZRDbgact(uint8_t value, int index = -1);
+    virtual uint8_t ReadZRDbgenv(int index = -1);
+    virtual void WriteZRDbgenv(uint8_t value, int index = -1);
+    virtual int16_t ReadZRCoords(int index = -1);
+    virtual void WriteZRCoords(int16_t value, int index = -1);
+    virtual uint8_t ReadZRByte(int index = -1);
+    virtual void WriteZRByte(uint8_t value, int index = -1);
+    virtual uint16_t ReadZRkeyCode(int index = -1);
+    virtual void WriteZRkeyCode(uint16_t value, int index = -1);
+    virtual uint16_t ReadZrWord(int index = -1);
+    virtual void WriteZrWord(uint16_t value, int index = -1);
+    virtual uint64_t ReadZrFileTime(int index = -1);
+    virtual void WriteZrFileTime(uint64_t value, int index = -1);
+
+    // Lists and compound fields (variants and lists are always read sequentially after their
+    // first field). A failed read puts the position back; items read before the failure stay in
+    // the list.
+    // int32 count (at index), then the texts; the list is not cleared first.
+    virtual void ReadStringList(tStringList& list, int index = -1);
+    // int32 count (at index), then every text with its NUL.
+    virtual void WriteStringList(const tStringList& list, int index = -1);
+    // One-letter tag, then the value: 'A' list, 'C' text, 'D' date, 'I' binary text (comes back
+    // as 'C'), 'L' logical, 'N' number; other letters carry nothing. Nesting of lists is limited to
+    // MaxVariantDepth levels.
+    virtual void ReadZRVariant(tVariant& variant, int index = -1);
+    // A 'C' variant whose text holds a NUL goes out as 'I'.
+    virtual void WriteZRVariant(const tVariant& variant);
+    // int32 count, then the variants, appended to the list.
+    virtual void ReadZRVariantList(tVariantList& list);
+    virtual void WriteZRVariantList(const tVariantList& list);
+    // int32 length, then the bytes; a buffer without block writes length 0.
+    virtual void WriteBinaryBuffer(const tBinaryBuffer& buffer, int index = -1);
+    // Gives the buffer a new block of n + 1 bytes (the last one zero) holding the field's n bytes.
+    virtual void ReadBinaryBuffer(tBinaryBuffer& buffer, int index = -1);
+    // Per entry: name, size (int32), time as decimal text of its low 32 bits, attributes (int32);
+    // then an empty name.
+    virtual void WriteFileList(const tFileList& list);
+    // Clears the list, then reads entries until an empty name.
+    virtual void ReadFileList(tFileList& list);
+
+    // Binary fields: int32 length, then the bytes.
+    // The length of the next binary field; a sequential call does not consume it.
+    virtual int32_t ReadZRBinLen(int index = -1);
+    // Reads the length n and n bytes into buffer, which holds bufferSize bytes; returns n. A
+    // negative n, or one beyond the bytes that remain or beyond bufferSize, raises
+    // "Invalid ReadZRBinData" and consumes nothing.
+    virtual int32_t ReadZRBinData(void* buffer, int32_t bufferSize, int index = -1);
+    virtual void WriteZRBin(const void* data, int32_t len, int index = -1);
+
+    // Texts. The string reads fill the stream's scratch string and return it; it stays valid until
+    // the next string read on this stream (copy it to keep it).
+    virtual const tString& ReadZRString(int index = -1);
+    // Text and NUL; a null text writes one NUL.
+    virtual void WriteZRCString(const char* text, int index = -1);
+    virtual void WriteZRString(const tString& text, int index = -1);
+    // The bytes without NUL.
+    virtual void WriteZRText(const tString& text, int index = -1);
+    // Short binaries: one length byte (len mod 256), then that many bytes.
+    virtual void WriteZRShortBin(const void* data, int len, int index = -1);
+    virtual uint8_t ReadZRShortBinLen(int index = -1);
+    // Raw Read of len mod 256 bytes; returns the count copied.
+    virtual int ReadZRShortBinData(void* buffer, int len, int index = -1);
+    // Pascal strings: one length byte, then up to 254 bytes ("Incompatible string size." above).
+    virtual void WriteZRPString(const char* text, int index = -1);
+    virtual void WriteZRPString(const tString& text, int index = -1);
+    virtual const tString& ReadZRPString(int index = -1);
+
+    // Growth: the capacity never shrinks; unless exact, a new capacity is the next multiple of 512
+    // above n plus half of it (768 -> 1,536 for 769 bytes).
+    void SetCapacity(uint32_t n, bool exact = false);
+    // Size := n (header included), growing the block when needed; bytes a larger size adds are zero.
+    void SetSize(uint32_t n, bool exact = false);
+    // Back to the header: keeps the header bytes and the block.
+    void Clear();
+    // Offset from the start point (position, or the absolute index) of the first data byte equal
+    // to value; -1 when none.
+    int FindByte(uint8_t value, int index = -1) const;
+    // uint32 count = the other stream's whole size, then its bytes (a null stream: count 0).
+    void WriteStream(const TMemoryStream* other);
+    // uint32 count, then count bytes copied to offset 0 of other, whose size becomes the count (at
+    // least its header size). A count beyond the bytes that remain raises "Invalid ReadStream" and
+    // consumes nothing. A null other consumes only the count.
+    void ReadStream(TMemoryStream* other);
+
+    uint32_t Size() const { return m_size; }
+    uint32_t Capacity() const { return m_capacity; }
+    uint32_t HeaderSize() const { return m_headerSize; }
+    // Bytes after the position.
+    uint32_t Remaining() const;
+    // The whole stream, header included (Size() bytes).
+    const uint8_t* Data() const { return m_data; }
+    bool SwapBytes() const { return m_swap != 0; }
+    void SetSwapBytes(bool on) { m_swap = on ? 1 : 0; }
+
+    // Most levels of nested variant lists a read accepts.
+    static constexpr int MaxVariantDepth = 64;
+
+protected:
+    template <class T> T readFixed(int index, const char* failText);
+    template <class T> void writeFixed(T value, int index);
+    // Sequential append without the virtual call; positioned writes go through Write.
+    void put(const void* data, uint32_t len);
+    void putAt(const void* data, uint32_t len, uint64_t at);
+    uint32_t growTo(uint64_t end);
+    void readVariant(tVariant& variant, int index, int depth);
+    void readVariantList(tVariantList& list, int depth);
+    [[noreturn]] static void fail(int line, const char* text);
+
+    uint32_t m_pos = 0;
+    uint32_t m_headerSize;
+    tString m_scratch;
+    uint8_t* m_data = nullptr;
+    uint32_t m_capacity = 0;
+    uint32_t m_size = 0;
+    uint8_t m_swap = 0;
+};
+
+class TMsgPack : public TMemoryStream {
+public:
+    static constexpr uint32_t HeaderBytes = 4;
+    TMsgPack();
+
+    // A positioned write that starts inside the header marks the header changed.
+    int Write(const void* buffer, int len, int index = -1) override;
+
+    // True after construction and after any write into the header until the owner reads the id
+    // and code again.
+    bool headerChanged() const { return m_headerChanged != 0; }
+    // The object id (offset 0) and message code (offset 2), re-read from the header when it changed.
+    uint16_t ObjectId();
+    uint16_t MsgCode();
+
+private:
+    void refreshHeader();
+
+    uint16_t m_objectId = 0;
+    uint16_t m_msgCode = 0;
+    uint8_t m_headerChanged = 1;
+};
+
+class TDataPack : public TMemoryStream {
+public:
+    static constexpr uint32_t HeaderBytes = 6;
+    TDataPack();
+};

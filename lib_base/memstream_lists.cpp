@@ -1,0 +1,152 @@
+// The compound fields of the memory streams: string lists, variants and their lists, file lists.
+#include "lib_base/memstream.h"
+
+#include "lib_base/assertion.h"
+#include "lib_base/fileinfo.h"
+#include "lib_base/stringlist.h"
+#include "lib_base/variant.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Runs a read; when it fails the position goes back to where the read began.
+template <class F>
+void atomically(uint32_t& pos, F&& read) {
+    const uint32_t before = pos;
+    try {
+        read();
+    } catch (...) {
+        pos = before;
+        throw;
+    }
+}
+
+// C atol of a 32-bit long: out-of-range texts give the nearest limit. Sign-extended to 64 bits.
+int64_t atol32(const char* text) {
+    errno = 0;
+    const long long v = std::strtoll(text, nullptr, 10);
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+} // namespace
+
+// --- string lists -------------------------------------------------------------------------------
+
+void TMemoryStream::ReadStringList(tStringList& list, int index) {
+    atomically(m_pos, [&] {
+        const int32_t count = ReadZRInt(index);
+        // Every text takes at least one byte, so a larger count cannot be right.
+        if (count < 0 || static_cast<uint32_t>(count) > Remaining()) fail(__LINE__, "Invalid ReadStringList");
+        for (int32_t i = 0; i < count; ++i) list.Add(ReadZRString(-1));
+    });
+}
+
+void TMemoryStream::WriteStringList(const tStringList& list, int index) {
+    WriteZRInt(list.Count(), index);
+    for (const char* text : list) WriteZRCString(text, -1);
+}
+
+// --- variants -----------------------------------------------------------------------------------
+
+void TMemoryStream::ReadZRVariant(tVariant& variant, int index) {
+    atomically(m_pos, [&] { readVariant(variant, index, 0); });
+}
+
+void TMemoryStream::ReadZRVariantList(tVariantList& list) {
+    atomically(m_pos, [&] { readVariantList(list, 0); });
+}
+
+void TMemoryStream::readVariant(tVariant& variant, int index, int depth) {
+    static const char* const text = "Invalid ReadZRVariant";
+    if (index < 0 && Remaining() == 0) fail(__LINE__, text);
+    if (depth > MaxVariantDepth) fail(__LINE__, text);
+    const char tag = ReadZRChar(index);
+    variant.SetType(tag);
+    switch (tag) {
+    case 'A': readVariantList(variant.List(), depth + 1); break;
+    case 'C': variant.String() = ReadZRString(-1); break;
+    case 'D': variant.SetDate(ReadZRDatetime(-1)); break;
+    case 'I': {
+        // Binary text: may hold NULs, so the length comes from the field.
+        const int32_t n = ReadZRBinLen(-1);
+        if (n < 0 || static_cast<uint32_t>(n) > Remaining() - 4) fail(__LINE__, text);
+        tString& s = variant.String();
+        char* bytes = s.GetBuffer(n + 1);
+        ReadZRBinData(bytes, n + 1, -1);
+        s.SetLength(n);
+        break;
+    }
+    case 'L': variant.SetLogical(ReadZRBoolean(-1)); break;
+    case 'N': variant.SetNumber(ReadZRDouble(-1)); break;
+    default: break;
+    }
+}
+
+void TMemoryStream::readVariantList(tVariantList& list, int depth) {
+    const int32_t count = ReadZRInt(-1);
+    // Every variant takes at least its tag byte.
+    if (count < 0 || static_cast<uint32_t>(count) > Remaining()) fail(__LINE__, "Invalid ReadZRVariantList");
+    for (int32_t i = 0; i < count; ++i) {
+        auto item = std::make_unique<tVariant>();
+        readVariant(*item, -1, depth);
+        list.Add(item.release());
+    }
+}
+
+void TMemoryStream::WriteZRVariant(const tVariant& variant) {
+    char tag = variant.Type();
+    if (tag == 'C' && std::memchr(variant.String().c_str(), 0, static_cast<size_t>(variant.String().Length())))
+        tag = 'I';
+    WriteZRChar(tag, -1);
+    switch (tag) {
+    case 'A': WriteZRVariantList(variant.List()); break;
+    case 'C': WriteZRString(variant.String(), -1); break;
+    case 'D': WriteZRDatetime(variant.Double(), -1); break;
+    case 'I': WriteZRBin(variant.String().c_str(), variant.String().Length(), -1); break;
+    case 'L': WriteZRBoolean(variant.Logical(), -1); break;
+    case 'N': WriteZRDouble(variant.Double(), -1); break;
+    default: break;
+    }
+}
+
+void TMemoryStream::WriteZRVariantList(const tVariantList& list) {
+    WriteZRInt(list.Count(), -1);
+    for (const tVariant* v : list) WriteZRVariant(*v);
+}
+
+// --- file lists ---------------------------------------------------------------------------------
+
+void TMemoryStream::WriteFileList(const tFileList& list) {
+    char number[16];
+    for (const tFileInfo* info : list) {
+        WriteZRString(info->name, -1);
+        WriteZRInt(info->size, -1);
+        // The time travels as the decimal text of its low 32 bits, taken as signed.
+        std::snprintf(number, sizeof number, "%ld", static_cast<long>(static_cast<int32_t>(info->time & 0xFFFFFFFF)));
+        WriteZRCString(number, -1);
+        WriteZRInt(static_cast<int32_t>(info->attributes), -1);
+    }
+    WriteZRCString("", -1);
+}
+
+void TMemoryStream::ReadFileList(tFileList& list) {
+    list.Clear();
+    atomically(m_pos, [&] {
+        for (;;) {
+            auto info = std::make_unique<tFileInfo>();
+            info->name = ReadZRString(-1);
+            if (info->name.IsEmpty()) break;
+            info->size = ReadZRInt(-1);
+            info->time = atol32(ReadZRString(-1).c_str());
+            info->attributes = static_cast<uint32_t>(ReadZRInt(-1));
+            list.Add(info.release());
+        }
+    });
+}
