@@ -142,8 +142,13 @@ void TMemoryStream::putAt(const void* data, uint32_t len, uint64_t at) {
 void TMemoryStream::put(const void* data, uint32_t len) {
     const uint64_t at = static_cast<uint64_t>(m_headerSize) + m_pos;
     const uint64_t end = at + len;
-    if (end <= m_size && data) std::memmove(m_data + at, data, len);
-    else putAt(data, len, at);
+    // The common case: appending within the block.
+    if (data && end <= m_capacity && at <= m_size) {
+        std::memmove(m_data + at, data, len);
+        if (end > m_size) m_size = static_cast<uint32_t>(end);
+    } else {
+        putAt(data, len, at);
+    }
     m_pos += len;
 }
 
@@ -296,9 +301,15 @@ int TMemoryStream::ReadZRShortBinData(void* buffer, int len, int index) {
 
 // --- texts --------------------------------------------------------------------------------------
 
+void TMemoryStream::emptyScratch() {
+    // Keeps the scratch block for the next text unless a caller still shares it.
+    if (m_scratch.RefCount() == 1) m_scratch.SetLength(0);
+    else m_scratch = tString();
+}
+
 const tString& TMemoryStream::ReadZRString(int index) {
     if (Remaining() == 0) fail(__LINE__, "Invalid TMemoryStream::ReadZRString");
-    m_scratch = "";
+    emptyScratch();
     const uint64_t start = index < 0 ? static_cast<uint64_t>(m_headerSize) + m_pos : static_cast<uint64_t>(index);
     const uint64_t avail = start < m_size ? m_size - start : 0;
     const void* nul = avail ? std::memchr(m_data + start, 0, static_cast<size_t>(avail)) : nullptr;
@@ -345,7 +356,7 @@ void TMemoryStream::WriteZRPString(const char* text, int index) {
 void TMemoryStream::WriteZRPString(const tString& text, int index) { WriteZRPString(text.c_str(), index); }
 
 const tString& TMemoryStream::ReadZRPString(int index) {
-    m_scratch = "";
+    emptyScratch();
     if (index < 0) {
         const uint32_t left = Remaining();
         if (left == 0 || left - 1 < m_data[m_headerSize + m_pos]) fail(__LINE__, "Invalid ReadZRPString");

@@ -186,6 +186,7 @@ protected:
     uint32_t growTo(uint64_t end);
     void readVariant(tVariant& variant, int index, int depth);
     void readVariantList(tVariantList& list, int depth);
+    void emptyScratch();
     [[noreturn]] static void fail(int line, const char* text);
 
     uint32_t m_pos = 0;
