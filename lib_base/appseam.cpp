@@ -25,6 +25,11 @@ int programLanguage() {
     return app ? app->programLanguage() : 0;
 }
 
+bool applicationQuitting() {
+    TApplicationSeam* app = appSeam();
+    return app && app->quitting();
+}
+
 bool traceEnabled() {
     TApplicationSeam* app = appSeam();
     return app && (app->flags() & appflags::Trace);

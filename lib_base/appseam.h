@@ -28,6 +28,8 @@ public:
     virtual std::string applyBrandNames(const std::string& text) const = 0;
     // The brand letter taken from the executable's name.
     virtual char brandLetter() const = 0;
+    // True once the application has begun to quit.
+    virtual bool quitting() const { return false; }
 };
 
 namespace appflags {
@@ -44,6 +46,9 @@ void setAppSeam(TApplicationSeam* seam);
 
 // The registered application's program-language value (0 without one).
 int programLanguage();
+
+// True when an application is registered and it has begun to quit.
+bool applicationQuitting();
 
 // True when an application is registered and its trace switch is on.
 bool traceEnabled();

@@ -84,10 +84,13 @@ protected public register reinterpret_cast requires return short signed sizeof s
 static_cast struct switch template this thread_local throw true try typedef typeid typename union
 unsigned using virtual void volatile wchar_t while xor xor_eq final override
 """.split())
+# Qt's keyword macros (signals, slots, emit, foreach, forever and their Q_ forms): a member of that
+# name breaks every file that includes the generated header after a Qt header.
+QT_KEYWORDS = {"signals", "slots", "emit", "foreach", "forever"}
 # Members of the message base classes that a field would hide, and the generated class's own names.
 BASE_MEMBERS = {"ownerHook", "lock", "flags", "objectId", "code", "batch", "next", "answerFlags",
                 "released", "runningFlag", "reader"}
-RESERVED = CPP_KEYWORDS | BASE_MEMBERS
+RESERVED = CPP_KEYWORDS | QT_KEYWORDS | BASE_MEMBERS
 
 CODE_RE = re.compile(r"^0x[0-9A-Fa-f]{4}$")
 NAME_RE = re.compile(r"^[A-Z][A-Z0-9_]*$")

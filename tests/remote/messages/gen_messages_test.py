@@ -63,6 +63,7 @@ class BadLines(Base):
         ("group demo 1\nmessage 0x0001 ZR_A recv\n    req Int Bad\n", 3, "bad field name 'Bad'"),
         ("group demo 1\nmessage 0x0001 ZR_A recv\n    req Int code\n", 3, "field name 'code' is reserved"),
         ("group demo 1\nmessage 0x0001 ZR_A recv\n    req Int default\n", 3, "field name 'default' is reserved"),
+        ("group demo 1\nmessage 0x0001 ZR_A recv\n    ans Int slots\n", 3, "field name 'slots' is reserved"),
         ("group demo 1\nmessage 0x0001 ZR_A recv\n    req Int x\n    ans Int x\n", 4, "field 'x' given twice"),
         ("group demo 1\nmessage 0x001 ZR_A recv\n", 2, "bad code '0x001'"),
         ("group demo 1\nmessage 0x0001 zr_a recv\n", 2, "bad name 'zr_a'"),

@@ -1,0 +1,131 @@
+#pragma once
+// The message base classes. Every protocol message is one heap object of a class named after its
+// code: TReceiveMessage for what the server sends (made by the factory, read on the session thread,
+// executed on the GUI thread, answered by the session thread), TSendMessage for what the client
+// sends (built by a hook or the session thread, written by the connection, and, when the sender
+// waits, reading the server's answer).
+//
+// Two threads update the flags of one message: every flag change is one atomic read-modify-write
+// of its byte, so a bit set by one thread is never lost by the other's change of a neighbouring bit.
+//
+// Nothing but the connection's lists and the garbage collector deletes a message.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class TConnectionReader;
+class TMessageHook;
+class TReceiveMessageEvent;
+
+class TMessage {
+public:
+    // Bits of `flags`.
+    enum : uint8_t {
+        Done = 0x01,       // processing has finished (needed for any release)
+        WaitAnswer = 0x02, // a sent message whose sender waits for the server's answer
+        Pending = 0x04,    // execution has not ended; the session thread waits on it to answer
+    };
+
+    // Owner null, Pending set, Done and WaitAnswer clear.
+    TMessage(uint16_t objectId, uint16_t code);
+    TMessage(const TMessage&) = delete;
+    TMessage& operator=(const TMessage&) = delete;
+    virtual ~TMessage();
+
+    // A received class reads its request fields and writes its answer; a sent class writes its
+    // request fields and reads the answer. The base reads and writes nothing.
+    virtual void Read(TConnectionReader& reader);
+    virtual void Write(TConnectionReader& reader);
+    // Whether the connection may hand the message to the garbage collector.
+    virtual bool canRelease() const = 0;
+
+    // Binds the message to its owner hook (null: to none). The lock is only tried: after three
+    // failed tries, 100 ms apart, the call gives up and changes nothing. A non-null hook also
+    // records the message as its pending sent message.
+    void SetHook(TMessageHook* hook);
+    // The owner hook; null once that hook is destroyed. Read it on the hook's thread, or while
+    // holding the lock (TryLock).
+    TMessageHook* OwnerHook() const;
+    // The lock that serialises SetHook against the posting of the send-return event. Only tried,
+    // never waited for.
+    bool TryLock() { return m_lock.try_lock(); }
+    void Unlock() { m_lock.unlock(); }
+
+    bool testFlag(uint8_t bits) const { return (flags.load(std::memory_order_acquire) & bits) != 0; }
+    void setFlag(uint8_t bits) { flags.fetch_or(bits, std::memory_order_acq_rel); }
+    void clearFlag(uint8_t bits) { flags.fetch_and(static_cast<uint8_t>(~bits), std::memory_order_acq_rel); }
+    bool isDone() const { return testFlag(Done); }
+    bool waitAnswer() const { return testFlag(WaitAnswer); }
+    bool isPending() const { return testFlag(Pending); }
+
+    std::atomic<uint8_t> flags{Pending};
+    // The server object the message is about: the hook that executes a received message, the hook
+    // that sends a sent one (1 is the session hook).
+    uint16_t objectId;
+    // The code with its flag bits (BIT_COMMIT 0x8000, BIT_END 0x4000).
+    uint16_t code;
+
+private:
+    friend class TMessageHook;
+    struct Owner;
+
+    std::mutex m_lock;
+    // The guarded owner hook; made on the first SetHook with a hook.
+    Owner* m_owner = nullptr;
+    // The hook that holds this message as its pending sent message (kept in step with the hook,
+    // under the hooks' binding lock, so that neither outlives the other's pointer).
+    TMessageHook* m_pendingIn = nullptr;
+};
+
+class TReceiveMessage : public TMessage {
+public:
+    // Bits of `answerFlags`.
+    enum : uint8_t {
+        AnswerCounted = 0x01, // delivery reports an answer to the manager even when none is written
+        Answers = 0x02,       // the class answers
+    };
+
+    TReceiveMessage(uint16_t objectId, uint16_t code);
+    // Unlinks the message from its batch first.
+    ~TReceiveMessage() override;
+
+    // True when Done and released are set, and not both WaitAnswer and Pending.
+    bool canRelease() const override;
+
+    bool answers() const { return (answerFlags.load(std::memory_order_acquire) & Answers) != 0; }
+    bool answerCounted() const { return (answerFlags.load(std::memory_order_acquire) & AnswerCounted) != 0; }
+    void setAnswerCounted() { answerFlags.fetch_or(AnswerCounted, std::memory_order_acq_rel); }
+    bool isReleased() const { return released.load(std::memory_order_acquire) != 0; }
+    void setReleased() { released.store(1, std::memory_order_release); }
+    // The batch that holds the message (null before chaining and after the batch let it go).
+    TReceiveMessageEvent* Batch() const;
+
+    std::atomic<uint8_t> answerFlags{0};
+    std::atomic<uint8_t> released{0};
+    // Modal messages only: a byte that reads 1 while the modal operation runs; null otherwise.
+    std::atomic<uint8_t>* runningFlag = nullptr;
+    // The next message of the same batch. Written under the batches' lock.
+    TReceiveMessage* next = nullptr;
+
+protected:
+    // Called by an answering class as the last step of its constructor.
+    void setAnswers() { answerFlags.fetch_or(Answers, std::memory_order_acq_rel); }
+
+private:
+    friend class TReceiveMessageEvent;
+    TReceiveMessageEvent* batch = nullptr;
+};
+
+class TSendMessage : public TMessage {
+public:
+    // WaitAnswer is set when wait is not 0. Hooks pass their own object id, the session thread 1.
+    TSendMessage(uint16_t objectId, uint16_t code, uint8_t wait);
+
+    // Done.
+    bool canRelease() const override;
+};
+
+// True for the seven modal codes: ZR_EXECUTEGETFILE, ZR_FORMACTIVATE, ZR_MESSAGEBOX,
+// ZR_SHOWHELPDLG, ZR_4GLWAITSUBMIT, ZR_GUICOMMANDRUNAPP and ZR_SETTABFOCUS, each with BIT_COMMIT.
+bool isModalMessage(const TMessage& message);
+bool isModalCode(uint16_t code);

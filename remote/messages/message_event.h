@@ -1,0 +1,58 @@
+#pragma once
+// The events that carry messages between the session thread and the GUI thread.
+//
+// TReceiveMessageEvent (type 2004) is a batch of received messages, chained through their `next`
+// pointers. It does not own them. Its destructor lets every chained message go: a message that
+// answers or runs modally loses Pending (so that the session thread answers it), any other gets
+// Done; all get `released` and lose their batch.
+//
+// All batches share one lock for their chains and the messages' batch pointers, so that a message
+// deleted on one thread while its batch is destroyed on another never reaches a batch that is gone,
+// and a batch never walks a message that is gone.
+#include <QEvent>
+
+#include <cstdint>
+
+class TReceiveMessage;
+class TSendMessage;
+
+class TReceiveMessageEvent : public QEvent {
+public:
+    static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(2004);
+
+    TReceiveMessageEvent();
+    ~TReceiveMessageEvent() override;
+
+    // Appends the message to the chain (`last`'s next, then `last`, then the message's batch). A
+    // message already in a batch is an assertion.
+    void appendMessage(TReceiveMessage* message);
+    // Unlinks one message; nothing while the destructor runs or when the message is not chained.
+    // The message's own batch and next are left as they are.
+    void removeMessage(TReceiveMessage* message);
+
+    // The chain, for the hook that executes it (follow `next`).
+    TReceiveMessage* first() const { return m_first; }
+    TReceiveMessage* last() const { return m_last; }
+    bool isClosing() const { return m_closing != 0; }
+    int count() const;
+
+private:
+    TReceiveMessage* m_first = nullptr;
+    TReceiveMessage* m_last = nullptr;
+    uint8_t m_closing = 0;
+};
+
+// Posted to the hook that sent a waiting message once its answer is in (type 2005). Its
+// destruction marks the message Done, whether or not the event was delivered.
+class TSendMessageReturnEvent : public QEvent {
+public:
+    static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(2005);
+
+    explicit TSendMessageReturnEvent(TSendMessage* message);
+    ~TSendMessageReturnEvent() override;
+
+    TSendMessage* message() const { return m_message; }
+
+private:
+    TSendMessage* m_message;
+};
