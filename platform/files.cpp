@@ -44,18 +44,24 @@ std::string baseName(const std::string& local) {
     return slash == std::string::npos ? s : s.substr(slash + 1);
 }
 
-uint32_t attributesOf(const struct stat& st, const std::string& name) {
+uint32_t attributesOf(const struct stat& st, const std::string& name, bool link) {
     uint32_t a = 0;
     if (S_ISDIR(st.st_mode)) a |= attr::kDirectory;
     else if (S_ISREG(st.st_mode)) a |= attr::kArchive;
     else a |= attr::kSystem;
     if ((st.st_mode & S_IWUSR) == 0) a |= attr::kReadOnly;
+    if (link) a |= attr::kReparsePoint;
     if (name.size() > 1 && name[0] == '.' && name != "..") a |= attr::kHidden;
     return a ? a : attr::kNormal;
 }
 
-bool statPath(const std::string& local, struct stat& st) {
-    return ::stat(local.c_str(), &st) == 0 || ::lstat(local.c_str(), &st) == 0;
+// Status of the path (of the link's target when it has one); `link` tells a symbolic link.
+bool statPath(const std::string& local, struct stat& st, bool* link = nullptr) {
+    struct stat own{};
+    if (::lstat(local.c_str(), &own) != 0) return false;
+    if (link) *link = S_ISLNK(own.st_mode);
+    if (!S_ISLNK(own.st_mode) || ::stat(local.c_str(), &st) != 0) st = own;
+    return true;
 }
 
 int openRaw(const std::string& local, int flags, bool device) {
@@ -122,6 +128,7 @@ int openFile(const std::string& serverPath, const OpenRequest& request) {
     LocalPath m;
     if (!map(serverPath, m)) return -1;
     int flags = request.create ? O_RDWR | O_CREAT : request.write ? O_RDWR : O_RDONLY;
+    if (m.device && request.create) flags = O_RDWR;  // a device is never created
     int fd = openRaw(m.path, flags, m.device);
     if (fd < 0) {
         failErrno(m.path);
@@ -294,11 +301,12 @@ uint32_t fileAttributes(const std::string& serverPath) {
     LocalPath m;
     if (!map(serverPath, m)) return attr::kInvalid;
     struct stat st{};
-    if (!statPath(m.path, st)) {
+    bool link = false;
+    if (!statPath(m.path, st, &link)) {
         failErrno(m.path);
         return attr::kInvalid;
     }
-    return attributesOf(st, baseName(m.path));
+    return attributesOf(st, baseName(m.path), link);
 }
 
 bool setReadOnly(const std::string& serverPath, bool readOnly) {
@@ -451,12 +459,13 @@ FileSearch* findFirst(const std::string& serverPattern, FindData& out) {
     auto add = [&](const std::string& name) {
         struct stat st{};
         std::string p = local + (local.back() == '/' ? "" : "/") + name;
-        if (!statPath(p, st)) return;
+        bool link = false;
+        if (!statPath(p, st, &link)) return;
         FindData f;
         f.name = name;
         f.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
         f.writeTime = st.st_mtime;
-        f.attributes = attributesOf(st, name);
+        f.attributes = attributesOf(st, name, link);
         search->entries.push_back(std::move(f));
     };
     if (mask.find_first_of("*?") == std::string::npos) {

@@ -20,6 +20,7 @@ constexpr uint32_t kSystem = 0x04;
 constexpr uint32_t kDirectory = 0x10;
 constexpr uint32_t kArchive = 0x20;
 constexpr uint32_t kNormal = 0x80;
+constexpr uint32_t kReparsePoint = 0x400;  // a symbolic link
 constexpr uint32_t kInvalid = 0xFFFFFFFFu;
 } // namespace attr
 
@@ -60,7 +61,8 @@ int removeDir(const std::string& serverPath);
 int setFileTime(const std::string& serverPath, int64_t seconds);
 
 // Windows attribute bits of a path (attr::kInvalid when it cannot be read): folder, read-only
-// (not writable by its owner), hidden (name starting with "."), archive for other files.
+// (not writable by its owner), hidden (name starting with "."), archive for other files, system
+// for devices and the like, reparse point for a symbolic link (with the bits of its target).
 uint32_t fileAttributes(const std::string& serverPath);
 bool setReadOnly(const std::string& serverPath, bool readOnly);
 // Status times of a path: change, access, modification (seconds since 1970).

@@ -105,6 +105,7 @@ TEST_F(Files, DevicesOpenForWriting) {
     EXPECT_EQ(platform::writeFile(fd, "x", 1), 1);
     platform::closeFile(fd);
     EXPECT_EQ(platform::openDevice("com2"), -1);  // devices are never created
+    EXPECT_EQ(platform::openFile("com2", {.create = true}), -1);
     EXPECT_FALSE(fs::exists(dir / "nodevice"));
     EXPECT_EQ(platform::openDevice("compras.txt"), -1);
     EXPECT_EQ(lastError(), 2u);
@@ -169,6 +170,8 @@ TEST_F(Files, AttributesAndTimes) {
     EXPECT_EQ(platform::fileAttributes("c:\\.hidden"), kArchive | kHidden);
     EXPECT_EQ(platform::fileAttributes("c:\\ro.txt"), kArchive | kReadOnly);
     EXPECT_EQ(platform::fileAttributes("c:\\sub"), kDirectory);
+    fs::create_directory_symlink(dir / "sub", dir / "link");
+    EXPECT_EQ(platform::fileAttributes("c:\\link"), kDirectory | kReparsePoint);
     EXPECT_EQ(platform::fileAttributes("c:\\none"), kInvalid);
     EXPECT_EQ(lastError(), 2u);
     EXPECT_TRUE(platform::setReadOnly("c:\\ro.txt", false));
