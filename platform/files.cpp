@@ -218,6 +218,11 @@ int64_t fileSize(int fd) {
     return st.st_size;
 }
 
+bool setFileSize(int fd, int64_t size) {
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return fail(win32FromErrno(errno));
+    return true;
+}
+
 bool closeFile(int fd) { return ::close(fd) == 0 || fail(win32FromErrno(errno)); }
 
 bool fileTimes(int fd, int64_t* change, int64_t* access, int64_t* write) {

@@ -43,6 +43,7 @@ int64_t readFile(int fd, void* buffer, size_t count);          // bytes read (0 
 int64_t writeFile(int fd, const void* buffer, size_t count);   // bytes written or -1
 int64_t seekFile(int fd, int64_t offset, int origin);          // 0 begin, 1 current, 2 end; -1
 int64_t fileSize(int fd);                                      // -1 on failure
+bool setFileSize(int fd, int64_t size);                        // cuts or extends the file
 bool closeFile(int fd);
 
 // Times of an open file in seconds since 1970: change (the nearest to creation), access, write.
