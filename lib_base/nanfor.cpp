@@ -25,18 +25,20 @@ void tNanFor::ReadCurrentLine() {
     else if (buf[n - 1] == 0) length = n - 1;
     m_line.SetLength(length);
     m_eof = 0;
+    // The byte-order mark marks a UTF-8 file; it is never part of the first line, also when the
+    // line is read again after GoTop or Goto(1).
+    if (m_record == 0 && length >= 3 && static_cast<unsigned char>(buf[0]) == 0xEF &&
+        static_cast<unsigned char>(buf[1]) == 0xBB && static_cast<unsigned char>(buf[2]) == 0xBF) {
+        m_mode = 1;
+        m_line.Delete(0, 3);
+    }
 }
 
 int tNanFor::Open(tString path) {
     if (IsOpen()) Close();
     m_handle = FileOpen(path.c_str(), 0, 0, nullptr, true);
     if (m_handle < 1) return m_handle;
-    GoTop();
-    if (m_line.Length() >= 3 && static_cast<unsigned char>(m_line[0]) == 0xEF &&
-        static_cast<unsigned char>(m_line[1]) == 0xBB && static_cast<unsigned char>(m_line[2]) == 0xBF) {
-        m_mode = 1;
-        m_line.Delete(0, 3);
-    }
+    GoTop();  // a byte-order mark sets the UTF-8 mode
     return m_handle;
 }
 

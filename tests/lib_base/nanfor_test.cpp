@@ -1,0 +1,98 @@
+#include "lib_base/nanfor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lib_base/appseam.h"
+#include "platform/serverpath.h"
+#include "tests/lib_base/test_seam.h"
+#include "tests/platform/tmpdir.h"
+
+namespace {
+
+struct LineReader : ::testing::Test {
+    ScratchDir dir;
+    TestSeam seam;
+    tNanFor reader;
+    void SetUp() override {
+        platform::DriveTable t;
+        t.set("c", dir.path);
+        platform::setDriveTable(t);
+    }
+    std::string line() {
+        tString out;
+        EXPECT_TRUE(reader.ReadLn(out));
+        return out.c_str();
+    }
+};
+
+} // namespace
+
+TEST_F(LineReader, Utf8FileInTheThreadsCodePage) {
+    dir.write("u.txt", "\xEF\xBB\xBF" "a\xC3\xA7\r\nc");
+    setThreadCodePage(CodePageWestern);
+    EXPECT_GE(reader.Open("C:\\U.TXT"), 1);
+    EXPECT_EQ(reader.Mode(), 1);
+    EXPECT_EQ(line(), "a\xE7");  // cp1252
+    EXPECT_TRUE(reader.Skip(1));
+    EXPECT_EQ(line(), "c");
+    EXPECT_FALSE(reader.Eof());
+    EXPECT_TRUE(reader.Skip(1));
+    EXPECT_TRUE(reader.Eof());
+    EXPECT_EQ(line(), "");
+    reader.GoTop();
+    EXPECT_EQ(line(), "a\xE7");  // the mark is not part of the line after GoTop either
+    EXPECT_TRUE(reader.Goto(1));
+    EXPECT_EQ(line(), "a\xE7");
+}
+
+TEST_F(LineReader, PositionsAreByteOffsets) {
+    dir.write("p.txt", "ab\r\ncd\nlast");
+    ASSERT_GE(reader.Open("c:\\p.txt"), 1);
+    EXPECT_EQ(reader.Mode(), 0);
+    EXPECT_EQ(reader.RecNo(), 1);
+    EXPECT_EQ(line(), "ab");
+    EXPECT_TRUE(reader.Skip(1));
+    EXPECT_EQ(reader.RecNo(), 5);
+    EXPECT_EQ(line(), "cd");
+    EXPECT_TRUE(reader.Skip(5));  // stops at the end
+    EXPECT_TRUE(reader.Eof());
+    EXPECT_TRUE(reader.Goto(5));
+    EXPECT_FALSE(reader.Eof());
+    EXPECT_EQ(line(), "cd");
+    EXPECT_EQ(reader.LastRec(), 3);
+    EXPECT_EQ(line(), "cd");  // the current line stays
+    EXPECT_TRUE(reader.Skip(1));
+    EXPECT_EQ(line(), "last");
+    EXPECT_FALSE(reader.Skip(0));
+    EXPECT_FALSE(reader.Skip(-1));
+    EXPECT_EQ(line(), "last");
+}
+
+TEST_F(LineReader, LongLinesEmptyFilesAndNoFile) {
+    dir.write("long.txt", std::string(3000, 'x'));
+    ASSERT_GE(reader.Open("c:\\long.txt"), 1);
+    EXPECT_EQ(line().size(), 1023u);
+    reader.Skip(1);
+    EXPECT_EQ(line().size(), 1023u);
+    reader.Skip(1);
+    EXPECT_EQ(line().size(), 954u);
+    EXPECT_EQ(reader.LastRec(), 3);
+
+    dir.write("empty.txt", "");
+    ASSERT_GE(reader.Open("c:\\empty.txt"), 1);  // the first file is closed
+    EXPECT_EQ(reader.LastRec(), 0);
+    EXPECT_TRUE(reader.Eof());
+
+    EXPECT_EQ(reader.Open("c:\\missing.txt"), -1);
+    EXPECT_EQ(reader.LastError(), 161);
+    tString out("keep");
+    EXPECT_FALSE(reader.ReadLn(out));
+    EXPECT_STREQ(out.c_str(), "keep");
+    EXPECT_FALSE(reader.Skip(1));
+    EXPECT_FALSE(reader.Goto(1));
+    EXPECT_EQ(reader.LastRec(), 0);
+    reader.Close();
+    reader.GoTop();
+}
