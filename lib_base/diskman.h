@@ -99,6 +99,66 @@ protected:
     unsigned char m_flag = 1;
 };
 
+// The operations of the interface, declared by each implementation.
+#define LF_DISKMAN_OVERRIDES \
+    tNativeHandle NativeHandle(int number) override; \
+    int LastError() override; \
+    const char* ErrorText(int feCode) override; \
+    const char* CurrentDir() override; \
+    const char* RootDir() override; \
+    int MakeDir(const char* path, bool lower) override; \
+    int RemoveDir(const char* path) override; \
+    int ChangeVirtualDir(const char* path, bool lower) override; \
+    bool FileClose(int number) override; \
+    int FileCreate(const char* path, int ignored, int attribute, bool lower) override; \
+    int FileDelete(const char* path, bool lower) override; \
+    int FileOpen(const char* path, int mode, int attribute, const char* settings, bool lower, int ignored = 0) override; \
+    int FileRead(int number, void* buffer, int count) override; \
+    int64_t FileRead64(int number, void* buffer, int64_t count) override; \
+    int FileReadString(int number, tString& out, int count) override; \
+    int64_t FileReadString64(int number, tString& out, int64_t count) override; \
+    int FileReadLine(int number, char* buffer, int size) override; \
+    int64_t FileReadLine64(int number, char* buffer, int64_t size) override; \
+    int FileRename(const char* oldPath, const char* newPath, bool lowerOld, bool lowerNew) override; \
+    int FileSeek(int number, int offset, int origin) override; \
+    int64_t FileSeek64(int number, int64_t offset, int origin) override; \
+    int FilePos(int number) override; \
+    int64_t FilePos64(int number) override; \
+    int FileWrite(int number, const void* buffer, int count) override; \
+    int64_t FileWrite64(int number, const void* buffer, int64_t count) override; \
+    int FileWriteString(int number, const tString& text) override; \
+    bool FileExists(const char* path, int ignored, bool lower) override; \
+    int FileSize(int number) override; \
+    int64_t FileSize64(int number) override; \
+    bool FileCopy(const char* source, const char* target, int ignored1 = 0, int ignored2 = 0) override; \
+    double DiskSpace(const char* root) override; \
+    double DiskSpaceDrive(int drive) override; \
+    int DirectoryVolume(const char* mask, const char* letters, tFileList& list, bool lower) override; \
+    int Unsupported(const char* a, const char* b, int c) override; \
+    int Directory(const char* mask, const char* letters, tFileList& list, bool lower) override; \
+    bool FileSetTime(const char* path, const int64_t* time) override; \
+    bool FileGetTime(int number, int64_t* out, const char* path, bool lower) override; \
+    int FullPath(const char* path, tString& out, int ignored, bool lower) override; \
+    bool IsAbsolutePath(const char* path) override; \
+    bool SetRootDir(const char* path, bool lower) override; \
+    tFindHandle FindFirst(const char* pattern, tFileInfo& out, int ignored1 = 0, int ignored2 = 0) override; \
+    bool FindNext(tFindHandle search, tFileInfo& out) override; \
+    bool FindClose(tFindHandle search) override; \
+    bool IsDirectory(const char* path) override; \
+    int hostToFE(int hostCode, const char* sourceFile, int sourceLine) override; \
+    bool RootedPath(tString& out, const char* text) override; \
+    bool SwapDir(tString path, tString& previous) override; \
+    bool ChangeDir(tString path) override; \
+    bool GetCurrentDir(tString& out) override; \
+    bool NormalizeSlashes(tString& path) override; \
+    int TempPath(tString& out) override; \
+    unsigned TempFileName(const char* directory, const char* prefix, int ignored, tString& out) override; \
+    bool RemoveDirTree(const char* path, int ignored, bool lower) override; \
+    tString FileName(int number) override; \
+    bool FileSetMode(const char* path, int mode, int ignored1 = 0, int ignored2 = 0) override; \
+    void ZipServerFiles(const char* a, const char* b, const char* c, int d) override; \
+    void UnzipServerFile(const char* a, const char* b, const char* c, int d) override;
+
 // The object callers create: a forwarder that makes its implementation on the first call of any
 // operation other than SetFlag.
 class tDiskManLocal : public tDiskManAbs {
@@ -108,63 +168,7 @@ public:
 
     bool HasImplementation() const { return m_impl != nullptr; }
 
-    tNativeHandle NativeHandle(int number) override;
-    int LastError() override;
-    const char* ErrorText(int feCode) override;
-    const char* CurrentDir() override;
-    const char* RootDir() override;
-    int MakeDir(const char* path, bool lower) override;
-    int RemoveDir(const char* path) override;
-    int ChangeVirtualDir(const char* path, bool lower) override;
-    bool FileClose(int number) override;
-    int FileCreate(const char* path, int ignored, int attribute, bool lower) override;
-    int FileDelete(const char* path, bool lower) override;
-    int FileOpen(const char* path, int mode, int attribute, const char* settings, bool lower, int ignored = 0) override;
-    int FileRead(int number, void* buffer, int count) override;
-    int64_t FileRead64(int number, void* buffer, int64_t count) override;
-    int FileReadString(int number, tString& out, int count) override;
-    int64_t FileReadString64(int number, tString& out, int64_t count) override;
-    int FileReadLine(int number, char* buffer, int size) override;
-    int64_t FileReadLine64(int number, char* buffer, int64_t size) override;
-    int FileRename(const char* oldPath, const char* newPath, bool lowerOld, bool lowerNew) override;
-    int FileSeek(int number, int offset, int origin) override;
-    int64_t FileSeek64(int number, int64_t offset, int origin) override;
-    int FilePos(int number) override;
-    int64_t FilePos64(int number) override;
-    int FileWrite(int number, const void* buffer, int count) override;
-    int64_t FileWrite64(int number, const void* buffer, int64_t count) override;
-    int FileWriteString(int number, const tString& text) override;
-    bool FileExists(const char* path, int ignored, bool lower) override;
-    int FileSize(int number) override;
-    int64_t FileSize64(int number) override;
-    bool FileCopy(const char* source, const char* target, int ignored1 = 0, int ignored2 = 0) override;
-    double DiskSpace(const char* root) override;
-    double DiskSpaceDrive(int drive) override;
-    int DirectoryVolume(const char* mask, const char* letters, tFileList& list, bool lower) override;
-    int Unsupported(const char* a, const char* b, int c) override;
-    int Directory(const char* mask, const char* letters, tFileList& list, bool lower) override;
-    bool FileSetTime(const char* path, const int64_t* time) override;
-    bool FileGetTime(int number, int64_t* out, const char* path, bool lower) override;
-    int FullPath(const char* path, tString& out, int ignored, bool lower) override;
-    bool IsAbsolutePath(const char* path) override;
-    bool SetRootDir(const char* path, bool lower) override;
-    tFindHandle FindFirst(const char* pattern, tFileInfo& out, int ignored1 = 0, int ignored2 = 0) override;
-    bool FindNext(tFindHandle search, tFileInfo& out) override;
-    bool FindClose(tFindHandle search) override;
-    bool IsDirectory(const char* path) override;
-    int hostToFE(int hostCode, const char* sourceFile, int sourceLine) override;
-    bool RootedPath(tString& out, const char* text) override;
-    bool SwapDir(tString path, tString& previous) override;
-    bool ChangeDir(tString path) override;
-    bool GetCurrentDir(tString& out) override;
-    bool NormalizeSlashes(tString& path) override;
-    int TempPath(tString& out) override;
-    unsigned TempFileName(const char* directory, const char* prefix, int ignored, tString& out) override;
-    bool RemoveDirTree(const char* path, int ignored, bool lower) override;
-    tString FileName(int number) override;
-    bool FileSetMode(const char* path, int mode, int ignored1 = 0, int ignored2 = 0) override;
-    void ZipServerFiles(const char* a, const char* b, const char* c, int d) override;
-    void UnzipServerFile(const char* a, const char* b, const char* c, int d) override;
+    LF_DISKMAN_OVERRIDES
 
 private:
     tDiskManAbs* impl();
@@ -201,63 +205,7 @@ public:
     tDiskManLocalAbs(const char* current, const char* root);
     ~tDiskManLocalAbs() override;
 
-    tNativeHandle NativeHandle(int number) override;
-    int LastError() override;
-    const char* ErrorText(int feCode) override;
-    const char* CurrentDir() override;
-    const char* RootDir() override;
-    int MakeDir(const char* path, bool lower) override;
-    int RemoveDir(const char* path) override;
-    int ChangeVirtualDir(const char* path, bool lower) override;
-    bool FileClose(int number) override;
-    int FileCreate(const char* path, int ignored, int attribute, bool lower) override;
-    int FileDelete(const char* path, bool lower) override;
-    int FileOpen(const char* path, int mode, int attribute, const char* settings, bool lower, int ignored = 0) override;
-    int FileRead(int number, void* buffer, int count) override;
-    int64_t FileRead64(int number, void* buffer, int64_t count) override;
-    int FileReadString(int number, tString& out, int count) override;
-    int64_t FileReadString64(int number, tString& out, int64_t count) override;
-    int FileReadLine(int number, char* buffer, int size) override;
-    int64_t FileReadLine64(int number, char* buffer, int64_t size) override;
-    int FileRename(const char* oldPath, const char* newPath, bool lowerOld, bool lowerNew) override;
-    int FileSeek(int number, int offset, int origin) override;
-    int64_t FileSeek64(int number, int64_t offset, int origin) override;
-    int FilePos(int number) override;
-    int64_t FilePos64(int number) override;
-    int FileWrite(int number, const void* buffer, int count) override;
-    int64_t FileWrite64(int number, const void* buffer, int64_t count) override;
-    int FileWriteString(int number, const tString& text) override;
-    bool FileExists(const char* path, int ignored, bool lower) override;
-    int FileSize(int number) override;
-    int64_t FileSize64(int number) override;
-    bool FileCopy(const char* source, const char* target, int ignored1 = 0, int ignored2 = 0) override;
-    double DiskSpace(const char* root) override;
-    double DiskSpaceDrive(int drive) override;
-    int DirectoryVolume(const char* mask, const char* letters, tFileList& list, bool lower) override;
-    int Unsupported(const char* a, const char* b, int c) override;
-    int Directory(const char* mask, const char* letters, tFileList& list, bool lower) override;
-    bool FileSetTime(const char* path, const int64_t* time) override;
-    bool FileGetTime(int number, int64_t* out, const char* path, bool lower) override;
-    int FullPath(const char* path, tString& out, int ignored, bool lower) override;
-    bool IsAbsolutePath(const char* path) override;
-    bool SetRootDir(const char* path, bool lower) override;
-    tFindHandle FindFirst(const char* pattern, tFileInfo& out, int ignored1 = 0, int ignored2 = 0) override;
-    bool FindNext(tFindHandle search, tFileInfo& out) override;
-    bool FindClose(tFindHandle search) override;
-    bool IsDirectory(const char* path) override;
-    int hostToFE(int hostCode, const char* sourceFile, int sourceLine) override;
-    bool RootedPath(tString& out, const char* text) override;
-    bool SwapDir(tString path, tString& previous) override;
-    bool ChangeDir(tString path) override;
-    bool GetCurrentDir(tString& out) override;
-    bool NormalizeSlashes(tString& path) override;
-    int TempPath(tString& out) override;
-    unsigned TempFileName(const char* directory, const char* prefix, int ignored, tString& out) override;
-    bool RemoveDirTree(const char* path, int ignored, bool lower) override;
-    tString FileName(int number) override;
-    bool FileSetMode(const char* path, int mode, int ignored1 = 0, int ignored2 = 0) override;
-    void ZipServerFiles(const char* a, const char* b, const char* c, int d) override;
-    void UnzipServerFile(const char* a, const char* b, const char* c, int d) override;
+    LF_DISKMAN_OVERRIDES
 
     // Only for holders of the implementation itself.
     virtual uint32_t FileAttributes(const char* path, tFileInfo& out);

@@ -24,11 +24,7 @@ struct DiskMan : ::testing::Test {
     ScratchDir dir;
     TestSeam seam;
     tDiskManLocal dm;
-    void SetUp() override {
-        platform::DriveTable t;
-        t.set("c", dir.path);
-        platform::setDriveTable(t);
-    }
+    void SetUp() override { dir.useAsDriveC(); }
     // A list's names in order.
     static std::vector<std::string> names(const tFileList& list) {
         std::vector<std::string> out;

@@ -15,11 +15,7 @@ struct LineReader : ::testing::Test {
     ScratchDir dir;
     TestSeam seam;
     tNanFor reader;
-    void SetUp() override {
-        platform::DriveTable t;
-        t.set("c", dir.path);
-        platform::setDriveTable(t);
-    }
+    void SetUp() override { dir.useAsDriveC(); }
     std::string line() {
         tString out;
         EXPECT_TRUE(reader.ReadLn(out));

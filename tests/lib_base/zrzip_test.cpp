@@ -66,11 +66,7 @@ Bytes buildArchive(bool version2, const std::vector<Member>& members) {
 struct Archive : ::testing::Test {
     ScratchDir dir;
     TestSeam seam;
-    void SetUp() override {
-        platform::DriveTable t;
-        t.set("c", dir.path);
-        platform::setDriveTable(t);
-    }
+    void SetUp() override { dir.useAsDriveC(); }
     // The real gzip program's member for the bytes.
     Bytes gzipOf(const std::string& content) {
         dir.write("gz-in", content);

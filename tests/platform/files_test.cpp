@@ -23,11 +23,7 @@ namespace {
 
 struct Files : ::testing::Test {
     ScratchDir dir;
-    void SetUp() override {
-        platform::DriveTable t;
-        t.set("c", dir.path);
-        platform::setDriveTable(t);
-    }
+    void SetUp() override { dir.useAsDriveC(); }
 };
 
 std::vector<std::string> names(const std::string& pattern) {

@@ -29,6 +29,12 @@ struct ScratchDir {
                                          std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path, ec);
     }
+    // Makes this folder drive C: of the server paths.
+    void useAsDriveC() const {
+        platform::DriveTable t;
+        t.set("c", path);
+        platform::setDriveTable(t);
+    }
     std::string operator/(const std::string& rel) const { return path + "/" + rel; }
     void write(const std::string& rel, const std::string& bytes) const {
         std::filesystem::create_directories(std::filesystem::path(*this / rel).parent_path());
