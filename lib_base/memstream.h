@@ -27,6 +27,7 @@ class tStringList;
 class tVariant;
 class tVariantList;
 class tFileList;
+class TValue;
 
 class TMemoryStream {
 public:
@@ -119,6 +120,12 @@ public:
     virtual void WriteFileList(const tFileList& list);
     // Clears the list, then reads entries until an empty name.
     virtual void ReadFileList(tFileList& list);
+
+    // Typed value: its type letter, then 'C' text with NUL, 'D' date or 'N' number (8-byte
+    // doubles), 'L' one byte; any other letter ('U') stands alone. A read of another letter consumes
+    // only the letter and leaves the value alone.
+    virtual void ReadZRValue(TValue& value, int index = -1);
+    virtual void WriteZRValue(const TValue& value, int index = -1);
 
     // Binary fields: int32 length, then the bytes.
     // The length of the next binary field; a sequential call does not consume it.

@@ -4,6 +4,7 @@
 #include "lib_base/assertion.h"
 #include "lib_base/fileinfo.h"
 #include "lib_base/stringlist.h"
+#include "lib_base/tvalue.h"
 #include "lib_base/variant.h"
 
 #include <cerrno>
@@ -119,6 +120,32 @@ void TMemoryStream::WriteZRVariant(const tVariant& variant) {
 void TMemoryStream::WriteZRVariantList(const tVariantList& list) {
     WriteZRInt(list.Count(), -1);
     for (const tVariant* v : list) WriteZRVariant(*v);
+}
+
+// --- typed values -------------------------------------------------------------------------------
+
+void TMemoryStream::ReadZRValue(TValue& value, int index) {
+    atomically(m_pos, [&] {
+        switch (ReadZRChar(index)) {
+        case 'C': value.setString(ReadZRString(-1).c_str()); break;
+        case 'D': value.setDate(ReadZRDatetime(-1)); break;
+        case 'L': value.setBoolean(ReadZRBoolean(-1)); break;
+        case 'N': value.setNumeric(ReadZRDouble(-1)); break;
+        default: break;
+        }
+    });
+}
+
+void TMemoryStream::WriteZRValue(const TValue& value, int index) {
+    const char type = value.type();
+    WriteZRChar(type, index);
+    switch (type) {
+    case 'C': WriteZRCString(value.asString(), -1); break;
+    case 'D': WriteZRDatetime(value.asDate(), -1); break;
+    case 'L': WriteZRBoolean(value.asBoolean() != 0, -1); break;
+    case 'N': WriteZRDouble(value.asNumeric(), -1); break;
+    default: break;
+    }
 }
 
 // --- file lists ---------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "lib_base/fileinfo.h"
 #include "lib_base/memstream.h"
 #include "lib_base/stringlist.h"
+#include "lib_base/tvalue.h"
 #include "lib_base/variant.h"
 
 #include <cstdint>
@@ -33,7 +34,7 @@ void roundTrip(const tVariant& v) {
 
 void step(TMemoryStream& s, uint8_t op, int index) {
     uint8_t buf[300];
-    switch (op % 40) {
+    switch (op % 41) {
     case 0: s.ReadZRHandleC(index); break;
     case 1: s.ReadZRHandleF(index); break;
     case 2: s.ReadZRHandleT(index); break;
@@ -102,6 +103,11 @@ void step(TMemoryStream& s, uint8_t op, int index) {
     case 36: s.Read(buf, sizeof buf, index); break;
     case 37: s.FindByte(op, index); break;
     case 38: s.Seek(static_cast<uint32_t>(index < 0 ? 0 : index)); break;
+    case 39: {
+        TValue v;
+        s.ReadZRValue(v, index);
+        break;
+    }
     default: s.SetSwapBytes(!s.SwapBytes()); break;
     }
 }

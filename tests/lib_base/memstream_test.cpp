@@ -3,6 +3,7 @@
 #include "lib_base/fileinfo.h"
 #include "lib_base/memstream.h"
 #include "lib_base/stringlist.h"
+#include "lib_base/tvalue.h"
 #include "lib_base/variant.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,61 @@ std::vector<FieldCase> fieldCases() {
              s.ReadZRVariantList(l);
              ASSERT_EQ(l.Count(), 1);
              EXPECT_EQ(l[0]->String(), "x");
+         }},
+        {"Value C",
+         [](auto& s) {
+             TValue v;
+             v.setString("ab");
+             s.WriteZRValue(v);
+         },
+         "43 61 62 00", "",
+         [](auto& s) {
+             TValue v;
+             s.ReadZRValue(v);
+             EXPECT_STREQ(v.asString(), "ab");
+         }},
+        {"Value N",
+         [](auto& s) {
+             TValue v;
+             v.setNumeric(1.5);
+             s.WriteZRValue(v);
+         },
+         "4e 00 00 00 00 00 00 f8 3f", "4e 3f f8 00 00 00 00 00 00",
+         [](auto& s) {
+             TValue v;
+             s.ReadZRValue(v);
+             EXPECT_EQ(v.asNumeric(), 1.5);
+         }},
+        {"Value D",
+         [](auto& s) {
+             TValue v;
+             v.setDate(2.0);
+             s.WriteZRValue(v);
+         },
+         "44 00 00 00 00 00 00 00 40", "44 40 00 00 00 00 00 00 00",
+         [](auto& s) {
+             TValue v;
+             s.ReadZRValue(v);
+             EXPECT_EQ(v.asDate(), 2.0);
+         }},
+        {"Value L",
+         [](auto& s) {
+             TValue v;
+             v.setBoolean(1);
+             s.WriteZRValue(v);
+         },
+         "4c 01", "",
+         [](auto& s) {
+             TValue v;
+             s.ReadZRValue(v);
+             EXPECT_EQ(v.asBoolean(), 1);
+         }},
+        {"Value U", [](auto& s) { s.WriteZRValue(TValue()); }, "55", "",
+         [](auto& s) {
+             TValue v;
+             v.setNumeric(3);
+             s.ReadZRValue(v); // another letter: only the letter, the value stays
+             EXPECT_EQ(v.asNumeric(), 3.0);
          }},
         {"BinaryBuffer", [](auto& s) { s.WriteBinaryBuffer(tBinaryBuffer("xyz", 3)); }, "03 00 00 00 78 79 7a",
          "00 00 00 03 78 79 7a",
@@ -589,6 +645,11 @@ TEST(MemoryStream, BadLengthsAndCountsFromTheWire) {
         {"string list text missing", "02 00 00 00 61 00", "Invalid TMemoryStream::ReadZRString", readStrings},
         {"stream count beyond the data", "05 00 00 00 01 02 03 04", "Invalid ReadStream", readStream},
         {"stream count huge", "ff ff ff ff 01", "Invalid ReadStream", readStream},
+        {"value text missing", "43", "Invalid TMemoryStream::ReadZRString",
+         [](TMemoryStream& s) {
+             TValue v;
+             s.ReadZRValue(v);
+         }},
         {"file list without its end", "61 00 01 00 00 00 31 00 02 00 00 00", "Invalid TMemoryStream::ReadZRString",
          readFiles},
     };
