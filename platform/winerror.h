@@ -43,7 +43,7 @@ constexpr unsigned kDirectory = 267;
 constexpr unsigned kIoDevice = 1117;
 constexpr unsigned kTooManyLinks = 1142;
 constexpr unsigned kDeviceNotConnected = 1167;
-constexpr unsigned kTimeout = 1460;
+constexpr unsigned kTimeout = 121;  // semaphore time-out: the time-out number the server knows
 constexpr unsigned kNoUnicodeTranslation = 1113;
 } // namespace win32
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "platform/winerror.h"
 #include "tests/lib_base/test_seam.h"
 
 TEST(FileErrorCodes, HostCodesMapToFECodes) {
@@ -76,5 +77,13 @@ TEST(FileErrorCodes, TableShape) {
             EXPECT_EQ(text.rfind("Win : ", 0), 0u) << code;
             EXPECT_EQ(reached.count(code) == 0, notReached.count(code) == 1) << code;
         }
+    }
+}
+
+// Every errno the system can report reaches an FE code of its own, never the "unexpected" -1.
+TEST(FileErrorCodes, EveryErrnoHasACode) {
+    for (int err = 0; err < 134; ++err) {
+        EXPECT_NE(hostToFECode(static_cast<int>(platform::win32FromErrno(err)), "t", 1), -1) << err;
+        EXPECT_NE(hostToFECode(static_cast<int>(platform::crtErrnoFromErrno(err)), "t", 1), -1) << err;
     }
 }

@@ -127,7 +127,7 @@ TEST_F(Archive, AppendInANewObjectAndUnpackBoth) {
         ASSERT_TRUE(zip.AddFile("c:\\", "a.txt", false, true));
         ASSERT_TRUE(zip.Write());
     }
-    uint32_t oldEnd = u32At(dir.read("arq.zrz"), dir.read("arq.zrz").size() - 4 - 40 + 4 + 4 + 20 + 4);
+    uint32_t oldEnd = tZRZip("c:\\arq.zrz", "", true).Entry(0)->end;
     {
         tZRZip zip("c:\\arq.zrz", "", true);
         ASSERT_EQ(zip.Count(), 1);

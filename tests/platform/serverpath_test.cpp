@@ -171,7 +171,7 @@ TEST(WinError, ErrnoBecomesWindowsNumbers) {
     } cases[] = {
         {0, 0},   {ENOENT, 2},      {ENOTDIR, 3},   {EACCES, 5}, {EPERM, 5},   {EISDIR, 5},   {EEXIST, 80},
         {ENOTEMPTY, 145}, {EBADF, 6}, {ENOSPC, 112}, {EROFS, 19}, {ENAMETOOLONG, 206}, {EMFILE, 4},
-        {EINVAL, 87}, {EBUSY, 170},  {EIO, 1117},
+        {EINVAL, 87}, {EBUSY, 170},  {EIO, 1117}, {ETIMEDOUT, 121},
     };
     for (const auto& k : cases) EXPECT_EQ(platform::win32FromErrno(k.err), k.win) << k.err;
     EXPECT_EQ(platform::crtErrnoFromErrno(ENOENT), 2u);
