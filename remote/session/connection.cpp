@@ -1,0 +1,346 @@
+#include "remote/session/connection.h"
+
+#include "lib_base/appseam.h"
+#include "lib_base/assertion.h"
+#include "lib_base/logging.h"
+#include "remote/messages/message.h"
+#include "remote/messages/message_codes.h"
+#include "remote/messages/message_event.h"
+#include "remote/messages/message_hook.h"
+#include "remote/session/session_links.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+enum : uint8_t { FlagClosed = 0x01, FlagBatchPosted = 0x02 };
+
+// What outlives the connection while events that name its messages are still queued: the wake
+// condition of the session thread and, once the connection is gone, the messages those events may
+// still touch. Every guard event holds a reference; the last one to go deletes the messages.
+struct Shared {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int wakeups = 0;
+    bool closed = false;
+    std::vector<TMessage*> orphans;
+
+    void wake() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++wakeups;
+        }
+        cv.notify_all();
+    }
+    ~Shared() {
+        for (TMessage* m : orphans) delete m;
+    }
+};
+
+// Posted right behind a batch or a send-return event, to the same receiver: Qt destroys it after
+// the event before it, so its destruction tells that the messages of that event were let go.
+class GuardEvent : public QEvent {
+public:
+    static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(2099);
+    explicit GuardEvent(std::shared_ptr<Shared> shared) : QEvent(EventType), m_shared(std::move(shared)) {}
+    ~GuardEvent() override { m_shared->wake(); }
+
+private:
+    std::shared_ptr<Shared> m_shared;
+};
+
+} // namespace
+
+struct TConnectionState {
+    std::atomic<uint8_t> flags{0};
+    int16_t kind = 0;
+    TSessionThreadLink* thread = nullptr;
+    TReceiveMessageEvent* pendingBatch = nullptr;
+    std::array<std::atomic<uint8_t>, TConnection::ModalSlots> modal{};
+    std::vector<TReceiveMessage*> received;
+    int64_t sweepStart = 0;
+    mutable std::mutex sentLock;
+    std::vector<TSendMessage*> sent;
+    mutable std::mutex parkLock;
+    std::deque<TSendMessage*> parked;
+    std::unique_ptr<TSessionRequestHandler> fileManager;
+    std::unique_ptr<TSessionRequestHandler> lineReader;
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+};
+
+bool isGuiThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+namespace {
+
+TMessageCollector* collectorOf(TConnectionState* d) { return d->thread ? d->thread->collector() : nullptr; }
+
+// Hands every releasable message of the list to the collector, in list order, for at most
+// `budgetMs`; the rest stay in the list in their order.
+template <class M>
+void sweepList(std::vector<M*>& list, TMessageCollector* collector, int64_t budgetMs, const TConnection& c) {
+    const int64_t begin = c.nowMs();
+    std::vector<M*> kept;
+    kept.reserve(list.size());
+    size_t i = 0;
+    for (; i < list.size(); ++i) {
+        if (c.nowMs() - begin >= budgetMs) break;
+        M* m = list[i];
+        if (m->canRelease())
+            collector->append(m);
+        else
+            kept.push_back(m);
+    }
+    kept.insert(kept.end(), list.begin() + static_cast<std::ptrdiff_t>(i), list.end());
+    list.swap(kept);
+}
+
+} // namespace
+
+TConnection::TConnection(int16_t kind, TSessionThreadLink* thread) : d(new TConnectionState) {
+    d->kind = kind;
+    d->thread = thread;
+    d->sweepStart = nowMs();
+    if (thread) {
+        d->fileManager = thread->createFileManager(*this);
+        d->lineReader = thread->createLineReader(*this);
+    }
+}
+
+TConnection::~TConnection() {
+    delete d->pendingBatch;
+    d->pendingBatch = nullptr;
+    std::vector<TMessage*> all;
+    all.insert(all.end(), d->received.begin(), d->received.end());
+    {
+        std::lock_guard<std::mutex> lock(d->sentLock);
+        all.insert(all.end(), d->sent.begin(), d->sent.end());
+    }
+    {
+        // Events still queued for the GUI thread may name these messages: leave them to the last
+        // of those events.
+        std::lock_guard<std::mutex> lock(d->shared->mutex);
+        d->shared->closed = true;
+        if (d->shared.use_count() > 1) {
+            d->shared->orphans.insert(d->shared->orphans.end(), all.begin(), all.end());
+            all.clear();
+        }
+    }
+    for (TMessage* m : all) delete m;
+    d->lineReader.reset();
+    d->fileManager.reset();
+    delete d;
+}
+
+int64_t TConnection::nowMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int16_t TConnection::GetKind() const { return d->kind; }
+bool TConnection::IsClosed() const { return (d->flags.load() & FlagClosed) != 0; }
+TSessionThreadLink* TConnection::thread() const { return d->thread; }
+bool TConnection::IsOpen() { return !IsClosed(); }
+
+void TConnection::setClosed() {
+    d->flags.fetch_or(FlagClosed);
+    wake();
+}
+
+void TConnection::ClearEventPending() {
+    d->flags.fetch_and(static_cast<uint8_t>(~FlagBatchPosted));
+    wake();
+}
+
+std::atomic<uint8_t>* TConnection::acquireModalSlot() {
+    for (std::atomic<uint8_t>& slot : d->modal) {
+        uint8_t expected = 0;
+        if (slot.compare_exchange_strong(expected, 1)) return &slot;
+    }
+    throw TRemoteException("ERR0033: Maximum number of modal DIALOG exceeded! verify your program.", "tconnection", 94);
+}
+
+void TConnection::releaseModalSlot(std::atomic<uint8_t>* slot) {
+    if (slot) slot->store(0);
+    wake();
+}
+
+void TConnection::wake() { d->shared->wake(); }
+
+bool TConnection::waitForWork(std::chrono::milliseconds limit) {
+    Shared& s = *d->shared;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    const bool woken = s.cv.wait_for(lock, limit, [&] { return s.wakeups > 0; });
+    s.wakeups = 0;
+    return woken;
+}
+
+void TConnection::postGuarded(QObject* receiver, QEvent* event) {
+    QCoreApplication::postEvent(receiver, event);
+    QCoreApplication::postEvent(receiver, new GuardEvent(d->shared));
+}
+
+// ---- received messages ----
+
+void TConnection::addReceived(TReceiveMessage* message) {
+    if (d->received.empty()) d->sweepStart = nowMs();
+    TMessageCollector* collector = collectorOf(d);
+    if (collector && d->received.size() > SweepThreshold && nowMs() - d->sweepStart >= SweepIntervalMs &&
+        collector->beginMove()) {
+        sweepList(d->received, collector, SweepIntervalMs, *this);
+        collector->endMove();
+        d->sweepStart = nowMs();
+    }
+    d->received.push_back(message);
+}
+
+size_t TConnection::receivedCount() const { return d->received.size(); }
+
+void TConnection::completeOnSessionThread(TReceiveMessage* message) {
+    PostPendingBatch();
+    Answer(message);
+    message->clearFlag(TMessage::Pending);
+    message->setReleased();
+}
+
+void TConnection::quit(TReceiveMessage* message) {
+    if (TApplicationSeam* app = appSeam())
+        if (TLogFile* log = app->clientLog()) log->LogReceive(messageName(message->code), false);
+    TSessionThreadLink* thread = d->thread;
+    if (isMainSession() && thread && thread->terminalSessionCount() > 1) {
+        writeLocalLog("Unexpected ZR_QUIT Received on MAIN_THREAD (MDI)\n", true);
+        thread->removeFurtherSessions();
+        for (int wait = 0; wait < 10 && thread->terminalSessionCount() > 1; ++wait) {
+            writeLocalLog("Waiting threads to close \n", true);
+            thread->processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    // The connection is closed and the hook forgets it in every case, so that nothing reaches a
+    // connection that the ending session deletes.
+    setClosed();
+    message->clearFlag(TMessage::Pending);
+    if (thread)
+        if (TSessionHookLink* hook = thread->sessionHook()) hook->clearConnection();
+    throw TQuitException();
+}
+
+bool TConnection::receiveMessage(TReceiveMessage* message) {
+    if (message->code == QuitCode) quit(message);
+    if (d->fileManager && d->fileManager->ExecMessage(*message)) {
+        completeOnSessionThread(message);
+        return false;
+    }
+    if (d->lineReader && d->lineReader->ExecMessage(*message)) {
+        completeOnSessionThread(message);
+        return false;
+    }
+    if (message->code == FlushCode) {
+        completeOnSessionThread(message);
+        return false;
+    }
+    if (!d->pendingBatch) d->pendingBatch = new TReceiveMessageEvent;
+    d->pendingBatch->appendMessage(message);
+    if (isModalMessage(*message)) {
+        message->runningFlag = acquireModalSlot();
+        if (message->code == FormActivateCode || message->code == RunAppCode) message->setAnswerCounted();
+    }
+    if (message->answers() || message->runningFlag || (message->code & BIT_COMMIT)) PostPendingBatch();
+    return true;
+}
+
+void TConnection::PostPendingBatch() {
+    if (!d->pendingBatch) return;
+    while (d->flags.load() & FlagBatchPosted) {
+        TSessionThreadLink* thread = d->thread;
+        if (!thread || thread->state() != TSessionThreadLink::Running || IsClosed()) return;
+        if (!thread->waitForInput(true)) return;
+    }
+    TReceiveMessageEvent* batch = d->pendingBatch;
+    d->pendingBatch = nullptr;
+    TSessionHookLink* hook = d->thread ? d->thread->sessionHook() : nullptr;
+    QObject* target = hook ? hook->eventTarget() : nullptr;
+    if (!target || !QCoreApplication::instance()) {
+        // Nobody to execute it: let its messages go as an undelivered batch is let go.
+        logPrintf("logmsg", 16, 4, -1, nullptr, nullptr, "\n[WARN ][SERVER] batch without session hook dropped\n");
+        delete batch;
+        return;
+    }
+    d->flags.fetch_or(FlagBatchPosted);
+    postGuarded(target, batch);
+}
+
+int TConnection::Answer(TReceiveMessage* message) {
+    if (message->answers() || message->code == FormActivateCode) message->setFlag(TMessage::Done);
+    return 0;
+}
+
+void TConnection::NotifyPackAnswered() {
+    if (IsClosed() || !d->thread) return;
+    if (TSessionHookLink* hook = d->thread->sessionHook()) hook->packAnswered();
+}
+
+// ---- sent messages ----
+
+int TConnection::Send(TMessageHook*, TSendMessage* message) {
+    std::lock_guard<std::mutex> lock(d->sentLock);
+    TMessageCollector* collector = collectorOf(d);
+    if (collector && d->sent.size() > SweepThreshold && collector->beginMove()) {
+        sweepList(d->sent, collector, SweepIntervalMs, *this);
+        collector->endMove();
+    }
+    d->sent.push_back(message);
+    return 0;
+}
+
+size_t TConnection::sentCount() const {
+    std::lock_guard<std::mutex> lock(d->sentLock);
+    return d->sent.size();
+}
+
+void TConnection::NotifySent(TSendMessage* message) {
+    PostPendingBatch();
+    if (message->waitAnswer() && !message->canRelease() && message->TryLock()) {
+        TMessageHook* owner = message->OwnerHook();
+        if (owner && QCoreApplication::instance()) {
+            postGuarded(owner, new TSendMessageReturnEvent(message));
+            message->Unlock();
+            return;
+        }
+        message->Unlock();
+    }
+    message->setFlag(TMessage::Done);
+}
+
+void TConnection::park(TSendMessage* message) {
+    {
+        std::lock_guard<std::mutex> lock(d->parkLock);
+        d->parked.push_back(message);
+    }
+    wake();
+}
+
+TSendMessage* TConnection::takeParked() {
+    std::lock_guard<std::mutex> lock(d->parkLock);
+    if (d->parked.empty()) return nullptr;
+    TSendMessage* m = d->parked.front();
+    d->parked.pop_front();
+    return m;
+}
+
+size_t TConnection::parkedCount() const {
+    std::lock_guard<std::mutex> lock(d->parkLock);
+    return d->parked.size();
+}
+
+bool TConnection::SendParked() { return true; }

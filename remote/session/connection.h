@@ -1,0 +1,111 @@
+#pragma once
+// TConnection: the per-session object between the message objects and the two threads of a
+// session. On the session thread it decides, for every received message, whether it is handled at
+// once (quit, file and line-reader requests, flush) or chained into a batch that is posted to the
+// session hook on the GUI thread; it hands out the running bytes of modal operations; it owns every
+// message object of the session until the garbage collector deletes it; and it tells a hook when
+// the message it sent has been answered. TConnectionSocket binds it to the server.
+//
+// Waiting: whenever the session thread must wait for the GUI thread it runs steps of its own loop
+// (TSessionThreadLink::waitForInput). An idle step waits on a condition (waitForWork) that is
+// signalled when a message is parked, a batch reaches its last message or is let go, a modal
+// operation ends or the connection closes - so nothing waits for the next idle tick.
+//
+// Threads: receiveMessage, PostPendingBatch, NotifySent, SendParked and the received list belong to
+// the session thread; Send runs on any thread; ClearEventPending and releaseModalSlot run on the
+// GUI thread. The parked list, the sent list and the flags are guarded.
+#include <QEvent>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+class TConnectionReader;
+class TMessageHook;
+class TReceiveMessage;
+class TSendMessage;
+class TSessionThreadLink;
+struct TConnectionState;
+
+class TConnection {
+public:
+    // Codes the receive path treats itself.
+    static constexpr uint16_t QuitCode = 0x816D;       // ZR_QUIT | BIT_COMMIT
+    static constexpr uint16_t FlushCode = 0x0485;      // ZR_FLUSHMESSAGES
+    static constexpr uint16_t FormActivateCode = 0x8062;
+    static constexpr uint16_t RunAppCode = 0x83D9;
+    static constexpr int ModalSlots = 128;
+    // A list is swept once it holds more than this many messages.
+    static constexpr size_t SweepThreshold = 250;
+    static constexpr int64_t SweepIntervalMs = 5000;
+
+    TConnection(int16_t kind, TSessionThreadLink* thread);
+    virtual ~TConnection();
+    TConnection(const TConnection&) = delete;
+    TConnection& operator=(const TConnection&) = delete;
+
+    virtual bool Connect(int kind, const char* first, const char* second) = 0;
+    virtual bool Disconnect() = 0;
+    // Session thread: routes one received message; true when it was chained into a batch.
+    virtual bool receiveMessage(TReceiveMessage* message);
+    // Puts the message in the sent list; returns 0.
+    virtual int Send(TMessageHook* hook, TSendMessage* message);
+    // Marks the message done when it answers (or is 0x8062); returns 0.
+    virtual int Answer(TReceiveMessage* message);
+    // Session thread, after a parked message was sent: posts the pending batch, then the
+    // send-return event to the sender when it waits, else marks the message done.
+    virtual void NotifySent(TSendMessage* message);
+    // One step of the session loop: sends the oldest parked message; false when none.
+    virtual bool SendParked();
+    virtual void NotifyPackAnswered();
+    virtual bool IsOpen();
+    virtual void PostPendingBatch();
+    virtual TConnectionReader* GetReader() = 0;
+
+    int16_t GetKind() const;
+    bool IsClosed() const;
+    bool isMainSession() const { return GetKind() == 1; }
+    TSessionThreadLink* thread() const;
+    // GUI thread: the batch posted last has reached its last message.
+    void ClearEventPending();
+    // A free running byte (set to 1) of the modal table; ERR0033 when all 128 are in use.
+    std::atomic<uint8_t>* acquireModalSlot();
+    // GUI thread: the modal operation of this running byte ended.
+    void releaseModalSlot(std::atomic<uint8_t>* slot);
+
+    // Appends a received message to the received list (sweeping it first). Session thread.
+    void addReceived(TReceiveMessage* message);
+    size_t receivedCount() const;
+    size_t sentCount() const;
+    size_t parkedCount() const;
+
+    // The idle wait of the session loop: returns at once when something happened since the last
+    // wait (a message parked, a batch taken or let go, a modal operation ended, the connection
+    // closed), else waits up to `limit` for it. True when woken, false on time-out.
+    bool waitForWork(std::chrono::milliseconds limit);
+    // Wakes the session thread's idle wait (any thread).
+    void wake();
+
+    // Milliseconds of a steady clock; the sweeps measure with it.
+    virtual int64_t nowMs() const;
+
+protected:
+    // Appends to the parked list (GUI thread).
+    void park(TSendMessage* message);
+    // The oldest parked message, taken off the list; null when none.
+    TSendMessage* takeParked();
+    // Posts the event to the receiver on the GUI thread, followed by a guard event that keeps the
+    // messages alive until the first is gone and then wakes the session thread.
+    void postGuarded(QObject* receiver, QEvent* event);
+    void setClosed();
+
+    TConnectionState* d;
+
+private:
+    void completeOnSessionThread(TReceiveMessage* message);
+    void quit(TReceiveMessage* message);
+};
+
+// True on the application's GUI thread (the thread of the Qt application object).
+bool isGuiThread();

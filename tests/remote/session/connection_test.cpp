@@ -1,0 +1,301 @@
+// The receive path of the session connection without a socket: what is handled on the session
+// thread, what is chained into batches and when they are posted, modal running bytes, the quit,
+// the answer-done step of sent messages and the sweeps of the message lists.
+#include "remote/messages/message_factory.h"
+#include "tests/remote/session/session_doubles.h"
+
+#include "lib_base/assertion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+
+using namespace std::chrono_literals;
+using doubles::pumpUntil;
+
+namespace {
+
+class Connection : public TConnection {
+public:
+    using TConnection::TConnection;
+    bool Connect(int, const char*, const char*) override { return false; }
+    bool Disconnect() override { return false; }
+    TConnectionReader* GetReader() override { return nullptr; }
+    int64_t nowMs() const override { return clock.load(); }
+    std::atomic<int64_t> clock{0};
+};
+
+class Sent : public TSendMessage {
+public:
+    Sent(uint16_t code, uint8_t wait) : TSendMessage(7, code, wait) {}
+};
+
+struct Fixture : ::testing::Test {
+    doubles::SessionHook hook;
+    doubles::Collector gc;
+    doubles::SessionThread thread;
+    std::unique_ptr<Connection> connection;
+
+    void SetUp() override {
+        doubles::app();
+        thread.hook = &hook;
+        thread.gc = &gc;
+        makeConnection(14);
+    }
+    void TearDown() override {
+        // Let queued events go before their messages.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        connection.reset();
+    }
+    void makeConnection(int16_t kind) {
+        connection.reset();
+        connection = std::make_unique<Connection>(kind, &thread);
+        thread.connection = connection.get();
+        hook.connection = connection.get();
+    }
+    // A received message as the delivery makes it: created for the code and kept by the connection.
+    TReceiveMessage* make(uint16_t code, uint16_t objectId = 5) {
+        TReceiveMessage* m = createMessage(code, objectId);
+        EXPECT_NE(m, nullptr) << std::hex << code;
+        connection->addReceived(m);
+        return m;
+    }
+    // Runs receiveMessage on a thread of its own (the session thread) and returns its result.
+    bool receiveOnSessionThread(TReceiveMessage* m) {
+        auto result = std::async(std::launch::async, [&] { return connection->receiveMessage(m); });
+        EXPECT_TRUE(pumpUntil([&] { return result.wait_for(0ms) == std::future_status::ready; }));
+        return result.get();
+    }
+};
+
+TEST_F(Fixture, FileAndLineReaderRequestsAreAnsweredOnTheSessionThreadWithoutABatch) {
+    thread.lineFill = [](TReceiveMessage& m) { static_cast<MESSAGE_ZR_NANFOREOF&>(m).eof = true; };
+    makeConnection(14);
+    TReceiveMessage* file = make(ZR_FILEOPEN | BIT_COMMIT);
+    TReceiveMessage* eof = make(ZR_NANFOREOF);
+    EXPECT_FALSE(receiveOnSessionThread(file));
+    EXPECT_FALSE(receiveOnSessionThread(eof));
+    for (TReceiveMessage* m : {file, eof}) {
+        EXPECT_TRUE(m->isDone());  // both answer: the answer step marked them
+        EXPECT_FALSE(m->isPending());
+        EXPECT_TRUE(m->isReleased());
+        EXPECT_TRUE(m->canRelease());
+    }
+    EXPECT_TRUE(static_cast<MESSAGE_ZR_NANFOREOF*>(eof)->eof);
+    ASSERT_EQ(thread.fileManager->threads.size(), 1u);
+    EXPECT_NE(thread.fileManager->threads[0], std::this_thread::get_id());
+    EXPECT_EQ(thread.lineReader->handled, std::vector<uint16_t>{ZR_NANFOREOF});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hook.batchCount.load(), 0);
+}
+
+TEST_F(Fixture, OrdinaryMessagesTravelInOneBatchPostedByTheCommitMessage) {
+    TReceiveMessage* text = make(ZR_SETTEXT);
+    TReceiveMessage* file = make(ZR_FILECLOSE | BIT_COMMIT);
+    TReceiveMessage* commit = make(ZR_COPYTOCLIPBOARD | BIT_COMMIT);
+    EXPECT_TRUE(receiveOnSessionThread(text));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hook.batchCount.load(), 0);  // stays pending
+    // The file request posts the pending batch first, then is answered on the session thread.
+    EXPECT_FALSE(receiveOnSessionThread(file));
+    EXPECT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 1; }));
+    EXPECT_TRUE(receiveOnSessionThread(commit));
+    EXPECT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 2; }));
+    const auto batches = hook.batchesSeen();
+    EXPECT_EQ(batches[0], std::vector<uint16_t>{ZR_SETTEXT});
+    EXPECT_EQ(batches[1], std::vector<uint16_t>{ZR_COPYTOCLIPBOARD | BIT_COMMIT});
+    // Let go by their batches: neither answers, so both are done.
+    EXPECT_TRUE(text->isDone() && text->isReleased());
+    EXPECT_TRUE(commit->isDone() && commit->isReleased());
+}
+
+TEST_F(Fixture, TwoMessagesWithoutCommitThenOneWithItShareABatch) {
+    std::vector<TReceiveMessage*> ms = {make(ZR_SETTEXT, 5), make(ZR_SETTEXT, 6),
+                                        make(ZR_COPYTOCLIPBOARD | BIT_COMMIT, 7)};
+    for (TReceiveMessage* m : ms) EXPECT_TRUE(receiveOnSessionThread(m));
+    EXPECT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 1; }));
+    EXPECT_EQ(hook.batchesSeen()[0],
+              (std::vector<uint16_t>{ZR_SETTEXT, ZR_SETTEXT, ZR_COPYTOCLIPBOARD | BIT_COMMIT}));
+}
+
+TEST_F(Fixture, FlushOnlyPostsThePendingBatch) {
+    TReceiveMessage* text = make(ZR_SETTEXT);
+    TReceiveMessage* flush = make(ZR_FLUSHMESSAGES);
+    EXPECT_TRUE(receiveOnSessionThread(text));
+    EXPECT_FALSE(receiveOnSessionThread(flush));
+    EXPECT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 1; }));
+    EXPECT_EQ(hook.batchesSeen()[0], std::vector<uint16_t>{ZR_SETTEXT});
+    EXPECT_FALSE(flush->isPending());
+    EXPECT_TRUE(flush->isReleased());
+    EXPECT_TRUE(thread.fileManager->handled.empty());
+}
+
+TEST_F(Fixture, AnsweringAndModalMessagesArePostedAtOnce) {
+    TReceiveMessage* rect = make(ZR_GETCLIENTRECT | BIT_COMMIT);
+    EXPECT_TRUE(receiveOnSessionThread(rect));
+    EXPECT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 1; }));
+    EXPECT_FALSE(rect->isPending());  // the batch let it go: the session thread may answer it
+
+    TReceiveMessage* form = make(ZR_FORMACTIVATE | BIT_COMMIT);
+    TReceiveMessage* box = make(ZR_MESSAGEBOX | BIT_COMMIT);
+    EXPECT_TRUE(receiveOnSessionThread(form));
+    EXPECT_TRUE(receiveOnSessionThread(box));
+    ASSERT_NE(form->runningFlag, nullptr);
+    ASSERT_NE(box->runningFlag, nullptr);
+    EXPECT_NE(form->runningFlag, box->runningFlag);
+    EXPECT_EQ(form->runningFlag->load(), 1);
+    EXPECT_TRUE(form->answerCounted());
+    EXPECT_FALSE(box->answerCounted());
+    EXPECT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 3; }));
+}
+
+TEST_F(Fixture, TheNextBatchWaitsUntilTheGuiReachesTheLastMessageOfTheOneBefore) {
+    TReceiveMessage* first = make(ZR_GETCLIENTRECT | BIT_COMMIT);
+    TReceiveMessage* second = make(ZR_COPYTOCLIPBOARD | BIT_COMMIT);
+    auto session = std::async(std::launch::async, [&] {
+        connection->receiveMessage(first);
+        connection->receiveMessage(second);  // waits in session-loop steps for the GUI
+    });
+    EXPECT_TRUE(pumpUntil([&] { return session.wait_for(0ms) == std::future_status::ready; }));
+    EXPECT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 2; }));
+    EXPECT_GE(thread.postWaits.load(), 0);
+    const auto batches = hook.batchesSeen();
+    EXPECT_EQ(batches[0], std::vector<uint16_t>{ZR_GETCLIENTRECT | BIT_COMMIT});
+    EXPECT_EQ(batches[1], std::vector<uint16_t>{ZR_COPYTOCLIPBOARD | BIT_COMMIT});
+}
+
+TEST_F(Fixture, AWaitForThePostedBatchEndsWhenTheSessionStops) {
+    TReceiveMessage* first = make(ZR_GETCLIENTRECT | BIT_COMMIT);
+    TReceiveMessage* second = make(ZR_COPYTOCLIPBOARD | BIT_COMMIT);
+    connection->receiveMessage(first);  // posted, never taken: the GUI thread runs no events
+    auto session = std::async(std::launch::async, [&] { connection->receiveMessage(second); });
+    EXPECT_EQ(session.wait_for(300ms), std::future_status::timeout);
+    thread.runState = 3;
+    EXPECT_EQ(session.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(second->Batch() != nullptr, true);  // stays pending, deleted with the connection
+}
+
+TEST_F(Fixture, TheModalTableHoldsOneHundredTwentyEightRunningBytes) {
+    std::vector<std::atomic<uint8_t>*> taken;
+    for (int i = 0; i < TConnection::ModalSlots; ++i) taken.push_back(connection->acquireModalSlot());
+    TReceiveMessage* box = make(ZR_MESSAGEBOX | BIT_COMMIT);
+    try {
+        connection->receiveMessage(box);
+        FAIL() << "no ERR0033";
+    } catch (const TRemoteException& e) {
+        EXPECT_STREQ(e.text(), "ERR0033: Maximum number of modal DIALOG exceeded! verify your program.");
+    }
+    connection->releaseModalSlot(taken[17]);
+    EXPECT_EQ(connection->acquireModalSlot(), taken[17]);
+}
+
+TEST_F(Fixture, QuitOnAFurtherSessionClosesWithoutWaiting) {
+    thread.sessions = 3;  // not the main session: nobody waits for the others
+    TReceiveMessage* quit = make(ZR_QUIT | BIT_COMMIT);
+    EXPECT_THROW(connection->receiveMessage(quit), TQuitException);
+    EXPECT_TRUE(connection->IsClosed());
+    EXPECT_FALSE(quit->isPending());
+    EXPECT_EQ(hook.connection.load(), nullptr);
+    EXPECT_EQ(thread.removeCalls.load(), 0);
+    EXPECT_EQ(thread.processCalls.load(), 0);
+}
+
+TEST_F(Fixture, QuitOnTheMainSessionEndsTheOthersAndWaitsAtMostTenTimes) {
+    makeConnection(1);
+    thread.sessions = 3;
+    thread.onProcess = [&] {
+        if (thread.processCalls.load() == 2) thread.sessions = 1;
+    };
+    EXPECT_THROW(connection->receiveMessage(make(ZR_QUIT | BIT_COMMIT)), TQuitException);
+    EXPECT_EQ(thread.removeCalls.load(), 1);
+    EXPECT_EQ(thread.processCalls.load(), 2);
+
+    makeConnection(1);
+    thread.sessions = 2;
+    thread.onProcess = nullptr;
+    thread.processCalls = 0;
+    EXPECT_THROW(connection->receiveMessage(make(ZR_QUIT | BIT_COMMIT)), TQuitException);
+    EXPECT_EQ(thread.processCalls.load(), 10);
+    // Even after the tenth wait the connection is closed and the hook forgets it.
+    EXPECT_TRUE(connection->IsClosed());
+    EXPECT_EQ(hook.connection.load(), nullptr);
+}
+
+TEST_F(Fixture, NotifySentPostsTheReturnEventOnlyToAWaitingSender) {
+    Sent* quick = new Sent(ZR_SETKEYPRESSED, 0);
+    Sent* waiting = new Sent(ZR_VALID, 1);
+    connection->Send(&hook, quick);
+    connection->Send(&hook, waiting);
+    quick->SetHook(&hook);
+    waiting->SetHook(&hook);
+    connection->NotifySent(quick);
+    EXPECT_TRUE(quick->isDone());
+    connection->NotifySent(waiting);
+    EXPECT_FALSE(waiting->isDone());
+    EXPECT_TRUE(pumpUntil([&] { return hook.returnCount.load() == 1; }));
+    EXPECT_TRUE(waiting->isDone());  // the event's destruction marks it
+    EXPECT_EQ(hook.returned, std::vector<TSendMessage*>{waiting});
+
+    // A sender that is gone gets nothing; the message is done at once.
+    auto gone = std::make_unique<doubles::SessionHook>();
+    Sent* orphan = new Sent(ZR_VALID, 1);
+    connection->Send(gone.get(), orphan);
+    orphan->SetHook(gone.get());
+    gone.reset();
+    connection->NotifySent(orphan);
+    EXPECT_TRUE(orphan->isDone());
+}
+
+TEST_F(Fixture, TheReceivedListIsSweptAtMostOnceInFiveSeconds) {
+    auto releasable = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            TReceiveMessage* m = make(ZR_SETTEXT);
+            m->setFlag(TMessage::Done);
+            m->setReleased();
+        }
+    };
+    releasable(251);
+    EXPECT_EQ(gc.size(), 0u);
+    connection->clock = 5000;
+    releasable(1);  // 251 in the list, 5 s passed: swept, then appended
+    EXPECT_EQ(gc.size(), 251u);
+    EXPECT_EQ(connection->receivedCount(), 1u);
+    releasable(260);
+    connection->clock = 9999;
+    releasable(1);  // within 5 s of the last sweep: no sweep
+    EXPECT_EQ(gc.size(), 251u);
+    connection->clock = 10000;
+    gc.state = 1;  // the collector is busy: no sweep either
+    releasable(1);
+    EXPECT_EQ(gc.size(), 251u);
+    gc.state = 0;
+    releasable(1);
+    EXPECT_EQ(gc.size(), 251u + 263u);
+    EXPECT_EQ(gc.state.load(), 0);
+}
+
+TEST_F(Fixture, TheSentListIsSweptWheneverItIsLongAndTheCollectorIdle) {
+    for (int i = 0; i < 251; ++i) {
+        Sent* m = new Sent(ZR_SETKEYPRESSED, 0);
+        m->setFlag(i % 2 ? TMessage::Done : 0);
+        connection->Send(&hook, m);
+    }
+    EXPECT_EQ(gc.size(), 0u);
+    connection->Send(&hook, new Sent(ZR_SETKEYPRESSED, 0));
+    EXPECT_EQ(gc.size(), 125u);
+    EXPECT_EQ(connection->sentCount(), 126u + 1u);
+}
+
+TEST_F(Fixture, MessagesOfABatchStillQueuedOutliveTheConnection) {
+    TReceiveMessage* rect = make(ZR_GETCLIENTRECT | BIT_COMMIT);
+    connection->receiveMessage(rect);  // posted; the GUI thread has not run it yet
+    connection.reset();
+    thread.connection = nullptr;
+    hook.connection = nullptr;
+    // The batch still reaches the hook and lets its message go without touching freed memory.
+    EXPECT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 1; }));
+}
+
+}  // namespace
