@@ -27,6 +27,17 @@ if(LF_SANITIZE)
     endif()
 endif()
 
+# ThreadSanitizer build, for the tests of code that two threads share (the session connection's
+# delivery tests above all). Not part of the regular run; see docs/design.md for the command.
+option(LF_TSAN "Build with ThreadSanitizer (cannot be combined with LF_SANITIZE)" OFF)
+if(LF_TSAN)
+    if(LF_SANITIZE)
+        message(FATAL_ERROR "LF_TSAN and LF_SANITIZE cannot be combined")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 # lf_library(<target> [SOURCES ...] [DEPS ...]) - one library per folder. Without SOURCES it takes
 # every .cpp of the folder (sub-folders included), so parallel work adds files without touching lists.
 function(lf_library name)
