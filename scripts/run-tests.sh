@@ -12,4 +12,4 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$B"
-exec ctest --output-on-failure -j "$JOBS" --timeout 300
+exec ctest --output-on-failure --no-label-summary -j "$JOBS" --timeout 300
