@@ -1,0 +1,96 @@
+#pragma once
+// The broker handshake: before any message flows the client sends a 134-byte hello naming itself
+// (and, for request kind 12, a 66-byte block of two texts) and reads the broker's 539-byte reply,
+// which accepts the connection on that socket, switches it to TLS on another port or redirects the
+// client to another host and port. tBrokerHandshake follows switches and redirects (at most
+// MaxHops of them) and hands back the accepted socket.
+//
+// Failures never throw: the handshake answers no socket and, when the broker said why (or said
+// too little), a status byte that the caller turns into tConnnErrorException:
+//   - connect failure: no socket, status unchanged (the caller tries the next server);
+//   - no reply at all: 10; a reply cut short: 17; a non-zero reply status: that code;
+//   - a port text that is not a port, or more than MaxHops switches and redirects: 10.
+#include <cstdint>
+#include <string>
+
+class tSocketBase;
+
+namespace broker {
+
+constexpr int HelloSize = 134;
+constexpr int ExtraSize = 66;
+constexpr int ReplySize = 539;
+constexpr int ExtraBlockKind = 12;
+constexpr int TlsKindBit = 0x1000;
+constexpr const char* HelloTag = "--QUELMARINT--";
+constexpr const char* BuildStamp = "20131227104539";
+
+// Status bytes the handshake sets itself (codes of tConnnErrorException).
+constexpr uint8_t StatusNoReply = 10;
+constexpr uint8_t StatusShortReply = 17;
+
+// Who the client says it is.
+struct Identity {
+    std::string user;      // the login name
+    std::string computer;  // the computer name
+    uint8_t osCode = 0;    // the operating-system code of the server's table
+};
+// The identity of this process: login name, computer name, the code for Linux.
+Identity localIdentity();
+
+// The hello: the tag, the request kind, user and computer names (each cut to 32 bytes and
+// zero-padded), the build stamp, the operating-system code and the first-attempt flag.
+std::string makeHello(uint8_t requestKind, const Identity& identity, bool firstAttempt);
+// The block of request kind 12: two texts of at most 32 bytes, each zero-padded to 33.
+std::string makeExtraBlock(const char* first, const char* second);
+
+struct Reply {
+    uint8_t status = 0;
+    std::string host;  // trimmed redirect host; empty = none
+    std::string port;  // the port text as sent
+    bool tlsSwitch = false;
+};
+Reply parseReply(const unsigned char (&bytes)[ReplySize]);
+// The decimal port text as a port: 1..65535, else 0.
+int parsePort(const std::string& text);
+
+// Creates the TLS client socket of a handshake that asks for TLS. Registered by the TLS layer;
+// without one a TLS handshake fails like a connect failure (and logs why).
+using TlsSocketFactory = tSocketBase* (*)(const char* host, int port);
+void setTlsSocketFactory(TlsSocketFactory factory);
+
+} // namespace broker
+
+class tBrokerHandshake {
+public:
+    // Switches and redirects followed before the handshake gives up.
+    static constexpr int MaxHops = 8;
+
+    tBrokerHandshake();
+
+    // Runs the handshake from host:port. kind carries the TLS bit (0x1000) and the request kind in
+    // its low 8 bits; first and second are the texts of request kind 12 (null: empty). Returns the
+    // accepted socket (owned by the caller) or null; *status gets the broker's code on failure.
+    // host() and port() tell where the handshake ended (after redirects and switches).
+    tSocketBase* run(int kind, const std::string& host, int port, uint8_t* status, const char* first,
+                     const char* second);
+
+    const std::string& host() const { return m_host; }
+    int port() const { return m_port; }
+    bool usesTls() const { return m_tls; }
+
+    // Seconds each receive of the reply may wait (120 unless changed).
+    void setReplyTimeout(int seconds) { m_replyTimeout = seconds; }
+    void setIdentity(const broker::Identity& identity) { m_identity = identity; }
+
+private:
+    tSocketBase* openSocket();
+    // Sends the acknowledgement byte on the socket of a switch or redirect, then deletes it.
+    static void acknowledgeAndClose(tSocketBase* socket);
+
+    broker::Identity m_identity;
+    std::string m_host;
+    int m_port = 0;
+    bool m_tls = false;
+    int m_replyTimeout = 120;
+};

@@ -1,0 +1,234 @@
+// The broker handshake against the test server's broker side: the hello byte for byte, accepting,
+// switching to TLS, redirecting, and every way the reply can fail.
+#include "cliconn/broker.h"
+#include "lib_comm/sockets.h"
+#include "platform/hostinfo.h"
+#include "platform/system.h"
+#include "tests/server/server.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Outcome {
+    std::unique_ptr<tSocketBase> socket;
+    uint8_t status = 0;
+    std::string host;
+    int port = 0;
+};
+
+// Runs the handshake against the server (from 127.0.0.1:port) with a short reply time-out.
+Outcome handshake(uint16_t port, int kind = 1, const broker::Identity* identity = nullptr, const char* first = nullptr,
+              const char* second = nullptr, uint8_t status = 0) {
+    tBrokerHandshake h;
+    h.setReplyTimeout(3);
+    if (identity) h.setIdentity(*identity);
+    Outcome r;
+    r.status = status;
+    r.socket.reset(h.run(kind, "127.0.0.1", port, &r.status, first, second));
+    r.host = h.host();
+    r.port = h.port();
+    return r;
+}
+
+TEST(BrokerHello, LayoutMatchesTheBrokersOwnBuilder) {
+    const broker::Identity id{std::string(40, 'u'), "desk-07", 5};
+    const std::string hello = broker::makeHello(1, id, true);
+    EXPECT_EQ(hello, ts::makeHello(1, std::string(32, 'u'), "desk-07", 5, true));
+    const ts::BrokerHello parsed = ts::parseHello(hello);
+    EXPECT_TRUE(parsed.faults.empty()) << parsed.faults.front();
+    EXPECT_EQ(parsed.user, std::string(32, 'u'));  // cut at 32 bytes, zeros up to offset 49
+    EXPECT_EQ(parsed.build, "20131227104539");
+
+    const std::string extra = broker::makeExtraBlock(std::string(50, 'a').c_str(), nullptr);
+    const ts::BrokerHello withExtra = ts::parseHello(broker::makeHello(12, id, false), extra);
+    EXPECT_TRUE(withExtra.faults.empty());
+    EXPECT_EQ(withExtra.firstText, std::string(32, 'a'));
+    EXPECT_EQ(withExtra.secondText, "");
+}
+
+TEST(BrokerHello, LocalIdentityIsTheLoginAndHostName) {
+    const broker::Identity id = broker::localIdentity();
+    EXPECT_EQ(id.user, platform::userName());
+    EXPECT_EQ(id.computer, platform::hostName());
+    EXPECT_EQ(id.osCode, platform::kOsCodeLinux);
+}
+
+TEST(BrokerHandshake, AcceptSendsTheExactHelloAndKeepsTheSocket) {
+    const broker::Identity local = broker::localIdentity();
+    ts::Script script;
+    script.expectHello().reply(ts::BrokerReply::accept()).expect(0x1234, 7).timeout(2000ms).expectClosed();
+    ts::Server server(std::move(script));
+    server.start();
+
+    Outcome r = handshake(server.port());
+    ASSERT_TRUE(r.socket) << int(r.status);
+    EXPECT_EQ(r.status, 0);
+    // The accepted socket carries the session: one plain frame with one message.
+    const unsigned char frame[] = {0x0E, 0, 0, 0, 0x21, 0xAB, 0x0E, 0, 0, 0, 4, 0, 0, 0, 7, 0, 0x34, 0x12};
+    EXPECT_EQ(r.socket->Send(frame, sizeof frame, 0), int(sizeof frame));
+    r.socket.reset();
+
+    ts::Result result = server.wait();
+    ASSERT_TRUE(result.ok) << result.text();
+    ASSERT_EQ(result.hellos.size(), 1u);
+    const ts::BrokerHello& h = result.hellos[0];
+    EXPECT_EQ(h.raw, ts::makeHello(1, local.user.substr(0, 32), local.computer.substr(0, 32), 5, true));
+    EXPECT_EQ(h.tag, "--QUELMARINT--");
+    EXPECT_EQ(h.windowsKind, platform::kOsCodeLinux);
+    EXPECT_FALSE(h.hasExtra);
+}
+
+TEST(BrokerHandshake, KindTwelveSendsTheExtraBlock) {
+    ts::Script script;
+    script.expectHello().reply(ts::BrokerReply::accept());
+    ts::Server server(std::move(script));
+    server.start();
+    const broker::Identity id{"ana", "pc1", 5};
+    Outcome r = handshake(server.port(), 12, &id, "primeiro", "segundo");
+    ASSERT_TRUE(r.socket);
+    ts::Result result = server.wait();
+    ASSERT_TRUE(result.ok) << result.text();
+    ASSERT_EQ(result.hellos.size(), 1u);
+    EXPECT_EQ(result.hellos[0].kind, 12);
+    EXPECT_TRUE(result.hellos[0].hasExtra);
+    EXPECT_EQ(result.hellos[0].firstText, "primeiro");
+    EXPECT_EQ(result.hellos[0].secondText, "segundo");
+}
+
+TEST(BrokerHandshake, TwoRedirectsAcknowledgeOnTwoSocketsAndTheThirdHelloIsNotAFirstAttempt) {
+    std::atomic<uint16_t> port{0};
+    auto redirect = [&](const char* host) {
+        return [&port, host](ts::Session& s) { s.reply(ts::BrokerReply::redirect(host, port.load())); };
+    };
+    ts::Script script;
+    script.expectHello([](const ts::BrokerHello& h) { EXPECT_EQ(h.firstAttempt, 1); })
+        .call("redirect", redirect("  127.0.0.1  "))
+        .expectByte(1)
+        .accept()
+        .expectHello([](const ts::BrokerHello& h) { EXPECT_EQ(h.firstAttempt, 0); })
+        .call("redirect", redirect("localhost"))
+        .expectByte(1)
+        .accept()
+        .expectHello([](const ts::BrokerHello& h) { EXPECT_EQ(h.firstAttempt, 0); })
+        .reply(ts::BrokerReply::accept());
+    ts::Server server(std::move(script));
+    server.start();
+    port = server.port();
+
+    Outcome r = handshake(server.port());
+    EXPECT_TRUE(r.socket);
+    EXPECT_EQ(r.host, "localhost");
+    EXPECT_EQ(r.port, server.port());
+    ts::Result result = server.wait();
+    ASSERT_TRUE(result.ok) << result.text();
+    EXPECT_EQ(result.hellos.size(), 3u);
+}
+
+tSocketBase* plainInsteadOfTls(const char* host, int port) { return new tSocket(host, port, 1); }
+
+TEST(BrokerHandshake, TlsSwitchReconnectsToTheSamePortWithAFirstAttemptHello) {
+    // Without a TLS layer the switch is acknowledged and the handshake fails like a connect failure.
+    {
+        std::atomic<uint16_t> port{0};
+        ts::Script script;
+        script.expectHello()
+            .call("switch", [&](ts::Session& s) { s.reply(ts::BrokerReply::switchToTls(port.load())); })
+            .expectByte(1)
+            .expectClosed();
+        ts::Server server(std::move(script));
+        server.start();
+        port = server.port();
+        Outcome r = handshake(server.port());
+        EXPECT_FALSE(r.socket);
+        EXPECT_EQ(r.status, 0);
+        ts::Result result = server.wait();
+        EXPECT_TRUE(result.ok) << result.text();
+    }
+    // With one (a plain socket standing in) the next hello goes to the switched port, again first.
+    broker::setTlsSocketFactory(&plainInsteadOfTls);
+    std::atomic<uint16_t> port{0};
+    ts::Script script;
+    script.expectHello()
+        .call("switch", [&](ts::Session& s) { s.reply(ts::BrokerReply::switchToTls(port.load())); })
+        .expectByte(1)
+        .accept()
+        .expectHello([](const ts::BrokerHello& h) { EXPECT_EQ(h.firstAttempt, 1); })
+        .reply(ts::BrokerReply::accept());
+    ts::Server server(std::move(script));
+    server.start();
+    port = server.port();
+    Outcome r = handshake(server.port());
+    broker::setTlsSocketFactory(nullptr);
+    EXPECT_TRUE(r.socket);
+    ts::Result result = server.wait();
+    EXPECT_TRUE(result.ok) << result.text();
+}
+
+TEST(BrokerHandshake, FailedRepliesGiveTheirStatus) {
+    struct Case {
+        const char* what;
+        std::function<void(ts::Session&)> serve;
+        uint8_t status;
+    };
+    const Case cases[] = {
+        {"reply cut after 100 bytes", [](ts::Session& s) { s.sendBytes(ts::BrokerReply::accept().encode().substr(0, 100)); }, 17},
+        {"no reply at all", [](ts::Session&) {}, 10},
+        {"status byte 12", [](ts::Session& s) { s.reply(ts::BrokerReply::error(12)); }, 12},
+        {"port text that is no port", [](ts::Session& s) { s.reply({0, "127.0.0.1", "8o80", false}); }, 10},
+        {"silent broker (time-out)", [](ts::Session& s) { s.stall(3500ms); }, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ts::Script script;
+        script.expectHello().call(c.what, c.serve).close();
+        ts::Server server(std::move(script));
+        server.start();
+        Outcome r = handshake(server.port());
+        EXPECT_FALSE(r.socket);
+        EXPECT_EQ(r.status, c.status);
+        ts::Result result = server.wait();
+        EXPECT_TRUE(result.ok) << result.text();
+    }
+}
+
+TEST(BrokerHandshake, RedirectsStopAfterTheBound) {
+    std::atomic<uint16_t> port{0};
+    ts::Script script;
+    for (int i = 0; i < tBrokerHandshake::MaxHops; ++i)
+        script.expectHello()
+            .call("redirect", [&](ts::Session& s) { s.reply(ts::BrokerReply::redirect("127.0.0.1", port.load())); })
+            .expectByte(1)
+            .accept();
+    script.expectHello()
+        .call("redirect", [&](ts::Session& s) { s.reply(ts::BrokerReply::redirect("127.0.0.1", port.load())); })
+        .expectClosed();
+    ts::Server server(std::move(script));
+    server.start();
+    port = server.port();
+    Outcome r = handshake(server.port());
+    EXPECT_FALSE(r.socket);
+    EXPECT_EQ(r.status, 10);
+    ts::Result result = server.wait();
+    EXPECT_TRUE(result.ok) << result.text();
+    EXPECT_EQ(result.hellos.size(), size_t(tBrokerHandshake::MaxHops + 1));
+}
+
+TEST(BrokerHandshake, ConnectFailureKeepsTheStatus) {
+    uint16_t closedPort = 0;
+    {
+        ts::Server server(ts::Script{}, ts::Server::Options{false, false});
+        server.start();
+        closedPort = server.port();
+    }
+    Outcome r = handshake(closedPort, 1, nullptr, nullptr, nullptr, 99);
+    EXPECT_FALSE(r.socket);
+    EXPECT_EQ(r.status, 99);
+}
+
+}  // namespace
