@@ -1,0 +1,153 @@
+#include "lib_base/getsys.h"
+
+#include "lib_base/assertion.h"
+#include "lib_base/picture.h"
+
+TGetSys::TGetSys() = default;
+
+TGetSys::~TGetSys() = default;
+
+void TGetSys::SetVar(void* buffer, char type) {
+    m_value = buffer;
+    m_type = type;
+    Rebuild();
+}
+
+void TGetSys::SetPicture(const char* text) {
+    m_pictureText = text ? text : "";
+    Rebuild();
+}
+
+void TGetSys::InitPicture(const char* text) {
+    m_pictureText = text ? text : "";
+    m_value = nullptr;
+}
+
+void TGetSys::SetDateFormat(const char* format, int pivot, bool fourDigit) {
+    m_dateFormat = format ? format : "";
+    if (pivot != 0) m_pivot = pivot;
+    m_fourDigit = fourDigit;
+}
+
+void TGetSys::SetMaskChar(char c) {
+    m_maskChar = c;
+    if (auto* s = dynamic_cast<TPictureString*>(m_picture.get())) s->SetMaskChar(c);
+}
+
+void TGetSys::SetKeepAccents(bool on) { m_keepAccents = on; }
+
+void TGetSys::SetPassword(bool on) {
+    m_password = on;
+    if (auto* s = dynamic_cast<TPictureString*>(m_picture.get())) s->SetPassword(on);
+}
+
+void TGetSys::SetDecimalMode(int mode) { m_decimalMode = mode; }
+
+void TGetSys::Rebuild() {
+    m_picture.reset();
+    if (!m_value) return;
+    std::unique_ptr<TPicture> p;
+    switch (m_type) {
+    case 'C': {
+        auto s = std::make_unique<TPictureString>();
+        s->SetMaskChar(m_maskChar);
+        s->SetKeepAccents(m_keepAccents);
+        s->SetPassword(m_password);
+        p = std::move(s);
+        break;
+    }
+    case 'D': {
+        auto d = std::make_unique<TPictureDate>();
+        d->SetDateFormat(m_dateFormat.c_str());
+        if (m_pivot != 0) d->SetPivot(m_pivot);
+        d->SetFourDigitYear(m_fourDigit);
+        p = std::move(d);
+        break;
+    }
+    case 'L':
+        p = std::make_unique<TPictureBool>();
+        break;
+    case 'N': {
+        auto n = std::make_unique<TPictureNumeric>();
+        n->SetDecimalMode(m_decimalMode);
+        p = std::move(n);
+        break;
+    }
+    default:
+        ThrowAssert("tgetsys", __LINE__, "invalid value type");
+    }
+    p->SetValue(m_value);
+    p->SetPicture(m_pictureText.c_str());
+    m_picture = std::move(p);
+}
+
+void TGetSys::GetValue(void* out, int size) {
+    if (m_picture) m_picture->GetValue(out, size);
+}
+
+void TGetSys::GetDisplayText(char* buffer, int size) {
+    if (m_picture) m_picture->GetDisplayText(buffer, size);
+}
+
+void TGetSys::GetRawText(AutoChar& out) {
+    if (m_picture) m_picture->GetRawText(out);
+}
+
+void TGetSys::InsertChar(char key, int& pos) {
+    if (m_picture) m_picture->InsertChar(key, pos);
+}
+
+void TGetSys::PutChar(char key, int& pos) {
+    if (m_picture) m_picture->PutChar(key, pos);
+}
+
+void TGetSys::DeleteChar(int& pos) {
+    if (m_picture) m_picture->DeleteChar(pos);
+}
+
+void TGetSys::BackSpace(int& pos) {
+    if (m_picture) m_picture->BackSpace(pos);
+}
+
+void TGetSys::GetHomePos(int& out) {
+    if (m_picture) m_picture->GetHomePos(out);
+}
+
+void TGetSys::GetEditText(char* buffer, int size) {
+    if (m_picture) m_picture->GetEditText(buffer, size);
+}
+
+void TGetSys::Clear() {
+    if (m_picture) m_picture->Clear();
+}
+
+int TGetSys::GetScrollWidth() const {
+    if (auto* s = dynamic_cast<TPictureString*>(m_picture.get())) return s->ScrollWidth();
+    return 0;
+}
+
+int TGetSys::GetLength() const {
+    if (!m_picture) return 0;
+    if (auto* n = dynamic_cast<TPictureNumeric*>(m_picture.get())) return n->PointPosition();
+    return m_picture->Length();
+}
+
+bool TGetSys::IsFull() const {
+    if (!m_picture) return true;
+    if (auto* s = dynamic_cast<TPictureString*>(m_picture.get())) {
+        if (!s->RightToLeft()) return true;
+        TMask* first = s->FirstEditable();
+        return first && !first->IsBlank();
+    }
+    if (auto* n = dynamic_cast<TPictureNumeric*>(m_picture.get())) {
+        if (n->FirstDigitFilled()) return true;
+        return n->PointPosition() < n->Length() && !n->HasLeftFunction();
+    }
+    return true;
+}
+
+char TGetSys::GetDecimalPoint() const {
+    auto* n = dynamic_cast<TPictureNumeric*>(m_picture.get());
+    if (!n) return 0;
+    return n->EApplied() && (n->DecimalMode() == 0 || n->DecimalMode() == 2) ? ',' : '.';
+}

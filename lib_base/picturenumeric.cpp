@@ -1,0 +1,438 @@
+// Numeric pictures: calculator-style entry of a double.
+#include "lib_base/assertion.h"
+#include "lib_base/cformat.h"
+#include "lib_base/generalfunc.h"
+#include "lib_base/picture.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kMaxDigits = 50;       // the digit texts of a number
+constexpr int kMaxFormatDigits = 30; // what formatDigits can give
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number in a text such as "123.4" (the C notation, whatever the process locale).
+double parseNumber(const char* text) {
+    const char* end = text + std::strlen(text);
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(text, end, value);
+    (void)ptr;
+    return ec == std::errc() ? value : 0.0;
+}
+
+[[noreturn]] void tooManyDigits(int line) { ThrowAssert("tpicturenumeric", line, "AutoChar operator[]", 1); }
+
+} // namespace
+
+TPictureNumeric::TPictureNumeric() : TPicture("9#") {}
+
+void TPictureNumeric::ParseFunction(char letter, int) {
+    switch (letter) {
+    case 'X': m_xFlag = true; break;
+    case '(': m_openFlag = true; break;
+    case ')': m_closeFlag = true; break;
+    case 'C': m_cFlag = true; break;
+    case '<': m_leftFlag = true; break;
+    default: break;
+    }
+}
+
+void TPictureNumeric::Parse() {
+    m_xFlag = m_openFlag = m_closeFlag = m_cFlag = m_leftFlag = false;
+    TPicture::Parse();
+    if (m_length == 0) {
+        tString t;
+        const double* v = static_cast<const double*>(m_value);
+        if (v && std::isfinite(*v)) {
+            char text[kMaxDigits + 1];
+            const int n = cSnprintf(text, sizeof text, "%.*f", m_decimals, *v);
+            if (n < 0 || n > kMaxDigits)
+                ThrowAssert("tpicturenumeric", __LINE__, "Number of digits is greater than 50", 1);
+            int len = n;
+            if (std::strchr(text, '.')) {
+                while (len > 0 && text[len - 1] == '0') --len;
+                if (len > 0 && text[len - 1] == '.') --len;
+            }
+            for (int i = 0; i < len; ++i) t += text[i] == '.' ? '.' : '9';
+        } else {
+            t = "99999999999999";
+        }
+        SetTemplate(t);
+    }
+    const char* dot = std::strchr(m_template.c_str(), '.');
+    m_point = dot ? static_cast<int>(dot - m_template.c_str()) : m_length;
+}
+
+void TPictureNumeric::CreateCells(int n) {
+    for (int i = 0; i < n; ++i) m_cells.Add(new TMaskNumeric);
+}
+
+void TPictureNumeric::Build() {
+    TPicture::Build();
+    for (int i = 0; i < m_length; ++i) {
+        TMask* c = m_cells[i];
+        if (i > m_point && c->tmpl == '.') c->editable = true; // a second point is a digit cell
+        if (i > m_point) c->fill = m_zFlag ? ' ' : '0';
+        static_cast<TMaskNumeric*>(c)->point = m_point;
+    }
+    RelinkNeighbours();
+    TMask* first = FirstEditable();
+    m_firstEditable = first ? first->index : -1;
+    m_decimals = m_point < m_length ? m_length - m_point - 1 : 0;
+}
+
+TMask* TPictureNumeric::EditableAtOrBefore(int i) const {
+    if (i >= m_length) i = m_length - 1;
+    if (i < 0) return nullptr;
+    TMask* c = m_cells[i];
+    return c->editable ? c : c->prev;
+}
+
+bool TPictureNumeric::IsOverflow(double magnitude) const {
+    int cells = 0;
+    for (int i = 0; i < m_point && i < m_length; ++i)
+        if (m_cells[i]->editable) ++cells;
+    double limit = std::pow(10.0, cells);
+    if (m_negative) limit /= 10;
+    return magnitude >= limit;
+}
+
+bool TPictureNumeric::FirstDigitFilled() const {
+    if (m_firstEditable < 0 || m_firstEditable >= m_length) return false;
+    TMask* c = m_cells[m_firstEditable];
+    if (m_negative) c = c->next;
+    return c && !c->IsBlank();
+}
+
+void TPictureNumeric::LoadValue() {
+    for (int i = 0; i < m_length; ++i) {
+        TMask* c = m_cells[i];
+        c->ch = ' ';
+        c->entered = false;
+        c->insertLeft = false;
+    }
+    m_overflow = false;
+    m_negative = false;
+    m_empty = true;
+    m_loaded = 0;
+    if (!m_value) return;
+    double v = 0;
+    std::memcpy(&v, m_value, sizeof v);
+    m_loaded = v;
+    if (!std::isfinite(v)) {
+        m_overflow = true;
+        return;
+    }
+    // The sign is kept in the picture; the caller's value stays as it is.
+    m_negative = v < 0;
+    if (m_negative) v = -v;
+    if (IsOverflow(v)) {
+        m_overflow = true;
+        return;
+    }
+    v = roundNumber(v);
+
+    std::string text = "0";
+    if (v != 0) {
+        // Past 29 significant positions a double has only zeros to give.
+        const int estimate = static_cast<int>(std::floor(std::log10(v))) + 1;
+        int decimals = m_decimals;
+        if (decimals > kMaxFormatDigits - 1 - estimate) decimals = std::max(0, kMaxFormatDigits - 1 - estimate);
+        char buf[64];
+        int point = 0, sign = 0;
+        formatDigits(v, decimals, &point, &sign, buf, sizeof buf);
+        std::string d = buf;
+        while (!d.empty() && d.back() == ' ') d.pop_back();
+        while (!d.empty() && d.front() == ' ') d.erase(d.begin());
+        if (static_cast<int>(d.size()) >= kMaxFormatDigits || point > static_cast<int>(d.size())) tooManyDigits(__LINE__);
+        if (point <= 0) text = "0." + std::string(static_cast<size_t>(-point), '0') + d;
+        else text = d.substr(0, static_cast<size_t>(point)) + "." + d.substr(static_cast<size_t>(point));
+        while (text.back() == '0' && text.find('.') != std::string::npos) text.pop_back();
+        if (text.back() == '.') text.pop_back();
+        if (text.empty()) text = "0";
+    }
+    const size_t dot = text.find('.');
+    const std::string intDigits = text.substr(0, dot);
+    const std::string decDigits = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+
+    int room = 0;
+    for (int i = 0; i < m_point && i < m_length; ++i)
+        if (m_cells[i]->editable) ++room;
+    if (m_negative && room > 0) --room;
+    if (intDigits != "0" && static_cast<int>(intDigits.size()) > room) {
+        // Rounding carried the number past the integer cells (999.996 in 999.99).
+        m_overflow = true;
+        return;
+    }
+    if (TMask* last = m_point > 0 ? EditableAtOrBefore(m_point - 1) : nullptr) {
+        if (intDigits != "0" || room > 0) {
+            for (char c : intDigits) {
+                int p = last->index;
+                last->InsertChar(c, p);
+                last->entered = false;
+            }
+        }
+    }
+    for (int i = 0; i < m_length; ++i) m_cells[i]->entered = false;
+    TMask* cell = nullptr;
+    if (m_point + 1 < m_length) {
+        cell = m_cells[m_point + 1];
+        if (!cell->editable) cell = cell->next;
+    }
+    for (char c : decDigits) {
+        if (!cell) break;
+        cell->ch = c;
+        cell = cell->next;
+    }
+    m_empty = false;
+}
+
+bool TPictureNumeric::DigitText(char* out, int size) const {
+    int n = 0;
+    for (int i = 0; i < m_length; ++i) {
+        if (i == m_point) {
+            if (n >= kMaxDigits || n >= size - 1) return false;
+            out[n++] = '.';
+        }
+        TMask* c = m_cells[i];
+        if (!c->editable || c->IsBlank()) continue;
+        if (n >= kMaxDigits || n >= size - 1) return false;
+        out[n++] = c->ch;
+    }
+    out[n] = 0;
+    return true;
+}
+
+void TPictureNumeric::GetValue(void* out, int size) {
+    double r = 0;
+    if (m_overflow) {
+        r = m_loaded; // nothing was typed over the value that did not fit
+    } else if (!m_empty) {
+        char text[kMaxDigits + 1];
+        if (!DigitText(text, sizeof text)) tooManyDigits(__LINE__);
+        r = parseNumber(text);
+        if (m_negative) r = -r;
+    }
+    if (out && size >= static_cast<int>(sizeof r)) std::memcpy(out, &r, sizeof r);
+}
+
+void TPictureNumeric::ClearNumber() {
+    for (int i = 0; i < m_length; ++i) {
+        TMask* c = m_cells[i];
+        if (!c->editable) continue;
+        c->ch = ' ';
+        c->entered = false;
+    }
+    m_empty = true;
+}
+
+void TPictureNumeric::Normalize() {
+    std::string digits;
+    bool leading = true;
+    for (int i = 0; i < m_point && i < m_length; ++i) {
+        TMask* c = m_cells[i];
+        if (!c->editable || c->IsBlank()) continue;
+        if (leading && c->ch == '0' && !m_nFlag && !m_zFlag) continue;
+        leading = false;
+        digits += c->ch;
+    }
+    for (int i = 0; i < m_point && i < m_length; ++i) {
+        TMask* c = m_cells[i];
+        if (c->editable) c->ch = ' ';
+    }
+    if (m_zFlag && digits.empty()) {
+        bool significant = false;
+        for (int i = m_point + 1; i < m_length; ++i) {
+            TMask* c = m_cells[i];
+            if (c->editable && isDigit(c->ch) && c->ch > '0') significant = true;
+        }
+        if (!significant)
+            for (int i = m_point + 1; i < m_length; ++i)
+                if (m_cells[i]->editable) m_cells[i]->ch = ' ';
+    }
+    TMask* c = m_point > 0 ? EditableAtOrBefore(m_point - 1) : nullptr;
+    for (size_t j = digits.size(); j > 0 && c; --j, c = c->prev) c->ch = digits[j - 1];
+    if (!m_zFlag && m_point > 0 && m_point - 1 < m_length) {
+        TMask* before = m_cells[m_point - 1];
+        if (before->editable && before->IsBlank()) before->ch = '0';
+    }
+}
+
+void TPictureNumeric::InsertChar(char key, int& pos) {
+    m_overflow = false;
+    if (m_leftFlag) pos = m_length - 1;
+    if (pos >= m_length) {
+        if (m_point == m_length && pos == m_length) pos = m_length - 1;
+        else return;
+    }
+    if (pos < 0) return;
+    if (key == ',' || key == '.') {
+        if (m_point < m_length) {
+            Normalize();
+            pos = m_point + 1;
+            if (m_zFlag && m_point > 0) {
+                TMask* before = m_cells[m_point - 1];
+                if (before->editable && before->IsBlank()) before->ch = '0';
+            }
+        }
+        return;
+    }
+    if (key == '-') {
+        m_negative = !m_negative;
+        ClearNumber();
+        GetHomePos(pos);
+        return;
+    }
+    if (!isDigit(key)) return;
+    if (m_firstEditable < 0 || m_firstEditable >= m_length)
+        ThrowAssert("tpicturenumeric", __LINE__, "invalid first editable cell");
+    const int first = m_firstEditable + (m_negative ? 1 : 0);
+    if (pos < first) pos = first;
+    if (pos >= m_length) return;
+
+    const bool hasPoint = m_point < m_length;
+    const bool atPoint = hasPoint ? pos == m_point : pos == m_length - 1;
+    if (atPoint || m_leftFlag) {
+        TMask* target = m_leftFlag ? EditableAtOrBefore(pos) : EditableAtOrBefore(hasPoint ? m_point - 1 : m_length - 1);
+        if (!target) return;
+        if (FirstDigitFilled() && !target->IsBlank()) {
+            pos = m_length; // full
+            return;
+        }
+        int p = target->index;
+        target->InsertChar(key, p);
+        pos = p;
+    } else {
+        m_cells[pos]->PutChar(key, pos, false);
+    }
+    if (m_zFlag)
+        for (int i = std::max(pos, m_point + 1); i < m_length; ++i) {
+            TMask* c = m_cells[i];
+            if (c->editable && c->IsBlank()) c->ch = '0';
+        }
+    m_empty = false;
+}
+
+void TPictureNumeric::DeleteChar(int& pos) {
+    TPicture::DeleteChar(pos);
+    if (pos == 0) m_negative = false;
+}
+
+void TPictureNumeric::GetHomePos(int& out) {
+    int i;
+    if (m_point == 0) i = 1;
+    else if (m_point < m_length) i = m_point - 1;
+    else i = m_length - 1;
+    if (i < 0 || i >= m_length) {
+        out = m_length > 0 ? m_length - 1 : 0;
+        return;
+    }
+    TMask* c = m_cells[i];
+    if (c->editable) out = i;
+    else if (c->prev) out = c->prev->index;
+    else out = m_length - 1;
+}
+
+void TPictureNumeric::ApplyFunction(char letter, char* buffer) {
+    if (letter != 'E') return;
+    m_eApplied = true;
+    if (m_decimalMode != 0 && m_decimalMode != 2) return;
+    for (char* p = buffer; *p; ++p) {
+        if (*p == ',') *p = m_decimalMode == 0 ? '.' : ' ';
+        else if (*p == '.') *p = ',';
+    }
+}
+
+void TPictureNumeric::BuildDisplay(char* buffer, int size) {
+    if (!buffer || size <= 0) return;
+    const int n = std::min(m_length, size - 1);
+    if (m_overflow) {
+        for (int i = 0; i < n; ++i) buffer[i] = m_cells[i]->editable ? '*' : m_cells[i]->tmpl;
+        buffer[n] = 0;
+        for (int i = 0; i < m_length; ++i)
+            if (m_cells[i]->editable) m_cells[i]->ch = ' ';
+        ApplyFunctions(buffer);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        TMask* c = m_cells[i];
+        buffer[i] = c->editable ? c->GetChar() : c->tmpl;
+    }
+    buffer[n] = 0;
+    int start = 0;
+    if (m_negative && n > 0) {
+        buffer[0] = '-';
+        start = 1;
+    }
+    // Integer part: only the digits and the separators between them show.
+    const int intEnd = std::min(m_point, n);
+    int firstDigit = intEnd;
+    for (int i = start; i < intEnd; ++i)
+        if (m_cells[i]->editable && !m_cells[i]->IsBlank()) {
+            firstDigit = i;
+            break;
+        }
+    for (int i = start; i < firstDigit; ++i) {
+        TMask* c = m_cells[i];
+        if ((c->editable && c->IsBlank()) || c->tmpl == ',') buffer[i] = ' ';
+    }
+    // Decimal part.
+    bool intDigit = false, decDigit = false;
+    for (int i = 0; i < m_length; ++i) {
+        TMask* c = m_cells[i];
+        if (!c->editable || c->IsBlank()) continue;
+        if (i < m_point) intDigit = true;
+        else decDigit = true;
+    }
+    for (int i = m_point + 1; i < n; ++i) {
+        TMask* c = m_cells[i];
+        if (c->editable && c->IsBlank()) buffer[i] = (m_zFlag && !intDigit && !decDigit) ? ' ' : '0';
+    }
+    if (decDigit && !intDigit && m_point < m_length && m_point - 1 >= start && m_point - 1 < n) buffer[m_point - 1] = '0';
+    ApplyFunctions(buffer);
+}
+
+void TPictureNumeric::GetDisplayText(char* buffer, int size) { BuildDisplay(buffer, size); }
+
+void TPictureNumeric::GetEditText(char* buffer, int size) {
+    if (!m_overflow) {
+        Normalize();
+        if (m_negative) {
+            char text[kMaxDigits + 1];
+            if (DigitText(text, sizeof text) && parseNumber(text) == 0) m_negative = false;
+        }
+    }
+    BuildDisplay(buffer, size);
+    if (m_overflow || !buffer || size <= 0) return;
+    int len = static_cast<int>(std::strlen(buffer));
+    auto append = [&](const char* s) {
+        for (; *s && len < size - 1; ++s) buffer[len++] = *s;
+        buffer[len] = 0;
+    };
+    auto floating = [&](char sign) {
+        int f = 0;
+        while (f < len && buffer[f] == ' ') ++f;
+        if (f > 0) buffer[f - 1] = sign;
+    };
+    if (!m_negative) {
+        if (m_cFlag) append(" CR");
+        return;
+    }
+    if (len > 0 && buffer[0] == '-') buffer[0] = ' ';
+    if (m_openFlag) {
+        if (len > 0) buffer[0] = '(';
+        append(")");
+    } else if (m_closeFlag) {
+        floating('(');
+        append(")");
+    } else if (!m_xFlag) {
+        floating('-');
+    } else {
+        append(" DB");
+    }
+}

@@ -1,0 +1,265 @@
+// Character pictures.
+#include "lib_base/appseam.h"
+#include "lib_base/assertion.h"
+#include "lib_base/memory.h"
+#include "lib_base/picture.h"
+
+#include <cstring>
+
+namespace {
+
+const char* const kStringChars = "Xx#AaNn9!";
+constexpr char kInputFill = static_cast<char>(0xB7); // shown in the empty cells of an 'I' field
+constexpr int kMaxInputTemplate = 540;
+constexpr int kMaxScrollDigits = 5;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value text with every "@<n>" written out as n "@" (a bare "@" stays one).
+tString expandInputTemplate(const char* v) {
+    tString out;
+    for (const char* p = v; *p;) {
+        if (*p != '@' || !isDigit(p[1])) {
+            out += *p++;
+        } else {
+            ++p;
+            long n = 0;
+            while (isDigit(*p)) {
+                if (n <= kMaxInputTemplate) n = n * 10 + (*p - '0');
+                ++p;
+            }
+            if (n > kMaxInputTemplate - out.Length())
+                ThrowAssert("tpicturestring", __LINE__, "AutoChar operator[]", 1);
+            for (long i = 0; i < n; ++i) out += '@';
+        }
+        if (out.Length() > kMaxInputTemplate) ThrowAssert("tpicturestring", __LINE__, "AutoChar operator[]", 1);
+    }
+    return out;
+}
+
+} // namespace
+
+TPictureString::TPictureString() : TPicture(kStringChars) {}
+
+unsigned char TPictureString::RemoveAccent(unsigned char c) {
+    if (c >= 0xC0 && c <= 0xC3) return 'A';
+    if (c == 0xC7) return 'C';
+    if (c >= 0xC8 && c <= 0xCA) return 'E';
+    if (c >= 0xCC && c <= 0xCE) return 'I';
+    if (c == 0xD1) return 'N';
+    if (c >= 0xD2 && c <= 0xD5) return 'O';
+    if (c >= 0xD9 && c <= 0xDB) return 'U';
+    if (c >= 0xE0 && c <= 0xE3) return 'a';
+    if (c == 0xE7) return 'c';
+    if (c >= 0xE8 && c <= 0xEA) return 'e';
+    if (c >= 0xEC && c <= 0xEE) return 'i';
+    if (c == 0xF1) return 'n';
+    if (c >= 0xF2 && c <= 0xF5) return 'o';
+    if (c >= 0xF9 && c <= 0xFB) return 'u';
+    return c;
+}
+
+unsigned char TPictureString::UpperCase(unsigned char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+    if (c < 0x80) return c;
+    switch (threadCodePage()) {
+    case CodePageCyrillic:
+        if (c >= 0xE0) return static_cast<unsigned char>(c - 0x20);
+        switch (c) {
+        case 0x83: return 0x81;
+        case 0x90: return 0x80;
+        case 0x9A: return 0x8A;
+        case 0x9C: return 0x8C;
+        case 0x9D: return 0x8D;
+        case 0x9E: return 0x8E;
+        case 0x9F: return 0x8F;
+        case 0xA2: return 0xA1;
+        case 0xB3: return 0xB2;
+        case 0xB4: return 0xA5;
+        case 0xB8: return 0xA8;
+        case 0xBA: return 0xAA;
+        case 0xBC: return 0xA3;
+        case 0xBE: return 0xBD;
+        case 0xBF: return 0xAF;
+        default: return c;
+        }
+    case CodePageUtf8:
+        // Bytes of multi-byte letters are left alone: changing one would break the letter.
+        return c;
+    default:
+        if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
+        switch (c) {
+        case 0x9A: return 0x8A;
+        case 0x9C: return 0x8C;
+        case 0x9E: return 0x8E;
+        case 0xFF: return 0x9F;
+        default: return c;
+        }
+    }
+}
+
+char TPictureString::ConvertKey(char c) const {
+    if (m_password) return c == ' ' || c == 0 ? c : 'x';
+    if (m_keepAccents) return c;
+    const int cp = threadCodePage();
+    // cp1251 letters live where the Latin accents are; UTF-8 letters span several bytes.
+    if (cp == CodePageCyrillic || cp == CodePageUtf8) return c;
+    return static_cast<char>(RemoveAccent(static_cast<unsigned char>(c)));
+}
+
+void TPictureString::Parse() {
+    m_rFlag = m_iFlag = m_sFlag = m_leftFlag = false;
+    m_scrollWidth = 0;
+    m_startEmpty = false;
+    m_fill = ' ';
+    SetTemplateChars(kStringChars);
+    TPicture::Parse();
+    if (m_length > 0) return;
+    const char* v = m_value ? static_cast<const char*>(m_value) : "";
+    if (m_iFlag && std::strchr(v, '@')) {
+        SetTemplate(expandInputTemplate(v));
+        m_startEmpty = true;
+    } else {
+        SetTemplate(tString(static_cast<int>(std::strlen(v)), 'X'));
+        SetTemplateChars(kStringChars);
+    }
+}
+
+void TPictureString::ParseFunction(char letter, int position) {
+    switch (letter) {
+    case '<':
+        m_leftFlag = true;
+        break;
+    case 'I':
+        m_iFlag = true;
+        SetTemplateChars("@");
+        m_fill = kInputFill;
+        break;
+    case 'R':
+        m_rFlag = true;
+        break;
+    case 'S': {
+        m_sFlag = true;
+        const char* p = m_picture.c_str() + position + 1;
+        int digits = 0;
+        int width = 0;
+        for (; isDigit(p[digits]); ++digits) {
+            if (digits == kMaxScrollDigits) ThrowAssert("tpicturestring", __LINE__, "AutoChar overrun", 1);
+            width = width * 10 + (p[digits] - '0');
+        }
+        m_scrollWidth = width;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TPictureString::ApplyFunction(char letter, char* buffer) {
+    if (letter != '!') return;
+    for (char* p = buffer; *p; ++p) *p = static_cast<char>(UpperCase(static_cast<unsigned char>(*p)));
+    for (int i = 0; i < m_length; ++i) {
+        TMask* c = m_cells[i];
+        c->ch = static_cast<char>(UpperCase(static_cast<unsigned char>(c->ch)));
+    }
+}
+
+void TPictureString::CreateCells(int n) {
+    for (int i = 0; i < n; ++i) m_cells.Add(new TMaskString);
+}
+
+void TPictureString::LoadValue() {
+    for (int i = 0; i < m_length; ++i) {
+        TMask* c = m_cells[i];
+        c->ch = ' ';
+        c->entered = false;
+        c->insertLeft = false;
+    }
+    m_rebuildPending = false;
+    if (!m_value || m_startEmpty) return;
+    const char* v = static_cast<const char*>(m_value);
+    if (m_rFlag || m_iFlag) {
+        TMask* cell = FirstEditable();
+        for (const char* p = v; *p && cell; ++p, cell = cell->next) cell->ch = ConvertKey(*p);
+    } else {
+        for (int i = 0; i < m_length && v[i]; ++i)
+            if (m_cells[i]->editable) m_cells[i]->ch = ConvertKey(v[i]);
+    }
+}
+
+void TPictureString::GetValue(void* out, int size) {
+    char* o = static_cast<char*>(out);
+    if (!o || size <= 0) return;
+    int n = 0;
+    for (int i = 0; i < m_length && n < size - 1; ++i) {
+        TMask* c = m_cells[i];
+        if (c->editable) {
+            char ch = c->GetChar();
+            if (m_iFlag && ch == kInputFill) ch = ' ';
+            o[n++] = ch;
+        } else if (!m_rFlag) {
+            o[n++] = c->tmpl;
+        }
+    }
+    o[n] = 0;
+}
+
+void TPictureString::GetDisplayText(char* buffer, int size) {
+    TPicture::GetDisplayText(buffer, size);
+    if (!m_maskChar || !buffer || size <= 0) return;
+    const int last = LastEnteredCell();
+    for (int i = 0; buffer[i]; ++i)
+        if (i <= last || buffer[i] != ' ') buffer[i] = m_maskChar;
+}
+
+void TPictureString::TypeKey(char key, int& pos, bool insert) {
+    const char k = ConvertKey(key);
+    // Right-to-left entry: a cursor at the end of the field types into the last cell.
+    if (m_leftFlag && pos >= m_length) GetHomePos(pos);
+    if (pos < 0 || pos >= m_length) return;
+    if (m_sFlag) m_rebuildPending = true;
+    TMask* cell = m_cells[pos];
+    if (m_leftFlag) {
+        if (TMask* target = cell->editable ? cell : cell->next) target->insertLeft = true;
+        cell->InsertChar(k, pos);
+    } else if (insert && !m_maskChar) {
+        cell->InsertChar(k, pos);
+    } else {
+        cell->PutChar(k, pos, true);
+    }
+}
+
+void TPictureString::InsertChar(char key, int& pos) { TypeKey(key, pos, true); }
+
+void TPictureString::PutChar(char key, int& pos) { TypeKey(key, pos, false); }
+
+void TPictureString::GetHomePos(int& out) {
+    if (!m_leftFlag) {
+        TPicture::GetHomePos(out);
+        return;
+    }
+    out = m_length > 0 ? m_length - 1 : 0;
+    if (m_length == 0) return;
+    TMask* last = m_cells[m_length - 1];
+    if (last->editable) out = last->index;
+    else if (last->prev) out = last->prev->index;
+}
+
+void TPictureString::GetEditText(char* buffer, int size) {
+    if (m_rebuildPending && !m_startEmpty) {
+        // Rebuilt from the field's own value: the shown text would carry masks and literals.
+        AutoChar value(m_length + 1, __FILE__, __LINE__);
+        GetValue(value.data(), value.size());
+        struct Restore {
+            void*& slot;
+            void* saved;
+            ~Restore() { slot = saved; }
+        } restore{m_value, m_value};
+        m_value = value.data();
+        m_rebuildPending = false;
+        Build();
+        LoadValue();
+    }
+    m_rebuildPending = false;
+    GetDisplayText(buffer, size);
+}
