@@ -198,7 +198,7 @@ void TPicture::Parse() {
         const char* letters = p;
         while (*p && *p != ' ') ++p;
         m_functionStart = static_cast<int>(letters - text);
-        m_functions = tString(letters, static_cast<int>(p - letters));
+        m_functions = tString(letters, static_cast<int>(p - letters) + 1);
         while (*p == ' ') ++p;
         t = p;
         t.RTrim();

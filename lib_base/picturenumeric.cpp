@@ -304,6 +304,14 @@ void TPictureNumeric::InsertChar(char key, int& pos) {
             pos = m_length; // full
             return;
         }
+        // Leading zeros take no room: a loaded 0 gives way to the first digit typed.
+        if (!m_nFlag)
+            for (int i = 0; i < m_point && i < m_length; ++i) {
+                TMask* c = m_cells[i];
+                if (!c->editable || c->IsBlank()) continue;
+                if (c->ch != '0') break;
+                c->ch = ' ';
+            }
         int p = target->index;
         target->InsertChar(key, p);
         pos = p;

@@ -120,7 +120,7 @@ void TPictureString::Parse() {
         SetTemplate(expandInputTemplate(v));
         m_startEmpty = true;
     } else {
-        SetTemplate(tString(static_cast<int>(std::strlen(v)), 'X'));
+        SetTemplate(tString(static_cast<int>(std::strlen(v)) + 1, 'X'));
         SetTemplateChars(kStringChars);
     }
 }
