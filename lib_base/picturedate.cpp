@@ -49,9 +49,10 @@ void TPictureDate::Parse() {
     m_eFlag = false;
     TPicture::Parse();
 
+    // f: the format with the field letters upper-cased; other characters as written.
     std::string f = m_format.c_str();
     for (char& c : f)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c == 'd' || c == 'm' || c == 'y') c = static_cast<char>(c - 'a' + 'A');
     int years = 0;
     for (char c : f) years += c == 'Y';
     if (years > 2) {

@@ -27,6 +27,36 @@ double parseNumber(const char* text) {
 
 [[noreturn]] void tooManyDigits(int line) { ThrowAssert("tpicturenumeric", line, "AutoChar operator[]", 1); }
 
+// The digits of a rounded positive number with at most `decimals` decimals, trailing zeros and a
+// bare point removed: "12.5", "0.05", "1000".
+std::string numberText(double v, int decimals) {
+    if (v == 0) return "0";
+    const int estimate = static_cast<int>(std::floor(std::log10(v))) + 1;
+    if (estimate > 17) {
+        // A whole number (no double this large has a fraction): its exact digits, up to the 50
+        // the picture can hold.
+        char whole[400];
+        const int n = cSnprintf(whole, sizeof whole, "%.0f", v);
+        if (n < 0 || n > kMaxDigits) tooManyDigits(__LINE__);
+        return whole;
+    }
+    // formatDigits gives at most 30 digits; past them a double has only zeros to give.
+    if (decimals > kMaxFormatDigits - 1 - estimate) decimals = std::max(0, kMaxFormatDigits - 1 - estimate);
+    char buf[64];
+    int point = 0, sign = 0;
+    formatDigits(v, decimals, &point, &sign, buf, sizeof buf);
+    std::string d = buf;
+    while (!d.empty() && d.back() == ' ') d.pop_back();
+    while (!d.empty() && d.front() == ' ') d.erase(d.begin());
+    if (static_cast<int>(d.size()) >= kMaxFormatDigits || point > static_cast<int>(d.size())) tooManyDigits(__LINE__);
+    std::string text;
+    if (point <= 0) text = "0." + std::string(static_cast<size_t>(-point), '0') + d;
+    else text = d.substr(0, static_cast<size_t>(point)) + "." + d.substr(static_cast<size_t>(point));
+    while (text.back() == '0' && text.find('.') != std::string::npos) text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text.empty() ? "0" : text;
+}
+
 } // namespace
 
 TPictureNumeric::TPictureNumeric() : TPicture("9#") {}
@@ -137,25 +167,7 @@ void TPictureNumeric::LoadValue() {
     }
     v = roundNumber(v);
 
-    std::string text = "0";
-    if (v != 0) {
-        // Past 29 significant positions a double has only zeros to give.
-        const int estimate = static_cast<int>(std::floor(std::log10(v))) + 1;
-        int decimals = m_decimals;
-        if (decimals > kMaxFormatDigits - 1 - estimate) decimals = std::max(0, kMaxFormatDigits - 1 - estimate);
-        char buf[64];
-        int point = 0, sign = 0;
-        formatDigits(v, decimals, &point, &sign, buf, sizeof buf);
-        std::string d = buf;
-        while (!d.empty() && d.back() == ' ') d.pop_back();
-        while (!d.empty() && d.front() == ' ') d.erase(d.begin());
-        if (static_cast<int>(d.size()) >= kMaxFormatDigits || point > static_cast<int>(d.size())) tooManyDigits(__LINE__);
-        if (point <= 0) text = "0." + std::string(static_cast<size_t>(-point), '0') + d;
-        else text = d.substr(0, static_cast<size_t>(point)) + "." + d.substr(static_cast<size_t>(point));
-        while (text.back() == '0' && text.find('.') != std::string::npos) text.pop_back();
-        if (text.back() == '.') text.pop_back();
-        if (text.empty()) text = "0";
-    }
+    const std::string text = numberText(v, m_decimals);
     const size_t dot = text.find('.');
     const std::string intDigits = text.substr(0, dot);
     const std::string decDigits = dot == std::string::npos ? std::string() : text.substr(dot + 1);

@@ -288,3 +288,277 @@ INSTANTIATE_TEST_SUITE_P(Table, DatePictures, ::testing::ValuesIn(kDateCases), [
 });
 
 } // namespace
+
+namespace {
+
+std::string displayOf(TGetSys& get) {
+    char buf[1024] = "";
+    get.GetDisplayText(buf, sizeof buf);
+    return buf;
+}
+
+// The text of the assertion a call raises, "" when it raises none.
+template <class F>
+std::string assertionOf(F&& f) {
+    try {
+        f();
+    } catch (const tAssertException& e) {
+        return e.text() ? e.text() : "";
+    }
+    return "";
+}
+
+// What the edit field asks of the field besides typing: length, fullness, decimal point, scroll
+// width, the raw characters.
+TEST(GetSys, FieldQueries) {
+    char text[64] = "";
+    double number = 0;
+    struct Case {
+        char type;
+        const char* picture;
+        double value;
+        const char* keys;
+        int length;
+        bool full;
+        char point;
+        int scroll;
+    } cases[] = {
+        {'C', "99/99", 0, "", 5, true, 0, 0},
+        {'C', "@S12 XXXX", 0, "", 4, true, 0, 12},
+        {'C', "@< XXX", 0, "", 3, false, 0, 0},
+        {'C', "@< XXX", 0, "abc", 3, true, 0, 0},
+        {'N', "999.99", 12.5, "", 3, true, 0 + '.', 0},
+        {'N', "999", 12, "", 3, false, '.', 0},
+        {'N', "999", 123, "", 3, true, '.', 0},
+        {'N', "@< 999.99", 0, "", 3, false, '.', 0},
+        {'N', "99,999", 1234, "", 6, false, '.', 0},
+        {'N', "@E 9,999.99", 1234.5, "", 5, true, ',', 0},
+        {'D', "", 0, "", 8, true, 0, 0},
+        {'L', "Y", 0, "", 1, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.type) + " " + c.picture + " " + c.keys);
+        std::strcpy(text, "");
+        number = c.value;
+        TGetSys get;
+        get.SetVar(c.type == 'C' || c.type == 'L' ? static_cast<void*>(text) : static_cast<void*>(&number), c.type);
+        get.SetPicture(c.picture);
+        run(get, c.keys);
+        EXPECT_EQ(get.GetLength(), c.length);
+        EXPECT_EQ(get.IsFull(), c.full);
+        EXPECT_EQ(get.GetDecimalPoint(), c.point);
+        EXPECT_EQ(get.GetScrollWidth(), c.scroll);
+    }
+
+    // Decimal mode 1 keeps the point even with 'E'.
+    number = 1.5;
+    TGetSys get;
+    get.SetDecimalMode(1);
+    get.SetVar(&number, 'N');
+    get.SetPicture("@E 9,999.99");
+    displayOf(get);
+    EXPECT_EQ(get.GetDecimalPoint(), '.');
+
+    // Raw text: the editable cells only.
+    std::strcpy(text, "1234567890");
+    TGetSys phone;
+    phone.SetVar(text, 'C');
+    phone.SetPicture("@R (999) 999-9999");
+    AutoChar raw(32, __FILE__, __LINE__);
+    phone.GetRawText(raw);
+    EXPECT_STREQ(raw.data(), "1234567890");
+    AutoChar shortRaw(4, __FILE__, __LINE__);
+    phone.GetRawText(shortRaw);
+    EXPECT_STREQ(shortRaw.data(), "123");
+}
+
+// Settings reach the picture when they should: the mask and password flags at once, the others at
+// the next rebuild; InitPicture unbinds the value until the next SetVar.
+TEST(GetSys, SettingsAndRebuilds) {
+    char text[16] = "abc";
+    TGetSys get;
+    EXPECT_EQ(displayOf(get), "") << "nothing bound: nothing shown";
+    int pos = 3;
+    get.InsertChar('x', pos);
+    EXPECT_EQ(pos, 3);
+    EXPECT_TRUE(get.IsFull());
+
+    get.SetVar(text, 'C');
+    get.SetPicture("XXX");
+    get.SetMaskChar('#');
+    EXPECT_EQ(displayOf(get), "###");
+    get.SetMaskChar(0);
+    get.SetPassword(true);
+    get.Rebuild();
+    EXPECT_EQ(displayOf(get), "xxx");
+    get.SetPassword(false);
+    get.SetKeepAccents(true);
+    std::strcpy(text, "\xE9t\xE9");
+    get.Rebuild();
+    EXPECT_EQ(displayOf(get), "\xE9t\xE9");
+
+    get.InitPicture("@!");
+    EXPECT_EQ(get.Picture(), get.Picture()); // still the old picture until the next rebuild
+    get.Rebuild();
+    EXPECT_EQ(get.Picture(), nullptr) << "InitPicture unbinds the value";
+    get.SetVar(text, 'C');
+    EXPECT_EQ(displayOf(get), "\xC9T\xC9");
+
+    // The date pivot set by the field, and the date base of program language 2.
+    double date = 0;
+    TGetSys day;
+    day.SetDateFormat("dd/mm/yy", 2000, false);
+    day.SetVar(&date, 'D');
+    run(day, "010155");
+    double out = 0;
+    day.GetValue(&out, sizeof out);
+    int y = 0, m = 0, d = 0;
+    decodeDate(out, y, m, d);
+    EXPECT_EQ(y, 2055);
+
+    EXPECT_EQ(assertionOf([&] { get.SetVar(text, 'Q'); }), "invalid value type");
+    EXPECT_EQ(get.Picture(), nullptr);
+}
+
+// An impossible date reads back as no date and empties the field.
+TEST(DatePicture, ImpossibleDateEmptiesTheField) {
+    double date = encodeDate(2015, 1, 31);
+    TGetSys get;
+    get.SetDateFormat("dd/mm/yy", 0, false);
+    get.SetVar(&date, 'D');
+    int pos = 3;
+    get.PutChar('0', pos);
+    get.PutChar('2', pos);
+    EXPECT_EQ(displayOf(get), "31/02/15");
+    double out = -1;
+    get.GetValue(&out, sizeof out);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(displayOf(get), "  /  /  ");
+    char edit[32];
+    get.GetEditText(edit, sizeof edit);
+    EXPECT_STREQ(edit, "  /  /  ");
+}
+
+// Pictures and values of any length from the server end in the engine's own errors or a clean
+// refusal, never outside the cells.
+TEST(PictureInput, OversizedPicturesAndValues) {
+    char text[2048];
+    double number = 0;
+    auto charField = [&](const char* picture, const std::string& value) {
+        std::strcpy(text, value.c_str());
+        return assertionOf([&] {
+            TGetSys get;
+            get.SetVar(text, 'C');
+            get.SetPicture(picture);
+            displayOf(get);
+        });
+    };
+    auto numberField = [&](const char* picture, double value) {
+        number = value;
+        return assertionOf([&] {
+            TGetSys get;
+            get.InitPicture(picture); // built once, with the picture
+            get.SetVar(&number, 'N');
+            displayOf(get);
+        });
+    };
+    EXPECT_EQ(charField("@S12345", "abc"), "");
+    EXPECT_EQ(charField("@S123456", "abc"), "AutoChar overrun");
+    EXPECT_EQ(charField("@I", "@540"), "");
+    EXPECT_EQ(charField("@I", "@541"), "AutoChar operator[]");
+    EXPECT_EQ(charField("@I", "ab@270-@270"), "AutoChar operator[]");
+    EXPECT_EQ(charField("@I", "@99999999999999999999999"), "AutoChar operator[]");
+    EXPECT_EQ(charField("@I", std::string(1500, 'x')), "") << "a plain value makes a plain template of any length";
+    EXPECT_EQ(charField("@", "ab"), "");
+    EXPECT_EQ(charField("@@@@ @@", "ab"), "");
+
+    EXPECT_EQ(numberField("", 5e33), "");
+    EXPECT_EQ(numberField("", 1e36), "Number of digits is greater than 50");
+    EXPECT_EQ(numberField("", -1e35), "Number of digits is greater than 50");
+    EXPECT_EQ(numberField(std::string(40, '9').c_str(), 1e35), "");
+    EXPECT_EQ(numberField(std::string(60, '9').c_str(), 1e55), "AutoChar operator[]");
+    EXPECT_EQ(numberField(std::string(60, '9').c_str(), 1e15), "");
+    EXPECT_EQ(numberField("9.99999999999999999999999999999999999999", 1.5), "");
+
+    // The calculator's digits are read back through a 50-character buffer.
+    number = 0;
+    TGetSys get;
+    get.SetVar(&number, 'N');
+    get.SetPicture(std::string(60, '9').c_str());
+    int pos = 59;
+    for (int i = 0; i < 50; ++i) get.InsertChar('1', pos);
+    double out = 0;
+    get.GetValue(&out, sizeof out);
+    EXPECT_DOUBLE_EQ(out, 1.1111111111111111e49);
+    for (int i = 0; i < 10; ++i) get.InsertChar('1', pos);
+    EXPECT_EQ(assertionOf([&] { get.GetValue(&out, sizeof out); }), "AutoChar operator[]");
+
+    // A template without digit cells.
+    number = 1;
+    TGetSys dots;
+    dots.SetVar(&number, 'N');
+    EXPECT_EQ(assertionOf([&] { dots.SetPicture("--"); }), "");
+    pos = 0;
+    EXPECT_EQ(assertionOf([&] { dots.InsertChar('1', pos); }), "invalid first editable cell");
+
+    // Numbers that are no numbers show as too large and come back unchanged.
+    number = 1.0 / 0.0;
+    TGetSys inf;
+    inf.SetVar(&number, 'N');
+    EXPECT_EQ(displayOf(inf), "**************") << "the default template";
+    inf.GetValue(&out, sizeof out);
+    EXPECT_EQ(out, number);
+
+    // Cursor positions outside the field are ignored.
+    std::strcpy(text, "abc");
+    TGetSys field;
+    field.SetVar(text, 'C');
+    for (int p : {-1, 3, 1000}) {
+        int at = p;
+        field.InsertChar('x', at);
+        field.PutChar('x', at);
+        field.DeleteChar(at);
+        EXPECT_EQ(at, p);
+    }
+    pos = 0;
+    field.BackSpace(pos);
+    EXPECT_EQ(pos, 0);
+    EXPECT_EQ(displayOf(field), "abc");
+
+    // Display buffers of any size hold the text's start and its end mark.
+    number = -1234.5;
+    TGetSys small;
+    small.SetVar(&number, 'N');
+    small.SetPicture("@X 99,999.99");
+    char buf[4];
+    small.GetEditText(buf, sizeof buf);
+    EXPECT_STREQ(buf, " 1,") << "the text is cut, the buffer kept";
+    small.GetEditText(buf, 1);
+    EXPECT_STREQ(buf, "");
+
+    // Date formats without fields.
+    double date = encodeDate(2015, 3, 14);
+    TGetSys odd;
+    odd.SetDateFormat("qqq", 0, true);
+    odd.SetVar(&date, 'D');
+    EXPECT_EQ(displayOf(odd), "qq");
+    odd.SetDateFormat("dd/mm/yyyy", 0, false);
+    odd.SetPicture("99");
+    EXPECT_EQ(displayOf(odd), "14");
+    odd.GetValue(&out, sizeof out);
+    EXPECT_EQ(out, 0);
+}
+
+// Default numeric template without a value: fourteen digits, no decimals.
+TEST(NumericPicture, DefaultTemplate) {
+    TPictureNumeric p;
+    p.SetPicture("");
+    EXPECT_STREQ(p.Template().c_str(), "99999999999999");
+    EXPECT_EQ(p.Decimals(), 0);
+    EXPECT_TRUE(p.IsEmpty());
+    double out = -1;
+    p.GetValue(&out, sizeof out);
+    EXPECT_EQ(out, 0);
+}
+
+} // namespace
