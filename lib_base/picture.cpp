@@ -337,6 +337,15 @@ void TPicture::LoadText(const char* text, int n) {
         if (m_cells[i]->editable) m_cells[i]->Set(text[i]);
 }
 
+void TPicture::ResetCells() {
+    for (int i = 0; i < m_length; ++i) {
+        TMask* c = m_cells[i];
+        c->ch = ' ';
+        c->entered = false;
+        c->insertLeft = false;
+    }
+}
+
 int TPicture::LastEnteredCell() const {
     for (int i = m_length - 1; i >= 0; --i)
         if (m_cells[i]->entered) return i;

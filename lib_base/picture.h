@@ -143,6 +143,8 @@ public:
 protected:
     // Gives every cell its template character, index, flags and neighbours.
     void LinkCells();
+    // Every cell blank, not entered, inserting rightwards (before a load).
+    void ResetCells();
     // Recomputes the neighbour links after editable flags changed.
     void RelinkNeighbours();
     // Applies every function letter to the buffer.

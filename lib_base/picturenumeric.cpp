@@ -140,12 +140,7 @@ bool TPictureNumeric::FirstDigitFilled() const {
 }
 
 void TPictureNumeric::LoadValue() {
-    for (int i = 0; i < m_length; ++i) {
-        TMask* c = m_cells[i];
-        c->ch = ' ';
-        c->entered = false;
-        c->insertLeft = false;
-    }
+    ResetCells();
     m_overflow = false;
     m_negative = false;
     m_empty = true;
@@ -234,12 +229,7 @@ void TPictureNumeric::GetValue(void* out, int size) {
 }
 
 void TPictureNumeric::ClearNumber() {
-    for (int i = 0; i < m_length; ++i) {
-        TMask* c = m_cells[i];
-        if (!c->editable) continue;
-        c->ch = ' ';
-        c->entered = false;
-    }
+    Clear();
     m_empty = true;
 }
 

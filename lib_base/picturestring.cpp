@@ -169,12 +169,7 @@ void TPictureString::CreateCells(int n) {
 }
 
 void TPictureString::LoadValue() {
-    for (int i = 0; i < m_length; ++i) {
-        TMask* c = m_cells[i];
-        c->ch = ' ';
-        c->entered = false;
-        c->insertLeft = false;
-    }
+    ResetCells();
     m_rebuildPending = false;
     if (!m_value || m_startEmpty) return;
     const char* v = static_cast<const char*>(m_value);

@@ -59,6 +59,13 @@ Result run(TGetSys& get, const char* keys) {
     return r;
 }
 
+// The test name of a table row: its name with every other character than a letter or digit as '_'.
+const auto caseName = [](const auto& info) {
+    std::string n;
+    for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return n;
+};
+
 struct CodePage {
     explicit CodePage(int id) : saved(threadCodePage()) { setThreadCodePage(id); }
     ~CodePage() { setThreadCodePage(saved); }
@@ -145,11 +152,7 @@ TEST_P(TextPictures, KeysGiveTextsValueAndCursor) {
     EXPECT_EQ(r.cursor, c.cursor);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TextPictures, ::testing::ValuesIn(kTextCases), [](const auto& info) {
-    std::string n;
-    for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Table, TextPictures, ::testing::ValuesIn(kTextCases), caseName);
 
 // ---- numeric pictures ----
 
@@ -221,11 +224,7 @@ TEST_P(NumericPictures, KeysGiveTextsValueAndCursor) {
     EXPECT_EQ(value, c.value) << "the bound value is only read";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NumericPictures, ::testing::ValuesIn(kNumberCases), [](const auto& info) {
-    std::string n;
-    for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Table, NumericPictures, ::testing::ValuesIn(kNumberCases), caseName);
 
 // ---- date pictures ----
 
@@ -281,11 +280,7 @@ TEST_P(DatePictures, KeysGiveTextsValueAndCursor) {
     EXPECT_EQ(r.cursor, c.cursor);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DatePictures, ::testing::ValuesIn(kDateCases), [](const auto& info) {
-    std::string n;
-    for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Table, DatePictures, ::testing::ValuesIn(kDateCases), caseName);
 
 } // namespace
 
