@@ -406,6 +406,10 @@ def gen_codes_header(cat):
                "    uint8_t requestFields;\n"
                "    uint8_t answerFields;\n"
                "    const char* group;  // topic of the catalogue group, nullptr for NameOnly\n"
+               "    // The fields in wire order as \"<Kind> <field>\" items separated by commas\n"
+               "    // (\"Int build,String program\"); \"\" when there are none.\n"
+               "    const char* request;\n"
+               "    const char* answer;\n"
                "};\n\n"
                "struct MessageCatalogueGroup {\n"
                "    const char* topic;\n"
@@ -415,6 +419,10 @@ def gen_codes_header(cat):
                "std::span<const MessageCatalogueEntry> messageCatalogue();\n"
                "std::span<const MessageCatalogueGroup> messageCatalogueGroups();\n")
     return "".join(out)
+
+
+def field_list(fields):
+    return ",".join("%s %s" % (f.kind, f.name) for f in fields)
 
 
 def gen_names_source(cat):
@@ -439,15 +447,15 @@ def gen_names_source(cat):
     for e in entries:
         if isinstance(e, Message):
             kind = "MessageKind::Receive" if e.direction == "recv" else "MessageKind::Send"
-            out.append("    {0x%04X, %s, %s, %s, %s, %s, %s, %d, %d, %s},\n" % (
+            out.append("    {0x%04X, %s, %s, %s, %s, %s, %s, %d, %d, %s, %s, %s},\n" % (
                 e.code, c_string(e.name), kind, str(e.answers).lower(), str(e.waits).lower(),
                 str(not e.noname).lower(), str(e.irregular).lower(), len(e.req), len(e.ans),
-                c_string(e.group.topic)))
+                c_string(e.group.topic), c_string(field_list(e.req)), c_string(field_list(e.ans))))
         else:
-            out.append("    {0x%04X, %s, MessageKind::NameOnly, false, false, true, false, 0, 0, nullptr},\n"
+            out.append("    {0x%04X, %s, MessageKind::NameOnly, false, false, true, false, 0, 0, nullptr, \"\", \"\"},\n"
                        % (e.code, c_string(e.name)))
     if not entries:
-        out.append("    {0, nullptr, MessageKind::NameOnly, false, false, false, false, 0, 0, nullptr},\n")
+        out.append("    {0, nullptr, MessageKind::NameOnly, false, false, false, false, 0, 0, nullptr, \"\", \"\"},\n")
     out.append("};\n\n")
     out.append("constexpr MessageCatalogueGroup kGroups[] = {\n")
     for g in cat.groups:
