@@ -13,6 +13,9 @@ struct WireDecodeOptions {
     unsigned threadId = 0;
     // Bytes of a binary field shown in hex before "...".
     size_t hexBytes = 48;
+    // The code whose answer fields an answer (ZR_RETURN | BIT_END | BIT_COMMIT) carries; 0: unknown,
+    // the answer is shown in hex.
+    uint16_t answerOf = 0;
 };
 
 // Decodes the bytes: one or more frames (a 32-bit word, bit 31 marking zlib compression), or a bare

@@ -239,6 +239,24 @@ std::string faultText(const std::exception& e)
     return e.what();
 }
 
+// One line per field of the list, then the bytes left after them; a field that cannot be read ends
+// the list with a "!!" line.
+std::string fieldLines(const char* list, TConnectionReader& reader, TMsgPack& pack, const WireDecodeOptions& options)
+{
+    std::string out;
+    for (const auto& [kind, name] : parseFields(list)) {
+        try {
+            out += "    " + kind + " " + name + " = " + readField(kind, reader, pack, options.hexBytes) + "\n";
+        } catch (const std::exception& e) {
+            return out + "    !! " + kind + " " + name + ": " + faultText(e) + "\n";
+        }
+    }
+    if (pack.Remaining() > 0)
+        out += "    (" + std::to_string(pack.Remaining()) + " bytes after the fields) " +
+               hexText(pack.Data() + pack.HeaderSize() + pack.Tell(), pack.Remaining(), options.hexBytes) + "\n";
+    return out;
+}
+
 } // namespace
 
 std::string decodeMessage(uint16_t objectId, uint16_t code, std::string_view body, const WireDecodeOptions& options)
@@ -253,6 +271,14 @@ std::string decodeMessage(uint16_t objectId, uint16_t code, std::string_view bod
     else
         out = trace.ReceivedLines(code, objectId);
 
+    const MessageCatalogueEntry* answered = code == AnswerCode && options.answerOf ? catalogueEntry(options.answerOf) : nullptr;
+    if (answered && answered->kind != MessageKind::NameOnly) {
+        out += "    (answer of " + std::string(traceMessageName(options.answerOf)) + ")\n";
+        TMsgPack pack;
+        loadPack(pack, objectId, code, body);
+        TConnectionSocketReader reader(&pack, nullptr);
+        return out + fieldLines(answered->answer, reader, pack, options);
+    }
     if (code == AnswerCode || !entry || entry->kind == MessageKind::NameOnly) {
         const char* what = code == AnswerCode ? "answer" : entry ? "no message class" : "unknown code";
         out += "    (" + std::string(what) + ", " + std::to_string(body.size()) + " bytes)";
@@ -264,17 +290,10 @@ std::string decodeMessage(uint16_t objectId, uint16_t code, std::string_view bod
     TMsgPack pack;
     loadPack(pack, objectId, code, body);
     TConnectionSocketReader reader(&pack, nullptr);
-    for (const auto& [kind, name] : parseFields(entry->request)) {
-        try {
-            out += "    " + kind + " " + name + " = " + readField(kind, reader, pack, options.hexBytes) + "\n";
-        } catch (const std::exception& e) {
-            out += "    !! " + kind + " " + name + ": " + faultText(e) + "\n";
-            return out;
-        }
-    }
-    if (pack.Remaining() > 0)
-        out += "    (" + std::to_string(pack.Remaining()) + " bytes after the fields) " +
-               hexText(pack.Data() + pack.HeaderSize() + pack.Tell(), pack.Remaining(), options.hexBytes) + "\n";
+    const std::string fields = fieldLines(entry->request, reader, pack, options);
+    out += fields;
+    if (fields.find("    !! ") != std::string::npos)
+        return out;
 
     // The client's own class reads the same bytes: report where it differs.
     if (entry->kind == MessageKind::Receive) {

@@ -105,6 +105,20 @@ TEST(WireDecoder, FaultsAreShownAndDecodingGoesOn)
                                                                                   << decodeWire(c.bytes, fixed());
 }
 
+TEST(WireDecoder, AnswersWithTheFieldsOfTheirCode)
+{
+    WireDecodeOptions o = fixed();
+    o.answerOf = 0x8067; // ZR_GETCLIENTRECT | BIT_COMMIT
+    const std::string pack = ts::encodeDataPack(
+        {{12, 0xC16E, {ts::f::Coords(10), ts::f::Coords(-20), ts::f::Coords(800), ts::f::Coords(600)}}});
+    EXPECT_EQ(decodeWire(pack, o), stamp() + "O   12\t[__R] ZR_RETURN | BIT_END | BIT_COMMIT\n"
+                                             "    (answer of ZR_GETCLIENTRECT | BIT_COMMIT)\n"
+                                             "    Coords left = 10\n"
+                                             "    Coords top = -20\n"
+                                             "    Coords width = 800\n"
+                                             "    Coords height = 600\n");
+}
+
 TEST(WireDecoder, MenuItemsShowsItsStreamAsTheRest)
 {
     const std::string text =
