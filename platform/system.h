@@ -10,3 +10,10 @@ constexpr int kOsCodeLinux = 5;
 int osVersionCode();
 
 } // namespace platform
+
+namespace platform {
+
+// True when the desktop is used from another machine: SSH_CONNECTION or XRDP_SESSION is set.
+bool isRemoteSession();
+
+} // namespace platform

@@ -17,6 +17,8 @@ PACKAGES=(
   locales
   # real peers used by the tests; ping is also what the client runs for latency checks
   openssl gzip iputils-ping
+  # the free fonts built into the client
+  fonts-dejavu-core
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "lib_base/stringz.h"
 
 #include <QColor>
+#include <QMetaClassInfo>
 #include <QFile>
 #include <QPageSize>
 #include <QPrinterInfo>
@@ -31,7 +32,10 @@ int colorToRgb(const QColor& color) { return color.red() * 65536 + color.green()
 
 bool isWindowsStyle(const QWidget* widget) {
     if (!widget) return false;
-    const char* name = widget->style()->metaObject()->className();
+    // The program's stand-ins for the styles Qt 6 dropped name the class they stand for.
+    const QMetaObject* meta = widget->style()->metaObject();
+    const int info = meta->indexOfClassInfo("StyleClass");
+    const char* name = info >= 0 ? meta->classInfo(info).value() : meta->className();
     return std::strcmp(name, "QWindowsStyle") == 0 || std::strcmp(name, "QWindowsXPStyle") == 0;
 }
 

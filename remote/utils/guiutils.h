@@ -21,7 +21,8 @@ bool copyFile(const QString& source, const QString& target);
 // red * 65536 + green * 256 + blue.
 int colorToRgb(const QColor& color);
 
-// True when the class of the widget's style is "QWindowsStyle" or "QWindowsXPStyle".
+// True when the class of the widget's style is "QWindowsStyle" or "QWindowsXPStyle" (for the
+// program's stand-in styles: the class they stand for, their class information "StyleClass").
 bool isWindowsStyle(const QWidget* widget);
 
 // Names every child of the widget (index i among its children) prefix + "_child_i", and gives

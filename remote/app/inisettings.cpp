@@ -1,0 +1,380 @@
+#include "remote/app/inisettings.h"
+
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+#include <climits>
+#include <cstdlib>
+
+// ---- IniTextFile ----
+
+IniTextFile::IniTextFile(const QString& fileName, bool readOnly) : m_fileName(fileName), m_readOnly(readOnly) {
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName)) return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("could not open for reading `%s'", qPrintable(fileName));
+        return;
+    }
+    parse(file.readAll());
+}
+
+IniTextFile::~IniTextFile() {
+    if (!m_readOnly) save();
+}
+
+void IniTextFile::parse(const QByteArray& content) {
+    const QString all = QString::fromUtf8(content);
+    const QStringList lines = all.split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty()) continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            int end = line.indexOf(QLatin1Char(']'));
+            QString name = (end < 0 ? line.mid(1) : line.mid(1, end - 1)).trimmed().toLower();
+            if (name.isEmpty()) continue;
+            m_sections[name];            // a repeated section keeps what was read so far
+            m_current = name;
+            m_hasCurrent = true;
+            continue;
+        }
+        if (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';'))) continue;
+        if (!m_hasCurrent) continue;
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        const QString key = line.left(eq).trimmed().toLower();
+        m_sections[m_current][key] = line.mid(eq + 1).trimmed();
+    }
+}
+
+QByteArray IniTextFile::text() const {
+    QByteArray out;
+    bool first = true;
+    for (const auto& [name, keys] : m_sections) {
+        if (!first) out += "\r\n";
+        first = false;
+        out += '[' + name.toUtf8() + "]\r\n";
+        for (const auto& [key, value] : keys) out += key.toUtf8() + " = " + value.toUtf8() + "\r\n";
+    }
+    return out;
+}
+
+bool IniTextFile::save(const QString& newName) {
+    if (m_readOnly) return false;
+    if (!newName.isEmpty()) m_fileName = newName;
+    QSaveFile file(m_fileName);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        const QByteArray all = text();
+        ok = file.write(all) == all.size();
+        ok = ok && file.commit();
+        if (!ok) file.cancelWriting();
+    }
+    if (!ok) {
+        qWarning("could not open for writing `%s'", qPrintable(m_fileName));
+        m_hasCurrent = false;
+        m_current.clear();
+    }
+    return ok;
+}
+
+void IniTextFile::setSection(const QString& name) {
+    m_current = name.toLower();
+    m_hasCurrent = true;
+    m_sections[m_current];
+}
+
+void IniTextFile::setValue(const QString& key, const QString& value) {
+    if (!m_hasCurrent) return;
+    m_sections[m_current][key.toLower()] = value;
+}
+
+void IniTextFile::setValue(const QString& key, int value) { setValue(key, QString::number(value)); }
+
+const std::map<QString, QString>* IniTextFile::currentKeys() const {
+    if (!m_hasCurrent) return nullptr;
+    auto it = m_sections.find(m_current);
+    return it == m_sections.end() ? nullptr : &it->second;
+}
+
+QString IniTextFile::value(const QString& key, const QString& defaultValue) const {
+    const auto* keys = currentKeys();
+    if (!keys) return defaultValue;
+    auto it = keys->find(key.toLower());
+    return it == keys->end() ? defaultValue : it->second;
+}
+
+long long leadingInteger(const QString& text) {
+    const QByteArray bytes = text.trimmed().toLatin1();
+    errno = 0;
+    long long v = std::strtoll(bytes.constData(), nullptr, 10);
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    return v;
+}
+
+int IniTextFile::intValue(const QString& key, int defaultValue) const {
+    const QString text = value(key);
+    if (text.isEmpty()) return defaultValue;
+    return static_cast<int>(leadingInteger(text));
+}
+
+bool IniTextFile::boolValue(const QString& key, bool defaultValue) const {
+    const QString text = value(key);
+    if (text.isEmpty()) return defaultValue;
+    return leadingInteger(text) != 0;
+}
+
+double IniTextFile::floatValue(const QString& key, double defaultValue) const {
+    const QString text = value(key);
+    if (text.isEmpty()) return defaultValue;
+    bool ok = false;
+    double v = text.toDouble(&ok);   // C locale: "1.5"
+    return ok ? v : 0.0;
+}
+
+QStringList IniTextFile::keys() const {
+    QStringList out;
+    if (const auto* k = currentKeys())
+        for (const auto& [key, value] : *k) out << key;
+    return out;
+}
+
+// ---- checksum ----
+
+quint16 crc16X25(const QByteArray& data) { return qChecksum(QByteArrayView(data), Qt::ChecksumIso3309); }
+
+// ---- TIniPlace ----
+
+QString TIniPlace::iniFileNameFor(bool brandWords, bool brandB, const QString& prefix) {
+    if (brandWords) return brandB ? QStringLiteral("lumenfront.ini") : QStringLiteral("dariveriraredid.ini");
+    return prefix + QStringLiteral("rmt.ini");
+}
+
+QString TIniPlace::userConfigDir(const QString& iniFileName) {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
+    QString name = iniFileName;
+    if (name.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive)) name.chop(4);
+    return base + QLatin1Char('/') + name;
+}
+
+QString TIniPlace::clientIniPath() const {
+    const QString beside = appDir + QLatin1Char('/') + iniFileName;
+    if (!appDir.isEmpty() && QFileInfo::exists(beside)) return beside;
+    return configDir + QLatin1Char('/') + iniFileName;
+}
+
+// ---- TIniSettings ----
+
+TIniSettings::TIniSettings(const TIniPlace& place) : m_place(place) {}
+
+TIniSettings::~TIniSettings() {
+    if (m_writeChecksumOnExit && !m_userPath.isEmpty() && QFileInfo::exists(m_clientIniPath)) {
+        if (IniTextFile* user = openUserFile()) {
+            user->setSection(QStringLiteral("ini_settings"));
+            user->setValue(QStringLiteral("checksum"), settingsChecksum());
+            if (user->save()) QFile::setPermissions(m_userPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+    m_user.reset();
+    m_reading.reset();
+}
+
+bool TIniSettings::findIniFile() {
+    m_clientIniPath = m_place.clientIniPath();
+    if (!QFileInfo::exists(m_clientIniPath)) return false;
+    m_checksumDone = false;
+    QString name = QFileInfo(m_clientIniPath).fileName();
+    QString user = m_place.userName;
+    user.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.replace(QStringLiteral(".ini"), QStringLiteral("_user_%1_%2.ini").arg(user).arg(settingsChecksum()));
+    QString dir = m_place.tempDir;
+    if (dir.isEmpty()) {
+        m_userPath = QDir::homePath() + QStringLiteral("/.") + name;
+    } else {
+        if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+        m_userPath = dir + name;
+    }
+    return true;
+}
+
+quint16 TIniSettings::settingsChecksum() {
+    if (!m_checksumDone) {
+        const QDateTime modified = QFileInfo(m_clientIniPath).lastModified();
+        const QString input = m_place.appDir + m_place.brandPrefix + modified.toString(Qt::ISODateWithMs);
+        m_checksum = crc16X25(input.toUtf8());
+        m_checksumDone = true;
+    }
+    return m_checksum;
+}
+
+IniTextFile* TIniSettings::openUserFile() {
+    if (m_userPath.isEmpty()) return nullptr;
+    // A file there that is not ours is left alone.
+    if (QFileInfo::exists(m_userPath) && !platform::ownedByUser(m_userPath.toStdString())) return nullptr;
+    if (!m_user) m_user = std::make_unique<IniTextFile>(m_userPath, false);
+    return m_user.get();
+}
+
+bool TIniSettings::load(bool reload) {
+    if (reload) m_reading.reset();
+    else if (m_reading) return true;
+    if (m_clientIniPath.isEmpty() || !QFileInfo::exists(m_clientIniPath)) {
+        m_reading.reset();
+        return false;
+    }
+    if (!m_userPath.isEmpty() && QFileInfo::exists(m_userPath) && platform::ownedByUser(m_userPath.toStdString())) {
+        auto copy = std::make_unique<IniTextFile>(m_userPath, true);
+        copy->setSection(QStringLiteral("ini_settings"));
+        const int stored = copy->intValue(QStringLiteral("checksum"), 0);
+        if (stored != 0 && static_cast<quint16>(stored) == settingsChecksum()) {
+            m_reading = std::move(copy);
+            return true;
+        }
+    }
+    m_reading = std::make_unique<IniTextFile>(m_clientIniPath, true);
+    m_user.reset();
+    if (!m_userPath.isEmpty()) {
+        if (QFile::copy(m_clientIniPath, m_userPath))
+            QFile::setPermissions(m_userPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (IniTextFile* user = openUserFile()) {
+            user->setSection(QStringLiteral("ini_settings"));
+            user->setValue(QStringLiteral("checksum"), settingsChecksum());
+            user->save();
+            m_user.reset();
+        }
+    }
+    return true;
+}
+
+QString TIniSettings::readString(const QString& section, const QString& key, const QString& defaultValue) {
+    if (!load()) return defaultValue;
+    m_reading->setSection(section);
+    return m_reading->value(key, defaultValue);
+}
+
+int TIniSettings::readInt(const QString& section, const QString& key, int defaultValue) {
+    if (!load()) return defaultValue;
+    m_reading->setSection(section);
+    return m_reading->intValue(key, defaultValue);
+}
+
+double TIniSettings::readFloat(const QString& section, const QString& key, double defaultValue) {
+    if (!load()) return defaultValue;
+    m_reading->setSection(section);
+    return m_reading->floatValue(key, defaultValue);
+}
+
+bool TIniSettings::readBool(const QString& section, const QString& key, bool defaultValue) {
+    if (!load()) return defaultValue;
+    m_reading->setSection(section);
+    return m_reading->boolValue(key, defaultValue);
+}
+
+bool TIniSettings::hasKey(const QString& section, const QString& key) {
+    if (!load()) return false;
+    m_reading->setSection(section);
+    return m_reading->keys().contains(key.toLower());
+}
+
+QStringList TIniSettings::sectionKeys(const QString& section) {
+    if (!load()) return {};
+    m_reading->setSection(section);
+    return m_reading->keys();
+}
+
+bool TIniSettings::writeUserValue(const QString& section, const QString& key, const QString& value) {
+    load();
+    IniTextFile* user = openUserFile();
+    if (!user) return false;
+    user->setSection(section);
+    user->setValue(key, value);
+    return closeUserFile();
+}
+
+bool TIniSettings::closeUserFile() {
+    bool ok = true;
+    if (m_user) ok = m_user->save();
+    if (m_user && ok) QFile::setPermissions(m_userPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_user.reset();
+    m_reading.reset();
+    return ok;
+}
+
+bool TIniSettings::writeProfileString(const QString& file, const QString& section, const QString& key,
+                                      const QString& value) {
+    if (file.isEmpty()) return writeUserValue(section, key, value);
+    IniTextFile ini(file, false);
+    ini.setSection(section);
+    ini.setValue(key, value);
+    const bool ok = ini.save();
+    if (QFileInfo(file).absoluteFilePath() == QFileInfo(m_clientIniPath).absoluteFilePath()) m_reading.reset();
+    return ok;
+}
+
+namespace {
+// Reads again and again until the wait has run out; `readOnce` does one read.
+template <class Read>
+void repeatRead(int waitMs, Read readOnce) {
+    for (int remaining = waitMs; remaining >= 0; remaining -= 5) {
+        readOnce();
+        if (remaining >= 6) QThread::msleep(5);
+    }
+}
+} // namespace
+
+void TIniSettings::getProfileString(const QString& file, const QString& section, const QString& key,
+                                    const QString& defaultValue, int waitMs, QString& result) {
+    repeatRead(waitMs, [&] {
+        if (file.isEmpty()) {
+            result = readString(section, key, defaultValue);
+        } else {
+            IniTextFile ini(file, true);
+            ini.setSection(section);
+            result = ini.value(key, defaultValue);
+        }
+    });
+}
+
+void TIniSettings::getProfileInt(const QString& file, const QString& section, const QString& key, int defaultValue,
+                                 int waitMs, int& result) {
+    repeatRead(waitMs, [&] {
+        if (file.isEmpty()) {
+            result = readInt(section, key, defaultValue);
+        } else {
+            IniTextFile ini(file, true);
+            ini.setSection(section);
+            result = ini.intValue(key, defaultValue);
+        }
+    });
+}
+
+QStringList TIniSettings::getSections(const QString& file) {
+    QStringList out;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (!line.startsWith(QLatin1Char('['))) continue;
+        const int end = line.indexOf(QLatin1Char(']'));
+        const QString name = (end < 0 ? line.mid(1) : line.mid(1, end - 1)).trimmed();
+        if (name.isEmpty()) continue;
+        bool seen = false;
+        for (const QString& s : out) seen = seen || s.compare(name, Qt::CaseInsensitive) == 0;
+        if (!seen) out << name;
+    }
+    return out;
+}
+
+void TIniSettings::deleteUserFile() {
+    if (m_userPath.isEmpty() || !QFileInfo::exists(m_userPath)) return;
+    m_writeChecksumOnExit = false;
+    m_user.reset();
+    QFile::remove(m_userPath);
+}

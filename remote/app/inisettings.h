@@ -1,0 +1,141 @@
+#pragma once
+// The client's INI settings: the INI text format (IniTextFile), the client INI chosen for the
+// brand with its per-user working copy (TIniSettings), and the settings checksum.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+// An INI text file held as sections of keys (names and keys in lower case, both sorted).
+// Reading: lines are trimmed; "[name]" makes a section current (a repeated section adds to the
+// keys read so far); "#" and ";" start comments; "key=value" is split at the first "=" only, so
+// the value keeps any further "="; lines before the first section are ignored.
+// Writing: sections in ascending order with a blank line between them, "key = value" lines, CRLF.
+class IniTextFile {
+public:
+    // Reads the file at once when it exists.
+    IniTextFile(const QString& fileName, bool readOnly);
+    // Saves (see save) unless read-only.
+    ~IniTextFile();
+    IniTextFile(const IniTextFile&) = delete;
+    IniTextFile& operator=(const IniTextFile&) = delete;
+
+    // Writes the whole file (a non-empty new name replaces the file name first). The file is
+    // replaced only once the new text is completely written. False in read-only mode and when the
+    // file cannot be written (no section is current then).
+    bool save(const QString& newName = QString());
+
+    void setSection(const QString& name);
+    bool hasCurrentSection() const { return m_hasCurrent; }
+    QString currentSection() const { return m_current; }
+    void setValue(const QString& key, const QString& value);
+    void setValue(const QString& key, int value);
+    QString value(const QString& key, const QString& defaultValue = QString()) const;
+    int intValue(const QString& key, int defaultValue) const;
+    bool boolValue(const QString& key, bool defaultValue) const;
+    double floatValue(const QString& key, double defaultValue) const;
+    QStringList keys() const;
+
+    const QString& fileName() const { return m_fileName; }
+    // The text that save() writes.
+    QByteArray text() const;
+    // Reads INI text into the map (as the constructor does with the file's content).
+    void parse(const QByteArray& content);
+
+private:
+    const std::map<QString, QString>* currentKeys() const;
+
+    std::map<QString, std::map<QString, QString>> m_sections;
+    QString m_current;
+    bool m_hasCurrent = false;
+    QString m_fileName;
+    bool m_readOnly;
+};
+
+// Reads a leading decimal integer (optionally signed) the way the profile functions do: "8080"
+// gives 8080, "12ab" 12, "x" 0. Values beyond the int range are clipped.
+long long leadingInteger(const QString& text);
+
+// CRC-16/X-25 (reflected 0x1021, initial 0xFFFF, result complemented): 0x906E for "123456789".
+quint16 crc16X25(const QByteArray& data);
+
+// Where the client's settings are: the brand's INI file name, the folders to look in and the
+// per-user working folder.
+struct TIniPlace {
+    QString appDir;         // the program's folder (a portable install keeps its INI here)
+    QString configDir;      // the user's settings folder: $XDG_CONFIG_HOME/<name>, ~/.config/<name>
+    QString iniFileName;    // "lumenfront.ini", "dariveriraredid.ini" or "<prefix>rmt.ini"
+    QString brandPrefix;    // the brand's file-name prefix (part of the checksum)
+    QString tempDir;        // the client's private temporary folder, ending with '/'
+    QString userName;       // login name (part of the per-user copy's name)
+
+    // The INI file name for the brand: brand words give "lumenfront.ini" (brand B) or
+    // "dariveriraredid.ini", otherwise the prefix followed by "rmt.ini".
+    static QString iniFileNameFor(bool brandWords, bool brandB, const QString& prefix);
+    // The user's settings folder for an INI file name ($XDG_CONFIG_HOME or ~/.config, then the
+    // file's base name).
+    static QString userConfigDir(const QString& iniFileName);
+    // The client INI: beside the program when it is there, else in the user's settings folder.
+    QString clientIniPath() const;
+};
+
+class TIniSettings {
+public:
+    explicit TIniSettings(const TIniPlace& place);
+    // Stamps the per-user copy with the checksum (unless the copy was deleted), then frees.
+    ~TIniSettings();
+    TIniSettings(const TIniSettings&) = delete;
+    TIniSettings& operator=(const TIniSettings&) = delete;
+
+    // Chooses the client INI; true when it exists (the per-user path is then set too).
+    bool findIniFile();
+    // Opens the reading file: the per-user copy when its checksum is current, else the client INI
+    // (and the copy is made anew). False when the client INI does not exist.
+    bool load(bool reload = false);
+
+    QString readString(const QString& section, const QString& key, const QString& defaultValue = QString());
+    int readInt(const QString& section, const QString& key, int defaultValue);
+    double readFloat(const QString& section, const QString& key, double defaultValue);
+    bool readBool(const QString& section, const QString& key, bool defaultValue);
+    // True when the key is present in the section (with any value).
+    bool hasKey(const QString& section, const QString& key);
+    QStringList sectionKeys(const QString& section);
+
+    // Writes one value into the per-user copy and saves it; false when it cannot be saved.
+    bool writeUserValue(const QString& section, const QString& key, const QString& value);
+    // The server's profile write: without a file name like writeUserValue, else into that INI file
+    // (rewritten whole). False when the file cannot be saved.
+    bool writeProfileString(const QString& file, const QString& section, const QString& key, const QString& value);
+    // The server's profile reads: the key is read again every 5 ms until the wait (ms) has run out;
+    // the last read is the result. A negative wait reads nothing and leaves the result as it is.
+    void getProfileString(const QString& file, const QString& section, const QString& key,
+                          const QString& defaultValue, int waitMs, QString& result);
+    void getProfileInt(const QString& file, const QString& section, const QString& key, int defaultValue,
+                       int waitMs, int& result);
+    // The section names of an INI file in file order, as written there (each once).
+    static QStringList getSections(const QString& file);
+
+    // Deletes the per-user copy (and keeps the destructor from writing it again).
+    void deleteUserFile();
+    // Saves the per-user copy and drops both files, so that the next read loads again. False when
+    // the copy could not be saved.
+    bool closeUserFile();
+    quint16 settingsChecksum();
+
+    const QString& clientIniPath() const { return m_clientIniPath; }
+    const QString& userFilePath() const { return m_userPath; }
+
+private:
+    IniTextFile* openUserFile();
+
+    TIniPlace m_place;
+    std::unique_ptr<IniTextFile> m_reading;
+    std::unique_ptr<IniTextFile> m_user;
+    QString m_clientIniPath;
+    QString m_userPath;
+    quint16 m_checksum = 0;
+    bool m_checksumDone = false;
+    bool m_writeChecksumOnExit = true;
+};

@@ -1,0 +1,590 @@
+#include "remote/app/tapplication.h"
+
+#include "lib_base/assertion.h"
+#include "lib_base/buildinfo.h"
+#include "lib_base/clientutils.h"
+#include "lib_base/generalfunc.h"
+#include "lib_base/logging.h"
+#include "lib_base/serialsupport.h"
+#include "platform/dynlib.h"
+#include "platform/paths.h"
+#include "remote/app/commandline.h"
+#include "remote/app/inisettings.h"
+#include "remote/app/singleinstance.h"
+#include "remote/app/startforms.h"
+#include "remote/app/styles.h"
+#include "remote/app/userboxes.h"
+
+#include <QAccessible>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QThread>
+#include <QWidget>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The built-in fonts live in a static library: pull their resource in.
+static void initFontResources() { Q_INIT_RESOURCE(lf_fonts); }
+
+namespace {
+
+TApplication* g_app = nullptr;
+
+// The arguments as main gave them, kept before the toolkit takes its own options out.
+std::vector<std::string>& pendingArguments() {
+    static std::vector<std::string> args;
+    return args;
+}
+
+int& rememberArguments(int& argc, char** argv) {
+    auto& args = pendingArguments();
+    args.clear();
+    for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+    return argc;
+}
+
+const char* const kErr0010 = "ERR0010: Número máximo de sessões foi atingido. Máximo = %1";
+const char* const kErr0012 =
+    "ERR0012: Parâmetro de execução %1 inválido. Verifique parametrização do Velmoran Derazu.";
+const char* const kErr0029 = "ERR0029: Memória insuficiente para continuar execução do Velmoran Derazu.\n"
+                             "Feche alguns aplicativos e execute o Velmoran Derazu novamente.";
+const char* const kErr0011 = "ERR0011: Erro executando Velmoran Server Local (2 Tier).\n"
+                             "Verifique os parâmetros TWOTIER e SERVERDIR no arquivo de configuração do Velmoran "
+                             "Derazu.\n";
+const char* const kSourceFile = "..\\remote\\tapplication";
+
+// Replaces every occurrence of `word` (ASCII, any case) by `by`.
+void replaceNoCase(std::string& text, const std::string& word, const std::string& by) {
+    size_t pos = 0;
+    while (pos + word.size() <= text.size()) {
+        if (strncasecmp(text.c_str() + pos, word.c_str(), word.size()) == 0) {
+            text.replace(pos, word.size(), by);
+            pos += by.size();
+        } else {
+            ++pos;
+        }
+    }
+}
+
+// The errors raised here carry their final wording: the product words of the brand.
+[[noreturn]] void throwBranded(const QString& text, const char* file = nullptr, int line = 0) {
+    const std::string branded = applyBrandNames(text.toUtf8().toStdString());
+    throw TRemoteException(branded.c_str(), file, line);
+}
+
+const char* const kBuiltinFonts[] = {
+    ":/remote/images/FW Tessival.ttf", ":/remote/images/FW Tessival Icon.ttf",
+    ":/remote/images/FW Tessival Bold.ttf", ":/remote/images/code128.ttf", ":/remote/images/andalemo.ttf",
+};
+
+// Characters that may stand in a file name taken from the server's name.
+std::string fileNamePart(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '-' || c == '_' || c == ':';
+        out += plain ? c : '_';
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- construction ----
+
+TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
+    : QApplication(rememberArguments(argc, argv), argv) {
+    m_arguments = std::move(pendingArguments());
+    QAccessible::setActive(false);
+    g_app = this;
+    setAppSeam(this);
+    m_log = std::make_unique<TLogFile>();
+    setTheme(QStringLiteral("WINDOWS"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(11);
+    font.setPixelSize(11);
+    font.setFixedPitch(true);
+    setFont(font);
+    m_serial = std::make_unique<SerialSupportLibrary>();
+    setQuitOnLastWindowClosed(false);
+    initFontResources();
+    for (const char* path : kBuiltinFonts)
+        if (QFontDatabase::addApplicationFont(QString::fromUtf8(path)) >= 0) ++m_fontsLoaded;
+    setEffectEnabled(Qt::UI_AnimateCombo, false);
+    const QString path = socketPath.isEmpty()
+                             ? TSingleInstance::socketPathFor(QString::fromStdString(brandFolder()),
+                                                              QLatin1String(kApplicationId))
+                             : socketPath;
+    m_instance = std::make_unique<TSingleInstance>(path);
+}
+
+TApplication::~TApplication() {
+    m_instance.reset();
+    m_serial.reset();
+    m_settings.reset();   // stamps the per-user copy
+    m_log.reset();        // writes the closing lines
+    if (appSeam() == this) setAppSeam(nullptr);
+    if (g_app == this) g_app = nullptr;
+}
+
+TApplication* application() { return g_app; }
+
+void postToApplication(QEvent* event) {
+    if (!event) return;
+    if (!g_app) {
+        delete event;
+        return;
+    }
+    QCoreApplication::postEvent(g_app, event);
+}
+
+void setApplicationTheme(const QString& name) {
+    if (g_app) g_app->setTheme(name);
+}
+
+int currentThemeId() { return g_app ? g_app->themeId() : 0; }
+
+// ---- flags and brand ----
+
+void TApplication::setSecure(bool on) {
+    if (on) m_flagsA |= FlagSecure;
+    else m_flagsA &= static_cast<unsigned char>(~FlagSecure);
+}
+
+char TApplication::brandLetterForName(const std::string& programPath) {
+    const size_t slash = programPath.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? programPath : programPath.substr(slash + 1);
+    const size_t dot = name.find('.');
+    if (dot != std::string::npos) name = name.substr(0, dot);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "PRAVOLUMENFRONT") return 'L';
+    if (name == "DARIVERIRAREDID" || name == "KORVARMT") return 'T';
+    if (name == "LUMENFRONT" || name == "RMT") return 'B';
+    if (name.size() >= 3 && static_cast<unsigned char>(name[2]) < 0x80) return name[2];
+    return 0;
+}
+
+char TApplication::detectBrand() {
+    if (m_brandDetected) return m_letter;
+    setBrand(brandLetterForName(m_arguments.empty() ? std::string() : m_arguments[0]));
+    return m_letter;
+}
+
+void TApplication::setBrand(char letter) {
+    m_flagsA &= static_cast<unsigned char>(~0xC0);
+    m_letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    if (m_letter == 'B') {
+        m_prefix.clear();
+        m_flagsA |= FlagBrandWords | FlagBrandB;
+        m_flagsA &= static_cast<unsigned char>(~FlagBrandL);
+    } else if (m_letter == 'L' || m_letter == 'T') {
+        m_prefix = "korva";
+        m_flagsA |= FlagBrandWords;
+        m_flagsA &= static_cast<unsigned char>(~FlagBrandB);
+        if (m_letter == 'L') m_flagsA |= FlagBrandL;
+        else m_flagsA &= static_cast<unsigned char>(~FlagBrandL);
+    } else {
+        m_prefix = letter < '8' ? "yt" : "zv";
+        if (letter) m_prefix += letter;
+        m_flagsA &= static_cast<unsigned char>(~(FlagBrandWords | FlagBrandL | FlagBrandB));
+    }
+    m_brandDetected = true;
+}
+
+void TApplication::setMainProgram(const QString& name) {
+    m_mainProgram = name.toUpper();
+    if (m_mainProgram.contains(QStringLiteral(".4GL"))) setBrand('L');
+}
+
+std::string TApplication::applyBrandWords(const std::string& text, unsigned char flagsA) {
+    if (!(flagsA & FlagBrandWords)) return text;
+    std::string out = text;
+    replaceNoCase(out, "velmoran", "KORVA");
+    if (out.find("Application Server") == std::string::npos) replaceNoCase(out, "server", "Application Server");
+    replaceNoCase(out, "remote", "Lumenfront");
+    return out;
+}
+
+std::string TApplication::applyBrandNames(const std::string& text) const { return applyBrandWords(text, m_flagsA); }
+
+unsigned char TApplication::flags() const { return (m_flagsB & FlagClientLog) ? appflags::ClientLog : 0; }
+
+unsigned char TApplication::brandFlags() const {
+    return m_flagsA & static_cast<unsigned char>(FlagBrandWords | FlagBrandL | FlagBrandB);
+}
+
+std::string TApplication::getTempDir(bool keepNative) {
+    if (m_tempDir.empty()) m_tempDir = TApplicationSeam::getTempDir(keepNative);
+    return m_tempDir;
+}
+
+// ---- session numbers ----
+
+int TApplication::allocateSessionNumber() {
+    for (int i = 0; i < kMaxSessions; ++i) {
+        if (!m_sessions.test(i)) {
+            m_sessions.set(i);
+            return i + 1;
+        }
+    }
+    const QString text = QString::fromUtf8(kErr0010).arg(kMaxSessions);
+    throw TRemoteException(text.toUtf8().constData(), kSourceFile, 878);
+}
+
+void TApplication::releaseSessionNumber(int number) {
+    if (number >= 1 && number <= kMaxSessions) m_sessions.reset(number - 1);
+}
+
+// ---- command line ----
+
+bool TApplication::parseCommandLine() {
+    m_splash = true;
+    bool formNeeded = true;
+    char language = 0;
+    bool quit = false;
+    for (size_t i = 1; i < m_arguments.size(); ++i) {
+        const TCommandArgument arg = splitCommandArgument(QString::fromLocal8Bit(m_arguments[i].c_str()));
+        if (arg.key.isEmpty()) throwBranded(QString::fromUtf8(kErr0012).arg(arg.key), kSourceFile, 1319);
+        const QString k = commandKeyAlias(arg.key);
+        if (k == QLatin1String("P") && !arg.value.isEmpty()) {
+            setMainProgram(arg.value);
+            formNeeded = false;
+        } else if (k == QLatin1String("E") && !arg.value.isEmpty()) {
+            m_environment = arg.value;
+        } else if (k == QLatin1String("C") && !arg.value.isEmpty()) {
+            m_connection = arg.value;
+        } else if ((k == QLatin1String("D") || arg.key == QLatin1String("DEBUG")) && !arg.value.isEmpty()) {
+            quint32 n = 0;
+            for (QChar c : arg.value) {
+                if (!c.isDigit() || c.unicode() > '9') break;
+                n = n * 10 + static_cast<quint32>(c.unicode() - '0');
+            }
+            m_debug = n;
+            m_splash = false;
+            formNeeded = false;
+        } else if (k == QLatin1String("A")) {
+            m_parameters << arg.value;
+        } else if (k == QLatin1String("Q")) {
+            m_splash = false;
+        } else if (k == QLatin1String("W")) {
+            m_twoTier = true;
+            m_serverDir = arg.rawValue;
+        } else if (k == QLatin1String("Z")) {
+            m_server = arg.value;
+            if (m_port != 0) formNeeded = false;
+        } else if (k == QLatin1String("Y")) {
+            // A port is a number 1..65535; anything else is refused rather than cut to 16 bits.
+            bool ok = false;
+            const int port = arg.value.trimmed().toInt(&ok);
+            if (!ok || port < 1 || port > 65535)
+                throwBranded(QString::fromUtf8(kErr0012).arg(arg.key), kSourceFile, 1319);
+            m_port = static_cast<quint16>(port);
+            if (!m_server.isEmpty()) formNeeded = false;
+        } else {
+            if (k == QLatin1String("L"))
+                language = (!arg.value.isEmpty() && arg.value.at(0).unicode() <= 0xFF)
+                               ? static_cast<char>(arg.value.at(0).unicode())
+                               : 0;
+            if (k == QLatin1String("T")) {
+                showInformationBox(QStringLiteral("Build - Lumenfront"), QString::fromStdString(getBuildVersionText()));
+                quit = true;
+            }
+            if (arg.key == QLatin1String("AC")) QAccessible::setActive(true);
+            if (arg.key == QLatin1String("SAMLID") && !arg.rawValue.isEmpty()) m_samlId = arg.rawValue;
+            if (k == QLatin1String("?")) {
+                showInformationBox(QStringLiteral("Parâmetros"), commandLineHelpText());
+                quit = true;
+            }
+        }
+    }
+    m_language = language;
+    m_parametersGiven = !formNeeded;
+    // Set only now, so that a second box is not closed by the quit request of the first.
+    if (quit) m_flagsA |= FlagQuit;
+    return formNeeded;
+}
+
+// ---- settings ----
+
+bool TApplication::execFirstRunDialog() {
+    TCreateIniFileDialog dialog(m_settings->clientIniPath());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TApplication::readSettings() {
+    if (!m_settings) {
+        detectBrand();
+        TIniPlace place;
+        place.appDir = QCoreApplication::applicationDirPath();
+        place.iniFileName = TIniPlace::iniFileNameFor(m_flagsA & FlagBrandWords, m_flagsA & FlagBrandB,
+                                                      QString::fromStdString(m_prefix));
+        place.configDir = TIniPlace::userConfigDir(place.iniFileName);
+        place.brandPrefix = QString::fromStdString(m_prefix);
+        place.tempDir = QString::fromStdString(getTempDir(false));
+        place.userName = QString::fromStdString(getUserName());
+        m_settings = std::make_unique<TIniSettings>(place);
+    }
+    while (!m_settings->findIniFile())
+        if (!execFirstRunDialog()) return false;
+
+    TIniSettings& s = *m_settings;
+    const QString config = QStringLiteral("config");
+    const QString language = s.readString(config, QStringLiteral("language"));
+    if (m_language == 0 && !language.isEmpty())
+        m_language = language.at(0).unicode() <= 0xFF ? static_cast<char>(language.at(0).unicode()) : 0;
+    if (s.readBool(config, QStringLiteral("browserenabled"), false)) m_flagsA |= FlagBrowser;
+    else m_flagsA &= static_cast<unsigned char>(~FlagBrowser);
+    if (s.readBool(config, QStringLiteral("gdiprintenabled"), true)) m_flagsB |= FlagGdiPrint;
+    else m_flagsB &= static_cast<unsigned char>(~FlagGdiPrint);
+    m_printFontFactor = static_cast<float>(s.readFloat(config, QStringLiteral("printfontfactor"), -1.0));
+    const QString portMap = QStringLiteral("PRINTER_MAP_PORT2SPOOL");
+    for (const QString& key : s.sectionKeys(portMap)) {
+        const QString value = s.readString(portMap, key);
+        if (!value.isEmpty()) m_printerPorts[key] = value;
+    }
+    if (!m_twoTier) m_twoTier = s.readBool(config, QStringLiteral("twotier"), false);
+    if (m_twoTier && m_serverDir.isEmpty()) m_serverDir = s.readString(config, QStringLiteral("serverdir"));
+    if (m_twoTier && m_serverDir.isEmpty())
+        m_serverDir = QStringLiteral("/") + QString::fromStdString(m_prefix) + QStringLiteral("/bin/") +
+                      ((m_flagsA & FlagBrandWords) ? QStringLiteral("appserver") : QStringLiteral("server"));
+    if (m_connection.isEmpty()) m_connection = s.readString(QStringLiteral("drivers"), QStringLiteral("active"));
+    readConnectionSettings(m_connection);
+    if (m_server.isEmpty()) s.deleteUserFile();
+    if (m_environment.isEmpty()) m_environment = s.readString(config, QStringLiteral("envserver"));
+    if (m_mainProgram.isEmpty()) setMainProgram(s.readString(config, QStringLiteral("lastmainprog")));
+    if (m_environment.isEmpty()) m_environment = QStringLiteral("environment");
+    if (s.readBool(config, QStringLiteral("locallog"), false)) {
+        m_flagsB |= FlagClientLog;
+        m_log->SetMaxSize(static_cast<int64_t>(s.readInt(config, QStringLiteral("locallogsize"), 5)) * 1048576);
+    } else {
+        m_flagsB &= static_cast<unsigned char>(~FlagClientLog);
+    }
+    m_log->Open(m_flagsB & FlagClientLog);
+    m_latencyLog = s.readBool(config, QStringLiteral("latencylog"), true);
+    return true;
+}
+
+void TApplication::readConnectionSettings(const QString& name) {
+    TIniSettings& s = *m_settings;
+    QString section = name;
+    const int comma = name.indexOf(QLatin1Char(','));
+    if (comma > 0) section = name.left(comma);
+    setSecure(s.readBool(section, QStringLiteral("secureconnection"), false));
+    if (m_server.isEmpty()) m_server = s.readString(section, QStringLiteral("server"));
+    if (m_port == 0) {
+        // A missing or unusable port stays "not given" (0); the start-parameters form asks.
+        const int port = s.readInt(section, QStringLiteral("port"), -1);
+        m_port = (port >= 1 && port <= 65535) ? static_cast<quint16>(port) : 0;
+    }
+    if (m_parametersGiven) {
+        m_brokerProxy = static_cast<qint16>(s.readInt(section, QStringLiteral("brokerproxy"), -1));
+        if (m_brokerProxy == 1) startBrokerProxy();
+    }
+}
+
+// ---- broker proxy and local server ----
+
+void TApplication::startBrokerProxy() {
+    static platform::DynamicLibrary library;   // stays loaded for the rest of the process
+    const char* const name = "razovedezizoz.dll";
+    const QString unavailable = QStringLiteral("Conexão via Broker está indisponível, \no sistema tentará se "
+                                               "conectar diretamente\n com o Servidor de Aplicação.");
+    using StartProxy = int (*)(const char* host, unsigned short port, unsigned short* localPort);
+    StartProxy start = nullptr;
+    int error = 0;
+    if (library.isLoaded() || library.load("razovedezizoz")) {
+        start = reinterpret_cast<StartProxy>(library.symbol("vgc1_startClientProxy"));
+        if (!start) error = 127;   // the export is missing
+    } else {
+        error = 126;               // the library is missing
+    }
+    if (!start) {
+        showCriticalDialog(nullptr, QStringLiteral("[ %1 ] ").arg(error) +
+                                        QStringLiteral("Erro ao carregar %1 ").arg(QLatin1String(name)) +
+                                        QStringLiteral("\n\n") + unavailable);
+        return;
+    }
+    unsigned short localPort = 0;
+    const QByteArray host = m_server.toUtf8();
+    const int status = start(host.constData(), m_port, &localPort);
+    if (status == 0) {
+        m_server = QStringLiteral("127.0.0.1");
+        m_port = localPort;
+    } else {
+        showCriticalDialog(nullptr, QStringLiteral("[ %1 ] \n").arg(status) + unavailable);
+    }
+}
+
+void TApplication::startLocalServer() {
+    if (!m_twoTier) return;
+    QString program = m_serverDir;
+    if (!program.endsWith(QLatin1Char('/'))) program += QLatin1Char('/');
+    if (m_flagsA & FlagBrandWords) {
+        program += (m_flagsA & FlagBrandB) ? QStringLiteral("appserver") : QStringLiteral("korvaappserver");
+    } else {
+        program = (program + QString::fromStdString(m_prefix)).toLower() + QStringLiteral("srvwin");
+    }
+    const QString failure = QString::fromUtf8(applyBrandNames(kErr0011).c_str()) +
+                            QStringLiteral("SERVERDIR=%1\nCOMMAND=%2").arg(m_serverDir, program);
+    if (!QProcess::startDetached(program, {QStringLiteral("-daemon")}, m_serverDir))
+        throw TRemoteException(failure.toUtf8().constData(), kSourceFile, 1215);
+    // Wait for it to accept connections: at most a minute, then the same error.
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        QTcpSocket probe;
+        probe.connectToHost(QStringLiteral("localhost"), m_port);
+        if (probe.waitForConnected(1000)) {
+            probe.disconnectFromHost();
+            return;
+        }
+        QThread::msleep(1000);
+    }
+    throw TRemoteException(failure.toUtf8().constData(), kSourceFile, 1215);
+}
+
+void TApplication::showSplash(bool) {
+    // The splash screen belongs to the wait dialogs; nothing is shown until they exist.
+}
+
+// ---- single instance ----
+
+bool TApplication::startInstanceReceiver() {
+    connect(m_instance.get(), &TSingleInstance::messageReceived, this, [this](const QString&) {
+        QWidget* w = m_mainWindow ? m_mainWindow.data() : activeWindow();
+        if (!w) return;
+        w->show();
+        w->raise();
+        w->activateWindow();
+    });
+    return m_instance->listen();
+}
+
+// ---- error log ----
+
+std::string TApplication::errorLogFileName() {
+    return getTempDir(false) + "korva_lumenfront_error_log_" + fileNamePart(m_server.toUtf8().toStdString()) + "_" +
+           std::to_string(m_port) + ".log";
+}
+
+void TApplication::writeErrorLog(const std::string& text) {
+    const std::string path = errorLogFileName();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 4098 &&
+        platform::ownedByUser(path))
+        ::unlink(path.c_str());
+    const int fd = platform::openPrivateFile(path);
+    if (fd < 0) return;
+    std::string entry;
+    entry += "Error datetime = " +
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString() + "\n";
+    std::string prefix = m_prefix;
+    for (char& c : prefix) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    entry += "Version = " + prefix + " - build " + buildVersion() + " " + buildRevision() + " " +
+             getOSVersionName() + "\n";
+    entry += "Host = " + getHostName() + "\n";
+    entry += "User = " + getUserName() + "\n";
+    entry += "Command Line =" + maskedCommandLine(m_arguments) + "\n";
+    entry += "Environment = " + m_environment.toUtf8().toStdString() + "\n";
+    entry += std::string("Theme = ") + (m_themeId == 1 ? "Flat" : "Windows") + "\n";
+    entry += text;
+    entry += "\n";
+    size_t done = 0;
+    while (done < entry.size()) {
+        const ssize_t n = ::write(fd, entry.data() + done, entry.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+}
+
+bool TApplication::errorLogExists() {
+    try {
+        return QFileInfo::exists(QString::fromStdString(errorLogFileName()));
+    } catch (...) {
+        return false;
+    }
+}
+
+void TApplication::takeErrorLogLines(QStringList& lines) {
+    lines.clear();
+    try {
+        const QString path = QString::fromStdString(errorLogFileName());
+        if (!platform::ownedByUser(path.toStdString())) return;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return;
+        while (!file.atEnd()) {
+            QByteArray line = file.readLine();
+            if (line.endsWith('\n')) line.chop(1);
+            lines << QString::fromUtf8(line);
+        }
+        file.close();
+        file.remove();
+    } catch (...) {
+        lines.clear();
+    }
+}
+
+// ---- styles ----
+
+void TApplication::setTheme(const QString& name) {
+    if (name.compare(QStringLiteral("WINDOWS"), Qt::CaseInsensitive) == 0) {
+        setStyle(isAppThemed() ? static_cast<QStyle*>(new TBaseStyle<TQWindowsXPStyle>())
+                               : static_cast<QStyle*>(new TBaseStyle<TQWindowsStyle>()));
+        m_themeId = 0;
+    } else if (name.compare(QStringLiteral("FLAT"), Qt::CaseInsensitive) == 0) {
+        setStyle(new TFlatWindowsStyle());
+        m_themeId = 1;
+    }
+}
+
+void TApplication::setStyleNumber(int number) {
+    if (styleMatchesNumber(style(), number)) return;
+    if (QStyle* s = createNumberedStyle(number)) setStyle(s);
+}
+
+// ---- events ----
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    if (event->type() != QEvent::Paint) {
+        if (receiver == this && event->type() == TApplicationQuitEvent::kType) m_flagsA |= FlagQuit;
+        if (m_flagsA & FlagQuit) {
+            if (QThread::currentThread() == thread()) QCoreApplication::exit(0);
+            else QThread::currentThread()->exit(0);
+            m_flagsA &= static_cast<unsigned char>(~FlagQuit);
+            return true;
+        }
+    }
+    return QApplication::notify(receiver, event);
+}
+
+// ---- memory ----
+
+long long freeMemoryBytes(const char* meminfoPath) {
+    FILE* f = std::fopen(meminfoPath, "r");
+    if (!f) return -1;
+    char line[256];
+    long long available = -1, swapFree = -1;
+    while (std::fgets(line, sizeof line, f)) {
+        long long kb = 0;
+        if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) available = kb;
+        else if (std::sscanf(line, "SwapFree: %lld kB", &kb) == 1) swapFree = kb;
+    }
+    std::fclose(f);
+    if (available < 0) return -1;
+    return (available + (swapFree > 0 ? swapFree : 0)) * 1024;
+}
+
+void checkFreeMemory(const char* meminfoPath) {
+    const long long bytes = freeMemoryBytes(meminfoPath);
+    if (bytes < 0) return;
+    if ((bytes / 1024) * 1024 < 0x200000) throwBranded(QString::fromUtf8(kErr0029));
+}

@@ -1,0 +1,220 @@
+#pragma once
+// The one application object of the client: start values from the command line and the settings,
+// the brand of the installation, the application flags, session numbers, the error log, the
+// settings files, styles and the single-instance link. The base library reaches it through the
+// application seam (lib_base/appseam.h).
+#include "lib_base/appseam.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QStringList>
+
+#include <bitset>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+class SerialSupportLibrary;
+class TIniSettings;
+class TLogFile;
+class TSingleInstance;
+
+// Posted to the application to end the event loop of main (the main session has ended).
+class TApplicationQuitEvent : public QEvent {
+public:
+    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(2001);
+    TApplicationQuitEvent() : QEvent(kType) {}
+};
+
+class TApplication : public QApplication, public TApplicationSeam {
+    Q_OBJECT
+public:
+    static constexpr const char* kApplicationId = "korva_lumenfront";
+    static constexpr int kMaxSessions = 132;
+
+    // Flags A.
+    enum : unsigned char {
+        FlagSecure = 0x01,
+        FlagBrowser = 0x02,
+        FlagQuit = 0x04,
+        FlagBrandWords = 0x08,
+        FlagBrandL = 0x10,
+        FlagBrandB = 0x20,
+    };
+    // Flags B.
+    enum : unsigned char {
+        FlagStyleSheet = 0x01,
+        FlagGdiPrint = 0x04,
+        FlagClientLog = 0x08,
+    };
+
+    // `socketPath` names the single-instance socket; empty takes the application id's socket in
+    // the private folder.
+    TApplication(int& argc, char** argv, const QString& socketPath = QString());
+    ~TApplication() override;
+
+    // The arguments exactly as main received them (before the toolkit took its own options out).
+    const std::vector<std::string>& arguments() const { return m_arguments; }
+
+    // ---- start values ----
+    const QString& connectionName() const { return m_connection; }
+    void setConnectionName(const QString& name) { m_connection = name; }
+    // 0 = not given.
+    quint16 port() const { return m_port; }
+    void setPort(quint16 port) { m_port = port; }
+    const QString& server() const { return m_server; }
+    void setServer(const QString& server) { m_server = server; }
+    const QString& environment() const { return m_environment; }
+    void setEnvironment(const QString& env) { m_environment = env; }
+    const QStringList& programParameters() const { return m_parameters; }
+    quint32 debugNumber() const { return m_debug; }
+    const QString& samlId() const { return m_samlId; }
+    const QString& serverDir() const { return m_serverDir; }
+    bool isTwoTier() const { return m_twoTier; }
+    bool splashWanted() const { return m_splash; }
+    bool parametersGiven() const { return m_parametersGiven; }
+    bool remoteSession() const { return m_remoteSession; }
+    void setRemoteSession(bool on) { m_remoteSession = on; }
+    // The language letter chosen by the command line or config/language (0 = none).
+    char languageLetter() const { return m_language; }
+    float printFontFactor() const { return m_printFontFactor; }
+    const std::map<QString, QString>& printerPortMap() const { return m_printerPorts; }
+    bool latencyLogEnabled() const { return m_latencyLog; }
+    int brokerProxy() const { return m_brokerProxy; }
+
+    QString mainProgram() const { return m_mainProgram; }
+    // Stores the name in upper case; a name with ".4GL" switches the brand to 'L'.
+    void setMainProgram(const QString& name);
+
+    unsigned char flagsA() const { return m_flagsA; }
+    unsigned char flagsB() const { return m_flagsB; }
+    bool isSecure() const { return m_flagsA & FlagSecure; }
+    void setSecure(bool on);
+    bool quitRequested() const { return m_flagsA & FlagQuit; }
+
+    // ---- brand ----
+    // Detects the brand from the program's file name once; later calls answer the stored letter.
+    char detectBrand();
+    // The brand letter of a program path: its file name up to the first '.', in upper case, looked
+    // up in the table of product names; else the name's third character (0 when there is none).
+    static char brandLetterForName(const std::string& programPath);
+    void setBrand(char letter);
+    // The brand's file-name prefix: "korva", "" (brand B), or "yt"/"zv" and the letter.
+    const std::string& brandPrefix() const { return m_prefix; }
+    static std::string applyBrandWords(const std::string& text, unsigned char flagsA);
+
+    // ---- session numbers ----
+    // The lowest free number 1..132; ERR0010 when all are taken.
+    int allocateSessionNumber();
+    void releaseSessionNumber(int number);
+
+    // ---- start-up ----
+    // Reads the command line into the start values; true when the start-parameters form is needed.
+    virtual bool parseCommandLine();
+    // Reads the client settings; false only when the user cancelled the first-run dialog.
+    bool readSettings();
+    TIniSettings* iniSettings() const { return m_settings.get(); }
+    // Starts the local two-tier server (only in two-tier mode); ERR0011 when it cannot be started.
+    void startLocalServer();
+    // Starts the broker proxy of the connection; reports failures itself and then leaves server
+    // and port as they are (the session connects directly).
+    void startBrokerProxy();
+    void showSplash(bool blank);
+
+    // ---- single instance ----
+    TSingleInstance& singleInstance() { return *m_instance; }
+    // Starts receiving; a message from a later instance brings the main window to the front.
+    bool startInstanceReceiver();
+    QWidget* mainWindow() const { return m_mainWindow; }
+    void setMainWindow(QWidget* window) { m_mainWindow = window; }
+
+    // ---- error log ----
+    std::string errorLogFileName();
+    // Appends one entry (restarting a file that has reached 4098 bytes).
+    void writeErrorLog(const std::string& text);
+    bool errorLogExists();
+    void takeErrorLogLines(QStringList& lines);
+
+    // ---- styles ----
+    // "WINDOWS" or "FLAT" (any case); any other name does nothing.
+    void setTheme(const QString& name);
+    // 1 to 8; nothing when the current style already is of that kind or for other numbers.
+    void setStyleNumber(int number);
+    int themeId() const { return m_themeId; }
+
+    // The built-in fonts registered by the constructor (the number that loaded).
+    int builtinFontsLoaded() const { return m_fontsLoaded; }
+
+    void setDateBase(int value) { m_dateBase = value; }
+
+    // ---- TApplicationSeam ----
+    unsigned char flags() const override;
+    unsigned char brandFlags() const override;
+    int programLanguage() const override { return m_dateBase; }
+    std::string getTempDir(bool keepNative) override;
+    TLogFile* clientLog() override { return m_log.get(); }
+    std::string applyBrandNames(const std::string& text) const override;
+    char brandLetter() const override { return m_letter; }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    // The first-run dialog, modal; true when it wrote the client INI.
+    virtual bool execFirstRunDialog();
+
+private:
+    void readConnectionSettings(const QString& section);
+
+    std::vector<std::string> m_arguments;
+    QString m_connection;
+    quint16 m_port = 0;
+    QString m_server;
+    std::string m_tempDir;
+    QString m_environment;
+    QStringList m_parameters;
+    quint32 m_debug = 0;
+    unsigned char m_flagsA = 0;
+    unsigned char m_flagsB = FlagGdiPrint;
+    bool m_remoteSession = false;
+    float m_printFontFactor = 0.0f;
+    int m_dateBase = 0;
+    char m_language = 0;
+    QString m_samlId;
+    std::map<QString, QString> m_printerPorts;
+    int m_brokerProxy = -1;
+    bool m_latencyLog = false;
+
+    // settings record
+    bool m_twoTier = false;
+    bool m_splash = true;
+    QString m_serverDir;
+    char m_letter = 0;
+    bool m_brandDetected = false;
+    std::string m_prefix;
+    int m_themeId = 0;
+    std::bitset<kMaxSessions> m_sessions;
+    std::unique_ptr<TIniSettings> m_settings;
+    std::unique_ptr<TLogFile> m_log;
+    QString m_mainProgram;
+    bool m_parametersGiven = false;
+
+    std::unique_ptr<SerialSupportLibrary> m_serial;
+    std::unique_ptr<TSingleInstance> m_instance;
+    QPointer<QWidget> m_mainWindow;
+    int m_fontsLoaded = 0;
+};
+
+// The application object (null before it is built and after it is gone).
+TApplication* application();
+// Posts the event to the application (ignored when either is missing).
+void postToApplication(QEvent* event);
+void setApplicationTheme(const QString& name);
+int currentThemeId();
+
+// Free memory (MemAvailable + SwapFree) read from a meminfo file; -1 when it cannot be read.
+long long freeMemoryBytes(const char* meminfoPath = "/proc/meminfo");
+// ERR0029 when less than 2 MiB (rounded down to whole KiB) is free; an unreadable file passes.
+void checkFreeMemory(const char* meminfoPath = "/proc/meminfo");

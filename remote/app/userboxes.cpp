@@ -1,0 +1,64 @@
+#include "remote/app/userboxes.h"
+
+#include "lib_base/appseam.h"
+#include "lib_base/buildinfo.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+
+namespace {
+
+TBoxShower& shower() {
+    static TBoxShower s;
+    return s;
+}
+
+const char* buttonCaption(int kind) {
+    switch (kind) {
+    case 1: return "&Ok";
+    case 2: return "&Cancelar";
+    case 3: return "&Sim";
+    case 4: return "&Não";
+    case 5: return "&Tentar novamente";
+    default: return nullptr;
+    }
+}
+
+int toolkitBox(TBoxKind kind, QWidget* parent, const QString& title, const QString& text, int button1, int button2) {
+    QMessageBox box(kind == TBoxKind::Critical ? QMessageBox::Critical : QMessageBox::Information, title, text,
+                    QMessageBox::NoButton, parent);
+    QPushButton* first = nullptr;
+    QPushButton* second = nullptr;
+    if (const char* c = buttonCaption(button1)) first = box.addButton(QString::fromUtf8(c), QMessageBox::AcceptRole);
+    if (const char* c = buttonCaption(button2)) second = box.addButton(QString::fromUtf8(c), QMessageBox::RejectRole);
+    if (!first && !second) first = box.addButton(QMessageBox::Ok);
+    if (first) box.setDefaultButton(first);
+    box.exec();
+    if (box.clickedButton() && box.clickedButton() == first) return button1 ? button1 : 1;
+    if (box.clickedButton() && box.clickedButton() == second) return button2;
+    return -1;
+}
+
+int show(TBoxKind kind, QWidget* parent, const QString& title, const QString& text, int button1, int button2) {
+    if (shower()) return shower()(kind, parent, title, text, button1, button2);
+    return toolkitBox(kind, parent, title, text, button1, button2);
+}
+
+} // namespace
+
+void setBoxShower(TBoxShower s) { shower() = std::move(s); }
+
+int showCriticalDialog(QWidget* parent, const QString& text, int button1, int button2) {
+    if (!parent) parent = QApplication::activeModalWidget();
+    const QString title = QString::fromUtf8(brandTitle(std::string())) + QStringLiteral(" - build ") +
+                          QLatin1String(buildVersion());
+    const QString line = QStringLiteral("Critical Dialog - [%1] %2\n").arg(title, text);
+    writeLocalLog(line.toUtf8().constData(), true);
+    return show(TBoxKind::Critical, parent, title, text, button1, button2);
+}
+
+void showInformationBox(const QString& title, const QString& text) {
+    show(TBoxKind::Information, nullptr, title, text, 1, 0);
+}

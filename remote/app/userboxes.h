@@ -1,0 +1,26 @@
+#pragma once
+// The client's own message boxes at start-up: the critical error dialog, the information boxes of
+// the command line and the broker messages. Tests replace the box shower to record the boxes
+// instead of waiting for a user.
+#include <functional>
+
+class QString;
+class QWidget;
+
+enum class TBoxKind { Critical, Information };
+
+// Button kinds: 1 "&Ok", 2 "&Cancelar", 3 "&Sim", 4 "&Não", 5 "&Tentar novamente"; 0 none.
+// The shower answers the kind of the button pressed, -1 when the box was closed otherwise.
+using TBoxShower = std::function<int(TBoxKind kind, QWidget* parent, const QString& title, const QString& text,
+                                     int button1, int button2)>;
+
+// Replaces the shower (an empty one restores the modal toolkit box).
+void setBoxShower(TBoxShower shower);
+
+// The modal critical dialog over the parent (the active modal widget when none is given). Its
+// title is the brand title, " - build " and the version; the box is noted in the client log as
+// "Critical Dialog - [title] text" first.
+int showCriticalDialog(QWidget* parent, const QString& text, int button1 = 1, int button2 = 0);
+
+// A modal information box without parent.
+void showInformationBox(const QString& title, const QString& text);
