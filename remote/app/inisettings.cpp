@@ -24,7 +24,7 @@ IniTextFile::IniTextFile(const QString& fileName, bool readOnly) : m_fileName(fi
 }
 
 IniTextFile::~IniTextFile() {
-    if (!m_readOnly) save();
+    if (!m_readOnly && m_dirty && !m_fileName.isEmpty()) save();
 }
 
 void IniTextFile::parse(const QByteArray& content) {
@@ -74,6 +74,7 @@ bool IniTextFile::save(const QString& newName) {
         ok = ok && file.commit();
         if (!ok) file.cancelWriting();
     }
+    if (ok) m_dirty = false;
     if (!ok) {
         qWarning("could not open for writing `%s'", qPrintable(m_fileName));
         m_hasCurrent = false;
@@ -85,12 +86,16 @@ bool IniTextFile::save(const QString& newName) {
 void IniTextFile::setSection(const QString& name) {
     m_current = name.toLower();
     m_hasCurrent = true;
-    m_sections[m_current];
+    if (m_sections.find(m_current) == m_sections.end()) {
+        m_sections[m_current];
+        m_dirty = true;
+    }
 }
 
 void IniTextFile::setValue(const QString& key, const QString& value) {
     if (!m_hasCurrent) return;
     m_sections[m_current][key.toLower()] = value;
+    m_dirty = true;
 }
 
 void IniTextFile::setValue(const QString& key, int value) { setValue(key, QString::number(value)); }

@@ -17,7 +17,7 @@ class IniTextFile {
 public:
     // Reads the file at once when it exists.
     IniTextFile(const QString& fileName, bool readOnly);
-    // Saves (see save) unless read-only.
+    // Saves what was changed since the last save (see save) unless read-only.
     ~IniTextFile();
     IniTextFile(const IniTextFile&) = delete;
     IniTextFile& operator=(const IniTextFile&) = delete;
@@ -52,6 +52,7 @@ private:
     bool m_hasCurrent = false;
     QString m_fileName;
     bool m_readOnly;
+    bool m_dirty = false;
 };
 
 // Reads a leading decimal integer (optionally signed) the way the profile functions do: "8080"

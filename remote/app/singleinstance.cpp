@@ -54,14 +54,15 @@ bool TSingleInstance::listen() {
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
         connect(m_server, &QLocalServer::newConnection, this, &TSingleInstance::acceptConnection);
     }
-    if (m_server->listen(m_path)) return true;
-    if (m_server->serverError() != QAbstractSocket::AddressInUseError) return false;
-    // Someone listens, or an instance that is gone left its socket behind.
-    QLocalSocket probe;
-    probe.connectToServer(m_path);
-    if (probe.waitForConnected(1000)) return false;
-    if (QFileInfo::exists(m_path) && !platform::ownedByUser(m_path.toStdString())) return false;
-    QLocalServer::removeServer(m_path);
+    // With access options the toolkit moves a fresh socket over the path, whoever holds it: find
+    // out first whether another instance answers there, or one that is gone left its socket.
+    if (QFileInfo::exists(m_path) || QFileInfo(m_path).isSymLink()) {
+        QLocalSocket probe;
+        probe.connectToServer(m_path);
+        if (probe.waitForConnected(1000)) return false;
+        if (!platform::ownedByUser(m_path.toStdString())) return false;
+        QLocalServer::removeServer(m_path);
+    }
     return m_server->listen(m_path);
 }
 

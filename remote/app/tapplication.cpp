@@ -193,7 +193,7 @@ void TApplication::setBrand(char letter) {
         if (m_letter == 'L') m_flagsA |= FlagBrandL;
         else m_flagsA &= static_cast<unsigned char>(~FlagBrandL);
     } else {
-        m_prefix = letter < '8' ? "yt" : "zv";
+        m_prefix = (letter != 0 && letter < '8') ? "yt" : "zv";
         if (letter) m_prefix += letter;
         m_flagsA &= static_cast<unsigned char>(~(FlagBrandWords | FlagBrandL | FlagBrandB));
     }

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
 #include <bitset>
 #include <map>
@@ -16,7 +17,6 @@
 #include <string>
 #include <vector>
 
-class QWidget;
 class SerialSupportLibrary;
 class TIniSettings;
 class TLogFile;

@@ -1,0 +1,202 @@
+// The INI text format, the client INI with its per-user copy, and the settings checksum.
+#include "apptest.h"
+
+#include "remote/app/inisettings.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray parsedText(const char* content) {
+    IniTextFile ini(QString(), false);
+    ini.parse(content);
+    return ini.text();
+}
+
+TEST(IniTextFileTest, ReadingRules) {
+    IniTextFile ini(QString(), true);
+    ini.parse("ignored=before\r\n"
+              "[A]\r\n"
+              "x=1\r\n"
+              "  ; comment\r\n"
+              "# k=no\r\n"
+              "no equals here\r\n"
+              "[a]\r\n"              // the same section again: its keys are added to
+              "y = 2 \r\n"
+              "K=V\r\n"
+              "k2 = a=b\r\n"         // the value keeps its '='
+              "=v\r\n"
+              "[ ]\r\n"              // an empty name changes nothing
+              "z=3\r\n"
+              "[Other\r\n"           // no closing bracket: the rest of the line
+              "p=q\r\n");
+    ini.setSection("A");
+    EXPECT_EQ(ini.keys(), QStringList({"", "k", "k2", "x", "y", "z"}));
+    EXPECT_EQ(ini.value("x"), "1");
+    EXPECT_EQ(ini.value("Y"), "2");
+    EXPECT_EQ(ini.value("k"), "V");
+    EXPECT_EQ(ini.value("k2"), "a=b");
+    EXPECT_EQ(ini.value(""), "v");
+    EXPECT_EQ(ini.value("ignored", "dflt"), "dflt");
+    ini.setSection("other");
+    EXPECT_EQ(ini.value("p"), "q");
+}
+
+TEST(IniTextFileTest, TypedValues) {
+    IniTextFile ini(QString(), true);
+    ini.parse("[c]\nport=8080\nneg=-3\nnum=12ab\nword=x\nempty=\non=1\nf=1.5\nfbad=x1\n");
+    ini.setSection("c");
+    EXPECT_EQ(ini.intValue("port", -1), 8080);
+    EXPECT_EQ(ini.intValue("neg", 0), -3);
+    EXPECT_EQ(ini.intValue("num", 0), 12);
+    EXPECT_EQ(ini.intValue("word", 9), 0);
+    EXPECT_EQ(ini.intValue("empty", 9), 9);
+    EXPECT_EQ(ini.intValue("missing", -1), -1);
+    EXPECT_TRUE(ini.boolValue("on", false));
+    EXPECT_FALSE(ini.boolValue("word", true));
+    EXPECT_TRUE(ini.boolValue("empty", true));
+    EXPECT_DOUBLE_EQ(ini.floatValue("f", 0), 1.5);
+    EXPECT_DOUBLE_EQ(ini.floatValue("fbad", 7), 0.0);
+    EXPECT_DOUBLE_EQ(ini.floatValue("missing", -1.0), -1.0);
+}
+
+TEST(IniTextFileTest, WritingForm) {
+    EXPECT_EQ(parsedText("# c\n[Zeta]\nB=2\na=1\n\n[alpha]\nKey = Value=x\n"),
+              QByteArray("[alpha]\r\nkey = Value=x\r\n\r\n[zeta]\r\na = 1\r\nb = 2\r\n"));
+    IniTextFile ini(QString(), false);
+    ini.setValue("lost", "no section yet");
+    ini.setSection("S");
+    ini.setValue("n", 42);
+    EXPECT_EQ(ini.text(), QByteArray("[s]\r\nn = 42\r\n"));
+}
+
+TEST(IniTextFileTest, SaveAndFailure) {
+    AppEnv env;
+    const QString path = QString::fromStdString(env.dir + "/a.ini");
+    {
+        IniTextFile ini(path, false);
+        ini.setSection("x");
+        ini.setValue("k", "v");
+        EXPECT_TRUE(ini.save());
+    }
+    EXPECT_EQ(readAll(path.toStdString()), "[x]\r\nk = v\r\n");
+    IniTextFile readOnly(path, true);
+    EXPECT_FALSE(readOnly.save());
+    // A folder that does not exist cannot take the file: false, and no section is current.
+    IniTextFile ini(QString::fromStdString(env.dir + "/missing/b.ini"), false);
+    ini.setSection("x");
+    EXPECT_FALSE(ini.save());
+    EXPECT_FALSE(ini.hasCurrentSection());
+}
+
+TEST(ChecksumTest, Crc16X25) {
+    EXPECT_EQ(crc16X25("123456789"), 0x906E);
+    EXPECT_EQ(crc16X25(""), 0x0000);
+}
+
+struct SettingsTest : ::testing::Test {
+    AppEnv env;
+    TIniPlace place;
+    std::string temp;
+
+    void SetUp() override {
+        temp = env.dir + "/private/";
+        ::mkdir(temp.c_str(), 0700);
+        place.appDir = QString::fromStdString(env.dir + "/bin");
+        ::mkdir((env.dir + "/bin").c_str(), 0755);
+        place.iniFileName = "lumenfront.ini";
+        place.configDir = TIniPlace::userConfigDir(place.iniFileName);
+        place.brandPrefix = "";
+        place.tempDir = QString::fromStdString(temp);
+        place.userName = "ana";
+    }
+    void writeClientIni(const std::string& text) { env.writeIni(text); }
+};
+
+TEST_F(SettingsTest, PlacesAndNames) {
+    EXPECT_EQ(TIniPlace::iniFileNameFor(true, true, ""), "lumenfront.ini");
+    EXPECT_EQ(TIniPlace::iniFileNameFor(true, false, "korva"), "dariveriraredid.ini");
+    EXPECT_EQ(TIniPlace::iniFileNameFor(false, false, "yt7"), "yt7rmt.ini");
+    EXPECT_EQ(place.configDir.toStdString(), env.config + "/lumenfront");
+    EXPECT_EQ(place.clientIniPath().toStdString(), env.iniPath());
+    // A portable install keeps its INI beside the program.
+    std::ofstream(env.dir + "/bin/lumenfront.ini") << "[x]\n";
+    EXPECT_EQ(place.clientIniPath().toStdString(), env.dir + "/bin/lumenfront.ini");
+}
+
+TEST_F(SettingsTest, PerUserCopyFollowsTheClientIni) {
+    TIniSettings missing(place);
+    EXPECT_FALSE(missing.findIniFile());
+    EXPECT_FALSE(missing.load());
+    EXPECT_EQ(missing.readString("tcp", "server", "dflt"), "dflt");
+
+    writeClientIni("[tcp]\nserver=one\n");
+    quint16 firstChecksum = 0;
+    {
+        TIniSettings s(place);
+        ASSERT_TRUE(s.findIniFile());
+        firstChecksum = s.settingsChecksum();
+        const QDateTime modified = QFileInfo(QString::fromStdString(env.iniPath())).lastModified();
+        EXPECT_EQ(firstChecksum, crc16X25((place.appDir + modified.toString(Qt::ISODateWithMs)).toUtf8()));
+        EXPECT_EQ(s.userFilePath().toStdString(), temp + "lumenfront_user_ana_" + std::to_string(firstChecksum) + ".ini");
+        EXPECT_EQ(s.readString("TCP", "Server"), "one");
+        const std::string copy = readAll(s.userFilePath().toStdString());
+        EXPECT_NE(copy.find("[ini_settings]\r\nchecksum = " + std::to_string(firstChecksum)), std::string::npos) << copy;
+        struct stat st {};
+        ASSERT_EQ(::stat(s.userFilePath().toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        // Writes go to the copy and are seen by the next read; the client INI is untouched.
+        EXPECT_TRUE(s.writeUserValue("config", "lastmainprog", "MATA010,MATA020"));
+        EXPECT_EQ(s.readString("config", "lastmainprog"), "MATA010,MATA020");
+        EXPECT_EQ(readAll(env.iniPath()), "[tcp]\nserver=one\n");
+    }
+    {
+        TIniSettings s(place);
+        ASSERT_TRUE(s.findIniFile());
+        EXPECT_EQ(s.readString("config", "lastmainprog"), "MATA010,MATA020");   // the copy is read
+    }
+    // A new modification time of the client INI makes a new copy from it.
+    writeClientIni("[tcp]\nserver=two\n");
+    QFile ini(QString::fromStdString(env.iniPath()));
+    ASSERT_TRUE(ini.open(QIODevice::ReadWrite));
+    ini.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    ini.close();
+    TIniSettings s(place);
+    ASSERT_TRUE(s.findIniFile());
+    EXPECT_NE(s.settingsChecksum(), firstChecksum);
+    EXPECT_EQ(s.readString("tcp", "server"), "two");
+    EXPECT_EQ(s.readString("config", "lastmainprog", "none"), "none");
+    EXPECT_TRUE(QFileInfo::exists(s.userFilePath()));
+    s.deleteUserFile();
+    EXPECT_FALSE(QFileInfo::exists(s.userFilePath()));
+}
+
+TEST_F(SettingsTest, ProfileRequests) {
+    writeClientIni("[tcp]\nserver=one\nport=5555\n");
+    TIniSettings s(place);
+    ASSERT_TRUE(s.findIniFile());
+    const QString other = QString::fromStdString(env.dir + "/other.ini");
+    EXPECT_TRUE(s.writeProfileString(other, "Sec", "Key", "a=b"));
+    EXPECT_EQ(readAll(other.toStdString()), "[sec]\r\nkey = a=b\r\n");
+    QString text = "untouched";
+    s.getProfileString(other, "sec", "key", "d", -1, text);
+    EXPECT_EQ(text, "untouched");
+    s.getProfileString(other, "sec", "key", "d", 10, text);
+    EXPECT_EQ(text, "a=b");
+    s.getProfileString(QString(), "tcp", "server", "d", 0, text);
+    EXPECT_EQ(text, "one");
+    int port = 0;
+    s.getProfileInt(QString(), "tcp", "port", -1, 0, port);
+    EXPECT_EQ(port, 5555);
+    EXPECT_FALSE(s.writeProfileString(QString::fromStdString(env.dir + "/no/such/x.ini"), "a", "b", "c"));
+
+    std::ofstream(env.dir + "/sections.ini") << "[Zeta]\na=1\n[alpha]\n[ZETA]\n[ ]\n[beta\n";
+    EXPECT_EQ(TIniSettings::getSections(QString::fromStdString(env.dir + "/sections.ini")),
+              QStringList({"Zeta", "alpha", "beta"}));
+}
+
+} // namespace
