@@ -94,7 +94,7 @@ void TSingleInstance::readMessage(QLocalSocket* socket) {
     socket->read(4);
     const QString text = QString::fromUtf8(socket->read(size));
     socket->setProperty("lfDone", true);
-    socket->write("A", 1);
-    socket->flush();
     emit messageReceived(text);
+    socket->write("A", 1);   // received: the sender may go
+    socket->flush();
 }

@@ -43,6 +43,8 @@ QLabel* pictureLabel(QWidget* parent) {
     if (!picture.isNull()) {
         label->setPixmap(picture);
         label->setMaximumHeight(picture.height());
+    } else {
+        label->hide();   // no picture built in: no empty band either
     }
     return label;
 }
