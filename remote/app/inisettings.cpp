@@ -331,31 +331,28 @@ void repeatRead(int waitMs, Read readOnce) {
         if (remaining >= 6) QThread::msleep(5);
     }
 }
+
+// A named INI file read afresh, with the section selected.
+std::unique_ptr<IniTextFile> openProfile(const QString& file, const QString& section) {
+    auto ini = std::make_unique<IniTextFile>(file, true);
+    ini->setSection(section);
+    return ini;
+}
 } // namespace
 
 void TIniSettings::getProfileString(const QString& file, const QString& section, const QString& key,
                                     const QString& defaultValue, int waitMs, QString& result) {
     repeatRead(waitMs, [&] {
-        if (file.isEmpty()) {
-            result = readString(section, key, defaultValue);
-        } else {
-            IniTextFile ini(file, true);
-            ini.setSection(section);
-            result = ini.value(key, defaultValue);
-        }
+        result = file.isEmpty() ? readString(section, key, defaultValue)
+                                : openProfile(file, section)->value(key, defaultValue);
     });
 }
 
 void TIniSettings::getProfileInt(const QString& file, const QString& section, const QString& key, int defaultValue,
                                  int waitMs, int& result) {
     repeatRead(waitMs, [&] {
-        if (file.isEmpty()) {
-            result = readInt(section, key, defaultValue);
-        } else {
-            IniTextFile ini(file, true);
-            ini.setSection(section);
-            result = ini.intValue(key, defaultValue);
-        }
+        result = file.isEmpty() ? readInt(section, key, defaultValue)
+                                : openProfile(file, section)->intValue(key, defaultValue);
     });
 }
 
