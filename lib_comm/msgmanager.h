@@ -1,0 +1,123 @@
+#pragma once
+// tMsgManager: carries messages between the client and the server over one socket.
+//
+// Wire format (little-endian):
+//   message pack  uint16 object id, uint16 code, the fields
+//   data pack     uint16 magic 0xAB21, uint32 length of the whole pack, then entries: uint32 n and
+//                 the n bytes of one message pack
+//   frame         plain: uint32 L, then the L bytes of the data pack;
+//                 compressed (data packs longer than 124 bytes): uint32 (C + 4) | 0x80000000,
+//                 uint32 R (uncompressed length), then C bytes of zlib data
+//
+// The exchange is lockstep. SendMsg queues a message; a message that waits (or carries BIT_COMMIT)
+// sends the whole batch in one frame and, unless its code carries BIT_END, reads the server's data
+// packs and hands every message in them to Deliver until a message with BIT_END arrives, which is
+// left in the inbound stream for the caller. The last message of each received data pack that the
+// owner did not answer is acknowledged with 0x413A.
+//
+// Every protocol or socket failure closes the socket and throws tConnnErrorException with code 8,
+// once: afterwards every call returns its failure value. Compressed data that does not inflate to
+// its announced length raises tAssertException instead (the socket is closed all the same).
+// A manager belongs to one thread (the session thread).
+#include "lib_base/memstream.h"
+
+#include <cstdint>
+
+class tSocket;
+
+class tMsgManager {
+public:
+    static constexpr uint16_t BitCommit = 0x8000;
+    static constexpr uint16_t BitEnd = 0x4000;
+    static constexpr uint16_t AckCode = 0x413A;     // ZR_ACKL | BIT_END
+    static constexpr uint16_t QuitCode = 0x816D;    // ZR_QUIT | BIT_COMMIT
+    static constexpr uint16_t ReturnCode = 0xC16E;  // ZR_RETURN | BIT_END | BIT_COMMIT
+    static constexpr uint16_t PackMagic = 0xAB21;
+    static constexpr uint32_t CompressAbove = 124;  // data packs longer than this go compressed
+    static constexpr int8_t SyncError = 8;
+
+    enum Status : int32_t { Opened = 1, Idle = 2, Receiving = 3, Sending = 4, Failed = 6 };
+
+    // Takes the socket (deleted with the manager).
+    explicit tMsgManager(tSocket* socket);
+    virtual ~tMsgManager();
+    tMsgManager(const tMsgManager&) = delete;
+    tMsgManager& operator=(const tMsgManager&) = delete;
+
+    // A received message, with the inbound stream positioned at its first field. The owner sets
+    // `handled` when it answered (or will answer) the message itself.
+    virtual void Deliver(TMsgPack& inbound, bool& handled) = 0;
+    virtual void TraceReceived(uint16_t code, uint16_t objectId);
+    virtual void TraceSent(uint16_t code, uint16_t objectId, bool wait);
+    virtual int QueuedCount() const { return m_queued; }
+    virtual TMsgPack& ScratchStream() { return m_scratch; }
+    // Sends (or queues) one message whose fields are the bytes of `fields` after its header (null:
+    // none); `fields` is emptied. Returns the inbound stream (after a waited exchange: the message
+    // that ended it), or null after a failure.
+    virtual TMsgPack* SendMsg(uint16_t objectId, uint16_t code, bool wait, TMemoryStream* fields);
+    // The last message of a received data pack was handled by its owner.
+    virtual void PackAnswered();
+
+    // The status, moving from Opened to Idle once the socket reports a connection.
+    int32_t RefreshStatus();
+    int32_t GetStatus() const { return m_status; }
+    int8_t LastErrorCode() const { return m_lastErrorCode; }
+    uint32_t BytesSent() const { return m_bytesSent; }
+    uint32_t BytesReceived() const { return m_bytesReceived; }
+    tSocket* Socket() const { return m_socket; }
+    TMsgPack& InboundMessage() { return m_inbound; }
+    TMsgPack& OutboundMessage() { return m_outbound; }
+
+    // Largest frame (and largest uncompressed data pack) accepted from the peer; a larger one is a
+    // sync error. The process-wide default (64 MiB) applies to managers created after it is set.
+    static void SetDefaultMaxFrame(uint32_t bytes);
+    static uint32_t DefaultMaxFrame();
+    void SetMaxFrame(uint32_t bytes) { m_maxFrame = bytes; }
+    uint32_t MaxFrame() const { return m_maxFrame; }
+
+protected:
+    // Frames and sends the data pack; its length, or -1 (status not idle) / 0 after a failed send.
+    int SendDataPack(TDataPack& pack);
+    // Receives one data pack and checks its header; its length, or a failure value.
+    int ReceivePack(TDataPack& pack);
+    // Reads one frame into the data pack; its length, or -1.
+    int ReceiveDataPack(TDataPack& pack);
+    // Closes the socket and throws tConnnErrorException, unless the status already is Failed.
+    void GenError(int8_t code, const char* file, int line);
+    // The receive loop of a waited exchange.
+    void ReceiveAnswer();
+
+private:
+    int receiveExactly(char* buffer, int count, bool* failed);
+    void closeSocket();
+    [[noreturn]] void inflateError();
+
+    int32_t m_queued = 0;
+    TMsgPack m_scratch;
+    TMsgPack m_inbound;
+    TMsgPack m_outbound;
+    TDataPack m_outgoing;
+    uint32_t m_bytesSent = 0;
+    uint32_t m_bytesReceived = 0;
+    int32_t m_status = Opened;
+    int8_t m_lastErrorCode = 0;
+    tSocket* m_socket;
+    uint32_t m_maxFrame;
+};
+
+// The client side of a connection made by the broker handshake.
+class tMsgManCli : public tMsgManager {
+public:
+    tMsgManCli(uint16_t connectionId, tSocket* socket, const char* host, int port);
+
+    uint16_t ConnectionId() const { return m_id; }
+    const tString& Host() const { return m_host; }
+    int Port() const { return m_port; }
+    // Whether the connection may be used; no check is installed in this system.
+    virtual bool Check() { return true; }
+
+private:
+    uint16_t m_id;
+    tString m_host;
+    int m_port;
+};

@@ -1,0 +1,429 @@
+// The message manager against the test server, whose codec is written apart from the client's:
+// framing and compression, batching, acknowledgements, nested exchanges, and bad input from the
+// server.
+#include "lib_base/assertion.h"
+#include "lib_base/memstream.h"
+#include "lib_comm/connerror.h"
+#include "lib_comm/msgmanager.h"
+#include "lib_comm/sockets.h"
+#include "tests/server/server.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace f = ts::f;
+
+struct Delivered {
+    uint16_t objectId;
+    uint16_t code;
+    std::string body;
+};
+
+class Manager : public tMsgManCli {
+public:
+    using tMsgManCli::tMsgManCli;
+    std::function<void(Manager&, TMsgPack&, bool&)> onDeliver;
+    std::vector<Delivered> delivered;
+    int packsAnswered = 0;
+
+    void Deliver(TMsgPack& in, bool& handled) override {
+        delivered.push_back({in.ObjectId(), in.MsgCode(),
+                             std::string(reinterpret_cast<const char*>(in.Data()) + 4, in.Size() - 4)});
+        if (onDeliver) onDeliver(*this, in, handled);
+    }
+    void PackAnswered() override { ++packsAnswered; }
+
+    // Sends a message whose fields are the given bytes.
+    TMsgPack* send(uint16_t objectId, uint16_t code, bool wait, const std::string& fields = {}) {
+        TMsgPack pack;
+        if (!fields.empty()) pack.Write(fields.data(), static_cast<int>(fields.size()));
+        return SendMsg(objectId, code, wait, &pack);
+    }
+};
+
+// A test server running the script and a manager connected to it.
+struct Exchange {
+    ts::Server server;
+    std::unique_ptr<Manager> manager;
+
+    explicit Exchange(ts::Script script, ts::Server::Options options = {}) : server(std::move(script), options) {
+        server.start();
+        auto* socket = new tSocket(options.ipv6 ? "::1" : "127.0.0.1", server.port());
+        EXPECT_TRUE(socket->ConnectWT(5)) << socket->GetLastErrorCode();
+        manager = std::make_unique<Manager>(1, socket, "127.0.0.1", server.port());
+    }
+    ts::Result finish() { return server.wait(20s); }
+};
+
+std::string bytesOf(std::initializer_list<int> list) {
+    std::string s;
+    for (int b : list) s += static_cast<char>(b);
+    return s;
+}
+
+std::string le32(uint32_t v) {
+    return bytesOf({static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF),
+                    static_cast<int>(v >> 24)});
+}
+
+std::string pattern(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 23);
+    return s;
+}
+
+// A server step that reads one whole frame raw and hands it to `check` (which throws ScriptError).
+ts::Script& readFrame(ts::Script& script, std::function<void(uint32_t word, const std::string& body)> check) {
+    return script.call("read a raw frame", [check](ts::Session& s) {
+        std::string word = s.readBytes(4);
+        uint32_t w = static_cast<uint8_t>(word[0]) | static_cast<uint8_t>(word[1]) << 8 |
+                     static_cast<uint8_t>(word[2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(word[3])) << 24;
+        check(w, s.readBytes(w & 0x7FFFFFFF));
+    });
+}
+
+void require(bool condition, const std::string& what) {
+    if (!condition) throw ts::ScriptError(what);
+}
+
+// --- framing -----------------------------------------------------------------------------------------
+
+TEST(MsgManager, DataPacksUpTo124BytesGoPlainLongerOnesCompressed) {
+    // data pack = 6 header + 4 entry length + 4 message header + fields
+    const std::string fits = pattern(124 - 14);
+    const std::string over = pattern(125 - 14);
+    ts::Script script;
+    readFrame(script, [&](uint32_t word, const std::string& body) {
+        require(word == 124, "plain frame word " + std::to_string(word));
+        require(body == ts::encodeDataPackRaw({ts::encodeMessage(7, 0xC16E, fits)}), "plain body " + ts::hex(body));
+    });
+    readFrame(script, [&](uint32_t word, const std::string& body) {
+        require((word & 0x80000000u) != 0, "no compression mark");
+        require((word & 0x7FFFFFFF) == body.size(), "frame length");
+        const std::string expected = ts::encodeDataPackRaw({ts::encodeMessage(7, 0xC16E, over)});
+        require(body.substr(0, 4) == le32(125), "uncompressed length " + ts::hex(body.substr(0, 4)));
+        std::string inflated(125, '\0');
+        uLongf n = inflated.size();
+        require(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &n,
+                           reinterpret_cast<const Bytef*>(body.data() + 4), body.size() - 4) == Z_OK &&
+                    n == 125 && inflated == expected,
+                "compressed body does not inflate to the data pack");
+    });
+    Exchange x(std::move(script));
+    // 0xC16E carries BIT_END: flushed at once, nothing awaited.
+    ASSERT_NE(x.manager->send(7, 0xC16E, false, fits), nullptr);
+    ASSERT_NE(x.manager->send(7, 0xC16E, false, over), nullptr);
+    auto r = x.finish();
+    EXPECT_TRUE(r.ok) << r.text();
+    EXPECT_EQ(x.manager->BytesSent(), 124u + 125u);
+}
+
+TEST(MsgManager, ReceivesPlainCompressedAndSplitFrames) {
+    const std::string big = pattern(70000);
+    std::string split = ts::encodeFrame(ts::encodeDataPack({{9, 0x0102, {f::Int(77)}}}));
+    ts::Script script;
+    script.expect(0x8020, 1)
+        .send({{3, 0x0101, {f::Text(big)}}}, ts::Framing::Plain)
+        .expectAck(3)
+        .send({{4, 0x0101, {f::Text(big)}}}, ts::Framing::Compressed)
+        .expectAck(4)
+        .sendRaw(split.substr(0, 2))  // a first piece shorter than the frame word
+        .stall(100ms)
+        .sendRaw(split.substr(2, 5))
+        .stall(100ms)
+        .sendRaw(split.substr(7))
+        .expectAck(9)
+        .answer(1, {f::Int(5)});
+    Exchange x(std::move(script));
+    TMsgPack* in = x.manager->send(1, 0x8020, true);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->MsgCode(), 0xC16E);
+    EXPECT_EQ(in->ReadZRInt(), 5);
+    auto r = x.finish();
+    EXPECT_TRUE(r.ok) << r.text();
+    ASSERT_EQ(x.manager->delivered.size(), 3u);
+    EXPECT_EQ(x.manager->delivered[0].body, big);
+    EXPECT_EQ(x.manager->delivered[1].body, big);
+    EXPECT_EQ(x.manager->delivered[1].objectId, 4);
+    EXPECT_EQ(x.manager->delivered[2].body, le32(77));
+}
+
+// --- batching and acknowledgements ---------------------------------------------------------------------
+
+TEST(MsgManager, UnwaitedMessagesTravelWithTheNextWaitingOneInOrder) {
+    ts::Script script;
+    script.expect(2, 10, ts::parseKinds("Int"), std::vector<ts::Field>{f::Int(1)})
+        .expect(3, 11, ts::parseKinds("Int"), std::vector<ts::Field>{f::Int(2)})
+        .expect(0x8004, 12)  // BIT_COMMIT: flushes even without the wait flag
+        .answer(12)
+        .expect(5, 13)
+        .expect(0x816D, 1);  // quit: flushes, nothing awaited
+    Exchange x(std::move(script));
+    EXPECT_NE(x.manager->send(10, 2, false, le32(1)), nullptr);
+    EXPECT_NE(x.manager->send(11, 3, false, le32(2)), nullptr);
+    EXPECT_EQ(x.manager->QueuedCount(), 2);
+    EXPECT_EQ(x.manager->BytesSent(), 0u);  // nothing left yet
+    TMsgPack* in = x.manager->send(12, 0x8004, false);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->MsgCode(), 0xC16E);
+    EXPECT_EQ(x.manager->QueuedCount(), 0);
+    EXPECT_NE(x.manager->send(13, 5, false), nullptr);
+    EXPECT_NE(x.manager->send(1, 0x816D, false), nullptr);  // returns without an answer
+    auto r = x.finish();
+    ASSERT_TRUE(r.ok) << r.text();
+    ASSERT_EQ(r.received.size(), 5u);
+    for (int i : {0, 1, 2}) EXPECT_EQ(r.received[i].pack, 0) << i;
+    EXPECT_TRUE(r.received[2].lastInPack);
+    EXPECT_EQ(r.received[3].pack, 1);
+    EXPECT_EQ(r.received[4].pack, 1);
+    EXPECT_TRUE(x.manager->delivered.empty());
+}
+
+TEST(MsgManager, AnUnansweredLastMessageIsAcknowledgedWithExactBytes) {
+    ts::Script script;
+    script.expect(0x8020, 1)
+        .send({{6, 0x0123, {f::Int(1)}}, {5, 0x0124, {}}})
+        .call("read the acknowledgement",
+              [](ts::Session& s) {
+                  std::string ack = s.readBytes(18);
+                  require(ack == bytesOf({0x0E, 0, 0, 0, 0x21, 0xAB, 0x0E, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0x3A, 0x41}),
+                          "acknowledgement " + ts::hex(ack));
+              })
+        .answer(1);
+    Exchange x(std::move(script));
+    ASSERT_NE(x.manager->send(1, 0x8020, true), nullptr);
+    auto r = x.finish();
+    EXPECT_TRUE(r.ok) << r.text();
+    ASSERT_EQ(x.manager->delivered.size(), 2u);
+    EXPECT_EQ(x.manager->delivered[0].objectId, 6);
+    EXPECT_EQ(x.manager->delivered[1].code, 0x0124);
+    EXPECT_EQ(x.manager->packsAnswered, 0);
+}
+
+TEST(MsgManager, OwnersAnswersAndNestedExchanges) {
+    // Pack one: on message 20 the owner runs an exchange of its own (its answer ends only that inner
+    // exchange); message 21, the last, is answered by the owner. Pack two: 22 goes unanswered.
+    ts::Script script;
+    script.expect(0x8020, 1)
+        .send({{20, 0x0200, {f::Int(1)}}, {21, 0x8201, {f::Int(2)}}})
+        .expect(0x8030, 30)
+        .answer(30, {f::Int(300)})
+        .expectAnswer(21, ts::parseKinds("Int"), std::vector<ts::Field>{f::Int(42)})
+        .send({22, 0x0202, {}})
+        .expectAck(22)
+        .answer(1, {f::Int(100)});
+    Exchange x(std::move(script));
+    int innerAnswer = 0;
+    x.manager->onDeliver = [&](Manager& m, TMsgPack& in, bool& handled) {
+        if (in.ObjectId() == 20) {
+            TMsgPack* answer = m.send(30, 0x8030, true);
+            ASSERT_NE(answer, nullptr);
+            innerAnswer = answer->ReadZRInt();
+        } else if (in.ObjectId() == 21) {
+            handled = true;
+            m.send(21, tMsgManager::ReturnCode, false, le32(42));
+        }
+    };
+    TMsgPack* in = x.manager->send(1, 0x8020, true);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->ReadZRInt(), 100);
+    EXPECT_EQ(innerAnswer, 300);
+    EXPECT_EQ(x.manager->packsAnswered, 1);
+    auto r = x.finish();
+    EXPECT_TRUE(r.ok) << r.text();
+    ASSERT_EQ(x.manager->delivered.size(), 3u);
+    EXPECT_EQ(x.manager->delivered[1].objectId, 21);  // after the nested exchange, not lost in it
+}
+
+TEST(MsgManager, HandlingAMessageThatIsNotTheLastOfItsPackIsAnAssertion) {
+    ts::Script script;
+    script.expect(0x8020, 1).send({{20, 0x0200, {}}, {21, 0x0201, {}}}).stall(200ms);
+    Exchange x(std::move(script));
+    x.manager->onDeliver = [](Manager&, TMsgPack&, bool& handled) { handled = true; };
+    try {
+        x.manager->send(1, 0x8020, true);
+        ADD_FAILURE() << "no assertion";
+    } catch (const tAssertException& e) {
+        EXPECT_STREQ(e.file(), "msgmanager");
+        EXPECT_EQ(e.line(), 545);
+    }
+    x.finish();
+}
+
+TEST(MsgManager, OverIPv6) {
+    ts::Script script;
+    script.expect(0x8020, 1).answer(1, {f::Int(6)});
+    Exchange x(std::move(script), ts::Server::Options{true, true});
+    TMsgPack* in = x.manager->send(1, 0x8020, true);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->ReadZRInt(), 6);
+    EXPECT_TRUE(x.finish().ok);
+}
+
+// --- failures ----------------------------------------------------------------------------------------
+
+struct BadInput {
+    const char* name;
+    std::string bytes;      // sent by the server after the client's message
+    bool inflateFault;      // tAssertException instead of the sync error
+    uint32_t maxFrame;      // 0: the default
+    bool closeAfter;        // the server closes after sending (else it keeps the connection)
+};
+
+std::string rawPack(uint16_t magic, uint32_t lengthField, const std::string& entries) {
+    return bytesOf({magic & 0xFF, magic >> 8}) + le32(lengthField) + entries;
+}
+
+std::string compressedFrame(const std::string& pack, uint32_t announced) {
+    std::string out(compressBound(pack.size()), '\0');
+    uLongf n = out.size();
+    compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(pack.data()), pack.size(), -1);
+    out.resize(n);
+    return le32(static_cast<uint32_t>(n + 4) | 0x80000000u) + le32(announced) + out;
+}
+
+std::vector<BadInput> badInputs() {
+    const std::string entry = le32(4) + bytesOf({5, 0, 1, 0});
+    const std::string good = rawPack(0xAB21, 14, entry);
+    const std::string trailer = pattern(40);  // bytes the client must not read
+    return {
+        {"WrongMagic", le32(14) + rawPack(0x1234, 14, entry) + trailer, false, 0, false},
+        {"LengthFieldDiffers", le32(14) + rawPack(0xAB21, 13, entry) + trailer, false, 0, false},
+        {"EntryLongerThanPack", le32(14) + rawPack(0xAB21, 14, le32(5) + bytesOf({5, 0, 1, 0})) + trailer, false, 0,
+         false},
+        {"EntryShorterThanHeader", le32(12) + rawPack(0xAB21, 12, le32(2) + bytesOf({5, 0})), false, 0, false},
+        {"TrailingBytesAfterEntry", le32(16) + rawPack(0xAB21, 16, entry + bytesOf({1, 2})), false, 0, false},
+        {"EmptyFrame", le32(0) + trailer, false, 0, false},
+        {"FrameAboveCap", le32(2u << 20) + pattern(1000), false, 1u << 20, false},
+        {"InflatedLengthAboveCap", compressedFrame(good, 2u << 20), false, 1u << 20, false},
+        {"InflatesShort", compressedFrame(good, 20), true, 0, false},
+        {"InflatesLong", compressedFrame(good, 10), true, 0, false},
+        {"NotZlibData", le32(12 | 0x80000000u) + le32(14) + pattern(8), true, 0, false},
+        {"ClosedMidFrame", le32(14) + good.substr(0, 7), false, 0, true},
+        {"ClosedMidWord", le32(14).substr(0, 2), false, 0, true},
+        {"ClosedBetweenPacks", "", false, 0, true},
+    };
+}
+
+class BadServerInput : public ::testing::TestWithParam<BadInput> {};
+
+INSTANTIATE_TEST_SUITE_P(MsgManager, BadServerInput, ::testing::ValuesIn(badInputs()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(BadServerInput, EndsWithOneErrorAndAClosedSocket) {
+    const BadInput& bad = GetParam();
+    ts::Script script;
+    script.expect(0x8020, 1);
+    if (!bad.bytes.empty()) script.sendRaw(bad.bytes);
+    if (bad.closeAfter) script.close();
+    else script.expectClosed();  // the client gives up and closes; it does not wait for more
+    Exchange x(std::move(script));
+    if (bad.maxFrame) x.manager->SetMaxFrame(bad.maxFrame);
+    tSocket* socket = x.manager->Socket();
+
+    int errors = 0;
+    try {
+        x.manager->send(1, 0x8020, true);
+    } catch (const tConnnErrorException& e) {
+        ++errors;
+        EXPECT_FALSE(bad.inflateFault);
+        EXPECT_EQ(e.code(), 8);
+        EXPECT_STREQ(e.file(), "msgmanager");
+    } catch (const tAssertException& e) {
+        ++errors;
+        EXPECT_TRUE(bad.inflateFault);
+        EXPECT_STREQ(e.text(), "[tMsgManager::ReceiveDataPack] Uncompress protocol buffer error.");
+    }
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(x.manager->GetStatus(), tMsgManager::Failed);
+    EXPECT_EQ(x.manager->LastErrorCode(), 8);
+    EXPECT_EQ(socket->GetHandle(), -1);
+    // Afterwards every call fails quietly.
+    EXPECT_EQ(x.manager->send(1, 0x8020, true), nullptr);
+    EXPECT_EQ(x.manager->send(1, 0x0001, false), nullptr);
+
+    // Nothing beyond the frame's own bytes was read.
+    uint32_t ios, bytes, largest;
+    socket->GetReceiveStats(&ios, &bytes, &largest);
+    const std::string& sent = bad.bytes;
+    uint32_t word = sent.size() >= 4 ? static_cast<uint8_t>(sent[0]) | static_cast<uint8_t>(sent[1]) << 8 |
+                                           static_cast<uint8_t>(sent[2]) << 16 |
+                                           static_cast<uint32_t>(static_cast<uint8_t>(sent[3])) << 24
+                                     : 0;
+    uint32_t frame = 4 + (word & 0x7FFFFFFF);
+    if (!bad.maxFrame || (word & 0x80000000u)) EXPECT_LE(bytes, std::min<uint32_t>(frame, sent.size()));
+    else EXPECT_EQ(bytes, 4u);  // only the word of a frame that is too long
+
+    auto r = x.finish();
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+TEST(MsgManager, ASocketThatNeverConnectedFailsInsteadOfSucceeding) {
+    for (uint16_t code : {uint16_t(0x8020), tMsgManager::ReturnCode}) {
+        Manager m(1, new tSocket("127.0.0.1", 9), "127.0.0.1", 9);  // created, never connected
+        EXPECT_THROW(m.send(1, code, false), tConnnErrorException) << code;
+        EXPECT_EQ(m.GetStatus(), tMsgManager::Failed);
+    }
+}
+
+// --- the exception's texts --------------------------------------------------------------------------
+
+struct LocaleGuard {
+    std::string saved[3];
+    bool had[3];
+    static constexpr const char* names[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    explicit LocaleGuard(const char* lang) {
+        for (int i = 0; i < 3; ++i) {
+            const char* v = std::getenv(names[i]);
+            had[i] = v != nullptr;
+            if (v) saved[i] = v;
+            unsetenv(names[i]);
+        }
+        if (lang) setenv("LANG", lang, 1);
+    }
+    ~LocaleGuard() {
+        for (int i = 0; i < 3; ++i) {
+            if (had[i]) setenv(names[i], saved[i].c_str(), 1);
+            else unsetenv(names[i]);
+        }
+    }
+};
+
+TEST(ConnError, TextFollowsTheInterfaceLanguage) {
+    struct Case {
+        const char* lang;
+        int code;
+        const char* text;  // in cp1252, the default code page of a thread
+    } cases[] = {
+        {"C", 8, "Communication error: Sync error"},
+        {"en_US.UTF-8", 10, "Communication error: Error connecting"},
+        {"pt_BR.UTF-8", 8, "Erro de comunicacao: Erro de sincronismo"},
+        {"pt_BR.UTF-8", 9, "Erro de comunicacao: Protocolo de mem\xF3ria n\xE3o mais suportado"},
+        {"es_ES.UTF-8", 16, "Desconexi\xF3n por inactividad"},
+        {"es_ES.UTF-8", 13, "Error de comunicacion: Indefinido"},
+        {"de_DE.UTF-8", 18, "Interrupted by the administrator"},
+        {"C", -1, "Communication error: Undefined"},
+        {"C", 19, "Communication error: Undefined"},
+        {"C", 17, "Communication error: Velmoran Server didn't return valid data within the minimum wait time "
+                  "(TIMEOUT)."},
+    };
+    for (const Case& c : cases) {
+        LocaleGuard guard(c.lang);
+        tConnnErrorException e(static_cast<int8_t>(c.code), "here", 12);
+        EXPECT_STREQ(e.text(), c.text) << c.lang << " " << c.code;
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_STREQ(e.file(), "here");
+        EXPECT_EQ(e.line(), 12);
+    }
+}
+
+} // namespace
