@@ -248,6 +248,7 @@ int tMsgManager::ReceiveDataPack(TDataPack& pack) {
     if (frameLength > m_maxFrame) return -1;
 
     if (!compressed) {
+        pack.SetCapacity(frameLength, true);  // one block, not a growth per piece
         std::unique_ptr<char[]> piece(new char[std::min<uint32_t>(frameLength, PieceBytes) + 1]);
         uint32_t done = 0;
         while (done < frameLength) {
@@ -275,6 +276,7 @@ int tMsgManager::ReceiveDataPack(TDataPack& pack) {
     const int rc = uncompress(reinterpret_cast<Bytef*>(plain.data()), &inflated,
                               reinterpret_cast<const Bytef*>(data.data()), dataBytes);
     if (rc != Z_OK || inflated != length) inflateError();
+    pack.SetCapacity(length, true);
     pack.Write(plain.data(), static_cast<int>(length), 0);
     return static_cast<int>(length);
 }
