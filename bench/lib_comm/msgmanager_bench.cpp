@@ -151,6 +151,17 @@ std::unique_ptr<Manager> connectManager(int port) {
     return std::make_unique<Manager>(s);
 }
 
+// A bare TCP connection to the peer.
+int connectRaw(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    return fd;
+}
+
 const std::string& answerFrame() {
     static const std::string f = frame(dataPack(1, 0xC16E, le32(1)), false);
     return f;
@@ -177,12 +188,7 @@ BENCHMARK(BM_RoundTrip_MsgManager)->UseRealTime();
 void BM_RoundTrip_BareTcpEcho(benchmark::State& state) {
     // The same bytes each way as one small exchange: an 18-byte frame out, an 18-byte frame back.
     Peer peer({}, 18);
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(peer.port()));
-    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    int fd = connectRaw(peer.port());
     char buf[18] = {};
     for (auto _ : state) {
         if (!writeAll(fd, buf, sizeof buf) || !readAll(fd, buf, sizeof buf)) {
@@ -222,12 +228,7 @@ void BM_Receive_RawTcp(benchmark::State& state) {
     const bool compressed = state.range(1) != 0;
     const std::string reply = frame(dataPack(1, 0x4101, payload(size)), compressed);
     Peer peer(reply);
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(peer.port()));
-    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    int fd = connectRaw(peer.port());
     const std::string request = frame(dataPack(1, 0x8020, {}), false);
     std::string buf(reply.size(), '\0');
     for (auto _ : state) {
