@@ -10,7 +10,6 @@
 #include "remote/app/userboxes.h"
 #include "remote/utils/accessible.h"
 
-#include <QAccessible>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -99,7 +98,7 @@ int lumenfrontMain(int& argc, char** argv, const QString& socketPath) {
         const bool formNeeded = app->parseCommandLine();
         app->setRemoteSession(platform::isRemoteSession());
         if (app->quitRequested()) return exitCode;
-        if (QAccessible::isActive()) {
+        if (app->accessibilityActive()) {
             installAccessibleFactory();
             qDebug("Módulo de acessibilidade ativo.");
         }

@@ -62,11 +62,20 @@ const char* const kErr0011 = "ERR0011: Erro executando Velmoran Server Local (2 
                              "Derazu.\n";
 const char* const kSourceFile = "..\\remote\\tapplication";
 
-// Replaces every occurrence of `word` (ASCII, any case) by `by`.
-void replaceNoCase(std::string& text, const std::string& word, const std::string& by) {
+bool isWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Replaces every occurrence of `word` (ASCII, any case) by `by`. With `wholeWords` a match inside a
+// longer word ("SERVERDIR") is left alone.
+void replaceNoCase(std::string& text, const std::string& word, const std::string& by, bool wholeWords) {
     size_t pos = 0;
     while (pos + word.size() <= text.size()) {
-        if (strncasecmp(text.c_str() + pos, word.c_str(), word.size()) == 0) {
+        const bool match = strncasecmp(text.c_str() + pos, word.c_str(), word.size()) == 0 &&
+                           (!wholeWords || ((pos == 0 || !isWordChar(text[pos - 1])) &&
+                                            (pos + word.size() == text.size() || !isWordChar(text[pos + word.size()]))));
+        if (match) {
             text.replace(pos, word.size(), by);
             pos += by.size();
         } else {
@@ -208,9 +217,10 @@ void TApplication::setMainProgram(const QString& name) {
 std::string TApplication::applyBrandWords(const std::string& text, unsigned char flagsA) {
     if (!(flagsA & FlagBrandWords)) return text;
     std::string out = text;
-    replaceNoCase(out, "velmoran", "KORVA");
-    if (out.find("Application Server") == std::string::npos) replaceNoCase(out, "server", "Application Server");
-    replaceNoCase(out, "remote", "Lumenfront");
+    replaceNoCase(out, "velmoran", "KORVA", false);
+    // "server" and "remote" as words only: a parameter name such as SERVERDIR stays as it is.
+    if (out.find("Application Server") == std::string::npos) replaceNoCase(out, "server", "Application Server", true);
+    replaceNoCase(out, "remote", "Lumenfront", true);
     return out;
 }
 
@@ -298,7 +308,10 @@ bool TApplication::parseCommandLine() {
                 showInformationBox(QStringLiteral("Build - Lumenfront"), QString::fromStdString(getBuildVersionText()));
                 quit = true;
             }
-            if (arg.key == QLatin1String("AC")) QAccessible::setActive(true);
+            if (arg.key == QLatin1String("AC")) {
+                m_accessibility = true;
+                QAccessible::setActive(true);
+            }
             if (arg.key == QLatin1String("SAMLID") && !arg.rawValue.isEmpty()) m_samlId = arg.rawValue;
             if (k == QLatin1String("?")) {
                 showInformationBox(QStringLiteral("Parâmetros"), commandLineHelpText());
@@ -312,6 +325,8 @@ bool TApplication::parseCommandLine() {
     if (quit) m_flagsA |= FlagQuit;
     return formNeeded;
 }
+
+bool TApplication::accessibilityActive() const { return m_accessibility || QAccessible::isActive(); }
 
 // ---- settings ----
 

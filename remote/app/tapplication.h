@@ -80,6 +80,8 @@ public:
     void setRemoteSession(bool on) { m_remoteSession = on; }
     // The language letter chosen by the command line or config/language (0 = none).
     char languageLetter() const { return m_language; }
+    // Accessibility asked for by the command line ("AC") or active on the desktop.
+    bool accessibilityActive() const;
     float printFontFactor() const { return m_printFontFactor; }
     const std::map<QString, QString>& printerPortMap() const { return m_printerPorts; }
     bool latencyLogEnabled() const { return m_latencyLog; }
@@ -186,6 +188,7 @@ private:
     std::map<QString, QString> m_printerPorts;
     int m_brokerProxy = -1;
     bool m_latencyLog = false;
+    bool m_accessibility = false;
 
     // settings record
     bool m_twoTier = false;

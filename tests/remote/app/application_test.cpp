@@ -72,6 +72,9 @@ TEST(BrandWordsTest, ProductWords) {
     // A text that already names the Application Server keeps its other "Server" words.
     EXPECT_EQ(TApplication::applyBrandWords("Application Server e Server", on), "Application Server e Server");
     EXPECT_EQ(TApplication::applyBrandWords("Velmoran Server", 0), "Velmoran Server");
+    // Words only: names that merely contain "server" or "remote" keep their spelling.
+    EXPECT_EQ(TApplication::applyBrandWords("TWOTIER e SERVERDIR; ..\\remote\\x; remoteness; server.", on),
+              "TWOTIER e SERVERDIR; ..\\Lumenfront\\x; remoteness; Application Server.");
 }
 
 TEST_F(AppTest, SessionNumbersUpTo132) {
@@ -244,6 +247,36 @@ TEST(AppLogTest, DebugNumberSilencesTheHandlers) {
     reportStartupError(*debug, "ERR0011: x");
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_FALSE(debug->errorLogExists());
+}
+
+TEST(LocalServerTest, ProgramPathAndFailure) {
+    AppEnv env;
+    struct Case {
+        char brand;
+        const char* dir;
+        const char* command;
+    } cases[] = {
+        {'B', "/nonexistent/Srv/", "/nonexistent/Srv/appserver"},
+        {'T', "/nonexistent/Srv", "/nonexistent/Srv/korvaappserver"},
+        {'7', "/nonexistent/Srv", "/nonexistent/srv/yt7srvwin"},
+    };
+    for (const Case& c : cases) {
+        AppHolder app({"/opt/lf/lumenfront", "-m", std::string("-W=") + c.dir}, env.socket());
+        app->setBrand(c.brand);
+        app->parseCommandLine();
+        try {
+            app->startLocalServer();
+            ADD_FAILURE() << "started " << c.command;
+        } catch (const TRemoteException& e) {
+            const std::string text = e.text();
+            EXPECT_EQ(text.rfind("ERR0011: Erro executando ", 0), 0u) << text;
+            EXPECT_NE(text.find(std::string("SERVERDIR=") + c.dir + "\nCOMMAND=" + c.command), std::string::npos)
+                << text;
+            EXPECT_EQ(e.line(), 1215);
+        }
+    }
+    AppHolder oneTier({"/opt/lf/lumenfront", "-m"}, env.socket());
+    EXPECT_NO_THROW(oneTier->startLocalServer());
 }
 
 TEST_F(AppTest, QuitEventEndsTheLoop) {

@@ -156,4 +156,12 @@ TEST(CommandLineTest, HelpAndBuildBoxes) {
     }
 }
 
+TEST(CommandLineTest, AccessibilitySwitch) {
+    AppEnv env;
+    AppHolder app({"/opt/lf/lumenfront", "-m", "-ac"}, env.socket());
+    EXPECT_FALSE(app->accessibilityActive());   // off until asked for
+    app->parseCommandLine();
+    EXPECT_TRUE(app->accessibilityActive());
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QTcpServer>
 #include <QThread>
+#include <QWidget>
 
 #include <atomic>
 #include <sys/wait.h>
@@ -124,6 +125,8 @@ TEST(ProgramTest, SecondStartFindsTheFirst) {
     AppEnv env;
     AppHolder first({"/opt/lf/lumenfront", "-m"}, std::string());   // the private folder's socket
     ASSERT_TRUE(first->startInstanceReceiver());
+    QWidget mainWindow;
+    first->setMainWindow(&mainWindow);
     int messages = 0;
     QObject::connect(&first->singleInstance(), &TSingleInstance::messageReceived, [&](const QString& m) {
         EXPECT_EQ(m, "Do I exist?");
@@ -145,6 +148,7 @@ TEST(ProgramTest, SecondStartFindsTheFirst) {
     if (status == -2) childproc::wait(pid, 0);
     EXPECT_EQ(status, 0) << readAll(env.dir + "/out.txt");
     EXPECT_EQ(messages, 1);
+    EXPECT_TRUE(mainWindow.isVisible());   // brought to the front
 }
 
 // With no server to reach, the program shows and logs the connection error instead of failing.
@@ -175,6 +179,14 @@ TEST(ProgramTest, UnreachableServerGivesTheConnectionError) {
         << entry;
     EXPECT_NE(entry.find("Server = 127.0.0.1\nPort = " + std::to_string(port)), std::string::npos) << entry;
     EXPECT_EQ(entry.find("s3cret"), std::string::npos);
+}
+
+// A refused argument under a debug number ends the start with -1, silently.
+TEST(ProgramTest, DebugRunEndsQuietlyWithMinusOne) {
+    AppEnv env;
+    EXPECT_EQ(childproc::run({program(), "-m", "-D=1", "-Y=0"}, env.dir + "/out.txt", "", 30000), 255)
+        << readAll(env.dir + "/out.txt");
+    EXPECT_FALSE(std::filesystem::exists(env.privateDir() + "korva_lumenfront_error_log__0.log"));
 }
 
 } // namespace
