@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -346,9 +347,15 @@ int waitSocket(Handle h, bool forRead, bool forWrite, int timeoutMs, Readiness* 
     pollfd p{};
     p.fd = h;
     p.events = static_cast<short>((forRead ? POLLIN : 0) | (forWrite ? POLLOUT : 0));
+    // An interrupted wait goes on for the time that is left, so signals never stretch it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    int wait = timeoutMs < 0 ? -1 : timeoutMs;
     int rc;
-    do rc = ::poll(&p, 1, timeoutMs < 0 ? -1 : timeoutMs);
-    while (rc < 0 && errno == EINTR);   // the time-out starts again: bounded by the caller's loop
+    while ((rc = ::poll(&p, 1, wait)) < 0 && errno == EINTR) {
+        if (timeoutMs < 0) continue;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    }
     if (rc < 0) return fail();
     t_error = 0;
     if (rc == 0) return 0;
