@@ -90,7 +90,7 @@ void setTlsSocketFactory(TlsSocketFactory factory) { g_tlsFactory.store(factory)
 
 tBrokerHandshake::tBrokerHandshake() : m_identity(broker::localIdentity()) {}
 
-tSocketBase* tBrokerHandshake::openSocket() {
+tSocket* tBrokerHandshake::openSocket() {
     if (!m_tls) return new tSocket(m_host.c_str(), m_port, 1);
     broker::TlsSocketFactory factory = broker::g_tlsFactory.load();
     if (!factory) {
@@ -100,13 +100,13 @@ tSocketBase* tBrokerHandshake::openSocket() {
     return factory(m_host.c_str(), m_port);
 }
 
-void tBrokerHandshake::acknowledgeAndClose(tSocketBase* socket) {
+void tBrokerHandshake::acknowledgeAndClose(tSocket* socket) {
     const unsigned char ack = 1;
     socket->Send(&ack, 1, 0);
     delete socket;
 }
 
-tSocketBase* tBrokerHandshake::run(int kind, const std::string& host, int port, uint8_t* status, const char* first,
+tSocket* tBrokerHandshake::run(int kind, const std::string& host, int port, uint8_t* status, const char* first,
                                    const char* second) {
     m_host = host;
     m_port = port;
@@ -117,7 +117,7 @@ tSocketBase* tBrokerHandshake::run(int kind, const std::string& host, int port, 
     if (!status) status = &scratch;
 
     for (int hop = 0;; ++hop) {
-        tSocketBase* socket = openSocket();
+        tSocket* socket = openSocket();
         if (!socket) return nullptr;
         if (!socket->Connect()) {
             delete socket;

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-class tSocketBase;
+class tSocket;
 
 namespace broker {
 
@@ -56,7 +56,7 @@ int parsePort(const std::string& text);
 
 // Creates the TLS client socket of a handshake that asks for TLS. Registered by the TLS layer;
 // without one a TLS handshake fails like a connect failure (and logs why).
-using TlsSocketFactory = tSocketBase* (*)(const char* host, int port);
+using TlsSocketFactory = tSocket* (*)(const char* host, int port);
 void setTlsSocketFactory(TlsSocketFactory factory);
 
 } // namespace broker
@@ -72,7 +72,7 @@ public:
     // its low 8 bits; first and second are the texts of request kind 12 (null: empty). Returns the
     // accepted socket (owned by the caller) or null; *status gets the broker's code on failure.
     // host() and port() tell where the handshake ended (after redirects and switches).
-    tSocketBase* run(int kind, const std::string& host, int port, uint8_t* status, const char* first,
+    tSocket* run(int kind, const std::string& host, int port, uint8_t* status, const char* first,
                      const char* second);
 
     const std::string& host() const { return m_host; }
@@ -84,9 +84,9 @@ public:
     void setIdentity(const broker::Identity& identity) { m_identity = identity; }
 
 private:
-    tSocketBase* openSocket();
+    tSocket* openSocket();
     // Sends the acknowledgement byte on the socket of a switch or redirect, then deletes it.
-    static void acknowledgeAndClose(tSocketBase* socket);
+    static void acknowledgeAndClose(tSocket* socket);
 
     broker::Identity m_identity;
     std::string m_host;

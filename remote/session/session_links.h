@@ -6,6 +6,7 @@
 #include <memory>
 
 class QObject;
+class tAssertException;
 class TConnection;
 class TMessage;
 class TReceiveMessage;
@@ -68,6 +69,8 @@ public:
     virtual void removeFurtherSessions() = 0;
     // Delivers the events pending for the calling thread.
     virtual void processEvents() = 0;
+    // Shows the user a failure that does not end the session (an unknown message code).
+    virtual void reportFailure(const tAssertException& failure) = 0;
 
     // The per-connection handlers, made with the connection and deleted with it (null: none).
     virtual std::unique_ptr<TSessionRequestHandler> createFileManager(TConnection& connection) = 0;

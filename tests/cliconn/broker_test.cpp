@@ -130,7 +130,7 @@ TEST(BrokerHandshake, TwoRedirectsAcknowledgeOnTwoSocketsAndTheThirdHelloIsNotAF
     EXPECT_EQ(result.hellos.size(), 3u);
 }
 
-tSocketBase* plainInsteadOfTls(const char* host, int port) { return new tSocket(host, port, 1); }
+tSocket* plainInsteadOfTls(const char* host, int port) { return new tSocket(host, port, 1); }
 
 TEST(BrokerHandshake, TlsSwitchReconnectsToTheSamePortWithAFirstAttemptHello) {
     // Without a TLS layer the switch is acknowledged and the handshake fails like a connect failure.

@@ -8,6 +8,7 @@
 #include "remote/messages/message_codes.h"
 #include "remote/messages/message_event.h"
 #include "remote/messages/message_hook.h"
+#include "lib_base/assertion.h"
 #include "remote/session/connection.h"
 #include "remote/session/session_links.h"
 
@@ -205,6 +206,16 @@ public:
     void processEvents() override {
         ++processCalls;
         if (onProcess) onProcess();
+    }
+    std::mutex failureLock;
+    std::vector<std::string> failures;
+    void reportFailure(const tAssertException& failure) override {
+        std::lock_guard<std::mutex> g(failureLock);
+        failures.push_back(failure.text() ? failure.text() : "");
+    }
+    std::vector<std::string> failuresSeen() {
+        std::lock_guard<std::mutex> g(failureLock);
+        return failures;
     }
     std::unique_ptr<TSessionRequestHandler> createFileManager(TConnection&) override {
         auto h = std::make_unique<RequestHandler>(fileCodes());

@@ -1,0 +1,133 @@
+// Park-to-wire time: a message that a hook sends on the GUI thread is parked and sent by the
+// session thread, which waits on the connection's condition - so it must leave at once, not at the
+// next 250 ms tick of the idle loop. Measured from the send on the GUI thread to the moment the
+// test server has read the whole frame, over loopback. The baseline beside it is the same distance
+// for one plain write on a loopback TCP socket.
+#include "tests/remote/session/session_runner.h"
+#include "tests/server/server.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+double medianMs(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void report(benchmark::State& state, const std::vector<double>& ms, const char* what) {
+    const double median = medianMs(ms);
+    state.counters["median_ms"] = median;
+    state.counters["max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+    std::printf("%s: median %.3f ms over %zu sends\n", what, median, ms.size());
+}
+
+void ParkToWire(benchmark::State& state) {
+    std::mutex lock;
+    std::vector<Clock::time_point> arrivals;
+    ts::Script script;
+    script.expectHello().reply(ts::BrokerReply::accept()).timeout(60000ms).call("answer every message", [&](ts::Session& s) {
+        while (auto m = s.nextOrClose()) {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                arrivals.push_back(Clock::now());
+            }
+            s.sendPack({ts::Message{m->message.objectId, ts::kReturn, {ts::f::Boolean(true)}}});
+        }
+    });
+    ts::Server server(std::move(script));
+    server.start();
+
+    doubles::SessionRunner runner;
+    runner.start(server.port());
+    if (!doubles::pumpUntil([&] { return runner.connected.load() || runner.ended.load(); }) || !runner.connected) {
+        state.SkipWithError("no session");
+        return;
+    }
+    std::vector<double> ms;
+    int returns = 0;
+    for (auto _ : state) {
+        auto* m = new MESSAGE_ZR_VALID(7);
+        m->fromNode = "a";
+        const Clock::time_point parked = Clock::now();
+        runner.send(m);
+        ++returns;
+        if (!doubles::pumpUntil([&] { return runner.hook.returnCount.load() == returns; }, 10s)) {
+            state.SkipWithError("no answer");
+            break;
+        }
+        std::lock_guard<std::mutex> g(lock);
+        const double d = std::chrono::duration<double, std::milli>(arrivals.back() - parked).count();
+        ms.push_back(d);
+        state.SetIterationTime(d / 1000.0);
+    }
+    report(state, ms, "park to wire");
+    runner.stop();
+    runner.connection.reset();
+    server.wait();
+}
+BENCHMARK(ParkToWire)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// Baseline: one write on a connected loopback TCP socket until the reader has it.
+void LoopbackWrite(benchmark::State& state) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int server = ::accept(listener, nullptr, nullptr);
+    int one = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+
+    std::atomic<int> received{0};
+    std::atomic<int64_t> arrival{0};
+    std::thread reader([&] {
+        char buffer[64];
+        while (::recv(server, buffer, sizeof buffer, 0) > 0) {
+            arrival = Clock::now().time_since_epoch().count();
+            ++received;
+        }
+    });
+    std::vector<double> ms;
+    int sent = 0;
+    const char frame[18] = {};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        ::send(client, frame, sizeof frame, MSG_NOSIGNAL);
+        ++sent;
+        while (received.load() < sent) std::this_thread::yield();
+        const double d =
+            std::chrono::duration<double, std::milli>(Clock::duration(arrival.load()) - start.time_since_epoch()).count();
+        ms.push_back(d);
+        state.SetIterationTime(d / 1000.0);
+    }
+    report(state, ms, "loopback write");
+    ::shutdown(client, SHUT_RDWR);
+    ::close(client);
+    reader.join();
+    ::close(server);
+    ::close(listener);
+}
+BENCHMARK(LoopbackWrite)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+}  // namespace

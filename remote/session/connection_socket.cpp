@@ -1,0 +1,210 @@
+#include "remote/session/connection_socket.h"
+
+#include "cliconn/cliconnmanager.h"
+#include "lib_base/appseam.h"
+#include "lib_base/assertion.h"
+#include "lib_base/memstream.h"
+#include "lib_comm/connection_socket_reader.h"
+#include "lib_comm/connerror.h"
+#include "lib_comm/msgmanager.h"
+#include "lib_comm/protocol_trace.h"
+#include "lib_comm/sockets.h"
+#include "remote/messages/message.h"
+#include "remote/messages/message_codes.h"
+#include "remote/messages/message_factory.h"
+#include "remote/session/session_links.h"
+
+#include <string>
+
+// The session's one message manager: delivers through its owner and writes the protocol trace.
+class TConnectionSocketManCli : public tMsgManCli {
+public:
+    TConnectionSocketManCli(uint16_t id, tSocket* socket, TConnectionSocket* owner, const tString& host,
+                            uint16_t port)
+        : tMsgManCli(id, socket, host.c_str(), port), m_owner(owner) {}
+
+    void Deliver(TMsgPack& inbound, bool& handled) override {
+        handled = false;
+        if (m_owner) m_owner->deliver(inbound, handled);
+    }
+    void TraceReceived(uint16_t code, uint16_t objectId) override { m_trace.TraceReceived(code, objectId); }
+    void TraceSent(uint16_t code, uint16_t objectId, bool wait) override { m_trace.TraceSent(code, objectId, wait); }
+    void PackAnswered() override {
+        if (m_owner) m_owner->NotifyPackAnswered();
+    }
+
+private:
+    TConnectionSocket* m_owner;
+    TProtocolTrace m_trace;
+};
+
+// The connection manager of one session: connection id 1, one client.
+class TConnectionSocketManager : public tCliConnManager {
+public:
+    explicit TConnectionSocketManager(TConnectionSocket* owner) : m_owner(owner) {}
+
+    uint16_t NextId() override { return 1; }
+    tMsgManCli* FindClient(uint16_t) override { return m_clients.empty() ? nullptr : m_clients.back().get(); }
+    tMsgManCli* CreateClient(uint16_t id, tSocket* socket, void*, const tString& host, uint16_t port) override {
+        if (traceEnabled()) socket->SetTrace(true);
+        return new TConnectionSocketManCli(id, socket, m_owner, host, port);
+    }
+    tMsgManCli* client() { return FindClient(1); }
+
+private:
+    TConnectionSocket* m_owner;
+};
+
+TConnectionSocket::TConnectionSocket(int16_t kind, TSessionThreadLink* thread)
+    : TConnection(kind, thread), m_manager(std::make_unique<TConnectionSocketManager>(this)) {
+    setTraceMessageNames(&messageName);
+}
+
+TConnectionSocket::~TConnectionSocket() {
+    Disconnect();
+    m_reader.reset();
+    m_manager.reset();
+}
+
+void TConnectionSocket::SetServer(const QString& server, int port, bool useSsl) {
+    m_server = server;
+    m_port = port;
+    m_useSsl = useSsl;
+}
+
+void TConnectionSocket::setReplyTimeout(int seconds) { m_manager->setReplyTimeout(seconds); }
+
+bool TConnectionSocket::Connect(int kind, const char* first, const char* second) {
+    if (m_server.isEmpty() || m_port == 0) return false;
+    if (m_useSsl) kind |= 0x1000;
+    uint8_t status = 0;
+    const QByteArray host = m_server.toUtf8();
+    m_connectionId = m_manager->connectToBroker(kind, host.constData(), static_cast<uint16_t>(m_port), nullptr,
+                                                &status, first, second);
+    m_server = QString::fromUtf8(m_manager->Host().c_str());
+    m_port = m_manager->Port();
+    if (status != 0) throw tConnnErrorException(static_cast<int8_t>(status), "tconnectionsocket", 136);
+    if (m_connectionId != 0) {
+        tMsgManCli* client = m_manager->client();
+        m_reader = std::make_unique<TConnectionSocketReader>(&client->InboundMessage(), &client->OutboundMessage());
+    }
+    return m_connectionId != 0;
+}
+
+bool TConnectionSocket::Disconnect() {
+    if (m_connectionId == 0) return false;
+    const bool removed = m_manager->RemoveClient(m_connectionId);
+    m_connectionId = 0;
+    return removed;
+}
+
+bool TConnectionSocket::IsOpen() { return m_connectionId != 0; }
+
+TConnectionReader* TConnectionSocket::GetReader() { return m_reader.get(); }
+
+int TConnectionSocket::Send(TMessageHook* hook, TSendMessage* message) {
+    TConnection::Send(hook, message);
+    message->SetHook(hook);
+    if (isGuiThread())
+        park(message);
+    else
+        SendMessage(message);
+    return m_lastStatus.load();
+}
+
+void TConnectionSocket::SendMessage(TMessage* message) {
+    tMsgManCli* client = m_manager->client();
+    if (!client || !m_reader) throw tConnnErrorException(static_cast<int8_t>(m_lastStatus.load()), "tconnectionsocket", 246);
+    TMsgPack& out = client->OutboundMessage();
+    out.Clear();
+    message->Write(*m_reader);
+    const int result = m_manager->SendToClient(m_connectionId, message->objectId, message->code,
+                                               out.Data() + TMsgPack::HeaderBytes,
+                                               static_cast<int>(out.Size() - TMsgPack::HeaderBytes),
+                                               message->waitAnswer());
+    m_lastStatus = m_manager->ClientStatus(m_connectionId);
+    if (result < 0) throw tConnnErrorException(static_cast<int8_t>(m_lastStatus.load()), "tconnectionsocket", 246);
+    if (message->waitAnswer()) {
+        client->InboundMessage().Seek(0);
+        message->Read(*m_reader);
+    }
+}
+
+int TConnectionSocket::Answer(TReceiveMessage* message) {
+    if (!IsClosed() && message->answers()) {
+        message->code = AnswerCode;
+        message->clearFlag(TMessage::WaitAnswer);
+        SendMessage(message);
+    }
+    if (!IsClosed()) TConnection::Answer(message);
+    return m_lastStatus.load();
+}
+
+bool TConnectionSocket::SendParked() {
+    TSendMessage* message = takeParked();
+    if (!message) return false;
+    if (IsClosed()) return false;  // dropped: the session is over
+    SendMessage(message);
+    if (!IsClosed()) NotifySent(message);
+    return true;
+}
+
+bool TConnectionSocket::runNestedStep() {
+    TSessionThreadLink* t = thread();
+    if (!t || t->state() != TSessionThreadLink::Running || IsClosed()) return false;
+    return t->waitForInput(false);
+}
+
+TReceiveMessage* TConnectionSocket::createMessage(uint16_t objectId, uint16_t code) {
+    TReceiveMessage* message = nullptr;
+    try {
+        message = createAndReadMessage(objectId, code, *m_reader);
+    } catch (const tAssertException&) {
+        // The fields do not fit the message (already logged by the stream): client and server no
+        // longer agree on the exchange, which is a sync error.
+        throw tConnnErrorException(tMsgManager::SyncError, "tconnectionsocket", 372);
+    }
+    if (message) addReceived(message);
+    return message;
+}
+
+void TConnectionSocket::reportUnknownCode(uint16_t code) {
+    std::string text = std::string(messageName(code)) +
+                       "\nClasse ou método ainda não implementado nesta versão de Velmoran Derazu.\nEnvie está "
+                       "mensagem para o administrador do sistema.";
+    text = applyBrandNames(text);
+    try {
+        ThrowAssert("tconnectionsocket", 384, text.c_str());
+    } catch (const tAssertException& e) {
+        if (TSessionThreadLink* t = thread()) t->reportFailure(e);
+    }
+}
+
+void TConnectionSocket::deliver(TMsgPack& inbound, bool& handled) {
+    handled = false;
+    if (IsClosed()) return;
+    // The inbound stream is shared with nested exchanges: keep what this delivery is about.
+    const uint16_t objectId = inbound.ObjectId();
+    const uint16_t code = inbound.MsgCode();
+    inbound.Seek(0);
+    TReceiveMessage* message = createMessage(objectId, code);
+    if (!message) {
+        reportUnknownCode(code);
+        return;
+    }
+    if (!receiveMessage(message)) {
+        handled = message->answerCounted() || message->answers();
+        return;
+    }
+    if (message->runningFlag) {
+        handled = message->answerCounted() || message->answers();
+        while (!IsClosed() && message->runningFlag->load() == 1)
+            if (!runNestedStep()) return;
+        Answer(message);
+        return;
+    }
+    while (!IsClosed() && message->isPending() && message->answers())
+        if (!runNestedStep()) return;
+    handled = message->answerCounted() || message->answers();
+    Answer(message);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// TConnectionSocket: the session connection bound to the server. It connects through the broker
+// handshake, owns the session's message manager, sends messages for any thread (a message sent on
+// the GUI thread is parked and sent by the session thread at its next loop step), answers received
+// messages with 0xC16E, and turns every message the manager receives into a message object that it
+// routes through TConnection's receive path, serving further loop steps while the server waits for
+// an answer that the GUI thread has not given yet (nested exchanges).
+//
+// Failures end the session with tConnnErrorException: a broker status other than 0 from Connect, a
+// send that fails, and every failure of the exchange itself (a server that stops answering, closes
+// the socket or sends garbage). An unknown message code is reported to the session thread and
+// otherwise treated as a message nobody handles, so the session goes on.
+#include "remote/session/connection.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class TConnectionSocketManager;
+class TConnectionSocketReader;
+class TMessage;
+class TMsgPack;
+
+class TConnectionSocket : public TConnection {
+public:
+    // The wire code of an answer: ZR_RETURN | BIT_END | BIT_COMMIT.
+    static constexpr uint16_t AnswerCode = 0xC16E;
+
+    TConnectionSocket(int16_t kind, TSessionThreadLink* thread);
+    ~TConnectionSocket() override;
+
+    // Host, port and TLS of the next connection attempt.
+    void SetServer(const QString& server, int port, bool useSsl);
+    // The handshake (kind: the connection kind; first and second: the texts of kind 12) and, when
+    // the broker accepts, the message manager and the reader. A broker status other than 0 throws.
+    bool Connect(int kind, const char* first, const char* second) override;
+    bool Disconnect() override;
+    // Any thread: the sent list, the owner hook, then parked (GUI thread) or sent at once.
+    int Send(TMessageHook* hook, TSendMessage* message) override;
+    // Session thread: sends the answer of an answering message (nothing once closed).
+    int Answer(TReceiveMessage* message) override;
+    bool SendParked() override;
+    bool IsOpen() override;
+    TConnectionReader* GetReader() override;
+
+    // Session thread: writes and sends the message; when it waits, reads the answer into it.
+    void SendMessage(TMessage* message);
+
+    const QString& server() const { return m_server; }
+    int port() const { return m_port; }
+    int lastStatus() const { return m_lastStatus.load(); }
+    uint16_t connectionId() const { return m_connectionId; }
+    // Seconds each receive of the broker's reply may wait (120 unless changed).
+    void setReplyTimeout(int seconds);
+
+    // The delivery of one received message (called by the message manager's receive loop).
+    void deliver(TMsgPack& inbound, bool& handled);
+
+private:
+    // One nested step of the session loop; false when the session stops or the connection closes.
+    bool runNestedStep();
+    TReceiveMessage* createMessage(uint16_t objectId, uint16_t code);
+    void reportUnknownCode(uint16_t code);
+
+    QString m_server;
+    int m_port = 0;
+    bool m_useSsl = false;
+    uint16_t m_connectionId = 0;
+    std::atomic<int> m_lastStatus{0};
+    std::unique_ptr<TConnectionSocketManager> m_manager;
+    std::unique_ptr<TConnectionSocketReader> m_reader;
+};

@@ -1,0 +1,305 @@
+// Message delivery of the socket connection against the test server: answers (0xC16E with the
+// object id and only the answer fields), acknowledgements, parked messages and their send-return
+// events, modal messages with nested exchanges, requests answered on the session thread, the quit,
+// unknown codes, and servers that fail mid-exchange.
+#include "tests/remote/session/session_runner.h"
+#include "tests/server/server.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using doubles::pumpUntil;
+using doubles::SessionRunner;
+
+namespace {
+
+// The broker accepts; then the steps of the test.
+ts::Script session() {
+    ts::Script s;
+    s.expectHello().reply(ts::BrokerReply::accept());
+    return s;
+}
+
+const std::vector<ts::Kind> kValid = ts::parseKinds("String String");
+const std::vector<ts::Kind> kRect = ts::parseKinds("Coords Coords Coords Coords");
+
+MESSAGE_ZR_VALID* valid(uint16_t objectId, const char* from = "a", const char* to = "b") {
+    auto* m = new MESSAGE_ZR_VALID(objectId);
+    m->fromNode = from;
+    m->toNode = to;
+    return m;
+}
+
+void fillRect(TReceiveMessage& m, int16_t base) {
+    auto& r = static_cast<MESSAGE_ZR_GETCLIENTRECT&>(m);
+    r.left = base;
+    r.top = static_cast<int16_t>(base + 1);
+    r.width = static_cast<int16_t>(base + 2);
+    r.height = static_cast<int16_t>(base + 3);
+}
+
+std::vector<ts::Field> rect(int base) {
+    return {ts::f::Coords(base), ts::f::Coords(base + 1), ts::f::Coords(base + 2), ts::f::Coords(base + 3)};
+}
+
+TEST(Delivery, AnswersAcknowledgementsAndTheReturnOfAParkedMessage) {
+    ts::Script script = session();
+    script.expect(ZR_VALID, 7, kValid, std::vector<ts::Field>{ts::f::String("a"), ts::f::String("b")})
+        .send(ts::Message{5, ZR_GETCLIENTRECT | BIT_COMMIT, {}})
+        .expectAnswer(5, kRect, rect(10))
+        .send(ts::Message{9, ZR_SETTEXT, {ts::f::String("texto")}})
+        .expectAck(9)
+        .answer(7, {ts::f::Boolean(true)})
+        .expectClosed();
+    ts::Server server(std::move(script));
+    server.start();
+
+    SessionRunner runner;
+    std::thread::id gui = std::this_thread::get_id();
+    std::vector<std::thread::id> execThreads;
+    runner.hook.exec = [&](TReceiveMessage& m) {
+        execThreads.push_back(std::this_thread::get_id());
+        if (m.code == (ZR_GETCLIENTRECT | BIT_COMMIT)) fillRect(m, 10);
+    };
+    runner.start(server.port());
+    ASSERT_TRUE(pumpUntil([&] { return runner.connected.load() || runner.ended.load(); }));
+    ASSERT_TRUE(runner.connected) << runner.endedBy << " " << runner.errorText;
+
+    MESSAGE_ZR_VALID* m = valid(7);
+    runner.send(m);
+    ASSERT_TRUE(pumpUntil([&] { return runner.hook.returnCount.load() == 1; })) << runner.endedBy;
+    EXPECT_TRUE(m->accepted);
+    EXPECT_EQ(runner.hook.returned[0], m);
+    EXPECT_TRUE(pumpUntil([&] { return m->isDone(); }));
+    EXPECT_EQ(runner.hook.batchesSeen().size(), 2u);
+    for (std::thread::id t : execThreads) EXPECT_EQ(t, gui);
+
+    runner.stop();
+    runner.connection.reset();
+    ts::Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
+    EXPECT_EQ(runner.endedBy, "stopped");
+}
+
+TEST(Delivery, AModalMessageIsAnsweredWhenItEndsWhileParkedMessagesKeepFlowing) {
+    ts::Script script = session();
+    script.expect(ZR_VALID, 7, kValid)
+        .send(ts::Message{3, ZR_MESSAGEBOX | BIT_COMMIT, {ts::f::String("Texto"), ts::f::String("Título"), ts::f::Int(4)}})
+        // The box is open: a message parked meanwhile goes out in a nested exchange, which has a
+        // nested request of its own.
+        .expect(ZR_VALID, 8, kValid, std::vector<ts::Field>{ts::f::String("dentro"), ts::f::String("caixa")})
+        .send(ts::Message{6, ZR_GETCLIENTRECT | BIT_COMMIT, {}})
+        .expectAnswer(6, kRect, rect(20))
+        .answer(8, {ts::f::Boolean(false)})
+        // The box closes: its answer, then the end of the outer exchange.
+        .expectAnswer(3, ts::parseKinds("Int"), std::vector<ts::Field>{ts::f::Int(2)})
+        .answer(7, {ts::f::Boolean(true)});
+    ts::Server server(std::move(script));
+    server.start();
+
+    SessionRunner runner;
+    MESSAGE_ZR_MESSAGEBOX* box = nullptr;
+    MESSAGE_ZR_VALID* inner = nullptr;
+    runner.hook.exec = [&](TReceiveMessage& m) {
+        if (m.code == (ZR_MESSAGEBOX | BIT_COMMIT)) {
+            box = static_cast<MESSAGE_ZR_MESSAGEBOX*>(&m);
+            ASSERT_NE(box->runningFlag, nullptr);
+            EXPECT_EQ(box->runningFlag->load(), 1);
+            inner = valid(8, "dentro", "caixa");
+            runner.send(inner);  // sent from the open box
+        }
+        if (m.code == (ZR_GETCLIENTRECT | BIT_COMMIT)) fillRect(m, 20);
+    };
+    runner.hook.onReturn = [&](TSendMessage& m) {
+        if (&m == inner) {  // the box ends with button 2
+            box->button = 2;
+            runner.connection->releaseModalSlot(box->runningFlag);
+        }
+    };
+    MESSAGE_ZR_VALID* outer = valid(7);
+    runner.start(server.port());
+    runner.send(outer);
+    ASSERT_TRUE(pumpUntil([&] { return runner.hook.returnCount.load() == 2; })) << runner.endedBy << runner.errorText;
+    EXPECT_EQ(runner.hook.returned, (std::vector<TSendMessage*>{inner, outer}));
+    EXPECT_FALSE(inner->accepted);
+    EXPECT_TRUE(outer->accepted);
+    runner.stop();
+    ts::Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+TEST(Delivery, SessionThreadRequestsAreAnsweredThereAfterThePendingBatchIsPosted) {
+    ts::Script script = session();
+    script.expect(ZR_VALID, 7, kValid)
+        .send({ts::Message{9, ZR_SETTEXT, {ts::f::String("x")}},
+               ts::Message{1, ZR_FILEOPEN | BIT_COMMIT,
+                           {ts::f::String("C:\\DADOS\\A.TXT"), ts::f::Int(2), ts::f::String(""), ts::f::Boolean(false)}}})
+        .expectAnswer(1, ts::parseKinds("HandleF"), std::vector<ts::Field>{ts::f::HandleF(42)})
+        .send({ts::Message{9, ZR_SETTEXT, {ts::f::String("y")}}, ts::Message{1, ZR_FLUSHMESSAGES, {}}})
+        .expectAnswer(1, {})
+        .answer(7, {ts::f::Boolean(true)});
+    ts::Server server(std::move(script));
+    server.start();
+
+    SessionRunner runner;
+    runner.thread.fileFill = [](TReceiveMessage& m) { static_cast<MESSAGE_ZR_FILEOPEN&>(m).handle = 42; };
+    runner.start(server.port());
+    runner.send(valid(7));
+    ASSERT_TRUE(pumpUntil([&] { return runner.hook.returnCount.load() == 1; })) << runner.endedBy << runner.errorText;
+    ASSERT_TRUE(pumpUntil([&] { return runner.hook.batchCount.load() == 2; }));
+    EXPECT_EQ(runner.hook.batchesSeen()[0], std::vector<uint16_t>{ZR_SETTEXT});
+    EXPECT_EQ(runner.hook.batchesSeen()[1], std::vector<uint16_t>{ZR_SETTEXT});
+    ASSERT_NE(runner.thread.fileManager, nullptr);
+    ASSERT_EQ(runner.thread.fileManager->threads.size(), 1u);
+    EXPECT_NE(runner.thread.fileManager->threads[0], std::this_thread::get_id());
+    runner.stop();
+    ts::Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+TEST(Delivery, MessagesWithoutWaitTravelTogetherAndGetNoReturnEvent) {
+    ts::Script script = session();
+    std::vector<ts::Field> frame = rect(1);
+    frame.push_back(ts::f::Coords(0));
+    frame.push_back(ts::f::Coords(0));
+    script.expect(ZR_UPDATESERVERCOORDS, 7, ts::parseKinds("Coords Coords Coords Coords Coords Coords"), frame)
+        .expect(ZR_WORKSPACECLOSE | BIT_COMMIT, 7, ts::parseKinds("Boolean"))
+        .answer(7, {});
+    ts::Server server(std::move(script));
+    server.start();
+
+    SessionRunner runner;
+    runner.start(server.port());
+    auto* coords = new MESSAGE_ZR_UPDATESERVERCOORDS(7);
+    coords->left = 1, coords->top = 2, coords->width = 3, coords->height = 4;  // client area left 0
+    auto* close = new MESSAGE_ZR_WORKSPACECLOSE(7);
+    close->flag = true;
+    runner.send(coords);
+    runner.send(close);
+    EXPECT_TRUE(pumpUntil([&] { return coords->isDone() && close->isDone(); })) << runner.endedBy << runner.errorText;
+    EXPECT_EQ(runner.hook.returnCount.load(), 0);
+    runner.stop();
+    runner.connection.reset();
+    ts::Result r = server.wait();
+    ASSERT_TRUE(r.ok) << r.text();
+    ASSERT_EQ(r.received.size(), 2u);
+    EXPECT_EQ(r.received[0].pack, r.received[1].pack);  // one data pack
+}
+
+TEST(Delivery, QuitEndsTheSessionAndLaterParkedMessagesAreDropped) {
+    ts::Script script = session();
+    script.expect(ZR_VALID, 7, kValid).send(ts::Message{1, ZR_QUIT | BIT_COMMIT, {}}).expectClosed();
+    ts::Server server(std::move(script));
+    server.start();
+
+    SessionRunner runner;
+    runner.start(server.port());
+    runner.send(valid(7));
+    ASSERT_TRUE(runner.waitEnded());
+    EXPECT_EQ(runner.endedBy, "quit");
+    EXPECT_TRUE(runner.connection->IsClosed());
+    EXPECT_EQ(runner.hook.connection.load(), nullptr);
+    EXPECT_FALSE(runner.connection->SendParked());
+    runner.stop();
+    runner.connection.reset();
+    ts::Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+TEST(Delivery, AnUnknownCodeIsReportedAndTheSessionGoesOn) {
+    ts::Script script = session();
+    script.expect(ZR_VALID, 7, kValid)
+        .send(ts::Message{4, 0x8021, {ts::f::Int(5)}})  // a code the client only sends
+        .expectAck(4)
+        .answer(7, {ts::f::Boolean(true)});
+    ts::Server server(std::move(script));
+    server.start();
+
+    SessionRunner runner;
+    runner.start(server.port());
+    runner.send(valid(7));
+    ASSERT_TRUE(pumpUntil([&] { return runner.hook.returnCount.load() == 1; })) << runner.endedBy << runner.errorText;
+    const auto failures = runner.thread.failuresSeen();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], "ZR_CLICK | BIT_COMMIT\nClasse ou método ainda não implementado nesta versão de Velmoran "
+                           "Derazu.\nEnvie está mensagem para o administrador do sistema.");
+    EXPECT_FALSE(runner.ended.load());
+    runner.stop();
+    ts::Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+TEST(Delivery, AServerThatFailsMidExchangeEndsTheSessionWithTheConnectionError) {
+    struct Case {
+        const char* what;
+        std::function<void(ts::Script&)> fail;
+    };
+    const Case cases[] = {
+        {"closes the socket", [](ts::Script& s) { s.close(); }},
+        {"stops answering, then goes away", [](ts::Script& s) { s.stall(1500ms).close(); }},
+        {"closes in the middle of a frame",
+         [](ts::Script& s) { s.closeMidFrame({ts::Message{9, ZR_SETTEXT, {ts::f::String("abcdefgh")}}}); }},
+        {"sends a frame with a wrong magic",
+         [](ts::Script& s) { s.sendRaw(std::string("\x0a\0\0\0\x22\xab\x0a\0\0\0", 10)).stall(500ms).close(); }},
+        {"sends a length that does not match",
+         [](ts::Script& s) { s.sendRaw(std::string("\x0a\0\0\0\x21\xab\x30\0\0\0", 10)).stall(500ms).close(); }},
+        {"sends a message cut short",
+         [](ts::Script& s) { s.send(ts::Message{5, ZR_MESSAGEBOX | BIT_COMMIT, {ts::f::String("só")}}).stall(500ms).close(); }},
+        {"sends an entry longer than its pack",
+         [](ts::Script& s) {
+             s.sendRaw(std::string("\x10\0\0\0\x21\xab\x10\0\0\0\xff\0\0\0\x09\0\xf2\0", 18)).stall(500ms).close();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ts::Script script = session();
+        script.expect(ZR_VALID, 7, kValid);
+        c.fail(script);
+        ts::Server server(std::move(script));
+        server.start();
+        SessionRunner runner;
+        runner.start(server.port());
+        runner.send(valid(7));
+        ASSERT_TRUE(runner.waitEnded());
+        EXPECT_EQ(runner.endedBy, "connection error") << runner.errorText;
+        EXPECT_EQ(runner.errorCode, 8) << runner.errorText;
+        runner.stop();
+        runner.connection.reset();
+        ts::Result r = server.wait();
+        EXPECT_TRUE(r.ok) << r.text();
+    }
+}
+
+TEST(Delivery, BrokerFailuresEndTheConnectWithTheirCode) {
+    struct Case {
+        const char* what;
+        std::function<void(ts::Script&)> serve;
+        int code;
+    };
+    const Case cases[] = {
+        {"status 12", [](ts::Script& s) { s.expectHello().reply(ts::BrokerReply::error(12)); }, 12},
+        {"no reply", [](ts::Script& s) { s.expectHello().close(); }, 10},
+        {"short reply", [](ts::Script& s) { s.expectHello().sendRaw(std::string(100, '\0')).close(); }, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ts::Script script;
+        c.serve(script);
+        ts::Server server(std::move(script));
+        server.start();
+        SessionRunner runner;
+        runner.start(server.port());
+        ASSERT_TRUE(runner.waitEnded());
+        EXPECT_EQ(runner.endedBy, "connection error");
+        EXPECT_EQ(runner.errorCode, c.code);
+        EXPECT_EQ(runner.connection->connectionId(), 0);
+        ts::Result r = server.wait();
+        EXPECT_TRUE(r.ok) << r.text();
+    }
+    // An empty server text connects nowhere.
+    SessionRunner runner;
+    runner.connection = std::make_unique<TConnectionSocket>(14, &runner.thread);
+    EXPECT_FALSE(runner.connection->Connect(1, nullptr, nullptr));
+}
+
+}  // namespace
