@@ -50,7 +50,7 @@ public:
     const QString& server() const { return m_server; }
     int port() const { return m_port; }
     int lastStatus() const { return m_lastStatus.load(); }
-    uint16_t connectionId() const { return m_connectionId; }
+    uint16_t connectionId() const { return m_connectionId.load(); }
     // Seconds each receive of the broker's reply may wait (120 unless changed).
     void setReplyTimeout(int seconds);
 
@@ -66,7 +66,7 @@ private:
     QString m_server;
     int m_port = 0;
     bool m_useSsl = false;
-    uint16_t m_connectionId = 0;
+    std::atomic<uint16_t> m_connectionId{0};
     std::atomic<int> m_lastStatus{0};
     std::unique_ptr<TConnectionSocketManager> m_manager;
     std::unique_ptr<TConnectionSocketReader> m_reader;

@@ -1,6 +1,7 @@
 // The broker handshake against the test server's broker side: the hello byte for byte, accepting,
 // switching to TLS, redirecting, and every way the reply can fail.
 #include "cliconn/broker.h"
+#include "cliconn/cliconnmanager.h"
 #include "lib_comm/sockets.h"
 #include "platform/hostinfo.h"
 #include "platform/system.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -57,6 +59,19 @@ TEST(BrokerHello, LocalIdentityIsTheLoginAndHostName) {
     EXPECT_EQ(id.user, platform::userName());
     EXPECT_EQ(id.computer, platform::hostName());
     EXPECT_EQ(id.osCode, platform::kOsCodeLinux);
+}
+
+TEST(BrokerHello, ComputerNameIsCutToTheBuffer) {
+    const std::string name = platform::hostName();
+    char buffer[300];
+    std::memset(buffer, 'x', sizeof buffer);
+    getComputerName(buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer), name);
+    char small[3] = {'x', 'x', 'x'};
+    getComputerName(small, 2);
+    EXPECT_EQ(std::string(small, 3), name.substr(0, 2) + std::string(2 - std::min<size_t>(2, name.size()), '\0') + "x");
+    getComputerName(nullptr, 10);
+    getComputerName(small, 0);
 }
 
 TEST(BrokerHandshake, AcceptSendsTheExactHelloAndKeepsTheSocket) {
