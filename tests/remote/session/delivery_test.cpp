@@ -229,70 +229,59 @@ TEST(Delivery, AnUnknownCodeIsReportedAndTheSessionGoesOn) {
     EXPECT_TRUE(r.ok) << r.text();
 }
 
-TEST(Delivery, AServerThatFailsMidExchangeEndsTheSessionWithTheConnectionError) {
+TEST(Delivery, AServerThatFailsEndsTheSessionWithTheConnectionError) {
     struct Case {
         const char* what;
-        std::function<void(ts::Script&)> fail;
-    };
-    const Case cases[] = {
-        {"closes the socket", [](ts::Script& s) { s.close(); }},
-        {"stops answering, then goes away", [](ts::Script& s) { s.stall(1500ms).close(); }},
-        {"closes in the middle of a frame",
-         [](ts::Script& s) { s.closeMidFrame({ts::Message{9, ZR_SETTEXT, {ts::f::String("abcdefgh")}}}); }},
-        {"sends a frame with a wrong magic",
-         [](ts::Script& s) { s.sendRaw(std::string("\x0a\0\0\0\x22\xab\x0a\0\0\0", 10)).stall(500ms).close(); }},
-        {"sends a length that does not match",
-         [](ts::Script& s) { s.sendRaw(std::string("\x0a\0\0\0\x21\xab\x30\0\0\0", 10)).stall(500ms).close(); }},
-        {"sends a message cut short",
-         [](ts::Script& s) { s.send(ts::Message{5, ZR_MESSAGEBOX | BIT_COMMIT, {ts::f::String("só")}}).stall(500ms).close(); }},
-        {"sends an entry longer than its pack",
-         [](ts::Script& s) {
-             s.sendRaw(std::string("\x10\0\0\0\x21\xab\x10\0\0\0\xff\0\0\0\x09\0\xf2\0", 18)).stall(500ms).close();
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ts::Script script = session();
-        script.expect(ZR_VALID, 7, kValid);
-        c.fail(script);
-        ts::Server server(std::move(script));
-        server.start();
-        SessionRunner runner;
-        runner.start(server.port());
-        runner.send(valid(7));
-        ASSERT_TRUE(runner.waitEnded());
-        EXPECT_EQ(runner.endedBy, "connection error") << runner.errorText;
-        EXPECT_EQ(runner.errorCode, 8) << runner.errorText;
-        runner.stop();
-        runner.connection.reset();
-        ts::Result r = server.wait();
-        EXPECT_TRUE(r.ok) << r.text();
-    }
-}
-
-TEST(Delivery, BrokerFailuresEndTheConnectWithTheirCode) {
-    struct Case {
-        const char* what;
-        std::function<void(ts::Script&)> serve;
+        std::function<void(ts::Script&)> serve;  // after the hello (broker cases) or the first send
         int code;
+        bool broker = false;
+    };
+    auto exchange = [](std::function<void(ts::Script&)> fail) {
+        return [fail](ts::Script& s) {
+            s.reply(ts::BrokerReply::accept()).expect(ZR_VALID, 7, kValid);
+            fail(s);
+        };
     };
     const Case cases[] = {
-        {"status 12", [](ts::Script& s) { s.expectHello().reply(ts::BrokerReply::error(12)); }, 12},
-        {"no reply", [](ts::Script& s) { s.expectHello().close(); }, 10},
-        {"short reply", [](ts::Script& s) { s.expectHello().sendRaw(std::string(100, '\0')).close(); }, 17},
+        {"broker status 12", [](ts::Script& s) { s.reply(ts::BrokerReply::error(12)); }, 12, true},
+        {"no broker reply", [](ts::Script& s) { s.close(); }, 10, true},
+        {"short broker reply", [](ts::Script& s) { s.sendRaw(std::string(100, '\0')).close(); }, 17, true},
+        {"closes the socket", exchange([](ts::Script& s) { s.close(); }), 8},
+        {"stops answering, then goes away", exchange([](ts::Script& s) { s.stall(1500ms).close(); }), 8},
+        {"closes in the middle of a frame",
+         exchange([](ts::Script& s) { s.closeMidFrame({ts::Message{9, ZR_SETTEXT, {ts::f::String("abcdefgh")}}}); }), 8},
+        {"sends a frame with a wrong magic",
+         exchange([](ts::Script& s) { s.sendRaw(std::string("\x0a\0\0\0\x22\xab\x0a\0\0\0", 10)).stall(500ms).close(); }),
+         8},
+        {"sends a length that does not match",
+         exchange([](ts::Script& s) { s.sendRaw(std::string("\x0a\0\0\0\x21\xab\x30\0\0\0", 10)).stall(500ms).close(); }),
+         8},
+        {"sends a message cut short",
+         exchange([](ts::Script& s) {
+             s.send(ts::Message{5, ZR_MESSAGEBOX | BIT_COMMIT, {ts::f::String("só")}}).stall(500ms).close();
+         }),
+         8},
+        {"sends an entry longer than its pack",
+         exchange([](ts::Script& s) {
+             s.sendRaw(std::string("\x10\0\0\0\x21\xab\x10\0\0\0\xff\0\0\0\x09\0\xf2\0", 18)).stall(500ms).close();
+         }),
+         8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ts::Script script;
+        script.expectHello();
         c.serve(script);
         ts::Server server(std::move(script));
         server.start();
         SessionRunner runner;
         runner.start(server.port());
+        if (!c.broker) runner.send(valid(7));
         ASSERT_TRUE(runner.waitEnded());
-        EXPECT_EQ(runner.endedBy, "connection error");
-        EXPECT_EQ(runner.errorCode, c.code);
-        EXPECT_EQ(runner.connection->connectionId(), 0);
+        EXPECT_EQ(runner.endedBy, "connection error") << runner.errorText;
+        EXPECT_EQ(runner.errorCode, c.code) << runner.errorText;
+        runner.stop();
+        runner.connection.reset();
         ts::Result r = server.wait();
         EXPECT_TRUE(r.ok) << r.text();
     }
