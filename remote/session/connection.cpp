@@ -260,7 +260,8 @@ bool TConnection::receiveMessage(TReceiveMessage* message) {
 }
 
 void TConnection::PostPendingBatch() {
-    if (!d->pendingBatch) return;
+    // Once the session is over nothing is posted; the batch goes with the connection.
+    if (!d->pendingBatch || IsClosed()) return;
     while (d->flags.load() & FlagBatchPosted) {
         TSessionThreadLink* thread = d->thread;
         if (!thread || thread->state() != TSessionThreadLink::Running || IsClosed()) return;
