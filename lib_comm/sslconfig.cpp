@@ -1,0 +1,218 @@
+#include "lib_comm/sslconfig.h"
+
+#include "lib_base/logging.h"
+
+#include <openssl/ssl.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+// Protocol code -> (SSL 2, SSL 3, TLS version), codes 1 to 15.
+struct CodeFields {
+    bool ssl2, ssl3;
+    int tls;
+};
+constexpr CodeFields Codes[16] = {
+    {false, false, 1}, // 0: not a code (SetProtocol takes it as 13)
+    {true, false, 0},  {true, true, 0},  {false, true, 0},  {true, false, 1}, {true, false, 2},
+    {true, false, 3},  {true, true, 1},  {true, true, 2},   {true, true, 3},  {false, true, 1},
+    {false, true, 2},  {false, true, 3}, {false, false, 1}, {false, false, 2}, {false, false, 3},
+};
+
+int openSSLVersion(int v) {
+    switch (v) {
+    case tSSLConfig::Tls10: return TLS1_VERSION;
+    case tSSLConfig::Tls11: return TLS1_1_VERSION;
+    case tSSLConfig::Tls12: return TLS1_2_VERSION;
+    case tSSLConfig::Tls13: return TLS1_3_VERSION;
+    default: return 0;
+    }
+}
+
+bool parseVersion(const char* text, int* out) {
+    static const char* names[] = {"", "1.0", "1.1", "1.2", "1.3"};
+    for (int i = 0; i < 5; ++i)
+        if (std::strcmp(text ? text : "", names[i]) == 0) {
+            *out = i;
+            return true;
+        }
+    return false;
+}
+
+std::map<std::string, unsigned char>& connectionList() {
+    static std::map<std::string, unsigned char> list;
+    return list;
+}
+
+std::string lowered(const char* url) {
+    std::string key = url ? url : "";
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+void info(const char* format, int value) { logPrintf("logmsg", 16, 6, -1, nullptr, nullptr, format, value); }
+
+} // namespace
+
+tSSLConfig::tSSLConfig() : passPhrase(DefaultPassPhrase) {}
+
+bool tSSLConfig::SetMinVersion(const char* text) { return parseVersion(text, &minVersion); }
+bool tSSLConfig::SetMaxVersion(const char* text) { return parseVersion(text, &maxVersion); }
+
+void tSSLConfig::SetPassPhrase(const char* text) {
+    if (text && *text) passPhrase = text;
+}
+
+unsigned char tSSLConfig::ProtocolCode() const {
+    for (int code = 1; code <= 15; ++code)
+        if (Codes[code].ssl2 == ssl2 && Codes[code].ssl3 == ssl3 && Codes[code].tls == tlsVersion)
+            return static_cast<unsigned char>(code);
+    return 13;
+}
+
+void tSSLConfig::SetProtocol(int code) {
+    if (code < 1 || code > 15) code = 13;
+    ssl2 = Codes[code].ssl2;
+    ssl3 = Codes[code].ssl3;
+    tlsVersion = Codes[code].tls;
+}
+
+void tSSLConfig::ClearProtocol() {
+    ssl2 = ssl3 = false;
+    tlsVersion = 0;
+}
+
+const char* tSSLConfig::VersionName(int version) {
+    switch (version) {
+    case TLS1_VERSION: return "TLS1.0";
+    case TLS1_1_VERSION: return "TLS1.1";
+    case TLS1_2_VERSION: return "TLS1.2";
+    case TLS1_3_VERSION: return "TLS1.3";
+    default: return "any";
+    }
+}
+
+bool tSSLConfig::VersionRange(int* minimum, int* maximum, tString* error) const {
+    int lo = openSSLVersion(minVersion), hi = openSSLVersion(maxVersion);
+    char text[200];
+    if (tlsVersion == 0 && (ssl2 || ssl3)) {
+        std::snprintf(text, sizeof text, "Protocol code %u asks only for %s, which this system does not have",
+                      ProtocolCode(), ssl2 && ssl3 ? "SSL 2 and SSL 3" : ssl2 ? "SSL 2" : "SSL 3");
+        if (error) *error = text;
+        return false;
+    }
+    if (tlsVersion != 0) {
+        int pinned = openSSLVersion(tlsVersion);
+        if ((lo && pinned < lo) || (hi && pinned > hi)) {
+            std::snprintf(text, sizeof text, "Protocol code %u asks for %s, outside the allowed versions (%s to %s)",
+                          ProtocolCode(), VersionName(pinned), VersionName(lo), VersionName(hi));
+            if (error) *error = text;
+            return false;
+        }
+        lo = hi = pinned;
+    } else if (lo && hi && lo > hi) {
+        if (error) *error = "The minimum TLS version of the settings is above the maximum";
+        return false;
+    }
+    *minimum = lo;
+    *maximum = hi;
+    return true;
+}
+
+tCriticalSection& sslConfigLock() {
+    static tCriticalSection lock;
+    return lock;
+}
+
+tCriticalSection& sslLibraryLock() {
+    static tCriticalSection lock;
+    return lock;
+}
+
+tSSLConfig& GetSSLConfig() {
+    tWaiting guard(&sslConfigLock());
+    static tSSLConfig config;
+    return config;
+}
+
+tSSLConfig& SSLConfigure(bool ssl2, bool ssl3, int tlsVersion, const char* passPhrase, const char* clientCertificate,
+                         const char* clientKey, bool hsm, bool verbose, bool bugs, bool state,
+                         const char* secondClientCertificate, bool tryProtocols) {
+    tWaiting guard(&sslConfigLock());
+    tSSLConfig& c = GetSSLConfig();
+    c.ssl2 = ssl2;
+    c.ssl3 = ssl3;
+    c.tlsVersion = tlsVersion & 3;
+    c.bugs = bugs;
+    c.state = state;
+    c.tryProtocols = tryProtocols;
+    c.hsm = hsm;
+    c.verbose = verbose;
+    c.SetPassPhrase(passPhrase);
+    c.certificateFiles[2] = clientCertificate && *clientCertificate ? clientCertificate : "";
+    c.keyFiles[2] = clientKey && *clientKey ? clientKey : "";
+    c.certificateFiles[3] = secondClientCertificate && *secondClientCertificate ? secondClientCertificate : "";
+    if (verbose) {
+        info("\n[INFO ][SSL] SSL2:    %d", ssl2);
+        info("\n[INFO ][SSL] SSL3:    %d", ssl3);
+        info("\n[INFO ][SSL] TLS1:    %d", c.tlsVersion);
+        info("\n[INFO ][SSL] HSM:     %d", hsm);
+        info("\n[INFO ][SSL] Verbose: %d", verbose);
+        info("\n[INFO ][SSL] Bugs:    %d", bugs);
+        info("\n[INFO ][SSL] State:   %d", state);
+        logPrintf("logmsg", 16, 6, -1, nullptr, nullptr, "\n[INFO ][SSL] Try Protocols:   %u", unsigned(tryProtocols));
+        if (!c.certificateFiles[2].IsEmpty())
+            logPrintf("logmsg", 16, 6, -1, nullptr, nullptr, "\n[INFO ][SSL] Cert client:  %s",
+                      c.certificateFiles[2].c_str());
+        if (!c.keyFiles[2].IsEmpty())
+            logPrintf("logmsg", 16, 6, -1, nullptr, nullptr, "\n[INFO ][SSL] Key client:  %s", c.keyFiles[2].c_str());
+        if (!c.certificateFiles[3].IsEmpty())
+            logPrintf("logmsg", 16, 6, -1, nullptr, nullptr, "\n[INFO ][SSL] Second Cert client:  %s",
+                      c.certificateFiles[3].c_str());
+    }
+    return c;
+}
+
+bool SSLConnectionLookup(const char* url, unsigned char* code) {
+    tWaiting guard(&sslLibraryLock());
+    auto it = connectionList().find(lowered(url));
+    if (code) *code = it == connectionList().end() ? 0 : it->second;
+    return it != connectionList().end();
+}
+
+bool SSLConnectionInsert(const char* url, unsigned char code) {
+    if (!url) {
+        logPrintf("logmsg", 16, 3, -1, nullptr, nullptr,
+                  "\n[ERROR][SSL] Failed to insert URL %s, protocol %u, into SSL connection list!\n", "(null)",
+                  unsigned(code));
+        return false;
+    }
+    tWaiting guard(&sslLibraryLock());
+    connectionList()[lowered(url)] = code;
+    return true;
+}
+
+void SSLConnectionClear() {
+    tWaiting guard(&sslLibraryLock());
+    connectionList().clear();
+}
+
+void initSSLThreadLocks() {
+    tWaiting guard(&sslLibraryLock());
+    OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+}
+
+void releaseSSLThreadLocks() {}
+
+void sslCleanup() {
+    releaseSSLThreadLocks();
+    {
+        tWaiting guard(&sslConfigLock());
+        GetSSLConfig() = tSSLConfig();
+    }
+    SSLConnectionClear();
+}
