@@ -681,21 +681,6 @@ int tSSLSocketAPI::Receive(void* buffer, int size, int flags, int seconds) {
     return count;
 }
 
-int tSSLSocketAPI::ReceiveLine(char* buffer, int size, int seconds) {
-    if (!buffer || size <= 0) return 0;
-    std::memset(buffer, 0, static_cast<size_t>(size));
-    int stored = 0;
-    bool afterCR = false;
-    while (stored < size - 1) {
-        char c;
-        if (Receive(&c, 1, 0, afterCR ? 0 : seconds) < 1) break;
-        buffer[stored++] = c;
-        if (afterCR && c == '\n') break;
-        afterCR = c == '\r';
-    }
-    return stored;
-}
-
 int tSSLSocketAPI::SendTo(const sockaddr_in* to, const void* data, int length) {
     m_error = false;
     int n = tSocket::SendTo(to, data, length);

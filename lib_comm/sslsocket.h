@@ -47,7 +47,7 @@ public:
     int Send(const void* data, int length, int flags) override;
     using tSocket::Receive;
     int Receive(void* buffer, int size, int flags, int seconds) override;
-    int ReceiveLine(char* buffer, int size, int seconds) override;
+    // ReceiveLine is tSocket's, over this class's Receive.
     bool WaitForReceive(int seconds, int microseconds) override;
     int SendTo(const sockaddr_in* to, const void* data, int length) override;
     int ReceiveFrom(sockaddr_in* from, void* buffer, int size) override;
