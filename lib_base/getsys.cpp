@@ -118,7 +118,9 @@ void TGetSys::GetEditText(char* buffer, int size) {
 }
 
 void TGetSys::Clear() {
-    if (m_picture) m_picture->Clear();
+    // A cleared number reads back as 0, also when it was too large to show.
+    if (auto* n = dynamic_cast<TPictureNumeric*>(m_picture.get())) n->ClearNumber();
+    else if (m_picture) m_picture->Clear();
 }
 
 int TGetSys::GetScrollWidth() const {

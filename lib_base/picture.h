@@ -228,6 +228,7 @@ public:
     TPictureNumeric();
 
     void InsertChar(char key, int& pos) override;
+    void PutChar(char key, int& pos) override;
     void DeleteChar(int& pos) override;
     void Build() override;
     void Parse() override;
@@ -242,7 +243,7 @@ public:
 
     // Integer digits right-aligned against the point, leading zeros dropped (unless 'N' or 'Z').
     void Normalize();
-    // Blanks every digit cell; the number becomes empty.
+    // Blanks every digit cell; the number becomes empty (and no longer too large).
     void ClearNumber();
     bool IsOverflow(double magnitude) const;
 

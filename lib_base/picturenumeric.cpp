@@ -231,6 +231,7 @@ void TPictureNumeric::GetValue(void* out, int size) {
 void TPictureNumeric::ClearNumber() {
     Clear();
     m_empty = true;
+    m_overflow = false;
 }
 
 void TPictureNumeric::Normalize() {
@@ -326,6 +327,15 @@ void TPictureNumeric::InsertChar(char key, int& pos) {
             if (c->editable && c->IsBlank()) c->ch = '0';
         }
     m_empty = false;
+}
+
+void TPictureNumeric::PutChar(char key, int& pos) {
+    // Overwriting digits makes a number of its own, also over '*' or after '-'.
+    if (pos < 0 || pos >= m_length || !isDigit(key)) return;
+    if (m_overflow) ClearNumber();
+    TPicture::PutChar(key, pos);
+    for (int i = 0; i < m_length; ++i)
+        if (m_cells[i]->editable && !m_cells[i]->IsBlank()) m_empty = false;
 }
 
 void TPictureNumeric::DeleteChar(int& pos) {

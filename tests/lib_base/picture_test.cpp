@@ -189,6 +189,9 @@ const NumberCase kNumberCases[] = {
     {"non-digits refused", "999.99", 0, "a+ ", "  0.00", "  0.00", 0, 2},
     {"delete at the sign clears it", "999.99", -12.5, "{p0}{del}", " 12.50", " 12.50", 12.5, 0},
     {"delete stays on its side of the point", "999.99", 123.45, "{p0}{del}", " 23.45", " 23.45", 23.45, 0},
+    {"overwrite after minus", "999.99", 12.5, "-{put}{p1}45", "-45.00", "-45.00", -45, 4},
+    {"overwrite over stars", "999.99", 1000, "{put}{p2}7", "  7.00", "  7.00", 7, 4},
+    {"overwrite refuses signs", "999.99", 12.5, "{put}{p1}-.", " 12.50", " 12.50", 12.5, 1},
     {"credit", "@C 999.99", 5, "", "  5.00 CR", "  5.00", 5, 2},
     {"debit", "@X 999.99", -5, "", "  5.00 DB", "- 5.00", -5, 2},
     {"brackets at the start", "@( 999.99", -5, "", "( 5.00)", "- 5.00", -5, 2},
@@ -503,6 +506,9 @@ TEST(PictureInput, OversizedPicturesAndValues) {
     EXPECT_EQ(displayOf(inf), "**************") << "the default template";
     inf.GetValue(&out, sizeof out);
     EXPECT_EQ(out, number);
+    inf.Clear();
+    inf.GetValue(&out, sizeof out);
+    EXPECT_EQ(out, 0) << "a cleared field is empty, not the number that did not fit";
 
     // Cursor positions outside the field are ignored.
     std::strcpy(text, "abc");
