@@ -150,7 +150,10 @@ TPicture::TPicture(const char* editSet) : m_editSet(editSet) {}
 
 TPicture::~TPicture() = default;
 
-void TPicture::SetTemplateChars(const char* set) { m_editSet = set ? set : ""; }
+void TPicture::SetTemplateChars(const char* set) {
+    m_editSet = set ? set : "";
+    for (int i = 0; i < m_cells.Count(); ++i) m_cells[i]->editSet = m_editSet.c_str(); // the old text is gone
+}
 
 bool TPicture::HasFunction(char letter) const {
     for (int i = 0; i < m_functions.Length(); ++i) {
