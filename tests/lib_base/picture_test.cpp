@@ -11,6 +11,7 @@
 #include "lib_base/getsys.h"
 #include "lib_base/memory.h"
 #include "lib_base/picture.h"
+#include "test_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -416,6 +417,21 @@ TEST(GetSys, SettingsAndRebuilds) {
 
     EXPECT_EQ(assertionOf([&] { get.SetVar(text, 'Q'); }), "invalid value type");
     EXPECT_EQ(get.Picture(), nullptr);
+}
+
+// Program language 2 counts date serials from 31 December 1899.
+TEST(DatePicture, DateBaseOfProgramLanguageTwo) {
+    TestSeam seam;
+    for (int language : {0, 2}) {
+        seam.language = language;
+        double date = encodeDate(2015, 3, 14, 0, language == 2);
+        TGetSys get;
+        get.SetVar(&date, 'D');
+        EXPECT_EQ(displayOf(get), "03/14/15") << language;
+        double out = 0;
+        get.GetValue(&out, sizeof out);
+        EXPECT_EQ(out, date) << language;
+    }
 }
 
 // An impossible date reads back as no date and empties the field.
