@@ -428,3 +428,70 @@ TEST_F(SslTest, ReceiveLineAndTimeOutAndReopen) {
     ASSERT_TRUE(s->Connect()) << log();
     EXPECT_TRUE(has(fetchPage(*s), "Protocol"));
 }
+
+TEST_F(SslTest, ServerSideHandshakeWithAPassPhraseLockedKey) {
+    // The server's key is locked with the pass phrase of the settings.
+    ASSERT_EQ(childproc::run({"openssl", "pkey", "-in", (*certs)("server.key"), "-aes256", "-passout", "pass:Chave 42",
+                              "-out", (*certs)("server-locked.key")}),
+              0);
+    tSSLSocketAPI listener("127.0.0.1", 0);
+    listener.SetOption(tSSLSocketAPI::OptCertificateFile, 0, (*certs)("server.pem").c_str(), 0);
+    listener.SetOption(tSSLSocketAPI::OptKeyFile, 0, (*certs)("server-locked.key").c_str(), 0);
+    listener.SetOption(tSSLSocketAPI::OptPassPhrase, 0, "Chave 42");
+    ASSERT_TRUE(listener.Bind());
+    ASSERT_TRUE(listener.Listen(1));
+    int port = listener.GetPort();
+    std::string input = (*certs)("client-input"), output = (*certs)("client-output");
+    std::ofstream(input) << "ola servidor\n";
+    pid_t peer = childproc::start({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port), "-servername",
+                                   "localhost", "-verify_hostname", "localhost", "-CAfile", (*certs)("ca.pem"),
+                                   "-verify_return_error", "-ign_eof", "-crlf"},
+                                  output, input);
+    std::unique_ptr<tSocket> accepted(listener.AcceptWT(10));
+    ASSERT_TRUE(accepted) << log();
+    EXPECT_TRUE(accepted->IsSecure());
+    char line[64];
+    EXPECT_EQ(accepted->ReceiveLine(line, sizeof line, 10), 14);
+    EXPECT_STREQ(line, "ola servidor\r\n");
+    EXPECT_EQ(accepted->Send("resposta\n", 9, 0), 9);
+    accepted.reset(); // closes: the peer sees the end and quits
+    childproc::wait(peer, 10000);
+    std::string seen = readFile(output);
+    EXPECT_TRUE(has(seen, "resposta")) << seen;
+    EXPECT_TRUE(has(seen, "Verify return code: 0 (ok)")) << seen;
+    EXPECT_FALSE(has(log(), "Chave 42"));
+}
+
+TEST_F(SslTest, APeerThatIsNoTlsServerFailsTheHandshake) {
+    struct Row {
+        const char* what;
+        std::string answer; // sent before closing; empty: closes at once
+        const char* error;
+    };
+    const Row rows[] = {
+        {"closes at once", "", "Handshake failed: "},
+        {"speaks plain text", "HTTP/1.0 400 Bad Request\r\n\r\n", "Handshake failed: wrong version number"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        tSocket listener("127.0.0.1", 0);
+        ASSERT_TRUE(listener.Bind());
+        ASSERT_TRUE(listener.Listen(1));
+        std::thread peer([&] {
+            std::unique_ptr<tSocket> s(listener.AcceptWT(10));
+            if (!s) return;
+            char hello[512];
+            s->Receive(hello, sizeof hello, 0, 5);
+            if (!r.answer.empty()) s->Send(r.answer.data(), int(r.answer.size()), 0);
+        });
+        tSSLSocketClientAPI s("127.0.0.1", listener.GetPort());
+        EXPECT_FALSE(s.Connect());
+        peer.join();
+        EXPECT_TRUE(s.HasError());
+        tString why;
+        EXPECT_EQ(s.GetLastErrorText(why), -1);
+        EXPECT_TRUE(has(why.c_str(), r.error)) << why.c_str();
+        char c;
+        EXPECT_EQ(s.Receive(&c, 1, 0, 1), -1); // no data after a failed handshake
+    }
+}
