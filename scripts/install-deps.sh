@@ -19,6 +19,9 @@ PACKAGES=(
   openssl gzip iputils-ping
   # the free fonts built into the client
   fonts-dejavu-core
+  # a real PKCS#11 token for the token tests (SoftHSM2) and the tool that writes keys and
+  # certificates onto it (pkcs11-tool)
+  softhsm2 opensc
 )
 
 missing=()
