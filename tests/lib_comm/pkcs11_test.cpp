@@ -1,0 +1,504 @@
+// Token operations against a real token: SoftHSM2 with a token made for the test program in its
+// own folder (softhsm2-util), an RSA key and certificates written with pkcs11-tool, and openssl
+// checking what comes out (signatures, key parts, certificates, a TLS client authentication).
+#include "lib_comm/pkcs11.h"
+
+#include "lib_base/stringz.h"
+#include "lib_base/variant.h"
+#include "tests/lib_base/test_seam.h"
+#include "tests/support/childproc.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* UserPin = "Vx93-pin";
+constexpr const char* WrongPin = "Qz51-bad";
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+bool onPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        if (::access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Two tokens in a SoftHSM2 set-up of the test program's own: "lftoken" with the key "lfkey"
+// (id 0a0b), its certificate "lfcert" (id 0a0b) and the same certificate as "hyphencert" whose id
+// is the text "1c-2d"; "keysonly" with a key and no certificate.
+class Token {
+public:
+    static Token& get() {
+        static Token token;
+        return token;
+    }
+    std::string skipReason;
+    std::string dir, module, certPem, pubPem;
+
+    std::string run(const std::vector<std::string>& args) {
+        const std::string out = dir + "/run.out";
+        const int rc = childproc::run(args, out);
+        return rc == 0 ? std::string() : args[0] + " failed: " + slurp(out);
+    }
+
+private:
+    Token() {
+        for (const char* m : {"/usr/lib/softhsm/libsofthsm2.so", "/usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so"})
+            if (fs::exists(m)) module = m;
+        if (module.empty()) {
+            skipReason = "the SoftHSM2 module is not installed (scripts/install-deps.sh installs softhsm2)";
+            return;
+        }
+        for (const char* p : {"softhsm2-util", "pkcs11-tool", "openssl"})
+            if (!onPath(p)) {
+                skipReason = std::string(p) + " is not installed (scripts/install-deps.sh installs it)";
+                return;
+            }
+        std::string tmpl = (fs::temp_directory_path() / "lf-token-XXXXXX").string();
+        dir = ::mkdtemp(tmpl.data());
+        fs::create_directory(dir + "/tokens");
+        writeFile(dir + "/softhsm2.conf", "directories.tokendir = " + dir +
+                                              "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
+        ::setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
+        certPem = dir + "/cert.pem";
+        pubPem = dir + "/pub.pem";
+        const std::string key = dir + "/key.pem", keyDer = dir + "/key.der", certDer = dir + "/cert.der";
+        const std::string key2 = dir + "/key2.pem", key2Der = dir + "/key2.der";
+        const std::vector<std::vector<std::string>> steps = {
+            {"softhsm2-util", "--init-token", "--free", "--label", "lftoken", "--so-pin", "87654321", "--pin", UserPin},
+            {"softhsm2-util", "--init-token", "--free", "--label", "keysonly", "--so-pin", "87654321", "--pin", UserPin},
+            {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", certPem, "-subj",
+             "/CN=lumenfront token user", "-days", "30"},
+            {"openssl", "pkey", "-in", key, "-outform", "DER", "-out", keyDer},
+            {"openssl", "x509", "-in", certPem, "-outform", "DER", "-out", certDer},
+            {"openssl", "x509", "-in", certPem, "-noout", "-pubkey", "-out", pubPem},
+            {"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:1024", "-out", key2},
+            {"openssl", "pkey", "-in", key2, "-outform", "DER", "-out", key2Der},
+            {"pkcs11-tool", "--module", module, "--token-label", "lftoken", "--login", "--pin", UserPin,
+             "--write-object", keyDer, "--type", "privkey", "--id", "0a0b", "--label", "lfkey"},
+            {"pkcs11-tool", "--module", module, "--token-label", "lftoken", "--login", "--pin", UserPin,
+             "--write-object", certDer, "--type", "cert", "--id", "0a0b", "--label", "lfcert"},
+            {"pkcs11-tool", "--module", module, "--token-label", "lftoken", "--login", "--pin", UserPin,
+             "--write-object", certDer, "--type", "cert", "--id", "31632d3264", "--label", "hyphencert"},
+            {"pkcs11-tool", "--module", module, "--token-label", "keysonly", "--login", "--pin", UserPin,
+             "--write-object", key2Der, "--type", "privkey", "--id", "01", "--label", "lonekey"},
+        };
+        for (const auto& step : steps) {
+            const std::string failed = run(step);
+            if (!failed.empty()) {
+                skipReason = "could not make the test token: " + failed;
+                return;
+            }
+        }
+    }
+    ~Token() {
+        Pkcs11Release();
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+};
+
+// A fresh context on the token's module, and the client log with the trace switch on.
+class TokenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Token& t = Token::get();
+        if (!t.skipReason.empty()) GTEST_SKIP() << t.skipReason;
+        seam.flagsA = appflags::ClientLog | appflags::Trace;
+        seam.openLog();
+        Pkcs11Release();
+        Pkcs11SetModule(t.module.c_str());
+        ASSERT_EQ(Pkcs11Init(), 1) << log();
+        std::vector<tPkcs11SlotEntry> slots;
+        ASSERT_TRUE(HSMSlotArray(&slots));
+        for (const auto& s : slots) {
+            if (s.label == "lftoken") mainSlot = s.slot;
+            if (s.label == "keysonly") keysSlot = s.slot;
+        }
+        ASSERT_GE(mainSlot, 0);
+        ASSERT_GE(keysSlot, 0);
+    }
+    void TearDown() override {
+        const std::string text = log();
+        EXPECT_EQ(text.find(UserPin), std::string::npos) << "a PIN reached the log";
+        EXPECT_EQ(text.find(WrongPin), std::string::npos) << "a PIN reached the log";
+        Pkcs11Release();
+    }
+    std::string log() { return seam.log ? slurp(seam.log->FilePath()) : std::string(); }
+    size_t count(const std::string& text) {
+        const std::string all = log();
+        size_t n = 0;
+        for (size_t p = all.find(text); p != std::string::npos; p = all.find(text, p + 1)) ++n;
+        return n;
+    }
+    std::string spec(const std::string& rest) { return "slot_" + std::to_string(mainSlot) + "-" + rest; }
+    std::string file(const char* name) { return Token::get().dir + "/" + name; }
+
+    TestSeam seam;
+    int mainSlot = -1;
+    int keysSlot = -1;
+};
+
+std::string bytes(const tString& s) { return std::string(s.c_str(), static_cast<size_t>(s.Length())); }
+
+std::string toHex(const std::string& b) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : b) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+} // namespace
+
+// --- specifiers (no token needed) ------------------------------------------------------------------
+
+TEST(Pkcs11Specifier, FormsAndErrors) {
+    TestSeam seam;
+    seam.flagsA = appflags::ClientLog | appflags::Trace;
+    seam.openLog();
+    const struct {
+        const char* specifier;
+        bool ok;
+        int slot;
+        const char* id;  // hex of the id bytes
+        const char* label;
+        const char* error;
+    } cases[] = {
+        {"slot_1-id_0a:0b", true, 1, "0A0B", "", nullptr},
+        {"slot_1-label_x", true, 1, "", "x", nullptr},
+        {"slot_12-label_Minha Chave", true, 12, "", "Minha Chave", nullptr},
+        {"1234", true, 0, "1234", "", nullptr},
+        {"0a0B", true, 0, "0A0B", "", nullptr},
+        {"", true, 0, "", "", nullptr},
+        {"3:", true, 3, "", "", nullptr},
+        {"3:ff01", true, 3, "FF01", "", nullptr},
+        {"id_abc", true, 0, "AB0C", "", nullptr},
+        {"label_x", true, -1, "", "x", nullptr},
+        {"3x", false, 0, "", "", "could not parse string 1!"},
+        {"3:zz", false, 0, "", "", "could not parse string 2!"},
+        {"id_0g", false, 0, "", "", "could not parse string 3!"},
+        {"slot_x", false, 0, "", "", "slot number not deciphered!"},
+        {"slot_1", false, 0, "", "", "could not parse string 4!"},
+        {"slot_1-id_0q", false, 0, "", "", "could not parse string 5!"},
+        {"slot_1-name_x", false, 0, "", "", "could not parse string 6!"},
+        {"key_01", false, 0, "", "", "format not recognized!"},
+    };
+    for (const auto& c : cases) {
+        int slot = 99;
+        unsigned char id[100];
+        size_t length = sizeof id;
+        std::string label;
+        const bool ok = ParseSlotIdString(c.specifier, &slot, id, &length, &label);
+        ASSERT_EQ(ok, c.ok) << c.specifier;
+        if (ok) {
+            EXPECT_EQ(slot, c.slot) << c.specifier;
+            EXPECT_EQ(toHex(std::string(reinterpret_cast<char*>(id), length)), c.id) << c.specifier;
+            EXPECT_EQ(label, c.label) << c.specifier;
+        } else {
+            const std::string line = std::string("\n[ERROR][PKCS11] ParseSlotIdString: ") + c.error + " (" +
+                                     c.specifier + ")\n";
+            EXPECT_NE(slurp(seam.log->FilePath()).find(line), std::string::npos) << c.specifier;
+        }
+    }
+    // Ids beyond the 100-byte buffer, for each form that carries one.
+    const std::string big(202, 'a');
+    const std::pair<std::string, const char*> tooLong[] = {{big, "id string too long 1!"},
+                                                           {"1:" + big, "id string too long 2!"},
+                                                           {"id_" + big, "id string too long 3!"},
+                                                           {"slot_1-id_" + big, "id string too long 4!"}};
+    for (const auto& [text, error] : tooLong) {
+        int slot;
+        unsigned char id[100];
+        size_t length = sizeof id;
+        std::string label;
+        EXPECT_FALSE(ParseSlotIdString(text.c_str(), &slot, id, &length, &label));
+        EXPECT_NE(slurp(seam.log->FilePath()).find(error), std::string::npos) << error;
+    }
+}
+
+TEST(Pkcs11Specifier, HexToBin) {
+    const struct {
+        const char* text;
+        size_t capacity;
+        bool ok;
+        const char* hex;
+    } cases[] = {
+        {"0a:0b", 8, true, "0A0B"}, {"a:b", 8, true, "0A0B"},   {":0b", 8, true, "000B"},
+        {"abc", 8, true, "AB0C"},   {"0A0b", 8, true, "0A0B"}, {"0a::0b", 8, true, "0A000B"},
+        {"", 8, true, ""},          {nullptr, 8, true, ""},    {"0a0b0c", 2, false, ""},
+        {"0x", 8, false, ""},       {"0a-0b", 8, false, ""},
+    };
+    for (const auto& c : cases) {
+        unsigned char out[8];
+        size_t length = c.capacity;
+        EXPECT_EQ(hexToBin(c.text, out, &length), c.ok) << (c.text ? c.text : "(null)");
+        EXPECT_EQ(toHex(std::string(reinterpret_cast<char*>(out), length)), c.hex) << (c.text ? c.text : "(null)");
+    }
+}
+
+TEST(Pkcs11Context, WithoutAModuleEveryOperationFailsCleanly) {
+    TestSeam seam;
+    seam.flagsA = appflags::ClientLog | appflags::Trace;
+    seam.openLog();
+    Pkcs11Release();
+    EXPECT_EQ(HSMLoadKey("slot_0-id_01", nullptr), nullptr);
+    EXPECT_NE(slurp(seam.log->FilePath()).find("\n[ERROR][PKCS11]Context pkcs11 not init or empty.\n"),
+              std::string::npos);
+    tVariantList list;
+    EXPECT_EQ(HSMSlotList(list), 0);
+    EXPECT_EQ(list.Count(), 0);
+    Pkcs11SetModule("/nonexistent/module.so");
+    EXPECT_EQ(Pkcs11Init(), 0);
+    EXPECT_NE(slurp(seam.log->FilePath()).find("\n[ERROR][PKCS11] Unable to load module /nonexistent/module.so\n"),
+              std::string::npos);
+    Pkcs11Release();
+}
+
+// --- with the token ----------------------------------------------------------------------------------
+
+TEST_F(TokenTest, SlotAndObjectLists) {
+    tVariantList slots;
+    const int n = HSMSlotList(slots);
+    ASSERT_GE(n, 3);  // two tokens and SoftHSM2's free slot
+    ASSERT_EQ(slots.Count(), 7 * n);
+    const tVariant* s = slots[7 * mainSlot];
+    EXPECT_EQ(s[0].Type(), 'N');
+    EXPECT_EQ(slots[7 * mainSlot]->Double(), mainSlot);
+    EXPECT_EQ(slots[7 * mainSlot + 1]->String(), "lftoken");
+    EXPECT_EQ(slots[7 * mainSlot + 2]->Type(), 'C');
+    EXPECT_FALSE(slots[7 * mainSlot + 2]->String().IsEmpty());
+    const bool expected[4] = {true, true, true, false};  // initialised, user PIN, login, read-only
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(slots[7 * mainSlot + 3 + i]->Type(), 'L');
+        EXPECT_EQ(slots[7 * mainSlot + 3 + i]->Logical(), expected[i]) << i;
+    }
+
+    tVariantList objects;
+    HSMObjList(mainSlot, UserPin, objects);
+    ASSERT_EQ(objects.Count(), 12) << log();
+    // Keys first, then the certificates (in the token's order).
+    EXPECT_EQ(objects[0]->String(), "lfkey");
+    EXPECT_TRUE(objects[1]->Logical());
+    EXPECT_EQ(objects[2]->Double(), 2.0);
+    EXPECT_EQ(bytes(objects[3]->String()), "\x0a\x0b");
+    std::map<std::string, std::pair<double, std::string>> certs;
+    for (int i = 4; i < 12; i += 4) {
+        EXPECT_FALSE(objects[i + 1]->Logical());
+        certs[objects[i]->String().c_str()] = {objects[i + 2]->Double(), bytes(objects[i + 3]->String())};
+    }
+    EXPECT_EQ(certs["lfcert"], std::make_pair(2.0, std::string("\x0a\x0b")));
+    EXPECT_EQ(certs["hyphencert"], std::make_pair(5.0, std::string("1c-2d")));
+
+    // A token with a key and no certificate gives nothing; an empty PIN opens nothing.
+    tVariantList none;
+    HSMObjList(keysSlot, UserPin, none);
+    EXPECT_EQ(none.Count(), 0);
+    EXPECT_EQ(count("\n[ERROR][PKCS11]No certs found.\n"), 1u);
+    Pkcs11Release();
+    Pkcs11SetModule(Token::get().module.c_str());
+    ASSERT_EQ(Pkcs11Init(), 1);
+    HSMObjList(mainSlot, "", none);
+    EXPECT_EQ(none.Count(), 0);
+    EXPECT_EQ(count("\n[ERROR][PKCS11]Found slot Login Required, user set empty PIN.\n"), 1u);
+    HSMObjList(n + 5, UserPin, none);
+    EXPECT_EQ(count("\n[ERROR][PKCS11] Invalid slot number: " + std::to_string(n + 5) + "\n"), 1u);
+}
+
+TEST_F(TokenTest, SignaturesOfEveryDigestVerifyAgainstTheCertificate) {
+    const std::string data(150, 'x');  // more than two 64-byte pieces
+    writeFile(file("data.bin"), data + "tail");
+    const char* names[] = {nullptr, "-md5", "-ripemd160", "-sha1", "-sha224", "-sha256", "-sha384", "-sha512"};
+    for (int code = 1; code <= 7; ++code) {
+        tString error;
+        const tString signature = HSMPrivSign(spec("id_0a0b").c_str(), tString((data + "tail").c_str()), code, error,
+                                              UserPin);
+        ASSERT_EQ(signature.Length(), 256) << code << " " << error.c_str() << log();
+        EXPECT_TRUE(error.IsEmpty());
+        writeFile(file("sig.bin"), bytes(signature));
+        EXPECT_EQ(Token::get().run({"openssl", "dgst", names[code], "-verify", Token::get().pubPem, "-signature",
+                                    file("sig.bin"), file("data.bin")}),
+                  "")
+            << names[code];
+    }
+    // Other digest codes, and keys that cannot be read.
+    for (int code : {0, 8, -1}) {
+        tString error;
+        EXPECT_EQ(HSMPrivSign(spec("id_0a0b").c_str(), "data", code, error, UserPin).Length(), 0);
+        EXPECT_EQ(error, "Failed to initialize sign buffer.");
+    }
+    tString error;
+    EXPECT_EQ(HSMPrivSign(spec("id_0c0d").c_str(), "data", 5, error, UserPin).Length(), 0);
+    EXPECT_EQ(error, "Failed to read key file.");
+    EXPECT_EQ(count("\n[ERROR][PKCS11]Selected key not found.\n"), 1u);
+}
+
+TEST_F(TokenTest, ModulusAndExponentAreOpensslsView) {
+    Token::get().run({"openssl", "x509", "-in", Token::get().certPem, "-noout", "-modulus", "-out", file("mod.txt")});
+    Token& t = Token::get();
+    ASSERT_EQ(t.run({"openssl", "x509", "-in", t.certPem, "-noout", "-modulus", "-out", file("mod.txt")}), "");
+    ASSERT_EQ(t.run({"openssl", "x509", "-in", t.certPem, "-noout", "-text", "-out", file("text.txt")}), "");
+    std::string modulus = slurp(file("mod.txt"));
+    modulus = modulus.substr(modulus.find('=') + 1);
+    modulus.erase(modulus.find_last_not_of("\r\n") + 1);
+    std::smatch m;
+    const std::string text = slurp(file("text.txt"));
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(Exponent: \d+ \(0x([0-9a-f]+)\))")));
+    std::string exponent = m[1];
+    if (exponent.size() % 2) exponent = "0" + exponent;
+    for (auto& ch : exponent) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+
+    tString out;
+    ASSERT_TRUE(HSMModulus(out, spec("label_LFKEY").c_str(), UserPin)) << log();
+    EXPECT_EQ(toHex(bytes(out)), modulus);
+    ASSERT_TRUE(HSMExponent(out, spec("id_0a0b").c_str(), ""));  // logged in already: no PIN needed
+    EXPECT_EQ(toHex(bytes(out)), exponent);
+    EXPECT_FALSE(HSMModulus(out, spec("label_nokey").c_str(), UserPin));
+    EXPECT_EQ(out.Length(), 0);
+}
+
+TEST_F(TokenTest, CertificateFileIsTheTokensCertificateInPem) {
+    const std::string expected = slurp(Token::get().certPem);
+    const std::string specs[] = {spec("id_0a0b"), spec("label_lfcert"), spec("label_HyphenCert"), spec("id_1c2d"),
+                                 std::to_string(mainSlot) + ":0a0b"};
+    int n = 0;
+    for (const std::string& s : specs) {
+        const std::string path = file(("out" + std::to_string(n++) + ".pem").c_str());
+        ASSERT_TRUE(HSMGetCertFile(s.c_str(), path.c_str(), UserPin)) << s << log();
+        EXPECT_EQ(slurp(path), expected) << s;
+    }
+    EXPECT_FALSE(HSMGetCertFile(spec("id_0a0b").c_str(), file("missing/dir/x.pem").c_str(), UserPin));
+    EXPECT_EQ(count("[HSMGetCertFile] Error creating file "), 1u);
+    EXPECT_FALSE(HSMGetCertFile("label_lfcert", file("x.pem").c_str(), UserPin));
+    EXPECT_EQ(count("\n[ERROR][PKCS11] Invalid slot number: -1\n"), 1u);
+}
+
+TEST_F(TokenTest, ASearchThatMissesTheCacheEnumeratesOnceMore) {
+    X509* c = HSMLoadCertificate(spec("id_0a0b").c_str(), UserPin);
+    ASSERT_NE(c, nullptr);
+    X509_free(c);
+    EXPECT_EQ(HSMLoadCertificate(spec("label_nothing").c_str(), UserPin), nullptr);
+    EXPECT_EQ(count("\n[INFO][PKCS11]Retry Find Selected certificate.\n"), 1u);
+    EXPECT_EQ(count("\n[ERROR][PKCS11]Selected certificate not found.\n"), 1u);
+    // The other token is searched in its own objects, never in the cache of the first.
+    EXPECT_EQ(HSMLoadCertificate(("slot_" + std::to_string(keysSlot) + "-id_0a0b").c_str(), UserPin), nullptr);
+    EXPECT_EQ(count("\n[ERROR][PKCS11]No certs found.\n"), 1u);
+}
+
+TEST_F(TokenTest, AWrongPinFailsOnceAndIsNotTriedAgain) {
+    Pkcs11SetVerbose();
+    EXPECT_EQ(HSMLoadKey(spec("id_0a0b").c_str(), WrongPin), nullptr);
+    EXPECT_EQ(count("\n[ERROR][PKCS11]Login Failed.\n"), 1u);
+    EXPECT_EQ(HSMLoadCertificate(spec("id_0a0b").c_str(), WrongPin), nullptr);
+    EXPECT_EQ(count("\n[ERROR][PKCS11]Login Failed.\n"), 2u);
+    tString error;
+    EXPECT_EQ(HSMPrivSign(spec("id_0a0b").c_str(), "data", 5, error, WrongPin).Length(), 0);
+    EXPECT_EQ(error, "Failed to read key file.");
+    EXPECT_EQ(count("\n[ERROR][PKCS11]Login Failed.\n"), 3u);
+    // The token is not locked by the failures: the right PIN opens it.
+    EVP_PKEY* key = HSMLoadKey(spec("id_0a0b").c_str(), UserPin);
+    EXPECT_NE(key, nullptr) << log();
+    EVP_PKEY_free(key);
+    // A context PIN serves when the request brings none.
+    Pkcs11Release();
+    Pkcs11SetModule(Token::get().module.c_str());
+    Pkcs11SetPin(UserPin);
+    Pkcs11SetVerbose();
+    ASSERT_EQ(Pkcs11Init(), 1);
+    X509* c = HSMLoadCertificate(spec("label_lfcert").c_str(), nullptr);
+    EXPECT_NE(c, nullptr);
+    X509_free(c);
+    EXPECT_EQ(count("\n[INFO][PKCS11]Login Certificate Sucessful!"), 1u);
+}
+
+TEST_F(TokenTest, TlsClientAuthenticationWithTheTokensKey) {
+    Token& t = Token::get();
+    ASSERT_EQ(t.run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", file("server.key"), "-out",
+                     file("server.pem"), "-subj", "/CN=localhost", "-days", "30"}),
+              "");
+    childproc::Background server;
+    const std::string out = file("s_server.out");
+    ASSERT_TRUE(server.start({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", file("server.pem"), "-key",
+                              file("server.key"), "-naccept", "1", "-Verify", "1", "-verify_return_error", "-CAfile",
+                              t.certPem, "-rev"},
+                             out));
+    int port = 0;
+    for (int i = 0; i < 200 && !port; ++i) {
+        std::smatch m;
+        const std::string text = slurp(out);
+        if (std::regex_search(text, m, std::regex(R"(ACCEPT 127\.0\.0\.1:(\d+))"))) port = std::stoi(m[1]);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_NE(port, 0) << slurp(out);
+
+    X509* certificate = HSMLoadCertificate(spec("id_0a0b").c_str(), UserPin);
+    EVP_PKEY* key = HSMLoadKey(spec("id_0a0b").c_str(), UserPin);
+    ASSERT_TRUE(certificate && key) << log();
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    ASSERT_EQ(SSL_CTX_use_certificate(ctx, certificate), 1);
+    ASSERT_EQ(SSL_CTX_use_PrivateKey(ctx, key), 1);
+    ASSERT_EQ(SSL_CTX_check_private_key(ctx), 1);
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    EXPECT_EQ(SSL_connect(ssl), 1);
+    EXPECT_EQ(SSL_write(ssl, "token\n", 6), 6);
+    std::string answer;
+    char buffer[64];
+    while (answer.find('\n') == std::string::npos) {
+        const int n = SSL_read(ssl, buffer, sizeof buffer);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<size_t>(n));
+    }
+    // The server took the token's certificate (it refuses a client without one) and answers.
+    EXPECT_EQ(answer, "nekot\n") << slurp(out);
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+    ::close(fd);
+    SSL_CTX_free(ctx);
+    EVP_PKEY_free(key);
+    X509_free(certificate);
+    ERR_clear_error();
+}
