@@ -310,8 +310,10 @@ int find(const char* specifier, const char* pin, const Kind& kind) {
 // --- context ---------------------------------------------------------------------------------------
 
 tPkcs11Context* GetPkcs11Context() {
-    static tPkcs11Context context;
-    return &context;
+    // Lives for the whole process, past the destruction of other static objects that may still
+    // release it (Pkcs11Release at exit).
+    static tPkcs11Context* context = new tPkcs11Context;
+    return context;
 }
 
 void Pkcs11Release() {
