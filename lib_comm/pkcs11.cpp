@@ -178,6 +178,30 @@ bool login(PKCS11_SLOT* slot, int number, const char* pin, const Kind& kind) {
     return true;
 }
 
+// Enumerates the token's certificates or keys into the context's cache of them.
+template <class T>
+bool fill(PKCS11_TOKEN* token, int (*enumerateFn)(PKCS11_TOKEN*, T**, unsigned*), T*& list, unsigned& count,
+          unsigned cachedFlag, int& cachedSlot, int number, const Kind& kind) {
+    tPkcs11Context* c = GetPkcs11Context();
+    c->flags &= ~cachedFlag;
+    list = nullptr;
+    count = 0;
+    if (enumerateFn(token, &list, &count) != 0) {
+        ERR_clear_error();
+        list = nullptr;
+        count = 0;
+        plog("%s", kind.enumerateFailed);
+        return false;
+    }
+    if (count == 0) {
+        plog("%s", kind.noneFound);
+        return false;
+    }
+    c->flags |= cachedFlag;
+    cachedSlot = number;
+    return true;
+}
+
 // Steps 4 and 5 of a search: log in when needed and enumerate the slot's certificates or keys
 // into the cache.
 bool enumerate(PKCS11_SLOT* slot, int number, const char* pin, const Kind& kind) {
@@ -193,42 +217,10 @@ bool enumerate(PKCS11_SLOT* slot, int number, const char* pin, const Kind& kind)
         // Keys: a login at every enumeration. Certificates: once per token.
         if (!login(slot, number, pin, kind)) return false;
     }
-    if (kind.key) {
-        c->flags &= ~tPkcs11Context::KeysCached;
-        c->keys = nullptr;
-        c->keyCount = 0;
-        if (PKCS11_enumerate_keys(token, &c->keys, &c->keyCount) != 0) {
-            ERR_clear_error();
-            c->keys = nullptr;
-            c->keyCount = 0;
-            plog("%s", kind.enumerateFailed);
-            return false;
-        }
-        if (c->keyCount == 0) {
-            plog("%s", kind.noneFound);
-            return false;
-        }
-        c->flags |= tPkcs11Context::KeysCached;
-        c->keySlot = number;
-    } else {
-        c->flags &= ~tPkcs11Context::CertsCached;
-        c->certs = nullptr;
-        c->certCount = 0;
-        if (PKCS11_enumerate_certs(token, &c->certs, &c->certCount) != 0) {
-            ERR_clear_error();
-            c->certs = nullptr;
-            c->certCount = 0;
-            plog("%s", kind.enumerateFailed);
-            return false;
-        }
-        if (c->certCount == 0) {
-            plog("%s", kind.noneFound);
-            return false;
-        }
-        c->flags |= tPkcs11Context::CertsCached;
-        c->certSlot = number;
-    }
-    return true;
+    return kind.key ? fill(token, PKCS11_enumerate_keys, c->keys, c->keyCount, tPkcs11Context::KeysCached,
+                           c->keySlot, number, kind)
+                    : fill(token, PKCS11_enumerate_certs, c->certs, c->certCount, tPkcs11Context::CertsCached,
+                           c->certSlot, number, kind);
 }
 
 // The search shared by the certificate and the key loaders: the index of the matching object in
