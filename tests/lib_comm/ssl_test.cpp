@@ -409,6 +409,8 @@ TEST_F(SslTest, ReceiveLineAndTimeOutAndReopen) {
     ASSERT_TRUE(server.start("server", {}));
     auto s = client();
     ASSERT_TRUE(s->Connect());
+    s->SetOption(tSSLSocketAPI::OptSSL3, 1); // too late: the context exists
+    EXPECT_FALSE(s->Config().ssl3);
     // nothing sent yet: a receive with a time-out gives 0 and no error
     char c;
     EXPECT_EQ(s->Receive(&c, 1, 0, 1), 0);
