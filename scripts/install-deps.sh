@@ -9,7 +9,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # Qt 6
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libqt6charts6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
   # libraries
   zlib1g-dev libssl-dev libsparsehash-dev libp11-dev libntlm0-dev
@@ -32,8 +32,8 @@ done
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt-get -o DPkg::Lock::Timeout=600 update -qq
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # pt_BR.UTF-8 is used to show that number and date texts do not follow the process locale.
