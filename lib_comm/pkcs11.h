@@ -103,6 +103,16 @@ bool HSMSlotArray(std::vector<tPkcs11SlotEntry>* slots);
 // The keys, then the certificates of the slot's token (enumerated afresh); false on failure.
 bool HSMObjectArray(int slot, const char* pin, std::vector<tPkcs11ObjectEntry>* objects);
 
+// The HSM set-up, under the SSL settings' lock (lib_comm/sslconfig.h): with the settings' HSM flag
+// on, the module path, the pass phrase (as the PIN), the verbose flag and the client key and
+// certificate specifiers (slot 2) go to the context and the module is loaded. Returns
+// Pkcs11Init's result; 0 when the flag is off or a setting is missing (a module that cannot be
+// used also turns the flag off).
+int configureHSM();
+// The server's module request: a non-empty path becomes the settings' module path, then
+// configureHSM.
+int HSMInitialize(const tString& modulePath);
+
 // The operations of the server's token requests. An empty PIN counts as none.
 int HSMSlotList(tVariantList& answer);
 void HSMObjList(int slot, const tString& pin, tVariantList& answer);

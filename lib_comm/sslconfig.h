@@ -20,7 +20,8 @@
 //   "sslcafile"      PEM file of further trusted CA certificates
 //   "sslminversion"  "1.0", "1.1", "1.2" (default) or "1.3"
 //   "sslmaxversion"  the same, or empty for the newest
-//   "sslpassphrase"  pass phrase of PEM private keys (default "pofe"); never a token PIN
+//   "sslpassphrase"  pass phrase of PEM private keys (default "pofe"); with the HSM flag on it is
+//                    also the PIN of the token that holds the client key
 //   "sslciphers"     OpenSSL cipher list (default: OpenSSL's own)
 //   "ssldhfile"      PEM DH parameters of a server socket (default: OpenSSL's own)
 // Secrets (the pass phrase) never reach a log line.

@@ -1,5 +1,7 @@
 #include "lib_comm/sslsocket.h"
 
+#include "lib_comm/pkcs11.h"
+
 #include "lib_base/cformat.h"
 #include "lib_base/logging.h"
 
@@ -732,9 +734,10 @@ evp_pkey_st* tSSLSocketClientAPI::load_key(const char* path, const char* passPhr
         return nullptr;
     }
     if (m_config.hsm) {
-        // Token keys come from the PKCS#11 layer, with the token's own PIN (never the PEM pass phrase).
-        logLine(LevelError, "\n[ERROR][SSL] Unable to load client private key %s: token keys are not available.\n", path);
-        return nullptr;
+        // The path is the token's slot specifier and the pass phrase its PIN.
+        EVP_PKEY* key = HSMLoadKey(path, passPhrase);
+        if (!key) logLine(LevelError, "\n[ERROR][SSL] Unable to load client private key %s\n", path);
+        return key;
     }
     BIO* bio = BIO_new_file(path, "r");
     if (!bio) {
@@ -749,9 +752,11 @@ evp_pkey_st* tSSLSocketClientAPI::load_key(const char* path, const char* passPhr
     return key;
 }
 
-x509_st* tSSLSocketClientAPI::load_cert(const char* path, const char*) {
+x509_st* tSSLSocketClientAPI::load_cert(const char* path, const char* passPhrase) {
     X509* certificate = nullptr;
-    if (path && *path && !m_config.hsm) {
+    if (path && *path && m_config.hsm) {
+        certificate = HSMLoadCertificate(path, passPhrase);
+    } else if (path && *path) {
         BIO* bio = BIO_new_file(path, "r");
         if (!bio) {
             ERR_clear_error();

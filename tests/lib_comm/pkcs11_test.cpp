@@ -3,6 +3,9 @@
 // checking what comes out (signatures, key parts, certificates, a TLS client authentication).
 #include "lib_comm/pkcs11.h"
 
+#include "lib_comm/sslconfig.h"
+#include "lib_comm/sslsocket.h"
+
 #include "lib_base/stringz.h"
 #include "lib_base/variant.h"
 #include "tests/lib_base/test_seam.h"
@@ -13,12 +16,8 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <filesystem>
 #include <fstream>
@@ -444,10 +443,50 @@ TEST_F(TokenTest, AWrongPinFailsOnceAndIsNotTriedAgain) {
     EXPECT_EQ(count("\n[INFO][PKCS11]Login Certificate Sucessful!"), 1u);
 }
 
+TEST_F(TokenTest, HsmSetUpTakesTheSslSettings) {
+    const std::string module = Token::get().module;
+    const std::string key = spec("id_0a0b"), cert = spec("label_lfcert");
+    const struct {
+        bool hsm;
+        const char* module;
+        const char* pin;
+        const char* key;
+        const char* cert;
+        int result;
+        const char* line;
+    } cases[] = {
+        {false, module.c_str(), UserPin, key.c_str(), cert.c_str(), 0, nullptr},
+        {true, "", UserPin, key.c_str(), cert.c_str(), 0, "\n[ERROR][SSL] Criptoki Module Path not supplied\n"},
+        {true, module.c_str(), "", key.c_str(), cert.c_str(), 0, "\n[WARN ][SSL] PIN not supplied\n"},
+        {true, module.c_str(), UserPin, "", cert.c_str(), 0, "\n[WARN ][SSL] Private Key Client not supplied\n"},
+        {true, module.c_str(), UserPin, key.c_str(), "", 0, "\n[WARN ][SSL] Certificate Client not supplied\n"},
+        {true, module.c_str(), UserPin, key.c_str(), cert.c_str(), 1, "\n[INFO ][SSL] Status HSM : ENABLE\n"},
+    };
+    for (const auto& c : cases) {
+        sslCleanup();
+        Pkcs11Release();
+        SSLConfigure(false, false, 0, c.pin, c.cert, c.key, c.hsm, true, false, false, "", false);
+        tSSLConfig& settings = GetSSLConfig();
+        if (!*c.pin) settings.passPhrase = "";
+        EXPECT_EQ(HSMInitialize(c.module), c.result) << (c.line ? c.line : "off");
+        if (c.line) EXPECT_EQ(count(c.line), 1u) << c.line;
+    }
+    EXPECT_EQ(GetPkcs11Context()->pin, UserPin);
+    EXPECT_EQ(count("\n[INFO ][SSL] \tPIN : supplied\n"), 3u);
+    // A module that cannot be used turns the token off for the connections.
+    EXPECT_EQ(HSMInitialize("/nonexistent/pkcs11.so"), 1);  // the loaded module stays in use
+    Pkcs11Release();
+    EXPECT_EQ(HSMInitialize("/nonexistent/pkcs11.so"), 0);
+    EXPECT_EQ(count("\n[WARN ][SSL] Status HSM : DISABLE\n"), 1u);
+    EXPECT_FALSE(GetSSLConfig().hsm);
+    sslCleanup();
+}
+
 TEST_F(TokenTest, TlsClientAuthenticationWithTheTokensKey) {
     Token& t = Token::get();
     ASSERT_EQ(t.run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", file("server.key"), "-out",
-                     file("server.pem"), "-subj", "/CN=localhost", "-days", "30"}),
+                     file("server.pem"), "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost", "-days",
+                     "30"}),
               "");
     childproc::Background server;
     const std::string out = file("s_server.out");
@@ -464,41 +503,27 @@ TEST_F(TokenTest, TlsClientAuthenticationWithTheTokensKey) {
     }
     ASSERT_NE(port, 0) << slurp(out);
 
-    X509* certificate = HSMLoadCertificate(spec("id_0a0b").c_str(), UserPin);
-    EVP_PKEY* key = HSMLoadKey(spec("id_0a0b").c_str(), UserPin);
-    ASSERT_TRUE(certificate && key) << log();
-    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    ASSERT_EQ(SSL_CTX_use_certificate(ctx, certificate), 1);
-    ASSERT_EQ(SSL_CTX_use_PrivateKey(ctx, key), 1);
-    ASSERT_EQ(SSL_CTX_check_private_key(ctx), 1);
-
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval limit{10, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    SSL* ssl = SSL_new(ctx);
-    SSL_set_fd(ssl, fd);
-    EXPECT_EQ(SSL_connect(ssl), 1);
-    EXPECT_EQ(SSL_write(ssl, "token\n", 6), 6);
-    std::string answer;
-    char buffer[64];
-    while (answer.find('\n') == std::string::npos) {
-        const int n = SSL_read(ssl, buffer, sizeof buffer);
-        if (n <= 0) break;
-        answer.append(buffer, static_cast<size_t>(n));
+    // The server's settings as ZR_HTTPSSLCLIENT and ZR_HSMINITIALIZE leave them: the client key and
+    // certificate are token specifiers, the pass phrase is the token's PIN.
+    sslCleanup();
+    Pkcs11Release();
+    SSLConfigure(false, false, 0, UserPin, spec("label_lfcert").c_str(), spec("id_0a0b").c_str(), true, false, false,
+                 false, "", false);
+    ASSERT_EQ(HSMInitialize(t.module.c_str()), 1) << log();
+    {
+        tSSLSocketClientAPI client("localhost", port);
+        client.SetOption(tSSLSocketAPI::OptCAFile, 0, file("server.pem").c_str());
+        ASSERT_TRUE(client.Connect()) << log() << slurp(out);
+        ASSERT_EQ(client.Send("token\n", 6, 0), 6);
+        std::string answer;
+        char buffer[64];
+        while (answer.find('\n') == std::string::npos) {
+            const int n = client.Receive(buffer, sizeof buffer, 0, 10);
+            if (n <= 0) break;
+            answer.append(buffer, static_cast<size_t>(n));
+        }
+        // The server took the token's certificate (it refuses a client without one) and answers.
+        EXPECT_EQ(answer, "nekot\n") << slurp(out);
     }
-    // The server took the token's certificate (it refuses a client without one) and answers.
-    EXPECT_EQ(answer, "nekot\n") << slurp(out);
-    SSL_shutdown(ssl);
-    SSL_free(ssl);
-    ::close(fd);
-    SSL_CTX_free(ctx);
-    EVP_PKEY_free(key);
-    X509_free(certificate);
-    ERR_clear_error();
+    sslCleanup();
 }
