@@ -35,12 +35,18 @@ void wipe(std::string& secret) {
     secret.clear();
 }
 
-bool allOf(const char* text, const char* set) { return std::strspn(text, set) == std::strlen(text); }
+bool allOf(const char* text, const char* set) {
+    return std::strspn(text, set) == std::strlen(text);
+}
 
-bool isVerbose() { return (GetPkcs11Context()->flags & tPkcs11Context::Verbose) != 0; }
+bool isVerbose() {
+    return (GetPkcs11Context()->flags & tPkcs11Context::Verbose) != 0;
+}
 
 // A given, non-empty PIN; null otherwise.
-const char* givenPin(const char* pin) { return pin && *pin ? pin : nullptr; }
+const char* givenPin(const char* pin) {
+    return pin && *pin ? pin : nullptr;
+}
 
 // The context checks of every operation; false (with its log line) when the context is not ready.
 bool contextReady() {
@@ -87,7 +93,8 @@ void releaseCaches(tPkcs11Context* c) {
 // Does the object's id match the wanted bytes? Ids stored as hexadecimal text with hyphens match
 // the same digits; any other id matches its own bytes.
 enum class IdMatch { No, Yes, NoMemory };
-IdMatch idMatches(const unsigned char* objectId, size_t objectLength, const unsigned char* wanted, size_t wantedLength) {
+IdMatch idMatches(const unsigned char* objectId, size_t objectLength, const unsigned char* wanted,
+                  size_t wantedLength) {
     std::string stripped;
     try {
         stripped.reserve(objectLength + 1);
@@ -107,7 +114,8 @@ IdMatch idMatches(const unsigned char* objectId, size_t objectLength, const unsi
     size_t convertedLength = converted.size();
     const unsigned char* bytes;
     size_t length;
-    if (hexToBin(stripped.c_str(), converted.data(), &convertedLength) && stripped.size() == std::strlen(stripped.c_str())) {
+    if (hexToBin(stripped.c_str(), converted.data(), &convertedLength) &&
+        stripped.size() == std::strlen(stripped.c_str())) {
         bytes = converted.data();
         length = convertedLength;
     } else {
@@ -115,7 +123,7 @@ IdMatch idMatches(const unsigned char* objectId, size_t objectLength, const unsi
         length = stripped.size();
     }
     return length == wantedLength && (length == 0 || std::memcmp(bytes, wanted, length) == 0) ? IdMatch::Yes
-                                                                                                 : IdMatch::No;
+                                                                                              : IdMatch::No;
 }
 
 // What differs between the certificate and the key searches.
@@ -248,7 +256,8 @@ int find(const char* specifier, const char* pin, const Kind& kind) {
             plog("label: %s\n", label.c_str());
         } else {
             plog("%s", kind.idWord);
-            for (size_t i = 0; i < idLength; ++i) plog("%02x", id[i]);
+            for (size_t i = 0; i < idLength; ++i)
+                plog("%02x", id[i]);
             plog("\n");
         }
     }
@@ -271,8 +280,8 @@ int find(const char* specifier, const char* pin, const Kind& kind) {
             const char* objectLabel = kind.key ? c->keys[i].label : c->certs[i].label;
             if (verbose) {
                 if (kind.key)
-                    plog("  %2u %c%c %s\n", i + 1, c->keys[i].isPrivate ? 'P' : ' ', c->keys[i].needLogin ? 'L' : ' ',
-                         objectLabel ? objectLabel : "");
+                    plog("  %2u %c%c %s\n", i + 1, c->keys[i].isPrivate ? 'P' : ' ',
+                         c->keys[i].needLogin ? 'L' : ' ', objectLabel ? objectLabel : "");
                 else
                     plog("    %2u  %s\n", i + 1, objectLabel ? objectLabel : "");
             }
@@ -283,9 +292,12 @@ int find(const char* specifier, const char* pin, const Kind& kind) {
             const unsigned char* objectId = kind.key ? c->keys[i].id : c->certs[i].id;
             const size_t objectLength = kind.key ? c->keys[i].id_len : c->certs[i].id_len;
             switch (idMatches(objectId, objectId ? objectLength : 0, id, idLength)) {
-            case IdMatch::Yes: return static_cast<int>(i);
-            case IdMatch::NoMemory: return -1;
-            case IdMatch::No: break;
+            case IdMatch::Yes:
+                return static_cast<int>(i);
+            case IdMatch::NoMemory:
+                return -1;
+            case IdMatch::No:
+                break;
             }
         }
         if (!fromCache) {
@@ -325,7 +337,9 @@ void Pkcs11Release() {
     ERR_clear_error();
 }
 
-void Pkcs11SetModule(const char* path) { GetPkcs11Context()->modulePath = path ? path : ""; }
+void Pkcs11SetModule(const char* path) {
+    GetPkcs11Context()->modulePath = path ? path : "";
+}
 
 void Pkcs11SetPin(const char* pin) {
     tPkcs11Context* c = GetPkcs11Context();
@@ -333,7 +347,9 @@ void Pkcs11SetPin(const char* pin) {
     c->pin = pin ? pin : "";
 }
 
-void Pkcs11SetVerbose() { GetPkcs11Context()->flags |= tPkcs11Context::Verbose; }
+void Pkcs11SetVerbose() {
+    GetPkcs11Context()->flags |= tPkcs11Context::Verbose;
+}
 
 int Pkcs11Init() {
     tPkcs11Context* c = GetPkcs11Context();
@@ -366,8 +382,10 @@ int Pkcs11Init() {
             if (!slot.token) {
                 state = "no token";
             } else {
-                if (!slot.token->initialized) state += "uninitialized, ";
-                else if (!slot.token->userPinSet) state += "no pin, ";
+                if (!slot.token->initialized)
+                    state += "uninitialized, ";
+                else if (!slot.token->userPinSet)
+                    state += "no pin, ";
                 if (slot.token->loginRequired) state += "login, ";
                 if (slot.token->readOnly) state += "ro, ";
                 if (state.size() >= 2) state.resize(state.size() - 2);
@@ -395,10 +413,14 @@ bool hexToBin(const char* text, unsigned char* bytes, size_t* length) {
         for (int digit = 0; digit < 2 && *p && *p != ':'; ++digit, ++p) {
             const char ch = *p;
             unsigned v;
-            if (ch >= '0' && ch <= '9') v = static_cast<unsigned>(ch - '0');
-            else if (ch >= 'a' && ch <= 'f') v = static_cast<unsigned>(ch - 'a' + 10);
-            else if (ch >= 'A' && ch <= 'F') v = static_cast<unsigned>(ch - 'A' + 10);
-            else return false;
+            if (ch >= '0' && ch <= '9')
+                v = static_cast<unsigned>(ch - '0');
+            else if (ch >= 'a' && ch <= 'f')
+                v = static_cast<unsigned>(ch - 'a' + 10);
+            else if (ch >= 'A' && ch <= 'F')
+                v = static_cast<unsigned>(ch - 'A' + 10);
+            else
+                return false;
             value = (value << 4) | v;
         }
         bytes[n++] = static_cast<unsigned char>(value);
@@ -430,7 +452,8 @@ size_t readNumber(const char* text, int* value) {
 
 } // namespace
 
-bool ParseSlotIdString(const char* specifier, int* slot, unsigned char* id, size_t* idLength, std::string* label) {
+bool ParseSlotIdString(const char* specifier, int* slot, unsigned char* id, size_t* idLength,
+                       std::string* label) {
     bool isLabel = false;
     return parseSpecifier(specifier, slot, id, idLength, label, &isLabel);
 }
@@ -564,8 +587,9 @@ bool HSMSlotArray(std::vector<tPkcs11SlotEntry>* out) {
         if (!slot.token) continue;
         e.label = slot.token->label && *slot.token->label ? slot.token->label : "empty";
         e.description = slot.description && *slot.description ? slot.description : "empty";
-        e.flags = static_cast<unsigned char>((slot.token->initialized ? 1 : 0) | (slot.token->userPinSet ? 2 : 0) |
-                                             (slot.token->loginRequired ? 4 : 0) | (slot.token->readOnly ? 8 : 0));
+        e.flags =
+            static_cast<unsigned char>((slot.token->initialized ? 1 : 0) | (slot.token->userPinSet ? 2 : 0) |
+                                       (slot.token->loginRequired ? 4 : 0) | (slot.token->readOnly ? 8 : 0));
     }
     return true;
 }
@@ -643,12 +667,14 @@ bool HSMObjectArray(int number, const char* pin, std::vector<tPkcs11ObjectEntry>
         e.label = label && *label ? label : "empty";
         if (id && idLength > 0) {
             e.idLength = static_cast<int>(idLength);
-            e.id.assign(reinterpret_cast<const char*>(id), ::strnlen(reinterpret_cast<const char*>(id), idLength));
+            e.id.assign(reinterpret_cast<const char*>(id),
+                        ::strnlen(reinterpret_cast<const char*>(id), idLength));
         }
         e.isKey = isKey;
         return e;
     };
-    for (unsigned i = 0; i < keyCount; ++i) out->push_back(entry(keys[i].label, keys[i].id, keys[i].id_len, true));
+    for (unsigned i = 0; i < keyCount; ++i)
+        out->push_back(entry(keys[i].label, keys[i].id, keys[i].id_len, true));
     for (unsigned i = 0; i < certCount; ++i)
         out->push_back(entry(certs[i].label, certs[i].id, certs[i].id_len, false));
     return true;
@@ -682,7 +708,9 @@ void setBytes(tString& out, const unsigned char* bytes, int length) {
     out.SetLength(length);
 }
 
-const char* pinOrNull(const tString& pin) { return pin.IsEmpty() ? nullptr : pin.c_str(); }
+const char* pinOrNull(const tString& pin) {
+    return pin.IsEmpty() ? nullptr : pin.c_str();
+}
 
 bool keyNumber(tString& out, const tString& specifier, const tString& pin, const char* name) {
     out = "";
@@ -707,14 +735,22 @@ bool keyNumber(tString& out, const tString& specifier, const tString& pin, const
 
 const EVP_MD* digestOf(int code) {
     switch (code) {
-    case 1: return EVP_md5();
-    case 2: return EVP_ripemd160();
-    case 3: return EVP_sha1();
-    case 4: return EVP_sha224();
-    case 5: return EVP_sha256();
-    case 6: return EVP_sha384();
-    case 7: return EVP_sha512();
-    default: return nullptr;
+    case 1:
+        return EVP_md5();
+    case 2:
+        return EVP_ripemd160();
+    case 3:
+        return EVP_sha1();
+    case 4:
+        return EVP_sha224();
+    case 5:
+        return EVP_sha256();
+    case 6:
+        return EVP_sha384();
+    case 7:
+        return EVP_sha512();
+    default:
+        return nullptr;
     }
 }
 
@@ -754,7 +790,8 @@ bool HSMExponent(tString& out, const tString& specifier, const tString& pin) {
     return keyNumber(out, specifier, pin, OSSL_PKEY_PARAM_RSA_E);
 }
 
-tString HSMPrivSign(const tString& specifier, const tString& data, int digest, tString& error, const tString& pin) {
+tString HSMPrivSign(const tString& specifier, const tString& data, int digest, tString& error,
+                    const tString& pin) {
     tString signature;
     EVP_MD_CTX* md = EVP_MD_CTX_new();
     const EVP_MD* type = digestOf(digest);
@@ -782,7 +819,8 @@ tString HSMPrivSign(const tString& specifier, const tString& data, int digest, t
         EVP_MD_CTX_free(md);
         return signature;
     }
-    std::vector<unsigned char> bytes(static_cast<size_t>(EVP_PKEY_get_size(key) > 0 ? EVP_PKEY_get_size(key) : 1));
+    std::vector<unsigned char> bytes(
+        static_cast<size_t>(EVP_PKEY_get_size(key) > 0 ? EVP_PKEY_get_size(key) : 1));
     unsigned length = 0;
     if (EVP_SignFinal(md, bytes.data(), &length, key) != 1) {
         error += "Failed to finalize sign buffer.";

@@ -40,7 +40,7 @@ struct tPkcs11Context {
     };
 
     std::string modulePath;
-    std::string pin;  // secret: never logged, wiped when replaced or released
+    std::string pin; // secret: never logged, wiped when replaced or released
     PKCS11_ctx_st* ctx = nullptr;
     PKCS11_slot_st* slots = nullptr;
     PKCS11_cert_st* certs = nullptr;
@@ -70,7 +70,8 @@ int Pkcs11Init();
 
 // Parses a specifier (forms above). `slot` is -1 for the label-only form; `idLength` holds the
 // capacity of `id` on entry and the id's length on return; `label` receives a label form's text.
-bool ParseSlotIdString(const char* specifier, int* slot, unsigned char* id, size_t* idLength, std::string* label);
+bool ParseSlotIdString(const char* specifier, int* slot, unsigned char* id, size_t* idLength,
+                       std::string* label);
 // Pairs of hexadecimal digits to bytes; a ':' after a pair is skipped, a ':' before the second
 // digit ends the byte, a lone last digit is a byte. Anything else, or more bytes than the capacity
 // (`length` on entry), fails with length 0. A null or empty text gives length 0.
@@ -85,16 +86,16 @@ x509_st* HSMLoadCertificate(const char* specifier, const char* pin);
 evp_pkey_st* HSMLoadKey(const char* specifier, const char* pin);
 
 struct tPkcs11SlotEntry {
-    std::string label;        // "empty" when the token has no label; "" without a token
-    std::string description;  // "empty" when none; "" without a token
+    std::string label;       // "empty" when the token has no label; "" without a token
+    std::string description; // "empty" when none; "" without a token
     int slot = 0;
-    unsigned char flags = 0;  // bit 0 initialised, 1 user PIN set, 2 login required, 3 read-only
+    unsigned char flags = 0; // bit 0 initialised, 1 user PIN set, 2 login required, 3 read-only
 };
 
 struct tPkcs11ObjectEntry {
-    std::string label;  // "empty" when none
-    std::string id;     // the id bytes up to the first zero byte
-    int idLength = -1;  // -1 when the object has no id
+    std::string label; // "empty" when none
+    std::string id;    // the id bytes up to the first zero byte
+    int idLength = -1; // -1 when the object has no id
     bool isKey = false;
 };
 
@@ -119,6 +120,7 @@ void HSMObjList(int slot, const tString& pin, tVariantList& answer);
 bool HSMModulus(tString& out, const tString& specifier, const tString& pin);
 bool HSMExponent(tString& out, const tString& specifier, const tString& pin);
 // Digest codes: 1 MD5, 2 RIPEMD-160, 3 SHA-1, 4 SHA-224, 5 SHA-256, 6 SHA-384, 7 SHA-512.
-tString HSMPrivSign(const tString& specifier, const tString& data, int digest, tString& error, const tString& pin);
+tString HSMPrivSign(const tString& specifier, const tString& data, int digest, tString& error,
+                    const tString& pin);
 // Writes the certificate as PEM to the file (a server path, mapped to a local one).
 bool HSMGetCertFile(const tString& specifier, const tString& path, const tString& pin);

@@ -17,7 +17,9 @@ std::string cut(std::string s, int limit) {
     return s;
 }
 
-std::string cut(const tString& text, int limit) { return cut(std::string(text.c_str()), limit); }
+std::string cut(const tString& text, int limit) {
+    return cut(std::string(text.c_str()), limit);
+}
 
 // A text answered through a buffer of `size` bytes: RasTooLong (and an empty text) when it does
 // not fit with its terminator.
@@ -30,7 +32,9 @@ int intoBuffer(const std::string& value, int size, tString& out) {
     return RasOk;
 }
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 enum { ListDevices, ListConnections, ListEntries };
 
@@ -55,7 +59,8 @@ int tRASLocal::call(unsigned result) {
 
 // --- dialling ----------------------------------------------------------------------------------
 
-int tRASLocal::Dial(const tString& entry, const tString& user, const tString& password, const tString& phone) {
+int tRASLocal::Dial(const tString& entry, const tString& user, const tString& password,
+                    const tString& phone) {
     RasService* ras = service();
     if (!ras) return RasNoLibrary;
 
@@ -102,9 +107,13 @@ int tRASLocal::Dial(const tString& entry, const tString& user, const tString& pa
     return RasNotConnected;
 }
 
-void tRASLocal::CancelDial() { m_cancel = true; }
+void tRASLocal::CancelDial() {
+    m_cancel = true;
+}
 
-double tRASLocal::GetDialState() { return static_cast<double>(m_dialStatus.load()); }
+double tRASLocal::GetDialState() {
+    return static_cast<double>(m_dialStatus.load());
+}
 
 bool tRASLocal::IsConnected() {
     if (!m_handle || !service()) return false;
@@ -124,7 +133,8 @@ void tRASLocal::hangUpLast() {
     for (;;) {
         unsigned state = 0;
         const unsigned result = m_service->connectState(m_handle, &state);
-        if (result == RasService::ErrorInvalidHandle || (result == 0 && state == RasService::StateDisconnected))
+        if (result == RasService::ErrorInvalidHandle ||
+            (result == 0 && state == RasService::StateDisconnected))
             break;
         if (result != 0) break;
         sleepMs(hangUpPollMs);
@@ -140,7 +150,9 @@ int tRASLocal::HangUp() {
     return RasOk;
 }
 
-int tRASLocal::HangUpConnection() { return -1; }
+int tRASLocal::HangUpConnection() {
+    return -1;
+}
 
 // --- lists ---------------------------------------------------------------------------------------
 
@@ -151,9 +163,15 @@ int tRASLocal::enumerate(List& list, int which) {
     std::vector<std::string> names;
     unsigned result = 0;
     switch (which) {
-    case ListDevices: result = ras->enumDevices(&names); break;
-    case ListConnections: result = ras->enumConnections(&names); break;
-    default: result = ras->enumEntries(&names); break;
+    case ListDevices:
+        result = ras->enumDevices(&names);
+        break;
+    case ListConnections:
+        result = ras->enumConnections(&names);
+        break;
+    default:
+        result = ras->enumEntries(&names);
+        break;
     }
     m_lastError = result;
     if (result != 0) return RasEnumFailed;
@@ -169,20 +187,36 @@ int tRASLocal::item(const List& list, int index, tString& name) {
     return RasOk;
 }
 
-int tRASLocal::EnumDevices() { return enumerate(m_devices, ListDevices); }
-int tRASLocal::EnumConnections() { return enumerate(m_connections, ListConnections); }
-int tRASLocal::EnumEntries() { return enumerate(m_entries, ListEntries); }
+int tRASLocal::EnumDevices() {
+    return enumerate(m_devices, ListDevices);
+}
+int tRASLocal::EnumConnections() {
+    return enumerate(m_connections, ListConnections);
+}
+int tRASLocal::EnumEntries() {
+    return enumerate(m_entries, ListEntries);
+}
 
 double tRASLocal::GetDeviceCount() {
     // The count is unsigned: "no list" (-1) travels as 4294967295.
     return static_cast<double>(m_devices ? static_cast<uint32_t>(m_devices->size()) : 0xFFFFFFFFu);
 }
-int tRASLocal::GetConnectionCount() { return m_connections ? static_cast<int>(m_connections->size()) : -1; }
-int tRASLocal::GetEntryCount() { return m_entries ? static_cast<int>(m_entries->size()) : -1; }
+int tRASLocal::GetConnectionCount() {
+    return m_connections ? static_cast<int>(m_connections->size()) : -1;
+}
+int tRASLocal::GetEntryCount() {
+    return m_entries ? static_cast<int>(m_entries->size()) : -1;
+}
 
-int tRASLocal::GetDevice(int index, tString& name) { return item(m_devices, index, name); }
-int tRASLocal::GetConnection(int index, tString& name) { return item(m_connections, index, name); }
-int tRASLocal::GetEntry(int index, tString& name) { return item(m_entries, index, name); }
+int tRASLocal::GetDevice(int index, tString& name) {
+    return item(m_devices, index, name);
+}
+int tRASLocal::GetConnection(int index, tString& name) {
+    return item(m_connections, index, name);
+}
+int tRASLocal::GetEntry(int index, tString& name) {
+    return item(m_entries, index, name);
+}
 
 // --- phone-book entries --------------------------------------------------------------------------
 
@@ -200,8 +234,8 @@ int tRASLocal::SetEntryProperties(const tString& name, const tString&, const tSt
     return call(ras->setEntryProperties(cut(name, MaxEntryName), p));
 }
 
-int tRASLocal::GetEntryProperties(const tString& name, tString& areaCode, tString& localPhone, tString& deviceType,
-                                  tString& deviceName) {
+int tRASLocal::GetEntryProperties(const tString& name, tString& areaCode, tString& localPhone,
+                                  tString& deviceType, tString& deviceName) {
     areaCode = localPhone = deviceType = deviceName = "";
     RasService* ras = service();
     if (!ras) return RasNoLibrary;
@@ -302,4 +336,6 @@ int tRASLocal::GetEntryPassword(const tString& name, tString& password) {
     return result != RasOk ? result : intoBuffer(p.password, TextBuffer, password);
 }
 
-double tRASLocal::GetLastRasError() { return static_cast<double>(m_lastError); }
+double tRASLocal::GetLastRasError() {
+    return static_cast<double>(m_lastError);
+}

@@ -26,15 +26,15 @@ class RasService;
 
 enum : int {
     RasOk = 0,
-    RasFailed = 1,          // the service's call failed: its number is GetLastRasError
-    RasTooLong = 35,        // the text did not fit its buffer
+    RasFailed = 1,   // the service's call failed: its number is GetLastRasError
+    RasTooLong = 35, // the text did not fit its buffer
     RasNoBuffer = 36,
-    RasBadIndex = 39,       // position outside the list
-    RasNoLibrary = 92,      // no dial-up service on this machine (or an entry point missing)
-    RasNotConnected = 93,   // the dial ended without a connection (or was cancelled)
-    RasDialFailed = 94,     // the dial could not be started
-    RasNoConnection = 95,   // no dialled connection
-    RasEnumFailed = 96,     // a listing failed
+    RasBadIndex = 39,     // position outside the list
+    RasNoLibrary = 92,    // no dial-up service on this machine (or an entry point missing)
+    RasNotConnected = 93, // the dial ended without a connection (or was cancelled)
+    RasDialFailed = 94,   // the dial could not be started
+    RasNoConnection = 95, // no dialled connection
+    RasEnumFailed = 96,   // a listing failed
 };
 
 // The service's description of its error number (600-753), each ending with a blank; "" for any
@@ -44,30 +44,32 @@ const char* rasErrorText(int code);
 class tRASAbs {
 public:
     virtual ~tRASAbs() = default;
-    virtual int Dial(const tString& entry, const tString& user, const tString& password, const tString& phone) = 0;
+    virtual int Dial(const tString& entry, const tString& user, const tString& password,
+                     const tString& phone) = 0;
     virtual bool IsConnected() = 0;
     virtual void CancelDial() = 0;
     // (error << 16) | connection state, as the dial last reported it.
     virtual double GetDialState() = 0;
     virtual int HangUp() = 0;
-    virtual int HangUpConnection() = 0;  // not supported: -1
+    virtual int HangUpConnection() = 0; // not supported: -1
     virtual int EnumDevices() = 0;
     // The listed count; 4294967295 when no list was made.
     virtual double GetDeviceCount() = 0;
     // Positions count from 1.
     virtual int GetDevice(int index, tString& name) = 0;
     virtual int EnumConnections() = 0;
-    virtual int GetConnectionCount() = 0;  // -1 when no list was made
+    virtual int GetConnectionCount() = 0; // -1 when no list was made
     virtual int GetConnection(int index, tString& name) = 0;
     virtual int EnumEntries() = 0;
-    virtual int GetEntryCount() = 0;  // -1 when no list was made
+    virtual int GetEntryCount() = 0; // -1 when no list was made
     virtual int GetEntry(int index, tString& name) = 0;
     // `unused1` and `unused2` are read from the server's request and take no part.
     virtual int SetEntryProperties(const tString& name, const tString& unused1, const tString& deviceName,
-                                   const tString& areaCode, const tString& localPhone, const tString& unused2, bool ip,
-                                   bool ipx, bool netBeui, bool softwareCompression, bool headerCompression) = 0;
-    virtual int GetEntryProperties(const tString& name, tString& areaCode, tString& localPhone, tString& deviceType,
-                                   tString& deviceName) = 0;
+                                   const tString& areaCode, const tString& localPhone, const tString& unused2,
+                                   bool ip, bool ipx, bool netBeui, bool softwareCompression,
+                                   bool headerCompression) = 0;
+    virtual int GetEntryProperties(const tString& name, tString& areaCode, tString& localPhone,
+                                   tString& deviceType, tString& deviceName) = 0;
     virtual int SetEntryDialParams(const tString& name, const tString& phone, const tString& user,
                                    const tString& password) = 0;
     // The second text is always empty.
@@ -94,7 +96,7 @@ public:
     static constexpr int MaxPassword = 256;
     static constexpr int MaxAreaCode = 10;
     static constexpr int MaxDeviceName = 128;
-    static constexpr int TextBuffer = 2048;  // the answers of the single-text getters
+    static constexpr int TextBuffer = 2048; // the answers of the single-text getters
 
     tRASLocal();
     // Hangs up the connection dialled last (as HangUp) and releases the service.
@@ -102,7 +104,8 @@ public:
     tRASLocal(const tRASLocal&) = delete;
     tRASLocal& operator=(const tRASLocal&) = delete;
 
-    int Dial(const tString& entry, const tString& user, const tString& password, const tString& phone) override;
+    int Dial(const tString& entry, const tString& user, const tString& password,
+             const tString& phone) override;
     bool IsConnected() override;
     void CancelDial() override;
     double GetDialState() override;
@@ -118,8 +121,9 @@ public:
     int GetEntryCount() override;
     int GetEntry(int index, tString& name) override;
     int SetEntryProperties(const tString& name, const tString& unused1, const tString& deviceName,
-                           const tString& areaCode, const tString& localPhone, const tString& unused2, bool ip, bool ipx,
-                           bool netBeui, bool softwareCompression, bool headerCompression) override;
+                           const tString& areaCode, const tString& localPhone, const tString& unused2,
+                           bool ip, bool ipx, bool netBeui, bool softwareCompression,
+                           bool headerCompression) override;
     int GetEntryProperties(const tString& name, tString& areaCode, tString& localPhone, tString& deviceType,
                            tString& deviceName) override;
     int SetEntryDialParams(const tString& name, const tString& phone, const tString& user,
@@ -143,7 +147,7 @@ public:
 private:
     using List = std::optional<std::vector<std::string>>;
     platform::RasService* service();
-    int call(unsigned result);  // records the service's result: 0 -> RasOk, else RasFailed
+    int call(unsigned result); // records the service's result: 0 -> RasOk, else RasFailed
     int enumerate(List& list, int which);
     static int item(const List& list, int index, tString& name);
     void hangUpLast();

@@ -14,7 +14,8 @@ bool tScrambleSchedule::SetFromText(const char* text) {
     unsigned char parsed[2 * Amounts];
     int n = 0;
     for (const char* p = text; *p; ++p) {
-        if ((*p == ',' || *p == ' ') && n == Amounts && (p == text || (p[-1] >= '0' && p[-1] <= '7'))) continue;
+        if ((*p == ',' || *p == ' ') && n == Amounts && (p == text || (p[-1] >= '0' && p[-1] <= '7')))
+            continue;
         if (*p < '0' || *p > '7' || n == 2 * Amounts) return false;
         parsed[n++] = static_cast<unsigned char>(*p - '0');
     }

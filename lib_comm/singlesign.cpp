@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int BufferSize = 1024;
-constexpr unsigned char AppModeFlag = 0x80;  // second flags byte
+constexpr unsigned char AppModeFlag = 0x80; // second flags byte
 
 using GetComputerNameFn = int (*)(char*);
 

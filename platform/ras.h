@@ -22,8 +22,8 @@ struct RasEntryProperties {
     std::string localPhoneNumber;
     std::string deviceType;
     std::string deviceName;
-    unsigned protocols = 0;  // 4 TCP/IP, 2 IPX, 1 NetBEUI
-    unsigned options = 0;    // 0x200 software compression, 8 IP header compression
+    unsigned protocols = 0; // 4 TCP/IP, 2 IPX, 1 NetBEUI
+    unsigned options = 0;   // 0x200 software compression, 8 IP header compression
 };
 
 struct RasDialParams {
@@ -44,8 +44,8 @@ public:
 
     // Starts a dial; `notify` is called (on any thread) with each state and error (error 0 while
     // all goes well). On success `handle` names the connection, also for a dial that fails later.
-    virtual unsigned dial(const RasDialParams& params, std::function<void(unsigned state, unsigned error)> notify,
-                          uint64_t* handle) = 0;
+    virtual unsigned dial(const RasDialParams& params,
+                          std::function<void(unsigned state, unsigned error)> notify, uint64_t* handle) = 0;
     virtual unsigned hangUp(uint64_t handle) = 0;
     virtual unsigned connectState(uint64_t handle, unsigned* state) = 0;
 

@@ -18,7 +18,6 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -73,7 +72,8 @@ public:
 
 private:
     Token() {
-        for (const char* m : {"/usr/lib/softhsm/libsofthsm2.so", "/usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so"})
+        for (const char* m :
+             {"/usr/lib/softhsm/libsofthsm2.so", "/usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so"})
             if (fs::exists(m)) module = m;
         if (module.empty()) {
             skipReason = "the SoftHSM2 module is not installed (scripts/install-deps.sh installs softhsm2)";
@@ -95,10 +95,12 @@ private:
         const std::string key = dir + "/key.pem", keyDer = dir + "/key.der", certDer = dir + "/cert.der";
         const std::string key2 = dir + "/key2.pem", key2Der = dir + "/key2.der";
         const std::vector<std::vector<std::string>> steps = {
-            {"softhsm2-util", "--init-token", "--free", "--label", "lftoken", "--so-pin", "87654321", "--pin", UserPin},
-            {"softhsm2-util", "--init-token", "--free", "--label", "keysonly", "--so-pin", "87654321", "--pin", UserPin},
-            {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", certPem, "-subj",
-             "/CN=lumenfront token user", "-days", "30"},
+            {"softhsm2-util", "--init-token", "--free", "--label", "lftoken", "--so-pin", "87654321", "--pin",
+             UserPin},
+            {"softhsm2-util", "--init-token", "--free", "--label", "keysonly", "--so-pin", "87654321",
+             "--pin", UserPin},
+            {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", certPem,
+             "-subj", "/CN=lumenfront token user", "-days", "30"},
             {"openssl", "pkey", "-in", key, "-outform", "DER", "-out", keyDer},
             {"openssl", "x509", "-in", certPem, "-outform", "DER", "-out", certDer},
             {"openssl", "x509", "-in", certPem, "-noout", "-pubkey", "-out", pubPem},
@@ -158,7 +160,8 @@ protected:
     size_t count(const std::string& text) {
         const std::string all = log();
         size_t n = 0;
-        for (size_t p = all.find(text); p != std::string::npos; p = all.find(text, p + 1)) ++n;
+        for (size_t p = all.find(text); p != std::string::npos; p = all.find(text, p + 1))
+            ++n;
         return n;
     }
     std::string spec(const std::string& rest) { return "slot_" + std::to_string(mainSlot) + "-" + rest; }
@@ -169,7 +172,9 @@ protected:
     int keysSlot = -1;
 };
 
-std::string bytes(const tString& s) { return std::string(s.c_str(), static_cast<size_t>(s.Length())); }
+std::string bytes(const tString& s) {
+    return std::string(s.c_str(), static_cast<size_t>(s.Length()));
+}
 
 std::string toHex(const std::string& b) {
     static const char* digits = "0123456789ABCDEF";
@@ -193,7 +198,7 @@ TEST(Pkcs11Specifier, FormsAndErrors) {
         const char* specifier;
         bool ok;
         int slot;
-        const char* id;  // hex of the id bytes
+        const char* id; // hex of the id bytes
         const char* label;
         const char* error;
     } cases[] = {
@@ -228,8 +233,8 @@ TEST(Pkcs11Specifier, FormsAndErrors) {
             EXPECT_EQ(toHex(std::string(reinterpret_cast<char*>(id), length)), c.id) << c.specifier;
             EXPECT_EQ(label, c.label) << c.specifier;
         } else {
-            const std::string line = std::string("\n[ERROR][PKCS11] ParseSlotIdString: ") + c.error + " (" +
-                                     c.specifier + ")\n";
+            const std::string line =
+                std::string("\n[ERROR][PKCS11] ParseSlotIdString: ") + c.error + " (" + c.specifier + ")\n";
             EXPECT_NE(slurp(seam.log->FilePath()).find(line), std::string::npos) << c.specifier;
         }
     }
@@ -256,7 +261,7 @@ TEST(Pkcs11Specifier, HexToBin) {
         bool ok;
         const char* hex;
     } cases[] = {
-        {"0a:0b", 8, true, "0A0B"}, {"a:b", 8, true, "0A0B"},   {":0b", 8, true, "000B"},
+        {"0a:0b", 8, true, "0A0B"}, {"a:b", 8, true, "0A0B"},  {":0b", 8, true, "000B"},
         {"abc", 8, true, "AB0C"},   {"0A0b", 8, true, "0A0B"}, {"0a::0b", 8, true, "0A000B"},
         {"", 8, true, ""},          {nullptr, 8, true, ""},    {"0a0b0c", 2, false, ""},
         {"0x", 8, false, ""},       {"0a-0b", 8, false, ""},
@@ -265,7 +270,8 @@ TEST(Pkcs11Specifier, HexToBin) {
         unsigned char out[8];
         size_t length = c.capacity;
         EXPECT_EQ(hexToBin(c.text, out, &length), c.ok) << (c.text ? c.text : "(null)");
-        EXPECT_EQ(toHex(std::string(reinterpret_cast<char*>(out), length)), c.hex) << (c.text ? c.text : "(null)");
+        EXPECT_EQ(toHex(std::string(reinterpret_cast<char*>(out), length)), c.hex)
+            << (c.text ? c.text : "(null)");
     }
 }
 
@@ -282,8 +288,9 @@ TEST(Pkcs11Context, WithoutAModuleEveryOperationFailsCleanly) {
     EXPECT_EQ(list.Count(), 0);
     Pkcs11SetModule("/nonexistent/module.so");
     EXPECT_EQ(Pkcs11Init(), 0);
-    EXPECT_NE(slurp(seam.log->FilePath()).find("\n[ERROR][PKCS11] Unable to load module /nonexistent/module.so\n"),
-              std::string::npos);
+    EXPECT_NE(
+        slurp(seam.log->FilePath()).find("\n[ERROR][PKCS11] Unable to load module /nonexistent/module.so\n"),
+        std::string::npos);
     Pkcs11Release();
 }
 
@@ -292,7 +299,7 @@ TEST(Pkcs11Context, WithoutAModuleEveryOperationFailsCleanly) {
 TEST_F(TokenTest, SlotAndObjectLists) {
     tVariantList slots;
     const int n = HSMSlotList(slots);
-    ASSERT_GE(n, 3);  // two tokens and SoftHSM2's free slot
+    ASSERT_GE(n, 3); // two tokens and SoftHSM2's free slot
     ASSERT_EQ(slots.Count(), 7 * n);
     const tVariant* s = slots[7 * mainSlot];
     EXPECT_EQ(s[0].Type(), 'N');
@@ -300,7 +307,7 @@ TEST_F(TokenTest, SlotAndObjectLists) {
     EXPECT_EQ(slots[7 * mainSlot + 1]->String(), "lftoken");
     EXPECT_EQ(slots[7 * mainSlot + 2]->Type(), 'C');
     EXPECT_FALSE(slots[7 * mainSlot + 2]->String().IsEmpty());
-    const bool expected[4] = {true, true, true, false};  // initialised, user PIN, login, read-only
+    const bool expected[4] = {true, true, true, false}; // initialised, user PIN, login, read-only
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(slots[7 * mainSlot + 3 + i]->Type(), 'L');
         EXPECT_EQ(slots[7 * mainSlot + 3 + i]->Logical(), expected[i]) << i;
@@ -338,18 +345,19 @@ TEST_F(TokenTest, SlotAndObjectLists) {
 }
 
 TEST_F(TokenTest, SignaturesOfEveryDigestVerifyAgainstTheCertificate) {
-    const std::string data(150, 'x');  // more than two 64-byte pieces
+    const std::string data(150, 'x'); // more than two 64-byte pieces
     writeFile(file("data.bin"), data + "tail");
-    const char* names[] = {nullptr, "-md5", "-ripemd160", "-sha1", "-sha224", "-sha256", "-sha384", "-sha512"};
+    const char* names[] = {nullptr,   "-md5",    "-ripemd160", "-sha1",
+                           "-sha224", "-sha256", "-sha384",    "-sha512"};
     for (int code = 1; code <= 7; ++code) {
         tString error;
-        const tString signature = HSMPrivSign(spec("id_0a0b").c_str(), tString((data + "tail").c_str()), code, error,
-                                              UserPin);
+        const tString signature =
+            HSMPrivSign(spec("id_0a0b").c_str(), tString((data + "tail").c_str()), code, error, UserPin);
         ASSERT_EQ(signature.Length(), 256) << code << " " << error.c_str() << log();
         EXPECT_TRUE(error.IsEmpty());
         writeFile(file("sig.bin"), bytes(signature));
-        EXPECT_EQ(Token::get().run({"openssl", "dgst", names[code], "-verify", Token::get().pubPem, "-signature",
-                                    file("sig.bin"), file("data.bin")}),
+        EXPECT_EQ(Token::get().run({"openssl", "dgst", names[code], "-verify", Token::get().pubPem,
+                                    "-signature", file("sig.bin"), file("data.bin")}),
                   "")
             << names[code];
     }
@@ -366,9 +374,11 @@ TEST_F(TokenTest, SignaturesOfEveryDigestVerifyAgainstTheCertificate) {
 }
 
 TEST_F(TokenTest, ModulusAndExponentAreOpensslsView) {
-    Token::get().run({"openssl", "x509", "-in", Token::get().certPem, "-noout", "-modulus", "-out", file("mod.txt")});
+    Token::get().run(
+        {"openssl", "x509", "-in", Token::get().certPem, "-noout", "-modulus", "-out", file("mod.txt")});
     Token& t = Token::get();
-    ASSERT_EQ(t.run({"openssl", "x509", "-in", t.certPem, "-noout", "-modulus", "-out", file("mod.txt")}), "");
+    ASSERT_EQ(t.run({"openssl", "x509", "-in", t.certPem, "-noout", "-modulus", "-out", file("mod.txt")}),
+              "");
     ASSERT_EQ(t.run({"openssl", "x509", "-in", t.certPem, "-noout", "-text", "-out", file("text.txt")}), "");
     std::string modulus = slurp(file("mod.txt"));
     modulus = modulus.substr(modulus.find('=') + 1);
@@ -378,12 +388,13 @@ TEST_F(TokenTest, ModulusAndExponentAreOpensslsView) {
     ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(Exponent: \d+ \(0x([0-9a-f]+)\))")));
     std::string exponent = m[1];
     if (exponent.size() % 2) exponent = "0" + exponent;
-    for (auto& ch : exponent) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (auto& ch : exponent)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
 
     tString out;
     ASSERT_TRUE(HSMModulus(out, spec("label_LFKEY").c_str(), UserPin)) << log();
     EXPECT_EQ(toHex(bytes(out)), modulus);
-    ASSERT_TRUE(HSMExponent(out, spec("id_0a0b").c_str(), ""));  // logged in already: no PIN needed
+    ASSERT_TRUE(HSMExponent(out, spec("id_0a0b").c_str(), "")); // logged in already: no PIN needed
     EXPECT_EQ(toHex(bytes(out)), exponent);
     EXPECT_FALSE(HSMModulus(out, spec("label_nokey").c_str(), UserPin));
     EXPECT_EQ(out.Length(), 0);
@@ -391,8 +402,8 @@ TEST_F(TokenTest, ModulusAndExponentAreOpensslsView) {
 
 TEST_F(TokenTest, CertificateFileIsTheTokensCertificateInPem) {
     const std::string expected = slurp(Token::get().certPem);
-    const std::string specs[] = {spec("id_0a0b"), spec("label_lfcert"), spec("label_HyphenCert"), spec("id_1c2d"),
-                                 std::to_string(mainSlot) + ":0a0b"};
+    const std::string specs[] = {spec("id_0a0b"), spec("label_lfcert"), spec("label_HyphenCert"),
+                                 spec("id_1c2d"), std::to_string(mainSlot) + ":0a0b"};
     int n = 0;
     for (const std::string& s : specs) {
         const std::string path = file(("out" + std::to_string(n++) + ".pem").c_str());
@@ -413,7 +424,8 @@ TEST_F(TokenTest, ASearchThatMissesTheCacheEnumeratesOnceMore) {
     EXPECT_EQ(count("\n[INFO][PKCS11]Retry Find Selected certificate.\n"), 1u);
     EXPECT_EQ(count("\n[ERROR][PKCS11]Selected certificate not found.\n"), 1u);
     // The other token is searched in its own objects, never in the cache of the first.
-    EXPECT_EQ(HSMLoadCertificate(("slot_" + std::to_string(keysSlot) + "-id_0a0b").c_str(), UserPin), nullptr);
+    EXPECT_EQ(HSMLoadCertificate(("slot_" + std::to_string(keysSlot) + "-id_0a0b").c_str(), UserPin),
+              nullptr);
     EXPECT_EQ(count("\n[ERROR][PKCS11]No certs found.\n"), 1u);
 }
 
@@ -456,10 +468,13 @@ TEST_F(TokenTest, HsmSetUpTakesTheSslSettings) {
         const char* line;
     } cases[] = {
         {false, module.c_str(), UserPin, key.c_str(), cert.c_str(), 0, nullptr},
-        {true, "", UserPin, key.c_str(), cert.c_str(), 0, "\n[ERROR][SSL] Criptoki Module Path not supplied\n"},
+        {true, "", UserPin, key.c_str(), cert.c_str(), 0,
+         "\n[ERROR][SSL] Criptoki Module Path not supplied\n"},
         {true, module.c_str(), "", key.c_str(), cert.c_str(), 0, "\n[WARN ][SSL] PIN not supplied\n"},
-        {true, module.c_str(), UserPin, "", cert.c_str(), 0, "\n[WARN ][SSL] Private Key Client not supplied\n"},
-        {true, module.c_str(), UserPin, key.c_str(), "", 0, "\n[WARN ][SSL] Certificate Client not supplied\n"},
+        {true, module.c_str(), UserPin, "", cert.c_str(), 0,
+         "\n[WARN ][SSL] Private Key Client not supplied\n"},
+        {true, module.c_str(), UserPin, key.c_str(), "", 0,
+         "\n[WARN ][SSL] Certificate Client not supplied\n"},
         {true, module.c_str(), UserPin, key.c_str(), cert.c_str(), 1, "\n[INFO ][SSL] Status HSM : ENABLE\n"},
     };
     for (const auto& c : cases) {
@@ -474,7 +489,7 @@ TEST_F(TokenTest, HsmSetUpTakesTheSslSettings) {
     EXPECT_EQ(GetPkcs11Context()->pin, UserPin);
     EXPECT_EQ(count("\n[INFO ][SSL] \tPIN : supplied\n"), 3u);
     // A module that cannot be used turns the token off for the connections.
-    EXPECT_EQ(HSMInitialize("/nonexistent/pkcs11.so"), 1);  // the loaded module stays in use
+    EXPECT_EQ(HSMInitialize("/nonexistent/pkcs11.so"), 1); // the loaded module stays in use
     Pkcs11Release();
     EXPECT_EQ(HSMInitialize("/nonexistent/pkcs11.so"), 0);
     EXPECT_EQ(count("\n[WARN ][SSL] Status HSM : DISABLE\n"), 1u);
@@ -484,22 +499,24 @@ TEST_F(TokenTest, HsmSetUpTakesTheSslSettings) {
 
 TEST_F(TokenTest, TlsClientAuthenticationWithTheTokensKey) {
     Token& t = Token::get();
-    ASSERT_EQ(t.run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", file("server.key"), "-out",
-                     file("server.pem"), "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost", "-days",
-                     "30"}),
+    ASSERT_EQ(t.run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                     file("server.key"), "-out", file("server.pem"), "-subj", "/CN=localhost", "-addext",
+                     "subjectAltName=DNS:localhost", "-days", "30"}),
               "");
     childproc::Background server;
     const std::string out = file("s_server.out");
-    ASSERT_TRUE(server.start({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", file("server.pem"), "-key",
-                              file("server.key"), "-naccept", "1", "-Verify", "1", "-verify_return_error", "-CAfile",
-                              t.certPem, "-rev"},
+    ASSERT_TRUE(server.start({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", file("server.pem"),
+                              "-key", file("server.key"), "-naccept", "1", "-Verify", "1",
+                              "-verify_return_error", "-CAfile", t.certPem, "-rev"},
                              out));
     int port = 0;
     for (int i = 0; i < 200 && !port; ++i) {
         std::smatch m;
         const std::string text = slurp(out);
-        if (std::regex_search(text, m, std::regex(R"(ACCEPT 127\.0\.0\.1:(\d+))"))) port = std::stoi(m[1]);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        if (std::regex_search(text, m, std::regex(R"(ACCEPT 127\.0\.0\.1:(\d+))")))
+            port = std::stoi(m[1]);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     ASSERT_NE(port, 0) << slurp(out);
 
@@ -507,8 +524,8 @@ TEST_F(TokenTest, TlsClientAuthenticationWithTheTokensKey) {
     // certificate are token specifiers, the pass phrase is the token's PIN.
     sslCleanup();
     Pkcs11Release();
-    SSLConfigure(false, false, 0, UserPin, spec("label_lfcert").c_str(), spec("id_0a0b").c_str(), true, false, false,
-                 false, "", false);
+    SSLConfigure(false, false, 0, UserPin, spec("label_lfcert").c_str(), spec("id_0a0b").c_str(), true, false,
+                 false, false, "", false);
     ASSERT_EQ(HSMInitialize(t.module.c_str()), 1) << log();
     {
         tSSLSocketClientAPI client("localhost", port);

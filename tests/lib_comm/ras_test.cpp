@@ -19,9 +19,9 @@ struct FakeState {
     std::map<std::string, RasEntryProperties> entries;
     std::map<std::string, RasDialParams> params;
     std::vector<std::string> devices{"modem1", "isdn2"};
-    unsigned dialStart = 0;         // result of dial()
-    bool connect = true;            // the dial reaches the connected state
-    bool neverEnd = false;          // the dial waits until cancelled
+    unsigned dialStart = 0; // result of dial()
+    bool connect = true;    // the dial reaches the connected state
+    bool neverEnd = false;  // the dial waits until cancelled
     unsigned enumResult = 0;
     bool connected = false;
     int hangUps = 0;
@@ -33,7 +33,8 @@ struct FakeState {
 class FakeService : public RasService {
 public:
     explicit FakeService(FakeState* s) : s(s) {}
-    unsigned dial(const RasDialParams& p, std::function<void(unsigned, unsigned)> notify, uint64_t* handle) override {
+    unsigned dial(const RasDialParams& p, std::function<void(unsigned, unsigned)> notify,
+                  uint64_t* handle) override {
         s->dialled = p;
         *handle = 42;
         if (s->dialStart) return s->dialStart;
@@ -66,7 +67,8 @@ public:
         return s->enumResult;
     }
     unsigned enumEntries(std::vector<std::string>* n) override {
-        for (const auto& e : s->entries) n->push_back(e.first);
+        for (const auto& e : s->entries)
+            n->push_back(e.first);
         return s->enumResult;
     }
     unsigned getEntryProperties(const std::string& e, RasEntryProperties* p) override {
@@ -91,8 +93,10 @@ public:
         RasDialParams& stored = s->params[p.entry];
         const std::string keep = stored.password;
         stored = p;
-        if (remove) stored.password.clear();
-        else if (p.password.empty()) stored.password = keep;
+        if (remove)
+            stored.password.clear();
+        else if (p.password.empty())
+            stored.password = keep;
         return 0;
     }
     unsigned validateEntryName(const std::string& e) override { return s->entries.count(e) ? 183 : 0; }
@@ -169,7 +173,10 @@ TEST_F(RasLayer, ListsAreMadeOnceAndReadByPosition) {
         int index;
         int result;
         const char* name;
-    } cases[] = {{1, RasOk, "modem1"}, {2, RasOk, "isdn2"}, {0, RasBadIndex, ""}, {3, RasBadIndex, ""},
+    } cases[] = {{1, RasOk, "modem1"},
+                 {2, RasOk, "isdn2"},
+                 {0, RasBadIndex, ""},
+                 {3, RasBadIndex, ""},
                  {-1, RasBadIndex, ""}};
     for (const auto& c : cases) {
         EXPECT_EQ(ras->GetDevice(c.index, name), c.result) << c.index;
@@ -242,15 +249,13 @@ TEST_F(RasLayer, EntryPropertiesTakeProtocolsAndOptionsFromTheFlags) {
         bool ip, ipx, netBeui, compression, header;
         unsigned protocols, options;
     } cases[] = {
-        {false, false, false, false, false, 0, 0},
-        {true, false, false, false, false, 4, 0},
-        {false, true, true, false, false, 3, 0},
-        {false, false, false, true, false, 0, 0x200},
+        {false, false, false, false, false, 0, 0}, {true, false, false, false, false, 4, 0},
+        {false, true, true, false, false, 3, 0},   {false, false, false, true, false, 0, 0x200},
         {true, true, true, true, true, 7, 0x208},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(ras->SetEntryProperties("New", "ignored", "modem1", "0123456789AB", "5550000", "ignored", c.ip,
-                                          c.ipx, c.netBeui, c.compression, c.header),
+        ASSERT_EQ(ras->SetEntryProperties("New", "ignored", "modem1", "0123456789AB", "5550000", "ignored",
+                                          c.ip, c.ipx, c.netBeui, c.compression, c.header),
                   RasOk);
         EXPECT_EQ(state.written.protocols, c.protocols);
         EXPECT_EQ(state.written.options, c.options);

@@ -8,7 +8,9 @@
 
 namespace {
 
-std::string bytes(const tString& s) { return std::string(s.c_str(), static_cast<size_t>(s.Length())); }
+std::string bytes(const tString& s) {
+    return std::string(s.c_str(), static_cast<size_t>(s.Length()));
+}
 
 tString make(const std::string& s) {
     tString t;
@@ -26,13 +28,15 @@ TEST(Scrambler, EveryByteAndLengthComesBackInBothPhases) {
             for (int value = 0; value < 256; ++value) {
                 // Every position of the schedule sees every byte value.
                 std::string plain;
-                for (int i = 0; i < length; ++i) plain += static_cast<char>((value + i * 37) & 0xFF);
+                for (int i = 0; i < length; ++i)
+                    plain += static_cast<char>((value + i * 37) & 0xFF);
                 tString in = make(plain);
                 tString sent, back;
                 scrambleFieldValue(in, sent, false, phase);
                 ASSERT_EQ(sent.Length(), length);
                 scrambleFieldValue(sent, back, true, phase);
-                ASSERT_EQ(bytes(back), plain) << "phase " << phase << " length " << length << " value " << value;
+                ASSERT_EQ(bytes(back), plain)
+                    << "phase " << phase << " length " << length << " value " << value;
             }
         }
     }
@@ -65,8 +69,8 @@ TEST(Scrambler, RotatesByTheScheduleAndLeavesUniformBytesAlone) {
 TEST(Scrambler, ScheduleSetting) {
     tScrambleSchedule s;
     const tScrambleSchedule defaults;
-    for (const char* bad : {"", "123456", "12345678123456", "1234567,765432", "8234567,7654321", "1234567;7654321",
-                            ",12345677654321", "1234567,,7654321"}) {
+    for (const char* bad : {"", "123456", "12345678123456", "1234567,765432", "8234567,7654321",
+                            "1234567;7654321", ",12345677654321", "1234567,,7654321"}) {
         EXPECT_FALSE(s.SetFromText(bad)) << bad;
         EXPECT_EQ(0, memcmp(s.amounts, defaults.amounts, sizeof s.amounts)) << bad;
     }

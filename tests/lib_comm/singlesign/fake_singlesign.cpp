@@ -10,5 +10,7 @@ extern "C" __attribute__((visibility("default"))) int SSGetComputerName(char* bu
     return REPORT;
 }
 #else
-extern "C" __attribute__((visibility("default"))) int SomethingElse() { return 0; }
+extern "C" __attribute__((visibility("default"))) int SomethingElse() {
+    return 0;
+}
 #endif

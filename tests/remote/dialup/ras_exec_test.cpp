@@ -1,7 +1,10 @@
-// The server's dial-up messages on this machine, which has no dial-up service: each request is
-// encoded by the test server's codec, read by the client's message class, executed on the dial-up
-// layer, and its answer decoded again by the test server's codec and compared field by field.
+// The server's dial-up messages on this machine, which has no dial-up service: the test server
+// sends each request to a session over the socket connection, the session hook executes it on the
+// dial-up layer, and the server decodes the answer with its own codec and compares every field.
 #include "remote/dialup/ras_exec.h"
+
+#include "tests/remote/session/session_runner.h"
+#include "tests/server/server.h"
 
 #include "lib_base/memstream.h"
 #include "lib_comm/connection_socket_reader.h"
@@ -40,7 +43,8 @@ std::vector<Field> exchange(tRASLocal& ras, uint16_t code, const std::vector<Fie
 
 std::vector<Kind> kindsOf(const std::vector<Field>& fields) {
     std::vector<Kind> kinds;
-    for (const Field& f : fields) kinds.push_back(f.kind);
+    for (const Field& f : fields)
+        kinds.push_back(f.kind);
     return kinds;
 }
 
@@ -51,7 +55,9 @@ struct Case {
     std::vector<Field> answer;
 };
 
-Field S(const char* s) { return f::String(s); }
+Field S(const char* s) {
+    return f::String(s);
+}
 
 } // namespace
 
@@ -86,7 +92,8 @@ TEST(RasMessages, EveryDialUpCodeAnswersAsTheMissingServiceDefines) {
         {0x8259, "RAS_RENAMEENTRY", {S("Office"), S("Home")}, {f::Int(92)}},
         {0x825A, "RAS_SETDIALSTATUSCALLBACK", {}, {f::Int(0)}},
         {0x825B, "RAS_SETENTRYPARAMS", {S("Office"), S("5551234"), S("ana"), S("s3cret")}, {f::Int(92)}},
-        {0x825C, "RAS_SETENTRYPROPERTIES",
+        {0x825C,
+         "RAS_SETENTRYPROPERTIES",
          {S("Office"), S("x"), S("modem"), S("11"), S("5551234"), S("y"), f::Boolean(true), f::Boolean(false),
           f::Boolean(true), f::Boolean(false), f::Boolean(true)},
          {f::Int(92)}},
@@ -94,15 +101,37 @@ TEST(RasMessages, EveryDialUpCodeAnswersAsTheMissingServiceDefines) {
     };
     ASSERT_EQ(cases.size(), 31u);
 
+    // The client opens an exchange; within it the server sends every request and checks every
+    // answer, then answers the client.
+    Script script;
+    script.expectHello().reply(BrokerReply::accept());
+    script.expect(ZR_VALID, 7, parseKinds("String String"));
+    for (const Case& c : cases)
+        script.send(Message{RasObject, c.code, c.request})
+            .expectAnswer(RasObject, kindsOf(c.answer), c.answer);
+    script.answer(7, {f::Boolean(true)}).expectClosed();
+    Server server(std::move(script));
+    server.start();
+
     tRASLocal ras;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        bool executed = false;
-        const std::vector<Field> answer = exchange(ras, c.code, c.request, kindsOf(c.answer), &executed);
-        EXPECT_TRUE(executed);
-        ASSERT_EQ(answer.size(), c.answer.size());
-        for (size_t i = 0; i < answer.size(); ++i) EXPECT_EQ(toString(answer[i]), toString(c.answer[i])) << i;
-    }
+    doubles::SessionRunner runner;
+    std::vector<uint16_t> executed;
+    runner.hook.exec = [&](TReceiveMessage& m) {
+        if (m.objectId == RasObject && rasExecMessage(ras, m)) executed.push_back(m.code);
+    };
+    runner.start(server.port());
+    ASSERT_TRUE(doubles::pumpUntil([&] { return runner.connected.load() || runner.ended.load(); }));
+    ASSERT_TRUE(runner.connected) << runner.endedBy << " " << runner.errorText;
+    auto* opener = new MESSAGE_ZR_VALID(7);
+    runner.send(opener);
+    EXPECT_TRUE(doubles::pumpUntil([&] {
+        return runner.hook.returnCount.load() == 1 || runner.ended.load();
+    })) << runner.endedBy;
+    runner.stop();
+    runner.connection.reset();
+    const Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
+    EXPECT_EQ(executed.size(), cases.size());
 }
 
 TEST(RasMessages, ErrorNumbersAreLookedUpTruncated) {
@@ -113,7 +142,8 @@ TEST(RasMessages, ErrorNumbersAreLookedUpTruncated) {
         {600.0, " An operation is pending. "},
         {691.7, "Access denied because username and/or password is invalid on the domain. "},
         {692.0, " Hardware failure in port or attached device. "},
-        {753.0, " The connection could not be disconnected because it was created by the multi-protocol router. "},
+        {753.0,
+         " The connection could not be disconnected because it was created by the multi-protocol router. "},
         {1.9, ""},
         {42.0, ""},
         {599.0, ""},
@@ -137,7 +167,7 @@ TEST(RasMessages, OtherCodesAreLeftToTheCaller) {
     in.Write(body.data(), static_cast<int>(body.size()));
     in.Seek(0);
     TConnectionSocketReader reader(&in, &out);
-    std::unique_ptr<TReceiveMessage> m(createAndReadMessage(RasObject, 0x0204, reader));  // ZR_CREATERAS
+    std::unique_ptr<TReceiveMessage> m(createAndReadMessage(RasObject, 0x0204, reader)); // ZR_CREATERAS
     ASSERT_TRUE(m);
     EXPECT_FALSE(m->answers());
     EXPECT_FALSE(rasExecMessage(ras, *m));
