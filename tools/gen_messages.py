@@ -10,6 +10,8 @@ under --out (into <out>/remote/messages/), each chosen by its own flag:
              messages_<file>.cpp  their constructors and Read/Write bodies
              all_messages.h       includes every messages_<file>.h
              message_factory.h/.cpp   createMessage() and createAndReadMessage()
+  --mirror   message_mirror.h/.cpp    for checks: each class's fields the other way round (a received
+                                      class writes its request and reads its answer)
 
 Without either flag the catalogue is only checked. Any error in the catalogue is printed as
 "file:line: text" and the exit status is 1; nothing is written then.
@@ -581,17 +583,51 @@ def gen_classes(cat, reader_header):
     return files
 
 
+def gen_mirror(cat, reader_header):
+    """{file name: text} of the mirror functions: the fields a generated class reads, written, and the
+    fields it writes, read, so that a check can compare what a class read with what was sent."""
+    h = (HEADER_NOTE + "#pragma once\n\nclass TMessage;\nclass TConnectionReader;\n\n"
+         "// For checks and tools. writeReadFields writes the fields that the message's Read reads (a\n"
+         "// received message's request, a sent message's answer) from its members; readWrittenFields reads\n"
+         "// the fields that its Write writes into its members. Both return false, doing nothing, for a code\n"
+         "// without a generated class (hand-written classes included).\n"
+         "bool writeReadFields(TMessage& message, TConnectionReader& reader);\n"
+         "bool readWrittenFields(TMessage& message, TConnectionReader& reader);\n")
+    c = [HEADER_NOTE, "#include \"remote/messages/message_mirror.h\"\n\n#include \"remote/messages/all_messages.h\"\n"
+         "#include \"%s\"\n\n" % reader_header]
+    ms = sorted((m for m in cat.messages if not m.irregular), key=lambda m: m.code)
+    for fn, which, col in (("writeReadFields", 0, 3), ("readWrittenFields", 1, 2)):
+        c.append("bool %s(TMessage& message, TConnectionReader& reader)\n{\n    switch (message.code) {\n" % fn)
+        for m in ms:
+            fields = reads_writes(m)[which]
+            # A stream field has no length: a mirror reads it as the rest of the message, so only
+            # as the last field.
+            calls = [KINDS[f.kind][col] or ("reader.ReadZRStream({m}, -1)" if f is fields[-1] else None)
+                     for f in fields]
+            if None in calls:
+                continue
+            c.append("    case 0x%04X: {\n" % m.code)
+            if fields:
+                c.append("        auto& m = static_cast<%s&>(message);\n" % m.class_name)
+            for f, call in zip(fields, calls):
+                c.append("        %s;\n" % call.format(m="m." + f.name))
+            c.append("        return true;\n    }\n")
+        c.append("    default: return false;\n    }\n}\n\n")
+    return {"message_mirror.h": h, "message_mirror.cpp": "".join(c)}
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description="Generates the protocol message code from the catalogue.")
     ap.add_argument("files", nargs="+", help="the catalogue's *.msg files")
     ap.add_argument("--out", help="output root; files go to <out>/remote/messages/")
     ap.add_argument("--names", action="store_true", help="write the code constants and the name table")
     ap.add_argument("--classes", action="store_true", help="write the message classes and the factory")
+    ap.add_argument("--mirror", action="store_true", help="write the mirror functions for checks")
     ap.add_argument("--reader-header", default="lib_comm/connection_reader.h",
                     help="include path of the header that defines TConnectionReader")
     args = ap.parse_args(argv)
-    if (args.names or args.classes) and not args.out:
-        ap.error("--out is needed with --names or --classes")
+    if (args.names or args.classes or args.mirror) and not args.out:
+        ap.error("--out is needed with --names, --classes or --mirror")
     try:
         cat = parse(args.files)
     except CatalogueError as e:
@@ -605,6 +641,9 @@ def main(argv=None):
         write_if_changed(os.path.join(target, "message_names.cpp"), gen_names_source(cat))
     if args.classes:
         for name, text in gen_classes(cat, args.reader_header).items():
+            write_if_changed(os.path.join(target, name), text)
+    if args.mirror:
+        for name, text in gen_mirror(cat, args.reader_header).items():
             write_if_changed(os.path.join(target, name), text)
     return 0
 

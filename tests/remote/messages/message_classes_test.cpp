@@ -8,6 +8,7 @@
 #include "lib_comm/connection_socket_reader.h"
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_factory.h"
+#include "remote/messages/message_mirror.h"
 #include "tests/server/codec.h"
 
 #include <gtest/gtest.h>
@@ -72,9 +73,15 @@ ts::Field sample(ts::Kind k, int i)
     case K::StringArray: return ts::f::items(k, {"um", "", "três"});
     case K::BinaryBuffer: return ts::f::BinaryBuffer(std::string("\0\1\2", 3));
     case K::BinaryBufferList: return ts::f::BinaryBufferList({"ab", ""});
-    case K::Stream: return ts::f::Stream("");
-    case K::Value: return ts::f::Value(ts::v::C("valor"));
-    case K::Variant: return ts::f::Variant(ts::v::N(i));
+    case K::Stream: return ts::f::Stream(std::string("\x07\0fluxo", 7));
+    case K::Value: {
+        const ts::Variant values[] = {ts::v::C("valor " + std::to_string(i)), ts::v::N(i + 0.5), ts::v::D(46000 + i), ts::v::L(true)};
+        return ts::f::Value(values[i % 4]);
+    }
+    case K::Variant: {
+        const ts::Variant values[] = {ts::v::N(i), ts::v::C("texto"), ts::v::A({ts::v::D(46001), ts::v::U()}), ts::v::L(true)};
+        return ts::f::Variant(values[i % 4]);
+    }
     case K::VariantList: return ts::f::VariantList({ts::v::C("x"), ts::v::A({ts::v::L(true)})});
     default: return ts::f::integer(k, 1000 + i);
     }
@@ -273,47 +280,283 @@ TEST(Factory, UnknownCodeReadsNothingAndAFailedReadLeaksNothing)
     EXPECT_THROW(createAndReadMessage(1, 0x00F2, cutReader), tAssertException);
 }
 
-// Every received class reads the server's encoding of its request fields to the last byte and
-// writes an answer the server decodes; every sent class writes requests the server decodes and
-// reads the server's answer to the last byte.
-TEST(Classes, EveryClassSpeaksTheServerCodec)
+// What a field is once the client has read it and written it again: a binary buffer read from a
+// list keeps one spare zero byte after its block, and a write sends the whole buffer.
+ts::Field readAndWritten(ts::Field f)
 {
-    int checked = 0;
+    if (f.kind == ts::Kind::BinaryBufferList)
+        for (std::string& item : f.items)
+            item.push_back('\0');
+    return f;
+}
+
+std::vector<ts::Field> readAndWritten(const std::vector<ts::Field>& fields)
+{
+    std::vector<ts::Field> out;
+    for (const ts::Field& f : fields)
+        out.push_back(readAndWritten(f));
+    return out;
+}
+
+// The fields of one message as the server's codec decodes them; a fault is a test failure.
+std::vector<ts::Field> serverFields(const std::string& body, const std::vector<ts::Kind>& kinds)
+{
+    try {
+        return ts::decodeFields(body, kinds);
+    } catch (const ts::CodecError& e) {
+        ADD_FAILURE() << "server codec: " << e.what() << " in " << ts::hex(body);
+        return {};
+    }
+}
+
+std::string fieldsText(const std::vector<ts::Field>& fields)
+{
+    std::string out;
+    for (const ts::Field& f : fields)
+        out += ts::toString(f) + "; ";
+    return out;
+}
+
+constexpr uint16_t kObject = 0x0A0B;
+
+// The field bytes of a message pack (after its 4-byte header).
+std::string fieldBytes(const TMsgPack& pack)
+{
+    return bytesOf(pack).substr(TMsgPack::HeaderBytes);
+}
+
+// The request fields that a received message read, as the server's codec decodes them.
+std::vector<ts::Field> fieldsRead(TReceiveMessage& m, const std::vector<ts::Kind>& kinds)
+{
+    TMsgPack echo;
+    TConnectionSocketReader echoWriter(nullptr, &echo);
+    if (!writeReadFields(m, echoWriter))
+        ADD_FAILURE() << "no mirror for " << messageName(m.code);
+    return serverFields(fieldBytes(echo), kinds);
+}
+
+// Every received class reads the server's encoding of its request to the last byte, each field with
+// the value the server sent (its members written back give the same fields), and its answer is the
+// object id, ZR_RETURN | BIT_END | BIT_COMMIT and exactly the answer fields with their values. Every
+// sent class writes the request fields the server decodes, value for value, and reads the server's
+// answer fields into its members.
+TEST(Classes, EveryClassSpeaksTheServerCodecFieldByField)
+{
+    int checked = 0, answered = 0;
     for (const auto& e : messageCatalogue()) {
         if (e.kind == MessageKind::NameOnly)
             continue;
         const ts::MessageSpec* spec = serverTable().find(e.code);
         ASSERT_NE(spec, nullptr) << e.name;
         SCOPED_TRACE(e.name);
+        const auto request = samples(spec->request);
+        const auto answer = samples(spec->answer);
         if (e.kind == MessageKind::Receive) {
             TMsgPack in;
-            fill(in, ts::encodeMessage({4, e.code, samples(spec->request)}));
+            fill(in, ts::encodeMessage({kObject, e.code, request}));
             TConnectionSocketReader reader(&in, nullptr);
-            std::unique_ptr<TReceiveMessage> m(createAndReadMessage(4, e.code, reader));
+            std::unique_ptr<TReceiveMessage> m(createAndReadMessage(kObject, e.code, reader));
             ASSERT_NE(m, nullptr);
             EXPECT_EQ(in.Remaining(), 0u);
+            EXPECT_EQ(m->objectId, kObject);
+            if (!e.irregular)
+                EXPECT_EQ(fieldsText(fieldsRead(*m, spec->request)), fieldsText(readAndWritten(request)));
+            if (e.answers) {
+                // The hook's answer values, taken from the server's encoding of them.
+                TMsgPack values;
+                fill(values, ts::encodeMessage({kObject, 0xC16E, answer}));
+                TConnectionSocketReader valueReader(&values, nullptr);
+                ASSERT_TRUE(readWrittenFields(*m, valueReader));
+                EXPECT_EQ(values.Remaining(), 0u);
+                ++answered;
+            }
             m->code = 0xC16E; // the answer step
-            const auto answer = ts::decodeDataPack(ts::encodeDataPackRaw({written(*m)}));
-            ASSERT_EQ(answer.size(), 1u);
-            EXPECT_EQ(answer[0].code, 0xC16E);
-            EXPECT_NO_THROW(ts::decodeFields(answer[0].body, spec->answer));
+            const auto out = ts::decodeDataPack(ts::encodeDataPackRaw({written(*m)}));
+            ASSERT_EQ(out.size(), 1u);
+            EXPECT_EQ(out[0].objectId, kObject);
+            EXPECT_EQ(out[0].code, 0xC16E);
+            if (e.answers)
+                EXPECT_EQ(fieldsText(serverFields(out[0].body, spec->answer)), fieldsText(readAndWritten(answer)));
+            else
+                EXPECT_EQ(out[0].body, "") << "a class that does not answer writes nothing";
         } else {
             const SentClass* c = sentClass(e.code);
             ASSERT_NE(c, nullptr);
-            std::unique_ptr<TSendMessage> m(c->make(4));
-            const auto request = ts::decodeDataPack(ts::encodeDataPackRaw({written(*m)}));
-            ASSERT_EQ(request.size(), 1u);
-            EXPECT_EQ(request[0].code, e.code);
-            EXPECT_NO_THROW(ts::decodeFields(request[0].body, spec->request));
+            std::unique_ptr<TSendMessage> m(c->make(kObject));
+            // The hook's request values, taken from the server's encoding of them.
+            TMsgPack values;
+            fill(values, ts::encodeMessage({kObject, e.code, request}));
+            TConnectionSocketReader valueReader(&values, nullptr);
+            ASSERT_TRUE(readWrittenFields(*m, valueReader));
+            const auto out = ts::decodeDataPack(ts::encodeDataPackRaw({written(*m)}));
+            ASSERT_EQ(out.size(), 1u);
+            EXPECT_EQ(out[0].objectId, kObject);
+            EXPECT_EQ(out[0].code, e.code);
+            EXPECT_EQ(fieldsText(serverFields(out[0].body, spec->request)), fieldsText(readAndWritten(request)));
             TMsgPack in;
-            fill(in, ts::encodeMessage({4, 0xC16E, samples(spec->answer)}));
+            fill(in, ts::encodeMessage({kObject, 0xC16E, answer}));
             TConnectionSocketReader reader(&in, nullptr);
             m->Read(reader);
             EXPECT_EQ(in.Remaining(), 0u);
+            TMsgPack echo;
+            TConnectionSocketReader echoWriter(nullptr, &echo);
+            ASSERT_TRUE(writeReadFields(*m, echoWriter));
+            EXPECT_EQ(fieldsText(serverFields(fieldBytes(echo), spec->answer)), fieldsText(readAndWritten(answer)));
         }
         ++checked;
     }
     EXPECT_EQ(checked, 943);
+    EXPECT_EQ(answered, 289);
+}
+
+// The field list of a message as the server encodes it, and where each field starts.
+std::vector<size_t> fieldOffsets(const std::vector<ts::Field>& fields)
+{
+    std::vector<size_t> out;
+    std::vector<ts::Field> prefix;
+    for (const ts::Field& f : fields) {
+        out.push_back(ts::encodeFields(prefix).size());
+        prefix.push_back(f);
+    }
+    return out;
+}
+
+// Reads every message of a data pack as the receive path does: one message pack each, made by the
+// factory. Returns the messages read; a read that fails leaves a null in its place and its fault text.
+std::vector<std::unique_ptr<TReceiveMessage>> readPack(const std::string& dataPack, std::vector<std::string>* faults)
+{
+    std::vector<std::unique_ptr<TReceiveMessage>> got;
+    for (const ts::RawMessage& raw : ts::decodeDataPack(dataPack)) {
+        TMsgPack in;
+        fill(in, ts::encodeMessage(raw.objectId, raw.code, raw.body));
+        TConnectionSocketReader reader(&in, nullptr);
+        try {
+            got.emplace_back(createAndReadMessage(raw.objectId, raw.code, reader));
+            faults->emplace_back();
+        } catch (const tAssertException& e) {
+            got.emplace_back();
+            faults->emplace_back(e.what());
+        }
+    }
+    return got;
+}
+
+// Where the last text of a request starts when the request ends in a text (a String, the last item
+// of a string list, a text value or variant), npos otherwise.
+size_t finalTextStart(const std::vector<ts::Field>& fields, const std::string& body)
+{
+    if (fields.empty())
+        return std::string::npos;
+    const ts::Field& last = fields.back();
+    const size_t at = fieldOffsets(fields).back();
+    switch (last.kind) {
+    case ts::Kind::String: return at;
+    case ts::Kind::StringList:
+    case ts::Kind::StringArray: return last.items.empty() ? std::string::npos : body.size() - last.items.back().size() - 1;
+    case ts::Kind::Value:
+    case ts::Kind::Variant: return last.variant.type == 'C' ? at + 1 : std::string::npos;
+    default: return std::string::npos;
+    }
+}
+
+// Every received request cut short at every byte (field boundaries and inside fields): the read
+// raises its assertion, and the next message of the same data pack is read as usual. One cut is
+// read on purpose: a message whose last text lost its terminator, and maybe some of its bytes,
+// with at least one byte of it left, reads that text up to the end of the message (the reader
+// accepts a last string without terminator); every field then has the value sent, the last text
+// shortened.
+TEST(BadInput, EveryRequestCutShortIsRefused)
+{
+    const ts::Message after{9, 0x00F2, {ts::f::String("depois")}};
+    int refused = 0, shortened = 0;
+    for (const auto& e : messageCatalogue()) {
+        if (e.kind != MessageKind::Receive)
+            continue;
+        const ts::MessageSpec* spec = serverTable().find(e.code);
+        ASSERT_NE(spec, nullptr) << e.name;
+        const auto fields = samples(spec->request);
+        const std::string body = ts::encodeFields(fields);
+        // A stream field is the rest of its message: any cut inside it is a shorter stream.
+        size_t whole = body.size();
+        if (!fields.empty() && fields.back().kind == ts::Kind::Stream)
+            whole = fieldOffsets(fields).back();
+        const size_t text = finalTextStart(fields, body);
+        for (size_t cut = 0; cut < whole; ++cut) {
+            SCOPED_TRACE(std::string(e.name) + " cut to " + std::to_string(cut) + " of " + std::to_string(body.size()));
+            std::vector<std::string> faults;
+            const auto got = readPack(ts::encodeDataPackRaw({ts::encodeMessage(kObject, e.code, body.substr(0, cut)),
+                                                             ts::encodeMessage(after)}),
+                                      &faults);
+            ASSERT_EQ(got.size(), 2u);
+            ASSERT_NE(got[1], nullptr) << faults[1];
+            EXPECT_STREQ(static_cast<MESSAGE_ZR_SETTEXT*>(got[1].get())->text.c_str(), "depois");
+            if (text != std::string::npos && cut > text) {
+                ASSERT_NE(got[0], nullptr) << faults[0];
+                const std::string completed = body.substr(0, cut) + std::string(1, '\0');
+                EXPECT_EQ(fieldsText(fieldsRead(*got[0], spec->request)),
+                          fieldsText(readAndWritten(ts::decodeFields(completed, spec->request))));
+                ++shortened;
+                continue;
+            }
+            if (got[0]) {
+                ADD_FAILURE() << "read";
+                break;
+            }
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 5000);
+    EXPECT_GT(shortened, 100);
+}
+
+// A list count larger than the bytes that follow it fails at the count, before anything is
+// allocated or any element read, in every request that carries a list.
+TEST(BadInput, ListCountsBeyondTheDataFailAtTheCount)
+{
+    struct ListKind {
+        ts::Kind kind;
+        const char* fault;
+    };
+    const ListKind lists[] = {
+        {ts::Kind::StringList, "Invalid ReadStringList"},
+        {ts::Kind::StringArray, "Invalid ReadStringList"},
+        {ts::Kind::BinaryBufferList, "Invalid ReadBinaryBufferList"},
+        {ts::Kind::VariantList, "Invalid ReadZRVariantList"},
+        {ts::Kind::BinaryBuffer, "Invalid ReadZRBinData"},
+    };
+    int checked = 0;
+    for (const auto& e : messageCatalogue()) {
+        if (e.kind != MessageKind::Receive)
+            continue;
+        const ts::MessageSpec* spec = serverTable().find(e.code);
+        ASSERT_NE(spec, nullptr) << e.name;
+        const auto fields = samples(spec->request);
+        const auto offsets = fieldOffsets(fields);
+        const std::string body = ts::encodeFields(fields);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const ListKind* list = nullptr;
+            for (const ListKind& l : lists)
+                if (l.kind == fields[i].kind)
+                    list = &l;
+            if (!list)
+                continue;
+            const uint32_t left = static_cast<uint32_t>(body.size() - offsets[i] - 4);
+            for (uint32_t count : {left + 1, 0x7FFFFFFFu}) {
+                std::string bad = body;
+                for (int b = 0; b < 4; ++b)
+                    bad[offsets[i] + b] = static_cast<char>(count >> (8 * b));
+                std::vector<std::string> faults;
+                const auto got = readPack(ts::encodeDataPackRaw({ts::encodeMessage(kObject, e.code, bad),
+                                                                 ts::encodeMessage({9, 0x00F2, {ts::f::String("depois")}})}),
+                                          &faults);
+                EXPECT_EQ(got[0], nullptr) << e.name << " field " << i << " count " << count;
+                EXPECT_NE(faults[0].find(list->fault), std::string::npos) << e.name << ": " << faults[0];
+                ASSERT_NE(got[1], nullptr);
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 50);
 }
 
 // Golden bytes: the client's messages as the server's codec encodes the same fields.
