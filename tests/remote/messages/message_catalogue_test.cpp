@@ -231,6 +231,198 @@ TEST(MessageCatalogue, SortedAndUnique)
     }
 }
 
+// Each received page of the protocol: its number of classes and, by name without the "ZR_" prefix,
+// the classes that answer with BIT_COMMIT in their code, those that answer without it, and those
+// whose code carries BIT_COMMIT but that answer nothing.
+struct PageRow {
+    const char* topic;
+    int classes;
+    const char* answersWithCommit;
+    const char* answersWithoutCommit;
+    const char* commitWithoutAnswer;
+};
+
+const PageRow kPages[] = {
+    {"session_windows", 35,
+     "FORMACTIVATE GETWHANDLE MESSAGEBOX SYSREFRESH",
+     "GETCLIENTDIR GETTEMPPATH",
+     "QUIT"},
+    {"edits_menus", 44,
+     "POPUPMENUACTIVATE SETMETERPOSITION",
+     "",
+     ""},
+    {"bitmaps_buttons_lists", 53,
+     "CHECKNEEDBMP CURSORARROW CURSORWAIT DOCKONBMP EXECINDLLRUN GETSELSTART LB_CHGSTRING LB_DELSTRING "
+     "QUERYCOORS SCROLLBOXRESET",
+     "EXECINDLLOPEN EXECINDLLRUN2 EXECINDLLRUN3",
+     "FORCEUPDATESERVERVALUE"},
+    {"local_files", 25,
+     "FILECLOSE FILECOPY FILECREATE FILEDELETE FILEDIR FILEERROR FILEEXISTS FILEOPEN FILEREAD "
+     "FILEREADSTRING FILERENAME FILESEEK FILESETTIME FILEWRITE FILEWRITESTRING GETDISKSPACE MAKEDIR "
+     "WINEXEC",
+     "CHKSUM32 EXISTDIR GETFILESIZE REMOVEDIR UNZIPFILE ZIPFILE",
+     ""},
+    {"browses_settings", 46,
+     "GETBMPBUFFER GETCLIENTHEIGHT GETCLIENTWIDTH GETPROFILESTR ISPRINTER MSGRUNBEGIN MSGRUNEND "
+     "SHOWHELPDLG TCBROWSEDOSCROLL TCBROWSEGETCELRECT TCBROWSEGETCOLPOS TCBROWSEGETROWCOUNT "
+     "TIBROWSERNAVIGATE TIBROWSERPRINT TONE WRITEPROFILESTR",
+     "GETPROFILEINT TCBROWSEGETCAPTIONS",
+     ""},
+    {"trees_dialogs_tabs", 47,
+     "APPBRINGTOFRONT DOCKACTIVATE EXECUTEGETFILE GETSENHAP MDI_ACTIVATE PRTEND PRTSAY SHOWHELPCPO "
+     "TREECHANGEBMP TREECHANGEPROMPT TREEDELETECURRENTNODE TREEGETNIVEL TREEGETNODECOUNT TREEGETPROMPT "
+     "TREEGOTONODE TREERESET",
+     "PRTISPRINTING",
+     ""},
+    {"graphicprint_calendars", 51,
+     "CREATESESSION ENDDOCGRAPHICPRINT GETDATAATU GETDATAFIM GETDATAINI GETWORKTBLOCKS GETWORKTINTERTIME "
+     "GETWORKTVALUE INITGRAPHICPRINT ISPRINTERACTIVE OLEOPENFROMFILE PAGEVIEWBMPS PAGEVIEWFONTS "
+     "PAGEVIEWPAGESIZE PAGEVIEWPRINT PAGEVIEWZOOM PRINTGRAPHICPRINT SETBMPSGRAPHICPRINT "
+     "SETFONTSGRAPHICPRINT SETPICTUREFORMAT SETWORKTVALUE SHELLEXECUTE",
+     "GETREMOTEINIFILE",
+     ""},
+    {"schedgrid_charts_linereader", 58,
+     "CALCULATOR CALENDCHGCOLOR CALENDCHGPOS CALENDDELETE CALENDGETESC CALENDGETFIM CALENDGETINIT "
+     "CALENDGETLINE CALENDGETTIME GETJUMPTONEXTCTRL GETRMTDATE GETRMTTIME GETSESSIONS GRPCREATESERIE "
+     "GRPDELSERIE GRPSAVETOBMP KILLSESSION RUNINSESSION",
+     "NANFOREOF NANFORLASTREC NANFORREADLN NANFORRECNO",
+     ""},
+    {"dialup", 32,
+     "RAS_CANCELDIAL RAS_CLEARENTRYPASSWORD RAS_DELETEENTRY RAS_DIAL RAS_DOESENTRYEXIST "
+     "RAS_ENUMCONNECTIONS RAS_ENUMDEVICES RAS_ENUMENTRIES RAS_GETCONNCOUNT RAS_GETCONNECTION RAS_GETDEVICE "
+     "RAS_GETDEVICECOUNT RAS_GETDIALENTRYPARAMS RAS_GETDIALSTATE RAS_GETENTRY RAS_GETENTRYCOUNT "
+     "RAS_GETENTRYPASSWORD RAS_GETENTRYPHONENUMBER RAS_GETENTRYPROPERTIES RAS_GETENTRYUSERNAME "
+     "RAS_GETLASTRASERROR RAS_GETRASERRORSTRING RAS_HANGUP RAS_HANGUPCONN RAS_ISCONNECTED "
+     "RAS_RASDIALSTATUS RAS_RENAMEENTRY RAS_SETDIALSTATUSCALLBACK RAS_SETENTRYPARAMS "
+     "RAS_SETENTRYPROPERTIES RAS_VALIDATEENTRYNAME",
+     "",
+     ""},
+    {"updates_reports", 47,
+     "APPLICATION_FOREGROUND DOCKONNOSHAPE FILECHMOD FILERENAMEEX GETCLIENTRECT GETEXITDIR GETIMPINF "
+     "GETREMOTEERRORLOG PLAYSOUND PRTSPOOLSETCASESENSITIVE PRTSPOOLSETTEXTHIGHLIGHT REPORTPRINTGETPAGESIZE "
+     "REPORTPRINTPAGE REPORTPRINTSETLANDSCAPE REPORTPRINTSETUP RMTUPD_CLOSEFILE RMTUPD_CREATEFILE "
+     "RMTUPD_WRITEFILE SAVEASBMP TREECOLLAPSE",
+     "CHECKNEEDFILE GETSECTIONSINIFILE",
+     "MESSAGEERROR PTMENUITEMS"},
+    {"fourgl_windows", 54,
+     "4GLWAITSUBMIT",
+     "4GLCLEARSCREEN 4GLCLEARWINDOW 4GLCREATEPROMPT 4GLDEFINEWINCOMMENT 4GLDEFINEWINERROR 4GLDISPLAYAT "
+     "4GLENDPROMPT 4GLHIDEALLMENU 4GLLASTKEY 4GLOPTIONACCEPT 4GLOPTIONCOMMENT 4GLOPTIONDELETE "
+     "4GLOPTIONERROR 4GLOPTIONFORM 4GLOPTIONHELP 4GLOPTIONINSERT 4GLOPTIONINTERRUPT 4GLOPTIONMENU "
+     "4GLOPTIONMESSAGE 4GLOPTIONNEXT 4GLOPTIONPREVIOUS 4GLOPTIONPROMPT 4GLPROCESSPROMPT 4GLREGISTERESPKEY "
+     "4GLSHOWALLMENU 4GLSHOWHELP 4GLSHOWMENU 4GLUNREGISTERESPKEY 4GLWINBUTTON 4GLWINMESSAGE 4GLWINPROMPT "
+     "4GLWINQUESTION",
+     ""},
+    {"fourgl_forms", 31,
+     "",
+     "4GLARRAYCOLUMN 4GLCLEARFORM 4GLDISPLAYARRAYLINE 4GLDISPLAYFORM 4GLENDCOLUMNS 4GLENDINPUTARRAY "
+     "4GLENDLINE 4GLENTERINPUT 4GLINPUTARR 4GLINPUTARRAYDELETE 4GLINPUTARRAYINSERT 4GLNEXTFIELDINPUT "
+     "4GLPROCESSDISPLAYARRAY 4GLPROCESSINPUT",
+     ""},
+    {"token_https", 14,
+     "HSMEXPONENT HSMGETCERTFILE HSMINITIALIZE HSMMODULUS HSMOBJLIST HSMPRIVSIGN HSMSLOTLIST HTTPGETSTATUS "
+     "HTTPSGET HTTPSPOST",
+     "",
+     "HTTPSETPASS"},
+    {"variant_lists", 11,
+     "SMC_GETDATA SMC_WAIT_EVENTS EXECINCLIENT GUICOMMANDCOMMIT",
+     "COLOR2RGB GETSCREENRES TGRIDGETCOLSSIZE TGRID_CELLRECT TGRID_COLORDER",
+     ""},
+    {"diagrams", 48,
+     "",
+     "",
+     "DGDRAWEND"},
+    {"toolbox_editor_rmtfiles", 43,
+     "GETFONTPIXSIZES LISTRMT LOADRMT RUNINSESSION_WITHOUT_RETURN",
+     "4GLENDWINDOWTAB 4GLSTARTWINDOWTAB CT_RETCOLOR DGGETFOCUSOBJ GETFONTLIST SE_RETTEXT "
+     "SE_RETTEXTSELECTED SE_TEXTSTATUS",
+     ""},
+    {"sliders_spin_splitters", 47,
+     "TXTHEIGHTGRAPHICPRINT TXTWIDTHGRAPHICPRINT",
+     "COMPUTERNAME GETFONTPIXHEIGHT GRPSAVETOIMAGE SETCORRETOR USERCLSID USERLOGED",
+     "GUICOMMANDRUNAPP"},
+    {"listboxex_svg_drawers", 57,
+     "4GLSETFOLDERKEY HASVVSPEAK",
+     "GETRMTINFO",
+     ""},
+    {"http_tray_viewers", 37,
+     "4GLGETCURSORPOS SMC_SEND CALCFIELDSIZE GETINCLUDE GETLUMENFRONTBUILD LISTDRIVES SENDFILETOREMOTEHTML "
+     "SETINACTIVETIMEOUT SETTABFOCUS SNDPPOFILE",
+     "ADUSERVALID FLUSHMESSAGES FONTWIDTHSGRAPHICPRINT GETNUMHIGHLIGHTS GETUSERFROMSID HTTPCGET HTTPCPOST "
+     "MPGETVOLUME SETFROMTREPORT XMLVIEWERSET",
+     "COPYTOCLIPBOARD"},
+    {"late_settings_docks", 66,
+     "",
+     "",
+     "SETVERSIONLIB"},
+    {"grid", 22,
+     "TGRIDCONTAINERGETPOS",
+     "TGRID_COLPOS",
+     "CREATETGRIDCONTAINER"},
+};
+
+std::string shortName(const char* name)
+{
+    return startsWith(name, "ZR_") ? name + 3 : name;
+}
+
+std::set<std::string> words(const char* text)
+{
+    std::set<std::string> out;
+    std::string word;
+    for (const char* c = text;; ++c) {
+        if (*c == ' ' || *c == 0) {
+            if (!word.empty())
+                out.insert(word);
+            word.clear();
+            if (*c == 0)
+                return out;
+        } else {
+            word += *c;
+        }
+    }
+}
+
+std::string joined(const std::set<std::string>& names)
+{
+    std::string out;
+    for (const auto& n : names)
+        out += (out.empty() ? "" : " ") + n;
+    return out;
+}
+
+TEST(MessageCatalogue, EachReceivedPageWithItsAnsweringClasses)
+{
+    int pages = 0, classes = 0;
+    std::set<std::string> seen;
+    for (const PageRow& page : kPages) {
+        SCOPED_TRACE(page.topic);
+        EXPECT_EQ(groupSize(page.topic), page.classes);
+        std::set<std::string> withCommit, withoutCommit, silent;
+        int inPage = 0;
+        for (const auto& e : messageCatalogue()) {
+            if (e.kind == MessageKind::NameOnly || std::strcmp(e.group, page.topic) != 0)
+                continue;
+            ++inPage;
+            EXPECT_EQ(e.kind, MessageKind::Receive) << e.name;
+            const bool commit = (e.code & BIT_COMMIT) != 0;
+            if (e.answers)
+                (commit ? withCommit : withoutCommit).insert(shortName(e.name));
+            else if (commit)
+                silent.insert(shortName(e.name));
+        }
+        EXPECT_EQ(inPage, page.classes);
+        EXPECT_EQ(joined(withCommit), joined(words(page.answersWithCommit)));
+        EXPECT_EQ(joined(withoutCommit), joined(words(page.answersWithoutCommit)));
+        EXPECT_EQ(joined(silent), joined(words(page.commitWithoutAnswer)));
+        EXPECT_TRUE(seen.insert(page.topic).second);
+        ++pages;
+        classes += page.classes;
+    }
+    EXPECT_EQ(pages, 21);
+    EXPECT_EQ(classes, 868);
+}
+
 // The totals of the whole protocol.
 TEST(MessageCatalogue, FullCatalogueTotals)
 {
