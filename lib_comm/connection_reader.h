@@ -77,6 +77,7 @@ public:
     // Texts: the bytes and a zero byte. A null C text is written as one zero byte.
     virtual void ReadZRString(tString& value, int index) = 0;
     virtual void WriteZRCString(const char* text, int index) = 0;
+    // A text field: the bytes up to the first zero byte, then one zero byte.
     virtual void WriteZRString(const tString& value, int index) = 0;
     // int32 count, then the texts. The read appends to the list (it is not cleared first).
     virtual void WriteStringArray(const tStringList& list) = 0;

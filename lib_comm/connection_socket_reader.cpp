@@ -143,7 +143,10 @@ void TConnectionSocketReader::WriteZRCString(const char* text, int index)
 
 void TConnectionSocketReader::WriteZRString(const tString& value, int index)
 {
-    out().WriteZRString(value, index);
+    // A String field ends at its first zero byte, which is where the server's reading stops: a text
+    // holding raw bytes (a key part, a signature) is sent up to that byte, so that the fields after
+    // it keep their place instead of taking the rest of its bytes.
+    out().WriteZRCString(value.c_str(), index);
 }
 
 void TConnectionSocketReader::WriteStringArray(const tStringList& list)

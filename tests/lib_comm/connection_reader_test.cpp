@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -93,6 +94,15 @@ TEST(ConnectionReader, TextsListsAndBlocksMatchTheServerCodec)
 {
     const KindCase cases[] = {
         {ts::f::String("Olá, mundo"), [](R& w) { w.WriteZRString(tString("Olá, mundo"), -1); },
+         [](R& r, R& w) { tString v; r.ReadZRString(v, -1); w.WriteZRString(v, -1); }},
+        // A text holding a zero byte goes up to it: the server's reading stops there.
+        {ts::f::String("ab"),
+         [](R& w) {
+             tString t;
+             std::memcpy(t.GetBuffer(6), "ab\0cd", 5);
+             t.SetLength(5);
+             w.WriteZRString(t, -1);
+         },
          [](R& r, R& w) { tString v; r.ReadZRString(v, -1); w.WriteZRString(v, -1); }},
         {ts::f::String(""), [](R& w) { w.WriteZRCString(nullptr, -1); }, // a null text is one zero byte
          [](R& r, R& w) { tString v("x"); r.ReadZRString(v, -1); EXPECT_TRUE(v.IsEmpty()); w.WriteZRCString("", -1); }},
