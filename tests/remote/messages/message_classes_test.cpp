@@ -9,53 +9,21 @@
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_factory.h"
 #include "remote/messages/message_mirror.h"
+#include "tests/remote/messages/message_test_support.h"
 #include "tests/server/codec.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
+#include <utility>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::string bytesOf(const TMemoryStream& s)
-{
-    return std::string(reinterpret_cast<const char*>(s.Data()), s.Size());
-}
-
-// The message written into a message pack: header (object id, code), then its Write fields.
-std::string written(TMessage& m)
-{
-    TMsgPack pack;
-    TConnectionSocketReader rw(nullptr, &pack);
-    rw.WriteZRHandleC(m.objectId, 0);
-    rw.WriteZRMsg(m.code, 2);
-    m.Write(rw);
-    return bytesOf(pack);
-}
-
-// A message pack holding the bytes (header included), positioned after its header.
-void fill(TMsgPack& pack, const std::string& bytes)
-{
-    pack.Write(bytes.data(), static_cast<int>(bytes.size()), 0);
-    pack.Seek(0);
-}
-
-const ts::MessageTable& serverTable()
-{
-    static ts::MessageTable table = [] {
-        ts::MessageTable t;
-        const char* root = std::getenv("LF_SOURCE_DIR");
-        std::string error;
-        if (!root || !t.loadCatalogue(std::string(root) + "/remote/messages/catalogue", &error))
-            ADD_FAILURE() << "catalogue: " << error;
-        return t;
-    }();
-    return table;
-}
+using namespace msgtest;
 
 // A field of the kind with a value that differs from the member's initial value.
 ts::Field sample(ts::Kind k, int i)
@@ -309,14 +277,6 @@ std::vector<ts::Field> serverFields(const std::string& body, const std::vector<t
     }
 }
 
-std::string fieldsText(const std::vector<ts::Field>& fields)
-{
-    std::string out;
-    for (const ts::Field& f : fields)
-        out += ts::toString(f) + "; ";
-    return out;
-}
-
 constexpr uint16_t kObject = 0x0A0B;
 
 // The field bytes of a message pack (after its 4-byte header).
@@ -370,8 +330,7 @@ TEST(Classes, EveryClassSpeaksTheServerCodecFieldByField)
                 EXPECT_EQ(values.Remaining(), 0u);
                 ++answered;
             }
-            m->code = 0xC16E; // the answer step
-            const auto out = ts::decodeDataPack(ts::encodeDataPackRaw({written(*m)}));
+            const auto out = ts::decodeDataPack(ts::encodeDataPackRaw({answerOf(*m)}));
             ASSERT_EQ(out.size(), 1u);
             EXPECT_EQ(out[0].objectId, kObject);
             EXPECT_EQ(out[0].code, 0xC16E);
@@ -441,6 +400,23 @@ std::vector<std::unique_ptr<TReceiveMessage>> readPack(const std::string& dataPa
     return got;
 }
 
+// Every received class of the catalogue with the server's view of its fields.
+std::vector<std::pair<MessageCatalogueEntry, const ts::MessageSpec*>> receivedClasses()
+{
+    std::vector<std::pair<MessageCatalogueEntry, const ts::MessageSpec*>> out;
+    for (const auto& e : messageCatalogue()) {
+        if (e.kind != MessageKind::Receive)
+            continue;
+        const ts::MessageSpec* spec = serverTable().find(e.code);
+        if (!spec)
+            ADD_FAILURE() << e.name << " is not in the server's table";
+        else
+            out.emplace_back(e, spec);
+    }
+    EXPECT_EQ(out.size(), 868u);
+    return out;
+}
+
 // Where the last text of a request starts when the request ends in a text (a String, the last item
 // of a string list, a text value or variant), npos otherwise.
 size_t finalTextStart(const std::vector<ts::Field>& fields, const std::string& body)
@@ -459,6 +435,25 @@ size_t finalTextStart(const std::vector<ts::Field>& fields, const std::string& b
     }
 }
 
+// A data pack of the message, then a ZR_SETTEXT, read as the receive path does: the second message
+// must come out whole, whatever became of the first.
+std::unique_ptr<TReceiveMessage> readBeforeAnother(uint16_t code, const std::string& body, std::string* fault)
+{
+    std::vector<std::string> faults;
+    auto got = readPack(ts::encodeDataPackRaw({ts::encodeMessage(kObject, code, body),
+                                               ts::encodeMessage({9, 0x00F2, {ts::f::String("depois")}})}),
+                        &faults);
+    EXPECT_EQ(got.size(), 2u);
+    if (got.size() != 2u)
+        return nullptr;
+    if (got[1])
+        EXPECT_STREQ(static_cast<MESSAGE_ZR_SETTEXT*>(got[1].get())->text.c_str(), "depois");
+    else
+        ADD_FAILURE() << "the next message was not read: " << faults[1];
+    *fault = faults[0];
+    return std::move(got[0]);
+}
+
 // Every received request cut short at every byte (field boundaries and inside fields): the read
 // raises its assertion, and the next message of the same data pack is read as usual. One cut is
 // read on purpose: a message whose last text lost its terminator, and maybe some of its bytes,
@@ -467,13 +462,8 @@ size_t finalTextStart(const std::vector<ts::Field>& fields, const std::string& b
 // shortened.
 TEST(BadInput, EveryRequestCutShortIsRefused)
 {
-    const ts::Message after{9, 0x00F2, {ts::f::String("depois")}};
     int refused = 0, shortened = 0;
-    for (const auto& e : messageCatalogue()) {
-        if (e.kind != MessageKind::Receive)
-            continue;
-        const ts::MessageSpec* spec = serverTable().find(e.code);
-        ASSERT_NE(spec, nullptr) << e.name;
+    for (const auto& [e, spec] : receivedClasses()) {
         const auto fields = samples(spec->request);
         const std::string body = ts::encodeFields(fields);
         // A stream field is the rest of its message: any cut inside it is a shorter stream.
@@ -483,22 +473,17 @@ TEST(BadInput, EveryRequestCutShortIsRefused)
         const size_t text = finalTextStart(fields, body);
         for (size_t cut = 0; cut < whole; ++cut) {
             SCOPED_TRACE(std::string(e.name) + " cut to " + std::to_string(cut) + " of " + std::to_string(body.size()));
-            std::vector<std::string> faults;
-            const auto got = readPack(ts::encodeDataPackRaw({ts::encodeMessage(kObject, e.code, body.substr(0, cut)),
-                                                             ts::encodeMessage(after)}),
-                                      &faults);
-            ASSERT_EQ(got.size(), 2u);
-            ASSERT_NE(got[1], nullptr) << faults[1];
-            EXPECT_STREQ(static_cast<MESSAGE_ZR_SETTEXT*>(got[1].get())->text.c_str(), "depois");
+            std::string fault;
+            const auto got = readBeforeAnother(e.code, body.substr(0, cut), &fault);
             if (text != std::string::npos && cut > text) {
-                ASSERT_NE(got[0], nullptr) << faults[0];
+                ASSERT_NE(got, nullptr) << fault;
                 const std::string completed = body.substr(0, cut) + std::string(1, '\0');
-                EXPECT_EQ(fieldsText(fieldsRead(*got[0], spec->request)),
+                EXPECT_EQ(fieldsText(fieldsRead(*got, spec->request)),
                           fieldsText(readAndWritten(ts::decodeFields(completed, spec->request))));
                 ++shortened;
                 continue;
             }
-            if (got[0]) {
+            if (got) {
                 ADD_FAILURE() << "read";
                 break;
             }
@@ -525,11 +510,7 @@ TEST(BadInput, ListCountsBeyondTheDataFailAtTheCount)
         {ts::Kind::BinaryBuffer, "Invalid ReadZRBinData"},
     };
     int checked = 0;
-    for (const auto& e : messageCatalogue()) {
-        if (e.kind != MessageKind::Receive)
-            continue;
-        const ts::MessageSpec* spec = serverTable().find(e.code);
-        ASSERT_NE(spec, nullptr) << e.name;
+    for (const auto& [e, spec] : receivedClasses()) {
         const auto fields = samples(spec->request);
         const auto offsets = fieldOffsets(fields);
         const std::string body = ts::encodeFields(fields);
@@ -545,13 +526,9 @@ TEST(BadInput, ListCountsBeyondTheDataFailAtTheCount)
                 std::string bad = body;
                 for (int b = 0; b < 4; ++b)
                     bad[offsets[i] + b] = static_cast<char>(count >> (8 * b));
-                std::vector<std::string> faults;
-                const auto got = readPack(ts::encodeDataPackRaw({ts::encodeMessage(kObject, e.code, bad),
-                                                                 ts::encodeMessage({9, 0x00F2, {ts::f::String("depois")}})}),
-                                          &faults);
-                EXPECT_EQ(got[0], nullptr) << e.name << " field " << i << " count " << count;
-                EXPECT_NE(faults[0].find(list->fault), std::string::npos) << e.name << ": " << faults[0];
-                ASSERT_NE(got[1], nullptr);
+                std::string fault;
+                EXPECT_EQ(readBeforeAnother(e.code, bad, &fault), nullptr) << e.name << " field " << i << " count " << count;
+                EXPECT_NE(fault.find(list->fault), std::string::npos) << e.name << ": " << fault;
                 ++checked;
             }
         }

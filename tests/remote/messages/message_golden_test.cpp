@@ -14,12 +14,12 @@
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_factory.h"
 #include "remote/messages/message_mirror.h"
+#include "tests/remote/messages/message_test_support.h"
 #include "tests/server/codec.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -28,6 +28,7 @@
 
 namespace {
 
+using namespace msgtest;
 using namespace ts::f;
 namespace v = ts::v;
 
@@ -54,32 +55,6 @@ std::string repeated(const std::string& hex, int times)
     std::string out;
     for (int i = 0; i < times; ++i)
         out += hex + " ";
-    return out;
-}
-
-std::string bytesOf(const TMemoryStream& s)
-{
-    return std::string(reinterpret_cast<const char*>(s.Data()), s.Size());
-}
-
-const ts::MessageTable& serverTable()
-{
-    static ts::MessageTable table = [] {
-        ts::MessageTable t;
-        const char* root = std::getenv("LF_SOURCE_DIR");
-        std::string error;
-        if (!root || !t.loadCatalogue(std::string(root) + "/remote/messages/catalogue", &error))
-            ADD_FAILURE() << "catalogue: " << error;
-        return t;
-    }();
-    return table;
-}
-
-std::string fieldsText(const std::vector<ts::Field>& fields)
-{
-    std::string out;
-    for (const ts::Field& f : fields)
-        out += ts::toString(f) + "; ";
     return out;
 }
 
@@ -295,9 +270,7 @@ TEST(GoldenBytes, IrregularMessagesAgainstBothCodecs)
 
         // The client reads the request to the last byte.
         TMsgPack in;
-        const std::string message = ts::encodeMessage(kObject, g.code, request);
-        in.Write(message.data(), static_cast<int>(message.size()), 0);
-        in.Seek(0);
+        fill(in, ts::encodeMessage(kObject, g.code, request));
         TConnectionSocketReader reader(&in, nullptr);
         std::unique_ptr<TReceiveMessage> m(createAndReadMessage(kObject, g.code, reader));
         ASSERT_NE(m, nullptr);
@@ -319,31 +292,11 @@ TEST(GoldenBytes, IrregularMessagesAgainstBothCodecs)
             continue;
         }
         TMsgPack values;
-        const std::string valueMessage = ts::encodeMessage(kObject, 0xC16E, answer);
-        values.Write(valueMessage.data(), static_cast<int>(valueMessage.size()), 0);
-        values.Seek(0);
+        fill(values, ts::encodeMessage(kObject, 0xC16E, answer));
         TConnectionSocketReader valueReader(&values, nullptr);
         ASSERT_TRUE(readWrittenFields(*m, valueReader));
-        m->code = 0xC16E;
-        TMsgPack out;
-        TConnectionSocketReader writer(nullptr, &out);
-        writer.WriteZRHandleC(m->objectId, 0);
-        writer.WriteZRMsg(m->code, 2);
-        m->Write(writer);
-        EXPECT_EQ(ts::hex(bytesOf(out), 2048), ts::hex(answerHeader() + answer, 2048));
+        EXPECT_EQ(ts::hex(answerOf(*m), 2048), ts::hex(answerHeader() + answer, 2048));
     }
-}
-
-// The answer written by a received message's class after the hook filled its answer members.
-std::string answerOf(TReceiveMessage& m)
-{
-    m.code = 0xC16E;
-    TMsgPack out;
-    TConnectionSocketReader writer(nullptr, &out);
-    writer.WriteZRHandleC(m.objectId, 0);
-    writer.WriteZRMsg(m.code, 2);
-    m.Write(writer);
-    return bytesOf(out);
 }
 
 // The directory listing as the file manager writes it: the entries, then the empty name that ends
