@@ -25,6 +25,8 @@ const int KeepAlive = SO_KEEPALIVE;
 const int ReuseAddress = SO_REUSEADDR;
 const int ReceiveBuffer = SO_RCVBUF;
 const int SendBuffer = SO_SNDBUF;
+const int ReceiveTimeout = SO_RCVTIMEO;
+const int SendTimeout = SO_SNDTIMEO;
 const int Error = SO_ERROR;
 const int NoDelay = TCP_NODELAY;
 const int V6Only = IPV6_V6ONLY;
@@ -266,6 +268,12 @@ int setOption(Handle h, int level, int name, const void* value, int length) {
     if (level == SOL_SOCKET && name == SO_LINGER && length == sizeof(Linger)) {
         const auto* l = static_cast<const Linger*>(value);
         linger native{l->onoff, l->seconds};
+        return ::setsockopt(h, level, name, &native, sizeof native) < 0 ? fail() : succeed(0);
+    }
+    if (level == SOL_SOCKET && (name == SO_RCVTIMEO || name == SO_SNDTIMEO) && length == sizeof(int)) {
+        // Milliseconds as Winsock takes them; here a timeval.
+        const int ms = *static_cast<const int*>(value);
+        timeval native{ms / 1000, (ms % 1000) * 1000};
         return ::setsockopt(h, level, name, &native, sizeof native) < 0 ? fail() : succeed(0);
     }
     return ::setsockopt(h, level, name, value, static_cast<socklen_t>(length)) < 0 ? fail() : succeed(0);

@@ -105,6 +105,8 @@ extern const int KeepAlive;   // int
 extern const int ReuseAddress;
 extern const int ReceiveBuffer;
 extern const int SendBuffer;
+extern const int ReceiveTimeout;  // int, milliseconds (0: none), as Winsock's SO_RCVTIMEO
+extern const int SendTimeout;     // int, milliseconds (0: none), as Winsock's SO_SNDTIMEO
 extern const int Error;       // int, errno of the pending error (read and cleared)
 extern const int NoDelay;     // LevelTcp
 extern const int V6Only;      // LevelIPv6
