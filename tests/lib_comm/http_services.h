@@ -1,0 +1,269 @@
+#pragma once
+// Real HTTP peers for the HTTP client tests: lighttpd (HTTP, HTTPS, CGI with chunked replies,
+// Basic and Digest authentication), tinyproxy and squid (proxies with CONNECT and proxy
+// authentication). Each runs in the foreground from a private temporary folder with its own
+// configuration, on 127.0.0.1 and a free ephemeral port; readiness waits are bounded, and the
+// destructor always stops the process (SIGTERM, then SIGKILL) and removes the folder.
+//
+// A peer whose program is not installed reports it through `missing`: the test skips with that
+// reason (scripts/install-deps.sh installs them all).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httpservices {
+
+inline std::string md5Hex(const std::string& text) {
+    unsigned char d[EVP_MAX_MD_SIZE];
+    unsigned n = 0;
+    EVP_Digest(text.data(), text.size(), d, &n, EVP_md5(), nullptr);
+    std::string hex;
+    char b[3];
+    for (unsigned i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%02x", d[i]);
+        hex += b;
+    }
+    return hex;
+}
+
+inline std::string findProgram(const std::string& name) {
+    for (const char* dir : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/", "/usr/local/sbin/", "/usr/local/bin/"}) {
+        std::string p = std::string(dir) + name;
+        if (::access(p.c_str(), X_OK) == 0) return p;
+    }
+    return "";
+}
+
+// A free TCP port on 127.0.0.1 (bound to port 0 and released).
+inline int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+inline bool portOpen(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+inline void writeFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
+    std::ofstream(path, std::ios::binary) << text;
+    ::chmod(path.c_str(), mode);
+}
+
+inline std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A private folder, removed with everything in it.
+struct Folder {
+    std::string path;
+    Folder() {
+        std::string t = (std::filesystem::temp_directory_path() / "lf-peer-XXXXXX").string();
+        if (char* m = ::mkdtemp(t.data())) path = m;
+        ::chmod(path.c_str(), 0755);  // daemons that drop privileges still read their files
+    }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// One foreground process with its output in a log file.
+class Process {
+public:
+    Process() = default;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process() { stop(); }
+
+    bool start(const std::vector<std::string>& argv, const std::string& logFile) {
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::setpgid(0, 0);
+            FILE* log = std::fopen(logFile.c_str(), "w");
+            if (log) {
+                ::dup2(fileno(log), 1);
+                ::dup2(fileno(log), 2);
+            }
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        return m_pid > 0;
+    }
+    bool running() {
+        if (m_pid <= 0) return false;
+        int status;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return false;
+        }
+        return true;
+    }
+    void stop() {
+        if (m_pid <= 0) return;
+        ::kill(-m_pid, SIGTERM);
+        ::kill(m_pid, SIGTERM);
+        for (int i = 0; i < 100; ++i) {  // 5 s, then it is killed
+            int status;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ::kill(-m_pid, SIGKILL);
+        ::kill(m_pid, SIGKILL);
+        int status;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+    // Waits until the port accepts connections, at most `ms`; false when the process ended first.
+    bool waitForPort(int port, int ms) {
+        for (int waited = 0; waited < ms; waited += 50) {
+            if (portOpen(port)) return true;
+            if (!running()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// A test CA and a server certificate for 127.0.0.1 and localhost, made with the openssl program.
+struct Certificates {
+    std::string ca, serverPem, error;
+    explicit Certificates(const Folder& dir) {
+        const std::string openssl = findProgram("openssl");
+        if (openssl.empty()) {
+            error = "openssl is not installed";
+            return;
+        }
+        writeFile(dir / "san.cnf", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+        const std::string q = " >/dev/null 2>&1";
+        const std::string cmds[] = {
+            openssl + " req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=lumen-test-ca -keyout " + (dir / "ca.key") +
+                " -out " + (dir / "ca.pem") + q,
+            openssl + " req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout " + (dir / "server.key") + " -out " +
+                (dir / "server.csr") + q,
+            openssl + " x509 -req -days 2 -in " + (dir / "server.csr") + " -CA " + (dir / "ca.pem") + " -CAkey " +
+                (dir / "ca.key") + " -CAcreateserial -extfile " + (dir / "san.cnf") + " -out " + (dir / "server.crt") + q,
+        };
+        for (const auto& c : cmds)
+            if (std::system(c.c_str()) != 0) {
+                error = "openssl failed: " + c;
+                return;
+            }
+        writeFile(dir / "server.pem", readAll(dir / "server.crt") + readAll(dir / "server.key"), 0644);
+        ca = dir / "ca.pem";
+        serverPem = dir / "server.pem";
+    }
+};
+
+// lighttpd: /hello.txt, /basic/ and /digest/ (user "alice", password "wonder land", realm
+// "lumen"), /echo.sh (a CGI that answers the request body, streamed: chunked for HTTP/1.1), and an
+// HTTPS port when certificates are given.
+class Lighttpd {
+public:
+    static constexpr const char* User = "alice";
+    static constexpr const char* Password = "wonder land";
+    static constexpr const char* Realm = "lumen";
+    static constexpr const char* Hello = "hello from lighttpd\n";
+
+    std::string missing;
+    int port = 0;
+    int tlsPort = 0;
+
+    explicit Lighttpd(const Certificates* certificates = nullptr) {
+        const std::string program = findProgram("lighttpd");
+        if (program.empty()) {
+            missing = "lighttpd is not installed";
+            return;
+        }
+        const std::string docs = m_dir / "docs";
+        std::filesystem::create_directories(docs + "/basic");
+        std::filesystem::create_directories(docs + "/digest");
+        writeFile(docs + "/hello.txt", Hello);
+        writeFile(docs + "/basic/secret.txt", "basic secret\n");
+        writeFile(docs + "/digest/secret.txt", "digest secret\n");
+        writeFile(docs + "/echo.sh",
+                  "printf 'Content-Type: text/plain\\r\\nX-Echo: yes\\r\\n\\r\\n'\n"
+                  "printf '%s:' \"$REQUEST_METHOD\"\nsleep 0.1\nhead -c \"${CONTENT_LENGTH:-0}\"\n");
+        writeFile(m_dir / "htdigest",
+                  std::string(User) + ":" + Realm + ":" + md5Hex(std::string(User) + ":" + Realm + ":" + Password) + "\n");
+        port = freePort();
+        std::string conf = "server.document-root = \"" + docs + "\"\n"
+                           "server.bind = \"127.0.0.1\"\n"
+                           "server.port = " + std::to_string(port) + "\n"
+                           "server.errorlog = \"" + (m_dir / "error.log") + "\"\n"
+                           "server.modules = (\"mod_auth\", \"mod_authn_file\", \"mod_cgi\", \"mod_openssl\", \"mod_accesslog\")\n"
+                           "accesslog.filename = \"" + (m_dir / "access.log") + "\"\n"
+                           "mimetype.assign = (\".txt\" => \"text/plain\")\n"
+                           "cgi.assign = (\".sh\" => \"/bin/sh\")\n"
+                           "server.stream-response-body = 2\n"
+                           "auth.backend = \"htdigest\"\n"
+                           "auth.backend.htdigest.userfile = \"" + (m_dir / "htdigest") + "\"\n"
+                           "auth.require = (\"/basic/\" => (\"method\" => \"basic\", \"realm\" => \"lumen\", \"require\" => \"valid-user\"),\n"
+                           "                \"/digest/\" => (\"method\" => \"digest\", \"realm\" => \"lumen\", \"require\" => \"valid-user\"))\n";
+        if (certificates) {
+            tlsPort = freePort();
+            conf += "$SERVER[\"socket\"] == \"127.0.0.1:" + std::to_string(tlsPort) + "\" {\n"
+                    "  ssl.engine = \"enable\"\n  ssl.pemfile = \"" + certificates->serverPem + "\"\n}\n";
+        }
+        writeFile(m_dir / "lighttpd.conf", conf);
+        if (!m_process.start({program, "-D", "-f", m_dir / "lighttpd.conf"}, m_dir / "out.log") ||
+            !m_process.waitForPort(port, 10000) || (tlsPort && !m_process.waitForPort(tlsPort, 10000)))
+            missing = "lighttpd did not start: " + readAll(m_dir / "out.log") + readAll(m_dir / "error.log");
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    std::string tlsUrl(const std::string& path, const char* host = "127.0.0.1") const {
+        return "https://" + std::string(host) + ":" + std::to_string(tlsPort) + path;
+    }
+    std::string errorLog() const { return readAll(m_dir / "error.log"); }
+    // Requests served so far (lines of the access log).
+    int requests() const {
+        const std::string log = readAll(m_dir / "access.log");
+        return static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+    }
+
+private:
+    Folder m_dir;
+    Process m_process;
+};
+
+} // namespace httpservices
