@@ -22,6 +22,8 @@ PACKAGES=(
   # a real PKCS#11 token for the token tests (SoftHSM2) and the tool that writes keys and
   # certificates onto it (pkcs11-tool)
   softhsm2 opensc
+  # HTTP peers of the HTTP client tests: web server, proxies, and curl as the benchmark's baseline
+  lighttpd tinyproxy squid curl
 )
 
 missing=()
