@@ -305,10 +305,14 @@ bool tHttpClient::perform(const Call& call, tString& out) {
         beginAttempt();
         m_body = "";
         m_close = false;
+        // An open connection to another server is not used for this one.
+        if (m_socket && (m_socketHost != m_host || m_socketPort != m_port)) closeSocket();
         if (!Connect(m_host, m_port)) {
             if (retryAfterFailure()) continue;
             return false;
         }
+        m_socketHost = m_host;
+        m_socketPort = m_port;
         m_contentType = "";
         const tString uri = target(call.query);
         tString request = call.method;
@@ -424,6 +428,7 @@ bool tHttpClient::readLine(tString& line) {
 }
 
 bool tHttpClient::ReadResponse() {
+    m_body = "";
     m_rawResponse = "";
     m_contentType = "";
     m_contentLength = 0;

@@ -109,7 +109,7 @@ protected:
     bool sendAll(const char* data, int length);
     // One read of at most `size` bytes within the time-out: > 0 bytes, 0 the peer closed, -1 a
     // time-out or a failure (`timedOut` tells which).
-    int receiveSome(char* buffer, int size, bool* timedOut);
+    virtual int receiveSome(char* buffer, int size, bool* timedOut);
     // Appends to the body, or logs the limit line and returns false.
     bool appendBody(const char* data, int length);
     bool refuseSize(double bytes);
@@ -163,6 +163,8 @@ protected:
     int m_port = 0;
     tSocket* m_socket = nullptr;
     tSocket* m_tunnel = nullptr;
+    tString m_socketHost;     // where the open connection goes
+    int m_socketPort = 0;
     tString m_method;         // method of the request in progress
     tString m_requestTarget;  // its request-line target (the Digest uri)
     bool m_badLength = false; // a Content-Length that is not a number

@@ -3,17 +3,18 @@
 // Basic and Digest authentication), tinyproxy and squid (proxies with CONNECT and proxy
 // authentication). Each runs in the foreground from a private temporary folder with its own
 // configuration, on 127.0.0.1 and a free ephemeral port; readiness waits are bounded, and the
-// destructor always stops the process (SIGTERM, then SIGKILL) and removes the folder.
+// destructor always stops the process (childproc::Background: SIGTERM, then SIGKILL) and removes
+// the folder.
 //
 // A peer whose program is not installed reports it through `missing`: the test skips with that
 // reason (scripts/install-deps.sh installs them all).
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <openssl/evp.h>
-#include <signal.h>
+#include "tests/support/childproc.h"
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,71 +99,15 @@ struct Folder {
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
-// One foreground process with its output in a log file.
-class Process {
-public:
-    Process() = default;
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    ~Process() { stop(); }
-
-    bool start(const std::vector<std::string>& argv, const std::string& logFile) {
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::setpgid(0, 0);
-            FILE* log = std::fopen(logFile.c_str(), "w");
-            if (log) {
-                ::dup2(fileno(log), 1);
-                ::dup2(fileno(log), 2);
-            }
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        return m_pid > 0;
+// Waits until the port accepts connections, at most `ms`; false when the process ended first.
+inline bool waitForPort(childproc::Background& process, int port, int ms) {
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (portOpen(port)) return true;
+        if (!process.running()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    bool running() {
-        if (m_pid <= 0) return false;
-        int status;
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return false;
-        }
-        return true;
-    }
-    void stop() {
-        if (m_pid <= 0) return;
-        ::kill(-m_pid, SIGTERM);
-        ::kill(m_pid, SIGTERM);
-        for (int i = 0; i < 100; ++i) {  // 5 s, then it is killed
-            int status;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ::kill(-m_pid, SIGKILL);
-        ::kill(m_pid, SIGKILL);
-        int status;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-    }
-    // Waits until the port accepts connections, at most `ms`; false when the process ended first.
-    bool waitForPort(int port, int ms) {
-        for (int waited = 0; waited < ms; waited += 50) {
-            if (portOpen(port)) return true;
-            if (!running()) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
+    return false;
+}
 
 // A test CA and a server certificate for 127.0.0.1 and localhost, made with the openssl program.
 struct Certificates {
@@ -174,18 +119,17 @@ struct Certificates {
             return;
         }
         writeFile(dir / "san.cnf", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-        const std::string q = " >/dev/null 2>&1";
-        const std::string cmds[] = {
-            openssl + " req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=lumen-test-ca -keyout " + (dir / "ca.key") +
-                " -out " + (dir / "ca.pem") + q,
-            openssl + " req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout " + (dir / "server.key") + " -out " +
-                (dir / "server.csr") + q,
-            openssl + " x509 -req -days 2 -in " + (dir / "server.csr") + " -CA " + (dir / "ca.pem") + " -CAkey " +
-                (dir / "ca.key") + " -CAcreateserial -extfile " + (dir / "san.cnf") + " -out " + (dir / "server.crt") + q,
+        const std::vector<std::vector<std::string>> steps = {
+            {openssl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=lumen-test-ca",
+             "-keyout", dir / "ca.key", "-out", dir / "ca.pem"},
+            {openssl, "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout", dir / "server.key",
+             "-out", dir / "server.csr"},
+            {openssl, "x509", "-req", "-days", "2", "-in", dir / "server.csr", "-CA", dir / "ca.pem", "-CAkey",
+             dir / "ca.key", "-CAcreateserial", "-extfile", dir / "san.cnf", "-out", dir / "server.crt"},
         };
-        for (const auto& c : cmds)
-            if (std::system(c.c_str()) != 0) {
-                error = "openssl failed: " + c;
+        for (const auto& step : steps)
+            if (childproc::run(step, dir / "openssl.log") != 0) {
+                error = "openssl failed: " + readAll(dir / "openssl.log");
                 return;
             }
         writeFile(dir / "server.pem", readAll(dir / "server.crt") + readAll(dir / "server.key"), 0644);
@@ -246,7 +190,7 @@ public:
         }
         writeFile(m_dir / "lighttpd.conf", conf);
         if (!m_process.start({program, "-D", "-f", m_dir / "lighttpd.conf"}, m_dir / "out.log") ||
-            !m_process.waitForPort(port, 10000) || (tlsPort && !m_process.waitForPort(tlsPort, 10000)))
+            !waitForPort(m_process, port, 10000) || (tlsPort && !waitForPort(m_process, tlsPort, 10000)))
             missing = "lighttpd did not start: " + readAll(m_dir / "out.log") + readAll(m_dir / "error.log");
     }
 
@@ -263,7 +207,94 @@ public:
 
 private:
     Folder m_dir;
-    Process m_process;
+    childproc::Background m_process;
+};
+
+
+// tinyproxy on a free port; with a user, Basic proxy authentication (the only scheme it has).
+class Tinyproxy {
+public:
+    std::string missing;
+    int port = 0;
+
+    explicit Tinyproxy(const std::string& user = "", const std::string& password = "") {
+        const std::string program = findProgram("tinyproxy");
+        if (program.empty()) {
+            missing = "tinyproxy is not installed";
+            return;
+        }
+        port = freePort();
+        std::string conf = "Port " + std::to_string(port) + "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
+                           "Allow 127.0.0.1\nLogLevel Info\nLogFile \"" + (m_dir / "tinyproxy.log") + "\"\n";
+        if (!user.empty()) conf += "BasicAuth " + user + " " + password + "\n";
+        writeFile(m_dir / "tinyproxy.conf", conf);
+        if (!m_process.start({program, "-d", "-c", m_dir / "tinyproxy.conf"}, m_dir / "out.log") ||
+            !waitForPort(m_process, port, 10000))
+            missing = "tinyproxy did not start: " + readAll(m_dir / "out.log");
+    }
+    std::string log() const { return readAll(m_dir / "tinyproxy.log"); }
+
+private:
+    Folder m_dir;
+    childproc::Background m_process;
+};
+
+// squid with a private configuration: no disk cache, 127.0.0.1 only, logs in its folder, in the
+// foreground (-N); proxy authentication "basic" or "digest" (realm "lumen") for one user.
+class Squid {
+public:
+    std::string missing;
+    int port = 0;
+
+    Squid(const std::string& scheme, const std::string& user, const std::string& password) {
+        const std::string program = findProgram("squid");
+        const std::string helpers = "/usr/lib/squid/";
+        if (program.empty()) {
+            missing = "squid is not installed";
+            return;
+        }
+        const std::string openssl = findProgram("openssl");
+        // squid drops root for its own user: that user writes the logs here.
+        if (::geteuid() == 0) {
+            if (passwd* pw = ::getpwnam("proxy")) {
+                if (::chown(m_dir.path.c_str(), pw->pw_uid, pw->pw_gid) != 0) missing = "cannot hand the folder to squid";
+            }
+        }
+        std::string auth;
+        if (scheme == "basic") {
+            if (childproc::run({openssl, "passwd", "-apr1", password}, m_dir / "hash") != 0) {
+                missing = "openssl passwd failed";
+                return;
+            }
+            std::string hash = readAll(m_dir / "hash");
+            while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
+            writeFile(m_dir / "passwd", user + ":" + hash + "\n");
+            auth = "auth_param basic program " + helpers + "basic_ncsa_auth " + (m_dir / "passwd") + "\n"
+                   "auth_param basic children 2 startup=1 idle=1\nauth_param basic realm lumen\n";
+        } else {
+            writeFile(m_dir / "digest", user + ":" + password + "\n");
+            auth = "auth_param digest program " + helpers + "digest_file_auth " + (m_dir / "digest") + "\n"
+                   "auth_param digest children 2 startup=1 idle=1\nauth_param digest realm lumen\n";
+        }
+        port = freePort();
+        const std::string conf = "http_port 127.0.0.1:" + std::to_string(port) + "\n"
+                                 "pid_filename none\n"
+                                 "access_log stdio:" + (m_dir / "access.log") + "\n"
+                                 "cache_log " + (m_dir / "cache.log") + "\n"
+                                 "cache_store_log none\ncache deny all\ncache_mem 8 MB\n"
+                                 "coredump_dir " + m_dir.path + "\n"
+                                 "pinger_enable off\nshutdown_lifetime 0 seconds\n" + auth +
+                                 "acl authed proxy_auth REQUIRED\nhttp_access allow authed\nhttp_access deny all\n";
+        writeFile(m_dir / "squid.conf", conf);
+        if (!m_process.start({program, "-N", "-f", m_dir / "squid.conf"}, m_dir / "out.log") ||
+            !waitForPort(m_process, port, 30000))
+            missing = "squid did not start: " + readAll(m_dir / "out.log") + readAll(m_dir / "cache.log");
+    }
+    std::string accessLog() const { return readAll(m_dir / "access.log"); }
+
+private:
+    Folder m_dir;
+    childproc::Background m_process;
 };
 
 } // namespace httpservices
