@@ -87,6 +87,11 @@ public:
     // Wakes the session thread's idle wait (any thread).
     void wake();
 
+    // For the receivers of the events a connection posts (the session hook's batches, a sender's
+    // send-return event): called first in their event handler, it makes what the session thread
+    // wrote before posting visible to the checker of the thread build (LF_TSAN) as well.
+    static void acquirePostedEvents();
+
     // Milliseconds of a steady clock; the sweeps measure with it.
     virtual int64_t nowMs() const;
 

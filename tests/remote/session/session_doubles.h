@@ -65,6 +65,7 @@ public:
     std::atomic<unsigned long> guiThreadSeen{0};
 
     bool event(QEvent* e) override {
+        TConnection::acquirePostedEvents();
         if (e->type() == TReceiveMessageEvent::EventType) {
             auto* batch = static_cast<TReceiveMessageEvent*>(e);
             std::vector<uint16_t> codes;
