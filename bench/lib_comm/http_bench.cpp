@@ -1,0 +1,120 @@
+// The HTTP client fetching a reply of 8 KiB of header lines and a body just under the 1 MiB limit
+// from a loopback peer, beside the curl program fetching the same URL in the same run (curl's time
+// includes starting its process). A fresh connection per request for both.
+#include "lib_comm/httpclient.h"
+#include "tests/support/childproc.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int BodySize = 1048575;  // the largest body the client takes
+
+std::string makeReply() {
+    std::string headers;
+    for (int i = 0; headers.size() < 8192; ++i)
+        headers += "X-Filler-" + std::to_string(i) + ": " + std::string(64, static_cast<char>('a' + i % 26)) + "\r\n";
+    std::string body(BodySize, 'b');
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" + headers +
+           "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Serves the same reply to every connection: reads the request header, writes the reply, closes.
+class Peer {
+public:
+    Peer() : m_reply(makeReply()) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        int on = 1;
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_listener, 16);
+        socklen_t len = sizeof a;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &len);
+        m_url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/data";
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Peer() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    const std::string& url() const { return m_url; }
+
+private:
+    void run() {
+        while (!m_stop) {
+            pollfd p{m_listener, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            int c = ::accept(m_listener, nullptr, nullptr);
+            if (c < 0) continue;
+            std::string request;
+            char buf[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                pollfd q{c, POLLIN, 0};
+                if (::poll(&q, 1, 5000) <= 0) break;
+                ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                request.append(buf, static_cast<size_t>(n));
+            }
+            size_t sent = 0;
+            while (sent < m_reply.size()) {
+                ssize_t n = ::send(c, m_reply.data() + sent, m_reply.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<size_t>(n);
+            }
+            ::close(c);
+        }
+    }
+
+    std::string m_reply;
+    std::string m_url;
+    int m_listener = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+Peer& peer() {
+    static Peer p;
+    return p;
+}
+
+void BM_HttpClientGet(benchmark::State& state) {
+    const std::string url = peer().url();
+    for (auto _ : state) {
+        tHttpClient client(10);
+        tString body;
+        if (!client.Get(url.c_str(), "", body) || body.Length() != BodySize) {
+            state.SkipWithError("the request failed");
+            break;
+        }
+        benchmark::DoNotOptimize(body.c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * BodySize);
+}
+BENCHMARK(BM_HttpClientGet)->Unit(benchmark::kMillisecond);
+
+void BM_CurlGet(benchmark::State& state) {
+    const std::string url = peer().url();
+    for (auto _ : state) {
+        if (childproc::run({"curl", "-s", "-o", "/dev/null", url}, "", "", 30000) != 0) {
+            state.SkipWithError("curl is not installed or failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * BodySize);
+}
+BENCHMARK(BM_CurlGet)->Unit(benchmark::kMillisecond);
+
+} // namespace
