@@ -322,3 +322,89 @@ bool tNtlmContext::BuildAuthenticate(const char* challengeText, tString& out) {
     base64Encode(&response, static_cast<int>(SmbLength(&response)), out);
     return true;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Challenges and credentials
+
+bool hasListToken(const tString& value, const char* word) {
+    const int n = static_cast<int>(std::strlen(word));
+    const char* p = value.c_str();
+    bool quoted = false;
+    for (int i = 0; p[i]; ++i) {
+        if (p[i] == '"') quoted = !quoted;
+        if (quoted) continue;
+        const bool start = i == 0 || p[i - 1] == ' ' || p[i - 1] == ',' || p[i - 1] == '\t';
+        if (start && tString::compareNoCase(p + i, word, n) == 0) {
+            const char after = p[i + n];
+            if (after == 0 || after == ' ' || after == ',' || after == '\t') return true;
+        }
+    }
+    return false;
+}
+
+tAuthChallenge::tAuthChallenge() = default;
+tAuthChallenge::~tAuthChallenge() = default;
+
+void tAuthChallenge::Parse(const tString& value, const tString& received) {
+    if (hasListToken(value, "basic")) basic = true;
+    if (hasListToken(value, "negotiate")) negotiate = true;
+    if (hasListToken(value, "ntlm")) {
+        ntlm = true;
+        if (received.Length() > 5 && tString::compareNoCase(received.c_str(), "ntlm ", 5) == 0) {
+            ntlmChallenge = received.Copy(5);
+            ntlmChallenge.LTrim();
+            ntlmChallenge.RTrim();
+        }
+    }
+    if (hasListToken(value, "digest")) {
+        digest = true;
+        digestChallenge.Parse(received);
+    }
+}
+
+void tAuthChallenge::ResetNtlm() {
+    ntlmContext.reset();
+    ntlmStep = 0;
+}
+
+bool tAuthChallenge::AppendCredentials(tString& request, const char* header, const char* method, const tString& uri,
+                                       const tString& user, const tString& password) {
+    if (!requested) return true;
+    if (user.IsEmpty()) return false;
+    tString credentials;
+    if (digest) {
+        credentials = digestCredentials(digestChallenge, user, password, method, uri);
+    } else if (ntlm) {
+        tString text;
+        if (ntlmStep == 0) {
+            ntlmContext = std::make_unique<tNtlmContext>(user.c_str(), password.c_str());
+            ntlmContext->BuildNegotiate(text);
+            ntlmStep = 1;
+        } else if (ntlmStep == 1) {
+            const bool built = ntlmContext && ntlmContext->BuildAuthenticate(ntlmChallenge.c_str(), text);
+            ntlmContext.reset();
+            if (!built) return false;
+            ntlmStep = 2;
+        } else {
+            return true;
+        }
+        credentials = "NTLM ";
+        credentials += text;
+    } else if (basic) {
+        tString pair = user;
+        pair += ":";
+        pair += password;
+        tString encoded;
+        base64Encode(pair.c_str(), pair.Length(), encoded);
+        wipe(pair);
+        credentials = "Basic ";
+        credentials += encoded;
+    } else {
+        return false;
+    }
+    request += header;
+    request += ": ";
+    request += credentials;
+    request += "\r\n";
+    return true;
+}

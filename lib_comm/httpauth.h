@@ -56,6 +56,40 @@ struct tDigestChallenge {
 tString digestCredentials(tDigestChallenge& challenge, const tString& user, const tString& password,
                           const char* method, const tString& uri, const char* cnonce = nullptr);
 
+// Whether the comma- or blank-separated value holds the word outside quotes and not as a
+// parameter name ("basic" in `Basic realm="x"`, not in `realm="basic"`), without regard to case.
+bool hasListToken(const tString& value, const char* word);
+
+class tNtlmContext;
+
+// What a server (or a proxy) asked for in its "WWW-Authenticate" ("Proxy-Authenticate") lines, and
+// the state of the answers: the schemes offered, the NTLM step (0 nothing sent, 1 type-1 sent,
+// 2 done) with its context, and the Digest challenge.
+struct tAuthChallenge {
+    bool requested = false;  // a 401 (407) was answered
+    bool basic = false;
+    bool negotiate = false;
+    bool ntlm = false;
+    bool digest = false;
+    int ntlmStep = 0;
+    tString ntlmChallenge;  // Base64 of the server's type-2 message
+    tDigestChallenge digestChallenge;
+    std::unique_ptr<tNtlmContext> ntlmContext;
+
+    tAuthChallenge();
+    ~tAuthChallenge();
+
+    // One header value: `value` trimmed and lower-cased, `received` as it came.
+    void Parse(const tString& value, const tString& received);
+    // Appends "<header>: <credentials>\r\n" for the scheme in use (Digest, else NTLM, else Basic);
+    // nothing before a challenge was answered. False when the request must not be sent: no user, no
+    // scheme this client knows, or an NTLM challenge that is refused.
+    bool AppendCredentials(tString& request, const char* header, const char* method, const tString& uri,
+                           const tString& user, const tString& password);
+    // Forgets an NTLM handshake in progress (the connection it belonged to is gone).
+    void ResetNtlm();
+};
+
 // One NTLM handshake: the type-1 (negotiate) message, then the type-3 (authenticate) answer to the
 // server's type-2 challenge.
 class tNtlmContext {

@@ -51,24 +51,6 @@ bool isToken(const char* text) {
     return true;
 }
 
-// Whether the comma- and blank-separated value holds the word outside quotes and not as a
-// parameter name ("basic" in `Basic realm="x"`, not in `realm="basic"`).
-bool hasScheme(const tString& value, const char* scheme) {
-    const int n = static_cast<int>(std::strlen(scheme));
-    const char* p = value.c_str();
-    bool quoted = false;
-    for (int i = 0; p[i]; ++i) {
-        if (p[i] == '"') quoted = !quoted;
-        if (quoted) continue;
-        const bool start = i == 0 || p[i - 1] == ' ' || p[i - 1] == ',' || p[i - 1] == '\t';
-        if (start && tString::compareNoCase(p + i, scheme, n) == 0) {
-            const char after = p[i + n];
-            if (after == 0 || after == ' ' || after == ',' || after == '\t') return true;
-        }
-    }
-    return false;
-}
-
 bool isIPv6Literal(const tString& host) { return host.Find(":") >= 0; }
 
 } // namespace
@@ -396,7 +378,7 @@ bool tHttpClient::perform(const Call& call, tString& out) {
         if (!read || m_close) closeSocket();
         if (m_status == 401 && authAttempts <= 3) {
             ++authAttempts;
-            m_authRequested = true;
+            m_auth.requested = true;
             continue;
         }
         if (!read) return false;
@@ -515,34 +497,16 @@ bool tHttpClient::ParseHeaderLine(const tString& line, const tString& received) 
     }
     if (headerValue(line, "connection:", value)) {
         if (m_connection.IsEmpty()) m_connection = value;
-        if (hasScheme(value, "close")) m_close = true;
+        if (hasListToken(value, "close")) m_close = true;
         return true;
     }
     if (headerValue(line, "www-authenticate:", value)) {
         tString original = received.Copy(static_cast<int>(std::strlen("www-authenticate:")));
         trim(original);
-        parseChallenge(value, original, m_basicOffered, m_negotiateOffered, m_ntlmOffered, m_digestOffered,
-                       m_ntlmChallenge, m_digest);
+        m_auth.Parse(value, original);
         return true;
     }
     return false;
-}
-
-void tHttpClient::parseChallenge(const tString& value, const tString& receivedValue, bool& basic, bool& negotiate,
-                                 bool& ntlm, bool& digest, tString& ntlmChallenge, tDigestChallenge& challenge) {
-    if (hasScheme(value, "basic")) basic = true;
-    if (hasScheme(value, "negotiate")) negotiate = true;
-    if (hasScheme(value, "ntlm")) {
-        ntlm = true;
-        if (startsWithNoCase(receivedValue, "ntlm ")) {
-            ntlmChallenge = receivedValue.Copy(5);
-            trim(ntlmChallenge);
-        }
-    }
-    if (hasScheme(value, "digest")) {
-        digest = true;
-        challenge.Parse(receivedValue);
-    }
 }
 
 bool tHttpClient::ReadBody() {
@@ -550,7 +514,7 @@ bool tHttpClient::ReadBody() {
     bool timedOut = false;
     tString encoding = m_transferEncoding;
     encoding.Lower();
-    if (hasScheme(encoding, "chunked")) {
+    if (hasListToken(encoding, "chunked")) {
         m_chunked = true;
         bool ok = false;
         tString line;
@@ -623,59 +587,5 @@ bool tHttpClient::ReadBody() {
 // Credentials
 
 bool tHttpClient::AuthorizationHeader(tString& request, const char* method) {
-    return credentialsLine(request, "Authorization", method, m_requestTarget, m_authRequested, m_user, m_password,
-                           m_ntlmStep, m_ntlm, m_ntlmChallenge, m_digest, m_digestOffered, m_ntlmOffered,
-                           m_basicOffered, nullptr);
-}
-
-bool tHttpClient::credentialsLine(tString& request, const char* header, const char* method, const tString& uri,
-                                  bool requested, const tString& user, const tString& password, int& ntlmStep,
-                                  std::unique_ptr<tNtlmContext>& ntlm, const tString& ntlmChallenge,
-                                  tDigestChallenge& digest, bool digestOffered, bool ntlmOffered, bool basicOffered,
-                                  const char* ntlmExtraLine) {
-    if (!requested) return true;
-    if (user.IsEmpty()) return false;
-    if (digestOffered) {
-        request += header;
-        request += ": ";
-        request += digestCredentials(digest, user, password, method, uri);
-        request += "\r\n";
-        return true;
-    }
-    if (ntlmOffered) {
-        tString text;
-        if (ntlmStep == 0) {
-            ntlm = std::make_unique<tNtlmContext>(user.c_str(), password.c_str());
-            ntlm->BuildNegotiate(text);
-            ntlmStep = 1;
-        } else if (ntlmStep == 1) {
-            if (!ntlm || !ntlm->BuildAuthenticate(ntlmChallenge.c_str(), text)) {
-                ntlm.reset();
-                return false;
-            }
-            ntlm.reset();
-            ntlmStep = 2;
-        } else {
-            return true;
-        }
-        request += header;
-        request += ": NTLM ";
-        request += text;
-        request += "\r\n";
-        if (ntlmExtraLine) request += ntlmExtraLine;
-        return true;
-    }
-    if (basicOffered) {
-        tString pair = user;
-        pair += ":";
-        pair += password;
-        tString encoded;
-        base64Encode(pair.c_str(), pair.Length(), encoded);
-        request += header;
-        request += ": Basic ";
-        request += encoded;
-        request += "\r\n";
-        return true;
-    }
-    return false;
+    return m_auth.AppendCredentials(request, "Authorization", method, m_requestTarget, m_user, m_password);
 }

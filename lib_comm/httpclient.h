@@ -118,15 +118,6 @@ protected:
     void closeSocket();
     // Bounded connect of a plain socket to host:port with keep-alive and no delay.
     bool connectPlain(const tString& host, int port, tSocket*& socket);
-    // The "Authorization" line of the scheme in use, for the given method and request target.
-    bool credentialsLine(tString& request, const char* header, const char* method, const tString& uri,
-                         bool requested, const tString& user, const tString& password, int& ntlmStep,
-                         std::unique_ptr<tNtlmContext>& ntlm, const tString& ntlmChallenge,
-                         tDigestChallenge& digest, bool digestOffered, bool ntlmOffered, bool basicOffered,
-                         const char* ntlmExtraLine);
-    // Reads the offered schemes of a "www-authenticate" / "proxy-authenticate" value.
-    static void parseChallenge(const tString& value, const tString& receivedValue, bool& basic, bool& negotiate,
-                               bool& ntlm, bool& digest, tString& ntlmChallenge, tDigestChallenge& challenge);
     bool bodyExpected() const;
     // One CR LF line of the reply (longer lines than the buffer are joined); false when the peer
     // stopped or the time-out ran out before its end, or the header grew too large.
@@ -142,17 +133,9 @@ protected:
     tString m_user;
     int m_timeout;
     int m_contentLength = 0;
-    bool m_authRequested = false;
-    bool m_negotiateOffered = false;
-    bool m_ntlmOffered = false;
-    bool m_digestOffered = false;
-    bool m_basicOffered = false;
-    int m_ntlmStep = 0;
-    tDigestChallenge m_digest;
-    tString m_ntlmChallenge;
+    tAuthChallenge m_auth;  // the server's challenges
     const tStringList* m_headers = nullptr;
     tString m_statusText;
-    std::unique_ptr<tNtlmContext> m_ntlm;
     bool m_chunked = false;
     bool m_close = false;
     tString m_path;

@@ -75,8 +75,7 @@ void tHttpsClient::PickNextProtocol() { m_code = highestCode(m_mask, 15); }
 
 void tHttpsClient::DropProtocol() {
     closeSocket();
-    m_ntlm.reset();
-    m_ntlmStep = 0;
+    m_auth.ResetNtlm();
     m_connected = false;
     // A code differs from another of the same TLS version only in SSL 2 and SSL 3, which this
     // system does not have: they go together.
@@ -209,46 +208,7 @@ tHttpProxyCore::tHttpProxyCore(const char* proxyHost, int proxyPort, const char*
 tHttpProxyCore::~tHttpProxyCore() = default;
 
 bool tHttpProxyCore::ProxyAuthorizationHeader(tString& request, const char* method, const tString& uri) {
-    if (!m_proxyAuthRequested) return true;
-    if (m_proxyUser.IsEmpty()) return false;
-    if (m_proxyDigest) {
-        request += "Proxy-Authorization: ";
-        request += digestCredentials(m_proxyDigestChallenge, m_proxyUser, m_proxyPassword, method, uri);
-        request += "\r\n";
-        return true;
-    }
-    if (m_proxyNtlm) {
-        tString text;
-        if (m_proxyNtlmStep == 0) {
-            m_proxyNtlmContext = std::make_unique<tNtlmContext>(m_proxyUser.c_str(), m_proxyPassword.c_str());
-            m_proxyNtlmContext->BuildNegotiate(text);
-            m_proxyNtlmStep = 1;
-        } else if (m_proxyNtlmStep == 1) {
-            const bool built = m_proxyNtlmContext &&
-                               m_proxyNtlmContext->BuildAuthenticate(m_proxyNtlmChallenge.c_str(), text);
-            m_proxyNtlmContext.reset();
-            if (!built) return false;
-            m_proxyNtlmStep = 2;
-        } else {
-            return true;
-        }
-        request += "Proxy-Authorization: NTLM ";
-        request += text;
-        request += "\r\n";
-        return true;
-    }
-    if (m_proxyBasic) {
-        tString pair = m_proxyUser;
-        pair += ":";
-        pair += m_proxyPassword;
-        tString encoded;
-        base64Encode(pair.c_str(), pair.Length(), encoded);
-        request += "Proxy-Authorization: Basic ";
-        request += encoded;
-        request += "\r\n";
-        return true;
-    }
-    return false;
+    return m_proxyAuth.AppendCredentials(request, "Proxy-Authorization", method, uri, m_proxyUser, m_proxyPassword);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -301,8 +261,7 @@ bool tHttpsProxyClient::ParseHeaderLine(const tString& line, const tString& rece
         return true;
     }
     if (value("proxy-authenticate:", v, original)) {
-        parseChallenge(v, original, m_proxyBasic, m_proxyNegotiate, m_proxyNtlm, m_proxyDigest, m_proxyNtlmChallenge,
-                       m_proxyDigestChallenge);
+        m_proxyAuth.Parse(v, original);
         return true;
     }
     return false;
@@ -334,7 +293,7 @@ bool tHttpsProxyClient::OpenTunnel() {
         }
         if (!read || m_close) closeSocket();
         if (m_status == 407 && counter <= 3) {
-            m_proxyAuthRequested = true;
+            m_proxyAuth.requested = true;
             continue;
         }
         break;
@@ -358,7 +317,7 @@ bool tHttpsProxyClient::throughProxy(Run run) {
         if (!m_tunnelEstablished && !OpenTunnel()) return false;
         const bool result = run();
         if (m_status != 407 || counter == 10) return result;
-        m_proxyAuthRequested = true;
+        m_proxyAuth.requested = true;
     }
 }
 

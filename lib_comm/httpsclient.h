@@ -88,19 +88,11 @@ public:
 protected:
     tString m_proxyHost;
     int m_proxyPort;
-    int m_proxyNtlmStep = 0;
-    bool m_proxyAuthRequested = false;
-    bool m_proxyBasic = false;
-    bool m_proxyNegotiate = false;
-    bool m_proxyNtlm = false;
-    bool m_proxyDigest = false;
-    tString m_proxyNtlmChallenge;
-    tDigestChallenge m_proxyDigestChallenge;
+    tAuthChallenge m_proxyAuth;  // the proxy's challenges
     tString m_proxyUser;
     tString m_proxyPassword;
     tString m_proxyConnection;
     tString m_savedPath;
-    std::unique_ptr<tNtlmContext> m_proxyNtlmContext;
 };
 
 class tHttpsProxyClient : public tHttpProxyCore, public tHttpsClient {

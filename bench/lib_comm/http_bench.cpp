@@ -2,6 +2,7 @@
 // from a loopback peer, beside the curl program fetching the same URL in the same run (curl's time
 // includes starting its process). A fresh connection per request for both.
 #include "lib_comm/httpclient.h"
+#include "tests/lib_comm/http_peer.h"
 #include "tests/support/childproc.h"
 
 #include <benchmark/benchmark.h>
@@ -32,17 +33,9 @@ std::string makeReply() {
 class Peer {
 public:
     Peer() : m_reply(makeReply()) {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        int on = 1;
-        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(m_listener, 16);
-        socklen_t len = sizeof a;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &len);
-        m_url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/data";
+        int port = 0;
+        m_listener = listenOnLoopback(&port);
+        m_url = "http://127.0.0.1:" + std::to_string(port) + "/data";
         m_thread = std::thread([this] { run(); });
     }
     ~Peer() {

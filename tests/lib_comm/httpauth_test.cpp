@@ -1,6 +1,8 @@
 // Base64, challenge parameters and the NTLM messages (read back with libntlm's own dump routines
 // and OpenSSL's Base64, so that the client's coder is not checked against itself).
 #include "lib_comm/httpauth.h"
+#include "lib_comm/httpclient.h"
+#include "http_peer.h"
 
 #include <gtest/gtest.h>
 #include <ntlm.h>
@@ -192,4 +194,23 @@ TEST(NtlmContext, ChallengesThatDoNotFitAreRefused) {
     EXPECT_FALSE(ctx.BuildAuthenticate(encodeWithOpenSsl(signature).c_str(), out));
     EXPECT_FALSE(ctx.BuildAuthenticate("not base64!", out));
     EXPECT_FALSE(ctx.BuildAuthenticate("", out));
+}
+
+// The three requests of an NTLM handshake go over one connection: none, type 1, type 3.
+TEST(NtlmContext, HandshakeOverOneConnection) {
+    const std::string challenge = encodeWithOpenSsl(typeTwo());
+    HttpPeer peer({{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: NTLM\r\nContent-Length: 0\r\n\r\n"},
+                   {"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: NTLM " + challenge + "\r\nContent-Length: 0\r\n\r\n"},
+                   {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nin"}});
+    tHttpClient client(3);
+    client.SetCredentials("CORP\\alice", "secret");
+    tString body;
+    ASSERT_TRUE(client.Get(peer.url("/ntlm").c_str(), "", body));
+    EXPECT_STREQ(body.c_str(), "in");
+    const auto got = peer.requests();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].find("Authorization:"), std::string::npos);
+    EXPECT_NE(got[1].find("\r\nAuthorization: NTLM TlRMTVNTUAABAAAA"), std::string::npos) << got[1];
+    EXPECT_NE(got[2].find("\r\nAuthorization: NTLM TlRMTVNTUAADAAAA"), std::string::npos) << got[2];
+    EXPECT_EQ(peer.connections(), 1);
 }

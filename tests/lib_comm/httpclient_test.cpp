@@ -3,10 +3,10 @@
 #include "lib_base/stringlist.h"
 #include "lib_comm/httpclient.h"
 #include "http_peer.h"
+#include "http_services.h"
 #include "tests/lib_base/test_seam.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,18 +25,8 @@ std::string ok(const std::string& body) {
     return reply("200 OK", "Content-Length: " + std::to_string(body.size()) + "\r\n", body);
 }
 
-std::string md5(const std::string& text) {
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned n = 0;
-    EVP_Digest(text.data(), text.size(), d, &n, EVP_md5(), nullptr);
-    std::string hex;
-    char b[3];
-    for (unsigned i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02x", d[i]);
-        hex += b;
-    }
-    return hex;
-}
+// MD5 as OpenSSL computes it (not the client's own digest class).
+std::string md5(const std::string& text) { return httpservices::md5Hex(text); }
 
 // The value of `name="..."` or `name=token` in an authorization line.
 std::string param(const std::string& line, const std::string& name) {
