@@ -283,12 +283,16 @@ bool tHttpClient::perform(const Call& call, tString& out) {
     m_method = call.method;
     beginRequest(call.url);
     int authAttempts = 0;
+    bool staleRetried = false;
     for (;;) {
         beginAttempt();
         m_body = "";
         m_close = false;
         // An open connection to another server is not used for this one.
         if (m_socket && (m_socketHost != m_host || m_socketPort != m_port)) closeSocket();
+        // A kept connection may have been closed by the server meanwhile: when it fails before any
+        // byte of a reply, the request goes once more over a new connection.
+        const bool reused = m_socket != nullptr && !staleRetried;
         if (!Connect(m_host, m_port)) {
             if (retryAfterFailure()) continue;
             return false;
@@ -367,12 +371,21 @@ bool tHttpClient::perform(const Call& call, tString& out) {
         if (file > 0) files.FileClose(file);
         if (!sent) {
             closeSocket();
+            if (reused) {
+                staleRetried = true;
+                continue;
+            }
             if (retryAfterFailure()) continue;
             return false;
         }
         requestSent();
 
         bool read = ReadResponse();
+        if (!read && reused && m_rawResponse.IsEmpty()) {
+            closeSocket();
+            staleRetried = true;
+            continue;
+        }
         // Interim replies (100 Continue and the like) are followed by the real one.
         while (read && m_status >= 100 && m_status < 200) read = ReadResponse();
         if (!read || m_close) closeSocket();

@@ -99,6 +99,15 @@ struct Folder {
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
+// The command line of a peer that ends with the test program, even when the test program dies
+// without running its destructors (setpriv's parent-death signal, when setpriv is there).
+inline std::vector<std::string> tiedToTest(std::vector<std::string> args) {
+    const std::string setpriv = findProgram("setpriv");
+    if (setpriv.empty()) return args;
+    args.insert(args.begin(), {setpriv, "--pdeathsig", "KILL", "--"});
+    return args;
+}
+
 // Waits until the port accepts connections, at most `ms`; false when the process ended first.
 inline bool waitForPort(childproc::Background& process, int port, int ms) {
     for (int waited = 0; waited < ms; waited += 50) {
@@ -189,7 +198,7 @@ public:
                     "  ssl.engine = \"enable\"\n  ssl.pemfile = \"" + certificates->serverPem + "\"\n}\n";
         }
         writeFile(m_dir / "lighttpd.conf", conf);
-        if (!m_process.start({program, "-D", "-f", m_dir / "lighttpd.conf"}, m_dir / "out.log") ||
+        if (!m_process.start(tiedToTest({program, "-D", "-f", m_dir / "lighttpd.conf"}), m_dir / "out.log") ||
             !waitForPort(m_process, port, 10000) || (tlsPort && !waitForPort(m_process, tlsPort, 10000)))
             missing = "lighttpd did not start: " + readAll(m_dir / "out.log") + readAll(m_dir / "error.log");
     }
@@ -228,7 +237,7 @@ public:
                            "Allow 127.0.0.1\nLogLevel Info\nLogFile \"" + (m_dir / "tinyproxy.log") + "\"\n";
         if (!user.empty()) conf += "BasicAuth " + user + " " + password + "\n";
         writeFile(m_dir / "tinyproxy.conf", conf);
-        if (!m_process.start({program, "-d", "-c", m_dir / "tinyproxy.conf"}, m_dir / "out.log") ||
+        if (!m_process.start(tiedToTest({program, "-d", "-c", m_dir / "tinyproxy.conf"}), m_dir / "out.log") ||
             !waitForPort(m_process, port, 10000))
             missing = "tinyproxy did not start: " + readAll(m_dir / "out.log");
     }
@@ -286,7 +295,7 @@ public:
                                  "pinger_enable off\nshutdown_lifetime 0 seconds\n" + auth +
                                  "acl authed proxy_auth REQUIRED\nhttp_access allow authed\nhttp_access deny all\n";
         writeFile(m_dir / "squid.conf", conf);
-        if (!m_process.start({program, "-N", "-f", m_dir / "squid.conf"}, m_dir / "out.log") ||
+        if (!m_process.start(tiedToTest({program, "-N", "-f", m_dir / "squid.conf"}), m_dir / "out.log") ||
             !waitForPort(m_process, port, 30000))
             missing = "squid did not start: " + readAll(m_dir / "out.log") + readAll(m_dir / "cache.log");
     }

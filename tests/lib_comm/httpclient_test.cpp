@@ -127,6 +127,21 @@ TEST(HttpClientRequest, GetPostAndPostFileBytes) {
     EXPECT_EQ(peer.connections(), 1) << "the connection is kept between requests";
 }
 
+TEST(HttpClientRequest, ConnectionClosedMeanwhileIsOpenedAgain) {
+    HttpPeer peer({{ok("one"), After::Close}, {ok("two")}, {ok("three"), After::Close}});
+    tHttpClient client(2);
+    tString body;
+    ASSERT_TRUE(client.Get(peer.url().c_str(), "", body));
+    EXPECT_STREQ(body.c_str(), "one");
+    ASSERT_TRUE(client.HasConnection()) << "nothing said the server would close";
+    ASSERT_TRUE(client.Post(peer.url().c_str(), "", tString("x"), body));
+    EXPECT_STREQ(body.c_str(), "two");
+    EXPECT_EQ(peer.connections(), 2);
+    ASSERT_TRUE(client.Get(peer.url().c_str(), "", body));
+    EXPECT_STREQ(body.c_str(), "three");
+    EXPECT_EQ(peer.requests().size(), 3u);
+}
+
 TEST(HttpClientRequest, HostLine) {
     struct Exposed : tHttpClient {
         using tHttpClient::tHttpClient;
@@ -268,6 +283,14 @@ TEST(HttpClientFailure, TimeOutAndRefusedConnection) {
         EXPECT_FALSE(client.Get(peer.url().c_str(), "", body));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
         EXPECT_EQ(client.GetStatus(text), 999) << "no status line in time";
+    }
+    {
+        HttpPeer peer({{"HTTP/1.1 200 OK\r", After::Stall}});
+        tHttpClient client(1);
+        tString body;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(client.Get(peer.url().c_str(), "", body));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "the wait after CR is bounded";
     }
     {
         HttpPeer peer({{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", After::Stall}});

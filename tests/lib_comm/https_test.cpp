@@ -76,6 +76,11 @@ TEST_F(Secure, GetPostAndAuthenticationOverTls) {
         << client.GetStatus(text) << " " << text.c_str();
     EXPECT_STREQ(body.c_str(), "POST:over tls");
 
+    const std::string file = dir / "upload.xml";
+    writeFile(file, "<upload/>");
+    ASSERT_TRUE(client.PostFile(server->tlsUrl("/echo.sh").c_str(), "", file.c_str(), body));
+    EXPECT_STREQ(body.c_str(), "POST:<upload/>");
+
     for (const char* path : {"/basic/secret.txt", "/digest/secret.txt"}) {
         tHttpsClient auth(10);
         auth.SetCredentials(Lighttpd::User, Lighttpd::Password);
