@@ -577,6 +577,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
             m_flagsA &= static_cast<unsigned char>(~FlagQuit);
             return true;
         }
+        if (filterEvent(receiver, event)) return true;
     }
     return QApplication::notify(receiver, event);
 }

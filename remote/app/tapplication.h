@@ -163,12 +163,33 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // ---- event filter (eventfilter.cpp) ----
+    // The widget that last received the focus.
+    QWidget* focusedWidget() const { return m_focused.data(); }
+    void setFocusedWidget(QWidget* widget) { m_focused = widget; }
+    // The program the server reports as running (ZR_SETVERSIONLIB); empty until then.
+    const QString& currentProgram() const { return m_currentProgram; }
+    void setCurrentProgram(const QString& name) { m_currentProgram = name; }
+    // Modal dialog stacks, one per owner window (the last dialog is the top).
+    void registerDialogOwner(QObject* owner);
+    void unregisterDialogOwner(QObject* owner);
+    void pushModalDialog(QObject* owner, QWidget* dialog);
+    void popModalDialog(QObject* owner, QWidget* dialog);
+    // Widgets below a modal dialog: their input is swallowed.
+    void blockWidgetTree(QWidget* widget);
+    void unblockWidgetTree(QWidget* widget);
+    bool isWidgetBlocked(const QWidget* widget) const;
+    // Deletes the calculator and calendar pop-ups of the main window.
+    void closeCalcAndCalendar();
+
 protected:
     // The first-run dialog, modal; true when it wrote the client INI.
     virtual bool execFirstRunDialog();
 
 private:
     void readConnectionSettings(const QString& section);
+    // The event filter's steps before the toolkit's delivery; true when the event is consumed.
+    bool filterEvent(QObject* receiver, QEvent* event);
 
     std::vector<std::string> m_arguments;
     QString m_connection;
@@ -207,6 +228,10 @@ private:
     std::unique_ptr<SerialSupportLibrary> m_serial;
     std::unique_ptr<TSingleInstance> m_instance;
     QPointer<QWidget> m_mainWindow;
+    QPointer<QWidget> m_focused;
+    QString m_currentProgram;
+    std::vector<QWidget*> m_blocked;
+    std::map<QObject*, std::vector<QPointer<QWidget>>> m_dialogStacks;
     int m_fontsLoaded = 0;
 };
 

@@ -1,0 +1,77 @@
+#pragma once
+// The session's input buffer: copies of the key presses, shortcuts and mouse presses that the user
+// made while a window held its input back (a synchronous message was out, or the form had not
+// started yet), replayed in order once the wait is over.
+//
+// One buffer per session, owned by the session hook. Buffered events are owned by the buffer until a
+// replay posts or sends them. A replayed key press is a TEventBufferKeyEvent: while such a copy is
+// alive (posted, not yet delivered) the window hook keeps later input behind it, so that the order
+// typed is the order delivered.
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class QObject;
+class TEventBuffer;
+
+// Posted to a window hook: replay what its input buffer holds (type 2002, no data).
+class TFlushEventsEvent : public QEvent {
+public:
+    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(2002);
+    TFlushEventsEvent() : QEvent(kType) {}
+};
+
+// The live replay copies of one buffer. Copies keep it alive through a shared pointer, so that a copy
+// still queued in the event loop when its buffer is gone finds the record and not freed memory.
+struct TEventBufferCopies {
+    std::vector<const QEvent*> live;
+};
+
+// A key press (or shortcut key) copied by the input buffer.
+class TEventBufferKeyEvent : public QKeyEvent {
+public:
+    TEventBufferKeyEvent(TEventBuffer* buffer, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                         const QString& text, bool autoRepeat, quint16 count);
+    ~TEventBufferKeyEvent() override;
+
+private:
+    std::shared_ptr<TEventBufferCopies> m_copies;
+};
+
+class TEventBuffer {
+public:
+    TEventBuffer();
+    ~TEventBuffer();
+    TEventBuffer(const TEventBuffer&) = delete;
+    TEventBuffer& operator=(const TEventBuffer&) = delete;
+
+    // Buffers a copy of a key press, shortcut or mouse press (Delete keys are not kept); false for
+    // null and for events that are not kept.
+    bool add(const QEvent* event);
+    // Replays the buffered events, oldest first, until the buffer is empty or a replay must wait.
+    // Without `deliver` held-back shortcuts and mouse presses are dropped; key presses always go to
+    // the widget that has the focus.
+    void flush(bool deliver);
+    // Drops every buffered event and forgets the replay copies still on their way (those belong to
+    // the event loop now and are deleted by it).
+    void clear();
+
+    bool isEmpty() const { return m_events.empty(); }
+    std::size_t size() const { return m_events.size(); }
+    // Whether replay copies made by this buffer are still alive.
+    bool hasReplayCopies() const { return !m_copies->live.empty(); }
+    // Whether the event is one of this buffer's live replay copies.
+    bool isReplayCopy(const QEvent* event) const;
+
+private:
+    friend class TEventBufferKeyEvent;
+    // One replay step of the oldest event; false when the replay stops.
+    bool replayOne(bool deliver);
+
+    std::shared_ptr<TEventBufferCopies> m_copies;
+    std::deque<QEvent*> m_events;
+};

@@ -1,0 +1,163 @@
+// The application's event filter: Ctrl+W, user input offered to the hook of a window that holds
+// its input back, widgets blocked below a modal dialog, focus tracking; and the modal dialog stacks.
+#include "remote/app/eventfilter.h"
+
+#include "remote/app/tapplication.h"
+
+#include <QKeyEvent>
+#include <QShortcutEvent>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kCtrlWKey = 2010;
+
+bool isInputEvent(QObject* receiver, QEvent::Type t) {
+    switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::Close:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Shortcut:
+        return true;
+    case QEvent::MouseButtonRelease:
+        return receiver->inherits("TSay") || receiver->inherits("TButton");
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
+    if (!receiver->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(receiver);
+    const QEvent::Type t = event->type();
+
+    if (t == QEvent::Shortcut &&
+        static_cast<QShortcutEvent*>(event)->key() == QKeySequence(Qt::CTRL | Qt::Key_W)) {
+        if (QWidget* focus = m_focused.data()) {
+            QKeyEvent key(QEvent::KeyPress, kCtrlWKey, Qt::ControlModifier, QString(), false, 1);
+            QApplication::sendEvent(focus, &key);
+        }
+        return true;
+    }
+    if (widget->windowType() == Qt::Popup) return false;
+
+    const bool input = isInputEvent(receiver, t);
+    if (input) {
+        for (QWidget* w = widget; w;) {
+            if (auto* owner = dynamic_cast<TInputOwnerWidget*>(w)) {
+                if (!(owner->isServerDialog() && m_currentProgram == QLatin1String("VTDEBUG")) &&
+                    owner->offerInputEvent(event))
+                    return true;
+                break;
+            }
+            if (w->inherits("TDialog") || w->inherits("TWorkspace") || w->inherits("QMdiArea") ||
+                w->inherits("SPLoginDlg"))
+                break;
+            w = w->parentWidget();
+            if (w && w->windowType() == Qt::Popup) return false;
+        }
+    }
+
+    if (!m_blocked.empty()) {
+        if (t == QEvent::Shortcut) {
+            const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
+            if (key == QKeySequence(Qt::Key_Tab) || key == QKeySequence(Qt::Key_Backtab)) return true;
+        }
+        if ((input || t == QEvent::FocusIn || t == QEvent::Enter) && isWidgetBlocked(widget)) return true;
+    }
+
+    if (t == QEvent::FocusIn) m_focused = widget;
+    else if (t == QEvent::FocusOut && QApplication::activeWindow()) m_focused = nullptr;
+    return false;
+}
+
+// ---- dialog stacks ----
+
+void TApplication::registerDialogOwner(QObject* owner) {
+    if (owner) m_dialogStacks.try_emplace(owner);
+}
+
+void TApplication::unregisterDialogOwner(QObject* owner) {
+    auto it = m_dialogStacks.find(owner);
+    if (it == m_dialogStacks.end()) return;
+    if (owner->isWidgetType()) unblockWidgetTree(static_cast<QWidget*>(owner));
+    m_dialogStacks.erase(it);
+}
+
+void TApplication::pushModalDialog(QObject* owner, QWidget* dialog) {
+    if (!dialog) return;
+    auto it = owner ? m_dialogStacks.find(owner) : m_dialogStacks.end();
+    if (it != m_dialogStacks.end()) {
+        auto& stack = it->second;
+        stack.erase(std::remove(stack.begin(), stack.end(), nullptr), stack.end());
+        if (!stack.empty()) {
+            QWidget* top = stack.back();
+            if (top->parent() != owner) {
+                if (auto* d = dynamic_cast<TStackedDialog*>(top)) d->hideComboPopups();
+                if (top->parentWidget()) blockWidgetTree(top->parentWidget());
+            } else {
+                blockWidgetTree(top);
+            }
+        }
+        stack.push_back(dialog);
+    }
+    dialog->activateWindow();
+}
+
+void TApplication::popModalDialog(QObject* owner, QWidget* dialog) {
+    if (!dialog || !owner) return;
+    auto it = m_dialogStacks.find(owner);
+    if (it != m_dialogStacks.end()) {
+        auto& stack = it->second;
+        stack.erase(std::remove(stack.begin(), stack.end(), nullptr), stack.end());
+        const bool wasTop = !stack.empty() && stack.back() == dialog;
+        stack.erase(std::remove(stack.begin(), stack.end(), dialog), stack.end());
+        auto unblock = [&](QWidget* d) {
+            QWidget* tree = d->parent() != owner && d->parentWidget() ? d->parentWidget() : d;
+            unblockWidgetTree(tree);
+        };
+        if (wasTop) {
+            if (!stack.empty()) {
+                QWidget* top = stack.back();
+                unblock(top);
+                top->activateWindow();
+            }
+        } else {
+            unblock(dialog);
+        }
+    }
+    if (auto* d = dynamic_cast<TStackedDialog*>(dialog)) d->setActivated(false);
+}
+
+void TApplication::blockWidgetTree(QWidget* widget) {
+    if (!widget || widget->inherits("QMenu")) return;
+    m_blocked.push_back(widget);
+    for (QObject* child : widget->children())
+        if (child->isWidgetType()) blockWidgetTree(static_cast<QWidget*>(child));
+}
+
+void TApplication::unblockWidgetTree(QWidget* widget) {
+    if (!widget) return;
+    m_blocked.erase(std::remove(m_blocked.begin(), m_blocked.end(), widget), m_blocked.end());
+    for (QObject* child : widget->children())
+        if (child->isWidgetType()) unblockWidgetTree(static_cast<QWidget*>(child));
+}
+
+bool TApplication::isWidgetBlocked(const QWidget* widget) const {
+    return std::find(m_blocked.begin(), m_blocked.end(), widget) != m_blocked.end();
+}
+
+void TApplication::closeCalcAndCalendar() {
+    QWidget* main = m_mainWindow.data();
+    if (!main) return;
+    for (const char* name : {"VAQ_CALEND", "VAQ_CALC"})
+        for (QWidget* w : main->findChildren<QWidget*>(QLatin1String(name))) delete w;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// What the application's event filter needs of the window and dialog classes, which live above
+// the application layer: the window widgets whose hooks hold back user input, and the dialogs that
+// join an owner's modal stack.
+class QEvent;
+
+// A window widget (a form or a server dialog) whose hook may hold its user input back.
+class TInputOwnerWidget {
+public:
+    virtual ~TInputOwnerWidget() = default;
+    // Offers a user-input event aimed at the window or one of its widgets to the window's hook;
+    // true when the hook took it (queued or swallowed).
+    virtual bool offerInputEvent(QEvent* event) = 0;
+    // Server dialogs are not asked while the current program is "VTDEBUG".
+    virtual bool isServerDialog() const { return false; }
+};
+
+// A dialog on an owner's modal stack.
+class TStackedDialog {
+public:
+    virtual ~TStackedDialog() = default;
+    // Closes the open lists of the combo boxes inside the dialog (another dialog goes on top).
+    virtual void hideComboPopups() = 0;
+    // The dialog's activated mark (cleared when it leaves its stack).
+    virtual void setActivated(bool on) = 0;
+};

@@ -1,0 +1,79 @@
+#pragma once
+// TButton: the server's push button. It paints its own image under the Windows styles, takes
+// colours, has a read-only mode, treats Enter and Return like the space bar (without repeating
+// while a key is held) and, inside a dialog, installs its "&" mnemonic as a plain-key shortcut.
+// TBrowseButton never takes the keyboard focus (it sits beside browse and lookup fields).
+#include <QPushButton>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QShortcut;
+class TShortcutList;
+
+// The focus reason carried by the controls' focus signal (the toolkit's reasons 0 mouse, 1 tab,
+// 2 backtab, 7 other).
+using TFocusEventReason = int;
+
+class TButton : public QPushButton {
+    Q_OBJECT
+public:
+    enum : unsigned char { FlagReadOnly = 0x01, FlagColoured = 0x02 };
+    // Loads a named image into the pixmap (the image repository provides it); false when unknown.
+    using ImageLoader = std::function<bool(const QString& name, bool themed, QPixmap& into)>;
+    static void setImageLoader(ImageLoader loader);
+
+    explicit TButton(QWidget* parent);
+    ~TButton() override;
+
+    virtual void setText(const QString& text) { QPushButton::setText(text); }
+    virtual bool isTypedButton() const { return false; }
+
+    bool isReadOnly() const { return m_flags & FlagReadOnly; }
+    void setReadOnly(bool on);
+    bool isColoured() const { return m_flags & FlagColoured; }
+    // Loads the button's own image by name; nothing once a colour was set.
+    void setImage(const QString& name, bool themed);
+    const QPixmap* image() const { return m_image.get(); }
+    QSize pixmapSize() const;
+    void setButtonColor(const QColor& colour, bool background);
+    // The mnemonic character (upper case), 0 until a caption with "&" was shown.
+    QChar mnemonic() const { return m_mnemonic; }
+    QShortcut* primaryShortcut() const { return m_primary; }
+    QShortcut* secondShortcut() const { return m_second; }
+
+signals:
+    void onFocusChanged(bool focused, TFocusEventReason reason);
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void paintImage(QPainter& painter);
+
+private:
+    void installShortcuts();
+    void removeShortcuts();
+
+    unsigned char m_flags = 0;
+    std::unique_ptr<QPixmap> m_image;
+    QChar m_mnemonic;
+    QPointer<TShortcutList> m_shortcutList;
+    QShortcut* m_primary = nullptr;
+    QShortcut* m_second = nullptr;
+};
+
+class TBrowseButton : public TButton {
+    Q_OBJECT
+public:
+    explicit TBrowseButton(QWidget* parent);
+};
+
+// Attaches the pop-up menu to the button (null removes it), with its "topFrame" styling band:
+// position below 2 at (1, 0); 2 opens right-aligned under the button; translucent menus are
+// frameless with a see-through background.
+void attachButtonMenu(QPushButton* button, QWidget* menu, int position, bool translucent);

@@ -1,0 +1,322 @@
+#include "remote/windows/tdialog.h"
+
+#include "lib_base/clientutils.h"
+#include "lib_base/logging.h"
+#include "remote/app/tapplication.h"
+#include "remote/windows/twindow.h"
+
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QShowEvent>
+
+namespace {
+
+// Whether the widget or one of its ancestors is a workspace (or its MDI area).
+bool insideWorkspace(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (w->inherits("TWorkspace") || qobject_cast<QMdiArea*>(w)) return true;
+    return false;
+}
+
+}  // namespace
+
+TDialog::TDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags), m_owner(parent) {
+    setWindowModality(Qt::ApplicationModal);
+    const bool inWorkspace = insideWorkspace(parent);
+    setFlag(FlagTopLevel, !inWorkspace);
+    QPalette p = palette();
+    p.setColor(backgroundRole(), Qt::white);
+    setPalette(p);
+    setFlag(FlagFrameless, flags & Qt::FramelessWindowHint);
+    const int margin = (flags & Qt::FramelessWindowHint) ? 0 : 1;
+    setContentsMargins(margin, margin, margin, margin);
+    if (parent && inWorkspace) {
+        if (flags & Qt::WindowType(0x3)) {
+            flags &= ~Qt::WindowFlags(0x3);
+            setWindowFlags(flags);
+        }
+        if (windowModality() == Qt::ApplicationModal) setWindowModality(Qt::NonModal);
+    }
+    TApplication* app = application();
+    if (!parent && app && !app->mainWindow()) app->setMainWindow(this);
+    if (hasFrame() && isInWorkspace()) setFlag(FlagCentre, true);
+    if (inWorkspace) {
+        for (QWidget* w = parent; w; w = w->parentWidget()) {
+            if (!m_mdi) m_mdi = qobject_cast<QMdiArea*>(w);
+            if (w->inherits("TWorkspace")) {
+                m_workspace = w;
+                if (!m_mdi) m_mdi = w->findChild<QMdiArea*>();
+                break;
+            }
+        }
+        if (!m_workspace) m_workspace = m_mdi.data();
+        if (m_mdi) {
+            QMdiSubWindow* sub = m_mdi->addSubWindow(this, flags);
+            m_mdi->setActiveSubWindow(sub);
+            sub->setContentsMargins(margin, margin, margin, margin);
+        }
+    }
+}
+
+TDialog::~TDialog() {
+    if (isActivated() && isInWorkspace())
+        if (TApplication* app = application()) app->popModalDialog(m_owner.data(), this);
+    TApplication* app = application();
+    if (app && app->mainWindow() == this) app->setMainWindow(nullptr);
+}
+
+QMdiSubWindow* TDialog::subWindow() const {
+    return isInWorkspace() ? qobject_cast<QMdiSubWindow*>(parentWidget()) : nullptr;
+}
+
+QMdiArea* TDialog::mdiArea() const { return m_mdi.data(); }
+
+void TDialog::setCaption(const QString& text) {
+    setWindowTitle(text);
+    if (isInWorkspace() && m_workspace) {
+        QEvent e(QEvent::WindowTitleChange);
+        QCoreApplication::sendEvent(m_workspace.data(), &e);
+    }
+}
+
+void TDialog::setMinimumSize(int width, int height) {
+    if (!isInWorkspace()) {
+        QDialog::setMinimumSize(width, height);
+    } else if (!(m_flags & FlagNotShown)) {
+        if (QMdiSubWindow* sub = subWindow()) sub->setMinimumSize(width, height);
+    }
+}
+
+void TDialog::setBounds(int x, int y, int width, int height, bool outer) {
+    const int l = geometry().x() - frameGeometry().x();
+    const int t = geometry().y() - frameGeometry().y();
+    QMdiSubWindow* sub = subWindow();
+    if (outer) {
+        width -= 2 * l;
+        height -= l + t;
+        if (!isInWorkspace()) {
+            resize(width, height);
+            move(x, y);
+        } else if (sub) {
+            sub->move(x, y);
+            sub->resize(width, height);
+            if (!hasFrame()) sub->resize(width, height);
+        }
+        return;
+    }
+    if (isInWorkspace() && !(m_flags & FlagNotShown) && sub) {
+        sub->setGeometry(x, y, width, height);
+        if (!hasFrame()) sub->resize(width, height);
+        return;
+    }
+    m_bounds = QRect(QPoint(x, y), QPoint(x + width - 1, y + height - 1));
+    if (isInWorkspace()) {
+        if (m_flags & FlagNotShown) setGeometry(x, y, width, height);
+        return;
+    }
+    if (hasFrame()) {
+        const int k = isAppThemed() ? 0 : -5;
+        resize(width - 2 * l, height - t + l + k);
+        move(x, y + 18 - t + l);
+    } else {
+        resize(width, height);
+        move(x, y);
+    }
+}
+
+void TDialog::setCentered(bool on) {
+    setFlag(FlagCentre, on);
+    if (on && !isInWorkspace()) centre();
+}
+
+void TDialog::setMaximizePending() {
+    if (isInWorkspace()) setFlag(FlagMaximizePending, true);
+}
+
+void TDialog::centre() {
+    if (!isInWorkspace()) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect s = screen->geometry();
+        move((s.left() + s.right()) / 2 - (width() - 1) / 2, (s.top() + s.bottom()) / 2 - (height() - 1) / 2);
+        return;
+    }
+    if (!m_mdi) return;
+    const int areaW = m_mdi->width(), areaH = m_mdi->height();
+    const int w = m_bounds.width(), h = m_bounds.height();
+    m_bounds.moveTo(std::max(0, (areaW - 1) / 2 - w / 2), std::max(0, (areaH - 1) / 2 - h / 2));
+}
+
+void TDialog::applyMaximizedBounds() {
+    QWidget* parent = m_owner.data();
+    if (!parent) return;
+    m_bounds = QRect(0, 0, parent->width() - 3, parent->height() - 1);
+}
+
+void TDialog::maximize() {
+    if (!isInWorkspace()) {
+        showMaximized();
+        return;
+    }
+    QMdiSubWindow* sub = subWindow();
+    QWidget* parent = m_owner.data();
+    if (!sub || !parent) return;
+    sub->move(0, 0);
+    const QSize size(parent->width() - 3, parent->height() - 1);
+    if (sub->size() != size) sub->resize(size);
+}
+
+void TDialog::setTopOffset(int n) {
+    if (n == 0) return;
+    m_topOffset = n;
+    const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    if (children.isEmpty()) return;
+    if (!(m_flags & FlagMaximizePending)) resize(width(), height() + n);
+    for (QWidget* c : children) c->move(c->x(), c->y() + n);
+}
+
+int TDialog::showDialog() {
+    if (m_pixmaps.size() == 1 && !m_pixmaps.front().isNull()) {
+        QPalette p = palette();
+        p.setBrush(backgroundRole(), QBrush(m_pixmaps.front()));
+        setPalette(p);
+        setAutoFillBackground(true);
+        update();
+    }
+    if (isActivated()) return result();
+    TApplication* app = application();
+    if (app) app->closeCalcAndCalendar();
+    setFlag(FlagActivated, true);
+    if (m_flags & FlagMaximizePending) applyMaximizedBounds();
+    else if (m_flags & FlagCentre) centre();
+    else if (!(m_flags & FlagTopLevel) && !(m_flags & FlagFrameless)) m_bounds.moveTo(0, 0);
+    setFlag(FlagNotShown, false);
+    if (isInWorkspace()) {
+        setVisible(true);
+        setBounds(m_bounds.x(), m_bounds.y(), m_bounds.width(), m_bounds.height(), false);
+        if (QMdiSubWindow* sub = subWindow()) sub->installEventFilter(this);
+        if (app) app->pushModalDialog(m_owner.data(), this);
+        return result();
+    }
+    if (!isVisible()) setVisible(true);
+    const int r = exec();
+    if (!(app && app->quitRequested())) deleteLater();
+    return r;
+}
+
+void TDialog::accept() {
+    if (!isInWorkspace()) {
+        done(QDialog::Accepted);
+        return;
+    }
+    if (TApplication* app = application()) app->popModalDialog(m_owner.data(), this);
+    setFlag(FlagActivated, false);
+    setResult(QDialog::Accepted);
+    hide();
+}
+
+void TDialog::done(int result) {
+    bool allow = true;
+    m_deleteOnClose = false;
+    emit queryCloseDialog(result, allow, m_deleteOnClose);
+    if (!allow) {
+        m_deleteOnClose = false;
+        return;
+    }
+    TApplication* app = application();
+    if (app && app->mainWindow() == this) app->setMainWindow(nullptr);
+    if (!isInWorkspace()) {
+        QDialog::done(result);
+    } else {
+        setResult(result);
+        if (app) app->popModalDialog(m_owner.data(), this);
+    }
+    if (QWidget* parent = parentWidget()) {
+        QWidget* target = parent->focusWidget() ? parent->focusWidget() : parent;
+        target->setFocus(Qt::OtherFocusReason);
+    }
+    if (m_deleteOnClose && !isActivated()) deleteLater();
+}
+
+bool TDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != this && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
+        return this->event(event);
+    return false;
+}
+
+bool TDialog::focusNextPrevChild(bool next) {
+    const bool moved = QDialog::focusNextPrevChild(next);
+    if (QWidget* focus = focusWidget()) {
+        for (QWidget* w = focus->parentWidget(); w && w != this; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(focus, 50, 50);
+                break;
+            }
+        }
+    }
+    return moved;
+}
+
+void TDialog::hideComboPopups() {
+    if (!isInWorkspace()) return;
+    for (QComboBox* c : findChildren<QComboBox*>()) c->hidePopup();
+}
+
+void TDialog::addBackgroundPixmap(const QPixmap& pixmap) {
+    if (m_pixmaps.isEmpty() && !pixmap.isNull()) m_pixmaps.append(pixmap);
+}
+
+TShortcutList* TDialog::shortcutOwner() {
+    if (!m_shortcuts) m_shortcuts = new TShortcutList(this);
+    return m_shortcuts;
+}
+
+// ---- TModalDialog ----
+
+TModalDialog::TModalDialog(TWindowHookLink* hook, QWidget* parent, Qt::WindowFlags flags)
+    : TWindowTemplate<TDialog>(hook, parent, flags) {}
+
+void TModalDialog::doClose() {
+    acceptChildDialogs(this);
+    emit onClose();
+}
+
+void TModalDialog::doSysClose() {
+    acceptChildDialogs(this);
+    emit onSysClose();
+}
+
+bool TModalDialog::event(QEvent* e) {
+    const bool active = isActiveWindow();
+    if (active != m_active) {
+        m_active = active;
+        TWindowHookLink* hook = windowHook();
+        zrprintf(active ? "[%4d] Recebeu foco" : "[%4d] Perdeu foco", hook ? int(hook->windowObjectId()) : 0);
+        emit focusChange(active);
+    }
+    return TWindowTemplate<TDialog>::event(e);
+}
+
+void TModalDialog::showEvent(QShowEvent* e) {
+    emit windowStateChange(windowState());
+    TWindowTemplate<TDialog>::showEvent(e);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TModalDialog::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::WindowStateChange && int(windowState()) <= 2) emit windowStateChange(windowState());
+    TWindowTemplate<TDialog>::changeEvent(e);
+}
+
+void TModalDialog::closeEvent(QCloseEvent* e) {
+    m_active = false;
+    emit focusChange(false);
+    doSysClose();
+    e->ignore();
+}

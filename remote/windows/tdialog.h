@@ -1,0 +1,141 @@
+#pragma once
+// TDialog: the client's dialog widget. A top-level dialog is application-modal and runs its own
+// loop; a dialog created inside a workspace is a sub-window of the workspace's MDI area and joins
+// its owner's modal stack (TApplication::pushModalDialog). The bounds are kept until the dialog is
+// shown, so that the server can place, centre or maximize it first.
+//
+// TModalDialog: a server dialog (TWindowTemplate over TDialog), driven by its window hook.
+#include "remote/app/eventfilter.h"
+#include "remote/windows/windowtemplate.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QShortcut;
+
+// The mnemonic shortcuts of a dialog's push buttons.
+class TShortcutList : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    QList<QShortcut*> shortcuts;
+};
+
+class TDialog : public QDialog, public TStackedDialog {
+    Q_OBJECT
+public:
+    enum : unsigned char {
+        FlagActivated = 0x01,
+        FlagNotShown = 0x02,
+        FlagCentre = 0x04,
+        FlagFrameless = 0x08,
+        FlagTopLevel = 0x10,
+        FlagMaximizePending = 0x20,
+        FlagDialogMaximized = 0x40,
+    };
+
+    TDialog(QWidget* parent, Qt::WindowFlags flags);
+    ~TDialog() override;
+
+    unsigned char dialogFlags() const { return m_flags; }
+    bool isActivated() const { return m_flags & FlagActivated; }
+    void setActivated(bool on) override { setFlag(FlagActivated, on); }
+    bool isInWorkspace() const { return !(m_flags & FlagTopLevel); }
+    bool hasFrame() const { return !(m_flags & FlagFrameless); }
+    // The enclosing workspace (or MDI area) of a dialog inside one.
+    QWidget* workspace() const { return m_workspace.data(); }
+    // The sub-window that holds a dialog inside a workspace (null otherwise).
+    QMdiSubWindow* subWindow() const;
+    // The widget given at construction: the owner whose dialog stack the dialog joins.
+    QWidget* ownerWidget() const { return m_owner.data(); }
+
+    // Bounds as (left, top, right, bottom), inclusive, kept until the dialog is shown.
+    QRect storedBounds() const { return m_bounds; }
+    void setBounds(int x, int y, int width, int height, bool outer);
+    virtual void setCentered(bool on);
+    virtual void setMaximizePending();
+    void setDialogMaximized(bool on) { setFlag(FlagDialogMaximized, on); }
+    bool isDialogMaximized() const { return m_flags & FlagDialogMaximized; }
+    void maximize();
+    void centre();
+    void setTopOffset(int n);
+    int topOffset() const { return m_topOffset; }
+    // Shows the dialog once: a top-level dialog runs modally and is deleted after it closed; the
+    // result is the dialog's result code.
+    virtual int showDialog();
+
+    void hideComboPopups() override;
+    void addBackgroundPixmap(const QPixmap& pixmap);
+    const QList<QPixmap>& backgroundPixmaps() const { return m_pixmaps; }
+    // Created on first request; owns the push buttons' mnemonic shortcuts.
+    TShortcutList* shortcutOwner();
+
+signals:
+    // Emitted by done: a receiver may clear `allow` to keep the dialog open, or set `deleteOnClose`.
+    void queryCloseDialog(int result, bool& allow, bool& deleteOnClose);
+
+public slots:
+    void setCaption(const QString& text);
+    void setMinimumSize(int width, int height);
+    void forceAccept() { accept(); }
+    void accept() override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void setFlag(unsigned char bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
+    QMdiArea* mdiArea() const;
+    void applyMaximizedBounds();
+
+    unsigned char m_flags = FlagNotShown | FlagDialogMaximized;
+    bool m_deleteOnClose = false;
+    int m_topOffset = 0;
+    QRect m_bounds{0, 0, 100, 100};
+    QPointer<QWidget> m_owner;
+    QPointer<QWidget> m_workspace;
+    QPointer<QMdiArea> m_mdi;
+    TShortcutList* m_shortcuts = nullptr;
+    QList<QPixmap> m_pixmaps;
+};
+
+class TModalDialog : public TWindowTemplate<TDialog> {
+    Q_OBJECT
+public:
+    TModalDialog(TWindowHookLink* hook, QWidget* parent, Qt::WindowFlags flags);
+
+    void doActivate() override { emit onActivate(); }
+    void doClose() override;
+    void doSysClose() override;
+    void doResize() override { emit onResize(); }
+    void doRightClick(int x, int y) override { emit rclicked(x, y); }
+    void doClick() override { emit clicked(); }
+    void doDoubleClick() override { emit dlbclicked(); }
+    bool isServerDialog() const override { return true; }
+
+signals:
+    void onActivate();
+    void onSysClose();
+    void onClose();
+    void onResize();
+    void rclicked(int x, int y);
+    void clicked();
+    void dlbclicked();
+    void windowStateChange(Qt::WindowStates state);
+    void focusChange(bool active);
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool m_active = false;
+};

@@ -1,0 +1,54 @@
+#pragma once
+// TWindow: the top-level widget of a server form. A program has at most one; it becomes the
+// application's main window. Its signals drive the form's window hook.
+#include "remote/windows/windowtemplate.h"
+
+#include <QWidget>
+
+class TWindow : public TWindowTemplate<QWidget> {
+    Q_OBJECT
+public:
+    // Throws the ERR0020 program error when the application already has a main window.
+    TWindow(TWindowHookLink* hook, QWidget* parent, Qt::WindowFlags flags);
+    ~TWindow() override;
+
+    // The window's menu bar (its height is kept free at the top by the align layout).
+    QWidget* menuBar() const { return m_menuBar.data(); }
+    void setMenuBar(QWidget* menuBar) { m_menuBar = menuBar; }
+
+    void startActivation() override;
+    void doActivate() override { emit onActivate(); }
+    void doClose() override;
+    void doSysClose() override;
+    void doResize() override { emit onResize(); }
+    void doRightClick(int x, int y) override { emit rclicked(x, y); }
+    void doClick() override { emit clicked(); }
+    void doDoubleClick() override {}
+
+signals:
+    void onActivate();
+    void onSysClose();
+    void onClose();
+    void onResize();
+    void rclicked(int x, int y);
+    void clicked();
+    void dlbclicked();
+    void windowStateChange(Qt::WindowStates state);
+    void focusChange(bool active);
+
+public slots:
+    void resize(int width, int height) { QWidget::resize(width, height); }
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    QPointer<QWidget> m_menuBar;
+    bool m_active = false;
+};
+
+// Accepts every visible TDialog child of the widget (a closing window takes its dialogs along).
+void acceptChildDialogs(QWidget* window);

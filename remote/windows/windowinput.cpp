@@ -1,0 +1,76 @@
+#include "remote/windows/windowinput.h"
+
+#include "remote/app/eventbuffer.h"
+#include "remote/app/tapplication.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QThread>
+
+namespace {
+
+bool isMetaKey(const QEvent* e) {
+    return e->type() == QEvent::KeyPress && static_cast<const QKeyEvent*>(e)->key() == Qt::Key_Meta;
+}
+
+}  // namespace
+
+TWindowInput::TWindowInput(QObject* target, TEventBuffer* buffer) : m_target(target), m_buffer(buffer) {}
+
+void TWindowInput::postFlush() {
+    if (m_target) QCoreApplication::postEvent(m_target.data(), new TFlushEventsEvent);
+}
+
+bool TWindowInput::blockInput(bool block, const char*) {
+    const bool before = m_count > 0;
+    if (block) ++m_count;
+    else if (m_count > 0) --m_count;
+    if (m_count == 0 && m_buffer && !m_buffer->isEmpty()) postFlush();
+    return before;
+}
+
+bool TWindowInput::queueInputEvent(QEvent* event) {
+    if (!event) return isBlocked();
+    if (m_isMainHook && m_replayDepth > 0) {
+        m_pause = true;
+        return false;
+    }
+    const QEvent::Type t = event->type();
+    const bool spontaneous = event->spontaneous();
+    const bool hasCopies = m_buffer && m_buffer->hasReplayCopies();
+    const bool replayCopy = m_buffer && m_buffer->isReplayCopy(event);
+    const bool held = t == QEvent::KeyPress || t == QEvent::Shortcut || t == QEvent::MouseButtonPress;
+    if ((held && m_count > 0) || (hasCopies && !replayCopy)) {
+        if (spontaneous && !isMetaKey(event) && m_buffer) m_buffer->add(event);
+        TApplication* app = application();
+        if (!(app && app->focusedWidget())) postFlush();
+    }
+    if (isBlocked()) {
+        if (replayCopy && !spontaneous && t == QEvent::KeyPress && !isMetaKey(event) && m_buffer) m_buffer->add(event);
+        if (t == QEvent::Close) event->ignore();
+        return true;
+    }
+    if (!hasCopies || replayCopy) return false;
+    if (spontaneous) postFlush();
+    if (t == QEvent::Close) event->ignore();
+    return true;
+}
+
+void TWindowInput::replay() {
+    if (m_buffer) m_buffer->flush(false);
+}
+
+void TWindowInput::flushInputBuffer() {
+    if (m_ended || !m_buffer) return;
+    ++m_replayDepth;
+    m_buffer->flush(true);
+    --m_replayDepth;
+    if (m_pause) {
+        QThread::msleep(250);
+        m_pause = false;
+    }
+}
+
+void TWindowInput::activationChanged() {
+    if (m_buffer && !m_buffer->isEmpty()) postFlush();
+}

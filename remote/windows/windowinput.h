@@ -1,0 +1,54 @@
+#pragma once
+// The input hold of a form's window hook: while the session waits for the server (a message with
+// the wait flag is out) or before the form has started, the user's key and mouse presses aimed at
+// the window go into the session's input buffer; when the block count returns to 0 they are
+// replayed in order into the widget that then has the focus. Once the form has ended the window's
+// input stays locked.
+//
+// The window hook owns one and forwards blockInput, queueInputEvent, the TFlushEventsEvent and the
+// session hook's flushInputBuffer to it.
+#include <QPointer>
+
+class QEvent;
+class QObject;
+class TEventBuffer;
+
+class TWindowInput {
+public:
+    // `target` receives the TFlushEventsEvent (the window hook); `buffer` is the session's.
+    TWindowInput(QObject* target, TEventBuffer* buffer);
+
+    // Adds (block) or takes away one level of blocking; at 0 with buffered input a replay is posted.
+    // Answers whether input was blocked before the call.
+    bool blockInput(bool block, const char* reason);
+    // Offers a user-input event; true when it is taken (queued or swallowed). Without an event,
+    // answers whether input is blocked.
+    bool queueInputEvent(QEvent* event);
+    // The replay asked for by a TFlushEventsEvent: key presses go on, shortcuts and clicks are dropped.
+    void replay();
+    // The session hook's replay after a round trip: everything is delivered; a user event that came
+    // in meanwhile makes it end with a pause of 250 ms.
+    void flushInputBuffer();
+    // Window activation changed: buffered input is replayed.
+    void activationChanged();
+
+    // The form has ended: input is locked for good.
+    void lockForGood() { m_ended = true; }
+    bool isLocked() const { return m_ended; }
+    bool isBlocked() const { return m_count > 0 || m_ended; }
+    unsigned blockCount() const { return m_count; }
+    // Whether the hook is the session's main hook (only then does a running replay let input through).
+    void setIsMainHook(bool on) { m_isMainHook = on; }
+    TEventBuffer* buffer() const { return m_buffer; }
+
+private:
+    void postFlush();
+
+    QPointer<QObject> m_target;
+    TEventBuffer* m_buffer;
+    unsigned m_count = 1;
+    int m_replayDepth = 0;
+    bool m_pause = false;
+    bool m_ended = false;
+    bool m_isMainHook = true;
+};

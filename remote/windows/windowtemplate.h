@@ -1,0 +1,109 @@
+#pragma once
+// TWindowTemplate<T>: the window behaviour that a window hook relies on, given to a Qt widget class
+// (T = QWidget for a form's TWindow, T = TDialog for a server dialog): the activation timer, the
+// close request, the Escape key, mouse clicks and resizes. A window never closes on its own: every
+// close request goes to the server, which ends the form.
+//
+// TWindowHookLink is what the window widget needs of its hook (the window hook implements it).
+#include "remote/app/eventfilter.h"
+#include "remote/app/tapplication.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPointer>
+#include <QTimerEvent>
+
+#include <cstdint>
+
+class TWindowHookLink {
+public:
+    virtual ~TWindowHookLink() = default;
+    // The hook as a Qt object (the window keeps a guarded pointer to it).
+    virtual QObject* hookObject() = 0;
+    // Offers a user-input event to the hook: true when taken (held back or swallowed).
+    virtual bool offerWindowInput(QEvent* event) = 0;
+    // The server's object id of the form (for traces).
+    virtual uint16_t windowObjectId() const = 0;
+    // The session's default caption, the title of a new window.
+    virtual QString defaultCaption() const = 0;
+};
+
+template <class T>
+class TWindowTemplate : public T, public TInputOwnerWidget {
+public:
+    enum : unsigned char { FlagEscapeCloses = 0x01, FlagCloseRequested = 0x02 };
+
+    template <class... Args>
+    TWindowTemplate(TWindowHookLink* hook, Args&&... args) : T(std::forward<Args>(args)...), m_link(hook) {
+        if (hook) {
+            m_hook = hook->hookObject();
+            T::setWindowTitle(hook->defaultCaption());
+        }
+        QPalette p = T::palette();
+        p.setColor(T::backgroundRole(), Qt::white);
+        T::setPalette(p);
+    }
+
+    TWindowHookLink* windowHook() const { return m_hook ? m_link : nullptr; }
+    unsigned char windowFlagsByte() const { return m_flags; }
+    bool escapeCloses() const { return m_flags & FlagEscapeCloses; }
+    void setEscapeCloses(bool on) {
+        m_flags = on ? (m_flags | FlagEscapeCloses) : (m_flags & ~FlagEscapeCloses);
+    }
+    bool closeRequested() const { return m_flags & FlagCloseRequested; }
+
+    virtual void startActivation() { T::startTimer(0); }
+    virtual void requestClose() {
+        m_flags |= FlagCloseRequested;
+        doClose();
+    }
+    virtual void doActivate() = 0;
+    virtual void doClose() = 0;
+    virtual void doSysClose() = 0;
+    virtual void doResize() {}
+    virtual void doRightClick(int x, int y) = 0;
+    virtual void doClick() = 0;
+    virtual void doDoubleClick() = 0;
+
+    // TInputOwnerWidget
+    bool offerInputEvent(QEvent* event) override {
+        TWindowHookLink* hook = windowHook();
+        return hook && hook->offerWindowInput(event);
+    }
+
+protected:
+    void timerEvent(QTimerEvent* e) override {
+        T::killTimer(e->timerId());
+        doActivate();
+        QApplication::restoreOverrideCursor();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        T::mouseReleaseEvent(e);
+        if (e->button() == Qt::RightButton) doRightClick(e->position().toPoint().x(), e->position().toPoint().y());
+        else if (e->button() == Qt::LeftButton) doClick();
+    }
+    void mouseDoubleClickEvent(QMouseEvent*) override { doDoubleClick(); }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape) {
+            if (escapeCloses()) doSysClose();
+            return;
+        }
+        T::keyPressEvent(e);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        T::resizeEvent(e);
+        doResize();
+    }
+    void closeEvent(QCloseEvent* e) override {
+        doSysClose();
+        e->ignore();
+    }
+
+private:
+    unsigned char m_flags = 0;
+    TWindowHookLink* m_link = nullptr;
+    QPointer<QObject> m_hook;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// Shared by the window tests: one application object for the whole program (the toolkit allows
+// only one), a hook double that holds input through TWindowInput, and helpers.
+#include "remote/app/eventbuffer.h"
+#include "remote/app/tapplication.h"
+#include "remote/windows/windowinput.h"
+#include "remote/windows/windowtemplate.h"
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The application object of the test program (made on first use, kept until exit).
+TApplication& testApp();
+
+// A stand-in for a form's window hook: input blocking through TWindowInput, replay on the flush
+// event, a record of what the window widget reported.
+class FakeWindowHook : public QObject, public TWindowHookLink {
+public:
+    explicit FakeWindowHook(TEventBuffer* buffer, uint16_t id = 7) : input(this, buffer), m_id(id) {}
+
+    QObject* hookObject() override { return this; }
+    bool offerWindowInput(QEvent* event) override { return input.queueInputEvent(event); }
+    uint16_t windowObjectId() const override { return m_id; }
+    QString defaultCaption() const override { return QStringLiteral("Sessao"); }
+    bool event(QEvent* e) override {
+        if (e->type() == TFlushEventsEvent::kType) {
+            ++flushes;
+            input.replay();
+            return true;
+        }
+        return QObject::event(e);
+    }
+
+    TWindowInput input;
+    int flushes = 0;
+
+private:
+    uint16_t m_id;
+};
