@@ -104,6 +104,8 @@ bool TEventBuffer::replayOne(bool deliver) {
                 if (button && m->button() == Qt::LeftButton) {
                     button->animateClick();
                 } else {
+                    // as a click of the user's would, the press gives the focus first
+                    if (target->focusPolicy() & Qt::ClickFocus) target->setFocus(Qt::MouseFocusReason);
                     QMouseEvent local(QEvent::MouseButtonPress, target->mapFromGlobal(m->globalPosition()),
                                       m->globalPosition(), m->button(), m->buttons(), m->modifiers());
                     QCoreApplication::sendEvent(target, &local);

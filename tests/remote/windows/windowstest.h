@@ -6,14 +6,29 @@
 #include "remote/windows/windowinput.h"
 #include "remote/windows/windowtemplate.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QObject>
+#include <QTest>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-// The application object of the test program (made on first use, kept until exit).
+// The application object of the test program (made on first use, deleted when the tests end).
 TApplication& testApp();
+
+// Runs the event loop until the condition holds, at most `ms`; answers the condition.
+template <class F>
+bool waitFor(F condition, int ms = 3000) {
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(2);
+    }
+    return true;
+}
 
 // A stand-in for a form's window hook: input blocking through TWindowInput, replay on the flush
 // event, a record of what the window widget reported.

@@ -1,0 +1,198 @@
+// The form's window: title and main-window role, activation, close requests, Escape, and the input
+// that the window's hook holds back while it waits and replays afterwards.
+#include "windowstest.h"
+
+#include "lib_base/assertion.h"
+#include "remote/windows/twindow.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WindowTest : ::testing::Test {
+    TApplication& app = testApp();
+    TEventBuffer buffer;
+    FakeWindowHook hook{&buffer};
+    std::unique_ptr<TWindow> window;
+
+    void SetUp() override {
+        app.setMainWindow(nullptr);
+        window = std::make_unique<TWindow>(&hook, nullptr, windowFlags());
+    }
+    void TearDown() override {
+        window.reset();
+        buffer.clear();
+    }
+    static Qt::WindowFlags windowFlags() { return Qt::Window; }
+    void showActive() {
+        window->resize(300, 200);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }));
+    }
+};
+
+TEST_F(WindowTest, TitleBackgroundAndTheOnlyMainWindow) {
+    EXPECT_EQ(window->windowTitle(), "Sessao");
+    EXPECT_EQ(window->palette().color(window->backgroundRole()), QColor(Qt::white));
+    EXPECT_EQ(app.mainWindow(), window.get());
+    try {
+        TWindow second(&hook, nullptr, Qt::Window);
+        FAIL() << "a second window was built";
+    } catch (const TRemoteException& e) {
+        EXPECT_STREQ(e.text(), "ERR0020: Erro no programa: Somente pode haver 1(um) objeto tipo TWindow por programa.");
+        EXPECT_EQ(e.line(), 817);
+    }
+    EXPECT_EQ(app.mainWindow(), window.get());
+    window.reset();
+    EXPECT_EQ(app.mainWindow(), nullptr);
+}
+
+TEST_F(WindowTest, ActivationRunsOnTheNextTurnOfTheLoop) {
+    QSignalSpy activated(window.get(), &TWindow::onActivate);
+    window->startActivation();
+    EXPECT_EQ(activated.count(), 0);
+    EXPECT_TRUE(waitFor([&] { return activated.count() == 1; })) << "activated.count()";
+    QTest::qWait(20);
+    EXPECT_EQ(activated.count(), 1);
+}
+
+TEST_F(WindowTest, CloseRequestsGoToTheServerAndTheWindowStays) {
+    showActive();
+    hook.input.blockInput(false, "test");
+    QSignalSpy sysClose(window.get(), &TWindow::onSysClose);
+    QSignalSpy focus(window.get(), &TWindow::focusChange);
+    // the close button
+    window->close();
+    EXPECT_EQ(sysClose.count(), 1);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_GE(focus.count(), 1);
+    EXPECT_FALSE(focus.last().at(0).toBool());
+    // Escape without the server's consent is swallowed
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(sysClose.count(), 1);
+    window->setEscapeCloses(true);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(sysClose.count(), 2);
+    EXPECT_TRUE(window->isVisible());
+    // the server's close (ZR_FORMEND) closes through onClose
+    QSignalSpy closed(window.get(), &TWindow::onClose);
+    window->requestClose();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(window->closeRequested());
+}
+
+TEST_F(WindowTest, BlockedWindowCannotBeClosed) {
+    showActive();
+    QSignalSpy sysClose(window.get(), &TWindow::onSysClose);
+    window->close();  // blocked until the form starts
+    EXPECT_EQ(sysClose.count(), 0);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(WindowTest, StateChangesAreReported) {
+    QSignalSpy state(window.get(), &TWindow::windowStateChange);
+    showActive();
+    ASSERT_GE(state.count(), 1);
+    EXPECT_EQ(state.first().at(0).value<Qt::WindowStates>(), Qt::WindowNoState);
+    window->showMinimized();
+    EXPECT_TRUE(waitFor([&] { return !state.isEmpty() && state.last().at(0).value<Qt::WindowStates>() == Qt::WindowMinimized; }));
+}
+
+struct InputTest : WindowTest {
+    QLineEdit* first = nullptr;
+    QLineEdit* second = nullptr;
+    void SetUp() override {
+        WindowTest::SetUp();
+        auto* layout = new QVBoxLayout(window.get());
+        first = new QLineEdit(window.get());
+        second = new QLineEdit(window.get());
+        layout->addWidget(first);
+        layout->addWidget(second);
+        showActive();
+        first->setFocus();
+        EXPECT_TRUE(waitFor([&] { return app.focusedWidget() == first; })) << "app.focusedWidget()";
+    }
+};
+
+TEST_F(InputTest, TypeAheadBeforeTheFormStartsIsReplayedInOrder) {
+    ASSERT_TRUE(hook.input.isBlocked());  // a new window holds its input until the form has started
+    QTest::keyClicks(first, "abc");
+    QTest::keyClick(first, Qt::Key_Delete);
+    QTest::keyClicks(first, "d");
+    EXPECT_EQ(first->text(), "");
+    EXPECT_EQ(buffer.size(), 4u);  // the Delete key is not kept
+    EXPECT_TRUE(hook.input.blockInput(false, "FormStartedEvent()"));
+    EXPECT_TRUE(waitFor([&] { return first->text() == QString("abcd"); })) << "first->text()";
+    EXPECT_EQ(second->text(), "");
+    EXPECT_TRUE(buffer.isEmpty());
+    // unblocked: typing goes straight through
+    QTest::keyClicks(first, "e");
+    EXPECT_EQ(first->text(), "abcde");
+}
+
+TEST_F(InputTest, InputDuringAWaitKeepsItsOrderBehindTheReplay) {
+    hook.input.blockInput(false, "FormStartedEvent()");
+    hook.input.blockInput(true, "TMessageHook::SendMessage");
+    QTest::keyClicks(first, "12");
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_EQ(app.focusedWidget(), first);  // the click was held back too
+    hook.input.blockInput(false, "TSendMessageReturnEvent::EventID");
+    // the replay of the flush event drops held-back clicks and delivers the keys
+    EXPECT_TRUE(waitFor([&] { return first->text() == QString("12"); })) << "first->text()";
+    QTest::qWait(20);
+    EXPECT_EQ(app.focusedWidget(), first);
+    EXPECT_FALSE(buffer.hasReplayCopies());
+}
+
+TEST_F(InputTest, NestedBlocksReleaseOnlyAtZero) {
+    hook.input.blockInput(false, "start");
+    EXPECT_FALSE(hook.input.blockInput(true, "a"));
+    EXPECT_TRUE(hook.input.blockInput(true, "b"));
+    QTest::keyClicks(first, "x");
+    hook.input.blockInput(false, "b");
+    QTest::qWait(20);
+    EXPECT_EQ(first->text(), "");
+    hook.input.blockInput(false, "a");
+    EXPECT_TRUE(waitFor([&] { return first->text() == QString("x"); })) << "first->text()";
+    EXPECT_FALSE(hook.input.blockInput(false, "extra"));  // never below 0
+    EXPECT_EQ(hook.input.blockCount(), 0u);
+}
+
+TEST_F(InputTest, AnEndedFormKeepsItsInputLocked) {
+    hook.input.blockInput(false, "start");
+    hook.input.lockForGood();
+    QTest::keyClicks(first, "zz");
+    QTest::qWait(20);
+    EXPECT_EQ(first->text(), "");
+    QSignalSpy sysClose(window.get(), &TWindow::onSysClose);
+    window->close();
+    EXPECT_EQ(sysClose.count(), 0);
+    hook.input.flushInputBuffer();  // the session's replay does nothing for an ended form
+    QTest::qWait(20);
+    EXPECT_EQ(first->text(), "");
+}
+
+TEST_F(InputTest, SessionReplayDeliversHeldClicks) {
+    hook.input.blockInput(false, "start");
+    hook.input.blockInput(true, "wait");
+    QTest::keyClicks(first, "k");
+    QTest::mouseClick(second, Qt::LeftButton);
+    QTest::keyClicks(first, "l");
+    // the session hook's replay after its round trip: the key is posted to the focus widget and the
+    // replay stops at the click, which is delivered to the widget under it
+    hook.input.flushInputBuffer();
+    EXPECT_EQ(buffer.size(), 1u);  // "l" waits for the next replay
+    EXPECT_EQ(app.focusedWidget(), second);
+    // the end of the block replays the rest into the widget that now has the focus
+    hook.input.blockInput(false, "wait");
+    EXPECT_TRUE(waitFor([&] { return second->text() == QString("l"); })) << "second";
+    EXPECT_EQ(first->text(), "k");
+}
+
+}  // namespace
