@@ -1,0 +1,211 @@
+// Push buttons: dialog mnemonics, read-only mode, Enter without repeats, colours over images and
+// the attached pop-up menu.
+#include "windowstest.h"
+
+#include "remote/windows/tbutton.h"
+#include "remote/windows/tdialog.h"
+
+#include <QMenu>
+#include <QShortcut>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ButtonTest : ::testing::Test {
+    TApplication& app = testApp();
+    std::unique_ptr<TDialog> dialog;
+    TButton* button = nullptr;
+    QSignalSpy* clicks = nullptr;
+
+    void SetUp() override {
+        app.setMainWindow(nullptr);
+        app.setCurrentProgram(QString());
+        dialog = std::make_unique<TDialog>(nullptr, Qt::Dialog);
+        dialog->resize(200, 100);
+        button = new TButton(dialog.get());
+        button->setGeometry(10, 10, 80, 24);
+        clicks = new QSignalSpy(button, &QAbstractButton::clicked);
+    }
+    void TearDown() override {
+        delete clicks;
+        dialog.reset();
+        app.setCurrentProgram(QString());
+    }
+    void showActive() {
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(waitFor([&] { return dialog->isActiveWindow(); }));
+    }
+    // One press of the plain key on the dialog; the animated click lands after 100 ms.
+    void pressKey(Qt::Key key) {
+        QTest::keyClick(dialog.get(), key);
+        QTest::qWait(250);
+    }
+};
+
+TEST_F(ButtonTest, MnemonicClicksOncePerKeyPressAlsoAfterHideAndShow) {
+    button->setText("&Sim");
+    showActive();
+    EXPECT_EQ(button->mnemonic(), QChar('S'));
+    ASSERT_NE(button->primaryShortcut(), nullptr);
+    EXPECT_EQ(button->primaryShortcut()->key(), QKeySequence(Qt::Key_S));
+    EXPECT_EQ(dialog->shortcutOwner()->shortcuts.size(), 1);
+    pressKey(Qt::Key_S);
+    EXPECT_EQ(clicks->count(), 1);
+    button->hide();
+    EXPECT_EQ(button->primaryShortcut(), nullptr);
+    EXPECT_TRUE(dialog->shortcutOwner()->shortcuts.isEmpty());
+    button->show();
+    EXPECT_EQ(dialog->shortcutOwner()->shortcuts.size(), 1);
+    pressKey(Qt::Key_S);
+    EXPECT_EQ(clicks->count(), 2);
+}
+
+TEST_F(ButtonTest, NoShortcutWithoutMnemonicOrUnderPravo) {
+    struct Case {
+        const char* caption;
+        const char* program;
+    } cases[] = {{"Sim&", ""}, {"Sim", ""}, {"&Sim", "PRAVO"}};
+    showActive();
+    for (const Case& c : cases) {
+        app.setCurrentProgram(QString::fromLatin1(c.program));
+        auto* b = new TButton(dialog.get());
+        b->setText(c.caption);
+        b->show();
+        EXPECT_EQ(b->primaryShortcut(), nullptr) << c.caption << c.program;
+        EXPECT_EQ(b->secondShortcut(), nullptr) << c.caption << c.program;
+    }
+    // outside a dialog there is no shortcut either
+    QWidget plain;
+    auto* b = new TButton(&plain);
+    b->setText("&Sim");
+    plain.show();
+    EXPECT_EQ(b->primaryShortcut(), nullptr);
+}
+
+TEST_F(ButtonTest, ControlCharacterMnemonics) {
+    struct Case {
+        QChar mnemonic;
+        QKeySequence primary, second;
+    } cases[] = {
+        {QChar(13), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)},
+        {QChar(27), QKeySequence(), QKeySequence(Qt::Key_Escape)},
+        {QChar(1), QKeySequence(), QKeySequence(Qt::CTRL | Qt::Key_A)},
+    };
+    showActive();
+    for (const Case& c : cases) {
+        auto* b = new TButton(dialog.get());
+        b->setText(QString("&") + c.mnemonic);
+        b->show();
+        EXPECT_EQ(b->primaryShortcut() ? b->primaryShortcut()->key() : QKeySequence(), c.primary);
+        ASSERT_NE(b->secondShortcut(), nullptr);
+        EXPECT_EQ(b->secondShortcut()->key(), c.second);
+    }
+}
+
+TEST_F(ButtonTest, ReadOnlySwallowsInputButNotItsShortcut) {
+    button->setText("&Sim");
+    showActive();
+    button->setReadOnly(true);
+    QTest::mouseClick(button, Qt::LeftButton);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::qWait(150);
+    EXPECT_EQ(clicks->count(), 0);
+    pressKey(Qt::Key_S);  // the dialog's shortcut clicks it directly
+    EXPECT_EQ(clicks->count(), 1);
+    button->setReadOnly(false);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks->count(), 2);
+}
+
+TEST_F(ButtonTest, HoldingEnterDoesNotRepeat) {
+    showActive();
+    button->setFocus();
+    QSignalSpy pressed(button, &QAbstractButton::pressed);
+    QTest::keyPress(button, Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeatPress(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(button, &repeatPress);
+        QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(button, &repeatRelease);
+    }
+    EXPECT_EQ(clicks->count(), 0);
+    EXPECT_TRUE(button->isDown());
+    QTest::keyRelease(button, Qt::Key_Return);
+    EXPECT_EQ(clicks->count(), 1);
+    EXPECT_EQ(pressed.count(), 1);
+    QTest::keyClick(button, Qt::Key_Enter);
+    EXPECT_EQ(clicks->count(), 2);
+}
+
+TEST_F(ButtonTest, FocusReportsAndColours) {
+    showActive();
+    button->clearFocus();
+    QSignalSpy focus(button, &TButton::onFocusChanged);
+    button->setFocus(Qt::ActiveWindowFocusReason);  // not reported
+    button->clearFocus();
+    focus.clear();
+    button->setFocus(Qt::TabFocusReason);
+    button->clearFocus();                          // Qt::OtherFocusReason
+    ASSERT_EQ(focus.count(), 2) << (focus.count() ? focus.at(0).at(1).toInt() : -1);
+    EXPECT_TRUE(focus.at(0).at(0).toBool());
+    EXPECT_EQ(focus.at(0).at(1).toInt(), int(Qt::TabFocusReason));
+    EXPECT_FALSE(focus.at(1).at(0).toBool());
+    EXPECT_EQ(focus.at(1).at(1).toInt(), int(Qt::OtherFocusReason));
+
+    int loads = 0;
+    TButton::setImageLoader([&](const QString&, bool, QPixmap& into) {
+        ++loads;
+        into = QPixmap(8, 8);
+        return true;
+    });
+    button->setImage("ok.bmp", false);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(button->pixmapSize(), QSize(8, 8));
+    button->setButtonColor(Qt::red, true);
+    EXPECT_TRUE(button->isColoured());
+    EXPECT_EQ(button->palette().color(button->backgroundRole()), QColor(Qt::red));
+    button->setImage("other.bmp", false);
+    EXPECT_EQ(loads, 1);  // a coloured button keeps the style's look
+    TButton::setImageLoader({});
+}
+
+TEST_F(ButtonTest, PopupMenuPositions) {
+    button->resize(80, 24);
+    QMenu menu;
+    menu.addAction("Primeiro item de menu");
+    struct Case {
+        int position;
+        Qt::LayoutDirection direction;
+    } cases[] = {{0, Qt::LeftToRight}, {1, Qt::LeftToRight}, {2, Qt::RightToLeft}, {3, Qt::LeftToRight}};
+    for (const Case& c : cases) {
+        button->setLayoutDirection(Qt::LeftToRight);
+        attachButtonMenu(button, &menu, c.position, false);
+        EXPECT_EQ(button->menu(), &menu);
+        auto* frame = qobject_cast<QWidget*>(menu.property("topFrame").value<QObject*>());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->objectName(), "topFrame");
+        EXPECT_EQ(frame->size(), QSize(78, 4));
+        const QPoint expected = c.position < 2    ? QPoint(1, 0)
+                                : c.position == 2 ? QPoint(menu.sizeHint().width() - 80 - 4, 0)
+                                                  : QPoint(0, 0);
+        EXPECT_EQ(frame->pos(), expected) << c.position;
+        EXPECT_EQ(button->layoutDirection(), c.direction);
+    }
+    attachButtonMenu(button, &menu, 0, true);
+    EXPECT_TRUE(menu.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(menu.windowFlags() & Qt::FramelessWindowHint);
+    attachButtonMenu(button, nullptr, 0, false);
+    EXPECT_EQ(button->menu(), nullptr);
+}
+
+TEST_F(ButtonTest, BrowseButtonTakesNoFocus) {
+    TBrowseButton browse(dialog.get());
+    EXPECT_EQ(browse.focusPolicy(), Qt::NoFocus);
+}
+
+}  // namespace
