@@ -2,7 +2,12 @@
 // answers the broker handshake, then prints every message the client sends and answers each one
 // that carries BIT_COMMIT with an empty answer, until the client closes or stays quiet too long.
 //
-//   lf-testserver [--port N] [--ipv6] [--broker accept|tls:PORT|redirect:HOST:PORT|error:N] [--idle MS]
+//   lf-testserver [--ipv6] [--broker accept|tls:PORT|redirect:HOST:PORT|error:N] [--idle MS]
+//                 [--demo [--title TEXT]] [--port-file PATH]
+//
+// With --demo it serves the demonstration form instead (tests/server/demo.h) and ends when the
+// client's session has ended. --port-file writes the port there once the server listens.
+#include "tests/server/demo.h"
 #include "tests/server/server.h"
 
 #include <cstdio>
@@ -13,8 +18,27 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: lf-testserver [--ipv6] [--broker accept|tls:PORT|redirect:HOST:PORT|error:N] [--idle MS]\n");
+                 "usage: lf-testserver [--ipv6] [--broker accept|tls:PORT|redirect:HOST:PORT|error:N] [--idle MS]\n"
+                 "                     [--demo [--title TEXT]] [--port-file PATH]\n");
     return 2;
+}
+
+// UTF-8 text of the command line to the wire's code page (cp1252); characters outside Latin-1
+// become '?'.
+std::string toWireText(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+            unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+            out += cp < 0x100 ? static_cast<char>(cp) : '?';
+        } else if ((c & 0xC0) != 0x80) {
+            out += '?';
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -23,11 +47,23 @@ int main(int argc, char** argv) {
     ts::Server::Options options;
     std::optional<ts::BrokerReply> broker;
     long idleMs = 600000;
+    bool demo = false;
+    ts::demo::Options demoOptions;
+    demoOptions.echo = true;
+    std::string portFile;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         std::string next = i + 1 < argc ? argv[i + 1] : "";
         if (a == "--ipv6") {
             options.ipv6 = true;
+        } else if (a == "--demo") {
+            demo = true;
+        } else if (a == "--title" && i + 1 < argc) {
+            demoOptions.title = toWireText(next);
+            ++i;
+        } else if (a == "--port-file" && !next.empty()) {
+            portFile = next;
+            ++i;
         } else if (a == "--idle" && !next.empty()) {
             idleMs = std::atol(next.c_str());
             ++i;
@@ -58,7 +94,10 @@ int main(int argc, char** argv) {
         if (broker->status || broker->tlsSwitch || !broker->host.empty())
             script.expectByte(1).expectClosed();
     }
-    if (!broker || (!broker->status && !broker->tlsSwitch && broker->host.empty())) {
+    const bool serving = !broker || (!broker->status && !broker->tlsSwitch && broker->host.empty());
+    if (serving && demo) {
+        ts::demo::addDemo(script, demoOptions);
+    } else if (serving) {
         script.call("serve", [](ts::Session& s) {
             while (std::optional<ts::Received> next = s.nextOrClose()) {
                 const ts::Received& r = *next;
@@ -79,6 +118,12 @@ int main(int argc, char** argv) {
     }
     std::printf("listening on %s port %u\n", options.ipv6 ? "::1" : "127.0.0.1", server.port());
     std::fflush(stdout);
+    if (!portFile.empty()) {
+        if (FILE* f = std::fopen(portFile.c_str(), "w")) {
+            std::fprintf(f, "%u\n", server.port());
+            std::fclose(f);
+        }
+    }
     ts::Result r = server.wait(std::chrono::hours(24));
     for (const std::string& line : r.log)
         std::fprintf(stderr, "%s\n", line.c_str());

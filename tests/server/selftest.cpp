@@ -1,5 +1,6 @@
 // The test server's own checks: its codec against the byte examples of the protocol, and the
 // server against a raw socket client written here.
+#include "tests/server/demo.h"
 #include "tests/server/server.h"
 
 #include <gtest/gtest.h>
@@ -463,3 +464,69 @@ TEST(Server, ListensOnIpv6Loopback) {
 }
 
 }  // namespace
+
+// ---- the demonstration form, driven by a raw client ----
+
+TEST(Demo, FormClicksAndTheEndOfTheSession) {
+    ts::demo::Options options;
+    ts::Script script;
+    ts::demo::addDemo(script, options);
+    ts::Server server(std::move(script));
+    server.start();
+    RawClient c(server.port());
+    ASSERT_TRUE(c.ok());
+    auto sendOne = [&](uint16_t id, uint16_t code, std::vector<ts::Field> fields = {}) {
+        c.send(ts::encodeFrame(ts::encodeDataPack({ts::Message{id, code, std::move(fields)}})));
+    };
+    // the announcement is answered, then the form arrives in one pack
+    sendOne(1, 0x823E, {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO"), ts::f::HandleT(0)});
+    std::vector<ts::RawMessage> pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].code, ts::kReturn);
+    pack = c.readPack();
+    ASSERT_GE(pack.size(), 8u);
+    EXPECT_EQ(pack.front().code, ts::demo::kCreateForm);
+    EXPECT_EQ(pack.front().objectId, 1);
+    EXPECT_EQ(ts::decodeFields(pack.front().body, ts::parseKinds("HandleC HandleC")),
+              (std::vector<ts::Field>{ts::f::HandleC(ts::demo::kFormId), ts::f::HandleC(1)}));
+    EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
+    EXPECT_EQ(pack.back().objectId, ts::demo::kFormId);
+    int buttons = 0, aligns = 0;
+    for (const ts::RawMessage& m : pack) {
+        if (m.code == ts::demo::kCreatePushButton) ++buttons;
+        if (m.code == ts::demo::kSetAlign) ++aligns;
+        if (m.code == ts::demo::kSetText && m.objectId == ts::demo::kFormId)
+            EXPECT_EQ(ts::decodeFields(m.body, ts::parseKinds("String")), std::vector<ts::Field>{ts::f::String(options.title)});
+    }
+    EXPECT_EQ(buttons, 5);
+    EXPECT_EQ(aligns, 5);
+
+    // a click changes the title, then the click is answered
+    sendOne(ts::demo::kLeftButton, ts::demo::kClick);
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].code, ts::demo::kSetText);
+    EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
+              std::vector<ts::Field>{ts::f::String(ts::demo::titleAfterClick(options, "Contar", 1))});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].code, ts::kReturn);
+    EXPECT_EQ(pack[0].objectId, ts::demo::kLeftButton);
+
+    // the close request is answered and the form ends; the activation's answer ends the session
+    sendOne(ts::demo::kFormId, ts::demo::kSysClose);
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].code, ts::kReturn);
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].code, ts::demo::kFormEnd);
+    sendOne(ts::demo::kFormId, ts::kReturn);
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 2u);
+    EXPECT_EQ(pack[0].code, ts::demo::kFree);
+    EXPECT_EQ(pack[1].code, ts::kQuit);
+    c.shutdownWrite();
+    ts::Result r = server.wait(std::chrono::seconds(10));
+    EXPECT_TRUE(r.ok) << r.text();
+}

@@ -1,0 +1,65 @@
+// The demonstration form: a script for the test server that opens a window with a few push
+// buttons docked by the align layout, answers their clicks by changing the window's title and ends
+// the session when the window is closed. `lf-testserver --demo` serves it, the README's run
+// command starts it when no server is configured, and the form tests drive it on the offscreen
+// platform.
+//
+// The form (object id 100) holds five buttons: "Título" docked at the top, "Contar" at the left,
+// "Sobre" at the right, "Fechar" at the bottom and "Olá" filling the client area. A click on
+// "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
+// waits for the form's activation to be answered, frees the form and quits the session.
+#pragma once
+#include "tests/server/server.h"
+
+#include <string>
+
+namespace ts::demo {
+
+constexpr uint16_t kFormId = 100;
+constexpr uint16_t kTopButton = 101;
+constexpr uint16_t kLeftButton = 102;
+constexpr uint16_t kRightButton = 103;
+constexpr uint16_t kCloseButton = 104;
+constexpr uint16_t kClientButton = 105;
+
+// Codes the demonstration speaks.
+constexpr uint16_t kCreateForm = 0x002E;
+constexpr uint16_t kCreatePushButton = 0x0043;
+constexpr uint16_t kSetStyle = 0x00F1;
+constexpr uint16_t kSetText = 0x00F2;
+constexpr uint16_t kSetBounds = 0x00C6;
+constexpr uint16_t kSetCentered = 0x00CA;
+constexpr uint16_t kEscClose = 0x0058;
+constexpr uint16_t kSetAlign = 0x00BE;
+constexpr uint16_t kHasSrvClick = 0x0085;
+constexpr uint16_t kShow = 0x00F7;
+constexpr uint16_t kFormActivate = 0x8062;
+constexpr uint16_t kFormEnd = 0x0063;
+constexpr uint16_t kFree = 0x0167;
+constexpr uint16_t kClick = 0x8021;
+constexpr uint16_t kSysClose = 0x80FA;
+constexpr uint16_t kPulseServer = 0x01DC;
+constexpr uint16_t kSendPingInfo = 0x0479;
+
+// WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
+constexpr int32_t kFormStyle = 0x00CB0000;
+
+struct Options {
+    std::string title = "lumenfront - demonstra\xE7\xE3o";  // cp1252, as the wire carries it
+    bool echo = false;  // print every message of the client on stdout
+};
+
+// The messages that build and start the form (one data pack).
+std::vector<Message> formMessages(const Options& options);
+// The title after `clicks` clicks on a button with this caption (cp1252).
+std::string titleAfterClick(const Options& options, const std::string& caption, int clicks);
+
+// Serves the demonstration on a connected session: sends the form once the client has announced
+// itself (or stayed quiet for a moment), answers every waiting message, reacts to clicks and to
+// the close request, and ends with ZR_QUIT once the form's activation is answered.
+void serve(Session& session, const Options& options);
+
+// Adds the serving step to a script (after any handshake steps).
+Script& addDemo(Script& script, const Options& options);
+
+}  // namespace ts::demo
