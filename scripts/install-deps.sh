@@ -24,6 +24,9 @@ PACKAGES=(
   softhsm2 opensc
   # HTTP peers of the HTTP client tests: web server, proxies, and curl as the benchmark's baseline
   lighttpd tinyproxy squid curl
+  # a virtual display for the demonstration's screenshot, and the tools that find and capture
+  # its window
+  xvfb xauth x11-apps imagemagick xdotool
 )
 
 missing=()

@@ -1,9 +1,30 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the client and starts it. Arguments go to the client.
+#
+# When no server is configured (no settings file and no -Z argument), the demonstration runs
+# instead: the test server starts on the loopback address with the demonstration form, and the
+# client connects to it with settings of its own in a scratch folder. The session ends when the
+# demonstration window is closed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$ROOT/scripts/install-deps.sh"
-cmake -S "$ROOT" -B "$ROOT/build/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+B="$ROOT/build/release"
+CLIENT="$B/apps/lumenfront/lumenfront"
+CONFIG_DIR="${XDG_CONFIG_HOME:-$HOME/.config}/lumenfront"
+
+demo=1
+[ -f "$CONFIG_DIR/lumenfront.ini" ] && demo=0
+[ -f "$(dirname "$CLIENT")/lumenfront.ini" ] && demo=0
+for a in "$@"; do
+  case "$a" in -[zZ]=*|-9=*) demo=0 ;; esac
+done
+
+cmake -S "$ROOT" -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLF_TESTS=ON \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$ROOT/build/release" -j "$JOBS" --target lumenfront
-exec "$ROOT/build/release/apps/lumenfront/lumenfront" "$@"
+if [ "$demo" = 0 ]; then
+  cmake --build "$B" -j "$JOBS" --target lumenfront
+  exec "$CLIENT" "$@"
+fi
+
+cmake --build "$B" -j "$JOBS" --target lumenfront lf-testserver
+exec bash "$ROOT/scripts/run-demo.sh" "$B" "$@"
