@@ -292,31 +292,14 @@ void TModalDialog::doSysClose() {
     emit onSysClose();
 }
 
-bool TModalDialog::event(QEvent* e) {
-    const bool active = isActiveWindow();
-    if (active != m_active) {
-        m_active = active;
-        TWindowHookLink* hook = windowHook();
-        zrprintf(active ? "[%4d] Recebeu foco" : "[%4d] Perdeu foco", hook ? int(hook->windowObjectId()) : 0);
-        emit focusChange(active);
-    }
-    return TWindowTemplate<TDialog>::event(e);
+void TModalDialog::activeChanged(bool active) {
+    TWindowHookLink* hook = windowHook();
+    zrprintf(active ? "[%4d] Recebeu foco" : "[%4d] Perdeu foco", hook ? int(hook->windowObjectId()) : 0);
+    emit focusChange(active);
 }
 
 void TModalDialog::showEvent(QShowEvent* e) {
     emit windowStateChange(windowState());
     TWindowTemplate<TDialog>::showEvent(e);
     setFocus(Qt::OtherFocusReason);
-}
-
-void TModalDialog::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::WindowStateChange && int(windowState()) <= 2) emit windowStateChange(windowState());
-    TWindowTemplate<TDialog>::changeEvent(e);
-}
-
-void TModalDialog::closeEvent(QCloseEvent* e) {
-    m_active = false;
-    emit focusChange(false);
-    doSysClose();
-    e->ignore();
 }

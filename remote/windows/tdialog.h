@@ -118,6 +118,8 @@ public:
     void doClick() override { emit clicked(); }
     void doDoubleClick() override { emit dlbclicked(); }
     bool isServerDialog() const override { return true; }
+    void activeChanged(bool active) override;
+    void stateChanged(Qt::WindowStates state) override { emit windowStateChange(state); }
 
 signals:
     void onActivate();
@@ -131,11 +133,5 @@ signals:
     void focusChange(bool active);
 
 protected:
-    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-
-private:
-    bool m_active = false;
 };

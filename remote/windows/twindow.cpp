@@ -41,28 +41,7 @@ void TWindow::doSysClose() {
     acceptChildDialogs(this);
 }
 
-bool TWindow::event(QEvent* e) {
-    const bool active = isActiveWindow();
-    if (active != m_active) {
-        m_active = active;
-        emit focusChange(active);
-    }
-    return TWindowTemplate<QWidget>::event(e);
-}
-
 void TWindow::showEvent(QShowEvent* e) {
     emit windowStateChange(windowState());
     TWindowTemplate<QWidget>::showEvent(e);
-}
-
-void TWindow::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::WindowStateChange && int(windowState()) <= 2) emit windowStateChange(windowState());
-    TWindowTemplate<QWidget>::changeEvent(e);
-}
-
-void TWindow::closeEvent(QCloseEvent* e) {
-    m_active = false;
-    emit focusChange(false);
-    doSysClose();
-    e->ignore();
 }

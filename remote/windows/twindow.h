@@ -24,6 +24,8 @@ public:
     void doRightClick(int x, int y) override { emit rclicked(x, y); }
     void doClick() override { emit clicked(); }
     void doDoubleClick() override {}
+    void activeChanged(bool active) override { emit focusChange(active); }
+    void stateChanged(Qt::WindowStates state) override { emit windowStateChange(state); }
 
 signals:
     void onActivate();
@@ -40,14 +42,10 @@ public slots:
     void resize(int width, int height) { QWidget::resize(width, height); }
 
 protected:
-    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
 
 private:
     QPointer<QWidget> m_menuBar;
-    bool m_active = false;
 };
 
 // Accepts every visible TDialog child of the widget (a closing window takes its dialogs along).

@@ -67,6 +67,10 @@ public:
     virtual void doRightClick(int x, int y) = 0;
     virtual void doClick() = 0;
     virtual void doDoubleClick() = 0;
+    // The window became active or inactive, or changed its state (normal, minimized, maximized):
+    // the window classes emit their signals.
+    virtual void activeChanged(bool) {}
+    virtual void stateChanged(Qt::WindowStates) {}
 
     // TInputOwnerWidget
     bool offerInputEvent(QEvent* event) override {
@@ -75,6 +79,19 @@ public:
     }
 
 protected:
+    // Before each event: whether the window is the active window, compared with the last event's.
+    bool event(QEvent* e) override {
+        const bool active = T::isActiveWindow();
+        if (active != m_active) {
+            m_active = active;
+            activeChanged(active);
+        }
+        return T::event(e);
+    }
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::WindowStateChange && int(T::windowState()) <= 2) stateChanged(T::windowState());
+        T::changeEvent(e);
+    }
     void timerEvent(QTimerEvent* e) override {
         T::killTimer(e->timerId());
         doActivate();
@@ -98,11 +115,14 @@ protected:
         doResize();
     }
     void closeEvent(QCloseEvent* e) override {
+        m_active = false;
+        activeChanged(false);
         doSysClose();
         e->ignore();
     }
 
 private:
+    bool m_active = false;
     unsigned char m_flags = 0;
     TWindowHookLink* m_link = nullptr;
     QPointer<QObject> m_hook;
