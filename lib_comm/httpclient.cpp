@@ -381,7 +381,7 @@ bool tHttpClient::perform(const Call& call, tString& out) {
         requestSent();
 
         bool read = ReadResponse();
-        if (!read && reused && m_rawResponse.IsEmpty()) {
+        if (!read && reused && m_nothingReceived) {
             closeSocket();
             staleRetried = true;
             continue;
@@ -433,7 +433,9 @@ bool tHttpClient::ReadResponse() {
     m_badLength = false;
 
     tString line;
-    if (!readLine(line) || line.Length() <= 11 || std::strncmp(line.c_str(), "HTTP", 4) != 0) {
+    const bool lineRead = readLine(line);
+    m_nothingReceived = line.IsEmpty();
+    if (!lineRead || line.Length() <= 11 || std::strncmp(line.c_str(), "HTTP", 4) != 0) {
         m_close = true;
         setStatus(StatusInvalidConnection, "Invalid HTTP Connection");
         return false;

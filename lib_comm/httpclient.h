@@ -151,4 +151,5 @@ protected:
     tString m_method;         // method of the request in progress
     tString m_requestTarget;  // its request-line target (the Digest uri)
     bool m_badLength = false; // a Content-Length that is not a number
+    bool m_nothingReceived = false;  // the last reply ended before its first byte
 };

@@ -269,6 +269,8 @@ bool tHttpsProxyClient::ParseHeaderLine(const tString& line, const tString& rece
 
 bool tHttpsProxyClient::OpenTunnel() {
     m_methodText = "CONNECT";
+    const tString method = m_method;  // the request waiting for the tunnel
+    m_method = "CONNECT";
     tSocket* kept = m_socket;
     m_socket = nullptr;
     const tString target = authority(true);
@@ -299,6 +301,7 @@ bool tHttpsProxyClient::OpenTunnel() {
         break;
     }
     m_methodText = "";
+    m_method = method;
     if (!ok) {
         closeSocket();
         m_socket = kept;
