@@ -205,7 +205,7 @@ std::string decodeFrame(std::string_view bytes, std::size_t* consumed = nullptr,
 std::string frameBody(uint32_t word, std::string body);
 constexpr uint32_t kMaxFrame = 64u << 20;
 
-// Message specification: code, name and the kinds of the request and answer fields. One line per
+// Message description: code, name and the kinds of the request and answer fields. One line per
 // message: MessageSpec{0x8062, "ZR_FORMACTIVATE", parseKinds("HandleC"), {}}.
 struct MessageSpec {
     uint16_t code = 0;
