@@ -2,6 +2,7 @@
 
 #include "lib_base/logging.h"
 #include "lib_comm/sockets.h"
+#include "lib_comm/sslsocket.h"
 #include "platform/hostinfo.h"
 #include "platform/system.h"
 #include "platform/thread.h"
@@ -92,12 +93,9 @@ tBrokerHandshake::tBrokerHandshake() : m_identity(broker::localIdentity()) {}
 
 tSocket* tBrokerHandshake::openSocket() {
     if (!m_tls) return new tSocket(m_host.c_str(), m_port, 1);
-    broker::TlsSocketFactory factory = broker::g_tlsFactory.load();
-    if (!factory) {
-        broker::logError("TLS requested but not available for", m_host + ":" + std::to_string(m_port));
-        return nullptr;
-    }
-    return factory(m_host.c_str(), m_port);
+    if (broker::TlsSocketFactory factory = broker::g_tlsFactory.load()) return factory(m_host.c_str(), m_port);
+    // Verified TLS with the process-wide settings; a failed handshake is a failed connect.
+    return new tSSLSocketClientAPI(m_host.c_str(), m_port, 1);
 }
 
 void tBrokerHandshake::acknowledgeAndClose(tSocket* socket) {

@@ -54,8 +54,8 @@ Reply parseReply(const unsigned char (&bytes)[ReplySize]);
 // The decimal port text as a port: 1..65535, else 0.
 int parsePort(const std::string& text);
 
-// Creates the TLS client socket of a handshake that asks for TLS. Registered by the TLS layer;
-// without one a TLS handshake fails like a connect failure (and logs why).
+// Creates the TLS client socket of a handshake that asks for TLS, in place of the verified
+// tSSLSocketClientAPI over the process-wide settings (tests register a stand-in; null: the default).
 using TlsSocketFactory = tSocket* (*)(const char* host, int port);
 void setTlsSocketFactory(TlsSocketFactory factory);
 

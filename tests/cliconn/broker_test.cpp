@@ -3,13 +3,20 @@
 #include "cliconn/broker.h"
 #include "cliconn/cliconnmanager.h"
 #include "lib_comm/sockets.h"
+#include "lib_comm/sslconfig.h"
 #include "platform/hostinfo.h"
 #include "platform/system.h"
 #include "tests/server/server.h"
+#include "tests/support/childproc.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <cstring>
 #include <memory>
 
@@ -147,24 +154,110 @@ TEST(BrokerHandshake, TwoRedirectsAcknowledgeOnTwoSocketsAndTheThirdHelloIsNotAF
 
 tSocket* plainInsteadOfTls(const char* host, int port) { return new tSocket(host, port, 1); }
 
-TEST(BrokerHandshake, TlsSwitchReconnectsToTheSamePortWithAFirstAttemptHello) {
-    // Without a TLS layer the switch is acknowledged and the handshake fails like a connect failure.
-    {
-        std::atomic<uint16_t> port{0};
-        ts::Script script;
-        script.expectHello()
-            .call("switch", [&](ts::Session& s) { s.reply(ts::BrokerReply::switchToTls(port.load())); })
-            .expectByte(1)
-            .expectClosed();
-        ts::Server server(std::move(script));
-        server.start();
-        port = server.port();
-        Outcome r = handshake(server.port());
-        EXPECT_FALSE(r.socket);
-        EXPECT_EQ(r.status, 0);
-        ts::Result result = server.wait();
-        EXPECT_TRUE(result.ok) << result.text();
+// A TLS broker: `openssl s_server` with a certificate for 127.0.0.1 made in a scratch folder. Its
+// standard input is a pipe that holds the 539-byte acceptance, which it sends once a client's TLS
+// handshake is done; it prints what the client sends.
+class TlsBroker {
+public:
+    bool start() {
+        char tmpl[] = "/tmp/lf-broker-XXXXXX";
+        if (!::mkdtemp(tmpl)) return false;
+        dir = tmpl;
+        cert = dir + "/cert.pem";
+        const std::string key = dir + "/key.pem", fifo = dir + "/reply", log = dir + "/req.out";
+        if (childproc::run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                            "-nodes", "-keyout", key, "-out", cert, "-subj", "/CN=localhost", "-addext",
+                            "subjectAltName=DNS:localhost,IP:127.0.0.1", "-days", "2"},
+                           log) != 0)
+            return false;
+        // The pipe is open (and filled) before the server starts, so that opening it never waits.
+        if (::mkfifo(fifo.c_str(), 0600) != 0) return false;
+        writer = ::open(fifo.c_str(), O_RDWR);
+        if (writer < 0) return false;
+        const std::string reply = ts::BrokerReply::accept().encode();
+        if (::write(writer, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size())) return false;
+        out = dir + "/server.out";
+        pid = childproc::start({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", cert, "-key", key,
+                                "-naccept", "2"},
+                               out, fifo);
+        if (pid <= 0) return false;
+        for (int i = 0; i < 500; ++i) {
+            const std::string text = output();
+            const size_t at = text.find("ACCEPT 127.0.0.1:");
+            if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
+                port = std::atoi(text.c_str() + at + 17);
+                return port > 0;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
     }
+    std::string output() const {
+        std::ifstream in(out, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    ~TlsBroker() {
+        if (writer >= 0) ::close(writer);
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            childproc::wait(pid, 3000);
+        }
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+    std::string dir, cert, out;
+    pid_t pid = -1;
+    int writer = -1;
+    int port = 0;
+};
+
+// The plain broker's side of a switch: the hello, then TLS on `tlsPort`, then the acknowledgement.
+Outcome switchToTls(uint16_t tlsPort) {
+    ts::Script script;
+    script.expectHello().reply(ts::BrokerReply::switchToTls(tlsPort)).expectByte(1);
+    ts::Server server(std::move(script));
+    server.start();
+    Outcome r = handshake(server.port());
+    ts::Result result = server.wait();
+    EXPECT_TRUE(result.ok) << result.text();
+    return r;
+}
+
+TEST(BrokerHandshake, TlsSwitchContinuesOverVerifiedTls) {
+    TlsBroker tls;
+    ASSERT_TRUE(tls.start()) << tls.output();
+    {
+        tWaiting lock(&sslConfigLock());
+        GetSSLConfig().SetCAFile(tls.cert.c_str());
+    }
+    Outcome r = switchToTls(static_cast<uint16_t>(tls.port));
+    {
+        tWaiting lock(&sslConfigLock());
+        GetSSLConfig().SetCAFile(nullptr);
+    }
+    ASSERT_TRUE(r.socket) << int(r.status) << tls.output();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.socket->IsSecure());
+    r.socket.reset();
+    // The hello went over TLS, again as a first attempt.
+    std::string seen;
+    for (int i = 0; i < 300 && seen.find("--QUELMARINT--") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(10ms);
+        seen = tls.output();
+    }
+    const size_t at = seen.find("--QUELMARINT--");
+    ASSERT_NE(at, std::string::npos) << seen;
+    ASSERT_GE(seen.size(), at + broker::HelloSize);
+    EXPECT_EQ(seen[at + 133], 1);
+
+    // Without the certificate trusted the TLS handshake fails like a connect failure.
+    Outcome refused = switchToTls(static_cast<uint16_t>(tls.port));
+    EXPECT_FALSE(refused.socket);
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_EQ(refused.port, tls.port);
+}
+
+TEST(BrokerHandshake, TlsSwitchReconnectsToTheSwitchedPortWithAFirstAttemptHello) {
     // With one (a plain socket standing in) the next hello goes to the switched port, again first.
     broker::setTlsSocketFactory(&plainInsteadOfTls);
     std::atomic<uint16_t> port{0};
