@@ -89,13 +89,35 @@ void setTlsSocketFactory(TlsSocketFactory factory) { g_tlsFactory.store(factory)
 
 } // namespace broker
 
+namespace {
+
+// A socket that reports itself disconnected once its owner asks it to stop.
+template <class Base>
+class StoppableSocket final : public Base {
+public:
+    StoppableSocket(std::function<bool()> stop, const char* host, int port)
+        : Base(host, port, 1), m_stop(std::move(stop)) {}
+    bool IsConnected(bool telnetTest) override {
+        if (m_stop && m_stop()) {
+            this->SetLastError(platform::net::wsa::ConnAborted, "IsConnected - stopped");
+            return false;
+        }
+        return Base::IsConnected(telnetTest);
+    }
+
+private:
+    std::function<bool()> m_stop;
+};
+
+} // namespace
+
 tBrokerHandshake::tBrokerHandshake() : m_identity(broker::localIdentity()) {}
 
 tSocket* tBrokerHandshake::openSocket() {
-    if (!m_tls) return new tSocket(m_host.c_str(), m_port, 1);
+    if (!m_tls) return new StoppableSocket<tSocket>(m_stopCheck, m_host.c_str(), m_port);
     if (broker::TlsSocketFactory factory = broker::g_tlsFactory.load()) return factory(m_host.c_str(), m_port);
     // Verified TLS with the process-wide settings; a failed handshake is a failed connect.
-    return new tSSLSocketClientAPI(m_host.c_str(), m_port, 1);
+    return new StoppableSocket<tSSLSocketClientAPI>(m_stopCheck, m_host.c_str(), m_port);
 }
 
 void tBrokerHandshake::acknowledgeAndClose(tSocket* socket) {

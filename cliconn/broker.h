@@ -11,6 +11,7 @@
 //   - no reply at all: 10; a reply cut short: 17; a non-zero reply status: that code;
 //   - a port text that is not a port, or more than MaxHops switches and redirects: 10.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class tSocket;
@@ -82,6 +83,10 @@ public:
     // Seconds each receive of the reply may wait (120 unless changed).
     void setReplyTimeout(int seconds) { m_replyTimeout = seconds; }
     void setIdentity(const broker::Identity& identity) { m_identity = identity; }
+    // Asked by the sockets this handshake makes whenever a wait for the peer finds nothing: when it
+    // answers true the socket reports itself disconnected, so that a session being stopped leaves
+    // an exchange with a silent server (within one 5-second wait of the message manager).
+    void setStopCheck(std::function<bool()> check) { m_stopCheck = std::move(check); }
 
 private:
     tSocket* openSocket();
@@ -93,4 +98,5 @@ private:
     int m_port = 0;
     bool m_tls = false;
     int m_replyTimeout = 120;
+    std::function<bool()> m_stopCheck;
 };

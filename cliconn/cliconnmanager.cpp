@@ -44,6 +44,7 @@ uint16_t tCliConnManager::connectToBroker(int kind, const char* host, uint16_t p
                                           const char* first, const char* second) {
     tBrokerHandshake handshake;
     handshake.setReplyTimeout(m_replyTimeout);
+    handshake.setStopCheck(m_stopCheck);
     tSocket* socket = handshake.run(kind, host ? host : "", port, status, first, second);
     m_host = handshake.host().c_str();
     m_port = static_cast<uint16_t>(handshake.port());

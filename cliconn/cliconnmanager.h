@@ -6,6 +6,7 @@
 #include "lib_base/stringz.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
     uint16_t Port() const { return m_port; }
     // Seconds each receive of the broker's reply may wait (120 unless changed).
     void setReplyTimeout(int seconds) { m_replyTimeout = seconds; }
+    // Handed to the sockets of later handshakes (tBrokerHandshake::setStopCheck).
+    void setStopCheck(std::function<bool()> check) { m_stopCheck = std::move(check); }
 
 protected:
     uint16_t m_nextId = 1;
@@ -53,6 +56,7 @@ protected:
     tString m_host;
     uint16_t m_port = 0;
     int m_replyTimeout = 120;
+    std::function<bool()> m_stopCheck;
 };
 
 // Copies the computer name (at most `length` bytes, zero-terminated when there is room) into the

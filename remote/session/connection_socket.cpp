@@ -58,6 +58,12 @@ private:
 TConnectionSocket::TConnectionSocket(int16_t kind, TSessionThreadLink* thread)
     : TConnection(kind, thread), m_manager(std::make_unique<TConnectionSocketManager>(this)) {
     setTraceMessageNames(&messageName);
+    // A session that is stopped while the server keeps it waiting leaves the exchange with the
+    // connection error instead of waiting for the server without end.
+    m_manager->setStopCheck([this] {
+        TSessionThreadLink* t = this->thread();
+        return t && t->state() != TSessionThreadLink::Running;
+    });
 }
 
 TConnectionSocket::~TConnectionSocket() {

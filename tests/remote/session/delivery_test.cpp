@@ -229,6 +229,25 @@ TEST(Delivery, AnUnknownCodeIsReportedAndTheSessionGoesOn) {
     EXPECT_TRUE(r.ok) << r.text();
 }
 
+TEST(Delivery, AStoppedSessionLeavesAServerThatKeepsItWaiting) {
+    std::atomic<bool> waiting{false};
+    ts::Script script = session();
+    script.expect(ZR_VALID, 7, kValid).call("keep the client waiting", [&](ts::Session&) { waiting = true; }).stall(7000ms);
+    ts::Server server(std::move(script));
+    server.start();
+    SessionRunner runner;
+    runner.start(server.port());
+    runner.send(valid(7));
+    ASSERT_TRUE(pumpUntil([&] { return waiting.load(); }));
+    runner.stop();  // returns once the session thread has left the exchange (one 5-second wait at most)
+    EXPECT_TRUE(runner.ended.load());
+    EXPECT_EQ(runner.endedBy, "connection error") << runner.errorText;
+    EXPECT_EQ(runner.errorCode, 8);
+    runner.connection.reset();
+    ts::Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
 TEST(Delivery, AServerThatFailsEndsTheSessionWithTheConnectionError) {
     struct Case {
         const char* what;
