@@ -1,5 +1,8 @@
 #include "remote/app/inisettings.h"
 
+#include "lib_base/inifile.h"
+#include "lib_base/stringlist.h"
+
 #include "platform/paths.h"
 
 #include <QDir>
@@ -358,19 +361,10 @@ void TIniSettings::getProfileInt(const QString& file, const QString& section, co
 
 QStringList TIniSettings::getSections(const QString& file) {
     QStringList out;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    for (const QString& raw : lines) {
-        const QString line = raw.trimmed();
-        if (!line.startsWith(QLatin1Char('['))) continue;
-        const int end = line.indexOf(QLatin1Char(']'));
-        const QString name = (end < 0 ? line.mid(1) : line.mid(1, end - 1)).trimmed();
-        if (name.isEmpty()) continue;
-        bool seen = false;
-        for (const QString& s : out) seen = seen || s.compare(name, Qt::CaseInsensitive) == 0;
-        if (!seen) out << name;
-    }
+    tIniFile ini(file.toLocal8Bit().constData(), nullptr);
+    tStringList names;
+    ini.GetSections(names);
+    for (const char* name : names) out << QString::fromUtf8(name);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "lib_base/appseam.h"
 #include "lib_base/clientutils.h"
+#include "remote/app/builtinpictures.h"
 #include "remote/app/inisettings.h"
 #include "remote/app/tapplication.h"
 #include "remote/app/userboxes.h"
@@ -39,12 +40,12 @@ QLabel* pictureLabel(QWidget* parent) {
     else if (app && (app->flagsA() & TApplication::FlagBrandWords)) name = QStringLiteral("login_activex_korva");
     auto* label = new QLabel(parent);
     label->setObjectName(name);
-    const QPixmap picture(QStringLiteral(":/remote/images/") + name);
-    if (!picture.isNull()) {
+    QPixmap picture;
+    if (loadStartupPicture(&picture, name)) {
         label->setPixmap(picture);
         label->setMaximumHeight(picture.height());
     } else {
-        label->hide();   // no picture built in: no empty band either
+        label->hide();
     }
     return label;
 }
@@ -57,8 +58,11 @@ void whiteBackground(QWidget* w) {
 }
 
 void setBrandIcon(QWidget* w) {
-    const QPixmap icon(QStringLiteral(":/remote/images/") + (brandB() ? QStringLiteral("forya") : QStringLiteral("korva")));
-    if (!icon.isNull()) w->setWindowIcon(QIcon(icon));
+    QPixmap icon;
+    if (loadStartupPicture(&icon, brandB() ? QStringLiteral("forya") : QStringLiteral("korva"))) {
+        if (!icon.hasAlphaChannel()) icon.setMask(icon.createHeuristicMask());
+        w->setWindowIcon(QIcon(icon));
+    }
 }
 
 QPushButton* styleButton(QPushButton* button) {

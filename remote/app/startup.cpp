@@ -4,6 +4,7 @@
 #include "lib_base/assertion.h"
 #include "platform/system.h"
 #include "remote/app/commandline.h"
+#include "remote/app/selfupdate.h"
 #include "remote/app/singleinstance.h"
 #include "remote/app/startforms.h"
 #include "remote/app/tapplication.h"
@@ -103,6 +104,7 @@ int lumenfrontMain(int& argc, char** argv, const QString& socketPath) {
             qDebug("Módulo de acessibilidade ativo.");
         }
         if (!app->readSettings()) return exitCode;
+        cleanUpAfterUpdate();
         app->showSplash(false);
         if (formNeeded && !showStartParametersForm()) return exitCode;
         app->startLocalServer();

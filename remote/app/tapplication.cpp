@@ -6,8 +6,10 @@
 #include "lib_base/generalfunc.h"
 #include "lib_base/logging.h"
 #include "lib_base/serialsupport.h"
+#include "lib_comm/sslconfig.h"
 #include "platform/dynlib.h"
 #include "platform/paths.h"
+#include "platform/thread.h"
 #include "remote/app/commandline.h"
 #include "remote/app/inisettings.h"
 #include "remote/app/singleinstance.h"
@@ -17,10 +19,12 @@
 
 #include <QAccessible>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTcpSocket>
 #include <QThread>
 #include <QWidget>
@@ -116,6 +120,7 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
     QAccessible::setActive(false);
     g_app = this;
     setAppSeam(this);
+    m_guiThreadId = platform::currentThreadId();
     m_log = std::make_unique<TLogFile>();
     setTheme(QStringLiteral("WINDOWS"));
     QFont font(QStringLiteral("Arial"));
@@ -134,11 +139,20 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
                                                               QLatin1String(kApplicationId))
                              : socketPath;
     m_instance = std::make_unique<TSingleInstance>(path);
+    initSSLThreadLocks();
 }
 
 TApplication::~TApplication() {
+    unregisterWin32Ext();
+    if (m_serverProcess) {
+        if (m_twoTier && m_serverProcess->state() != QProcess::NotRunning) m_serverProcess->close();
+        delete m_serverProcess;
+        m_serverProcess = nullptr;
+    }
     m_instance.reset();
     m_serial.reset();
+    delete m_systemTray.data();
+    sslCleanup();
     m_settings.reset();   // stamps the per-user copy
     m_log.reset();        // writes the closing lines
     if (appSeam() == this) setAppSeam(nullptr);
@@ -335,19 +349,32 @@ bool TApplication::execFirstRunDialog() {
     return dialog.exec() == QDialog::Accepted;
 }
 
+TIniPlace TApplication::iniPlace() {
+    detectBrand();
+    TIniPlace place;
+    place.appDir = QCoreApplication::applicationDirPath();
+    place.iniFileName = TIniPlace::iniFileNameFor(m_flagsA & FlagBrandWords, m_flagsA & FlagBrandB,
+                                                  QString::fromStdString(m_prefix));
+    place.configDir = TIniPlace::userConfigDir(place.iniFileName);
+    place.brandPrefix = QString::fromStdString(m_prefix);
+    place.tempDir = QString::fromStdString(getTempDir(false));
+    place.userName = QString::fromStdString(getUserName());
+    return place;
+}
+
+QString defaultIniPath() {
+    TApplication* app = application();
+    if (!app) return QString();
+    return QDir::fromNativeSeparators(app->iniPlace().clientIniPath());
+}
+
+char brandLetter() {
+    TApplication* app = application();
+    return app ? app->detectBrand() : 0;
+}
+
 bool TApplication::readSettings() {
-    if (!m_settings) {
-        detectBrand();
-        TIniPlace place;
-        place.appDir = QCoreApplication::applicationDirPath();
-        place.iniFileName = TIniPlace::iniFileNameFor(m_flagsA & FlagBrandWords, m_flagsA & FlagBrandB,
-                                                      QString::fromStdString(m_prefix));
-        place.configDir = TIniPlace::userConfigDir(place.iniFileName);
-        place.brandPrefix = QString::fromStdString(m_prefix);
-        place.tempDir = QString::fromStdString(getTempDir(false));
-        place.userName = QString::fromStdString(getUserName());
-        m_settings = std::make_unique<TIniSettings>(place);
-    }
+    if (!m_settings) m_settings = std::make_unique<TIniSettings>(iniPlace());
     while (!m_settings->findIniFile())
         if (!execFirstRunDialog()) return false;
 
@@ -450,7 +477,12 @@ void TApplication::startLocalServer() {
     }
     const QString failure = QString::fromUtf8(applyBrandNames(kErr0011).c_str()) +
                             QStringLiteral("SERVERDIR=%1\nCOMMAND=%2").arg(m_serverDir, program);
-    if (!QProcess::startDetached(program, {QStringLiteral("-daemon")}, m_serverDir))
+    delete m_serverProcess;
+    m_serverProcess = new QProcess;
+    m_serverProcess->setWorkingDirectory(m_serverDir);
+    m_serverProcess->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_serverProcess->start(program, {QStringLiteral("-daemon")});
+    if (!m_serverProcess->waitForStarted(10000))
         throw TRemoteException(failure.toUtf8().constData(), kSourceFile, 1215);
     // Wait for it to accept connections: at most a minute, then the same error.
     for (int attempt = 0; attempt < 60; ++attempt) {
@@ -463,10 +495,6 @@ void TApplication::startLocalServer() {
         QThread::msleep(1000);
     }
     throw TRemoteException(failure.toUtf8().constData(), kSourceFile, 1215);
-}
-
-void TApplication::showSplash(bool) {
-    // The splash screen belongs to the wait dialogs; nothing is shown until they exist.
 }
 
 // ---- single instance ----

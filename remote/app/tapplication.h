@@ -6,21 +6,26 @@
 #include "lib_base/appseam.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QEvent>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <bitset>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+class QProcess;
+class QSystemTrayIcon;
 class SerialSupportLibrary;
 class TIniSettings;
 class TLogFile;
 class TSingleInstance;
+struct TIniPlace;
 
 // Posted to the application to end the event loop of main (the main session has ended).
 class TApplicationQuitEvent : public QEvent {
@@ -28,6 +33,26 @@ public:
     static constexpr QEvent::Type kType = static_cast<QEvent::Type>(2001);
     TApplicationQuitEvent() : QEvent(kType) {}
 };
+
+// The colour set of the 4GL screens: four colours and a flag.
+struct t4JSColorScheme {
+    QColor colors[4] = {QColor(217, 230, 251), QColor(250, 248, 222), QColor(138, 170, 217), QColor(237, 28, 36)};
+    bool flag = false;
+};
+
+// Where application style sheets find their named texts and image references (the image
+// repository). Without one a "#name" sheet is empty and references stay as written.
+class TStyleSheetSource {
+public:
+    virtual ~TStyleSheetSource() = default;
+    virtual QString cssDictionaryValue(const QString& key) const = 0;
+    virtual void resolveCssImages(QString& styleSheet) const = 0;
+};
+
+// Runs the self-update and answers its status (0 done; 7, 8, 9, 10, 11 the known failures; else
+// failed). `failedFile` names the file whose copy failed (status 10).
+// (On this system the running program can always be replaced, so no batch is left to run.)
+using TSelfUpdateRunner = std::function<int(QString& failedFile)>;
 
 class TApplication : public QApplication, public TApplicationSeam {
     Q_OBJECT
@@ -119,6 +144,8 @@ public:
     // Reads the client settings; false only when the user cancelled the first-run dialog.
     bool readSettings();
     TIniSettings* iniSettings() const { return m_settings.get(); }
+    // Where the settings of the detected brand are (the client INI, the per-user folders).
+    TIniPlace iniPlace();
     // Starts the local two-tier server (only in two-tier mode); ERR0011 when it cannot be started.
     void startLocalServer();
     // Starts the broker proxy of the connection; reports failures itself and then leaves server
@@ -152,6 +179,55 @@ public:
 
     void setDateBase(int value) { m_dateBase = value; }
 
+    // ---- services ----
+    // Id of the thread that built the application (the GUI thread).
+    unsigned mainThreadId() const { return m_guiThreadId; }
+    // Registers the maker's extension library "vurur32ore" once per run (its "DllRegisterServer"
+    // answering 0). False when the library or the export is missing or the export fails.
+    bool registerWin32Ext();
+    bool win32ExtRegistered() const { return m_win32ExtRegistered; }
+    // Unregisters it again when this run registered it (called by the destructor).
+    void unregisterWin32Ext();
+    // The colour set, made on first use.
+    t4JSColorScheme& colorSet();
+    // Flags B bit 0 = text not empty. "#name" takes the named sheet of the style-sheet source
+    // (every '#' removed from the name); any other text has its image references resolved. The
+    // result becomes the application's style sheet.
+    void setAppStyleSheet(const QString& text);
+    void setStyleSheetSource(const TStyleSheetSource* source) { m_styleSheets = source; }
+    void emitTAxFormEvent(const QStringList& list) { emit signalTAxFormEvent(list); }
+    // Asks whether to update when client and server versions differ, runs the update and reports
+    // its status.
+    void offerSelfUpdate();
+    void setSelfUpdateRunner(TSelfUpdateRunner runner) { m_selfUpdate = std::move(runner); }
+    // The server's HTTP requests: headers "name|value"; the reply headers come back as
+    // "name: value\r\n" each. Answer the HTTP status code (or the client's failure code) and set
+    // `reason` to its text.
+    int webPost(const QString& url, const QString& data, int timeoutSeconds, const QStringList& requestHeaders,
+                QString& replyHeaders, QString& replyBody, QString& reason);
+    int webGet(const QString& url, int timeoutSeconds, const QStringList& requestHeaders, QString& replyHeaders,
+               QString& replyBody, QString& reason);
+
+    QSystemTrayIcon* systemTray() const;
+    void setSystemTray(QSystemTrayIcon* tray);
+
+    // The program the server reports as running.
+    const QString& currentProgram() const { return m_currentProgram; }
+    void setCurrentProgram(const QString& name) { m_currentProgram = name; }
+    // The program name of the workspace tab added last (its first 29 characters).
+    const QString& tabProgramName() const { return m_tabProgramName; }
+    void setTabProgramName(const QString& name) { m_tabProgramName = name.left(29); }
+    const QString& singleSignOnDir() const { return m_ssoDir; }
+    void setSingleSignOnDir(const QString& dir) { m_ssoDir = dir; }
+    // Texts the session hook keeps for the edit fields.
+    std::map<QString, QString>& sessionTexts() { return m_sessionTexts; }
+    // The local two-tier server's process (null when none was started).
+    QProcess* serverProcess() const { return m_serverProcess; }
+
+signals:
+    void signalTAxFormEvent(const QStringList& list);
+
+public:
     // ---- TApplicationSeam ----
     unsigned char flags() const override;
     unsigned char brandFlags() const override;
@@ -233,6 +309,18 @@ private:
     std::vector<QWidget*> m_blocked;
     std::map<QObject*, std::vector<QPointer<QWidget>>> m_dialogStacks;
     int m_fontsLoaded = 0;
+
+    unsigned m_guiThreadId = 0;
+    bool m_win32ExtRegistered = false;
+    std::unique_ptr<t4JSColorScheme> m_colorSet;
+    const TStyleSheetSource* m_styleSheets = nullptr;
+    TSelfUpdateRunner m_selfUpdate;
+    QPointer<QObject> m_systemTray;   // a QSystemTrayIcon
+    QString m_currentProgram;
+    QString m_tabProgramName;
+    QString m_ssoDir;
+    std::map<QString, QString> m_sessionTexts;
+    QProcess* m_serverProcess = nullptr;
 };
 
 // The application object (null before it is built and after it is gone).
@@ -240,6 +328,19 @@ TApplication* application();
 // Posts the event to the application (ignored when either is missing).
 void postToApplication(QEvent* event);
 void setApplicationTheme(const QString& name);
+// The brand letter, detected on first call (0 without an application).
+char brandLetter();
+// The client INI path for the brand, with '/' separators (empty without an application).
+QString defaultIniPath();
+// The brand's file-name prefix ("" without an application).
+const char* brandPrefix();
+// Lets the toolkit process pending events once.
+void processEvents();
+// The client log's received-message and sent-message trace lines.
+void logProtocolMessage(const char* messageName, bool elapsed);
+void logSentMessage(const char* messageName, bool elapsed);
+// One line of text to the client log (in UTF-8), with or without time stamp.
+void writeLocalLog(const QString& text, bool stamp);
 int currentThemeId();
 
 // Free memory (MemAvailable + SwapFree) read from a meminfo file; -1 when it cannot be read.

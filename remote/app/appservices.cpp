@@ -1,0 +1,131 @@
+// TApplication's services for the rest of the program: the maker's extension library, the colour
+// set, style sheets, the self-update offer, the server's HTTP requests, the splash and the tray.
+#include "remote/app/tapplication.h"
+
+#include "lib_base/logging.h"
+#include "lib_comm/downloadclient.h"
+#include "platform/dynlib.h"
+#include "remote/app/selfupdate.h"
+#include "remote/app/splash.h"
+#include "remote/app/userboxes.h"
+
+#include <QDir>
+#include <QSystemTrayIcon>
+
+namespace {
+
+const char* const kWin32ExtLibrary = "vurur32ore";
+
+QString branded(const QString& text) { return QString::fromUtf8(applyBrandNames(text.toUtf8().toStdString()).c_str()); }
+
+int webRequest(bool post, const QString& url, const QString& data, int timeoutSeconds, const QStringList& headers,
+               QString& replyHeaders, QString& replyBody, QString& reason) {
+    httpclient client;
+    client.setUrl(url);
+    client.setTimeout(timeoutSeconds);
+    for (const QString& header : headers) client.addHeader(header);
+    if (post) client.post(data);
+    else client.get();
+    if (client.state() != httpclient::Failed) {
+        client.waitForFinished();
+        replyHeaders = client.getReply(2);
+        replyBody = client.getReply(1);
+    }
+    return client.getStatus(reason);
+}
+
+} // namespace
+
+bool TApplication::registerWin32Ext() {
+    if (m_win32ExtRegistered) return true;
+    platform::DynamicLibrary library;
+    if (!library.load(kWin32ExtLibrary)) return false;
+    using Entry = int (*)();
+    auto registerServer = reinterpret_cast<Entry>(library.symbol("DllRegisterServer"));
+    if (!registerServer || registerServer() != 0) return false;
+    m_win32ExtRegistered = true;
+    return true;
+}
+
+void TApplication::unregisterWin32Ext() {
+    if (!m_win32ExtRegistered) return;
+    platform::DynamicLibrary library;
+    if (!library.load(kWin32ExtLibrary)) return;
+    using Entry = int (*)();
+    if (auto unregisterServer = reinterpret_cast<Entry>(library.symbol("DllUnregisterServer"))) unregisterServer();
+    m_win32ExtRegistered = false;
+}
+
+t4JSColorScheme& TApplication::colorSet() {
+    if (!m_colorSet) m_colorSet = std::make_unique<t4JSColorScheme>();
+    return *m_colorSet;
+}
+
+void TApplication::setAppStyleSheet(const QString& text) {
+    if (text.isEmpty()) m_flagsB &= static_cast<unsigned char>(~FlagStyleSheet);
+    else m_flagsB |= FlagStyleSheet;
+    QString sheet;
+    if (text.startsWith(QLatin1Char('#'))) {
+        QString key = text;
+        key.remove(QLatin1Char('#'));
+        if (m_styleSheets) sheet = m_styleSheets->cssDictionaryValue(key);
+    } else {
+        sheet = text;
+        if (m_styleSheets) m_styleSheets->resolveCssImages(sheet);
+    }
+    setStyleSheet(sheet);
+}
+
+void TApplication::offerSelfUpdate() {
+    const QString question = branded(QStringLiteral("Velmoran Derazu e Velmoran Server estão incompatíveis em versão.\n"
+                                                    "Deseja atualizar a versão do Velmoran Derazu ?"));
+    if (showCriticalDialog(nullptr, question, 3, 4) != 3) return;
+    QString failedFile;
+    // Without an update machinery in the build the update fails like any other.
+    const int status = m_selfUpdate ? m_selfUpdate(failedFile) : -1;
+    showCriticalDialog(nullptr, branded(selfUpdateStatusText(status, failedFile, QDir::currentPath())), 1);
+}
+
+int TApplication::webPost(const QString& url, const QString& data, int timeoutSeconds,
+                          const QStringList& requestHeaders, QString& replyHeaders, QString& replyBody,
+                          QString& reason) {
+    return webRequest(true, url, data, timeoutSeconds, requestHeaders, replyHeaders, replyBody, reason);
+}
+
+int TApplication::webGet(const QString& url, int timeoutSeconds, const QStringList& requestHeaders,
+                         QString& replyHeaders, QString& replyBody, QString& reason) {
+    return webRequest(false, url, QString(), timeoutSeconds, requestHeaders, replyHeaders, replyBody, reason);
+}
+
+void TApplication::showSplash(bool blank) {
+    if (!m_splash) return;
+    TSplash splash(blank);
+    splash.exec();
+}
+
+QSystemTrayIcon* TApplication::systemTray() const { return qobject_cast<QSystemTrayIcon*>(m_systemTray.data()); }
+
+void TApplication::setSystemTray(QSystemTrayIcon* tray) { m_systemTray = tray; }
+
+// ---- global services ----
+
+const char* brandPrefix() {
+    TApplication* app = application();
+    return app ? app->brandPrefix().c_str() : "";
+}
+
+void processEvents() {
+    if (application()) QCoreApplication::processEvents();
+}
+
+void logProtocolMessage(const char* messageName, bool elapsed) {
+    TApplication* app = application();
+    if (TLogFile* log = app ? app->clientLog() : nullptr) log->LogReceive(messageName, elapsed);
+}
+
+void logSentMessage(const char* messageName, bool elapsed) {
+    TApplication* app = application();
+    if (TLogFile* log = app ? app->clientLog() : nullptr) log->LogSend(messageName, elapsed);
+}
+
+void writeLocalLog(const QString& text, bool stamp) { writeLocalLog(text.toUtf8().constData(), stamp); }

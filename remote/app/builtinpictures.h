@@ -1,0 +1,10 @@
+#pragma once
+// The pictures of the start-up windows: the splash, the banner of the start dialogs
+// ("login_activex", "login_activex_korva", "login_activex_forya") and the window icons ("korva",
+// "forya"). A picture built into the program's resources under ":/remote/images/" (with or without
+// ".png") is taken first; otherwise the program draws its own.
+#include <QPixmap>
+#include <QString>
+
+// False (target untouched) only for a name that is neither built in nor drawn here.
+bool loadStartupPicture(QPixmap* target, const QString& name);

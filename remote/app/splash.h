@@ -1,0 +1,23 @@
+#pragma once
+// The start-up splash: a frameless window on top that shows the client's picture for two seconds
+// (or, blank, a one-pixel window for 200 ms) and then hides itself.
+#include <QDialog>
+#include <QPixmap>
+
+class TSplash : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kShowMs = 2000;
+    static constexpr int kBlankMs = 200;
+
+    explicit TSplash(bool blank);
+
+    // The splash picture (the built-in "splash").
+    static QPixmap picture();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    int m_timer = 0;
+};
