@@ -211,9 +211,6 @@ public:
     QSystemTrayIcon* systemTray() const;
     void setSystemTray(QSystemTrayIcon* tray);
 
-    // The program the server reports as running.
-    const QString& currentProgram() const { return m_currentProgram; }
-    void setCurrentProgram(const QString& name) { m_currentProgram = name; }
     // The program name of the workspace tab added last (its first 29 characters).
     const QString& tabProgramName() const { return m_tabProgramName; }
     void setTabProgramName(const QString& name) { m_tabProgramName = name.left(29); }
@@ -316,7 +313,6 @@ private:
     const TStyleSheetSource* m_styleSheets = nullptr;
     TSelfUpdateRunner m_selfUpdate;
     QPointer<QObject> m_systemTray;   // a QSystemTrayIcon
-    QString m_currentProgram;
     QString m_tabProgramName;
     QString m_ssoDir;
     std::map<QString, QString> m_sessionTexts;
