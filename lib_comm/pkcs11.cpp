@@ -165,12 +165,10 @@ constexpr Kind KeyKind = {true,
                           "\n[INFO][PKCS11]Retry Find Selected key.\n",
                           "\n[ERROR][PKCS11]Selected key not found.\n"};
 
-// Logs into the slot's token as the user. False (with its log line) when no PIN is at hand or the
-// token refuses it; the refusal is final: nothing here tries again.
-bool login(PKCS11_SLOT* slot, int number, const char* pin, const Kind& kind) {
+// Logs into the slot's token as the user with the PIN (null: none at hand). False (with its log
+// line) when there is no PIN or the token refuses it; the refusal is final: nothing here tries again.
+bool login(PKCS11_SLOT* slot, int number, const char* use, const Kind& kind) {
     tPkcs11Context* c = GetPkcs11Context();
-    const char* use = givenPin(pin);
-    if (!use) use = givenPin(c->pin.c_str());
     if (!use) {
         plog("\n[ERROR][PKCS11]Found slot Login Required, user set empty PIN.\n");
         return false;
@@ -186,12 +184,13 @@ bool login(PKCS11_SLOT* slot, int number, const char* pin, const Kind& kind) {
     return true;
 }
 
-// Enumerates the token's certificates or keys into the context's cache of them.
+// Enumerates the token's certificates or keys into list and count. libp11 keeps one list per token
+// and replaces it at every enumeration: a cache of the same token (cache and cacheCount; null when
+// none has to follow) takes the new list. False (with its log line) when the enumeration fails or
+// finds nothing.
 template <class T>
-bool fill(PKCS11_TOKEN* token, int (*enumerateFn)(PKCS11_TOKEN*, T**, unsigned*), T*& list, unsigned& count,
-          unsigned cachedFlag, int& cachedSlot, int number, const Kind& kind) {
-    tPkcs11Context* c = GetPkcs11Context();
-    c->flags &= ~cachedFlag;
+bool enumerateObjects(PKCS11_TOKEN* token, int (*enumerateFn)(PKCS11_TOKEN*, T**, unsigned*), T*& list,
+                      unsigned& count, T** cache, unsigned* cacheCount, const Kind& kind) {
     list = nullptr;
     count = 0;
     if (enumerateFn(token, &list, &count) != 0) {
@@ -201,10 +200,24 @@ bool fill(PKCS11_TOKEN* token, int (*enumerateFn)(PKCS11_TOKEN*, T**, unsigned*)
         plog("%s", kind.enumerateFailed);
         return false;
     }
+    if (cache) {
+        *cache = list;
+        *cacheCount = count;
+    }
     if (count == 0) {
         plog("%s", kind.noneFound);
         return false;
     }
+    return true;
+}
+
+// Enumerates the token's certificates or keys into the context's cache of them.
+template <class T>
+bool fill(PKCS11_TOKEN* token, int (*enumerateFn)(PKCS11_TOKEN*, T**, unsigned*), T*& list, unsigned& count,
+          unsigned cachedFlag, int& cachedSlot, int number, const Kind& kind) {
+    tPkcs11Context* c = GetPkcs11Context();
+    c->flags &= ~cachedFlag;
+    if (!enumerateObjects<T>(token, enumerateFn, list, count, nullptr, nullptr, kind)) return false;
     c->flags |= cachedFlag;
     cachedSlot = number;
     return true;
@@ -223,7 +236,8 @@ bool enumerate(PKCS11_SLOT* slot, int number, const char* pin, const Kind& kind)
         plog("\n[INFO][PKCS11]Found slot with Login Not Required.\n");
     } else if (kind.key || !(c->flags & tPkcs11Context::LoggedIn) || c->loginSlot != number) {
         // Keys: a login at every enumeration. Certificates: once per token.
-        if (!login(slot, number, pin, kind)) return false;
+        const char* use = givenPin(pin);
+        if (!login(slot, number, use ? use : givenPin(c->pin.c_str()), kind)) return false;
     }
     return kind.key ? fill(token, PKCS11_enumerate_keys, c->keys, c->keyCount, tPkcs11Context::KeysCached,
                            c->keySlot, number, kind)
@@ -609,54 +623,21 @@ bool HSMObjectArray(int number, const char* pin, std::vector<tPkcs11ObjectEntry>
     }
     if (token->loginRequired) {
         // Only the request's own PIN opens the token here.
-        const char* use = givenPin(pin);
-        if (!use) {
-            plog("\n[ERROR][PKCS11]Found slot Login Required, user set empty PIN.\n");
-            return false;
-        }
-        if (PKCS11_login(slot, 0, use) != 0) {
-            ERR_clear_error();
-            plog("\n[ERROR][PKCS11]Login Failed.\n");
-            return false;
-        }
-        c->flags |= tPkcs11Context::LoggedIn;
-        c->loginSlot = number;
-        if (verbose) plog("\n[INFO][PKCS11]Login Key Sucessful!");
+        if (!login(slot, number, givenPin(pin), KeyKind)) return false;
     } else {
         plog("\n[INFO][PKCS11]Found slot with Login Not Required.\n");
     }
 
     PKCS11_KEY* keys = nullptr;
     unsigned keyCount = 0;
-    if (PKCS11_enumerate_keys(token, &keys, &keyCount) != 0) {
-        ERR_clear_error();
-        plog("\n[ERROR][PKCS11]Unable to enumerate keys.\n");
+    if (!enumerateObjects(token, PKCS11_enumerate_keys, keys, keyCount,
+                          c->keySlot == number ? &c->keys : nullptr, &c->keyCount, KeyKind))
         return false;
-    }
-    // libp11 keeps one list per token: a cache of this token follows it.
-    if (c->keySlot == number) {
-        c->keys = keys;
-        c->keyCount = keyCount;
-    }
-    if (keyCount == 0) {
-        plog("\n[ERROR][PKCS11]No keys found.\n");
-        return false;
-    }
     PKCS11_CERT* certs = nullptr;
     unsigned certCount = 0;
-    if (PKCS11_enumerate_certs(token, &certs, &certCount) != 0) {
-        ERR_clear_error();
-        plog("\n[ERROR][PKCS11]Unable to enumerate certificates.\n");
+    if (!enumerateObjects(token, PKCS11_enumerate_certs, certs, certCount,
+                          c->certSlot == number ? &c->certs : nullptr, &c->certCount, CertKind))
         return false;
-    }
-    if (c->certSlot == number) {
-        c->certs = certs;
-        c->certCount = certCount;
-    }
-    if (certCount == 0) {
-        plog("\n[ERROR][PKCS11]No certs found.\n");
-        return false;
-    }
     if (verbose) {
         plog("\n[INFO][PKCS11]Found %u key%s:\n", keyCount, keyCount > 1 ? "s" : "");
         plog("\n[INFO][PKCS11]Found %u cert%s:\n", certCount, certCount > 1 ? "s" : "");
