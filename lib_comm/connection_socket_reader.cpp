@@ -3,7 +3,6 @@
 #include "lib_base/assertion.h"
 #include "lib_base/memstream.h"
 #include "lib_base/stringlist.h"
-#include "lib_base/tvalue.h"
 #include "lib_base/variant.h"
 #include "lib_comm/binaryfields.h"
 
@@ -159,51 +158,15 @@ void TConnectionSocketReader::ReadStringList(tStringList& list)
     in().ReadStringList(list, -1);
 }
 
+// Whole field at the index, position kept: the stream itself puts only a positioned value's letter there.
 void TConnectionSocketReader::ReadZRValue(TValue& value, int index)
 {
-    readAt(index, [&](TMemoryStream& s) {
-        const char type = s.ReadZRChar(-1);
-        switch (type) {
-        case 'C':
-            value.setString(s.ReadZRString(-1).c_str());
-            break;
-        case 'D':
-            value.setDate(s.ReadZRDatetime(-1));
-            break;
-        case 'L':
-            value.setBoolean(s.ReadZRBoolean(-1) ? 1 : 0);
-            break;
-        case 'N':
-            value.setNumeric(s.ReadZRDouble(-1));
-            break;
-        default: // the letter alone
-            break;
-        }
-    });
+    readAt(index, [&](TMemoryStream& s) { s.ReadZRValue(value, -1); });
 }
 
 void TConnectionSocketReader::WriteZRValue(const TValue& value, int index)
 {
-    writeAt(index, [&](TMemoryStream& s) {
-        const char type = value.type();
-        s.WriteZRChar(type, -1);
-        switch (type) {
-        case 'C':
-            s.WriteZRCString(value.asString(), -1);
-            break;
-        case 'D':
-            s.WriteZRDatetime(value.asDate(), -1);
-            break;
-        case 'L':
-            s.WriteZRBoolean(value.asBoolean() != 0, -1);
-            break;
-        case 'N':
-            s.WriteZRDouble(value.asNumeric(), -1);
-            break;
-        default:
-            break;
-        }
-    });
+    writeAt(index, [&](TMemoryStream& s) { s.WriteZRValue(value, -1); });
 }
 
 void TConnectionSocketReader::ReadBinaryBuffer(tBinBlock& block, int index)
