@@ -112,27 +112,21 @@ class Field:
         self.kind, self.name, self.where = kind, name, where
 
 
+def _option(word):
+    """A read-only flag of a message: is the option given on its message line?"""
+    return property(lambda self: word in self.options)
+
+
 class Message:
     def __init__(self, code, name, direction, options, where, group, stem):
         self.code, self.name, self.direction = code, name, direction
         self.options, self.where, self.group, self.stem = options, where, group, stem
         self.req, self.ans = [], []
 
-    @property
-    def answers(self):
-        return "answers" in self.options
-
-    @property
-    def waits(self):
-        return "waits" in self.options
-
-    @property
-    def irregular(self):
-        return "irregular" in self.options
-
-    @property
-    def noname(self):
-        return "noname" in self.options
+    answers = _option("answers")
+    waits = _option("waits")
+    irregular = _option("irregular")
+    noname = _option("noname")
 
     @property
     def class_name(self):
@@ -159,6 +153,7 @@ class Catalogue:
 
 
 def flag_text(name, code):
+    """The name with the flag bits of the code: "ZR_QUIT | BIT_COMMIT"."""
     text = name
     if code & BIT_END:
         text += " | BIT_END"
@@ -174,6 +169,16 @@ def parse(paths):
 
     def err(where, text):
         errors.append("%s: %s" % (where, text))
+
+    def check_code_and_name(where, code, name):
+        ok = True
+        if not CODE_RE.match(code):
+            err(where, "bad code '%s' (four hex digits: 0x816D)" % code)
+            ok = False
+        if not NAME_RE.match(name):
+            err(where, "bad name '%s' ([A-Z][A-Z0-9_]*, without flag texts)" % name)
+            ok = False
+        return ok
 
     for path in sorted(paths, key=os.path.basename):
         base = os.path.basename(path)
@@ -218,13 +223,7 @@ def parse(paths):
                     err(where, "expected: message <CODE> <NAME> <recv|send> [answers] [waits] [irregular] [noname]")
                     continue
                 code, name, direction, options = tokens[1], tokens[2], tokens[3], tokens[4:]
-                ok = True
-                if not CODE_RE.match(code):
-                    err(where, "bad code '%s' (four hex digits: 0x816D)" % code)
-                    ok = False
-                if not NAME_RE.match(name):
-                    err(where, "bad name '%s' ([A-Z][A-Z0-9_]*, without flag texts)" % name)
-                    ok = False
+                ok = check_code_and_name(where, code, name)
                 if direction not in DIRECTIONS:
                     err(where, "bad direction '%s' (recv or send)" % direction)
                     ok = False
@@ -292,14 +291,7 @@ def parse(paths):
                     err(where, "expected: name <CODE> <NAME>")
                     continue
                 code, name = tokens[1], tokens[2]
-                ok = True
-                if not CODE_RE.match(code):
-                    err(where, "bad code '%s' (four hex digits: 0x816D)" % code)
-                    ok = False
-                if not NAME_RE.match(name):
-                    err(where, "bad name '%s' ([A-Z][A-Z0-9_]*, without flag texts)" % name)
-                    ok = False
-                if ok:
+                if check_code_and_name(where, code, name):
                     cat.names.append(Name(int(code, 16), name, where))
             else:
                 current = None
@@ -373,15 +365,6 @@ def constants(cat):
     for entry in cat.messages + cat.names:
         ops[entry.name] = entry.code & OP_MASK
     return sorted(ops.items(), key=lambda item: (item[1], item[0]))
-
-
-def code_expr(code, name):
-    expr = name
-    if code & BIT_END:
-        expr += " | BIT_END"
-    if code & BIT_COMMIT:
-        expr += " | BIT_COMMIT"
-    return expr
 
 
 def gen_codes_header(cat):
@@ -488,7 +471,7 @@ def gen_class_decl(m):
     base = "TReceiveMessage" if m.direction == "recv" else "TSendMessage"
     read, write = reads_writes(m)
     out = ["class %s final : public %s {\npublic:\n" % (m.class_name, base)]
-    out.append("    static constexpr uint16_t Code = %s;\n" % code_expr(m.code, m.name))
+    out.append("    static constexpr uint16_t Code = %s;\n" % flag_text(m.name, m.code))
     if m.direction == "recv":
         out.append("    static constexpr bool Answers = %s;\n" % str(m.answers).lower())
     else:
