@@ -4,11 +4,10 @@
 // above the limit.
 #include "lib_comm/httpclient.h"
 #include "lib_comm/sockets.h"
+#include "tests/fuzz/socket_input.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -37,25 +36,15 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024) return 0;  // nobody reads the other end: what is written must fit
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return 0;
-    size_t written = 0;
-    while (written < size) {
-        ssize_t n = ::write(sv[1], data + written, size - written);
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
+    SocketInput input(data, size);
+    if (!input.ok()) return 0;
+    FuzzClient client;
+    client.attach(input.take());
+    for (int reply = 0; reply < 4 && client.open(); ++reply) {
+        const bool ok = client.ReadResponse();
+        if (client.Body().Length() >= tHttpClient::BodyLimit) std::abort();
+        if (!ok) break;
     }
-    ::shutdown(sv[1], SHUT_WR);
-    {
-        FuzzClient client;
-        client.attach(sv[0]);
-        for (int reply = 0; reply < 4 && client.open(); ++reply) {
-            const bool ok = client.ReadResponse();
-            if (client.Body().Length() >= tHttpClient::BodyLimit) std::abort();
-            if (!ok) break;
-        }
-        client.answerChallenge();
-    }
-    ::close(sv[1]);
+    client.answerChallenge();
     return 0;
 }

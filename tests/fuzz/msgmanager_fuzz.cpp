@@ -6,11 +6,10 @@
 #include "lib_comm/connerror.h"
 #include "lib_comm/msgmanager.h"
 #include "lib_comm/sockets.h"
+#include "tests/fuzz/socket_input.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -39,18 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What the client sends back (a request and acknowledgements) must fit in the socket buffer,
     // since nobody reads it.
     if (size > 32 * 1024) return 0;
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return 0;
-    size_t written = 0;
-    while (written < size) {
-        ssize_t n = ::write(sv[1], data + written, size - written);
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    ::shutdown(sv[1], SHUT_WR);
+    SocketInput input(data, size);
+    if (!input.ok()) return 0;
 
     auto* socket = new tSocket();
-    socket->SetHandle(sv[0]);
+    socket->SetHandle(input.take());
     {
         FuzzManager manager(socket);
         manager.SetMaxFrame(1u << 20);
@@ -69,6 +61,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (failed) check(socket->GetHandle() < 0 && manager.GetStatus() == tMsgManager::Failed);
     }  // deletes the socket
-    ::close(sv[1]);
     return 0;
 }
