@@ -6,16 +6,15 @@
 //     (always compressed)
 // The peer is a thread on raw sockets that reads one frame (or one echo block) and writes back a
 // prepared reply.
+#include "bench/support/loopback.h"
 #include "lib_base/memstream.h"
 #include "lib_comm/msgmanager.h"
 #include "lib_comm/sockets.h"
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
-#include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -93,15 +92,7 @@ bool writeAll(int fd, const char* p, size_t n) {
 class Peer {
 public:
     Peer(std::string reply, size_t echoBytes = 0) : reply_(std::move(reply)), echo_(echoBytes) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listen_, 1);
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listen_ = bench::listenLoopback(&port_);
         thread_ = std::thread([this] { run(); });
     }
     ~Peer() {
@@ -151,17 +142,6 @@ std::unique_ptr<Manager> connectManager(int port) {
     return std::make_unique<Manager>(s);
 }
 
-// A bare TCP connection to the peer.
-int connectRaw(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    return fd;
-}
-
 const std::string& answerFrame() {
     static const std::string f = frame(dataPack(1, 0xC16E, le32(1)), false);
     return f;
@@ -188,7 +168,7 @@ BENCHMARK(BM_RoundTrip_MsgManager)->UseRealTime();
 void BM_RoundTrip_BareTcpEcho(benchmark::State& state) {
     // The same bytes each way as one small exchange: an 18-byte frame out, an 18-byte frame back.
     Peer peer({}, 18);
-    int fd = connectRaw(peer.port());
+    int fd = bench::connectLoopback(peer.port());
     char buf[18] = {};
     for (auto _ : state) {
         if (!writeAll(fd, buf, sizeof buf) || !readAll(fd, buf, sizeof buf)) {
@@ -228,7 +208,7 @@ void BM_Receive_RawTcp(benchmark::State& state) {
     const bool compressed = state.range(1) != 0;
     const std::string reply = frame(dataPack(1, 0x4101, payload(size)), compressed);
     Peer peer(reply);
-    int fd = connectRaw(peer.port());
+    int fd = bench::connectLoopback(peer.port());
     const std::string request = frame(dataPack(1, 0x8020, {}), false);
     std::string buf(reply.size(), '\0');
     for (auto _ : state) {

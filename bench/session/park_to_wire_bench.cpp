@@ -3,12 +3,12 @@
 // next 250 ms tick of the idle loop. Measured from the send on the GUI thread to the moment the
 // test server has read the whole frame, over loopback. The baseline beside it is the same distance
 // for one plain write on a loopback TCP socket.
+#include "bench/support/loopback.h"
 #include "tests/remote/session/session_runner.h"
 #include "tests/server/server.h"
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -85,16 +85,9 @@ BENCHMARK(ParkToWire)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iteration
 
 // Baseline: one write on a connected loopback TCP socket until the reader has it.
 void LoopbackWrite(benchmark::State& state) {
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    ::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int port = 0;
+    int listener = bench::listenLoopback(&port);
+    int client = bench::connectLoopback(port);
     int server = ::accept(listener, nullptr, nullptr);
     int one = 1;
     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
