@@ -17,6 +17,8 @@ PACKAGES=(
   locales
   # real peers used by the tests; ping is also what the client runs for latency checks
   openssl gzip iputils-ping
+  # the widget tests check saved images with ImageMagick's identify
+  imagemagick
   # the free fonts built into the client
   fonts-dejavu-core
   # a real PKCS#11 token for the token tests (SoftHSM2) and the tool that writes keys and

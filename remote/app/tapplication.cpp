@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/thread.h"
 #include "remote/app/commandline.h"
+#include "remote/app/imagerepository.h"
 #include "remote/app/inisettings.h"
 #include "remote/app/singleinstance.h"
 #include "remote/app/startforms.h"
@@ -128,6 +129,8 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
     font.setPixelSize(11);
     font.setFixedPitch(true);
     setFont(font);
+    m_images = std::make_unique<TImageRepository>();
+    setStyleSheetSource(m_images.get());
     m_serial = std::make_unique<SerialSupportLibrary>();
     setQuitOnLastWindowClosed(false);
     initFontResources();
@@ -150,6 +153,8 @@ TApplication::~TApplication() {
         m_serverProcess = nullptr;
     }
     m_instance.reset();
+    if (m_styleSheets == m_images.get()) m_styleSheets = nullptr;
+    m_images.reset();
     m_serial.reset();
     delete m_systemTray.data();
     sslCleanup();
@@ -597,6 +602,10 @@ void TApplication::setStyleNumber(int number) {
 // ---- events ----
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+    if (receiver == this && event->type() == TDeleteMeLaterEvent::kType) {
+        delete static_cast<TDeleteMeLaterEvent*>(event)->object();
+        return true;
+    }
     if (event->type() != QEvent::Paint) {
         if (receiver == this && event->type() == TApplicationQuitEvent::kType) m_flagsA |= FlagQuit;
         if (m_flagsA & FlagQuit) {

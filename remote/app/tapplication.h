@@ -22,10 +22,23 @@
 class QProcess;
 class QSystemTrayIcon;
 class SerialSupportLibrary;
+class TImageRepository;
 class TIniSettings;
 class TLogFile;
 class TSingleInstance;
 struct TIniPlace;
+
+// Posted to the application with an object to delete when the event is delivered (hooks never
+// delete their widgets themselves). An object deleted in between is skipped.
+class TDeleteMeLaterEvent : public QEvent {
+public:
+    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(2008);
+    explicit TDeleteMeLaterEvent(QObject* object) : QEvent(kType), m_object(object) {}
+    QObject* object() const { return m_object.data(); }
+
+private:
+    QPointer<QObject> m_object;
+};
 
 // Posted to the application to end the event loop of main (the main session has ended).
 class TApplicationQuitEvent : public QEvent {
@@ -225,6 +238,15 @@ signals:
     void signalTAxFormEvent(const QStringList& list);
 
 public:
+    // ---- images, interface mode, language ----
+    TImageRepository* imageRepository() const { return m_images.get(); }
+    // The interface mode the server set ("mdi", "OCEAN"; empty until then).
+    const QString& interfaceMode() const { return m_interfaceMode; }
+    void setInterfaceMode(const QString& mode) { m_interfaceMode = mode; }
+    // The language letter of the installed translation as a number (0 until one is set).
+    int languageCode() const { return m_languageCode; }
+    void setLanguageCode(int code) { m_languageCode = code; }
+
     // ---- TApplicationSeam ----
     unsigned char flags() const override;
     unsigned char brandFlags() const override;
@@ -299,6 +321,9 @@ private:
     bool m_parametersGiven = false;
 
     std::unique_ptr<SerialSupportLibrary> m_serial;
+    std::unique_ptr<TImageRepository> m_images;
+    QString m_interfaceMode;
+    int m_languageCode = 0;
     std::unique_ptr<TSingleInstance> m_instance;
     QPointer<QWidget> m_mainWindow;
     QPointer<QWidget> m_focused;

@@ -1,0 +1,51 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru" sourcelanguage="pt_BR">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Sim</source>
+        <translation>Да</translation>
+    </message>
+    <message>
+        <source>Não</source>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>Cancelar</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Fechar</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Problema:</source>
+        <translation>Проблема:</translation>
+    </message>
+    <message>
+        <source>Solução:</source>
+        <translation>Решение:</translation>
+    </message>
+    <message>
+        <source>Aguarde...</source>
+        <translation>Подождите...</translation>
+    </message>
+    <message>
+        <source>Erro</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Atenção</source>
+        <translation>Внимание</translation>
+    </message>
+    <message>
+        <source>Informação</source>
+        <translation>Информация</translation>
+    </message>
+    <message>
+        <source>Confirmação</source>
+        <translation>Подтверждение</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Draws the client's built-in images (message-box icons, the brand window icons, the splash).
+
+The images are the project's own: simple shapes computed pixel by pixel, four samples per pixel for
+smooth edges. Written as 24-bit BMP or 32-bit PNG, by file extension.
+
+    gen_images.py <output folder>
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+
+def blend(dst, src, a):
+    return tuple(int(round(d * (1 - a) + s * a)) for d, s in zip(dst, src))
+
+
+class Canvas:
+    def __init__(self, w, h, background=(255, 255, 255, 0)):
+        self.w, self.h = w, h
+        self.px = [list(background) for _ in range(w * h)]
+
+    def shape(self, inside, colour):
+        """Fills every pixel by the share of its four samples for which inside(x, y) holds."""
+        offs = (0.25, 0.75)
+        for y in range(self.h):
+            for x in range(self.w):
+                hits = sum(1 for dy in offs for dx in offs if inside(x + dx, y + dy))
+                if not hits:
+                    continue
+                a = hits / 4.0 * (colour[3] / 255.0 if len(colour) > 3 else 1.0)
+                p = self.px[y * self.w + x]
+                rgb = blend(p[:3], colour[:3], a)
+                alpha = min(255, int(round(p[3] + (255 - p[3]) * a)))
+                self.px[y * self.w + x] = [rgb[0], rgb[1], rgb[2], alpha]
+
+    def save(self, path):
+        if path.endswith(".bmp"):
+            self._bmp(path)
+        else:
+            self._png(path)
+
+    def _bmp(self, path):
+        row = (self.w * 3 + 3) & ~3
+        body = bytearray()
+        for y in range(self.h - 1, -1, -1):
+            line = bytearray()
+            for x in range(self.w):
+                r, g, b, a = self.px[y * self.w + x]
+                # flattened on white: BMP icons carry no alpha
+                r, g, b = blend((255, 255, 255), (r, g, b), a / 255.0)
+                line += bytes((b, g, r))
+            line += b"\0" * (row - len(line))
+            body += line
+        header = struct.pack("<2sIHHI", b"BM", 54 + len(body), 0, 0, 54)
+        info = struct.pack("<IiiHHIIiiII", 40, self.w, self.h, 1, 24, 0, len(body), 2835, 2835, 0, 0)
+        with open(path, "wb") as f:
+            f.write(header + info + body)
+
+    def _png(self, path):
+        raw = bytearray()
+        for y in range(self.h):
+            raw.append(0)
+            for x in range(self.w):
+                raw += bytes(self.px[y * self.w + x])
+
+        def chunk(kind, data):
+            c = struct.pack(">I", len(data)) + kind + data
+            return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+        ihdr = struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0)
+        data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
+        with open(path, "wb") as f:
+            f.write(data)
+
+
+def circle(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def rect(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
+
+
+def bar(x0, y0, x1, y1, half):
+    """A thick segment from (x0, y0) to (x1, y1)."""
+    dx, dy = x1 - x0, y1 - y0
+    length2 = dx * dx + dy * dy
+
+    def inside(x, y):
+        t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / length2))
+        px, py = x0 + t * dx, y0 + t * dy
+        return (x - px) ** 2 + (y - py) ** 2 <= half * half
+
+    return inside
+
+
+def triangle(ax, ay, bx, by, cx, cy):
+    def side(px, py, qx, qy, x, y):
+        return (qx - px) * (y - py) - (qy - py) * (x - px)
+
+    def inside(x, y):
+        s1 = side(ax, ay, bx, by, x, y)
+        s2 = side(bx, by, cx, cy, x, y)
+        s3 = side(cx, cy, ax, ay, x, y)
+        return (s1 >= 0 and s2 >= 0 and s3 >= 0) or (s1 <= 0 and s2 <= 0 and s3 <= 0)
+
+    return inside
+
+
+def ring(cx, cy, r, half, start, end):
+    """An arc of a ring between two angles (degrees, clockwise from the top)."""
+
+    def inside(x, y):
+        d = math.hypot(x - cx, y - cy)
+        if abs(d - r) > half:
+            return False
+        angle = math.degrees(math.atan2(x - cx, -(y - cy))) % 360
+        return start <= angle <= end
+
+    return inside
+
+
+WHITE = (255, 255, 255, 255)
+
+
+def critical():
+    c = Canvas(32, 32)
+    c.shape(circle(16, 16, 14.5), (200, 30, 30, 255))
+    c.shape(bar(10, 10, 22, 22, 2.2), WHITE)
+    c.shape(bar(22, 10, 10, 22, 2.2), WHITE)
+    return c
+
+
+def information():
+    c = Canvas(32, 32)
+    c.shape(circle(16, 16, 14.5), (30, 90, 200, 255))
+    c.shape(circle(16, 9, 2.4), WHITE)
+    c.shape(rect(14, 13, 18, 25), WHITE)
+    return c
+
+
+def question():
+    c = Canvas(32, 32)
+    c.shape(circle(16, 16, 14.5), (30, 90, 200, 255))
+    c.shape(ring(16, 11.5, 4.5, 1.9, 270, 360), WHITE)
+    c.shape(ring(16, 11.5, 4.5, 1.9, 0, 150), WHITE)
+    c.shape(bar(18.3, 15.4, 16, 19, 1.9), WHITE)
+    c.shape(circle(16, 23.5, 2.2), WHITE)
+    return c
+
+
+def warning():
+    c = Canvas(32, 32)
+    c.shape(triangle(16, 2, 30.5, 29, 1.5, 29), (235, 180, 20, 255))
+    c.shape(bar(16, 10, 16, 20, 1.8), (0, 0, 0, 255))
+    c.shape(circle(16, 24.5, 2), (0, 0, 0, 255))
+    return c
+
+
+def brand_icon(colour):
+    c = Canvas(32, 32)
+    c.shape(circle(16, 16, 15), colour + (255,))
+    c.shape(circle(16, 16, 10), WHITE)
+    c.shape(circle(16, 16, 6), colour + (255,))
+    return c
+
+
+def splash():
+    c = Canvas(360, 200, (255, 255, 255, 255))
+    c.shape(rect(0, 0, 360, 200), (24, 64, 120, 255))
+    c.shape(circle(80, 100, 52), (255, 255, 255, 255))
+    c.shape(circle(80, 100, 34), (24, 64, 120, 255))
+    c.shape(circle(80, 100, 20), (255, 255, 255, 255))
+    c.shape(rect(160, 88, 330, 112), (255, 255, 255, 200))
+    return c
+
+
+IMAGES = {
+    "critical.bmp": critical,
+    "information.bmp": information,
+    "question.bmp": question,
+    "warning.bmp": warning,
+    "korva.png": lambda: brand_icon((24, 64, 120)),
+    "forya.png": lambda: brand_icon((20, 120, 60)),
+    "splash.png": splash,
+}
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    for name, draw in IMAGES.items():
+        draw().save(os.path.join(out, name))
+
+
+if __name__ == "__main__":
+    main()
