@@ -26,9 +26,9 @@ PACKAGES=(
   softhsm2 opensc
   # HTTP peers of the HTTP client tests: web server, proxies, and curl as the benchmark's baseline
   lighttpd tinyproxy squid curl
-  # a virtual display for the demonstration's screenshot, and the tools that find and capture
-  # its window
-  xvfb xauth x11-apps imagemagick xdotool
+  # a virtual display with a small window manager for the demonstration's screenshot, and the
+  # tools that find, click and capture its window
+  xvfb xauth jwm x11-apps imagemagick xdotool
 )
 
 missing=()

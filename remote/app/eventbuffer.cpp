@@ -42,9 +42,10 @@ bool TEventBuffer::add(const QEvent* event) {
         m_events.push_back(new QShortcutEvent(s->key(), s->isAmbiguous()));
         return true;
     }
-    case QEvent::MouseButtonPress: {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
         const auto* m = static_cast<const QMouseEvent*>(event);
-        m_events.push_back(new QMouseEvent(QEvent::MouseButtonPress, m->position(), m->globalPosition(), m->button(),
+        m_events.push_back(new QMouseEvent(event->type(), m->position(), m->globalPosition(), m->button(),
                                            m->buttons(), m->modifiers()));
         return true;
     }
@@ -60,9 +61,13 @@ bool TEventBuffer::isReplayCopy(const QEvent* event) const {
 
 namespace {
 
+// The widget a replayed key goes to: the tracked focus widget; in a window where no widget has the
+// focus (a form of buttons that take none, a window just closed by the user), the active window
+// itself, so that its own keys (Escape) are not stuck in the buffer.
 QWidget* focusWidget() {
-    if (TApplication* app = application()) return app->focusedWidget();
-    return QApplication::focusWidget();
+    TApplication* app = application();
+    if (QWidget* w = app ? app->focusedWidget() : QApplication::focusWidget()) return w;
+    return QApplication::activeWindow();
 }
 
 }  // namespace
@@ -114,6 +119,19 @@ bool TEventBuffer::replayOne(bool deliver) {
         }
         delete e;
         return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        // The release of a button whose press went through before the block: delivered, so that
+        // the click completes.
+        m_events.pop_front();
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (QWidget* target = QApplication::widgetAt(m->globalPosition().toPoint())) {
+            QMouseEvent local(QEvent::MouseButtonRelease, target->mapFromGlobal(m->globalPosition()),
+                              m->globalPosition(), m->button(), m->buttons(), m->modifiers());
+            QCoreApplication::sendEvent(target, &local);
+        }
+        delete e;
+        return true;
     }
     default:
         m_events.pop_front();

@@ -49,12 +49,14 @@ public:
     TEventBuffer(const TEventBuffer&) = delete;
     TEventBuffer& operator=(const TEventBuffer&) = delete;
 
-    // Buffers a copy of a key press, shortcut or mouse press (Delete keys are not kept); false for
-    // null and for events that are not kept.
+    // Buffers a copy of a key press, shortcut, mouse press or release (Delete keys are not kept);
+    // false for null and for events that are not kept. A release is kept because a message sent
+    // with the wait flag does not stop the GUI thread: the release of a button pressed just before
+    // comes in while the window is blocked, and the click would otherwise be lost.
     bool add(const QEvent* event);
     // Replays the buffered events, oldest first, until the buffer is empty or a replay must wait.
     // Without `deliver` held-back shortcuts and mouse presses are dropped; key presses always go to
-    // the widget that has the focus.
+    // the widget that has the focus, mouse releases to the widget under them.
     void flush(bool deliver);
     // Drops every buffered event and forgets the replay copies still on their way (those belong to
     // the event loop now and are deleted by it).

@@ -39,7 +39,9 @@ bool TWindowInput::queueInputEvent(QEvent* event) {
     const bool spontaneous = event->spontaneous();
     const bool hasCopies = m_buffer && m_buffer->hasReplayCopies();
     const bool replayCopy = m_buffer && m_buffer->isReplayCopy(event);
-    const bool held = t == QEvent::KeyPress || t == QEvent::Shortcut || t == QEvent::MouseButtonPress;
+    // Mouse releases reach here only for buttons (the application's event filter): kept as well.
+    const bool held = t == QEvent::KeyPress || t == QEvent::Shortcut || t == QEvent::MouseButtonPress ||
+                      t == QEvent::MouseButtonRelease;
     if ((held && m_count > 0) || (hasCopies && !replayCopy)) {
         if (spontaneous && !isMetaKey(event) && m_buffer) m_buffer->add(event);
         TApplication* app = application();

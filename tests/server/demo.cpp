@@ -9,15 +9,15 @@ namespace {
 struct ButtonSpec {
     uint16_t id;
     const char* caption;  // cp1252
-    int align;            // the server's codes: 1 top, 2 bottom, 3 left, 4 right, 5 client
+    int align;            // the server's codes: 1 left, 2 right, 3 top, 4 bottom, 5 client
     int width, height;
 };
 
 const ButtonSpec kButtons[] = {
-    {kTopButton, "&T\xEDtulo", 1, 120, 32},
-    {kLeftButton, "&Contar", 3, 110, 30},
-    {kRightButton, "&Sobre", 4, 110, 30},
-    {kCloseButton, "&Fechar", 2, 120, 32},
+    {kTopButton, "&T\xEDtulo", 3, 120, 32},
+    {kLeftButton, "&Contar", 1, 110, 30},
+    {kRightButton, "&Sobre", 2, 110, 30},
+    {kCloseButton, "&Fechar", 4, 120, 32},
     {kClientButton, "&Ol\xE1", 5, 100, 30},
 };
 
@@ -49,6 +49,7 @@ std::vector<Message> formMessages(const Options& options) {
     int y = 10;
     for (const ButtonSpec& b : kButtons) {
         m.push_back({1, kCreatePushButton, {f::HandleC(b.id), f::HandleC(kFormId)}});
+        m.push_back({b.id, kSetParentWindow, {f::HandleC(kFormId)}});
         m.push_back({b.id, kSetText, {f::String(b.caption)}});
         m.push_back({b.id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(b.width), f::Coords(b.height)}});
         m.push_back({b.id, kSetAlign, {f::Int(b.align)}});
@@ -57,6 +58,8 @@ std::vector<Message> formMessages(const Options& options) {
         y += 40;
     }
     m.push_back({kFormId, kShow, {}});
+    // a form takes the screen: ZR_SETBOUNDS neither moves nor sizes a window
+    m.push_back({kFormId, kShowWindow, {f::Int(3)}});
     m.push_back({kFormId, kFormActivate, {}});
     return m;
 }
@@ -66,17 +69,16 @@ std::string titleAfterClick(const Options& options, const std::string& caption, 
 }
 
 void serve(Session& s, const Options& options) {
+    // The client reads what the server sends only while it waits for an answer, so everything
+    // goes out inside an exchange: the form before the announcement's answer (which never comes:
+    // the session ends first), a new title before the click's answer, the end of the form before
+    // the close request's answer.
     enum class State { Waiting, Running, Ending, Done } state = State::Waiting;
     int clicks = 0;
     auto startForm = [&] {
         send(s, formMessages(options));
         state = State::Running;
         s.log("demo: form sent");
-    };
-    auto endForm = [&] {
-        send(s, {{kFormId, kFormEnd, {}}});
-        state = State::Ending;
-        s.log("demo: form ended");
     };
     // A client that says nothing first still gets its form after a moment.
     const auto patience = s.timeout;
@@ -97,6 +99,11 @@ void serve(Session& s, const Options& options) {
             std::printf("O %5u code 0x%04X fields [%s]\n", m.objectId, m.code, hex(next->body, 256).c_str());
             std::fflush(stdout);
         }
+        if (state == State::Waiting) {
+            s.timeout = patience;
+            startForm();
+            if (m.code == kAnnounce) continue;  // answered by the end of the session
+        }
         if (m.code == kReturn) {
             // The client answers the form's activation once the form has ended.
             if (m.objectId == kFormId && state == State::Ending) {
@@ -107,30 +114,28 @@ void serve(Session& s, const Options& options) {
             continue;
         }
         if (m.code == kAck) continue;
-        if (state == State::Waiting) {
-            s.timeout = patience;
-            // the announcement is answered first, then the form follows
-            if (m.code & kBitCommit) send(s, {{m.objectId, kReturn, {}}});
-            startForm();
-            continue;
-        }
-        bool close = false;
         if (m.code == kClick && state == State::Running) {
             if (const ButtonSpec* b = findButton(m.objectId)) {
+                s.log("demo: click on " + std::to_string(b->id));
                 if (b->id == kCloseButton) {
-                    close = true;
+                    send(s, {{kFormId, kFormEnd, {}}});
+                    state = State::Ending;
                 } else {
                     ++clicks;
                     send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, plainCaption(b->caption), clicks))}}});
                 }
             }
         } else if (m.code == kSysClose && m.objectId == kFormId && state == State::Running) {
-            close = true;
+            s.log("demo: close request");
+            send(s, {{kFormId, kFormEnd, {}}});
+            state = State::Ending;
         }
+        // A click that activated the window was held back while the activation was reported: the
+        // replay with delivery brings it back.
+        if (m.code == kWindowHasFocus) send(s, {{1, kRefresh, {}}});
         if (m.code == kPulseServer) send(s, {{m.objectId, kReturn, {f::String("OK")}}});
         else if (m.code == kSendPingInfo) send(s, {{m.objectId, kReturn, {f::String("0")}}});
         else if (m.code & kBitCommit) send(s, {{m.objectId, kReturn, {}}});
-        if (close) endForm();
     }
     s.timeout = patience;
     // The client closes the connection after the quit; a late message is not an error.

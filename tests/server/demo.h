@@ -23,8 +23,10 @@ constexpr uint16_t kCloseButton = 104;
 constexpr uint16_t kClientButton = 105;
 
 // Codes the demonstration speaks.
+constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
 constexpr uint16_t kCreateForm = 0x002E;
 constexpr uint16_t kCreatePushButton = 0x0043;
+constexpr uint16_t kSetParentWindow = 0x00E9;
 constexpr uint16_t kSetStyle = 0x00F1;
 constexpr uint16_t kSetText = 0x00F2;
 constexpr uint16_t kSetBounds = 0x00C6;
@@ -33,11 +35,14 @@ constexpr uint16_t kEscClose = 0x0058;
 constexpr uint16_t kSetAlign = 0x00BE;
 constexpr uint16_t kHasSrvClick = 0x0085;
 constexpr uint16_t kShow = 0x00F7;
+constexpr uint16_t kShowWindow = 0x00F8;
 constexpr uint16_t kFormActivate = 0x8062;
 constexpr uint16_t kFormEnd = 0x0063;
 constexpr uint16_t kFree = 0x0167;
 constexpr uint16_t kClick = 0x8021;
 constexpr uint16_t kSysClose = 0x80FA;
+constexpr uint16_t kWindowHasFocus = 0x84C5;
+constexpr uint16_t kRefresh = 0x00B6;
 constexpr uint16_t kPulseServer = 0x01DC;
 constexpr uint16_t kSendPingInfo = 0x0479;
 
@@ -55,8 +60,8 @@ std::vector<Message> formMessages(const Options& options);
 std::string titleAfterClick(const Options& options, const std::string& caption, int clicks);
 
 // Serves the demonstration on a connected session: sends the form once the client has announced
-// itself (or stayed quiet for a moment), answers every waiting message, reacts to clicks and to
-// the close request, and ends with ZR_QUIT once the form's activation is answered.
+// itself (or stayed quiet for a moment), answers every other waiting message, reacts to clicks and
+// to the close request, and ends with ZR_QUIT once the form's activation is answered.
 void serve(Session& session, const Options& options);
 
 // Adds the serving step to a script (after any handshake steps).

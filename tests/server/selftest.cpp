@@ -478,12 +478,9 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     auto sendOne = [&](uint16_t id, uint16_t code, std::vector<ts::Field> fields = {}) {
         c.send(ts::encodeFrame(ts::encodeDataPack({ts::Message{id, code, std::move(fields)}})));
     };
-    // the announcement is answered, then the form arrives in one pack
-    sendOne(1, 0x823E, {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO"), ts::f::HandleT(0)});
+    // the form arrives in one pack inside the announcement's exchange
+    sendOne(1, ts::demo::kAnnounce, {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO"), ts::f::HandleT(0)});
     std::vector<ts::RawMessage> pack = c.readPack();
-    ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::kReturn);
-    pack = c.readPack();
     ASSERT_GE(pack.size(), 8u);
     EXPECT_EQ(pack.front().code, ts::demo::kCreateForm);
     EXPECT_EQ(pack.front().objectId, 1);
@@ -513,14 +510,14 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(pack[0].code, ts::kReturn);
     EXPECT_EQ(pack[0].objectId, ts::demo::kLeftButton);
 
-    // the close request is answered and the form ends; the activation's answer ends the session
+    // the form ends before the close request is answered; the activation's answer ends the session
     sendOne(ts::demo::kFormId, ts::demo::kSysClose);
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::kReturn);
+    EXPECT_EQ(pack[0].code, ts::demo::kFormEnd);
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::demo::kFormEnd);
+    EXPECT_EQ(pack[0].code, ts::kReturn);
     sendOne(ts::demo::kFormId, ts::kReturn);
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 2u);

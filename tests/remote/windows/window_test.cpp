@@ -3,6 +3,7 @@
 #include "windowstest.h"
 
 #include "lib_base/assertion.h"
+#include "remote/windows/tbutton.h"
 #include "remote/windows/twindow.h"
 
 #include <QLineEdit>
@@ -193,6 +194,33 @@ TEST_F(InputTest, SessionReplayDeliversHeldClicks) {
     hook.input.blockInput(false, "wait");
     EXPECT_TRUE(waitFor([&] { return second->text() == QString("l"); })) << "second";
     EXPECT_EQ(first->text(), "k");
+}
+
+TEST_F(InputTest, AButtonReleasedDuringAWaitStillClicks) {
+    hook.input.blockInput(false, "start");
+    auto* button = new TButton(window.get());
+    button->setGeometry(200, 5, 60, 24);
+    button->show();
+    QSignalSpy clicks(button, &QAbstractButton::clicked);
+    // the press goes through and starts a round trip (a focus report, say); the release comes in
+    // while the window waits
+    QTest::mousePress(button, Qt::LeftButton);
+    hook.input.blockInput(true, "TMessageHook::SendMessage");
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 0);
+    hook.input.blockInput(false, "TSendMessageReturnEvent::EventID");
+    EXPECT_TRUE(waitFor([&] { return clicks.count() == 1; }));
+}
+
+TEST_F(WindowTest, KeysForAWindowWithoutFocusWidgetReachTheWindow) {
+    showActive();
+    window->setEscapeCloses(true);
+    QSignalSpy sysClose(window.get(), &TWindow::onSysClose);
+    QTest::keyClick(window.get(), Qt::Key_Escape);  // held back: the form has not started
+    EXPECT_EQ(sysClose.count(), 0);
+    hook.input.blockInput(false, "FormStartedEvent()");
+    EXPECT_TRUE(waitFor([&] { return sysClose.count() == 1; }));
+    EXPECT_TRUE(buffer.isEmpty());
 }
 
 }  // namespace
