@@ -29,14 +29,6 @@ void trim(tString& text) {
     text.RTrim();
 }
 
-// The trimmed value after "name:" when the line starts with that name.
-bool headerValue(const tString& line, const char* name, tString& value) {
-    if (!startsWithNoCase(line, name)) return false;
-    value = line.Copy(static_cast<int>(std::strlen(name)));
-    trim(value);
-    return true;
-}
-
 bool hasControl(const char* text) {
     for (const char* p = text; *p; ++p)
         if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return true;
@@ -486,13 +478,26 @@ bool tHttpClient::ReadResponse() {
     return ReadBody();
 }
 
+bool tHttpClient::headerValue(const tString& line, const tString& received, const char* name, tString& value,
+                              tString* original) {
+    if (!startsWithNoCase(line, name)) return false;
+    const int n = static_cast<int>(std::strlen(name));
+    value = line.Copy(n);
+    trim(value);
+    if (original) {
+        *original = received.Copy(n);
+        trim(*original);
+    }
+    return true;
+}
+
 bool tHttpClient::ParseHeaderLine(const tString& line, const tString& received) {
     tString value;
-    if (headerValue(line, "content-type:", value)) {
+    if (headerValue(line, received, "content-type:", value)) {
         if (m_contentType.IsEmpty()) m_contentType = value;
         return true;
     }
-    if (headerValue(line, "content-length:", value)) {
+    if (headerValue(line, received, "content-length:", value)) {
         long long length = 0;
         bool valid = !value.IsEmpty();
         for (int i = 0; valid && i < value.Length(); ++i) {
@@ -506,18 +511,17 @@ bool tHttpClient::ParseHeaderLine(const tString& line, const tString& received) 
         }
         return true;
     }
-    if (headerValue(line, "transfer-encoding:", value)) {
+    if (headerValue(line, received, "transfer-encoding:", value)) {
         if (m_transferEncoding.IsEmpty()) m_transferEncoding = value;
         return true;
     }
-    if (headerValue(line, "connection:", value)) {
+    if (headerValue(line, received, "connection:", value)) {
         if (m_connection.IsEmpty()) m_connection = value;
         if (hasListToken(value, "close")) m_close = true;
         return true;
     }
-    if (headerValue(line, "www-authenticate:", value)) {
-        tString original = received.Copy(static_cast<int>(std::strlen("www-authenticate:")));
-        trim(original);
+    tString original;
+    if (headerValue(line, received, "www-authenticate:", value, &original)) {
         m_auth.Parse(value, original);
         return true;
     }

@@ -92,6 +92,10 @@ protected:
     // The request loop shared by Get, Request and PostFileWithType (and by the HTTPS client, which
     // adds its protocol steps through the hooks below).
     bool perform(const Call& call, tString& out);
+    // For a header line (as ParseHeaderLine gets it) that starts with `name` ("connection:"): the
+    // value after it, trimmed, and when asked the same part of the line as received.
+    static bool headerValue(const tString& line, const tString& received, const char* name, tString& value,
+                            tString* original = nullptr);
     // Hooks of the loop: before the first attempt (after ParseURL); before each attempt; whether a
     // failed connect or send may be tried again (false: the call fails); after the request went out.
     virtual void beginRequest(const char* url) { (void)url; }

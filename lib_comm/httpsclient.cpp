@@ -5,8 +5,6 @@
 #include "lib_comm/sslsocket.h"
 #include "platform/net.h"
 
-#include <cstring>
-
 namespace net = platform::net;
 
 namespace {
@@ -243,24 +241,13 @@ bool tHttpsProxyClient::AuthorizationHeader(tString& request, const char* method
 
 bool tHttpsProxyClient::ParseHeaderLine(const tString& line, const tString& received) {
     if (tHttpsClient::ParseHeaderLine(line, received)) return true;
-    auto value = [&](const char* name, tString& out, tString& original) {
-        const int n = static_cast<int>(std::strlen(name));
-        if (line.Length() < n || tString::compareNoCase(line.c_str(), name, n) != 0) return false;
-        out = line.Copy(n);
-        out.LTrim();
-        out.RTrim();
-        original = received.Copy(n);
-        original.LTrim();
-        original.RTrim();
-        return true;
-    };
     tString v, original;
-    if (value("proxy-connection:", v, original)) {
+    if (headerValue(line, received, "proxy-connection:", v)) {
         m_proxyConnection = v;
         if (v == "close") m_close = true;
         return true;
     }
-    if (value("proxy-authenticate:", v, original)) {
+    if (headerValue(line, received, "proxy-authenticate:", v, &original)) {
         m_proxyAuth.Parse(v, original);
         return true;
     }
