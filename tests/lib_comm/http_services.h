@@ -50,17 +50,19 @@ inline std::string findProgram(const std::string& name) {
     return "";
 }
 
-// A free TCP port on 127.0.0.1 (bound to port 0 and released).
+// A free TCP port on 127.0.0.1 (bound to port 0 and released); -1 when none could be had.
 inline int freePort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
     ::close(fd);
-    return ntohs(a.sin_port);
+    return port;
 }
 
 inline bool portOpen(int port) {

@@ -2,32 +2,16 @@
 // and `openssl ca` in a scratch folder; the settings record, protocol codes and connection list.
 #include "lib_comm/sslsocket.h"
 #include "tests/lib_base/test_seam.h"
+#include "tests/lib_comm/http_services.h"
 #include "tests/support/childproc.h"
 
 #include <gtest/gtest.h>
 
 #include <openssl/ssl.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 namespace {
 
-// A port that was free a moment ago on the loopback address.
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
+using httpservices::freePort;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
