@@ -6,10 +6,10 @@
 //     (always compressed)
 // The peer is a thread on raw sockets that reads one frame (or one echo block) and writes back a
 // prepared reply.
-#include "bench/support/loopback.h"
 #include "lib_base/memstream.h"
 #include "lib_comm/msgmanager.h"
 #include "lib_comm/sockets.h"
+#include "tests/support/loopback.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,7 +92,7 @@ bool writeAll(int fd, const char* p, size_t n) {
 class Peer {
 public:
     Peer(std::string reply, size_t echoBytes = 0) : reply_(std::move(reply)), echo_(echoBytes) {
-        listen_ = bench::listenLoopback(&port_);
+        listen_ = listenOnLoopback(&port_);
         thread_ = std::thread([this] { run(); });
     }
     ~Peer() {
@@ -168,7 +168,7 @@ BENCHMARK(BM_RoundTrip_MsgManager)->UseRealTime();
 void BM_RoundTrip_BareTcpEcho(benchmark::State& state) {
     // The same bytes each way as one small exchange: an 18-byte frame out, an 18-byte frame back.
     Peer peer({}, 18);
-    int fd = bench::connectLoopback(peer.port());
+    int fd = connectToLoopback(peer.port());
     char buf[18] = {};
     for (auto _ : state) {
         if (!writeAll(fd, buf, sizeof buf) || !readAll(fd, buf, sizeof buf)) {
@@ -208,7 +208,7 @@ void BM_Receive_RawTcp(benchmark::State& state) {
     const bool compressed = state.range(1) != 0;
     const std::string reply = frame(dataPack(1, 0x4101, payload(size)), compressed);
     Peer peer(reply);
-    int fd = bench::connectLoopback(peer.port());
+    int fd = connectToLoopback(peer.port());
     const std::string request = frame(dataPack(1, 0x8020, {}), false);
     std::string buf(reply.size(), '\0');
     for (auto _ : state) {

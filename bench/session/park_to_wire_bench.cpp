@@ -3,9 +3,9 @@
 // next 250 ms tick of the idle loop. Measured from the send on the GUI thread to the moment the
 // test server has read the whole frame, over loopback. The baseline beside it is the same distance
 // for one plain write on a loopback TCP socket.
-#include "bench/support/loopback.h"
 #include "tests/remote/session/session_runner.h"
 #include "tests/server/server.h"
+#include "tests/support/loopback.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,8 +86,8 @@ BENCHMARK(ParkToWire)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iteration
 // Baseline: one write on a connected loopback TCP socket until the reader has it.
 void LoopbackWrite(benchmark::State& state) {
     int port = 0;
-    int listener = bench::listenLoopback(&port);
-    int client = bench::connectLoopback(port);
+    int listener = listenOnLoopback(&port);
+    int client = connectToLoopback(port);
     int server = ::accept(listener, nullptr, nullptr);
     int one = 1;
     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -4,8 +4,8 @@
 // up to the blank line, then as many body bytes as its Content-Length says), records its bytes, and
 // answers with the step's raw reply; then keeps the connection, closes it, or stalls. Every wait
 // is bounded; the destructor stops the thread.
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "tests/support/loopback.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,22 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// A listening socket on 127.0.0.1 with an ephemeral port (written to `port`).
-inline int listenOnLoopback(int* port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd, 16);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    *port = ntohs(a.sin_port);
-    return fd;
-}
 
 class HttpPeer {
 public:

@@ -13,6 +13,7 @@
 #include <pwd.h>
 #include <openssl/evp.h>
 #include "tests/support/childproc.h"
+#include "tests/support/loopback.h"
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,14 +67,10 @@ inline int freePort() {
 }
 
 inline bool portOpen(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    const int fd = connectToLoopback(port);
+    if (fd < 0) return false;
     ::close(fd);
-    return ok;
+    return true;
 }
 
 inline void writeFile(const std::string& path, const std::string& text, mode_t mode = 0644) {
