@@ -253,6 +253,17 @@ bool tSocket::warnBusy(const char* what) {
     return true;
 }
 
+void tSocket::waitForOtherThread() {
+    // A call woken by the shut-down returns at once; the bound only guards against a thread that
+    // never comes back.
+    const unsigned me = platform::currentThreadId();
+    for (int i = 0; i < 5000; ++i) {
+        unsigned busy = m_busyThread;
+        if (busy == 0 || busy == me) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void tSocket::enterBusy(const char* what, int line, int mode) {
     unsigned me = platform::currentThreadId();
     unsigned expected = 0;
@@ -277,8 +288,12 @@ bool tSocket::Close() {
     bool otherInside = warnBusy("tSocket::Close");
     if (m_handle < 0) return false;
     // Another thread blocked in a call on this socket is woken (as closing does on Windows) rather
-    // than left waiting on a descriptor that no longer exists.
-    if (otherInside) net::shutdownSocket(m_handle, net::ShutBoth);
+    // than left waiting on a descriptor that no longer exists; the descriptor is closed only once it
+    // has left, so it never works on a closed or reused descriptor number.
+    if (otherInside) {
+        net::shutdownSocket(m_handle, net::ShutBoth);
+        waitForOtherThread();
+    }
     int rc = net::closeSocket(m_handle);
     m_handle = -1;
     return rc == 0;
@@ -288,10 +303,11 @@ int tSocket::Reset() {
     if (m_handle < 0) return 0;
     tracef("[Reset] Hnd %i Sent %u Max %u IO %u Recv %u Max %u IO %u\n", m_handle, m_bytesSent, m_largestSend,
            m_sends, m_bytesReceived, m_largestReceive, m_receives);
-    warnBusy("tSocket::Reset");
+    bool otherInside = warnBusy("tSocket::Reset");
     net::Linger abortive{1, 0};
     net::setOption(m_handle, net::opt::LevelSocket, net::opt::Linger, &abortive, sizeof abortive);
     net::shutdownSocket(m_handle, net::ShutBoth);
+    if (otherInside) waitForOtherThread();
     int rc = net::closeSocket(m_handle);
     m_handle = -1;
     return rc;

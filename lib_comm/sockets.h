@@ -179,6 +179,8 @@ protected:
     void tracef(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Logs the warning when another thread than the caller is inside Send or Receive.
     bool warnBusy(const char* what);
+    // Waits (bounded) until another thread has left its call on this socket.
+    void waitForOtherThread();
     void setUp(const char* server, int port, int type);
     bool requireAddress();
 

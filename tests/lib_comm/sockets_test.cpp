@@ -197,7 +197,6 @@ TEST(Sockets, CloseWakesAThreadBlockedInReceive) {
         done = true;
     });
     ASSERT_TRUE(eventually([&] { return pair.server->BusyThread() != 0; }));
-    std::this_thread::sleep_for(50ms);  // into the wait
     EXPECT_TRUE(pair.server->Close());
     // Woken by the close, long before the time-out.
     EXPECT_TRUE(eventually([&] { return done.load(); }, 10000ms));
