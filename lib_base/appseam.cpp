@@ -25,6 +25,11 @@ int programLanguage() {
     return app ? app->programLanguage() : 0;
 }
 
+bool applicationQuitRequested() {
+    TApplicationSeam* app = appSeam();
+    return app && app->quitRequested();
+}
+
 bool applicationQuitting() {
     TApplicationSeam* app = appSeam();
     return app && app->quitting();

@@ -30,6 +30,10 @@ public:
     virtual char brandLetter() const = 0;
     // True once the application has begun to quit.
     virtual bool quitting() const { return false; }
+    // True while the application's quit-requested flag is set (a quit event is being delivered).
+    virtual bool quitRequested() const { return false; }
+    // Throws the ERR0029 remote exception when too little memory is free; nothing by default.
+    virtual void checkFreeMemory() {}
 };
 
 namespace appflags {
@@ -49,6 +53,9 @@ int programLanguage();
 
 // True when an application is registered and it has begun to quit.
 bool applicationQuitting();
+
+// True when an application is registered and its quit-requested flag is set.
+bool applicationQuitRequested();
 
 // True when an application is registered and its trace switch is on.
 bool traceEnabled();

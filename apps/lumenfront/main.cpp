@@ -14,6 +14,10 @@ int main() {
 }
 #else
 #include "remote/app/startup.h"
+#include "remote/session/terminal.h"
 
-int main(int argc, char** argv) { return lumenfrontMain(argc, argv); }
+int main(int argc, char** argv) {
+    installSessionStarter();
+    return lumenfrontMain(argc, argv);
+}
 #endif

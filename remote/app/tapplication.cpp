@@ -1,5 +1,7 @@
 #include "remote/app/tapplication.h"
 
+#include "remote/app/helperthreads.h"
+
 #include "lib_base/assertion.h"
 #include "lib_base/buildinfo.h"
 #include "lib_base/clientutils.h"
@@ -122,6 +124,8 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
     g_app = this;
     setAppSeam(this);
     m_guiThreadId = platform::currentThreadId();
+    m_collector = std::make_unique<TGarbageCollectorThread>();
+    m_collector->start(QThread::LowestPriority);
     m_log = std::make_unique<TLogFile>();
     setTheme(QStringLiteral("WINDOWS"));
     QFont font(QStringLiteral("Arial"));
@@ -146,6 +150,9 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
 }
 
 TApplication::~TApplication() {
+    if (m_collector) m_collector->stop();
+    m_collector.reset();
+    stopLatencyThread();
     unregisterWin32Ext();
     if (m_serverProcess) {
         if (m_twoTier && m_serverProcess->state() != QProcess::NotRunning) m_serverProcess->close();
@@ -417,6 +424,7 @@ bool TApplication::readSettings() {
     }
     m_log->Open(m_flagsB & FlagClientLog);
     m_latencyLog = s.readBool(config, QStringLiteral("latencylog"), true);
+    if (m_latencyLog) startLatencyThread();
     return true;
 }
 
@@ -617,6 +625,22 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         if (filterEvent(receiver, event)) return true;
     }
     return QApplication::notify(receiver, event);
+}
+
+void TApplication::checkFreeMemory() { ::checkFreeMemory(); }
+
+// ---- helper threads ----
+
+void TApplication::startLatencyThread() {
+    if (m_latency) return;
+    m_latency = std::make_unique<TKorvingThread>();
+    m_latency->start();
+}
+
+void TApplication::stopLatencyThread() {
+    if (!m_latency) return;
+    m_latency->stop();
+    m_latency.reset();
 }
 
 // ---- memory ----

@@ -23,6 +23,8 @@ class QProcess;
 class QSystemTrayIcon;
 class SerialSupportLibrary;
 class TImageRepository;
+class TGarbageCollectorThread;
+class TKorvingThread;
 class TIniSettings;
 class TLogFile;
 class TSingleInstance;
@@ -133,7 +135,17 @@ public:
     unsigned char flagsB() const { return m_flagsB; }
     bool isSecure() const { return m_flagsA & FlagSecure; }
     void setSecure(bool on);
-    bool quitRequested() const { return m_flagsA & FlagQuit; }
+    bool quitRequested() const override { return m_flagsA & FlagQuit; }
+    // ERR0029 when too little memory is free (see ::checkFreeMemory).
+    void checkFreeMemory() override;
+
+    // ---- helper threads ----
+    // The deletion thread, started by the constructor and stopped by the destructor.
+    TGarbageCollectorThread* collector() const { return m_collector.get(); }
+    // The latency logger: started by readSettings when config/latencylog is on; null otherwise.
+    TKorvingThread* latencyThread() const { return m_latency.get(); }
+    void startLatencyThread();
+    void stopLatencyThread();
 
     // ---- brand ----
     // Detects the brand from the program's file name once; later calls answer the stored letter.
@@ -324,6 +336,8 @@ private:
     std::unique_ptr<TImageRepository> m_images;
     QString m_interfaceMode;
     int m_languageCode = 0;
+    std::unique_ptr<TGarbageCollectorThread> m_collector;
+    std::unique_ptr<TKorvingThread> m_latency;
     std::unique_ptr<TSingleInstance> m_instance;
     QPointer<QWidget> m_mainWindow;
     QPointer<QWidget> m_focused;

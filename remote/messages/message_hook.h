@@ -1,17 +1,102 @@
 #pragma once
-// TMessageHook: the part of the hook base that the messages need - a Qt object (so that a message
-// can hold a guarded pointer to the hook that owns it) that remembers its pending sent message.
+// TMessageHook: the base of every object that receives protocol messages on the GUI thread - the
+// session hook (object id 1) and its sub-hooks, and every window and control hook. A hook binds one
+// 16-bit server object id to the code that executes the messages addressed to it.
+//
+// Hooks form a tree: a hook made under a parent hook is the parent's Qt child and is entered in the
+// parent's child map under its id (id 1 never is), so that an object id resolves to a live hook
+// (findHook: the hook itself, two cached hooks, then a depth-first search of the child maps).
+//
+// The hook is also the sending side: SendMessage hands a client-to-server message to the session's
+// connection (blocking the window's input first when the sender waits), and the batch event 2004
+// executes received messages in order, turning a handler's failure into the ERR0026 / ERR0025
+// remote exception.
 //
 // The pending-message pointer and the message's pointer back to the hook are kept in step under
 // one lock, so that whichever of the two is destroyed first clears the other's pointer.
 #include <QObject>
+#include <QPointer>
 
+#include <atomic>
+#include <cstdint>
+#include <map>
+
+class QEvent;
 class TMessage;
+class TMessageHook;
+class TReceiveMessage;
+class TSendMessage;
+
+// What a hook needs of its session's connection (the session connection implements it).
+class THookConnection {
+public:
+    virtual ~THookConnection() = default;
+    // Links the message to the hook and hands it to the session: parked for the session thread
+    // when called on the GUI thread, sent at once on any other thread.
+    virtual int Send(TMessageHook* hook, TSendMessage* message) = 0;
+    virtual bool IsClosed() const = 0;
+    // The batch posted last has reached its last message: the next received message may start a
+    // new batch.
+    virtual void ClearEventPending() = 0;
+    // The handler is done with a message that answers: the session thread may send its answer now,
+    // before the batch that holds it is let go.
+    virtual void releaseAnswer(TReceiveMessage* message) = 0;
+};
 
 class TMessageHook : public QObject {
 public:
+    // Source positions reported with a handler's failure.
+    enum SourcePosition : int {
+        PosStart = 0,
+        PosCheckConnection = 2,
+        PosChecked = 3,
+        PosExecuting = 4,
+        PosOtherEvent = 7,
+        PosUnblock = 8,
+        PosBaseEvent = 10,
+    };
+
+    // Id 0 (names no hook), under a plain Qt parent.
     explicit TMessageHook(QObject* parent = nullptr);
+    // A hook under a non-hook object: no parent hook, registered nowhere.
+    TMessageHook(uint16_t id, QObject* parent);
+    // A hook under a parent hook: its Qt child, and entered in its child map unless the id is 1 (an
+    // entry of the same id is replaced).
+    TMessageHook(uint16_t id, TMessageHook* parentHook);
     ~TMessageHook() override;
+
+    uint16_t objectId() const { return m_id; }
+    TMessageHook* parentHook() const { return m_parentHook.data(); }
+    // The session's connection (not owned); null until a subclass sets it. Written by the session
+    // thread too (it forgets the connection when the server quits), so it is atomic.
+    THookConnection* connection() const { return m_connection.load(std::memory_order_acquire); }
+    void setConnection(THookConnection* connection) { m_connection.store(connection, std::memory_order_release); }
+
+    bool event(QEvent* e) override;
+
+    virtual bool isObjectHook() const { return false; }
+    // Executes one received message addressed to this hook; codes a hook does not know are ignored.
+    virtual void ExecMessage(TReceiveMessage* message);
+    // Sends a client-to-server message through the session; the caller gives up the message.
+    virtual void SendMessage(TSendMessage* message);
+    // Lets the answer of a received message go now (when it has one), and traces the message.
+    virtual void sendAnswer(TReceiveMessage* message);
+    // Lookup by object id: 0 gives null; the hook itself; the last found and the last created hook;
+    // then findChildHook (a hit becomes the last found hook).
+    virtual TMessageHook* findHook(uint16_t id);
+    // Here nothing; a control hook forwards it, a window hook counts and holds input.
+    virtual bool blockInput(bool block, const char* reason);
+    // Here false (not taken); a window hook queues user input while blocked.
+    virtual bool queueInputEvent(QEvent* event);
+    // The child map's entry, else a depth-first search of the children in ascending id order.
+    virtual TMessageHook* findChildHook(uint16_t id);
+
+    void registerChildHook(TMessageHook* hook);
+    void unregisterChildHook(TMessageHook* hook);
+    void setLastCreatedHook(TMessageHook* hook);
+    TMessageHook* lastCreatedHook() const { return m_lastCreated.data(); }
+    TMessageHook* lastFoundHook() const { return m_lastFound.data(); }
+    const std::map<uint16_t, TMessageHook*>& childHooks() const { return m_children; }
 
     // Stores the message as the pending sent message (one pointer; a later message replaces an
     // earlier one; null forgets it).
@@ -23,7 +108,23 @@ public:
     // posted here. The pending pointer is forgotten in any case.
     void releasePendingWait();
 
+protected:
+    // Executes a batch event (type 2004); failures become remote exceptions (see the .cpp).
+    bool executeBatch(QEvent* e);
+
 private:
     friend class TMessage;
+    uint16_t m_id = 0;
+    std::atomic<THookConnection*> m_connection{nullptr};
     TMessage* m_pending = nullptr;
+    std::map<uint16_t, TMessageHook*> m_children;
+    QPointer<TMessageHook> m_parentHook;
+    QPointer<TMessageHook> m_lastFound;
+    QPointer<TMessageHook> m_lastCreated;
 };
+
+// The client log's trace of a received message: " RCV (<name>)" with phase false (marks the time),
+// the time elapsed since the mark with phase true.
+void logProtocolMessage(const TMessage& message, bool phase);
+// The same for a sent message (" SND (<name>)").
+void logSentMessage(const TMessage& message, bool phase);

@@ -170,6 +170,12 @@ void TConnection::ClearEventPending() {
     wake();
 }
 
+void TConnection::releaseAnswer(TReceiveMessage* message) {
+    if (!message) return;
+    message->clearFlag(TMessage::Pending);
+    wake();
+}
+
 std::atomic<uint8_t>* TConnection::acquireModalSlot() {
     for (std::atomic<uint8_t>& slot : d->modal) {
         uint8_t expected = 0;

@@ -14,6 +14,8 @@
 // Threads: receiveMessage, PostPendingBatch, NotifySent, SendParked and the received list belong to
 // the session thread; Send runs on any thread; ClearEventPending and releaseModalSlot run on the
 // GUI thread. The parked list, the sent list and the flags are guarded.
+#include "remote/messages/message_hook.h"
+
 #include <QEvent>
 
 #include <atomic>
@@ -28,7 +30,7 @@ class TSendMessage;
 class TSessionThreadLink;
 struct TConnectionState;
 
-class TConnection {
+class TConnection : public THookConnection {
 public:
     // Codes the receive path treats itself.
     static constexpr uint16_t QuitCode = 0x816D;       // ZR_QUIT | BIT_COMMIT
@@ -41,7 +43,7 @@ public:
     static constexpr int64_t SweepIntervalMs = 5000;
 
     TConnection(int16_t kind, TSessionThreadLink* thread);
-    virtual ~TConnection();
+    ~TConnection() override;
     TConnection(const TConnection&) = delete;
     TConnection& operator=(const TConnection&) = delete;
 
@@ -50,7 +52,7 @@ public:
     // Session thread: routes one received message; true when it was chained into a batch.
     virtual bool receiveMessage(TReceiveMessage* message);
     // Puts the message in the sent list; returns 0.
-    virtual int Send(TMessageHook* hook, TSendMessage* message);
+    int Send(TMessageHook* hook, TSendMessage* message) override;
     // Marks the message done when it answers (or is 0x8062); returns 0.
     virtual int Answer(TReceiveMessage* message);
     // Session thread, after a parked message was sent: posts the pending batch, then the
@@ -64,11 +66,13 @@ public:
     virtual TConnectionReader* GetReader() = 0;
 
     int16_t GetKind() const;
-    bool IsClosed() const;
+    bool IsClosed() const override;
     bool isMainSession() const { return GetKind() == 1; }
     TSessionThreadLink* thread() const;
     // GUI thread: the batch posted last has reached its last message.
-    void ClearEventPending();
+    void ClearEventPending() override;
+    // GUI thread: the hook is done with an answering message; the session thread answers it now.
+    void releaseAnswer(TReceiveMessage* message) override;
     // A free running byte (set to 1) of the modal table; ERR0033 when all 128 are in use.
     std::atomic<uint8_t>* acquireModalSlot();
     // GUI thread: the modal operation of this running byte ended.

@@ -9,6 +9,7 @@
 #include "lib_comm/msgmanager.h"
 #include "lib_comm/protocol_trace.h"
 #include "lib_comm/sockets.h"
+#include "platform/net.h"
 #include "remote/messages/message.h"
 #include "remote/messages/message_codes.h"
 #include "remote/messages/message_factory.h"
@@ -102,6 +103,14 @@ bool TConnectionSocket::Disconnect() {
     const bool removed = m_manager->RemoveClient(m_connectionId);
     m_connectionId = 0;
     return removed;
+}
+
+void TConnectionSocket::shutdownForStop() {
+    setClosed();
+    if (m_connectionId.load() == 0) return;
+    if (tMsgManCli* client = m_manager->client())
+        if (tSocket* socket = client->Socket())
+            if (socket->GetHandle() >= 0) platform::net::shutdownSocket(socket->GetHandle(), platform::net::ShutBoth);
 }
 
 bool TConnectionSocket::IsOpen() { return m_connectionId != 0; }

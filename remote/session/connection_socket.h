@@ -44,6 +44,10 @@ public:
     bool IsOpen() override;
     TConnectionReader* GetReader() override;
 
+    // Any thread: marks the connection closed and shuts the socket down, so that a session thread
+    // blocked on it returns at once; the descriptor stays open until Disconnect.
+    void shutdownForStop();
+
     // Session thread: writes and sends the message; when it waits, reads the answer into it.
     void SendMessage(TMessage* message);
 

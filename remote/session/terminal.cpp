@@ -1,0 +1,584 @@
+#include "remote/session/terminal.h"
+
+#include "lib_base/appseam.h"
+#include "lib_base/assertion.h"
+#include "lib_base/clientutils.h"
+#include "lib_base/qtext.h"
+#include "lib_comm/connerror.h"
+#include "lib_comm/msgmanager.h"
+#include "lib_comm/sockets.h"
+#include "platform/net.h"
+#include "remote/app/helperthreads.h"
+#include "remote/app/inisettings.h"
+#include "remote/app/startup.h"
+#include "remote/app/tapplication.h"
+#include "remote/app/userboxes.h"
+#include "remote/messages/all_messages.h"
+#include "remote/session/connection_socket.h"
+#include "remote/session/terminal_hook.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+constexpr const char* kSource = "tterminalthread";
+
+int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct ThreadSettings {
+    std::mutex lock;
+    TTerminalThread::HandlerMaker fileManager;
+    TTerminalThread::HandlerMaker lineReader;
+    int handshakeTimeout = 0;
+};
+
+ThreadSettings& threadSettings() {
+    static ThreadSettings s;
+    return s;
+}
+
+// The application's collector as the connection hands messages to it.
+class AppCollector : public TMessageCollector {
+public:
+    explicit AppCollector(TGarbageCollectorThread* collector) : m_collector(collector) {}
+    bool beginMove() override { return m_collector->beginMove(); }
+    void endMove() override { m_collector->endMove(); }
+    void append(TMessage* message) override { m_collector->enqueue(message); }
+
+private:
+    TGarbageCollectorThread* m_collector;
+};
+
+// The text of a connection error that ends a session; empty for kind 14 (the self-update).
+std::string connectionEndText(const tConnnErrorException& e) {
+    switch (e.code()) {
+    case 0:
+        return applyBrandNames("ERR0005: Conexão entre Velmoran Derazu e Velmoran Server encerrada pelo Velmoran "
+                               "Server (Interrompida pelo administrador).");
+    case 3:
+        return applyBrandNames("ERR0003: Incompatibilidade de versão entre Velmoran Derazu e Velmoran Server. "
+                               "Contate o administrador do sistema.");
+    case 8:
+        return applyBrandNames("ERR0032: Conexão entre Velmoran Derazu e Velmoran Server interrompida. Contate o "
+                               "administrador do sistema.") +
+               "\n" + e.text();
+    case 10:
+        return applyBrandNames("ERR0027: Velmoran Derazu conectou com Velmoran Server mas houve erro no início de "
+                               "validação de conexão.");
+    case 14:
+        return std::string();
+    case -1:
+        return applyBrandNames("ERR0004: Conexão entre Velmoran Derazu e Velmoran Server interrompida. Contate o "
+                               "administrador do sistema.");
+    default:
+        return applyBrandNames(e.text());
+    }
+}
+
+std::mutex g_lossPingLock;
+std::function<bool(const std::string&, std::string&, int)> g_lossPing = &runPing;
+
+TTerminal* g_mainTerminal = nullptr;
+
+} // namespace
+
+// ---- events ----
+
+TTerminalQuitEvent::TTerminalQuitEvent(int session, const char* text, const char* file, int line)
+    : QEvent(EventType), sessionId(session), sourceLine(line) {
+    if (text) {
+        std::strncpy(errorText, text, sizeof errorText - 1);
+        showError = true;
+        if (TApplication* app = application()) app->writeErrorLog(text);
+    }
+    if (file) std::strncpy(sourceFile, file, sizeof sourceFile - 1);
+}
+
+TTerminalQuitEvent::TTerminalQuitEvent(const TTerminalQuitEvent& other)
+    : QEvent(other),
+      sessionId(other.sessionId),
+      sourceLine(other.sourceLine),
+      showError(other.showError),
+      runUpdate(other.runUpdate) {
+    std::memcpy(errorText, other.errorText, sizeof errorText);
+    std::memcpy(sourceFile, other.sourceFile, sizeof sourceFile);
+}
+
+// ---- controller ----
+
+TTerminal::TTerminal() : m_sessions(std::make_unique<std::map<int, TTerminalThread*>>()) {}
+
+TTerminal::~TTerminal() {
+    removeSession(1);
+    for (auto& entry : *m_sessions) delete entry.second;
+    m_sessions->clear();
+    m_count = 0;
+    if (g_mainTerminal == this) g_mainTerminal = nullptr;
+}
+
+TTerminalThread* TTerminal::session(int number) const {
+    auto it = m_sessions->find(number);
+    return it == m_sessions->end() ? nullptr : it->second;
+}
+
+std::vector<int> TTerminal::sessionNumbers() const {
+    std::vector<int> numbers;
+    for (const auto& entry : *m_sessions) numbers.push_back(entry.first);
+    return numbers;
+}
+
+void TTerminal::registerSession(int number, TTerminalThread* thread) {
+    (*m_sessions)[number] = thread;
+    m_count = static_cast<int>(m_sessions->size());
+}
+
+TTerminalMessageHook* TTerminal::createSession(const QString& name, const QString& program,
+                                               const QStringList& arguments, QWidget* parentWidget, bool attach,
+                                               const char* startParameter, const char* attachKey) {
+    TApplication* app = application();
+    if (app && app->remoteSession()) {
+        const std::string line =
+            "\n[METAFRAME EXECUTION] [Thread: " + std::to_string(currentThreadNumber()) + "]\n";
+        app->writeErrorLog(line);
+        writeLocalLog(line.c_str(), false);
+    }
+    const bool is4gl = program.contains(QLatin1String(".4gl"), Qt::CaseInsensitive);
+    auto* thread = new TTerminalThread(this, name, is4gl);
+    const QString key = attachKey ? toQString(attachKey) : QString();
+    auto* hook = new TTerminalMessageHook(this, thread, parentWidget, program, arguments, key);
+    thread->setHook(hook);
+    if (startParameter) hook->setStartParameter(toQString(startParameter));
+    thread->startSession(attach && !key.isEmpty());
+    return hook;
+}
+
+void TTerminal::stopAndDelete(TTerminalThread* thread, int waitMs) {
+    thread->requestStop();
+    if (waitMs > 0 && !thread->wait(QDeadlineTimer(waitMs)))
+        writeLocalLog("[WARN ][SERVER] session thread still running after its stop wait; waiting for it\n", true);
+    delete thread;   // joins
+}
+
+void TTerminal::removeSession(int number) {
+    TTerminalThread* thread = nullptr;
+    auto it = m_sessions->find(number);
+    if (it != m_sessions->end()) {
+        thread = it->second;
+        m_sessions->erase(it);
+    }
+    if (number == 1) {
+        // The main session takes every other one with it: all are asked to stop first, so that
+        // none waits for another.
+        std::vector<TTerminalThread*> others;
+        for (auto& entry : *m_sessions) others.push_back(entry.second);
+        m_sessions->clear();
+        for (TTerminalThread* t : others) t->requestStop();
+        for (TTerminalThread* t : others) stopAndDelete(t, 0);
+    } else if (thread) {
+        notifyMdiSessionRemoved(thread);
+    }
+    m_count = static_cast<int>(m_sessions->size());
+    if (thread) stopAndDelete(thread, 1000);
+    if (m_sessions->empty()) postToApplication(new TApplicationQuitEvent);
+}
+
+void TTerminal::notifyMdiSessionRemoved(TTerminalThread* thread) {
+    TTerminalThread* main = session(1);
+    if (!main || !main->hook()) return;
+    QCoreApplication::postEvent(main->hook(), new TTerminalRemoveMDISessionEvent(thread->name()));
+}
+
+bool TTerminal::event(QEvent* e) {
+    if (e->type() != TTerminalQuitEvent::EventType) return QObject::event(e);
+    auto* quit = static_cast<TTerminalQuitEvent*>(e);
+    TTerminalThread* thread = session(quit->sessionId);
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        dialog && thread && thread->name().startsWith(QLatin1String("MAIN_THREAD"))) {
+        dialog->accept();
+        QCoreApplication::postEvent(this, new TTerminalQuitEvent(*quit));
+        return true;
+    }
+    if (quit->runUpdate) {
+        // The self-update offer comes with the update link; until then the session just ends.
+        writeLocalLog("[INFO ][SERVER] the server asks for a newer client\n", true);
+        removeSession(quit->sessionId);
+        return true;
+    }
+    // A gone MDI session is reported to the server once, by removeSession.
+    if (quit->showError) {
+        QString text;
+        const QString error = QString::fromUtf8(quit->errorText);
+        if (quit->sessionId == 1) {
+            text = error;
+        } else if (quit->errorText[0] == 0) {
+            text = QStringLiteral("ERR0028: Falha de execução no Workspace = %1\n").arg(quit->sessionId);
+        } else {
+            text = QStringLiteral("Workspace %1\n").arg(quit->sessionId) + error;
+        }
+        if (quit->sourceLine != 0)
+            text += QStringLiteral("\nLinha %1 Arquivo %2").arg(quit->sourceLine).arg(QString::fromUtf8(quit->sourceFile));
+        showCriticalDialog(nullptr, text);
+    }
+    removeSession(quit->sessionId);
+    return true;
+}
+
+// ---- session thread ----
+
+void TTerminalThread::setFileManagerMaker(HandlerMaker maker) {
+    std::lock_guard<std::mutex> g(threadSettings().lock);
+    threadSettings().fileManager = std::move(maker);
+}
+
+void TTerminalThread::setLineReaderMaker(HandlerMaker maker) {
+    std::lock_guard<std::mutex> g(threadSettings().lock);
+    threadSettings().lineReader = std::move(maker);
+}
+
+void TTerminalThread::setHandshakeTimeout(int seconds) {
+    std::lock_guard<std::mutex> g(threadSettings().lock);
+    threadSettings().handshakeTimeout = seconds;
+}
+
+TTerminalThread::TTerminalThread(TTerminal* terminal, const QString& name, bool is4gl)
+    : m_terminal(terminal), m_name(name.left(255)), m_is4gl(is4gl) {
+    m_control.thread = this;
+    m_control.lastActivityMs = steadyMs();
+    TApplication* app = application();
+    m_control.sessionId = static_cast<uint16_t>(app ? app->allocateSessionNumber() : 1);
+    if (app && app->collector()) m_collector = std::make_unique<AppCollector>(app->collector());
+    if (terminal) terminal->registerSession(m_control.sessionId, this);
+}
+
+TTerminalThread::~TTerminalThread() {
+    requestStop();
+    wait();
+    m_state = Finished;
+    if (TApplication* app = application()) app->releaseSessionNumber(m_control.sessionId);
+    delete m_hook;
+    m_hook = nullptr;
+    if (TConnectionSocket* c = m_connection.exchange(nullptr)) {
+        c->Disconnect();
+        delete c;
+    }
+}
+
+void TTerminalThread::requestStop() {
+    if (m_state.load() != Finished) m_state = Stopping;
+    m_stoppedByController = true;
+    m_control.stopRequested = true;
+    if (TConnectionSocket* c = m_connection.load()) c->shutdownForStop();
+}
+
+bool TTerminalThread::shouldStop() const {
+    TConnectionSocket* c = m_connection.load();
+    return m_control.stopRequested.load() || !c || c->IsClosed();
+}
+
+void TTerminalThread::startSession(bool attached) {
+    TApplication* app = application();
+    m_state = Starting;
+    m_control.attached = attached;
+    m_control.keepAlive = !app || app->debugNumber() == 0;
+    // The alternates are read here, on the GUI thread that owns the settings.
+    m_alternates.clear();
+    if (app && app->iniSettings()) {
+        QString section = app->connectionName();
+        const int comma = section.indexOf(QLatin1Char(','));
+        if (comma > 0) section = section.left(comma);
+        for (int i = 1; i < 10; ++i) {
+            const QString server = app->iniSettings()->readString(section, QStringLiteral("server%1").arg(i));
+            const int port = app->iniSettings()->readInt(section, QStringLiteral("port%1").arg(i), 0);
+            m_alternates.emplace_back(server, port);
+        }
+    }
+    try {
+        start(QThread::InheritPriority);
+        while (m_state.load() == Starting) wait(QDeadlineTimer(100));
+        if (m_state.load() == Finished) return;
+        auto* m = new MESSAGE_ZR_REMOTESTARTED(1);
+        m->build = 0x4050214;
+        m->reserved = 0;
+        m->program = fromQString(m_hook ? m_hook->program() : QString());
+        m->debugNumber = app ? app->debugNumber() : 0;
+        m->twoTier = app && app->isTwoTier();
+        m->environment = fromQString(app ? app->environment() : QString());
+        if (m_hook)
+            for (const QString& argument : m_hook->arguments()) m->arguments.Add(fromQString(argument));
+        if (app && !app->samlId().isEmpty()) m->arguments.Add(fromQString(QStringLiteral("SAMLID=") + app->samlId()));
+        m->session = connectionType();
+        QWidget* window = app ? app->mainWindow() : nullptr;
+        QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            m->screenWidth = screen->geometry().width();
+            m->screenHeight = screen->geometry().height();
+        }
+        m->errorLog = (m_control.sessionId == 1 && app && app->errorLogExists()) ? 1 : 0;
+        if (m_hook) m_hook->SendMessage(m);
+        else delete m;
+    } catch (...) {
+        throw TRemoteException(applyBrandNames("ERR0001: Falha na execução de programa no Velmoran Derazu.").c_str());
+    }
+}
+
+bool TTerminalThread::connectToServer() {
+    auto* c = new TConnectionSocket(static_cast<int16_t>(connectionType()), this);
+    m_connection = c;
+    int handshakeTimeout = 0;
+    {
+        std::lock_guard<std::mutex> g(threadSettings().lock);
+        handshakeTimeout = threadSettings().handshakeTimeout;
+    }
+    if (handshakeTimeout > 0) c->setReplyTimeout(handshakeTimeout);
+    if (m_control.stopRequested) return false;
+    TApplication* app = application();
+    QString server = app ? app->server() : QString();
+    int port = app ? app->port() : 0;
+    const bool ssl = app && app->isSecure();
+    const tString environment = fromQString(app ? app->environment() : QString());
+    const tString attachKey = fromQString(m_hook ? m_hook->attachKey() : QString());
+    const bool attached = m_control.attached.load();
+    const int kind = m_is4gl ? 14 : attached ? 12 : 1;
+    for (int attempt = 0; attempt < 10;) {
+        c->SetServer(server, port, ssl);
+        if (c->Connect(kind, environment.c_str(), attached ? attachKey.c_str() : nullptr)) return true;
+        ++attempt;
+        if (attempt >= 10 || m_control.stopRequested) break;
+        bool found = false;
+        if (static_cast<size_t>(attempt) <= m_alternates.size()) {
+            const auto& alternate = m_alternates[static_cast<size_t>(attempt) - 1];
+            if (!alternate.first.isEmpty()) {
+                server = alternate.first;
+                found = true;
+            }
+            if (alternate.second != 0) {
+                port = alternate.second;
+                found = true;
+            }
+        }
+        if (!found) break;
+    }
+    return false;
+}
+
+void TTerminalThread::postQuit(TTerminalQuitEvent* event) {
+    m_state = Finished;
+    if (m_terminal)
+        QCoreApplication::postEvent(m_terminal, event);
+    else
+        delete event;
+}
+
+void TTerminalThread::run() {
+    TTerminalQuitEvent* event = nullptr;
+    const int id = m_control.sessionId;
+    try {
+        if (!connectToServer()) {
+            m_state = Finished;
+            TApplication* app = application();
+            const std::string text = connectionErrorText(app ? app->server() : QString(), app ? app->port() : 0);
+            throw TRemoteException(text.c_str());
+        }
+        if (m_hook) m_hook->setConnection(m_connection.load());
+        int starting = Starting;
+        m_state.compare_exchange_strong(starting, Running);
+        // Ends when asked to stop, or when the connection has closed without a quit.
+        while (!m_control.stopRequested.load() && pass(false)) {
+        }
+        m_control.stopRequested = true;
+        event = new TTerminalQuitEvent(id, nullptr, nullptr, 0);
+    } catch (const TQuitException&) {
+        m_control.stopRequested = true;
+        m_state = Quitting;
+        event = new TTerminalQuitEvent(id, nullptr, nullptr, 0);
+    } catch (const tAssertException& e) {
+        event = new TTerminalQuitEvent(id, e.text() ? e.text() : "", e.file(), e.line());
+    } catch (const tConnnErrorException& e) {
+        std::string text = connectionEndText(e);
+        TConnectionSocket* c = m_connection.load();
+        if (e.code() == 14) {
+            event = new TTerminalQuitEvent(id, nullptr, nullptr, 0);
+            event->runUpdate = true;
+        } else {
+            if (c) {
+                const std::string server = c->server().toUtf8().toStdString();
+                text += "\nServer = " + server + "\nPort = " + std::to_string(c->port()) + "\r";
+                std::function<bool(const std::string&, std::string&, int)> ping;
+                {
+                    std::lock_guard<std::mutex> g(g_lossPingLock);
+                    ping = g_lossPing;
+                }
+                std::string output;
+                if (ping && !m_control.stopRequested && ping(server, output, 3))
+                    text += "\n\nPing test result:" + output;
+            }
+            event = new TTerminalQuitEvent(id, text.c_str(), nullptr, 0);
+        }
+    } catch (const TRemoteException& e) {
+        event = new TTerminalQuitEvent(id, e.text(), e.file(), e.line());
+    } catch (...) {
+        event = new TTerminalQuitEvent(
+            id,
+            applyBrandNames("ERR0006: Erro indeterminado (2) na execução do Velmoran Derazu.\nComunique os passos "
+                            "para reproduzir o problema ao administrador do sistema.")
+                .c_str(),
+            nullptr, 0);
+    }
+    if (m_stoppedByController.load()) {
+        // The controller ended the session itself: nothing to report.
+        delete event;
+        m_state = Finished;
+        return;
+    }
+    postQuit(event);
+}
+
+bool TTerminalThread::pass(bool idleOnly) {
+    if (shouldStop()) return false;
+    TConnectionSocket* c = m_connection.load();
+    if (!idleOnly && c->SendParked()) {
+        if (m_control.keepAlive) {
+            m_control.lastActivityMs = steadyMs();
+            m_control.idleRounds = 0;
+        }
+        return true;
+    }
+    if (shouldStop()) return false;
+    c->waitForWork(std::chrono::milliseconds(250));
+    if (shouldStop()) return false;
+    if (!m_control.keepAlive) return true;
+    ++m_control.idleRounds;
+    const int64_t now = steadyMs();
+    if (now - m_control.lastActivityMs.load() < static_cast<int64_t>(m_control.pulseTimeout.load()) * 1000) return true;
+    // A batch held back for the GUI thread is mid-pack: the pulse waits for the next free pass.
+    if (idleOnly) return true;
+    m_control.lastActivityMs = now;
+    m_control.idleRounds = 0;
+    if (shouldStop()) return false;
+    pulse();
+    feedLatencyLogger();
+    return !shouldStop();
+}
+
+namespace {
+
+// Sends a message on the session thread and waits for its answer; the message stays with the
+// connection, which releases it once it is marked done.
+template <class M>
+tString exchange(TConnectionSocket& c, TTerminalMessageHook* hook, M* message) {
+    logSentMessage(*message, false);
+    c.Send(hook, message);
+    tString reply = message->reply;
+    message->setFlag(TMessage::Done);
+    return reply;
+}
+
+} // namespace
+
+void TTerminalThread::pulse() {
+    TConnectionSocket* c = m_connection.load();
+    if (!c) return;
+    const tString reply = exchange(*c, m_hook, new MESSAGE_ZR_PULSESERVER(1));
+    if (std::strcmp(reply.c_str(), "OK") != 0) throw tConnnErrorException(16, kSource, 1651);
+}
+
+void TTerminalThread::feedLatencyLogger() {
+    TApplication* app = application();
+    TKorvingThread* logger = app ? app->latencyThread() : nullptr;
+    TConnectionSocket* c = m_connection.load();
+    if (!logger || !c) return;
+    if (logger->state() == TKorvingThread::WaitingStart) {
+        auto* m = new MESSAGE_ZR_SENDPINGINFO(1);
+        m->text = "#check#";
+        const tString reply = exchange(*c, m_hook, m);
+        logger->serverGoAhead(static_cast<int>(std::strtol(reply.c_str(), nullptr, 10)),
+                              c->server().toUtf8().toStdString(), currentThreadNumber());
+    } else if (logger->state() == TKorvingThread::LineReady && logger->ownerThread() == currentThreadNumber()) {
+        auto* m = new MESSAGE_ZR_SENDPINGINFO(1);
+        m->text = logger->line().c_str();
+        const tString reply = exchange(*c, m_hook, m);
+        logger->lineSent(static_cast<int>(std::strtol(reply.c_str(), nullptr, 10)));
+    }
+}
+
+// ---- the connection's view of the thread ----
+
+bool TTerminalThread::waitForInput(bool waitingToPost) { return pass(waitingToPost); }
+
+TSessionHookLink* TTerminalThread::sessionHook() { return m_hook; }
+
+int TTerminalThread::terminalSessionCount() const { return m_terminal ? m_terminal->sessionCount() : 1; }
+
+void TTerminalThread::removeFurtherSessions() {
+    if (!m_terminal) return;
+    QPointer<TTerminal> terminal(m_terminal);
+    QMetaObject::invokeMethod(
+        m_terminal,
+        [terminal] {
+            if (!terminal) return;
+            for (int number : terminal->sessionNumbers())
+                if (number != 1) terminal->removeSession(number);
+        },
+        Qt::QueuedConnection);
+}
+
+void TTerminalThread::processEvents() { QCoreApplication::processEvents(); }
+
+void TTerminalThread::reportFailure(const tAssertException& failure) {
+    const QString text = QString::fromUtf8(failure.text() ? failure.text() : "");
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [text] { showCriticalDialog(nullptr, text); }, Qt::QueuedConnection);
+}
+
+std::unique_ptr<TSessionRequestHandler> TTerminalThread::createFileManager(TConnection& connection) {
+    HandlerMaker maker;
+    {
+        std::lock_guard<std::mutex> g(threadSettings().lock);
+        maker = threadSettings().fileManager;
+    }
+    return maker ? maker(connection) : nullptr;
+}
+
+std::unique_ptr<TSessionRequestHandler> TTerminalThread::createLineReader(TConnection& connection) {
+    HandlerMaker maker;
+    {
+        std::lock_guard<std::mutex> g(threadSettings().lock);
+        maker = threadSettings().lineReader;
+    }
+    return maker ? maker(connection) : nullptr;
+}
+
+TMessageCollector* TTerminalThread::collector() { return m_collector.get(); }
+
+void setConnectionLossPing(std::function<bool(const std::string&, std::string&, int)> ping) {
+    std::lock_guard<std::mutex> g(g_lossPingLock);
+    g_lossPing = std::move(ping);
+}
+
+// ---- the program's main session ----
+
+TTerminal* mainTerminal() { return g_mainTerminal; }
+
+void installSessionStarter() {
+    setMainSessionStarter([](TApplication& app) {
+        auto* terminal = new TTerminal;
+        g_mainTerminal = terminal;
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [terminal] {
+            if (g_mainTerminal == terminal) delete terminal;
+        });
+        terminal->createSession(QStringLiteral("MAIN_THREAD"), app.mainProgram(), app.programParameters(), nullptr,
+                                false, nullptr, nullptr);
+    });
+}

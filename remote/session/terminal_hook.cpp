@@ -1,0 +1,251 @@
+#include "remote/session/terminal_hook.h"
+
+#include "lib_base/appseam.h"
+#include "lib_base/qtext.h"
+#include "remote/messages/all_messages.h"
+#include "remote/messages/message_codes.h"
+#include "remote/messages/message_event.h"
+#include "remote/session/terminal.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include <mutex>
+
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    std::array<TTerminalMessageHook::SubHookMaker, TTerminalMessageHook::SubHookCount> makers;
+    std::map<uint16_t, TTerminalMessageHook::Request> requests;
+    TTerminalMessageHook::ParentResolver resolver;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+QStringList toQStringList(const tStringList& list) {
+    QStringList out;
+    for (const char* text : list) out << toQString(text);
+    return out;
+}
+
+// Until the object hooks place MDI sessions, a session opened by the server gets its windows at
+// the top level.
+QWidget* defaultParent(TTerminalMessageHook&, uint16_t, bool, bool& drop) {
+    drop = false;
+    return nullptr;
+}
+
+// ZR_CREATESESSION: a further session of the same user, on a thread of its own.
+void createSessionRequest(TTerminalMessageHook& session, TReceiveMessage& message) {
+    auto& m = static_cast<MESSAGE_ZR_CREATESESSION&>(message);
+    QString program = toQString(m.program);
+    const bool is4gl = program.contains(QLatin1String(".4gl"), Qt::CaseInsensitive);
+    TTerminalMessageHook::ParentResolver resolver;
+    {
+        std::lock_guard<std::mutex> guard(registry().lock);
+        resolver = registry().resolver;
+    }
+    bool drop = false;
+    QWidget* parent = resolver ? resolver(session, m.hostId, is4gl, drop) : defaultParent(session, m.hostId, is4gl, drop);
+    if (drop) return;
+    QByteArray startParameter;
+    if (is4gl) {
+        const int hash = program.indexOf(QLatin1Char('#'));
+        QString parameter = program;
+        if (hash >= 0) {
+            parameter = program.mid(hash + 1).simplified();
+            program = program.left(hash);
+        }
+        startParameter = fromQString(parameter).c_str();
+    }
+    const tString attachKey = m.extraText;
+    session.terminal()->createSession(toQString(m.sessionName), program, toQStringList(m.arguments), parent, true,
+                                      is4gl ? startParameter.constData() : nullptr, attachKey.c_str());
+}
+
+void setPulseTimeoutRequest(TTerminalMessageHook& session, TReceiveMessage& message) {
+    auto& m = static_cast<MESSAGE_ZR_SETPULSETIMEOUT&>(message);
+    if (TTerminalThread* thread = session.thread()) thread->control().pulseTimeout = m.seconds;
+}
+
+// The session's own requests built so far; the other subsystems register theirs.
+void registerBuiltinRequests() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.requests.emplace(MESSAGE_ZR_CREATESESSION::Code, &createSessionRequest);
+        r.requests.emplace(MESSAGE_ZR_SETPULSETIMEOUT::Code, &setPulseTimeoutRequest);
+    });
+}
+
+} // namespace
+
+void TTerminalMessageHook::setSubHookMaker(SubHook slot, SubHookMaker maker) {
+    std::lock_guard<std::mutex> guard(registry().lock);
+    registry().makers[slot] = std::move(maker);
+}
+
+void TTerminalMessageHook::registerRequest(uint16_t code, Request request) {
+    registerBuiltinRequests();
+    std::lock_guard<std::mutex> guard(registry().lock);
+    registry().requests[code] = std::move(request);
+}
+
+void TTerminalMessageHook::setParentResolver(ParentResolver resolver) {
+    std::lock_guard<std::mutex> guard(registry().lock);
+    registry().resolver = std::move(resolver);
+}
+
+TTerminalMessageHook::TTerminalMessageHook(TTerminal* terminal, TTerminalThread* thread, QWidget* parentWidget,
+                                           const QString& program, const QStringList& arguments,
+                                           const QString& attachKey)
+    : TMessageHook(1, static_cast<QObject*>(terminal)),
+      m_terminal(terminal),
+      m_thread(thread),
+      m_parentWidget(parentWidget),
+      m_program(program),
+      m_arguments(arguments),
+      m_attachKey(attachKey) {
+    registerBuiltinRequests();
+    m_dateSettings = std::make_unique<TDateSettings>();
+    // The input buffer comes with the hot keys. The sub-hooks are made in their construction order,
+    // which differs from the order of the offers.
+    std::array<SubHookMaker, SubHookCount> makers;
+    {
+        std::lock_guard<std::mutex> guard(registry().lock);
+        makers = registry().makers;
+    }
+    auto make = [&](SubHook slot) {
+        TMessageHook* hook = makers[slot] ? makers[slot](*this) : nullptr;
+        if (!hook) hook = new TMessageHook(1, static_cast<TMessageHook*>(this));
+        m_subHooks[slot] = hook;
+    };
+    make(ComponentFactory);
+    make(ResourceManager);
+    make(LinePrinter);
+    make(LibraryManager);
+    make(WaitDialogs);
+    make(HotKeys);
+    make(GraphicPrint);
+    make(HelpText);
+    make(MessageBox);
+    m_chartRegistry = std::make_unique<TChartRegistry>();
+    make(ReportPrinter);
+    make(GuiCommands);
+    make(HSM);
+}
+
+TTerminalMessageHook::~TTerminalMessageHook() {
+    if (m_mdiMainObject) {
+        if (m_mdiMainObject->parent())
+            m_mdiMainObject->deleteLater();
+        else
+            delete m_mdiMainObject;
+        m_mdiMainObject = nullptr;
+    }
+}
+
+void TTerminalMessageHook::setMdiMainObject(QObject* object) {
+    if (m_mdiMainObject == object) return;
+    delete m_mdiMainObject;
+    m_mdiMainObject = object;
+}
+
+TMessageHook* TTerminalMessageHook::findObjectHook(uint16_t id) {
+    TMessageHook* hook = findHook(id);
+    return hook && hook->isObjectHook() ? hook : nullptr;
+}
+
+bool TTerminalMessageHook::isMdiSession() const {
+    return !m_thread || m_thread->name().compare(QLatin1String("MAIN_THREAD"), Qt::CaseInsensitive) != 0;
+}
+
+void TTerminalMessageHook::ExecMessage(TReceiveMessage* message) {
+    if (!message) return;
+    logProtocolMessage(*message, false);
+    if (message->objectId == 1) {
+        Request request;
+        {
+            std::lock_guard<std::mutex> guard(registry().lock);
+            auto it = registry().requests.find(message->code);
+            if (it != registry().requests.end()) request = it->second;
+        }
+        if (request) {
+            request(*this, *message);
+        } else {
+            static constexpr SubHook order[] = {ComponentFactory, ResourceManager, HotKeys,      HelpText,
+                                                LibraryManager,   HSM,             LinePrinter,  WaitDialogs,
+                                                GraphicPrint,     ReportPrinter,   GuiCommands,  MessageBox};
+            bool first = true;
+            for (SubHook slot : order) {
+                if (!first && applicationQuitRequested()) break;
+                first = false;
+                if (TMessageHook* hook = m_subHooks[slot].data()) hook->ExecMessage(message);
+            }
+        }
+    } else if (TMessageHook* hook = findHook(message->objectId)) {
+        if (message->code == ZR_FREE)
+            delete hook;
+        else
+            hook->ExecMessage(message);
+    }
+    logProtocolMessage(*message, true);
+}
+
+bool TTerminalMessageHook::event(QEvent* e) {
+    if (e->type() == TSendMessageReturnEvent::EventType) {
+        if (TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message()) {
+            if (m->code == MESSAGE_ZR_EXECINSERVER::Code) {
+                m_execAnswer = toQStringList(static_cast<MESSAGE_ZR_EXECINSERVER*>(m)->result);
+                m_lastAnswered = m;
+            }
+        }
+        return TMessageHook::event(e);
+    }
+    if (e->type() == TTerminalRemoveMDISessionEvent::EventType) {
+        sendMdiSessionRemoved(static_cast<TTerminalRemoveMDISessionEvent*>(e)->name);
+        return true;
+    }
+    return TMessageHook::event(e);
+}
+
+QStringList TTerminalMessageHook::execInServer(const QString& text) {
+    auto* m = new MESSAGE_ZR_EXECINSERVER(objectId());
+    m->command = fromQString(text);
+    // A flag left by an earlier interruption does not end this wait.
+    m_interruptWait = false;
+    m_lastAnswered = nullptr;
+    const TMessage* mine = m;
+    SendMessage(m);
+    // A local event loop: it runs the session's batches and send-return events meanwhile and looks
+    // at the two conditions after every event (and at least every 100 ms), without spinning.
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(100);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (m_lastAnswered == mine || m_interruptWait || !connection()) loop.quit();
+    });
+    tick.start();
+    while (m_lastAnswered != mine && !m_interruptWait && connection())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    const bool answered = m_lastAnswered == mine;
+    m_lastAnswered = nullptr;
+    return answered ? m_execAnswer : QStringList();
+}
+
+void TTerminalMessageHook::callHelp() {
+    SendMessage(new MESSAGE_ZR_HELP(objectId()));
+}
+
+void TTerminalMessageHook::sendMdiSessionRemoved(const QString& name) {
+    m_interruptWait = true;
+    auto* m = new MESSAGE_ZR_MDISESSIONS_REMOVE(objectId());
+    m->session = fromQString(name);
+    SendMessage(m);
+}

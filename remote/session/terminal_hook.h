@@ -1,0 +1,137 @@
+#pragma once
+// TTerminalMessageHook: the session hook (object id 1) of one session, on the GUI thread. Every
+// batch the session receives is executed through it: a message for another object id goes to the
+// live hook of that id (ZR_FREE deletes that hook; an id without a hook is dropped), a message for
+// id 1 is one of the session's own requests or is offered to the twelve sub-hooks in their fixed
+// order (component factory, resources, hot keys, help text, library manager, HSM, line printer,
+// wait dialogs, graphic print, report printer, GUI commands, message box).
+//
+// The sub-hooks are made by the subsystems that own them: each registers a maker for its slot. A
+// slot without a maker gets a plain hook that ignores every message, so the order and the offers
+// stay the same while the subsystems arrive.
+#include "remote/messages/message_hook.h"
+#include "remote/session/session_links.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QWidget;
+class TMessage;
+class TTerminal;
+class TTerminalThread;
+
+// The session's edit-field settings.
+struct TDateSettings {
+    enum : uint8_t { Century = 0x01, Accents = 0x02, InsertMode = 0x04 };
+    uint8_t flags = 0;
+    int32_t epoch = 1900;
+    int32_t pictureFormat = 0;
+    QString dateFormat = QStringLiteral("mm/dd/yy");
+    QString extra;
+};
+
+// The chart controls' per-session object; the session hook only makes and deletes it.
+struct TChartRegistry {};
+
+class TTerminalMessageHook : public TMessageHook, public TSessionHookLink {
+public:
+    // The sub-hooks, in the order the session hook offers them a message.
+    enum SubHook : int {
+        ComponentFactory,
+        ResourceManager,
+        HotKeys,
+        HelpText,
+        LibraryManager,
+        HSM,
+        LinePrinter,
+        WaitDialogs,
+        GraphicPrint,
+        ReportPrinter,
+        GuiCommands,
+        MessageBox,
+        SubHookCount
+    };
+    using SubHookMaker = std::function<TMessageHook*(TTerminalMessageHook& session)>;
+    // Registers the maker of a slot (process-wide; an empty maker restores the placeholder).
+    static void setSubHookMaker(SubHook slot, SubHookMaker maker);
+    // A session request (a message for id 1 whose whole code, flags included, is the key).
+    using Request = std::function<void(TTerminalMessageHook& session, TReceiveMessage& message)>;
+    static void registerRequest(uint16_t code, Request request);
+    // Where a session opened by the server (ZR_CREATESESSION) places its windows: the widget for the
+    // parent id, or null. `drop` set means the request is dropped (no widget although one is needed).
+    using ParentResolver =
+        std::function<QWidget*(TTerminalMessageHook& session, uint16_t parentId, bool is4gl, bool& drop)>;
+    static void setParentResolver(ParentResolver resolver);
+
+    TTerminalMessageHook(TTerminal* terminal, TTerminalThread* thread, QWidget* parentWidget, const QString& program,
+                         const QStringList& arguments, const QString& attachKey);
+    ~TTerminalMessageHook() override;
+
+    void ExecMessage(TReceiveMessage* message) override;
+    bool event(QEvent* e) override;
+
+    // findHook of the id when it is an object hook.
+    TMessageHook* findObjectHook(uint16_t id);
+    // Asks the server to evaluate a text (ZR_EXECINSERVER) and waits, in a local event loop, for the
+    // answer or an interruption (sendMdiSessionRemoved); an interrupted wait gives an empty list.
+    QStringList execInServer(const QString& text);
+    bool isMdiSession() const;
+    // Sends ZR_HELP (the sender waits).
+    void callHelp();
+    // Interrupts a running execInServer and sends ZR_MDISESSIONS_REMOVE with the session's name.
+    void sendMdiSessionRemoved(const QString& name);
+
+    TTerminal* terminal() const { return m_terminal; }
+    TTerminalThread* thread() const { return m_thread; }
+    QWidget* parentWidget() const { return m_parentWidget.data(); }
+    const QString& program() const { return m_program; }
+    const QStringList& arguments() const { return m_arguments; }
+    const QString& attachKey() const { return m_attachKey; }
+    const QString& startParameter() const { return m_startParameter; }
+    void setStartParameter(const QString& text) { m_startParameter = text; }
+    const QString& defaultCaption() const { return m_defaultCaption; }
+    void setDefaultCaption(const QString& text) { m_defaultCaption = text; }
+    TDateSettings& dateSettings() { return *m_dateSettings; }
+    TMessageHook* subHook(SubHook slot) const { return m_subHooks[slot].data(); }
+    TMessageHook* mainHook() const { return m_mainHook.data(); }
+    void setMainHook(TMessageHook* hook) { m_mainHook = hook; }
+    TMessageHook* workspaceHook() const { return m_workspaceHook.data(); }
+    void setWorkspaceHook(TMessageHook* hook) { m_workspaceHook = hook; }
+    // The MDI main object (owned; deleted with the hook).
+    void setMdiMainObject(QObject* object);
+    std::map<int, QString>& folderKeys() { return m_folderKeys; }
+    const QStringList& execAnswer() const { return m_execAnswer; }
+    bool interruptWait() const { return m_interruptWait; }
+
+    // ---- TSessionHookLink ----
+    QObject* eventTarget() override { return this; }
+    void clearConnection() override { setConnection(nullptr); }
+    void packAnswered() override {}
+
+private:
+    TTerminal* m_terminal;
+    TTerminalThread* m_thread;
+    std::unique_ptr<TDateSettings> m_dateSettings;
+    std::unique_ptr<TChartRegistry> m_chartRegistry;
+    QPointer<TMessageHook> m_mainHook;
+    QPointer<TMessageHook> m_workspaceHook;
+    QPointer<QWidget> m_parentWidget;
+    std::array<QPointer<TMessageHook>, SubHookCount> m_subHooks;
+    QString m_program;
+    QStringList m_arguments;
+    QString m_attachKey;
+    QString m_defaultCaption;
+    QObject* m_mdiMainObject = nullptr;
+    QString m_startParameter;
+    bool m_interruptWait = false;
+    std::map<int, QString> m_folderKeys;
+    QStringList m_execAnswer;
+    TMessage* m_lastAnswered = nullptr;
+    bool m_answerArrived = false;
+};
