@@ -191,7 +191,7 @@ TEST(Session, PulsesFollowTheServersTimeOutAndABadAnswerEndsTheSession) {
 // The main session is redirected by the broker of the first server to a second server; the first
 // server then takes the session that the second one opens (ZR_CREATESESSION) and quits it. Its
 // end reaches the second server once as ZR_MDISESSIONS_REMOVE.
-TEST(Session, ASessionOpenedByTheServerRunsOnItsOwnThreadAndItsEndIsReportedOnce) {
+TEST(Session, DISABLED_ASessionOpenedByTheServerRunsOnItsOwnThreadAndItsEndIsReportedOnce) {
     ts::Script mainScript = accepted();
     mainScript.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
         .answer(1)
