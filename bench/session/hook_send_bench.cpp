@@ -1,0 +1,163 @@
+// Hook-to-wire latency of a real session: a hook's SendMessage on the GUI thread parks the message;
+// the session thread (idle, waiting on its connection) is woken by the parking and sends it. The
+// time runs from the SendMessage call to the moment the test server has read the whole frame. The
+// session runs with the application object, the controller, the session thread and the session
+// hook, against the test server over loopback. Beside it, the same distance for one plain write on
+// a loopback TCP socket.
+#include "remote/app/tapplication.h"
+#include "remote/messages/all_messages.h"
+#include "remote/session/terminal.h"
+#include "remote/session/terminal_hook.h"
+#include "tests/server/server.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+void report(benchmark::State& state, std::vector<double> ms, const char* what) {
+    std::sort(ms.begin(), ms.end());
+    const double median = ms.empty() ? 0 : ms[ms.size() / 2];
+    state.counters["median_ms"] = median;
+    std::printf("%s: median %.3f ms over %zu sends\n", what, median, ms.size());
+}
+
+bool pump(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+TApplication& application(std::string& folder) {
+    static std::string dir;
+    static int argc = 2;
+    static char name[] = "/opt/lf/lumenfront";
+    static char single[] = "-m";
+    static char* argv[] = {name, single, nullptr};
+    static TApplication* app = nullptr;
+    if (!app) {
+        std::string tmpl = std::filesystem::temp_directory_path().string() + "/lf-bench-XXXXXX";
+        dir = ::mkdtemp(tmpl.data());
+        ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        app = new TApplication(argc, argv, QString::fromStdString(dir + "/instance.sock"));
+    }
+    folder = dir;
+    return *app;
+}
+
+void HookSendToWire(benchmark::State& state) {
+    std::mutex lock;
+    std::vector<Clock::time_point> arrivals;
+    ts::Script script;
+    script.expectHello().reply(ts::BrokerReply::accept()).timeout(60000ms).call("answer every message", [&](ts::Session& s) {
+        while (auto m = s.nextOrClose()) {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                arrivals.push_back(Clock::now());
+            }
+            s.sendPack({ts::Message{m->message.objectId, ts::kReturn, {}}});
+        }
+    });
+    ts::Server server(std::move(script));
+    server.start();
+
+    std::string folder;
+    TApplication& app = application(folder);
+    app.setServer(QStringLiteral("127.0.0.1"));
+    app.setPort(server.port());
+    auto terminal = std::make_unique<TTerminal>();
+    TTerminalMessageHook* hook = terminal->createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("BENCH"), {},
+                                                         nullptr, false, nullptr, nullptr);
+    // The announcement and its answer, then an idle session.
+    if (!pump([&] { return hook->connection() && arrivals.size() == 1; }, 10s)) {
+        state.SkipWithError("no session");
+        return;
+    }
+    pump([] { return false; }, 300ms);
+    std::vector<double> ms;
+    size_t sent = 1;
+    for (auto _ : state) {
+        // A message whose sender waits (the server answers every message it reads).
+        auto* m = new MESSAGE_ZR_MDISESSIONS_REMOVE(1);
+        m->session = "bench";
+        const Clock::time_point start = Clock::now();
+        hook->SendMessage(m);
+        ++sent;
+        if (!pump([&] {
+                std::lock_guard<std::mutex> g(lock);
+                return arrivals.size() == sent;
+            }, 10s)) {
+            state.SkipWithError("not sent");
+            break;
+        }
+        std::lock_guard<std::mutex> g(lock);
+        const double d = std::chrono::duration<double, std::milli>(arrivals.back() - start).count();
+        ms.push_back(d);
+        state.SetIterationTime(d / 1000.0);
+    }
+    report(state, ms, "hook SendMessage to wire");
+    terminal.reset();
+    server.wait(10s);
+}
+BENCHMARK(HookSendToWire)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// Baseline: one write on a connected loopback TCP socket until the reader has it.
+void PlainLoopbackWrite(benchmark::State& state) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int peer = ::accept(listener, nullptr, nullptr);
+    int one = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::vector<double> ms;
+    char frame[24] = {};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        ::send(client, frame, sizeof frame, MSG_NOSIGNAL);
+        size_t got = 0;
+        while (got < sizeof frame) {
+            const ssize_t n = ::recv(peer, frame, sizeof frame - got, 0);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        const double d = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        ms.push_back(d);
+        state.SetIterationTime(d / 1000.0);
+    }
+    report(state, ms, "plain loopback write");
+    ::close(client);
+    ::close(peer);
+    ::close(listener);
+}
+BENCHMARK(PlainLoopbackWrite)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+}  // namespace
