@@ -49,23 +49,27 @@ bool pump(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     return true;
 }
 
-TApplication& application(std::string& folder) {
-    static std::string dir;
-    static int argc = 2;
-    static char name[] = "/opt/lf/lumenfront";
-    static char single[] = "-m";
-    static char* argv[] = {name, single, nullptr};
-    static TApplication* app = nullptr;
-    if (!app) {
+// The application object of one run, in a private scratch folder; gone with the run.
+struct App {
+    std::string dir;
+    int argc = 2;
+    char name[20] = "/opt/lf/lumenfront";
+    char single[3] = "-m";
+    char* argv[3] = {name, single, nullptr};
+    std::unique_ptr<TApplication> app;
+    App() {
         std::string tmpl = std::filesystem::temp_directory_path().string() + "/lf-bench-XXXXXX";
         dir = ::mkdtemp(tmpl.data());
         ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-        app = new TApplication(argc, argv, QString::fromStdString(dir + "/instance.sock"));
+        app = std::make_unique<TApplication>(argc, argv, QString::fromStdString(dir + "/instance.sock"));
     }
-    folder = dir;
-    return *app;
-}
+    ~App() {
+        app.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
 
 void HookSendToWire(benchmark::State& state) {
     std::mutex lock;
@@ -83,8 +87,8 @@ void HookSendToWire(benchmark::State& state) {
     ts::Server server(std::move(script));
     server.start();
 
-    std::string folder;
-    TApplication& app = application(folder);
+    App holder;
+    TApplication& app = *holder.app;
     app.setServer(QStringLiteral("127.0.0.1"));
     app.setPort(server.port());
     auto terminal = std::make_unique<TTerminal>();

@@ -191,7 +191,7 @@ TEST(Session, PulsesFollowTheServersTimeOutAndABadAnswerEndsTheSession) {
 // The main session is redirected by the broker of the first server to a second server; the first
 // server then takes the session that the second one opens (ZR_CREATESESSION) and quits it. Its
 // end reaches the second server once as ZR_MDISESSIONS_REMOVE.
-TEST(Session, DISABLED_ASessionOpenedByTheServerRunsOnItsOwnThreadAndItsEndIsReportedOnce) {
+TEST(Session, ASessionOpenedByTheServerRunsOnItsOwnThreadAndItsEndIsReportedOnce) {
     ts::Script mainScript = accepted();
     mainScript.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
         .answer(1)
@@ -227,7 +227,7 @@ TEST(Session, DISABLED_ASessionOpenedByTheServerRunsOnItsOwnThreadAndItsEndIsRep
     Client client("server=127.0.0.1\nport=" + std::to_string(firstServer.port()) + "\n");
     TTerminal terminal;
     terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {}, nullptr, false, nullptr, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 30s));
+    EXPECT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 30s));
     ts::Result m = mainServer.wait();
     EXPECT_TRUE(m.ok) << m.text();
     ts::Result f = firstServer.wait();
