@@ -194,7 +194,6 @@ TEST(Session, PulsesFollowTheServersTimeOutAndABadAnswerEndsTheSession) {
 TEST(Session, ASessionOpenedByTheServerRunsOnItsOwnThreadAndItsEndIsReportedOnce) {
     ts::Script mainScript = accepted();
     mainScript.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
-        .answer(1)
         .send(ts::Message{1,
                           ZR_CREATESESSION | BIT_COMMIT,
                           {ts::f::String("VENDAS"), ts::f::HandleC(0), ts::f::String("MATA410"),
