@@ -211,8 +211,7 @@ bool TTerminal::event(QEvent* e) {
         return true;
     }
     if (quit->runUpdate) {
-        // The self-update offer comes with the update link; until then the session just ends.
-        writeLocalLog("[INFO ][SERVER] the server asks for a newer client\n", true);
+        if (TApplication* app = application()) app->offerSelfUpdate();
         removeSession(quit->sessionId);
         return true;
     }

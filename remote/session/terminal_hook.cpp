@@ -2,6 +2,7 @@
 
 #include "lib_base/appseam.h"
 #include "lib_base/qtext.h"
+#include "remote/app/eventbuffer.h"
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_codes.h"
 #include "remote/messages/message_event.h"
@@ -114,8 +115,9 @@ TTerminalMessageHook::TTerminalMessageHook(TTerminal* terminal, TTerminalThread*
       m_attachKey(attachKey) {
     registerBuiltinRequests();
     m_dateSettings = std::make_unique<TDateSettings>();
-    // The input buffer comes with the hot keys. The sub-hooks are made in their construction order,
-    // which differs from the order of the offers.
+    m_inputBuffer = std::make_unique<TEventBuffer>();
+    // The sub-hooks are made in their construction order, which differs from the order of the
+    // offers.
     std::array<SubHookMaker, SubHookCount> makers;
     {
         std::lock_guard<std::mutex> guard(registry().lock);

@@ -22,6 +22,7 @@
 #include <memory>
 
 class QWidget;
+class TEventBuffer;
 class TMessage;
 class TTerminal;
 class TTerminalThread;
@@ -98,6 +99,8 @@ public:
     const QString& defaultCaption() const { return m_defaultCaption; }
     void setDefaultCaption(const QString& text) { m_defaultCaption = text; }
     TDateSettings& dateSettings() { return *m_dateSettings; }
+    // The session's input buffer (owned).
+    TEventBuffer* inputBuffer() const { return m_inputBuffer.get(); }
     TMessageHook* subHook(SubHook slot) const { return m_subHooks[slot].data(); }
     TMessageHook* mainHook() const { return m_mainHook.data(); }
     void setMainHook(TMessageHook* hook) { m_mainHook = hook; }
@@ -118,6 +121,7 @@ private:
     TTerminal* m_terminal;
     TTerminalThread* m_thread;
     std::unique_ptr<TDateSettings> m_dateSettings;
+    std::unique_ptr<TEventBuffer> m_inputBuffer;
     std::unique_ptr<TChartRegistry> m_chartRegistry;
     QPointer<TMessageHook> m_mainHook;
     QPointer<TMessageHook> m_workspaceHook;
