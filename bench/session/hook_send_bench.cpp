@@ -8,6 +8,7 @@
 #include "remote/messages/all_messages.h"
 #include "remote/session/terminal.h"
 #include "remote/session/terminal_hook.h"
+#include "bench/support/loopback.h"
 #include "tests/server/server.h"
 
 #include <benchmark/benchmark.h>
@@ -129,16 +130,9 @@ BENCHMARK(HookSendToWire)->UseManualTime()->Unit(benchmark::kMicrosecond)->Itera
 
 // Baseline: one write on a connected loopback TCP socket until the reader has it.
 void PlainLoopbackWrite(benchmark::State& state) {
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listener, 1);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    ::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int port = 0;
+    int listener = bench::listenLoopback(&port);
+    int client = bench::connectLoopback(port);
     int peer = ::accept(listener, nullptr, nullptr);
     int one = 1;
     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
