@@ -8,7 +8,7 @@
 #include "remote/messages/all_messages.h"
 #include "remote/session/terminal.h"
 #include "remote/session/terminal_hook.h"
-#include "bench/support/loopback.h"
+#include "tests/support/loopback.h"
 #include "tests/server/server.h"
 
 #include <benchmark/benchmark.h>
@@ -131,8 +131,8 @@ BENCHMARK(HookSendToWire)->UseManualTime()->Unit(benchmark::kMicrosecond)->Itera
 // Baseline: one write on a connected loopback TCP socket until the reader has it.
 void PlainLoopbackWrite(benchmark::State& state) {
     int port = 0;
-    int listener = bench::listenLoopback(&port);
-    int client = bench::connectLoopback(port);
+    int listener = listenOnLoopback(&port);
+    int client = connectToLoopback(port);
     int peer = ::accept(listener, nullptr, nullptr);
     int one = 1;
     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
