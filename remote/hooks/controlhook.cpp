@@ -1,0 +1,261 @@
+#include "remote/hooks/controlhook.h"
+
+#include "lib_base/assertion.h"
+#include "lib_base/logging.h"
+#include "lib_base/qtext.h"
+#include "remote/app/tapplication.h"
+#include "remote/messages/all_messages.h"
+#include <QWidget>  // before the session hook, which keeps a guarded widget
+#include "remote/session/terminal_hook.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QChildEvent>
+#include <QLayout>
+
+TControlHook::TControlHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session)
+    : TObjectHook(id, parentHook, session) {}
+
+TControlHook::~TControlHook() {
+    // The widget outlives its hook until the event loop runs again.
+    if (QWidget* w = m_widget.data()) {
+        postToApplication(new TDeleteMeLaterEvent(w));
+        m_widget.clear();
+    } else if (QObject* o = d.object.data()) {
+        postToApplication(new TDeleteMeLaterEvent(o));
+    }
+}
+
+QObject* TControlHook::object() const {
+    if (QWidget* w = m_widget.data()) return w;
+    return d.object.data();
+}
+
+int TControlHook::alignModeFromServer(int serverMode) {
+    switch (serverMode) {
+    case 1: return 3;
+    case 2: return 4;
+    case 3: return 1;
+    case 4: return 2;
+    case 5: return 5;
+    default: return 0;
+    }
+}
+
+int TControlHook::alignmentForMode(int mode) {
+    switch (mode) {
+    case 0: return 0;
+    case 1: return Qt::AlignTop;
+    case 2: return Qt::AlignBottom;
+    case 3: return Qt::AlignLeft;
+    case 4: return Qt::AlignRight;
+    case 5: return Qt::AlignCenter;
+    default: return -1;
+    }
+}
+
+void TControlHook::ExecMessage(TReceiveMessage* message) {
+    if (!message) return;
+    switch (message->code) {
+    case MESSAGE_ZR_SETALIGN::Code:
+        setAlign(alignModeFromServer(static_cast<MESSAGE_ZR_SETALIGN*>(message)->align));
+        break;
+    case MESSAGE_ZR_SETDFLACTION::Code:
+        setDflAction(toQString(static_cast<MESSAGE_ZR_SETDFLACTION*>(message)->action));
+        break;
+    case MESSAGE_ZR_SETNOBORDER::Code:
+        zrprintf("TODO: void TControlHook:: ExecMessage( MESSAGE_ZR_SETNOBORDER * msg )\n");
+        break;
+    case MESSAGE_ZR_SETREADONLY::Code: setReadOnly(static_cast<MESSAGE_ZR_SETREADONLY*>(message)->readOnly); break;
+    case MESSAGE_ZR_UPDATECLIENTVALUE::Code:
+        m_value = static_cast<MESSAGE_ZR_UPDATECLIENTVALUE*>(message)->value;
+        m_controlFlags |= ClientUpdate;
+        try {
+            updateClientValue();
+        } catch (...) {
+            m_controlFlags &= static_cast<uint8_t>(~ClientUpdate);
+            throw;
+        }
+        m_controlFlags &= static_cast<uint8_t>(~ClientUpdate);
+        break;
+    case MESSAGE_ZR_FORCEUPDATESERVERVALUE::Code: updateServerValue(); break;
+    default: TObjectHook::ExecMessage(message); break;
+    }
+}
+
+bool TControlHook::blockInput(bool block, const char* reason) {
+    TObjectHook* parent = objectParentHook();
+    if (parent && parent->isWindow()) return parent->blockInput(block, reason);
+    return false;
+}
+
+void TControlHook::connectSignals() {
+    if (!takesFocus()) return;
+    QWidget* w = m_widget.data();
+    if (!w) return;
+    QObject* source = w;
+    if (w->inherits("TGetContainer")) {
+        const QObjectList& children = w->children();
+        source = children.isEmpty() ? nullptr : children.first();
+    }
+    if (!source) return;
+    static const QByteArray signature = QMetaObject::normalizedSignature("onFocusChanged(zrboolean,TFocusEventReason)");
+    if (source->metaObject()->indexOfSignal(signature) < 0) return;
+    QObject::disconnect(source, SIGNAL(onFocusChanged(zrboolean, TFocusEventReason)), this,
+                        SLOT(focusChanged(zrboolean, TFocusEventReason)));
+    QObject::connect(source, SIGNAL(onFocusChanged(zrboolean, TFocusEventReason)), this,
+                     SLOT(focusChanged(zrboolean, TFocusEventReason)));
+}
+
+QWidget* TControlHook::focusWidget() const {
+    QWidget* w = m_widget.data();
+    if (!w) return nullptr;
+    return w->focusProxy() ? w->focusProxy() : w;
+}
+
+bool TControlHook::setFocus() {
+    QWidget* target = focusWidget();
+    if (!takesFocus() || !target) return false;
+    if (QApplication::focusWidget() == target) return true;
+    target->setFocus(Qt::TabFocusReason);
+    return QApplication::focusWidget() == target;
+}
+
+void TControlHook::setReadOnly(bool on) {
+    if (QWidget* w = m_widget.data()) w->setEnabled(!on);
+}
+
+void TControlHook::setCanGotFocus(bool on) {
+    if (on == takesFocus()) return;
+    setTakesFocus(on);
+    if (QWidget* w = m_widget.data()) w->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TControlHook::setAccessibleName(const QString& name) {
+    TObjectHook::setAccessibleName(name);
+    if (QWidget* w = m_widget.data(); w && !name.isEmpty()) w->setAccessibleName(name);
+}
+
+// ---- life cycle ----
+
+namespace {
+QString accessibleClassName(const char* className) {
+    static const struct {
+        const char* from;
+        const char* to;
+    } kNames[] = {{"ZrCalend", "TCalendar"},
+                  {"TBar", "TToolBar"},
+                  {"TRadMenu", "TRadioButton"},
+                  {"TWorkspace", "TRmtWorkspace"},
+                  {"TMsgItem", "TMessageBarItem"}};
+    for (const auto& n : kNames)
+        if (qstrcmp(className, n.from) == 0) return QString::fromLatin1(n.to);
+    return QString::fromLatin1(className);
+}
+} // namespace
+
+void TControlHook::setParentWindow(uint16_t windowId) {
+    if (windowId != 0) {
+        TObjectHook* container = nullptr;
+        if (TObjectHook* parent = objectParentHook()) container = parent->findObjectHook(windowId);
+        else if (TTerminalMessageHook* session = terminalHook())
+            container = static_cast<TObjectHook*>(session->findObjectHook(windowId));
+        if (!container)
+            throw TRemoteException(
+                "ERR0013: Erro em programa: Componente visual criado fora de janela ou sem janela associada!",
+                __FILE__, 115);
+        m_containerHook = container;
+        m_container = container->object();
+    } else {
+        m_containerHook.clear();
+        TTerminalMessageHook* session = terminalHook();
+        m_container = session ? session->parentWidget() : nullptr;
+    }
+    m_widget = createWidget();
+    setWidget(m_widget ? static_cast<QObject*>(m_widget.data()) : createObject());
+    if (TObjectHook* container = m_containerHook.data(); container && parent() != container) setParent(container);
+    if (QAccessible::isActive() && object()) {
+        const int count = m_containerHook ? m_containerHook->children().size() : 0;
+        setAccessibleName(QStringLiteral("_%1_%2")
+                              .arg(accessibleClassName(object()->metaObject()->className()))
+                              .arg(count));
+    }
+}
+
+void TControlHook::setBounds(int x, int y, int width, int height, bool) {
+    QWidget* w = m_widget.data();
+    if (!w) return;
+    int top = y;
+    if (QWidget* container = containerWidget(); container && container->inherits("TDialog"))
+        top += container->property("topOffset").toInt();
+    w->move(x, top);
+    w->resize(width, height);
+    if (isShownFlag() && !(QAccessible::isActive() && w->inherits("TGroup"))) w->setVisible(true);
+}
+
+void TControlHook::setAlign(int mode) {
+    TObjectHook* container = m_containerHook.data();
+    if (mode == alignMode() || !container) return;
+    TObjectHook::setAlign(mode);
+    QWidget* w = m_widget.data();
+    QLayout* layout = container->alignLayout();
+    if (!w || !layout) return;
+    if (layout->indexOf(w) < 0) layout->addWidget(w);
+    const int alignment = alignmentForMode(mode);
+    if (alignment >= 0) layout->setAlignment(w, Qt::Alignment(alignment));
+    layout->activate();
+    if (w->inherits("TFolder")) QMetaObject::invokeMethod(w, "refitPages");
+}
+
+void TControlHook::show() {
+    TObjectHook::show();
+    QWidget* w = m_widget.data();
+    if (!w) return;
+    QWidget* parent = w->parentWidget();
+    if (parent && parent->layout()) parent->layout()->activate();
+    else if (w->layout()) w->layout()->activate();
+}
+
+// ---- focus and values ----
+
+void TControlHook::focusChanged(zrboolean in, TFocusEventReason reason) {
+    if (QWidget* w = m_widget.data(); w && w->inherits("TCBrowse"))
+        QMetaObject::invokeMethod(w, "applyDeferredRowCount");
+    TObjectHook* window = objectParentHook();
+    while (window && !window->isWindow()) window = window->objectParentHook();
+    if (!window) return;
+    if (in) {
+        const TFocusEventReason why = isClickPending() ? FocusMouse : reason;
+        QMetaObject::invokeMethod(window, "ControlEnter", Q_ARG(TObjectHook*, this), Q_ARG(TFocusEventReason, why));
+    } else {
+        QMetaObject::invokeMethod(window, "ControlExit", Q_ARG(TObjectHook*, this));
+    }
+}
+
+bool TControlHook::updateServerValue() {
+    if ((m_controlFlags & ClientUpdate) || m_value.type() == 'U') return false;
+    auto* m = new MESSAGE_ZR_UPDATESERVERVALUE(objectId());
+    m->value = m_value;
+    SendMessage(m);
+    return true;
+}
+
+void TControlHook::doUndo() { SendMessage(new MESSAGE_ZR_UNDOSERVERVALUE(objectId())); }
+
+// ---- box containers ----
+
+TBox::TBox(int orientation, QWidget* parent)
+    : QFrame(parent), m_layout(new QBoxLayout(orientation == 1 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight)) {
+    m_layout->setSpacing(0);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    setLayout(m_layout);
+}
+
+TBox::~TBox() = default;   // the layout belongs to the frame
+
+void TBox::childEvent(QChildEvent* event) {
+    QFrame::childEvent(event);
+    if (event->type() == QEvent::ChildAdded && event->child()->isWidgetType())
+        m_layout->addWidget(static_cast<QWidget*>(event->child()));
+}
