@@ -14,9 +14,11 @@ int main() {
 }
 #else
 #include "remote/app/startup.h"
+#include "remote/hooks/componentfactory.h"
 #include "remote/session/terminal.h"
 
 int main(int argc, char** argv) {
+    registerCoreSubHooks();
     installSessionStarter();
     return lumenfrontMain(argc, argv);
 }

@@ -1,0 +1,124 @@
+// Delivering property messages through the session hook to the controls of one window: each
+// message's object id is looked up (the hook itself, the two cached hooks, then the child maps) and
+// the control executes it. 10,000 messages per pass go to a window of 200 or 2,000 controls, in
+// creation order (consecutive ids) and in random order (every message a different control, so the
+// caches never help). The time per message should not grow with the number of controls.
+//
+// The baseline beside it is the same 10,000 messages executed by hooks already in hand (no lookup).
+#include "remote/hooks/componentfactory.h"
+#include "remote/hooks/controlhook.h"
+#include "remote/messages/all_messages.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QWidget>
+#include "remote/session/terminal_hook.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kMessages = 10000;
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench_hooks";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+class WindowHook : public TObjectHook {
+public:
+    WindowHook(uint16_t id, TTerminalMessageHook* session) : TObjectHook(id, nullptr, session), m_window(new QWidget) {
+        setWidget(m_window);
+    }
+    ~WindowHook() override { delete m_window; }
+    QWidget* widget() const override { return m_window; }
+    QObject* object() const override { return m_window; }
+    void connectSignals() override {}
+    bool isWindow() const override { return true; }
+
+private:
+    QWidget* m_window;
+};
+
+class ButtonHook : public TControlHook {
+public:
+    using TControlHook::TControlHook;
+    QWidget* createWidget() override { return new QPushButton(containerWidget()); }
+};
+
+struct Window {
+    std::unique_ptr<TTerminalMessageHook> session;
+    std::vector<TObjectHook*> controls;
+
+    explicit Window(int count) {
+        application();
+        session = std::make_unique<TTerminalMessageHook>(nullptr, nullptr, nullptr, "BENCH", QStringList(), "");
+        auto* window = new WindowHook(2, session.get());
+        for (int i = 0; i < count; ++i) {
+            const auto id = static_cast<uint16_t>(100 + i);
+            auto* control = new ButtonHook(id, window, session.get());
+            control->setParentWindow(2);
+            controls.push_back(control);
+        }
+    }
+};
+
+// The ids of the messages: consecutive runs through the controls, or a shuffle of them.
+std::vector<uint16_t> messageIds(const Window& w, bool random) {
+    std::vector<uint16_t> ids;
+    ids.reserve(kMessages);
+    std::mt19937 rng(12345);
+    std::vector<uint16_t> order;
+    for (TObjectHook* h : w.controls) order.push_back(h->objectId());
+    while (ids.size() < kMessages) {
+        if (random) std::shuffle(order.begin(), order.end(), rng);
+        for (uint16_t id : order) {
+            if (ids.size() == kMessages) break;
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+void deliver(benchmark::State& state, bool random, bool lookup) {
+    Window w(static_cast<int>(state.range(0)));
+    const std::vector<uint16_t> ids = messageIds(w, random);
+    std::vector<TObjectHook*> hooks;
+    for (uint16_t id : ids) hooks.push_back(w.controls[id - 100]);
+    std::vector<std::unique_ptr<MESSAGE_ZR_SETENABLED>> messages;
+    for (uint16_t id : ids) {
+        messages.push_back(std::make_unique<MESSAGE_ZR_SETENABLED>(id));
+        messages.back()->enabled = (id & 1) != 0;
+    }
+    for (auto _ : state) {
+        for (size_t i = 0; i < messages.size(); ++i) {
+            if (lookup) w.session->ExecMessage(messages[i].get());
+            else hooks[i]->ExecMessage(messages[i].get());
+        }
+    }
+    // Seconds per message (printed with an SI prefix: "1.5u" is 1.5 microseconds).
+    state.counters["per_message"] =
+        benchmark::Counter(kMessages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void CreationOrder(benchmark::State& state) { deliver(state, false, true); }
+void RandomOrder(benchmark::State& state) { deliver(state, true, true); }
+void BaselineHooksInHand(benchmark::State& state) { deliver(state, true, false); }
+
+BENCHMARK(CreationOrder)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RandomOrder)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BaselineHooksInHand)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+} // namespace
