@@ -172,6 +172,8 @@ void TControlHook::setParentWindow(uint16_t windowId) {
         TTerminalMessageHook* session = terminalHook();
         m_container = session ? session->parentWidget() : nullptr;
     }
+    // A second ZR_SETPARENTWINDOW makes a new widget: the old one goes like a freed control's.
+    if (QWidget* old = m_widget.data()) postToApplication(new TDeleteMeLaterEvent(old));
     m_widget = createWidget();
     setWidget(m_widget ? static_cast<QObject*>(m_widget.data()) : createObject());
     if (TObjectHook* container = m_containerHook.data(); container && parent() != container) setParent(container);

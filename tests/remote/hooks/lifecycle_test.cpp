@@ -224,6 +224,15 @@ TEST_F(LifeCycleTest, AFreedControlsWidgetGoesOnTheNextPass) {
     ASSERT_FALSE(widget.isNull());   // not deleted by the hook
     QCoreApplication::sendPostedEvents(app.app.get(), TDeleteMeLaterEvent::kType);
     EXPECT_TRUE(widget.isNull());
+    // A second ZR_SETPARENTWINDOW gives a new widget; the old one goes on the next pass.
+    TestControlHook* again = makeControl(2, 7);
+    QPointer<QWidget> old = again->widget();
+    MESSAGE_ZR_SETPARENTWINDOW parent(7);
+    parent.windowId = 2;
+    exec(parent);
+    EXPECT_NE(again->widget(), old.data());
+    QCoreApplication::sendPostedEvents(app.app.get(), TDeleteMeLaterEvent::kType);
+    EXPECT_TRUE(old.isNull());
     // A widget deleted before the event arrives is skipped.
     TestControlHook* other = makeControl(2, 6);
     QPointer<QWidget> second = other->widget();
