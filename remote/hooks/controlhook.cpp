@@ -140,6 +140,12 @@ void TControlHook::setAccessibleName(const QString& name) {
 // ---- life cycle ----
 
 namespace {
+// An accessibility client is at work (the application's switch, or the toolkit's state).
+bool accessibilityOn() {
+    TApplication* app = application();
+    return app ? app->accessibilityActive() : QAccessible::isActive();
+}
+
 QString accessibleClassName(const char* className) {
     static const struct {
         const char* from;
@@ -177,7 +183,7 @@ void TControlHook::setParentWindow(uint16_t windowId) {
     m_widget = createWidget();
     setWidget(m_widget ? static_cast<QObject*>(m_widget.data()) : createObject());
     if (TObjectHook* container = m_containerHook.data(); container && parent() != container) setParent(container);
-    if (QAccessible::isActive() && object()) {
+    if (accessibilityOn() && object()) {
         const int count = m_containerHook ? m_containerHook->children().size() : 0;
         setAccessibleName(QStringLiteral("_%1_%2")
                               .arg(accessibleClassName(object()->metaObject()->className()))
@@ -193,7 +199,7 @@ void TControlHook::setBounds(int x, int y, int width, int height, bool) {
         top += container->property("topOffset").toInt();
     w->move(x, top);
     w->resize(width, height);
-    if (isShownFlag() && !(QAccessible::isActive() && w->inherits("TGroup"))) w->setVisible(true);
+    if (isShownFlag() && !(accessibilityOn() && w->inherits("TGroup"))) w->setVisible(true);
 }
 
 void TControlHook::setAlign(int mode) {

@@ -116,12 +116,13 @@ public:
 
 struct HookTest : ::testing::Test {
     AppEnv env;
-    AppHolder app{{"/opt/lf/lumenfront", "-m"}, env.socket()};
+    AppHolder app;
     RecordingConnection connection;
     QWidget host;
     std::unique_ptr<TTerminalMessageHook> session;
 
-    HookTest() {
+    explicit HookTest(std::vector<std::string> args = {"/opt/lf/lumenfront", "-m"}) : app(std::move(args), env.socket()) {
+        app->parseCommandLine();
         registerCoreSubHooks();
         TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEFORM::Code, [](uint16_t id, TObjectHook* parent,
                                                                                 TTerminalMessageHook& s,

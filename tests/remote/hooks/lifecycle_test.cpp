@@ -9,6 +9,7 @@
 #include "remote/hooks/resourcemanager.h"
 #include "remote/hooks/sessionstate.h"
 
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QBuffer>
 #include <QImage>
@@ -193,6 +194,19 @@ TEST_F(LifeCycleTest, CreateParentWindowAndBoundsShowTheWidget) {
     bounds.objectId = 9;
     exec(bounds);
     EXPECT_FALSE(hook(9)->widget()->isVisible());
+}
+
+struct AccessibleTest : HookTest {
+    AccessibleTest() : HookTest({"/opt/lf/lumenfront", "-m", "-AC=1"}) {}
+};
+
+TEST_F(AccessibleTest, AccessibilityClientsGetNamedWidgets) {
+    ASSERT_TRUE(app->accessibilityActive());
+    TestControlHook* h = makeControl();
+    // Class name and the number of Qt children of the window hook (the control is one of them).
+    const QString expected = QStringLiteral("_TestButton_%1").arg(hook(2)->children().size());
+    EXPECT_EQ(h->widget()->objectName(), expected);
+    EXPECT_EQ(h->widget()->accessibleName(), expected);
 }
 
 TEST_F(LifeCycleTest, AWindowWithoutHookIsAnError) {
