@@ -27,6 +27,8 @@ public:
 
 class TDialog : public QDialog, public TStackedDialog {
     Q_OBJECT
+    // Read by name by the control hooks, which move a dialog's controls down by it.
+    Q_PROPERTY(int topOffset READ topOffset WRITE setTopOffset)
 public:
     enum : unsigned char {
         FlagActivated = 0x01,

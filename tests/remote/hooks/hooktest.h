@@ -100,6 +100,30 @@ private:
     QPointer<QWidget> m_window;
 };
 
+// Stands for the dialog class of the windows library (found by its class name), with the top
+// offset its controls are moved down by.
+class TDialog : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int topOffset READ topOffset)
+public:
+    int topOffset() const { return 30; }
+};
+
+class TestDialogHook : public TestWindowHook {
+    Q_OBJECT
+public:
+    TestDialogHook(uint16_t id, TTerminalMessageHook* session) : TestWindowHook(id, nullptr, session) {
+        m_dialog = new TDialog;
+        setWidget(m_dialog);
+    }
+    ~TestDialogHook() override { delete m_dialog.data(); }
+    QWidget* widget() const override { return m_dialog.data(); }
+    QObject* object() const override { return m_dialog.data(); }
+
+private:
+    QPointer<QWidget> m_dialog;
+};
+
 class TestControlHook : public TControlHook {
     Q_OBJECT
 public:

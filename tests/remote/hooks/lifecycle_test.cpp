@@ -209,6 +209,13 @@ TEST_F(AccessibleTest, AccessibilityClientsGetNamedWidgets) {
     EXPECT_EQ(h->widget()->accessibleName(), expected);
 }
 
+TEST_F(LifeCycleTest, ControlsOfADialogMoveDownByItsTopOffset) {
+    new TestDialogHook(3, session.get());
+    TestControlHook* h = makeControl(3, 5);
+    EXPECT_EQ(h->widget()->parentWidget()->metaObject()->className(), std::string("TDialog"));
+    EXPECT_EQ(h->widget()->geometry(), QRect(10, 20 + 30, 100, 30));
+}
+
 TEST_F(LifeCycleTest, AWindowWithoutHookIsAnError) {
     create<MESSAGE_ZR_CREATEPUSHBUTTON>(5, 0);
     MESSAGE_ZR_SETPARENTWINDOW parent(5);
