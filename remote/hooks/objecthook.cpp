@@ -377,21 +377,19 @@ void TObjectHook::execSetColor(int32_t which, uint32_t colour) {
     else setForegroundColor(c);
 }
 
-void TObjectHook::setBackgroundColor(const QColor& colour) {
-    QWidget* w = widget();
+namespace {
+// The colour of the widget's background (or foreground) role in all colour groups.
+void setRoleColor(QWidget* w, bool background, const QColor& colour) {
     if (!w) return;
     QPalette p = w->palette();
-    p.setColor(QPalette::All, w->backgroundRole(), colour);
+    p.setColor(QPalette::All, background ? w->backgroundRole() : w->foregroundRole(), colour);
     w->setPalette(p);
 }
+} // namespace
 
-void TObjectHook::setForegroundColor(const QColor& colour) {
-    QWidget* w = widget();
-    if (!w) return;
-    QPalette p = w->palette();
-    p.setColor(QPalette::All, w->foregroundRole(), colour);
-    w->setPalette(p);
-}
+void TObjectHook::setBackgroundColor(const QColor& colour) { setRoleColor(widget(), true, colour); }
+
+void TObjectHook::setForegroundColor(const QColor& colour) { setRoleColor(widget(), false, colour); }
 
 void TObjectHook::execSetLabel(const QString& text) {
     QWidget* w = widget();
@@ -415,9 +413,7 @@ void TObjectHook::execSetLabel(const QString& text) {
         font.setItalic(fields[5].trimmed().toInt() != 0);
         m_label->setFont(font);
     }
-    QPalette p = m_label->palette();
-    p.setColor(QPalette::All, m_label->foregroundRole(), protocolColorToQColor(fields[7].trimmed().toUInt()));
-    m_label->setPalette(p);
+    setRoleColor(m_label.data(), false, protocolColorToQColor(fields[7].trimmed().toUInt()));
     m_label->adjustSize();
     if (m_labelPosition != 1) m_label->move(m_label->x(), (w->height() - m_label->height()) / 2);
     m_label->show();

@@ -178,6 +178,14 @@ struct HookTest : ::testing::Test {
         exec(m);
     }
     TObjectHook* hook(uint16_t id) { return static_cast<TObjectHook*>(session->findObjectHook(id)); }
+    void setBounds(uint16_t id, int x, int y, int width, int height) {
+        MESSAGE_ZR_SETBOUNDS bounds(id);
+        bounds.x = static_cast<int16_t>(x);
+        bounds.y = static_cast<int16_t>(y);
+        bounds.width = static_cast<int16_t>(width);
+        bounds.height = static_cast<int16_t>(height);
+        exec(bounds);
+    }
 
     // A window (id 2) with a control (id 5) inside it, placed at (10, 20), 100 x 30.
     TestControlHook* makeControl(uint16_t windowId = 2, uint16_t id = 5) {
@@ -186,12 +194,7 @@ struct HookTest : ::testing::Test {
         MESSAGE_ZR_SETPARENTWINDOW parent(id);
         parent.windowId = windowId;
         exec(parent);
-        MESSAGE_ZR_SETBOUNDS bounds(id);
-        bounds.x = 10;
-        bounds.y = 20;
-        bounds.width = 100;
-        bounds.height = 30;
-        exec(bounds);
+        setBounds(id, 10, 20, 100, 30);
         return static_cast<TestControlHook*>(hook(id));
     }
 };

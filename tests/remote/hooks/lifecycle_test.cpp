@@ -177,12 +177,7 @@ TEST_F(LifeCycleTest, CreateParentWindowAndBoundsShowTheWidget) {
     EXPECT_EQ(h->widget()->parentWidget(), hook(2)->widget());
     EXPECT_EQ(h->parent(), hook(2));
     EXPECT_FALSE(h->widget()->isVisible());
-    MESSAGE_ZR_SETBOUNDS bounds(5);
-    bounds.x = 4;
-    bounds.y = 6;
-    bounds.width = 80;
-    bounds.height = 24;
-    exec(bounds);
+    setBounds(5, 4, 6, 80, 24);
     EXPECT_TRUE(h->widget()->isVisible());
     EXPECT_EQ(h->widget()->geometry(), QRect(4, 6, 80, 24));
     // ZR_HIDE before the bounds keeps a control hidden.
@@ -191,8 +186,7 @@ TEST_F(LifeCycleTest, CreateParentWindowAndBoundsShowTheWidget) {
     exec(hide);
     parent.objectId = 9;
     exec(parent);
-    bounds.objectId = 9;
-    exec(bounds);
+    setBounds(9, 4, 6, 80, 24);
     EXPECT_FALSE(hook(9)->widget()->isVisible());
 }
 

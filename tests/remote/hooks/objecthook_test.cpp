@@ -189,12 +189,7 @@ TEST_F(ObjectHookTest, CompanionLabelAboveAndBeside) {
     EXPECT_EQ(label->parentWidget(), w->parentWidget());
     EXPECT_EQ(label->palette().color(label->foregroundRole()), QColor(255, 0, 0));
     EXPECT_TRUE(label->isVisibleTo(w->parentWidget()));
-    MESSAGE_ZR_SETBOUNDS bounds(5);
-    bounds.x = 10;
-    bounds.y = 20;
-    bounds.width = 100;
-    bounds.height = 20;
-    exec(bounds);
+    setBounds(5, 10, 20, 100, 20);
     EXPECT_EQ(label->pos(), QPoint(10, 20));
     EXPECT_EQ(w->pos(), QPoint(10, 20 + label->height()));
 
@@ -207,7 +202,7 @@ TEST_F(ObjectHookTest, CompanionLabelAboveAndBeside) {
     EXPECT_EQ(label->font().weight(), QFont::Bold);
     label->resize(40, 14);
     w->resize(100, 20);
-    exec(bounds);
+    setBounds(5, 10, 20, 100, 20);
     EXPECT_EQ(label->pos(), QPoint(10, 20 + (20 - 14) / 2));
     EXPECT_EQ(w->pos(), QPoint(10 + 40 + 2, 20));
     MESSAGE_ZR_QUERYCOORS q(5);
