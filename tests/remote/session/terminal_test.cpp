@@ -14,6 +14,7 @@
 #include "tests/server/server.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -406,6 +407,43 @@ TEST(Latency, GoAheadMeasuresHandsOverLinesAndStopsForGoodOnAnError) {
     logger.lineSent(1);
     EXPECT_TRUE(logger.wait(QDeadlineTimer(5000)));
     EXPECT_EQ(logger.state(), TKorvingThread::Stopped);
+}
+
+} // namespace
+
+namespace {
+
+// execInServer: the server's answer; an interrupted wait (an MDI session has gone) gives an empty
+// list, not the previous answer.
+TEST(SessionHook, ExecInServerAnswersAndAnInterruptedWaitGivesNothing) {
+    const auto kExec = ts::parseKinds("String");
+    ts::Script script = accepted();
+    script.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
+        .answer(1)
+        .expect(ZR_EXECINSERVER | BIT_COMMIT, 1, kExec, std::vector<ts::Field>{ts::f::String("U_SOMA(1)")})
+        .answer(1, {ts::f::StringList({"2", "ok"})})
+        .expect(ZR_EXECINSERVER | BIT_COMMIT, 1, kExec, std::vector<ts::Field>{ts::f::String("U_DEMORA()")})
+        .stall(400ms)
+        .answer(1, {ts::f::StringList({"tarde"})})
+        .expect(ZR_MDISESSIONS_REMOVE | BIT_COMMIT, 1, kExec, std::vector<ts::Field>{ts::f::String("OUTRA")})
+        .send(ts::Message{1, ts::kQuit, {}})
+        .expectClosed();
+    ts::Server server(std::move(script));
+    server.start();
+    Client client("server=127.0.0.1\nport=" + std::to_string(server.port()) + "\n");
+    TTerminal terminal;
+    TTerminalMessageHook* hook =
+        terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {}, nullptr, false, nullptr, nullptr);
+    EXPECT_EQ(hook->execInServer(QStringLiteral("U_SOMA(1)")), (QStringList{QStringLiteral("2"), QStringLiteral("ok")}));
+    QTimer::singleShot(100, hook, [hook] {
+        QCoreApplication::postEvent(hook, new TTerminalRemoveMDISessionEvent(QStringLiteral("OUTRA")));
+    });
+    const auto begin = Clock::now();
+    EXPECT_TRUE(hook->execInServer(QStringLiteral("U_DEMORA()")).isEmpty());
+    EXPECT_LT(Clock::now() - begin, 350ms);  // ended by the interruption, not by the late answer
+    EXPECT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }));
+    ts::Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
 }
 
 } // namespace
