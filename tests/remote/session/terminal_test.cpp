@@ -12,6 +12,7 @@
 #include "remote/session/terminal_hook.h"
 #include "tests/remote/app/apptest.h"
 #include "tests/server/server.h"
+#include "tests/support/childproc.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -444,6 +445,63 @@ TEST(SessionHook, ExecInServerAnswersAndAnInterruptedWaitGivesNothing) {
     EXPECT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }));
     ts::Result r = server.wait();
     EXPECT_TRUE(r.ok) << r.text();
+}
+
+} // namespace
+
+namespace {
+
+// What the controller shows when a session ends: the main session's text as it is, an MDI
+// session's under its workspace line (ERR0028 when the text is empty), nothing without a text.
+TEST(Terminal, TheEndOfASessionShowsItsTextByKind) {
+    Client client("server=127.0.0.1\nport=1\n");
+    struct Case {
+        int session;
+        const char* text;
+        const char* file;
+        int line;
+        const char* shown;  // null: no box
+    };
+    const std::vector<Case> cases = {
+        {1, "ERR0004: caiu", nullptr, 0, "ERR0004: caiu"},
+        {3, "ERR0004: caiu", "tx.cpp", 12, "Workspace 3\nERR0004: caiu\nLinha 12 Arquivo tx.cpp"},
+        {4, "", nullptr, 0, "ERR0028: Falha de execução no Workspace = 4\n"},
+        {5, nullptr, nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        client.boxes.boxes.clear();
+        TTerminal terminal;
+        QCoreApplication::postEvent(&terminal, new TTerminalQuitEvent(c.session, c.text, c.file, c.line));
+        pumpUntil([] { return false; }, 30ms);
+        if (!c.shown) {
+            EXPECT_TRUE(client.boxes.boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(client.boxes.boxes.size(), 1u) << c.session;
+        EXPECT_EQ(client.boxes.boxes[0].text.toStdString(), c.shown);
+    }
+}
+
+std::string program() { return std::string(std::getenv("LF_BINARY_DIR")) + "/apps/lumenfront/lumenfront"; }
+
+// The program itself: its main session runs against the server, and the server's quit ends the
+// process with 0.
+TEST(Program, TheEndOfTheMainSessionEndsTheProgram) {
+    ts::Script script = accepted();
+    script.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
+        .send(ts::Message{1, ts::kQuit, {}})
+        .expectClosed();
+    ts::Server server(std::move(script));
+    server.start();
+    AppEnv env;
+    env.writeIni("[config]\nlatencylog=0\n[drivers]\nactive=tcp\n[tcp]\nserver=127.0.0.1\nport=" +
+                 std::to_string(server.port()) + "\n");
+    const int status = childproc::run({program(), "-m", "-Q", "-P=mata010"}, env.dir + "/out.txt", "", 30000);
+    EXPECT_EQ(status, 0) << readAll(env.dir + "/out.txt");
+    ts::Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
+    ASSERT_EQ(r.received.size(), 1u);
+    EXPECT_EQ(r.received[0].message.fields[2], ts::f::String("MATA010"));
 }
 
 } // namespace
