@@ -16,9 +16,11 @@ int main() {
 #include "remote/app/startup.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/session/terminal.h"
+#include "remote/windows/registration.h"
 
 int main(int argc, char** argv) {
     registerCoreSubHooks();
+    registerWindowHooks();
     installSessionStarter();
     return lumenfrontMain(argc, argv);
 }

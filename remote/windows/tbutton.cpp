@@ -1,6 +1,7 @@
 #include "remote/windows/tbutton.h"
 
 #include "lib_base/clientutils.h"
+#include "remote/app/imagerepository.h"
 #include "remote/app/styles.h"
 #include "remote/app/tapplication.h"
 #include "remote/utils/guiutils.h"
@@ -15,11 +16,6 @@
 
 namespace {
 
-TButton::ImageLoader& imageLoader() {
-    static TButton::ImageLoader loader;
-    return loader;
-}
-
 bool hasStyleSheet(const QWidget* w) {
     return !qApp->styleSheet().isEmpty() || !w->styleSheet().isEmpty();
 }
@@ -27,8 +23,6 @@ bool hasStyleSheet(const QWidget* w) {
 bool isEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 }  // namespace
-
-void TButton::setImageLoader(ImageLoader loader) { imageLoader() = std::move(loader); }
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) {
     setAutoDefault(false);
@@ -45,7 +39,8 @@ void TButton::setReadOnly(bool on) {
 void TButton::setImage(const QString& name, bool themed) {
     if (m_flags & FlagColoured) return;
     if (!m_image) m_image = std::make_unique<QPixmap>();
-    if (imageLoader()) imageLoader()(name, themed, *m_image);
+    if (TImageRepository* images = imageRepository())
+        themed ? images->loadThemedPixmap(m_image.get(), name) : images->loadPixmap(m_image.get(), name);
 }
 
 QSize TButton::pixmapSize() const {
@@ -111,13 +106,13 @@ void TButton::keyReleaseEvent(QKeyEvent* e) {
 
 void TButton::focusInEvent(QFocusEvent* e) {
     QPushButton::focusInEvent(e);
-    if (e->reason() <= Qt::BacktabFocusReason) emit onFocusChanged(true, e->reason());
+    if (e->reason() <= Qt::BacktabFocusReason) emit onFocusChanged(true, TFocusEventReason(e->reason()));
 }
 
 void TButton::focusOutEvent(QFocusEvent* e) {
     QPushButton::focusOutEvent(e);
     if (e->reason() <= Qt::BacktabFocusReason || e->reason() == Qt::OtherFocusReason)
-        emit onFocusChanged(false, e->reason());
+        emit onFocusChanged(false, TFocusEventReason(e->reason()));
     update();
 }
 

@@ -3,27 +3,20 @@
 // colours, has a read-only mode, treats Enter and Return like the space bar (without repeating
 // while a key is held) and, inside a dialog, installs its "&" mnemonic as a plain-key shortcut.
 // TBrowseButton never takes the keyboard focus (it sits beside browse and lookup fields).
+#include "remote/hooks/controlhook.h"
+
 #include <QPushButton>
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 
 class QShortcut;
 class TShortcutList;
 
-// The focus reason carried by the controls' focus signal (the toolkit's reasons 0 mouse, 1 tab,
-// 2 backtab, 7 other).
-using TFocusEventReason = int;
-
 class TButton : public QPushButton {
     Q_OBJECT
 public:
     enum : unsigned char { FlagReadOnly = 0x01, FlagColoured = 0x02 };
-    // Loads a named image into the pixmap (the image repository provides it); false when unknown.
-    using ImageLoader = std::function<bool(const QString& name, bool themed, QPixmap& into)>;
-    static void setImageLoader(ImageLoader loader);
-
     explicit TButton(QWidget* parent);
     ~TButton() override;
 
@@ -33,7 +26,7 @@ public:
     bool isReadOnly() const { return m_flags & FlagReadOnly; }
     void setReadOnly(bool on);
     bool isColoured() const { return m_flags & FlagColoured; }
-    // Loads the button's own image by name; nothing once a colour was set.
+    // Loads the button's own image by name from the image repository; nothing once a colour was set.
     void setImage(const QString& name, bool themed);
     const QPixmap* image() const { return m_image.get(); }
     QSize pixmapSize() const;
@@ -44,7 +37,7 @@ public:
     QShortcut* secondShortcut() const { return m_second; }
 
 signals:
-    void onFocusChanged(bool focused, TFocusEventReason reason);
+    void onFocusChanged(zrboolean focused, TFocusEventReason reason);
 
 protected:
     bool event(QEvent* e) override;

@@ -1,13 +1,28 @@
 #include "remote/windows/twindow.h"
 
 #include "lib_base/assertion.h"
+#include "remote/app/imagerepository.h"
 #include "remote/windows/tdialog.h"
 
+#include <QBitmap>
 #include <QShowEvent>
 
 namespace {
 const char* const kErr0020 = "ERR0020: Erro no programa: Somente pode haver 1(um) objeto tipo TWindow por programa.";
 }  // namespace
+
+QIcon brandWindowIcon() {
+    TImageRepository* images = imageRepository();
+    QPixmap pixmap;
+    if (!images) return QIcon();
+    TApplication* app = application();
+    const bool forya = app && (app->flagsA() & TApplication::FlagBrandL);
+    if (!images->loadBuiltinPixmap(&pixmap, forya ? QStringLiteral("forya") : QStringLiteral("korva")) ||
+        pixmap.isNull())
+        return QIcon();
+    pixmap.setMask(pixmap.createHeuristicMask());
+    return QIcon(pixmap);
+}
 
 void acceptChildDialogs(QWidget* window) {
     for (TDialog* d : window->findChildren<TDialog*>(Qt::FindDirectChildrenOnly))
@@ -19,6 +34,8 @@ TWindow::TWindow(TWindowHookLink* hook, QWidget* parent, Qt::WindowFlags flags)
     TApplication* app = application();
     if (app && app->mainWindow()) throw TRemoteException(kErr0020, "..\\remote\\twindow", 817);
     if (app) app->setMainWindow(this);
+    const QIcon icon = brandWindowIcon();
+    if (!icon.isNull()) setWindowIcon(icon);
 }
 
 TWindow::~TWindow() {

@@ -3,6 +3,7 @@
 // application's main window. Its signals drive the form's window hook.
 #include "remote/windows/windowtemplate.h"
 
+#include <QIcon>
 #include <QWidget>
 
 class TWindow : public TWindowTemplate<QWidget> {
@@ -47,6 +48,10 @@ protected:
 private:
     QPointer<QWidget> m_menuBar;
 };
+
+// The brand's window icon: the built-in "forya" for brand L, else "korva", masked by its own
+// heuristic mask; a null icon when the image is missing.
+QIcon brandWindowIcon();
 
 // Accepts every visible TDialog child of the widget (a closing window takes its dialogs along).
 void acceptChildDialogs(QWidget* window);

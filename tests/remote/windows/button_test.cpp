@@ -157,21 +157,17 @@ TEST_F(ButtonTest, FocusReportsAndColours) {
     EXPECT_FALSE(focus.at(1).at(0).toBool());
     EXPECT_EQ(focus.at(1).at(1).toInt(), int(Qt::OtherFocusReason));
 
-    int loads = 0;
-    TButton::setImageLoader([&](const QString&, bool, QPixmap& into) {
-        ++loads;
-        into = QPixmap(8, 8);
-        return true;
-    });
+    // an image name makes the button's own pixmap (empty for a name the repository lacks)...
     button->setImage("ok.bmp", false);
-    EXPECT_EQ(loads, 1);
-    EXPECT_EQ(button->pixmapSize(), QSize(8, 8));
+    EXPECT_NE(button->image(), nullptr);
     button->setButtonColor(Qt::red, true);
     EXPECT_TRUE(button->isColoured());
     EXPECT_EQ(button->palette().color(button->backgroundRole()), QColor(Qt::red));
-    button->setImage("other.bmp", false);
-    EXPECT_EQ(loads, 1);  // a coloured button keeps the style's look
-    TButton::setImageLoader({});
+    // ...but a coloured button keeps the style's look and loads none
+    TButton coloured(dialog.get());
+    coloured.setButtonColor(Qt::blue, false);
+    coloured.setImage("ok.bmp", false);
+    EXPECT_EQ(coloured.image(), nullptr);
 }
 
 TEST_F(ButtonTest, PopupMenuPositions) {

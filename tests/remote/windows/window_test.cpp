@@ -42,6 +42,7 @@ TEST_F(WindowTest, TitleBackgroundAndTheOnlyMainWindow) {
     EXPECT_EQ(window->windowTitle(), "Sessao");
     EXPECT_EQ(window->palette().color(window->backgroundRole()), QColor(Qt::white));
     EXPECT_EQ(app.mainWindow(), window.get());
+    EXPECT_FALSE(window->windowIcon().isNull());  // the brand's icon
     try {
         TWindow second(&hook, nullptr, Qt::Window);
         FAIL() << "a second window was built";

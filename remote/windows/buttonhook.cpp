@@ -1,0 +1,62 @@
+#include "remote/windows/buttonhook.h"
+
+#include "remote/messages/all_messages.h"
+#include "remote/windows/tbutton.h"
+#include <QWidget>  // before the session hook, which keeps a guarded widget
+#include "remote/session/terminal_hook.h"
+
+TButtonHook::TButtonHook(uint16_t id, TObjectHook* window, TTerminalMessageHook* session)
+    : TControlHook(id, window, session) {}
+
+TButton* TButtonHook::button() const { return qobject_cast<TButton*>(m_widget.data()); }
+
+QWidget* TButtonHook::createWidget() { return new TButton(containerWidget()); }
+
+void TButtonHook::ExecMessage(TReceiveMessage* message) {
+    if (message->code == MESSAGE_ZR_BUTTONSETPOPUPMENU::Code) {
+        auto* m = static_cast<MESSAGE_ZR_BUTTONSETPOPUPMENU*>(message);
+        setPopupMenu(m->menuId, m->mode, m->flag);
+        return;
+    }
+    TControlHook::ExecMessage(message);
+}
+
+void TButtonHook::setText(const QString& text) {
+    if (TButton* b = button()) b->setText(text);
+}
+
+void TButtonHook::setBitmap(const QString& name) {
+    if (TButton* b = button()) b->setImage(name, false);
+}
+
+void TButtonHook::setBackgroundColor(const QColor& colour) {
+    if (TButton* b = button()) b->setButtonColor(colour, true);
+}
+
+void TButtonHook::setForegroundColor(const QColor& colour) {
+    if (TButton* b = button()) b->setButtonColor(colour, false);
+}
+
+void TButtonHook::setReadOnly(bool on) {
+    if (TButton* b = button()) b->setReadOnly(on);
+}
+
+void TButtonHook::setPopupMenu(uint16_t menuId, int position, bool translucent) {
+    TButton* b = button();
+    if (!b) return;
+    if (menuId == 0) {
+        attachButtonMenu(b, nullptr, 0, false);
+        return;
+    }
+    TTerminalMessageHook* session = terminalHook();
+    TMessageHook* hook = session ? session->findHook(menuId) : nullptr;
+    if (!hook || !hook->isObjectHook()) return;
+    if (QWidget* menu = static_cast<TObjectHook*>(hook)->widget()) attachButtonMenu(b, menu, position, translucent);
+}
+
+TBrowseButtonHook::TBrowseButtonHook(uint16_t id, TObjectHook* window, TTerminalMessageHook* session)
+    : TButtonHook(id, window, session) {
+    setTakesFocus(false);
+}
+
+QWidget* TBrowseButtonHook::createWidget() { return new TBrowseButton(containerWidget()); }

@@ -1,0 +1,148 @@
+#include "remote/windows/dialoghook.h"
+
+#include "remote/app/imagerepository.h"
+#include "remote/app/tapplication.h"
+#include "remote/messages/all_messages.h"
+#include "remote/windows/tdialog.h"
+#include "remote/windows/twindow.h"
+#include "remote/windows/windowstyle.h"
+#include <QWidget>  // before the session hook, which keeps a guarded widget
+#include "remote/session/terminal_hook.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+TModalDialogHook::TModalDialogHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session)
+    : TWindowHook(id, parentHook, session) {}
+
+TModalDialogHook::~TModalDialogHook() { destroyWindow(); }
+
+void TModalDialogHook::ExecMessage(TReceiveMessage* message) {
+    switch (message->code) {
+    case MESSAGE_ZR_DIALOGMAXIMIZED::Code: {
+        auto* m = static_cast<MESSAGE_ZR_DIALOGMAXIMIZED*>(message);
+        if (TModalDialog* d = m_dialog.data()) {
+            d->setDialogMaximized(m->maximized);
+            if (m->maximizeNow) d->setMaximizePending();
+        }
+        return;
+    }
+    case MESSAGE_ZR_DIALOGMINIMUMSIZE::Code: {
+        auto* m = static_cast<MESSAGE_ZR_DIALOGMINIMUMSIZE*>(message);
+        if (TModalDialog* d = m_dialog.data()) d->setMinimumSize(m->minWidth, m->minHeight);
+        return;
+    }
+    default: TWindowHook::ExecMessage(message); return;
+    }
+}
+
+void TModalDialogHook::setWindowStyle(uint32_t style) { m_windowFlags = dialogFlagsForStyle(style); }
+
+void TModalDialogHook::createWindow() {
+    QWidget* parent = m_owner;
+    TTerminalMessageHook* session = terminalHook();
+    if (!parent && session && session->parentWidget() && session->parentWidget()->inherits("TWorkspace"))
+        parent = session->parentWidget();
+    if (!parent)
+        if (TObjectHook* p = objectParentHook()) parent = p->widget();
+    if (parent && parent->inherits("TWorkspace"))
+        if (auto* area = parent->findChild<QMdiArea*>()) parent = area;
+    auto* dialog = new TModalDialog(this, parent, withCloseButton(m_windowFlags));
+    m_dialog = dialog;
+    m_windowWidget = dialog;
+    setWidget(dialog);
+}
+
+void TModalDialogHook::destroyWindow() {
+    TModalDialog* d = m_dialog.data();
+    if (d) {
+        d->blockSignals(true);
+        d->removeEventFilter(this);
+        // A dialog in a workspace, and a top-level one that runs no loop of its own, goes with its
+        // hook; a running loop deletes its dialog when it returns.
+        if (d->isInWorkspace() || !d->isActivated()) postToApplication(new TDeleteMeLaterEvent(d));
+    }
+    m_dialog.clear();
+    m_windowWidget.clear();
+}
+
+void TModalDialogHook::startWindowTimer() {
+    TModalDialog* d = m_dialog.data();
+    if (!d) return;
+    m_inWorkspace = d->isInWorkspace();
+    if (m_inWorkspace) d->installEventFilter(this);
+    if (!(m_state & StateHidden) && !d->isVisible()) d->show();
+    d->startActivation();
+}
+
+void TModalDialogHook::setWindowFlag(bool escapeCloses) {
+    if (TModalDialog* d = m_dialog.data()) d->setEscapeCloses(escapeCloses);
+}
+
+void TModalDialogHook::notifyWindow() {
+    if (TModalDialog* d = m_dialog.data()) d->requestClose();
+}
+
+void TModalDialogHook::setWindowOption(bool centre) {
+    if (TModalDialog* d = m_dialog.data()) d->setCentered(centre);
+}
+
+void TModalDialogHook::setBounds(int x, int y, int width, int height, bool outer) {
+    TModalDialog* d = m_dialog.data();
+    if (!d) return;
+    if (height < 0) height = 100;
+    d->setBounds(x, y, width, height + d->topOffset(), outer);
+    if (d->hasFrame() && d->windowIcon().isNull()) d->setWindowIcon(brandWindowIcon());
+}
+
+void TModalDialogHook::setParentWindow(uint16_t id) {
+    TObjectHook* found = nullptr;
+    if (TObjectHook* p = objectParentHook()) found = p->findObjectHook(id);
+    else if (TTerminalMessageHook* session = terminalHook())
+        found = static_cast<TObjectHook*>(session->findObjectHook(id));
+    if (!found || !found->isControl()) return;
+    m_owner = found->widget();
+    TObjectHook* ownerHook = found;
+    TTerminalMessageHook* session = terminalHook();
+    if (m_owner && !m_owner->isVisible() && session && !session->isMdiSession()) {
+        TApplication* app = application();
+        m_owner = app ? app->mainWindow() : nullptr;
+        ownerHook = findHookByWidget(session, m_owner);
+    }
+    if (ownerHook && parent() != ownerHook) setParent(ownerHook);
+}
+
+void TModalDialogHook::setBitmap(const QString& name) {
+    TModalDialog* d = m_dialog.data();
+    TImageRepository* images = imageRepository();
+    if (!d || !images || currentThemeId() == 1 || d->width() <= 200 || d->height() <= 200) return;
+    if (!d->palette().brush(QPalette::Window).texture().isNull()) return;
+    QPixmap pixmap;
+    if (!images->loadPixmap(&pixmap, name) || pixmap.isNull()) return;
+    QPalette p = d->palette();
+    p.setBrush(d->backgroundRole(), QBrush(pixmap));
+    d->setPalette(p);
+    d->setAutoFillBackground(true);
+    d->addBackgroundPixmap(pixmap);
+}
+
+void TModalDialogHook::setBackgroundColor(const QColor& colour) {
+    TModalDialog* d = m_dialog.data();
+    if (!d) return;
+    QPalette p = d->palette();
+    p.setColor(d->backgroundRole(), colour);
+    d->setPalette(p);
+}
+
+void TModalDialogHook::getBounds(QRect& frame, QRect& client, bool bothFrame) {
+    TModalDialog* d = m_dialog.data();
+    if (!d) return;
+    QWidget* outer = d->isInWorkspace() && d->subWindow() ? static_cast<QWidget*>(d->subWindow()) : d;
+    frame = outer->frameGeometry();
+    client = bothFrame ? frame : outer->geometry();
+}
+
+bool TModalDialogHook::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Paint) return false;
+    return TWindowHook::eventFilter(watched, e);
+}

@@ -1,0 +1,392 @@
+#include "remote/windows/windowhook.h"
+
+#include "lib_base/clientutils.h"
+#include "lib_base/qtext.h"
+#include "remote/app/eventbuffer.h"
+#include "remote/app/tapplication.h"
+#include "remote/messages/all_messages.h"
+#include "remote/messages/message_event.h"
+#include "remote/windows/tdialog.h"
+#include "remote/windows/twindow.h"
+#include "remote/windows/windowstyle.h"
+#include <QWidget>  // before the session hook, which keeps a guarded widget
+#include "remote/session/terminal_hook.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+TEventBuffer* sessionBuffer(TTerminalMessageHook* session) { return session ? session->inputBuffer() : nullptr; }
+
+}  // namespace
+
+// The system menu of a Windows form carries its close box; X11 window managers draw a close button
+// only when it is asked for.
+Qt::WindowFlags withCloseButton(Qt::WindowFlags flags) {
+    return (flags & Qt::WindowSystemMenuHint) ? flags | Qt::WindowCloseButtonHint : flags;
+}
+
+TWindowHook::TWindowHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session)
+    : TObjectHook(id, parentHook, session), m_input(this, sessionBuffer(session)) {
+    if (session) {
+        m_previous = session->mainHook();
+        session->setMainHook(this);
+    }
+}
+
+TWindowHook::~TWindowHook() {
+    TTerminalMessageHook* session = terminalHook();
+    if (session && session->mainHook() == this) session->setMainHook(m_previous.data());
+    releaseActivation();
+    if (QWidget* w = m_windowWidget.data()) w->removeEventFilter(this);
+    destroyWindow();
+    if (session && session->workspaceHook()) {
+        if (auto* restored = qobject_cast<TWindowHook*>(session->mainHook())) {
+            TObjectHook* focused = restored->focusedControl();
+            if (focused && focused->widget()) focused->widget()->setFocus(Qt::OtherFocusReason);
+        }
+    }
+}
+
+QString TWindowHook::defaultCaption() const {
+    TTerminalMessageHook* session = terminalHook();
+    return session ? session->defaultCaption() : QString();
+}
+
+bool TWindowHook::isMainHook() const {
+    TTerminalMessageHook* session = terminalHook();
+    return session && session->mainHook() == this;
+}
+
+void TWindowHook::releaseActivation() {
+    if (m_activationFlag) {
+        m_activationFlag->store(0, std::memory_order_release);
+        m_activationFlag = nullptr;
+    }
+}
+
+// ---- messages ----
+
+void TWindowHook::ExecMessage(TReceiveMessage* message) {
+    if (message->objectId != objectId()) {
+        TObjectHook::ExecMessage(message);
+        return;
+    }
+    switch (message->code) {
+    case MESSAGE_ZR_ESCCLOSE::Code: setWindowFlag(static_cast<MESSAGE_ZR_ESCCLOSE*>(message)->escCloses); break;
+    case MESSAGE_ZR_FORMEND::Code:
+        m_state |= StateEnded;
+        m_input.lockForGood();
+        notifyWindow();
+        break;
+    case MESSAGE_ZR_SETCENTERED::Code: setWindowOption(static_cast<MESSAGE_ZR_SETCENTERED*>(message)->centered); break;
+    case MESSAGE_ZR_SETFOCUS::Code: execSetFocus(static_cast<MESSAGE_ZR_SETFOCUS*>(message)->controlId); break;
+    case MESSAGE_ZR_SETICON::Code: break;
+    case MESSAGE_ZR_SETSTYLE::Code: {
+        const uint32_t style = static_cast<uint32_t>(static_cast<MESSAGE_ZR_SETSTYLE*>(message)->style);
+        if (style == 0) break;
+        setWindowStyle(style);
+        if (!m_windowWidget) createWindow();
+        break;
+    }
+    case MESSAGE_ZR_SHOWWINDOW::Code: {
+        QWidget* w = m_windowWidget.data();
+        if (!w) break;
+        switch (static_cast<MESSAGE_ZR_SHOWWINDOW*>(message)->showCommand) {
+        case 2: w->showMinimized(); break;
+        case 3: w->showMaximized(); break;
+        case 5: w->showNormal(); break;
+        default: break;
+        }
+        break;
+    }
+    case MESSAGE_ZR_FORMHASINITBLOCK::Code:
+        if (static_cast<MESSAGE_ZR_FORMHASINITBLOCK*>(message)->hasInitBlock) m_state |= StateInitBlock;
+        else m_state &= static_cast<uint8_t>(~StateInitBlock);
+        break;
+    case MESSAGE_ZR_SETCENTRALCONTROL::Code: break;  // no central control on this client
+    case MESSAGE_ZR_WINDOWTRANSPARENT::Code:
+        if (static_cast<MESSAGE_ZR_WINDOWTRANSPARENT*>(message)->transparent)
+            if (auto* d = qobject_cast<TDialog*>(m_windowWidget.data())) d->setAttribute(Qt::WA_TranslucentBackground);
+        break;
+    case MESSAGE_ZR_SETCOLOR::Code: execSetColor(*static_cast<MESSAGE_ZR_SETCOLOR*>(message)); break;
+    case MESSAGE_ZR_FORMACTIVATE::Code:
+        message->setAnswerCounted();
+        releaseActivation();
+        m_activationFlag = message->runningFlag;
+        startWindowTimer();
+        break;
+    default: TObjectHook::ExecMessage(message); break;
+    }
+}
+
+void TWindowHook::execSetColor(MESSAGE_ZR_SETCOLOR& message) {
+    const uint32_t value = static_cast<uint32_t>(message.color);
+    QColor colour;
+    if (value == WindowColor) {
+        if (message.which == 2) return;
+        colour = QApplication::palette().color(QPalette::Window);
+    } else {
+        colour = protocolColorToQColor(value);
+    }
+    if (message.which == 2) setBackgroundColor(colour);
+    else setWindowForegroundColor(colour);
+}
+
+void TWindowHook::execSetFocus(uint16_t controlId) {
+    m_state |= StateServerFocus;
+    QObject* found = findObject(controlId);
+    auto* w = qobject_cast<QWidget*>(found);
+    auto* dialog = qobject_cast<TDialog*>(m_windowWidget.data());
+    if (w && (w->isVisible() || !dialog || !dialog->isInWorkspace() || dialog->isVisible())) {
+        w->setFocus(Qt::OtherFocusReason);
+        if (vvLinkFound())
+            if (auto* button = qobject_cast<QAbstractButton*>(w)) vvLinkSend(fromQString(button->text()).c_str());
+    }
+    m_state &= static_cast<uint8_t>(~StateServerFocus);
+}
+
+// ---- the window ----
+
+void TWindowHook::setWindowStyle(uint32_t style) {
+    const TWindowStyleFlags f = windowFlagsForStyle(style);
+    m_windowFlags = f.flags;
+    if (f.clearInputBuffer)
+        if (TEventBuffer* buffer = m_input.buffer()) buffer->clear();
+}
+
+void TWindowHook::createWindow() {
+    QWidget* parent = nullptr;
+    if (TObjectHook* p = objectParentHook()) parent = p->widget();
+    else if (TTerminalMessageHook* session = terminalHook()) parent = session->parentWidget();
+    auto* window = new TWindow(this, parent, withCloseButton(m_windowFlags));
+    m_window = window;
+    adoptWindow(window);
+}
+
+void TWindowHook::adoptWindow(QWidget* window) {
+    m_windowWidget = window;
+    setWidget(window);
+}
+
+namespace {
+
+// The window's signals to the hook's slots (a form's TWindow or a server dialog's TModalDialog).
+template <class W>
+void connectWindow(TWindowHook* hook, W* w) {
+    QObject::connect(w, &W::onClose, hook, &TWindowHook::FormClose, Qt::UniqueConnection);
+    QObject::connect(w, &W::onSysClose, hook, &TWindowHook::SysClose, Qt::UniqueConnection);
+    QObject::connect(w, &W::onResize, hook, &TObjectHook::rearrange, Qt::UniqueConnection);
+    QObject::connect(w, &W::onActivate, hook, &TWindowHook::FormStartedEvent, Qt::UniqueConnection);
+    QObject::connect(w, &W::focusChange, hook, &TWindowHook::onFocusChange, Qt::UniqueConnection);
+    QObject::connect(w, &W::windowStateChange, hook, &TWindowHook::onWindowStateChange, Qt::UniqueConnection);
+    hook->installEventFilter(w);
+}
+
+}  // namespace
+
+void TWindowHook::connectSignals() {
+    QWidget* w = m_windowWidget.data();
+    if (auto* window = qobject_cast<TWindow*>(w)) connectWindow(this, window);
+    else if (auto* dialog = qobject_cast<TModalDialog*>(w)) connectWindow(this, dialog);
+}
+
+void TWindowHook::destroyWindow() {
+    QWidget* w = m_windowWidget.data();
+    if (w) {
+        w->removeEventFilter(this);
+        w->blockSignals(true);
+        if (!qobject_cast<TDialog*>(w)) postToApplication(new TDeleteMeLaterEvent(w));
+    }
+    m_windowWidget.clear();
+}
+
+void TWindowHook::startWindowTimer() {
+    TWindow* w = m_window.data();
+    if (!w) return;
+    if (!(m_state & StateHidden) && !w->isVisible()) w->show();
+    w->startActivation();
+}
+
+void TWindowHook::setWindowFlag(bool escapeCloses) {
+    if (TWindow* w = m_window.data()) w->setEscapeCloses(escapeCloses);
+}
+
+void TWindowHook::notifyWindow() {
+    if (TWindow* w = m_window.data()) w->requestClose();
+}
+
+void TWindowHook::setWindowOption(bool centre) {
+    QWidget* w = m_windowWidget.data();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!centre || !w || !screen) return;
+    const QRect s = screen->geometry();
+    w->move((s.left() + s.right()) / 2 - (w->width() - 1) / 2, (s.top() + s.bottom()) / 2 - (w->height() - 1) / 2);
+}
+
+void TWindowHook::setWindowForegroundColor(const QColor& colour) {
+    QWidget* w = m_windowWidget.data();
+    if (!w) return;
+    QPalette p = w->palette();
+    p.setColor(w->foregroundRole(), colour);
+    w->setPalette(p);
+}
+
+void TWindowHook::setBackgroundColor(const QColor& colour) {
+    QWidget* w = m_windowWidget.data();
+    if (!w) return;
+    QPalette p = w->palette();
+    p.setColor(w->backgroundRole(), colour);
+    w->setPalette(p);
+}
+
+void TWindowHook::show() {
+    m_state &= static_cast<uint8_t>(~StateHidden);
+    TObjectHook::show();
+}
+
+void TWindowHook::hide() {
+    m_state |= StateHidden;
+    TObjectHook::hide();
+}
+
+void TWindowHook::setText(const QString& text) {
+    if (QWidget* w = m_windowWidget.data()) w->setWindowTitle(text);
+}
+
+void TWindowHook::setAccessibleName(const QString& name) {
+    if (QWidget* w = m_windowWidget.data()) {
+        w->setAccessibleName(name);
+        w->setObjectName(name);
+    }
+}
+
+QRect TWindowHook::clientRect() const {
+    QWidget* w = m_windowWidget.data();
+    if (!w) return QRect(0, 0, 0, 0);
+    QRect r(0, 0, w->width(), w->height());
+    if (m_clientOffset) r.setBottom(w->height() - 1 - (m_clientOffset->height() - 1) - 2);
+    return r;
+}
+
+void TWindowHook::getBounds(QRect& frame, QRect& client, bool) {
+    QWidget* w = m_windowWidget.data();
+    if (!w) return;
+    frame = w->frameGeometry();
+    client = w->geometry();
+    if (m_clientOffset) client.setBottom(client.bottom() + m_clientOffset->height());
+}
+
+void TWindowHook::updateServerCoords() {
+    sendServerCoords();
+    for (const QPointer<TObjectHook>& control : m_controls)
+        if (control) control->sendServerCoords();
+}
+
+void TWindowHook::registerControl(TObjectHook* hook) {
+    if (!hook) return;
+    for (const QPointer<TObjectHook>& c : m_controls)
+        if (c == hook) return;
+    m_controls.emplace_back(hook);
+}
+
+void TWindowHook::unregisterControl(TObjectHook* hook) {
+    std::erase_if(m_controls, [hook](const QPointer<TObjectHook>& c) { return c.isNull() || c == hook; });
+}
+
+void TWindowHook::executeAction(int action) {
+    updateServerCoords();
+    auto* m = new MESSAGE_ZR_EXECUTEACTION(objectId());
+    m->actionId = static_cast<uint16_t>(action);
+    SendMessage(m);
+}
+
+// ---- life cycle slots ----
+
+void TWindowHook::FormStartedEvent() {
+    QApplication::restoreOverrideCursor();
+    blockInput(false, "FormStartedEvent()");
+    if (m_state & StateInitBlock) {
+        updateServerCoords();
+        SendMessage(new MESSAGE_ZR_FORMSTART(objectId()));
+    }
+}
+
+void TWindowHook::FormClose() {
+    if (!isMainHook()) return;
+    releaseActivation();
+    releasePendingWait();
+    deleteLater();
+}
+
+void TWindowHook::SysClose() { SendMessage(new MESSAGE_ZR_SYSCLOSE(objectId())); }
+
+void TWindowHook::onFocusChange(zrboolean active) {
+    auto* m = new MESSAGE_ZR_TWINHASFOCUS(objectId());
+    m->hasFocus = active;
+    SendMessage(m);
+}
+
+void TWindowHook::onWindowStateChange(Qt::WindowStates state) {
+    const int value = static_cast<int>(state);
+    if (value == m_lastWindowState) return;
+    m_lastWindowState = value;
+    auto* m = new MESSAGE_ZR_TWINSTATE(objectId());
+    m->state = value;
+    SendMessage(m);
+}
+
+void TWindowHook::ControlExit(TObjectHook* control) { m_exited = control; }
+
+void TWindowHook::ControlEnter(TObjectHook* control, TFocusEventReason reason) {
+    if ((m_state & (StateServerFocus | StateFocusPending | StateHidden)) || !m_windowWidget || reason == FocusOther)
+        return;
+    m_current = control;
+    m_focused = control;
+    TObjectHook* exited = m_exited.data();
+    if (exited && !exited->isValueValid()) {
+        exited->setFocus();
+        return;
+    }
+    if (m_current == exited || !exited || exited->objectId() == 0) return;
+    if (control && control->inherits("TGetHook") && control->property("f3Pending").toBool()) return;
+    m_state |= StateFocusPending;
+    updateServerCoords();
+    auto* m = new MESSAGE_ZR_FOCUSCHANGED(objectId());
+    m->fromId = exited->objectId();
+    m->toId = m_current ? m_current->objectId() : 0;
+    m->reason = reason == FocusMouse ? '0' : reason == FocusBacktab ? '1' : '2';
+    SendMessage(m);
+}
+
+// ---- input ----
+
+bool TWindowHook::blockInput(bool block, const char* reason) { return m_input.blockInput(block, reason); }
+
+bool TWindowHook::queueInputEvent(QEvent* event) {
+    m_input.setIsMainHook(isMainHook());
+    return m_input.queueInputEvent(event);
+}
+
+void TWindowHook::flushInputBuffer() { m_input.flushInputBuffer(); }
+
+bool TWindowHook::event(QEvent* e) {
+    if (e->type() == TFlushEventsEvent::kType) {
+        m_input.replay();
+        return true;
+    }
+    if (e->type() == TSendMessageReturnEvent::EventType) {
+        TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message();
+        if (m && m->code == MESSAGE_ZR_FOCUSCHANGED::Code) m_state &= static_cast<uint8_t>(~StateFocusPending);
+    }
+    return TObjectHook::event(e);
+}
+
+bool TWindowHook::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_windowWidget.data() &&
+        (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate))
+        m_input.activationChanged();
+    return TObjectHook::eventFilter(watched, e);
+}

@@ -1,0 +1,116 @@
+#pragma once
+// TWindowHook: the hook of a server form (ZR_CREATEFORM) and the client's end of the form's life
+// cycle. It builds the TWindow when the style arrives, reports the form's start, activation, focus
+// moves between its controls, window state changes, close requests and actions, and holds the
+// user's input back while the session waits for the server (TWindowInput), replaying it afterwards.
+//
+// A new window hook becomes the session hook's main hook and gives the role back when it goes.
+#include "remote/hooks/controlhook.h"
+#include "remote/windows/windowinput.h"
+#include "remote/windows/windowtemplate.h"
+
+#include <QPointer>
+
+#include <atomic>
+#include <vector>
+
+class MESSAGE_ZR_SETCOLOR;
+class TTerminalMessageHook;
+class TWindow;
+
+// The window flags with the close button that a system menu implies.
+Qt::WindowFlags withCloseButton(Qt::WindowFlags flags);
+
+class TWindowHook : public TObjectHook, public TWindowHookLink {
+    Q_OBJECT
+public:
+    enum : uint8_t {
+        StateServerFocus = 0x01,   // ZR_SETFOCUS is being executed
+        StateFocusPending = 0x02,  // ZR_FOCUSCHANGED is out
+        StateInitBlock = 0x04,     // the form has an init block (ZR_FORMSTART goes out)
+        StateHidden = 0x08,
+        StateEnded = 0x10,         // ZR_FORMEND: input locked for good
+    };
+
+    TWindowHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session);
+    ~TWindowHook() override;
+
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void ExecMessage(TReceiveMessage* message) override;
+    bool blockInput(bool block, const char* reason) override;
+    bool queueInputEvent(QEvent* event) override;
+    QWidget* widget() const override { return m_windowWidget.data(); }
+    QObject* object() const override { return m_windowWidget.data(); }
+    void connectSignals() override;
+    void setClientOffsetWidget(QWidget* widget) override { m_clientOffset = widget; }
+    void show() override;
+    void hide() override;
+    bool isInputLocked() const override { return m_state & StateEnded; }
+    bool isWindow() const override { return true; }
+    void executeAction(int action) override;
+    void setAccessibleName(const QString& name) override;
+    void setBackgroundColor(const QColor& colour) override;
+    QRect clientRect() const override;
+    void setText(const QString& text) override;
+    void getBounds(QRect& frame, QRect& client, bool flag) override;
+    void updateServerCoords() override;
+    void registerControl(TObjectHook* hook) override;
+    void unregisterControl(TObjectHook* hook) override;
+
+    virtual void destroyWindow();
+    virtual void startWindowTimer();
+    virtual void createWindow();
+    virtual void setWindowStyle(uint32_t style);
+    virtual void setWindowFlag(bool escapeCloses);
+    virtual void notifyWindow();
+    virtual void setWindowOption(bool centre);
+    virtual void setWindowForegroundColor(const QColor& colour);
+
+    // The session hook's replay after a round trip.
+    Q_INVOKABLE void flushInputBuffer();
+
+    uint8_t state() const { return m_state; }
+    Qt::WindowFlags windowFlags() const { return m_windowFlags; }
+    unsigned blockCount() const { return m_input.blockCount(); }
+    TObjectHook* focusedControl() const { return m_focused.data(); }
+    const std::vector<QPointer<TObjectHook>>& registeredControls() const { return m_controls; }
+    bool activationPending() const { return m_activationFlag != nullptr; }
+
+    // TWindowHookLink
+    QObject* hookObject() override { return this; }
+    bool offerWindowInput(QEvent* event) override { return queueInputEvent(event); }
+    uint16_t windowObjectId() const override { return objectId(); }
+    QString defaultCaption() const override;
+
+public slots:
+    void FormStartedEvent();
+    virtual void FormClose();
+    void SysClose();
+    void ControlEnter(TObjectHook* control, TFocusEventReason reason);
+    void ControlExit(TObjectHook* control);
+    void onWindowStateChange(Qt::WindowStates state);
+    void onFocusChange(zrboolean active);
+
+protected:
+    // Sets the window widget (and the hook's object) and connects the window's signals.
+    void adoptWindow(QWidget* window);
+    void execSetColor(MESSAGE_ZR_SETCOLOR& message);
+    void execSetFocus(uint16_t controlId);
+    void releaseActivation();
+    bool isMainHook() const;
+
+    QPointer<TObjectHook> m_focused;
+    Qt::WindowFlags m_windowFlags;
+    QPointer<QWidget> m_windowWidget;
+    std::atomic<uint8_t>* m_activationFlag = nullptr;
+    uint8_t m_state = 0;
+    TWindowInput m_input;
+    int m_lastWindowState = -1;
+    QPointer<TWindow> m_window;
+    TObjectHook* m_current = nullptr;
+    QPointer<TObjectHook> m_exited;
+    QWidget* m_clientOffset = nullptr;
+    QPointer<TMessageHook> m_previous;
+    std::vector<QPointer<TObjectHook>> m_controls;
+};

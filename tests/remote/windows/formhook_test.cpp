@@ -1,0 +1,258 @@
+// Forms, dialogs and buttons through a real session against the test server: the form's start and
+// end, its window states, close requests and Escape, focus reports, and a server dialog.
+#include "sessiontest.h"
+
+#include "remote/windows/dialoghook.h"
+#include "remote/windows/tbutton.h"
+#include "remote/windows/twindow.h"
+#include "remote/windows/windowhook.h"
+#include "remote/windows/windowstyle.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+namespace f = ts::f;
+
+constexpr uint16_t kForm = 100;
+constexpr uint16_t kCreateForm = 0x002E, kCreateDialog = 0x0207, kCreatePushButton = 0x0043;
+constexpr uint16_t kSetParentWindow = 0x00E9, kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6;
+constexpr uint16_t kShow = 0x00F7, kEscClose = 0x0058, kInitBlock = 0x0206, kFormActivate = 0x8062;
+constexpr uint16_t kFormEnd = 0x0063, kFree = 0x0167;
+constexpr uint16_t kFormStart = 0x8064, kSysClose = 0x80FA, kTwinState = 0x84C6, kFocusChanged = 0x8060;
+constexpr uint16_t kUpdateCoords = 0x0272;
+constexpr int32_t kFormStyle = int32_t(winstyle::Caption | winstyle::SysMenu | winstyle::MinimizeBox);
+
+std::vector<ts::Message> formStart(uint16_t id, uint16_t createCode, int32_t style, std::vector<ts::Message> more = {}) {
+    std::vector<ts::Message> m{{1, createCode, {f::HandleC(id), f::HandleC(1)}},
+                               {id, kSetStyle, {f::Int(style)}},
+                               {id, kSetText, {f::String("Formul\xE1rio")}}};
+    m.insert(m.end(), more.begin(), more.end());
+    m.push_back({id, kShow, {}});
+    m.push_back({id, kFormActivate, {}});
+    return m;
+}
+
+// The end of the form asked for by a close request, then the end of the session.
+bool endOnClose(ts::Session& s, const ts::Message& m, bool& done, uint16_t id) {
+    if (m.code == ts::kReturn && m.objectId == id) {
+        s.sendPack({{id, kFree, {}}, {1, ts::kQuit, {}}});
+        done = true;
+        return true;
+    }
+    return false;
+}
+
+TWindowHook* mainWindowHook(SessionClient& c) { return qobject_cast<TWindowHook*>(c.session->mainHook()); }
+
+TEST(FormHook, StartStatesCloseRequestsAndTheEnd) {
+    Responder responder;
+    std::atomic<int> closes{0};
+    ts::Server server(responder.script(
+        formStart(kForm, kCreateForm, kFormStyle, {{kForm, kInitBlock, {f::Boolean(true)}}}),
+        [&](ts::Session& s, const ts::Message& m, bool& done) {
+            if (m.code == kSysClose && m.objectId == kForm) {
+                // The first request only lets Escape close; the second ends the form.
+                s.sendPack({++closes == 1 ? ts::Message{kForm, kEscClose, {f::Boolean(true)}}
+                                          : ts::Message{kForm, kFormEnd, {}}});
+                return false;
+            }
+            return endOnClose(s, m, done, kForm);
+        }));
+    server.start();
+    SessionClient client(server.port());
+    Transcript& t = responder.transcript;
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kFormStart, kForm) == 1; })) << server.wait(1s).text();
+    TWindowHook* hook = mainWindowHook(client);
+    ASSERT_NE(hook, nullptr);
+    auto* window = qobject_cast<TWindow*>(hook->widget());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Formulário"));
+    EXPECT_EQ(int(hook->windowFlags()), 0x1 | 0x2000 | 0x4000);
+    // the form's start reports the coordinates first
+    const int start = t.find(kFormStart, kForm);
+    const int coords = t.find(kUpdateCoords, kForm);
+    EXPECT_TRUE(coords >= 0 && coords < start);
+    // the activation is not answered while the form runs
+    EXPECT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
+    EXPECT_EQ(t.count(ts::kReturn, kForm), 0);
+    EXPECT_TRUE(hook->activationPending());
+
+    // one window state report per distinct state
+    EXPECT_EQ(t.count(kTwinState, kForm), 1);
+    window->showNormal();
+    pumpFor(100ms);
+    EXPECT_EQ(t.count(kTwinState, kForm), 1);
+    window->showMinimized();
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kTwinState, kForm) == 2; }));
+    const int minimized = t.find(kTwinState, kForm, t.find(kTwinState, kForm) + 1);
+    EXPECT_EQ(t.fields(minimized, "Int"), std::vector<ts::Field>{f::Int(int(Qt::WindowMinimized))});
+    window->showNormal();
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kTwinState, kForm) == 3 && hook->blockCount() == 0; }));
+
+    // Escape is swallowed until the server lets it close; the close button asks the server
+    QTest::keyClick(window, Qt::Key_Escape);
+    pumpFor(150ms);
+    EXPECT_EQ(t.count(kSysClose, kForm), 0);
+    window->close();
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kSysClose, kForm) == 1 && hook->blockCount() == 0; }));
+    pumpFor(50ms);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(t.count(ts::kReturn, kForm), 0);
+    EXPECT_TRUE(window->escapeCloses());
+    QTest::keyClick(window, Qt::Key_Escape);
+    // the second request ends the form: only now is the activation answered, and the session ends
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    const int secondClose = t.find(kSysClose, kForm, t.find(kSysClose, kForm) + 1);
+    const int answered = t.find(ts::kReturn, kForm);
+    EXPECT_GT(secondClose, 0);
+    EXPECT_GT(answered, secondClose);
+    ts::Result r = server.wait(5s);
+    EXPECT_TRUE(r.ok) << r.text();
+    EXPECT_TRUE(client.boxes.boxes.empty()) << client.boxes.boxes.front().text.toStdString();
+}
+
+TEST(FormHook, FocusReportsWithTheirReasonsOneAtATime) {
+    Responder responder;
+    std::atomic<int> reports{0};
+    std::vector<ts::Message> buttons;
+    for (uint16_t id : {101, 102, 103}) {
+        buttons.push_back({1, kCreatePushButton, {f::HandleC(id), f::HandleC(kForm)}});
+        buttons.push_back({id, kSetParentWindow, {f::HandleC(kForm)}});
+        buttons.push_back({id, kSetText, {f::String("B" + std::to_string(id))}});
+        buttons.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords((id - 100) * 40), f::Coords(80), f::Coords(30)}});
+    }
+    ts::Server server(responder.script(formStart(kForm, kCreateForm, kFormStyle, buttons),
+                                       [&](ts::Session&, const ts::Message& m, bool&) {
+                                           // the fourth report is answered late
+                                           if (m.code == kFocusChanged && ++reports == 4) std::this_thread::sleep_for(600ms);
+                                           return false;
+                                       }));
+    server.start();
+    SessionClient client(server.port());
+    ASSERT_TRUE(pumpUntil([&] { return mainWindowHook(client) && mainWindowHook(client)->widget(); }));
+    TWindowHook* hook = mainWindowHook(client);
+    QWidget* window = hook->widget();
+    ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && hook->blockCount() == 0 && window->findChildren<TButton*>().size() == 3; }));
+    window->activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
+    auto b = window->findChildren<TButton*>();
+    std::sort(b.begin(), b.end(), [](TButton* x, TButton* y) { return x->text() < y->text(); });
+    b[0]->setFocus(Qt::TabFocusReason);
+    pumpFor(50ms);
+    Transcript& t = responder.transcript;
+    const int before = t.count(kFocusChanged, kForm);  // the first focus has nowhere to come from
+    struct Move {
+        std::function<void()> move;
+        uint16_t from, to;
+        char reason;
+    } moves[] = {
+        {[&] { QTest::keyClick(window, Qt::Key_Tab); }, 101, 102, '2'},
+        {[&] { QTest::keyClick(window, Qt::Key_Backtab); }, 102, 101, '1'},
+        {[&] { QTest::mouseClick(b[2], Qt::LeftButton); }, 101, 103, '0'},
+    };
+    int seen = before;
+    for (const Move& m : moves) {
+        m.move();
+        ASSERT_TRUE(pumpUntil([&] { return t.count(kFocusChanged, kForm) == seen + 1 && hook->blockCount() == 0; }))
+            << m.from << "->" << m.to;
+        ++seen;
+        const int at = t.find(kFocusChanged, kForm, [&] {
+            int i = -1;
+            for (int k = 0; k < seen; ++k) i = t.find(kFocusChanged, kForm, i + 1);
+            return i;
+        }());
+        EXPECT_EQ(t.fields(at, "HandleC HandleC Char"),
+                  (std::vector<ts::Field>{f::HandleC(m.from), f::HandleC(m.to), f::Char(m.reason)}));
+    }
+    // while a report is out, further moves are not reported
+    QTest::keyClick(window, Qt::Key_Backtab);
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kFocusChanged, kForm) == seen + 1; }));
+    b[0]->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0 && !(hook->state() & TWindowHook::StateFocusPending); }));
+    pumpFor(100ms);
+    EXPECT_EQ(t.count(kFocusChanged, kForm), seen + 1);
+    client.terminal.reset();
+    server.wait(5s);
+}
+
+TEST(FormHook, TypingDuringAClickIsReplayedInOrderIntoItsField) {
+    constexpr uint16_t kClick = 0x8021, kHasSrvClick = 0x0085;
+    Responder responder;
+    ts::Server server(responder.script(
+        formStart(kForm, kCreateForm, kFormStyle,
+                  {{1, kCreatePushButton, {f::HandleC(101), f::HandleC(kForm)}},
+                   {101, kSetParentWindow, {f::HandleC(kForm)}},
+                   {101, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(10), f::Coords(80), f::Coords(30)}},
+                   {101, kHasSrvClick, {f::Boolean(true)}}}),
+        [&](ts::Session&, const ts::Message& m, bool&) {
+            if (m.code == kClick) std::this_thread::sleep_for(500ms);  // a slow answer
+            return false;
+        }));
+    server.start();
+    SessionClient client(server.port());
+    ASSERT_TRUE(pumpUntil([&] { return mainWindowHook(client) && mainWindowHook(client)->widget(); }));
+    TWindowHook* hook = mainWindowHook(client);
+    QWidget* window = hook->widget();
+    ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && window->findChild<TButton*>(); }));
+    window->activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
+    auto* field = new QLineEdit(window);
+    field->setGeometry(10, 60, 120, 24);
+    field->show();
+    TButton* button = window->findChild<TButton*>();
+    button->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    Transcript& t = responder.transcript;
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kClick, 101) == 1; }));
+    EXPECT_GT(hook->blockCount(), 0u);
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(field, "abc");
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(pumpUntil([&] { return field->text() == "abc"; })) << field->text().toStdString();
+    EXPECT_EQ(hook->blockCount(), 0u);
+    client.terminal.reset();
+    server.wait(5s);
+}
+
+TEST(DialogHook, ServerDialogPlacedShownClosedAndFreed) {
+    constexpr uint16_t kDialog = 200;
+    Responder responder;
+    const int32_t style = int32_t(winstyle::Popup | winstyle::Caption);  // frameless: its bounds are its geometry
+    ts::Server server(responder.script(
+        formStart(kDialog, kCreateDialog, style,
+                  {{kDialog, kSetBounds, {f::Boolean(false), f::Coords(30), f::Coords(40), f::Coords(260), f::Coords(150)}}}),
+        [&](ts::Session& s, const ts::Message& m, bool& done) {
+            if (m.code == kSysClose && m.objectId == kDialog) {
+                s.sendPack({{kDialog, kFormEnd, {}}});
+                return false;
+            }
+            return endOnClose(s, m, done, kDialog);
+        }));
+    server.start();
+    SessionClient client(server.port());
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* h = qobject_cast<TModalDialogHook*>(client.session->mainHook());
+        return h && h->dialog() && h->dialog()->isVisible() && h->blockCount() == 0;
+    })) << server.wait(1s).text();
+    auto* hook = qobject_cast<TModalDialogHook*>(client.session->mainHook());
+    QPointer<TModalDialog> dialog = hook->dialog();
+    EXPECT_EQ(int(hook->windowFlags()), 0x800);
+    EXPECT_FALSE(dialog->hasFrame());
+    EXPECT_FALSE(dialog->isInWorkspace());
+    EXPECT_EQ(dialog->geometry(), QRect(30, 40, 260, 150));
+    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Formulário"));
+    dialog->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(pumpUntil([&] { return dialog.isNull(); }));
+    EXPECT_EQ(responder.transcript.count(kSysClose, kDialog), 1);
+    ts::Result r = server.wait(5s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+}  // namespace

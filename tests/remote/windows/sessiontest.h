@@ -1,0 +1,133 @@
+#pragma once
+// Shared by the tests that run forms through a real session against the test server: the
+// application with a settings file naming the server, the session, and a responder script on the
+// server side that records what the client sends and answers it through a handler of the test.
+#include "remote/hooks/componentfactory.h"
+#include "remote/session/terminal.h"
+#include "remote/session/terminal_hook.h"
+#include "remote/windows/registration.h"
+#include "tests/remote/app/apptest.h"
+#include "tests/server/server.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// Pumps the event loop for a while (to let messages that should not come show that they do not).
+inline void pumpFor(std::chrono::milliseconds time) {
+    pumpUntil([] { return false; }, time);
+}
+
+// What the client sent, in order, as the server saw it.
+class Transcript {
+public:
+    void add(const ts::Received& r) {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_messages.push_back(r.message);
+        m_bodies.push_back(r.body);
+    }
+    std::vector<ts::Message> messages() const {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_messages;
+    }
+    int count(uint16_t code, uint16_t id) const {
+        int n = 0;
+        for (const ts::Message& m : messages()) n += m.code == code && m.objectId == id;
+        return n;
+    }
+    // The fields of message `index`, decoded by the kinds.
+    std::vector<ts::Field> fields(int index, const char* kinds) const {
+        std::lock_guard<std::mutex> g(m_lock);
+        return ts::decodeFields(m_bodies.at(index), ts::parseKinds(kinds));
+    }
+    // The index of the first message with this code and id at or after `from`; -1 when none.
+    int find(uint16_t code, uint16_t id, int from = 0) const {
+        const auto all = messages();
+        for (int i = from; i < int(all.size()); ++i)
+            if (all[i].code == code && all[i].objectId == id) return i;
+        return -1;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<ts::Message> m_messages;
+    std::vector<std::string> m_bodies;
+};
+
+// The server side: after the handshake and the client's announcement it sends `form`, then hands
+// every message of the client to `react`, which may send packs (inside the client's exchange) and
+// answers for itself or leaves the standard answer (every BIT_COMMIT code, empty) to the caller by
+// returning false. The script ends when `react` says so (sets `done`) or the client closes.
+struct Responder {
+    using React = std::function<bool(ts::Session& s, const ts::Message& m, bool& done)>;
+    Transcript transcript;
+
+    ts::Script script(std::vector<ts::Message> form, React react) {
+        ts::Script s;
+        s.expectHello({}, true).reply(ts::BrokerReply::accept());
+        s.call("responder", [this, form, react](ts::Session& session) {
+            bool started = false, done = false;
+            while (!done) {
+                std::optional<ts::Received> next = session.nextOrClose();
+                if (!next) return;
+                transcript.add(*next);
+                const ts::Message& m = next->message;
+                if (!started) {
+                    started = true;
+                    session.sendPack(form);
+                    continue;  // the announcement is answered by the end of the session
+                }
+                if (m.code == ts::kReturn || m.code == ts::kAck) {
+                    if (react) react(session, m, done);
+                    continue;
+                }
+                if (react && react(session, m, done)) continue;
+                if (m.code & ts::kBitCommit) session.sendPack({ts::Message{m.objectId, ts::kReturn, {}}});
+            }
+            while (session.nextOrClose()) {
+            }
+        });
+        return s;
+    }
+};
+
+// The application with settings naming the server, the registered hooks and one main session.
+struct SessionClient {
+    AppEnv env;
+    BoxRecorder boxes;
+    std::unique_ptr<AppHolder> app;
+    std::unique_ptr<TTerminal> terminal;
+    TTerminalMessageHook* session = nullptr;
+
+    explicit SessionClient(uint16_t port) {
+        env.writeIni("[config]\nlatencylog=0\n[drivers]\nactive=demo\n[demo]\nserver=127.0.0.1\nport=" +
+                     std::to_string(port) + "\n");
+        app = std::make_unique<AppHolder>(std::vector<std::string>{"/opt/lf/lumenfront", "-m"}, env.socket());
+        (*app)->detectBrand();
+        (*app)->parseCommandLine();
+        (*app)->readSettings();
+        registerCoreSubHooks();
+        registerWindowHooks();
+        terminal = std::make_unique<TTerminal>();
+        session = terminal->createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("TESTE"), {}, nullptr, false,
+                                          nullptr, nullptr);
+    }
+    ~SessionClient() { terminal.reset(); }
+    bool ended() const { return terminal->sessionCount() == 0; }
+};
