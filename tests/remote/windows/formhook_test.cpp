@@ -50,6 +50,19 @@ bool endOnClose(ts::Session& s, const ts::Message& m, bool& done, uint16_t id) {
 
 TWindowHook* mainWindowHook(SessionClient& c) { return qobject_cast<TWindowHook*>(c.session->mainHook()); }
 
+// The form's hook once its window shows `buttons` buttons, is active and holds no input back; null
+// when that does not happen in time.
+TWindowHook* activeForm(SessionClient& c, int buttons) {
+    if (!pumpUntil([&] { return mainWindowHook(c) && mainWindowHook(c)->widget(); })) return nullptr;
+    TWindowHook* hook = mainWindowHook(c);
+    QWidget* window = hook->widget();
+    if (!pumpUntil([&] { return window->isVisible() && window->findChildren<TButton*>().size() == buttons; }))
+        return nullptr;
+    window->activateWindow();
+    if (!pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; })) return nullptr;
+    return hook;
+}
+
 TEST(FormHook, StartStatesCloseRequestsAndTheEnd) {
     Responder responder;
     std::atomic<int> closes{0};
@@ -135,12 +148,9 @@ TEST(FormHook, FocusReportsWithTheirReasonsOneAtATime) {
                                        }));
     server.start();
     SessionClient client(server.port());
-    ASSERT_TRUE(pumpUntil([&] { return mainWindowHook(client) && mainWindowHook(client)->widget(); }));
-    TWindowHook* hook = mainWindowHook(client);
+    TWindowHook* hook = activeForm(client, 3);
+    ASSERT_NE(hook, nullptr);
     QWidget* window = hook->widget();
-    ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && hook->blockCount() == 0 && window->findChildren<TButton*>().size() == 3; }));
-    window->activateWindow();
-    ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
     auto b = window->findChildren<TButton*>();
     std::sort(b.begin(), b.end(), [](TButton* x, TButton* y) { return x->text() < y->text(); });
     b[0]->setFocus(Qt::TabFocusReason);
@@ -196,12 +206,9 @@ TEST(FormHook, TypingDuringAClickIsReplayedInOrderIntoItsField) {
         }));
     server.start();
     SessionClient client(server.port());
-    ASSERT_TRUE(pumpUntil([&] { return mainWindowHook(client) && mainWindowHook(client)->widget(); }));
-    TWindowHook* hook = mainWindowHook(client);
+    TWindowHook* hook = activeForm(client, 1);
+    ASSERT_NE(hook, nullptr);
     QWidget* window = hook->widget();
-    ASSERT_TRUE(pumpUntil([&] { return window->isVisible() && window->findChild<TButton*>(); }));
-    window->activateWindow();
-    ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
     auto* field = new QLineEdit(window);
     field->setGeometry(10, 60, 120, 24);
     field->show();
