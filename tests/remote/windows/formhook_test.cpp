@@ -106,7 +106,23 @@ TEST(FormHook, StartStatesCloseRequestsAndTheEnd) {
     const int minimized = t.find(kTwinState, kForm, t.find(kTwinState, kForm) + 1);
     EXPECT_EQ(t.fields(minimized, "Int"), std::vector<ts::Field>{f::Int(int(Qt::WindowMinimized))});
     window->showNormal();
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kTwinState, kForm) == 3 && hook->blockCount() == 0; }));
+    // The platform may echo the minimise late, so the window can pass through the states again;
+    // what must hold is that the reports end on the normal state and no two in a row repeat.
+    auto states = [&] {
+        std::vector<ts::Field> v;
+        for (int i = t.find(kTwinState, kForm); i >= 0; i = t.find(kTwinState, kForm, i + 1))
+            v.push_back(t.fields(i, "Int").at(0));
+        return v;
+    };
+    ASSERT_TRUE(pumpUntil([&] {
+        auto v = states();
+        return v.size() >= 3 && v.back() == f::Int(0) && !(window->windowState() & Qt::WindowMinimized) &&
+               hook->blockCount() == 0;
+    }));
+    {
+        auto v = states();
+        for (size_t i = 1; i < v.size(); ++i) EXPECT_NE(v[i], v[i - 1]) << "report " << i << " repeats a state";
+    }
 
     // Escape is swallowed until the server lets it close; the close button asks the server
     QTest::keyClick(window, Qt::Key_Escape);
