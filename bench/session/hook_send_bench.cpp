@@ -8,7 +8,7 @@
 #include "remote/messages/all_messages.h"
 #include "remote/session/terminal.h"
 #include "remote/session/terminal_hook.h"
-#include "tests/support/loopback.h"
+#include "bench/session/latency.h"
 #include "tests/server/server.h"
 
 #include <benchmark/benchmark.h>
@@ -34,12 +34,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void report(benchmark::State& state, std::vector<double> ms, const char* what) {
-    std::sort(ms.begin(), ms.end());
-    const double median = ms.empty() ? 0 : ms[ms.size() / 2];
-    state.counters["median_ms"] = median;
-    std::printf("%s: median %.3f ms over %zu sends\n", what, median, ms.size());
-}
+using latency::report;
 
 bool pump(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto end = Clock::now() + limit;
@@ -129,33 +124,7 @@ void HookSendToWire(benchmark::State& state) {
 BENCHMARK(HookSendToWire)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // Baseline: one write on a connected loopback TCP socket until the reader has it.
-void PlainLoopbackWrite(benchmark::State& state) {
-    int port = 0;
-    int listener = listenOnLoopback(&port);
-    int client = connectToLoopback(port);
-    int peer = ::accept(listener, nullptr, nullptr);
-    int one = 1;
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::vector<double> ms;
-    char frame[24] = {};
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        ::send(client, frame, sizeof frame, MSG_NOSIGNAL);
-        size_t got = 0;
-        while (got < sizeof frame) {
-            const ssize_t n = ::recv(peer, frame, sizeof frame - got, 0);
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        const double d = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        ms.push_back(d);
-        state.SetIterationTime(d / 1000.0);
-    }
-    report(state, ms, "plain loopback write");
-    ::close(client);
-    ::close(peer);
-    ::close(listener);
-}
+void PlainLoopbackWrite(benchmark::State& state) { latency::loopbackWrite(state); }
 BENCHMARK(PlainLoopbackWrite)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace

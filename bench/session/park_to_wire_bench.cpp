@@ -5,7 +5,7 @@
 // for one plain write on a loopback TCP socket.
 #include "tests/remote/session/session_runner.h"
 #include "tests/server/server.h"
-#include "tests/support/loopback.h"
+#include "bench/session/latency.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,18 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-double medianMs(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void report(benchmark::State& state, const std::vector<double>& ms, const char* what) {
-    const double median = medianMs(ms);
-    state.counters["median_ms"] = median;
-    state.counters["max_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
-    std::printf("%s: median %.3f ms over %zu sends\n", what, median, ms.size());
-}
+using latency::report;
 
 void ParkToWire(benchmark::State& state) {
     std::mutex lock;
@@ -84,43 +73,7 @@ void ParkToWire(benchmark::State& state) {
 BENCHMARK(ParkToWire)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 // Baseline: one write on a connected loopback TCP socket until the reader has it.
-void LoopbackWrite(benchmark::State& state) {
-    int port = 0;
-    int listener = listenOnLoopback(&port);
-    int client = connectToLoopback(port);
-    int server = ::accept(listener, nullptr, nullptr);
-    int one = 1;
-    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-
-    std::atomic<int> received{0};
-    std::atomic<int64_t> arrival{0};
-    std::thread reader([&] {
-        char buffer[64];
-        while (::recv(server, buffer, sizeof buffer, 0) > 0) {
-            arrival = Clock::now().time_since_epoch().count();
-            ++received;
-        }
-    });
-    std::vector<double> ms;
-    int sent = 0;
-    const char frame[18] = {};
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        ::send(client, frame, sizeof frame, MSG_NOSIGNAL);
-        ++sent;
-        while (received.load() < sent) std::this_thread::yield();
-        const double d =
-            std::chrono::duration<double, std::milli>(Clock::duration(arrival.load()) - start.time_since_epoch()).count();
-        ms.push_back(d);
-        state.SetIterationTime(d / 1000.0);
-    }
-    report(state, ms, "loopback write");
-    ::shutdown(client, SHUT_RDWR);
-    ::close(client);
-    reader.join();
-    ::close(server);
-    ::close(listener);
-}
+void LoopbackWrite(benchmark::State& state) { latency::loopbackWrite(state); }
 BENCHMARK(LoopbackWrite)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 }  // namespace
