@@ -91,7 +91,9 @@ bool TGarbageCollectorThread::sleepRound() {
 }
 
 void TGarbageCollectorThread::run() {
-    m_state = Idle;
+    int notStarted = NotStarted;
+    // stop() came first: stay stopped.
+    if (!m_state.compare_exchange_strong(notStarted, Idle)) return;
     while (m_state.load() != StopRequested) {
         if (!sleepRound()) break;
         int idle = Idle;

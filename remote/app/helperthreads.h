@@ -29,7 +29,8 @@ class TMessage;
 
 class TGarbageCollectorThread : public QThread {
 public:
-    enum State : int { Idle = 0, Collecting = 1, StopRequested = 2, Moving = 3 };
+    // NotStarted is ours: a stop asked for before the thread runs must not be overwritten by its start.
+    enum State : int { Idle = 0, Collecting = 1, StopRequested = 2, Moving = 3, NotStarted = 4 };
 
     TGarbageCollectorThread();
     // Stops the thread and empties the queue without deleting what is left in it.
@@ -59,7 +60,7 @@ protected:
 private:
     bool sleepRound();
 
-    std::atomic<int> m_state{StopRequested};
+    std::atomic<int> m_state{NotStarted};
     mutable std::mutex m_lock;
     std::deque<TMessage*> m_queue;
     std::mutex m_wakeLock;

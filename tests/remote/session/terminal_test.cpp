@@ -347,6 +347,16 @@ TEST(Collector, DeletesWithinARoundBoundsAPassAndLeavesWhatIsHandedOverWhileStop
     EXPECT_EQ(Slow::gone.load(), 40);
 }
 
+// A stop asked for while the thread is still starting is not lost (the join used to wait for ever).
+TEST(Collector, AStopRightAfterTheStartEndsTheThread) {
+    for (int i = 0; i < 200; ++i) {
+        TGarbageCollectorThread collector;
+        collector.start();
+        collector.stop(5000);
+        ASSERT_TRUE(collector.isFinished()) << "round " << i;
+    }
+}
+
 TEST(Latency, ParsesWindowsAndLinuxSummaries) {
     struct Case {
         std::string output;
