@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include "tests/support/unavailable.h"
 
 using httpservices::Lighttpd;
 using Step = HttpPeer::Step;
@@ -45,7 +46,7 @@ TEST(DownloadClient, UrlGetsTheSchemeItLacks) {
 TEST(DownloadClient, GetTextAndHeadersFromLighttpd) {
     application();
     Lighttpd server;
-    if (!server.missing.empty()) GTEST_SKIP() << server.missing;
+    if (!server.missing.empty()) LF_UNAVAILABLE(server.missing);
     httpclient client;
     client.setUrl(QString::fromStdString(server.url("/hello.txt")));
     client.get();
@@ -62,7 +63,7 @@ TEST(DownloadClient, GetTextAndHeadersFromLighttpd) {
 TEST(DownloadClient, PostLeavesTheReplyTextEmpty) {
     application();
     Lighttpd server;
-    if (!server.missing.empty()) GTEST_SKIP() << server.missing;
+    if (!server.missing.empty()) LF_UNAVAILABLE(server.missing);
     httpclient client;
     client.setUrl(QString::fromStdString(server.url("/echo.sh")));
     client.addHeader(QStringLiteral("Content-Type|application/x-www-form-urlencoded"));

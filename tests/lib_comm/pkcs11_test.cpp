@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include "tests/support/unavailable.h"
 
 namespace fs = std::filesystem;
 
@@ -135,7 +136,7 @@ class TokenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Token& t = Token::get();
-        if (!t.skipReason.empty()) GTEST_SKIP() << t.skipReason;
+        if (!t.skipReason.empty()) LF_UNAVAILABLE(t.skipReason);
         seam.flagsA = appflags::ClientLog | appflags::Trace;
         seam.openLog();
         Pkcs11Release();
