@@ -154,7 +154,10 @@ void tSSLSocketAPI::SetOption(int index, int value, const char* text, int slot) 
     case OptCAInvalid: c.caInvalid = value != 0; break;
     case OptBugs: c.bugs = value != 0; break;
     case OptState: c.state = value != 0; break;
-    case OptPassPhrase: c.passPhrase = t; break;
+    case OptPassPhrase:
+        c.passPhrase = t;
+        c.passPhraseGiven = *t != 0;
+        break;
     case OptCertificateFile:
         if (slot >= 0 && slot < 4) c.certificateFiles[slot] = t;
         break;
@@ -798,7 +801,8 @@ bool tSSLSocketClientAPI::Initialize(bool reset) {
     if (reset) ResetVerify();
     const char* keyPath = fromWS ? m_wsKey.c_str() : m_config.keyFiles[2].c_str();
     const char* certificatePath = fromWS ? m_wsCertificate.c_str() : m_config.certificateFiles[2].c_str();
-    const char* phrase = fromWS ? m_wsPassPhrase.c_str() : m_config.passPhrase.c_str();
+    // Key files take the pass phrase; a token takes only a given one as its PIN.
+    const char* phrase = fromWS ? m_wsPassPhrase.c_str() : m_config.hsm ? m_config.TokenPin() : m_config.passPhrase.c_str();
     info("\n[INFO ][SSL] [tSSLSocketClientAPI][Initialize] KeyFile (%s)", keyPath);
     if (!fromWS && !*keyPath)
         return fail("\n[ERROR][SSL] Empty Key Client on SSLConfigure.\n", "Empty Key Client on SSLConfigure");
