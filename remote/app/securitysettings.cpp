@@ -13,7 +13,7 @@ namespace {
 
 void refused(const QString& section, const char* key, const char* why) {
     const QByteArray text = QStringLiteral("\n[WARN ][SETTINGS] [%1] %2: %3; the built-in default stays.\n")
-                                .arg(section, QLatin1String(key), QLatin1String(why))
+                                .arg(section.toLower(), QLatin1String(key), QLatin1String(why))
                                 .toUtf8();
     writeLogWarning(text.constData());
 }

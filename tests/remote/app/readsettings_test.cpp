@@ -1,7 +1,10 @@
 // Reading the client settings at start, and the first-run dialog when there are none.
 #include "apptest.h"
 
+#include "lib/security.h"
 #include "lib_base/logging.h"
+#include "lib_comm/scrambler.h"
+#include "lib_comm/sslconfig.h"
 #include "remote/app/inisettings.h"
 #include "remote/app/startforms.h"
 
@@ -12,6 +15,8 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -165,3 +170,66 @@ TEST(FirstRunTest, CancelEndsTheStart) {
 }
 
 } // namespace
+
+TEST(ReadSettingsTest, SecuritySettingsReachTheLayersThatUseThem) {
+    struct Row {
+        const char* ini;        // the connection section's and the "security" section's keys
+        bool verify;
+        const char* caFile;
+        int minimum, maximum;   // tSSLConfig versions
+        const char* ciphers;
+        bool phraseGiven;
+        const char* schedule;   // the scrambler's schedule afterwards
+        const char* warning;    // a WARN line of the client log, or null
+    };
+    const Row rows[] = {
+        {"", true, "", tSSLConfig::Tls12, tSSLConfig::AnyVersion, "", false, tScrambleSchedule::DefaultSchedule,
+         nullptr},
+        {"[tcp]\nsslverify=0\nsslcafile=/etc/erp/ca.pem\nsslminversion=1.1\nsslmaxversion=1.2\nsslciphers=HIGH\n"
+         "sslpassphrase=Outro segredo\n[security]\nscrambleschedule=1234567,7654321\n",
+         false, "/etc/erp/ca.pem", tSSLConfig::Tls11, tSSLConfig::Tls12, "HIGH", true, "1234567,7654321", nullptr},
+        {"[tcp]\nsslminversion=1.4\n", true, "", tSSLConfig::Tls12, tSSLConfig::AnyVersion, "", false,
+         tScrambleSchedule::DefaultSchedule,
+         "[WARN ][SETTINGS] [tcp] sslminversion: not a TLS version (1.0, 1.1, 1.2 or 1.3); the built-in default "
+         "stays."},
+        {"[tcp]\nsslmaxversion=1.1\n", true, "", tSSLConfig::Tls12, tSSLConfig::AnyVersion, "", false,
+         tScrambleSchedule::DefaultSchedule,
+         "[WARN ][SETTINGS] [tcp] sslmaxversion: below the minimum version; the built-in default stays."},
+        {"[security]\nkeypool=00ff\nscrambleschedule=12345678\n", true, "", tSSLConfig::Tls12,
+         tSSLConfig::AnyVersion, "", false, tScrambleSchedule::DefaultSchedule,
+         "[WARN ][SETTINGS] [security] keypool: not 8192 bytes in hexadecimal; the built-in default stays."},
+    };
+    const std::string defaultKeys = tCryptoKeySettings::defaultKeyPool();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.ini);
+        AppEnv env;
+        env.writeIni(std::string("[config]\nlatencylog=0\nlocallog=1\n[drivers]\nactive=TCP\n") +
+                     (std::string(r.ini).find("[tcp]") == std::string::npos ? "[tcp]\n" : "") +
+                     "server=erp.local\nport=8080\n" + r.ini);
+        AppHolder app({"/opt/lf/lumenfront", "-m", "-Q"}, env.socket());
+        app->detectBrand();
+        ASSERT_TRUE(app->parseCommandLine());
+        ASSERT_TRUE(app->readSettings());
+        {
+            tWaiting guard(&sslConfigLock());
+            const tSSLConfig& c = GetSSLConfig();
+            EXPECT_EQ(c.verifyPeer, r.verify);
+            EXPECT_STREQ(c.caFile.c_str(), r.caFile);
+            EXPECT_EQ(c.minVersion, r.minimum);
+            EXPECT_EQ(c.maxVersion, r.maximum);
+            EXPECT_STREQ(c.cipherList.c_str(), r.ciphers);
+            EXPECT_EQ(c.passPhraseGiven, r.phraseGiven);
+            EXPECT_STREQ(c.passPhrase.c_str(), r.phraseGiven ? "Outro segredo" : tSSLConfig::DefaultPassPhrase);
+        }
+        tScrambleSchedule expected;
+        ASSERT_TRUE(expected.SetFromText(r.schedule));
+        EXPECT_EQ(std::memcmp(scrambleSchedule().amounts, expected.amounts, sizeof expected.amounts), 0);
+        EXPECT_EQ(cryptoKeySettings().keyPool, defaultKeys);
+        std::ifstream in(app->clientLog()->FilePath(), std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (r.warning) EXPECT_NE(log.find(r.warning), std::string::npos) << log;
+        else EXPECT_EQ(log.find("[WARN ][SETTINGS]"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Outro segredo"), std::string::npos) << "a secret reached the log";
+        scrambleSchedule() = tScrambleSchedule();
+    }
+}
