@@ -6,19 +6,9 @@
 // carry the peer's own output.
 //
 // This is the only place in the tests that skips: every other test code calls the macro.
+#include "tests/support/ci.h"
+
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <cstring>
-
-namespace lftest {
-
-inline bool underCI() {
-    const char* ci = std::getenv("CI");
-    return ci && std::strcmp(ci, "true") == 0;
-}
-
-} // namespace lftest
 
 // Ends the test (it must be called from the test body or a fixture's SetUp, like GTEST_SKIP).
 #define LF_UNAVAILABLE(reason)                                                               \
