@@ -42,15 +42,7 @@ protected:
         if (!t.missing.empty()) LF_UNAVAILABLE(t.missing);
         seam.flagsA = appflags::ClientLog | appflags::Trace;
         seam.openLog();
-        Pkcs11Release();
-        Pkcs11SetModule(t.module.c_str());
-        ASSERT_EQ(Pkcs11Init(), 1) << log();
-        std::vector<tPkcs11SlotEntry> slots;
-        ASSERT_TRUE(HSMSlotArray(&slots));
-        for (const auto& s : slots) {
-            if (s.label == "lftoken") mainSlot = s.slot;
-            if (s.label == "keysonly") keysSlot = s.slot;
-        }
+        ASSERT_TRUE(softhsm::openContext(&mainSlot, &keysSlot)) << log();
         ASSERT_GE(mainSlot, 0);
         ASSERT_GE(keysSlot, 0);
     }

@@ -123,4 +123,19 @@ private:
 };
 
 
+// A fresh context on the token's module (the previous one released); the slot of each of the two
+// tokens ("lftoken", "keysonly"), -1 when one is not there; false when the module does not load.
+inline bool openContext(int* mainSlot, int* keysSlot) {
+    Pkcs11Release();
+    Pkcs11SetModule(Token::get().module.c_str());
+    std::vector<tPkcs11SlotEntry> slots;
+    if (Pkcs11Init() != 1 || !HSMSlotArray(&slots)) return false;
+    *mainSlot = *keysSlot = -1;
+    for (const auto& s : slots) {
+        if (s.label == "lftoken") *mainSlot = s.slot;
+        if (s.label == "keysonly") *keysSlot = s.slot;
+    }
+    return true;
+}
+
 } // namespace softhsm

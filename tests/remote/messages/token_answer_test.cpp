@@ -33,14 +33,10 @@ struct TokenAnswer : ::testing::Test {
         if (!t.missing.empty()) LF_UNAVAILABLE(t.missing);
         seam.flagsA = appflags::ClientLog | appflags::Trace;
         seam.openLog();
-        Pkcs11Release();
-        Pkcs11SetModule(t.module.c_str());
-        ASSERT_EQ(Pkcs11Init(), 1);
-        std::vector<tPkcs11SlotEntry> slots;
-        ASSERT_TRUE(HSMSlotArray(&slots));
-        for (const auto& s : slots)
-            if (s.label == "lftoken") spec = "slot_" + std::to_string(s.slot) + "-id_0a0b";
-        ASSERT_FALSE(spec.empty());
+        int slot = -1, keysSlot = -1;
+        ASSERT_TRUE(softhsm::openContext(&slot, &keysSlot));
+        ASSERT_GE(slot, 0);
+        spec = "slot_" + std::to_string(slot) + "-id_0a0b";
     }
     void TearDown() override { Pkcs11Release(); }
 

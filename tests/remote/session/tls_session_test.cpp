@@ -11,6 +11,7 @@
 #include "tests/lib_comm/http_services.h"
 #include "tests/remote/app/apptest.h"
 #include "tests/server/server.h"
+#include "tests/support/qtpump.h"
 #include "tests/support/unavailable.h"
 
 #include <QCoreApplication>
@@ -31,15 +32,6 @@ using httpservices::tiedToTest;
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 const std::vector<ts::Kind> kStarted =
     ts::parseKinds("Int Int String HandleT Boolean String String StringArray HandleC Int Int Int");
@@ -106,7 +98,7 @@ struct Client {
         TTerminal terminal;
         TTerminalMessageHook* hook = terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("TLS"), {},
                                                             nullptr, false, nullptr, nullptr);
-        return hook && pumpUntil([&] { return terminal.sessionCount() == 0; });
+        return hook && pumpUntil([&] { return terminal.sessionCount() == 0; }, 20s);
     }
     std::string clientLog() const {
         TLogFile* log = (*app)->clientLog();
@@ -124,6 +116,23 @@ struct TlsSession : ::testing::Test {
     }
 };
 
+// The test server with a short session behind the TLS front.
+struct TlsFrontSession : TlsSession {
+    std::unique_ptr<ts::Server> server;
+    std::unique_ptr<TlsFront> front;
+
+    void SetUp() override {
+        TlsSession::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        server = std::make_unique<ts::Server>(announcedAndQuit());
+        server->start();
+        front = std::make_unique<TlsFront>(*certs, server->port());
+        if (!front->missing.empty()) LF_UNAVAILABLE(front->missing);
+    }
+    // The connection section's keys that name the front.
+    std::string address() const { return "server=127.0.0.1\nport=" + std::to_string(front->port) + "\n"; }
+};
+
 size_t occurrences(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -132,25 +141,17 @@ size_t occurrences(const std::string& text, const std::string& part) {
 
 } // namespace
 
-TEST_F(TlsSession, ThePrivateCaOfTheSettingsFileOpensTheSession) {
-    ts::Server server(announcedAndQuit());
-    server.start();
-    TlsFront front(*certs, server.port());
-    if (!front.missing.empty()) LF_UNAVAILABLE(front.missing);
-    Client client("server=127.0.0.1\nport=" + std::to_string(front.port) + "\nsslcafile=" + certs->ca + "\n");
+TEST_F(TlsFrontSession, ThePrivateCaOfTheSettingsFileOpensTheSession) {
+    Client client(address() + "sslcafile=" + certs->ca + "\n");
     ASSERT_TRUE(client.runSession());
-    ts::Result r = server.wait(10s);
+    ts::Result r = server->wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
     ASSERT_EQ(r.received.size(), 1u) << r.text();
     EXPECT_TRUE(client.boxes.boxes.empty());
 }
 
-TEST_F(TlsSession, WithoutTheCaTheServerIsRefusedWithTheReason) {
-    ts::Server server(announcedAndQuit());
-    server.start();
-    TlsFront front(*certs, server.port());
-    if (!front.missing.empty()) LF_UNAVAILABLE(front.missing);
-    Client client("server=127.0.0.1\nport=" + std::to_string(front.port) + "\n");
+TEST_F(TlsFrontSession, WithoutTheCaTheServerIsRefusedWithTheReason) {
+    Client client(address());
     ASSERT_TRUE(client.runSession());
     ASSERT_EQ(client.boxes.boxes.size(), 1u);
     const std::string text = client.boxes.boxes[0].text.toStdString();
@@ -159,17 +160,13 @@ TEST_F(TlsSession, WithoutTheCaTheServerIsRefusedWithTheReason) {
                         "127.0.0.1)"),
               std::string::npos)
         << text;
-    EXPECT_FALSE(server.wait(1s).ok) << "the server never saw a hello";
+    EXPECT_FALSE(server->wait(1s).ok) << "the server never saw a hello";
 }
 
-TEST_F(TlsSession, VerificationOffIsAcceptedWithOneLogLine) {
-    ts::Server server(announcedAndQuit());
-    server.start();
-    TlsFront front(*certs, server.port());
-    if (!front.missing.empty()) LF_UNAVAILABLE(front.missing);
-    Client client("server=127.0.0.1\nport=" + std::to_string(front.port) + "\nsslverify=0\n");
+TEST_F(TlsFrontSession, VerificationOffIsAcceptedWithOneLogLine) {
+    Client client(address() + "sslverify=0\n");
     ASSERT_TRUE(client.runSession());
-    ts::Result r = server.wait(10s);
+    ts::Result r = server->wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
     EXPECT_TRUE(client.boxes.boxes.empty());
     const std::string log = client.clientLog();
