@@ -320,7 +320,7 @@ TEST_F(TokenTest, ModulusAndExponentAreOpensslsView) {
     EXPECT_EQ(count("\n[ERROR][PKCS11]The exponent holds a zero byte, which the answer's text cannot carry; "
                     "nothing is sent.\n"),
               1u);
-    // The other token's 1024-bit key has the same exponent; its modulus is read the same way.
+    // A key that is not there.
     EXPECT_FALSE(HSMModulus(out, spec("label_nokey").c_str(), UserPin));
     EXPECT_EQ(out.Length(), 0);
 }
