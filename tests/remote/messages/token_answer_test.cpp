@@ -26,7 +26,7 @@ constexpr uint16_t kObject = 0x0E0F;
 
 struct TokenAnswer : ::testing::Test {
     TestSeam seam;
-    std::string spec;
+    std::string keySpec;  // the token key's slot specifier
 
     void SetUp() override {
         Token& t = Token::get();
@@ -36,7 +36,7 @@ struct TokenAnswer : ::testing::Test {
         int slot = -1, keysSlot = -1;
         ASSERT_TRUE(softhsm::openContext(&slot, &keysSlot));
         ASSERT_GE(slot, 0);
-        spec = "slot_" + std::to_string(slot) + "-id_0a0b";
+        keySpec = "slot_" + std::to_string(slot) + "-id_0a0b";
     }
     void TearDown() override { Pkcs11Release(); }
 
@@ -63,12 +63,12 @@ struct TokenAnswer : ::testing::Test {
     // The whole exchange: request fields through both codecs, the signing, the answer's fields as
     // the server decodes them.
     std::vector<ts::Field> answerFor(const std::string& text) {
-        const ts::MessageSpec* spec_ = serverTable().find(MESSAGE_ZR_HSMPRIVSIGN::Code);
-        EXPECT_NE(spec_, nullptr);
-        if (!spec_) return {};
+        const ts::MessageSpec* entry = serverTable().find(MESSAGE_ZR_HSMPRIVSIGN::Code);
+        EXPECT_NE(entry, nullptr);
+        if (!entry) return {};
         TMsgPack in;
         fill(in, ts::encodeMessage(kObject, MESSAGE_ZR_HSMPRIVSIGN::Code,
-                                   ts::encodeFields({ts::f::String(text), ts::f::String(spec),
+                                   ts::encodeFields({ts::f::String(text), ts::f::String(keySpec),
                                                      ts::f::String(softhsm::UserPin), ts::f::Int(5)})));
         TConnectionSocketReader reader(&in, nullptr);
         std::unique_ptr<TReceiveMessage> m(createAndReadMessage(kObject, MESSAGE_ZR_HSMPRIVSIGN::Code, reader));
@@ -78,7 +78,7 @@ struct TokenAnswer : ::testing::Test {
         sign->signature = HSMPrivSign(sign->keySpec, sign->data, sign->digest, sign->error, sign->pin);
         const std::string answer = answerOf(*sign);
         EXPECT_EQ(answer.substr(0, 4), std::string("\x0F\x0E\x6E\xC1", 4));
-        return ts::decodeFields(answer.substr(4), spec_->answer);
+        return ts::decodeFields(answer.substr(4), entry->answer);
     }
 };
 
