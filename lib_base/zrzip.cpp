@@ -25,7 +25,10 @@ tCriticalSection& archiveLock() {
     return lock;
 }
 
-unsigned char g_key[tZRZip::KeyLength] = {0x5A, 0x3C, 0x96, 0x0F, 0xE1, 0x72, 0xB4};
+unsigned char g_key[tZRZip::KeyLength] = {
+    tZRZip::DefaultScrambleKey[0], tZRZip::DefaultScrambleKey[1], tZRZip::DefaultScrambleKey[2],
+    tZRZip::DefaultScrambleKey[3], tZRZip::DefaultScrambleKey[4], tZRZip::DefaultScrambleKey[5],
+    tZRZip::DefaultScrambleKey[6]};
 
 void scramble(unsigned char* bytes, int length) { scrambleXor(g_key, tZRZip::KeyLength, bytes, length); }
 

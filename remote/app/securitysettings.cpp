@@ -4,9 +4,11 @@
 
 #include "lib/security.h"
 #include "lib_base/appseam.h"
+#include "lib_base/zrzip.h"
 #include "lib_comm/scrambler.h"
 #include "lib_comm/sslconfig.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 namespace {
@@ -51,6 +53,16 @@ void applySecuritySettings(TIniSettings& s, const QString& connection) {
     const QByteArray ivPool = s.readString(security, QStringLiteral("ivpool")).toUtf8();
     if (!ivPool.isEmpty() && !cryptoKeySettings().SetIVPoolHex(ivPool.constData()))
         refused(security, "ivpool", "not 4096 bytes in hexadecimal");
+    const QString archiveKey = s.readString(security, QStringLiteral("archivekey"));
+    if (!archiveKey.isEmpty()) {
+        static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{14}$"));
+        if (hex.match(archiveKey).hasMatch()) {
+            const QByteArray key = QByteArray::fromHex(archiveKey.toLatin1());
+            tZRZip::SetScrambleKey(reinterpret_cast<const unsigned char*>(key.constData()), key.size());
+        } else {
+            refused(security, "archivekey", "not 7 bytes in hexadecimal");
+        }
+    }
     const QByteArray schedule = s.readString(security, QStringLiteral("scrambleschedule")).toUtf8();
     if (!schedule.isEmpty() && !scrambleSchedule().SetFromText(schedule.constData()))
         refused(security, "scrambleschedule", "not fourteen digits 0-7");

@@ -3,6 +3,7 @@
 
 #include "lib/security.h"
 #include "lib_base/logging.h"
+#include "lib_base/zrzip.h"
 #include "lib_comm/scrambler.h"
 #include "lib_comm/sslconfig.h"
 #include "remote/app/inisettings.h"
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -198,6 +200,9 @@ TEST(ReadSettingsTest, SecuritySettingsReachTheLayersThatUseThem) {
         {"[security]\nkeypool=00ff\nscrambleschedule=12345678\n", true, "", tSSLConfig::Tls12,
          tSSLConfig::AnyVersion, "", false, tScrambleSchedule::DefaultSchedule,
          "[WARN ][SETTINGS] [security] keypool: not 8192 bytes in hexadecimal; the built-in default stays."},
+        {"[security]\narchivekey=0102030405060\n", true, "", tSSLConfig::Tls12, tSSLConfig::AnyVersion, "", false,
+         tScrambleSchedule::DefaultSchedule,
+         "[WARN ][SETTINGS] [security] archivekey: not 7 bytes in hexadecimal; the built-in default stays."},
     };
     const std::string defaultKeys = tCryptoKeySettings::defaultKeyPool();
     for (const Row& r : rows) {
@@ -232,4 +237,33 @@ TEST(ReadSettingsTest, SecuritySettingsReachTheLayersThatUseThem) {
         EXPECT_EQ(log.find("Outro segredo"), std::string::npos) << "a secret reached the log";
         scrambleSchedule() = tScrambleSchedule();
     }
+}
+
+TEST(ReadSettingsTest, TheArchiveKeyOfTheSettingsScramblesStoredPasswords) {
+    // An archive with a password written under the key of the settings: the password's bytes at the
+    // positions the key covers are the key's bytes combined with the password's.
+    AppEnv env;
+    env.writeIni("[config]\nlatencylog=0\n[drivers]\nactive=tcp\n[tcp]\nserver=erp.local\nport=8080\n"
+                 "[security]\narchivekey=A1B2C3D4E5F607\n");
+    AppHolder app({"/opt/lf/lumenfront", "-m", "-Q"}, env.socket());
+    app->detectBrand();
+    ASSERT_TRUE(app->parseCommandLine());
+    ASSERT_TRUE(app->readSettings());
+    const std::string folder = env.dir + "/zip";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/a.txt") << "abc";
+    {
+        tZRZip zip((folder + "/a.zrz").c_str(), "senha", false);
+        ASSERT_TRUE(zip.AddFile("", (folder + "/a.txt").c_str(), false, true));
+        ASSERT_TRUE(zip.Write());
+    }
+    std::ifstream in(folder + "/a.zrz", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint32_t directory = 0;
+    std::memcpy(&directory, bytes.data() + bytes.size() - 4, 4);
+    const std::string stored = bytes.substr(bytes.size() - 4 - directory + 4, 5);
+    const unsigned char key[] = {0xA1, 0xB2, 0xC3, 0xD4, 0xE5};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(static_cast<unsigned char>(stored[i]), static_cast<unsigned char>("senha"[i] ^ key[i])) << i;
+    tZRZip::SetScrambleKey(tZRZip::DefaultScrambleKey, tZRZip::KeyLength);
 }
