@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <regex>
@@ -174,6 +175,34 @@ TEST_F(TlsFrontSession, VerificationOffIsAcceptedWithOneLogLine) {
                                "\"sslverify\")."),
               1u)
         << log;
+}
+
+TEST_F(TlsSession, TheBrokersSwitchToTlsTakesTheCaOfTheSettingsFile) {
+    // A plain connection whose broker switches to TLS on the front's port: the second leg is the
+    // same server behind the front, trusted only through the settings' CA.
+    std::atomic<int> frontPort{0};
+    ts::Script script;
+    script.expectHello()
+        .call("switch", [&](ts::Session& s) { s.reply(ts::BrokerReply::switchToTls(uint16_t(frontPort.load()))); })
+        .expectByte(1)
+        .accept()
+        .expectHello({}, true)
+        .reply(ts::BrokerReply::accept())
+        .expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
+        .send(ts::Message{1, ts::kQuit, {}})
+        .expectClosed();
+    ts::Server server(std::move(script));
+    server.start();
+    TlsFront front(*certs, server.port());
+    if (!front.missing.empty()) LF_UNAVAILABLE(front.missing);
+    frontPort = front.port;
+    Client client("server=127.0.0.1\nport=" + std::to_string(server.port()) + "\nsecureconnection=0\nsslcafile=" +
+                  certs->ca + "\n");
+    ASSERT_TRUE(client.runSession());
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+    EXPECT_EQ(r.hellos.size(), 2u) << r.text();
+    EXPECT_TRUE(client.boxes.boxes.empty());
 }
 
 TEST_F(TlsSession, TheVersionRangeOfTheSettingsDecidesAboutATls11Server) {
