@@ -131,6 +131,7 @@ tSocket* tBrokerHandshake::run(int kind, const std::string& host, int port, uint
     m_host = host;
     m_port = port;
     m_tls = (kind & broker::TlsKindBit) != 0;
+    m_tlsFailure.clear();
     const uint8_t requestKind = static_cast<uint8_t>(kind & ~broker::TlsKindBit & 0xFF);
     bool firstAttempt = true;
     uint8_t scratch = 0;
@@ -140,6 +141,11 @@ tSocket* tBrokerHandshake::run(int kind, const std::string& host, int port, uint
         tSocket* socket = openSocket();
         if (!socket) return nullptr;
         if (!socket->Connect()) {
+            if (m_tls) {
+                tString why;
+                socket->GetLastErrorText(why);
+                m_tlsFailure = why.c_str();
+            }
             delete socket;
             return nullptr;
         }

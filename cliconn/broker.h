@@ -78,6 +78,9 @@ public:
 
     const std::string& host() const { return m_host; }
     int port() const { return m_port; }
+    // Why the last TLS connection could not be made (the TLS layer's error text: an untrusted
+    // certificate, a refused version...); empty when no TLS connect failed.
+    const std::string& tlsFailure() const { return m_tlsFailure; }
     bool usesTls() const { return m_tls; }
 
     // Seconds each receive of the reply may wait (120 unless changed).
@@ -97,6 +100,7 @@ private:
     std::string m_host;
     int m_port = 0;
     bool m_tls = false;
+    std::string m_tlsFailure;
     int m_replyTimeout = 120;
     std::function<bool()> m_stopCheck;
 };

@@ -48,6 +48,7 @@ uint16_t tCliConnManager::connectToBroker(int kind, const char* host, uint16_t p
     tSocket* socket = handshake.run(kind, host ? host : "", port, status, first, second);
     m_host = handshake.host().c_str();
     m_port = static_cast<uint16_t>(handshake.port());
+    m_tlsFailure = handshake.tlsFailure();
     if (!socket) return 0;
     const uint16_t id = NextId();
     m_clients.emplace_back(CreateClient(id, socket, callback, m_host, m_port));

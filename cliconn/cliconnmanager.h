@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class tMsgManCli;
@@ -44,6 +45,8 @@ public:
     // Where the last handshake ended (after redirects and switches).
     const tString& Host() const { return m_host; }
     uint16_t Port() const { return m_port; }
+    // Why the last handshake's TLS connection failed (tBrokerHandshake::tlsFailure); empty otherwise.
+    const std::string& TlsFailure() const { return m_tlsFailure; }
     // Seconds each receive of the broker's reply may wait (120 unless changed).
     void setReplyTimeout(int seconds) { m_replyTimeout = seconds; }
     // Handed to the sockets of later handshakes (tBrokerHandshake::setStopCheck).
@@ -55,6 +58,7 @@ protected:
     std::vector<std::unique_ptr<tMsgManCli>> m_clients;
     tString m_host;
     uint16_t m_port = 0;
+    std::string m_tlsFailure;
     int m_replyTimeout = 120;
     std::function<bool()> m_stopCheck;
 };

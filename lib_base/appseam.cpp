@@ -46,6 +46,11 @@ void writeLocalLog(const char* text, bool stamp) {
     if (TLogFile* log = app->clientLog()) log->Write(text, stamp);
 }
 
+void writeLogWarning(const char* text) {
+    if (traceEnabled()) logPrintf("logmsg", 16, 4, -1, nullptr, nullptr, "%s", text);
+    else writeLocalLog(text, false);
+}
+
 std::string brandTitle(const std::string& text) {
     TApplicationSeam* app = appSeam();
     unsigned char b = app ? app->brandFlags() : 0;

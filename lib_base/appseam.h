@@ -63,6 +63,11 @@ bool traceEnabled();
 // Writes the text to the application's client log when there is one (with a time stamp on request).
 void writeLocalLog(const char* text, bool stamp);
 
+// A warning that the client log holds whenever it is open, trace switch or not (a weakened safety
+// setting, a setting that cannot be used): with the trace on it goes with the trace lines, else
+// straight into the client log.
+void writeLogWarning(const char* text);
+
 // The brand prefix ("KORVA |", "KORVA", "Pravo" or "Velmoran <letter>") put in place of every
 // "@BUILD" of the text; an empty text gives the prefix alone.
 std::string brandTitle(const std::string& text);

@@ -36,6 +36,8 @@ void tNanFor::ReadCurrentLine() {
 
 int tNanFor::Open(tString path) {
     if (IsOpen()) Close();
+    // The mode belongs to the file: a plain file read after a UTF-8 one is read as plain text.
+    m_mode = 0;
     m_handle = FileOpen(path.c_str(), 0, 0, nullptr, true);
     if (m_handle < 1) return m_handle;
     GoTop();  // a byte-order mark sets the UTF-8 mode

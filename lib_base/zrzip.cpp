@@ -25,7 +25,10 @@ tCriticalSection& archiveLock() {
     return lock;
 }
 
-unsigned char g_key[tZRZip::KeyLength] = {0x5A, 0x3C, 0x96, 0x0F, 0xE1, 0x72, 0xB4};
+unsigned char g_key[tZRZip::KeyLength] = {
+    tZRZip::DefaultScrambleKey[0], tZRZip::DefaultScrambleKey[1], tZRZip::DefaultScrambleKey[2],
+    tZRZip::DefaultScrambleKey[3], tZRZip::DefaultScrambleKey[4], tZRZip::DefaultScrambleKey[5],
+    tZRZip::DefaultScrambleKey[6]};
 
 void scramble(unsigned char* bytes, int length) { scrambleXor(g_key, tZRZip::KeyLength, bytes, length); }
 
@@ -381,15 +384,15 @@ bool tZRZip::Extract(tString& directory, int index) {
 
     tDiskManLocal dm;
     for (int at = target.Find("\\", 1); at >= 0; at = target.Find("\\", at + 1)) dm.MakeDir(target.Copy(0, at).c_str(), false);
-    if (platform::fileAttributes(target.c_str()) != platform::attr::kInvalid && !platform::deleteFile(target.c_str()))
-        return false;
-    int out = platform::openFile(target.c_str(), {.write = true, .create = true});
-    if (out < 0) return false;
+    // The member is unpacked beside the target and takes its place only when complete: a damaged
+    // member leaves an existing file as it was.
+    platform::ReplacementFile part;
+    if (!platform::openReplacement(target.c_str(), part)) return false;
+    const int out = part.fd;
 
     z_stream zs{};
     if (inflateInit2(&zs, 15 + 16) != Z_OK) {
-        platform::closeFile(out);
-        platform::deleteFile(target.c_str());
+        platform::discardReplacement(part);
         return false;
     }
     std::vector<unsigned char> in(kBlock), buf(kBlock);
@@ -420,10 +423,12 @@ bool tZRZip::Extract(tString& directory, int index) {
     }
     if (!ok) zrprintf("lumenfront: %s: %s\n", m_path.c_str(), zs.msg ? zs.msg : "invalid compressed data");
     inflateEnd(&zs);
-    if (!platform::closeFile(out)) ok = false;
     // a member that failed leaves no half-written file behind
-    if (!ok) platform::deleteFile(target.c_str());
-    return ok;
+    if (!ok) {
+        platform::discardReplacement(part);
+        return false;
+    }
+    return platform::commitReplacement(part, target.c_str());
 }
 
 bool tZRZip::ExtractAll(tString directory) {

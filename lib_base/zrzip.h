@@ -30,6 +30,8 @@ public:
     static constexpr uint32_t SignatureV1 = 0x40414243;
     static constexpr uint32_t SignatureV2 = 0x40414244;
     static constexpr int KeyLength = 7;
+    // The built-in key (the settings may replace it: "security" / "archivekey").
+    static constexpr unsigned char DefaultScrambleKey[KeyLength] = {0x5A, 0x3C, 0x96, 0x0F, 0xE1, 0x72, 0xB4};
 
     // Loads the directory of an existing archive (see HasError for a damaged file or a wrong
     // password); a missing file is a new archive.

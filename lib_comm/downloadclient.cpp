@@ -1,12 +1,20 @@
 #include "lib_comm/downloadclient.h"
 
+#include "lib_base/appseam.h"
+#include "lib_base/logging.h"
 #include "lib_base/qtext.h"
 #include "lib_base/stringz.h"
+#include "lib_comm/sslconfig.h"
 
 #include <QEventLoop>
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
+
+#include <openssl/ssl.h>
 
 namespace {
 
@@ -23,6 +31,41 @@ QByteArray toBytes(const QString& text) {
         at += n;
     }
     return out;
+}
+
+// The process-wide TLS settings for an HTTPS request, as every other TLS connection of the client
+// takes them: the extra CA file beside the system's store, verification (off only with its WARN
+// line) and the minimum version (an exact version when minimum and maximum agree).
+void applyTlsSettings(QNetworkRequest& request) {
+    tSSLConfig c;
+    {
+        tWaiting guard(&sslConfigLock());
+        c = GetSSLConfig();
+    }
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    if (!c.caFile.IsEmpty()) {
+        const QList<QSslCertificate> authorities = QSslCertificate::fromPath(QString::fromUtf8(c.caFile.c_str()));
+        if (authorities.isEmpty())
+            logPrintf("logmsg", 16, 3, -1, nullptr, nullptr, "\n[ERROR][SSL] Unable to load CA file '%s'.\n",
+                      c.caFile.c_str());
+        ssl.addCaCertificates(authorities);
+    }
+    if (!c.verifyPeer) {
+        ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+        const std::string text = "\n[WARN ][SSL] Server certificate verification is off for " +
+                                 request.url().host().toStdString() + " (setting \"sslverify\").\n";
+        writeLogWarning(text.c_str());
+    }
+    int lo = 0, hi = 0;
+    if (c.VersionRange(&lo, &hi, nullptr)) {
+        if (lo == TLS1_3_VERSION)
+            ssl.setProtocol(QSsl::TlsV1_3OrLater);
+        else if (lo == TLS1_2_VERSION)
+            ssl.setProtocol(hi == TLS1_2_VERSION ? QSsl::TlsV1_2 : QSsl::TlsV1_2OrLater);
+        else
+            ssl.setProtocol(QSsl::AnyProtocol);
+    }
+    request.setSslConfiguration(ssl);
 }
 
 } // namespace
@@ -78,6 +121,7 @@ bool httpclient::begin() {
     }
     if (m_port != 0) url.setPort(m_port);
     m_request.setUrl(url);
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) applyTlsSettings(m_request);
     m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return true;
 }

@@ -24,13 +24,16 @@ int configureHSM() {
     }
     Pkcs11SetModule(c.modulePath.c_str());
     sslLog(LevelInfo, "\n[INFO ][SSL] \tCriptoki Path : supplied (%s)\n", c.modulePath.c_str());
-    // The pass phrase is the token's PIN: its value is never logged.
-    if (c.passPhrase.IsEmpty()) {
+    // A given pass phrase is the token's PIN (its value is never logged). The built-in default is
+    // never tried on a token: without a given one the token is asked without a PIN (a token that
+    // needs one then refuses the request, and its retries stay untouched).
+    if (const char* pin = c.TokenPin()) {
+        Pkcs11SetPin(pin);
+        sslLog(LevelInfo, "\n[INFO ][SSL] \tPIN : supplied\n");
+    } else {
+        Pkcs11SetPin(nullptr);
         sslLog(LevelWarn, "\n[WARN ][SSL] PIN not supplied\n");
-        return 0;
     }
-    Pkcs11SetPin(c.passPhrase.c_str());
-    sslLog(LevelInfo, "\n[INFO ][SSL] \tPIN : supplied\n");
     if (c.verbose) {
         sslLog(LevelInfo, "\n[INFO ][SSL] \tVERBOSE : ENABLE\n");
         Pkcs11SetVerbose();

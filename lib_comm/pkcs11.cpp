@@ -88,6 +88,25 @@ void releaseCaches(tPkcs11Context* c) {
     c->certCount = c->keyCount = 0;
     c->flags &= ~(tPkcs11Context::CertsCached | tPkcs11Context::KeysCached | tPkcs11Context::LoggedIn);
     c->certSlot = c->keySlot = c->loginSlot = -1;
+    wipe(c->loginPin);
+}
+
+// Ends the current login, when there is one (the objects found under it go with it).
+void logout() {
+    tPkcs11Context* c = GetPkcs11Context();
+    if ((c->flags & tPkcs11Context::LoggedIn) && c->slots && c->loginSlot >= 0 &&
+        static_cast<unsigned>(c->loginSlot) < c->slotCount) {
+        if (PKCS11_logout(c->slots + c->loginSlot) != 0) ERR_clear_error();
+        if (isVerbose()) plog("\n[INFO][PKCS11]Logout.\n");
+    }
+    releaseCaches(c);
+}
+
+// Does the request's PIN (null: none) ask for a login other than the current one on the slot?
+bool needsNewLogin(int number, const char* pin) {
+    const tPkcs11Context* c = GetPkcs11Context();
+    if (!(c->flags & tPkcs11Context::LoggedIn) || c->loginSlot != number) return true;
+    return pin && c->loginPin != pin;
 }
 
 // Does the object's id match the wanted bytes? Ids stored as hexadecimal text with hyphens match
@@ -173,6 +192,9 @@ bool login(PKCS11_SLOT* slot, int number, const char* use, const Kind& kind) {
         plog("\n[ERROR][PKCS11]Found slot Login Required, user set empty PIN.\n");
         return false;
     }
+    // A new login replaces the current one: what was opened with another PIN does not stay open
+    // when this one is refused.
+    logout();
     if (PKCS11_login(slot, 0, use) != 0) {
         ERR_clear_error();
         plog("\n[ERROR][PKCS11]Login Failed.\n");
@@ -180,6 +202,7 @@ bool login(PKCS11_SLOT* slot, int number, const char* use, const Kind& kind) {
     }
     c->flags |= tPkcs11Context::LoggedIn;
     c->loginSlot = number;
+    c->loginPin = use;
     if (isVerbose()) plog("%s", kind.loginOk);
     return true;
 }
@@ -234,8 +257,8 @@ bool enumerate(PKCS11_SLOT* slot, int number, const char* pin, const Kind& kind)
     }
     if (!token->loginRequired) {
         plog("\n[INFO][PKCS11]Found slot with Login Not Required.\n");
-    } else if (kind.key || !(c->flags & tPkcs11Context::LoggedIn) || c->loginSlot != number) {
-        // Keys: a login at every enumeration. Certificates: once per token.
+    } else if (kind.key || needsNewLogin(number, givenPin(pin))) {
+        // Keys: a login at every enumeration. Certificates: once per token and PIN.
         const char* use = givenPin(pin);
         if (!login(slot, number, use ? use : givenPin(c->pin.c_str()), kind)) return false;
     }
@@ -285,7 +308,9 @@ int find(const char* specifier, const char* pin, const Kind& kind) {
     tPkcs11Context* c = GetPkcs11Context();
     const unsigned cachedFlag = kind.key ? tPkcs11Context::KeysCached : tPkcs11Context::CertsCached;
     const int cachedSlot = kind.key ? c->keySlot : c->certSlot;
-    bool fromCache = (c->flags & cachedFlag) && cachedSlot == number;
+    // A request that brings a PIN other than the current login's is checked by a fresh login.
+    bool fromCache = (c->flags & cachedFlag) && cachedSlot == number &&
+                     !(slot->token->loginRequired && givenPin(pin) && needsNewLogin(number, givenPin(pin)));
     for (;;) {
         if (!fromCache && !enumerate(slot, number, pin, kind)) return -1;
         const unsigned count = kind.key ? c->keyCount : c->certCount;
@@ -336,7 +361,7 @@ tPkcs11Context* GetPkcs11Context() {
 
 void Pkcs11Release() {
     tPkcs11Context* c = GetPkcs11Context();
-    releaseCaches(c);
+    logout();
     if (c->ctx) {
         if (c->slots) PKCS11_release_all_slots(c->ctx, c->slots, c->slotCount);
         if (c->flags & tPkcs11Context::ModuleLoaded) PKCS11_CTX_unload(c->ctx);
@@ -689,11 +714,20 @@ void setBytes(tString& out, const unsigned char* bytes, int length) {
     out.SetLength(length);
 }
 
+// The answers carry these bytes as NUL-terminated texts: bytes with a zero among them would arrive
+// cut short, so they are refused with a log line (`what`: "signature", "modulus", "exponent").
+bool fitsTheAnswer(const unsigned char* bytes, size_t length, const char* what) {
+    if (std::memchr(bytes, 0, length) == nullptr) return true;
+    plog("\n[ERROR][PKCS11]The %s holds a zero byte, which the answer's text cannot carry; nothing is sent.\n",
+         what);
+    return false;
+}
+
 const char* pinOrNull(const tString& pin) {
     return pin.IsEmpty() ? nullptr : pin.c_str();
 }
 
-bool keyNumber(tString& out, const tString& specifier, const tString& pin, const char* name) {
+bool keyNumber(tString& out, const tString& specifier, const tString& pin, const char* name, const char* what) {
     out = "";
     EVP_PKEY* key = HSMLoadKey(specifier.c_str(), pinOrNull(pin));
     if (!key) return false;
@@ -703,7 +737,7 @@ bool keyNumber(tString& out, const tString& specifier, const tString& pin, const
         const int length = BN_num_bytes(bn);
         std::vector<unsigned char> bytes(static_cast<size_t>(length > 0 ? length : 1));
         const int written = BN_bn2bin(bn, bytes.data());
-        if (written > 0) {
+        if (written > 0 && fitsTheAnswer(bytes.data(), static_cast<size_t>(written), what)) {
             setBytes(out, bytes.data(), written);
             ok = true;
         }
@@ -764,11 +798,11 @@ void HSMObjList(int slot, const tString& pin, tVariantList& answer) {
 }
 
 bool HSMModulus(tString& out, const tString& specifier, const tString& pin) {
-    return keyNumber(out, specifier, pin, OSSL_PKEY_PARAM_RSA_N);
+    return keyNumber(out, specifier, pin, OSSL_PKEY_PARAM_RSA_N, "modulus");
 }
 
 bool HSMExponent(tString& out, const tString& specifier, const tString& pin) {
-    return keyNumber(out, specifier, pin, OSSL_PKEY_PARAM_RSA_E);
+    return keyNumber(out, specifier, pin, OSSL_PKEY_PARAM_RSA_E, "exponent");
 }
 
 tString HSMPrivSign(const tString& specifier, const tString& data, int digest, tString& error,
@@ -806,6 +840,8 @@ tString HSMPrivSign(const tString& specifier, const tString& data, int digest, t
     if (EVP_SignFinal(md, bytes.data(), &length, key) != 1) {
         error += "Failed to finalize sign buffer.";
         length = 0;
+    } else if (!fitsTheAnswer(bytes.data(), length, "signature")) {
+        error += "The signature holds a zero byte, which cannot be sent.";
     } else {
         setBytes(signature, bytes.data(), static_cast<int>(length));
     }

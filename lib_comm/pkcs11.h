@@ -41,6 +41,9 @@ struct tPkcs11Context {
 
     std::string modulePath;
     std::string pin; // secret: never logged, wiped when replaced or released
+    // The PIN of the current login (secret, as above). A request that carries another PIN logs in
+    // again with it, so a wrong PIN fails even while the token is open.
+    std::string loginPin;
     PKCS11_ctx_st* ctx = nullptr;
     PKCS11_slot_st* slots = nullptr;
     PKCS11_cert_st* certs = nullptr;
@@ -58,7 +61,7 @@ struct tPkcs11Context {
 
 // The process-wide context, created empty on first use.
 tPkcs11Context* GetPkcs11Context();
-// Unloads the module and empties the context (program exit; tests).
+// Logs the token out, unloads the module and empties the context (program exit; tests).
 void Pkcs11Release();
 
 void Pkcs11SetModule(const char* path);
@@ -105,16 +108,21 @@ bool HSMSlotArray(std::vector<tPkcs11SlotEntry>* slots);
 bool HSMObjectArray(int slot, const char* pin, std::vector<tPkcs11ObjectEntry>* objects);
 
 // The HSM set-up, under the SSL settings' lock (lib_comm/sslconfig.h): with the settings' HSM flag
-// on, the module path, the pass phrase (as the PIN), the verbose flag and the client key and
-// certificate specifiers (slot 2) go to the context and the module is loaded. Returns
-// Pkcs11Init's result; 0 when the flag is off or a setting is missing (a module that cannot be
-// used also turns the flag off).
+// on, the module path, a given pass phrase as the PIN (never the built-in default: without one the
+// context has no PIN), the verbose flag and the client key and certificate specifiers (slot 2) go
+// to the context and the module is loaded. Returns Pkcs11Init's result; 0 when the flag is off or
+// the module path, key or certificate is missing (a module that cannot be used also turns the flag
+// off).
 int configureHSM();
 // The server's module request: a non-empty path becomes the settings' module path, then
 // configureHSM.
 int HSMInitialize(const tString& modulePath);
 
-// The operations of the server's token requests. An empty PIN counts as none.
+// The operations of the server's token requests. An empty PIN counts as none. A request's PIN is
+// checked whenever it comes: one that differs from the current login's logs in again with it.
+// Key parts and signatures travel to the server as NUL-terminated texts: a value that holds a zero
+// byte cannot, so it is a failure (empty result, a log line, and for signing the error text),
+// never a value cut short.
 int HSMSlotList(tVariantList& answer);
 void HSMObjList(int slot, const tString& pin, tVariantList& answer);
 bool HSMModulus(tString& out, const tString& specifier, const tString& pin);

@@ -64,7 +64,9 @@ bool tSSLConfig::SetMinVersion(const char* text) { return parseVersion(text, &mi
 bool tSSLConfig::SetMaxVersion(const char* text) { return parseVersion(text, &maxVersion); }
 
 void tSSLConfig::SetPassPhrase(const char* text) {
-    if (text && *text) passPhrase = text;
+    if (!text || !*text) return;
+    passPhrase = text;
+    passPhraseGiven = true;
 }
 
 unsigned char tSSLConfig::ProtocolCode() const {

@@ -20,8 +20,9 @@
 //   "sslcafile"      PEM file of further trusted CA certificates
 //   "sslminversion"  "1.0", "1.1", "1.2" (default) or "1.3"
 //   "sslmaxversion"  the same, or empty for the newest
-//   "sslpassphrase"  pass phrase of PEM private keys (default "pofe"); with the HSM flag on it is
-//                    also the PIN of the token that holds the client key
+//   "sslpassphrase"  pass phrase of PEM private keys (default "pofe"); with the HSM flag on a
+//                    given pass phrase (never the default) is also the PIN of the token that holds
+//                    the client key
 //   "sslciphers"     OpenSSL cipher list (default: OpenSSL's own)
 //   "ssldhfile"      PEM DH parameters of a server socket (default: OpenSSL's own)
 // Secrets (the pass phrase) never reach a log line.
@@ -50,6 +51,10 @@ public:
     bool tryProtocols = false;
     // Texts.
     tString passPhrase;
+    // The pass phrase was given (by the server or the settings), not the built-in default. Only a
+    // given pass phrase is the PIN of a token: the default never reaches a token's login, where it
+    // would use up the token's retries.
+    bool passPhraseGiven = false;
     tString certificateFiles[4]; // 0, 1 server; 2 client; 3 second client certificate
     tString keyFiles[4];
     tString dhFile;
@@ -72,6 +77,9 @@ public:
     bool SetMaxVersion(const char* text);
     // An empty or null text keeps the current pass phrase.
     void SetPassPhrase(const char* text);
+    // The token's PIN with the HSM on: the given pass phrase, else null (the token is asked
+    // without a PIN).
+    const char* TokenPin() const { return passPhraseGiven && !passPhrase.IsEmpty() ? passPhrase.c_str() : nullptr; }
     void SetCipherList(const char* text) { cipherList = text ? text : ""; }
     void SetDHFile(const char* text) { dhFile = text ? text : ""; }
 

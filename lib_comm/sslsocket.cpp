@@ -2,6 +2,7 @@
 
 #include "lib_comm/pkcs11.h"
 
+#include "lib_base/appseam.h"
 #include "lib_base/cformat.h"
 #include "lib_base/logging.h"
 
@@ -154,7 +155,10 @@ void tSSLSocketAPI::SetOption(int index, int value, const char* text, int slot) 
     case OptCAInvalid: c.caInvalid = value != 0; break;
     case OptBugs: c.bugs = value != 0; break;
     case OptState: c.state = value != 0; break;
-    case OptPassPhrase: c.passPhrase = t; break;
+    case OptPassPhrase:
+        c.passPhrase = t;
+        c.passPhraseGiven = *t != 0;
+        break;
     case OptCertificateFile:
         if (slot >= 0 && slot < 4) c.certificateFiles[slot] = t;
         break;
@@ -275,6 +279,13 @@ bool tSSLSocketAPI::buildContext(bool server) {
     m_config.VersionRange(&lo, &hi, nullptr);
     SSL_CTX_set_min_proto_version(m_context, lo);
     SSL_CTX_set_max_proto_version(m_context, hi);
+    // OpenSSL 3 refuses TLS 1.0 and 1.1 at its default security level: settings that allow them
+    // (an administrator's choice for an old server) also lower the level (a cipher list of the
+    // settings with its own "@SECLEVEL" still decides).
+    if (lo && lo < TLS1_2_VERSION) {
+        SSL_CTX_set_security_level(m_context, 0);
+        info("\n[INFO ][SSL] [%s] %s allowed: security level 0.", className(), tSSLConfig::VersionName(lo));
+    }
     if (server) SSL_CTX_set_quiet_shutdown(m_context, 1);
     // A read returns when a record without data was handled, so that a time-out stays a time-out.
     SSL_CTX_clear_mode(m_context, SSL_MODE_AUTO_RETRY);
@@ -309,8 +320,11 @@ bool tSSLSocketAPI::buildContext(bool server) {
     if (!m_config.verifyPeer) {
         m_verifyMode = SSL_VERIFY_NONE;
         SSL_CTX_set_verify(m_context, SSL_VERIFY_NONE, nullptr);
-        logLine(LevelWarn, "\n[WARN ][SSL] Server certificate verification is off for %s (setting \"sslverify\").\n",
-                m_host.c_str());
+        char text[600];
+        cSnprintf(text, sizeof text,
+                  "\n[WARN ][SSL] Server certificate verification is off for %s (setting \"sslverify\").\n",
+                  m_host.c_str());
+        writeLogWarning(text);
         return true;
     }
     m_verifyMode = SSL_VERIFY_PEER;
@@ -798,7 +812,8 @@ bool tSSLSocketClientAPI::Initialize(bool reset) {
     if (reset) ResetVerify();
     const char* keyPath = fromWS ? m_wsKey.c_str() : m_config.keyFiles[2].c_str();
     const char* certificatePath = fromWS ? m_wsCertificate.c_str() : m_config.certificateFiles[2].c_str();
-    const char* phrase = fromWS ? m_wsPassPhrase.c_str() : m_config.passPhrase.c_str();
+    // Key files take the pass phrase; a token takes only a given one as its PIN.
+    const char* phrase = fromWS ? m_wsPassPhrase.c_str() : m_config.hsm ? m_config.TokenPin() : m_config.passPhrase.c_str();
     info("\n[INFO ][SSL] [tSSLSocketClientAPI][Initialize] KeyFile (%s)", keyPath);
     if (!fromWS && !*keyPath)
         return fail("\n[ERROR][SSL] Empty Key Client on SSLConfigure.\n", "Empty Key Client on SSLConfigure");

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -267,6 +268,46 @@ bool moveFile(const std::string& from, const std::string& to) {
         return true;
     }
     return failErrno(b.path);
+}
+
+bool openReplacement(const std::string& serverPath, ReplacementFile& file) {
+    file = ReplacementFile();
+    LocalPath m;
+    if (!map(serverPath, m)) return false;
+    if (m.device) return fail(win32::kAccessDenied);
+    const std::string name = baseName(m.path);
+    const std::string folder = m.path.substr(0, m.path.size() - name.size());
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".%d.%u.part", static_cast<int>(::getpid()), counter.fetch_add(1));
+        const std::string path = folder + "." + name + suffix;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            file.localPath = path;
+            file.fd = fd;
+            return true;
+        }
+        if (errno != EEXIST) return failErrno(path);
+    }
+    return fail(win32::kAlreadyExists);
+}
+
+bool commitReplacement(ReplacementFile& file, const std::string& serverPath) {
+    LocalPath m;
+    bool ok = file.fd >= 0 && map(serverPath, m);
+    if (file.fd >= 0 && ::close(file.fd) != 0 && ok) ok = failErrno(file.localPath);
+    file.fd = -1;
+    if (ok && ::rename(file.localPath.c_str(), m.path.c_str()) != 0) ok = failErrno(m.path);
+    if (!ok && !file.localPath.empty()) ::unlink(file.localPath.c_str());
+    file.localPath.clear();
+    return ok;
+}
+
+void discardReplacement(ReplacementFile& file) {
+    if (file.fd >= 0) ::close(file.fd);
+    if (!file.localPath.empty()) ::unlink(file.localPath.c_str());
+    file = ReplacementFile();
 }
 
 bool copyFile(const std::string& from, const std::string& to) {

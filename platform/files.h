@@ -55,6 +55,18 @@ bool moveFile(const std::string& from, const std::string& to);
 // Copies, replacing the target; the target ends up writable (normal attributes).
 bool copyFile(const std::string& from, const std::string& to);
 
+// A file written whole before it takes the place of another: a new, empty file in the target's
+// folder under a hidden unique name, open for writing (`fd`), that `commitReplacement` renames over
+// the target (one step: the old file stays whole until the new one is complete) and
+// `discardReplacement` removes. A device is refused (5).
+struct ReplacementFile {
+    std::string localPath;
+    int fd = -1;
+};
+bool openReplacement(const std::string& serverPath, ReplacementFile& file);
+bool commitReplacement(ReplacementFile& file, const std::string& serverPath);
+void discardReplacement(ReplacementFile& file);
+
 // Make and remove a folder; 0 or the run-time library's error number (see crtErrnoFromErrno).
 int makeDir(const std::string& serverPath);
 int removeDir(const std::string& serverPath);

@@ -24,8 +24,11 @@ PACKAGES=(
   # a real PKCS#11 token for the token tests (SoftHSM2) and the tool that writes keys and
   # certificates onto it (pkcs11-tool)
   softhsm2 opensc
-  # HTTP peers of the HTTP client tests: web server, proxies, and curl as the benchmark's baseline
-  lighttpd tinyproxy squid curl
+  # HTTP peers of the HTTP client tests: web server (with its TLS module, which is only a
+  # recommendation of lighttpd), proxies, and curl as the benchmark's baseline
+  lighttpd lighttpd-mod-openssl tinyproxy squid curl
+  # the TLS front of the test server in the TLS session tests
+  socat
   # a virtual display with a small window manager for the demonstration's screenshot, and the
   # tools that find, click and capture its window
   xvfb xauth jwm x11-apps imagemagick xdotool

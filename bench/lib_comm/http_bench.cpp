@@ -4,6 +4,7 @@
 #include "lib_comm/httpclient.h"
 #include "tests/lib_comm/http_peer.h"
 #include "tests/support/childproc.h"
+#include "tests/support/ci.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,11 +99,27 @@ void BM_HttpClientGet(benchmark::State& state) {
 }
 BENCHMARK(BM_HttpClientGet)->Unit(benchmark::kMillisecond);
 
+// Where curl's own messages go (the reason given when it fails).
+const std::string& curlOutput() {
+    static const std::string path = "/tmp/lf-curl-bench-" + std::to_string(::getpid()) + ".out";
+    return path;
+}
+
+std::string readOutput(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "(no output)";
+    std::string text;
+    char buf[512];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
 void BM_CurlGet(benchmark::State& state) {
     const std::string url = peer().url();
     for (auto _ : state) {
-        if (childproc::run({"curl", "-s", "-o", "/dev/null", url}, "", "", 30000) != 0) {
-            state.SkipWithError("curl is not installed or failed");
+        if (childproc::run({"curl", "-sS", "-o", "/dev/null", url}, curlOutput(), "", 30000) != 0) {
+            lftest::peerUnavailable(state, "curl is not installed or failed: " + readOutput(curlOutput()));
             break;
         }
     }

@@ -15,6 +15,7 @@
 #include "remote/app/commandline.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/inisettings.h"
+#include "remote/app/securitysettings.h"
 #include "remote/app/singleinstance.h"
 #include "remote/app/startforms.h"
 #include "remote/app/styles.h"
@@ -385,6 +386,12 @@ char brandLetter() {
     return app ? app->detectBrand() : 0;
 }
 
+// The section of a connection name: the part before a comma after its first character.
+static QString connectionSection(const QString& name) {
+    const int comma = name.indexOf(QLatin1Char(','));
+    return comma > 0 ? name.left(comma) : name;
+}
+
 bool TApplication::readSettings() {
     if (!m_settings) m_settings = std::make_unique<TIniSettings>(iniPlace());
     while (!m_settings->findIniFile())
@@ -423,6 +430,8 @@ bool TApplication::readSettings() {
         m_flagsB &= static_cast<unsigned char>(~FlagClientLog);
     }
     m_log->Open(m_flagsB & FlagClientLog);
+    // After the log is open, so that a value that cannot be used is reported there.
+    applySecuritySettings(s, connectionSection(m_connection));
     m_latencyLog = s.readBool(config, QStringLiteral("latencylog"), true);
     if (m_latencyLog) startLatencyThread();
     return true;
@@ -430,9 +439,7 @@ bool TApplication::readSettings() {
 
 void TApplication::readConnectionSettings(const QString& name) {
     TIniSettings& s = *m_settings;
-    QString section = name;
-    const int comma = name.indexOf(QLatin1Char(','));
-    if (comma > 0) section = name.left(comma);
+    const QString section = connectionSection(name);
     setSecure(s.readBool(section, QStringLiteral("secureconnection"), false));
     if (m_server.isEmpty()) m_server = s.readString(section, QStringLiteral("server"));
     if (m_port == 0) {

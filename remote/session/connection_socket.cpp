@@ -98,6 +98,8 @@ bool TConnectionSocket::Connect(int kind, const char* first, const char* second)
     return m_connectionId != 0;
 }
 
+QString TConnectionSocket::tlsFailure() const { return QString::fromStdString(m_manager->TlsFailure()); }
+
 bool TConnectionSocket::Disconnect() {
     if (m_connectionId == 0) return false;
     const bool removed = m_manager->RemoveClient(m_connectionId);

@@ -53,6 +53,8 @@ public:
 
     const QString& server() const { return m_server; }
     int port() const { return m_port; }
+    // Why the last attempt's TLS connection failed (the TLS layer's text); empty otherwise.
+    QString tlsFailure() const;
     int lastStatus() const { return m_lastStatus.load(); }
     uint16_t connectionId() const { return m_connectionId.load(); }
     // Seconds each receive of the broker's reply may wait (120 unless changed).

@@ -387,7 +387,11 @@ void TTerminalThread::run() {
         if (!connectToServer()) {
             m_state = Finished;
             TApplication* app = application();
-            const std::string text = connectionErrorText(app ? app->server() : QString(), app ? app->port() : 0);
+            std::string text = connectionErrorText(app ? app->server() : QString(), app ? app->port() : 0);
+            // A TLS connection that failed says why (an untrusted certificate, a refused version).
+            TConnectionSocket* c = m_connection.load();
+            const QString tls = c ? c->tlsFailure() : QString();
+            if (!tls.isEmpty()) text += "\n" + tls.toStdString();
             throw TRemoteException(text.c_str());
         }
         if (m_hook) m_hook->setConnection(m_connection.load());

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include "tests/support/unavailable.h"
 
 namespace {
 
@@ -116,11 +117,11 @@ TEST(RunPing, RefusesBadHostsAndCounts) {
 
 TEST(RunPing, Loopback) {
     std::string ping = platform::findSystemProgram("ping");
-    if (ping.empty()) GTEST_SKIP() << "no ping program in the system folders";
+    if (ping.empty()) LF_UNAVAILABLE("no ping program in the system folders");
     // Containers may deny ping its socket: then ping itself cannot run here.
     platform::ProcessResult probe = platform::runProcess(ping, {"-c", "1", "-n", "-W", "2", "--", "127.0.0.1"}, 10000);
     if (!probe.finished || probe.exitCode != 0)
-        GTEST_SKIP() << "ping cannot run here (exit " << probe.exitCode << "): " << probe.errors;
+        LF_UNAVAILABLE("ping cannot run here (exit " << probe.exitCode << "): " << probe.errors);
     std::string out;
     ASSERT_TRUE(runPing("127.0.0.1", out, 2));
     EXPECT_NE(out.find("PING 127.0.0.1"), std::string::npos) << out;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
+#include "tests/support/unavailable.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(LibraryLog, NumbersUseTheCLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = previous ? previous : "C";
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "pt_BR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+        LF_UNAVAILABLE("no locale with a decimal comma installed");
     TestSeam app;
     app.flagsA = appflags::Trace;
     TLogFile& log = app.openLog();

@@ -8,6 +8,9 @@
 #include "platform/serverpath.h"
 #include "tests/lib_base/test_seam.h"
 #include "tests/platform/tmpdir.h"
+#include "tests/support/childproc.h"
+
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,27 @@ TEST_F(LineReader, Utf8FileInTheThreadsCodePage) {
     EXPECT_EQ(line(), "a\xE7");  // the mark is not part of the line after GoTop either
     EXPECT_TRUE(reader.Goto(1));
     EXPECT_EQ(line(), "a\xE7");
+}
+
+TEST_F(LineReader, TheUtf8ModeBelongsToTheFileBeingRead) {
+    // A cp1252 text, and iconv's UTF-8 form of it with the mark in front: read one after the other
+    // through the same reader, both give the cp1252 lines.
+    const std::string western = "a\xE7\xE3o \x80 5\r\nS\xE3o Jo\xE3o\r\n\xC1gua";
+    dir.write("w.txt", western);
+    ASSERT_EQ(childproc::run({"iconv", "-f", "CP1252", "-t", "UTF-8", dir / "w.txt"}, dir / "conv.out"), 0)
+        << dir.read("conv.out");
+    dir.write("u.txt", "\xEF\xBB\xBF" + dir.read("conv.out"));
+    ASSERT_NE(dir.read("u.txt"), "\xEF\xBB\xBF" + western);
+    setThreadCodePage(CodePageWestern);
+    const std::vector<std::string> expected = {"a\xE7\xE3o \x80 5", "S\xE3o Jo\xE3o", "\xC1gua"};
+    for (const char* file : {"C:\\U.TXT", "C:\\W.TXT", "C:\\U.TXT"}) {
+        SCOPED_TRACE(file);
+        ASSERT_GE(reader.Open(file), 1);
+        EXPECT_EQ(reader.Mode(), file[3] == 'U' ? 1 : 0);
+        std::vector<std::string> lines;
+        for (; !reader.Eof(); reader.Skip(1)) lines.push_back(line());
+        EXPECT_EQ(lines, expected);
+    }
 }
 
 TEST_F(LineReader, PositionsAreByteOffsets) {

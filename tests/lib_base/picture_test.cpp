@@ -396,8 +396,10 @@ TEST(GetSys, SettingsAndRebuilds) {
     get.Rebuild();
     EXPECT_EQ(displayOf(get), "\xE9t\xE9");
 
+    const TPicture* before = get.Picture();
+    ASSERT_NE(before, nullptr);
     get.InitPicture("@!");
-    EXPECT_EQ(get.Picture(), get.Picture()); // still the old picture until the next rebuild
+    EXPECT_EQ(get.Picture(), before); // still the old picture until the next rebuild
     get.Rebuild();
     EXPECT_EQ(get.Picture(), nullptr) << "InitPicture unbinds the value";
     get.SetVar(text, 'C');

@@ -268,6 +268,29 @@ TEST_F(Archive, DamagedMembersLeaveNoFile) {
     }
 }
 
+TEST_F(Archive, ADamagedMemberLeavesTheOldTargetWholeAndAGoodOneReplacesIt) {
+    const std::string old = "the old file, kept";
+    const std::string fresh = std::string(3000, 'n') + "new";
+    Bytes gz = gzipOf(fresh);
+    Bytes broken = gz;
+    broken[broken.size() - 6] ^= 0x55;  // CRC of the trailer
+    const Bytes cut = gz.substr(0, gz.size() / 2);
+    for (const Bytes& member : {broken, cut}) {
+        dir.write("out/x.txt", old);
+        dir.write("d.zrz", buildArchive(true, {{"x.txt", "x.txt", member, uint32_t(fresh.size())}}));
+        tZRZip zip("c:\\d.zrz", "", true);
+        EXPECT_FALSE(zip.ExtractAll("c:\\out"));
+        EXPECT_EQ(dir.read("out/x.txt"), old);
+        // nothing of the unpacking is left beside it
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
+    }
+    dir.write("d.zrz", buildArchive(true, {{"x.txt", "x.txt", gz, uint32_t(fresh.size())}}));
+    tZRZip zip("c:\\d.zrz", "", true);
+    EXPECT_TRUE(zip.ExtractAll("c:\\out"));
+    EXPECT_EQ(dir.read("out/x.txt"), fresh);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
+}
+
 TEST_F(Archive, SignaturesAndDirectories) {
     dir.write("text.txt", "just some text file");
     {

@@ -1,5 +1,6 @@
 // The download client (Qt's network access manager) against lighttpd and a scripted peer.
 #include "lib_comm/downloadclient.h"
+#include "lib_comm/sslconfig.h"
 #include "http_peer.h"
 #include "http_services.h"
 
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include "tests/support/unavailable.h"
 
 using httpservices::Lighttpd;
 using Step = HttpPeer::Step;
@@ -45,7 +47,7 @@ TEST(DownloadClient, UrlGetsTheSchemeItLacks) {
 TEST(DownloadClient, GetTextAndHeadersFromLighttpd) {
     application();
     Lighttpd server;
-    if (!server.missing.empty()) GTEST_SKIP() << server.missing;
+    if (!server.missing.empty()) LF_UNAVAILABLE(server.missing);
     httpclient client;
     client.setUrl(QString::fromStdString(server.url("/hello.txt")));
     client.get();
@@ -62,7 +64,7 @@ TEST(DownloadClient, GetTextAndHeadersFromLighttpd) {
 TEST(DownloadClient, PostLeavesTheReplyTextEmpty) {
     application();
     Lighttpd server;
-    if (!server.missing.empty()) GTEST_SKIP() << server.missing;
+    if (!server.missing.empty()) LF_UNAVAILABLE(server.missing);
     httpclient client;
     client.setUrl(QString::fromStdString(server.url("/echo.sh")));
     client.addHeader(QStringLiteral("Content-Type|application/x-www-form-urlencoded"));
@@ -142,4 +144,35 @@ TEST(DownloadClient, Failures) {
         EXPECT_EQ(client.getStatus(text), QNetworkReply::ConnectionRefusedError);
         EXPECT_EQ(text.toStdString(), "Http Error");
     }
+}
+
+TEST(DownloadClient, HttpsTrustsTheCaOfTheTlsSettingsOnly) {
+    application();
+    httpservices::Folder dir;
+    httpservices::Certificates certs(dir);
+    if (!certs.error.empty()) LF_UNAVAILABLE(certs.error);
+    Lighttpd server(&certs);
+    if (!server.missing.empty()) LF_UNAVAILABLE(server.missing);
+    auto fetch = [&] {
+        httpclient client;
+        client.setUrl(QString::fromStdString(server.tlsUrl("/hello.txt")));
+        client.get();
+        client.waitForFinished();
+        QString text;
+        return std::make_pair(client.getStatus(text), client.getReply(1).toStdString());
+    };
+    sslCleanup();
+    EXPECT_NE(fetch().first, 200) << "a private CA is not trusted unless the settings name it";
+    {
+        tWaiting guard(&sslConfigLock());
+        GetSSLConfig().SetCAFile(certs.ca.c_str());
+    }
+    EXPECT_EQ(fetch(), std::make_pair(200, std::string(Lighttpd::Hello)));
+    {
+        tWaiting guard(&sslConfigLock());
+        GetSSLConfig().SetCAFile("");
+        GetSSLConfig().SetVerifyPeer(false);
+    }
+    EXPECT_EQ(fetch().first, 200) << "verification off";
+    sslCleanup();
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <thread>
+#include "tests/support/unavailable.h"
 
 using httpservices::Lighttpd;
 
@@ -19,7 +20,7 @@ int settledRequests(const Lighttpd& server, int expected) {
 
 TEST(HttpLighttpd, GetAndStreamedPost) {
     Lighttpd server;
-    if (!server.missing.empty()) GTEST_SKIP() << server.missing;
+    if (!server.missing.empty()) LF_UNAVAILABLE(server.missing);
     tHttpClient client(10);
     tString body, text;
     ASSERT_TRUE(client.Get(server.url("/hello.txt").c_str(), "", body));
@@ -41,7 +42,7 @@ TEST(HttpLighttpd, GetAndStreamedPost) {
 
 TEST(HttpLighttpd, BasicAndDigestAuthentication) {
     Lighttpd server;
-    if (!server.missing.empty()) GTEST_SKIP() << server.missing;
+    if (!server.missing.empty()) LF_UNAVAILABLE(server.missing);
     for (const char* path : {"/basic/secret.txt", "/digest/secret.txt"}) {
         SCOPED_TRACE(path);
         tHttpClient client(10);
@@ -60,7 +61,7 @@ TEST(HttpLighttpd, BasicAndDigestAuthentication) {
 
 TEST(HttpLighttpd, WrongPasswordStopsAfterFiveRequests) {
     Lighttpd server;
-    if (!server.missing.empty()) GTEST_SKIP() << server.missing;
+    if (!server.missing.empty()) LF_UNAVAILABLE(server.missing);
     for (const char* path : {"/basic/secret.txt", "/digest/secret.txt"}) {
         SCOPED_TRACE(path);
         const int before = settledRequests(server, 0);

@@ -6,8 +6,9 @@
 // destructor always stops the process (childproc::Background: SIGTERM, then SIGKILL) and removes
 // the folder.
 //
-// A peer whose program is not installed reports it through `missing`: the test skips with that
-// reason (scripts/install-deps.sh installs them all).
+// A peer that is not installed or does not start reports it through `missing`, with its own
+// output: the test passes it to LF_UNAVAILABLE (tests/support/unavailable.h), which fails under CI
+// (scripts/install-deps.sh installs them all).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>

@@ -204,11 +204,13 @@ TEST(HttpClientReply, BodyFraming) {
         SCOPED_TRACE(c.name);
         HttpPeer peer({{c.reply, c.after}});
         tHttpClient client(2);
-        tString body;
+        // A failed call hands nothing over: the caller's text stays as it was, whatever the status
+        // line said (the status stays that of the reply, so it is no sign of success by itself).
+        tString body("untouched");
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(client.Get(peer.url().c_str(), "", body), c.ok);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800)) << "no wait for a time-out";
-        if (c.ok) EXPECT_EQ(std::string(body.c_str(), body.Length()), c.body);
+        EXPECT_EQ(std::string(body.c_str(), body.Length()), c.ok ? c.body : std::string("untouched"));
         tString text;
         EXPECT_EQ(client.GetStatus(text), c.status);
         EXPECT_EQ(client.HasConnection(), c.keepsConnection);
@@ -254,8 +256,9 @@ TEST(HttpClientReply, BodyLimitIsKeptWhateverTheFraming) {
         SCOPED_TRACE(c.name);
         HttpPeer peer({{c.reply, After::Close}});
         tHttpClient client(2);
-        tString body;
+        tString body("untouched");
         EXPECT_FALSE(client.Get(peer.url().c_str(), "", body));
+        EXPECT_STREQ(body.c_str(), "untouched") << "no part of a refused body is handed over";
         tString text;
         EXPECT_EQ(client.GetStatus(text), 200) << "the status stays that of the reply";
     }

@@ -7,6 +7,7 @@
 #include "http_services.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/unavailable.h"
 
 using namespace httpservices;
 using Step = HttpPeer::Step;
@@ -66,7 +67,7 @@ TEST(HttpsClientUrl, DefaultPortIs443) {
 }
 
 TEST_F(Secure, GetPostAndAuthenticationOverTls) {
-    if (!skip.empty()) GTEST_SKIP() << skip;
+    if (!skip.empty()) LF_UNAVAILABLE(skip);
     tHttpsClient client(10);
     tString body, text;
     ASSERT_TRUE(client.Get(server->tlsUrl("/hello.txt").c_str(), "", body)) << client.GetStatus(text) << " " << text.c_str();
@@ -90,7 +91,7 @@ TEST_F(Secure, GetPostAndAuthenticationOverTls) {
 }
 
 TEST_F(Secure, UntrustedServerIsRefused) {
-    if (!skip.empty()) GTEST_SKIP() << skip;
+    if (!skip.empty()) LF_UNAVAILABLE(skip);
     TlsSettings untrusted;  // the test CA is not trusted
     tHttpsClient client(10);
     tString body, text;
@@ -101,7 +102,7 @@ TEST_F(Secure, UntrustedServerIsRefused) {
 }
 
 TEST_F(Secure, RememberedLowerProtocolIsNotUsed) {
-    if (!skip.empty()) GTEST_SKIP() << skip;
+    if (!skip.empty()) LF_UNAVAILABLE(skip);
     settings->pin(3, true, tSSLConfig::Tls10);  // protocol code 15: TLS 1.2
     const std::string url = server->tlsUrl("/hello.txt");
     SSLConnectionInsert(url.c_str(), 13);       // TLS 1.0 "worked" once
@@ -179,11 +180,11 @@ TEST(HttpsProxy, WithoutProxyUserTheRetryIsNotSent) {
 }
 
 TEST_F(Secure, TunnelsThroughTinyproxy) {
-    if (!skip.empty()) GTEST_SKIP() << skip;
+    if (!skip.empty()) LF_UNAVAILABLE(skip);
     for (bool withAuth : {false, true}) {
         SCOPED_TRACE(withAuth ? "Basic proxy authentication" : "no proxy authentication");
         Tinyproxy proxy(withAuth ? "pxuser" : "", withAuth ? "pxsecret" : "");
-        if (!proxy.missing.empty()) GTEST_SKIP() << proxy.missing;
+        if (!proxy.missing.empty()) LF_UNAVAILABLE(proxy.missing);
         tHttpsProxyClient client("127.0.0.1", proxy.port, withAuth ? "pxuser" : "", withAuth ? "pxsecret" : "", 10);
         client.SetCredentials(Lighttpd::User, Lighttpd::Password);
         tString body, text;
@@ -204,11 +205,11 @@ TEST_F(Secure, TunnelsThroughTinyproxy) {
 }
 
 TEST_F(Secure, TunnelsThroughSquidWithBasicAndDigest) {
-    if (!skip.empty()) GTEST_SKIP() << skip;
+    if (!skip.empty()) LF_UNAVAILABLE(skip);
     for (const char* scheme : {"basic", "digest"}) {
         SCOPED_TRACE(scheme);
         Squid proxy(scheme, "pxuser", "pxsecret");
-        if (!proxy.missing.empty()) GTEST_SKIP() << proxy.missing;
+        if (!proxy.missing.empty()) LF_UNAVAILABLE(proxy.missing);
         tHttpsProxyClient client("127.0.0.1", proxy.port, "pxuser", "pxsecret", 10);
         tString body, text;
         ASSERT_TRUE(client.Get(server->tlsUrl("/hello.txt").c_str(), "", body))

@@ -9,6 +9,7 @@
 #include "lib_base/stringz.h"
 #include "lib_base/variant.h"
 #include "tests/lib_base/test_seam.h"
+#include "tests/lib_comm/softhsm_token.h"
 #include "tests/support/childproc.h"
 
 #include <gtest/gtest.h>
@@ -21,132 +22,27 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include "tests/support/unavailable.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* UserPin = "Vx93-pin";
-constexpr const char* WrongPin = "Qz51-bad";
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-bool onPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        if (::access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-// Two tokens in a SoftHSM2 set-up of the test program's own: "lftoken" with the key "lfkey"
-// (id 0a0b), its certificate "lfcert" (id 0a0b) and the same certificate as "hyphencert" whose id
-// is the text "1c-2d"; "keysonly" with a key and no certificate.
-class Token {
-public:
-    static Token& get() {
-        static Token token;
-        return token;
-    }
-    std::string skipReason;
-    std::string dir, module, certPem, pubPem;
-
-    std::string run(const std::vector<std::string>& args) {
-        const std::string out = dir + "/run.out";
-        const int rc = childproc::run(args, out);
-        return rc == 0 ? std::string() : args[0] + " failed: " + slurp(out);
-    }
-
-private:
-    Token() {
-        for (const char* m :
-             {"/usr/lib/softhsm/libsofthsm2.so", "/usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so"})
-            if (fs::exists(m)) module = m;
-        if (module.empty()) {
-            skipReason = "the SoftHSM2 module is not installed (scripts/install-deps.sh installs softhsm2)";
-            return;
-        }
-        for (const char* p : {"softhsm2-util", "pkcs11-tool", "openssl"})
-            if (!onPath(p)) {
-                skipReason = std::string(p) + " is not installed (scripts/install-deps.sh installs it)";
-                return;
-            }
-        std::string tmpl = (fs::temp_directory_path() / "lf-token-XXXXXX").string();
-        dir = ::mkdtemp(tmpl.data());
-        fs::create_directory(dir + "/tokens");
-        writeFile(dir + "/softhsm2.conf", "directories.tokendir = " + dir +
-                                              "/tokens\nobjectstore.backend = file\nlog.level = ERROR\n");
-        ::setenv("SOFTHSM2_CONF", (dir + "/softhsm2.conf").c_str(), 1);
-        certPem = dir + "/cert.pem";
-        pubPem = dir + "/pub.pem";
-        const std::string key = dir + "/key.pem", keyDer = dir + "/key.der", certDer = dir + "/cert.der";
-        const std::string key2 = dir + "/key2.pem", key2Der = dir + "/key2.der";
-        const std::vector<std::vector<std::string>> steps = {
-            {"softhsm2-util", "--init-token", "--free", "--label", "lftoken", "--so-pin", "87654321", "--pin",
-             UserPin},
-            {"softhsm2-util", "--init-token", "--free", "--label", "keysonly", "--so-pin", "87654321",
-             "--pin", UserPin},
-            {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", certPem,
-             "-subj", "/CN=lumenfront token user", "-days", "30"},
-            {"openssl", "pkey", "-in", key, "-outform", "DER", "-out", keyDer},
-            {"openssl", "x509", "-in", certPem, "-outform", "DER", "-out", certDer},
-            {"openssl", "x509", "-in", certPem, "-noout", "-pubkey", "-out", pubPem},
-            {"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:1024", "-out", key2},
-            {"openssl", "pkey", "-in", key2, "-outform", "DER", "-out", key2Der},
-            {"pkcs11-tool", "--module", module, "--token-label", "lftoken", "--login", "--pin", UserPin,
-             "--write-object", keyDer, "--type", "privkey", "--id", "0a0b", "--label", "lfkey"},
-            {"pkcs11-tool", "--module", module, "--token-label", "lftoken", "--login", "--pin", UserPin,
-             "--write-object", certDer, "--type", "cert", "--id", "0a0b", "--label", "lfcert"},
-            {"pkcs11-tool", "--module", module, "--token-label", "lftoken", "--login", "--pin", UserPin,
-             "--write-object", certDer, "--type", "cert", "--id", "31632d3264", "--label", "hyphencert"},
-            {"pkcs11-tool", "--module", module, "--token-label", "keysonly", "--login", "--pin", UserPin,
-             "--write-object", key2Der, "--type", "privkey", "--id", "01", "--label", "lonekey"},
-        };
-        for (const auto& step : steps) {
-            const std::string failed = run(step);
-            if (!failed.empty()) {
-                skipReason = "could not make the test token: " + failed;
-                return;
-            }
-        }
-    }
-    ~Token() {
-        Pkcs11Release();
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
-    }
-};
+using softhsm::slurp;
+using softhsm::Token;
+using softhsm::UserPin;
+using softhsm::WrongPin;
+using softhsm::writeFile;
 
 // A fresh context on the token's module, and the client log with the trace switch on.
 class TokenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Token& t = Token::get();
-        if (!t.skipReason.empty()) GTEST_SKIP() << t.skipReason;
+        if (!t.missing.empty()) LF_UNAVAILABLE(t.missing);
         seam.flagsA = appflags::ClientLog | appflags::Trace;
         seam.openLog();
-        Pkcs11Release();
-        Pkcs11SetModule(t.module.c_str());
-        ASSERT_EQ(Pkcs11Init(), 1) << log();
-        std::vector<tPkcs11SlotEntry> slots;
-        ASSERT_TRUE(HSMSlotArray(&slots));
-        for (const auto& s : slots) {
-            if (s.label == "lftoken") mainSlot = s.slot;
-            if (s.label == "keysonly") keysSlot = s.slot;
-        }
+        ASSERT_TRUE(softhsm::openContext(&mainSlot, &keysSlot)) << log();
         ASSERT_GE(mainSlot, 0);
         ASSERT_GE(keysSlot, 0);
     }
@@ -349,11 +245,25 @@ TEST_F(TokenTest, SignaturesOfEveryDigestVerifyAgainstTheCertificate) {
     writeFile(file("data.bin"), data + "tail");
     const char* names[] = {nullptr,   "-md5",    "-ripemd160", "-sha1",
                            "-sha224", "-sha256", "-sha384",    "-sha512"};
+    int sent = 0;
     for (int code = 1; code <= 7; ++code) {
+        // openssl's signature with the same key (PKCS#1 v1.5 signatures are deterministic)
+        ASSERT_EQ(Token::get().run({"openssl", "dgst", names[code], "-sign", Token::get().dir + "/key.pem", "-out",
+                                    file("expected.bin"), file("data.bin")}),
+                  "");
+        const std::string expected = slurp(file("expected.bin"));
+        ASSERT_EQ(expected.size(), 256u);
         tString error;
         const tString signature =
             HSMPrivSign(spec("id_0a0b").c_str(), tString((data + "tail").c_str()), code, error, UserPin);
-        ASSERT_EQ(signature.Length(), 256) << code << " " << error.c_str() << log();
+        if (expected.find('\0') != std::string::npos) {
+            // a zero byte cannot travel in the answer's text: a failure, never a cut signature
+            EXPECT_EQ(signature.Length(), 0) << names[code];
+            EXPECT_EQ(error, "The signature holds a zero byte, which cannot be sent.") << names[code];
+            continue;
+        }
+        ++sent;
+        ASSERT_EQ(bytes(signature), expected) << code << " " << error.c_str() << log();
         EXPECT_TRUE(error.IsEmpty());
         writeFile(file("sig.bin"), bytes(signature));
         EXPECT_EQ(Token::get().run({"openssl", "dgst", names[code], "-verify", Token::get().pubPem,
@@ -361,6 +271,9 @@ TEST_F(TokenTest, SignaturesOfEveryDigestVerifyAgainstTheCertificate) {
                   "")
             << names[code];
     }
+    EXPECT_EQ(count("\n[ERROR][PKCS11]The signature holds a zero byte, which the answer's text cannot carry; "
+                    "nothing is sent.\n"),
+              static_cast<size_t>(7 - sent));
     // Other digest codes, and keys that cannot be read.
     for (int code : {0, 8, -1}) {
         tString error;
@@ -391,11 +304,23 @@ TEST_F(TokenTest, ModulusAndExponentAreOpensslsView) {
     for (auto& ch : exponent)
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
 
+    // A value with a zero byte cannot travel in the answer's text: it is refused, never cut short.
+    auto holdsZero = [](const std::string& hex) {
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            if (hex.compare(i, 2, "00") == 0) return true;
+        return false;
+    };
     tString out;
-    ASSERT_TRUE(HSMModulus(out, spec("label_LFKEY").c_str(), UserPin)) << log();
-    EXPECT_EQ(toHex(bytes(out)), modulus);
-    ASSERT_TRUE(HSMExponent(out, spec("id_0a0b").c_str(), "")); // logged in already: no PIN needed
-    EXPECT_EQ(toHex(bytes(out)), exponent);
+    EXPECT_EQ(HSMModulus(out, spec("label_LFKEY").c_str(), UserPin), !holdsZero(modulus)) << log();
+    EXPECT_EQ(toHex(bytes(out)), holdsZero(modulus) ? "" : modulus);
+    // The usual exponent 65537 is 01 00 01. Logged in already: no PIN needed.
+    ASSERT_EQ(exponent, "010001");
+    EXPECT_FALSE(HSMExponent(out, spec("id_0a0b").c_str(), ""));
+    EXPECT_EQ(out.Length(), 0);
+    EXPECT_EQ(count("\n[ERROR][PKCS11]The exponent holds a zero byte, which the answer's text cannot carry; "
+                    "nothing is sent.\n"),
+              1u);
+    // A key that is not there.
     EXPECT_FALSE(HSMModulus(out, spec("label_nokey").c_str(), UserPin));
     EXPECT_EQ(out.Length(), 0);
 }
@@ -470,7 +395,8 @@ TEST_F(TokenTest, HsmSetUpTakesTheSslSettings) {
         {false, module.c_str(), UserPin, key.c_str(), cert.c_str(), 0, nullptr},
         {true, "", UserPin, key.c_str(), cert.c_str(), 0,
          "\n[ERROR][SSL] Criptoki Module Path not supplied\n"},
-        {true, module.c_str(), "", key.c_str(), cert.c_str(), 0, "\n[WARN ][SSL] PIN not supplied\n"},
+        // no PIN given (the default pass phrase stays): the token is asked without one
+        {true, module.c_str(), "", key.c_str(), cert.c_str(), 1, "\n[WARN ][SSL] PIN not supplied\n"},
         {true, module.c_str(), UserPin, "", cert.c_str(), 0,
          "\n[WARN ][SSL] Private Key Client not supplied\n"},
         {true, module.c_str(), UserPin, key.c_str(), "", 0,
@@ -481,10 +407,9 @@ TEST_F(TokenTest, HsmSetUpTakesTheSslSettings) {
         sslCleanup();
         Pkcs11Release();
         SSLConfigure(false, false, 0, c.pin, c.cert, c.key, c.hsm, true, false, false, "", false);
-        tSSLConfig& settings = GetSSLConfig();
-        if (!*c.pin) settings.passPhrase = "";
+        const size_t before = c.line ? count(c.line) : 0;
         EXPECT_EQ(HSMInitialize(c.module), c.result) << (c.line ? c.line : "off");
-        if (c.line) EXPECT_EQ(count(c.line), 1u) << c.line;
+        if (c.line) EXPECT_EQ(count(c.line), before + 1) << c.line;
     }
     EXPECT_EQ(GetPkcs11Context()->pin, UserPin);
     EXPECT_EQ(count("\n[INFO ][SSL] \tPIN : supplied\n"), 3u);
@@ -495,6 +420,78 @@ TEST_F(TokenTest, HsmSetUpTakesTheSslSettings) {
     EXPECT_EQ(count("\n[WARN ][SSL] Status HSM : DISABLE\n"), 1u);
     EXPECT_FALSE(GetSSLConfig().hsm);
     sslCleanup();
+}
+
+// The token's own view of failed logins: SoftHSM2 raises "user PIN count low" after a refused
+// PIN (a right login clears it again).
+std::string tokenFlags() {
+    Token& t = Token::get();
+    const std::string out = t.dir + "/flags.out";
+    childproc::run({"pkcs11-tool", "--module", t.module, "--token-label", "lftoken", "-L"}, out);
+    return slurp(out);
+}
+
+TEST_F(TokenTest, TheDefaultPassPhraseIsNeverTriedAsThePin) {
+    // A right login first, so that the token starts without failed logins.
+    EVP_PKEY* opened = HSMLoadKey(spec("id_0a0b").c_str(), UserPin);
+    ASSERT_NE(opened, nullptr) << log();
+    EVP_PKEY_free(opened);
+    ASSERT_EQ(tokenFlags().find("user PIN count low"), std::string::npos) << tokenFlags();
+    Pkcs11Release();
+    sslCleanup();
+
+    // The server turns the token on without a pass phrase: the default one stays for key files.
+    SSLConfigure(false, false, 0, "", spec("label_lfcert").c_str(), spec("id_0a0b").c_str(), true, false, false,
+                 false, "", false);
+    ASSERT_STREQ(GetSSLConfig().passPhrase.c_str(), tSSLConfig::DefaultPassPhrase);
+    ASSERT_EQ(HSMInitialize(Token::get().module.c_str()), 1) << log();
+    EXPECT_EQ(count("\n[WARN ][SSL] PIN not supplied\n"), 1u);
+    EXPECT_EQ(GetPkcs11Context()->pin, "");
+    // Requests without a PIN and a TLS client identity from the token: all refused before a login.
+    EXPECT_EQ(HSMLoadKey(spec("id_0a0b").c_str(), nullptr), nullptr);
+    tString error;
+    EXPECT_EQ(HSMPrivSign(spec("id_0a0b").c_str(), "data", 5, error, "").Length(), 0);
+    tSSLSocketClientAPI client("localhost", 1);
+    EXPECT_FALSE(client.Initialize(true));
+    EXPECT_EQ(count("\n[ERROR][PKCS11]Found slot Login Required, user set empty PIN.\n"), 3u);
+    EXPECT_EQ(count("\n[ERROR][PKCS11]Login Failed.\n"), 0u);
+    const std::string flags = tokenFlags();
+    EXPECT_NE(flags.find("token flags"), std::string::npos) << flags;
+    EXPECT_EQ(flags.find("user PIN count low"), std::string::npos) << flags;
+    EXPECT_EQ(log().find(tSSLConfig::DefaultPassPhrase), std::string::npos);
+    sslCleanup();
+}
+
+TEST_F(TokenTest, EveryPinIsCheckedAndTheTokenIsLoggedOutOnRelease) {
+    Pkcs11SetVerbose();
+    EVP_PKEY* key = HSMLoadKey(spec("id_0a0b").c_str(), UserPin);
+    ASSERT_NE(key, nullptr) << log();
+    EVP_PKEY_free(key);
+    X509* certificate = HSMLoadCertificate(spec("id_0a0b").c_str(), UserPin);
+    ASSERT_NE(certificate, nullptr) << log();
+    X509_free(certificate);
+    // The token is open; a wrong PIN still fails, for keys and for certificates, and it closes the
+    // token: a request without a PIN afterwards finds it closed.
+    EXPECT_EQ(HSMLoadKey(spec("id_0a0b").c_str(), WrongPin), nullptr);
+    ASSERT_NE(certificate = HSMLoadCertificate(spec("id_0a0b").c_str(), UserPin), nullptr);
+    X509_free(certificate);
+    EXPECT_EQ(HSMLoadCertificate(spec("id_0a0b").c_str(), WrongPin), nullptr);
+    EXPECT_EQ(count("\n[ERROR][PKCS11]Login Failed.\n"), 2u);
+    tString out;
+    EXPECT_FALSE(HSMModulus(out, spec("id_0a0b").c_str(), ""));
+    EXPECT_EQ(count("\n[ERROR][PKCS11]Found slot Login Required, user set empty PIN.\n"), 1u);
+    // The right PIN opens it again; the same PIN again needs no new login.
+    ASSERT_NE(certificate = HSMLoadCertificate(spec("label_lfcert").c_str(), UserPin), nullptr);
+    X509_free(certificate);
+    const size_t logins = count("\n[INFO][PKCS11]Login Certificate Sucessful!");
+    ASSERT_NE(certificate = HSMLoadCertificate(spec("label_lfcert").c_str(), UserPin), nullptr);
+    X509_free(certificate);
+    EXPECT_EQ(count("\n[INFO][PKCS11]Login Certificate Sucessful!"), logins);
+    // Each wrong PIN ended the open login before it was refused; releasing the context ends the
+    // last one.
+    EXPECT_EQ(count("\n[INFO][PKCS11]Logout.\n"), 2u);
+    Pkcs11Release();
+    EXPECT_EQ(count("\n[INFO][PKCS11]Logout.\n"), 3u);
 }
 
 TEST_F(TokenTest, TlsClientAuthenticationWithTheTokensKey) {

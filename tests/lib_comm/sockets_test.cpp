@@ -24,6 +24,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "tests/support/unavailable.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ TEST(Sockets, DescriptorsAboveFdSetSizeWork) {
     if (lim.rlim_cur < 2100) {
         rlimit raised = lim;
         raised.rlim_cur = std::min<rlim_t>(lim.rlim_max, 4096);
-        if (raised.rlim_cur < 2100 || setrlimit(RLIMIT_NOFILE, &raised) != 0) GTEST_SKIP() << "descriptor limit too low";
+        if (raised.rlim_cur < 2100 || setrlimit(RLIMIT_NOFILE, &raised) != 0) LF_UNAVAILABLE("descriptor limit too low");
     }
     SocketPair pair;
     ASSERT_TRUE(pair.ok());

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "tests/platform/tmpdir.h"
+#include "tests/support/childproc.h"
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 using platform::lastError;
@@ -229,7 +232,15 @@ TEST_F(Files, TempNamesAndSpace) {
     EXPECT_EQ(platform::fileAttributes(a), platform::attr::kArchive);
     EXPECT_EQ(platform::tempFileName("c:\\nodir", "x", a), 0u);
 
-    EXPECT_GT(platform::diskFree("c:\\"), 0.0);
+    // The free space is the user's share as df reports it for the same folder (other programs
+    // write meanwhile: within 1 % or 64 MiB).
+    const std::string dfOut = dir / "df.out";
+    ASSERT_EQ(childproc::run({"df", "-B1", "--output=avail", dir.path}, dfOut), 0) << dir.read("df.out");
+    const std::string dfText = dir.read("df.out");
+    const double dfFree = std::stod(dfText.substr(dfText.find('\n') + 1));
+    const double free = platform::diskFree("c:\\");
+    EXPECT_GT(free, 0.0);
+    EXPECT_NEAR(free, dfFree, std::max(dfFree / 100, 64.0 * 1048576)) << dfText;
     EXPECT_EQ(platform::diskFree("c:\\nodir\\"), -1.0);
     EXPECT_EQ(lastError(), 3u);
 

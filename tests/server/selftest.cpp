@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include "tests/support/unavailable.h"
 
 using namespace std::chrono_literals;
 
@@ -211,7 +212,7 @@ TEST(Codec, MessageTableReadsTheRealCatalogue) {
     while (!fs::exists(dir / "remote/messages/catalogue") && dir.has_relative_path())
         dir = dir.parent_path();
     if (!fs::exists(dir / "remote/messages/catalogue"))
-        GTEST_SKIP() << "no catalogue found";
+        LF_UNAVAILABLE("no catalogue found");
     ts::MessageTable table;
     std::string error;
     ASSERT_TRUE(table.loadCatalogue((dir / "remote/messages/catalogue").string(), &error)) << error;
@@ -454,7 +455,7 @@ TEST(Server, ListensOnIpv6Loopback) {
     try {
         server.start();
     } catch (const std::exception& e) {
-        GTEST_SKIP() << e.what();
+        LF_UNAVAILABLE(e.what());
     }
     RawClient c(server.port(), true);
     ASSERT_TRUE(c.ok());

@@ -1,7 +1,11 @@
 // Reading the client settings at start, and the first-run dialog when there are none.
 #include "apptest.h"
 
+#include "lib/security.h"
 #include "lib_base/logging.h"
+#include "lib_base/zrzip.h"
+#include "lib_comm/scrambler.h"
+#include "lib_comm/sslconfig.h"
 #include "remote/app/inisettings.h"
 #include "remote/app/startforms.h"
 
@@ -12,6 +16,9 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -165,3 +172,98 @@ TEST(FirstRunTest, CancelEndsTheStart) {
 }
 
 } // namespace
+
+TEST(ReadSettingsTest, SecuritySettingsReachTheLayersThatUseThem) {
+    struct Row {
+        const char* ini;        // the connection section's and the "security" section's keys
+        bool verify;
+        const char* caFile;
+        int minimum, maximum;   // tSSLConfig versions
+        const char* ciphers;
+        bool phraseGiven;
+        const char* schedule;   // the scrambler's schedule afterwards
+        const char* warning;    // a WARN line of the client log, or null
+    };
+    const Row rows[] = {
+        {"", true, "", tSSLConfig::Tls12, tSSLConfig::AnyVersion, "", false, tScrambleSchedule::DefaultSchedule,
+         nullptr},
+        {"[tcp]\nsslverify=0\nsslcafile=/etc/erp/ca.pem\nsslminversion=1.1\nsslmaxversion=1.2\nsslciphers=HIGH\n"
+         "sslpassphrase=Outro segredo\n[security]\nscrambleschedule=1234567,7654321\n",
+         false, "/etc/erp/ca.pem", tSSLConfig::Tls11, tSSLConfig::Tls12, "HIGH", true, "1234567,7654321", nullptr},
+        {"[tcp]\nsslminversion=1.4\n", true, "", tSSLConfig::Tls12, tSSLConfig::AnyVersion, "", false,
+         tScrambleSchedule::DefaultSchedule,
+         "[WARN ][SETTINGS] [tcp] sslminversion: not a TLS version (1.0, 1.1, 1.2 or 1.3); the built-in default "
+         "stays."},
+        {"[tcp]\nsslmaxversion=1.1\n", true, "", tSSLConfig::Tls12, tSSLConfig::AnyVersion, "", false,
+         tScrambleSchedule::DefaultSchedule,
+         "[WARN ][SETTINGS] [tcp] sslmaxversion: below the minimum version; the built-in default stays."},
+        {"[security]\nkeypool=00ff\nscrambleschedule=12345678\n", true, "", tSSLConfig::Tls12,
+         tSSLConfig::AnyVersion, "", false, tScrambleSchedule::DefaultSchedule,
+         "[WARN ][SETTINGS] [security] keypool: not 8192 bytes in hexadecimal; the built-in default stays."},
+        {"[security]\narchivekey=0102030405060\n", true, "", tSSLConfig::Tls12, tSSLConfig::AnyVersion, "", false,
+         tScrambleSchedule::DefaultSchedule,
+         "[WARN ][SETTINGS] [security] archivekey: not 7 bytes in hexadecimal; the built-in default stays."},
+    };
+    const std::string defaultKeys = tCryptoKeySettings::defaultKeyPool();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.ini);
+        AppEnv env;
+        env.writeIni(std::string("[config]\nlatencylog=0\nlocallog=1\n[drivers]\nactive=TCP\n") +
+                     (std::string(r.ini).find("[tcp]") == std::string::npos ? "[tcp]\n" : "") +
+                     "server=erp.local\nport=8080\n" + r.ini);
+        AppHolder app({"/opt/lf/lumenfront", "-m", "-Q"}, env.socket());
+        app->detectBrand();
+        ASSERT_TRUE(app->parseCommandLine());
+        ASSERT_TRUE(app->readSettings());
+        {
+            tWaiting guard(&sslConfigLock());
+            const tSSLConfig& c = GetSSLConfig();
+            EXPECT_EQ(c.verifyPeer, r.verify);
+            EXPECT_STREQ(c.caFile.c_str(), r.caFile);
+            EXPECT_EQ(c.minVersion, r.minimum);
+            EXPECT_EQ(c.maxVersion, r.maximum);
+            EXPECT_STREQ(c.cipherList.c_str(), r.ciphers);
+            EXPECT_EQ(c.passPhraseGiven, r.phraseGiven);
+            EXPECT_STREQ(c.passPhrase.c_str(), r.phraseGiven ? "Outro segredo" : tSSLConfig::DefaultPassPhrase);
+        }
+        tScrambleSchedule expected;
+        ASSERT_TRUE(expected.SetFromText(r.schedule));
+        EXPECT_EQ(std::memcmp(scrambleSchedule().amounts, expected.amounts, sizeof expected.amounts), 0);
+        EXPECT_EQ(cryptoKeySettings().keyPool, defaultKeys);
+        std::ifstream in(app->clientLog()->FilePath(), std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (r.warning) EXPECT_NE(log.find(r.warning), std::string::npos) << log;
+        else EXPECT_EQ(log.find("[WARN ][SETTINGS]"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Outro segredo"), std::string::npos) << "a secret reached the log";
+        scrambleSchedule() = tScrambleSchedule();
+    }
+}
+
+TEST(ReadSettingsTest, TheArchiveKeyOfTheSettingsScramblesStoredPasswords) {
+    // An archive with a password written under the key of the settings: the password's bytes at the
+    // positions the key covers are the key's bytes combined with the password's.
+    AppEnv env;
+    env.writeIni("[config]\nlatencylog=0\n[drivers]\nactive=tcp\n[tcp]\nserver=erp.local\nport=8080\n"
+                 "[security]\narchivekey=A1B2C3D4E5F607\n");
+    AppHolder app({"/opt/lf/lumenfront", "-m", "-Q"}, env.socket());
+    app->detectBrand();
+    ASSERT_TRUE(app->parseCommandLine());
+    ASSERT_TRUE(app->readSettings());
+    const std::string folder = env.dir + "/zip";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/a.txt") << "abc";
+    {
+        tZRZip zip((folder + "/a.zrz").c_str(), "senha", false);
+        ASSERT_TRUE(zip.AddFile("", (folder + "/a.txt").c_str(), false, true));
+        ASSERT_TRUE(zip.Write());
+    }
+    std::ifstream in(folder + "/a.zrz", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint32_t directory = 0;
+    std::memcpy(&directory, bytes.data() + bytes.size() - 4, 4);
+    const std::string stored = bytes.substr(bytes.size() - 4 - directory + 4, 5);
+    const unsigned char key[] = {0xA1, 0xB2, 0xC3, 0xD4, 0xE5};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(static_cast<unsigned char>(stored[i]), static_cast<unsigned char>("senha"[i] ^ key[i])) << i;
+    tZRZip::SetScrambleKey(tZRZip::DefaultScrambleKey, tZRZip::KeyLength);
+}

@@ -254,7 +254,9 @@ class RealCatalogue(Base):
         cat = self.gen.parse(self.files())
         self.assertTrue(cat.messages)
 
-    @unittest.skipUnless(shutil.which("c++") or shutil.which("clang++"), "no C++ compiler")
+    # Without a compiler this skips, except under CI (CI=true), where nothing may be missing.
+    @unittest.skipUnless(shutil.which("c++") or shutil.which("clang++") or os.environ.get("CI") == "true",
+                         "no C++ compiler")
     def test_generated_classes_compile_against_the_base_class_names(self):
         # Every field kind once, plus the real catalogue, against stand-ins of the base classes.
         kinds = self.write("kinds.msg", "group kinds 2\nmessage 0x3F01 ZR_KINDSRECV recv answers\n" +

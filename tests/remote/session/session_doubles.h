@@ -11,6 +11,7 @@
 #include "lib_base/assertion.h"
 #include "remote/session/connection.h"
 #include "remote/session/session_links.h"
+#include "tests/support/qtpump.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -35,15 +36,7 @@ inline QCoreApplication& app() {
 }
 
 // Runs the GUI thread's events until the condition holds or the limit passes; true when it held.
-inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using ::pumpUntil;
 
 // The session hook (object id 1) on the GUI thread: executes each batch in order the way the hook
 // base does (stops when the connection is gone or closed, clears the batch-posted mark before the

@@ -8,6 +8,7 @@
 #include "remote/windows/registration.h"
 #include "tests/remote/app/apptest.h"
 #include "tests/server/server.h"
+#include "tests/support/qtpump.h"
 
 #include <QCoreApplication>
 
@@ -19,15 +20,6 @@
 
 using namespace std::chrono_literals;
 
-inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // Pumps the event loop for a while (to let messages that should not come show that they do not).
 inline void pumpFor(std::chrono::milliseconds time) {

@@ -1,0 +1,18 @@
+#pragma once
+// Runs the Qt event loop of the test's thread until a condition holds, bounded.
+#include <QCoreApplication>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+// True once `done` holds; false when `limit` passed first.
+inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
