@@ -276,6 +276,68 @@ TEST_F(Fixture, TheReceivedListIsSweptAtMostOnceInFiveSeconds) {
     EXPECT_EQ(gc.state.load(), 0);
 }
 
+TEST_F(Fixture, AReceivedListGrowingFasterThanTheIntervalIsSweptByItsBacklog) {
+    auto releasable = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            TReceiveMessage* m = make(ZR_SETTEXT);
+            m->setFlag(TMessage::Done);
+            m->setReleased();
+        }
+    };
+    releasable(TConnection::SweepBacklog);
+    EXPECT_EQ(gc.size(), 0u);
+    releasable(1);  // the clock stands still: the backlog alone makes the sweep
+    EXPECT_EQ(gc.size(), TConnection::SweepBacklog);
+    EXPECT_EQ(connection->receivedCount(), 1u);
+    releasable(TConnection::SweepBacklog - 1);
+    EXPECT_EQ(gc.size(), TConnection::SweepBacklog);
+    releasable(1);
+    EXPECT_EQ(gc.size(), 2 * TConnection::SweepBacklog);
+}
+
+// An idle session gives back whatever may be released, however few, from both lists; what is not
+// finished stays, and a busy collector is left alone.
+TEST_F(Fixture, AnIdleWaitSweepsBothListsWhateverTheirLength) {
+    TReceiveMessage* unfinished = make(ZR_GETCLIENTRECT | BIT_COMMIT);
+    for (int i = 0; i < 3; ++i) {
+        TReceiveMessage* m = make(ZR_SETTEXT);
+        m->setFlag(TMessage::Done);
+        m->setReleased();
+    }
+    Sent* waiting = new Sent(ZR_VALID, 1);
+    Sent* done = new Sent(ZR_SETKEYPRESSED, 0);
+    done->setFlag(TMessage::Done);
+    connection->Send(&hook, waiting);
+    connection->Send(&hook, done);
+    gc.state = 1;
+    while (connection->waitForWork(1ms)) {
+    }
+    EXPECT_EQ(gc.size(), 0u);
+    gc.state = 0;
+    EXPECT_FALSE(connection->waitForWork(1ms));
+    EXPECT_EQ(gc.size(), 4u);
+    EXPECT_EQ(connection->receivedCount(), 1u);
+    EXPECT_EQ(connection->sentCount(), 1u);
+    EXPECT_EQ(gc.state.load(), 0);
+    // A wait that something ended does not sweep.
+    unfinished->setFlag(TMessage::Done);
+    unfinished->setReleased();
+    connection->wake();
+    EXPECT_TRUE(connection->waitForWork(1ms));
+    EXPECT_EQ(connection->receivedCount(), 1u);
+}
+
+// Inside one long exchange nothing carries BIT_COMMIT: the pending batch still goes to the GUI
+// thread each time it has filled, so that its messages are executed and released meanwhile.
+TEST_F(Fixture, ALongRunWithoutCommitIsPostedAsItsBatchesFill) {
+    const size_t limit = TConnection::BatchLimit;
+    for (size_t i = 0; i < 2 * limit + 100; ++i) EXPECT_TRUE(receiveOnSessionThread(make(ZR_SETTEXT)));
+    ASSERT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 2; }));
+    for (const auto& batch : hook.batchesSeen()) EXPECT_EQ(batch.size(), limit);
+    doubles::pumpUntil([] { return false; }, 50ms);
+    EXPECT_EQ(hook.batchCount.load(), 2);  // the last 100 wait for a message that posts them
+}
+
 TEST_F(Fixture, TheSentListIsSweptWheneverItIsLongAndTheCollectorIdle) {
     for (int i = 0; i < 251; ++i) {
         Sent* m = new Sent(ZR_SETKEYPRESSED, 0);
