@@ -99,6 +99,13 @@ bool TGarbageCollectorThread::sleepRound() {
     return m_state.load() != StopRequested;
 }
 
+std::deque<TMessage*> TGarbageCollectorThread::takeQueue() {
+    std::deque<TMessage*> taken;
+    std::lock_guard<std::mutex> guard(m_lock);
+    taken.swap(m_queue);
+    return taken;
+}
+
 // Deletes each object of the list once; stops early (false) when the state becomes 2 or the pass
 // bound has passed, leaving `done` at the first object not looked at.
 bool TGarbageCollectorThread::deleteOnce(const std::deque<TMessage*>& objects, size_t& done,
@@ -122,11 +129,7 @@ void TGarbageCollectorThread::run() {
         int idle = Idle;
         // A hand-over is running (3) or a stop was asked for (2): skip this round.
         if (!m_state.compare_exchange_strong(idle, Collecting)) continue;
-        std::deque<TMessage*> taken;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            taken.swap(m_queue);
-        }
+        std::deque<TMessage*> taken = takeQueue();
         // Each object once, however often it was queued.
         std::unordered_set<TMessage*> seen;
         size_t i = 0;
@@ -144,14 +147,9 @@ void TGarbageCollectorThread::run() {
     }
     // What was handed over before the stop is still deleted here, so that nothing released is
     // left behind when the program ends; what comes after the stop is kept.
-    std::deque<TMessage*> rest;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        rest.swap(m_queue);
-    }
     std::unordered_set<TMessage*> seen;
     size_t done = 0;
-    deleteOnce(rest, done, seen, false);
+    deleteOnce(takeQueue(), done, seen, false);
 }
 
 // ---- latency logger ----

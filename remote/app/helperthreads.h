@@ -62,6 +62,7 @@ protected:
 
 private:
     bool sleepRound();
+    std::deque<TMessage*> takeQueue();
     bool deleteOnce(const std::deque<TMessage*>& objects, size_t& done, std::unordered_set<TMessage*>& seen,
                     bool bounded);
 

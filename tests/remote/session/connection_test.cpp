@@ -62,6 +62,14 @@ struct Fixture : ::testing::Test {
         connection->addReceived(m);
         return m;
     }
+    // Received messages that are finished and let go by their batch: ready for the collector.
+    void releasable(int n) {
+        for (int i = 0; i < n; ++i) {
+            TReceiveMessage* m = make(ZR_SETTEXT);
+            m->setFlag(TMessage::Done);
+            m->setReleased();
+        }
+    }
     // Runs receiveMessage on a thread of its own (the session thread) and returns its result.
     bool receiveOnSessionThread(TReceiveMessage* m) {
         auto result = std::async(std::launch::async, [&] { return connection->receiveMessage(m); });
@@ -249,13 +257,6 @@ TEST_F(Fixture, NotifySentPostsTheReturnEventOnlyToAWaitingSender) {
 }
 
 TEST_F(Fixture, TheReceivedListIsSweptAtMostOnceInFiveSeconds) {
-    auto releasable = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            TReceiveMessage* m = make(ZR_SETTEXT);
-            m->setFlag(TMessage::Done);
-            m->setReleased();
-        }
-    };
     releasable(251);
     EXPECT_EQ(gc.size(), 0u);
     connection->clock = 5000;
@@ -277,13 +278,6 @@ TEST_F(Fixture, TheReceivedListIsSweptAtMostOnceInFiveSeconds) {
 }
 
 TEST_F(Fixture, AReceivedListGrowingFasterThanTheIntervalIsSweptByItsBacklog) {
-    auto releasable = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            TReceiveMessage* m = make(ZR_SETTEXT);
-            m->setFlag(TMessage::Done);
-            m->setReleased();
-        }
-    };
     releasable(TConnection::SweepBacklog);
     EXPECT_EQ(gc.size(), 0u);
     releasable(1);  // the clock stands still: the backlog alone makes the sweep
@@ -299,11 +293,7 @@ TEST_F(Fixture, AReceivedListGrowingFasterThanTheIntervalIsSweptByItsBacklog) {
 // finished stays, and a busy collector is left alone.
 TEST_F(Fixture, AnIdleWaitSweepsBothListsWhateverTheirLength) {
     TReceiveMessage* unfinished = make(ZR_GETCLIENTRECT | BIT_COMMIT);
-    for (int i = 0; i < 3; ++i) {
-        TReceiveMessage* m = make(ZR_SETTEXT);
-        m->setFlag(TMessage::Done);
-        m->setReleased();
-    }
+    releasable(3);
     Sent* waiting = new Sent(ZR_VALID, 1);
     Sent* done = new Sent(ZR_SETKEYPRESSED, 0);
     done->setFlag(TMessage::Done);

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <type_traits>
 
 using namespace std::chrono_literals;
 using doubles::pumpUntil;
@@ -322,28 +323,22 @@ std::array<std::atomic<int>, 1024>& gone() {
     return counts;
 }
 
-// A received message of the catalogue inside a wrapper that counts its destruction: the wire
-// fields are the real class's.
-class CountedReceived : public TReceiveMessage {
+// A message of the catalogue (received or sent) inside a wrapper that counts its destruction: the
+// wire fields are the real class's.
+template <class Base>
+class Counted : public Base {
 public:
-    explicit CountedReceived(TReceiveMessage* real) : TReceiveMessage(real->objectId, real->code), real(real) {
-        if (real->answers()) setAnswers();
+    template <class... Wait>
+    explicit Counted(Base* real, Wait... wait) : Base(real->objectId, real->code, wait...), real(real) {
+        if constexpr (std::is_same_v<Base, TReceiveMessage>)
+            if (real->answers()) this->setAnswers();
     }
-    ~CountedReceived() override { ++gone()[objectId]; }
+    ~Counted() override { ++gone()[this->objectId]; }
     void Read(TConnectionReader& reader) override { real->Read(reader); }
     void Write(TConnectionReader& reader) override { real->Write(reader); }
-    std::unique_ptr<TReceiveMessage> real;
+    std::unique_ptr<Base> real;
 };
-
-class CountedSent : public TSendMessage {
-public:
-    explicit CountedSent(TSendMessage* real)
-        : TSendMessage(real->objectId, real->code, real->waitAnswer() ? 1 : 0), real(real) {}
-    ~CountedSent() override { ++gone()[objectId]; }
-    void Read(TConnectionReader& reader) override { real->Read(reader); }
-    void Write(TConnectionReader& reader) override { real->Write(reader); }
-    std::unique_ptr<TSendMessage> real;
-};
+using CountedReceived = Counted<TReceiveMessage>;
 
 class CountingConnection : public TConnectionSocket {
 public:
@@ -407,7 +402,7 @@ TEST(Delivery, EveryMessageIsGivenBackOnceWhenItsExecutionAndAnswerAreDone) {
         if (m.code == (ZR_GUICOMMANDRUNAPP | BIT_COMMIT)) runner.connection->releaseModalSlot(m.runningFlag);
     };
     runner.start(server.port());
-    runner.send(new CountedSent(valid(7)));
+    runner.send(new Counted<TSendMessage>(valid(7), uint8_t{1}));
     auto allGone = [&] {
         int sum = 0;
         for (const Kind& k : kinds) sum += gone()[k.objectId].load();
