@@ -311,17 +311,24 @@ bool TConnection::receiveMessage(TReceiveMessage* message) {
         message->runningFlag = acquireModalSlot();
         if (message->code == FormActivateCode || message->code == RunAppCode) message->setAnswerCounted();
     }
-    if (message->answers() || message->runningFlag || (message->code & BIT_COMMIT) || d->pendingCount >= BatchLimit)
+    if (message->answers() || message->runningFlag || (message->code & BIT_COMMIT))
         PostPendingBatch();
+    else if (d->pendingCount >= BatchLimit)
+        postBatch(true);
     return true;
 }
 
-void TConnection::PostPendingBatch() {
+void TConnection::PostPendingBatch() { postBatch(false); }
+
+void TConnection::postBatch(bool onlyFull) {
     // Once the session is over nothing is posted; the batch goes with the connection.
     if (!d->pendingBatch || IsClosed()) return;
     while (d->flags.load() & FlagBatchPosted) {
         TSessionThreadLink* thread = d->thread;
         if (!thread || thread->state() != TSessionThreadLink::Running || IsClosed()) return;
+        // A batch that is only full gives way while the GUI thread waits for a message of its own
+        // to go out: that happens only after this exchange, so waiting here would never end.
+        if (onlyFull && parkedCount() > 0) return;
         if (!thread->waitForInput(true)) return;
     }
     TReceiveMessageEvent* batch = d->pendingBatch;

@@ -123,6 +123,9 @@ protected:
     TConnectionState* d;
 
 private:
+    // PostPendingBatch; with onlyFull (the batch has reached BatchLimit, nothing in it is urgent)
+    // the wait for the GUI thread ends without posting while a message of the GUI thread is parked.
+    void postBatch(bool onlyFull);
     void completeOnSessionThread(TReceiveMessage* message);
     void quit(TReceiveMessage* message);
 };

@@ -24,6 +24,8 @@ public:
     TConnectionReader* GetReader() override { return nullptr; }
     int64_t nowMs() const override { return clock.load(); }
     std::atomic<int64_t> clock{0};
+    using TConnection::park;
+    using TConnection::takeParked;
 };
 
 class Sent : public TSendMessage {
@@ -326,6 +328,31 @@ TEST_F(Fixture, ALongRunWithoutCommitIsPostedAsItsBatchesFill) {
     for (const auto& batch : hook.batchesSeen()) EXPECT_EQ(batch.size(), limit);
     doubles::pumpUntil([] { return false; }, 50ms);
     EXPECT_EQ(hook.batchCount.load(), 2);  // the last 100 wait for a message that posts them
+}
+
+// A full batch does not wait for a GUI thread that is itself waiting for a message of its own to go
+// out (which the session thread sends only after this exchange): it keeps collecting instead.
+TEST_F(Fixture, AFullBatchGivesWayToAMessageTheGuiThreadWaitsFor) {
+    const size_t limit = TConnection::BatchLimit;
+    // Received on the session thread while the GUI thread runs no events.
+    auto receiveAll = [&](size_t n) {
+        std::vector<TReceiveMessage*> ms;
+        for (size_t i = 0; i < n; ++i) ms.push_back(make(ZR_SETTEXT));
+        auto done = std::async(std::launch::async, [&] {
+            for (TReceiveMessage* m : ms) connection->receiveMessage(m);
+        });
+        return done.wait_for(5s) == std::future_status::ready;
+    };
+    ASSERT_TRUE(receiveAll(limit));  // posted; the GUI thread has not started it
+    Sent* waited = new Sent(ZR_VALID, 1);
+    connection->Send(&hook, waited);
+    connection->park(waited);
+    ASSERT_TRUE(receiveAll(limit));  // full again, but the GUI thread waits for `waited`: no wait here
+    EXPECT_EQ(connection->takeParked(), waited);
+    ASSERT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 1; }));
+    EXPECT_TRUE(receiveOnSessionThread(make(ZR_SETTEXT)));
+    ASSERT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 2; }));
+    EXPECT_EQ(hook.batchesSeen()[1].size(), limit + 1);
 }
 
 TEST_F(Fixture, TheSentListIsSweptWheneverItIsLongAndTheCollectorIdle) {
