@@ -106,20 +106,19 @@ std::deque<TMessage*> TGarbageCollectorThread::takeQueue() {
     return taken;
 }
 
-// Deletes each object of the list once; stops early (false) when the state becomes 2 or the pass
-// bound has passed, leaving `done` at the first object not looked at.
-bool TGarbageCollectorThread::deleteOnce(const std::deque<TMessage*>& objects, size_t& done,
+// Deletes each object of the list once; a bounded pass stops early when the state becomes 2 or the
+// pass bound has passed, leaving `done` at the first object not looked at.
+void TGarbageCollectorThread::deleteOnce(const std::deque<TMessage*>& objects, size_t& done,
                                          std::unordered_set<TMessage*>& seen, bool bounded) {
     const Clock::time_point begin = Clock::now();
     const auto bound = std::chrono::milliseconds(m_passBoundMs.load());
     for (; done < objects.size(); ++done) {
-        if (bounded && (m_state.load() == StopRequested || Clock::now() - begin > bound)) return false;
+        if (bounded && (m_state.load() == StopRequested || Clock::now() - begin > bound)) return;
         TMessage* object = objects[done];
         if (!object || !seen.insert(object).second) continue;
         delete object;
         ++m_deleted;
     }
-    return true;
 }
 
 void TGarbageCollectorThread::run() {

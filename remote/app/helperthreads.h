@@ -63,7 +63,7 @@ protected:
 private:
     bool sleepRound();
     std::deque<TMessage*> takeQueue();
-    bool deleteOnce(const std::deque<TMessage*>& objects, size_t& done, std::unordered_set<TMessage*>& seen,
+    void deleteOnce(const std::deque<TMessage*>& objects, size_t& done, std::unordered_set<TMessage*>& seen,
                     bool bounded);
 
     std::atomic<int> m_state{StopRequested};
