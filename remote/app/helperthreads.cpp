@@ -111,7 +111,7 @@ std::deque<TMessage*> TGarbageCollectorThread::takeQueue() {
 void TGarbageCollectorThread::deleteOnce(const std::deque<TMessage*>& objects, size_t& done,
                                          std::unordered_set<TMessage*>& seen, bool bounded) {
     const Clock::time_point begin = Clock::now();
-    const auto bound = std::chrono::milliseconds(m_passBoundMs.load());
+    const auto bound = std::chrono::milliseconds(bounded ? m_passBoundMs.load() : 0);
     for (; done < objects.size(); ++done) {
         if (bounded && (m_state.load() == StopRequested || Clock::now() - begin > bound)) return;
         TMessage* object = objects[done];
@@ -145,10 +145,14 @@ void TGarbageCollectorThread::run() {
         m_state.compare_exchange_strong(collecting, Idle);
     }
     // What was handed over before the stop is still deleted here, so that nothing released is
-    // left behind when the program ends; what comes after the stop is kept.
+    // left behind when the program ends; what comes after the stop is kept. Under the queue's lock,
+    // which the destructor takes after the join: the join itself is not seen by thread checkers.
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::deque<TMessage*> rest;
+    rest.swap(m_queue);
     std::unordered_set<TMessage*> seen;
     size_t done = 0;
-    deleteOnce(takeQueue(), done, seen, false);
+    deleteOnce(rest, done, seen, false);
 }
 
 // ---- latency logger ----
