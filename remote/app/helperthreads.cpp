@@ -67,7 +67,14 @@ bool TGarbageCollectorThread::beginMove() {
 
 void TGarbageCollectorThread::endMove() {
     int moving = Moving;
-    m_state.compare_exchange_strong(moving, Idle);
+    if (!m_state.compare_exchange_strong(moving, Idle)) return;
+    // A long queue is not left for the next second: memory would grow with the rate of messages.
+    if (queued() < HurryBacklog) return;
+    {
+        std::lock_guard<std::mutex> guard(m_wakeLock);
+        m_hurry = true;
+    }
+    m_wake.notify_all();
 }
 
 size_t TGarbageCollectorThread::queued() const {
@@ -86,36 +93,48 @@ void TGarbageCollectorThread::stop(int limitMs) {
 
 bool TGarbageCollectorThread::sleepRound() {
     std::unique_lock<std::mutex> lock(m_wakeLock);
-    m_wake.wait_for(lock, std::chrono::milliseconds(m_roundMs.load()), [&] { return m_state.load() == StopRequested; });
+    m_wake.wait_for(lock, std::chrono::milliseconds(m_roundMs.load()),
+                    [&] { return m_hurry || m_state.load() == StopRequested; });
+    m_hurry = false;
     return m_state.load() != StopRequested;
+}
+
+std::deque<TMessage*> TGarbageCollectorThread::takeQueue() {
+    std::deque<TMessage*> taken;
+    std::lock_guard<std::mutex> guard(m_lock);
+    taken.swap(m_queue);
+    return taken;
+}
+
+// Deletes each object of the list once; a bounded pass stops early when the state becomes 2 or the
+// pass bound has passed, leaving `done` at the first object not looked at.
+void TGarbageCollectorThread::deleteOnce(const std::deque<TMessage*>& objects, size_t& done,
+                                         std::unordered_set<TMessage*>& seen, bool bounded) {
+    const Clock::time_point begin = Clock::now();
+    const auto bound = std::chrono::milliseconds(bounded ? m_passBoundMs.load() : 0);
+    for (; done < objects.size(); ++done) {
+        if (bounded && (m_state.load() == StopRequested || Clock::now() - begin > bound)) return;
+        TMessage* object = objects[done];
+        if (!object || !seen.insert(object).second) continue;
+        delete object;
+        ++m_deleted;
+    }
 }
 
 void TGarbageCollectorThread::run() {
     int notStarted = NotStarted;
-    // stop() came first: stay stopped.
-    if (!m_state.compare_exchange_strong(notStarted, Idle)) return;
-    while (m_state.load() != StopRequested) {
+    // When stop() came first the thread stays stopped: only the clean-up below runs.
+    const bool started = m_state.compare_exchange_strong(notStarted, Idle);
+    while (started && m_state.load() != StopRequested) {
         if (!sleepRound()) break;
         int idle = Idle;
         // A hand-over is running (3) or a stop was asked for (2): skip this round.
         if (!m_state.compare_exchange_strong(idle, Collecting)) continue;
-        const Clock::time_point begin = Clock::now();
-        const auto bound = std::chrono::milliseconds(m_passBoundMs.load());
-        std::deque<TMessage*> taken;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            taken.swap(m_queue);
-        }
+        std::deque<TMessage*> taken = takeQueue();
         // Each object once, however often it was queued.
         std::unordered_set<TMessage*> seen;
         size_t i = 0;
-        for (; i < taken.size(); ++i) {
-            if (m_state.load() == StopRequested || Clock::now() - begin > bound) break;
-            TMessage* object = taken[i];
-            if (!object || !seen.insert(object).second) continue;
-            delete object;
-            ++m_deleted;
-        }
+        deleteOnce(taken, i, seen, true);
         if (i < taken.size()) {
             // The rest goes back in front of what was queued meanwhile, without the ones deleted.
             std::lock_guard<std::mutex> guard(m_lock);
@@ -127,6 +146,15 @@ void TGarbageCollectorThread::run() {
         int collecting = Collecting;
         m_state.compare_exchange_strong(collecting, Idle);
     }
+    // What was handed over before the stop is still deleted here, so that nothing released is
+    // left behind when the program ends; what comes after the stop is kept. Under the queue's lock,
+    // which the destructor takes after the join: the join itself is not seen by thread checkers.
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::deque<TMessage*> rest;
+    rest.swap(m_queue);
+    std::unordered_set<TMessage*> seen;
+    size_t done = 0;
+    deleteOnce(rest, done, seen, false);
 }
 
 // ---- latency logger ----

@@ -2,9 +2,10 @@
 // The application's two background threads.
 //
 // TGarbageCollectorThread deletes, on its own thread, the protocol messages that the sessions'
-// connections hand over once they may be released. About once a second it swaps the queue out
-// under its lock and deletes what it took (each object once), for at most 5 s per pass; whatever a
-// pass leaves goes back to the front of the queue for the next round.
+// connections hand over once they may be released. About once a second - at once when a hand-over
+// leaves HurryBacklog objects queued - it swaps the queue out under its lock and deletes what it
+// took (each object once), for at most 5 s per pass; whatever a pass leaves goes back to the front
+// of the queue for the next round. When it stops it deletes what was queued before the stop.
 //
 // TKorvingThread (the latency logger) measures the round trip to the application server with the
 // system ping at the interval the server dictates and hands each result line to the session thread
@@ -24,6 +25,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 
 class TMessage;
 
@@ -31,16 +33,18 @@ class TGarbageCollectorThread : public QThread {
 public:
     // NotStarted is ours: a stop asked for before the thread runs must not be overwritten by its start.
     enum State : int { Idle = 0, Collecting = 1, StopRequested = 2, Moving = 3, NotStarted = 4 };
+    // A hand-over that leaves at least this many objects queued starts the next round at once.
+    static constexpr size_t HurryBacklog = 2000;
 
     TGarbageCollectorThread();
-    // Stops the thread and empties the queue without deleting what is left in it.
+    // Stops the thread; what is handed over after the stop is dropped from the queue, not deleted.
     ~TGarbageCollectorThread() override;
 
     // Appends an object to the deletion queue (any thread).
     void enqueue(TMessage* object);
     // A connection's hand-over: idle (0) to moving (3); false when the collector is not idle.
     bool beginMove();
-    // Moving back to idle (only when still moving).
+    // Moving back to idle (only when still moving); wakes the thread when the queue is long.
     void endMove();
 
     int state() const { return m_state.load(); }
@@ -59,12 +63,16 @@ protected:
 
 private:
     bool sleepRound();
+    std::deque<TMessage*> takeQueue();
+    void deleteOnce(const std::deque<TMessage*>& objects, size_t& done, std::unordered_set<TMessage*>& seen,
+                    bool bounded);
 
     std::atomic<int> m_state{NotStarted};
     mutable std::mutex m_lock;
     std::deque<TMessage*> m_queue;
     std::mutex m_wakeLock;
     std::condition_variable m_wake;
+    bool m_hurry = false;  // guarded by m_wakeLock
     std::atomic<uint64_t> m_deleted{0};
     std::atomic<int64_t> m_roundMs{1000};
     std::atomic<int64_t> m_passBoundMs{5000};

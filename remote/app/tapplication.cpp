@@ -151,6 +151,8 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
 }
 
 TApplication::~TApplication() {
+    // Widgets of freed hooks whose deferred deletion is still queued go now, not with the queue.
+    QCoreApplication::sendPostedEvents(this, TDeleteMeLaterEvent::kType);
     if (m_collector) m_collector->stop();
     m_collector.reset();
     stopLatencyThread();

@@ -72,9 +72,11 @@ struct TConnectionState {
     int16_t kind = 0;
     TSessionThreadLink* thread = nullptr;
     TReceiveMessageEvent* pendingBatch = nullptr;
+    size_t pendingCount = 0;  // messages chained into the pending batch
     std::array<std::atomic<uint8_t>, TConnection::ModalSlots> modal{};
     std::vector<TReceiveMessage*> received;
     int64_t sweepStart = 0;
+    size_t receivedAfterSweep = 0;  // what the last sweep left in the received list
     mutable std::mutex sentLock;
     std::vector<TSendMessage*> sent;
     mutable std::mutex parkLock;
@@ -94,7 +96,8 @@ namespace {
 TMessageCollector* collectorOf(TConnectionState* d) { return d->thread ? d->thread->collector() : nullptr; }
 
 // Hands every releasable message of the list to the collector, in list order, for at most
-// `budgetMs`; the rest stay in the list in their order.
+// `budgetMs`; the rest stay in the list in their order. The caller holds the collector's move
+// state (beginMove).
 template <class M>
 void sweepList(std::vector<M*>& list, TMessageCollector* collector, int64_t budgetMs, const TConnection& c) {
     const int64_t begin = c.nowMs();
@@ -192,10 +195,14 @@ void TConnection::releaseModalSlot(std::atomic<uint8_t>* slot) {
 void TConnection::wake() { d->shared->wake(); }
 
 bool TConnection::waitForWork(std::chrono::milliseconds limit) {
-    Shared& s = *d->shared;
-    std::unique_lock<std::mutex> lock(s.mutex);
-    const bool woken = s.cv.wait_for(lock, limit, [&] { return s.wakeups > 0; });
-    s.wakeups = 0;
+    bool woken = false;
+    {
+        Shared& s = *d->shared;
+        std::unique_lock<std::mutex> lock(s.mutex);
+        woken = s.cv.wait_for(lock, limit, [&] { return s.wakeups > 0; });
+        s.wakeups = 0;
+    }
+    if (!woken) sweepIdle();
     return woken;
 }
 
@@ -211,15 +218,39 @@ void TConnection::postGuarded(QObject* receiver, QEvent* event) {
 // ---- received messages ----
 
 void TConnection::addReceived(TReceiveMessage* message) {
-    if (d->received.empty()) d->sweepStart = nowMs();
+    if (d->received.empty()) {
+        d->sweepStart = nowMs();
+        d->receivedAfterSweep = 0;
+    }
     TMessageCollector* collector = collectorOf(d);
-    if (collector && d->received.size() > SweepThreshold && nowMs() - d->sweepStart >= SweepIntervalMs &&
-        collector->beginMove()) {
+    const size_t size = d->received.size();
+    const bool due = size > SweepThreshold &&
+                     (nowMs() - d->sweepStart >= SweepIntervalMs || size - d->receivedAfterSweep >= SweepBacklog);
+    if (collector && due && collector->beginMove()) {
         sweepList(d->received, collector, SweepIntervalMs, *this);
         collector->endMove();
         d->sweepStart = nowMs();
+        d->receivedAfterSweep = d->received.size();
     }
     d->received.push_back(message);
+}
+
+void TConnection::sweepIdle() {
+    TMessageCollector* collector = collectorOf(d);
+    if (!collector) return;
+    {
+        std::lock_guard<std::mutex> lock(d->sentLock);
+        if (!d->sent.empty() && collector->beginMove()) {
+            sweepList(d->sent, collector, SweepIntervalMs, *this);
+            collector->endMove();
+        }
+    }
+    if (!d->received.empty() && collector->beginMove()) {
+        sweepList(d->received, collector, SweepIntervalMs, *this);
+        collector->endMove();
+        d->sweepStart = nowMs();
+        d->receivedAfterSweep = d->received.size();
+    }
 }
 
 size_t TConnection::receivedCount() const { return d->received.size(); }
@@ -229,6 +260,9 @@ void TConnection::completeOnSessionThread(TReceiveMessage* message) {
     Answer(message);
     message->clearFlag(TMessage::Pending);
     message->setReleased();
+    // Nothing else will ever finish it: one that does not answer would otherwise stay in the
+    // received list until the session ends.
+    message->setFlag(TMessage::Done);
 }
 
 void TConnection::quit(TReceiveMessage* message) {
@@ -267,22 +301,34 @@ bool TConnection::receiveMessage(TReceiveMessage* message) {
         completeOnSessionThread(message);
         return false;
     }
-    if (!d->pendingBatch) d->pendingBatch = new TReceiveMessageEvent;
+    if (!d->pendingBatch) {
+        d->pendingBatch = new TReceiveMessageEvent;
+        d->pendingCount = 0;
+    }
     d->pendingBatch->appendMessage(message);
+    ++d->pendingCount;
     if (isModalMessage(*message)) {
         message->runningFlag = acquireModalSlot();
         if (message->code == FormActivateCode || message->code == RunAppCode) message->setAnswerCounted();
     }
-    if (message->answers() || message->runningFlag || (message->code & BIT_COMMIT)) PostPendingBatch();
+    if (message->answers() || message->runningFlag || (message->code & BIT_COMMIT))
+        PostPendingBatch();
+    else if (d->pendingCount >= BatchLimit)
+        postBatch(true);
     return true;
 }
 
-void TConnection::PostPendingBatch() {
+void TConnection::PostPendingBatch() { postBatch(false); }
+
+void TConnection::postBatch(bool onlyFull) {
     // Once the session is over nothing is posted; the batch goes with the connection.
     if (!d->pendingBatch || IsClosed()) return;
     while (d->flags.load() & FlagBatchPosted) {
         TSessionThreadLink* thread = d->thread;
         if (!thread || thread->state() != TSessionThreadLink::Running || IsClosed()) return;
+        // A batch that is only full gives way while the GUI thread waits for a message of its own
+        // to go out: that happens only after this exchange, so waiting here would never end.
+        if (onlyFull && parkedCount() > 0) return;
         if (!thread->waitForInput(true)) return;
     }
     TReceiveMessageEvent* batch = d->pendingBatch;
@@ -300,7 +346,11 @@ void TConnection::PostPendingBatch() {
 }
 
 int TConnection::Answer(TReceiveMessage* message) {
-    if (message->answers() || message->code == FormActivateCode) message->setFlag(TMessage::Done);
+    // A modal message is answered once its operation has ended, whether or not its class writes
+    // an answer (ZR_GUICOMMANDRUNAPP writes none): it is finished either way. Any other message
+    // that does not answer is finished by its batch.
+    if (message->answers() || message->runningFlag || message->code == FormActivateCode)
+        message->setFlag(TMessage::Done);
     return 0;
 }
 

@@ -38,9 +38,15 @@ public:
     static constexpr uint16_t FormActivateCode = 0x8062;
     static constexpr uint16_t RunAppCode = 0x83D9;
     static constexpr int ModalSlots = 128;
-    // A list is swept once it holds more than this many messages.
+    // A list is swept once it holds more than this many messages; the received list at most once
+    // in SweepIntervalMs, unless it has grown by SweepBacklog messages since its last sweep (a
+    // server that never pauses would otherwise outrun the sweeps).
     static constexpr size_t SweepThreshold = 250;
     static constexpr int64_t SweepIntervalMs = 5000;
+    static constexpr size_t SweepBacklog = 2000;
+    // A pending batch goes to the GUI thread once it holds this many messages, so that a long run
+    // of messages without BIT_COMMIT inside one exchange is executed (and released) as it arrives.
+    static constexpr size_t BatchLimit = 250;
 
     TConnection(int16_t kind, TSessionThreadLink* thread);
     ~TConnection() override;
@@ -80,13 +86,18 @@ public:
 
     // Appends a received message to the received list (sweeping it first). Session thread.
     void addReceived(TReceiveMessage* message);
+    // Session thread, when the session is idle: hands every releasable message of both lists to
+    // the collector, however few there are (nothing else would give them back while no message
+    // arrives or is sent). The idle wait (waitForWork) runs it after a wait that nothing ended.
+    void sweepIdle();
     size_t receivedCount() const;
     size_t sentCount() const;
     size_t parkedCount() const;
 
     // The idle wait of the session loop: returns at once when something happened since the last
     // wait (a message parked, a batch taken or let go, a modal operation ended, the connection
-    // closed), else waits up to `limit` for it. True when woken, false on time-out.
+    // closed), else waits up to `limit` for it. True when woken, false on time-out (then the lists
+    // are swept: sweepIdle). Session thread.
     bool waitForWork(std::chrono::milliseconds limit);
     // Wakes the session thread's idle wait (any thread).
     void wake();
@@ -112,6 +123,9 @@ protected:
     TConnectionState* d;
 
 private:
+    // PostPendingBatch; with onlyFull (the batch has reached BatchLimit, nothing in it is urgent)
+    // the wait for the GUI thread ends without posting while a message of the GUI thread is parked.
+    void postBatch(bool onlyFull);
     void completeOnSessionThread(TReceiveMessage* message);
     void quit(TReceiveMessage* message);
 };

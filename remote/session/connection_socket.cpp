@@ -172,10 +172,14 @@ bool TConnectionSocket::runNestedStep() {
     return t->waitForInput(false);
 }
 
+TReceiveMessage* TConnectionSocket::newMessage(uint16_t objectId, uint16_t code) {
+    return createAndReadMessage(objectId, code, *m_reader);
+}
+
 TReceiveMessage* TConnectionSocket::createMessage(uint16_t objectId, uint16_t code) {
     TReceiveMessage* message = nullptr;
     try {
-        message = createAndReadMessage(objectId, code, *m_reader);
+        message = newMessage(objectId, code);
     } catch (const tAssertException&) {
         // The fields do not fit the message (already logged by the stream): client and server no
         // longer agree on the exchange, which is a sync error.

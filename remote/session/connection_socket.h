@@ -63,6 +63,11 @@ public:
     // The delivery of one received message (called by the message manager's receive loop).
     void deliver(TMsgPack& inbound, bool& handled);
 
+protected:
+    // The message object of a received code with its request fields read; null for a code without
+    // a class. The catalogue's factory; tests put instrumented classes in its place.
+    virtual TReceiveMessage* newMessage(uint16_t objectId, uint16_t code);
+
 private:
     // One nested step of the session loop; false when the session stops or the connection closes.
     bool runNestedStep();

@@ -279,6 +279,20 @@ TEST(LocalServerTest, ProgramPathAndFailure) {
     EXPECT_NO_THROW(oneTier->startLocalServer());
 }
 
+// A freed control's widget whose deferred deletion is still queued when the application ends goes
+// with the application, not with the discarded event.
+TEST(AppEndTest, QueuedDeferredDeletionsRunBeforeTheApplicationGoes) {
+    AppEnv env;
+    auto app = std::make_unique<AppHolder>(std::vector<std::string>{"/opt/lf/lumenfront", "-m"}, env.socket());
+    bool gone = false;
+    auto* widget = new QWidget;
+    QObject::connect(widget, &QObject::destroyed, [&] { gone = true; });
+    postToApplication(new TDeleteMeLaterEvent(widget));
+    EXPECT_FALSE(gone);
+    app.reset();
+    EXPECT_TRUE(gone);
+}
+
 TEST_F(AppTest, QuitEventEndsTheLoop) {
     postToApplication(new TApplicationQuitEvent);
     EXPECT_EQ(app->exec(), 0);

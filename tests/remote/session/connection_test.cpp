@@ -24,6 +24,8 @@ public:
     TConnectionReader* GetReader() override { return nullptr; }
     int64_t nowMs() const override { return clock.load(); }
     std::atomic<int64_t> clock{0};
+    using TConnection::park;
+    using TConnection::takeParked;
 };
 
 class Sent : public TSendMessage {
@@ -61,6 +63,14 @@ struct Fixture : ::testing::Test {
         EXPECT_NE(m, nullptr) << std::hex << code;
         connection->addReceived(m);
         return m;
+    }
+    // Received messages that are finished and let go by their batch: ready for the collector.
+    void releasable(int n) {
+        for (int i = 0; i < n; ++i) {
+            TReceiveMessage* m = make(ZR_SETTEXT);
+            m->setFlag(TMessage::Done);
+            m->setReleased();
+        }
     }
     // Runs receiveMessage on a thread of its own (the session thread) and returns its result.
     bool receiveOnSessionThread(TReceiveMessage* m) {
@@ -249,13 +259,6 @@ TEST_F(Fixture, NotifySentPostsTheReturnEventOnlyToAWaitingSender) {
 }
 
 TEST_F(Fixture, TheReceivedListIsSweptAtMostOnceInFiveSeconds) {
-    auto releasable = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            TReceiveMessage* m = make(ZR_SETTEXT);
-            m->setFlag(TMessage::Done);
-            m->setReleased();
-        }
-    };
     releasable(251);
     EXPECT_EQ(gc.size(), 0u);
     connection->clock = 5000;
@@ -274,6 +277,82 @@ TEST_F(Fixture, TheReceivedListIsSweptAtMostOnceInFiveSeconds) {
     releasable(1);
     EXPECT_EQ(gc.size(), 251u + 263u);
     EXPECT_EQ(gc.state.load(), 0);
+}
+
+TEST_F(Fixture, AReceivedListGrowingFasterThanTheIntervalIsSweptByItsBacklog) {
+    releasable(TConnection::SweepBacklog);
+    EXPECT_EQ(gc.size(), 0u);
+    releasable(1);  // the clock stands still: the backlog alone makes the sweep
+    EXPECT_EQ(gc.size(), TConnection::SweepBacklog);
+    EXPECT_EQ(connection->receivedCount(), 1u);
+    releasable(TConnection::SweepBacklog - 1);
+    EXPECT_EQ(gc.size(), TConnection::SweepBacklog);
+    releasable(1);
+    EXPECT_EQ(gc.size(), 2 * TConnection::SweepBacklog);
+}
+
+// An idle session gives back whatever may be released, however few, from both lists; what is not
+// finished stays, and a busy collector is left alone.
+TEST_F(Fixture, AnIdleWaitSweepsBothListsWhateverTheirLength) {
+    TReceiveMessage* unfinished = make(ZR_GETCLIENTRECT | BIT_COMMIT);
+    releasable(3);
+    Sent* waiting = new Sent(ZR_VALID, 1);
+    Sent* done = new Sent(ZR_SETKEYPRESSED, 0);
+    done->setFlag(TMessage::Done);
+    connection->Send(&hook, waiting);
+    connection->Send(&hook, done);
+    gc.state = 1;
+    while (connection->waitForWork(1ms)) {
+    }
+    EXPECT_EQ(gc.size(), 0u);
+    gc.state = 0;
+    EXPECT_FALSE(connection->waitForWork(1ms));
+    EXPECT_EQ(gc.size(), 4u);
+    EXPECT_EQ(connection->receivedCount(), 1u);
+    EXPECT_EQ(connection->sentCount(), 1u);
+    EXPECT_EQ(gc.state.load(), 0);
+    // A wait that something ended does not sweep.
+    unfinished->setFlag(TMessage::Done);
+    unfinished->setReleased();
+    connection->wake();
+    EXPECT_TRUE(connection->waitForWork(1ms));
+    EXPECT_EQ(connection->receivedCount(), 1u);
+}
+
+// Inside one long exchange nothing carries BIT_COMMIT: the pending batch still goes to the GUI
+// thread each time it has filled, so that its messages are executed and released meanwhile.
+TEST_F(Fixture, ALongRunWithoutCommitIsPostedAsItsBatchesFill) {
+    const size_t limit = TConnection::BatchLimit;
+    for (size_t i = 0; i < 2 * limit + 100; ++i) EXPECT_TRUE(receiveOnSessionThread(make(ZR_SETTEXT)));
+    ASSERT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 2; }));
+    for (const auto& batch : hook.batchesSeen()) EXPECT_EQ(batch.size(), limit);
+    doubles::pumpUntil([] { return false; }, 50ms);
+    EXPECT_EQ(hook.batchCount.load(), 2);  // the last 100 wait for a message that posts them
+}
+
+// A full batch does not wait for a GUI thread that is itself waiting for a message of its own to go
+// out (which the session thread sends only after this exchange): it keeps collecting instead.
+TEST_F(Fixture, AFullBatchGivesWayToAMessageTheGuiThreadWaitsFor) {
+    const size_t limit = TConnection::BatchLimit;
+    // Received on the session thread while the GUI thread runs no events.
+    auto receiveAll = [&](size_t n) {
+        std::vector<TReceiveMessage*> ms;
+        for (size_t i = 0; i < n; ++i) ms.push_back(make(ZR_SETTEXT));
+        auto done = std::async(std::launch::async, [&] {
+            for (TReceiveMessage* m : ms) connection->receiveMessage(m);
+        });
+        return done.wait_for(5s) == std::future_status::ready;
+    };
+    ASSERT_TRUE(receiveAll(limit));  // posted; the GUI thread has not started it
+    Sent* waited = new Sent(ZR_VALID, 1);
+    connection->Send(&hook, waited);
+    connection->park(waited);
+    ASSERT_TRUE(receiveAll(limit));  // full again, but the GUI thread waits for `waited`: no wait here
+    EXPECT_EQ(connection->takeParked(), waited);
+    ASSERT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 1; }));
+    EXPECT_TRUE(receiveOnSessionThread(make(ZR_SETTEXT)));
+    ASSERT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 2; }));
+    EXPECT_EQ(hook.batchesSeen()[1].size(), limit + 1);
 }
 
 TEST_F(Fixture, TheSentListIsSweptWheneverItIsLongAndTheCollectorIdle) {

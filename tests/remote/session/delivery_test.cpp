@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <memory>
+#include <type_traits>
+
 using namespace std::chrono_literals;
 using doubles::pumpUntil;
 using doubles::SessionRunner;
@@ -308,6 +313,109 @@ TEST(Delivery, AServerThatFailsEndsTheSessionWithTheConnectionError) {
     SessionRunner runner;
     runner.connection = std::make_unique<TConnectionSocket>(14, &runner.thread);
     EXPECT_FALSE(runner.connection->Connect(1, nullptr, nullptr));
+}
+
+// ---- every message given back once ----
+
+// How many times the messages of each object id were destroyed.
+std::array<std::atomic<int>, 1024>& gone() {
+    static std::array<std::atomic<int>, 1024> counts{};
+    return counts;
+}
+
+// A message of the catalogue (received or sent) inside a wrapper that counts its destruction: the
+// wire fields are the real class's.
+template <class Base>
+class Counted : public Base {
+public:
+    template <class... Wait>
+    explicit Counted(Base* real, Wait... wait) : Base(real->objectId, real->code, wait...), real(real) {
+        if constexpr (std::is_same_v<Base, TReceiveMessage>)
+            if (real->answers()) this->setAnswers();
+    }
+    ~Counted() override { ++gone()[this->objectId]; }
+    void Read(TConnectionReader& reader) override { real->Read(reader); }
+    void Write(TConnectionReader& reader) override { real->Write(reader); }
+    std::unique_ptr<Base> real;
+};
+using CountedReceived = Counted<TReceiveMessage>;
+
+class CountingConnection : public TConnectionSocket {
+public:
+    using TConnectionSocket::TConnectionSocket;
+
+protected:
+    TReceiveMessage* newMessage(uint16_t objectId, uint16_t code) override {
+        TReceiveMessage* real = TConnectionSocket::newMessage(objectId, code);
+        return real ? new CountedReceived(real) : nullptr;
+    }
+};
+
+// After a session of every kind of received message - executed in a batch, acknowledged as the last
+// of its pack, dropped for a missing object (with and without an answer), answered, completed on
+// the session thread, modal without an answer - and a sent message, the idle session gives every
+// one to the collector, which deletes each exactly once: nothing stays in the lists or the queue.
+TEST(Delivery, EveryMessageIsGivenBackOnceWhenItsExecutionAndAnswerAreDone) {
+    struct Kind {
+        uint16_t objectId;
+        const char* what;
+    };
+    const std::vector<Kind> kinds = {
+        {21, "executed in a batch"},          {22, "executed in a batch"},
+        {23, "acknowledged"},                 {999, "dropped for a missing object"},
+        {998, "dropped, answered with its defaults"},
+        {5, "answered"},                      {1, "completed on the session thread"},
+        {30, "modal without an answer"},      {7, "sent and answered"},
+    };
+    for (const Kind& k : kinds) gone()[k.objectId] = 0;
+    ts::Script script = session();
+    script.expect(ZR_VALID, 7, kValid)
+        .send({ts::Message{21, ZR_SETTEXT, {ts::f::String("a")}}, ts::Message{22, ZR_SETTEXT, {ts::f::String("b")}},
+               ts::Message{23, ZR_SETTEXT, {ts::f::String("c")}}})
+        .expectAck(23)
+        .send(ts::Message{999, ZR_SETTEXT, {ts::f::String("d")}})
+        .expectAck(999)
+        .send(ts::Message{998, ZR_GETCLIENTRECT | BIT_COMMIT, {}})
+        .expectAnswer(998, kRect, std::vector<ts::Field>(4, ts::f::Coords(0)))
+        .send(ts::Message{5, ZR_GETCLIENTRECT | BIT_COMMIT, {}})
+        .expectAnswer(5, kRect, rect(10))
+        .send(ts::Message{1, ZR_NANFORCLOSE, {}})
+        .expectAck(1)
+        .send(ts::Message{30, ZR_GUICOMMANDRUNAPP | BIT_COMMIT, {}})
+        .answer(7, {ts::f::Boolean(true)});
+    ts::Server server(std::move(script));
+    server.start();
+
+    TGarbageCollectorThread collector;
+    collector.setTiming(20ms, 5000ms);
+    collector.start();
+    doubles::ThreadCollector handOver(collector);
+    SessionRunner runner;
+    runner.thread.realCollector = &handOver;
+    runner.makeConnection = [](int16_t kind, TSessionThreadLink* thread) {
+        return std::make_unique<CountingConnection>(kind, thread);
+    };
+    runner.hook.exec = [&](TReceiveMessage& m) {
+        auto& counted = static_cast<CountedReceived&>(m);
+        if (m.objectId >= 900) return;  // no hook of that id: dropped
+        if (m.code == (ZR_GETCLIENTRECT | BIT_COMMIT)) fillRect(*counted.real, 10);
+        if (m.code == (ZR_GUICOMMANDRUNAPP | BIT_COMMIT)) runner.connection->releaseModalSlot(m.runningFlag);
+    };
+    runner.start(server.port());
+    runner.send(new Counted<TSendMessage>(valid(7), uint8_t{1}));
+    auto allGone = [&] {
+        int sum = 0;
+        for (const Kind& k : kinds) sum += gone()[k.objectId].load();
+        return sum == static_cast<int>(kinds.size());  // one message per id
+    };
+    EXPECT_TRUE(pumpUntil([&] { return allGone() || runner.ended.load(); }, 10s)) << runner.endedBy << runner.errorText;
+    runner.stop();
+    for (const Kind& k : kinds) EXPECT_EQ(gone()[k.objectId].load(), 1) << k.objectId << " " << k.what;
+    EXPECT_EQ(runner.connection->receivedCount(), 0u);
+    EXPECT_EQ(runner.connection->sentCount(), 0u);
+    EXPECT_EQ(collector.queued(), 0u);
+    ts::Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
 }
 
 }  // namespace

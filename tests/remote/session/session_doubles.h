@@ -9,6 +9,7 @@
 #include "remote/messages/message_event.h"
 #include "remote/messages/message_hook.h"
 #include "lib_base/assertion.h"
+#include "remote/app/helperthreads.h"
 #include "remote/session/connection.h"
 #include "remote/session/session_links.h"
 #include "tests/support/qtpump.h"
@@ -163,6 +164,18 @@ public:
     }
 };
 
+// The application's collector thread as a connection hands messages to it.
+class ThreadCollector : public TMessageCollector {
+public:
+    explicit ThreadCollector(TGarbageCollectorThread& thread) : m_thread(thread) {}
+    bool beginMove() override { return m_thread.beginMove(); }
+    void endMove() override { m_thread.endMove(); }
+    void append(TMessage* m) override { m_thread.enqueue(m); }
+
+private:
+    TGarbageCollectorThread& m_thread;
+};
+
 // The session thread: state, the loop step (send one parked message, else idle on the
 // connection's condition for up to 250 ms), the terminal's sessions and the per-connection handlers.
 class SessionThread : public TSessionThreadLink {
@@ -171,6 +184,7 @@ public:
     std::atomic<TConnection*> connection{nullptr};
     SessionHook* hook = nullptr;
     Collector* gc = nullptr;
+    TMessageCollector* realCollector = nullptr;  // in place of gc when set
     RequestHandler* fileManager = nullptr;  // the last made (owned by the connection)
     RequestHandler* lineReader = nullptr;
     std::function<void(TReceiveMessage&)> fileFill;
@@ -223,7 +237,7 @@ public:
         lineReader = h.get();
         return h;
     }
-    TMessageCollector* collector() override { return gc; }
+    TMessageCollector* collector() override { return realCollector ? realCollector : gc; }
 };
 
 } // namespace doubles

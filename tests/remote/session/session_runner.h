@@ -6,6 +6,7 @@
 #include "remote/session/connection_socket.h"
 #include "tests/remote/session/session_doubles.h"
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -35,9 +36,13 @@ public:
         connection.reset();
     }
 
+    // Makes the connection (a plain TConnectionSocket unless set).
+    std::function<std::unique_ptr<TConnectionSocket>(int16_t kind, TSessionThreadLink* thread)> makeConnection;
+
     // Connects to 127.0.0.1:port on the session thread and runs the session loop there.
     void start(uint16_t port, int replyTimeout = 5) {
-        connection = std::make_unique<TConnectionSocket>(m_kind, &thread);
+        connection = makeConnection ? makeConnection(m_kind, &thread)
+                                    : std::make_unique<TConnectionSocket>(m_kind, &thread);
         connection->setReplyTimeout(replyTimeout);
         connection->SetServer("127.0.0.1", port, false);
         thread.connection = connection.get();

@@ -357,6 +357,32 @@ TEST(Collector, AStopRightAfterTheStartEndsTheThread) {
     }
 }
 
+// A hand-over that leaves a long queue does not wait for the next round; what was queued before a
+// stop is deleted by the stop, so nothing released is left behind when the program ends.
+TEST(Collector, ALongHandOverIsDeletedAtOnceAndAStopDeletesWhatWasQueued) {
+    Slow::gone = 0;
+    TGarbageCollectorThread collector;
+    collector.setTiming(60s, 5s);
+    collector.start();
+    ASSERT_TRUE(pumpUntil([&] { return collector.state() == TGarbageCollectorThread::Idle; }));
+    const auto count = static_cast<int>(TGarbageCollectorThread::HurryBacklog);
+    ASSERT_TRUE(collector.beginMove());
+    for (int i = 0; i < count; ++i) collector.enqueue(new Slow(0));
+    collector.endMove();
+    const auto begin = Clock::now();
+    while (Slow::gone.load() < count && Clock::now() - begin < 5s) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(Slow::gone.load(), count);
+    // A short hand-over waits for the round.
+    ASSERT_TRUE(pumpUntil([&] { return collector.state() == TGarbageCollectorThread::Idle; }));
+    ASSERT_TRUE(collector.beginMove());
+    for (int i = 0; i < 3; ++i) collector.enqueue(new Slow(0));
+    collector.endMove();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(Slow::gone.load(), count);
+    collector.stop();
+    EXPECT_EQ(Slow::gone.load(), count + 3);
+}
+
 TEST(Latency, ParsesWindowsAndLinuxSummaries) {
     struct Case {
         std::string output;
