@@ -16,6 +16,10 @@ std::string TApplicationSeam::getTempDir(bool) {
     return platform::privateFolder(brandFolder());
 }
 
+void TApplicationSeam::reportError(const std::string& text, const char*, int) {
+    if (TLogFile* log = clientLog()) log->Write(("[ERROR] " + text + "\n").c_str(), true);
+}
+
 TApplicationSeam* appSeam() { return g_seam.load(std::memory_order_acquire); }
 
 void setAppSeam(TApplicationSeam* seam) { g_seam.store(seam, std::memory_order_release); }

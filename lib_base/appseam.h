@@ -34,6 +34,9 @@ public:
     virtual bool quitRequested() const { return false; }
     // Throws the ERR0029 remote exception when too little memory is free; nothing by default.
     virtual void checkFreeMemory() {}
+    // Shows the user a failure that ends nothing but the work in hand (a message handler's error):
+    // the text as built, with its source file (may be null) and line. By default only logged.
+    virtual void reportError(const std::string& text, const char* file, int line);
 };
 
 namespace appflags {

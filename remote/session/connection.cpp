@@ -327,16 +327,37 @@ size_t TConnection::sentCount() const {
     return d->sent.size();
 }
 
+namespace {
+
+// The message's lock, tried until it is free: its holder (SetHook on the GUI thread) keeps it only
+// for a moment, and a send-return event that is not posted leaves the window's input blocked.
+// Bounded all the same (2 s).
+bool lockForReturn(TSendMessage* message) {
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        if (message->TryLock()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+} // namespace
+
 void TConnection::NotifySent(TSendMessage* message) {
     PostPendingBatch();
-    if (message->waitAnswer() && !message->canRelease() && message->TryLock()) {
-        TMessageHook* owner = message->OwnerHook();
-        if (owner && QCoreApplication::instance()) {
-            postGuarded(owner, new TSendMessageReturnEvent(message));
+    if (message->waitAnswer() && !message->canRelease()) {
+        if (lockForReturn(message)) {
+            TMessageHook* owner = message->OwnerHook();
+            if (owner && QCoreApplication::instance()) {
+                postGuarded(owner, new TSendMessageReturnEvent(message));
+                message->Unlock();
+                return;
+            }
             message->Unlock();
-            return;
+        } else {
+            logPrintf("logmsg", 16, 2, -1, nullptr, nullptr,
+                      "\n[ERROR][SERVER] send-return of %s not posted: its message stayed locked\n",
+                      messageName(message->code));
         }
-        message->Unlock();
     }
     message->setFlag(TMessage::Done);
 }

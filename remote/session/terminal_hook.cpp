@@ -6,6 +6,7 @@
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_codes.h"
 #include "remote/messages/message_event.h"
+#include "remote/session/connection.h"
 #include "remote/session/terminal.h"
 
 #include <QEventLoop>
@@ -193,11 +194,32 @@ void TTerminalMessageHook::ExecMessage(TReceiveMessage* message) {
         }
     } else if (TMessageHook* hook = findHook(message->objectId)) {
         if (message->code == ZR_FREE)
-            delete hook;
+            delete hook;  // the hook's destructor unbinds its pending message under its lock
         else
             hook->ExecMessage(message);
+    } else {
+        answerWithoutHook(*message);
     }
     logProtocolMessage(*message, true);
+}
+
+void TTerminalMessageHook::answerWithoutHook(TReceiveMessage& message) {
+    // Nothing executes it. A message the server waits for is answered at once with the fields it
+    // was built with; a modal one as if its modal operation had ended - otherwise server and client
+    // would wait on each other for ever.
+    const bool modal = message.runningFlag != nullptr;
+    if (!modal && !message.answers()) return;
+    const std::string line = std::string("[WARN ][SERVER] ") + messageName(message.code) + " for object " +
+                             std::to_string(message.objectId) + " without a live hook: answered with its defaults\n";
+    writeLocalLog(line.c_str(), true);
+    auto* c = dynamic_cast<TConnection*>(connection());
+    if (modal) {
+        if (c)
+            c->releaseModalSlot(message.runningFlag);
+        else
+            message.runningFlag->store(0);
+    }
+    if (message.answers()) sendAnswer(&message);
 }
 
 bool TTerminalMessageHook::event(QEvent* e) {

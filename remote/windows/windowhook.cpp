@@ -4,12 +4,14 @@
 #include "lib_base/qtext.h"
 #include "remote/app/eventbuffer.h"
 #include "remote/app/tapplication.h"
+#include "remote/app/userboxes.h"
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_event.h"
 #include "remote/windows/tdialog.h"
 #include "remote/windows/twindow.h"
 #include "remote/windows/windowstyle.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
+#include "remote/session/terminal.h"
 #include "remote/session/terminal_hook.h"
 
 #include <QAbstractButton>
@@ -321,7 +323,20 @@ void TWindowHook::FormClose() {
     deleteLater();
 }
 
-void TWindowHook::SysClose() { SendMessage(new MESSAGE_ZR_SYSCLOSE(objectId())); }
+void TWindowHook::SysClose() {
+    // Closed while the window waits for an answer: the server may have stopped answering for good,
+    // and a close request would only queue up behind the request in hand. The user decides whether
+    // to end the session.
+    if (blockCount() > 0) {
+        TTerminalMessageHook* session = terminalHook();
+        const QString question = QString::fromUtf8(
+            applyBrandNames("O Velmoran Server ainda não respondeu. Deseja encerrar a sessão?").c_str());
+        if (session && session->thread() && showCriticalDialog(m_windowWidget.data(), question, 3, 4) == 3)
+            session->thread()->endByUser();
+        return;
+    }
+    SendMessage(new MESSAGE_ZR_SYSCLOSE(objectId()));
+}
 
 void TWindowHook::onFocusChange(zrboolean active) {
     auto* m = new MESSAGE_ZR_TWINHASFOCUS(objectId());
