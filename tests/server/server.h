@@ -141,6 +141,7 @@ public:
     struct Options {
         bool ipv6 = false;  // ::1 instead of 127.0.0.1
         bool acceptFirst = true;  // accept the first client before the first step
+        std::string address;      // an IPv4 address of this host to listen on instead of the loopback
     };
     explicit Server(Script script, Options options);
     explicit Server(Script script) : Server(std::move(script), Options{}) {}
