@@ -323,19 +323,14 @@ void TWindowHook::FormClose() {
     deleteLater();
 }
 
-void TWindowHook::SysClose() {
-    // Closed while the window waits for an answer: the server may have stopped answering for good,
-    // and a close request would only queue up behind the request in hand. The user decides whether
-    // to end the session.
-    if (blockCount() > 0) {
-        TTerminalMessageHook* session = terminalHook();
-        const QString question = QString::fromUtf8(
-            applyBrandNames("O Velmoran Server ainda não respondeu. Deseja encerrar a sessão?").c_str());
-        if (session && session->thread() && showCriticalDialog(m_windowWidget.data(), question, 3, 4) == 3)
-            session->thread()->endByUser();
-        return;
-    }
-    SendMessage(new MESSAGE_ZR_SYSCLOSE(objectId()));
+void TWindowHook::SysClose() { SendMessage(new MESSAGE_ZR_SYSCLOSE(objectId())); }
+
+void TWindowHook::askToEndSession() {
+    TTerminalMessageHook* session = terminalHook();
+    const QString question =
+        QString::fromUtf8(applyBrandNames("O Velmoran Server ainda não respondeu. Deseja encerrar a sessão?").c_str());
+    if (session && session->thread() && showCriticalDialog(m_windowWidget.data(), question, 3, 4) == 3)
+        session->thread()->endByUser();
 }
 
 void TWindowHook::onFocusChange(zrboolean active) {
@@ -381,6 +376,15 @@ void TWindowHook::ControlEnter(TObjectHook* control, TFocusEventReason reason) {
 bool TWindowHook::blockInput(bool block, const char* reason) { return m_input.blockInput(block, reason); }
 
 bool TWindowHook::queueInputEvent(QEvent* event) {
+    // Closing a window that has waited a while for an answer: the server may have stopped
+    // answering for good, and the close would only be held back behind the request in hand. The
+    // user decides whether to end the session. (A close during a short round trip is held back as
+    // any input is.)
+    if (event && event->type() == QEvent::Close && !m_input.isLocked() && blockedForMs() >= SilentServerMs) {
+        event->ignore();
+        askToEndSession();
+        return true;
+    }
     m_input.setIsMainHook(isMainHook());
     return m_input.queueInputEvent(event);
 }
