@@ -520,7 +520,7 @@ namespace {
 // The main session's server: it answers the announcement and the report of the other session's
 // end, then one evaluation (the proof that the main session still works after the other one's
 // trouble), then waits for the client to close.
-ts::Script aliveMain() {
+ts::Script aliveMain(std::atomic<bool>& removalReported) {
     ts::Script s = accepted();
     s.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
         .answer(1)
@@ -528,6 +528,7 @@ ts::Script aliveMain() {
         .expect(ZR_MDISESSIONS_REMOVE | BIT_COMMIT, 1, ts::parseKinds("String"),
                 std::vector<ts::Field>{ts::f::String("OUTRA")})
         .answer(1)
+        .call("removal reported", [&removalReported](ts::Session&) { removalReported = true; })
         .expect(ZR_EXECINSERVER | BIT_COMMIT, 1, ts::parseKinds("String"),
                 std::vector<ts::Field>{ts::f::String("U_VIVO()")})
         .answer(1, {ts::f::StringList({"sim"})})
@@ -593,7 +594,8 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
     });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ts::Server mainServer(aliveMain());
+        std::atomic<bool> removalReported{false};
+        ts::Server mainServer(aliveMain(removalReported));
         mainServer.start();
         std::atomic<bool> there{false};
         ts::Script otherScript = accepted(1);
@@ -625,6 +627,7 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
                 EXPECT_TRUE(client.boxes.boxes.empty());
             }
             // The main session goes on.
+            ASSERT_TRUE(pumpUntil([&] { return removalReported.load(); }, 5s));
             EXPECT_EQ(main->execInServer(QStringLiteral("U_VIVO()")), QStringList{QStringLiteral("sim")});
             EXPECT_EQ(terminal.sessionCount(), 1);
         }
@@ -869,7 +872,8 @@ TEST(Session, AServerThatVanishesFromTheNetworkEndsItsSessionThroughTheKeepAlive
             FAIL() << "cannot make the network namespaces: " << net.failure;
         GTEST_SKIP() << "cannot make the network namespaces: " << net.failure;
     }
-    ts::Server mainServer(aliveMain());
+    std::atomic<bool> removalReported{false};
+    ts::Server mainServer(aliveMain(removalReported));
     mainServer.start();
     std::atomic<bool> vanished{false};
     std::string vanishFailure;
@@ -910,6 +914,7 @@ TEST(Session, AServerThatVanishesFromTheNetworkEndsItsSessionThroughTheKeepAlive
         ASSERT_EQ(client.boxes.boxes.size(), 1u);
         const std::string text = client.boxes.boxes[0].text.toStdString();
         EXPECT_EQ(text.rfind("Workspace 2\nERR0032: ", 0), 0u) << text;
+        ASSERT_TRUE(pumpUntil([&] { return removalReported.load(); }, 5s));
         EXPECT_EQ(main->execInServer(QStringLiteral("U_VIVO()")), QStringList{QStringLiteral("sim")});
     }
     ts::Result o = otherServer.wait();
