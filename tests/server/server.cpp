@@ -395,10 +395,10 @@ void Server::start() {
         auto* a = reinterpret_cast<sockaddr_in*>(&addr);
         a->sin_family = AF_INET;
         a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (!options_.address.empty() && ::inet_pton(AF_INET, options_.address.c_str(), &a->sin_addr) != 1) {
+        if (!address_.empty() && ::inet_pton(AF_INET, address_.c_str(), &a->sin_addr) != 1) {
             ::close(listenFd_);
             listenFd_ = -1;
-            throw std::runtime_error("not an IPv4 address: " + options_.address);
+            throw std::runtime_error("not an IPv4 address: " + address_);
         }
         len = sizeof *a;
     }

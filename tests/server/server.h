@@ -141,7 +141,6 @@ public:
     struct Options {
         bool ipv6 = false;  // ::1 instead of 127.0.0.1
         bool acceptFirst = true;  // accept the first client before the first step
-        std::string address;      // an IPv4 address of this host to listen on instead of the loopback
     };
     explicit Server(Script script, Options options);
     explicit Server(Script script) : Server(std::move(script), Options{}) {}
@@ -149,6 +148,8 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
+    // Before start: an IPv4 address of this host to listen on instead of the loopback address.
+    void listenOn(std::string address) { address_ = std::move(address); }
     void start();  // binds, listens and starts the script thread; throws std::runtime_error
     uint16_t port() const { return port_; }
     // Waits until the script ends, at most `limit`; a script still running then is stopped and
@@ -159,6 +160,7 @@ private:
     void run();
     Script script_;
     Options options_;
+    std::string address_;
     int listenFd_ = -1;
     uint16_t port_ = 0;
     std::thread thread_;

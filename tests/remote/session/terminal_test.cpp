@@ -884,7 +884,8 @@ TEST(Session, AServerThatVanishesFromTheNetworkEndsItsSessionThroughTheKeepAlive
             vanished = true;
         })
         .stall(200ms);
-    ts::Server otherServer(std::move(otherScript), {.ipv6 = false, .acceptFirst = true, .address = NetPair::ServerAddress});
+    ts::Server otherServer(std::move(otherScript));
+    otherServer.listenOn(NetPair::ServerAddress);
     std::thread([&] {
         InNamespace in(net.server);
         ASSERT_TRUE(in.ok);
