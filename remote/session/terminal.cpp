@@ -298,6 +298,9 @@ TTerminalThread::TTerminalThread(TTerminal* terminal, const QString& name, bool 
     : m_terminal(terminal), m_name(name.left(255)), m_is4gl(is4gl) {
     m_control.thread = this;
     m_control.lastActivityMs = steadyMs();
+    m_indicationTimer.setSingleShot(true);
+    m_indicationTimer.setInterval(1000);
+    QObject::connect(&m_indicationTimer, &QTimer::timeout, this, [this] { showIndication(); });
     TApplication* app = application();
     m_control.sessionId = static_cast<uint16_t>(app ? app->allocateSessionNumber() : 1);
     if (app && app->collector()) m_collector = std::make_unique<AppCollector>(app->collector());
@@ -305,6 +308,8 @@ TTerminalThread::TTerminalThread(TTerminal* terminal, const QString& name, bool 
 }
 
 TTerminalThread::~TTerminalThread() {
+    m_indicationTimer.stop();
+    m_indication.reset();
     requestStop();
     wait();
     m_state = Finished;
@@ -324,8 +329,8 @@ void TTerminalThread::requestStop() {
     if (TConnectionSocket* c = m_connection.load()) c->shutdownForStop();
 }
 
-void TTerminalThread::endByUser() {
-    m_endedByUser = true;
+void TTerminalThread::endByUser(bool quietly) {
+    m_endedByUser = quietly ? EndCancelled : EndSilentServer;
     m_control.stopRequested = true;
     if (TConnectionSocket* c = m_connection.load()) c->shutdownForStop();
 }
@@ -361,6 +366,10 @@ void TTerminalThread::startSession(bool attached) {
         m_keepAlive.count = std::max(1, ini.readInt(config, QStringLiteral("keepalivecount"), keepAlive.count));
     }
     try {
+        // Until the server first speaks (the connection, then the announcement's exchange) a
+        // small window offers Cancel after a second: a silent server never leaves the user
+        // without a way out.
+        m_indicationTimer.start();
         start(QThread::InheritPriority);
         waitWhileConnecting();
         if (m_state.load() == Finished) return;
@@ -391,7 +400,7 @@ void TTerminalThread::startSession(bool attached) {
 
 void TTerminalThread::waitWhileConnecting() {
     // The broker may take its time (120 s per reply): the program keeps painting and serving the
-    // other sessions meanwhile, and the user may give up.
+    // other sessions meanwhile, and the user may give up (the indication's Cancel).
     QEventLoop loop;
     QTimer tick;
     tick.setInterval(50);
@@ -399,18 +408,23 @@ void TTerminalThread::waitWhileConnecting() {
         if (m_state.load() != Starting) loop.quit();
     });
     tick.start();
-    QElapsedTimer since;
-    since.start();
-    std::unique_ptr<QWidget> indication;
-    const bool widgets = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    while (m_state.load() == Starting) {
-        if (!indication && widgets && since.elapsed() >= 1000) {
-            TApplication* app = application();
-            indication = makeConnectingIndication(app ? app->server() : QString(), app ? app->port() : 0,
-                                                  [this] { endByUser(); });
-        }
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    while (m_state.load() == Starting) loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void TTerminalThread::showIndication() {
+    if (m_serverSpoke || m_state.load() == Finished || m_indication ||
+        !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    TApplication* app = application();
+    m_indication = makeConnectingIndication(app ? app->server() : QString(), app ? app->port() : 0,
+                                            [this] { endByUser(true); });
+}
+
+void TTerminalThread::serverSpoke() {
+    if (m_serverSpoke) return;
+    m_serverSpoke = true;
+    m_indicationTimer.stop();
+    m_indication.reset();
 }
 
 bool TTerminalThread::connectToServer() {
@@ -518,11 +532,11 @@ void TTerminalThread::run() {
                 .c_str(),
             nullptr, 0);
     }
-    if (m_endedByUser.load() && !m_stoppedByController.load()) {
+    if (const int byUser = m_endedByUser.load(); byUser != 0 && !m_stoppedByController.load()) {
         // The user's own end replaces whatever the interrupted wait made of it.
         delete event;
         TConnectionSocket* c = m_connection.load();
-        if (m_state.load() == Starting || !c || c->connectionId() == 0) {
+        if (byUser == EndCancelled || !c || c->connectionId() == 0) {
             event = new TTerminalQuitEvent(id, nullptr, nullptr, 0);
         } else {
             const std::string text = connectionEndText(tConnnErrorException(-1, kSource, 1700)) +

@@ -24,6 +24,8 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 #include <atomic>
 #include <cstdint>
@@ -140,11 +142,12 @@ public:
 
     // Any thread: asks the loop to end and wakes it (socket shut down, condition signalled).
     void requestStop();
-    // GUI thread, the user's decision: ends the session now, whatever the server does. While
-    // connecting (the Cancel of the connecting indication) the session ends quietly; afterwards (a
-    // server that does not answer) with the connection-lost text. Either way the end is reported
-    // with endedByUser set.
-    void endByUser();
+    // GUI thread, the user's decision: ends the session now, whatever the server does: quietly
+    // (the Cancel of the connecting indication), or with the connection-lost text (a server that
+    // does not answer). Either way the end is reported with endedByUser set.
+    void endByUser(bool quietly = false);
+    // GUI thread: the server has sent its first batch or answer; the connecting indication goes.
+    void serverSpoke();
 
     const QString& name() const { return m_name; }
     uint16_t sessionId() const { return m_control.sessionId; }
@@ -191,9 +194,11 @@ private:
     TTerminal* m_terminal;
     QString m_name;
     bool m_is4gl;
-    // GUI thread: runs the event loop until the thread has connected or failed; after a second it
-    // shows the connecting indication, whose Cancel ends the attempt.
+    // GUI thread: runs the event loop until the thread has connected or failed.
     void waitWhileConnecting();
+    // GUI thread: "Conectando a host:port" with Cancel, a second after the start while the server
+    // has not spoken yet.
+    void showIndication();
 
     std::atomic<int> m_state{Created};
     TSessionControl m_control;
@@ -203,7 +208,11 @@ private:
     // The alternate "server%1"/"port%1" entries 1..9, read on the GUI thread before the start.
     std::vector<std::pair<QString, int>> m_alternates;
     std::atomic<bool> m_stoppedByController{false};
-    std::atomic<bool> m_endedByUser{false};
+    enum : int { EndCancelled = 1, EndSilentServer = 2 };
+    std::atomic<int> m_endedByUser{0};
+    bool m_serverSpoke = false;
+    QTimer m_indicationTimer;
+    std::unique_ptr<QWidget> m_indication;
     TKeepAliveSettings m_keepAlive;
 };
 

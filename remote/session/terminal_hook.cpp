@@ -223,6 +223,8 @@ void TTerminalMessageHook::answerWithoutHook(TReceiveMessage& message) {
 }
 
 bool TTerminalMessageHook::event(QEvent* e) {
+    if (m_thread && (e->type() == TReceiveMessageEvent::EventType || e->type() == TSendMessageReturnEvent::EventType))
+        m_thread->serverSpoke();
     if (e->type() == TSendMessageReturnEvent::EventType) {
         if (TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message()) {
             if (m->code == MESSAGE_ZR_EXECINSERVER::Code) {

@@ -536,6 +536,14 @@ ts::Script aliveMain(std::atomic<bool>& removalReported) {
     return s;
 }
 
+// The Cancel button of the connecting indication when it is shown; null otherwise.
+QPushButton* indicationCancel() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("connectingIndication") && w->isVisible())
+            return w->findChild<QPushButton*>(QStringLiteral("cancel"));
+    return nullptr;
+}
+
 // A second session ("OUTRA", number 2) against a server that misbehaves: it ends (or recovers)
 // within a bounded time with the text given, and the main session keeps working.
 TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
@@ -544,15 +552,14 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
     struct Case {
         const char* what;
         std::function<void(ts::Script&, std::atomic<bool>&)> serve;  // after the announcement
-        bool userEnds;       // the user ends the silent session (the answer "Sim" to the question)
+        int userEnds;        // 1: Cancel of the connecting indication; 2: "Sim" to a waiting window's question
         const char* shown;   // the start of the box of session 2; null: no box
     };
     auto silent = [](ts::Script& s, std::atomic<bool>& there) {
         s.call("silent from here", [&there](ts::Session&) { there = true; }).timeout(20s).expectClosed();
     };
     const std::vector<Case> cases = {
-        {"silent during the announcement", [&](ts::Script& s, std::atomic<bool>& t) { silent(s, t); }, true,
-         "Workspace 2\nERR0004: "},
+        {"silent during the announcement", [&](ts::Script& s, std::atomic<bool>& t) { silent(s, t); }, 1, nullptr},
         {"silent during a pulse",
          [&](ts::Script& s, std::atomic<bool>& t) {
              s.send(ts::Message{1, ZR_SETPULSETIMEOUT, {ts::f::Int(1)}})
@@ -561,13 +568,13 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
                  .expect(ZR_PULSESERVER, 1);
              silent(s, t);
          },
-         true, "Workspace 2\nERR0004: "},
+         2, "Workspace 2\nERR0004: "},
         {"closing mid-pack",
          [](ts::Script& s, std::atomic<bool>& t) {
              t = true;
              s.closeMidFrame({ts::Message{9, ZR_SETTEXT, {ts::f::String("abcdefghijklmnop")}}});
          },
-         false, "Workspace 2\nERR0032: "},
+         0, "Workspace 2\nERR0032: "},
         {"a modal message to a missing object",
          [](ts::Script& s, std::atomic<bool>& t) {
              t = true;
@@ -577,7 +584,7 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
                  .send(ts::Message{1, ts::kQuit, {}})
                  .expectClosed();
          },
-         false, nullptr},
+         0, nullptr},
         {"a failing handler",
          [&](ts::Script& s, std::atomic<bool>& t) {
              t = true;
@@ -587,7 +594,7 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
                  .send(ts::Message{1, ts::kQuit, {}})
                  .expectClosed();
          },
-         false, "ERR0026: ZR_GETCLIENTRECT | BIT_COMMIT\nparede\nSource position 4\njanela.cpp - line 13"},
+         0, "ERR0026: ZR_GETCLIENTRECT | BIT_COMMIT\nparede\nSource position 4\njanela.cpp - line 13"},
     };
     TTerminalMessageHook::registerRequest(kFailing, [](TTerminalMessageHook&, TReceiveMessage&) {
         ThrowAssert("janela.cpp", 13, "parede");
@@ -614,7 +621,12 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
             ASSERT_NE(terminal.session(2), nullptr);
             ASSERT_TRUE(pumpUntil([&] { return there.load(); }, 10s));
             const auto begin = Clock::now();
-            if (c.userEnds) terminal.session(2)->endByUser();
+            if (c.userEnds == 1) {
+                QPushButton* cancel = nullptr;
+                ASSERT_TRUE(pumpUntil([&] { return (cancel = indicationCancel()) != nullptr; }, 5s));
+                cancel->click();
+            }
+            if (c.userEnds == 2) terminal.session(2)->endByUser();
             ASSERT_TRUE(pumpUntil([&] { return terminal.session(2) == nullptr; }, 10s));
             EXPECT_LT(Clock::now() - begin, 5s);
             pumpUntil([] { return false; }, 100ms);  // a failure's box comes after its event
