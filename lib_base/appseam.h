@@ -47,6 +47,13 @@ constexpr unsigned char BrandPravo = 0x10; // second byte
 constexpr unsigned char BrandKorvaBar = 0x20; // second byte
 } // namespace appflags
 
+// Qt's event queue is invisible to the thread checker (LF_TSAN): a thread that posts an event to
+// another calls releaseBeforePost() first, and the receiving thread calls acquirePosted() before it
+// reads an event (the application's notify does), so that what the poster wrote before posting is
+// seen as ordered. One atomic counter; nothing else.
+void releaseBeforePost();
+void acquirePosted();
+
 // The registered application (null when none). setAppSeam(nullptr) unregisters.
 TApplicationSeam* appSeam();
 void setAppSeam(TApplicationSeam* seam);

@@ -2,6 +2,7 @@
 
 #include "remote/app/helperthreads.h"
 
+#include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
 #include "lib_base/buildinfo.h"
 #include "lib_base/clientutils.h"
@@ -611,6 +612,7 @@ void TApplication::setStyleNumber(int number) {
 // ---- events ----
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+    acquirePosted();  // events posted by the session threads (see releaseBeforePost)
     if (receiver == this && event->type() == TDeleteMeLaterEvent::kType) {
         delete static_cast<TDeleteMeLaterEvent*>(event)->object();
         return true;

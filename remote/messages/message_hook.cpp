@@ -132,11 +132,14 @@ void TMessageHook::SendMessage(TSendMessage* message)
 
 void TMessageHook::sendAnswer(TReceiveMessage* message)
 {
+    if (!message)
+        return;
+    // Read first: once released, the session thread answers and rewrites the code.
+    const uint16_t code = message->code;
     THookConnection* c = connection();
-    if (c && message && message->answers())
+    if (c && message->answers())
         c->releaseAnswer(message);
-    if (message)
-        logProtocolMessage(*message, false);
+    logProtocolMessage(code, false);
 }
 
 // ---- pending sent message ----
@@ -292,9 +295,14 @@ bool TMessageHook::event(QEvent* e)
 
 void logProtocolMessage(const TMessage& message, bool phase)
 {
+    logProtocolMessage(message.code, phase);
+}
+
+void logProtocolMessage(uint16_t code, bool phase)
+{
     if (TApplicationSeam* app = appSeam())
         if (TLogFile* log = app->clientLog())
-            log->LogReceive(messageName(message.code), phase);
+            log->LogReceive(messageName(code), phase);
 }
 
 void logSentMessage(const TMessage& message, bool phase)

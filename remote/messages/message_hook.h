@@ -127,5 +127,8 @@ private:
 // The client log's trace of a received message: " RCV (<name>)" with phase false (marks the time),
 // the time elapsed since the mark with phase true.
 void logProtocolMessage(const TMessage& message, bool phase);
+// The same by code, for a message the session thread may already be answering (an answer rewrites
+// the message's code).
+void logProtocolMessage(uint16_t code, bool phase);
 // The same for a sent message (" SND (<name>)").
 void logSentMessage(const TMessage& message, bool phase);

@@ -45,11 +45,6 @@ struct Shared {
     }
 };
 
-// Every post of the connections counts here (release); a receiver that loads it (acquire) sees all
-// that the session thread wrote before it posted. Qt's own queue orders the two threads as well, but
-// in a part of the program that thread checkers do not see.
-std::atomic<unsigned> g_postSequence{0};
-
 // Posted right behind a batch or a send-return event, to the same receiver: Qt destroys it after
 // the event before it, so its destruction tells that the messages of that event were let go.
 class GuardEvent : public QEvent {
@@ -199,11 +194,11 @@ bool TConnection::waitForWork(std::chrono::milliseconds limit) {
     return woken;
 }
 
-void TConnection::acquirePostedEvents() { (void)g_postSequence.load(std::memory_order_acquire); }
+void TConnection::acquirePostedEvents() { acquirePosted(); }
 
 void TConnection::postGuarded(QObject* receiver, QEvent* event) {
     QEvent* guard = new GuardEvent(d->shared);
-    g_postSequence.fetch_add(1, std::memory_order_release);
+    releaseBeforePost();
     QCoreApplication::postEvent(receiver, event);
     QCoreApplication::postEvent(receiver, guard);
 }

@@ -470,6 +470,7 @@ bool TTerminalThread::connectToServer() {
 
 void TTerminalThread::postQuit(TTerminalQuitEvent* event) {
     m_state = Finished;
+    releaseBeforePost();
     if (m_terminal)
         QCoreApplication::postEvent(m_terminal, event);
     else
@@ -637,6 +638,7 @@ int TTerminalThread::terminalSessionCount() const { return m_terminal ? m_termin
 void TTerminalThread::removeFurtherSessions() {
     if (!m_terminal) return;
     QPointer<TTerminal> terminal(m_terminal);
+    releaseBeforePost();
     QMetaObject::invokeMethod(
         m_terminal,
         [terminal] {
@@ -651,6 +653,7 @@ void TTerminalThread::processEvents() { QCoreApplication::processEvents(); }
 
 void TTerminalThread::reportFailure(const tAssertException& failure) {
     const QString text = QString::fromUtf8(failure.text() ? failure.text() : "");
+    releaseBeforePost();
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, [text] { showCriticalDialog(nullptr, text); }, Qt::QueuedConnection);
 }

@@ -171,7 +171,9 @@ bool TTerminalMessageHook::isMdiSession() const {
 
 void TTerminalMessageHook::ExecMessage(TReceiveMessage* message) {
     if (!message) return;
-    logProtocolMessage(*message, false);
+    // Once a handler lets the answer go, the session thread may rewrite the code: kept here.
+    const uint16_t code = message->code;
+    logProtocolMessage(code, false);
     if (message->objectId == 1) {
         Request request;
         {
@@ -200,7 +202,7 @@ void TTerminalMessageHook::ExecMessage(TReceiveMessage* message) {
     } else {
         answerWithoutHook(*message);
     }
-    logProtocolMessage(*message, true);
+    logProtocolMessage(code, true);
 }
 
 void TTerminalMessageHook::answerWithoutHook(TReceiveMessage& message) {
@@ -212,14 +214,14 @@ void TTerminalMessageHook::answerWithoutHook(TReceiveMessage& message) {
     const std::string line = std::string("[WARN ][SERVER] ") + messageName(message.code) + " for object " +
                              std::to_string(message.objectId) + " without a live hook: answered with its defaults\n";
     writeLocalLog(line.c_str(), true);
-    auto* c = dynamic_cast<TConnection*>(connection());
+    if (message.answers()) sendAnswer(&message);
+    // Last: a modal message is answered as soon as its running byte drops.
     if (modal) {
-        if (c)
+        if (auto* c = dynamic_cast<TConnection*>(connection()))
             c->releaseModalSlot(message.runningFlag);
         else
             message.runningFlag->store(0);
     }
-    if (message.answers()) sendAnswer(&message);
 }
 
 bool TTerminalMessageHook::event(QEvent* e) {

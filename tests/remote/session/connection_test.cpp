@@ -254,11 +254,14 @@ TEST_F(Fixture, NotifySentPostsTheReturnEventOnlyToAWaitingSender) {
     Sent* busy = new Sent(ZR_VALID, 1);
     connection->Send(&hook, busy);
     busy->SetHook(&hook);
-    ASSERT_TRUE(busy->TryLock());
-    std::thread holder([busy] {
+    std::atomic<bool> held{false};
+    std::thread holder([busy, &held] {
+        while (!busy->TryLock()) std::this_thread::yield();
+        held = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         busy->Unlock();
     });
+    while (!held.load()) std::this_thread::yield();
     connection->NotifySent(busy);
     holder.join();
     EXPECT_TRUE(pumpUntil([&] { return hook.returnCount.load() == 2; }));
