@@ -469,10 +469,13 @@ bool TTerminalThread::connectToServer() {
 }
 
 void TTerminalThread::postQuit(TTerminalQuitEvent* event) {
+    // Nothing of this object is touched after the release: the controller may delete it as soon
+    // as it has the event.
+    TTerminal* terminal = m_terminal;
     m_state = Finished;
     releaseBeforePost();
-    if (m_terminal)
-        QCoreApplication::postEvent(m_terminal, event);
+    if (terminal)
+        QCoreApplication::postEvent(terminal, event);
     else
         delete event;
 }
