@@ -120,10 +120,15 @@ tSocket* tBrokerHandshake::openSocket() {
     return new StoppableSocket<tSSLSocketClientAPI>(m_stopCheck, m_host.c_str(), m_port);
 }
 
+void tBrokerHandshake::discard(tSocket* socket) {
+    if (m_watcher) m_watcher(nullptr);
+    delete socket;
+}
+
 void tBrokerHandshake::acknowledgeAndClose(tSocket* socket) {
     const unsigned char ack = 1;
     socket->Send(&ack, 1, 0);
-    delete socket;
+    discard(socket);
 }
 
 tSocket* tBrokerHandshake::run(int kind, const std::string& host, int port, uint8_t* status, const char* first,
@@ -136,17 +141,19 @@ tSocket* tBrokerHandshake::run(int kind, const std::string& host, int port, uint
     bool firstAttempt = true;
     uint8_t scratch = 0;
     if (!status) status = &scratch;
+    m_failure.clear();
 
     for (int hop = 0;; ++hop) {
         tSocket* socket = openSocket();
         if (!socket) return nullptr;
+        if (m_watcher) m_watcher(socket);
         if (!socket->Connect()) {
             if (m_tls) {
                 tString why;
                 socket->GetLastErrorText(why);
                 m_tlsFailure = why.c_str();
             }
-            delete socket;
+            discard(socket);
             return nullptr;
         }
         const std::string hello = broker::makeHello(requestKind, m_identity, firstAttempt);
@@ -166,14 +173,14 @@ tSocket* tBrokerHandshake::run(int kind, const std::string& host, int port, uint
         }
         if (got < broker::ReplySize) {
             *status = got > 0 ? broker::StatusShortReply : broker::StatusNoReply;
-            delete socket;
+            discard(socket);
             return nullptr;
         }
 
         const broker::Reply reply = broker::parseReply(bytes);
         if (reply.status != 0) {
             *status = reply.status;
-            delete socket;
+            discard(socket);
             return nullptr;
         }
         if (!reply.tlsSwitch && reply.host.empty()) return socket;
@@ -181,10 +188,15 @@ tSocket* tBrokerHandshake::run(int kind, const std::string& host, int port, uint
         // A switch or a redirect: the next hop, within bounds and to a real port.
         const int next = broker::parsePort(reply.port);
         if (next == 0 || hop + 1 > MaxHops) {
+            const std::string target = (reply.host.empty() ? m_host : reply.host) + ":" + reply.port;
             broker::logError(next == 0 ? "Invalid port in broker reply:" : "Too many broker redirects, last to",
-                             (reply.host.empty() ? m_host : reply.host) + ":" + reply.port);
+                             target);
+            // The status alone would read "connected but validation failed": the user is told why.
+            m_failure = next == 0 ? "Porta inválida na resposta do broker: " + target
+                                  : "Redirecionamentos demais do broker (mais de " + std::to_string(MaxHops) +
+                                        "), o último para " + target;
             *status = broker::StatusNoReply;
-            delete socket;
+            discard(socket);
             return nullptr;
         }
         if (reply.tlsSwitch) {

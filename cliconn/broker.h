@@ -90,11 +90,19 @@ public:
     // answers true the socket reports itself disconnected, so that a session being stopped leaves
     // an exchange with a silent server (within one 5-second wait of the message manager).
     void setStopCheck(std::function<bool()> check) { m_stopCheck = std::move(check); }
+    // Told of every socket the handshake makes as soon as it exists (before its connect) and told
+    // null before that socket is deleted; the accepted socket stays announced. Lets another thread
+    // interrupt a connect or a wait for the reply (tSocket::Interrupt).
+    void setSocketWatcher(std::function<void(tSocket*)> watcher) { m_watcher = std::move(watcher); }
+    // Why the last run answered status 10 on its own (a bad port, too many hops); empty otherwise.
+    const std::string& failure() const { return m_failure; }
 
 private:
     tSocket* openSocket();
     // Sends the acknowledgement byte on the socket of a switch or redirect, then deletes it.
-    static void acknowledgeAndClose(tSocket* socket);
+    void acknowledgeAndClose(tSocket* socket);
+    // Unannounces and deletes a socket of this handshake.
+    void discard(tSocket* socket);
 
     broker::Identity m_identity;
     std::string m_host;
@@ -103,4 +111,6 @@ private:
     std::string m_tlsFailure;
     int m_replyTimeout = 120;
     std::function<bool()> m_stopCheck;
+    std::function<void(tSocket*)> m_watcher;
+    std::string m_failure;
 };

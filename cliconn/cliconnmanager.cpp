@@ -45,7 +45,9 @@ uint16_t tCliConnManager::connectToBroker(int kind, const char* host, uint16_t p
     tBrokerHandshake handshake;
     handshake.setReplyTimeout(m_replyTimeout);
     handshake.setStopCheck(m_stopCheck);
+    handshake.setSocketWatcher(m_socketWatcher);
     tSocket* socket = handshake.run(kind, host ? host : "", port, status, first, second);
+    m_failure = handshake.failure();
     m_host = handshake.host().c_str();
     m_port = static_cast<uint16_t>(handshake.port());
     m_tlsFailure = handshake.tlsFailure();

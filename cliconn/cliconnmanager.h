@@ -51,6 +51,10 @@ public:
     void setReplyTimeout(int seconds) { m_replyTimeout = seconds; }
     // Handed to the sockets of later handshakes (tBrokerHandshake::setStopCheck).
     void setStopCheck(std::function<bool()> check) { m_stopCheck = std::move(check); }
+    // Handed to later handshakes (tBrokerHandshake::setSocketWatcher).
+    void setSocketWatcher(std::function<void(tSocket*)> watcher) { m_socketWatcher = std::move(watcher); }
+    // Why the last handshake failed with status 10 on its own (tBrokerHandshake::failure).
+    const std::string& lastFailure() const { return m_failure; }
 
 protected:
     uint16_t m_nextId = 1;
@@ -61,6 +65,8 @@ protected:
     std::string m_tlsFailure;
     int m_replyTimeout = 120;
     std::function<bool()> m_stopCheck;
+    std::function<void(tSocket*)> m_socketWatcher;
+    std::string m_failure;
 };
 
 // Copies the computer name (at most `length` bytes, zero-terminated when there is room) into the

@@ -16,6 +16,18 @@ std::string TApplicationSeam::getTempDir(bool) {
     return platform::privateFolder(brandFolder());
 }
 
+void TApplicationSeam::reportError(const std::string& text, const char*, int) {
+    if (TLogFile* log = clientLog()) log->Write(("[ERROR] " + text + "\n").c_str(), true);
+}
+
+namespace {
+std::atomic<unsigned> g_postSequence{0};
+} // namespace
+
+void releaseBeforePost() { g_postSequence.fetch_add(1, std::memory_order_release); }
+
+void acquirePosted() { (void)g_postSequence.load(std::memory_order_acquire); }
+
 TApplicationSeam* appSeam() { return g_seam.load(std::memory_order_acquire); }
 
 void setAppSeam(TApplicationSeam* seam) { g_seam.store(seam, std::memory_order_release); }

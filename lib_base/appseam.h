@@ -34,6 +34,9 @@ public:
     virtual bool quitRequested() const { return false; }
     // Throws the ERR0029 remote exception when too little memory is free; nothing by default.
     virtual void checkFreeMemory() {}
+    // Shows the user a failure that ends nothing but the work in hand (a message handler's error):
+    // the text as built, with its source file (may be null) and line. By default only logged.
+    virtual void reportError(const std::string& text, const char* file, int line);
 };
 
 namespace appflags {
@@ -43,6 +46,13 @@ constexpr unsigned char BrandBuild = 0x08; // second byte
 constexpr unsigned char BrandPravo = 0x10; // second byte
 constexpr unsigned char BrandKorvaBar = 0x20; // second byte
 } // namespace appflags
+
+// Qt's event queue is invisible to the thread checker (LF_TSAN): a thread that posts an event to
+// another calls releaseBeforePost() first, and the receiving thread calls acquirePosted() before it
+// reads an event (the application's notify does), so that what the poster wrote before posting is
+// seen as ordered. One atomic counter; nothing else.
+void releaseBeforePost();
+void acquirePosted();
 
 // The registered application (null when none). setAppSeam(nullptr) unregisters.
 TApplicationSeam* appSeam();

@@ -294,8 +294,13 @@ bool tSocket::Close() {
         net::shutdownSocket(m_handle, net::ShutBoth);
         waitForOtherThread();
     }
-    int rc = net::closeSocket(m_handle);
-    m_handle = -1;
+    int rc;
+    {
+        // Against Interrupt of another thread: it never shuts down a closed (or reused) number.
+        tWaiting guard(&m_lock);
+        rc = net::closeSocket(m_handle);
+        m_handle = -1;
+    }
     return rc == 0;
 }
 
@@ -308,8 +313,12 @@ int tSocket::Reset() {
     net::setOption(m_handle, net::opt::LevelSocket, net::opt::Linger, &abortive, sizeof abortive);
     net::shutdownSocket(m_handle, net::ShutBoth);
     if (otherInside) waitForOtherThread();
-    int rc = net::closeSocket(m_handle);
-    m_handle = -1;
+    int rc;
+    {
+        tWaiting guard(&m_lock);
+        rc = net::closeSocket(m_handle);
+        m_handle = -1;
+    }
     return rc;
 }
 
@@ -374,12 +383,47 @@ bool tSocket::requireAddress() {
 bool tSocket::Connect() {
     tracef("[Connect] Hnd %i\n", m_handle);
     if (!requireAddress()) return false;
+    // No time-out, but Interrupt from another thread ends the wait: the connect runs non-blocking
+    // and is waited for in short slices that look at the interruption.
+    SetBlocking(false);
     if (net::connectSocket(m_handle, m_address) != 0) {
-        SetLastError(net::socketError(), "Connect()");
+        int err = net::socketError();
+        if (err != net::wsa::WouldBlock && err != net::wsa::InProgress) {
+            SetLastError(err, "Connect()");
+            return false;
+        }
+        for (;;) {
+            if (m_interrupted.load()) {
+                SetLastError(net::wsa::ConnAborted, "Connect() - interrupted");
+                return false;
+            }
+            net::Readiness r;
+            int rc = net::waitSocket(m_handle, false, true, 200, &r);
+            if (rc < 0) {
+                SetLastError(net::socketError(), "Connect()");
+                return false;
+            }
+            if (rc == 0) continue;
+            const int pending = r.failed || r.writable ? net::pendingError(m_handle) : 0;
+            if (r.failed || pending != 0) {
+                SetLastError(pending != 0 ? pending : net::wsa::ConnRefused, "Connect()");
+                return false;
+            }
+            if (r.writable) break;
+        }
+    }
+    if (m_interrupted.load()) {
+        SetLastError(net::wsa::ConnAborted, "Connect() - interrupted");
         return false;
     }
     SetBlocking(true);
     return true;
+}
+
+void tSocket::Interrupt() {
+    tWaiting guard(&m_lock);
+    m_interrupted = true;
+    if (m_handle >= 0) net::shutdownSocket(m_handle, net::ShutBoth);
 }
 
 bool tSocket::ConnectWT(int seconds) {

@@ -127,6 +127,9 @@ public:
     bool SetBlocking(bool blocking) override;
     bool ShutDown(int how) override;
     bool Close() override;
+    // Any thread: ends what the owner's thread waits for on this socket (a connect, a receive) at
+    // once and for good; safe against the owner closing the socket meanwhile.
+    void Interrupt();
     bool Listen(int backlog) override;
     bool Bind() override;
     bool GetName() override;
@@ -191,4 +194,5 @@ protected:
     int m_lastError = 0;
     int m_handle = -1;
     std::atomic<int> m_srMode{SRIdle};
+    std::atomic<bool> m_interrupted{false};
 };

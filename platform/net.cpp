@@ -378,6 +378,18 @@ int waitSocket(Handle h, bool forRead, bool forWrite, int timeoutMs, Readiness* 
     return 1;
 }
 
+int setKeepAlive(Handle h, int idleSeconds, int intervalSeconds, int count) {
+    const int on = 1;
+    const unsigned total = static_cast<unsigned>(idleSeconds + intervalSeconds * count) * 1000u;
+    if (::setsockopt(h, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) < 0 ||
+        ::setsockopt(h, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds) < 0 ||
+        ::setsockopt(h, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds) < 0 ||
+        ::setsockopt(h, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) < 0 ||
+        ::setsockopt(h, IPPROTO_TCP, TCP_USER_TIMEOUT, &total, sizeof total) < 0)
+        return fail();
+    return succeed(0);
+}
+
 int pendingError(Handle h) {
     int err = 0;
     socklen_t len = sizeof err;

@@ -173,6 +173,10 @@ int waitSocket(Handle h, bool forRead, bool forWrite, int timeoutMs, Readiness* 
 
 // The pending error of the socket (read and cleared) as a Winsock number; 0 = none.
 int pendingError(Handle h);
+// TCP keep-alive on a stream socket: the first probe after `idleSeconds` without traffic, then one
+// every `intervalSeconds`; `count` unanswered probes end the connection with a time-out error. Data
+// the peer has not acknowledged gives up after the same total time (idle + interval x count).
+int setKeepAlive(Handle h, int idleSeconds, int intervalSeconds, int count);
 
 // Host name of this machine.
 bool hostName(std::string* out);

@@ -32,6 +32,9 @@ PACKAGES=(
   # a virtual display with a small window manager for the demonstration's screenshot, and the
   # tools that find, click and capture its window
   xvfb xauth jwm x11-apps imagemagick xdotool
+  # network namespaces, virtual links and a firewall rule for the test of a server that vanishes
+  # from the network
+  iproute2 nftables
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "remote/app/helperthreads.h"
 
+#include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
 #include "lib_base/buildinfo.h"
 #include "lib_base/clientutils.h"
@@ -31,6 +32,7 @@
 #include <QSystemTrayIcon>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <cerrno>
@@ -619,15 +621,19 @@ void TApplication::setStyleNumber(int number) {
 // ---- events ----
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
+    acquirePosted();  // events posted by the session threads (see releaseBeforePost)
     if (receiver == this && event->type() == TDeleteMeLaterEvent::kType) {
         delete static_cast<TDeleteMeLaterEvent*>(event)->object();
         return true;
     }
     if (event->type() != QEvent::Paint) {
-        if (receiver == this && event->type() == TApplicationQuitEvent::kType) m_flagsA |= FlagQuit;
+        if (receiver == this && event->type() == TApplicationQuitEvent::kType) {
+            m_flagsA |= FlagQuit;
+            m_quitCode = static_cast<TApplicationQuitEvent*>(event)->exitCode();
+        }
         if (m_flagsA & FlagQuit) {
-            if (QThread::currentThread() == thread()) QCoreApplication::exit(0);
-            else QThread::currentThread()->exit(0);
+            if (QThread::currentThread() == thread()) QCoreApplication::exit(m_quitCode);
+            else QThread::currentThread()->exit(m_quitCode);
             m_flagsA &= static_cast<unsigned char>(~FlagQuit);
             return true;
         }
@@ -637,6 +643,14 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void TApplication::checkFreeMemory() { ::checkFreeMemory(); }
+
+void TApplication::reportError(const std::string& text, const char* file, int line) {
+    QString shown = QString::fromUtf8(text.c_str());
+    if (file && *file) shown += QStringLiteral("\n%1 - line %2").arg(QString::fromUtf8(file)).arg(line);
+    if (debugNumber() != 0) return;
+    writeErrorLog(shown.toUtf8().toStdString());
+    QTimer::singleShot(0, this, [shown] { showCriticalDialog(nullptr, shown); });
+}
 
 // ---- helper threads ----
 

@@ -46,7 +46,12 @@ private:
 class TApplicationQuitEvent : public QEvent {
 public:
     static constexpr QEvent::Type kType = static_cast<QEvent::Type>(2001);
-    TApplicationQuitEvent() : QEvent(kType) {}
+    // The exit code of the event loop (a session that ended in failure quits with 1).
+    explicit TApplicationQuitEvent(int exitCode = 0) : QEvent(kType), m_exitCode(exitCode) {}
+    int exitCode() const { return m_exitCode; }
+
+private:
+    int m_exitCode;
 };
 
 // The colour set of the 4GL screens: four colours and a flag.
@@ -267,6 +272,9 @@ public:
     TLogFile* clientLog() override { return m_log.get(); }
     std::string applyBrandNames(const std::string& text) const override;
     char brandLetter() const override { return m_letter; }
+    // A message handler's failure: written to the error log and shown in the critical dialog once
+    // the event in hand is over, as the program's top-level handler would show it.
+    void reportError(const std::string& text, const char* file, int line) override;
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -307,6 +315,7 @@ private:
     QStringList m_parameters;
     quint32 m_debug = 0;
     unsigned char m_flagsA = 0;
+    int m_quitCode = 0;  // exit code of the quit being delivered
     unsigned char m_flagsB = FlagGdiPrint;
     bool m_remoteSession = false;
     float m_printFontFactor = 0.0f;

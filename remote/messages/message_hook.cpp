@@ -37,11 +37,10 @@ TMessageHook::~TMessageHook()
     m_parentHook.clear();
     m_lastFound.clear();
     m_lastCreated.clear();
-    std::lock_guard<std::mutex> guard(messagelocks::pending());
-    if (m_pending) {
-        m_pending->m_pendingIn = nullptr;
-        m_pending = nullptr;
-    }
+    // Every way a hook goes (ZR_FREE, its parent's end, a deferred deletion) unbinds its pending
+    // message under the message's lock, which the session thread holds while it posts the
+    // send-return event: no event is posted to a hook that is being destroyed.
+    releasePendingWait();
 }
 
 // ---- child map and lookup ----
@@ -133,11 +132,14 @@ void TMessageHook::SendMessage(TSendMessage* message)
 
 void TMessageHook::sendAnswer(TReceiveMessage* message)
 {
+    if (!message)
+        return;
+    // Read first: once released, the session thread answers and rewrites the code.
+    const uint16_t code = message->code;
     THookConnection* c = connection();
-    if (c && message && message->answers())
+    if (c && message->answers())
         c->releaseAnswer(message);
-    if (message)
-        logProtocolMessage(*message, false);
+    logProtocolMessage(code, false);
 }
 
 // ---- pending sent message ----
@@ -179,18 +181,26 @@ void TMessageHook::releasePendingWait()
 
 namespace {
 
-[[noreturn]] void rethrowAsRemote(uint16_t code, int position)
+// The user's text of the failure being handled (ERR0026 for an assertion, ERR0025 for anything
+// else; a remote exception keeps its own), with its source file and line.
+struct Failure {
+    std::string text;
+    std::string file;
+    int line = 0;
+};
+
+Failure currentFailure(uint16_t code, int position)
 {
     try {
         throw;
-    } catch (const TRemoteException&) {
-        throw;
+    } catch (const TRemoteException& e) {
+        return {e.text() ? e.text() : "", e.file() ? e.file() : "", e.line()};
     } catch (const tAssertException& e) {
         const QString text = QStringLiteral("ERR0026: %1\n%2\nSource position %3")
                                  .arg(QString::fromUtf8(messageName(code)))
                                  .arg(QString::fromUtf8(e.text() ? e.text() : ""))
                                  .arg(position);
-        throw TRemoteException(text.toUtf8().constData(), e.file(), e.line());
+        return {text.toUtf8().toStdString(), e.file() ? e.file() : "", e.line()};
     } catch (...) {
         std::string text = applyBrandNames("ERR0025: Falha indeterminada na execução do Velmoran Derazu. Contate o "
                                            "administrador do sistema.\nSource Position %1\n");
@@ -198,8 +208,18 @@ namespace {
         if (at != std::string::npos)
             text.replace(at, 2, std::to_string(position));
         text += messageName(code);
-        throw TRemoteException(text.c_str(), nullptr, 0);
+        return {text, "", 0};
     }
+}
+
+// Qt does not let an exception pass through its event loop (the program would end, taking every
+// session with it): the failure is shown here and the event counts as handled. The session whose
+// handler failed goes on with its next batch.
+void reportCurrentFailure(uint16_t code, int position)
+{
+    const Failure f = currentFailure(code, position);
+    if (TApplicationSeam* app = appSeam())
+        app->reportError(f.text, f.file.empty() ? nullptr : f.file.c_str(), f.line);
 }
 
 } // namespace
@@ -241,7 +261,7 @@ bool TMessageHook::executeBatch(QEvent* e)
         }
     } catch (...) {
         clearPending();
-        rethrowAsRemote(code, position);
+        reportCurrentFailure(code, position);
     }
     clearPending();
     return true;
@@ -266,7 +286,8 @@ bool TMessageHook::event(QEvent* e)
         position = PosBaseEvent;
         return QObject::event(e);
     } catch (...) {
-        rethrowAsRemote(code, position);
+        reportCurrentFailure(code, position);
+        return true;
     }
 }
 
@@ -274,9 +295,14 @@ bool TMessageHook::event(QEvent* e)
 
 void logProtocolMessage(const TMessage& message, bool phase)
 {
+    logProtocolMessage(message.code, phase);
+}
+
+void logProtocolMessage(uint16_t code, bool phase)
+{
     if (TApplicationSeam* app = appSeam())
         if (TLogFile* log = app->clientLog())
-            log->LogReceive(messageName(message.code), phase);
+            log->LogReceive(messageName(code), phase);
 }
 
 void logSentMessage(const TMessage& message, bool phase)

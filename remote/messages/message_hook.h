@@ -9,8 +9,9 @@
 //
 // The hook is also the sending side: SendMessage hands a client-to-server message to the session's
 // connection (blocking the window's input first when the sender waits), and the batch event 2004
-// executes received messages in order, turning a handler's failure into the ERR0026 / ERR0025
-// remote exception.
+// executes received messages in order. A handler's failure never leaves the event: it becomes the
+// ERR0026 / ERR0025 text that the application shows (TApplicationSeam::reportError), and the rest of
+// that batch is not executed.
 //
 // The pending-message pointer and the message's pointer back to the hook are kept in step under
 // one lock, so that whichever of the two is destroyed first clears the other's pointer.
@@ -109,7 +110,7 @@ public:
     void releasePendingWait();
 
 protected:
-    // Executes a batch event (type 2004); failures become remote exceptions (see the .cpp).
+    // Executes a batch event (type 2004); a failure is shown to the user (see the .cpp).
     bool executeBatch(QEvent* e);
 
 private:
@@ -126,5 +127,8 @@ private:
 // The client log's trace of a received message: " RCV (<name>)" with phase false (marks the time),
 // the time elapsed since the mark with phase true.
 void logProtocolMessage(const TMessage& message, bool phase);
+// The same by code, for a message the session thread may already be answering (an answer rewrites
+// the message's code).
+void logProtocolMessage(uint16_t code, bool phase);
 // The same for a sent message (" SND (<name>)").
 void logSentMessage(const TMessage& message, bool phase);

@@ -45,11 +45,6 @@ struct Shared {
     }
 };
 
-// Every post of the connections counts here (release); a receiver that loads it (acquire) sees all
-// that the session thread wrote before it posted. Qt's own queue orders the two threads as well, but
-// in a part of the program that thread checkers do not see.
-std::atomic<unsigned> g_postSequence{0};
-
 // Posted right behind a batch or a send-return event, to the same receiver: Qt destroys it after
 // the event before it, so its destruction tells that the messages of that event were let go.
 class GuardEvent : public QEvent {
@@ -206,11 +201,11 @@ bool TConnection::waitForWork(std::chrono::milliseconds limit) {
     return woken;
 }
 
-void TConnection::acquirePostedEvents() { (void)g_postSequence.load(std::memory_order_acquire); }
+void TConnection::acquirePostedEvents() { acquirePosted(); }
 
 void TConnection::postGuarded(QObject* receiver, QEvent* event) {
     QEvent* guard = new GuardEvent(d->shared);
-    g_postSequence.fetch_add(1, std::memory_order_release);
+    releaseBeforePost();
     QCoreApplication::postEvent(receiver, event);
     QCoreApplication::postEvent(receiver, guard);
 }
@@ -377,16 +372,37 @@ size_t TConnection::sentCount() const {
     return d->sent.size();
 }
 
+namespace {
+
+// The message's lock, tried until it is free: its holder (SetHook on the GUI thread) keeps it only
+// for a moment, and a send-return event that is not posted leaves the window's input blocked.
+// Bounded all the same (2 s).
+bool lockForReturn(TSendMessage* message) {
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        if (message->TryLock()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+} // namespace
+
 void TConnection::NotifySent(TSendMessage* message) {
     PostPendingBatch();
-    if (message->waitAnswer() && !message->canRelease() && message->TryLock()) {
-        TMessageHook* owner = message->OwnerHook();
-        if (owner && QCoreApplication::instance()) {
-            postGuarded(owner, new TSendMessageReturnEvent(message));
+    if (message->waitAnswer() && !message->canRelease()) {
+        if (lockForReturn(message)) {
+            TMessageHook* owner = message->OwnerHook();
+            if (owner && QCoreApplication::instance()) {
+                postGuarded(owner, new TSendMessageReturnEvent(message));
+                message->Unlock();
+                return;
+            }
             message->Unlock();
-            return;
+        } else {
+            logPrintf("logmsg", 16, 2, -1, nullptr, nullptr,
+                      "\n[ERROR][SERVER] send-return of %s not posted: its message stayed locked\n",
+                      messageName(message->code));
         }
-        message->Unlock();
     }
     message->setFlag(TMessage::Done);
 }

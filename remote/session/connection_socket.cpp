@@ -3,6 +3,7 @@
 #include "cliconn/cliconnmanager.h"
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
+#include "lib_base/logging.h"
 #include "lib_base/memstream.h"
 #include "lib_comm/connection_socket_reader.h"
 #include "lib_comm/connerror.h"
@@ -65,6 +66,11 @@ TConnectionSocket::TConnectionSocket(int16_t kind, TSessionThreadLink* thread)
         TSessionThreadLink* t = this->thread();
         return t && t->state() != TSessionThreadLink::Running;
     });
+    m_manager->setSocketWatcher([this](tSocket* socket) {
+        std::lock_guard<std::mutex> lock(m_liveLock);
+        m_live = socket;
+        if (socket && m_stopping) socket->Interrupt();
+    });
 }
 
 TConnectionSocket::~TConnectionSocket() {
@@ -90,9 +96,16 @@ bool TConnectionSocket::Connect(int kind, const char* first, const char* second)
                                                 &status, first, second);
     m_server = QString::fromUtf8(m_manager->Host().c_str());
     m_port = m_manager->Port();
+    m_connectFailure = m_manager->lastFailure();
     if (status != 0) throw tConnnErrorException(static_cast<int8_t>(status), "tconnectionsocket", 136);
     if (m_connectionId != 0) {
         tMsgManCli* client = m_manager->client();
+        if (tSocket* socket = client->Socket())
+            if (socket->GetHandle() >= 0 &&
+                platform::net::setKeepAlive(socket->GetHandle(), m_keepAlive.idleSeconds, m_keepAlive.intervalSeconds,
+                                            m_keepAlive.count) != 0)
+                logPrintf("logmsg", 16, 4, -1, nullptr, nullptr, "\n[WARN ][SERVER] keep-alive not set: %i\n",
+                          platform::net::socketError());
         m_reader = std::make_unique<TConnectionSocketReader>(&client->InboundMessage(), &client->OutboundMessage());
     }
     return m_connectionId != 0;
@@ -102,6 +115,10 @@ QString TConnectionSocket::tlsFailure() const { return QString::fromStdString(m_
 
 bool TConnectionSocket::Disconnect() {
     if (m_connectionId == 0) return false;
+    {
+        std::lock_guard<std::mutex> lock(m_liveLock);
+        m_live = nullptr;
+    }
     const bool removed = m_manager->RemoveClient(m_connectionId);
     m_connectionId = 0;
     return removed;
@@ -109,10 +126,14 @@ bool TConnectionSocket::Disconnect() {
 
 void TConnectionSocket::shutdownForStop() {
     setClosed();
-    if (m_connectionId.load() == 0) return;
-    if (tMsgManCli* client = m_manager->client())
-        if (tSocket* socket = client->Socket())
-            if (socket->GetHandle() >= 0) platform::net::shutdownSocket(socket->GetHandle(), platform::net::ShutBoth);
+    std::lock_guard<std::mutex> lock(m_liveLock);
+    m_stopping = true;
+    if (m_live) m_live->Interrupt();
+}
+
+bool TConnectionSocket::peerFailed() const {
+    const tSocket* socket = m_live;
+    return socket && socket->GetHandle() >= 0 && platform::net::pendingError(socket->GetHandle()) != 0;
 }
 
 bool TConnectionSocket::IsOpen() { return m_connectionId != 0; }

@@ -16,11 +16,24 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
 
 class TConnectionSocketManager;
+class tSocket;
 class TConnectionSocketReader;
 class TMessage;
 class TMsgPack;
+
+// TCP keep-alive of the session socket, so that a server that vanished from the network (its
+// packets lost, not merely silent) ends the session with the connection error: with the defaults
+// within two minutes (60 s idle, then 6 probes 10 s apart). Settings "keepaliveidle",
+// "keepaliveinterval" and "keepalivecount" of the [config] section.
+struct TKeepAliveSettings {
+    int idleSeconds = 60;
+    int intervalSeconds = 10;
+    int count = 6;
+};
 
 class TConnectionSocket : public TConnection {
 public:
@@ -44,9 +57,18 @@ public:
     bool IsOpen() override;
     TConnectionReader* GetReader() override;
 
-    // Any thread: marks the connection closed and shuts the socket down, so that a session thread
-    // blocked on it returns at once; the descriptor stays open until Disconnect.
+    // Any thread: marks the connection closed and interrupts the socket of the session (or of the
+    // handshake under way), so that a session thread blocked in a connect, the broker's reply or an
+    // exchange returns at once. The socket is reached under a lock that its hand-over and
+    // Disconnect take too, so a closed or reused descriptor is never touched.
     void shutdownForStop();
+    // Session thread, before Connect.
+    void setKeepAlive(const TKeepAliveSettings& settings) { m_keepAlive = settings; }
+    // Why the last Connect failed with status 10 on the client's own judgement (empty otherwise).
+    const std::string& connectFailure() const { return m_connectFailure; }
+    // Session thread, between exchanges: the socket holds an error (the keep-alive gave up on the
+    // peer, or the peer reset the connection).
+    bool peerFailed() const;
 
     // Session thread: writes and sends the message; when it waits, reads the answer into it.
     void SendMessage(TMessage* message);
@@ -81,4 +103,10 @@ private:
     std::atomic<int> m_lastStatus{0};
     std::unique_ptr<TConnectionSocketManager> m_manager;
     std::unique_ptr<TConnectionSocketReader> m_reader;
+    TKeepAliveSettings m_keepAlive;
+    std::string m_connectFailure;
+    // The socket another thread may interrupt: the handshake's current one, then the session's.
+    mutable std::mutex m_liveLock;
+    tSocket* m_live = nullptr;
+    bool m_stopping = false;
 };

@@ -19,10 +19,17 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -87,6 +94,26 @@ std::string connectionEndText(const tConnnErrorException& e) {
     }
 }
 
+// "Conectando a host:port" with Cancel, shown while a session's connection takes more than a
+// second; not modal, so every other window keeps working.
+std::unique_ptr<QWidget> makeConnectingIndication(const QString& server, int port, std::function<void()> cancel) {
+    auto widget = std::make_unique<QWidget>(nullptr, Qt::Dialog);
+    widget->setObjectName(QStringLiteral("connectingIndication"));
+    widget->setWindowTitle(QString::fromUtf8(brandTitle("").c_str()));
+    widget->setAttribute(Qt::WA_ShowWithoutActivating);
+    auto* layout = new QHBoxLayout(widget.get());
+    layout->addWidget(new QLabel(QStringLiteral("Conectando a %1:%2 ...").arg(server).arg(port), widget.get()));
+    auto* button = new QPushButton(QStringLiteral("&Cancelar"), widget.get());
+    button->setObjectName(QStringLiteral("cancel"));
+    layout->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, widget.get(), [cancel, button] {
+        button->setEnabled(false);
+        cancel();
+    });
+    widget->show();
+    return widget;
+}
+
 std::mutex g_lossPingLock;
 std::function<bool(const std::string&, std::string&, int)> g_lossPing = &runPing;
 
@@ -111,7 +138,8 @@ TTerminalQuitEvent::TTerminalQuitEvent(const TTerminalQuitEvent& other)
       sessionId(other.sessionId),
       sourceLine(other.sourceLine),
       showError(other.showError),
-      runUpdate(other.runUpdate) {
+      runUpdate(other.runUpdate),
+      endedByUser(other.endedByUser) {
     std::memcpy(errorText, other.errorText, sizeof errorText);
     std::memcpy(sourceFile, other.sourceFile, sizeof sourceFile);
 }
@@ -160,7 +188,14 @@ TTerminalMessageHook* TTerminal::createSession(const QString& name, const QStrin
     auto* hook = new TTerminalMessageHook(this, thread, parentWidget, program, arguments, key);
     thread->setHook(hook);
     if (startParameter) hook->setStartParameter(toQString(startParameter));
-    thread->startSession(attach && !key.isEmpty());
+    ++m_starting;
+    try {
+        thread->startSession(attach && !key.isEmpty());
+    } catch (...) {
+        --m_starting;
+        throw;
+    }
+    --m_starting;
     return hook;
 }
 
@@ -191,7 +226,7 @@ void TTerminal::removeSession(int number) {
     }
     m_count = static_cast<int>(m_sessions->size());
     if (thread) stopAndDelete(thread, 1000);
-    if (m_sessions->empty()) postToApplication(new TApplicationQuitEvent);
+    if (m_sessions->empty()) postToApplication(new TApplicationQuitEvent(m_exitCode));
 }
 
 void TTerminal::notifyMdiSessionRemoved(TTerminalThread* thread) {
@@ -203,10 +238,18 @@ void TTerminal::notifyMdiSessionRemoved(TTerminalThread* thread) {
 bool TTerminal::event(QEvent* e) {
     if (e->type() != TTerminalQuitEvent::EventType) return QObject::event(e);
     auto* quit = static_cast<TTerminalQuitEvent*>(e);
+    if (m_starting > 0) {
+        // A session start is waiting in the event loop: this end is handled after it.
+        auto later = std::make_shared<TTerminalQuitEvent>(*quit);
+        QTimer::singleShot(50, this, [this, later] { QCoreApplication::postEvent(this, new TTerminalQuitEvent(*later)); });
+        return true;
+    }
+    if (quit->sessionId == 1 && (quit->showError || quit->endedByUser)) m_exitCode = 1;
     TTerminalThread* thread = session(quit->sessionId);
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         dialog && thread && thread->name().startsWith(QLatin1String("MAIN_THREAD"))) {
-        dialog->accept();
+        // Closed without its accept action: a confirmation the user never gave is never sent.
+        dialog->reject();
         QCoreApplication::postEvent(this, new TTerminalQuitEvent(*quit));
         return true;
     }
@@ -255,6 +298,9 @@ TTerminalThread::TTerminalThread(TTerminal* terminal, const QString& name, bool 
     : m_terminal(terminal), m_name(name.left(255)), m_is4gl(is4gl) {
     m_control.thread = this;
     m_control.lastActivityMs = steadyMs();
+    m_indicationTimer.setSingleShot(true);
+    m_indicationTimer.setInterval(1000);
+    QObject::connect(&m_indicationTimer, &QTimer::timeout, this, [this] { showIndication(); });
     TApplication* app = application();
     m_control.sessionId = static_cast<uint16_t>(app ? app->allocateSessionNumber() : 1);
     if (app && app->collector()) m_collector = std::make_unique<AppCollector>(app->collector());
@@ -262,6 +308,8 @@ TTerminalThread::TTerminalThread(TTerminal* terminal, const QString& name, bool 
 }
 
 TTerminalThread::~TTerminalThread() {
+    m_indicationTimer.stop();
+    m_indication.reset();
     requestStop();
     wait();
     m_state = Finished;
@@ -277,6 +325,12 @@ TTerminalThread::~TTerminalThread() {
 void TTerminalThread::requestStop() {
     if (m_state.load() != Finished) m_state = Stopping;
     m_stoppedByController = true;
+    m_control.stopRequested = true;
+    if (TConnectionSocket* c = m_connection.load()) c->shutdownForStop();
+}
+
+void TTerminalThread::endByUser(bool quietly) {
+    m_endedByUser = quietly ? EndCancelled : EndSilentServer;
     m_control.stopRequested = true;
     if (TConnectionSocket* c = m_connection.load()) c->shutdownForStop();
 }
@@ -302,10 +356,22 @@ void TTerminalThread::startSession(bool attached) {
             const int port = app->iniSettings()->readInt(section, QStringLiteral("port%1").arg(i), 0);
             m_alternates.emplace_back(server, port);
         }
+        TIniSettings& ini = *app->iniSettings();
+        const QString config = QStringLiteral("config");
+        TKeepAliveSettings keepAlive;
+        m_keepAlive.idleSeconds =
+            std::max(1, ini.readInt(config, QStringLiteral("keepaliveidle"), keepAlive.idleSeconds));
+        m_keepAlive.intervalSeconds =
+            std::max(1, ini.readInt(config, QStringLiteral("keepaliveinterval"), keepAlive.intervalSeconds));
+        m_keepAlive.count = std::max(1, ini.readInt(config, QStringLiteral("keepalivecount"), keepAlive.count));
     }
     try {
+        // Until the server first speaks (the connection, then the announcement's exchange) a
+        // small window offers Cancel after a second: a silent server never leaves the user
+        // without a way out.
+        m_indicationTimer.start();
         start(QThread::InheritPriority);
-        while (m_state.load() == Starting) wait(QDeadlineTimer(100));
+        waitWhileConnecting();
         if (m_state.load() == Finished) return;
         auto* m = new MESSAGE_ZR_REMOTESTARTED(1);
         m->build = 0x4050214;
@@ -332,6 +398,35 @@ void TTerminalThread::startSession(bool attached) {
     }
 }
 
+void TTerminalThread::waitWhileConnecting() {
+    // The broker may take its time (120 s per reply): the program keeps painting and serving the
+    // other sessions meanwhile, and the user may give up (the indication's Cancel).
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(50);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (m_state.load() != Starting) loop.quit();
+    });
+    tick.start();
+    while (m_state.load() == Starting) loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void TTerminalThread::showIndication() {
+    if (m_serverSpoke || m_state.load() == Finished || m_indication ||
+        !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    TApplication* app = application();
+    m_indication = makeConnectingIndication(app ? app->server() : QString(), app ? app->port() : 0,
+                                            [this] { endByUser(true); });
+}
+
+void TTerminalThread::serverSpoke() {
+    if (m_serverSpoke) return;
+    m_serverSpoke = true;
+    m_indicationTimer.stop();
+    m_indication.reset();
+}
+
 bool TTerminalThread::connectToServer() {
     auto* c = new TConnectionSocket(static_cast<int16_t>(connectionType()), this);
     m_connection = c;
@@ -341,6 +436,7 @@ bool TTerminalThread::connectToServer() {
         handshakeTimeout = threadSettings().handshakeTimeout;
     }
     if (handshakeTimeout > 0) c->setReplyTimeout(handshakeTimeout);
+    c->setKeepAlive(m_keepAlive);
     if (m_control.stopRequested) return false;
     TApplication* app = application();
     QString server = app ? app->server() : QString();
@@ -373,9 +469,13 @@ bool TTerminalThread::connectToServer() {
 }
 
 void TTerminalThread::postQuit(TTerminalQuitEvent* event) {
+    // Nothing of this object is touched after the release: the controller may delete it as soon
+    // as it has the event.
+    TTerminal* terminal = m_terminal;
     m_state = Finished;
-    if (m_terminal)
-        QCoreApplication::postEvent(m_terminal, event);
+    releaseBeforePost();
+    if (terminal)
+        QCoreApplication::postEvent(terminal, event);
     else
         delete event;
 }
@@ -411,6 +511,7 @@ void TTerminalThread::run() {
     } catch (const tConnnErrorException& e) {
         std::string text = connectionEndText(e);
         TConnectionSocket* c = m_connection.load();
+        if (c && !c->connectFailure().empty()) text += "\n" + c->connectFailure();
         if (e.code() == 14) {
             event = new TTerminalQuitEvent(id, nullptr, nullptr, 0);
             event->runUpdate = true;
@@ -439,6 +540,20 @@ void TTerminalThread::run() {
                 .c_str(),
             nullptr, 0);
     }
+    if (const int byUser = m_endedByUser.load(); byUser != 0 && !m_stoppedByController.load()) {
+        // The user's own end replaces whatever the interrupted wait made of it.
+        delete event;
+        TConnectionSocket* c = m_connection.load();
+        if (byUser == EndCancelled || !c || c->connectionId() == 0) {
+            event = new TTerminalQuitEvent(id, nullptr, nullptr, 0);
+        } else {
+            const std::string text = connectionEndText(tConnnErrorException(-1, kSource, 1700)) +
+                                     "\nServer = " + c->server().toUtf8().toStdString() +
+                                     "\nPort = " + std::to_string(c->port()) + "\r";
+            event = new TTerminalQuitEvent(id, text.c_str(), nullptr, 0);
+        }
+        event->endedByUser = true;
+    }
     if (m_stoppedByController.load()) {
         // The controller ended the session itself: nothing to report.
         delete event;
@@ -461,6 +576,9 @@ bool TTerminalThread::pass(bool idleOnly) {
     if (shouldStop()) return false;
     c->waitForWork(std::chrono::milliseconds(250));
     if (shouldStop()) return false;
+    // The keep-alive gave up on the server (or it reset the connection) while nothing was being
+    // exchanged: the session ends now rather than at the next pulse.
+    if (c->peerFailed()) throw tConnnErrorException(tMsgManager::SyncError, kSource, 1600);
     if (!m_control.keepAlive) return true;
     ++m_control.idleRounds;
     const int64_t now = steadyMs();
@@ -527,6 +645,7 @@ int TTerminalThread::terminalSessionCount() const { return m_terminal ? m_termin
 void TTerminalThread::removeFurtherSessions() {
     if (!m_terminal) return;
     QPointer<TTerminal> terminal(m_terminal);
+    releaseBeforePost();
     QMetaObject::invokeMethod(
         m_terminal,
         [terminal] {
@@ -541,6 +660,7 @@ void TTerminalThread::processEvents() { QCoreApplication::processEvents(); }
 
 void TTerminalThread::reportFailure(const tAssertException& failure) {
     const QString text = QString::fromUtf8(failure.text() ? failure.text() : "");
+    releaseBeforePost();
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, [text] { showCriticalDialog(nullptr, text); }, Qt::QueuedConnection);
 }

@@ -15,6 +15,7 @@
 // server's pulse (ZR_PULSESERVER every pulse time-out, answer "OK") and feeds the latency logger.
 // Stopping is cooperative: the stop flag is set and the socket shut down so that a blocked read
 // returns; the thread is then joined.
+#include "remote/session/connection_socket.h"
 #include "remote/session/session_links.h"
 
 #include <QEvent>
@@ -23,6 +24,8 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 #include <atomic>
 #include <cstdint>
@@ -33,7 +36,6 @@
 #include <vector>
 
 class QWidget;
-class TConnectionSocket;
 class TTerminal;
 class TTerminalMessageHook;
 class TTerminalThread;
@@ -54,6 +56,9 @@ public:
     int32_t sourceLine = 0;
     bool showError = false;
     bool runUpdate = false;
+    // The user ended the session (Cancel while connecting, or ending a server that does not
+    // answer): the program then ends with a failure code.
+    bool endedByUser = false;
 };
 
 // The name of an MDI session that has gone, for the main session's hook (type 2007).
@@ -85,6 +90,9 @@ public:
     // GUI thread.
     TTerminalThread* session(int number) const;
     std::vector<int> sessionNumbers() const;
+    // The exit code the application quits with once no session is left: 1 after the main session
+    // ended in failure (an error shown, or ended by the user), else 0.
+    int exitCode() const { return m_exitCode; }
 
     // The remote store: named byte blocks kept across sessions.
     std::map<std::string, std::vector<uint8_t>>& remoteStore() { return m_rmtStore; }
@@ -98,6 +106,10 @@ private:
     std::unique_ptr<std::map<int, TTerminalThread*>> m_sessions;
     std::atomic<int> m_count{0};
     std::map<std::string, std::vector<uint8_t>> m_rmtStore;
+    int m_exitCode = 0;
+    // Session starts in progress (each runs the event loop while it waits for its thread): the
+    // ends of sessions are handled after them, so that none is deleted under a start.
+    int m_starting = 0;
 };
 
 // The block shared by a session thread and the GUI thread.
@@ -130,6 +142,12 @@ public:
 
     // Any thread: asks the loop to end and wakes it (socket shut down, condition signalled).
     void requestStop();
+    // GUI thread, the user's decision: ends the session now, whatever the server does: quietly
+    // (the Cancel of the connecting indication), or with the connection-lost text (a server that
+    // does not answer). Either way the end is reported with endedByUser set.
+    void endByUser(bool quietly = false);
+    // GUI thread: the server has sent its first batch or answer; the connecting indication goes.
+    void serverSpoke();
 
     const QString& name() const { return m_name; }
     uint16_t sessionId() const { return m_control.sessionId; }
@@ -176,6 +194,12 @@ private:
     TTerminal* m_terminal;
     QString m_name;
     bool m_is4gl;
+    // GUI thread: runs the event loop until the thread has connected or failed.
+    void waitWhileConnecting();
+    // GUI thread: "Conectando a host:port" with Cancel, a second after the start while the server
+    // has not spoken yet.
+    void showIndication();
+
     std::atomic<int> m_state{Created};
     TSessionControl m_control;
     TTerminalMessageHook* m_hook = nullptr;
@@ -184,6 +208,12 @@ private:
     // The alternate "server%1"/"port%1" entries 1..9, read on the GUI thread before the start.
     std::vector<std::pair<QString, int>> m_alternates;
     std::atomic<bool> m_stoppedByController{false};
+    enum : int { EndCancelled = 1, EndSilentServer = 2 };
+    std::atomic<int> m_endedByUser{0};
+    bool m_serverSpoke = false;
+    QTimer m_indicationTimer;
+    std::unique_ptr<QWidget> m_indication;
+    TKeepAliveSettings m_keepAlive;
 };
 
 // What ends a session on a connection error pings the server 3 times for the error text (the

@@ -6,6 +6,7 @@
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_codes.h"
 #include "remote/messages/message_event.h"
+#include "remote/session/connection.h"
 #include "remote/session/terminal.h"
 
 #include <QEventLoop>
@@ -170,7 +171,9 @@ bool TTerminalMessageHook::isMdiSession() const {
 
 void TTerminalMessageHook::ExecMessage(TReceiveMessage* message) {
     if (!message) return;
-    logProtocolMessage(*message, false);
+    // Once a handler lets the answer go, the session thread may rewrite the code: kept here.
+    const uint16_t code = message->code;
+    logProtocolMessage(code, false);
     if (message->objectId == 1) {
         Request request;
         {
@@ -193,14 +196,37 @@ void TTerminalMessageHook::ExecMessage(TReceiveMessage* message) {
         }
     } else if (TMessageHook* hook = findHook(message->objectId)) {
         if (message->code == ZR_FREE)
-            delete hook;
+            delete hook;  // the hook's destructor unbinds its pending message under its lock
         else
             hook->ExecMessage(message);
+    } else {
+        answerWithoutHook(*message);
     }
-    logProtocolMessage(*message, true);
+    logProtocolMessage(code, true);
+}
+
+void TTerminalMessageHook::answerWithoutHook(TReceiveMessage& message) {
+    // Nothing executes it. A message the server waits for is answered at once with the fields it
+    // was built with; a modal one as if its modal operation had ended - otherwise server and client
+    // would wait on each other for ever.
+    const bool modal = message.runningFlag != nullptr;
+    if (!modal && !message.answers()) return;
+    const std::string line = std::string("[WARN ][SERVER] ") + messageName(message.code) + " for object " +
+                             std::to_string(message.objectId) + " without a live hook: answered with its defaults\n";
+    writeLocalLog(line.c_str(), true);
+    if (message.answers()) sendAnswer(&message);
+    // Last: a modal message is answered as soon as its running byte drops.
+    if (modal) {
+        if (auto* c = dynamic_cast<TConnection*>(connection()))
+            c->releaseModalSlot(message.runningFlag);
+        else
+            message.runningFlag->store(0);
+    }
 }
 
 bool TTerminalMessageHook::event(QEvent* e) {
+    if (m_thread && (e->type() == TReceiveMessageEvent::EventType || e->type() == TSendMessageReturnEvent::EventType))
+        m_thread->serverSpoke();
     if (e->type() == TSendMessageReturnEvent::EventType) {
         if (TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message()) {
             if (m->code == MESSAGE_ZR_EXECINSERVER::Code) {

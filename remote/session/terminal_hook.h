@@ -1,7 +1,8 @@
 #pragma once
 // TTerminalMessageHook: the session hook (object id 1) of one session, on the GUI thread. Every
 // batch the session receives is executed through it: a message for another object id goes to the
-// live hook of that id (ZR_FREE deletes that hook; an id without a hook is dropped), a message for
+// live hook of that id (ZR_FREE deletes that hook; for an id without a hook a message the server waits for is answered
+// at once with its defaults, any other dropped), a message for
 // id 1 is one of the session's own requests or is offered to the twelve sub-hooks in their fixed
 // order (component factory, resources, hot keys, help text, library manager, HSM, line printer,
 // wait dialogs, graphic print, report printer, GUI commands, message box).
@@ -118,6 +119,9 @@ public:
     void packAnswered() override {}
 
 private:
+    // A message for an object id without a live hook: answered at once when the server waits.
+    void answerWithoutHook(TReceiveMessage& message);
+
     TTerminal* m_terminal;
     TTerminalThread* m_thread;
     std::unique_ptr<TDateSettings> m_dateSettings;

@@ -4,12 +4,14 @@
 #include "lib_base/qtext.h"
 #include "remote/app/eventbuffer.h"
 #include "remote/app/tapplication.h"
+#include "remote/app/userboxes.h"
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_event.h"
 #include "remote/windows/tdialog.h"
 #include "remote/windows/twindow.h"
 #include "remote/windows/windowstyle.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
+#include "remote/session/terminal.h"
 #include "remote/session/terminal_hook.h"
 
 #include <QAbstractButton>
@@ -323,6 +325,14 @@ void TWindowHook::FormClose() {
 
 void TWindowHook::SysClose() { SendMessage(new MESSAGE_ZR_SYSCLOSE(objectId())); }
 
+void TWindowHook::askToEndSession() {
+    TTerminalMessageHook* session = terminalHook();
+    const QString question =
+        QString::fromUtf8(applyBrandNames("O Velmoran Server ainda não respondeu. Deseja encerrar a sessão?").c_str());
+    if (session && session->thread() && showCriticalDialog(m_windowWidget.data(), question, 3, 4) == 3)
+        session->thread()->endByUser();
+}
+
 void TWindowHook::onFocusChange(zrboolean active) {
     auto* m = new MESSAGE_ZR_TWINHASFOCUS(objectId());
     m->hasFocus = active;
@@ -366,6 +376,15 @@ void TWindowHook::ControlEnter(TObjectHook* control, TFocusEventReason reason) {
 bool TWindowHook::blockInput(bool block, const char* reason) { return m_input.blockInput(block, reason); }
 
 bool TWindowHook::queueInputEvent(QEvent* event) {
+    // Closing a window that has waited a while for an answer: the server may have stopped
+    // answering for good, and the close would only be held back behind the request in hand. The
+    // user decides whether to end the session. (A close during a short round trip is held back as
+    // any input is.)
+    if (event && event->type() == QEvent::Close && !m_input.isLocked() && blockedForMs() >= SilentServerMs) {
+        event->ignore();
+        askToEndSession();
+        return true;
+    }
     m_input.setIsMainHook(isMainHook());
     return m_input.queueInputEvent(event);
 }

@@ -73,6 +73,10 @@ public:
     uint8_t state() const { return m_state; }
     Qt::WindowFlags windowFlags() const { return m_windowFlags; }
     unsigned blockCount() const { return m_input.blockCount(); }
+    // How long the window has waited for an answer (0 while it waits for none).
+    qint64 blockedForMs() const { return m_input.blockedForMs(); }
+    // A close while the window has waited this long for an answer asks whether to end the session.
+    static constexpr qint64 SilentServerMs = 2000;
     TObjectHook* focusedControl() const { return m_focused.data(); }
     const std::vector<QPointer<TObjectHook>>& registeredControls() const { return m_controls; }
     bool activationPending() const { return m_activationFlag != nullptr; }
@@ -87,6 +91,8 @@ public slots:
     void FormStartedEvent();
     virtual void FormClose();
     void SysClose();
+    // Asks the user whether to end a session whose server does not answer; ends it on "Sim".
+    void askToEndSession();
     void ControlEnter(TObjectHook* control, TFocusEventReason reason);
     void ControlExit(TObjectHook* control);
     void onWindowStateChange(Qt::WindowStates state);

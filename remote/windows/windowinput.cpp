@@ -23,8 +23,11 @@ void TWindowInput::postFlush() {
 
 bool TWindowInput::blockInput(bool block, const char*) {
     const bool before = m_count > 0;
-    if (block) ++m_count;
-    else if (m_count > 0) --m_count;
+    if (block) {
+        if (m_count++ == 0) m_since.start();
+    } else if (m_count > 0) {
+        --m_count;
+    }
     if (m_count == 0 && m_buffer && !m_buffer->isEmpty()) postFlush();
     return before;
 }

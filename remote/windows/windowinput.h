@@ -7,6 +7,7 @@
 //
 // The window hook owns one and forwards blockInput, queueInputEvent, the TFlushEventsEvent and the
 // session hook's flushInputBuffer to it.
+#include <QElapsedTimer>
 #include <QPointer>
 
 class QEvent;
@@ -37,6 +38,8 @@ public:
     bool isLocked() const { return m_ended; }
     bool isBlocked() const { return m_count > 0 || m_ended; }
     unsigned blockCount() const { return m_count; }
+    // Milliseconds since the block count last rose from 0 (0 while not blocked).
+    qint64 blockedForMs() const { return m_count > 0 && m_since.isValid() ? m_since.elapsed() : 0; }
     // Whether the hook is the session's main hook (only then does a running replay let input through).
     void setIsMainHook(bool on) { m_isMainHook = on; }
     TEventBuffer* buffer() const { return m_buffer; }
@@ -47,6 +50,7 @@ private:
     QPointer<QObject> m_target;
     TEventBuffer* m_buffer;
     unsigned m_count = 1;
+    QElapsedTimer m_since;
     int m_replayDepth = 0;
     bool m_pause = false;
     bool m_ended = false;

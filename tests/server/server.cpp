@@ -395,6 +395,11 @@ void Server::start() {
         auto* a = reinterpret_cast<sockaddr_in*>(&addr);
         a->sin_family = AF_INET;
         a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (!address_.empty() && ::inet_pton(AF_INET, address_.c_str(), &a->sin_addr) != 1) {
+            ::close(listenFd_);
+            listenFd_ = -1;
+            throw std::runtime_error("not an IPv4 address: " + address_);
+        }
         len = sizeof *a;
     }
     if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), len) < 0 || ::listen(listenFd_, 8) < 0 ||

@@ -148,6 +148,8 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
+    // Before start: an IPv4 address of this host to listen on instead of the loopback address.
+    void listenOn(std::string address) { address_ = std::move(address); }
     void start();  // binds, listens and starts the script thread; throws std::runtime_error
     uint16_t port() const { return port_; }
     // Waits until the script ends, at most `limit`; a script still running then is stopped and
@@ -158,6 +160,7 @@ private:
     void run();
     Script script_;
     Options options_;
+    std::string address_;
     int listenFd_ = -1;
     uint16_t port_ = 0;
     std::thread thread_;

@@ -32,6 +32,15 @@ class QuitSeam : public TestSeam {
 public:
     bool quit = false;
     bool quitRequested() const override { return quit; }
+    struct Report {
+        std::string text;
+        std::string file;
+        int line;
+    };
+    std::vector<Report> reports;
+    void reportError(const std::string& text, const char* file, int line) override {
+        reports.push_back({text, file ? file : "", line});
+    }
 };
 
 class Connection : public THookConnection {
@@ -164,23 +173,29 @@ TEST(HookBatch, EndsEarlyOnQuitOrAClosedConnection) {
     EXPECT_EQ(hook.codes.size(), 1u);
 }
 
-TEST(HookBatch, AFailingHandlerGivesTheErrorTextsAndLeavesTheMarkCleared) {
+// A failure inside a handler never leaves the event (Qt cannot carry it): its text is shown
+// through the application, the rest of the batch is dropped, and the session may post again.
+TEST(HookBatch, AFailingHandlerShowsTheErrorTextsAndLeavesTheMarkCleared) {
     qtApp();
-    QuitSeam seam;
     struct Case {
         std::function<void()> fail;
         std::string first;   // first line
         std::string second;  // second line
         std::string tail;
+        std::string file;
+        int line;
     };
     const std::vector<Case> cases = {
         {[] { ThrowAssert("hook.cpp", 77, "campo inválido"); }, "ERR0026: ZR_SETTEXT", "campo inválido",
-         "Source position 4"},
+         "Source position 4", "hook.cpp", 77},
         {[] { throw std::runtime_error("x"); },
          "ERR0025: Falha indeterminada na execução do Velmoran Derazu. Contate o administrador do sistema.",
-         "Source Position 4", "ZR_SETTEXT"},
+         "Source Position 4", "ZR_SETTEXT", "", 0},
+        {[] { throw TRemoteException("ERR0013: janela pai inválida", "tw.cpp", 9); }, "ERR0013: janela pai inválida",
+         "ERR0013: janela pai inválida", "inválida", "tw.cpp", 9},
     };
     for (const Case& k : cases) {
+        QuitSeam seam;
         Connection c;
         Recorder hook(5, static_cast<QObject*>(nullptr));
         hook.setConnection(&c);
@@ -188,17 +203,18 @@ TEST(HookBatch, AFailingHandlerGivesTheErrorTextsAndLeavesTheMarkCleared) {
             if (m.code == ZR_SETTEXT) k.fail();
         };
         Batch batch{0x0101, ZR_SETTEXT, 0x0103};
-        try {
-            hook.event(batch.event);
-            FAIL() << "no exception";
-        } catch (const TRemoteException& e) {
-            const std::string text = e.text();
-            const size_t nl = text.find('\n');
-            EXPECT_EQ(text.substr(0, nl), k.first);
+        EXPECT_TRUE(hook.event(batch.event));
+        ASSERT_EQ(seam.reports.size(), 1u);
+        const std::string text = seam.reports[0].text;
+        const size_t nl = text.find('\n');
+        EXPECT_EQ(text.substr(0, nl), k.first);
+        if (nl != std::string::npos) {
             const size_t nl2 = text.find('\n', nl + 1);
             EXPECT_EQ(text.substr(nl + 1, nl2 - nl - 1), k.second);
-            EXPECT_NE(text.rfind(k.tail), std::string::npos) << text;
         }
+        EXPECT_NE(text.rfind(k.tail), std::string::npos) << text;
+        EXPECT_EQ(seam.reports[0].file, k.file);
+        EXPECT_EQ(seam.reports[0].line, k.line);
         EXPECT_EQ(hook.codes.size(), 2u);  // the rest of the batch is not executed
         EXPECT_EQ(c.clears, 1);            // but the session may post again
     }

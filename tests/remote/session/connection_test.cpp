@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cstring>
 #include <future>
 
@@ -256,6 +258,24 @@ TEST_F(Fixture, NotifySentPostsTheReturnEventOnlyToAWaitingSender) {
     gone.reset();
     connection->NotifySent(orphan);
     EXPECT_TRUE(orphan->isDone());
+
+    // The message's lock held for a moment by another thread (a SetHook under way) delays the
+    // return event; it does not lose it.
+    Sent* busy = new Sent(ZR_VALID, 1);
+    connection->Send(&hook, busy);
+    busy->SetHook(&hook);
+    std::atomic<bool> held{false};
+    std::thread holder([busy, &held] {
+        while (!busy->TryLock()) std::this_thread::yield();
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        busy->Unlock();
+    });
+    while (!held.load()) std::this_thread::yield();
+    connection->NotifySent(busy);
+    holder.join();
+    EXPECT_TRUE(pumpUntil([&] { return hook.returnCount.load() == 2; }));
+    EXPECT_EQ(hook.returned.back(), busy);
 }
 
 TEST_F(Fixture, TheReceivedListIsSweptAtMostOnceInFiveSeconds) {

@@ -418,4 +418,38 @@ TEST(Delivery, EveryMessageIsGivenBackOnceWhenItsExecutionAndAnswerAreDone) {
     EXPECT_TRUE(r.ok) << r.text();
 }
 
+// Stopping interrupts the socket the session thread waits on - the broker's reply (which may take
+// 120 s) or a server's answer - at once, so quitting never waits for the peer.
+TEST(Delivery, AStopInterruptsTheBrokerWaitAndAnExchangeAtOnce) {
+    struct Case {
+        const char* what;
+        bool broker;  // silent after the hello; else silent in an exchange
+    };
+    for (const Case& c : {Case{"broker reply", true}, Case{"exchange", false}}) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> waiting{false};
+        ts::Script script;
+        script.expectHello();
+        if (!c.broker) script.reply(ts::BrokerReply::accept()).expect(ZR_VALID, 7, kValid);
+        script.call("silent", [&](ts::Session&) { waiting = true; }).timeout(20s).expectClosed();
+        ts::Server server(std::move(script));
+        server.start();
+        SessionRunner runner;
+        runner.start(server.port(), 60);
+        if (!c.broker) runner.send(valid(7));
+        ASSERT_TRUE(pumpUntil([&] { return waiting.load(); }));
+        std::this_thread::sleep_for(100ms);  // the session thread is inside its wait
+        const auto begin = std::chrono::steady_clock::now();
+        runner.connection->shutdownForStop();
+        ASSERT_TRUE(runner.waitEnded(5s));
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 1500ms);
+        EXPECT_EQ(runner.endedBy, "connection error") << runner.errorText;
+        EXPECT_EQ(runner.errorCode, c.broker ? 10 : 8);
+        runner.stop();
+        runner.connection.reset();
+        ts::Result r = server.wait();
+        EXPECT_TRUE(r.ok) << r.text();
+    }
+}
+
 }  // namespace

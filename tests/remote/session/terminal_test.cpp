@@ -7,6 +7,7 @@
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_codes.h"
 #include "remote/messages/message_event.h"
+#include "lib_base/assertion.h"
 #include "remote/session/connection_socket.h"
 #include "remote/session/terminal.h"
 #include "remote/session/terminal_hook.h"
@@ -15,11 +16,17 @@
 #include "tests/support/childproc.h"
 
 #include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -80,8 +87,8 @@ struct Client {
     std::unique_ptr<AppHolder> app;
     QuitWatch watch;
 
-    explicit Client(const std::string& connectionSection) {
-        env.writeIni("[config]\nlatencylog=0\n[drivers]\nactive=TCP\n[tcp]\n" + connectionSection);
+    explicit Client(const std::string& connectionSection, const std::string& config = "") {
+        env.writeIni("[config]\nlatencylog=0\n" + config + "[drivers]\nactive=TCP\n[tcp]\n" + connectionSection);
         app = std::make_unique<AppHolder>(std::vector<std::string>{"/opt/lf/lumenfront", "-m"}, env.socket());
         (*app)->detectBrand();
         (*app)->parseCommandLine();
@@ -541,3 +548,428 @@ TEST(Program, TheEndOfTheMainSessionEndsTheProgram) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- servers that misbehave ----
+
+// The main session's server: it answers the announcement and the report of the other session's
+// end, then one evaluation (the proof that the main session still works after the other one's
+// trouble), then waits for the client to close.
+ts::Script aliveMain(std::atomic<bool>& removalReported) {
+    ts::Script s = accepted();
+    s.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
+        .answer(1)
+        .timeout(30s)
+        .expect(ZR_MDISESSIONS_REMOVE | BIT_COMMIT, 1, ts::parseKinds("String"),
+                std::vector<ts::Field>{ts::f::String("OUTRA")})
+        .answer(1)
+        .call("removal reported", [&removalReported](ts::Session&) { removalReported = true; })
+        .expect(ZR_EXECINSERVER | BIT_COMMIT, 1, ts::parseKinds("String"),
+                std::vector<ts::Field>{ts::f::String("U_VIVO()")})
+        .answer(1, {ts::f::StringList({"sim"})})
+        .expectClosed();
+    return s;
+}
+
+// The Cancel button of the connecting indication when it is shown; null otherwise.
+QPushButton* indicationCancel() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("connectingIndication") && w->isVisible())
+            return w->findChild<QPushButton*>(QStringLiteral("cancel"));
+    return nullptr;
+}
+
+// A second session ("OUTRA", number 2) against a server that misbehaves: it ends (or recovers)
+// within a bounded time with the text given, and the main session keeps working.
+TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
+    const std::vector<ts::Kind> kRect = ts::parseKinds("Coords Coords Coords Coords");
+    constexpr uint16_t kFailing = ZR_GETCLIENTRECT | BIT_COMMIT;
+    struct Case {
+        const char* what;
+        std::function<void(ts::Script&, std::atomic<bool>&)> serve;  // after the announcement
+        int userEnds;        // 1: Cancel of the connecting indication; 2: "Sim" to a waiting window's question
+        const char* shown;   // the start of the box of session 2; null: no box
+    };
+    auto silent = [](ts::Script& s, std::atomic<bool>& there) {
+        s.call("silent from here", [&there](ts::Session&) { there = true; }).timeout(20s).expectClosed();
+    };
+    const std::vector<Case> cases = {
+        {"silent during the announcement", [&](ts::Script& s, std::atomic<bool>& t) { silent(s, t); }, 1, nullptr},
+        {"silent during a pulse",
+         [&](ts::Script& s, std::atomic<bool>& t) {
+             s.send(ts::Message{1, ZR_SETPULSETIMEOUT, {ts::f::Int(1)}})
+                 .expectAck(1)
+                 .answer(1)
+                 .expect(ZR_PULSESERVER, 1);
+             silent(s, t);
+         },
+         2, "Workspace 2\nERR0004: "},
+        {"closing mid-pack",
+         [](ts::Script& s, std::atomic<bool>& t) {
+             t = true;
+             s.closeMidFrame({ts::Message{9, ZR_SETTEXT, {ts::f::String("abcdefghijklmnop")}}});
+         },
+         0, "Workspace 2\nERR0032: "},
+        {"a modal message to a missing object",
+         [](ts::Script& s, std::atomic<bool>& t) {
+             t = true;
+             s.send(ts::Message{99, ZR_MESSAGEBOX | BIT_COMMIT,
+                                {ts::f::String("Texto"), ts::f::String("Título"), ts::f::Int(4)}})
+                 .expectAnswer(99, ts::parseKinds("Int"), std::vector<ts::Field>{ts::f::Int(0)})
+                 .send(ts::Message{1, ts::kQuit, {}})
+                 .expectClosed();
+         },
+         0, nullptr},
+        {"a failing handler",
+         [&](ts::Script& s, std::atomic<bool>& t) {
+             t = true;
+             s.send(ts::Message{1, kFailing, {}})
+                 .expectAnswer(1, kRect, std::vector<ts::Field>{ts::f::Coords(0), ts::f::Coords(0), ts::f::Coords(0),
+                                                               ts::f::Coords(0)})
+                 .send(ts::Message{1, ts::kQuit, {}})
+                 .expectClosed();
+         },
+         0, "ERR0026: ZR_GETCLIENTRECT | BIT_COMMIT\nparede\nSource position 4\njanela.cpp - line 13"},
+    };
+    TTerminalMessageHook::registerRequest(kFailing, [](TTerminalMessageHook&, TReceiveMessage&) {
+        ThrowAssert("janela.cpp", 13, "parede");
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> removalReported{false};
+        ts::Server mainServer(aliveMain(removalReported));
+        mainServer.start();
+        std::atomic<bool> there{false};
+        ts::Script otherScript = accepted(1);
+        otherScript.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted);
+        c.serve(otherScript, there);
+        ts::Server otherServer(std::move(otherScript));
+        otherServer.start();
+
+        Client client("server=127.0.0.1\nport=" + std::to_string(mainServer.port()) + "\n");
+        {
+            TTerminal terminal;
+            TTerminalMessageHook* main = terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {},
+                                                                nullptr, false, nullptr, nullptr);
+            (*client.app)->setPort(otherServer.port());
+            terminal.createSession(QStringLiteral("OUTRA"), QStringLiteral("Y"), {}, nullptr, false, nullptr, nullptr);
+            ASSERT_NE(terminal.session(2), nullptr);
+            ASSERT_TRUE(pumpUntil([&] { return there.load(); }, 10s));
+            const auto begin = Clock::now();
+            if (c.userEnds == 1) {
+                QPushButton* cancel = nullptr;
+                ASSERT_TRUE(pumpUntil([&] { return (cancel = indicationCancel()) != nullptr; }, 5s));
+                cancel->click();
+            }
+            if (c.userEnds == 2) terminal.session(2)->endByUser();
+            ASSERT_TRUE(pumpUntil([&] { return terminal.session(2) == nullptr; }, 10s));
+            EXPECT_LT(Clock::now() - begin, 5s);
+            pumpUntil([] { return false; }, 100ms);  // a failure's box comes after its event
+            if (c.shown) {
+                ASSERT_EQ(client.boxes.boxes.size(), 1u) << client.boxes.boxes[0].text.toStdString() << "|"
+                                                         << client.boxes.boxes.back().text.toStdString();
+                EXPECT_TRUE(client.boxes.boxes[0].text.startsWith(QString::fromUtf8(c.shown)))
+                    << client.boxes.boxes[0].text.toStdString();
+            } else {
+                EXPECT_TRUE(client.boxes.boxes.empty());
+            }
+            // The main session goes on.
+            ASSERT_TRUE(pumpUntil([&] { return removalReported.load(); }, 5s));
+            EXPECT_EQ(main->execInServer(QStringLiteral("U_VIVO()")), QStringList{QStringLiteral("sim")});
+            EXPECT_EQ(terminal.sessionCount(), 1);
+        }
+        ts::Result o = otherServer.wait();
+        EXPECT_TRUE(o.ok) << o.text();
+        ts::Result m = mainServer.wait();
+        EXPECT_TRUE(m.ok) << m.text();
+    }
+    TTerminalMessageHook::registerRequest(kFailing, {});
+}
+
+// The user ends a main session whose server went silent: the connection-lost text, and the program
+// quits with a failure code.
+TEST(Session, EndingASilentMainSessionQuitsWithAFailureCode) {
+    std::atomic<bool> there{false};
+    ts::Script script = accepted();
+    script.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
+        .call("silent", [&](ts::Session&) { there = true; })
+        .timeout(20s)
+        .expectClosed();
+    ts::Server server(std::move(script));
+    server.start();
+    Client client("server=127.0.0.1\nport=" + std::to_string(server.port()) + "\n");
+    TTerminal terminal;
+    terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {}, nullptr, false, nullptr, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return there.load(); }));
+    terminal.session(1)->endByUser();
+    ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 5s));
+    EXPECT_EQ(terminal.exitCode(), 1);
+    ASSERT_EQ(client.boxes.boxes.size(), 1u);
+    const std::string text = client.boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(text.rfind("ERR0004: ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nServer = 127.0.0.1\nPort = " + std::to_string(server.port())), std::string::npos) << text;
+    ts::Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+// A broker that is slow to answer: the window keeps painting, the connecting indication comes
+// after about a second, and its Cancel ends the attempt at once (not at the reply's time-out).
+TEST(Session, ConnectingKeepsTheWindowPaintingAndCancelEndsTheAttempt) {
+    ts::Script script;
+    script.expectHello().timeout(30s).expectClosed();
+    ts::Server server(std::move(script));
+    server.start();
+    Client client("server=127.0.0.1\nport=" + std::to_string(server.port()) + "\n");
+    TTerminalThread::setHandshakeTimeout(60);
+
+    class Painted : public QWidget {
+    public:
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    };
+    Painted window;
+    window.resize(200, 100);
+    window.show();
+    QTimer repaint;
+    QObject::connect(&repaint, &QTimer::timeout, &window, [&] { window.update(); });
+    repaint.start(50);
+    const auto begin = Clock::now();
+    Clock::time_point shownAt{}, cancelledAt{};
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &window, [&] {
+        if (shownAt != Clock::time_point{}) return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != QLatin1String("connectingIndication") || !w->isVisible()) continue;
+            shownAt = Clock::now();
+            auto* cancel = w->findChild<QPushButton*>(QStringLiteral("cancel"));
+            ASSERT_NE(cancel, nullptr);
+            cancelledAt = Clock::now();
+            cancel->click();
+        }
+    });
+    look.start(20);
+    int paintsBefore = window.paints;
+    TTerminal terminal;
+    terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {}, nullptr, false, nullptr, nullptr);
+    const auto returned = Clock::now();
+    look.stop();
+    repaint.stop();
+    ASSERT_NE(shownAt, Clock::time_point{});
+    EXPECT_GE(shownAt - begin, 900ms);
+    EXPECT_LT(shownAt - begin, 3s);
+    EXPECT_LT(returned - cancelledAt, 2s);
+    EXPECT_GT(window.paints - paintsBefore, 5);  // painted while the broker kept it waiting
+    ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 5s));
+    EXPECT_TRUE(client.boxes.boxes.empty());  // the user's own choice: nothing to report
+    EXPECT_EQ(terminal.exitCode(), 1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName(), QLatin1String("connectingIndication"));
+    TTerminalThread::setHandshakeTimeout(5);
+    ts::Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+// A quit of the main session while a modal dialog is open closes the dialog without its accept
+// action, then ends the session.
+TEST(Terminal, AQuitDuringAnOpenDialogRejectsIt) {
+    Client client("server=127.0.0.1\nport=1\n");
+    TTerminal terminal;
+    new TTerminalThread(&terminal, QStringLiteral("MAIN_THREAD"), false);  // registered, never started
+    ASSERT_EQ(terminal.sessionCount(), 1);
+    QDialog dialog;
+    int accepted = 0;
+    QObject::connect(&dialog, &QDialog::accepted, [&] { ++accepted; });
+    QCoreApplication::postEvent(&terminal, new TTerminalQuitEvent(1, nullptr, nullptr, 0));
+    QTimer::singleShot(5000, &dialog, [&] { dialog.done(99); });  // bound
+    const int result = dialog.exec();
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(accepted, 0);
+    EXPECT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 5s));
+}
+
+// A broker whose redirects do not end, or that names no valid port: the dialog says why.
+TEST(Session, ABrokerThatCannotBeFollowedIsNamedInTheDialog) {
+    struct Case {
+        const char* what;
+        int redirects;      // redirects to the server itself, the last one refused
+        const char* port;   // the port text of the last reply; null: the server's own
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"invalid port", 1, "porta", "Porta inválida na resposta do broker: 127.0.0.1:porta"},
+        {"too many redirects", 9, nullptr, "Redirecionamentos demais do broker (mais de 8), o último para 127.0.0.1:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<uint16_t> port{0};
+        ts::Script script;
+        for (int i = 0; i < c.redirects; ++i) {
+            const bool last = i + 1 == c.redirects;
+            script.expectHello().call("redirect", [&port, &c, last](ts::Session& s) {
+                ts::BrokerReply reply = ts::BrokerReply::redirect("127.0.0.1", port.load());
+                if (last && c.port) reply.port = c.port;
+                s.reply(reply);
+            });
+            if (!last) script.expectByte(1).accept();
+        }
+        script.expectClosed();
+        ts::Server server(std::move(script));
+        server.start();
+        port = server.port();
+        Client client("server=127.0.0.1\nport=" + std::to_string(server.port()) + "\n");
+        TTerminal terminal;
+        terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {}, nullptr, false, nullptr,
+                               nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 10s));
+        ASSERT_EQ(client.boxes.boxes.size(), 1u);
+        const std::string text = client.boxes.boxes[0].text.toStdString();
+        EXPECT_EQ(text.rfind("ERR0027: ", 0), 0u) << text;
+        EXPECT_NE(text.find(std::string("\n") + c.cause), std::string::npos) << text;
+        ts::Result r = server.wait(10s);
+        EXPECT_TRUE(r.ok) << r.text();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Two network namespaces of this test, joined by a virtual link: the client's side 10.231.0.1, the
+// server's 10.231.0.2. vanish() makes the server disappear from the network: a firewall rule in
+// its namespace drops everything to and from the client. Deleted with the object.
+class NetPair {
+public:
+    static constexpr const char* ClientAddress = "10.231.0.1";
+    static constexpr const char* ServerAddress = "10.231.0.2";
+    std::string client, server;
+    std::string failure;  // the first command that failed, with its output
+    bool ok = false;
+
+    explicit NetPair(const std::string& dir) : m_out(dir + "/netns.txt") {
+        const std::string tag = "lf" + std::to_string(::getpid());
+        client = tag + "c";
+        server = tag + "s";
+        ok = run({"ip", "netns", "add", client}) && run({"ip", "netns", "add", server}) &&
+             run({"ip", "link", "add", tag + "x", "netns", client, "type", "veth", "peer", "name", tag + "y", "netns",
+                  server}) &&
+             run({"ip", "-n", client, "addr", "add", std::string(ClientAddress) + "/30", "dev", tag + "x"}) &&
+             run({"ip", "-n", server, "addr", "add", std::string(ServerAddress) + "/30", "dev", tag + "y"}) &&
+             run({"ip", "-n", client, "link", "set", tag + "x", "up"}) &&
+             run({"ip", "-n", server, "link", "set", tag + "y", "up"});
+    }
+    ~NetPair() {
+        std::string ignored;
+        for (const std::string& ns : {client, server}) childproc::run({"ip", "netns", "del", ns}, m_out, "", 10000);
+    }
+    bool vanish() {
+        auto nft = [this](std::vector<std::string> args) {
+            args.insert(args.begin(), {"ip", "netns", "exec", server, "nft"});
+            return run(args);
+        };
+        return nft({"add", "table", "inet", "lf"}) &&
+               nft({"add", "chain", "inet", "lf", "in", "{ type filter hook input priority 0; policy accept; }"}) &&
+               nft({"add", "chain", "inet", "lf", "out", "{ type filter hook output priority 0; policy accept; }"}) &&
+               nft({"add", "rule", "inet", "lf", "in", "ip", "saddr", ClientAddress, "drop"}) &&
+               nft({"add", "rule", "inet", "lf", "out", "ip", "daddr", ClientAddress, "drop"});
+    }
+
+private:
+    bool run(const std::vector<std::string>& args) {
+        const int status = childproc::run(args, m_out, "", 10000);
+        if (status == 0) return true;
+        if (failure.empty()) {
+            for (const std::string& a : args) failure += a + " ";
+            failure += "(status " + std::to_string(status) + "): " + readAll(m_out);
+        }
+        return false;
+    }
+    std::string m_out;
+};
+
+// The calling thread works in the named namespace until the guard goes (threads it starts
+// meanwhile stay there).
+class InNamespace {
+public:
+    explicit InNamespace(const std::string& name) {
+        m_home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        ok = m_home >= 0 && fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
+        if (fd >= 0) ::close(fd);
+    }
+    ~InNamespace() {
+        if (m_home >= 0) {
+            ::setns(m_home, CLONE_NEWNET);
+            ::close(m_home);
+        }
+    }
+    bool ok = false;
+
+private:
+    int m_home = -1;
+};
+
+// A server that vanishes from the network while the client waits for its answer: its packets are
+// dropped, so nothing tells the client - only the keep-alive (shortened by the settings here) ends
+// the session, with the connection error. The main session keeps working.
+TEST(Session, AServerThatVanishesFromTheNetworkEndsItsSessionThroughTheKeepAlive) {
+    AppEnv scratch;
+    NetPair net(scratch.dir);
+    if (!net.ok) {
+        if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
+            FAIL() << "cannot make the network namespaces: " << net.failure;
+        GTEST_SKIP() << "cannot make the network namespaces: " << net.failure;
+    }
+    std::atomic<bool> removalReported{false};
+    ts::Server mainServer(aliveMain(removalReported));
+    mainServer.start();
+    std::atomic<bool> vanished{false};
+    std::string vanishFailure;
+    ts::Script otherScript = accepted(1);
+    otherScript.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
+        .call("vanish", [&](ts::Session&) {
+            if (!net.vanish()) vanishFailure = net.failure;
+            vanished = true;
+        })
+        .stall(200ms);
+    ts::Server otherServer(std::move(otherScript));
+    otherServer.listenOn(NetPair::ServerAddress);
+    std::thread([&] {
+        InNamespace in(net.server);
+        ASSERT_TRUE(in.ok);
+        otherServer.start();
+    }).join();
+    ASSERT_NE(otherServer.port(), 0);
+
+    Client client("server=127.0.0.1\nport=" + std::to_string(mainServer.port()) + "\n",
+                  "keepaliveidle=1\nkeepaliveinterval=1\nkeepalivecount=2\n");
+    {
+        TTerminal terminal;
+        TTerminalMessageHook* main = terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {},
+                                                            nullptr, false, nullptr, nullptr);
+        (*client.app)->setServer(QString::fromLatin1(NetPair::ServerAddress));
+        (*client.app)->setPort(otherServer.port());
+        {
+            InNamespace in(net.client);  // the session thread started here lives there
+            ASSERT_TRUE(in.ok);
+            terminal.createSession(QStringLiteral("OUTRA"), QStringLiteral("Y"), {}, nullptr, false, nullptr, nullptr);
+        }
+        ASSERT_NE(terminal.session(2), nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return vanished.load(); }, 10s));
+        ASSERT_TRUE(vanishFailure.empty()) << vanishFailure;
+        const auto begin = Clock::now();
+        ASSERT_TRUE(pumpUntil([&] { return terminal.session(2) == nullptr; }, 20s));
+        EXPECT_LT(Clock::now() - begin, 12s);
+        ASSERT_EQ(client.boxes.boxes.size(), 1u);
+        const std::string text = client.boxes.boxes[0].text.toStdString();
+        EXPECT_EQ(text.rfind("Workspace 2\nERR0032: ", 0), 0u) << text;
+        ASSERT_TRUE(pumpUntil([&] { return removalReported.load(); }, 5s));
+        EXPECT_EQ(main->execInServer(QStringLiteral("U_VIVO()")), QStringList{QStringLiteral("sim")});
+    }
+    ts::Result o = otherServer.wait();
+    EXPECT_TRUE(o.ok) << o.text();
+    ts::Result m = mainServer.wait();
+    EXPECT_TRUE(m.ok) << m.text();
+}
+
+}  // namespace

@@ -146,6 +146,48 @@ TEST(FormHook, StartStatesCloseRequestsAndTheEnd) {
     EXPECT_TRUE(client.boxes.boxes.empty()) << client.boxes.boxes.front().text.toStdString();
 }
 
+// The server goes silent after a close request: closing the waiting window again asks whether to
+// end the session; "Não" leaves it waiting, "Sim" ends it with the connection-lost text and the
+// program's failure code.
+TEST(FormHook, ClosingAWindowWhoseAnswerDoesNotComeAsksToEndTheSession) {
+    Responder responder;
+    ts::Server server(responder.script(formStart(kForm, kCreateForm, kFormStyle),
+                                       [&](ts::Session&, const ts::Message& m, bool&) {
+                                           return m.code == kSysClose;  // never answered
+                                       }));
+    server.start();
+    SessionClient client(server.port());
+    TWindowHook* hook = activeForm(client, 0);
+    ASSERT_NE(hook, nullptr);
+    auto* window = qobject_cast<TWindow*>(hook->widget());
+    window->close();
+    Transcript& t = responder.transcript;
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kSysClose, kForm) == 1 && hook->blockCount() > 0; }));
+    window->close();  // within the first seconds: held back as usual, no question
+    pumpFor(100ms);
+    EXPECT_TRUE(client.boxes.boxes.empty());
+    QPointer<TWindowHook> alive(hook);
+    ASSERT_TRUE(pumpUntil([&] { return !alive || hook->blockedForMs() >= TWindowHook::SilentServerMs; }));
+    ASSERT_TRUE(alive) << server.wait(1s).text();
+    const QString question = QStringLiteral("O KORVA Application Server ainda não respondeu. Deseja encerrar a sessão?");
+    client.boxes.answer = 4;  // "Não"
+    window->close();
+    ASSERT_EQ(client.boxes.boxes.size(), 1u);
+    EXPECT_EQ(client.boxes.boxes[0].text, question);
+    pumpFor(300ms);
+    EXPECT_FALSE(client.ended());
+    EXPECT_EQ(t.count(kSysClose, kForm), 1);  // nothing gets past the unanswered request
+    client.boxes.answer = 3;  // "Sim"
+    window->close();
+    ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 5s));
+    ASSERT_EQ(client.boxes.boxes.size(), 3u);
+    EXPECT_EQ(client.boxes.boxes[1].text, question);
+    EXPECT_TRUE(client.boxes.boxes[2].text.startsWith(QStringLiteral("ERR0004: "))) << client.boxes.boxes[2].text.toStdString();
+    EXPECT_EQ(client.terminal->exitCode(), 1);
+    ts::Result r = server.wait(5s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
 TEST(FormHook, FocusReportsWithTheirReasonsOneAtATime) {
     Responder responder;
     std::atomic<int> reports{0};
