@@ -93,6 +93,7 @@ void replaceNoCase(std::string& text, const std::string& word, const std::string
 
 // The errors raised here carry their final wording: the product words of the brand.
 [[noreturn]] void throwBranded(const QString& text, const char* file = nullptr, int line = 0) {
+    // `text` is already in the interface language (trText).
     const std::string branded = applyBrandNames(text.toUtf8().toStdString());
     throw TRemoteException(branded.c_str(), file, line);
 }
@@ -172,6 +173,10 @@ TApplication::~TApplication() {
 }
 
 TApplication* application() { return g_app; }
+
+QString trText(const char* portuguese) { return QCoreApplication::translate("QObject", portuguese); }
+
+std::string brandedText(const char* portuguese) { return applyBrandNames(trText(portuguese).toUtf8().toStdString()); }
 
 void postToApplication(QEvent* event) {
     if (!event) return;
@@ -272,7 +277,7 @@ int TApplication::allocateSessionNumber() {
             return i + 1;
         }
     }
-    const QString text = QString::fromUtf8(kErr0010).arg(kMaxSessions);
+    const QString text = trText(kErr0010).arg(kMaxSessions);
     throw TRemoteException(text.toUtf8().constData(), kSourceFile, 878);
 }
 
@@ -287,9 +292,14 @@ bool TApplication::parseCommandLine() {
     bool formNeeded = true;
     char language = 0;
     bool quit = false;
+    // Until the letter is known the locale decides, so that a refused argument is reported in the
+    // language everything else will use.
+    m_images->setLanguage(0);
+    // The help and build texts, shown once the language letter of the whole line is known.
+    std::vector<std::pair<QString, QString>> texts;
     for (size_t i = 1; i < m_arguments.size(); ++i) {
         const TCommandArgument arg = splitCommandArgument(QString::fromLocal8Bit(m_arguments[i].c_str()));
-        if (arg.key.isEmpty()) throwBranded(QString::fromUtf8(kErr0012).arg(arg.key), kSourceFile, 1319);
+        if (arg.key.isEmpty()) throwBranded(trText(kErr0012).arg(arg.key), kSourceFile, 1319);
         const QString k = commandKeyAlias(arg.key);
         if (k == QLatin1String("P") && !arg.value.isEmpty()) {
             setMainProgram(arg.value);
@@ -322,7 +332,7 @@ bool TApplication::parseCommandLine() {
             bool ok = false;
             const int port = arg.value.trimmed().toInt(&ok);
             if (!ok || port < 1 || port > 65535)
-                throwBranded(QString::fromUtf8(kErr0012).arg(arg.key), kSourceFile, 1319);
+                throwBranded(trText(kErr0012).arg(arg.key), kSourceFile, 1319);
             m_port = static_cast<quint16>(port);
             if (!m_server.isEmpty()) formNeeded = false;
         } else {
@@ -331,7 +341,7 @@ bool TApplication::parseCommandLine() {
                                ? static_cast<char>(arg.value.at(0).unicode())
                                : 0;
             if (k == QLatin1String("T")) {
-                showInformationBox(QStringLiteral("Build - Lumenfront"), QString::fromStdString(getBuildVersionText()));
+                texts.emplace_back(QStringLiteral("Build - Lumenfront"), QString::fromStdString(getBuildVersionText()));
                 quit = true;
             }
             if (arg.key == QLatin1String("AC")) {
@@ -340,12 +350,23 @@ bool TApplication::parseCommandLine() {
             }
             if (arg.key == QLatin1String("SAMLID") && !arg.rawValue.isEmpty()) m_samlId = arg.rawValue;
             if (k == QLatin1String("?")) {
-                showInformationBox(QStringLiteral("Parâmetros"), commandLineHelpText());
+                texts.emplace_back(QString(), QString());
                 quit = true;
             }
         }
     }
     m_language = language;
+    m_images->setLanguage(language);
+    for (auto& [title, text] : texts) {
+        if (title.isEmpty()) {
+            title = trText("Parâmetros");
+            text = commandLineHelpText();
+        }
+        // Also on standard output, so that the texts reach a terminal user.
+        std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+        std::fflush(stdout);
+        if (!m_textOnly) showInformationBox(title, text);
+    }
     m_parametersGiven = !formNeeded;
     // Set only now, so that a second box is not closed by the quit request of the first.
     if (quit) m_flagsA |= FlagQuit;
@@ -357,7 +378,7 @@ bool TApplication::accessibilityActive() const { return m_accessibility || QAcce
 // ---- settings ----
 
 bool TApplication::execFirstRunDialog() {
-    TCreateIniFileDialog dialog(m_settings->clientIniPath());
+    TCreateIniFileDialog dialog(m_settings->clientIniPath(), m_server, m_port);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -393,8 +414,10 @@ bool TApplication::readSettings() {
     TIniSettings& s = *m_settings;
     const QString config = QStringLiteral("config");
     const QString language = s.readString(config, QStringLiteral("language"));
-    if (m_language == 0 && !language.isEmpty())
+    if (m_language == 0 && !language.isEmpty()) {
         m_language = language.at(0).unicode() <= 0xFF ? static_cast<char>(language.at(0).unicode()) : 0;
+        m_images->setLanguage(m_language);
+    }
     if (s.readBool(config, QStringLiteral("browserenabled"), false)) m_flagsA |= FlagBrowser;
     else m_flagsA &= static_cast<unsigned char>(~FlagBrowser);
     if (s.readBool(config, QStringLiteral("gdiprintenabled"), true)) m_flagsB |= FlagGdiPrint;
@@ -488,7 +511,7 @@ void TApplication::startLocalServer() {
     } else {
         program = (program + QString::fromStdString(m_prefix)).toLower() + QStringLiteral("srvwin");
     }
-    const QString failure = QString::fromUtf8(applyBrandNames(kErr0011).c_str()) +
+    const QString failure = QString::fromUtf8(brandedText(kErr0011).c_str()) +
                             QStringLiteral("SERVERDIR=%1\nCOMMAND=%2").arg(m_serverDir, program);
     delete m_serverProcess;
     m_serverProcess = new QProcess;
@@ -615,9 +638,12 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         return true;
     }
     if (event->type() != QEvent::Paint) {
-        if (receiver == this && event->type() == TApplicationQuitEvent::kType) m_flagsA |= FlagQuit;
+        if (receiver == this && event->type() == TApplicationQuitEvent::kType) {
+            m_flagsA |= FlagQuit;
+            m_quitCode = static_cast<TApplicationQuitEvent*>(event)->exitCode;
+        }
         if (m_flagsA & FlagQuit) {
-            if (QThread::currentThread() == thread()) QCoreApplication::exit(0);
+            if (QThread::currentThread() == thread()) QCoreApplication::exit(m_quitCode);
             else QThread::currentThread()->exit(0);
             m_flagsA &= static_cast<unsigned char>(~FlagQuit);
             return true;
@@ -663,5 +689,5 @@ long long freeMemoryBytes(const char* meminfoPath) {
 void checkFreeMemory(const char* meminfoPath) {
     const long long bytes = freeMemoryBytes(meminfoPath);
     if (bytes < 0) return;
-    if ((bytes / 1024) * 1024 < 0x200000) throwBranded(QString::fromUtf8(kErr0029));
+    if ((bytes / 1024) * 1024 < 0x200000) throwBranded(trText(kErr0029));
 }

@@ -42,11 +42,13 @@ private:
     QPointer<QObject> m_object;
 };
 
-// Posted to the application to end the event loop of main (the main session has ended).
+// Posted to the application to end the event loop of main (the main session has ended). The
+// exit code becomes the process's: 0 for a normal end, -1 when the session ended in an error.
 class TApplicationQuitEvent : public QEvent {
 public:
     static constexpr QEvent::Type kType = static_cast<QEvent::Type>(2001);
-    TApplicationQuitEvent() : QEvent(kType) {}
+    explicit TApplicationQuitEvent(int exitCode = 0) : QEvent(kType), exitCode(exitCode) {}
+    const int exitCode;
 };
 
 // The colour set of the 4GL screens: four colours and a flag.
@@ -165,7 +167,9 @@ public:
 
     // ---- start-up ----
     // Reads the command line into the start values; true when the start-parameters form is needed.
+    // The help and build texts also go to standard output; with `textOnly` (no display) only there.
     virtual bool parseCommandLine();
+    void setTextOnly(bool on) { m_textOnly = on; }
     // Reads the client settings; false only when the user cancelled the first-run dialog.
     bool readSettings();
     TIniSettings* iniSettings() const { return m_settings.get(); }
@@ -317,6 +321,8 @@ private:
     int m_brokerProxy = -1;
     bool m_latencyLog = false;
     bool m_accessibility = false;
+    bool m_textOnly = false;
+    int m_quitCode = 0;
 
     // settings record
     bool m_twoTier = false;
@@ -369,6 +375,11 @@ char brandLetter();
 QString defaultIniPath();
 // The brand's file-name prefix ("" without an application).
 const char* brandPrefix();
+// A text of the program in the interface language (the installed translation; the Portuguese
+// text itself when there is none or it lacks the text).
+QString trText(const char* portuguese);
+// The same with the brand's product words applied, in UTF-8: the wording of the ERR texts.
+std::string brandedText(const char* portuguese);
 // Lets the toolkit process pending events once.
 void processEvents();
 // The client log's received-message and sent-message trace lines.

@@ -65,23 +65,23 @@ private:
 std::string connectionEndText(const tConnnErrorException& e) {
     switch (e.code()) {
     case 0:
-        return applyBrandNames("ERR0005: Conexão entre Velmoran Derazu e Velmoran Server encerrada pelo Velmoran "
-                               "Server (Interrompida pelo administrador).");
+        return brandedText("ERR0005: Conexão entre Velmoran Derazu e Velmoran Server encerrada pelo Velmoran "
+                           "Server (Interrompida pelo administrador).");
     case 3:
-        return applyBrandNames("ERR0003: Incompatibilidade de versão entre Velmoran Derazu e Velmoran Server. "
-                               "Contate o administrador do sistema.");
+        return brandedText("ERR0003: Incompatibilidade de versão entre Velmoran Derazu e Velmoran Server. "
+                           "Contate o administrador do sistema.");
     case 8:
-        return applyBrandNames("ERR0032: Conexão entre Velmoran Derazu e Velmoran Server interrompida. Contate o "
-                               "administrador do sistema.") +
+        return brandedText("ERR0032: Conexão entre Velmoran Derazu e Velmoran Server interrompida. Contate o "
+                           "administrador do sistema.") +
                "\n" + e.text();
     case 10:
-        return applyBrandNames("ERR0027: Velmoran Derazu conectou com Velmoran Server mas houve erro no início de "
-                               "validação de conexão.");
+        return brandedText("ERR0027: Velmoran Derazu conectou com Velmoran Server mas houve erro no início de "
+                           "validação de conexão.");
     case 14:
         return std::string();
     case -1:
-        return applyBrandNames("ERR0004: Conexão entre Velmoran Derazu e Velmoran Server interrompida. Contate o "
-                               "administrador do sistema.");
+        return brandedText("ERR0004: Conexão entre Velmoran Derazu e Velmoran Server interrompida. Contate o "
+                           "administrador do sistema.");
     default:
         return applyBrandNames(e.text());
     }
@@ -191,7 +191,7 @@ void TTerminal::removeSession(int number) {
     }
     m_count = static_cast<int>(m_sessions->size());
     if (thread) stopAndDelete(thread, 1000);
-    if (m_sessions->empty()) postToApplication(new TApplicationQuitEvent);
+    if (m_sessions->empty()) postToApplication(new TApplicationQuitEvent(m_mainFailed ? -1 : 0));
 }
 
 void TTerminal::notifyMdiSessionRemoved(TTerminalThread* thread) {
@@ -221,13 +221,14 @@ bool TTerminal::event(QEvent* e) {
         const QString error = QString::fromUtf8(quit->errorText);
         if (quit->sessionId == 1) {
             text = error;
+            m_mainFailed = true;
         } else if (quit->errorText[0] == 0) {
-            text = QStringLiteral("ERR0028: Falha de execução no Workspace = %1\n").arg(quit->sessionId);
+            text = trText("ERR0028: Falha de execução no Workspace = %1\n").arg(quit->sessionId);
         } else {
             text = QStringLiteral("Workspace %1\n").arg(quit->sessionId) + error;
         }
         if (quit->sourceLine != 0)
-            text += QStringLiteral("\nLinha %1 Arquivo %2").arg(quit->sourceLine).arg(QString::fromUtf8(quit->sourceFile));
+            text += trText("\nLinha %1 Arquivo %2").arg(quit->sourceLine).arg(QString::fromUtf8(quit->sourceFile));
         showCriticalDialog(nullptr, text);
     }
     removeSession(quit->sessionId);
@@ -328,7 +329,7 @@ void TTerminalThread::startSession(bool attached) {
         if (m_hook) m_hook->SendMessage(m);
         else delete m;
     } catch (...) {
-        throw TRemoteException(applyBrandNames("ERR0001: Falha na execução de programa no Velmoran Derazu.").c_str());
+        throw TRemoteException(brandedText("ERR0001: Falha na execução de programa no Velmoran Derazu.").c_str());
     }
 }
 

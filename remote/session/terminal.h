@@ -75,7 +75,8 @@ public:
                                         QWidget* parentWidget, bool attach, const char* startParameter,
                                         const char* attachKey);
     // Stops and deletes the session of that number; the main session (1) takes every other one
-    // with it. Posts the application's quit event when no session is left.
+    // with it. Posts the application's quit event when no session is left: exit code -1 when the
+    // main session ended with an error shown to the user, else 0.
     void removeSession(int number);
 
     bool event(QEvent* e) override;
@@ -97,6 +98,7 @@ private:
 
     std::unique_ptr<std::map<int, TTerminalThread*>> m_sessions;
     std::atomic<int> m_count{0};
+    bool m_mainFailed = false;
     std::map<std::string, std::vector<uint8_t>> m_rmtStore;
 };
 
