@@ -174,10 +174,6 @@ TApplication::~TApplication() {
 
 TApplication* application() { return g_app; }
 
-QString trText(const char* portuguese) { return QCoreApplication::translate("QObject", portuguese); }
-
-std::string brandedText(const char* portuguese) { return applyBrandNames(trText(portuguese).toUtf8().toStdString()); }
-
 void postToApplication(QEvent* event) {
     if (!event) return;
     if (!g_app) {

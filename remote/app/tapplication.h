@@ -4,6 +4,7 @@
 // settings files, styles and the single-instance link. The base library reaches it through the
 // application seam (lib_base/appseam.h).
 #include "lib_base/appseam.h"
+#include "lib_base/qtext.h"
 
 #include <QApplication>
 #include <QColor>
@@ -375,11 +376,6 @@ char brandLetter();
 QString defaultIniPath();
 // The brand's file-name prefix ("" without an application).
 const char* brandPrefix();
-// A text of the program in the interface language (the installed translation; the Portuguese
-// text itself when there is none or it lacks the text).
-QString trText(const char* portuguese);
-// The same with the brand's product words applied, in UTF-8: the wording of the ERR texts.
-std::string brandedText(const char* portuguese);
 // Lets the toolkit process pending events once.
 void processEvents();
 // The client log's received-message and sent-message trace lines.

@@ -431,8 +431,8 @@ void TTerminalThread::run() {
     } catch (...) {
         event = new TTerminalQuitEvent(
             id,
-            applyBrandNames("ERR0006: Erro indeterminado (2) na execução do Velmoran Derazu.\nComunique os passos "
-                            "para reproduzir o problema ao administrador do sistema.")
+            brandedText("ERR0006: Erro indeterminado (2) na execução do Velmoran Derazu.\nComunique os passos "
+                        "para reproduzir o problema ao administrador do sistema.")
                 .c_str(),
             nullptr, 0);
     }
