@@ -29,11 +29,18 @@ PACKAGES=(
   # a virtual display with a small window manager for the demonstration's screenshot, and the
   # tools that find, click and capture its window
   xvfb xauth jwm x11-apps imagemagick xdotool
+  # checks the installed desktop entry
+  desktop-file-utils
 )
 
+# One dpkg-query call for the whole list: when every package is installed nothing else runs.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ "${#missing[@]}" -gt 0 ]; then
