@@ -13,6 +13,7 @@
 #include "remote/utils/accessible.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -127,8 +128,9 @@ bool privateFolderUsable(int& argc, char** argv, bool withDisplay) {
         "the private folder " + platform::privateFolderPath("lumenfront") + " cannot be used: " + problem;
     std::fprintf(stderr, "lumenfront: %s\n", text.c_str());
     if (withDisplay) {
+        // No application object yet (it would use the folder): a plain box.
         QApplication bare(argc, argv);
-        showCriticalDialog(nullptr, QString::fromUtf8(("lumenfront: " + text).c_str()));
+        QMessageBox::critical(nullptr, QStringLiteral("Lumenfront"), QString::fromUtf8(text.c_str()));
     }
     return false;
 }

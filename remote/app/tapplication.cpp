@@ -533,7 +533,19 @@ void TApplication::startLocalServer() {
 
 bool TApplication::startInstanceReceiver() {
     connect(m_instance.get(), &TSingleInstance::messageReceived, this, [this](const QString&) {
-        QWidget* w = m_mainWindow ? m_mainWindow.data() : activeWindow();
+        // The main widget; before there is one (a start dialog is up), the dialog the user is
+        // asked to answer, else the first window shown. The active window alone is not enough:
+        // another program has the focus when the user starts the client a second time.
+        QWidget* w = m_mainWindow ? m_mainWindow.data() : activeModalWidget();
+        if (!w) w = activeWindow();
+        if (!w) {
+            for (QWidget* top : topLevelWidgets()) {
+                if (top->isVisible() && top->isWindow() && top->windowType() != Qt::Desktop) {
+                    w = top;
+                    break;
+                }
+            }
+        }
         if (!w) return;
         w->show();
         w->raise();
