@@ -253,7 +253,11 @@ std::string TApplication::applyBrandWords(const std::string& text, unsigned char
 
 std::string TApplication::applyBrandNames(const std::string& text) const { return applyBrandWords(text, m_flagsA); }
 
-unsigned char TApplication::flags() const { return (m_flagsB & FlagClientLog) ? appflags::ClientLog : 0; }
+// config/locallog switches the client log on, and with it the trace the lower layers write there
+// (protocol messages, sockets): the one switch a user has for a log of what happened.
+unsigned char TApplication::flags() const {
+    return (m_flagsB & FlagClientLog) ? static_cast<unsigned char>(appflags::ClientLog | appflags::Trace) : 0;
+}
 
 unsigned char TApplication::brandFlags() const {
     return m_flagsA & static_cast<unsigned char>(FlagBrandWords | FlagBrandL | FlagBrandB);
