@@ -3,7 +3,11 @@
 // pulse and ends on the server's quit or a bad pulse answer; a session opened by the server runs on
 // its own thread and its end is reported once. Also the session hook's offers, the collector and
 // the latency logger.
+#include "lib_base/qtext.h"
+#include "lib_comm/connerror.h"
+#include "platform/locale.h"
 #include "remote/app/helperthreads.h"
+#include "remote/app/imagerepository.h"
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_codes.h"
 #include "remote/messages/message_event.h"
@@ -134,6 +138,38 @@ TEST(Session, ConnectsOverAnAlternateAnnouncesItselfAndEndsOnQuit) {
     EXPECT_EQ(f[8], ts::f::HandleC(1));
     EXPECT_GT(f[9].integer, 0);
     EXPECT_TRUE(client.boxes.boxes.empty());  // a quit is silent
+}
+
+// The server's language letter (ZR_SETLANGUAGE, lower-cased) decides every text from then on: the
+// program's own texts and the connection errors alike.
+TEST(Session, TheServersLanguageLetterDecidesEveryText) {
+    ts::Script script = accepted();
+    script.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
+        // The flush hands the batch to the GUI thread.
+        .send({ts::Message{1, ZR_SETLANGUAGE, {ts::f::Char('R')}}, ts::Message{1, ZR_SETLANGUAGE, {ts::f::Char('3')}},
+               ts::Message{1, ZR_FLUSHMESSAGES, {}}})
+        .expectAnswer(1, {})
+        .stall(std::chrono::milliseconds(300))   // the GUI thread runs the batch meanwhile
+        .send(ts::Message{1, ts::kQuit, {}})
+        .expectClosed();
+    ts::Server server(std::move(script));
+    server.start();
+    Client client("server=127.0.0.1\nport=" + std::to_string(server.port()) + "\n");
+    {
+        TTerminal terminal;
+        terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("MATA010"), {}, nullptr, false, nullptr,
+                               nullptr);
+        EXPECT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }));
+    }
+    ts::Result r = server.wait();
+    ASSERT_TRUE(r.ok) << r.text();
+    EXPECT_EQ((*client.app)->imageRepository()->language(), '3');
+    EXPECT_EQ(platform::uiLanguage(), platform::UiLanguage::English);
+    EXPECT_EQ(trText("Parâmetros"), "Parameters");
+    EXPECT_EQ(brandedText("ERR0001: Falha na execução de programa no Velmoran Derazu."),
+              "ERR0001: Failure running a program in KORVA Derazu.");
+    EXPECT_STREQ(tConnnErrorException(8, "here", 1).text(), "Communication error: Sync error");
+    (*client.app)->imageRepository()->setLanguage(0);
 }
 
 TEST(Session, UnreachableServerEndsWithErr0002NamingTheConfiguredServer) {
