@@ -76,6 +76,7 @@ size_t TGarbageCollectorThread::queued() const {
 }
 
 void TGarbageCollectorThread::stop(int limitMs) {
+    m_stopAsked = true;
     m_state = StopRequested;
     {
         std::lock_guard<std::mutex> guard(m_wakeLock);
@@ -92,6 +93,9 @@ bool TGarbageCollectorThread::sleepRound() {
 
 void TGarbageCollectorThread::run() {
     m_state = Idle;
+    // An application that ends at once (a help text, a refused start) stops the collector before
+    // it has begun: without this the thread would go on and the stop would wait for it forever.
+    if (m_stopAsked.load()) m_state = StopRequested;
     while (m_state.load() != StopRequested) {
         if (!sleepRound()) break;
         int idle = Idle;

@@ -60,6 +60,9 @@ private:
     bool sleepRound();
 
     std::atomic<int> m_state{StopRequested};
+    // Set by stop() before the state: a stop that comes before the thread has begun running is not
+    // lost when run() makes the state Idle.
+    std::atomic<bool> m_stopAsked{false};
     mutable std::mutex m_lock;
     std::deque<TMessage*> m_queue;
     std::mutex m_wakeLock;

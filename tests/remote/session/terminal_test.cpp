@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -349,6 +350,25 @@ public:
 private:
     int m_ms;
 };
+
+// A stop that comes before the thread has begun running (an application that ends at once) still
+// ends it: the start must not overwrite the stop.
+TEST(Collector, AStopRightAfterTheStartEndsTheThread) {
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread cycles([&] {
+        for (int i = 0; i < 200; ++i) {
+            TGarbageCollectorThread collector;
+            collector.start();
+            collector.stop(60000);
+        }
+        done.set_value();
+    });
+    const bool ended = finished.wait_for(60s) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "a collector did not stop";
+    if (ended) cycles.join();
+    else cycles.detach();   // the process ends with the failure
+}
 
 TEST(Collector, DeletesWithinARoundBoundsAPassAndLeavesWhatIsHandedOverWhileStopping) {
     Slow::gone = 0;
