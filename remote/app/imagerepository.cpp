@@ -70,6 +70,9 @@ void TImageRepository::storeImage(const char* bytes, int count, const QString& n
         return;
     }
     if (kind == FileKind) {
+        // Without a usable private folder nothing is written (an empty folder would be the
+        // working folder).
+        if (tempDir().isEmpty()) return;
         QDir dir(tempDir());
         QFile file(dir.absoluteFilePath(name));
         // Owner-only, in the private temporary folder; an existing link is replaced, not followed.

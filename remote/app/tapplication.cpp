@@ -566,6 +566,8 @@ std::string TApplication::errorLogFileName() {
 }
 
 void TApplication::writeErrorLog(const std::string& text) {
+    // Only into the private folder: without one (not the user's) the entry is not written anywhere.
+    if (getTempDir(false).empty()) return;
     const std::string path = errorLogFileName();
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 4098 &&
