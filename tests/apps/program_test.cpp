@@ -25,11 +25,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr uint16_t kRemoteStarted = 0x023E | 0x8000;   // ZR_REMOTESTARTED | BIT_COMMIT
+constexpr uint16_t kRemoteStarted = 0x023E | 0x8000; // ZR_REMOTESTARTED | BIT_COMMIT
 const std::vector<ts::Kind> kStarted =
     ts::parseKinds("Int Int String HandleT Boolean String String StringArray HandleC Int Int Int");
 
-std::string program() { return std::string(std::getenv("LF_BINARY_DIR")) + "/apps/lumenfront/lumenfront"; }
+std::string program() {
+    return std::string(std::getenv("LF_BINARY_DIR")) + "/apps/lumenfront/lumenfront";
+}
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -87,13 +89,14 @@ public:
         // Xvfb writes the number of the display it found free to the descriptor given.
         int fds[2];
         if (::pipe(fds) != 0) return;
-        m_server.start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten",
-                        "tcp"},
-                       m_dir + "/xvfb.log");
+        m_server.start(
+            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"},
+            m_dir + "/xvfb.log");
         ::close(fds[1]);
         std::string number;
         char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
         ::close(fds[0]);
         if (number.empty()) return;
         m_display = ":" + number;
@@ -101,7 +104,8 @@ public:
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         // The X11 platform of the toolkit keeps a D-Bus connection for the life of the process.
         ::setenv("LSAN_OPTIONS",
-                 ("suppressions=" + std::string(std::getenv("LF_SOURCE_DIR")) + "/tests/lsan.supp").c_str(), 0);
+                 ("suppressions=" + std::string(std::getenv("LF_SOURCE_DIR")) + "/tests/lsan.supp").c_str(),
+                 0);
         m_wm.start({"jwm"}, m_dir + "/jwm.log");
         // The window manager is up once it has set the supported-hints property on the root window.
         waitFor([] { return childproc::run({"xprop", "-root", "_NET_SUPPORTED"}, "", "", 5000) == 0; }, 10s);
@@ -127,7 +131,8 @@ public:
         waitFor(
             [&] {
                 const std::string out = m_dir + "/search.txt";
-                if (childproc::run({"xdotool", "search", "--onlyvisible", "--name", name}, out, "", 5000) != 0)
+                if (childproc::run({"xdotool", "search", "--onlyvisible", "--name", name}, out, "", 5000) !=
+                    0)
                     return false;
                 id = readAll(out);
                 id = id.substr(0, id.find('\n'));
@@ -140,14 +145,17 @@ public:
         const std::string out = m_dir + "/active.txt";
         if (childproc::run({"xdotool", "getactivewindow", "getwindowname"}, out, "", 5000) != 0) return "";
         std::string name = readAll(out);
-        while (!name.empty() && name.back() == '\n') name.pop_back();
+        while (!name.empty() && name.back() == '\n')
+            name.pop_back();
         return name;
     }
     void activate(const std::string& id) const {
         childproc::run({"xdotool", "windowactivate", "--sync", id}, "", "", 10000);
     }
     // Types keys into the active window, as the user would.
-    void key(const std::string& keys) const { childproc::run({"xdotool", "key", "--delay", "50", keys}, "", "", 10000); }
+    void key(const std::string& keys) const {
+        childproc::run({"xdotool", "key", "--delay", "50", keys}, "", "", 10000);
+    }
     // Activates the window and presses the keys there.
     void answer(const std::string& id, const std::string& keys) const {
         activate(id);
@@ -180,11 +188,13 @@ ts::Script acceptedThenQuit() {
 }
 
 // The process's exit status once it has ended (bounded), -1 when it had to be killed.
-int finish(pid_t pid, int timeoutMs = 30000) { return childproc::wait(pid, timeoutMs); }
+int finish(pid_t pid, int timeoutMs = 30000) {
+    return childproc::wait(pid, timeoutMs);
+}
 
-#define REQUIRE_DISPLAY(d) \
-    do { \
-        ASSERT_TRUE((d).failure().empty()) << (d).failure(); \
+#define REQUIRE_DISPLAY(d)                                                                                   \
+    do {                                                                                                     \
+        ASSERT_TRUE((d).failure().empty()) << (d).failure();                                                 \
     } while (0)
 
 // ---- without a display ----
@@ -197,8 +207,8 @@ TEST(NoDisplay, TheStartEndsWithOneLineBeforeTheToolkitAndHelpStillPrints) {
     struct Case {
         std::vector<std::string> args;
         int status;
-        const char* out;   // on standard output
-        const char* err;   // on standard error
+        const char* out; // on standard output
+        const char* err; // on standard error
     };
     const Case cases[] = {
         {{"-P=x"}, 255, "", "lumenfront: no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
@@ -268,8 +278,8 @@ TEST(FirstRun, TheDialogShowsTheServerOfTheCommandLineAndWritesWhatWasAccepted) 
     ts::Server server(acceptedThenQuit());
     server.start();
     const std::string port = std::to_string(server.port());
-    const pid_t pid =
-        childproc::start({program(), "-m", "-Q", "-Z=127.0.0.1", "-Y=" + port, "-P=mata010"}, home.dir + "/out.txt");
+    const pid_t pid = childproc::start({program(), "-m", "-Q", "-Z=127.0.0.1", "-Y=" + port, "-P=mata010"},
+                                       home.dir + "/out.txt");
     const std::string dialog = display.findWindow("^Par.*metros Iniciais$");
     ASSERT_FALSE(dialog.empty()) << readAll(home.dir + "/out.txt");
     display.answer(dialog, "Return");
@@ -285,12 +295,12 @@ TEST(ExitCodes, FollowTheStartUpFailureTable) {
     Display display;
     REQUIRE_DISPLAY(display);
     const uint16_t closed = closedPort();
-    enum Settings { None, Server, Closed };   // the settings file names the test server, or a closed port
+    enum Settings { None, Server, Closed }; // the settings file names the test server, or a closed port
     struct Case {
         const char* what;
         Settings settings;
         std::vector<std::string> args;
-        const char* window;   // the window to answer ("" none)
+        const char* window; // the window to answer ("" none)
         const char* keys;
         int status;
     };
@@ -306,9 +316,10 @@ TEST(ExitCodes, FollowTheStartUpFailureTable) {
         ts::Server server(acceptedThenQuit());
         server.start();
         if (c.settings != None)
-            home.writeIni("[config]\r\nlatencylog=0\r\nlastmainprog=MATA010\r\n[drivers]\r\nactive=tcp\r\n[tcp]\r\n"
-                          "server=127.0.0.1\r\nport=" +
-                          std::to_string(c.settings == Server ? server.port() : closed) + "\r\n");
+            home.writeIni(
+                "[config]\r\nlatencylog=0\r\nlastmainprog=MATA010\r\n[drivers]\r\nactive=tcp\r\n[tcp]\r\n"
+                "server=127.0.0.1\r\nport=" +
+                std::to_string(c.settings == Server ? server.port() : closed) + "\r\n");
         std::vector<std::string> args{program(), "-m", "-Q"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const std::string out = home.dir + "/out.txt", err = home.dir + "/err.txt";
@@ -338,7 +349,8 @@ TEST(SecondStart, BringsTheFirstClientToTheFrontAndSaysSo) {
     const std::string logo = display.findWindow("^xlogo$");
     ASSERT_FALSE(logo.empty());
     display.activate(logo);
-    ASSERT_TRUE(waitFor([&] { return display.activeWindowName() == "xlogo"; }, 10s)) << display.activeWindowName();
+    ASSERT_TRUE(waitFor([&] { return display.activeWindowName() == "xlogo"; }, 10s))
+        << display.activeWindowName();
 
     const std::string out = home.dir + "/second.txt", err = home.dir + "/second-err.txt";
     EXPECT_EQ(childproc::wait(childproc::start({program(), "-P=x"}, out, "", err), 30000), 0) << readAll(err);
@@ -359,9 +371,9 @@ TEST(Language, TheLetterDecidesFormsErrTextsAndConnectionErrors) {
     struct Case {
         const char* lang;
         const char* letter;
-        const char* form;        // the first-run dialog's title
-        const char* errText;     // the session's end, in the error log
-        const char* connection;  // the connection error under it
+        const char* form;       // the first-run dialog's title
+        const char* errText;    // the session's end, in the error log
+        const char* connection; // the connection error under it
     };
     const Case cases[] = {
         {"pt_BR.UTF-8", "-L=3", "^Initial Parameters$",
@@ -389,7 +401,8 @@ TEST(Language, TheLetterDecidesFormsErrTextsAndConnectionErrors) {
         server.start();
         const std::string out = home.dir + "/out.txt";
         const pid_t pid = childproc::start(
-            {program(), "-m", "-Q", c.letter, "-Z=127.0.0.1", "-Y=" + std::to_string(server.port()), "-P=x"}, out);
+            {program(), "-m", "-Q", c.letter, "-Z=127.0.0.1", "-Y=" + std::to_string(server.port()), "-P=x"},
+            out);
         const std::string dialog = display.findWindow(c.form);
         EXPECT_FALSE(dialog.empty()) << c.letter << " " << c.lang << "\n" << readAll(out);
         if (dialog.empty()) {
