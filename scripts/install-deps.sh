@@ -29,8 +29,8 @@ PACKAGES=(
   # a virtual display with a small window manager for the demonstration's screenshot, and the
   # tools that find, click and capture its window
   xvfb xauth jwm x11-apps imagemagick xdotool
-  # checks the installed desktop entry
-  desktop-file-utils
+  # the program tests: the installed desktop entry's check, and xprop to see the window manager up
+  desktop-file-utils x11-utils
 )
 
 # One dpkg-query call for the whole list: when every package is installed nothing else runs.
