@@ -1,6 +1,7 @@
 #include "lib_base/qtext.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -92,3 +93,7 @@ tString fromQString(const QString& text, int codePage) {
     out.Append(bytes.data(), static_cast<int>(bytes.size()));
     return out;
 }
+
+QString trText(const char* portuguese) { return QCoreApplication::translate("QObject", portuguese); }
+
+std::string brandedText(const char* portuguese) { return applyBrandNames(trText(portuguese).toUtf8().toStdString()); }

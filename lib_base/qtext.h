@@ -3,6 +3,8 @@
 // process locale plays no part. Include only where Qt strings are used.
 #include <QString>
 
+#include <string>
+
 class tString;
 
 // -1: the calling thread's code-page id.
@@ -16,3 +18,10 @@ QString toQString(const tString& text, int codePage = kThreadCodePage);
 
 // Characters the code page cannot hold become '?'.
 tString fromQString(const QString& text, int codePage = kThreadCodePage);
+
+// A text of the program in the interface language: the installed translation's text (context
+// "QObject"), the Portuguese text itself when there is none or it lacks the text.
+QString trText(const char* portuguese);
+// The same with the brand's product words applied (applyBrandNames), in UTF-8: the wording of the
+// ERR texts.
+std::string brandedText(const char* portuguese);

@@ -78,7 +78,7 @@ tConnnErrorException::tConnnErrorException(int8_t code, const char* file, int li
     switch (platform::uiLanguage()) {
     case platform::UiLanguage::Portuguese: language = Portuguese; break;
     case platform::UiLanguage::Spanish: language = Spanish; break;
-    default: break;
+    default: break;   // English; the Cyrillic translation has no texts of its own for these
     }
     const char* utf8 = TextFor(code, language);
     m_text = utf8;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,18 +11,23 @@ namespace platform {
 
 namespace {
 
-bool ensureFolder(const std::string& dir) {
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+// Makes the folder when missing; answers why it cannot be used (empty when it can).
+std::string ensureFolder(const std::string& dir) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::string("it cannot be created (") + std::strerror(errno) + ")";
     struct stat st{};
-    if (::lstat(dir.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    if (::lstat(dir.c_str(), &st) != 0) return std::string("it cannot be read (") + std::strerror(errno) + ")";
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != ::geteuid())
+        return "it belongs to another user (uid " + std::to_string(st.st_uid) + ", not " +
+               std::to_string(::geteuid()) + ")";
     if ((st.st_mode & 0077) != 0) ::chmod(dir.c_str(), 0700);
-    return true;
+    return {};
 }
 
 } // namespace
 
-std::string privateFolder(const std::string& brand) {
+std::string privateFolderPath(const std::string& brand) {
     std::string dir;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime) {
@@ -31,7 +37,14 @@ std::string privateFolder(const std::string& brand) {
         dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + brand + "-" + std::to_string(::geteuid());
     }
     while (dir.size() > 1 && dir.find("//") != std::string::npos) dir.erase(dir.find("//"), 1);
-    if (!ensureFolder(dir)) return {};
+    return dir;
+}
+
+std::string privateFolderProblem(const std::string& brand) { return ensureFolder(privateFolderPath(brand)); }
+
+std::string privateFolder(const std::string& brand) {
+    const std::string dir = privateFolderPath(brand);
+    if (!ensureFolder(dir).empty()) return {};
     return dir + "/";
 }
 

@@ -35,11 +35,18 @@ PACKAGES=(
   # network namespaces, virtual links and a firewall rule for the test of a server that vanishes
   # from the network
   iproute2 nftables
+  # the program tests: the installed desktop entry's check, and xprop to see the window manager up
+  desktop-file-utils x11-utils
 )
 
+# One dpkg-query call for the whole list: when every package is installed nothing else runs.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ "${#missing[@]}" -gt 0 ]; then

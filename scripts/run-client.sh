@@ -19,8 +19,12 @@ for a in "$@"; do
   case "$a" in -[zZ]=*|-9=*) demo=0 ;; esac
 done
 
-cmake -S "$ROOT" -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLF_TESTS=ON \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+# Configured once, when the build folder is new; later builds re-run CMake themselves when a
+# CMakeLists.txt changed.
+if [ ! -f "$B/build.ninja" ]; then
+  cmake -S "$ROOT" -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLF_TESTS=ON \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+fi
 if [ "$demo" = 0 ]; then
   cmake --build "$B" -j "$JOBS" --target lumenfront
   exec "$CLIENT" "$@"

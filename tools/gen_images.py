@@ -5,6 +5,8 @@ The images are the project's own: simple shapes computed pixel by pixel, four sa
 smooth edges. Written as 24-bit BMP or 32-bit PNG, by file extension.
 
     gen_images.py <output folder>
+    gen_images.py --icons <output folder>   the program's icon for the desktop, at the usual sizes,
+                                            as <size>x<size>/apps/lumenfront.png (a hicolor tree)
 """
 import math
 import os
@@ -160,12 +162,18 @@ def warning():
     return c
 
 
-def brand_icon(colour):
-    c = Canvas(32, 32)
-    c.shape(circle(16, 16, 15), colour + (255,))
-    c.shape(circle(16, 16, 10), WHITE)
-    c.shape(circle(16, 16, 6), colour + (255,))
+def brand_icon(colour, size=32):
+    k = size / 32.0
+    c = Canvas(size, size)
+    c.shape(circle(16 * k, 16 * k, 15 * k), colour + (255,))
+    c.shape(circle(16 * k, 16 * k, 10 * k), WHITE)
+    c.shape(circle(16 * k, 16 * k, 6 * k), colour + (255,))
     return c
+
+
+# The plain product's colour: the window icon of the lumenfront program ("forya") and its desktop icon.
+PRODUCT_COLOUR = (20, 120, 60)
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 
 def splash():
@@ -184,12 +192,18 @@ IMAGES = {
     "question.bmp": question,
     "warning.bmp": warning,
     "korva.png": lambda: brand_icon((24, 64, 120)),
-    "forya.png": lambda: brand_icon((20, 120, 60)),
+    "forya.png": lambda: brand_icon(PRODUCT_COLOUR),
     "splash.png": splash,
 }
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--icons":
+        for size in ICON_SIZES:
+            folder = os.path.join(sys.argv[2], "%dx%d" % (size, size), "apps")
+            os.makedirs(folder, exist_ok=True)
+            brand_icon(PRODUCT_COLOUR, size).save(os.path.join(folder, "lumenfront.png"))
+        return
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     out = sys.argv[1]

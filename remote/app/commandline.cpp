@@ -1,5 +1,7 @@
 #include "remote/app/commandline.h"
 
+#include "remote/app/tapplication.h"
+
 #include <strings.h>
 
 TCommandArgument splitCommandArgument(const QString& argument) {
@@ -32,20 +34,20 @@ bool multipleInstancesAllowed(const std::vector<std::string>& arguments) {
 }
 
 QString commandLineHelpText() {
-    return QStringLiteral("Opções: \n"
-                          "-A  = Passagem de parâmetro para o programa \n"
-                          "-C  = Conexão \n"
-                          "-E  = Ambiente no Servidor \n"
-                          "-L  = Idioma \n"
-                          "-M  = Permite multiplas instâncias \n"
-                          "-P  = Programa inicial \n"
-                          "-Q  = Não mostra a tela de Splash \n"
-                          "-W  = Configuração 2 tier \n"
-                          "-Y  = Porta do Servidor \n"
-                          "-Z  = Endereço do Servidor \n"
-                          "-T  = Versão de build do Lumenfront \n"
-                          "-AC  = Módulo de acessibilidade ativo \n"
-                          "-?  = Help");
+    return trText("Opções: \n"
+                  "-A  = Passagem de parâmetro para o programa \n"
+                  "-C  = Conexão \n"
+                  "-E  = Ambiente no Servidor \n"
+                  "-L  = Idioma (2 espanhol, 3 inglês, 4 ou r cirílico; outra letra: o idioma do sistema) \n"
+                  "-M  = Permite multiplas instâncias \n"
+                  "-P  = Programa inicial \n"
+                  "-Q  = Não mostra a tela de Splash \n"
+                  "-W  = Configuração 2 tier \n"
+                  "-Y  = Porta do Servidor \n"
+                  "-Z  = Endereço do Servidor \n"
+                  "-T  = Versão de build do Lumenfront \n"
+                  "-AC  = Módulo de acessibilidade ativo \n"
+                  "-?  = Help");
 }
 
 std::string maskedCommandLine(const std::vector<std::string>& arguments) {

@@ -2,6 +2,7 @@
 
 #include "lib_base/appseam.h"
 #include "lib_base/logging.h"
+#include "platform/locale.h"
 #include "platform/paths.h"
 #include "remote/app/tapplication.h"
 
@@ -69,6 +70,9 @@ void TImageRepository::storeImage(const char* bytes, int count, const QString& n
         return;
     }
     if (kind == FileKind) {
+        // Without a usable private folder nothing is written (an empty folder would be the
+        // working folder).
+        if (tempDir().isEmpty()) return;
         QDir dir(tempDir());
         QFile file(dir.absoluteFilePath(name));
         // Owner-only, in the private temporary folder; an existing link is replaced, not followed.
@@ -206,36 +210,19 @@ void TImageRepository::resolveCssImages(QString& styleSheet) const {
 
 // ---- translation ----
 
-namespace {
-bool isCyrillicLocale(const QLocale& locale) {
-    switch (locale.language()) {
-    case QLocale::Russian:
-    case QLocale::Bosnian:
-    case QLocale::Belarusian:
-    case QLocale::Croatian:
-    case QLocale::Serbian:
-    case QLocale::Ukrainian:
-        return true;
-    default:
-        return false;
-    }
-}
-} // namespace
-
 void TImageRepository::setLanguage(char letter) {
     m_language = letter;
     if (TApplication* app = application()) app->setLanguageCode(static_cast<unsigned char>(letter));
+    // The one language rule of the program (platform/locale.h); the connection errors of the
+    // lower layers follow the same choice.
+    const platform::UiLanguage language = platform::languageForLetter(letter);
+    platform::setUiLanguage(language);
     QString choice;
-    if (letter == '2') choice = QStringLiteral("remote_spa");
-    else if (letter == '3') choice = QStringLiteral("remote_eng");
-    else if (letter == '4' || letter == 'r') choice = QStringLiteral("remote_cir");
-    else {
-        const QLocale system = QLocale::system();
-        const QString locale = system.name();
-        if (locale.startsWith(QLatin1String("en"))) choice = QStringLiteral("remote_eng");
-        else if (locale.startsWith(QLatin1String("es"))) choice = QStringLiteral("remote_spa");
-        else if (!locale.startsWith(QLatin1Char('e')) && isCyrillicLocale(system))
-            choice = QStringLiteral("remote_cir");
+    switch (language) {
+    case platform::UiLanguage::Spanish: choice = QStringLiteral("remote_spa"); break;
+    case platform::UiLanguage::English: choice = QStringLiteral("remote_eng"); break;
+    case platform::UiLanguage::Cyrillic: choice = QStringLiteral("remote_cir"); break;
+    case platform::UiLanguage::Portuguese: break;   // the built-in texts
     }
     if (!choice.isEmpty()) {
         if (!m_translator) m_translator = new QTranslator();

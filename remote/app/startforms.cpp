@@ -25,7 +25,7 @@
 
 namespace {
 
-QString branded(const char* text) { return QString::fromUtf8(applyBrandNames(std::string(text)).c_str()); }
+QString branded(const char* text) { return QString::fromUtf8(brandedText(text).c_str()); }
 
 bool brandB() {
     TApplication* app = application();
@@ -83,10 +83,11 @@ QGroupBox* groupWith(const QString& title, QWidget* content, QWidget* parent) {
 
 // ---- first-run dialog ----
 
-TCreateIniFileDialog::TCreateIniFileDialog(const QString& iniPath, QWidget* parent)
+TCreateIniFileDialog::TCreateIniFileDialog(const QString& iniPath, const QString& server, quint16 port,
+                                           QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint), m_path(iniPath) {
     setModal(true);
-    setWindowTitle(QStringLiteral("Parâmetros Iniciais"));
+    setWindowTitle(trText("Parâmetros Iniciais"));
     whiteBackground(this);
     setBrandIcon(this);
     auto* layout = new QVBoxLayout(this);
@@ -102,7 +103,8 @@ TCreateIniFileDialog::TCreateIniFileDialog(const QString& iniPath, QWidget* pare
     text->setWordWrap(true);
     layout->addWidget(text);
 
-    m_server = new QLineEdit(QStringLiteral("localhost"), this);
+    // What the command line gave (-Z, -Y) is what the user is asked to confirm.
+    m_server = new QLineEdit(server.isEmpty() ? QStringLiteral("localhost") : server, this);
     m_server->setMinimumHeight(22);
     m_server->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\S+")), m_server));
     layout->addWidget(groupWith(branded("Nome ou endereço TCP/IP do servidor Velmoran"), m_server, this));
@@ -110,13 +112,13 @@ TCreateIniFileDialog::TCreateIniFileDialog(const QString& iniPath, QWidget* pare
     m_port = new QSpinBox(this);
     m_port->setMinimumHeight(22);
     m_port->setRange(1, 65535);
-    m_port->setValue(5555);
-    layout->addWidget(groupWith(QStringLiteral("Porta TCP/IP de conexão do servidor Velmoran"), m_port, this));
+    m_port->setValue(port != 0 ? port : 5555);
+    layout->addWidget(groupWith(branded("Porta TCP/IP de conexão do servidor Velmoran"), m_port, this));
 
     auto* row = new QHBoxLayout;
     row->addStretch();
-    m_ok = styleButton(new QPushButton(QStringLiteral("&Ok"), this));
-    m_cancel = styleButton(new QPushButton(QStringLiteral("&Cancela"), this));
+    m_ok = styleButton(new QPushButton(trText("&Ok"), this));
+    m_cancel = styleButton(new QPushButton(trText("&Cancela"), this));
     row->addWidget(m_ok);
     row->addWidget(m_cancel);
     layout->addLayout(row);
@@ -146,8 +148,8 @@ void TCreateIniFileDialog::saveConfig() {
         if (!ok) file.cancelWriting();
     }
     if (!ok) {
-        showCriticalDialog(this, QStringLiteral("Não foi possível gravar configurações no arquivo %1. Contacte o "
-                                                "administrador do sistema.")
+        showCriticalDialog(this, trText("Não foi possível gravar configurações no arquivo %1. Contacte o "
+                                        "administrador do sistema.")
                                      .arg(m_path));
         return;
     }
@@ -177,7 +179,7 @@ TParametersForm::TParametersForm()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_settings(application() ? application()->iniSettings() : nullptr) {
     setObjectName(QStringLiteral("parametersForm"));
-    setWindowTitle(QStringLiteral(" Parâmetros Iniciais"));
+    setWindowTitle(QStringLiteral(" ") + trText("Parâmetros Iniciais"));
     whiteBackground(this);
     setBrandIcon(this);
     int height = 285;
@@ -188,20 +190,18 @@ TParametersForm::TParametersForm()
     m_program = new TParametersFormComboBox(this);
     m_connection = new TParametersFormComboBox(this);
     m_environment = new TParametersFormComboBox(this);
-    layout->addWidget(groupWith(QStringLiteral("Programa inicial"), m_program, this));
-    layout->addWidget(groupWith(QStringLiteral("Comunicação no cliente"), m_connection, this));
-    layout->addWidget(groupWith(QStringLiteral("Ambiente no servidor"), m_environment, this));
+    layout->addWidget(groupWith(trText("Programa inicial"), m_program, this));
+    layout->addWidget(groupWith(trText("Comunicação no cliente"), m_connection, this));
+    layout->addWidget(groupWith(trText("Ambiente no servidor"), m_environment, this));
     TApplication* app = application();
     if (app && app->remoteSession()) {
-        layout->addWidget(new QLabel(QStringLiteral("*Uso com Metaframes, acesse ") +
-                                         QStringLiteral("a documentação do Lumenfront"),
-                                     this));
+        layout->addWidget(new QLabel(trText("*Uso com Metaframes, acesse a documentação do Lumenfront"), this));
         height += 13;
     }
     auto* row = new QHBoxLayout;
     row->addStretch();
-    m_ok = new TParametersFormPushButton(QStringLiteral("&Ok"), this);
-    m_cancel = new TParametersFormPushButton(QStringLiteral("&Cancela"), this);
+    m_ok = new TParametersFormPushButton(trText("&Ok"), this);
+    m_cancel = new TParametersFormPushButton(trText("&Cancela"), this);
     styleButton(m_ok)->setDefault(true);
     styleButton(m_cancel);
     row->addWidget(m_ok);

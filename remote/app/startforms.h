@@ -13,8 +13,10 @@ class TIniSettings;
 class TCreateIniFileDialog : public QDialog {
     Q_OBJECT
 public:
-    // `iniPath` is where the client INI is written (the folder is made when missing).
-    explicit TCreateIniFileDialog(const QString& iniPath, QWidget* parent = nullptr);
+    // `iniPath` is where the client INI is written (the folder is made when missing). The fields
+    // start with `server` and `port` when given (the command line's), else localhost and 5555.
+    explicit TCreateIniFileDialog(const QString& iniPath, const QString& server = QString(), quint16 port = 0,
+                                  QWidget* parent = nullptr);
 
     QLineEdit* serverEdit() const { return m_server; }
     QSpinBox* portBox() const { return m_port; }

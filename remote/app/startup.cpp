@@ -2,6 +2,7 @@
 
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 #include "remote/app/commandline.h"
 #include "remote/app/selfupdate.h"
@@ -11,10 +12,13 @@
 #include "remote/app/userboxes.h"
 #include "remote/utils/accessible.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -36,14 +40,14 @@ void connectCheck(TApplication& app) {
     if (connected) {
         std::fprintf(stderr, "lumenfront: %s:%u accepts connections; sessions are not part of this build yet\n",
                      app.server().toUtf8().constData(), static_cast<unsigned>(app.port()));
-        QTimer::singleShot(0, &app, [] { postToApplication(new TApplicationQuitEvent); });
+        QTimer::singleShot(0, &app, [] { postToApplication(new TApplicationQuitEvent(0)); });
         return;
     }
     const std::string text = connectionErrorText(app.server(), app.port());
     app.writeErrorLog(text);
     QTimer::singleShot(0, &app, [text] {
         showCriticalDialog(nullptr, QString::fromUtf8(text.c_str()));
-        postToApplication(new TApplicationQuitEvent);
+        postToApplication(new TApplicationQuitEvent(-1));
     });
 }
 
@@ -52,7 +56,7 @@ void connectCheck(TApplication& app) {
 void setMainSessionStarter(TMainSessionStarter s) { starter() = std::move(s); }
 
 std::string connectionErrorText(const QString& server, unsigned port) {
-    std::string text = applyBrandNames(
+    std::string text = brandedText(
         "ERR0002: Não foi possível estabelecer conexão com Velmoran Server. Verifique suas configurações (rede ou "
         "Velmoran Derazu) ou contate o administrador do sistema.\n");
     text += "Server = " + server.toUtf8().toStdString() + "\nPort = " + std::to_string(port);
@@ -67,8 +71,8 @@ std::string remoteExceptionText(const TRemoteException& e) {
 
 std::string assertExceptionText(const tAssertException& e) {
     const QString text =
-        QStringLiteral("ERR0030: Erro interno no Velmoran Derazu. Contate o administrador do sistema.\n %1 Linha %2 "
-                       "Arquivo %3")
+        trText("ERR0030: Erro interno no Velmoran Derazu. Contate o administrador do sistema.\n %1 Linha %2 "
+               "Arquivo %3")
             .arg(QString::fromUtf8(e.text() ? e.text() : ""))
             .arg(e.line())
             .arg(QString::fromUtf8(e.file() ? e.file() : ""));
@@ -76,8 +80,8 @@ std::string assertExceptionText(const tAssertException& e) {
 }
 
 std::string unknownExceptionText() {
-    return applyBrandNames("ERR0000: Falha indeterminada na execução do Velmoran Derazu.\nComunique os passos para "
-                           "reprodução do erro para o administrador do sistema.");
+    return brandedText("ERR0000: Falha indeterminada na execução do Velmoran Derazu.\nComunique os passos para "
+                       "reprodução do erro para o administrador do sistema.");
 }
 
 void reportStartupError(TApplication& app, const std::string& text) {
@@ -86,12 +90,74 @@ void reportStartupError(TApplication& app, const std::string& text) {
     showCriticalDialog(nullptr, QString::fromUtf8(text.c_str()), 1, 0);
 }
 
+std::string missingDisplay() {
+    const char* platformName = std::getenv("QT_QPA_PLATFORM");
+    const std::string name = platformName ? platformName : "";
+    auto set = [](const char* var) {
+        const char* v = std::getenv(var);
+        return v && *v;
+    };
+    if (name.rfind("xcb", 0) == 0)
+        return set("DISPLAY") ? std::string() : "QT_QPA_PLATFORM asks for X11 (xcb) but DISPLAY is not set";
+    if (name.rfind("wayland", 0) == 0)
+        return set("WAYLAND_DISPLAY") ? std::string()
+                                      : "QT_QPA_PLATFORM asks for Wayland but WAYLAND_DISPLAY is not set";
+    if (!name.empty()) return {};   // offscreen, vnc, eglfs, ...: the platform needs no desktop
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY")) return {};
+    return "neither DISPLAY nor WAYLAND_DISPLAY is set (start it in a desktop session, or with "
+           "QT_QPA_PLATFORM=offscreen for a run without windows)";
+}
+
+namespace {
+
+// True when an argument asks only for a text (help or build information).
+bool asksForText(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QString key = commandKeyAlias(splitCommandArgument(QString::fromLocal8Bit(argv[i])).key);
+        if (key == QLatin1String("?") || key == QLatin1String("T")) return true;
+    }
+    return false;
+}
+
+// The private folder is where the logs, the error log and the per-user settings go; when it is not
+// ours nothing is written anywhere else: the start is refused.
+bool privateFolderUsable(int& argc, char** argv, bool withDisplay) {
+    const std::string problem = platform::privateFolderProblem("lumenfront");
+    if (problem.empty()) return true;
+    const std::string text =
+        "the private folder " + platform::privateFolderPath("lumenfront") + " cannot be used: " + problem;
+    std::fprintf(stderr, "lumenfront: %s\n", text.c_str());
+    if (withDisplay) {
+        // No application object yet (it would use the folder): a plain box.
+        QApplication bare(argc, argv);
+        QMessageBox::critical(nullptr, QStringLiteral("Lumenfront"), QString::fromUtf8(text.c_str()));
+    }
+    return false;
+}
+
+} // namespace
+
 int lumenfrontMain(int& argc, char** argv, const QString& socketPath) {
     int exitCode = -1;
+    // Before the toolkit starts: without a display it would abort the process. The help and build
+    // texts still work from a terminal (the toolkit then runs without windows).
+    bool textOnly = false;
+    if (const std::string missing = missingDisplay(); !missing.empty()) {
+        if (!asksForText(argc, argv)) {
+            std::fprintf(stderr, "lumenfront: no display: %s\n", missing.c_str());
+            return exitCode;
+        }
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        textOnly = true;
+    }
+    if (!privateFolderUsable(argc, argv, !textOnly)) return exitCode;
     auto app = std::make_unique<TApplication>(argc, argv, socketPath);
-    if (!multipleInstancesAllowed(app->arguments()) &&
-        app->singleInstance().sendMessage(QStringLiteral("Do I exist?"), 5000))
+    app->setTextOnly(textOnly);
+    if (!textOnly && !multipleInstancesAllowed(app->arguments()) &&
+        app->singleInstance().sendMessage(QStringLiteral("Do I exist?"), 5000)) {
+        std::fprintf(stderr, "lumenfront: a running client was found and brought to the front\n");
         return 0;
+    }
     try {
         app->startInstanceReceiver();
         app->detectBrand();

@@ -28,5 +28,9 @@ std::string unknownExceptionText();
 // Unless the debug number is set: appends the text to the error log, then shows it.
 void reportStartupError(TApplication& app, const std::string& text);
 
+// Why the toolkit could not open a window: empty when a display is there (or the platform asked
+// for needs none), else the one-line reason.
+std::string missingDisplay();
+
 // The connection error text of a failed connection to server:port.
 std::string connectionErrorText(const QString& server, unsigned port);

@@ -96,6 +96,7 @@ void replaceNoCase(std::string& text, const std::string& word, const std::string
 
 // The errors raised here carry their final wording: the product words of the brand.
 [[noreturn]] void throwBranded(const QString& text, const char* file = nullptr, int line = 0) {
+    // `text` is already in the interface language (trText).
     const std::string branded = applyBrandNames(text.toUtf8().toStdString());
     throw TRemoteException(branded.c_str(), file, line);
 }
@@ -257,7 +258,11 @@ std::string TApplication::applyBrandWords(const std::string& text, unsigned char
 
 std::string TApplication::applyBrandNames(const std::string& text) const { return applyBrandWords(text, m_flagsA); }
 
-unsigned char TApplication::flags() const { return (m_flagsB & FlagClientLog) ? appflags::ClientLog : 0; }
+// config/locallog switches the client log on, and with it the trace the lower layers write there
+// (protocol messages, sockets): the one switch a user has for a log of what happened.
+unsigned char TApplication::flags() const {
+    return (m_flagsB & FlagClientLog) ? static_cast<unsigned char>(appflags::ClientLog | appflags::Trace) : 0;
+}
 
 unsigned char TApplication::brandFlags() const {
     return m_flagsA & static_cast<unsigned char>(FlagBrandWords | FlagBrandL | FlagBrandB);
@@ -277,7 +282,7 @@ int TApplication::allocateSessionNumber() {
             return i + 1;
         }
     }
-    const QString text = QString::fromUtf8(kErr0010).arg(kMaxSessions);
+    const QString text = trText(kErr0010).arg(kMaxSessions);
     throw TRemoteException(text.toUtf8().constData(), kSourceFile, 878);
 }
 
@@ -292,9 +297,14 @@ bool TApplication::parseCommandLine() {
     bool formNeeded = true;
     char language = 0;
     bool quit = false;
+    // Until the letter is known the locale decides, so that a refused argument is reported in the
+    // language everything else will use.
+    m_images->setLanguage(0);
+    // The help and build texts, shown once the language letter of the whole line is known.
+    std::vector<std::pair<QString, QString>> texts;
     for (size_t i = 1; i < m_arguments.size(); ++i) {
         const TCommandArgument arg = splitCommandArgument(QString::fromLocal8Bit(m_arguments[i].c_str()));
-        if (arg.key.isEmpty()) throwBranded(QString::fromUtf8(kErr0012).arg(arg.key), kSourceFile, 1319);
+        if (arg.key.isEmpty()) throwBranded(trText(kErr0012).arg(arg.key), kSourceFile, 1319);
         const QString k = commandKeyAlias(arg.key);
         if (k == QLatin1String("P") && !arg.value.isEmpty()) {
             setMainProgram(arg.value);
@@ -327,7 +337,7 @@ bool TApplication::parseCommandLine() {
             bool ok = false;
             const int port = arg.value.trimmed().toInt(&ok);
             if (!ok || port < 1 || port > 65535)
-                throwBranded(QString::fromUtf8(kErr0012).arg(arg.key), kSourceFile, 1319);
+                throwBranded(trText(kErr0012).arg(arg.key), kSourceFile, 1319);
             m_port = static_cast<quint16>(port);
             if (!m_server.isEmpty()) formNeeded = false;
         } else {
@@ -336,7 +346,7 @@ bool TApplication::parseCommandLine() {
                                ? static_cast<char>(arg.value.at(0).unicode())
                                : 0;
             if (k == QLatin1String("T")) {
-                showInformationBox(QStringLiteral("Build - Lumenfront"), QString::fromStdString(getBuildVersionText()));
+                texts.emplace_back(QStringLiteral("Build - Lumenfront"), QString::fromStdString(getBuildVersionText()));
                 quit = true;
             }
             if (arg.key == QLatin1String("AC")) {
@@ -345,12 +355,23 @@ bool TApplication::parseCommandLine() {
             }
             if (arg.key == QLatin1String("SAMLID") && !arg.rawValue.isEmpty()) m_samlId = arg.rawValue;
             if (k == QLatin1String("?")) {
-                showInformationBox(QStringLiteral("Parâmetros"), commandLineHelpText());
+                texts.emplace_back(QString(), QString());
                 quit = true;
             }
         }
     }
     m_language = language;
+    m_images->setLanguage(language);
+    for (auto& [title, text] : texts) {
+        if (title.isEmpty()) {
+            title = trText("Parâmetros");
+            text = commandLineHelpText();
+        }
+        // Also on standard output, so that the texts reach a terminal user.
+        std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+        std::fflush(stdout);
+        if (!m_textOnly) showInformationBox(title, text);
+    }
     m_parametersGiven = !formNeeded;
     // Set only now, so that a second box is not closed by the quit request of the first.
     if (quit) m_flagsA |= FlagQuit;
@@ -362,7 +383,7 @@ bool TApplication::accessibilityActive() const { return m_accessibility || QAcce
 // ---- settings ----
 
 bool TApplication::execFirstRunDialog() {
-    TCreateIniFileDialog dialog(m_settings->clientIniPath());
+    TCreateIniFileDialog dialog(m_settings->clientIniPath(), m_server, m_port);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -404,8 +425,10 @@ bool TApplication::readSettings() {
     TIniSettings& s = *m_settings;
     const QString config = QStringLiteral("config");
     const QString language = s.readString(config, QStringLiteral("language"));
-    if (m_language == 0 && !language.isEmpty())
+    if (m_language == 0 && !language.isEmpty()) {
         m_language = language.at(0).unicode() <= 0xFF ? static_cast<char>(language.at(0).unicode()) : 0;
+        m_images->setLanguage(m_language);
+    }
     if (s.readBool(config, QStringLiteral("browserenabled"), false)) m_flagsA |= FlagBrowser;
     else m_flagsA &= static_cast<unsigned char>(~FlagBrowser);
     if (s.readBool(config, QStringLiteral("gdiprintenabled"), true)) m_flagsB |= FlagGdiPrint;
@@ -499,7 +522,7 @@ void TApplication::startLocalServer() {
     } else {
         program = (program + QString::fromStdString(m_prefix)).toLower() + QStringLiteral("srvwin");
     }
-    const QString failure = QString::fromUtf8(applyBrandNames(kErr0011).c_str()) +
+    const QString failure = QString::fromUtf8(brandedText(kErr0011).c_str()) +
                             QStringLiteral("SERVERDIR=%1\nCOMMAND=%2").arg(m_serverDir, program);
     delete m_serverProcess;
     m_serverProcess = new QProcess;
@@ -525,7 +548,19 @@ void TApplication::startLocalServer() {
 
 bool TApplication::startInstanceReceiver() {
     connect(m_instance.get(), &TSingleInstance::messageReceived, this, [this](const QString&) {
-        QWidget* w = m_mainWindow ? m_mainWindow.data() : activeWindow();
+        // The main widget; before there is one (a start dialog is up), the dialog the user is
+        // asked to answer, else the first window shown. The active window alone is not enough:
+        // another program has the focus when the user starts the client a second time.
+        QWidget* w = m_mainWindow ? m_mainWindow.data() : activeModalWidget();
+        if (!w) w = activeWindow();
+        if (!w) {
+            for (QWidget* top : topLevelWidgets()) {
+                if (top->isVisible() && top->isWindow() && top->windowType() != Qt::Desktop) {
+                    w = top;
+                    break;
+                }
+            }
+        }
         if (!w) return;
         w->show();
         w->raise();
@@ -542,6 +577,8 @@ std::string TApplication::errorLogFileName() {
 }
 
 void TApplication::writeErrorLog(const std::string& text) {
+    // Only into the private folder: without one (not the user's) the entry is not written anywhere.
+    if (getTempDir(false).empty()) return;
     const std::string path = errorLogFileName();
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 4098 &&
@@ -686,5 +723,5 @@ long long freeMemoryBytes(const char* meminfoPath) {
 void checkFreeMemory(const char* meminfoPath) {
     const long long bytes = freeMemoryBytes(meminfoPath);
     if (bytes < 0) return;
-    if ((bytes / 1024) * 1024 < 0x200000) throwBranded(QString::fromUtf8(kErr0029));
+    if ((bytes / 1024) * 1024 < 0x200000) throwBranded(trText(kErr0029));
 }

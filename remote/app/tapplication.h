@@ -4,6 +4,7 @@
 // settings files, styles and the single-instance link. The base library reaches it through the
 // application seam (lib_base/appseam.h).
 #include "lib_base/appseam.h"
+#include "lib_base/qtext.h"
 
 #include <QApplication>
 #include <QColor>
@@ -42,7 +43,8 @@ private:
     QPointer<QObject> m_object;
 };
 
-// Posted to the application to end the event loop of main (the main session has ended).
+// Posted to the application to end the event loop of main (the main session has ended). The
+// exit code becomes the process's: 0 for a normal end, -1 when the session ended in an error.
 class TApplicationQuitEvent : public QEvent {
 public:
     static constexpr QEvent::Type kType = static_cast<QEvent::Type>(2001);
@@ -170,7 +172,9 @@ public:
 
     // ---- start-up ----
     // Reads the command line into the start values; true when the start-parameters form is needed.
+    // The help and build texts also go to standard output; with `textOnly` (no display) only there.
     virtual bool parseCommandLine();
+    void setTextOnly(bool on) { m_textOnly = on; }
     // Reads the client settings; false only when the user cancelled the first-run dialog.
     bool readSettings();
     TIniSettings* iniSettings() const { return m_settings.get(); }
@@ -326,6 +330,8 @@ private:
     int m_brokerProxy = -1;
     bool m_latencyLog = false;
     bool m_accessibility = false;
+    bool m_textOnly = false;
+    int m_quitCode = 0;
 
     // settings record
     bool m_twoTier = false;

@@ -2,6 +2,7 @@
 
 #include "lib_base/appseam.h"
 #include "lib_base/buildinfo.h"
+#include "remote/app/tapplication.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -31,8 +32,8 @@ int toolkitBox(TBoxKind kind, QWidget* parent, const QString& title, const QStri
                     QMessageBox::NoButton, parent);
     QPushButton* first = nullptr;
     QPushButton* second = nullptr;
-    if (const char* c = buttonCaption(button1)) first = box.addButton(QString::fromUtf8(c), QMessageBox::AcceptRole);
-    if (const char* c = buttonCaption(button2)) second = box.addButton(QString::fromUtf8(c), QMessageBox::RejectRole);
+    if (const char* c = buttonCaption(button1)) first = box.addButton(trText(c), QMessageBox::AcceptRole);
+    if (const char* c = buttonCaption(button2)) second = box.addButton(trText(c), QMessageBox::RejectRole);
     if (!first && !second) first = box.addButton(QMessageBox::Ok);
     if (first) box.setDefaultButton(first);
     box.exec();
@@ -50,10 +51,17 @@ int show(TBoxKind kind, QWidget* parent, const QString& title, const QString& te
 
 void setBoxShower(TBoxShower s) { shower() = std::move(s); }
 
+QString criticalDialogTitle() {
+    TApplicationSeam* app = appSeam();
+    const bool bar = app && (app->brandFlags() & appflags::BrandKorvaBar);
+    return QString::fromUtf8(brandTitle("@BUILD Lumenfront").c_str()) +
+           (bar ? QStringLiteral(" ") : QStringLiteral(" - ")) + QStringLiteral("build ") +
+           QLatin1String(buildVersion());
+}
+
 int showCriticalDialog(QWidget* parent, const QString& text, int button1, int button2) {
     if (!parent) parent = QApplication::activeModalWidget();
-    const QString title = QString::fromUtf8(brandTitle(std::string())) + QStringLiteral(" - build ") +
-                          QLatin1String(buildVersion());
+    const QString title = criticalDialogTitle();
     const QString line = QStringLiteral("Critical Dialog - [%1] %2\n").arg(title, text);
     writeLocalLog(line.toUtf8().constData(), true);
     return show(TBoxKind::Critical, parent, title, text, button1, button2);

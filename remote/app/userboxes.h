@@ -18,9 +18,13 @@ using TBoxShower = std::function<int(TBoxKind kind, QWidget* parent, const QStri
 void setBoxShower(TBoxShower shower);
 
 // The modal critical dialog over the parent (the active modal widget when none is given). Its
-// title is the brand title, " - build " and the version; the box is noted in the client log as
+// title is criticalDialogTitle(); the box is noted in the client log as
 // "Critical Dialog - [title] text" first.
 int showCriticalDialog(QWidget* parent, const QString& text, int button1 = 1, int button2 = 0);
+
+// The product name as the brand gives it ("KORVA | Lumenfront" for this program's own name), then
+// " " (brand with the bar) or " - ", "build " and the version.
+QString criticalDialogTitle();
 
 // A modal information box without parent.
 void showInformationBox(const QString& title, const QString& text);

@@ -169,7 +169,9 @@ void TControlHook::setParentWindow(uint16_t windowId) {
             container = static_cast<TObjectHook*>(session->findObjectHook(windowId));
         if (!container)
             throw TRemoteException(
-                "ERR0013: Erro em programa: Componente visual criado fora de janela ou sem janela associada!",
+                brandedText("ERR0013: Erro em programa: Componente visual criado fora de janela ou sem janela "
+                            "associada!")
+                    .c_str(),
                 __FILE__, 115);
         m_containerHook = container;
         m_container = container->object();

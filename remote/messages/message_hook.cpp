@@ -3,6 +3,7 @@
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
 #include "lib_base/logging.h"
+#include "lib_base/qtext.h"
 #include "remote/messages/message_base.h"
 #include "remote/messages/message_codes.h"
 #include "remote/messages/message_event.h"
@@ -202,8 +203,8 @@ Failure currentFailure(uint16_t code, int position)
                                  .arg(position);
         return {text.toUtf8().toStdString(), e.file() ? e.file() : "", e.line()};
     } catch (...) {
-        std::string text = applyBrandNames("ERR0025: Falha indeterminada na execução do Velmoran Derazu. Contate o "
-                                           "administrador do sistema.\nSource Position %1\n");
+        std::string text = brandedText("ERR0025: Falha indeterminada na execução do Velmoran Derazu. Contate o "
+                                       "administrador do sistema.\nSource Position %1\n");
         const size_t at = text.find("%1");
         if (at != std::string::npos)
             text.replace(at, 2, std::to_string(position));

@@ -72,23 +72,23 @@ private:
 std::string connectionEndText(const tConnnErrorException& e) {
     switch (e.code()) {
     case 0:
-        return applyBrandNames("ERR0005: Conexão entre Velmoran Derazu e Velmoran Server encerrada pelo Velmoran "
-                               "Server (Interrompida pelo administrador).");
+        return brandedText("ERR0005: Conexão entre Velmoran Derazu e Velmoran Server encerrada pelo Velmoran "
+                           "Server (Interrompida pelo administrador).");
     case 3:
-        return applyBrandNames("ERR0003: Incompatibilidade de versão entre Velmoran Derazu e Velmoran Server. "
-                               "Contate o administrador do sistema.");
+        return brandedText("ERR0003: Incompatibilidade de versão entre Velmoran Derazu e Velmoran Server. "
+                           "Contate o administrador do sistema.");
     case 8:
-        return applyBrandNames("ERR0032: Conexão entre Velmoran Derazu e Velmoran Server interrompida. Contate o "
-                               "administrador do sistema.") +
+        return brandedText("ERR0032: Conexão entre Velmoran Derazu e Velmoran Server interrompida. Contate o "
+                           "administrador do sistema.") +
                "\n" + e.text();
     case 10:
-        return applyBrandNames("ERR0027: Velmoran Derazu conectou com Velmoran Server mas houve erro no início de "
-                               "validação de conexão.");
+        return brandedText("ERR0027: Velmoran Derazu conectou com Velmoran Server mas houve erro no início de "
+                           "validação de conexão.");
     case 14:
         return std::string();
     case -1:
-        return applyBrandNames("ERR0004: Conexão entre Velmoran Derazu e Velmoran Server interrompida. Contate o "
-                               "administrador do sistema.");
+        return brandedText("ERR0004: Conexão entre Velmoran Derazu e Velmoran Server interrompida. Contate o "
+                           "administrador do sistema.");
     default:
         return applyBrandNames(e.text());
     }
@@ -244,7 +244,7 @@ bool TTerminal::event(QEvent* e) {
         QTimer::singleShot(50, this, [this, later] { QCoreApplication::postEvent(this, new TTerminalQuitEvent(*later)); });
         return true;
     }
-    if (quit->sessionId == 1 && (quit->showError || quit->endedByUser)) m_exitCode = 1;
+    if (quit->sessionId == 1 && (quit->showError || quit->endedByUser)) m_exitCode = -1;
     TTerminalThread* thread = session(quit->sessionId);
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         dialog && thread && thread->name().startsWith(QLatin1String("MAIN_THREAD"))) {
@@ -265,12 +265,12 @@ bool TTerminal::event(QEvent* e) {
         if (quit->sessionId == 1) {
             text = error;
         } else if (quit->errorText[0] == 0) {
-            text = QStringLiteral("ERR0028: Falha de execução no Workspace = %1\n").arg(quit->sessionId);
+            text = trText("ERR0028: Falha de execução no Workspace = %1\n").arg(quit->sessionId);
         } else {
             text = QStringLiteral("Workspace %1\n").arg(quit->sessionId) + error;
         }
         if (quit->sourceLine != 0)
-            text += QStringLiteral("\nLinha %1 Arquivo %2").arg(quit->sourceLine).arg(QString::fromUtf8(quit->sourceFile));
+            text += trText("\nLinha %1 Arquivo %2").arg(quit->sourceLine).arg(QString::fromUtf8(quit->sourceFile));
         showCriticalDialog(nullptr, text);
     }
     removeSession(quit->sessionId);
@@ -394,7 +394,7 @@ void TTerminalThread::startSession(bool attached) {
         if (m_hook) m_hook->SendMessage(m);
         else delete m;
     } catch (...) {
-        throw TRemoteException(applyBrandNames("ERR0001: Falha na execução de programa no Velmoran Derazu.").c_str());
+        throw TRemoteException(brandedText("ERR0001: Falha na execução de programa no Velmoran Derazu.").c_str());
     }
 }
 
@@ -535,8 +535,8 @@ void TTerminalThread::run() {
     } catch (...) {
         event = new TTerminalQuitEvent(
             id,
-            applyBrandNames("ERR0006: Erro indeterminado (2) na execução do Velmoran Derazu.\nComunique os passos "
-                            "para reproduzir o problema ao administrador do sistema.")
+            brandedText("ERR0006: Erro indeterminado (2) na execução do Velmoran Derazu.\nComunique os passos "
+                        "para reproduzir o problema ao administrador do sistema.")
                 .c_str(),
             nullptr, 0);
     }

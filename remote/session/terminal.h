@@ -80,7 +80,8 @@ public:
                                         QWidget* parentWidget, bool attach, const char* startParameter,
                                         const char* attachKey);
     // Stops and deletes the session of that number; the main session (1) takes every other one
-    // with it. Posts the application's quit event when no session is left.
+    // with it. Posts the application's quit event when no session is left: exit code -1 when the
+    // main session ended with an error shown to the user, else 0.
     void removeSession(int number);
 
     bool event(QEvent* e) override;
@@ -90,8 +91,8 @@ public:
     // GUI thread.
     TTerminalThread* session(int number) const;
     std::vector<int> sessionNumbers() const;
-    // The exit code the application quits with once no session is left: 1 after the main session
-    // ended in failure (an error shown, or ended by the user), else 0.
+    // The exit code the application quits with once no session is left: -1 (255 to the shell) after
+    // the main session ended in failure (an error shown, or ended by the user), else 0.
     int exitCode() const { return m_exitCode; }
 
     // The remote store: named byte blocks kept across sessions.

@@ -3,6 +3,8 @@
 #include "lib_base/appseam.h"
 #include "lib_base/qtext.h"
 #include "remote/app/eventbuffer.h"
+#include "remote/app/imagerepository.h"
+#include "remote/app/tapplication.h"
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_codes.h"
 #include "remote/messages/message_event.h"
@@ -12,6 +14,8 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
+
+#include <cctype>
 
 #include <mutex>
 
@@ -75,6 +79,15 @@ void setPulseTimeoutRequest(TTerminalMessageHook& session, TReceiveMessage& mess
     if (TTerminalThread* thread = session.thread()) thread->control().pulseTimeout = m.seconds;
 }
 
+// The server's language letter, lower-cased: it decides every text from now on (the same rule as
+// the command line's and the settings' letter).
+void setLanguageRequest(TTerminalMessageHook&, TReceiveMessage& message) {
+    auto& m = static_cast<MESSAGE_ZR_SETLANGUAGE&>(message);
+    TApplication* app = application();
+    if (app && app->imageRepository())
+        app->imageRepository()->setLanguage(static_cast<char>(std::tolower(static_cast<unsigned char>(m.language))));
+}
+
 // The session's own requests built so far; the other subsystems register theirs.
 void registerBuiltinRequests() {
     static std::once_flag once;
@@ -83,6 +96,7 @@ void registerBuiltinRequests() {
         std::lock_guard<std::mutex> guard(r.lock);
         r.requests.emplace(MESSAGE_ZR_CREATESESSION::Code, &createSessionRequest);
         r.requests.emplace(MESSAGE_ZR_SETPULSETIMEOUT::Code, &setPulseTimeoutRequest);
+        r.requests.emplace(MESSAGE_ZR_SETLANGUAGE::Code, &setLanguageRequest);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "remote/windows/twindow.h"
 
 #include "lib_base/assertion.h"
+#include "lib_base/qtext.h"
 #include "remote/app/imagerepository.h"
 #include "remote/windows/tdialog.h"
 
@@ -32,7 +33,7 @@ void acceptChildDialogs(QWidget* window) {
 TWindow::TWindow(TWindowHookLink* hook, QWidget* parent, Qt::WindowFlags flags)
     : TWindowTemplate<QWidget>(hook, parent, flags) {
     TApplication* app = application();
-    if (app && app->mainWindow()) throw TRemoteException(kErr0020, "..\\remote\\twindow", 817);
+    if (app && app->mainWindow()) throw TRemoteException(brandedText(kErr0020).c_str(), "..\\remote\\twindow", 817);
     if (app) app->setMainWindow(this);
     const QIcon icon = brandWindowIcon();
     if (!icon.isNull()) setWindowIcon(icon);

@@ -6,6 +6,7 @@
 #include "lib_comm/connerror.h"
 #include "lib_comm/msgmanager.h"
 #include "lib_comm/sockets.h"
+#include "platform/locale.h"
 #include "tests/server/server.h"
 
 #include <gtest/gtest.h>
@@ -404,17 +405,21 @@ TEST(ConnError, TextFollowsTheInterfaceLanguage) {
         int code;
         const char* text;  // in cp1252, the default code page of a thread
     } cases[] = {
-        {"C", 8, "Communication error: Sync error"},
+        {"en_US.UTF-8", 8, "Communication error: Sync error"},
         {"en_US.UTF-8", 10, "Communication error: Error connecting"},
         {"pt_BR.UTF-8", 8, "Erro de comunicacao: Erro de sincronismo"},
         {"pt_BR.UTF-8", 9, "Erro de comunicacao: Protocolo de mem\xF3ria n\xE3o mais suportado"},
         {"es_ES.UTF-8", 16, "Desconexi\xF3n por inactividad"},
         {"es_ES.UTF-8", 13, "Error de comunicacion: Indefinido"},
-        {"de_DE.UTF-8", 18, "Interrupted by the administrator"},
-        {"C", -1, "Communication error: Undefined"},
-        {"C", 19, "Communication error: Undefined"},
-        {"C", 17, "Communication error: Velmoran Server didn't return valid data within the minimum wait time "
-                  "(TIMEOUT)."},
+        // Other locales (and "C") get the built-in Portuguese texts, as the forms do; the Cyrillic
+        // translation has none of its own for these, so they are English there.
+        {"de_DE.UTF-8", 18, "Interrompida pelo administrador"},
+        {"C", 8, "Erro de comunicacao: Erro de sincronismo"},
+        {"ru_RU.UTF-8", 18, "Interrupted by the administrator"},
+        {"en_US.UTF-8", -1, "Communication error: Undefined"},
+        {"en_US.UTF-8", 19, "Communication error: Undefined"},
+        {"en_US.UTF-8", 17, "Communication error: Velmoran Server didn't return valid data within the minimum wait "
+                            "time (TIMEOUT)."},
     };
     for (const Case& c : cases) {
         LocaleGuard guard(c.lang);
@@ -424,6 +429,14 @@ TEST(ConnError, TextFollowsTheInterfaceLanguage) {
         EXPECT_STREQ(e.file(), "here");
         EXPECT_EQ(e.line(), 12);
     }
+    // The application's choice (its language letter) wins over the locale.
+    LocaleGuard guard("pt_BR.UTF-8");
+    platform::setUiLanguage(platform::UiLanguage::English);
+    EXPECT_STREQ(tConnnErrorException(8, "here", 1).text(), "Communication error: Sync error");
+    platform::setUiLanguage(platform::UiLanguage::Spanish);
+    EXPECT_STREQ(tConnnErrorException(8, "here", 1).text(), "Error de comunicacion: Error de sincronizacion");
+    platform::clearUiLanguage();
+    EXPECT_STREQ(tConnnErrorException(8, "here", 1).text(), "Erro de comunicacao: Erro de sincronismo");
 }
 
 } // namespace

@@ -94,11 +94,20 @@ TEST(PlatformLocale, LanguageFromVariables) {
         {nullptr, "es_ES", "pt_BR", platform::UiLanguage::Spanish},
         {nullptr, nullptr, "en_US", platform::UiLanguage::English},
         {"", "", "pt_PT", platform::UiLanguage::Portuguese},
-        {nullptr, nullptr, nullptr, platform::UiLanguage::English},
-        {"C", nullptr, "pt_BR", platform::UiLanguage::English},
+        {nullptr, nullptr, nullptr, platform::UiLanguage::Portuguese},
+        {"C", nullptr, "en_US", platform::UiLanguage::Portuguese},
+        {nullptr, nullptr, "de_DE.UTF-8", platform::UiLanguage::Portuguese},
+        {nullptr, "ru_RU.UTF-8", "en_US", platform::UiLanguage::Cyrillic},
+        {nullptr, nullptr, "sr_RS@latin", platform::UiLanguage::Cyrillic},
+        {nullptr, nullptr, "rw_RW", platform::UiLanguage::Portuguese},
     };
     for (const auto& c : cases) {
         EnvGuard a("LC_ALL", c.all), m("LC_MESSAGES", c.messages), l("LANG", c.lang);
         EXPECT_EQ(platform::uiLanguage(), c.want) << (c.all ? c.all : "-") << "/" << (c.lang ? c.lang : "-");
+        EXPECT_EQ(platform::languageForLetter('x'), c.want);
+        EXPECT_EQ(platform::languageForLetter('3'), platform::UiLanguage::English);
+        EXPECT_EQ(platform::languageForLetter('2'), platform::UiLanguage::Spanish);
+        EXPECT_EQ(platform::languageForLetter('r'), platform::UiLanguage::Cyrillic);
+        EXPECT_EQ(platform::languageForLetter('4'), platform::UiLanguage::Cyrillic);
     }
 }

@@ -18,9 +18,9 @@ extern char** environ;
 namespace childproc {
 
 // Starts the program; stdin from /dev/null (or `input`), stdout and stderr into `output` (or
-// /dev/null). Returns the process id, or -1.
+// /dev/null; stderr into `errors` when that is given). Returns the process id, or -1.
 inline pid_t start(const std::vector<std::string>& args, const std::string& output = "",
-                   const std::string& input = "") {
+                   const std::string& input = "", const std::string& errors = "") {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -29,7 +29,10 @@ inline pid_t start(const std::vector<std::string>& args, const std::string& outp
     posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (errors.empty())
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);

@@ -235,7 +235,7 @@ TEST_F(AppTest, TopLevelHandlerTexts) {
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, TBoxKind::Critical);
     EXPECT_EQ(boxes.boxes[0].text, "ERR0011: x");
-    EXPECT_EQ(boxes.boxes[0].title, "KORVA | - build 7.00.131227A");
+    EXPECT_EQ(boxes.boxes[0].title, "KORVA | Lumenfront build 7.00.131227A");
     EXPECT_TRUE(app->errorLogExists());
 }
 

@@ -3,6 +3,7 @@
 #include "apptest.h"
 
 #include "lib_base/appseam.h"
+#include "platform/locale.h"
 #include "remote/app/imagerepository.h"
 
 #include <QBuffer>
@@ -223,20 +224,37 @@ TEST_F(ImageTest, LanguageLettersInstallTheirTranslation) {
     EXPECT_EQ(images.language(), '2');
 }
 
-TEST_F(ImageTest, OtherLettersFollowTheSystemLocale) {
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    images.setLanguage('3');
-    // QLocale::system() follows the process environment; with a Portuguese or C locale no
-    // translation is chosen and the installed one is removed.
-    const QString system = QLocale::system().name();
-    images.setLanguage('1');
-    if (system.startsWith("en")) EXPECT_EQ(images.translationName(), "remote_eng");
-    else if (system.startsWith("es")) EXPECT_EQ(images.translationName(), "remote_spa");
-    else if (!system.startsWith("e") && QLocale::system().language() != QLocale::Russian) {
-        EXPECT_EQ(images.translationName(), "");
-        EXPECT_EQ(QCoreApplication::translate("QObject", "Sim"), "Sim");
+TEST_F(ImageTest, OtherLettersFollowTheLocale) {
+    // The locale variables decide for any letter but 2, 3, 4 and r - the same rule as the
+    // connection errors' (platform/locale.h).
+    struct Case {
+        const char* lang;
+        char letter;
+        const char* translation;
+        platform::UiLanguage language;
+    };
+    const Case cases[] = {
+        {"es_ES.UTF-8", '1', "remote_spa", platform::UiLanguage::Spanish},
+        {"en_GB.UTF-8", 'P', "remote_eng", platform::UiLanguage::English},
+        {"ru_RU.UTF-8", 0, "remote_cir", platform::UiLanguage::Cyrillic},
+        {"de_DE.UTF-8", 'e', "", platform::UiLanguage::Portuguese},
+        {"C", '1', "", platform::UiLanguage::Portuguese},
+        {"pt_BR.UTF-8", '3', "remote_eng", platform::UiLanguage::English},
+    };
+    const char* saved = std::getenv("LANG");
+    const std::string before = saved ? saved : "";
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    for (const Case& c : cases) {
+        ::setenv("LANG", c.lang, 1);
+        images.setLanguage(c.letter);
+        EXPECT_EQ(images.translationName(), c.translation) << c.lang << " " << c.letter;
+        EXPECT_EQ(platform::uiLanguage(), c.language) << c.lang << " " << c.letter;
+        if (!*c.translation) EXPECT_EQ(QCoreApplication::translate("QObject", "Sim"), "Sim");
     }
-    QLocale::setDefault(QLocale::c());
+    if (saved) ::setenv("LANG", before.c_str(), 1);
+    else ::unsetenv("LANG");
+    images.setLanguage(0);
 }
 
 } // namespace

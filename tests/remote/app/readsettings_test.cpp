@@ -84,6 +84,7 @@ TEST(ReadSettingsTest, EveryKeyOfTheClientIni) {
     ASSERT_NE(app->clientLog(), nullptr);
     EXPECT_TRUE(app->clientLog()->IsEnabled());
     EXPECT_EQ(app->clientLog()->MaxSize(), 2 * 1048576);
+    EXPECT_TRUE(traceEnabled());   // the client log carries the protocol and socket trace
     EXPECT_FALSE(app->latencyLogEnabled());
     EXPECT_EQ(app->brokerProxy(), -1);   // read only when the command line settled the start
 }
@@ -102,6 +103,7 @@ TEST(ReadSettingsTest, CommandLineWinsAndDefaults) {
     EXPECT_EQ(app->environment(), "DEV");
     EXPECT_EQ(app->mainProgram(), "X");
     EXPECT_TRUE(app->flagsB() & TApplication::FlagGdiPrint);
+    EXPECT_FALSE(traceEnabled());
     EXPECT_FLOAT_EQ(app->printFontFactor(), -1.0f);
     EXPECT_FALSE(app->isTwoTier());
     EXPECT_TRUE(app->latencyLogEnabled());

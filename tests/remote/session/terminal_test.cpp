@@ -3,7 +3,11 @@
 // pulse and ends on the server's quit or a bad pulse answer; a session opened by the server runs on
 // its own thread and its end is reported once. Also the session hook's offers, the collector and
 // the latency logger.
+#include "lib_base/qtext.h"
+#include "lib_comm/connerror.h"
+#include "platform/locale.h"
 #include "remote/app/helperthreads.h"
+#include "remote/app/imagerepository.h"
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_codes.h"
 #include "remote/messages/message_event.h"
@@ -33,6 +37,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -141,6 +146,38 @@ TEST(Session, ConnectsOverAnAlternateAnnouncesItselfAndEndsOnQuit) {
     EXPECT_EQ(f[8], ts::f::HandleC(1));
     EXPECT_GT(f[9].integer, 0);
     EXPECT_TRUE(client.boxes.boxes.empty());  // a quit is silent
+}
+
+// The server's language letter (ZR_SETLANGUAGE, lower-cased) decides every text from then on: the
+// program's own texts and the connection errors alike.
+TEST(Session, TheServersLanguageLetterDecidesEveryText) {
+    ts::Script script = accepted();
+    script.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
+        // The flush hands the batch to the GUI thread.
+        .send({ts::Message{1, ZR_SETLANGUAGE, {ts::f::Char('R')}}, ts::Message{1, ZR_SETLANGUAGE, {ts::f::Char('3')}},
+               ts::Message{1, ZR_FLUSHMESSAGES, {}}})
+        .expectAnswer(1, {})
+        .stall(std::chrono::milliseconds(300))   // the GUI thread runs the batch meanwhile
+        .send(ts::Message{1, ts::kQuit, {}})
+        .expectClosed();
+    ts::Server server(std::move(script));
+    server.start();
+    Client client("server=127.0.0.1\nport=" + std::to_string(server.port()) + "\n");
+    {
+        TTerminal terminal;
+        terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("MATA010"), {}, nullptr, false, nullptr,
+                               nullptr);
+        EXPECT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }));
+    }
+    ts::Result r = server.wait();
+    ASSERT_TRUE(r.ok) << r.text();
+    EXPECT_EQ((*client.app)->imageRepository()->language(), '3');
+    EXPECT_EQ(platform::uiLanguage(), platform::UiLanguage::English);
+    EXPECT_EQ(trText("Parâmetros"), "Parameters");
+    EXPECT_EQ(brandedText("ERR0001: Falha na execução de programa no Velmoran Derazu."),
+              "ERR0001: Failure running a program in KORVA Derazu.");
+    EXPECT_STREQ(tConnnErrorException(8, "here", 1).text(), "Communication error: Sync error");
+    (*client.app)->imageRepository()->setLanguage(0);
 }
 
 TEST(Session, UnreachableServerEndsWithErr0002NamingTheConfiguredServer) {
@@ -320,6 +357,25 @@ public:
 private:
     int m_ms;
 };
+
+// A stop that comes before the thread has begun running (an application that ends at once) still
+// ends it: the start must not overwrite the stop.
+TEST(Collector, AStopRightAfterTheStartEndsTheThread) {
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread cycles([&] {
+        for (int i = 0; i < 200; ++i) {
+            TGarbageCollectorThread collector;
+            collector.start();
+            collector.stop(60000);
+        }
+        done.set_value();
+    });
+    const bool ended = finished.wait_for(60s) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "a collector did not stop";
+    if (ended) cycles.join();
+    else cycles.detach();   // the process ends with the failure
+}
 
 TEST(Collector, DeletesWithinARoundBoundsAPassAndLeavesWhatIsHandedOverWhileStopping) {
     Slow::gone = 0;
@@ -704,7 +760,7 @@ TEST(Session, EndingASilentMainSessionQuitsWithAFailureCode) {
     ASSERT_TRUE(pumpUntil([&] { return there.load(); }));
     terminal.session(1)->endByUser();
     ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 5s));
-    EXPECT_EQ(terminal.exitCode(), 1);
+    EXPECT_EQ(terminal.exitCode(), -1);
     ASSERT_EQ(client.boxes.boxes.size(), 1u);
     const std::string text = client.boxes.boxes[0].text.toStdString();
     EXPECT_EQ(text.rfind("ERR0004: ", 0), 0u) << text;
@@ -762,7 +818,7 @@ TEST(Session, ConnectingKeepsTheWindowPaintingAndCancelEndsTheAttempt) {
     EXPECT_GT(window.paints - paintsBefore, 5);  // painted while the broker kept it waiting
     ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 5s));
     EXPECT_TRUE(client.boxes.boxes.empty());  // the user's own choice: nothing to report
-    EXPECT_EQ(terminal.exitCode(), 1);
+    EXPECT_EQ(terminal.exitCode(), -1);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_NE(w->objectName(), QLatin1String("connectingIndication"));
     TTerminalThread::setHandshakeTimeout(5);

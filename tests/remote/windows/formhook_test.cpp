@@ -183,7 +183,7 @@ TEST(FormHook, ClosingAWindowWhoseAnswerDoesNotComeAsksToEndTheSession) {
     ASSERT_EQ(client.boxes.boxes.size(), 3u);
     EXPECT_EQ(client.boxes.boxes[1].text, question);
     EXPECT_TRUE(client.boxes.boxes[2].text.startsWith(QStringLiteral("ERR0004: "))) << client.boxes.boxes[2].text.toStdString();
-    EXPECT_EQ(client.terminal->exitCode(), 1);
+    EXPECT_EQ(client.terminal->exitCode(), -1);
     ts::Result r = server.wait(5s);
     EXPECT_TRUE(r.ok) << r.text();
 }

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# `cmake --install` of a build folder into a scratch prefix: both programs, the desktop entry (as
+# desktop-file-validate sees it) and the icon at every size, each a PNG of its size; the installed
+# programs run from there.
+#   install_test.sh <build folder>
+set -euo pipefail
+B=${1:?build folder}
+PREFIX=$(mktemp -d "${TMPDIR:-/tmp}/lf-install.XXXXXX")
+trap 'rm -rf "$PREFIX"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$B" --prefix "$PREFIX" >"$PREFIX.log" 2>&1 || { cat "$PREFIX.log" >&2; rm -f "$PREFIX.log"; fail "cmake --install"; }
+rm -f "$PREFIX.log"
+for p in lumenfront lumenfront-r11572; do
+  [ -x "$PREFIX/bin/$p" ] || fail "bin/$p missing"
+done
+entry="$PREFIX/share/applications/lumenfront.desktop"
+[ -f "$entry" ] || fail "desktop entry missing"
+desktop-file-validate "$entry" || fail "desktop-file-validate"
+grep -qx 'Categories=Network;' "$entry" || fail "not in the Network category"
+grep -qx 'Icon=lumenfront' "$entry" || fail "not the brand icon"
+grep -qx 'Exec=lumenfront' "$entry" || fail "Exec"
+for size in 16 22 24 32 48 64 128 256; do
+  icon="$PREFIX/share/icons/hicolor/${size}x${size}/apps/lumenfront.png"
+  [ -f "$icon" ] || fail "icon $size missing"
+  got=$(identify -format '%m %wx%h' "$icon")
+  [ "$got" = "PNG ${size}x${size}" ] || fail "icon $size is $got"
+done
+# Nothing else is installed.
+extra=$(cd "$PREFIX" && find . -type f | grep -v -e '^./bin/' -e '^./share/applications/' -e '^./share/icons/hicolor/' || true)
+[ -z "$extra" ] || fail "unexpected files: $extra"
+# The installed programs run from the prefix.
+"$PREFIX/bin/lumenfront-r11572" | grep -q 'Revision: 11572' || fail "lumenfront-r11572 does not run"
+mkdir -m 700 "$PREFIX/run"
+# (-T ends with -1 like every start that shows a text and quits.)
+build=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$PREFIX/run" \
+        "$PREFIX/bin/lumenfront" -T 2>/dev/null || true)
+grep -q 'Revision: 13348' <<<"$build" || fail "lumenfront -T does not print its build: $build"
+echo "installed into $PREFIX: ok"

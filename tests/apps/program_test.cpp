@@ -1,0 +1,425 @@
+// The client program as a new user meets it: the first-run dialog filled from the command line, the
+// exit codes of the start-up failure table, a second start that brings the first client to the
+// front, a start without a display, the help text on standard output, and the one language rule
+// for forms, ERR texts and connection errors. Windows are found, answered and activated on a
+// virtual display (Xvfb with the jwm window manager) with xdotool, as a user would.
+#include "tests/server/server.h"
+#include "tests/support/childproc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint16_t kRemoteStarted = 0x023E | 0x8000; // ZR_REMOTESTARTED | BIT_COMMIT
+const std::vector<ts::Kind> kStarted =
+    ts::parseKinds("Int Int String HandleT Boolean String String StringArray HandleC Int Int Int");
+
+std::string program() {
+    return std::string(std::getenv("LF_BINARY_DIR")) + "/apps/lumenfront/lumenfront";
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+// A scratch home for one run: the runtime folder (the private folder lives below it) and the
+// settings folder, set in the environment the programs inherit.
+struct Home {
+    std::string dir;
+    Home() {
+        std::string tmpl = std::filesystem::temp_directory_path().string() + "/lf-prog-XXXXXX";
+        dir = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+        ::mkdir((dir + "/run").c_str(), 0700);
+        ::mkdir((dir + "/cfg").c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir + "/cfg").c_str(), 1);
+        ::setenv("LANG", "C.UTF-8", 1);
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LC_MESSAGES");
+    }
+    ~Home() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string ini() const { return dir + "/cfg/lumenfront/lumenfront.ini"; }
+    std::string privateDir() const { return dir + "/run/lumenfront/"; }
+    void writeIni(const std::string& text) const {
+        std::filesystem::create_directories(dir + "/cfg/lumenfront");
+        std::ofstream(ini(), std::ios::binary) << text;
+    }
+    std::string errorLog(uint16_t port) const {
+        return privateDir() + "korva_lumenfront_error_log_127.0.0.1_" + std::to_string(port) + ".log";
+    }
+};
+
+// A virtual display with a window manager, for the life of the object; the programs started
+// meanwhile use it (QT_QPA_PLATFORM=xcb, DISPLAY).
+class Display {
+public:
+    Display() {
+        m_dir = std::filesystem::temp_directory_path().string() + "/lf-x-XXXXXX";
+        if (!::mkdtemp(m_dir.data())) return;
+        // Xvfb writes the number of the display it found free to the descriptor given.
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        m_server.start(
+            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"},
+            m_dir + "/xvfb.log");
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (number.empty()) return;
+        m_display = ":" + number;
+        ::setenv("DISPLAY", m_display.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // The X11 platform of the toolkit keeps a D-Bus connection for the life of the process.
+        ::setenv("LSAN_OPTIONS",
+                 ("suppressions=" + std::string(std::getenv("LF_SOURCE_DIR")) + "/tests/lsan.supp").c_str(),
+                 0);
+        m_wm.start({"jwm"}, m_dir + "/jwm.log");
+        // The window manager is up once it has set the supported-hints property on the root window.
+        waitFor([] { return childproc::run({"xprop", "-root", "_NET_SUPPORTED"}, "", "", 5000) == 0; }, 10s);
+        std::this_thread::sleep_for(300ms);
+    }
+    ~Display() {
+        m_wm.stop();
+        m_server.stop();
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::unsetenv("DISPLAY");
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    // The failure text when the display could not be started (Xvfb's own output).
+    std::string failure() const {
+        return m_display.empty() ? "Xvfb did not start:\n" + readAll(m_dir + "/xvfb.log") : std::string();
+    }
+
+    // The id of the visible window whose name matches, or "" after the wait. (xdotool matches the
+    // bytes of the window's Latin-1 name: accented letters are best left to ".*".)
+    std::string findWindow(const std::string& name, int timeoutMs = 20000) const {
+        std::string id;
+        waitFor(
+            [&] {
+                const std::string out = m_dir + "/search.txt";
+                if (childproc::run({"xdotool", "search", "--onlyvisible", "--name", name}, out, "", 5000) !=
+                    0)
+                    return false;
+                id = readAll(out);
+                id = id.substr(0, id.find('\n'));
+                return !id.empty();
+            },
+            std::chrono::milliseconds(timeoutMs));
+        return id;
+    }
+    std::string activeWindowName() const {
+        const std::string out = m_dir + "/active.txt";
+        if (childproc::run({"xdotool", "getactivewindow", "getwindowname"}, out, "", 5000) != 0) return "";
+        std::string name = readAll(out);
+        while (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        return name;
+    }
+    void activate(const std::string& id) const {
+        childproc::run({"xdotool", "windowactivate", "--sync", id}, "", "", 10000);
+    }
+    // Types keys into the active window, as the user would.
+    void key(const std::string& keys) const {
+        childproc::run({"xdotool", "key", "--delay", "50", keys}, "", "", 10000);
+    }
+    // Activates the window and presses the keys there.
+    void answer(const std::string& id, const std::string& keys) const {
+        activate(id);
+        std::this_thread::sleep_for(200ms);
+        key(keys);
+    }
+
+private:
+    std::string m_dir;
+    std::string m_display;
+    childproc::Background m_server;
+    childproc::Background m_wm;
+};
+
+// A loopback port nobody listens on.
+uint16_t closedPort() {
+    ts::Script none;
+    ts::Server s(std::move(none));
+    s.start();
+    const uint16_t port = s.port();
+    s.wait(1s);
+    return port;
+}
+
+ts::Script acceptedThenQuit() {
+    ts::Script s;
+    s.expectHello().reply(ts::BrokerReply::accept());
+    s.expect(kRemoteStarted, 1, kStarted).send(ts::Message{1, ts::kQuit, {}}).expectClosed();
+    return s;
+}
+
+// The process's exit status once it has ended (bounded), -1 when it had to be killed.
+int finish(pid_t pid, int timeoutMs = 30000) {
+    return childproc::wait(pid, timeoutMs);
+}
+
+#define REQUIRE_DISPLAY(d)                                                                                   \
+    do {                                                                                                     \
+        ASSERT_TRUE((d).failure().empty()) << (d).failure();                                                 \
+    } while (0)
+
+// ---- without a display ----
+
+TEST(NoDisplay, TheStartEndsWithOneLineBeforeTheToolkitAndHelpStillPrints) {
+    Home home;
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* out; // on standard output
+        const char* err; // on standard error
+    };
+    const Case cases[] = {
+        {{"-P=x"}, 255, "", "lumenfront: no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {{"-?"}, 255, "-Z  = Endereço do Servidor", ""},
+        {{"-L=3", "/?"}, 255, "-L  = Language (2 Spanish, 3 English, 4 or r Cyrillic", ""},
+        {{"-T"}, 255, "Revision: 13348", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{program()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::string out = home.dir + "/out.txt", err = home.dir + "/err.txt";
+        const int status = childproc::wait(childproc::start(args, out, "", err), 30000);
+        EXPECT_EQ(status, c.status) << c.args[0] << readAll(err);
+        EXPECT_NE(readAll(out).find(c.out), std::string::npos) << c.args[0] << ":\n" << readAll(out);
+        EXPECT_NE(readAll(err).find(c.err), std::string::npos) << c.args[0] << ":\n" << readAll(err);
+        if (*c.err) {
+            // One line, nothing from the toolkit.
+            const std::string text = readAll(err);
+            EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        }
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+// ---- on a display ----
+
+TEST(PrivateFolder, OneThatIsNotOursIsRefusedAndNothingIsWrittenElsewhere) {
+    Home home;
+    Display display;
+    REQUIRE_DISPLAY(display);
+    const std::string folder = home.dir + "/run/lumenfront";
+    std::string reason;
+    if (::geteuid() == 0) {
+        // Another user's folder.
+        ::mkdir(folder.c_str(), 0700);
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        reason = "it belongs to another user (uid 65534, not 0)";
+    } else {
+        // A link in its place, to a folder of someone else's choosing.
+        std::filesystem::create_directories(home.dir + "/elsewhere");
+        std::filesystem::create_directory_symlink(home.dir + "/elsewhere", folder);
+        reason = "it is not a folder";
+    }
+    const std::string work = home.dir + "/work";
+    std::filesystem::create_directories(work);
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(work);
+    const std::string out = home.dir + "/out.txt", err = home.dir + "/err.txt";
+    const pid_t pid = childproc::start({program(), "-m", "-Z=127.0.0.1", "-Y=1"}, out, "", err);
+    std::filesystem::current_path(cwd);
+    const std::string box = display.findWindow("^Lumenfront$");
+    EXPECT_FALSE(box.empty()) << readAll(err);
+    if (!box.empty()) display.answer(box, "Return");
+    EXPECT_EQ(finish(pid), 255) << readAll(err);
+    EXPECT_NE(readAll(err).find("lumenfront: the private folder " + folder + " cannot be used: " + reason),
+              std::string::npos)
+        << readAll(err);
+    EXPECT_TRUE(std::filesystem::is_empty(work));
+    if (::geteuid() != 0) EXPECT_TRUE(std::filesystem::is_empty(home.dir + "/elsewhere"));
+    EXPECT_FALSE(std::filesystem::exists(home.ini()));
+}
+
+TEST(FirstRun, TheDialogShowsTheServerOfTheCommandLineAndWritesWhatWasAccepted) {
+    Home home;
+    Display display;
+    REQUIRE_DISPLAY(display);
+    ts::Server server(acceptedThenQuit());
+    server.start();
+    const std::string port = std::to_string(server.port());
+    const pid_t pid = childproc::start({program(), "-m", "-Q", "-Z=127.0.0.1", "-Y=" + port, "-P=mata010"},
+                                       home.dir + "/out.txt");
+    const std::string dialog = display.findWindow("^Par.*metros Iniciais$");
+    ASSERT_FALSE(dialog.empty()) << readAll(home.dir + "/out.txt");
+    display.answer(dialog, "Return");
+    EXPECT_EQ(finish(pid), 0) << readAll(home.dir + "/out.txt");
+    const std::string ini = readAll(home.ini());
+    EXPECT_NE(ini.find("server=127.0.0.1\r\nport=" + port + "\r\n"), std::string::npos) << ini;
+    ts::Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+TEST(ExitCodes, FollowTheStartUpFailureTable) {
+    Home home;
+    Display display;
+    REQUIRE_DISPLAY(display);
+    const uint16_t closed = closedPort();
+    enum Settings { None, Server, Closed }; // the settings file names the test server, or a closed port
+    struct Case {
+        const char* what;
+        Settings settings;
+        std::vector<std::string> args;
+        const char* window; // the window to answer ("" none)
+        const char* keys;
+        int status;
+    };
+    const Case cases[] = {
+        {"normal end", Server, {"-P=mata010"}, "", "", 0},
+        {"ERR0002", Closed, {"-P=mata010"}, "^KORVA . Lumenfront build", "Return", 255},
+        {"cancelled first-run dialog", None, {}, "^Par.*metros Iniciais$", "Escape", 255},
+        {"cancelled start-parameters form", Server, {}, "^ Par.*metros Iniciais$", "Escape", 255},
+        {"help", None, {"-?"}, "^Par.*metros$", "Return", 255},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(home.dir + "/cfg/lumenfront");
+        ts::Server server(acceptedThenQuit());
+        server.start();
+        if (c.settings != None)
+            home.writeIni(
+                "[config]\r\nlatencylog=0\r\nlastmainprog=MATA010\r\n[drivers]\r\nactive=tcp\r\n[tcp]\r\n"
+                "server=127.0.0.1\r\nport=" +
+                std::to_string(c.settings == Server ? server.port() : closed) + "\r\n");
+        std::vector<std::string> args{program(), "-m", "-Q"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::string out = home.dir + "/out.txt", err = home.dir + "/err.txt";
+        const pid_t pid = childproc::start(args, out, "", err);
+        if (*c.window) {
+            const std::string id = display.findWindow(c.window);
+            EXPECT_FALSE(id.empty()) << c.what << ": no window\n" << readAll(err);
+            if (!id.empty()) display.answer(id, c.keys);
+        }
+        EXPECT_EQ(finish(pid), c.status) << c.what << "\n" << readAll(err);
+        if (std::string(c.what) == "help") EXPECT_NE(readAll(out).find("-?  = Help"), std::string::npos);
+        server.wait(1s);
+    }
+}
+
+TEST(SecondStart, BringsTheFirstClientToTheFrontAndSaysSo) {
+    Home home;
+    Display display;
+    REQUIRE_DISPLAY(display);
+    // The first client waits in its first-run dialog.
+    const pid_t first = childproc::start({program(), "-Q", "-Z=127.0.0.1", "-Y=1"}, home.dir + "/first.txt");
+    const std::string dialog = display.findWindow("^Par.*metros Iniciais$");
+    ASSERT_FALSE(dialog.empty()) << readAll(home.dir + "/first.txt");
+    // Another program has the focus now.
+    childproc::Background other;
+    other.start({"xlogo"}, home.dir + "/xlogo.txt");
+    const std::string logo = display.findWindow("^xlogo$");
+    ASSERT_FALSE(logo.empty());
+    display.activate(logo);
+    ASSERT_TRUE(waitFor([&] { return display.activeWindowName() == "xlogo"; }, 10s))
+        << display.activeWindowName();
+
+    const std::string out = home.dir + "/second.txt", err = home.dir + "/second-err.txt";
+    EXPECT_EQ(childproc::wait(childproc::start({program(), "-P=x"}, out, "", err), 30000), 0) << readAll(err);
+    EXPECT_EQ(readAll(err), "lumenfront: a running client was found and brought to the front\n");
+    EXPECT_TRUE(waitFor([&] { return display.activeWindowName() == "Parâmetros Iniciais"; }, 10s))
+        << display.activeWindowName();
+
+    display.answer(dialog, "Escape");
+    EXPECT_EQ(finish(first), 255) << readAll(home.dir + "/first.txt");
+}
+
+// One rule for the language: the letter decides the forms, the ERR texts and the connection
+// errors alike.
+TEST(Language, TheLetterDecidesFormsErrTextsAndConnectionErrors) {
+    Home home;
+    Display display;
+    REQUIRE_DISPLAY(display);
+    struct Case {
+        const char* lang;
+        const char* letter;
+        const char* form;       // the first-run dialog's title
+        const char* errText;    // the session's end, in the error log
+        const char* connection; // the connection error under it
+    };
+    const Case cases[] = {
+        {"pt_BR.UTF-8", "-L=3", "^Initial Parameters$",
+         "ERR0032: Connection between KORVA Derazu and KORVA Application Server interrupted.",
+         "Communication error: Sync error"},
+        {"en_US.UTF-8", "-L=2", "^Par.*metros Iniciales$",
+         "ERR0032: Conexión entre KORVA Derazu y KORVA Application Server interrumpida.",
+         "Error de comunicacion: Error de sincronizacion"},
+        {"en_US.UTF-8", "-L=p", "^Initial Parameters$",
+         "ERR0032: Connection between KORVA Derazu and KORVA Application Server interrupted.",
+         "Communication error: Sync error"},
+        {"C.UTF-8", "-L=p", "^Par.*metros Iniciais$",
+         "ERR0032: Conexão entre KORVA Derazu e KORVA Application Server interrompida.",
+         "Erro de comunicacao: Erro de sincronismo"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(home.dir + "/cfg/lumenfront");
+        std::filesystem::remove_all(home.privateDir());
+        ::setenv("LANG", c.lang, 1);
+        // The server drops the connection in the middle of the start.
+        ts::Script script;
+        script.expectHello().reply(ts::BrokerReply::accept());
+        script.expect(kRemoteStarted, 1, kStarted).close();
+        ts::Server server(std::move(script));
+        server.start();
+        const std::string out = home.dir + "/out.txt";
+        const pid_t pid = childproc::start(
+            {program(), "-m", "-Q", c.letter, "-Z=127.0.0.1", "-Y=" + std::to_string(server.port()), "-P=x"},
+            out);
+        const std::string dialog = display.findWindow(c.form);
+        EXPECT_FALSE(dialog.empty()) << c.letter << " " << c.lang << "\n" << readAll(out);
+        if (dialog.empty()) {
+            childproc::wait(pid, 0);
+            continue;
+        }
+        display.answer(dialog, "Return");
+        const std::string box = display.findWindow("^KORVA . Lumenfront build");
+        EXPECT_FALSE(box.empty()) << readAll(out);
+        const std::string log = readAll(home.errorLog(server.port()));
+        EXPECT_NE(log.find(c.errText), std::string::npos) << log;
+        EXPECT_NE(log.find(c.connection), std::string::npos) << log;
+        if (!box.empty()) display.answer(box, "Return");
+        EXPECT_EQ(finish(pid), 255) << readAll(out);
+        server.wait(1s);
+    }
+    ::setenv("LANG", "C.UTF-8", 1);
+}
+
+} // namespace
