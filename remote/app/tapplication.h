@@ -331,7 +331,6 @@ private:
     bool m_latencyLog = false;
     bool m_accessibility = false;
     bool m_textOnly = false;
-    int m_quitCode = 0;
 
     // settings record
     bool m_twoTier = false;

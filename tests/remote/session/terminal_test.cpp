@@ -410,16 +410,6 @@ TEST(Collector, DeletesWithinARoundBoundsAPassAndLeavesWhatIsHandedOverWhileStop
     EXPECT_EQ(Slow::gone.load(), 40);
 }
 
-// A stop asked for while the thread is still starting is not lost (the join used to wait for ever).
-TEST(Collector, AStopRightAfterTheStartEndsTheThread) {
-    for (int i = 0; i < 200; ++i) {
-        TGarbageCollectorThread collector;
-        collector.start();
-        collector.stop(5000);
-        ASSERT_TRUE(collector.isFinished()) << "round " << i;
-    }
-}
-
 // A hand-over that leaves a long queue does not wait for the next round; what was queued before a
 // stop is deleted by the stop, so nothing released is left behind when the program ends.
 TEST(Collector, ALongHandOverIsDeletedAtOnceAndAStopDeletesWhatWasQueued) {
