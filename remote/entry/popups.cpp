@@ -42,14 +42,6 @@ QScreen* screenOf(QWidget* w) {
 TCustomCalc::TCustomCalc(TCustomGet* field, TValue* value)
     : QDialog(nullptr, Qt::WindowFlags(9)), m_group(new QButtonGroup(this)), m_field(field), m_value(value) {
     setObjectName(QStringLiteral("VAQ_CALC"));
-    resize(100, 100);
-    if (QScreen* screen = screenOf(field)) {
-        const QRect geometry = screen->geometry();
-        const QRect available = screen->availableGeometry();
-        const int taskbar = std::max(0, geometry.bottom() - available.bottom());
-        move(placement(field->mapToGlobal(field->rect().bottomLeft()), field->size(), size(),
-                       screen->virtualGeometry(), taskbar));
-    }
     m_saved = m_value->asNumeric();
     connect(m_group, &QButtonGroup::idClicked, this, &TCustomCalc::doBtnClick);
 
@@ -74,6 +66,15 @@ TCustomCalc::TCustomCalc(TCustomGet* field, TValue* value)
         b->setFocusPolicy(Qt::NoFocus);
         m_group->addButton(b, k.id);
         grid->addWidget(b, k.row, k.column);
+    }
+    // 100 x 100 at least; the keypad needs more, and the placement counts what the dialog takes.
+    resize(sizeHint().expandedTo(QSize(100, 100)));
+    if (QScreen* screen = screenOf(field)) {
+        const QRect geometry = screen->geometry();
+        const QRect available = screen->availableGeometry();
+        const int taskbar = std::max(0, geometry.bottom() - available.bottom());
+        move(placement(field->mapToGlobal(field->rect().bottomLeft()), field->size(), size(),
+                       screen->virtualGeometry(), taskbar));
     }
     m_field->selectAll();
 }

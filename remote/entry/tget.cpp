@@ -492,7 +492,8 @@ void TCustomGet::focusOutEvent(QFocusEvent* e) {
     m_focus = uint8_t((m_focus & ~(FocusPopup | FocusActiveWindow)) | (r == Qt::PopupFocusReason ? FocusPopup : 0) |
                       (r == Qt::ActiveWindowFocusReason ? FocusActiveWindow : 0));
     if (editable() && isFocusKeyReason(r) && m_value) {
-        commitEdit();
+        // An unchanged field keeps its value: the text may not hold all of it (a two-digit year).
+        if (isModified()) commitEdit();
         refreshText(true);
         if (isModified()) {
             emit onNeedUpdateServerValue();
@@ -568,7 +569,7 @@ void TCustomGet::paste() {
 void TCustomGet::F3pressed() {
     if (!hasFocus() || !m_value) return;
     if (!isModified() || (m_focus & FocusPopup)) QLineEdit::selectAll();
-    commitEdit();
+    if (isModified()) commitEdit();
     switch (m_value->type()) {
     case 'C':
         if (m_state & HasF3) emit onF3pressed();

@@ -466,6 +466,20 @@ TEST(Field, AccessibleValueByTypeAndThePasswordStaysUnread) {
     EXPECT_EQ(committed(r), "      ");
 }
 
+// The shown text of a date without its century does not hold the whole value: a field left
+// unchanged keeps its value (the default settings show two-digit years, epoch 1900).
+TEST(Field, UnchangedDateKeepsItsCentury) {
+    FieldForm form;
+    TGet* d = form.date(encodeDate(2024, 6, 10));
+    TGet* next = form.text("XX", "");
+    ASSERT_TRUE(form.show());
+    ASSERT_TRUE(form.focus(d));
+    EXPECT_EQ(d->text(), QStringLiteral("06/10/24"));
+    QTest::keyClick(d, Qt::Key_Tab);
+    ASSERT_TRUE(waitFor([&] { return next->hasFocus(); }));
+    EXPECT_EQ(d->value()->asDate(), encodeDate(2024, 6, 10));
+}
+
 // ---- the full value ----
 
 TEST(Field, KeepsAllFiveHundredTwelveCharacters) {
