@@ -362,6 +362,14 @@ void TCustomGet::backspaceKey() {
 
 void TCustomGet::deleteSelection() {
     int start = selectionStart();
+    if (start == 0 && selectedText().length() == text().length()) {
+        // The whole text goes: the field is emptied (a number's per-cell deletion would keep the
+        // digits behind its decimal point, so typing over it would mix old and new).
+        m_sys.Clear();
+        refreshText(false);
+        setCursorPosition(homePos());
+        return;
+    }
     for (int n = int(selectedText().length()); n > 0; --n) {
         int p = start;
         m_sys.DeleteChar(p);

@@ -91,6 +91,8 @@ const KeyCase kKeyCases[] = {
     // number: digits enter from the right of the integer part, other keys are refused
     {"NumberInserted", 'N', "999.99", "0", true, {"12"}, " 12.00", "12.000000", true},
     {"NumberOverwritten", 'N', "999.99", "0", false, {"12"}, "  1.20", "1.200000", true},
+    // the whole text selected (as the focus leaves it) is replaced, decimals included
+    {"NumberTypedOverSelection", 'N', "999.99", "7.5", true, {"42"}, " 42.00", "42.000000", true},
     {"NumberRefusesLetters", 'N', "999.99", "0", false, {"a"}, "  0.00", "0.000000", true},
     {"NumberEscapeRestores", 'N', "999.99", "7.5", false, {"3", kEsc}, "  7.50", "7.500000", false},
     // date: the session's format ("mm/dd/yy", the century shown)

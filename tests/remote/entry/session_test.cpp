@@ -8,7 +8,9 @@
 #include "remote/entry/gethook.h"
 #include "remote/entry/registration.h"
 #include "remote/entry/tget.h"
+#include "remote/windows/twindow.h"
 #include "remote/windows/windowhook.h"
+#include "tests/server/demo.h"
 
 #include <QTest>
 
@@ -372,6 +374,54 @@ TEST(EntrySession, Zud12PutsTheFieldInAContainer) {
     hook->widget()->close();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(server.wait(10s).ok);
+}
+
+// The demonstration form's edit fields: the value a field sends comes back in the title.
+TEST(EntrySession, DemoEchoesFieldValuesInTheTitle) {
+    registerEntryHooks();
+    ts::demo::Options options;
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(script, options);
+    ts::Server server(std::move(script));
+    server.start();
+    SessionClient client(server.port());
+    TWindow* window = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        window = qobject_cast<TWindow*>(application()->mainWindow());
+        return window && window->isVisible() && window->findChildren<TGet*>().size() == 4;
+    })) << server.wait(1s).text();
+    auto* hook = qobject_cast<TWindowHook*>(client.session->mainHook());
+    ASSERT_NE(hook, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
+    TGet* name = getHook(client, ts::demo::kNameField)->field();
+    TGet* amount = getHook(client, ts::demo::kAmountField)->field();
+    // docked at the top, below the first button, across the window
+    EXPECT_EQ(name->width(), window->width());
+    EXPECT_EQ(amount->text().trimmed(), QStringLiteral("1.234,50"));
+
+    ASSERT_TRUE(focusField(name, hook));
+    QTest::keyClicks(name, QStringLiteral("maria"));
+    ASSERT_TRUE(tabOut(name, hook));
+    const std::string named = ts::demo::titleAfterEdit(options, ts::demo::kNameField, v::C("MARIA" + std::string(15, ' ')));
+    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(named.c_str()); }))
+        << window->windowTitle().toStdString();
+
+    // numbers take their digits from the right in insert mode
+    ASSERT_TRUE(focusField(amount, hook));
+    QTest::keyClick(amount, Qt::Key_Insert);
+    QTest::keyClicks(amount, QStringLiteral("42"));
+    ASSERT_TRUE(tabOut(amount, hook));
+    const std::string amounted = ts::demo::titleAfterEdit(options, ts::demo::kAmountField, v::N(42));
+    EXPECT_EQ(amounted, options.title + " - Valor: 42.00");
+    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(amounted.c_str()); }))
+        << window->windowTitle().toStdString();
+
+    window->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
 }
 
 }  // namespace
