@@ -231,13 +231,7 @@ TCustomCalend::TCustomCalend(TCustomGet* field, TValue* value, Qt::WindowFlags f
     layout->addWidget(m_today);
 
     TApplication* app = application();
-    const char letter = app ? app->languageLetter() : 0;
-    if (letter == 's') m_calendar->setLocale(QLocale(QLocale::Spanish));
-    else if (letter == 'e') m_calendar->setLocale(QLocale(QLocale::English));
-    else if (letter == 'r') {
-        m_calendar->setLocale(QLocale(QLocale::Russian));
-        m_calendar->setFirstDayOfWeek(Qt::Monday);
-    }
+    applyLanguage(m_calendar, app ? app->languageLetter() : 0);
 
     if (QObject* view = m_calendar->findChild<QObject*>(QStringLiteral("qt_calendar_calendarview")))
         connect(view, SIGNAL(editingFinished()), this, SLOT(onEditingFinished()));
@@ -281,6 +275,15 @@ TCustomCalend::TCustomCalend(TCustomGet* field, TValue* value, Qt::WindowFlags f
     m_calendar->show();
     m_calendar->setSelectedDate(m_initial);
     m_calendar->setFocus();
+}
+
+void TCustomCalend::applyLanguage(QCalendarWidget* calendar, char letter) {
+    if (letter == 's') calendar->setLocale(QLocale(QLocale::Spanish));
+    else if (letter == 'e') calendar->setLocale(QLocale(QLocale::English));
+    else if (letter == 'r') {
+        calendar->setLocale(QLocale(QLocale::Russian));
+        calendar->setFirstDayOfWeek(Qt::Monday);
+    }
 }
 
 QPoint TCustomCalend::placement(QPoint wanted, QSize dialog, QRect screen, int fieldTop) {

@@ -138,7 +138,9 @@ TEST(Field, FocusKeysMoveAlongTheForm) {
     EXPECT_TRUE(waitFor([&] { return a->hasFocus(); }));
 }
 
-TEST(Field, FullPictureMovesOnUnlessAnAssistiveTechnologyIsActive) {
+// (With an assistive technology active the field stays: tested on the xcb platform, whose
+// accessibility can be switched on, in test_remote_entry_xvfb.)
+TEST(Field, FullPictureMovesOn) {
     FieldForm form;
     TGet* a = form.text("@! XX", "");
     TGet* b = form.text("XX", "");
@@ -147,14 +149,6 @@ TEST(Field, FullPictureMovesOnUnlessAnAssistiveTechnologyIsActive) {
     QTest::keyClicks(a, QStringLiteral("ab"));
     EXPECT_TRUE(waitFor([&] { return b->hasFocus(); }));
     EXPECT_EQ(a->text(), QStringLiteral("AB"));
-
-    QAccessible::setActive(true);
-    if (!QAccessible::isActive()) GTEST_SKIP() << "the platform cannot make accessibility active";
-    ASSERT_TRUE(form.focus(a));
-    QTest::keyClicks(a, QStringLiteral("cd"));
-    pump(100);
-    EXPECT_TRUE(a->hasFocus());
-    QAccessible::setActive(false);
 }
 
 TEST(Field, InsertKeySwitchesEveryFieldOfTheSession) {
@@ -235,6 +229,21 @@ TEST(Field, PasteGoesThroughThePicture) {
     QTest::keyClick(c, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     QTest::keyClick(c, Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(committed(c), "a  b    ");
+}
+
+// Pastes and keys go into the cells in the session's code page (cp1252 here: the euro is 0x80).
+TEST(Field, EuroThroughTheSessionCodePage) {
+    FieldForm form;
+    TGet* f = form.text("XXXX", "");
+    ASSERT_TRUE(form.show());
+    ASSERT_TRUE(form.focus(f));
+    QApplication::clipboard()->setText(QString::fromUtf8("5\u20AC"));
+    QTest::keyClick(f, Qt::Key_Home);
+    f->paste();
+    QKeyEvent euro(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\u20AC"));
+    QApplication::sendEvent(f, &euro);
+    EXPECT_EQ(committed(f), "5\x80\x80 ");
+    EXPECT_EQ(f->text(), QString::fromUtf8("5\u20AC\u20AC "));
 }
 
 TEST(Field, CutSlotAndKeysAndTheirModifiedMark) {

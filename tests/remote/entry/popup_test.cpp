@@ -169,6 +169,25 @@ TEST(Popups, CalendarTakesADayTodayOrNothing) {
     }
 }
 
+TEST(Popups, CalendarLocaleByLanguageLetter) {
+    FieldForm form;
+    const struct {
+        char letter;
+        QLocale::Language language;
+        bool mondayFirst;
+    } cases[] = {{'s', QLocale::Spanish, false}, {'e', QLocale::English, false}, {'r', QLocale::Russian, true}};
+    for (const auto& c : cases) {
+        QCalendarWidget calendar;
+        TCustomCalend::applyLanguage(&calendar, c.letter);
+        EXPECT_EQ(calendar.locale().language(), c.language) << c.letter;
+        if (c.mondayFirst) EXPECT_EQ(calendar.firstDayOfWeek(), Qt::Monday) << c.letter;
+    }
+    QCalendarWidget plain;
+    const QLocale before = plain.locale();
+    TCustomCalend::applyLanguage(&plain, 'p');
+    EXPECT_EQ(plain.locale(), before);
+}
+
 TEST(Popups, CalendarUnderTheZud12ProgramIsThemed) {
     FieldForm form;
     TGet* f = form.date(encodeDate(2024, 5, 1));

@@ -99,6 +99,14 @@ bool endOnClose(ts::Session& s, const ts::Message& m, bool& done) {
     return false;
 }
 
+// Closes the form; the server ends it and then the session.
+void closeForm(TWindowHook* hook, SessionClient& client, ts::Server& server) {
+    hook->widget()->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
 TWindowHook* formHook(SessionClient& c) { return qobject_cast<TWindowHook*>(c.session->mainHook()); }
 
 TGetHook* getHook(SessionClient& c, uint16_t id) {
@@ -230,10 +238,7 @@ TEST(EntrySession, FourTypesAndAPasswordTravelThroughTheCodec) {
     pumpFor(100ms);
     EXPECT_EQ(t.count(kUpdateGetServerValue, kChar), 1);
 
-    hook->widget()->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = server.wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
+    closeForm(hook, client, server);
 }
 
 TEST(EntrySession, F3WaitsForItsAnswerAndSendsTheValueFirst) {
@@ -290,9 +295,7 @@ TEST(EntrySession, F3WaitsForItsAnswerAndSendsTheValueFirst) {
     ASSERT_TRUE(pumpUntil([&] { return t.count(kF3, kChar) == 2 && !gh->f3Busy(); }));
     EXPECT_EQ(t.count(kUpdateGetServerValue, kChar), 1);
 
-    hook->widget()->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    EXPECT_TRUE(server.wait(10s).ok);
+    closeForm(hook, client, server);
 }
 
 TEST(EntrySession, TheHooksOwnCodes) {
@@ -343,9 +346,7 @@ TEST(EntrySession, TheHooksOwnCodes) {
     EXPECT_EQ(chr->text(), QStringLiteral("qw    "));
     EXPECT_EQ(int(date->alignment()), 0x84);  // 2 is not a content alignment
 
-    hook->widget()->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    EXPECT_TRUE(server.wait(10s).ok);
+    closeForm(hook, client, server);
 }
 
 TEST(EntrySession, Zud12PutsTheFieldInAContainer) {
@@ -371,9 +372,7 @@ TEST(EntrySession, Zud12PutsTheFieldInAContainer) {
     EXPECT_EQ(gh->getContainer()->width(), gh->field()->width() + b->width());
     EXPECT_EQ(b->x(), gh->field()->x() + gh->field()->width());
     client.app->app->setCurrentProgram(QString());
-    hook->widget()->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    EXPECT_TRUE(server.wait(10s).ok);
+    closeForm(hook, client, server);
 }
 
 // The demonstration form's edit fields: the value a field sends comes back in the title.

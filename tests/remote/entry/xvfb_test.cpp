@@ -9,6 +9,7 @@
 #include "remote/session/terminal_hook.h"
 #include "tests/support/childproc.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QElapsedTimer>
@@ -32,11 +33,45 @@ namespace {
 
 constexpr int kScreenWidth = 320, kScreenHeight = 240;
 
+std::string readText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A private D-Bus session bus: through it the toolkit finds the accessibility bus (started by the
+// bus on demand), so that its accessibility bridge comes up as for a screen reader.
+struct SessionBus {
+    pid_t pid = -1;
+    std::string address;
+    std::string failure;
+    explicit SessionBus(const std::string& dir) {
+        const std::string output = dir + "/dbus.out";
+        pid = childproc::start({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, output);
+        for (int i = 0; i < 200 && pid > 0 && address.empty(); ++i) {  // at most 10 s
+            std::ifstream in(output);
+            std::string line;
+            while (std::getline(in, line))
+                if (line.rfind("unix:", 0) == 0) address = line;
+            if (address.empty()) ::usleep(50000);
+        }
+        if (address.empty()) failure = "dbus-daemon did not start: " + readText(output);
+    }
+    ~SessionBus() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            childproc::wait(pid, 5000);
+        }
+    }
+};
+
 struct Display {
     pid_t pid = -1;
     std::string dir;
     std::string output;
     std::string failure;
+    std::unique_ptr<SessionBus> bus;
     std::unique_ptr<QApplication> app;
     int argc = 1;
     std::string name = "test_remote_entry_xvfb";
@@ -72,11 +107,24 @@ struct Display {
         }
         ::setenv("DISPLAY", (":" + number).c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        bus = std::make_unique<SessionBus>(dir);
+        if (!bus->address.empty()) {
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", bus->address.c_str(), 1);
+            // The accessibility status says a screen reader runs (as the desktop's setting does):
+            // the toolkit's bridge comes up enabled.
+            const int status = childproc::run({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                               "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                                               "string:org.a11y.Status", "string:ScreenReaderEnabled",
+                                               "variant:boolean:true"},
+                                              dir + "/a11y.out", "", 10000);
+            if (status != 0) bus->failure = "the accessibility bus did not answer: " + readText(dir + "/a11y.out");
+        }
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         app = std::make_unique<QApplication>(argc, argv);
     }
     ~Display() {
         app.reset();
+        bus.reset();
         if (pid > 0) {
             ::kill(pid, SIGTERM);
             childproc::wait(pid, 5000);
@@ -211,6 +259,40 @@ TEST(PopupsOnAScreen, CalendarNearTheBottomRightStaysOnTheScreen) {
         EXPECT_EQ(c->calendar()->selectedDate(), QDate(2024, 6, 10));
     });
     EXPECT_EQ(form.value.asDate(), encodeDate(2024, 6, 10));
+}
+
+// While an assistive technology is active, a full picture keeps the focus (a screen reader's
+// user would not expect to be moved on). (Without one it moves on: test_remote_entry.)
+TEST(PopupsOnAScreen, FullPictureKeepsTheFocusForAnAssistiveTechnology) {
+    REQUIRE_DISPLAY();
+    QWidget window;
+    window.setGeometry(10, 10, 200, 60);
+    TValue first, second;
+    first.setString("");
+    second.setString("");
+    auto* a = new TGet(&first, &window);
+    auto* b = new TGet(&second, &window);
+    for (TGet* f : {a, b}) {
+        f->setPictureText(QStringLiteral("XX"), false);
+        f->loadValue();
+    }
+    b->move(0, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    window.activateWindow();
+    a->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a->hasFocus(); }, 5000));
+    if (!display()->bus || !display()->bus->failure.empty()) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true") FAIL() << display()->bus->failure;
+        GTEST_SKIP() << display()->bus->failure;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000))
+        << "the accessibility bridge did not come up";
+    QTest::keyClicks(a, QStringLiteral("cd"));
+    QTest::qWait(50);
+    EXPECT_TRUE(a->hasFocus());
+    EXPECT_EQ(a->text(), QStringLiteral("cd"));
 }
 
 }  // namespace
