@@ -53,7 +53,7 @@ Variant initialValue(uint16_t id) {
 
 // dd/mm/yyyy of a date serial (day 0 is 30 December 1899).
 std::string dateText(double serial) {
-    long z = long(serial) + 693594 + 306;  // days from 1 March of year 0
+    long z = long(serial) + 693593 + 306;  // days from 1 March of year 0 (day 0: 30/12/1899)
     const long era = z / 146097;
     const long doe = z - era * 146097;
     const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
@@ -87,8 +87,8 @@ void send(Session& s, std::vector<Message> messages) { s.sendPack(messages); }
 
 std::vector<Message> formMessages(const Options& options) {
     std::vector<Message> m;
-    m.push_back({1, kSetCenturyOn, {f::Boolean(true)}});
     m.push_back({1, kCreateForm, {f::HandleC(kFormId), f::HandleC(1)}});
+    m.push_back({1, kSetCenturyOn, {f::Boolean(true)}});  // dates with four-digit years
     m.push_back({kFormId, kSetStyle, {f::Int(kFormStyle)}});
     m.push_back({kFormId, kSetText, {f::String(options.title)}});
     m.push_back({kFormId, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(520), f::Coords(320)}});

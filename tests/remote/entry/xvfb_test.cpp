@@ -83,26 +83,13 @@ struct Display {
         dir = made ? made : "/tmp";
         output = dir + "/xvfb.out";
         const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-        // Xvfb picks a free display itself and writes its number to standard output.
-        pid = childproc::start({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, output);
+        // A display number of this process's own (a taken one makes Xvfb end at once: the next is
+        // tried); Xvfb writes the number to standard output once it is ready.
         std::string number;
-        for (int i = 0; i < 200 && pid > 0; ++i) {  // at most 10 s
-            std::ifstream in(output);
-            std::getline(in, number);
-            if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) break;
-            number.clear();
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                break;
-            }
-            ::usleep(50000);
-        }
+        for (int attempt = 0; attempt < 10 && number.empty(); ++attempt)
+            number = startXvfb(screen, 100 + int((unsigned(::getpid()) * 7u + unsigned(attempt) * 37u) % 800u));
         if (number.empty()) {
-            std::ifstream in(output);
-            std::stringstream s;
-            s << in.rdbuf();
-            failure = "Xvfb did not start: " + s.str();
+            failure = "Xvfb did not start: " + readText(output);
             return;
         }
         ::setenv("DISPLAY", (":" + number).c_str(), 1);
@@ -121,6 +108,30 @@ struct Display {
         }
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         app = std::make_unique<QApplication>(argc, argv);
+    }
+    // The display number of a new Xvfb, empty when it did not start within 10 s.
+    std::string startXvfb(const std::string& screen, int display) {
+        pid = childproc::start(
+            {"Xvfb", ":" + std::to_string(display), "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
+            output);
+        for (int i = 0; i < 200 && pid > 0; ++i) {
+            std::ifstream in(output);
+            std::string number;
+            std::getline(in, number);
+            if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) return number;
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return {};
+            }
+            ::usleep(50000);
+        }
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            childproc::wait(pid, 5000);
+            pid = -1;
+        }
+        return {};
     }
     ~Display() {
         app.reset();
