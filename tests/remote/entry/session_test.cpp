@@ -5,6 +5,7 @@
 // own codes; the "ZUD_12" container.
 #include "sessiontest.h"
 
+#include "lib_base/logging.h"
 #include "remote/entry/gethook.h"
 #include "remote/entry/registration.h"
 #include "remote/entry/tget.h"
@@ -120,7 +121,7 @@ TWindowHook* activeForm(SessionClient& c, int fields) {
         return nullptr;
     TWindowHook* hook = formHook(c);
     QWidget* window = hook->widget();
-    if (!pumpUntil([&] { return window->findChildren<TGet*>().size() == size_t(fields); })) return nullptr;
+    if (!pumpUntil([&] { return window->findChildren<TGet*>().size() == qsizetype(fields); })) return nullptr;
     window->activateWindow();
     if (!pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; })) return nullptr;
     return hook;
@@ -162,6 +163,7 @@ TEST(EntrySession, FourTypesAndAPasswordTravelThroughTheCodec) {
         }));
     server.start();
     SessionClient client(server.port());
+    client.app->app->clientLog()->Open(true);  // the client log with its protocol trace
     Transcript& t = responder.transcript;
     TWindowHook* hook = activeForm(client, 5);
     ASSERT_NE(hook, nullptr) << server.wait(1s).text();
@@ -239,6 +241,11 @@ TEST(EntrySession, FourTypesAndAPasswordTravelThroughTheCodec) {
     EXPECT_EQ(t.count(kUpdateGetServerValue, kChar), 1);
 
     closeForm(hook, client, server);
+    // the trace names the messages; the password, clear or scrambled, is nowhere in the log
+    const std::string log = readAll(client.env.privateDir() + "dorazuvurizazuv.iru");
+    EXPECT_NE(log.find("SND (ZR_UPDATEGETSERVERVALUE)"), std::string::npos) << log;
+    for (const std::string& secret : {std::string("segredo"), wire("segredo!"), wire("segredo ")})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
 TEST(EntrySession, F3WaitsForItsAnswerAndSendsTheValueFirst) {
