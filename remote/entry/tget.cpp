@@ -242,6 +242,7 @@ void TCustomGet::loadValue() {
     if (hasFunction('Z') && !hasFunction('N') && type == 'N' && m_value->asNumeric() == 0.0) {
         m_sys.Clear();
         setModified(true);
+        refreshText(false);  // the hook reads the blank text to send the blank
         emit onNeedUpdateServerValue();
         m_value->setNumeric(0.0);
     }

@@ -73,7 +73,7 @@ TGet* addTyped(FieldForm& form, const KeyCase& c) {
     }
 }
 
-const Key kHome{Qt::Key_Home}, kEnd{Qt::Key_End}, kLeft{Qt::Key_Left}, kRight{Qt::Key_Right};
+const Key kHome{Qt::Key_Home}, kEnd{Qt::Key_End}, kRight{Qt::Key_Right};
 const Key kBack{Qt::Key_Backspace}, kDel{Qt::Key_Delete}, kEsc{Qt::Key_Escape};
 const Key kShiftEnd{Qt::Key_End, Qt::ShiftModifier};
 
