@@ -5,7 +5,9 @@
 
 #include "lib_base/picture.h"
 #include "lib_base/variant.h"
+#include "remote/entry/accessibleget.h"
 #include "remote/entry/gethook.h"
+#include "remote/hooks/ensurevisible.h"
 #include "remote/messages/all_messages.h"
 
 #include <gtest/gtest.h>
@@ -118,3 +120,41 @@ TEST(GetHook, ExitDirectionAnswersZeroAndLoggedCodesChangeNothing) {
 }
 
 }  // namespace
+
+// ---- the scroll box, reached by its slot names and the ensure-visible event ----
+
+namespace {
+
+class FakeScrollBox : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QWidget*> added;
+    std::vector<QWidget*> shown;
+    bool event(QEvent* e) override {
+        if (e->type() == TScrollBoxEnsureVisibleEvent::kType) {
+            shown.push_back(static_cast<TScrollBoxEnsureVisibleEvent*>(e)->widget());
+            return true;
+        }
+        return QObject::event(e);
+    }
+public slots:
+    void addControl(QWidget* w) { added.push_back(w); }
+};
+
+TEST(GetHook, ScrollBoxTakesTheButtonAndShowsTheField) {
+    FieldForm form;
+    FakeScrollBox box;
+    TGet* d = form.add("", [](TValue& v) { v.setDate(encodeDate(2024, 1, 2)); }, false);
+    d->setScrollBox(&box);
+    d->loadValue();
+    ASSERT_NE(d->buttonGet(), nullptr);
+    EXPECT_EQ(box.added, std::vector<QWidget*>{d->buttonGet()});
+    // asking for the field's place on the screen shows it first
+    TAcessibleTGet accessible(d);
+    (void)accessible.rect();
+    EXPECT_EQ(box.shown, std::vector<QWidget*>{d});
+}
+
+}  // namespace
+
+#include "hook_test.moc"

@@ -378,6 +378,10 @@ TEST(EntrySession, Zud12PutsTheFieldInAContainer) {
     // the container holds field and button side by side
     EXPECT_EQ(gh->getContainer()->width(), gh->field()->width() + b->width());
     EXPECT_EQ(b->x(), gh->field()->x() + gh->field()->width());
+    // the container passes its focus to the field
+    gh->field()->clearFocus();
+    gh->getContainer()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(pumpUntil([&] { return gh->field()->hasFocus(); }));
     client.app->app->setCurrentProgram(QString());
     closeForm(hook, client, server);
 }
