@@ -29,6 +29,9 @@ PACKAGES=(
   # a virtual display with a small window manager for the demonstration's screenshot, and the
   # tools that find, click and capture its window
   xvfb xauth jwm x11-apps imagemagick xdotool
+  # the edit-field pop-ups on a small Xvfb screen, with the session bus and the accessibility bus
+  # that tell the toolkit a screen reader is at work
+  dbus-daemon dbus-bin at-spi2-core
 )
 
 missing=()
