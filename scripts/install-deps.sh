@@ -37,6 +37,9 @@ PACKAGES=(
   iproute2 nftables
   # the program tests: the installed desktop entry's check, and xprop to see the window manager up
   desktop-file-utils x11-utils
+  # the edit-field pop-ups on a small Xvfb screen, with the session bus and the accessibility bus
+  # that tell the toolkit a screen reader is at work
+  dbus-daemon dbus-bin at-spi2-core
 )
 
 # One dpkg-query call for the whole list: when every package is installed nothing else runs.

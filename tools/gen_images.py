@@ -186,6 +186,31 @@ def splash():
     return c
 
 
+def button_calculator():
+    """The side button of a number field: a small calculator."""
+    c = Canvas(16, 16)
+    c.shape(rect(2, 0.5, 13.5, 15.5), (70, 70, 80, 255))
+    c.shape(rect(3.5, 2, 12, 5), (200, 230, 200, 255))
+    for row in range(3):
+        for col in range(3):
+            x, y = 3.5 + col * 3, 6.5 + row * 3
+            c.shape(rect(x, y, x + 2, y + 2), WHITE)
+    return c
+
+
+def button_calendar():
+    """The side button of a date field: a calendar page."""
+    c = Canvas(16, 16)
+    c.shape(rect(1, 2, 14.5, 15), (90, 90, 100, 255))
+    c.shape(rect(2, 5.5, 13.5, 14), WHITE)
+    c.shape(rect(1, 2, 14.5, 5), (200, 40, 40, 255))
+    for row in range(2):
+        for col in range(3):
+            x, y = 3 + col * 4, 7 + row * 3.5
+            c.shape(rect(x, y, x + 2, y + 2), (90, 90, 100, 255))
+    return c
+
+
 IMAGES = {
     "critical.bmp": critical,
     "information.bmp": information,
@@ -194,6 +219,8 @@ IMAGES = {
     "korva.png": lambda: brand_icon((24, 64, 120)),
     "forya.png": lambda: brand_icon(PRODUCT_COLOUR),
     "splash.png": splash,
+    "btcalc.png": button_calculator,
+    "btcalend.png": button_calendar,
 }
 
 

@@ -14,6 +14,7 @@ int main() {
 }
 #else
 #include "remote/app/startup.h"
+#include "remote/entry/registration.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/session/terminal.h"
 #include "remote/windows/registration.h"
@@ -21,6 +22,7 @@ int main() {
 int main(int argc, char** argv) {
     registerCoreSubHooks();
     registerWindowHooks();
+    registerEntryHooks();
     installSessionStarter();
     return lumenfrontMain(argc, argv);
 }

@@ -21,6 +21,53 @@ const ButtonSpec kButtons[] = {
     {kClientButton, "&Ol\xE1", 5, 100, 30},
 };
 
+struct FieldSpec {
+    uint16_t id;
+    const char* label;        // cp1252
+    const char* picture;
+    const char* placeholder;  // cp1252
+};
+
+const FieldSpec kFields[] = {
+    {kNameField, "Nome", "@! XXXXXXXXXXXXXXXXXXXX", "Nome (Tab envia)"},
+    {kDateField, "Data", "", ""},
+    {kAmountField, "Valor", "@E 999,999.99", ""},
+    {kYesNoField, "Ativo", "Y", ""},
+};
+
+const FieldSpec* findField(uint16_t id) {
+    for (const FieldSpec& f : kFields)
+        if (f.id == id) return &f;
+    return nullptr;
+}
+
+// The first value of each field.
+Variant initialValue(uint16_t id) {
+    switch (id) {
+    case kNameField: return v::C(std::string(20, ' '));
+    case kDateField: return v::D(45292);  // 1 January 2024
+    case kAmountField: return v::N(1234.5);
+    default: return v::L(true);
+    }
+}
+
+// dd/mm/yyyy of a date serial (day 0 is 30 December 1899).
+std::string dateText(double serial) {
+    long z = long(serial) + 693593 + 306;  // days from 1 March of year 0 (day 0: 30/12/1899)
+    const long era = z / 146097;
+    const long doe = z - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long y = yoe + era * 400;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    const long d = doy - (153 * mp + 2) / 5 + 1;
+    const long m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2) ++y;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02ld/%02ld/%04ld", d, m, y);
+    return text;
+}
+
 const ButtonSpec* findButton(uint16_t id) {
     for (const ButtonSpec& b : kButtons)
         if (b.id == id) return &b;
@@ -41,6 +88,7 @@ void send(Session& s, std::vector<Message> messages) { s.sendPack(messages); }
 std::vector<Message> formMessages(const Options& options) {
     std::vector<Message> m;
     m.push_back({1, kCreateForm, {f::HandleC(kFormId), f::HandleC(1)}});
+    m.push_back({1, kSetCenturyOn, {f::Boolean(true)}});  // dates with four-digit years
     m.push_back({kFormId, kSetStyle, {f::Int(kFormStyle)}});
     m.push_back({kFormId, kSetText, {f::String(options.title)}});
     m.push_back({kFormId, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(520), f::Coords(320)}});
@@ -56,6 +104,19 @@ std::vector<Message> formMessages(const Options& options) {
         m.push_back({b.id, kHasSrvClick, {f::Boolean(true)}});
         m.push_back({b.id, kShow, {}});
         y += 40;
+        if (b.id != kTopButton) continue;
+        // the edit fields come right below "Título", docked at the top too
+        for (const FieldSpec& fl : kFields) {
+            m.push_back({1, kCreateGet, {f::HandleC(fl.id), f::HandleC(kFormId)}});
+            m.push_back({fl.id, kSetParentWindow, {f::HandleC(kFormId)}});
+            m.push_back({fl.id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(24)}});
+            m.push_back({fl.id, kSetAlign, {f::Int(3)}});
+            m.push_back({fl.id, kSetPicture, {f::String(fl.picture)}});
+            if (*fl.placeholder) m.push_back({fl.id, kPlaceholder, {f::String(fl.placeholder)}});
+            m.push_back({fl.id, kUpdateClientValue, {f::Value(initialValue(fl.id))}});
+            m.push_back({fl.id, kShow, {}});
+            y += 30;
+        }
     }
     m.push_back({kFormId, kShow, {}});
     // a form takes the screen: ZR_SETBOUNDS neither moves nor sizes a window
@@ -66,6 +127,27 @@ std::vector<Message> formMessages(const Options& options) {
 
 std::string titleAfterClick(const Options& options, const std::string& caption, int clicks) {
     return options.title + " - " + caption + " (" + std::to_string(clicks) + ")";
+}
+
+std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Variant& value) {
+    const FieldSpec* fl = findField(fieldId);
+    std::string text;
+    switch (value.type) {
+    case 'C':
+        text = value.text;
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        break;
+    case 'N': {
+        char n[64];
+        std::snprintf(n, sizeof n, "%.2f", value.number);
+        text = n;
+        break;
+    }
+    case 'D': text = dateText(value.number); break;
+    case 'L': text = value.boolean ? "Sim" : "N\xE3o"; break;
+    default: break;
+    }
+    return options.title + " - " + (fl ? fl->label : "?") + ": " + text;
 }
 
 void serve(Session& s, const Options& options) {
@@ -125,6 +207,12 @@ void serve(Session& s, const Options& options) {
                     send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, plainCaption(b->caption), clicks))}}});
                 }
             }
+        } else if (m.code == kUpdateGetServerValue && findField(m.objectId) && state == State::Running) {
+            // The value the field sent comes back in the title (read by the client with its next
+            // exchange: the message does not wait for an answer).
+            const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
+            s.log("demo: value of " + std::to_string(m.objectId));
+            send(s, {{kFormId, kSetText, {f::String(titleAfterEdit(options, m.objectId, fields.at(0).variant))}}});
         } else if (m.code == kSysClose && m.objectId == kFormId && state == State::Running) {
             s.log("demo: close request");
             send(s, {{kFormId, kFormEnd, {}}});

@@ -5,7 +5,9 @@
 // platform.
 //
 // The form (object id 100) holds five buttons: "Título" docked at the top, "Contar" at the left,
-// "Sobre" at the right, "Fechar" at the bottom and "Olá" filling the client area. A click on
+// "Sobre" at the right, "Fechar" at the bottom and "Olá" filling the client area, and below
+// "Título" four edit fields docked at the top: a name (upper case), a date, an amount and a
+// yes/no field. The value a field sends when it is left comes back in the window's title. A click on
 // "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
 // waits for the form's activation to be answered, frees the form and quits the session.
 #pragma once
@@ -21,6 +23,10 @@ constexpr uint16_t kLeftButton = 102;
 constexpr uint16_t kRightButton = 103;
 constexpr uint16_t kCloseButton = 104;
 constexpr uint16_t kClientButton = 105;
+constexpr uint16_t kNameField = 111;
+constexpr uint16_t kDateField = 112;
+constexpr uint16_t kAmountField = 113;
+constexpr uint16_t kYesNoField = 114;
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
@@ -45,6 +51,12 @@ constexpr uint16_t kWindowHasFocus = 0x84C5;
 constexpr uint16_t kRefresh = 0x00B6;
 constexpr uint16_t kPulseServer = 0x01DC;
 constexpr uint16_t kSendPingInfo = 0x0479;
+constexpr uint16_t kCreateGet = 0x002F;
+constexpr uint16_t kSetPicture = 0x00EB;
+constexpr uint16_t kPlaceholder = 0x2199;
+constexpr uint16_t kUpdateClientValue = 0x0135;
+constexpr uint16_t kUpdateGetServerValue = 0x0208;
+constexpr uint16_t kSetCenturyOn = 0x00CB;
 
 // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
 constexpr int32_t kFormStyle = 0x00CB0000;
@@ -58,6 +70,10 @@ struct Options {
 std::vector<Message> formMessages(const Options& options);
 // The title after `clicks` clicks on a button with this caption (cp1252).
 std::string titleAfterClick(const Options& options, const std::string& caption, int clicks);
+
+// The title after a field sent `value` (a typed value as the wire carries it): the field's label
+// and the value as text (cp1252).
+std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Variant& value);
 
 // Serves the demonstration on a connected session: sends the form once the client has announced
 // itself (or stayed quiet for a moment), answers every other waiting message, reacts to clicks and

@@ -489,15 +489,35 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
               (std::vector<ts::Field>{ts::f::HandleC(ts::demo::kFormId), ts::f::HandleC(1)}));
     EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
     EXPECT_EQ(pack.back().objectId, ts::demo::kFormId);
-    int buttons = 0, aligns = 0;
+    int buttons = 0, aligns = 0, fields = 0;
     for (const ts::RawMessage& m : pack) {
         if (m.code == ts::demo::kCreatePushButton) ++buttons;
+        if (m.code == ts::demo::kCreateGet) ++fields;
         if (m.code == ts::demo::kSetAlign) ++aligns;
         if (m.code == ts::demo::kSetText && m.objectId == ts::demo::kFormId)
             EXPECT_EQ(ts::decodeFields(m.body, ts::parseKinds("String")), std::vector<ts::Field>{ts::f::String(options.title)});
     }
     EXPECT_EQ(buttons, 5);
-    EXPECT_EQ(aligns, 5);
+    EXPECT_EQ(fields, 4);
+    EXPECT_EQ(aligns, 9);
+
+    // a field's value comes back in the title (the value message waits for no answer)
+    sendOne(ts::demo::kNameField, ts::demo::kUpdateGetServerValue, {ts::f::Value(ts::v::C("JOSE    "))});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].code, ts::demo::kSetText);
+    EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
+              std::vector<ts::Field>{ts::f::String(options.title + " - Nome: JOSE")});
+    sendOne(ts::demo::kDateField, ts::demo::kUpdateGetServerValue, {ts::f::Value(ts::v::D(45657))});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
+              std::vector<ts::Field>{ts::f::String(options.title + " - Data: 31/12/2024")});
+    sendOne(ts::demo::kYesNoField, ts::demo::kUpdateGetServerValue, {ts::f::Value(ts::v::L(false))});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
+              std::vector<ts::Field>{ts::f::String(options.title + " - Ativo: N\xE3o")});
 
     // a click changes the title, then the click is answered
     sendOne(ts::demo::kLeftButton, ts::demo::kClick);

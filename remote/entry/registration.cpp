@@ -1,0 +1,37 @@
+#include "remote/entry/registration.h"
+
+#include "remote/entry/accessibleget.h"
+#include "remote/entry/gethook.h"
+#include "remote/entry/tget.h"
+#include "remote/hooks/componentfactory.h"
+#include "lib_base/qtext.h"
+#include "remote/messages/all_messages.h"
+#include <QWidget>  // before the session hook, which keeps a guarded widget
+#include "remote/session/terminal_hook.h"
+
+void registerEntryHooks() {
+    TComponentFactoryHook::registerCreator(
+        MESSAGE_ZR_CREATEGET::Code,
+        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
+            return new TGetHook(id, parent, &session);
+        });
+    registerGetAccessible();
+    // The session's edit-field settings the server sets; every field reads them at its next load.
+    auto settings = [](TTerminalMessageHook& session) -> TDateSettings& { return session.dateSettings(); };
+    auto flag = [](TDateSettings& s, uint8_t bit, bool on) { s.flags = on ? (s.flags | bit) : (s.flags & ~bit); };
+    TTerminalMessageHook::registerRequest(MESSAGE_ZR_SETCENTURYON::Code, [=](TTerminalMessageHook& s, TReceiveMessage& m) {
+        flag(settings(s), TDateSettings::Century, static_cast<MESSAGE_ZR_SETCENTURYON&>(m).centuryOn);
+    });
+    TTerminalMessageHook::registerRequest(MESSAGE_ZR_GETSETACENTO::Code, [=](TTerminalMessageHook& s, TReceiveMessage& m) {
+        flag(settings(s), TDateSettings::Accents, static_cast<MESSAGE_ZR_GETSETACENTO&>(m).accents);
+    });
+    TTerminalMessageHook::registerRequest(MESSAGE_ZR_SETEPOCH::Code, [=](TTerminalMessageHook& s, TReceiveMessage& m) {
+        settings(s).epoch = int32_t(static_cast<MESSAGE_ZR_SETEPOCH&>(m).epoch);
+    });
+    TTerminalMessageHook::registerRequest(MESSAGE_ZR_SETDATEFORMAT::Code, [=](TTerminalMessageHook& s, TReceiveMessage& m) {
+        settings(s).dateFormat = toQString(static_cast<MESSAGE_ZR_SETDATEFORMAT&>(m).dateFormat);
+    });
+    TTerminalMessageHook::registerRequest(MESSAGE_ZR_SETPICTUREFORMAT::Code, [=](TTerminalMessageHook& s, TReceiveMessage& m) {
+        settings(s).pictureFormat = static_cast<MESSAGE_ZR_SETPICTUREFORMAT&>(m).pictureFormat;
+    });
+}

@@ -1,0 +1,4 @@
+#pragma once
+// Enters the edit-field hook (ZR_CREATEGET) in the component factory's table and the field's
+// accessibility interface in the accessibility factory. Call once before the first session starts.
+void registerEntryHooks();

@@ -1,0 +1,437 @@
+// Edit fields through a real session against the test server: ZR_CREATEGET builds the hook and its
+// field through the component factory; the values the fields send are decoded by the test
+// server's own codec and compared byte for byte (a password scrambled by the server's own
+// rotation); the server's values are shown without an echo; F3 waits for its answer; the hook's
+// own codes; the "ZUD_12" container.
+#include "sessiontest.h"
+
+#include "lib_base/logging.h"
+#include "remote/entry/gethook.h"
+#include "remote/entry/registration.h"
+#include "remote/entry/tget.h"
+#include "remote/windows/twindow.h"
+#include "remote/windows/windowhook.h"
+#include "tests/server/demo.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+namespace f = ts::f;
+namespace v = ts::v;
+
+constexpr uint16_t kForm = 100;
+constexpr uint16_t kChar = 201, kDate = 202, kNumber = 203, kLogical = 204, kPassword = 205;
+constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kShow = 0x00F7;
+constexpr uint16_t kFormActivate = 0x8062, kFormEnd = 0x0063, kFree = 0x0167, kSysClose = 0x80FA;
+constexpr uint16_t kCreateGet = 0x002F, kSetParentWindow = 0x00E9, kSetBounds = 0x00C6, kSetPicture = 0x00EB;
+constexpr uint16_t kUpdateClientValue = 0x0135, kUpdateGetServerValue = 0x0208, kF3 = 0x805F, kHasF3 = 0x0081;
+constexpr uint16_t kSetPassword = 0x00EA, kGetExitDir = 0x806F, kSetCenturyOn = 0x00CB, kFocusChanged = 0x8060;
+constexpr uint16_t kSetAlignment = 0x00BF, kContentAlign = 0x0499, kPlaceholder = 0x2199, kGetInsert = 0x0070;
+constexpr uint16_t kHasButton = 0x0169, kNoButton = 0x03FE, kSetReadOnly = 0x00EF, kAlwaysUpdate = 0x01C5;
+constexpr int32_t kFormStyle = 0x00CB0000;
+
+// The server's side of the password scramble, written from the schedule text: on the wire byte i
+// is the clear byte rotated right by amount i % 7 of "3157246", whichever way it travels.
+std::string wire(const std::string& in) {
+    static const int amounts[7] = {3, 1, 5, 7, 2, 4, 6};
+    std::string out = in;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const unsigned b = static_cast<unsigned char>(in[i]);
+        const unsigned a = unsigned(amounts[i % 7]);
+        out[i] = char(((b >> a) | (b << (8 - a))) & 0xFF);
+    }
+    return out;
+}
+
+// A date serial counted from 30 December 1899 (the server's own arithmetic).
+double serial(int y, int m, int d) {
+    auto days = [](int y, int m, int d) {  // days from civil, 1 March based
+        y -= m <= 2;
+        const int era = (y >= 0 ? y : y - 399) / 400;
+        const int yoe = y - era * 400;
+        const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return era * 146097 + doe;
+    };
+    return double(days(y, m, d) - days(1899, 12, 30));
+}
+
+std::vector<ts::Message> field(uint16_t id, int row, const char* picture, ts::Variant value,
+                               std::vector<ts::Message> before = {}) {
+    std::vector<ts::Message> m{{1, kCreateGet, {f::HandleC(id), f::HandleC(kForm)}},
+                               {id, kSetParentWindow, {f::HandleC(kForm)}},
+                               {id, kSetBounds, {f::Boolean(false), f::Coords(20), f::Coords(20 + row * 30), f::Coords(160),
+                                                 f::Coords(24)}},
+                               {id, kSetPicture, {f::String(picture)}}};
+    m.insert(m.end(), before.begin(), before.end());
+    m.push_back({id, kUpdateClientValue, {f::Value(std::move(value))}});
+    m.push_back({id, kShow, {}});
+    return m;
+}
+
+std::vector<ts::Message> form(std::vector<std::vector<ts::Message>> fields, std::vector<ts::Message> first = {}) {
+    std::vector<ts::Message> m = first;
+    m.push_back({1, kSetCenturyOn, {f::Boolean(true)}});
+    m.push_back({1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}});
+    m.push_back({kForm, kSetStyle, {f::Int(kFormStyle)}});
+    m.push_back({kForm, kSetText, {f::String("Campos")}});
+    for (auto& fl : fields) m.insert(m.end(), fl.begin(), fl.end());
+    m.push_back({kForm, kShow, {}});
+    m.push_back({kForm, kFormActivate, {}});
+    return m;
+}
+
+// A close request ends the form, the form's answer ends the session.
+bool endOnClose(ts::Session& s, const ts::Message& m, bool& done) {
+    if (m.code == kSysClose && m.objectId == kForm) {
+        s.sendPack({{kForm, kFormEnd, {}}});
+        return false;
+    }
+    if (m.code == ts::kReturn && m.objectId == kForm) {
+        s.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
+        done = true;
+        return true;
+    }
+    return false;
+}
+
+// Closes the form; the server ends it and then the session.
+void closeForm(TWindowHook* hook, SessionClient& client, ts::Server& server) {
+    hook->widget()->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+TWindowHook* formHook(SessionClient& c) { return qobject_cast<TWindowHook*>(c.session->mainHook()); }
+
+TGetHook* getHook(SessionClient& c, uint16_t id) {
+    TMessageHook* h = c.session->findObjectHook(id);
+    return qobject_cast<TGetHook*>(h);
+}
+
+// The form once its `fields` fields exist, it is active and holds no input back.
+TWindowHook* activeForm(SessionClient& c, int fields) {
+    if (!pumpUntil([&] { return formHook(c) && formHook(c)->widget() && formHook(c)->widget()->isVisible(); }))
+        return nullptr;
+    TWindowHook* hook = formHook(c);
+    QWidget* window = hook->widget();
+    if (!pumpUntil([&] { return window->findChildren<TGet*>().size() == qsizetype(fields); })) return nullptr;
+    window->activateWindow();
+    if (!pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; })) return nullptr;
+    return hook;
+}
+
+// The values of the client's ZR_UPDATEGETSERVERVALUE messages for the id, in order.
+std::vector<ts::Variant> sentValues(const Transcript& t, uint16_t id) {
+    std::vector<ts::Variant> out;
+    for (int i = t.find(kUpdateGetServerValue, id); i >= 0; i = t.find(kUpdateGetServerValue, id, i + 1))
+        out.push_back(t.fields(i, "Value").at(0).variant);
+    return out;
+}
+
+bool focusField(TGet* field, TWindowHook* hook) {
+    field->setFocus(Qt::TabFocusReason);
+    return pumpUntil([&] { return field->hasFocus() && hook->blockCount() == 0; });
+}
+
+// Leaves the field with Tab and waits until the window holds no input back.
+bool tabOut(TGet* field, TWindowHook* hook) {
+    QTest::keyClick(field, Qt::Key_Tab);
+    return pumpUntil([&] { return !field->hasFocus() && hook->blockCount() == 0; });
+}
+
+TEST(EntrySession, FourTypesAndAPasswordTravelThroughTheCodec) {
+    registerEntryHooks();
+    Responder responder;
+    std::atomic<int> charValues{0};
+    ts::Server server(responder.script(
+        form({field(kChar, 0, "@! XXXXXXXX", v::C("abc     ")), field(kDate, 1, "", v::D(serial(2024, 3, 15))),
+              field(kNumber, 2, "@Z 999.99", v::N(0)), field(kLogical, 3, "", v::L(true)),
+              field(kPassword, 4, "", v::C(wire("segredo ")), {{kPassword, kSetPassword, {f::Boolean(true)}}})}),
+        [&](ts::Session& s, const ts::Message& m, bool& done) {
+            // the first typed value of the character field gets a new value from the server (which
+            // the client reads in its next exchange)
+            if (m.code == kUpdateGetServerValue && m.objectId == kChar && ++charValues == 1)
+                s.sendPack({{kChar, kUpdateClientValue, {f::Value(v::C("novo    "))}}});
+            return endOnClose(s, m, done);
+        }));
+    server.start();
+    SessionClient client(server.port());
+    client.app->app->clientLog()->Open(true);  // the client log with its protocol trace
+    Transcript& t = responder.transcript;
+    TWindowHook* hook = activeForm(client, 5);
+    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+    TGetHook* charHook = getHook(client, kChar);
+    ASSERT_NE(charHook, nullptr);
+    EXPECT_EQ(charHook->createCode(), kCreateGet);
+    TGet* chr = charHook->field();
+    TGet* date = getHook(client, kDate)->field();
+    TGet* number = getHook(client, kNumber)->field();
+    TGet* logical = getHook(client, kLogical)->field();
+    TGet* password = getHook(client, kPassword)->field();
+    ASSERT_TRUE(chr && date && number && logical && password);
+    EXPECT_EQ(hook->widget(), chr->parentWidget());
+
+    // the values shown; the blank-when-zero number went back blank at once, nothing else echoed
+    EXPECT_EQ(chr->text(), QStringLiteral("ABC     "));
+    EXPECT_EQ(date->text(), QStringLiteral("03/15/2024"));
+    EXPECT_TRUE(number->text().trimmed().isEmpty() || number->text().trimmed() == QStringLiteral("."))
+        << number->text().toStdString();
+    EXPECT_EQ(logical->text(), QStringLiteral("T"));
+    EXPECT_EQ(QString::fromLatin1(getHook(client, kPassword)->serverValue().asString()), QStringLiteral("segredo "));
+    EXPECT_FALSE(password->text().contains(QLatin1Char('s')));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kNumber) == 1; }));
+    EXPECT_EQ(sentValues(t, kNumber), std::vector<ts::Variant>{v::C("")});
+    for (uint16_t id : {kChar, kDate, kLogical, kPassword}) EXPECT_EQ(t.count(kUpdateGetServerValue, id), 0) << id;
+
+    // typed values leave on focus-out
+    ASSERT_TRUE(focusField(chr, hook));
+    QTest::keyClick(chr, Qt::Key_Home);
+    QTest::keyClicks(chr, QStringLiteral("xy"));
+    ASSERT_TRUE(tabOut(chr, hook));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kChar) == 1; }));
+    EXPECT_EQ(sentValues(t, kChar), std::vector<ts::Variant>{v::C("XYC     ")});
+    // the server's new value: shown, not echoed
+    ASSERT_TRUE(pumpUntil([&] { return chr->text() == QStringLiteral("NOVO    "); })) << chr->text().toStdString();
+    pumpFor(100ms);
+    EXPECT_EQ(t.count(kUpdateGetServerValue, kChar), 1);
+
+    ASSERT_TRUE(focusField(date, hook));
+    QTest::keyClick(date, Qt::Key_Home);
+    QTest::keyClicks(date, QStringLiteral("1231202"));
+    QTest::keyClicks(date, QStringLiteral("4"));  // fills the picture: the focus moves on (no Tab)
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kDate) == 1; })) << date->text().toStdString();
+    EXPECT_EQ(sentValues(t, kDate), std::vector<ts::Variant>{v::D(serial(2024, 12, 31))});
+
+    ASSERT_TRUE(focusField(number, hook));
+    QTest::keyClicks(number, QStringLiteral("7"));
+    ASSERT_TRUE(tabOut(number, hook));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kNumber) == 2; }));
+    EXPECT_EQ(sentValues(t, kNumber).back(), v::N(7));
+    // emptied again: a blank number travels as an empty text, not 0
+    ASSERT_TRUE(focusField(number, hook));
+    QTest::keyClick(number, Qt::Key_Delete);
+    ASSERT_TRUE(tabOut(number, hook));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kNumber) == 3; }));
+    EXPECT_EQ(sentValues(t, kNumber).back(), v::C(""));
+
+    ASSERT_TRUE(focusField(logical, hook));
+    QTest::keyClicks(logical, QStringLiteral("n"));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kLogical) == 1; }));
+    EXPECT_EQ(sentValues(t, kLogical), std::vector<ts::Variant>{v::L(false)});
+
+    // the password goes scrambled
+    ASSERT_TRUE(focusField(password, hook));
+    QTest::keyClick(password, Qt::Key_End);
+    QTest::keyClicks(password, QStringLiteral("!"));
+    ASSERT_TRUE(tabOut(password, hook));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kPassword) == 1; }));
+    EXPECT_EQ(sentValues(t, kPassword), std::vector<ts::Variant>{v::C(wire("segredo!"))});
+
+    // focus-out without a change sends nothing
+    ASSERT_TRUE(focusField(chr, hook));
+    ASSERT_TRUE(tabOut(chr, hook));
+    pumpFor(100ms);
+    EXPECT_EQ(t.count(kUpdateGetServerValue, kChar), 1);
+
+    closeForm(hook, client, server);
+    // the trace names the messages; the password, clear or scrambled, is nowhere in the log
+    const std::string log = readAll(client.env.privateDir() + "dorazuvurizazuv.iru");
+    EXPECT_NE(log.find("SND (ZR_UPDATEGETSERVERVALUE)"), std::string::npos) << log;
+    for (const std::string& secret : {std::string("segredo"), wire("segredo!"), wire("segredo ")})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+TEST(EntrySession, F3WaitsForItsAnswerAndSendsTheValueFirst) {
+    registerEntryHooks();
+    Responder responder;
+    std::atomic<int> f3s{0};
+    std::atomic<bool> exitDirAnswered{false};
+    ts::Server server(responder.script(
+        form({field(kChar, 0, "XXXX", v::C("ab  "), {{kChar, kHasF3, {f::Boolean(true)}}})}),
+        [&](ts::Session& s, const ts::Message& m, bool& done) {
+            if (m.code == kF3 && m.objectId == kChar) {
+                // the server asks the field something inside the exchange, then answers
+                if (++f3s == 1) {
+                    s.sendPack({{kChar, kGetExitDir, {}}});
+                    return true;
+                }
+                return false;
+            }
+            if (m.code == ts::kReturn && m.objectId == kChar && f3s == 1 && !exitDirAnswered) {
+                exitDirAnswered = true;
+                s.sendPack({{kChar, ts::kReturn, {}}});  // the F3 answer
+                return true;
+            }
+            return endOnClose(s, m, done);
+        }));
+    server.start();
+    SessionClient client(server.port());
+    Transcript& t = responder.transcript;
+    TWindowHook* hook = activeForm(client, 1);
+    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+    TGetHook* gh = getHook(client, kChar);
+    TGet* chr = gh->field();
+    // the lookup gives the field its side button
+    ASSERT_NE(chr->buttonGet(), nullptr);
+    EXPECT_EQ(chr->buttonGet()->kind(), TButtonGet::Custom);
+    ASSERT_TRUE(focusField(chr, hook));
+    QTest::keyClick(chr, Qt::Key_Home);
+    QTest::keyClicks(chr, QStringLiteral("z"));
+    QTest::keyClick(chr, Qt::Key_F3);
+    gh->doF3();  // a second request before the answer is dropped
+    ASSERT_TRUE(pumpUntil([&] { return exitDirAnswered && !gh->f3Busy() && hook->blockCount() == 0; }));
+    EXPECT_EQ(t.count(kF3, kChar), 1);
+    const int value = t.find(kUpdateGetServerValue, kChar);
+    const int f3 = t.find(kF3, kChar);
+    ASSERT_GE(value, 0);
+    EXPECT_LT(value, f3);
+    EXPECT_EQ(t.fields(value, "Value").at(0).variant, v::C("zb  "));
+    // ZR_GETEXITDIR is answered 0
+    const int exitDir = t.find(ts::kReturn, kChar, f3);
+    ASSERT_GE(exitDir, 0);
+    EXPECT_EQ(t.fields(exitDir, "Int"), std::vector<ts::Field>{f::Int(0)});
+    // answered: the next F3 goes out (the value unchanged is not sent again)
+    gh->doF3();
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kF3, kChar) == 2 && !gh->f3Busy(); }));
+    EXPECT_EQ(t.count(kUpdateGetServerValue, kChar), 1);
+
+    closeForm(hook, client, server);
+}
+
+TEST(EntrySession, TheHooksOwnCodes) {
+    registerEntryHooks();
+    Responder responder;
+    std::atomic<bool> inserted{false};
+    ts::Server server(responder.script(
+        form({field(kChar, 0, "XXXXXX", v::C("abc   "),
+                    {{kChar, kSetAlignment, {f::Int(1)}}, {kChar, kPlaceholder, {f::String("Nome")}}}),
+              field(kDate, 1, "", v::D(serial(2024, 1, 2)), {{kDate, kContentAlign, {f::Int(0)}}}),
+              field(kNumber, 2, "999.99", v::N(1.5),
+                    {{kNumber, kSetReadOnly, {f::Boolean(true)}}, {kNumber, kHasButton, {f::Boolean(true)}}}),
+              field(kLogical, 3, "", v::L(false), {{kLogical, kNoButton, {f::Boolean(true)}}})}),
+        [&](ts::Session& s, const ts::Message& m, bool& done) {
+            if (m.code == kFocusChanged && !inserted.exchange(true)) {
+                // inside the exchange: the server types into the field and makes it send at once
+                s.sendPack({{kChar, kGetInsert, {f::String("qw")}}, {kChar, kAlwaysUpdate, {f::Boolean(true)}},
+                            {kDate, kContentAlign, {f::Int(0)}}, {kDate, kContentAlign, {f::Int(2)}}});
+                return false;
+            }
+            return endOnClose(s, m, done);
+        }));
+    server.start();
+    SessionClient client(server.port());
+    Transcript& t = responder.transcript;
+    TWindowHook* hook = activeForm(client, 4);
+    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+    TGet* chr = getHook(client, kChar)->field();
+    TGet* date = getHook(client, kDate)->field();
+    TGet* number = getHook(client, kNumber)->field();
+    TGet* logical = getHook(client, kLogical)->field();
+    // the value load sets the type's alignment; ZR_SETALIGNMENT came before the value
+    EXPECT_EQ(int(chr->alignment()), 8);
+    EXPECT_EQ(int(date->alignment()), 4);
+    EXPECT_EQ(chr->placeholder(), QStringLiteral("Nome"));
+    // a read-only field takes no button request; "no button" leaves the logical field without one
+    EXPECT_FALSE(number->state() & TCustomGet::HasTypedButton);
+    EXPECT_TRUE(logical->buttonGet() == nullptr || !logical->buttonGet()->isVisible());
+
+    // moving from one field to the next gives the server an exchange to speak in; the value its
+    // request makes the field send leaves with the client's next exchange
+    ASSERT_TRUE(focusField(chr, hook));
+    ASSERT_TRUE(tabOut(chr, hook));
+    ASSERT_TRUE(pumpUntil([&] { return chr->text() == QStringLiteral("qw    "); }));
+    ASSERT_TRUE(tabOut(date, hook));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kChar) == 1; }));
+    EXPECT_EQ(sentValues(t, kChar), std::vector<ts::Variant>{v::C("qw    ")});
+    EXPECT_EQ(chr->text(), QStringLiteral("qw    "));
+    EXPECT_EQ(int(date->alignment()), 0x84);  // 2 is not a content alignment
+
+    closeForm(hook, client, server);
+}
+
+TEST(EntrySession, Zud12PutsTheFieldInAContainer) {
+    registerEntryHooks();
+    Responder responder;
+    ts::Server server(responder.script(
+        form({field(kDate, 0, "", v::D(serial(2024, 1, 2)), {{kDate, kHasButton, {f::Boolean(true)}}})},
+             {}),
+        [&](ts::Session& s, const ts::Message& m, bool& done) { return endOnClose(s, m, done); }));
+    server.start();
+    SessionClient client(server.port());
+    client.app->app->setCurrentProgram(QStringLiteral("ZUD_12"));
+    TWindowHook* hook = activeForm(client, 1);
+    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+    TGetHook* gh = getHook(client, kDate);
+    ASSERT_NE(gh->getContainer(), nullptr);
+    EXPECT_EQ(gh->widget(), gh->getContainer());
+    EXPECT_EQ(gh->field()->parentWidget(), gh->getContainer());
+    TButtonGet* b = gh->field()->buttonGet();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->kind(), TButtonGet::Calendar);
+    // the container holds field and button side by side
+    EXPECT_EQ(gh->getContainer()->width(), gh->field()->width() + b->width());
+    EXPECT_EQ(b->x(), gh->field()->x() + gh->field()->width());
+    // the container passes its focus to the field
+    gh->field()->clearFocus();
+    gh->getContainer()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(pumpUntil([&] { return gh->field()->hasFocus(); }));
+    client.app->app->setCurrentProgram(QString());
+    closeForm(hook, client, server);
+}
+
+// The demonstration form's edit fields: the value a field sends comes back in the title.
+TEST(EntrySession, DemoEchoesFieldValuesInTheTitle) {
+    registerEntryHooks();
+    ts::demo::Options options;
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(script, options);
+    ts::Server server(std::move(script));
+    server.start();
+    SessionClient client(server.port());
+    TWindow* window = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        window = qobject_cast<TWindow*>(application()->mainWindow());
+        return window && window->isVisible() && window->findChildren<TGet*>().size() == 4;
+    })) << server.wait(1s).text();
+    auto* hook = qobject_cast<TWindowHook*>(client.session->mainHook());
+    ASSERT_NE(hook, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
+    TGet* name = getHook(client, ts::demo::kNameField)->field();
+    TGet* amount = getHook(client, ts::demo::kAmountField)->field();
+    // docked at the top, below the first button, across the window
+    EXPECT_EQ(name->width(), window->width());
+    EXPECT_EQ(amount->text().trimmed(), QStringLiteral("1.234,50"));
+
+    ASSERT_TRUE(focusField(name, hook));
+    QTest::keyClicks(name, QStringLiteral("maria"));
+    ASSERT_TRUE(tabOut(name, hook));
+    const std::string named = ts::demo::titleAfterEdit(options, ts::demo::kNameField, v::C("MARIA" + std::string(15, ' ')));
+    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(named.c_str()); }))
+        << window->windowTitle().toStdString();
+
+    // numbers take their digits from the right in insert mode
+    ASSERT_TRUE(focusField(amount, hook));
+    QTest::keyClick(amount, Qt::Key_Insert);
+    QTest::keyClicks(amount, QStringLiteral("42"));
+    ASSERT_TRUE(tabOut(amount, hook));
+    const std::string amounted = ts::demo::titleAfterEdit(options, ts::demo::kAmountField, v::N(42));
+    EXPECT_EQ(amounted, options.title + " - Valor: 42.00");
+    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(amounted.c_str()); }))
+        << window->windowTitle().toStdString();
+
+    window->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+}  // namespace
