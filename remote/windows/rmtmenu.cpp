@@ -467,11 +467,16 @@ void TRmtMenu::nextRow() {
 bool TRmtMenu::event(QEvent* e) {
     // An Alt+letter combination reaches the focus widget first as a shortcut offer: the first
     // visible entry with that mnemonic is clicked, and the offer is left unaccepted so that the
-    // window's own shortcuts still see the key.
+    // window's own shortcuts still see the key. The offer of one key press may come twice (once
+    // before the shortcut map, once more on delivery): a press is taken once.
     if (e->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(e);
-        if (key->modifiers() == Qt::AltModifier && key->key() > 0 && key->key() < 0x100)
+        const bool repeat = key->timestamp() == m_lastMnemonicTime && key->key() == m_lastMnemonicKey;
+        if (!repeat && key->modifiers() == Qt::AltModifier && key->key() > 0 && key->key() < 0x100) {
+            m_lastMnemonicTime = key->timestamp();
+            m_lastMnemonicKey = key->key();
             clickMnemonic(char(key->key() & 0xFF));
+        }
         e->ignore();
         return false;
     }

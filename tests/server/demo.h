@@ -4,7 +4,10 @@
 // command starts it when no server is configured, and the form tests drive it on the offscreen
 // platform.
 //
-// The form (object id 100) holds five buttons: "Título" docked at the top, "Contar" at the left,
+// The form (object id 100) has a menu bar (110) with the popup "Menu" (111: "Contar" 112, "Fechar"
+// 113) and a tree menu (120) docked left ("Cadastros" 121 with "Clientes" 122 and "Produtos" 123,
+// then "Sobre" 124); their choices arrive as ZR_EXECUTEACTION of the form and change its title
+// like the buttons, "Fechar" ends the form. It holds five buttons: "Título" docked at the top, "Contar" at the left,
 // "Sobre" at the right, "Fechar" at the bottom and "Olá" filling the client area. A click on
 // "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
 // waits for the form's activation to be answered, frees the form and quits the session.
@@ -21,6 +24,15 @@ constexpr uint16_t kLeftButton = 102;
 constexpr uint16_t kRightButton = 103;
 constexpr uint16_t kCloseButton = 104;
 constexpr uint16_t kClientButton = 105;
+constexpr uint16_t kMenuBar = 110;
+constexpr uint16_t kMenuPopup = 111;
+constexpr uint16_t kMenuCount = 112;
+constexpr uint16_t kMenuClose = 113;
+constexpr uint16_t kTreeMenu = 120;
+constexpr uint16_t kTreeRecords = 121;
+constexpr uint16_t kTreeClients = 122;
+constexpr uint16_t kTreeProducts = 123;
+constexpr uint16_t kTreeAbout = 124;
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
@@ -45,6 +57,16 @@ constexpr uint16_t kWindowHasFocus = 0x84C5;
 constexpr uint16_t kRefresh = 0x00B6;
 constexpr uint16_t kPulseServer = 0x01DC;
 constexpr uint16_t kSendPingInfo = 0x0479;
+constexpr uint16_t kCreateMenuBar = 0x021C;
+constexpr uint16_t kCreatePopupMenu = 0x0041;
+constexpr uint16_t kCreateMenuItemPopup = 0x0038;
+constexpr uint16_t kCreateMenu = 0x0036;
+constexpr uint16_t kCreateMenuItem = 0x0037;
+constexpr uint16_t kMenuAddItem = 0x0097;
+constexpr uint16_t kMenuInit = 0x009A;
+constexpr uint16_t kMenuBarAddItem = 0x021E;
+constexpr uint16_t kSetAction = 0x00BD;
+constexpr uint16_t kExecuteAction = 0x805D;
 
 // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
 constexpr int32_t kFormStyle = 0x00CB0000;

@@ -275,8 +275,11 @@ TEST(MenuSession, MenuBarPopupsButtonMenuAndTreeMenuChoicesReachTheServer) {
     EXPECT_EQ(actions(t).back(), kRecords);
     EXPECT_EQ(tree->rowItem(1)->text(), "C&lientes");
     ASSERT_TRUE(idle());
+    EXPECT_TRUE(tree->hasFocus());
     QTest::keyClick(tree, Qt::Key_F, Qt::AltModifier);
-    ASSERT_TRUE(pumpUntil([&] { return actions(t).size() == 6; }));
+    ASSERT_TRUE(pumpUntil([&] { return actions(t).size() >= 6 && hook->blockCount() == 0; }));
+    pumpFor(50ms);
+    EXPECT_EQ(actions(t).size(), 6u) << "one key press, one choice";
     EXPECT_EQ(actions(t).back(), kSuppliers);
     // selecting "Fornecedores" cleared "Relatórios": both reported
     EXPECT_EQ(t.count(kTmiSrvSetSelected, kReports), 2);
