@@ -259,14 +259,17 @@ bool TRmtMenu::isZud12() {
 int TRmtMenu::indentStep() { return isZud12() ? 15 : 20; }
 
 void TRmtMenu::addItem(TRmtMenuItem* item) {
-    if (!item || m_items.contains(item)) return;
+    if (!item || (item->m_node.topLevel && item->m_node.menu == this)) return;
+    if (TRmtMenu* other = item->m_node.menu.data(); other && other != this && item->m_node.topLevel) other->forget(item);
     item->m_node.menu = this;
+    item->m_node.topLevel = true;
     m_items.append(item);
     refresh();
 }
 
 void TRmtMenu::removeItem(TRmtMenuItem* item) {
     if (!item) return;
+    item->m_node.topLevel = false;
     if (!m_items.removeAll(item) && item->m_node.parent) {
         item->m_node.parent->m_node.children.removeAll(item);
         item->m_node.parent = nullptr;
@@ -275,13 +278,18 @@ void TRmtMenu::removeItem(TRmtMenuItem* item) {
 }
 
 void TRmtMenu::forget(TRmtMenuItem* item) {
-    m_items.removeAll(item);
+    // an entry is in the list once (addItem sees to that)
+    if (const qsizetype i = m_items.indexOf(item); i >= 0) m_items.removeAt(i);
+    item->m_node.topLevel = false;
     for (auto& row : m_rows)
         if (row->item() == item) row->setItem(nullptr);
     fillRows();
 }
 
-void TRmtMenu::clearItems() { m_items.clear(); }
+void TRmtMenu::clearItems() {
+    for (TRmtMenuItem* item : std::as_const(m_items)) item->m_node.topLevel = false;
+    m_items.clear();
+}
 
 QList<TRmtMenuItem*> TRmtMenu::flatten(bool visibleOnly) const {
     QList<TRmtMenuItem*> out;
@@ -335,13 +343,30 @@ void TRmtMenu::setCurrentRow(int row) {
 void TRmtMenu::fillRows() {
     for (auto& row : m_rows) row->setItem(nullptr);
     m_up->setEnabled(m_firstRow > 0);
-    const QList<TRmtMenuItem*> visible = flatten(true);
-    int next = m_firstRow;
-    for (auto& row : m_rows) {
-        if (next >= visible.size()) break;
-        row->setItem(visible[next++]);
+    // The walk stops at the first visible entry after the last row: a refill costs the rows shown
+    // and those scrolled past, not the whole tree.
+    struct Level {
+        const QList<TRmtMenuItem*>* list;
+        qsizetype next;
+    };
+    std::vector<Level> stack{{&m_items, 0}};
+    int index = 0;
+    size_t row = 0;
+    bool more = false;
+    while (!stack.empty() && !more) {
+        Level& level = stack.back();
+        if (level.next == level.list->size()) {
+            stack.pop_back();
+            continue;
+        }
+        TRmtMenuItem* item = level.list->at(level.next++);
+        if (index++ >= m_firstRow) {
+            if (row == m_rows.size()) more = true;
+            else m_rows[row++]->setItem(item);
+        }
+        if (!item->isCollapsed() && !item->m_node.children.isEmpty()) stack.push_back({&item->m_node.children, 0});
     }
-    m_down->setEnabled(next < visible.size());
+    m_down->setEnabled(more);
     update();
 }
 

@@ -26,6 +26,7 @@ struct TRmtMenuItemNode {
     TRmtMenuItem* parent = nullptr;
     QString text;
     QPointer<TRmtMenu> menu;
+    bool topLevel = false;  // in the menu's top-level list
 };
 
 class TRmtMenuItem : public QObject {
