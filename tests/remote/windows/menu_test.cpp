@@ -23,6 +23,8 @@
 
 namespace {
 
+QImage shot(QWidget* w) { return w->grab().toImage(); }
+
 // A menu of the given size with entries owned by the test (as their hooks would own them).
 struct TreeMenu {
     std::unique_ptr<QStyle> style;
@@ -186,6 +188,19 @@ TEST(TreeMenu, SubEntriesShowAtTheNextRefillAndTopEntriesAtOnce) {
     EXPECT_EQ(t.rows(), QStringList{"B"});
 }
 
+TEST(TreeMenu, BackgroundPictureFillsAndLimitsTheWidth) {
+    TreeMenu t(100);
+    t.menu->setBackgroundPixmap(QPixmap());
+    EXPECT_FALSE(t.menu->autoFillBackground());
+    QPixmap picture(150, 300);
+    picture.fill(Qt::darkGreen);
+    t.menu->setMinimumWidth(100);
+    t.menu->setBackgroundPixmap(picture);
+    EXPECT_TRUE(t.menu->autoFillBackground());
+    EXPECT_EQ(t.menu->maximumWidth(), 150);
+    EXPECT_EQ(shot(t.menu.get()).pixelColor(50, 50), QColor(Qt::darkGreen));
+}
+
 TEST(TreeMenu, AltLetterClicksTheFirstVisibleMatch) {
     TreeMenu t(100);
     for (int i = 0; i < 5; ++i) t.top(QStringLiteral("Item &%1").arg(QChar('a' + (i % 2))));  // a b a b a
@@ -242,8 +257,6 @@ void storePicture(const QString& name, const QColor& colour, QSize size = QSize(
     const QByteArray png = pngOf(colour, size, framed);
     testApp().imageRepository()->storeImage(png.constData(), int(png.size()), name, 0);
 }
-
-QImage shot(QWidget* w) { return w->grab().toImage(); }
 
 TEST(TreeMenuPainting, WindowsKindStyleHighlightsInBlueAndDrawsItsOwnArrows) {
     TreeMenu t(100, new TQWindowsStyle);

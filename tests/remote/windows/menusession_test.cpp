@@ -39,7 +39,7 @@ constexpr uint16_t kMenuAddItem = 0x0097, kMenuInit = 0x009A, kMenuReset = 0x009
 constexpr uint16_t kSetAction = 0x00BD, kMenuCheckItem = 0x0260, kMenuBarAddItem = 0x021E;
 constexpr uint16_t kMenuItemSetActive = 0x03FC, kTmiSetSelected = 0x219C, kTmiSrvSetSelected = 0xA19D;
 constexpr uint16_t kExecuteAction = 0x805D, kPopupActivate = 0x80AC, kButtonSetPopup = 0x0230;
-constexpr uint16_t kSetProperty = 0x0406, kMenuSetDefUp = 0x0403;
+constexpr uint16_t kSetProperty = 0x0406, kMenuSetDefUp = 0x0403, kSetBmpName = 0x00C2;
 constexpr int32_t kFormStyle = 0x00CB0000;
 
 using Pack = std::vector<ts::Message>;
@@ -73,10 +73,11 @@ Pack menuForm() {
     p.push_back({kQuit, kMenuCheckItem, {f::Boolean(true)}});
     for (uint16_t id : {kNew, kSeparator, kExport, kQuit}) add(p, kFile, id);
     add(p, kExport, kPdf);  // "Exportar" becomes a submenu at the end of "Arquivo"
+    p.push_back({kNew, kSetBmpName, {f::String("information.bmp")}});  // a built-in picture as its icon
     p.push_back({kBar, kMenuBarAddItem, {f::String("&Arquivo"), f::HandleC(kFile), f::Boolean(true)}});
     p.push_back({kBar, kMenuBarAddItem, {f::String("Aj&uda"), f::HandleC(0), f::Boolean(false)}});
     p.push_back({kBar, kMenuBarAddItem, {f::String("Nada"), f::HandleC(kFile), f::Boolean(false)}});
-    p.push_back({kBar, kMenuSetDefUp, {f::Boolean(false)}});
+    p.push_back({kBar, kMenuSetDefUp, {f::Boolean(true)}});
     // a context menu, on a push button too
     create(p, kCreatePopup, kContext);
     entry(p, kCreatePopupItem, kCopy, "&Copiar");
@@ -89,6 +90,9 @@ Pack menuForm() {
     // the tree menu docked left: "Cadastros" with two entries, "Relatórios"
     create(p, kCreateMenu, kTree);
     p.push_back({kTree, kMenuInit, {}});
+    // a narrow width lowers the minimum width; a wide one leaves it
+    p.push_back({kTree, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(180), f::Coords(200)}});
+    p.push_back({kTree, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(260), f::Coords(200)}});
     p.push_back({kTree, kSetProperty, {f::String("SET_FONT"), f::Variant(ts::v::C("Arial,9"))}});  // too short: ignored
     entry(p, kCreateMenuItem, kRecords, "&Cadastros");
     entry(p, kCreateMenuItem, kClients, "C&lientes");
@@ -196,6 +200,8 @@ TEST(MenuSession, MenuBarPopupsButtonMenuAndTreeMenuChoicesReachTheServer) {
     const auto fileActions = file->actions();
     ASSERT_EQ(fileActions.size(), 4);
     EXPECT_EQ(fileActions[0]->text(), "&Novo");
+    EXPECT_FALSE(fileActions[0]->icon().isNull());
+    EXPECT_TRUE(bar->isDefaultUp());
     EXPECT_TRUE(fileActions[1]->isSeparator());
     EXPECT_EQ(fileActions[2]->text(), "&Sair");
     EXPECT_TRUE(fileActions[2]->isCheckable() && fileActions[2]->isChecked());
@@ -207,6 +213,8 @@ TEST(MenuSession, MenuBarPopupsButtonMenuAndTreeMenuChoicesReachTheServer) {
     EXPECT_EQ(tree->geometry().left(), 0);
     EXPECT_EQ(tree->geometry().top(), bar->height());
     EXPECT_NE(tree->font().pointSize(), 9);
+    EXPECT_EQ(tree->minimumWidth(), 180);
+    for (uint16_t id : {kTree, kRecords, kFile, kNew}) EXPECT_FALSE(hookOf<TControlHook>(client, id)->takesFocus()) << id;
     // popup SET_FONT: ";" parts, bold, italic for exactly 1
     TMenuItem* copy = hookOf<TMenuPopupItemHook>(client, kCopy)->action();
     ASSERT_NE(copy, nullptr);
