@@ -331,7 +331,6 @@ void TMenuPopupHook::ExecMessage(TReceiveMessage* message) {
         if (QWidget* w = origin ? origin->widget() : nullptr) at = w->mapToGlobal(at);
         // The server's wait on this message ends only when the menu has closed: the answer goes
         // out after this handler returns.
-        QPointer<TMenu> guard(menu);
         menu->exec(at);
         break;
     }

@@ -462,7 +462,7 @@ void TRmtMenu::ensureCurrent() {
         }
 }
 
-void TRmtMenu::previousRow() {
+void TRmtMenu::moveRow(int step) {
     // without a current row, the first key only makes the first entry current
     if (!m_current || m_current->isScrollStrip()) {
         ensureCurrent();
@@ -471,20 +471,9 @@ void TRmtMenu::previousRow() {
     }
     const int row = currentRow();
     if (row < 0) return;
-    if (row == 0) scrollBy(-1);
-    else if (rowItem(row - 1)) setCurrentRow(row - 1);
-}
-
-void TRmtMenu::nextRow() {
-    if (!m_current || m_current->isScrollStrip()) {
-        ensureCurrent();
-        update();
-        return;
-    }
-    const int row = currentRow();
-    if (row < 0) return;
-    if (row == rowCount() - 1) scrollBy(1);
-    else if (rowItem(row + 1)) setCurrentRow(row + 1);
+    // at the edge the menu scrolls instead; a neighbour row without an entry is not entered
+    if (row == (step < 0 ? 0 : rowCount() - 1)) scrollBy(step);
+    else if (rowItem(row + step)) setCurrentRow(row + step);
 }
 
 // ---- events ----
@@ -554,8 +543,8 @@ void TRmtMenu::wheelEvent(QWheelEvent* e) {
 
 void TRmtMenu::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
-    case Qt::Key_Up: previousRow(); break;
-    case Qt::Key_Down: nextRow(); break;
+    case Qt::Key_Up: moveRow(-1); break;
+    case Qt::Key_Down: moveRow(1); break;
     case Qt::Key_Left:
     case Qt::Key_Minus:
     case Qt::Key_Right:

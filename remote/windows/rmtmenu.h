@@ -202,8 +202,8 @@ private:
     TMenuButton* buttonAt(const QPoint& p) const;
     void layoutRows();
     void ensureCurrent();
-    void previousRow();
-    void nextRow();
+    // Up (-1) or Down (1).
+    void moveRow(int step);
     // The entry leaves the lists and rows (it is going away).
     void forget(TRmtMenuItem* item);
 
