@@ -22,14 +22,14 @@ const ButtonSpec kButtons[] = {
 };
 
 // The menu entries: the bar's popup and the tree menu (parent 0: a top-level entry of the tree).
-struct MenuEntrySpec {
+struct MenuEntryInfo {
     uint16_t id;
     uint16_t createCode;
     uint16_t parent;
     const char* caption;  // cp1252
 };
 
-const MenuEntrySpec kMenuEntries[] = {
+const MenuEntryInfo kMenuEntries[] = {
     {kMenuCount, kCreateMenuItemPopup, kMenuPopup, "&Contar"},
     {kMenuClose, kCreateMenuItemPopup, kMenuPopup, "&Fechar"},
     {kTreeRecords, kCreateMenuItem, 0, "Ca&dastros"},
@@ -38,8 +38,8 @@ const MenuEntrySpec kMenuEntries[] = {
     {kTreeAbout, kCreateMenuItem, 0, "So&bre"},
 };
 
-const MenuEntrySpec* findMenuEntry(int64_t id) {
-    for (const MenuEntrySpec& e : kMenuEntries)
+const MenuEntryInfo* findMenuEntry(int64_t id) {
+    for (const MenuEntryInfo& e : kMenuEntries)
         if (e.id == id) return &e;
     return nullptr;
 }
@@ -54,7 +54,7 @@ void addMenus(std::vector<Message>& m) {
     create(kCreatePopupMenu, kMenuPopup);
     create(kCreateMenu, kTreeMenu);
     m.push_back({kTreeMenu, kMenuInit, {}});
-    for (const MenuEntrySpec& e : kMenuEntries) {
+    for (const MenuEntryInfo& e : kMenuEntries) {
         create(e.createCode, e.id);
         m.push_back({e.id, kSetText, {f::String(e.caption)}});
         m.push_back({e.id, kSetAction, {}});
@@ -171,7 +171,7 @@ void serve(Session& s, const Options& options) {
             }
         } else if (m.code == kExecuteAction && m.objectId == kFormId && state == State::Running) {
             const auto fields = decodeFields(next->body, {Kind::HandleC});
-            if (const MenuEntrySpec* e = fields.empty() ? nullptr : findMenuEntry(fields[0].integer)) {
+            if (const MenuEntryInfo* e = fields.empty() ? nullptr : findMenuEntry(fields[0].integer)) {
                 s.log("demo: menu choice " + std::to_string(e->id));
                 if (e->id == kMenuClose) {
                     send(s, {{kFormId, kFormEnd, {}}});
