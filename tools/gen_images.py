@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the client's built-in images (message-box icons, the brand window icons, the splash).
+"""Draws the client's built-in images (message-box icons, the brand window icons, the splash, the
+tree menu's arrows).
 
 The images are the project's own: simple shapes computed pixel by pixel, four samples per pixel for
 smooth edges. Written as 24-bit BMP or 32-bit PNG, by file extension.
@@ -176,6 +177,24 @@ PRODUCT_COLOUR = (20, 120, 60)
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 
+# The tree menu's arrows (strips and expanders) on 20 x 20 squares: dark blue on white, and white on
+# the dark blue of a highlighted row ("_white"). The background is plain so that a heuristic mask
+# takes it away. The up arrow sits high: its square starts above the 10-pixel strip it scrolls.
+MENU_BLUE = (0, 0, 166, 255)
+
+
+def arrow(direction, highlighted):
+    c = Canvas(20, 20, MENU_BLUE if highlighted else WHITE)
+    ink = WHITE if highlighted else MENU_BLUE
+    if direction == "up":
+        c.shape(triangle(5, 8.5, 15, 8.5, 10, 3.5), ink)
+    elif direction == "down":
+        c.shape(triangle(5, 7.5, 15, 7.5, 10, 12.5), ink)
+    else:
+        c.shape(triangle(7.5, 5, 7.5, 15, 12.5, 10), ink)
+    return c
+
+
 def splash():
     c = Canvas(360, 200, (255, 255, 255, 255))
     c.shape(rect(0, 0, 360, 200), (24, 64, 120, 255))
@@ -221,6 +240,12 @@ IMAGES = {
     "splash.png": splash,
     "btcalc.png": button_calculator,
     "btcalend.png": button_calendar,
+    "button_up.bmp": lambda: arrow("up", False),
+    "button_up_white.bmp": lambda: arrow("up", True),
+    "button_down.bmp": lambda: arrow("down", False),
+    "button_down_white.bmp": lambda: arrow("down", True),
+    "button_right.bmp": lambda: arrow("right", False),
+    "button_right_white.bmp": lambda: arrow("right", True),
 }
 
 

@@ -68,6 +68,49 @@ std::string dateText(double serial) {
     return text;
 }
 
+// The menu entries: the bar's popup and the tree menu (parent 0: a top-level entry of the tree).
+struct MenuEntryInfo {
+    uint16_t id;
+    uint16_t createCode;
+    uint16_t parent;
+    const char* caption;  // cp1252
+};
+
+const MenuEntryInfo kMenuEntries[] = {
+    {kMenuCount, kCreateMenuItemPopup, kMenuPopup, "&Contar"},
+    {kMenuClose, kCreateMenuItemPopup, kMenuPopup, "&Fechar"},
+    {kTreeRecords, kCreateMenuItem, 0, "Ca&dastros"},
+    {kTreeClients, kCreateMenuItem, kTreeRecords, "C&lientes"},
+    {kTreeProducts, kCreateMenuItem, kTreeRecords, "&Produtos"},
+    {kTreeAbout, kCreateMenuItem, 0, "So&bre"},
+};
+
+const MenuEntryInfo* findMenuEntry(int64_t id) {
+    for (const MenuEntryInfo& e : kMenuEntries)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
+void addMenus(std::vector<Message>& m) {
+    auto create = [&](uint16_t code, uint16_t id) {
+        m.push_back({1, code, {f::HandleC(id), f::HandleC(kFormId)}});
+        m.push_back({id, kSetParentWindow, {f::HandleC(kFormId)}});
+    };
+    // the bar comes first: the align layout keeps its height free
+    create(kCreateMenuBar, kMenuBar);
+    create(kCreatePopupMenu, kMenuPopup);
+    create(kCreateMenu, kTreeMenu);
+    m.push_back({kTreeMenu, kMenuInit, {}});
+    for (const MenuEntryInfo& e : kMenuEntries) {
+        create(e.createCode, e.id);
+        m.push_back({e.id, kSetText, {f::String(e.caption)}});
+        m.push_back({e.id, kSetAction, {}});
+        m.push_back({e.parent ? e.parent : kTreeMenu, kMenuAddItem, {f::HandleC(e.id)}});
+    }
+    m.push_back({kMenuBar, kMenuBarAddItem, {f::String("&Menu"), f::HandleC(kMenuPopup), f::Boolean(true)}});
+    m.push_back({kTreeMenu, kShow, {}});
+}
+
 const ButtonSpec* findButton(uint16_t id) {
     for (const ButtonSpec& b : kButtons)
         if (b.id == id) return &b;
@@ -94,6 +137,7 @@ std::vector<Message> formMessages(const Options& options) {
     m.push_back({kFormId, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(520), f::Coords(320)}});
     m.push_back({kFormId, kSetCentered, {f::Boolean(true)}});
     m.push_back({kFormId, kEscClose, {f::Boolean(true)}});
+    addMenus(m);
     int y = 10;
     for (const ButtonSpec& b : kButtons) {
         m.push_back({1, kCreatePushButton, {f::HandleC(b.id), f::HandleC(kFormId)}});
@@ -213,6 +257,18 @@ void serve(Session& s, const Options& options) {
             const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
             s.log("demo: value of " + std::to_string(m.objectId));
             send(s, {{kFormId, kSetText, {f::String(titleAfterEdit(options, m.objectId, fields.at(0).variant))}}});
+        } else if (m.code == kExecuteAction && m.objectId == kFormId && state == State::Running) {
+            const auto fields = decodeFields(next->body, {Kind::HandleC});
+            if (const MenuEntryInfo* e = fields.empty() ? nullptr : findMenuEntry(fields[0].integer)) {
+                s.log("demo: menu choice " + std::to_string(e->id));
+                if (e->id == kMenuClose) {
+                    send(s, {{kFormId, kFormEnd, {}}});
+                    state = State::Ending;
+                } else {
+                    ++clicks;
+                    send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, plainCaption(e->caption), clicks))}}});
+                }
+            }
         } else if (m.code == kSysClose && m.objectId == kFormId && state == State::Running) {
             s.log("demo: close request");
             send(s, {{kFormId, kFormEnd, {}}});

@@ -4,10 +4,14 @@
 // command starts it when no server is configured, and the form tests drive it on the offscreen
 // platform.
 //
-// The form (object id 100) holds five buttons: "Título" docked at the top, "Contar" at the left,
-// "Sobre" at the right, "Fechar" at the bottom and "Olá" filling the client area, and below
-// "Título" four edit fields docked at the top: a name (upper case), a date, an amount and a
-// yes/no field. The value a field sends when it is left comes back in the window's title. A click on
+// The form (object id 100) has a menu bar (130) with the popup "Menu" (131: "Contar" 132, "Fechar"
+// 133) and a tree menu (140) docked left ("Cadastros" 141 with "Clientes" 142 and "Produtos" 143,
+// then "Sobre" 144); their choices arrive as ZR_EXECUTEACTION of the form and change its title
+// like the buttons, "Fechar" ends the form. It holds five buttons: "Título" docked at the top,
+// "Contar" at the left, "Sobre" at the right, "Fechar" at the bottom and "Olá" filling the client
+// area, and below "Título" four edit fields docked at the top: a name (upper case), a date, an
+// amount and a yes/no field. The value a field sends when it is left comes back in the window's
+// title. A click on
 // "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
 // waits for the form's activation to be answered, frees the form and quits the session.
 #pragma once
@@ -27,6 +31,15 @@ constexpr uint16_t kNameField = 111;
 constexpr uint16_t kDateField = 112;
 constexpr uint16_t kAmountField = 113;
 constexpr uint16_t kYesNoField = 114;
+constexpr uint16_t kMenuBar = 130;
+constexpr uint16_t kMenuPopup = 131;
+constexpr uint16_t kMenuCount = 132;
+constexpr uint16_t kMenuClose = 133;
+constexpr uint16_t kTreeMenu = 140;
+constexpr uint16_t kTreeRecords = 141;
+constexpr uint16_t kTreeClients = 142;
+constexpr uint16_t kTreeProducts = 143;
+constexpr uint16_t kTreeAbout = 144;
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
@@ -57,6 +70,16 @@ constexpr uint16_t kPlaceholder = 0x2199;
 constexpr uint16_t kUpdateClientValue = 0x0135;
 constexpr uint16_t kUpdateGetServerValue = 0x0208;
 constexpr uint16_t kSetCenturyOn = 0x00CB;
+constexpr uint16_t kCreateMenuBar = 0x021C;
+constexpr uint16_t kCreatePopupMenu = 0x0041;
+constexpr uint16_t kCreateMenuItemPopup = 0x0038;
+constexpr uint16_t kCreateMenu = 0x0036;
+constexpr uint16_t kCreateMenuItem = 0x0037;
+constexpr uint16_t kMenuAddItem = 0x0097;
+constexpr uint16_t kMenuInit = 0x009A;
+constexpr uint16_t kMenuBarAddItem = 0x021E;
+constexpr uint16_t kSetAction = 0x00BD;
+constexpr uint16_t kExecuteAction = 0x805D;
 
 // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
 constexpr int32_t kFormStyle = 0x00CB0000;

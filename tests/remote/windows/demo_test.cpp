@@ -5,7 +5,9 @@
 #include "remote/session/terminal.h"
 #include "remote/session/terminal_hook.h"
 #include "remote/windows/alignlayout.h"
+#include "remote/windows/popupmenu.h"
 #include "remote/windows/registration.h"
+#include "remote/windows/rmtmenu.h"
 #include "remote/windows/tbutton.h"
 #include "remote/windows/twindow.h"
 #include "remote/windows/windowhook.h"
@@ -80,11 +82,16 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         ASSERT_TRUE(top && left && right && bottom && client);
         ASSERT_TRUE(pumpUntil([&] { return client->width() > 0 && client->isVisible(); }))
             << client->width() << "x" << client->height() << " in " << window->width() << "x" << window->height();
+        // below the menu bar; the tree menu docked left comes before the left button
+        auto* bar = qobject_cast<TMenuBar*>(window->menuBar());
+        auto* tree = window->findChild<TRmtMenu*>();
+        ASSERT_TRUE(bar && tree);
         const QRect r = window->rect();
-        EXPECT_EQ(top->geometry().topLeft(), QPoint(0, 0));
+        EXPECT_EQ(top->geometry().topLeft(), QPoint(0, bar->height()));
         EXPECT_EQ(top->width(), r.width());
         EXPECT_EQ(bottom->geometry().bottom(), r.bottom());
-        EXPECT_EQ(left->geometry().left(), 0);
+        EXPECT_EQ(tree->geometry().left(), 0);
+        EXPECT_EQ(left->geometry().left(), tree->geometry().right() + 1);
         EXPECT_EQ(right->geometry().right(), r.right());
         EXPECT_EQ(client->geometry(), QRect(left->geometry().right() + 1, top->geometry().bottom() + 1,
                                             right->geometry().left() - left->geometry().right() - 1,
@@ -98,6 +105,22 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         const QString counted = QString::fromLatin1(ts::demo::titleAfterClick(options, "Contar", 1).c_str());
         EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == counted; })) << window->windowTitle().toStdString();
 
+        // the menus' choices are answered the same way: the tree menu's "Sobre", the bar's "Contar"
+        ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
+        ASSERT_EQ(tree->rowItem(1)->text(), QStringLiteral("So&bre"));
+        QTest::mouseClick(tree, Qt::LeftButton, {}, tree->rowRect(1).center());
+        const QString about = QString::fromLatin1(ts::demo::titleAfterClick(options, "Sobre", 2).c_str());
+        EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == about; })) << window->windowTitle().toStdString();
+        ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
+        QMenu* popup = bar->actions().value(0) ? bar->actions()[0]->menu() : nullptr;
+        ASSERT_NE(popup, nullptr);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions()[0]).center());
+        ASSERT_TRUE(pumpUntil([&] { return popup->isVisible(); }));
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(popup->actions()[0]).center());
+        const QString counted3 = QString::fromLatin1(ts::demo::titleAfterClick(options, "Contar", 3).c_str());
+        EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == counted3; })) << window->windowTitle().toStdString();
+        ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
+
         // closing asks the server, which ends the form and then the session
         window->close();
         EXPECT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }));
@@ -109,6 +132,8 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
     };
     EXPECT_TRUE(logged("demo: click on " + std::to_string(ts::demo::kLeftButton))) << r.text();
     EXPECT_TRUE(logged("demo: close request")) << r.text();
+    EXPECT_TRUE(logged("demo: menu choice " + std::to_string(ts::demo::kTreeAbout))) << r.text();
+    EXPECT_TRUE(logged("demo: menu choice " + std::to_string(ts::demo::kMenuCount))) << r.text();
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
 }
 

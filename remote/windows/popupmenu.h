@@ -1,0 +1,66 @@
+#pragma once
+// The server's menu bar (TMenuBar), popup menus (TMenu) and their entries (TMenuItem). A popup menu
+// serves as a menu of the bar, as a submenu, as a push button's menu and as a context menu.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPointer>
+
+#include <cstdint>
+
+class TMenu;
+
+class TMenuBar : public QMenuBar {
+    Q_OBJECT
+public:
+    static constexpr int MinimumHeight = 22;
+    // Spans the top of its parent, whose width it follows.
+    explicit TMenuBar(QWidget* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void fitToParent();
+};
+
+class TMenu : public QMenu {
+    Q_OBJECT
+public:
+    explicit TMenu(QWidget* parent = nullptr);
+    // Appends the entry (nothing for an empty text): its choice emits its menuItemClick(), and its
+    // picture, when it has one, becomes its icon.
+    void addItemAction(class TMenuItem* action);
+};
+
+struct TMenuItemData {
+    enum : uint8_t { Enabled = 0x01, Checked = 0x02 };
+    uint8_t flags = Enabled;
+    uint16_t id = 0;
+    QPointer<TMenu> menu;
+    QString text;
+    QPixmap picture;
+};
+
+class TMenuItem : public QAction {
+    Q_OBJECT
+public:
+    TMenuItem(QObject* parent, uint16_t id);
+    TMenuItemData& data() { return m_data; }
+    const TMenuItemData& data() const { return m_data; }
+
+signals:
+    void menuItemClick();
+
+public slots:
+    void click() { emit menuItemClick(); }
+
+private:
+    TMenuItemData m_data;
+};
+
+// A font from "family<sep>points<sep>bold<sep>italic": bold "1" gives the bold weight, anything
+// else the light one; italic as `italicOn` reads the fourth part. False (font untouched) when the
+// value does not hold four parts.
+bool menuFontFromValue(const QString& value, QChar separator, bool (*italicOn)(const QString&), QFont& font);
