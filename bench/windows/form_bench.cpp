@@ -1,0 +1,311 @@
+// Forms through a real session against the test server (application, session thread, component
+// factory, window and push-button hooks, offscreen platform), each beside its bare baseline in the
+// same run:
+//   FormToStart/N    a form of N push buttons sent as one pack, from the server's send to the
+//                    arrival of ZR_FORMSTART at the server; counters: resident KiB per button
+//   BareQtForm/N     the same N buttons made, shown and painted once by plain Qt in this process
+//   ClickToWire/N    a click on one of N aligned buttons, from the mouse release to the arrival at
+//                    the server of the first message it causes (the window's and every aligned
+//                    control's ZR_UPDATESERVERCOORDS, then ZR_CLICK, in one frame); median
+//   PlainLoopbackWrite  one write on a loopback socket until the reader has it
+// The CTest run (LF_BENCH_QUICK set) uses small forms; the real sizes are 500 and 5,000 buttons
+// for the form and 5 and 500 aligned controls for the click.
+#include "bench/session/latency.h"
+#include "remote/windows/windowhook.h"
+#include "tests/remote/windows/sessiontest.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+namespace f = ts::f;
+
+constexpr uint16_t kForm = 100, kFirstButton = 1000;
+constexpr uint16_t kCreateForm = 0x002E, kCreatePushButton = 0x0043, kSetParentWindow = 0x00E9;
+constexpr uint16_t kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6, kSetAlign = 0x00BE;
+constexpr uint16_t kHasSrvClick = 0x0085, kShow = 0x00F7, kInitBlock = 0x0206, kFormActivate = 0x8062;
+constexpr uint16_t kFormEnd = 0x0063, kFree = 0x0167, kFormStart = 0x8064, kClick = 0x8021;
+constexpr int32_t kFormStyle = 0x00CB0000;
+
+bool quick() { return std::getenv("LF_BENCH_QUICK") != nullptr; }
+
+// Resident set of the process, KiB.
+long residentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Processes events without sleeping until done (or the limit).
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return true;
+}
+
+// A form of `count` push buttons in a grid (or docked in turn to the four sides and the client
+// area, `aligned`), every one reporting clicks, started with an init block.
+std::vector<ts::Message> buttonForm(int count, bool aligned) {
+    std::vector<ts::Message> m{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
+                               {kForm, kSetStyle, {f::Int(kFormStyle)}},
+                               {kForm, kSetText, {f::String("Formul\xE1rio")}},
+                               {kForm, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(1000), f::Coords(700)}},
+                               {kForm, kInitBlock, {f::Boolean(true)}}};
+    for (int i = 0; i < count; ++i) {
+        const auto id = static_cast<uint16_t>(kFirstButton + i);
+        m.push_back({1, kCreatePushButton, {f::HandleC(id), f::HandleC(kForm)}});
+        m.push_back({id, kSetParentWindow, {f::HandleC(kForm)}});
+        m.push_back({id, kSetText, {f::String("Bot\xE3o " + std::to_string(i))}});
+        m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(int16_t(10 + (i % 10) * 95)),
+                                      f::Coords(int16_t(10 + (i / 10) % 60 * 11)), f::Coords(90), f::Coords(24)}});
+        if (aligned) m.push_back({id, kSetAlign, {f::Int(1 + i % 4)}});
+        m.push_back({id, kHasSrvClick, {f::Boolean(true)}});
+        m.push_back({id, kShow, {}});
+    }
+    if (aligned) {
+        // The button clicked: placed by its bounds over the docked ones, which may be squeezed
+        // to nothing.
+        const auto id = static_cast<uint16_t>(kFirstButton + count);
+        m.push_back({1, kCreatePushButton, {f::HandleC(id), f::HandleC(kForm)}});
+        m.push_back({id, kSetParentWindow, {f::HandleC(kForm)}});
+        m.push_back({id, kSetText, {f::String("Alvo")}});
+        m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(400), f::Coords(300), f::Coords(90), f::Coords(24)}});
+        m.push_back({id, kHasSrvClick, {f::Boolean(true)}});
+        m.push_back({id, kShow, {}});
+    }
+    m.push_back({kForm, kShow, {}});
+    m.push_back({kForm, kFormActivate, {}});
+    return m;
+}
+
+// The server's side of one form: sends it once the client has announced itself, notes when it
+// sent it and when ZR_FORMSTART came, answers every waiting message (clicks noted with their
+// arrival), and on `finish` ends the form and the session.
+struct FormServer {
+    std::mutex lock;
+    Clock::time_point sent, started;
+    std::vector<Clock::time_point> arrivals;  // the first message after each click began
+    std::atomic<bool> formStarted{false};
+    std::atomic<int> clicks{0};
+    std::atomic<bool> finish{false};
+    std::atomic<bool> awaitingClick{false};
+    std::unique_ptr<ts::Server> server;
+
+    explicit FormServer(std::vector<ts::Message> form) {
+        ts::Script s;
+        s.expectHello({}, true).reply(ts::BrokerReply::accept()).timeout(120000ms);
+        s.call("form", [this, form = std::move(form)](ts::Session& session) {
+            session.timeout = 120000ms;
+            bool announced = false, ending = false;
+            while (auto next = session.nextOrClose()) {
+                const Clock::time_point at = Clock::now();
+                const ts::Message& m = next->message;
+                if (!announced) {
+                    announced = true;
+                    {
+                        std::lock_guard<std::mutex> g(lock);
+                        sent = Clock::now();
+                    }
+                    session.sendPack(form);
+                    continue;
+                }
+                if (awaitingClick.exchange(false)) {
+                    std::lock_guard<std::mutex> g(lock);
+                    arrivals.push_back(at);
+                }
+                if (m.code == kFormStart) {
+                    {
+                        std::lock_guard<std::mutex> g(lock);
+                        started = at;
+                    }
+                    formStarted = true;
+                }
+                if (m.code == kClick) ++clicks;
+                if (m.code == ts::kReturn || m.code == ts::kAck) {
+                    // The form's activation is answered once the form has ended.
+                    if (m.code == ts::kReturn && m.objectId == kForm && ending) {
+                        session.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
+                        break;
+                    }
+                    continue;
+                }
+                if (m.code & ts::kBitCommit) {
+                    // The end goes out inside the exchange of the next waiting message.
+                    if (finish && !ending) {
+                        ending = true;
+                        session.sendPack({{kForm, kFormEnd, {}}});
+                    }
+                    session.sendPack({ts::Message{m.objectId, ts::kReturn, {}}});
+                }
+            }
+            while (session.nextOrClose()) {
+            }
+        });
+        server = std::make_unique<ts::Server>(std::move(s));
+        server->start();
+    }
+};
+
+// The application and session of one run.
+struct Client {
+    std::unique_ptr<SessionClient> client;
+    explicit Client(uint16_t port) { client = std::make_unique<SessionClient>(port); }
+    TWindowHook* form() const { return qobject_cast<TWindowHook*>(client->session->mainHook()); }
+    // Ends the form through the server (its end goes out with the answer of the next waiting
+    // message) and waits for the session to go.
+    void end(FormServer& s) {
+        s.finish = true;
+        if (TWindowHook* hook = form()) QMetaObject::invokeMethod(hook, "SysClose");
+        spinUntil([&] { return client->ended(); }, 30s);
+    }
+};
+
+int formSize(const benchmark::State& state) {
+    static const int quickSizes[] = {20, 60};
+    const int n = static_cast<int>(state.range(0));
+    return quick() ? quickSizes[n == 500 ? 0 : 1] : n;
+}
+
+void FormToStart(benchmark::State& state) {
+    const int count = formSize(state);
+    double kibPerButton = 0;
+    for (auto _ : state) {
+        FormServer server(buttonForm(count, false));
+        Client client(static_cast<uint16_t>(server.server->port()));
+        const long before = residentKiB();
+        if (!spinUntil([&] { return server.formStarted.load(); })) {
+            state.SkipWithError("no ZR_FORMSTART");
+            break;
+        }
+        const long after = residentKiB();
+        {
+            std::lock_guard<std::mutex> g(server.lock);
+            state.SetIterationTime(std::chrono::duration<double>(server.started - server.sent).count());
+        }
+        kibPerButton = double(after - before) / count;
+        client.end(server);
+        client.client.reset();
+        server.server->wait(10s);
+    }
+    state.counters["buttons"] = count;
+    state.counters["KiB_per_button"] = kibPerButton;
+}
+BENCHMARK(FormToStart)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The bare program: the same window and buttons made, shown and painted once.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+void BareQtForm(benchmark::State& state) {
+    const int count = formSize(state);
+    AppEnv env;
+    AppHolder app({"/opt/lf/lumenfront", "-m"}, env.socket());
+    double kibPerButton = 0;
+    for (auto _ : state) {
+        const long before = residentKiB();
+        const Clock::time_point start = Clock::now();
+        auto* window = new QWidget;
+        window->setWindowTitle(QStringLiteral("Formulário"));
+        window->resize(1000, 700);
+        PaintCounter painted;
+        QPushButton* last = nullptr;
+        for (int i = 0; i < count; ++i) {
+            auto* b = new QPushButton(QStringLiteral("Botão %1").arg(i), window);
+            b->setGeometry(10 + (i % 10) * 95, 10 + (i / 10) % 60 * 11, 90, 24);
+            last = b;
+        }
+        last->installEventFilter(&painted);
+        window->show();
+        if (!spinUntil([&] { return painted.paints > 0; }, 30s)) {
+            state.SkipWithError("not painted");
+            delete window;
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        kibPerButton = double(residentKiB() - before) / count;
+        delete window;
+    }
+    state.counters["buttons"] = count;
+    state.counters["KiB_per_button"] = kibPerButton;
+}
+BENCHMARK(BareQtForm)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void ClickToWire(benchmark::State& state) {
+    const int count = quick() ? std::min<int>(static_cast<int>(state.range(0)), 20) : static_cast<int>(state.range(0));
+    FormServer server(buttonForm(count, true));
+    Client client(static_cast<uint16_t>(server.server->port()));
+    TWindowHook* form = nullptr;
+    if (!spinUntil([&] { return server.formStarted.load() && (form = client.form()) && form->blockCount() == 0; })) {
+        state.SkipWithError("no form");
+        return;
+    }
+    QWidget* window = form->widget();
+    window->activateWindow();
+    spinUntil([&] { return window->isActiveWindow() && form->blockCount() == 0; }, 5s);
+    QPushButton* button = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("Alvo")) button = b;
+    if (!button) {
+        state.SkipWithError("no button to click");
+        return;
+    }
+    // The button takes the focus first: a press that moves the focus reports it to the server and
+    // holds the release back until the answer.
+    button->setFocus(Qt::OtherFocusReason);
+    spinUntil([&] { return button->hasFocus() && form->blockCount() == 0; }, 5s);
+    spinUntil([] { return false; }, 100ms);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const int clicks = server.clicks;
+        QTest::mousePress(button, Qt::LeftButton);
+        server.awaitingClick = true;
+        const Clock::time_point release = Clock::now();
+        QTest::mouseRelease(button, Qt::LeftButton);
+        if (!spinUntil([&] { return server.clicks > clicks && form->blockCount() == 0; }, 10s)) {
+            std::fprintf(stderr, "click not answered: clicks %d, blocked %u, button %dx%d visible %d\n",
+                         server.clicks.load(), form->blockCount(), button->width(), button->height(),
+                         button->isVisible());
+            state.SkipWithError("click not answered");
+            break;
+        }
+        std::lock_guard<std::mutex> g(server.lock);
+        const double d = std::chrono::duration<double, std::milli>(server.arrivals.back() - release).count();
+        ms.push_back(d);
+        state.SetIterationTime(d / 1000.0);
+    }
+    state.counters["controls"] = count;
+    char what[64];
+    std::snprintf(what, sizeof what, "click on a form of %d aligned controls to wire", count);
+    latency::report(state, ms, what);
+    client.end(server);
+    client.client.reset();
+    server.server->wait(10s);
+}
+BENCHMARK(ClickToWire)->Arg(5)->Arg(500)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
+
+void PlainLoopbackWrite(benchmark::State& state) { latency::loopbackWrite(state); }
+BENCHMARK(PlainLoopbackWrite)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
+
+} // namespace
