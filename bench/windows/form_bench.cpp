@@ -2,7 +2,7 @@
 // factory, window and push-button hooks, offscreen platform), each beside its bare baseline in the
 // same run:
 //   FormToStart/N    a form of N push buttons sent as one pack, from the server's send to the
-//                    arrival of ZR_FORMSTART at the server; counters: resident KiB per button
+//                    arrival of ZR_FORMSTART at the server; counter: heap KiB per button
 //   BareQtForm/N     the same N buttons made, shown and painted once by plain Qt in this process
 //   ClickToWire/N    a click on one of N aligned buttons, from the mouse release to the arrival at
 //                    the server of the first message it causes (the window's and every aligned
@@ -23,7 +23,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <malloc.h>
 #include <mutex>
 
 using Clock = std::chrono::steady_clock;
@@ -41,12 +41,11 @@ constexpr int32_t kFormStyle = 0x00CB0000;
 
 bool quick() { return std::getenv("LF_BENCH_QUICK") != nullptr; }
 
-// Resident set of the process, KiB.
+// The heap in use, KiB: what the program holds, whatever the allocator kept from earlier runs
+// (the resident set would hide memory freed by the run before and taken again).
 long residentKiB() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+    const struct mallinfo2 m = ::mallinfo2();
+    return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
 }
 
 // Processes events without sleeping until done (or the limit).
