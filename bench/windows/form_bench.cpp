@@ -20,7 +20,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -106,7 +108,9 @@ struct FormServer {
     std::atomic<bool> awaitingClick{false};
     std::unique_ptr<ts::Server> server;
 
-    explicit FormServer(std::vector<ts::Message> form) {
+    explicit FormServer(std::vector<ts::Message> messages) {
+        // Encoded (and compressed) before the clock starts: the server's own codec is not timed.
+        std::string form = ts::encodeFrame(ts::encodeDataPack(messages));
         ts::Script s;
         s.expectHello({}, true).reply(ts::BrokerReply::accept()).timeout(120000ms);
         s.call("form", [this, form = std::move(form)](ts::Session& session) {
@@ -121,7 +125,7 @@ struct FormServer {
                         std::lock_guard<std::mutex> g(lock);
                         sent = Clock::now();
                     }
-                    session.sendPack(form);
+                    session.sendBytes(form);
                     continue;
                 }
                 if (awaitingClick.exchange(false)) {
@@ -181,9 +185,24 @@ int formSize(const benchmark::State& state) {
     return quick() ? quickSizes[n == 500 ? 0 : 1] : n;
 }
 
+// Per size: the median time and the heap per button, kept for the summary beside the baseline.
+struct FormFigures {
+    double medianMs = 0, kibPerButton = 0, kibAfterSweep = 0;
+};
+std::map<int, FormFigures>& clientFigures() {
+    static std::map<int, FormFigures> figures;
+    return figures;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 void FormToStart(benchmark::State& state) {
     const int count = formSize(state);
-    double kibPerButton = 0;
+    double kibPerButton = 0, kibAfterSweep = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         FormServer server(buttonForm(count, false));
         Client client(static_cast<uint16_t>(server.server->port()));
@@ -198,16 +217,27 @@ void FormToStart(benchmark::State& state) {
             state.SetIterationTime(std::chrono::duration<double>(server.started - server.sent).count());
         }
         kibPerButton = double(after - before) / count;
+        times.push_back(std::chrono::duration<double, std::milli>(server.started - server.sent).count());
+        if (!quick()) {
+            // The received messages go to the collector, which deletes them within a second or so:
+            // what the form itself holds is what remains then.
+            spinUntil([] { return false; }, 2500ms);
+            kibAfterSweep = double(residentKiB() - before) / count;
+        }
         client.end(server);
         client.client.reset();
         server.server->wait(10s);
     }
     state.counters["buttons"] = count;
     state.counters["KiB_per_button"] = kibPerButton;
+    state.counters["KiB_per_button_swept"] = kibAfterSweep;
+    state.counters["median_ms"] = median(times);
+    clientFigures()[static_cast<int>(state.range(0))] = {median(times), kibPerButton, kibAfterSweep};
 }
-BENCHMARK(FormToStart)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FormToStart)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
-// The bare program: the same window and buttons made, shown and painted once.
+// The bare program: the same window and buttons made, shown and painted once, in an application of
+// its own.
 class PaintCounter : public QObject {
 public:
     int paints = 0;
@@ -217,12 +247,43 @@ public:
     }
 };
 
+std::map<int, FormFigures>& bareFigures() {
+    static std::map<int, FormFigures> figures;
+    return figures;
+}
+
+// Once both sides have both sizes: the ratios the form must meet.
+void summary() {
+    auto& c = clientFigures();
+    auto& b = bareFigures();
+    if (c.size() < 2 || b.size() < 2) return;
+    const int small = c.begin()->first, large = c.rbegin()->first;
+    const int ns = quick() ? 20 : small, nl = quick() ? 60 : large;
+    for (int n : {small, large})
+        std::printf("form of %d buttons to ZR_FORMSTART: median %.1f ms, bare Qt %.1f ms, ratio %.2f\n", n,
+                    c[n].medianMs, b[n].medianMs, b[n].medianMs > 0 ? c[n].medianMs / b[n].medianMs : 0);
+    auto extra = [&](const FormFigures& s, const FormFigures& l, bool swept) {
+        const double ks = swept ? s.kibAfterSweep : s.kibPerButton, kl = swept ? l.kibAfterSweep : l.kibPerButton;
+        return (kl * nl - ks * ns) / (nl - ns);
+    };
+    const double bare = extra(b[small], b[large], false);
+    const double atStart = extra(c[small], c[large], false), swept = extra(c[small], c[large], true);
+    std::printf("heap per extra button: %.2f KiB at ZR_FORMSTART (%.2fx), %.2f KiB once the received messages are "
+                "collected (%.2fx); bare Qt %.2f KiB\n",
+                atStart, bare > 0 ? atStart / bare : 0, swept, bare > 0 ? swept / bare : 0, bare);
+}
+
 void BareQtForm(benchmark::State& state) {
     const int count = formSize(state);
-    AppEnv env;
-    AppHolder app({"/opt/lf/lumenfront", "-m"}, env.socket());
     double kibPerButton = 0;
+    std::vector<double> times;
     for (auto _ : state) {
+        // A fresh application per run, as the client has: first-use costs (fonts, styles) count
+        // on both sides.
+        state.PauseTiming();
+        AppEnv env;
+        AppHolder app({"/opt/lf/lumenfront", "-m"}, env.socket());
+        state.ResumeTiming();
         const long before = residentKiB();
         const Clock::time_point start = Clock::now();
         auto* window = new QWidget;
@@ -242,14 +303,19 @@ void BareQtForm(benchmark::State& state) {
             delete window;
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
         kibPerButton = double(residentKiB() - before) / count;
         delete window;
     }
     state.counters["buttons"] = count;
     state.counters["KiB_per_button"] = kibPerButton;
+    state.counters["median_ms"] = median(times);
+    bareFigures()[static_cast<int>(state.range(0))] = {median(times), kibPerButton, kibPerButton};
+    summary();
 }
-BENCHMARK(BareQtForm)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BareQtForm)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void ClickToWire(benchmark::State& state) {
     const int count = quick() ? std::min<int>(static_cast<int>(state.range(0)), 20) : static_cast<int>(state.range(0));

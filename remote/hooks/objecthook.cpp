@@ -22,6 +22,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -48,17 +49,6 @@ TObjectHook::AlignLayoutMaker& alignLayoutMaker() {
 }
 
 QString text8(const tString& text) { return toQString(text); }
-
-bool hasSignal(QObject* object, const char* signature) {
-    return object && object->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signature)) >= 0;
-}
-
-// Connects a signal of the object to a slot of the hook at most once (the old link is cut first).
-void relink(QObject* object, const char* signal, const char* signalSig, QObject* hook, const char* slot, bool on) {
-    if (!hasSignal(object, signalSig)) return;
-    QObject::disconnect(object, signal, hook, slot);
-    if (on) QObject::connect(object, signal, hook, slot);
-}
 
 // The styles of ZR_SETSTYLE2, one instance per number for the whole process (a widget does not own
 // its style; the instances live as long as the application).
@@ -186,7 +176,7 @@ void TObjectHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_HASSRVDBLCLICK::Code: {
         const bool on = static_cast<MESSAGE_ZR_HASSRVDBLCLICK*>(message)->wantsDblClick;
         setFlag(TObjectHookPrivate::SrvDblClick, on);
-        relink(w, SIGNAL(dlbclicked()), "dlbclicked()", this, SLOT(dblclick()), on);
+        linkSignal(w, "dlbclicked()", this, "dblclick()", on);
         break;
     }
     case MESSAGE_ZR_HASSRVHELP::Code:
@@ -478,8 +468,8 @@ void TObjectHook::hide() {
 void TObjectHook::setServerMouseDown(bool on) {
     setFlag(TObjectHookPrivate::SrvMouseDown, on);
     QWidget* w = widget();
-    relink(w, SIGNAL(rclicked(zrint, zrint)), "rclicked(zrint,zrint)", this, SLOT(rclick(zrint, zrint)), on);
-    relink(w, SIGNAL(rAbsClicked(int, int)), "rAbsClicked(int,int)", this, SLOT(onRAbsClicked(int, int)), on);
+    linkSignal(w, "rclicked(zrint,zrint)", this, "rclick(zrint,zrint)", on);
+    linkSignal(w, "rAbsClicked(int,int)", this, "onRAbsClicked(int,int)", on);
 }
 
 bool TObjectHook::methodCall(int32_t, const tVariantList&) { return false; }
@@ -510,7 +500,7 @@ void TObjectHook::setHint(const QString& hint) {
 void TObjectHook::setHasSrvClick(bool on) {
     QWidget* w = widget();
     if (!w) return;
-    relink(w, SIGNAL(clicked()), "clicked()", this, SLOT(click()), on);
+    linkSignal(w, "clicked()", this, "click()", on);
     w->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
@@ -573,6 +563,22 @@ void TObjectHook::sendServerCoords() {
 }
 
 // ---- lookups ----
+
+bool linkSignal(QObject* object, const char* signal, QObject* receiver, const char* slot, bool on) {
+    if (!object || !receiver) return false;
+    // By method, not by signature text: no signature is parsed or normalized per link, and a
+    // unique connection stands in for cutting an old link before making it again.
+    const QMetaObject* source = object->metaObject();
+    const int signalIndex = source->indexOfSignal(signal);
+    if (signalIndex < 0) return false;
+    const QMetaObject* target = receiver->metaObject();
+    const int slotIndex = target->indexOfSlot(slot);
+    if (slotIndex < 0) return false;
+    const QMetaMethod from = source->method(signalIndex), to = target->method(slotIndex);
+    if (on) QObject::connect(object, from, receiver, to, Qt::UniqueConnection);
+    else QObject::disconnect(object, from, receiver, to);
+    return true;
+}
 
 TObjectHook* TObjectHook::findObjectHook(uint16_t id) {
     // The hook itself counts: a control made under its window names that window as its parent.

@@ -212,6 +212,11 @@ private:
     QPointer<TObjectHook> m_keySource;
 };
 
+// Connects a signal of the object to a slot of the receiver (both given by their normalized
+// signatures) so that exactly one such link exists, or cuts it; false when the object has no such
+// signal or the receiver no such slot.
+bool linkSignal(QObject* object, const char* signal, QObject* receiver, const char* slot, bool on);
+
 // The session's object hook of a widget or of a widget inside it (depth-first over the registered
 // hooks in ascending id order); null when none.
 TObjectHook* findHookByWidget(TMessageHook* session, const QObject* object);
