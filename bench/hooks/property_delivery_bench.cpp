@@ -93,8 +93,10 @@ std::vector<uint16_t> messageIds(const Window& w, bool random) {
     return ids;
 }
 
-// One window per size for the whole run: 20,000 controls take a while to make.
+// One window per size for the whole run: 20,000 controls take a while to make. The CTest run
+// (LF_BENCH_QUICK set) keeps every window small.
 Window& window(int count) {
+    if (std::getenv("LF_BENCH_QUICK")) count = std::min(count, 300);
     static std::map<int, std::unique_ptr<Window>> windows;
     std::unique_ptr<Window>& w = windows[count];
     if (!w) w = std::make_unique<Window>(count);

@@ -234,7 +234,7 @@ void FormToStart(benchmark::State& state) {
     state.counters["median_ms"] = median(times);
     clientFigures()[static_cast<int>(state.range(0))] = {median(times), kibPerButton, kibAfterSweep};
 }
-BENCHMARK(FormToStart)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(FormToStart)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(quick() ? 1 : 7);
 
 // The bare program: the same window and buttons made, shown and painted once, in an application of
 // its own.
@@ -315,7 +315,7 @@ void BareQtForm(benchmark::State& state) {
     bareFigures()[static_cast<int>(state.range(0))] = {median(times), kibPerButton, kibPerButton};
     summary();
 }
-BENCHMARK(BareQtForm)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BareQtForm)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(quick() ? 1 : 7);
 
 void ClickToWire(benchmark::State& state) {
     const int count = quick() ? std::min<int>(static_cast<int>(state.range(0)), 20) : static_cast<int>(state.range(0));
@@ -368,9 +368,9 @@ void ClickToWire(benchmark::State& state) {
     client.client.reset();
     server.server->wait(10s);
 }
-BENCHMARK(ClickToWire)->Arg(5)->Arg(500)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(ClickToWire)->Arg(5)->Arg(500)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(quick() ? 3 : 30);
 
 void PlainLoopbackWrite(benchmark::State& state) { latency::loopbackWrite(state); }
-BENCHMARK(PlainLoopbackWrite)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
+BENCHMARK(PlainLoopbackWrite)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(quick() ? 3 : 30);
 
 } // namespace
