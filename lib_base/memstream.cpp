@@ -199,26 +199,8 @@ void TMemoryStream::writeFixed(T value, int index) {
     Type TMemoryStream::slowRead##Name(int index) { return readFixed<Type>(index, "Invalid Read" #Name); } \
     void TMemoryStream::slowWrite##Name(Type value, int index) { writeFixed<Type>(value, index); }
 
-LF_FIXED_FIELD(ZRHandleC, uint16_t)
-LF_FIXED_FIELD(ZRHandleF, uint32_t)
-LF_FIXED_FIELD(ZRHandleT, uint32_t)
-LF_FIXED_FIELD(ZRHandleW, uint32_t)
-LF_FIXED_FIELD(ZRMsg, uint16_t)
-LF_FIXED_FIELD(ZRInt, int32_t)
-LF_FIXED_FIELD(ZRUint, uint32_t)
-LF_FIXED_FIELD(ZRUint16, uint16_t)
+LF_FIXED_WIDTH_FIELDS(LF_FIXED_FIELD)
 LF_FIXED_FIELD(ZRint16, int16_t)
-LF_FIXED_FIELD(ZRColor, uint32_t)
-LF_FIXED_FIELD(ZRChar, char)
-LF_FIXED_FIELD(ZRDatetime, double)
-LF_FIXED_FIELD(ZRDouble, double)
-LF_FIXED_FIELD(ZRDbgact, uint8_t)
-LF_FIXED_FIELD(ZRDbgenv, uint8_t)
-LF_FIXED_FIELD(ZRCoords, int16_t)
-LF_FIXED_FIELD(ZRByte, uint8_t)
-LF_FIXED_FIELD(ZRkeyCode, uint16_t)
-LF_FIXED_FIELD(ZrWord, uint16_t)
-LF_FIXED_FIELD(ZrFileTime, uint64_t)
 #undef LF_FIXED_FIELD
 
 // The 8-byte integers share the failure texts of their 4-byte siblings.

@@ -30,6 +30,15 @@ class tVariantList;
 class tFileList;
 class TValue;
 
+// The fixed-width fields every typed reader and writer has (name, type), for code that handles them
+// all alike; ZRint16 and ZRBoolean are the streams' own besides.
+#define LF_FIXED_WIDTH_FIELDS(X)                                                                      \
+    X(ZRHandleC, uint16_t) X(ZRHandleF, uint32_t) X(ZRHandleT, uint32_t) X(ZRHandleW, uint32_t)       \
+    X(ZRMsg, uint16_t) X(ZRInt, int32_t) X(ZRUint, uint32_t) X(ZRUint16, uint16_t)                    \
+    X(ZRColor, uint32_t) X(ZRChar, char) X(ZRDatetime, double) X(ZRDouble, double)                    \
+    X(ZRDbgact, uint8_t) X(ZRDbgenv, uint8_t) X(ZRCoords, int16_t) X(ZRByte, uint8_t)                  \
+    X(ZRkeyCode, uint16_t) X(ZrWord, uint16_t) X(ZrFileTime, uint64_t)
+
 class TMemoryStream {
 public:
     // Bytes 0 .. headerSize - 1 exist from the start and are zero.
@@ -57,26 +66,8 @@ public:
     void Write##Name(Type value, int index = -1) {                                                   \
         if (!writeFast(value, index)) slowWrite##Name(value, index);                                 \
     }
-    LF_FIXED_FIELD(ZRHandleC, uint16_t)
-    LF_FIXED_FIELD(ZRHandleF, uint32_t)
-    LF_FIXED_FIELD(ZRHandleT, uint32_t)
-    LF_FIXED_FIELD(ZRHandleW, uint32_t)
-    LF_FIXED_FIELD(ZRMsg, uint16_t)
-    LF_FIXED_FIELD(ZRInt, int32_t)
-    LF_FIXED_FIELD(ZRUint, uint32_t)
-    LF_FIXED_FIELD(ZRUint16, uint16_t)
+    LF_FIXED_WIDTH_FIELDS(LF_FIXED_FIELD)
     LF_FIXED_FIELD(ZRint16, int16_t)
-    LF_FIXED_FIELD(ZRColor, uint32_t)
-    LF_FIXED_FIELD(ZRChar, char)
-    LF_FIXED_FIELD(ZRDatetime, double)
-    LF_FIXED_FIELD(ZRDouble, double)
-    LF_FIXED_FIELD(ZRDbgact, uint8_t)
-    LF_FIXED_FIELD(ZRDbgenv, uint8_t)
-    LF_FIXED_FIELD(ZRCoords, int16_t)
-    LF_FIXED_FIELD(ZRByte, uint8_t)
-    LF_FIXED_FIELD(ZRkeyCode, uint16_t)
-    LF_FIXED_FIELD(ZrWord, uint16_t)
-    LF_FIXED_FIELD(ZrFileTime, uint64_t)
 #undef LF_FIXED_FIELD
     int64_t ReadZRInt64(int index = -1);
     // The 32-bit value sign-extended: -2 goes out as FE FF FF FF FF FF FF FF.
@@ -203,46 +194,12 @@ protected:
         m_pos += static_cast<uint32_t>(sizeof(T));
         return true;
     }
-    uint16_t slowReadZRHandleC(int index);
-    void slowWriteZRHandleC(uint16_t value, int index);
-    uint32_t slowReadZRHandleF(int index);
-    void slowWriteZRHandleF(uint32_t value, int index);
-    uint32_t slowReadZRHandleT(int index);
-    void slowWriteZRHandleT(uint32_t value, int index);
-    uint32_t slowReadZRHandleW(int index);
-    void slowWriteZRHandleW(uint32_t value, int index);
-    uint16_t slowReadZRMsg(int index);
-    void slowWriteZRMsg(uint16_t value, int index);
-    int32_t slowReadZRInt(int index);
-    void slowWriteZRInt(int32_t value, int index);
-    uint32_t slowReadZRUint(int index);
-    void slowWriteZRUint(uint32_t value, int index);
-    uint16_t slowReadZRUint16(int index);
-    void slowWriteZRUint16(uint16_t value, int index);
-    int16_t slowReadZRint16(int index);
-    void slowWriteZRint16(int16_t value, int index);
-    uint32_t slowReadZRColor(int index);
-    void slowWriteZRColor(uint32_t value, int index);
-    char slowReadZRChar(int index);
-    void slowWriteZRChar(char value, int index);
-    double slowReadZRDatetime(int index);
-    void slowWriteZRDatetime(double value, int index);
-    double slowReadZRDouble(int index);
-    void slowWriteZRDouble(double value, int index);
-    uint8_t slowReadZRDbgact(int index);
-    void slowWriteZRDbgact(uint8_t value, int index);
-    uint8_t slowReadZRDbgenv(int index);
-    void slowWriteZRDbgenv(uint8_t value, int index);
-    int16_t slowReadZRCoords(int index);
-    void slowWriteZRCoords(int16_t value, int index);
-    uint8_t slowReadZRByte(int index);
-    void slowWriteZRByte(uint8_t value, int index);
-    uint16_t slowReadZRkeyCode(int index);
-    void slowWriteZRkeyCode(uint16_t value, int index);
-    uint16_t slowReadZrWord(int index);
-    void slowWriteZrWord(uint16_t value, int index);
-    uint64_t slowReadZrFileTime(int index);
-    void slowWriteZrFileTime(uint64_t value, int index);
+#define LF_SLOW_FIELD(Name, Type)                                                                    \
+    Type slowRead##Name(int index);                                                                  \
+    void slowWrite##Name(Type value, int index);
+    LF_FIXED_WIDTH_FIELDS(LF_SLOW_FIELD)
+    LF_SLOW_FIELD(ZRint16, int16_t)
+#undef LF_SLOW_FIELD
     bool slowReadZRBoolean(int index);
     void slowWriteZRBoolean(bool value, int index);
     template <class T> T readFixed(int index, const char* failText);
