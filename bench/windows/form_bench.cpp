@@ -11,6 +11,8 @@
 // The CTest run (LF_BENCH_QUICK set) uses small forms; the real sizes are 500 and 5,000 buttons
 // for the form and 5 and 500 aligned controls for the click.
 #include "bench/session/latency.h"
+#include "remote/messages/all_messages.h"
+#include "remote/session/connection.h"
 #include "remote/windows/windowhook.h"
 #include "tests/remote/windows/sessiontest.h"
 
@@ -201,7 +203,7 @@ double median(std::vector<double> v) {
 
 void FormToStart(benchmark::State& state) {
     const int count = formSize(state);
-    double kibPerButton = 0, kibAfterSweep = 0;
+    double kibPerButton = 0, kibAfterSweep = 0, heldMessages = 0;
     std::vector<double> times;
     for (auto _ : state) {
         FormServer server(buttonForm(count, false));
@@ -223,6 +225,8 @@ void FormToStart(benchmark::State& state) {
             // what the form itself holds is what remains then.
             spinUntil([] { return false; }, 2500ms);
             kibAfterSweep = double(residentKiB() - before) / count;
+            if (auto* c = dynamic_cast<TConnection*>(client.client->session->connection()))
+                heldMessages = static_cast<double>(c->receivedCount());
         }
         client.end(server);
         client.client.reset();
@@ -231,6 +235,8 @@ void FormToStart(benchmark::State& state) {
     state.counters["buttons"] = count;
     state.counters["KiB_per_button"] = kibPerButton;
     state.counters["KiB_per_button_swept"] = kibAfterSweep;
+    // Received messages the connection still holds after those seconds.
+    state.counters["messages_held"] = heldMessages;
     state.counters["median_ms"] = median(times);
     clientFigures()[static_cast<int>(state.range(0))] = {median(times), kibPerButton, kibAfterSweep};
 }
@@ -252,6 +258,26 @@ std::map<int, FormFigures>& bareFigures() {
     return figures;
 }
 
+// The heap the six received messages of one button take while the connection holds them.
+double messageKiBPerButton() {
+    constexpr int n = 1000;
+    std::vector<std::unique_ptr<TReceiveMessage>> held;
+    held.reserve(6 * n);
+    const long before = residentKiB();
+    for (int i = 0; i < n; ++i) {
+        const auto id = static_cast<uint16_t>(kFirstButton + i);
+        held.emplace_back(new MESSAGE_ZR_CREATEPUSHBUTTON(1));
+        held.emplace_back(new MESSAGE_ZR_SETPARENTWINDOW(id));
+        auto* text = new MESSAGE_ZR_SETTEXT(id);
+        text->text = "Bot\xE3o 1234";
+        held.emplace_back(text);
+        held.emplace_back(new MESSAGE_ZR_SETBOUNDS(id));
+        held.emplace_back(new MESSAGE_ZR_HASSRVCLICK(id));
+        held.emplace_back(new MESSAGE_ZR_SHOW(id));
+    }
+    return double(residentKiB() - before) / n;
+}
+
 // Once both sides have both sizes: the ratios the form must meet.
 void summary() {
     auto& c = clientFigures();
@@ -268,9 +294,12 @@ void summary() {
     };
     const double bare = extra(b[small], b[large], false);
     const double atStart = extra(c[small], c[large], false), swept = extra(c[small], c[large], true);
-    std::printf("heap per extra button: %.2f KiB at ZR_FORMSTART (%.2fx), %.2f KiB once the received messages are "
-                "collected (%.2fx); bare Qt %.2f KiB\n",
-                atStart, bare > 0 ? atStart / bare : 0, swept, bare > 0 ? swept / bare : 0, bare);
+    const double messages = messageKiBPerButton();
+    std::printf("heap per extra button: %.2f KiB at ZR_FORMSTART (%.2fx bare Qt's %.2f KiB), %.2f KiB a few seconds "
+                "later; of it %.2f KiB are the button's received messages, still held by the connection; without "
+                "them %.2fx\n",
+                atStart, bare > 0 ? atStart / bare : 0, bare, swept, messages,
+                bare > 0 ? (swept - messages) / bare : 0);
 }
 
 void BareQtForm(benchmark::State& state) {
