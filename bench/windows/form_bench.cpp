@@ -370,13 +370,14 @@ void ClickToWire(benchmark::State& state) {
     button->setFocus(Qt::OtherFocusReason);
     spinUntil([&] { return button->hasFocus() && form->blockCount() == 0; }, 5s);
     spinUntil([] { return false; }, 100ms);
-    std::vector<double> ms;
+    std::vector<double> ms, parked;
     for (auto _ : state) {
         const int clicks = server.clicks;
         QTest::mousePress(button, Qt::LeftButton);
         server.awaitingClick = true;
         const Clock::time_point release = Clock::now();
         QTest::mouseRelease(button, Qt::LeftButton);
+        parked.push_back(std::chrono::duration<double, std::milli>(Clock::now() - release).count());
         if (!spinUntil([&] { return server.clicks > clicks && form->blockCount() == 0; }, 10s)) {
             std::fprintf(stderr, "click not answered: clicks %d, blocked %u, button %dx%d visible %d\n",
                          server.clicks.load(), form->blockCount(), button->width(), button->height(),
@@ -390,6 +391,8 @@ void ClickToWire(benchmark::State& state) {
         state.SetIterationTime(d / 1000.0);
     }
     state.counters["controls"] = count;
+    // How long the GUI thread took to hand the click's messages over (the release returns then).
+    state.counters["gui_median_ms"] = median(parked);
     char what[64];
     std::snprintf(what, sizeof what, "click on a form of %d aligned controls to wire", count);
     latency::report(state, ms, what);
