@@ -28,6 +28,9 @@
 #include <QWidget>
 
 #include <map>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 // ---- per-session state ----
 
@@ -93,7 +96,46 @@ TObjectHook::TObjectHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageH
     }
 }
 
+// ---- object -> hook links ----
+
+namespace {
+struct ObjectLinks {
+    std::mutex lock;
+    std::unordered_multimap<const QObject*, TObjectHook*> hooks;
+};
+ObjectLinks& objectLinks() {
+    static ObjectLinks links;
+    return links;
+}
+void unlinkObject(const QObject* object, TObjectHook* hook) {
+    if (!object) return;
+    ObjectLinks& l = objectLinks();
+    auto [from, to] = l.hooks.equal_range(object);
+    for (auto it = from; it != to; ++it)
+        if (it->second == hook) {
+            l.hooks.erase(it);
+            return;
+        }
+}
+} // namespace
+
+void TObjectHook::linkObject() {
+    // object() is what the search compares, whatever the subclass keeps: it is linked as it stands
+    // after every setWidget (the only way a hook takes a new object).
+    const QObject* now = object();
+    if (now == m_linkedObject) return;
+    ObjectLinks& l = objectLinks();
+    std::lock_guard<std::mutex> guard(l.lock);
+    unlinkObject(m_linkedObject, this);
+    m_linkedObject = now;
+    if (now) l.hooks.emplace(now, this);
+}
+
 TObjectHook::~TObjectHook() {
+    if (m_linkedObject) {
+        std::lock_guard<std::mutex> guard(objectLinks().lock);
+        unlinkObject(m_linkedObject, this);
+    }
     if (!d.parentHook)
         if (TTerminalMessageHook* session = d.session.data()) session->unregisterChildHook(this);
     d.object.clear();
@@ -108,6 +150,7 @@ void TObjectHook::setWidget(QObject* object) {
         connectSignals();
         object->installEventFilter(this);
     }
+    linkObject();
 }
 
 // ---- conversions ----
@@ -611,14 +654,42 @@ TObjectHook* searchByObject(const TMessageHook* hook, const QObject* object) {
     }
     return nullptr;
 }
+
+// The hooks linked to the object or to an object inside it that hang below the root: the only one,
+// else (none, several, or a place the id table cannot tell) the walk of the hooks.
+TObjectHook* findByObject(TMessageHook* root, const QObject* object) {
+    TObjectHook* found = nullptr;
+    bool walk = false;
+    {
+        ObjectLinks& l = objectLinks();
+        std::lock_guard<std::mutex> guard(l.lock);
+        std::vector<const QObject*> pending{object};
+        while (!pending.empty() && !walk) {
+            const QObject* o = pending.back();
+            pending.pop_back();
+            auto [from, to] = l.hooks.equal_range(o);
+            for (auto it = from; it != to && !walk; ++it) {
+                TObjectHook* hook = it->second;
+                if (hook->object() != o) continue;
+                const int below = hook->isBelow(root);
+                if (below == 0) continue;
+                if (below < 0 || found) walk = true;
+                else found = hook;
+            }
+            for (const QObject* child : o->children()) pending.push_back(child);
+        }
+    }
+    if (walk || !found) return searchByObject(root, object);
+    return found;
+}
 } // namespace
 
 TObjectHook* TObjectHook::findObjectHookByObject(const QObject* object) {
-    return object ? searchByObject(this, object) : nullptr;
+    return object ? findByObject(this, object) : nullptr;
 }
 
 TObjectHook* findHookByWidget(TMessageHook* session, const QObject* object) {
-    return session && object ? searchByObject(session, object) : nullptr;
+    return session && object ? findByObject(session, object) : nullptr;
 }
 
 void TObjectHook::setAlignLayoutMaker(AlignLayoutMaker maker) { alignLayoutMaker() = std::move(maker); }

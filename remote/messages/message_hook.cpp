@@ -286,6 +286,18 @@ TMessageHook* TMessageHook::findChildHook(uint16_t id)
     return found;
 }
 
+int TMessageHook::isBelow(const TMessageHook* root) const
+{
+    if (!root || root->m_children.empty())
+        return 0;
+    if (!root->m_index || root->m_index->degraded)
+        return -1;
+    for (const TMessageHook* up = m_mapParent; up; up = up->m_mapParent)
+        if (up == root)
+            return 1;
+    return 0;
+}
+
 TMessageHook* TMessageHook::searchChildMaps(uint16_t id)
 {
     if (m_children.empty())

@@ -99,6 +99,10 @@ public:
     // The child map's entry, else a depth-first search of the children in ascending id order.
     virtual TMessageHook* findChildHook(uint16_t id);
 
+    // Whether the depth-first search of `root`'s child maps reaches this hook: 1 yes, 0 no, -1 when
+    // the id table cannot tell (the maps below `root` are not a plain tree); constant time.
+    int isBelow(const TMessageHook* root) const;
+
     void registerChildHook(TMessageHook* hook);
     void unregisterChildHook(TMessageHook* hook);
     void setLastCreatedHook(TMessageHook* hook);
