@@ -133,6 +133,9 @@ void TMessageHook::enterChild(TMessageHook* hook)
         hook->m_moreMapParents->push_back(this);
         return;
     }
+    // A hook in its own map makes a loop of map parents.
+    if (hook == this)
+        m_index->degraded = true;
     if (hook->m_index != m_index) {
         // A hook that already has children brings hooks the table does not list.
         if (!hook->m_children.empty() || (hook->m_index && hook->m_index->degraded))
