@@ -62,9 +62,10 @@ int tCliConnManager::SendToClient(uint16_t id, uint16_t objectId, uint16_t code,
     tMsgManCli* client = FindClient(id);
     if (!client) return -1;
     if (client->RefreshStatus() != tMsgManager::Idle) return -1;
-    m_fields.Clear();
-    if (length > 0) m_fields.Write(fields, length);
-    TMsgPack* answer = client->SendMsg(objectId, code, wait, &m_fields);
+    // The fields go from the caller's bytes (as a rule the client's outbound stream) straight into
+    // the data pack.
+    TMsgPack* answer =
+        client->SendMsgBytes(objectId, code, wait, length > 0 ? fields : nullptr, length > 0 ? static_cast<uint32_t>(length) : 0);
     if (!answer || socketError(client)) return -1;
     return static_cast<int>(answer->Size() - TMsgPack::HeaderBytes);
 }

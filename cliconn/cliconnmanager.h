@@ -58,7 +58,6 @@ public:
 
 protected:
     uint16_t m_nextId = 1;
-    TMsgPack m_fields;
     std::vector<std::unique_ptr<tMsgManCli>> m_clients;
     tString m_host;
     uint16_t m_port = 0;

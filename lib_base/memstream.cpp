@@ -56,9 +56,11 @@ void TMemoryStream::SetCapacity(uint32_t n, bool exact) {
         // Near the limit the half added would wrap 32 bits and give a block smaller than asked.
         if (grown > 0xFFFFFFFEull) fail(__LINE__, "Memory Unlink Error!");
     }
+    // Only the bytes in use move. The rest is never read before it is written: a larger size
+    // zero-fills what it adds (SetSize, a write beyond the end), so the new space is left as it is.
     auto* block = static_cast<uint8_t*>(allocate(static_cast<size_t>(grown) + 1));
     std::memcpy(block, m_data, m_size);
-    std::memset(block + m_size, 0, static_cast<size_t>(grown) + 1 - m_size);
+    block[grown] = 0;
     release(m_data);
     m_data = block;
     m_capacity = static_cast<uint32_t>(grown);
@@ -73,6 +75,14 @@ void TMemoryStream::SetSize(uint32_t n, bool exact) {
 }
 
 void TMemoryStream::Clear() { SetSize(m_headerSize); }
+
+uint8_t* TMemoryStream::WritableBlock(uint32_t n) {
+    if (m_capacity < n) SetCapacity(n, true);
+    m_size = n;
+    const uint32_t data = m_size > m_headerSize ? m_size - m_headerSize : 0;
+    if (m_pos > data) m_pos = data;
+    return m_data;
+}
 
 uint32_t TMemoryStream::growTo(uint64_t end) {
     if (end >= CapacityLimit) fail(__LINE__, "Memory Unlink Error!");
@@ -186,29 +196,11 @@ void TMemoryStream::writeFixed(T value, int index) {
 }
 
 #define LF_FIXED_FIELD(Name, Type)                                                                   \
-    Type TMemoryStream::Read##Name(int index) { return readFixed<Type>(index, "Invalid Read" #Name); } \
-    void TMemoryStream::Write##Name(Type value, int index) { writeFixed<Type>(value, index); }
+    Type TMemoryStream::slowRead##Name(int index) { return readFixed<Type>(index, "Invalid Read" #Name); } \
+    void TMemoryStream::slowWrite##Name(Type value, int index) { writeFixed<Type>(value, index); }
 
-LF_FIXED_FIELD(ZRHandleC, uint16_t)
-LF_FIXED_FIELD(ZRHandleF, uint32_t)
-LF_FIXED_FIELD(ZRHandleT, uint32_t)
-LF_FIXED_FIELD(ZRHandleW, uint32_t)
-LF_FIXED_FIELD(ZRMsg, uint16_t)
-LF_FIXED_FIELD(ZRInt, int32_t)
-LF_FIXED_FIELD(ZRUint, uint32_t)
-LF_FIXED_FIELD(ZRUint16, uint16_t)
+LF_FIXED_WIDTH_FIELDS(LF_FIXED_FIELD)
 LF_FIXED_FIELD(ZRint16, int16_t)
-LF_FIXED_FIELD(ZRColor, uint32_t)
-LF_FIXED_FIELD(ZRChar, char)
-LF_FIXED_FIELD(ZRDatetime, double)
-LF_FIXED_FIELD(ZRDouble, double)
-LF_FIXED_FIELD(ZRDbgact, uint8_t)
-LF_FIXED_FIELD(ZRDbgenv, uint8_t)
-LF_FIXED_FIELD(ZRCoords, int16_t)
-LF_FIXED_FIELD(ZRByte, uint8_t)
-LF_FIXED_FIELD(ZRkeyCode, uint16_t)
-LF_FIXED_FIELD(ZrWord, uint16_t)
-LF_FIXED_FIELD(ZrFileTime, uint64_t)
 #undef LF_FIXED_FIELD
 
 // The 8-byte integers share the failure texts of their 4-byte siblings.
@@ -218,8 +210,8 @@ void TMemoryStream::WriteZRInt64(int32_t value, int index) { writeFixed<int64_t>
 void TMemoryStream::WriteZRInt64(int64_t value, int index) { writeFixed<int64_t>(value, index); }
 void TMemoryStream::WriteZRUint64(uint64_t value, int index) { writeFixed<uint64_t>(value, index); }
 
-bool TMemoryStream::ReadZRBoolean(int index) { return readFixed<uint8_t>(index, "Invalid ReadZRBoolean") != 0; }
-void TMemoryStream::WriteZRBoolean(bool value, int index) { writeFixed<uint8_t>(value ? 1 : 0, index); }
+bool TMemoryStream::slowReadZRBoolean(int index) { return readFixed<uint8_t>(index, "Invalid ReadZRBoolean") != 0; }
+void TMemoryStream::slowWriteZRBoolean(bool value, int index) { writeFixed<uint8_t>(value ? 1 : 0, index); }
 
 // --- binary fields ------------------------------------------------------------------------------
 

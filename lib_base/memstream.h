@@ -21,6 +21,7 @@
 #include "lib_base/stringz.h"
 
 #include <cstdint>
+#include <cstring>
 
 class tBinaryBuffer;
 class tStringList;
@@ -28,6 +29,15 @@ class tVariant;
 class tVariantList;
 class tFileList;
 class TValue;
+
+// The fixed-width fields every typed reader and writer has (name, type), for code that handles them
+// all alike; ZRint16 and ZRBoolean are the streams' own besides.
+#define LF_FIXED_WIDTH_FIELDS(X)                                                                      \
+    X(ZRHandleC, uint16_t) X(ZRHandleF, uint32_t) X(ZRHandleT, uint32_t) X(ZRHandleW, uint32_t)       \
+    X(ZRMsg, uint16_t) X(ZRInt, int32_t) X(ZRUint, uint32_t) X(ZRUint16, uint16_t)                    \
+    X(ZRColor, uint32_t) X(ZRChar, char) X(ZRDatetime, double) X(ZRDouble, double)                    \
+    X(ZRDbgact, uint8_t) X(ZRDbgenv, uint8_t) X(ZRCoords, int16_t) X(ZRByte, uint8_t)                  \
+    X(ZRkeyCode, uint16_t) X(ZrWord, uint16_t) X(ZrFileTime, uint64_t)
 
 class TMemoryStream {
 public:
@@ -45,55 +55,33 @@ public:
     virtual void Seek(uint32_t pos);
     virtual uint32_t Tell() const { return m_pos; }
 
-    // Fixed-width fields.
-    virtual uint16_t ReadZRHandleC(int index = -1);
-    virtual void WriteZRHandleC(uint16_t value, int index = -1);
-    virtual uint32_t ReadZRHandleF(int index = -1);
-    virtual void WriteZRHandleF(uint32_t value, int index = -1);
-    virtual uint32_t ReadZRHandleT(int index = -1);
-    virtual void WriteZRHandleT(uint32_t value, int index = -1);
-    virtual uint32_t ReadZRHandleW(int index = -1);
-    virtual void WriteZRHandleW(uint32_t value, int index = -1);
-    virtual uint16_t ReadZRMsg(int index = -1);
-    virtual void WriteZRMsg(uint16_t value, int index = -1);
-    virtual int32_t ReadZRInt(int index = -1);
-    virtual int64_t ReadZRInt64(int index = -1);
-    virtual void WriteZRInt(int32_t value, int index = -1);
+    // Fixed-width fields. The common case - sequential, native byte order, within the data (reads)
+    // or the block (writes) - is inline; every other case (a positioned field, swapped bytes, a
+    // growth, a short read and its failure) goes to the out-of-line operation of the same field.
+#define LF_FIXED_FIELD(Name, Type)                                                                   \
+    Type Read##Name(int index = -1) {                                                                \
+        Type value;                                                                                  \
+        return readFast(value, index) ? value : slowRead##Name(index);                               \
+    }                                                                                                \
+    void Write##Name(Type value, int index = -1) {                                                   \
+        if (!writeFast(value, index)) slowWrite##Name(value, index);                                 \
+    }
+    LF_FIXED_WIDTH_FIELDS(LF_FIXED_FIELD)
+    LF_FIXED_FIELD(ZRint16, int16_t)
+#undef LF_FIXED_FIELD
+    int64_t ReadZRInt64(int index = -1);
     // The 32-bit value sign-extended: -2 goes out as FE FF FF FF FF FF FF FF.
-    virtual void WriteZRInt64(int32_t value, int index = -1);
-    virtual void WriteZRInt64(int64_t value, int index = -1);
-    virtual uint32_t ReadZRUint(int index = -1);
-    virtual uint64_t ReadZRUint64(int index = -1);
-    virtual void WriteZRUint(uint32_t value, int index = -1);
-    virtual void WriteZRUint64(uint64_t value, int index = -1);
-    virtual uint16_t ReadZRUint16(int index = -1);
-    virtual void WriteZRUint16(uint16_t value, int index = -1);
-    virtual int16_t ReadZRint16(int index = -1);
-    virtual void WriteZRint16(int16_t value, int index = -1);
-    virtual uint32_t ReadZRColor(int index = -1);
-    virtual void WriteZRColor(uint32_t value, int index = -1);
-    virtual char ReadZRChar(int index = -1);
-    virtual void WriteZRChar(char value, int index = -1);
-    virtual bool ReadZRBoolean(int index = -1);
-    virtual void WriteZRBoolean(bool value, int index = -1);
-    virtual double ReadZRDatetime(int index = -1);
-    virtual void WriteZRDatetime(double value, int index = -1);
-    virtual double ReadZRDouble(int index = -1);
-    virtual void WriteZRDouble(double value, int index = -1);
-    virtual uint8_t ReadZRDbgact(int index = -1);
-    virtual void WriteZRDbgact(uint8_t value, int index = -1);
-    virtual uint8_t ReadZRDbgenv(int index = -1);
-    virtual void WriteZRDbgenv(uint8_t value, int index = -1);
-    virtual int16_t ReadZRCoords(int index = -1);
-    virtual void WriteZRCoords(int16_t value, int index = -1);
-    virtual uint8_t ReadZRByte(int index = -1);
-    virtual void WriteZRByte(uint8_t value, int index = -1);
-    virtual uint16_t ReadZRkeyCode(int index = -1);
-    virtual void WriteZRkeyCode(uint16_t value, int index = -1);
-    virtual uint16_t ReadZrWord(int index = -1);
-    virtual void WriteZrWord(uint16_t value, int index = -1);
-    virtual uint64_t ReadZrFileTime(int index = -1);
-    virtual void WriteZrFileTime(uint64_t value, int index = -1);
+    void WriteZRInt64(int32_t value, int index = -1);
+    void WriteZRInt64(int64_t value, int index = -1);
+    uint64_t ReadZRUint64(int index = -1);
+    void WriteZRUint64(uint64_t value, int index = -1);
+    bool ReadZRBoolean(int index = -1) {
+        uint8_t value;
+        return readFast(value, index) ? value != 0 : slowReadZRBoolean(index);
+    }
+    void WriteZRBoolean(bool value, int index = -1) {
+        if (!writeFast<uint8_t>(value ? 1 : 0, index)) slowWriteZRBoolean(value, index);
+    }
 
     // Lists and compound fields (variants and lists are always read sequentially after their
     // first field). A failed read puts the position back; items read before the failure stay in
@@ -161,6 +149,9 @@ public:
     void SetSize(uint32_t n, bool exact = false);
     // Back to the header: keeps the header bytes and the block.
     void Clear();
+    // Size := n (header included, the block grown to exactly n when smaller) without touching the
+    // bytes: the caller writes all n of them (a receive or an inflate straight into the stream).
+    uint8_t* WritableBlock(uint32_t n);
     // Offset from the start point (position, or the absolute index) of the first data byte equal
     // to value; -1 when none.
     int FindByte(uint8_t value, int index = -1) const;
@@ -185,6 +176,32 @@ public:
     static constexpr int MaxVariantDepth = 64;
 
 protected:
+    template <class T> bool readFast(T& value, int index) {
+        if (index >= 0 || (sizeof(T) > 1 && m_swap)) return false;
+        const uint64_t at = static_cast<uint64_t>(m_headerSize) + m_pos;
+        if (at + sizeof(T) > m_size) return false;
+        std::memcpy(&value, m_data + at, sizeof(T));
+        m_pos += static_cast<uint32_t>(sizeof(T));
+        return true;
+    }
+    template <class T> bool writeFast(T value, int index) {
+        if (index >= 0 || (sizeof(T) > 1 && m_swap)) return false;
+        const uint64_t at = static_cast<uint64_t>(m_headerSize) + m_pos;
+        const uint64_t end = at + sizeof(T);
+        if (at > m_size || end > m_capacity) return false;
+        std::memcpy(m_data + at, &value, sizeof(T));
+        if (end > m_size) m_size = static_cast<uint32_t>(end);
+        m_pos += static_cast<uint32_t>(sizeof(T));
+        return true;
+    }
+#define LF_SLOW_FIELD(Name, Type)                                                                    \
+    Type slowRead##Name(int index);                                                                  \
+    void slowWrite##Name(Type value, int index);
+    LF_FIXED_WIDTH_FIELDS(LF_SLOW_FIELD)
+    LF_SLOW_FIELD(ZRint16, int16_t)
+#undef LF_SLOW_FIELD
+    bool slowReadZRBoolean(int index);
+    void slowWriteZRBoolean(bool value, int index);
     template <class T> T readFixed(int index, const char* failText);
     template <class T> void writeFixed(T value, int index);
     // Sequential append without the virtual call; positioned writes go through Write.

@@ -92,27 +92,8 @@ void TConnectionSocketReader::readAt(int index, F&& read)
     void TConnectionSocketReader::Read##Name(Type& value, int index) { value = in().Read##Name(index); } \
     void TConnectionSocketReader::Write##Name(Type value, int index) { out().Write##Name(value, index); }
 
-LF_FIXED_FIELD(ZRHandleC, uint16_t)
-LF_FIXED_FIELD(ZRHandleF, uint32_t)
-LF_FIXED_FIELD(ZRHandleT, uint32_t)
-LF_FIXED_FIELD(ZRHandleW, uint32_t)
-LF_FIXED_FIELD(ZRMsg, uint16_t)
-LF_FIXED_FIELD(ZRInt, int32_t)
-LF_FIXED_FIELD(ZRUint, uint32_t)
-LF_FIXED_FIELD(ZRUint16, uint16_t)
-LF_FIXED_FIELD(ZRColor, uint32_t)
-LF_FIXED_FIELD(ZRChar, char)
+LF_FIXED_WIDTH_FIELDS(LF_FIXED_FIELD)
 LF_FIXED_FIELD(ZRBoolean, bool)
-LF_FIXED_FIELD(ZRDatetime, double)
-LF_FIXED_FIELD(ZRDouble, double)
-LF_FIXED_FIELD(ZRDbgact, uint8_t)
-LF_FIXED_FIELD(ZRDbgenv, uint8_t)
-LF_FIXED_FIELD(ZRCoords, int16_t)
-LF_FIXED_FIELD(ZRByte, uint8_t)
-LF_FIXED_FIELD(ZRkeyCode, uint16_t)
-LF_FIXED_FIELD(ZrWord, uint16_t)
-LF_FIXED_FIELD(ZrFileTime, uint64_t)
-
 #undef LF_FIXED_FIELD
 
 int32_t TConnectionSocketReader::ReadZRBinLen(int index)

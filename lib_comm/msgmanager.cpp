@@ -2,7 +2,6 @@
 
 #include "lib_base/assertion.h"
 #include "lib_base/logging.h"
-#include "lib_base/memory.h"
 #include "lib_comm/connerror.h"
 #include "lib_comm/sockets.h"
 #include "platform/net.h"
@@ -42,7 +41,54 @@ void writeLE32(uint8_t* p, uint32_t v) {
 void tMsgManager::SetDefaultMaxFrame(uint32_t bytes) { g_defaultMaxFrame = bytes; }
 uint32_t tMsgManager::DefaultMaxFrame() { return g_defaultMaxFrame; }
 
-tMsgManager::tMsgManager(tSocket* socket) : m_socket(socket), m_maxFrame(g_defaultMaxFrame) {}
+// The deflate and inflate states of one manager, made on first use and reset for every pack: the
+// same bytes as compress2 and uncompress, without making and freeing the states (and their large
+// windows) per pack.
+struct tMsgManager::Zlib {
+    z_stream deflater{};
+    z_stream inflater{};
+    bool deflating = false;
+    bool inflating = false;
+    ~Zlib() {
+        if (deflating) deflateEnd(&deflater);
+        if (inflating) inflateEnd(&inflater);
+    }
+    // compress2(out, &outLength, in, length, Z_DEFAULT_COMPRESSION).
+    bool compress(uint8_t* out, uLongf& outLength, const uint8_t* in, uLong length) {
+        if (!deflating) {
+            if (deflateInit(&deflater, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+            deflating = true;
+        } else if (deflateReset(&deflater) != Z_OK) {
+            return false;
+        }
+        deflater.next_in = const_cast<Bytef*>(in);
+        deflater.avail_in = static_cast<uInt>(length);
+        deflater.next_out = out;
+        deflater.avail_out = static_cast<uInt>(outLength);
+        if (deflate(&deflater, Z_FINISH) != Z_STREAM_END) return false;
+        outLength = deflater.total_out;
+        return true;
+    }
+    // uncompress(out, &outLength, in, length) == Z_OK and the whole of out filled.
+    bool inflateAll(uint8_t* out, uLong outLength, const uint8_t* in, uLong length) {
+        if (!inflating) {
+            if (inflateInit(&inflater) != Z_OK) return false;
+            inflating = true;
+        } else if (inflateReset(&inflater) != Z_OK) {
+            return false;
+        }
+        inflater.next_in = const_cast<Bytef*>(in);
+        inflater.avail_in = static_cast<uInt>(length);
+        inflater.next_out = out;
+        inflater.avail_out = static_cast<uInt>(outLength);
+        // uncompress gives up too when the data ends before the stream or the space is full.
+        const int rc = inflate(&inflater, Z_FINISH);
+        return rc == Z_STREAM_END && inflater.total_out == outLength;
+    }
+};
+
+tMsgManager::tMsgManager(tSocket* socket)
+    : m_socket(socket), m_maxFrame(g_defaultMaxFrame), m_zlib(std::make_unique<Zlib>()) {}
 
 tMsgManager::~tMsgManager() { delete m_socket; }
 
@@ -55,6 +101,16 @@ int32_t tMsgManager::RefreshStatus() {
     return m_status;
 }
 
+uint8_t* tMsgManager::frameBuffer(size_t bytes) {
+    if (m_frameCapacity < bytes) {
+        // Grown by half again, so that a run of growing packs does not reallocate each time.
+        const size_t grown = std::max(bytes, m_frameCapacity + m_frameCapacity / 2);
+        m_frame.reset(new uint8_t[grown]);
+        m_frameCapacity = grown;
+    }
+    return m_frame.get();
+}
+
 // --- sending ---------------------------------------------------------------------------------------
 
 TMsgPack* tMsgManager::SendMsg(uint16_t objectId, uint16_t code, bool wait, TMemoryStream* fields) {
@@ -62,22 +118,41 @@ TMsgPack* tMsgManager::SendMsg(uint16_t objectId, uint16_t code, bool wait, TMem
         if (fields && fields != &m_outbound) fields->Clear();
         return nullptr;
     }
-    m_outbound.WriteZRHandleC(objectId, 0);
-    m_outbound.WriteZRMsg(code, 2);
-    m_outbound.Clear();
+    // Fields written into the outbound stream itself are not sent (the stream is emptied first).
     if (fields && fields != &m_outbound) {
         const uint32_t header = fields->HeaderSize();
-        if (fields->Size() > header)
-            m_outbound.Write(fields->Data() + header, static_cast<int>(fields->Size() - header));
+        const uint32_t length = fields->Size() > header ? fields->Size() - header : 0;
+        queue(objectId, code, fields->Data() + header, length);
         fields->Clear();
+    } else {
+        queue(objectId, code, nullptr, 0);
     }
-    TraceSent(code, objectId, wait);
+    return exchange(objectId, code, wait);
+}
 
-    m_inbound.Clear();
+TMsgPack* tMsgManager::SendMsgBytes(uint16_t objectId, uint16_t code, bool wait, const void* fields, uint32_t length) {
+    if (RefreshStatus() == Failed) return nullptr;
+    queue(objectId, code, fields, length);
+    return exchange(objectId, code, wait);
+}
+
+void tMsgManager::queue(uint16_t objectId, uint16_t code, const void* fields, uint32_t length) {
+    m_outbound.WriteZRHandleC(objectId, 0);
+    m_outbound.WriteZRMsg(code, 2);
     if (code != 0) {
         ++m_queued;
-        m_outgoing.WriteStream(&m_outbound);
+        // The entry of the data pack - its length, the message header, the fields - written once,
+        // straight into the pack (the fields may lie in the outbound stream: it is emptied after).
+        m_outgoing.WriteZRUint(length + TMsgPack::HeaderBytes);
+        m_outgoing.Write(m_outbound.Data(), static_cast<int>(TMsgPack::HeaderBytes));
+        if (length) m_outgoing.Write(fields, static_cast<int>(length));
     }
+    m_outbound.Clear();
+}
+
+TMsgPack* tMsgManager::exchange(uint16_t objectId, uint16_t code, bool wait) {
+    TraceSent(code, objectId, wait);
+    m_inbound.Clear();
     if (!wait && !(code & BitCommit)) return &m_inbound;
 
     m_queued = 0;
@@ -107,25 +182,25 @@ int tMsgManager::SendDataPack(TDataPack& pack) {
     pack.WriteZRMsg(PackMagic, 0);
     pack.WriteZRUint(length, 2);
 
-    std::unique_ptr<uint8_t[]> frame;
+    uint8_t* frame = nullptr;
     uint32_t frameSize = 0;
     if (length > CompressAbove) {
         const uLong bound = std::max<uLong>((length + 4) / 1000 + (length + 4) + 20, compressBound(length));
-        frame.reset(new uint8_t[8 + bound]);
+        frame = frameBuffer(8 + bound);
         uLongf compressed = bound;
-        if (compress2(frame.get() + 8, &compressed, pack.Data(), length, Z_DEFAULT_COMPRESSION) == Z_OK) {
-            writeLE32(frame.get(), static_cast<uint32_t>(compressed + 4) | 0x80000000u);
-            writeLE32(frame.get() + 4, length);
+        if (m_zlib->compress(frame + 8, compressed, pack.Data(), length)) {
+            writeLE32(frame, static_cast<uint32_t>(compressed + 4) | 0x80000000u);
+            writeLE32(frame + 4, length);
             frameSize = static_cast<uint32_t>(compressed) + 8;
         }
     }
     if (frameSize == 0) {
-        frame.reset(new uint8_t[4 + length]);
-        writeLE32(frame.get(), length);
-        std::memcpy(frame.get() + 4, pack.Data(), length);
+        frame = frameBuffer(4 + static_cast<size_t>(length));
+        writeLE32(frame, length);
+        std::memcpy(frame + 4, pack.Data(), length);
         frameSize = length + 4;
     }
-    int sent = m_socket->Send(frame.get(), static_cast<int>(frameSize), 0);
+    int sent = m_socket->Send(frame, static_cast<int>(frameSize), 0);
     if (sent <= 0 || static_cast<uint32_t>(sent) != frameSize) {
         GenError(SyncError, SourceName, 651);
         return sent > 0 ? 0 : sent;
@@ -138,7 +213,22 @@ int tMsgManager::SendDataPack(TDataPack& pack) {
 // --- receiving -------------------------------------------------------------------------------------
 
 void tMsgManager::ReceiveAnswer() {
-    TDataPack pack;
+    // The outermost exchange keeps its data pack (and its block) from one exchange to the next; a
+    // nested exchange (inside Deliver) needs its own, since the outer pack still holds entries.
+    std::unique_ptr<TDataPack> nested;
+    TDataPack* current = &m_incoming;
+    if (m_receiving) {
+        nested = std::make_unique<TDataPack>();
+        current = nested.get();
+    }
+    struct Depth {
+        bool& flag;
+        bool was;
+        explicit Depth(bool& f) : flag(f), was(f) { flag = true; }
+        ~Depth() { flag = was; }
+    } depth(m_receiving);
+    TDataPack& pack = *current;
+    pack.Clear();
     for (;;) {
         while (pack.Remaining() == 0) {
             if (ReceivePack(pack) <= 0 || m_status == Failed) return;
@@ -248,16 +338,22 @@ int tMsgManager::ReceiveDataPack(TDataPack& pack) {
     if (frameLength > m_maxFrame) return -1;
 
     if (!compressed) {
-        pack.SetCapacity(frameLength, true);  // one block, not a growth per piece
-        std::unique_ptr<char[]> piece(new char[std::min<uint32_t>(frameLength, PieceBytes) + 1]);
-        uint32_t done = 0;
-        while (done < frameLength) {
-            const int n = std::min<int>(static_cast<int>(frameLength - done), PieceBytes);
-            if (receiveExactly(piece.get(), n, &failed) < 0) return -1;
-            pack.Write(piece.get(), n, static_cast<int>(done));
-            done += static_cast<uint32_t>(n);
-            if (done < frameLength) m_socket->SetSRMode(tSocketBase::SRReceiveAgain);
+        if (frameLength >= TDataPack::HeaderBytes) {
+            // Straight into the pack's own block, in pieces that never pass the frame's end.
+            char* block = reinterpret_cast<char*>(pack.WritableBlock(frameLength));
+            uint32_t done = 0;
+            while (done < frameLength) {
+                const int n = std::min<int>(static_cast<int>(frameLength - done), PieceBytes);
+                if (receiveExactly(block + done, n, &failed) < 0) return -1;
+                done += static_cast<uint32_t>(n);
+                if (done < frameLength) m_socket->SetSRMode(tSocketBase::SRReceiveAgain);
+            }
+            return static_cast<int>(frameLength);
         }
+        // Shorter than a pack header: written over the zeroed header, which keeps its size.
+        char tiny[TDataPack::HeaderBytes];
+        if (frameLength > 0 && receiveExactly(tiny, static_cast<int>(frameLength), &failed) < 0) return -1;
+        pack.Write(tiny, static_cast<int>(frameLength), 0);
         return static_cast<int>(frameLength);
     }
 
@@ -268,16 +364,25 @@ int tMsgManager::ReceiveDataPack(TDataPack& pack) {
     const uint32_t length = readLE32(rawLength);
     if (length > m_maxFrame) return -1;
     const uint32_t dataBytes = frameLength - 4;
-    AutoChar data(static_cast<int>(dataBytes) + 1, SourceName, __LINE__);
-    if (dataBytes > 0 && receiveExactly(data.data(), static_cast<int>(dataBytes), &failed) < 0) return -1;
+    auto* data = reinterpret_cast<char*>(frameBuffer(static_cast<size_t>(dataBytes) + 1));
+    if (dataBytes > 0 && receiveExactly(data, static_cast<int>(dataBytes), &failed) < 0) return -1;
 
-    AutoChar plain(static_cast<int>(length) + 1, SourceName, __LINE__);
+    if (length >= TDataPack::HeaderBytes) {
+        // Inflated straight into the pack's block by the kept inflate state.
+        uint8_t* block = pack.WritableBlock(length);
+        if (!m_zlib->inflateAll(block, length, reinterpret_cast<const uint8_t*>(data), dataBytes)) {
+            pack.Clear();
+            inflateError();
+        }
+        return static_cast<int>(length);
+    }
+    // Shorter than a pack header: zlib's own one-shot call, written over the zeroed header.
+    char plain[TDataPack::HeaderBytes + 1];
     uLongf inflated = length;
-    const int rc = uncompress(reinterpret_cast<Bytef*>(plain.data()), &inflated,
-                              reinterpret_cast<const Bytef*>(data.data()), dataBytes);
+    const int rc = uncompress(reinterpret_cast<Bytef*>(plain), &inflated, reinterpret_cast<const Bytef*>(data),
+                              dataBytes);
     if (rc != Z_OK || inflated != length) inflateError();
-    pack.SetCapacity(length, true);
-    pack.Write(plain.data(), static_cast<int>(length), 0);
+    pack.Write(plain, static_cast<int>(length), 0);
     return static_cast<int>(length);
 }
 

@@ -22,6 +22,7 @@
 #include "lib_base/memstream.h"
 
 #include <cstdint>
+#include <memory>
 
 class tSocket;
 
@@ -55,6 +56,8 @@ public:
     // none); `fields` is emptied. Returns the inbound stream (after a waited exchange: the message
     // that ended it), or null after a failure.
     virtual TMsgPack* SendMsg(uint16_t objectId, uint16_t code, bool wait, TMemoryStream* fields);
+    // The same with the fields' bytes given directly (they may lie in the outbound stream).
+    TMsgPack* SendMsgBytes(uint16_t objectId, uint16_t code, bool wait, const void* fields, uint32_t length);
     // The last message of a received data pack was handled by its owner.
     virtual void PackAnswered();
 
@@ -88,7 +91,11 @@ protected:
     void ReceiveAnswer();
 
 private:
+    struct Zlib;
     int receiveExactly(char* buffer, int count, bool* failed);
+    void queue(uint16_t objectId, uint16_t code, const void* fields, uint32_t length);
+    TMsgPack* exchange(uint16_t objectId, uint16_t code, bool wait);
+    uint8_t* frameBuffer(size_t bytes);
     void closeSocket();
     [[noreturn]] void inflateError();
 
@@ -103,6 +110,13 @@ private:
     int8_t m_lastErrorCode = 0;
     tSocket* m_socket;
     uint32_t m_maxFrame;
+    // Kept across exchanges: the deflate and inflate states (reset, not made anew, per pack), the
+    // frame being sent and the compressed bytes being received, the receive loop's data pack.
+    std::unique_ptr<Zlib> m_zlib;
+    std::unique_ptr<uint8_t[]> m_frame;
+    size_t m_frameCapacity = 0;
+    TDataPack m_incoming;
+    bool m_receiving = false;
 };
 
 // The client side of a connection made by the broker handshake.

@@ -8,6 +8,8 @@ PACKAGES=(
   cmake ninja-build ccache clang libclang-rt-14-dev g++ python3 pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # benchmark-only: the protobuf baseline beside the field codec
+  libprotobuf-dev protobuf-compiler
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev

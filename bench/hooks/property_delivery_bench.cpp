@@ -1,10 +1,10 @@
 // Delivering property messages through the session hook to the controls of one window: each
-// message's object id is looked up (the hook itself, the two cached hooks, then the child maps) and
-// the control executes it. 10,000 messages per pass go to a window of 200 or 2,000 controls, in
-// creation order (consecutive ids) and in random order (every message a different control, so the
-// caches never help). The time per message should not grow with the number of controls.
-//
-// The baseline beside it is the same 10,000 messages executed by hooks already in hand (no lookup).
+// message's object id is looked up (the hook itself, the two cached hooks, then the session's id
+// table) and the control executes it. 10,000 messages per pass go to a window of 200, 2,000 or
+// 20,000 controls, in creation order (consecutive ids) and in random order (every message a
+// different control, so the caches never help). The time per message should not grow with the
+// number of controls (within 1.3x from 200 to 20,000) and should stay within 2x of the baseline
+// beside it: the same 10,000 messages executed by hooks already in hand (no lookup).
 #include "remote/hooks/componentfactory.h"
 #include "remote/hooks/controlhook.h"
 #include "remote/messages/all_messages.h"
@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -92,8 +93,18 @@ std::vector<uint16_t> messageIds(const Window& w, bool random) {
     return ids;
 }
 
+// One window per size for the whole run: 20,000 controls take a while to make. The CTest run
+// (LF_BENCH_QUICK set) keeps every window small.
+Window& window(int count) {
+    if (std::getenv("LF_BENCH_QUICK")) count = std::min(count, 300);
+    static std::map<int, std::unique_ptr<Window>> windows;
+    std::unique_ptr<Window>& w = windows[count];
+    if (!w) w = std::make_unique<Window>(count);
+    return *w;
+}
+
 void deliver(benchmark::State& state, bool random, bool lookup) {
-    Window w(static_cast<int>(state.range(0)));
+    Window& w = window(static_cast<int>(state.range(0)));
     const std::vector<uint16_t> ids = messageIds(w, random);
     std::vector<TObjectHook*> hooks;
     for (uint16_t id : ids) hooks.push_back(w.controls[id - 100]);
@@ -117,8 +128,8 @@ void CreationOrder(benchmark::State& state) { deliver(state, false, true); }
 void RandomOrder(benchmark::State& state) { deliver(state, true, true); }
 void BaselineHooksInHand(benchmark::State& state) { deliver(state, true, false); }
 
-BENCHMARK(CreationOrder)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(RandomOrder)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BaselineHooksInHand)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CreationOrder)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RandomOrder)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BaselineHooksInHand)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,9 @@
 // The typed field encoding over 1 MB of typical message fields (ids, integers, coordinates, colours,
-// flags, numbers and short texts), encoded into and decoded from a reused message pack. A plain
-// memcpy of the same bytes runs beside it as the floor.
+// flags, numbers and short texts), encoded into and decoded from a reused message pack. Beside it:
+// protobuf serializing and parsing the same values (a message of the same records, filled once,
+// parsed into a reused message and read back), and a plain memcpy of the codec's bytes as the floor.
 #include "lib_base/memstream.h"
+#include "fieldmix.pb.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,8 +90,68 @@ void MemcpySameBytes(benchmark::State& state) {
     perByte(state, n);
 }
 
+// The same records as protobuf values.
+lfbench::Records protobufRecords(int records) {
+    lfbench::Records all;
+    for (int i = 0; i < records; ++i) {
+        lfbench::Record* r = all.add_records();
+        r->set_handle(static_cast<uint16_t>(i));
+        r->set_value(i);
+        r->set_left(10);
+        r->set_top(20);
+        r->set_width(300);
+        r->set_height(24);
+        r->set_colour(0x00FF8040);
+        r->set_flag(true);
+        r->set_amount(1234.5);
+        r->set_text("Cliente numero 0001");
+    }
+    return all;
+}
+
+void ProtobufEncode(benchmark::State& state) {
+    const int records = recordCount();
+    const lfbench::Records all = protobufRecords(records);
+    std::string out;
+    out.resize(all.ByteSizeLong());
+    for (auto _ : state) {
+        all.SerializeToArray(out.data(), static_cast<int>(out.size()));
+        benchmark::DoNotOptimize(out.data());
+    }
+    TMsgPack pack;
+    filled(pack, records);
+    // The codec's byte count, so that the rates compare the same values.
+    perByte(state, pack.Size() - pack.HeaderSize());
+    state.counters["protobuf_bytes"] = static_cast<double>(out.size());
+}
+
+void ProtobufDecode(benchmark::State& state) {
+    const int records = recordCount();
+    const std::string bytes = protobufRecords(records).SerializeAsString();
+    lfbench::Records all;
+    for (auto _ : state) {
+        all.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()));
+        uint64_t sum = 0;
+        for (const lfbench::Record& r : all.records()) {
+            sum += r.handle();
+            sum += static_cast<uint32_t>(r.value());
+            sum += static_cast<uint16_t>(r.left() + r.top() + r.width() + r.height());
+            sum += r.colour();
+            sum += r.flag();
+            sum += static_cast<uint64_t>(r.amount());
+            sum += r.text().size();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    TMsgPack pack;
+    filled(pack, records);
+    perByte(state, pack.Size() - pack.HeaderSize());
+}
+
 } // namespace
 
 BENCHMARK(MemcpySameBytes);
 BENCHMARK(MemStreamEncode);
+BENCHMARK(ProtobufEncode);
 BENCHMARK(MemStreamDecode);
+BENCHMARK(ProtobufDecode);

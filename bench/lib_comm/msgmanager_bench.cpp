@@ -1,5 +1,7 @@
 // The message manager over loopback, each beside its raw cost in the same run:
 //   round trips of small waited messages     beside a bare TCP echo of the same size
+//   a 1 KiB compressed pack and its 1 KiB     beside compress2 of the pack, the same frames over
+//     compressed answer                         the same peer, and uncompress of the answer
 //   receiving 1 MiB / 16 MiB data packs       beside reading the same frame bytes raw, and zlib's
 //     (plain and compressed frames)           own uncompress of the compressed pack
 //   sending 1 MiB / 16 MiB data packs         beside zlib's own compress2 of the pack
@@ -180,6 +182,58 @@ void BM_RoundTrip_BareTcpEcho(benchmark::State& state) {
     ::close(fd);
 }
 BENCHMARK(BM_RoundTrip_BareTcpEcho)->UseRealTime();
+
+// --- a 1 KiB compressed pack and its answer -----------------------------------------------------------
+
+const std::string& smallAnswerFrame() {
+    static const std::string f = frame(dataPack(1, 0x4101, payload(1024)), true);
+    return f;
+}
+
+void BM_SmallPack_MsgManager(benchmark::State& state) {
+    Peer peer(smallAnswerFrame());
+    auto m = connectManager(peer.port());
+    const std::string data = payload(1024);
+    TMsgPack fields;
+    for (auto _ : state) {
+        fields.Write(data.data(), static_cast<int>(data.size()));
+        TMsgPack* in = m->SendMsg(1, 0x8020, true, &fields);
+        if (!in || in->Size() != 1024 + 4) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SmallPack_MsgManager)->UseRealTime();
+
+// The floor of the same exchange: zlib compresses the pack, the frame goes to the same peer, its
+// answer frame comes back and zlib inflates it.
+void BM_SmallPack_ZlibAndTcp(benchmark::State& state) {
+    Peer peer(smallAnswerFrame());
+    int fd = connectToLoopback(peer.port());
+    const std::string pack = dataPack(1, 0x8020, payload(1024));
+    const std::string& answer = smallAnswerFrame();
+    std::string out(compressBound(pack.size()) + 8, '\0');
+    std::string in(answer.size(), '\0');
+    std::string plain(1024 + 14, '\0');
+    for (auto _ : state) {
+        uLongf n = out.size() - 8;
+        compress2(reinterpret_cast<Bytef*>(out.data() + 8), &n, reinterpret_cast<const Bytef*>(pack.data()),
+                  pack.size(), Z_DEFAULT_COMPRESSION);
+        const std::string head = le32(static_cast<uint32_t>(n + 4) | 0x80000000u) + le32(static_cast<uint32_t>(pack.size()));
+        std::memcpy(out.data(), head.data(), 8);
+        if (!writeAll(fd, out.data(), n + 8) || !readAll(fd, in.data(), in.size())) {
+            state.SkipWithError("transfer failed");
+            break;
+        }
+        uLongf got = plain.size();
+        uncompress(reinterpret_cast<Bytef*>(plain.data()), &got, reinterpret_cast<const Bytef*>(in.data() + 8),
+                   in.size() - 8);
+        benchmark::DoNotOptimize(plain.data());
+    }
+    ::close(fd);
+}
+BENCHMARK(BM_SmallPack_ZlibAndTcp)->UseRealTime();
 
 // --- receiving large packs ----------------------------------------------------------------------------
 

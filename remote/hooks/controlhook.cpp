@@ -100,12 +100,8 @@ void TControlHook::connectSignals() {
         source = children.isEmpty() ? nullptr : children.first();
     }
     if (!source) return;
-    static const QByteArray signature = QMetaObject::normalizedSignature("onFocusChanged(zrboolean,TFocusEventReason)");
-    if (source->metaObject()->indexOfSignal(signature) < 0) return;
-    QObject::disconnect(source, SIGNAL(onFocusChanged(zrboolean, TFocusEventReason)), this,
-                        SLOT(focusChanged(zrboolean, TFocusEventReason)));
-    QObject::connect(source, SIGNAL(onFocusChanged(zrboolean, TFocusEventReason)), this,
-                     SLOT(focusChanged(zrboolean, TFocusEventReason)));
+    linkSignal(source, "onFocusChanged(zrboolean,TFocusEventReason)", this, "focusChanged(zrboolean,TFocusEventReason)",
+               true);
 }
 
 QWidget* TControlHook::focusWidget() const {

@@ -22,11 +22,15 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <map>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 // ---- per-session state ----
 
@@ -48,17 +52,6 @@ TObjectHook::AlignLayoutMaker& alignLayoutMaker() {
 }
 
 QString text8(const tString& text) { return toQString(text); }
-
-bool hasSignal(QObject* object, const char* signature) {
-    return object && object->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(signature)) >= 0;
-}
-
-// Connects a signal of the object to a slot of the hook at most once (the old link is cut first).
-void relink(QObject* object, const char* signal, const char* signalSig, QObject* hook, const char* slot, bool on) {
-    if (!hasSignal(object, signalSig)) return;
-    QObject::disconnect(object, signal, hook, slot);
-    if (on) QObject::connect(object, signal, hook, slot);
-}
 
 // The styles of ZR_SETSTYLE2, one instance per number for the whole process (a widget does not own
 // its style; the instances live as long as the application).
@@ -103,7 +96,46 @@ TObjectHook::TObjectHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageH
     }
 }
 
+// ---- object -> hook links ----
+
+namespace {
+struct ObjectLinks {
+    std::mutex lock;
+    std::unordered_multimap<const QObject*, TObjectHook*> hooks;
+};
+ObjectLinks& objectLinks() {
+    static ObjectLinks links;
+    return links;
+}
+void unlinkObject(const QObject* object, TObjectHook* hook) {
+    if (!object) return;
+    ObjectLinks& l = objectLinks();
+    auto [from, to] = l.hooks.equal_range(object);
+    for (auto it = from; it != to; ++it)
+        if (it->second == hook) {
+            l.hooks.erase(it);
+            return;
+        }
+}
+} // namespace
+
+void TObjectHook::linkObject() {
+    // object() is what the search compares, whatever the subclass keeps: it is linked as it stands
+    // after every setWidget (the only way a hook takes a new object).
+    const QObject* now = object();
+    if (now == m_linkedObject) return;
+    ObjectLinks& l = objectLinks();
+    std::lock_guard<std::mutex> guard(l.lock);
+    unlinkObject(m_linkedObject, this);
+    m_linkedObject = now;
+    if (now) l.hooks.emplace(now, this);
+}
+
 TObjectHook::~TObjectHook() {
+    if (m_linkedObject) {
+        std::lock_guard<std::mutex> guard(objectLinks().lock);
+        unlinkObject(m_linkedObject, this);
+    }
     if (!d.parentHook)
         if (TTerminalMessageHook* session = d.session.data()) session->unregisterChildHook(this);
     d.object.clear();
@@ -118,6 +150,7 @@ void TObjectHook::setWidget(QObject* object) {
         connectSignals();
         object->installEventFilter(this);
     }
+    linkObject();
 }
 
 // ---- conversions ----
@@ -186,7 +219,7 @@ void TObjectHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_HASSRVDBLCLICK::Code: {
         const bool on = static_cast<MESSAGE_ZR_HASSRVDBLCLICK*>(message)->wantsDblClick;
         setFlag(TObjectHookPrivate::SrvDblClick, on);
-        relink(w, SIGNAL(dlbclicked()), "dlbclicked()", this, SLOT(dblclick()), on);
+        linkSignal(w, "dlbclicked()", this, "dblclick()", on);
         break;
     }
     case MESSAGE_ZR_HASSRVHELP::Code:
@@ -478,8 +511,8 @@ void TObjectHook::hide() {
 void TObjectHook::setServerMouseDown(bool on) {
     setFlag(TObjectHookPrivate::SrvMouseDown, on);
     QWidget* w = widget();
-    relink(w, SIGNAL(rclicked(zrint, zrint)), "rclicked(zrint,zrint)", this, SLOT(rclick(zrint, zrint)), on);
-    relink(w, SIGNAL(rAbsClicked(int, int)), "rAbsClicked(int,int)", this, SLOT(onRAbsClicked(int, int)), on);
+    linkSignal(w, "rclicked(zrint,zrint)", this, "rclick(zrint,zrint)", on);
+    linkSignal(w, "rAbsClicked(int,int)", this, "onRAbsClicked(int,int)", on);
 }
 
 bool TObjectHook::methodCall(int32_t, const tVariantList&) { return false; }
@@ -510,7 +543,7 @@ void TObjectHook::setHint(const QString& hint) {
 void TObjectHook::setHasSrvClick(bool on) {
     QWidget* w = widget();
     if (!w) return;
-    relink(w, SIGNAL(clicked()), "clicked()", this, SLOT(click()), on);
+    linkSignal(w, "clicked()", this, "click()", on);
     w->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
@@ -574,6 +607,22 @@ void TObjectHook::sendServerCoords() {
 
 // ---- lookups ----
 
+bool linkSignal(QObject* object, const char* signal, QObject* receiver, const char* slot, bool on) {
+    if (!object || !receiver) return false;
+    // By method, not by signature text: no signature is parsed or normalized per link, and a
+    // unique connection stands in for cutting an old link before making it again.
+    const QMetaObject* source = object->metaObject();
+    const int signalIndex = source->indexOfSignal(signal);
+    if (signalIndex < 0) return false;
+    const QMetaObject* target = receiver->metaObject();
+    const int slotIndex = target->indexOfSlot(slot);
+    if (slotIndex < 0) return false;
+    const QMetaMethod from = source->method(signalIndex), to = target->method(slotIndex);
+    if (on) QObject::connect(object, from, receiver, to, Qt::UniqueConnection);
+    else QObject::disconnect(object, from, receiver, to);
+    return true;
+}
+
 TObjectHook* TObjectHook::findObjectHook(uint16_t id) {
     // The hook itself counts: a control made under its window names that window as its parent.
     if (id != 0 && id == objectId()) return this;
@@ -605,14 +654,42 @@ TObjectHook* searchByObject(const TMessageHook* hook, const QObject* object) {
     }
     return nullptr;
 }
+
+// The hooks linked to the object or to an object inside it that hang below the root: the only one,
+// else (none, several, or a place the id table cannot tell) the walk of the hooks.
+TObjectHook* findByObject(TMessageHook* root, const QObject* object) {
+    TObjectHook* found = nullptr;
+    bool walk = false;
+    {
+        ObjectLinks& l = objectLinks();
+        std::lock_guard<std::mutex> guard(l.lock);
+        std::vector<const QObject*> pending{object};
+        while (!pending.empty() && !walk) {
+            const QObject* o = pending.back();
+            pending.pop_back();
+            auto [from, to] = l.hooks.equal_range(o);
+            for (auto it = from; it != to && !walk; ++it) {
+                TObjectHook* hook = it->second;
+                if (hook->object() != o) continue;
+                const int below = hook->isBelow(root);
+                if (below == 0) continue;
+                if (below < 0 || found) walk = true;
+                else found = hook;
+            }
+            for (const QObject* child : o->children()) pending.push_back(child);
+        }
+    }
+    if (walk || !found) return searchByObject(root, object);
+    return found;
+}
 } // namespace
 
 TObjectHook* TObjectHook::findObjectHookByObject(const QObject* object) {
-    return object ? searchByObject(this, object) : nullptr;
+    return object ? findByObject(this, object) : nullptr;
 }
 
 TObjectHook* findHookByWidget(TMessageHook* session, const QObject* object) {
-    return session && object ? searchByObject(session, object) : nullptr;
+    return session && object ? findByObject(session, object) : nullptr;
 }
 
 void TObjectHook::setAlignLayoutMaker(AlignLayoutMaker maker) { alignLayoutMaker() = std::move(maker); }

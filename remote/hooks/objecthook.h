@@ -210,8 +210,19 @@ private:
     QPointer<QWidget> m_popup;
     // A window hook that sent ZR_SETKEYPRESSED for one of its controls: that control.
     QPointer<TObjectHook> m_keySource;
+    // The object this hook is entered under in the object -> hook links (see findHookByWidget).
+    const QObject* m_linkedObject = nullptr;
+    void linkObject();
 };
 
+// Connects a signal of the object to a slot of the receiver (both given by their normalized
+// signatures) so that exactly one such link exists, or cuts it; false when the object has no such
+// signal or the receiver no such slot.
+bool linkSignal(QObject* object, const char* signal, QObject* receiver, const char* slot, bool on);
+
 // The session's object hook of a widget or of a widget inside it (depth-first over the registered
-// hooks in ascending id order); null when none.
+// hooks in ascending id order); null when none. Answered through the links from objects to their
+// hooks (kept by setWidget): the hooks of the widget and of the objects inside it that hang below
+// the session; only when there are none, or several, or the id table cannot tell, are the hooks
+// walked as before.
 TObjectHook* findHookByWidget(TMessageHook* session, const QObject* object);

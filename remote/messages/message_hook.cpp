@@ -12,7 +12,54 @@
 #include <QEvent>
 #include <QString>
 
+#include <algorithm>
+#include <array>
 #include <string>
+
+// ---- the id table ----
+
+// Object id -> the hooks of that id entered in some child map of the tree, as a list through the
+// hooks themselves. 256 pages of 256 heads, a page made when an id of it is first entered.
+struct THookIndex {
+    using Page = std::array<TMessageHook*, 256>;
+    std::array<std::unique_ptr<Page>, 256> pages;
+    // Set once the maps stop being a plain tree; the table is then no longer asked.
+    bool degraded = false;
+
+    TMessageHook* head(uint16_t id) const
+    {
+        const Page* page = pages[id >> 8].get();
+        return page ? (*page)[id & 0xFF] : nullptr;
+    }
+
+    void link(TMessageHook* hook)
+    {
+        std::unique_ptr<Page>& page = pages[hook->m_id >> 8];
+        if (!page) {
+            page = std::make_unique<Page>();
+            page->fill(nullptr);
+        }
+        TMessageHook*& first = (*page)[hook->m_id & 0xFF];
+        hook->m_sameIdPrev = nullptr;
+        hook->m_sameIdNext = first;
+        if (first)
+            first->m_sameIdPrev = hook;
+        first = hook;
+        hook->m_linkedIn = this;
+    }
+
+    void unlink(TMessageHook* hook)
+    {
+        if (hook->m_sameIdPrev)
+            hook->m_sameIdPrev->m_sameIdNext = hook->m_sameIdNext;
+        else
+            (*pages[hook->m_id >> 8])[hook->m_id & 0xFF] = hook->m_sameIdNext;
+        if (hook->m_sameIdNext)
+            hook->m_sameIdNext->m_sameIdPrev = hook->m_sameIdPrev;
+        hook->m_sameIdPrev = hook->m_sameIdNext = nullptr;
+        hook->m_linkedIn = nullptr;
+    }
+};
 
 TMessageHook::TMessageHook(QObject* parent) : QObject(parent)
 {
@@ -26,18 +73,37 @@ TMessageHook::TMessageHook(uint16_t id, TMessageHook* parentHook)
     : QObject(parentHook), m_id(id), m_parentHook(parentHook)
 {
     if (parentHook && id != 1)
-        parentHook->m_children[id] = this;
+        parentHook->enterChild(this);
 }
 
 TMessageHook::~TMessageHook()
 {
-    m_children.clear();
+    while (!m_children.empty())
+        eraseChild(m_children.begin());
     TMessageHook* parent = m_parentHook.data();
-    if (parent && !parent->m_children.empty() && m_id != 1)
-        parent->m_children.erase(m_id);
+    if (parent && !parent->m_children.empty() && m_id != 1) {
+        auto it = parent->m_children.find(m_id);
+        if (it != parent->m_children.end())
+            parent->eraseChild(it);
+    }
+    leaveMaps();
     m_parentHook.clear();
-    m_lastFound.clear();
-    m_lastCreated.clear();
+    setCached(m_lastFound, nullptr);
+    setCached(m_lastCreated, nullptr);
+    // Hooks whose caches name this one forget it.
+    auto forget = [this](TMessageHook* holder) {
+        if (holder->m_lastFound == this)
+            holder->m_lastFound = nullptr;
+        if (holder->m_lastCreated == this)
+            holder->m_lastCreated = nullptr;
+    };
+    if (m_cacheHolder)
+        forget(m_cacheHolder);
+    if (m_moreCacheHolders)
+        for (TMessageHook* holder : *m_moreCacheHolders)
+            forget(holder);
+    m_cacheHolder = nullptr;
+    m_moreCacheHolders.reset();
     // Every way a hook goes (ZR_FREE, its parent's end, a deferred deletion) unbinds its pending
     // message under the message's lock, which the session thread holds while it posts the
     // send-return event: no event is posted to a hook that is being destroyed.
@@ -46,24 +112,143 @@ TMessageHook::~TMessageHook()
 
 // ---- child map and lookup ----
 
+void TMessageHook::enterChild(TMessageHook* hook)
+{
+    auto [it, added] = m_children.try_emplace(hook->m_id, hook);
+    if (!added) {
+        if (it->second == hook)
+            return;
+        eraseChild(it);
+        m_children.emplace(hook->m_id, hook);
+    }
+    if (!m_index)
+        m_index = std::make_shared<THookIndex>();
+    if (hook->m_mapParent) {
+        // One hook in two maps: its place in the tree is no longer one chain of parents.
+        m_index->degraded = true;
+        if (hook->m_linkedIn)
+            hook->m_linkedIn->degraded = true;
+        if (!hook->m_moreMapParents)
+            hook->m_moreMapParents = std::make_unique<std::vector<TMessageHook*>>();
+        hook->m_moreMapParents->push_back(this);
+        return;
+    }
+    // A hook in its own map makes a loop of map parents.
+    if (hook == this)
+        m_index->degraded = true;
+    if (hook->m_index != m_index) {
+        // A hook that already has children brings hooks the table does not list.
+        if (!hook->m_children.empty() || (hook->m_index && hook->m_index->degraded))
+            m_index->degraded = true;
+        hook->m_index = m_index;
+    }
+    hook->m_mapParent = this;
+    m_index->link(hook);
+}
+
+void TMessageHook::eraseChild(std::map<uint16_t, TMessageHook*>::iterator entry)
+{
+    TMessageHook* hook = entry->second;
+    m_children.erase(entry);
+    if (!hook)
+        return;
+    std::vector<TMessageHook*>* more = hook->m_moreMapParents.get();
+    if (hook->m_mapParent == this) {
+        if (more && !more->empty()) {
+            hook->m_mapParent = more->back();
+            more->pop_back();
+        } else {
+            hook->m_mapParent = nullptr;
+            if (hook->m_linkedIn)
+                hook->m_linkedIn->unlink(hook);
+        }
+    } else if (more) {
+        auto it = std::find(more->begin(), more->end(), this);
+        if (it != more->end())
+            more->erase(it);
+    }
+}
+
+void TMessageHook::leaveMaps()
+{
+    // Every map still holding this hook (one its owner did not clear) drops the entry rather than
+    // keep a pointer to freed memory.
+    while (TMessageHook* holder = m_mapParent) {
+        auto it = holder->m_children.find(m_id);
+        if (it == holder->m_children.end() || it->second != this)
+            break;
+        holder->eraseChild(it);
+    }
+    if (m_moreMapParents) {
+        for (TMessageHook* holder : *m_moreMapParents) {
+            auto it = holder->m_children.find(m_id);
+            if (it != holder->m_children.end() && it->second == this)
+                holder->m_children.erase(it);
+        }
+        m_moreMapParents.reset();
+    }
+    if (m_linkedIn)
+        m_linkedIn->unlink(this);
+    m_mapParent = nullptr;
+}
+
 void TMessageHook::registerChildHook(TMessageHook* hook)
 {
     if (!hook || hook->m_id == 1)
         return;
-    m_children[hook->m_id] = hook;
+    enterChild(hook);
 }
 
 void TMessageHook::unregisterChildHook(TMessageHook* hook)
 {
     if (m_children.empty() || !hook || hook->m_id == 1)
         return;
-    m_children.erase(hook->m_id);
+    auto it = m_children.find(hook->m_id);
+    if (it != m_children.end())
+        eraseChild(it);
 }
 
 void TMessageHook::setLastCreatedHook(TMessageHook* hook)
 {
-    if (m_lastCreated.data() != hook)
-        m_lastCreated = hook;
+    if (m_lastCreated != hook)
+        setCached(m_lastCreated, hook);
+}
+
+void TMessageHook::setCached(TMessageHook*& slot, TMessageHook* hook)
+{
+    if (slot)
+        slot->removeCacheHolder(this);
+    slot = hook;
+    if (hook)
+        hook->addCacheHolder(this);
+}
+
+void TMessageHook::addCacheHolder(TMessageHook* holder)
+{
+    if (!m_cacheHolder) {
+        m_cacheHolder = holder;
+        return;
+    }
+    if (!m_moreCacheHolders)
+        m_moreCacheHolders = std::make_unique<std::vector<TMessageHook*>>();
+    m_moreCacheHolders->push_back(holder);
+}
+
+void TMessageHook::removeCacheHolder(TMessageHook* holder)
+{
+    if (m_cacheHolder == holder) {
+        m_cacheHolder = nullptr;
+        if (m_moreCacheHolders && !m_moreCacheHolders->empty()) {
+            m_cacheHolder = m_moreCacheHolders->back();
+            m_moreCacheHolders->pop_back();
+        }
+        return;
+    }
+    if (!m_moreCacheHolders)
+        return;
+    auto it = std::find(m_moreCacheHolders->begin(), m_moreCacheHolders->end(), holder);
+    if (it != m_moreCacheHolders->end())
+        m_moreCacheHolders->erase(it);
 }
 
 TMessageHook* TMessageHook::findHook(uint16_t id)
@@ -72,17 +257,51 @@ TMessageHook* TMessageHook::findHook(uint16_t id)
         return nullptr;
     if (id == m_id)
         return this;
-    if (TMessageHook* h = m_lastFound.data(); h && h->m_id == id)
+    if (TMessageHook* h = m_lastFound; h && h->m_id == id)
         return h;
-    if (TMessageHook* h = m_lastCreated.data(); h && h->m_id == id)
+    if (TMessageHook* h = m_lastCreated; h && h->m_id == id)
         return h;
     TMessageHook* found = findChildHook(id);
-    if (found && found != m_lastFound.data())
-        m_lastFound = found;
+    if (found && found != m_lastFound)
+        setCached(m_lastFound, found);
     return found;
 }
 
 TMessageHook* TMessageHook::findChildHook(uint16_t id)
+{
+    if (m_children.empty())
+        return nullptr;
+    const THookIndex* index = m_index.get();
+    if (!index || index->degraded)
+        return searchChildMaps(id);
+    // The hooks of the id that hang below this one; the maps' own order decides only between two.
+    TMessageHook* found = nullptr;
+    for (TMessageHook* hook = index->head(id); hook; hook = hook->m_sameIdNext) {
+        const TMessageHook* up = hook->m_mapParent;
+        while (up && up != this)
+            up = up->m_mapParent;
+        if (!up)
+            continue;
+        if (found)
+            return searchChildMaps(id);
+        found = hook;
+    }
+    return found;
+}
+
+int TMessageHook::isBelow(const TMessageHook* root) const
+{
+    if (!root || root->m_children.empty())
+        return 0;
+    if (!root->m_index || root->m_index->degraded)
+        return -1;
+    for (const TMessageHook* up = m_mapParent; up; up = up->m_mapParent)
+        if (up == root)
+            return 1;
+    return 0;
+}
+
+TMessageHook* TMessageHook::searchChildMaps(uint16_t id)
 {
     if (m_children.empty())
         return nullptr;
@@ -92,7 +311,7 @@ TMessageHook* TMessageHook::findChildHook(uint16_t id)
     for (const auto& entry : m_children) {
         if (!entry.second)
             continue;
-        if (TMessageHook* found = entry.second->findChildHook(id))
+        if (TMessageHook* found = entry.second->searchChildMaps(id))
             return found;
     }
     return nullptr;

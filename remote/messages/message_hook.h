@@ -6,6 +6,11 @@
 // Hooks form a tree: a hook made under a parent hook is the parent's Qt child and is entered in the
 // parent's child map under its id (id 1 never is), so that an object id resolves to a live hook
 // (findHook: the hook itself, two cached hooks, then a depth-first search of the child maps).
+// The depth-first search is answered in constant time by an id table shared by the whole tree
+// (kept in step with every child map), which names the hooks of an id; a hook found there counts
+// when its chain of map parents reaches the hook searched from. Only where the maps stop being a
+// plain tree (one hook in two maps, a grown subtree grafted under another tree) or an id is
+// reachable twice does the search walk the maps as before.
 //
 // The hook is also the sending side: SendMessage hands a client-to-server message to the session's
 // connection (blocking the window's input first when the sender waits), and the batch event 2004
@@ -21,12 +26,15 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <vector>
 
 class QEvent;
 class TMessage;
 class TMessageHook;
 class TReceiveMessage;
 class TSendMessage;
+struct THookIndex;
 
 // What a hook needs of its session's connection (the session connection implements it).
 class THookConnection {
@@ -92,11 +100,15 @@ public:
     // The child map's entry, else a depth-first search of the children in ascending id order.
     virtual TMessageHook* findChildHook(uint16_t id);
 
+    // Whether the depth-first search of `root`'s child maps reaches this hook: 1 yes, 0 no, -1 when
+    // the id table cannot tell (the maps below `root` are not a plain tree); constant time.
+    int isBelow(const TMessageHook* root) const;
+
     void registerChildHook(TMessageHook* hook);
     void unregisterChildHook(TMessageHook* hook);
     void setLastCreatedHook(TMessageHook* hook);
-    TMessageHook* lastCreatedHook() const { return m_lastCreated.data(); }
-    TMessageHook* lastFoundHook() const { return m_lastFound.data(); }
+    TMessageHook* lastCreatedHook() const { return m_lastCreated; }
+    TMessageHook* lastFoundHook() const { return m_lastFound; }
     const std::map<uint16_t, TMessageHook*>& childHooks() const { return m_children; }
 
     // Stores the message as the pending sent message (one pointer; a later message replaces an
@@ -115,13 +127,39 @@ protected:
 
 private:
     friend class TMessage;
+    friend struct THookIndex;
+    // The child map's writes, kept in step with the id table.
+    void enterChild(TMessageHook* hook);
+    void eraseChild(std::map<uint16_t, TMessageHook*>::iterator entry);
+    TMessageHook* searchChildMaps(uint16_t id);
+
     uint16_t m_id = 0;
+    // The lookup's links first, beside the id, so that a lookup touches one line of the hook: the
+    // hook whose child map holds this one (the first, when several do), and the next and previous
+    // hook of the same id in the id table.
+    TMessageHook* m_mapParent = nullptr;
+    TMessageHook* m_sameIdNext = nullptr;
+    TMessageHook* m_sameIdPrev = nullptr;
     std::atomic<THookConnection*> m_connection{nullptr};
     TMessage* m_pending = nullptr;
     std::map<uint16_t, TMessageHook*> m_children;
     QPointer<TMessageHook> m_parentHook;
-    QPointer<TMessageHook> m_lastFound;
-    QPointer<TMessageHook> m_lastCreated;
+    // The two cached hooks. Plain pointers, cleared by the cached hook when it goes: every hook
+    // knows the hooks whose caches name it (as a rule one, the session hook).
+    TMessageHook* m_lastFound = nullptr;
+    TMessageHook* m_lastCreated = nullptr;
+    TMessageHook* m_cacheHolder = nullptr;
+    std::unique_ptr<std::vector<TMessageHook*>> m_moreCacheHolders;
+    void setCached(TMessageHook*& slot, TMessageHook* hook);
+    void addCacheHolder(TMessageHook* holder);
+    void removeCacheHolder(TMessageHook* holder);
+    // The id table this hook's children are entered in (shared by the tree; made on first use).
+    std::shared_ptr<THookIndex> m_index;
+    // The id table this hook is listed in (the one its map parent's tree shares).
+    THookIndex* m_linkedIn = nullptr;
+    // Further hooks whose child maps hold this one (rare: the tree is then no longer plain).
+    std::unique_ptr<std::vector<TMessageHook*>> m_moreMapParents;
+    void leaveMaps();
 };
 
 // The client log's trace of a received message: " RCV (<name>)" with phase false (marks the time),

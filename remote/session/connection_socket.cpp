@@ -181,10 +181,18 @@ int TConnectionSocket::Answer(TReceiveMessage* message) {
 bool TConnectionSocket::SendParked() {
     TSendMessage* message = takeParked();
     if (!message) return false;
-    if (IsClosed()) return false;  // dropped: the session is over
-    SendMessage(message);
-    if (!IsClosed()) NotifySent(message);
-    return true;
+    for (;;) {
+        if (IsClosed()) return false;  // dropped: the session is over
+        // A message that neither waits nor commits only joins the pack being built, so the run of
+        // such messages behind it goes in the same step; one that waits or commits made an
+        // exchange, after which the loop has its turn. (Read before the message is handed on.)
+        const bool exchange = message->waitAnswer() || (message->code & tMsgManager::BitCommit);
+        SendMessage(message);
+        if (!IsClosed()) NotifySent(message);
+        if (exchange) return true;
+        message = takeParked();
+        if (!message) return true;
+    }
 }
 
 bool TConnectionSocket::runNestedStep() {

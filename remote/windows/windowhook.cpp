@@ -289,13 +289,31 @@ void TWindowHook::updateServerCoords() {
 
 void TWindowHook::registerControl(TObjectHook* hook) {
     if (!hook) return;
-    for (const QPointer<TObjectHook>& c : m_controls)
-        if (c == hook) return;
+    auto [it, added] = m_controlAt.try_emplace(hook, m_controls.size());
+    if (!added) {
+        // The address of a control that has gone (its place is null) may come back as a new control.
+        if (m_controls[it->second] == hook) return;
+        ++m_emptyControls;
+        it->second = m_controls.size();
+    }
     m_controls.emplace_back(hook);
 }
 
 void TWindowHook::unregisterControl(TObjectHook* hook) {
-    std::erase_if(m_controls, [hook](const QPointer<TObjectHook>& c) { return c.isNull() || c == hook; });
+    auto it = m_controlAt.find(hook);
+    if (it != m_controlAt.end()) {
+        m_controls[it->second].clear();
+        m_controlAt.erase(it);
+        ++m_emptyControls;
+    }
+    if (m_emptyControls * 2 > m_controls.size()) packControls();
+}
+
+void TWindowHook::packControls() {
+    std::erase_if(m_controls, [](const QPointer<TObjectHook>& c) { return c.isNull(); });
+    m_controlAt.clear();
+    for (size_t i = 0; i < m_controls.size(); ++i) m_controlAt[m_controls[i].data()] = i;
+    m_emptyControls = 0;
 }
 
 void TWindowHook::executeAction(int action) {

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <unordered_map>
 #include <vector>
 
 class MESSAGE_ZR_SETCOLOR;
@@ -78,6 +79,7 @@ public:
     // A close while the window has waited this long for an answer asks whether to end the session.
     static constexpr qint64 SilentServerMs = 2000;
     TObjectHook* focusedControl() const { return m_focused.data(); }
+    // In registration order; an entry may be null (a control gone or unregistered).
     const std::vector<QPointer<TObjectHook>>& registeredControls() const { return m_controls; }
     bool activationPending() const { return m_activationFlag != nullptr; }
 
@@ -118,5 +120,10 @@ protected:
     QPointer<TObjectHook> m_exited;
     QWidget* m_clientOffset = nullptr;
     QPointer<TMessageHook> m_previous;
+    // The registered controls in order, and where each one stands: registering and unregistering
+    // are constant time (an unregistered place is emptied and the list packed once half is empty).
     std::vector<QPointer<TObjectHook>> m_controls;
+    std::unordered_map<const TObjectHook*, size_t> m_controlAt;
+    size_t m_emptyControls = 0;
+    void packControls();
 };

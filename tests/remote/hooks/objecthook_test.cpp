@@ -336,4 +336,52 @@ TEST_F(ObjectHookTest, PopupMenuAndStyles) {
     EXPECT_EQ(h->widget()->accessibleName(), "botaoOk");
 }
 
+// The hook of a widget or of a widget inside it, as the walk of the session's hooks finds it.
+TObjectHook* walkForWidget(const TMessageHook* hook, const QObject* widget) {
+    for (const auto& entry : hook->childHooks()) {
+        TMessageHook* child = entry.second;
+        if (!child) continue;
+        if (child->isObjectHook())
+            if (QObject* o = static_cast<TObjectHook*>(child)->object())
+                for (const QObject* up = o; up; up = up->parent())
+                    if (up == widget) return static_cast<TObjectHook*>(child);
+        if (TObjectHook* found = walkForWidget(child, widget)) return found;
+    }
+    return nullptr;
+}
+
+// Windows with controls, one control nested in another's widget, controls freed, a widget gone
+// before its hook, a widget without hook, a second session: the links answer as the walk does.
+TEST_F(ObjectHookTest, TheHookOfAWidgetAsTheWalkFindsIt) {
+    for (uint16_t w : {2, 3}) {
+        create<MESSAGE_ZR_CREATEFORM>(w, 0);
+        for (int i = 0; i < 6; ++i) makeControl(w, uint16_t(w * 100 + i));
+    }
+    // A control made inside another control's widget: both hang below the session.
+    TestControlHook* outer = static_cast<TestControlHook*>(hook(201));
+    auto* inner = new TestControlHook(250, static_cast<TObjectHook*>(hook(2)), session.get());
+    auto* innerWidget = new QPushButton(outer->widget());
+    inner->setWidget(innerWidget);  // its object, not a control widget of its own
+    auto* stray = new QPushButton(hook(3)->widget());  // no hook of its own
+    TTerminalMessageHook other(nullptr, nullptr, &host, "OTHER", QStringList(), "");
+    auto* foreign = new TestWindowHook(2, nullptr, &other);  // another session's window
+    delete hook(304);
+    delete static_cast<TestControlHook*>(hook(305))->widget();  // the widget goes, the hook stays
+    QCoreApplication::sendPostedEvents();
+
+    std::vector<const QObject*> widgets{stray, innerWidget, outer->widget(), hook(2)->widget(),
+                                        hook(3)->widget(), foreign->widget(), &host};
+    for (uint16_t id : {200, 202, 203, 300, 301, 302, 303, 305})
+        if (TObjectHook* h = hook(id); h && h->widget()) widgets.push_back(h->widget());
+    for (const QObject* w : widgets)
+        EXPECT_EQ(findHookByWidget(session.get(), w), walkForWidget(session.get(), w))
+            << (w->objectName().isEmpty() ? w->metaObject()->className() : qPrintable(w->objectName()));
+    EXPECT_EQ(findHookByWidget(session.get(), innerWidget), inner);
+    EXPECT_EQ(findHookByWidget(session.get(), outer->widget()), outer);  // the first of the two in the walk
+    EXPECT_EQ(findHookByWidget(session.get(), stray), nullptr);
+    EXPECT_EQ(findHookByWidget(session.get(), foreign->widget()), nullptr);
+    EXPECT_EQ(findHookByWidget(&other, foreign->widget()), foreign);
+    delete foreign;
+}
+
 } // namespace

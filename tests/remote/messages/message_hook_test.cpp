@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <functional>
+#include <random>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -136,6 +139,85 @@ TEST(HookLookup, CachesChildMapsAndTheDepthFirstSearch) {
     EXPECT_EQ(root.findHook(30), nullptr);
     EXPECT_EQ(root.findHook(10), nullptr);
     (void)sub;
+}
+
+// The depth-first search of the child maps, written out plainly: what every lookup must agree with.
+TMessageHook* searchMaps(const TMessageHook* from, uint16_t id) {
+    const auto& children = from->childHooks();
+    if (auto it = children.find(id); it != children.end() && it->second) return it->second;
+    for (const auto& entry : children)
+        if (TMessageHook* found = entry.second ? searchMaps(entry.second, id) : nullptr) return found;
+    return nullptr;
+}
+
+// Random trees with few ids (so that ids repeat), hooks freed with their subtrees, hooks entered
+// in and taken out of the root's map as top-level hooks are, a second root beside the first: the
+// id table answers every lookup, hit or miss, from every hook, as the maps would.
+TEST(HookLookup, TheIdTableAgreesWithTheChildMapsThroughEveryChange) {
+    std::mt19937 rng(2718);
+    for (int round = 0; round < 8; ++round) {
+        auto root = std::make_unique<TMessageHook>(1, static_cast<QObject*>(nullptr));
+        auto other = std::make_unique<TMessageHook>(1, static_cast<QObject*>(nullptr));
+        std::vector<QPointer<TMessageHook>> hooks;
+        auto live = [&] {
+            std::vector<TMessageHook*> out{root.get(), other.get()};
+            for (const auto& h : hooks)
+                if (h) out.push_back(h.data());
+            return out;
+        };
+        for (int step = 0; step < 250; ++step) {
+            std::vector<TMessageHook*> all = live();
+            TMessageHook* some = all[rng() % all.size()];
+            const auto id = static_cast<uint16_t>(2 + rng() % 40);
+            switch (rng() % 10) {
+            case 0: case 1: case 2: case 3: case 4:
+                hooks.emplace_back(new TMessageHook(id, some));
+                break;
+            case 5:
+                if (some != root.get() && some != other.get()) delete some;
+                break;
+            case 6: {
+                // A top-level hook: made under no hook, then entered in a root's map.
+                auto* top = new TMessageHook(id, static_cast<QObject*>(root.get()));
+                hooks.emplace_back(top);
+                (rng() % 2 ? root : other)->registerChildHook(top);
+                break;
+            }
+            case 7: root->unregisterChildHook(some); break;
+            case 8: other->registerChildHook(some); break;  // may put one hook in two maps
+            default: break;
+            }
+            all = live();
+            // From both roots and a few hooks inside.
+            std::vector<TMessageHook*> from_hooks{root.get(), other.get()};
+            for (int k = 0; k < 4; ++k) from_hooks.push_back(all[rng() % all.size()]);
+            for (TMessageHook* from : from_hooks)
+                for (uint16_t look = 1; look < 44; ++look)
+                    ASSERT_EQ(from->findChildHook(look), searchMaps(from, look))
+                        << "round " << round << " step " << step << " id " << look;
+        }
+        for (const auto& h : hooks)
+            if (h && h->parent() == nullptr) delete h.data();
+        other.reset();
+        root.reset();
+    }
+}
+
+// A lookup miss or hit costs the same whatever the tree's size; the caches still answer first.
+TEST(HookLookup, LargeTreesAnswerFromTheTable) {
+    TMessageHook root(1, static_cast<QObject*>(nullptr));
+    auto* window = new TMessageHook(2, &root);
+    std::vector<TMessageHook*> controls;
+    for (int i = 0; i < 20000; ++i) controls.push_back(new TMessageHook(static_cast<uint16_t>(100 + i), window));
+    for (int i = 0; i < 20000; i += 997) EXPECT_EQ(root.findHook(static_cast<uint16_t>(100 + i)), controls[i]);
+    EXPECT_EQ(root.findHook(60000), nullptr);
+    EXPECT_EQ(window->findChildHook(2), nullptr);
+    delete controls[5];
+    EXPECT_EQ(root.findHook(105), nullptr);
+    EXPECT_EQ(root.lastFoundHook(), controls[19940]);
+    delete window;
+    EXPECT_EQ(root.lastFoundHook(), nullptr);  // the freed hook leaves no cache behind
+    EXPECT_EQ(root.findHook(20040), nullptr);
 }
 
 TEST(HookBatch, RunsInOrderAndClearsThePendingMarkOnce) {

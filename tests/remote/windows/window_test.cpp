@@ -5,6 +5,7 @@
 #include "lib_base/assertion.h"
 #include "remote/windows/tbutton.h"
 #include "remote/windows/twindow.h"
+#include "remote/windows/windowhook.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -222,6 +223,45 @@ TEST_F(WindowTest, KeysForAWindowWithoutFocusWidgetReachTheWindow) {
     hook.input.blockInput(false, "FormStartedEvent()");
     EXPECT_TRUE(waitFor([&] { return sysClose.count() == 1; }));
     EXPECT_TRUE(buffer.isEmpty());
+}
+
+// A control hook without a widget: only its place in the window's registration counts.
+class BareControl : public TObjectHook {
+public:
+    using TObjectHook::TObjectHook;
+    QWidget* widget() const override { return nullptr; }
+    QObject* object() const override { return nullptr; }
+    void connectSignals() override {}
+};
+
+// The registered controls (whose coordinates go out before every report) keep their order through
+// repeated registrations, unregistrations, freed controls and the packing of the list.
+TEST(WindowRegistration, OrderSurvivesUnregisteringFreeingAndPacking) {
+    testApp();
+    TWindowHook window(100, nullptr, nullptr);
+    std::vector<BareControl*> controls;
+    for (int i = 0; i < 1000; ++i) controls.push_back(new BareControl(uint16_t(101 + i), &window, nullptr));
+    auto ids = [&] {
+        std::vector<int> v;
+        for (const QPointer<TObjectHook>& c : window.registeredControls())
+            if (c) v.push_back(c->objectId());
+        return v;
+    };
+    for (int i = 0; i < 10; ++i) window.registerControl(controls[i]);
+    window.registerControl(controls[3]);  // once only
+    EXPECT_EQ(ids(), (std::vector<int>{101, 102, 103, 104, 105, 106, 107, 108, 109, 110}));
+    window.unregisterControl(controls[2]);
+    window.unregisterControl(controls[5]);
+    window.unregisterControl(controls[5]);
+    window.registerControl(controls[2]);  // back, at the end
+    delete controls[7];                   // a freed control leaves through its parent's child event
+    EXPECT_EQ(ids(), (std::vector<int>{101, 102, 104, 105, 107, 109, 110, 103}));
+    // Many in and most out again: the list is packed on the way and keeps the order of the rest.
+    for (int i = 10; i < 1000; ++i) window.registerControl(controls[i]);
+    for (int i = 10; i < 990; ++i) window.unregisterControl(controls[i]);
+    EXPECT_LT(window.registeredControls().size(), 100u);
+    EXPECT_EQ(ids(), (std::vector<int>{101, 102, 104, 105, 107, 109, 110, 103, 1091, 1092, 1093, 1094, 1095, 1096,
+                                       1097, 1098, 1099, 1100}));
 }
 
 }  // namespace

@@ -1,0 +1,408 @@
+// Forms through a real session against the test server (application, session thread, component
+// factory, window and push-button hooks, offscreen platform), each beside its bare baseline in the
+// same run:
+//   FormToStart/N    a form of N push buttons sent as one pack, from the server's send to the
+//                    arrival of ZR_FORMSTART at the server; counter: heap KiB per button
+//   BareQtForm/N     the same N buttons made, shown and painted once by plain Qt in this process
+//   ClickToWire/N    a click on one of N aligned buttons, from the mouse release to the arrival at
+//                    the server of the first message it causes (the window's and every aligned
+//                    control's ZR_UPDATESERVERCOORDS, then ZR_CLICK, in one frame); median
+//   PlainLoopbackWrite  one write on a loopback socket until the reader has it
+// The CTest run (LF_BENCH_QUICK set) uses small forms; the real sizes are 500 and 5,000 buttons
+// for the form and 5 and 500 aligned controls for the click.
+#include "bench/session/latency.h"
+#include "remote/messages/all_messages.h"
+#include "remote/session/connection.h"
+#include "remote/windows/windowhook.h"
+#include "tests/remote/windows/sessiontest.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <mutex>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+namespace f = ts::f;
+
+constexpr uint16_t kForm = 100, kFirstButton = 1000;
+constexpr uint16_t kCreateForm = 0x002E, kCreatePushButton = 0x0043, kSetParentWindow = 0x00E9;
+constexpr uint16_t kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6, kSetAlign = 0x00BE;
+constexpr uint16_t kHasSrvClick = 0x0085, kShow = 0x00F7, kInitBlock = 0x0206, kFormActivate = 0x8062;
+constexpr uint16_t kFormEnd = 0x0063, kFree = 0x0167, kFormStart = 0x8064, kClick = 0x8021;
+constexpr int32_t kFormStyle = 0x00CB0000;
+
+bool quick() { return std::getenv("LF_BENCH_QUICK") != nullptr; }
+
+// The heap in use, KiB: what the program holds, whatever the allocator kept from earlier runs
+// (the resident set would hide memory freed by the run before and taken again).
+long residentKiB() {
+    const struct mallinfo2 m = ::mallinfo2();
+    return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
+}
+
+// Processes events without sleeping until done (or the limit).
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return true;
+}
+
+// A form of `count` push buttons in a grid (or docked in turn to the four sides and the client
+// area, `aligned`), every one reporting clicks, started with an init block.
+std::vector<ts::Message> buttonForm(int count, bool aligned) {
+    std::vector<ts::Message> m{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
+                               {kForm, kSetStyle, {f::Int(kFormStyle)}},
+                               {kForm, kSetText, {f::String("Formul\xE1rio")}},
+                               {kForm, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(1000), f::Coords(700)}},
+                               {kForm, kInitBlock, {f::Boolean(true)}}};
+    for (int i = 0; i < count; ++i) {
+        const auto id = static_cast<uint16_t>(kFirstButton + i);
+        m.push_back({1, kCreatePushButton, {f::HandleC(id), f::HandleC(kForm)}});
+        m.push_back({id, kSetParentWindow, {f::HandleC(kForm)}});
+        m.push_back({id, kSetText, {f::String("Bot\xE3o " + std::to_string(i))}});
+        m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(int16_t(10 + (i % 10) * 95)),
+                                      f::Coords(int16_t(10 + (i / 10) % 60 * 11)), f::Coords(90), f::Coords(24)}});
+        if (aligned) m.push_back({id, kSetAlign, {f::Int(1 + i % 4)}});
+        m.push_back({id, kHasSrvClick, {f::Boolean(true)}});
+        m.push_back({id, kShow, {}});
+    }
+    if (aligned) {
+        // The button clicked: placed by its bounds over the docked ones, which may be squeezed
+        // to nothing.
+        const auto id = static_cast<uint16_t>(kFirstButton + count);
+        m.push_back({1, kCreatePushButton, {f::HandleC(id), f::HandleC(kForm)}});
+        m.push_back({id, kSetParentWindow, {f::HandleC(kForm)}});
+        m.push_back({id, kSetText, {f::String("Alvo")}});
+        m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(400), f::Coords(300), f::Coords(90), f::Coords(24)}});
+        m.push_back({id, kHasSrvClick, {f::Boolean(true)}});
+        m.push_back({id, kShow, {}});
+    }
+    m.push_back({kForm, kShow, {}});
+    m.push_back({kForm, kFormActivate, {}});
+    return m;
+}
+
+// The server's side of one form: sends it once the client has announced itself, notes when it
+// sent it and when ZR_FORMSTART came, answers every waiting message (clicks noted with their
+// arrival), and on `finish` ends the form and the session.
+struct FormServer {
+    std::mutex lock;
+    Clock::time_point sent, started;
+    std::vector<Clock::time_point> arrivals;  // the first message after each click began
+    std::atomic<bool> formStarted{false};
+    std::atomic<int> clicks{0};
+    std::atomic<bool> finish{false};
+    std::atomic<bool> awaitingClick{false};
+    std::unique_ptr<ts::Server> server;
+
+    explicit FormServer(std::vector<ts::Message> messages) {
+        // Encoded (and compressed) before the clock starts: the server's own codec is not timed.
+        std::string form = ts::encodeFrame(ts::encodeDataPack(messages));
+        ts::Script s;
+        s.expectHello({}, true).reply(ts::BrokerReply::accept()).timeout(120000ms);
+        s.call("form", [this, form = std::move(form)](ts::Session& session) {
+            session.timeout = 120000ms;
+            bool announced = false, ending = false;
+            while (auto next = session.nextOrClose()) {
+                const Clock::time_point at = Clock::now();
+                const ts::Message& m = next->message;
+                if (!announced) {
+                    announced = true;
+                    {
+                        std::lock_guard<std::mutex> g(lock);
+                        sent = Clock::now();
+                    }
+                    session.sendBytes(form);
+                    continue;
+                }
+                if (awaitingClick.exchange(false)) {
+                    std::lock_guard<std::mutex> g(lock);
+                    arrivals.push_back(at);
+                }
+                if (m.code == kFormStart) {
+                    {
+                        std::lock_guard<std::mutex> g(lock);
+                        started = at;
+                    }
+                    formStarted = true;
+                }
+                if (m.code == kClick) ++clicks;
+                if (m.code == ts::kReturn || m.code == ts::kAck) {
+                    // The form's activation is answered once the form has ended.
+                    if (m.code == ts::kReturn && m.objectId == kForm && ending) {
+                        session.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
+                        break;
+                    }
+                    continue;
+                }
+                if (m.code & ts::kBitCommit) {
+                    // The end goes out inside the exchange of the next waiting message.
+                    if (finish && !ending) {
+                        ending = true;
+                        session.sendPack({{kForm, kFormEnd, {}}});
+                    }
+                    session.sendPack({ts::Message{m.objectId, ts::kReturn, {}}});
+                }
+            }
+            while (session.nextOrClose()) {
+            }
+        });
+        server = std::make_unique<ts::Server>(std::move(s));
+        server->start();
+    }
+};
+
+// The application and session of one run.
+struct Client {
+    std::unique_ptr<SessionClient> client;
+    explicit Client(uint16_t port) { client = std::make_unique<SessionClient>(port); }
+    TWindowHook* form() const { return qobject_cast<TWindowHook*>(client->session->mainHook()); }
+    // Ends the form through the server (its end goes out with the answer of the next waiting
+    // message) and waits for the session to go.
+    void end(FormServer& s) {
+        s.finish = true;
+        if (TWindowHook* hook = form()) QMetaObject::invokeMethod(hook, "SysClose");
+        spinUntil([&] { return client->ended(); }, 30s);
+    }
+};
+
+int formSize(const benchmark::State& state) {
+    static const int quickSizes[] = {20, 60};
+    const int n = static_cast<int>(state.range(0));
+    return quick() ? quickSizes[n == 500 ? 0 : 1] : n;
+}
+
+// Per size: the median time and the heap per button, kept for the summary beside the baseline.
+struct FormFigures {
+    double medianMs = 0, kibPerButton = 0, kibAfterSweep = 0;
+};
+std::map<int, FormFigures>& clientFigures() {
+    static std::map<int, FormFigures> figures;
+    return figures;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void FormToStart(benchmark::State& state) {
+    const int count = formSize(state);
+    double kibPerButton = 0, kibAfterSweep = 0, heldMessages = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        FormServer server(buttonForm(count, false));
+        Client client(static_cast<uint16_t>(server.server->port()));
+        const long before = residentKiB();
+        if (!spinUntil([&] { return server.formStarted.load(); })) {
+            state.SkipWithError("no ZR_FORMSTART");
+            break;
+        }
+        const long after = residentKiB();
+        {
+            std::lock_guard<std::mutex> g(server.lock);
+            state.SetIterationTime(std::chrono::duration<double>(server.started - server.sent).count());
+        }
+        kibPerButton = double(after - before) / count;
+        times.push_back(std::chrono::duration<double, std::milli>(server.started - server.sent).count());
+        if (!quick()) {
+            // The received messages go to the collector, which deletes them within a second or so:
+            // what the form itself holds is what remains then.
+            spinUntil([] { return false; }, 2500ms);
+            kibAfterSweep = double(residentKiB() - before) / count;
+            if (auto* c = dynamic_cast<TConnection*>(client.client->session->connection()))
+                heldMessages = static_cast<double>(c->receivedCount());
+        }
+        client.end(server);
+        client.client.reset();
+        server.server->wait(10s);
+    }
+    state.counters["buttons"] = count;
+    state.counters["KiB_per_button"] = kibPerButton;
+    state.counters["KiB_per_button_swept"] = kibAfterSweep;
+    // Received messages the connection still holds after those seconds.
+    state.counters["messages_held"] = heldMessages;
+    state.counters["median_ms"] = median(times);
+    clientFigures()[static_cast<int>(state.range(0))] = {median(times), kibPerButton, kibAfterSweep};
+}
+BENCHMARK(FormToStart)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(quick() ? 1 : 7);
+
+// The bare program: the same window and buttons made, shown and painted once, in an application of
+// its own.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+std::map<int, FormFigures>& bareFigures() {
+    static std::map<int, FormFigures> figures;
+    return figures;
+}
+
+// The heap the six received messages of one button take while the connection holds them.
+double messageKiBPerButton() {
+    constexpr int n = 1000;
+    std::vector<std::unique_ptr<TReceiveMessage>> held;
+    held.reserve(6 * n);
+    const long before = residentKiB();
+    for (int i = 0; i < n; ++i) {
+        const auto id = static_cast<uint16_t>(kFirstButton + i);
+        held.emplace_back(new MESSAGE_ZR_CREATEPUSHBUTTON(1));
+        held.emplace_back(new MESSAGE_ZR_SETPARENTWINDOW(id));
+        auto* text = new MESSAGE_ZR_SETTEXT(id);
+        text->text = "Bot\xE3o 1234";
+        held.emplace_back(text);
+        held.emplace_back(new MESSAGE_ZR_SETBOUNDS(id));
+        held.emplace_back(new MESSAGE_ZR_HASSRVCLICK(id));
+        held.emplace_back(new MESSAGE_ZR_SHOW(id));
+    }
+    return double(residentKiB() - before) / n;
+}
+
+// Once both sides have both sizes: the ratios the form must meet.
+void summary() {
+    auto& c = clientFigures();
+    auto& b = bareFigures();
+    if (c.size() < 2 || b.size() < 2) return;
+    const int small = c.begin()->first, large = c.rbegin()->first;
+    const int ns = quick() ? 20 : small, nl = quick() ? 60 : large;
+    for (int n : {small, large})
+        std::printf("form of %d buttons to ZR_FORMSTART: median %.1f ms, bare Qt %.1f ms, ratio %.2f\n", n,
+                    c[n].medianMs, b[n].medianMs, b[n].medianMs > 0 ? c[n].medianMs / b[n].medianMs : 0);
+    auto extra = [&](const FormFigures& s, const FormFigures& l, bool swept) {
+        const double ks = swept ? s.kibAfterSweep : s.kibPerButton, kl = swept ? l.kibAfterSweep : l.kibPerButton;
+        return (kl * nl - ks * ns) / (nl - ns);
+    };
+    const double bare = extra(b[small], b[large], false);
+    const double atStart = extra(c[small], c[large], false), swept = extra(c[small], c[large], true);
+    const double messages = messageKiBPerButton();
+    std::printf("heap per extra button: %.2f KiB at ZR_FORMSTART (%.2fx bare Qt's %.2f KiB), %.2f KiB a few seconds "
+                "later; of it %.2f KiB are the button's received messages, still held by the connection; without "
+                "them %.2fx\n",
+                atStart, bare > 0 ? atStart / bare : 0, bare, swept, messages,
+                bare > 0 ? (swept - messages) / bare : 0);
+}
+
+void BareQtForm(benchmark::State& state) {
+    const int count = formSize(state);
+    double kibPerButton = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        // A fresh application per run, as the client has: first-use costs (fonts, styles) count
+        // on both sides.
+        state.PauseTiming();
+        AppEnv env;
+        AppHolder app({"/opt/lf/lumenfront", "-m"}, env.socket());
+        state.ResumeTiming();
+        const long before = residentKiB();
+        const Clock::time_point start = Clock::now();
+        auto* window = new QWidget;
+        window->setWindowTitle(QStringLiteral("Formulário"));
+        window->resize(1000, 700);
+        PaintCounter painted;
+        QPushButton* last = nullptr;
+        for (int i = 0; i < count; ++i) {
+            auto* b = new QPushButton(QStringLiteral("Botão %1").arg(i), window);
+            b->setGeometry(10 + (i % 10) * 95, 10 + (i / 10) % 60 * 11, 90, 24);
+            last = b;
+        }
+        last->installEventFilter(&painted);
+        window->show();
+        if (!spinUntil([&] { return painted.paints > 0; }, 30s)) {
+            state.SkipWithError("not painted");
+            delete window;
+            break;
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+        kibPerButton = double(residentKiB() - before) / count;
+        delete window;
+    }
+    state.counters["buttons"] = count;
+    state.counters["KiB_per_button"] = kibPerButton;
+    state.counters["median_ms"] = median(times);
+    bareFigures()[static_cast<int>(state.range(0))] = {median(times), kibPerButton, kibPerButton};
+    summary();
+}
+BENCHMARK(BareQtForm)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(quick() ? 1 : 7);
+
+void ClickToWire(benchmark::State& state) {
+    const int count = quick() ? std::min<int>(static_cast<int>(state.range(0)), 20) : static_cast<int>(state.range(0));
+    FormServer server(buttonForm(count, true));
+    Client client(static_cast<uint16_t>(server.server->port()));
+    TWindowHook* form = nullptr;
+    if (!spinUntil([&] { return server.formStarted.load() && (form = client.form()) && form->blockCount() == 0; })) {
+        state.SkipWithError("no form");
+        return;
+    }
+    QWidget* window = form->widget();
+    window->activateWindow();
+    spinUntil([&] { return window->isActiveWindow() && form->blockCount() == 0; }, 5s);
+    QPushButton* button = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("Alvo")) button = b;
+    if (!button) {
+        state.SkipWithError("no button to click");
+        return;
+    }
+    // The button takes the focus first: a press that moves the focus reports it to the server and
+    // holds the release back until the answer.
+    button->setFocus(Qt::OtherFocusReason);
+    spinUntil([&] { return button->hasFocus() && form->blockCount() == 0; }, 5s);
+    spinUntil([] { return false; }, 100ms);
+    std::vector<double> ms, parked;
+    for (auto _ : state) {
+        const int clicks = server.clicks;
+        QTest::mousePress(button, Qt::LeftButton);
+        server.awaitingClick = true;
+        const Clock::time_point release = Clock::now();
+        QTest::mouseRelease(button, Qt::LeftButton);
+        parked.push_back(std::chrono::duration<double, std::milli>(Clock::now() - release).count());
+        if (!spinUntil([&] { return server.clicks > clicks && form->blockCount() == 0; }, 10s)) {
+            std::fprintf(stderr, "click not answered: clicks %d, blocked %u, button %dx%d visible %d\n",
+                         server.clicks.load(), form->blockCount(), button->width(), button->height(),
+                         button->isVisible());
+            state.SkipWithError("click not answered");
+            break;
+        }
+        std::lock_guard<std::mutex> g(server.lock);
+        const double d = std::chrono::duration<double, std::milli>(server.arrivals.back() - release).count();
+        ms.push_back(d);
+        state.SetIterationTime(d / 1000.0);
+    }
+    state.counters["controls"] = count;
+    // How long the GUI thread took to hand the click's messages over (the release returns then).
+    state.counters["gui_median_ms"] = median(parked);
+    char what[64];
+    std::snprintf(what, sizeof what, "click on a form of %d aligned controls to wire", count);
+    latency::report(state, ms, what);
+    client.end(server);
+    client.client.reset();
+    server.server->wait(10s);
+}
+BENCHMARK(ClickToWire)->Arg(5)->Arg(500)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(quick() ? 3 : 30);
+
+void PlainLoopbackWrite(benchmark::State& state) { latency::loopbackWrite(state); }
+BENCHMARK(PlainLoopbackWrite)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(quick() ? 3 : 30);
+
+} // namespace
