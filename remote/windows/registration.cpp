@@ -5,6 +5,9 @@
 #include "remote/windows/alignlayout.h"
 #include "remote/windows/buttonhook.h"
 #include "remote/windows/dialoghook.h"
+#include "remote/windows/tcheckbox.h"
+#include "remote/windows/tcombobox.h"
+#include "remote/windows/tslider.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
@@ -24,6 +27,11 @@ void registerWindowHooks() {
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEDIALOG::Code, creator<TModalDialogHook>());
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEPUSHBUTTON::Code, creator<TButtonHook>());
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEBROWSEBUTTON::Code, creator<TBrowseButtonHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATECHECKBOX::Code, creator<TCheckBoxHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATECOMBOBOX::Code, creator<TComboBoxHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESLIDER::Code, creator<TSliderHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESPINBOX::Code, creator<TSpinBoxHook>());
+    registerComboBoxAccessible();
     // The server's refresh requests replay the main window's held-back input, clicks included.
     auto refresh = [](TTerminalMessageHook& session, TReceiveMessage&) {
         if (TMessageHook* main = session.mainHook()) QMetaObject::invokeMethod(main, "flushInputBuffer");
