@@ -16,7 +16,7 @@ constexpr uint16_t kForm = 100;
 constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kShow = 0x00F7;
 constexpr uint16_t kFormActivate = 0x8062, kFormEnd = 0x0063, kFree = 0x0167, kSysClose = 0x80FA;
 constexpr uint16_t kSetParentWindow = 0x00E9, kSetBounds = 0x00C6, kUpdateClientValue = 0x0135;
-constexpr uint16_t kUpdateServerValue = 0x0136, kForceUpdate = 0x020B, kFocusChanged = 0x8060;
+constexpr uint16_t kUpdateServerValue = 0x0136, kForceUpdate = 0x820B, kFocusChanged = 0x8060;
 constexpr uint16_t kSliderChange = 0x03B4, kSpinBoxChange = 0x03B5;
 constexpr int32_t kFormStyle = 0x00CB0000;
 
