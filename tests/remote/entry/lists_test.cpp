@@ -133,8 +133,10 @@ TEST_F(ListBoxTest, ReturnRightAndLeftPressesAndTheAccessibleHelp) {
     ASSERT_EQ(rights.count(), 1);
     EXPECT_EQ(rights.at(0).at(0).value<zrint>(), 7);
     EXPECT_EQ(rights.at(0).at(1).value<zrint>(), 9);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     const int leftPresses = clicks.count();
-    EXPECT_GT(leftPresses, 0);
+    EXPECT_EQ(leftPresses, 1);
     MESSAGE_ZR_LB_RESETCONTENT reset(5);
     h.exec(reset);
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
