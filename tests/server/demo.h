@@ -7,7 +7,9 @@
 // The form (object id 100) holds five buttons: "Título" docked at the top, "Contar" at the left,
 // "Sobre" at the right, "Fechar" at the bottom and "Olá" filling the client area, and below
 // "Título" four edit fields docked at the top: a name (upper case), a date, an amount and a
-// yes/no field. The value a field sends when it is left comes back in the window's title. A click on
+// yes/no field, then a check box ("Urgente"), a combo box of regions and a list box of colours.
+// The value a field sends when it is left, and the value a check box, combo box or list box sends
+// when the user changes it, come back in the window's title. A click on
 // "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
 // waits for the form's activation to be answered, frees the form and quits the session.
 #pragma once
@@ -27,6 +29,9 @@ constexpr uint16_t kNameField = 111;
 constexpr uint16_t kDateField = 112;
 constexpr uint16_t kAmountField = 113;
 constexpr uint16_t kYesNoField = 114;
+constexpr uint16_t kCheckBox = 121;
+constexpr uint16_t kComboBox = 122;
+constexpr uint16_t kListBox = 123;
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
@@ -57,6 +62,12 @@ constexpr uint16_t kPlaceholder = 0x2199;
 constexpr uint16_t kUpdateClientValue = 0x0135;
 constexpr uint16_t kUpdateGetServerValue = 0x0208;
 constexpr uint16_t kSetCenturyOn = 0x00CB;
+constexpr uint16_t kCreateCheckBox = 0x002A;
+constexpr uint16_t kCreateComboBox = 0x002B;
+constexpr uint16_t kCreateListBox = 0x0033;
+constexpr uint16_t kSetComboArray = 0x00CE;
+constexpr uint16_t kLbAddString = 0x008F;
+constexpr uint16_t kUpdateServerValue = 0x0136;
 
 // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
 constexpr int32_t kFormStyle = 0x00CB0000;
@@ -71,8 +82,9 @@ std::vector<Message> formMessages(const Options& options);
 // The title after `clicks` clicks on a button with this caption (cp1252).
 std::string titleAfterClick(const Options& options, const std::string& caption, int clicks);
 
-// The title after a field sent `value` (a typed value as the wire carries it): the field's label
-// and the value as text (cp1252).
+// The title after a field, the check box, the combo box or the list box sent `value` (a typed
+// value as the wire carries it): the control's label and the value as text (cp1252; the chosen
+// entry's text for the combo and list boxes).
 std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Variant& value);
 
 // Serves the demonstration on a connected session: sends the form once the client has announced
