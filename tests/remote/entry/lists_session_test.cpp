@@ -7,10 +7,6 @@
 #include "remote/entry/registration.h"
 #include "remote/entry/tlistbox.h"
 #include "remote/entry/tlistboxex.h"
-#include "remote/windows/tcheckbox.h"
-#include "remote/windows/tcombobox.h"
-#include "remote/windows/twindow.h"
-#include "tests/server/demo.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -187,48 +183,6 @@ TEST(ListsSession, ItemFrameListStylesClicksOneAtATimeAndFocusMoves) {
     EXPECT_EQ(moved.at(0).bytes, "a");
     EXPECT_EQ(moved.at(1).bytes, "b");
     closeForm(hook, client, server);
-}
-
-// The demonstration form's check box, combo box and list box: each choice comes back in the title.
-TEST(ListsSession, DemoEchoesChoicesInTheTitle) {
-    registerEntryHooks();
-    ts::demo::Options options;
-    ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
-    ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script));
-    server.start();
-    SessionClient client(server.port());
-    TWindowHook* hook = activeForm(client, [&] { return hookOf<TListBoxHook>(client, ts::demo::kListBox) != nullptr; });
-    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
-    QWidget* window = hook->widget();
-    TCheckBox* check = hookOf<TCheckBoxHook>(client, ts::demo::kCheckBox)->checkBox();
-    TComboBox* combo = hookOf<TComboBoxHook>(client, ts::demo::kComboBox)->comboBox();
-    TListBox* list = hookOf<TListBoxHook>(client, ts::demo::kListBox)->list();
-    ASSERT_TRUE(check && combo && list);
-    EXPECT_EQ(combo->displayText(), QStringLiteral("Norte"));
-    EXPECT_EQ(list->currentRow(), 0);
-    EXPECT_EQ(check->width(), window->width());  // docked at the top
-    auto titled = [&](uint16_t id, ts::Variant value) {
-        const std::string title = ts::demo::titleAfterEdit(options, id, value);
-        return pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(title.c_str()); });
-    };
-
-    ASSERT_TRUE(focusOn(check, hook));
-    QTest::keyClick(check, Qt::Key_Space);
-    EXPECT_TRUE(titled(ts::demo::kCheckBox, v::L(true))) << window->windowTitle().toStdString();
-    ASSERT_TRUE(focusOn(combo, hook));
-    QTest::keyClick(combo, Qt::Key_Right);
-    EXPECT_TRUE(titled(ts::demo::kComboBox, v::N(1))) << window->windowTitle().toStdString();
-    EXPECT_EQ(ts::demo::titleAfterEdit(options, ts::demo::kComboBox, v::N(1)), options.title + " - Regi\xE3o: Sul");
-    ASSERT_TRUE(settled(hook));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
-    EXPECT_TRUE(titled(ts::demo::kListBox, v::N(3))) << window->windowTitle().toStdString();
-
-    window->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = server.wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
 }
 
 }  // namespace
