@@ -41,8 +41,9 @@ public:
     QWidget* createWidget() override;
     TListBox* list() const;
 
-    // The server's row operations (rows 1-based; -1 is the end where a row is inserted). A row
-    // outside the list changes nothing, except that a selection outside clears the selection.
+    // The server's row operations (rows 1-based). An insertion at -1 or past the end appends, one
+    // before row 1 goes first; a change or deletion of a row outside the list changes nothing; a
+    // selection outside clears the selection.
     void addRow(const QString& text);
     void insertRow(const QString& text, int row);
     void changeRow(const QString& text, int row);
