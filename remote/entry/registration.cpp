@@ -3,6 +3,9 @@
 #include "remote/entry/accessibleget.h"
 #include "remote/entry/gethook.h"
 #include "remote/entry/tget.h"
+#include "remote/entry/tlistbox.h"
+#include "remote/entry/tlistboxex.h"
+#include "remote/utils/accessible.h"
 #include "remote/hooks/componentfactory.h"
 #include "lib_base/qtext.h"
 #include "remote/messages/all_messages.h"
@@ -15,7 +18,19 @@ void registerEntryHooks() {
         [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
             return new TGetHook(id, parent, &session);
         });
+    TComponentFactoryHook::registerCreator(
+        MESSAGE_ZR_CREATELISTBOX::Code,
+        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
+            return new TListBoxHook(id, parent, &session);
+        });
+    TComponentFactoryHook::registerCreator(
+        MESSAGE_ZR_CREATELISTBOXEX::Code,
+        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
+            return new TListBoxExHook(id, parent, &session);
+        });
     registerGetAccessible();
+    registerAccessible(QStringLiteral("TListBox"),
+                       [](QWidget* w, const QString&) -> QAccessibleInterface* { return new TAccessibleListBox(w); });
     // The session's edit-field settings the server sets; every field reads them at its next load.
     auto settings = [](TTerminalMessageHook& session) -> TDateSettings& { return session.dateSettings(); };
     auto flag = [](TDateSettings& s, uint8_t bit, bool on) { s.flags = on ? (s.flags | bit) : (s.flags & ~bit); };

@@ -16,6 +16,11 @@ class QBoxLayout;
 // Why a control gained or lost the focus (0 mouse, 1 tab, 2 backtab, 7 other).
 enum TFocusEventReason { FocusMouse = 0, FocusTab = 1, FocusBacktab = 2, FocusOther = 7 };
 
+// The controls report a focus gain only for the mouse and the keyboard, a loss also for "other"
+// (a programmatic move), never a change of the active window or a pop-up.
+inline bool focusInReported(Qt::FocusReason r) { return r <= Qt::BacktabFocusReason; }
+inline bool focusOutReported(Qt::FocusReason r) { return r <= Qt::BacktabFocusReason || r == Qt::OtherFocusReason; }
+
 class TControlHook : public TObjectHook {
     Q_OBJECT
 public:

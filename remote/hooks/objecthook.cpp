@@ -566,9 +566,7 @@ void TObjectHook::unregisterControl(TObjectHook* hook) {
     if (d.parentHook) d.parentHook->unregisterControl(hook);
 }
 
-void TObjectHook::setCss(const QString& styleSheet) {
-    QWidget* w = widget();
-    if (!w) return;
+QString TObjectHook::resolvedStyleSheet(const QString& styleSheet) {
     TImageRepository* images = imageRepository();
     QString text = styleSheet;
     if (text.startsWith(QLatin1Char('#'))) {
@@ -577,6 +575,13 @@ void TObjectHook::setCss(const QString& styleSheet) {
     } else if (images) {
         images->resolveCssImages(text);
     }
+    return text;
+}
+
+void TObjectHook::setCss(const QString& styleSheet) {
+    QWidget* w = widget();
+    if (!w) return;
+    const QString text = resolvedStyleSheet(styleSheet);
     if (!text.isEmpty()) w->setStyleSheet(text);
 }
 

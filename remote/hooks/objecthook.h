@@ -161,6 +161,9 @@ public:
     QWidget* popupMenu() const { return m_popup.data(); }
 
     // ---- conversions shared with other hooks ----
+    // A style sheet of the server: "#name" is the style-sheet dictionary's text for the name (every
+    // '#' removed), any other text has its image references resolved.
+    static QString resolvedStyleSheet(const QString& styleSheet);
     // The wire colour as a Qt colour (special values are not resolved here).
     static QColor protocolColorToQColor(uint32_t colour);
     // The colour to set for a role: the parent's colour for the special values (invalid without a

@@ -4,6 +4,7 @@
 #include "lib_base/stringlist.h"
 #include "lib_base/stringz.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QMetaClassInfo>
 #include <QFile>
@@ -30,13 +31,22 @@ bool copyFile(const QString& source, const QString& target) { return QFile::copy
 
 int colorToRgb(const QColor& color) { return color.red() * 65536 + color.green() * 256 + color.blue(); }
 
-bool isWindowsStyle(const QWidget* widget) {
-    if (!widget) return false;
+const char* styleClassName(const QWidget* widget) {
+    if (!widget) return "";
     // The program's stand-ins for the styles Qt 6 dropped name the class they stand for.
     const QMetaObject* meta = widget->style()->metaObject();
     const int info = meta->indexOfClassInfo("StyleClass");
-    const char* name = info >= 0 ? meta->classInfo(info).value() : meta->className();
+    return info >= 0 ? meta->classInfo(info).value() : meta->className();
+}
+
+bool isWindowsStyle(const QWidget* widget) {
+    if (!widget) return false;
+    const char* name = styleClassName(widget);
     return std::strcmp(name, "QWindowsStyle") == 0 || std::strcmp(name, "QWindowsXPStyle") == 0;
+}
+
+bool hasStyleSheet(const QWidget* widget) {
+    return !qApp->styleSheet().isEmpty() || (widget && !widget->styleSheet().isEmpty());
 }
 
 void nameChildWidgets(const QString& prefix, QWidget* widget) {

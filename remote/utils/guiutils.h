@@ -24,6 +24,11 @@ int colorToRgb(const QColor& color);
 // True when the class of the widget's style is "QWindowsStyle" or "QWindowsXPStyle" (for the
 // program's stand-in styles: the class they stand for, their class information "StyleClass").
 bool isWindowsStyle(const QWidget* widget);
+// The class the widget's style is, or stands for ("QPlastiqueStyle", ...).
+const char* styleClassName(const QWidget* widget);
+// True when a style sheet applies to the widget (the application's or its own): the controls'
+// own painting stands back then.
+bool hasStyleSheet(const QWidget* widget);
 
 // Names every child of the widget (index i among its children) prefix + "_child_i", and gives
 // child widgets that text as accessible name too; the children of a child widget are named with

@@ -7,6 +7,9 @@
 #include "remote/windows/dialoghook.h"
 #include "remote/windows/menuaccessible.h"
 #include "remote/windows/menuhooks.h"
+#include "remote/windows/tcheckbox.h"
+#include "remote/windows/tcombobox.h"
+#include "remote/windows/tslider.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
@@ -32,6 +35,11 @@ void registerWindowHooks() {
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEPOPUPMENU::Code, creator<TMenuPopupHook>());
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMENUITEMPOPUP::Code, creator<TMenuPopupItemHook>());
     registerMenuAccessibility();
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATECHECKBOX::Code, creator<TCheckBoxHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATECOMBOBOX::Code, creator<TComboBoxHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESLIDER::Code, creator<TSliderHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESPINBOX::Code, creator<TSpinBoxHook>());
+    registerComboBoxAccessible();
     // The server's refresh requests replay the main window's held-back input, clicks included.
     auto refresh = [](TTerminalMessageHook& session, TReceiveMessage&) {
         if (TMessageHook* main = session.mainHook()) QMetaObject::invokeMethod(main, "flushInputBuffer");

@@ -16,10 +16,6 @@
 
 namespace {
 
-bool hasStyleSheet(const QWidget* w) {
-    return !qApp->styleSheet().isEmpty() || !w->styleSheet().isEmpty();
-}
-
 bool isEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 }  // namespace

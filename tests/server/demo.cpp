@@ -1,6 +1,8 @@
 #include "tests/server/demo.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace ts::demo {
 
@@ -34,6 +36,27 @@ const FieldSpec kFields[] = {
     {kAmountField, "Valor", "@E 999,999.99", ""},
     {kYesNoField, "Ativo", "Y", ""},
 };
+
+// The controls that hold a choice, below the fields; their values echo like the fields'.
+struct ChoiceSpec {
+    uint16_t id;
+    uint16_t create;
+    const char* label;  // cp1252
+    int height;
+    std::vector<std::string> entries;  // the combo box's "key=description", the list box's rows
+};
+
+const ChoiceSpec kChoices[] = {
+    {kCheckBox, kCreateCheckBox, "Urgente", 22, {}},
+    {kComboBox, kCreateComboBox, "Regi\xE3o", 22, {"N=Norte", "S=Sul", "L=Leste", "O=Oeste"}},
+    {kListBox, kCreateListBox, "Cor", 60, {"Azul", "Verde", "Vermelho"}},
+};
+
+const ChoiceSpec* findChoice(uint16_t id) {
+    for (const ChoiceSpec& c : kChoices)
+        if (c.id == id) return &c;
+    return nullptr;
+}
 
 const FieldSpec* findField(uint16_t id) {
     for (const FieldSpec& f : kFields)
@@ -161,6 +184,28 @@ std::vector<Message> formMessages(const Options& options) {
             m.push_back({fl.id, kShow, {}});
             y += 30;
         }
+        for (const ChoiceSpec& c : kChoices) {
+            m.push_back({1, c.create, {f::HandleC(c.id), f::HandleC(kFormId)}});
+            m.push_back({c.id, kSetParentWindow, {f::HandleC(kFormId)}});
+            m.push_back({c.id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(c.height)}});
+            m.push_back({c.id, kSetAlign, {f::Int(3)}});
+            switch (c.id) {
+            case kCheckBox:
+                m.push_back({c.id, kSetText, {f::String(c.label)}});
+                m.push_back({c.id, kUpdateClientValue, {f::Value(v::L(false))}});
+                break;
+            case kComboBox:
+                m.push_back({c.id, kSetComboArray, {f::StringList(c.entries)}});
+                m.push_back({c.id, kUpdateClientValue, {f::Value(v::N(0))}});
+                break;
+            default:
+                for (const std::string& row : c.entries) m.push_back({c.id, kLbAddString, {f::String(row)}});
+                m.push_back({c.id, kUpdateClientValue, {f::Value(v::N(1))}});
+                break;
+            }
+            m.push_back({c.id, kShow, {}});
+            y += c.height + 8;
+        }
     }
     m.push_back({kFormId, kShow, {}});
     // a form takes the screen: ZR_SETBOUNDS neither moves nor sizes a window
@@ -174,6 +219,21 @@ std::string titleAfterClick(const Options& options, const std::string& caption, 
 }
 
 std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Variant& value) {
+    if (const ChoiceSpec* c = findChoice(fieldId)) {
+        std::string text;
+        if (value.type == 'L') {
+            text = value.boolean ? "Sim" : "N\xE3o";
+        } else if (value.type == 'N') {
+            // the combo box counts its entries from 0, the list box its rows from 1
+            const long index = long(value.number) - (c->id == kListBox ? 1 : 0);
+            if (index >= 0 && index < long(c->entries.size())) {
+                text = c->entries[size_t(index)];
+                const size_t eq = text.find('=');
+                if (eq != std::string::npos && eq > 0) text = text.substr(eq + 1);
+            }
+        }
+        return options.title + " - " + c->label + ": " + text;
+    }
     const FieldSpec* fl = findField(fieldId);
     std::string text;
     switch (value.type) {
@@ -269,6 +329,12 @@ void serve(Session& s, const Options& options) {
                     send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, plainCaption(e->caption), clicks))}}});
                 }
             }
+        } else if (m.code == kUpdateServerValue && findChoice(m.objectId) && state == State::Running) {
+            // The choice comes back in the title before its answer (the value message waits).
+            const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
+            s.log("demo: value of " + std::to_string(m.objectId));
+            send(s, {{kFormId, kSetText, {f::String(titleAfterEdit(options, m.objectId, fields.at(0).variant))}}});
+            send(s, {{m.objectId, kReturn, {}}});
         } else if (m.code == kSysClose && m.objectId == kFormId && state == State::Running) {
             s.log("demo: close request");
             send(s, {{kFormId, kFormEnd, {}}});

@@ -10,8 +10,9 @@
 // like the buttons, "Fechar" ends the form. It holds five buttons: "Título" docked at the top,
 // "Contar" at the left, "Sobre" at the right, "Fechar" at the bottom and "Olá" filling the client
 // area, and below "Título" four edit fields docked at the top: a name (upper case), a date, an
-// amount and a yes/no field. The value a field sends when it is left comes back in the window's
-// title. A click on
+// amount and a yes/no field, then a check box ("Urgente"), a combo box of regions and a list box
+// of colours. The value a field sends when it is left, and the value a check box, combo box or list
+// box sends when the user changes it, come back in the window's title. A click on
 // "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
 // waits for the form's activation to be answered, frees the form and quits the session.
 #pragma once
@@ -40,6 +41,9 @@ constexpr uint16_t kTreeRecords = 141;
 constexpr uint16_t kTreeClients = 142;
 constexpr uint16_t kTreeProducts = 143;
 constexpr uint16_t kTreeAbout = 144;
+constexpr uint16_t kCheckBox = 121;
+constexpr uint16_t kComboBox = 122;
+constexpr uint16_t kListBox = 123;
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
@@ -80,6 +84,12 @@ constexpr uint16_t kMenuInit = 0x009A;
 constexpr uint16_t kMenuBarAddItem = 0x021E;
 constexpr uint16_t kSetAction = 0x00BD;
 constexpr uint16_t kExecuteAction = 0x805D;
+constexpr uint16_t kCreateCheckBox = 0x002A;
+constexpr uint16_t kCreateComboBox = 0x002B;
+constexpr uint16_t kCreateListBox = 0x0033;
+constexpr uint16_t kSetComboArray = 0x00CE;
+constexpr uint16_t kLbAddString = 0x008F;
+constexpr uint16_t kUpdateServerValue = 0x0136;
 
 // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
 constexpr int32_t kFormStyle = 0x00CB0000;
@@ -94,8 +104,9 @@ std::vector<Message> formMessages(const Options& options);
 // The title after `clicks` clicks on a button with this caption (cp1252).
 std::string titleAfterClick(const Options& options, const std::string& caption, int clicks);
 
-// The title after a field sent `value` (a typed value as the wire carries it): the field's label
-// and the value as text (cp1252).
+// The title after a field, the check box, the combo box or the list box sent `value` (a typed
+// value as the wire carries it): the control's label and the value as text (cp1252; the chosen
+// entry's text for the combo and list boxes).
 std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Variant& value);
 
 // Serves the demonstration on a connected session: sends the form once the client has announced

@@ -489,17 +489,31 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
               (std::vector<ts::Field>{ts::f::HandleC(ts::demo::kFormId), ts::f::HandleC(1)}));
     EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
     EXPECT_EQ(pack.back().objectId, ts::demo::kFormId);
-    int buttons = 0, aligns = 0, fields = 0;
+    int buttons = 0, aligns = 0, fields = 0, choices = 0;
     for (const ts::RawMessage& m : pack) {
         if (m.code == ts::demo::kCreatePushButton) ++buttons;
         if (m.code == ts::demo::kCreateGet) ++fields;
+        if (m.code == ts::demo::kCreateCheckBox || m.code == ts::demo::kCreateComboBox || m.code == ts::demo::kCreateListBox)
+            ++choices;
         if (m.code == ts::demo::kSetAlign) ++aligns;
         if (m.code == ts::demo::kSetText && m.objectId == ts::demo::kFormId)
             EXPECT_EQ(ts::decodeFields(m.body, ts::parseKinds("String")), std::vector<ts::Field>{ts::f::String(options.title)});
     }
     EXPECT_EQ(buttons, 5);
     EXPECT_EQ(fields, 4);
-    EXPECT_EQ(aligns, 9);
+    EXPECT_EQ(choices, 3);
+    EXPECT_EQ(aligns, 12);
+
+    // a combo box's choice comes back in the title, then the value (which waits) is answered
+    sendOne(ts::demo::kComboBox, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(1))});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
+              std::vector<ts::Field>{ts::f::String(options.title + " - Regi\xE3o: Sul")});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].code, ts::kReturn);
+    EXPECT_EQ(pack[0].objectId, ts::demo::kComboBox);
 
     // a field's value comes back in the title (the value message waits for no answer)
     sendOne(ts::demo::kNameField, ts::demo::kUpdateGetServerValue, {ts::f::Value(ts::v::C("JOSE    "))});

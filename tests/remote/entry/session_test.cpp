@@ -3,12 +3,15 @@
 // server's own codec and compared byte for byte (a password scrambled by the server's own
 // rotation); the server's values are shown without an echo; F3 waits for its answer; the hook's
 // own codes; the "ZUD_12" container.
-#include "sessiontest.h"
+#include "formsession.h"
 
 #include "lib_base/logging.h"
 #include "remote/entry/gethook.h"
 #include "remote/entry/registration.h"
 #include "remote/entry/tget.h"
+#include "remote/entry/tlistbox.h"
+#include "remote/windows/tcheckbox.h"
+#include "remote/windows/tcombobox.h"
 #include "remote/windows/twindow.h"
 #include "remote/windows/windowhook.h"
 #include "tests/server/demo.h"
@@ -86,29 +89,10 @@ std::vector<ts::Message> form(std::vector<std::vector<ts::Message>> fields, std:
     return m;
 }
 
-// A close request ends the form, the form's answer ends the session.
-bool endOnClose(ts::Session& s, const ts::Message& m, bool& done) {
-    if (m.code == kSysClose && m.objectId == kForm) {
-        s.sendPack({{kForm, kFormEnd, {}}});
-        return false;
-    }
-    if (m.code == ts::kReturn && m.objectId == kForm) {
-        s.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
-        done = true;
-        return true;
-    }
-    return false;
-}
-
-// Closes the form; the server ends it and then the session.
-void closeForm(TWindowHook* hook, SessionClient& client, ts::Server& server) {
-    hook->widget()->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = server.wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
-}
-
-TWindowHook* formHook(SessionClient& c) { return qobject_cast<TWindowHook*>(c.session->mainHook()); }
+// A close request ends the form, the form's answer ends the session (the shared form helpers).
+bool endOnClose(ts::Session& s, const ts::Message& m, bool& done) { return formsession::answer(s, m, done); }
+using formsession::closeForm;
+using formsession::formHook;
 
 TGetHook* getHook(SessionClient& c, uint16_t id) {
     TMessageHook* h = c.session->findObjectHook(id);
@@ -386,8 +370,9 @@ TEST(EntrySession, Zud12PutsTheFieldInAContainer) {
     closeForm(hook, client, server);
 }
 
-// The demonstration form's edit fields: the value a field sends comes back in the title.
-TEST(EntrySession, DemoEchoesFieldValuesInTheTitle) {
+// The demonstration form's edit fields, check box, combo box and list box: the value each sends
+// comes back in the title.
+TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {
     registerEntryHooks();
     ts::demo::Options options;
     ts::Script script;
@@ -427,6 +412,29 @@ TEST(EntrySession, DemoEchoesFieldValuesInTheTitle) {
     EXPECT_EQ(amounted, options.title + " - Valor: 42.00");
     EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(amounted.c_str()); }))
         << window->windowTitle().toStdString();
+
+    // the choices below the fields
+    TCheckBox* check = formsession::hookOf<TCheckBoxHook>(client, ts::demo::kCheckBox)->checkBox();
+    TComboBox* combo = formsession::hookOf<TComboBoxHook>(client, ts::demo::kComboBox)->comboBox();
+    TListBox* list = formsession::hookOf<TListBoxHook>(client, ts::demo::kListBox)->list();
+    ASSERT_TRUE(check && combo && list);
+    EXPECT_EQ(combo->displayText(), QStringLiteral("Norte"));
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(check->width(), window->width());  // docked at the top
+    auto titled = [&](uint16_t id, ts::Variant value) {
+        const std::string title = ts::demo::titleAfterEdit(options, id, value);
+        return pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(title.c_str()); });
+    };
+    ASSERT_TRUE(formsession::focusOn(check, hook));
+    QTest::keyClick(check, Qt::Key_Space);
+    EXPECT_TRUE(titled(ts::demo::kCheckBox, v::L(true))) << window->windowTitle().toStdString();
+    ASSERT_TRUE(formsession::focusOn(combo, hook));
+    QTest::keyClick(combo, Qt::Key_Right);
+    EXPECT_TRUE(titled(ts::demo::kComboBox, v::N(1))) << window->windowTitle().toStdString();
+    EXPECT_EQ(ts::demo::titleAfterEdit(options, ts::demo::kComboBox, v::N(1)), options.title + " - Regi\xE3o: Sul");
+    ASSERT_TRUE(formsession::settled(hook));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    EXPECT_TRUE(titled(ts::demo::kListBox, v::N(3))) << window->windowTitle().toStdString();
 
     window->close();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));

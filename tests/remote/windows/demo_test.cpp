@@ -9,6 +9,8 @@
 #include "remote/windows/registration.h"
 #include "remote/windows/rmtmenu.h"
 #include "remote/windows/tbutton.h"
+#include "remote/windows/tcheckbox.h"
+#include "remote/windows/tcombobox.h"
 #include "remote/windows/twindow.h"
 #include "remote/windows/windowhook.h"
 #include "tests/remote/app/apptest.h"
@@ -93,9 +95,17 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         EXPECT_EQ(tree->geometry().left(), 0);
         EXPECT_EQ(left->geometry().left(), tree->geometry().right() + 1);
         EXPECT_EQ(right->geometry().right(), r.right());
-        EXPECT_EQ(client->geometry(), QRect(left->geometry().right() + 1, top->geometry().bottom() + 1,
+        // the check and combo boxes are docked at the top below the first button too
+        int topEdge = top->geometry().bottom();
+        for (QWidget* docked : {static_cast<QWidget*>(window->findChild<TCheckBox*>()),
+                                static_cast<QWidget*>(window->findChild<TComboBox*>())}) {
+            ASSERT_NE(docked, nullptr);
+            EXPECT_EQ(docked->width(), r.width());
+            topEdge = std::max(topEdge, docked->geometry().bottom());
+        }
+        EXPECT_EQ(client->geometry(), QRect(left->geometry().right() + 1, topEdge + 1,
                                             right->geometry().left() - left->geometry().right() - 1,
-                                            bottom->geometry().top() - top->geometry().bottom() - 1));
+                                            bottom->geometry().top() - topEdge - 1));
 
         // a click reaches the server, whose answer changes the title (once the window's own
         // reports are answered: a click made while they are out is held back and dropped)

@@ -1,0 +1,96 @@
+#pragma once
+// The two numeric controls: TSlider with TSliderHook (ZR_CREATESLIDER) and TSpinBox with
+// TSpinBoxHook (ZR_CREATESPINBOX). The server sets range, steps and value; a slider reports every
+// new value at once (ZR_SLIDERCHANGE, on release of the handle), a spin box when it loses the focus
+// by mouse or keyboard after a change, or when its value is asked for (ZR_SPINBOXCHANGE). Both
+// reports make the window wait for the server's answer.
+#include "remote/hooks/controlhook.h"
+
+#include <QSlider>
+#include <QSpinBox>
+
+class TSlider : public QSlider {
+    Q_OBJECT
+public:
+    enum : unsigned char { Pending = 0x01 };
+    TSlider(QWidget* parent, Qt::Orientation orientation);
+    bool isPending() const { return m_pending & Pending; }
+    void setPending(bool on) { m_pending = on ? (m_pending | Pending) : (m_pending & ~Pending); }
+
+signals:
+    // Declared for the control hook's focus reports, never emitted: a slider reports its value.
+    void onFocusChanged(zrboolean focused, TFocusEventReason reason);
+    void onNeedUpdateServerValue();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    unsigned char m_pending = 0;
+};
+
+class TCustomSpinBox : public QSpinBox {
+    Q_OBJECT
+public:
+    enum : unsigned char { Pending = 0x01 };
+    explicit TCustomSpinBox(QWidget* parent);
+    bool isPending() const { return m_pending & Pending; }
+    void setPending(bool on) { m_pending = on ? (m_pending | Pending) : (m_pending & ~Pending); }
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+signals:
+    void onNeedUpdateServerValue();
+
+private:
+    unsigned char m_pending = 0;
+};
+
+class TSpinBox : public TCustomSpinBox {
+    Q_OBJECT
+public:
+    explicit TSpinBox(QWidget* parent) : TCustomSpinBox(parent) {}
+
+signals:
+    void onFocusChanged(zrboolean focused, TFocusEventReason reason);
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+};
+
+class TSliderHook : public TControlHook {
+    Q_OBJECT
+public:
+    TSliderHook(uint16_t id, TObjectHook* window, TTerminalMessageHook* session);
+
+    void ExecMessage(TReceiveMessage* message) override;
+    void connectSignals() override;
+    bool updateServerValue() override;
+    QWidget* createWidget() override;
+    TSlider* slider() const;
+    int lastSentValue() const { return m_lastSent; }
+
+public slots:
+    void doUpdateServerValue() { updateServerValue(); }
+    void onValueChanged(int value);
+
+private:
+    int m_lastSent = 0;
+};
+
+class TSpinBoxHook : public TControlHook {
+    Q_OBJECT
+public:
+    TSpinBoxHook(uint16_t id, TObjectHook* window, TTerminalMessageHook* session);
+
+    void ExecMessage(TReceiveMessage* message) override;
+    void connectSignals() override;
+    bool updateServerValue() override;
+    QWidget* createWidget() override;
+    TSpinBox* spinBox() const;
+
+public slots:
+    void doUpdateServerValue() { updateServerValue(); }
+    void onValueChanged(int value);
+};

@@ -1,0 +1,120 @@
+#pragma once
+// Forms of controls through a real session against the test server: the messages that make a form
+// and place its controls, the close that ends form and session, the answer to the client's
+// waiting value messages, and the values the client sent, decoded by the server's codec.
+#include "sessiontest.h"
+
+#include "remote/windows/windowhook.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace formsession {
+
+constexpr uint16_t kForm = 100;
+constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kShow = 0x00F7;
+constexpr uint16_t kFormActivate = 0x8062, kFormEnd = 0x0063, kFree = 0x0167, kSysClose = 0x80FA;
+constexpr uint16_t kSetParentWindow = 0x00E9, kSetBounds = 0x00C6, kUpdateClientValue = 0x0135;
+constexpr uint16_t kUpdateServerValue = 0x0136, kForceUpdate = 0x820B, kFocusChanged = 0x8060;
+constexpr uint16_t kSliderChange = 0x03B4, kSpinBoxChange = 0x03B5;
+constexpr int32_t kFormStyle = 0x00CB0000;
+
+// A control made by its create code under the form at row `row`, then `setup`, then shown.
+inline std::vector<ts::Message> control(uint16_t createCode, uint16_t id, int row, std::vector<ts::Message> setup,
+                                        int height = 24) {
+    std::vector<ts::Message> m{{1, createCode, {ts::f::HandleC(id), ts::f::HandleC(kForm)}},
+                               {id, kSetParentWindow, {ts::f::HandleC(kForm)}},
+                               {id, kSetBounds, {ts::f::Boolean(false), ts::f::Coords(20), ts::f::Coords(10 + row * 40),
+                                                 ts::f::Coords(200), ts::f::Coords(height)}}};
+    m.insert(m.end(), setup.begin(), setup.end());
+    m.push_back({id, kShow, {}});
+    return m;
+}
+
+inline std::vector<ts::Message> form(std::vector<std::vector<ts::Message>> controls) {
+    std::vector<ts::Message> m{{1, kCreateForm, {ts::f::HandleC(kForm), ts::f::HandleC(1)}},
+                               {kForm, kSetStyle, {ts::f::Int(kFormStyle)}},
+                               {kForm, kSetText, {ts::f::String("Controles")}}};
+    for (auto& c : controls) m.insert(m.end(), c.begin(), c.end());
+    m.push_back({kForm, kShow, {}});
+    m.push_back({kForm, kFormActivate, {}});
+    return m;
+}
+
+// The value messages that wait without BIT_COMMIT get their answer; a close request ends the
+// form, the form's answer the session. True when the message was answered here.
+inline bool answer(ts::Session& s, const ts::Message& m, bool& done) {
+    if (m.code == kUpdateServerValue || m.code == kSliderChange || m.code == kSpinBoxChange) {
+        s.sendPack({{m.objectId, ts::kReturn, {}}});
+        return true;
+    }
+    if (m.code == kSysClose && m.objectId == kForm) {
+        s.sendPack({{kForm, kFormEnd, {}}});
+        return false;
+    }
+    if (m.code == ts::kReturn && m.objectId == kForm) {
+        s.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
+        done = true;
+        return true;
+    }
+    return false;
+}
+
+inline TWindowHook* formHook(SessionClient& c) { return qobject_cast<TWindowHook*>(c.session->mainHook()); }
+
+template <class Hook>
+Hook* hookOf(SessionClient& c, uint16_t id) {
+    return qobject_cast<Hook*>(c.session->findObjectHook(id));
+}
+
+// The form once shown, active, holding no input back and with `ready` true.
+template <class F>
+TWindowHook* activeForm(SessionClient& c, F ready) {
+    if (!pumpUntil([&] { return formHook(c) && formHook(c)->widget() && formHook(c)->widget()->isVisible() && ready(); }))
+        return nullptr;
+    TWindowHook* hook = formHook(c);
+    QWidget* window = hook->widget();
+    window->activateWindow();
+    if (!pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; })) return nullptr;
+    return hook;
+}
+
+// Waits until the window holds no input back.
+inline bool settled(TWindowHook* hook) {
+    return pumpUntil([&] { return hook->blockCount() == 0; });
+}
+
+inline bool focusOn(QWidget* w, TWindowHook* hook) {
+    w->setFocus(Qt::TabFocusReason);
+    return pumpUntil([&] { return w->hasFocus() && hook->blockCount() == 0; });
+}
+
+// Closes the form; the server ends it and then the session.
+inline void closeForm(TWindowHook* hook, SessionClient& client, ts::Server& server) {
+    hook->widget()->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+// The first field of each message with that code and id, decoded by `kind`, in order.
+inline std::vector<ts::Field> sent(const Transcript& t, uint16_t code, uint16_t id, const char* kind) {
+    std::vector<ts::Field> out;
+    for (int i = t.find(code, id); i >= 0; i = t.find(code, id, i + 1)) out.push_back(t.fields(i, kind).at(0));
+    return out;
+}
+
+inline std::vector<ts::Variant> sentValues(const Transcript& t, uint16_t id) {
+    std::vector<ts::Variant> out;
+    for (const ts::Field& f : sent(t, kUpdateServerValue, id, "Value")) out.push_back(f.variant);
+    return out;
+}
+
+inline std::vector<int64_t> sentInts(const Transcript& t, uint16_t code, uint16_t id) {
+    std::vector<int64_t> out;
+    for (const ts::Field& f : sent(t, code, id, "Int")) out.push_back(f.integer);
+    return out;
+}
+
+}  // namespace formsession
