@@ -564,7 +564,7 @@ bool TBrowseBase::event(QEvent* e) {
 }
 
 bool TBrowseBase::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == m_rowHeader || watched == m_rowHeader->viewport()) {
+    if (m_rowHeader && (watched == m_rowHeader || watched == m_rowHeader->viewport())) {
         if (e->type() == QEvent::MouseButtonRelease) {
             auto* me = static_cast<QMouseEvent*>(e);
             if (me->button() == Qt::RightButton) {

@@ -7,9 +7,11 @@
 // The form (object id 100) holds five buttons: "Título" docked at the top, "Contar" at the left,
 // "Sobre" at the right, "Fechar" at the bottom and "Olá" filling the client area, and below
 // "Título" four edit fields docked at the top: a name (upper case), a date, an amount and a
-// yes/no field. The value a field sends when it is left comes back in the window's title. A click on
-// "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
-// waits for the form's activation to be answered, frees the form and quits the session.
+// yes/no field. Above "Fechar" a browse pages through 250 records the server holds: every
+// navigation request of the browse is answered with the page. The value a field sends when it is
+// left comes back in the window's title. A click on "Fechar", the window's close button or Escape
+// ends the form: the server sends ZR_FORMEND, waits for the form's activation to be answered,
+// frees the form and quits the session.
 #pragma once
 #include "tests/server/server.h"
 
@@ -27,6 +29,8 @@ constexpr uint16_t kNameField = 111;
 constexpr uint16_t kDateField = 112;
 constexpr uint16_t kAmountField = 113;
 constexpr uint16_t kYesNoField = 114;
+constexpr uint16_t kBrowse = 120;
+constexpr int kBrowseRecords = 250;
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED

@@ -48,6 +48,11 @@ public:
         std::lock_guard<std::mutex> g(m_lock);
         return ts::decodeFields(m_bodies.at(index), ts::parseKinds(kinds));
     }
+    // The field bytes of the message received last.
+    std::string lastBody() const {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_bodies.empty() ? std::string() : m_bodies.back();
+    }
     // The index of the first message with this code and id at or after `from`; -1 when none.
     int find(uint16_t code, uint16_t id, int from = 0) const {
         const auto all = messages();
