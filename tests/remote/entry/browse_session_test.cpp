@@ -11,6 +11,7 @@
 #include "remote/windows/twindow.h"
 #include "remote/windows/windowhook.h"
 #include "tests/server/browsepages.h"
+#include "tests/server/demo.h"
 
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -420,6 +421,43 @@ TEST(BrowseSession, MarkClicksAndHeaderClicks) {
     QTest::mouseClick(m->rowHeader()->viewport(), Qt::LeftButton, {}, QPoint(4, m->rowHeader()->sectionViewportPosition(1) + 4));
     ASSERT_TRUE(c.sent(b::kEdit, kMarked, 1));
     c.close();
+}
+
+TEST(BrowseSession, TheDemonstrationPagesThroughItsRecords) {
+    registerEntryHooks();
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(script, {});
+    ts::Server server(std::move(script));
+    server.start();
+    SessionClient client(server.port());
+    TCBrowseHook* h = nullptr;
+    TWindowHook* form = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        form = qobject_cast<TWindowHook*>(client.session->mainHook());
+        h = qobject_cast<TCBrowseHook*>(client.session->findObjectHook(ts::demo::kBrowse));
+        return form && form->widget() && form->widget()->isVisible() && h && h->browse() && h->browse()->rowCount() > 0;
+    })) << server.wait(1s).text();
+    TCBrowse* br = h->browse();
+    form->widget()->activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return form->widget()->isActiveWindow() && form->blockCount() == 0; }));
+    EXPECT_EQ(br->data().rows.front().cells.front().text, QString::fromStdString(b::Pager::text(1, 1)));
+    br->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pumpUntil([&] { return br->hasFocus() && form->blockCount() == 0; }));
+    const int page = br->visibleRowCount();
+    ASSERT_GT(page, 0);
+    QTest::keyClick(br, Qt::Key_PageDown);
+    const QString second = QString::fromStdString(b::Pager::text(1 + page, 1));
+    EXPECT_TRUE(pumpUntil([&] { return !br->data().rows.empty() && br->data().rows.front().cells.front().text == second; }));
+    QTest::keyClick(br, Qt::Key_End);
+    EXPECT_TRUE(pumpUntil([&] {
+        return !br->data().rows.empty() &&
+               br->data().rows.back().cells.front().text == QString::fromStdString(b::Pager::text(ts::demo::kBrowseRecords, 1));
+    }));
+    form->widget()->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
 }
 
 }  // namespace
