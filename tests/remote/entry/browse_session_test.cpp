@@ -4,6 +4,7 @@
 // scroll position); what the browses send is decoded by the test server's own codec.
 #include "sessiontest.h"
 
+#include "browsetest.h"
 #include "remote/entry/browsehook.h"
 #include "remote/entry/registration.h"
 #include "remote/entry/tbrowse.h"
@@ -13,7 +14,6 @@
 #include "tests/server/browsepages.h"
 #include "tests/server/demo.h"
 
-#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ constexpr uint16_t kForm = 100;
 constexpr uint16_t kPlain = 301, kEntry = 302, kSelection = 303, kMarked = 304;
 constexpr int kRecords = 300;
 constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kShow = 0x00F7;
-constexpr uint16_t kFormActivate = 0x8062, kFormEnd = 0x0063, kFree = 0x0167, kSysClose = 0x80FA;
+constexpr uint16_t kFormActivate = 0x8062;
 constexpr uint16_t kSetParentWindow = 0x00E9, kSetBounds = 0x00C6;
 constexpr int32_t kFormStyle = 0x00CB0000;
 
@@ -86,16 +86,7 @@ struct BrowseServer {
                 s.sendPack({{kSelection, b::kHasHeaderClick, {f::Boolean(false)}}});
             // the third edit request (the F3 one) switches auto-edit off
             if (m.code == b::kGetDadosEdit && ++edits == 3) s.sendPack({{kEntry, b::kSetAutoEdit, {f::Boolean(false)}}});
-            if (m.code == kSysClose && m.objectId == kForm) {
-                s.sendPack({{kForm, kFormEnd, {}}});
-                return false;
-            }
-            if (m.code == ts::kReturn && m.objectId == kForm) {
-                s.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
-                done = true;
-                return true;
-            }
-            return false;
+            return endFormOnClose(s, m, done, kForm);
         }));
         server->start();
     }
@@ -260,17 +251,7 @@ TEST(BrowseSession, EveryNavigationAsksTheServerForThePage) {
     TVerticalScrollbarInternal* bar = br->scrollbar()->scrollBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return bar->maximum() == kRecords && bar->value() == c.srv.plain.current(); }));
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.orientation = Qt::Vertical;
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.pageStep = bar->pageStep();
-    opt.singleStep = bar->singleStep();
-    opt.subControls = QStyle::SC_All;
-    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    const QRect handle = sliderHandle(bar);
     const int gotos = c.t.count(b::kGoPosition, kPlain), rows = c.t.count(b::kRowSelected, kPlain);
     QTest::mousePress(bar, Qt::LeftButton, {}, handle.center());
     QTest::mouseMove(bar, handle.center() + QPoint(0, bar->height() / 3));

@@ -2,6 +2,7 @@
 // (the session tests drive the same hooks through the test server): page size and fitted rows,
 // column widths and alignments, the frozen column, cell rectangles, keys, the clipboard, painting
 // past a short row, the image cache, and one table of every code the hook carries out.
+#include "browsetest.h"
 #include "fieldtest.h"
 
 #include "lib_base/stringlist.h"
@@ -16,7 +17,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSignalSpy>
-#include <QStyleOptionSlider>
 
 #include <gtest/gtest.h>
 
@@ -127,18 +127,7 @@ TEST(BrowseScrollbar, PositionWithoutSignalsAndOneGoToLinePerDrag) {
     EXPECT_EQ(go.count(), 0);
     ASSERT_TRUE(waitFor([&] { return sb->isVisible() && sb->height() > 60; }));
 
-    auto handle = [&] {
-        QStyleOptionSlider opt;
-        opt.initFrom(sb);
-        opt.orientation = Qt::Vertical;
-        opt.minimum = sb->minimum();
-        opt.maximum = sb->maximum();
-        opt.sliderPosition = sb->sliderPosition();
-        opt.sliderValue = sb->value();
-        opt.pageStep = sb->pageStep();
-        opt.singleStep = sb->singleStep();
-        return sb->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, sb);
-    };
+    auto handle = [&] { return sliderHandle(sb); };
     // released on the same value: nothing
     QPoint at = handle().center();
     QTest::mousePress(sb, Qt::LeftButton, {}, at);

@@ -104,6 +104,23 @@ struct Responder {
     }
 };
 
+// The server's side of closing form `form`: the close request (ZR_SYSCLOSE) ends the form
+// (ZR_FORMEND, before the request's answer); the answer to the form's activation frees the form and
+// ends the session. True when it answered the message itself.
+inline bool endFormOnClose(ts::Session& s, const ts::Message& m, bool& done, uint16_t form) {
+    constexpr uint16_t kSysClose = 0x80FA, kFormEnd = 0x0063, kFree = 0x0167;
+    if (m.code == kSysClose && m.objectId == form) {
+        s.sendPack({{form, kFormEnd, {}}});
+        return false;
+    }
+    if (m.code == ts::kReturn && m.objectId == form) {
+        s.sendPack({{form, kFree, {}}, {1, ts::kQuit, {}}});
+        done = true;
+        return true;
+    }
+    return false;
+}
+
 // The application with settings naming the server, the registered hooks and one main session.
 struct SessionClient {
     AppEnv env;
