@@ -34,10 +34,10 @@ bash "$ROOT/scripts/run-demo.sh" "$B" >"$WORK/demo.log" 2>&1 &
 pids+=($!)
 win=$(timeout 30 xdotool search --sync --onlyvisible --name "demonstra")
 sleep 2
-# One click on "Contar": the server answers with a new title.
+# One click on "Contar" (above the browse): the server answers with a new title.
 geometry=$(xdotool getwindowgeometry --shell "$win")
 eval "$geometry"
-xdotool mousemove --sync $((X + 40)) $((Y + HEIGHT / 2)) click 1
+xdotool mousemove --sync $((X + 40)) $((Y + HEIGHT * 2 / 5)) click 1
 sleep 2
 xwd -root -silent | convert xwd:- "$OUT"
 echo "screenshot: $OUT"
