@@ -170,7 +170,7 @@ void TCBrowseHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_TCBROWSEHASHEADERIMAGE::Code:
         if (b) {
             auto* m = static_cast<MESSAGE_ZR_TCBROWSEHASHEADERIMAGE*>(message);
-            b->setHeaderImage(m->column - 1, toQString(m->image));
+            b->setHeaderImage(m->column > 0 ? m->column - 1 : -1, toQString(m->image));
         }
         return;
     case MESSAGE_ZR_TCBROWSERESCOLCOUNT::Code:

@@ -15,6 +15,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 QWidget* focusTracked() {
@@ -28,6 +31,13 @@ QWidget* enclosingWorkspace(QWidget* w) {
         if (qobject_cast<QMdiArea*>(p) || p->inherits("TWorkspace")) return p;
     return nullptr;
 }
+
+// Sizes and positions the server sends are 32-bit: doubled or shifted they must not overflow, and
+// no widget is made wider or higher than the toolkit's coordinates reach.
+constexpr int64_t kMaxPixels = 32767;
+int pixels(int64_t v) { return int(std::clamp<int64_t>(v, 0, kMaxPixels)); }
+// A 1-based number from the server as a 0-based index (-1 for nothing, whatever the number).
+int toIndex(int64_t n, int64_t base = 1) { return int(std::clamp<int64_t>(n - base, -1, INT32_MAX)); }
 
 bool isFocusReason(Qt::FocusReason r) {
     return r == Qt::MouseFocusReason || r == Qt::TabFocusReason || r == Qt::BacktabFocusReason;
@@ -80,7 +90,7 @@ void TVerticalHeader::paintEvent(QPaintEvent*) {
     for (int i = 0; i < rows; ++i) {
         const TBrowseRow& row = b->m_data.rows[size_t(i)];
         if (row.cells.empty()) break;
-        const QRect strip(0, sectionViewportPosition(i), b->m_firstColumnWidth, b->m_linesPerRow * b->m_rowHeight);
+        const QRect strip(0, sectionViewportPosition(i), b->m_firstColumnWidth, b->rowPixels());
         QColor fill = Qt::white;
         if (i % 2) fill = (row.flags & TBrowseRow::OwnColors) && row.backColor.isValid() ? row.backColor : b->m_alternate;
         p.fillRect(strip, fill);
@@ -164,6 +174,8 @@ void TBrowseBase::applyAlternateStyle() {
                   QStringLiteral("; padding:0px;}"));
 }
 
+int TBrowseBase::rowPixels() const { return std::max(1, pixels(int64_t(m_linesPerRow) * m_rowHeight)); }
+
 int TBrowseBase::headerHeight() const {
     const QHeaderView* h = horizontalHeader();
     if (!h || h->isHidden()) return 0;
@@ -174,21 +186,21 @@ int TBrowseBase::headerHeight() const {
 
 void TBrowseBase::addColumn(int column, const QString& title, int width, int type, bool flag1, bool image,
                             const QColor& color1, const QColor& color2, bool flag3, bool flag4) {
-    if (column < 1) return;  // no such column on the server's side either
     if (column == 1) m_columnCount = 0;
-    if (horizontalHeader()->count() < column) {
-        if (column - 1 == columnCount()) insertColumn(column - 1);
-        else setColumnCount(column);  // a gap in the numbering: the columns between stay empty
-    }
-    int w = 2 * width;
+    const int index = toIndex(column);
+    if (index >= 0 && horizontalHeader()->count() <= index && index == columnCount()) insertColumn(index);
+    int w = pixels(2 * int64_t(width));
     const int titleWidth = m_metrics.horizontalAdvance(title);
     if (titleWidth > w) w = titleWidth;
-    auto* item = new QTableWidgetItem(title);
-    item->setFont(font());
-    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    setHorizontalHeaderItem(column - 1, item);
-    setColumnWidth(column - 1, w);
+    // A number that leaves a gap (or is below 1) names no table column: only its descriptor is kept.
+    if (index >= 0 && index < columnCount()) {
+        auto* item = new QTableWidgetItem(title);
+        item->setFont(font());
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        setHorizontalHeaderItem(index, item);
+        setColumnWidth(index, w);
+    }
 
     stColumnInfo info;
     info.flags = uint8_t((flag1 ? stColumnInfo::Flag1 : 0) | (image ? stColumnInfo::Image : 0) |
@@ -201,15 +213,15 @@ void TBrowseBase::addColumn(int column, const QString& title, int width, int typ
     info.alignment = type == 1 ? int(Qt::AlignCenter) : type == 2 ? int(Qt::AlignRight) : int(Qt::AlignLeft);
     // A definition that restarts the count replaces the descriptor it redefines, so painting and
     // the end of paint read the new column's alignment and image flag, not the old one's.
-    const size_t index = size_t(m_columnCount);
-    if (index < m_columns.size()) m_columns[index] = std::move(info);
+    const size_t slot = size_t(m_columnCount);
+    if (slot < m_columns.size()) m_columns[slot] = std::move(info);
     else m_columns.push_back(std::move(info));
     ++m_columnCount;
     m_columnsChanged = true;
 
     if (column == 1) {
         m_markColumn = image;
-        m_firstColumnWidth = 2 * width + 4;
+        m_firstColumnWidth = pixels(2 * int64_t(width) + 4);
         m_firstColumnTitle = title;
         if (isFrozen()) {
             m_frozenWidth = m_firstColumnWidth;
@@ -254,7 +266,7 @@ void TBrowseBase::fitRowCount() {
     const int n = std::max(0, std::min(held, visibleRowCount()));
     const int old = rowCount();
     internally([&] { setRowCount(n); });
-    for (int i = old; i < n; ++i) setRowHeight(i, m_linesPerRow * m_rowHeight);
+    for (int i = old; i < n; ++i) setRowHeight(i, rowPixels());
 }
 
 void TBrowseBase::setNumRows(int rows) {
@@ -273,7 +285,7 @@ void TBrowseBase::applyDeferredRowCount() {
 void TBrowseBase::setLineText(int line, const tStringList& items) {
     const int n = int(m_data.rows.size());
     const int p = visibleRowCount();
-    const int index = line - 2;
+    const int index = toIndex(line, 2);
     if (index >= 0 && index < n) {
         TBrowseRow& row = m_data.rows[size_t(index)];
         row.setCells(items);
@@ -293,7 +305,7 @@ void TBrowseBase::endText(int line, bool repaintHeader) {
     fitRowCount();
     internally([&] {
         m_currentLine = line;
-        setCurrentCell(line - 1, currentColumn() >= 0 ? currentColumn() : 0);
+        setCurrentCell(toIndex(line), currentColumn() >= 0 ? currentColumn() : 0);
     });
     if (repaintHeader && isFrozen()) m_rowHeader->viewport()->repaint();
     viewport()->repaint();
@@ -380,8 +392,8 @@ void TBrowseBase::adjustColumnWidths(bool keep) {
     }
     checkLastColumnStretch();
     if (heightChanged) {
-        m_rowHeader->setDefaultSectionSize(m_linesPerRow * m_rowHeight);
-        for (int r = 0; r < rowCount(); ++r) setRowHeight(r, m_linesPerRow * m_rowHeight);
+        m_rowHeader->setDefaultSectionSize(rowPixels());
+        for (int r = 0; r < rowCount(); ++r) setRowHeight(r, rowPixels());
     }
 }
 
@@ -411,7 +423,7 @@ void TBrowseBase::updateGeometries() {
 
 QRect TBrowseBase::cellRect(int row, int column) const {
     const int r = row < 0 ? currentRow() : row - 1;
-    const int c = column < 0 ? currentColumn() : column - 1;
+    const int c = column < 0 ? currentColumn() : toIndex(column);
     const int hh = headerHeight();
     const int left = columnViewportPosition(c) + (isFrozen() ? m_frozenWidth : 0);
     const int top = rowViewportPosition(r) + hh;
@@ -427,8 +439,8 @@ QRect TBrowseBase::cellRect(int row, int column) const {
 }
 
 void TBrowseBase::selectColumn(int column) {
-    if (column - 1 == currentColumn()) return;
-    int target = column - 1;
+    int target = toIndex(column);
+    if (target == currentColumn()) return;
     if (isFrozen() && target <= m_frozenIndex) target = m_frozenIndex + 1;
     internally([&] { setCurrentCell(currentRow() >= 0 ? currentRow() : 0, target); });
 }

@@ -168,6 +168,8 @@ public:
     int currentLine() const { return m_currentLine; }
     int linesPerRow() const { return m_linesPerRow; }
     int rowHeightPx() const { return m_rowHeight; }
+    // The height of a table row: lines per row times the row height.
+    int rowPixels() const;
     QColor alternateColor() const { return m_alternate; }
     bool hasFocusFlag() const { return m_hasFocus; }
     bool deferredRowCount() const { return m_deferredRowCount; }

@@ -9,6 +9,7 @@
 #include "remote/entry/registration.h"
 #include "remote/entry/tbrowse.h"
 #include "remote/entry/vscrollbar.h"
+#include "remote/hooks/sessionstate.h"
 #include "remote/windows/twindow.h"
 #include "remote/windows/windowhook.h"
 #include "tests/server/browsepages.h"
@@ -279,6 +280,9 @@ TEST(BrowseSession, DataEntryBrowseSendsTypingF3AndDeletion) {
     EXPECT_EQ(h->createCode(), b::kCreateGetDados);
     TGetDados* g = h->getDados();
     ASSERT_NE(g, nullptr);
+    // the data-entry browse takes part in the F2 walk
+    const auto& f2 = TSessionHookState::of(c.client.session)->objectHookList;
+    EXPECT_EQ(std::count(f2.begin(), f2.end(), QPointer<TObjectHook>(h)), 1);
     ASSERT_TRUE(c.focus(g));
 
     // the six buttons page through the records; their state follows the server's position

@@ -699,6 +699,40 @@ TEST(BrowseHook, EveryReceivedCodeChangesTheWidget) {
     }
 }
 
+TEST(BrowseHook, ExtremeNumbersFromTheServerNeitherCrashNorHang) {
+    BrowseHookInHand h;
+    ASSERT_TRUE(h.w.show());
+    for (int c = 1; c <= 3; ++c) h.column(c, "C", 30);
+    for (int32_t v : {INT32_MIN, -1, 0, INT32_MAX}) {
+        SCOPED_TRACE(v);
+        h.column(v, "X", v);
+        h.line(v, {"Ca", "Cb"});
+        h.line(2, {"Ca", "Cb", "Cc"});
+        h.exec<MESSAGE_ZR_TCBROWSESETLINHAS>([&](auto& m) { m.rowCount = v; });
+        h.exec<MESSAGE_ZR_TCBROWSEENDTEXT>([&](auto& m) { m.rowCount = v; });
+        h.exec<MESSAGE_ZR_TCBROWSEENDPAINT>();
+        h.exec<MESSAGE_ZR_TCBROWSESELECTCOL>([&](auto& m) { m.column = v; });
+        h.exec<MESSAGE_ZR_TCBROWSESETFREEZE>([&](auto& m) { m.frozenColumns = v; });
+        h.exec<MESSAGE_ZR_TCBROWSESETLINECOLOR>([&](auto& m) { m.row = v; });
+        h.exec<MESSAGE_ZR_TCBROWSEHASHEADERIMAGE>([&](auto& m) {
+            m.column = v;
+            m.image = "vcup";
+        });
+        h.exec<MESSAGE_ZR_TCBROWSESCROLLKIND>([&](auto& m) { m.scrollKind = v; });
+        h.exec<MESSAGE_ZR_TCBROWSESETVSCROLL>([&](auto& m) {
+            m.value1 = v;
+            m.value2 = v;
+        });
+        h.exec<MESSAGE_ZR_TCBROWSEGETCELRECT>([&](auto& m) {
+            m.column = v;
+            m.row = v;
+        });
+        h.browse->viewport()->repaint();
+        EXPECT_LE(h.browse->columnCount(), 3);
+        EXPECT_GE(h.browse->rowPixels(), 1);
+    }
+}
+
 TEST(BrowseHook, MessagesBeforeTheWidgetAreIgnored) {
     BrowseWindow w;
     auto session = std::make_unique<TTerminalMessageHook>(nullptr, nullptr, &w.window, QStringLiteral("TESTE"), QStringList(),
