@@ -54,6 +54,14 @@ struct BrowseServer {
     b::Pager marked{kMarked, 40, 3, 0};
     std::atomic<int> markClicks{0};
     std::atomic<int> edits{0};
+    // The server's questions to the plain browse, asked one after the other inside the exchange
+    // of its first edit request; the request is answered after the last one.
+    const std::vector<ts::Message> questions{{kPlain, 0x810A, {}},  // ZR_TCBROWSEGETROWCOUNT
+                                             {kPlain, 0x8109, {}},  // ZR_TCBROWSEGETCOLPOS
+                                             {kPlain, 0x01D8, {}},  // ZR_TCBROWSEGETCAPTIONS
+                                             {kPlain, 0x8107, {f::Int(-1), f::Int(-1)}}};  // ZR_TCBROWSEGETCELRECT
+    std::atomic<int> asked{0};
+    std::vector<std::string> answers;  // written by the server thread before the edit's answer
     std::unique_ptr<ts::Server> server;
 
     BrowseServer() {
@@ -76,6 +84,16 @@ struct BrowseServer {
         form.push_back({kForm, kFormActivate, {}});
         server = std::make_unique<ts::Server>(responder.script(form, [this](ts::Session& s, const ts::Message& m, bool& done) {
             const std::string body = responder.transcript.lastBody();
+            if (m.code == b::kEdit && m.objectId == kPlain && asked == 0) {
+                s.sendPack({questions[size_t(asked++)]});
+                return true;
+            }
+            if (m.code == ts::kReturn && m.objectId == kPlain && asked > 0 && answers.size() < questions.size()) {
+                answers.push_back(body);
+                if (asked < int(questions.size())) s.sendPack({questions[size_t(asked++)]});
+                else s.sendPack({{kPlain, ts::kReturn, {}}});  // the edit request's answer
+                return true;
+            }
             std::vector<ts::Message> page;
             for (b::Pager* p : {&plain, &entry, &selection, &marked})
                 if (p->react(m, body, page)) {
@@ -241,6 +259,19 @@ TEST(BrowseSession, EveryNavigationAsksTheServerForThePage) {
     EXPECT_EQ(edit.at(3).integer, r.bottom());
     EXPECT_EQ(edit.at(4).integer, r.right());
     ASSERT_TRUE(pumpUntil([&] { return !h->editPending(); }));
+    // the server's questions asked inside that exchange were answered from the browse
+    ASSERT_EQ(c.srv.answers.size(), 4u);
+    auto answer = [&](int i, const char* kinds) { return ts::decodeFields(c.srv.answers[size_t(i)], ts::parseKinds(kinds)); };
+    EXPECT_EQ(answer(0, "Int").at(0).integer, page);
+    EXPECT_EQ(answer(1, "Int").at(0).integer, br->currentColumn() + 1);
+    const std::vector<std::string> captions = answer(2, "StringArray").at(0).items;
+    ASSERT_EQ(captions.size(), 3u);
+    EXPECT_EQ(captions[1], "Nome=" + std::to_string(br->horizontalHeader()->sectionSize(1)));
+    const auto rect = answer(3, "Coords Coords Coords Coords");
+    EXPECT_EQ(rect.at(0).integer, r.left());
+    EXPECT_EQ(rect.at(1).integer, r.top());
+    EXPECT_EQ(rect.at(2).integer, r.right());
+    EXPECT_EQ(rect.at(3).integer, r.bottom());
     // at most one edit request outstanding
     h->onRequestEdit();
     h->onRequestEdit();
