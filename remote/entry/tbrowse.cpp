@@ -225,9 +225,11 @@ void TBrowseBase::addColumn(int column, const QString& title, int width, int typ
         m_firstColumnTitle = title;
         if (isFrozen()) {
             m_frozenWidth = m_firstColumnWidth;
-            const int k = 1 + m_frozenIndex;
-            m_frozenIndex = -1;
-            freezeFirstColumn(k);
+            freezeFirstColumn(1 + m_frozenIndex);
+            // the column stays hidden, so the freeze above changed nothing: the strip takes the new width
+            m_rowHeader->setFixedWidth(m_frozenWidth);
+            m_corner->setGeometry(QRect(QPoint(0, 0), QPoint(m_frozenWidth, m_headerHeight - 1)));
+            updateGeometries();
         }
     }
 }

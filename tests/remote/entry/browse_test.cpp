@@ -301,6 +301,10 @@ TEST(Browse, FrozenFirstColumnWithRowHeaderAndCornerLabel) {
     w.browse->addColumn(1, QString(), 8, 0, false, true, QColor(), QColor(), false, false);
     w.browse->onClickedHeaderLeft(1);
     EXPECT_EQ(edit.count(), 1);
+    // the redefined first column gives the frozen strip its width
+    EXPECT_EQ(w.browse->frozenWidth(), 2 * 8 + 4);
+    EXPECT_EQ(w.browse->rowHeader()->width(), 2 * 8 + 4);
+    EXPECT_TRUE(w.browse->isFrozen());
 }
 
 TEST(Browse, CellRectanglesInWorkspaceOrScreenClipped) {
