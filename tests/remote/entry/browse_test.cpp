@@ -523,6 +523,10 @@ TEST(BrowseHook, EveryReceivedCodeChangesTheWidget) {
     ASSERT_NE(h.browse, nullptr);
     EXPECT_EQ(h.browse->parentWidget(), &h.w.window);
     ASSERT_TRUE(h.w.show());
+    // an accessible name names the browse's parts after it
+    h.hook->setAccessibleName(QStringLiteral("lista"));
+    EXPECT_EQ(h.browse->accessibleName(), QStringLiteral("lista"));
+    EXPECT_TRUE(h.browse->scrollbar()->objectName().startsWith(QStringLiteral("lista_child_")));
     TGetDados* b = h.browse;
     auto page = [&](int rows, int current) {
         h.exec<MESSAGE_ZR_TCBROWSECLEARDATA>();
