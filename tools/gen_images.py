@@ -230,6 +230,38 @@ def button_calendar():
     return c
 
 
+def browse_button(kind):
+    """The browse's navigation buttons: arrows with a bar at the end for the first and last row,
+    doubled arrows for a page. A light grey background, which the button makes transparent."""
+    c = Canvas(12, 12, (212, 208, 200, 255))
+    ink = (30, 30, 40, 255)
+    up = kind in ("vctop", "vcpgup", "vcup")
+
+    def arrow(y0, y1):
+        # a triangle from y0 (its point) to y1 (its base)
+        c.shape(triangle(6, y0, 1.5, y1, 10.5, y1), ink)
+
+    if kind in ("vcup", "vcdown"):
+        arrow(3, 8) if up else arrow(9, 4)
+    elif kind in ("vcpgup", "vcpgdown"):
+        if up:
+            arrow(1, 5.5)
+            arrow(5.5, 10)
+        else:
+            arrow(11, 6.5)
+            arrow(6.5, 2)
+    else:
+        if up:
+            c.shape(rect(1.5, 1, 10.5, 2.5), ink)
+            arrow(3.5, 9)
+        else:
+            c.shape(rect(1.5, 9.5, 10.5, 11), ink)
+            arrow(8.5, 3)
+    return c
+
+
+BROWSE_BUTTONS = ("vctop", "vcpgup", "vcup", "vcdown", "vcpgdown", "vcbottom")
+
 IMAGES = {
     "critical.bmp": critical,
     "information.bmp": information,
@@ -247,6 +279,8 @@ IMAGES = {
     "button_right.bmp": lambda: arrow("right", False),
     "button_right_white.bmp": lambda: arrow("right", True),
 }
+for _name in BROWSE_BUTTONS:
+    IMAGES[_name + ".bmp"] = (lambda n: lambda: browse_button(n))(_name)
 
 
 def main():

@@ -1,6 +1,7 @@
 #include "remote/entry/registration.h"
 
 #include "remote/entry/accessibleget.h"
+#include "remote/entry/browsehook.h"
 #include "remote/entry/gethook.h"
 #include "remote/entry/tget.h"
 #include "remote/entry/tlistbox.h"
@@ -27,6 +28,22 @@ void registerEntryHooks() {
         MESSAGE_ZR_CREATELISTBOXEX::Code,
         [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
             return new TListBoxExHook(id, parent, &session);
+        });
+    // The browses: the plain one, the data-entry one and the selection one.
+    TComponentFactoryHook::registerCreator(
+        MESSAGE_ZR_CREATETCBROWSE::Code,
+        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
+            return new TCBrowseHook(id, parent, &session);
+        });
+    TComponentFactoryHook::registerCreator(
+        MESSAGE_ZR_CREATEGETDADOS::Code,
+        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
+            return new TGetDadosHook(id, parent, &session);
+        });
+    TComponentFactoryHook::registerCreator(
+        MESSAGE_ZR_CREATESELBR::Code,
+        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
+            return new TZRSelbrHook(id, parent, &session);
         });
     registerGetAccessible();
     registerAccessible(QStringLiteral("TListBox"),

@@ -1,5 +1,7 @@
 #include "tests/server/demo.h"
 
+#include "tests/server/browsepages.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -207,6 +209,15 @@ std::vector<Message> formMessages(const Options& options) {
             y += c.height + 8;
         }
     }
+    // the browse pages through the server's records, docked at the bottom above "Fechar"
+    m.push_back({1, browse::kCreateTCBrowse, {f::HandleC(kBrowse), f::HandleC(kFormId)}});
+    m.push_back({kBrowse, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kBrowse, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(480), f::Coords(170)}});
+    m.push_back({kBrowse, kSetAlign, {f::Int(4)}});
+    browse::Pager pager(kBrowse, kBrowseRecords, 3);
+    for (Message& b : pager.setup()) m.push_back(std::move(b));
+    for (Message& b : pager.page(8)) m.push_back(std::move(b));
+    m.push_back({kBrowse, kShow, {}});
     m.push_back({kFormId, kShow, {}});
     // a form takes the screen: ZR_SETBOUNDS neither moves nor sizes a window
     m.push_back({kFormId, kShowWindow, {f::Int(3)}});
@@ -261,6 +272,7 @@ void serve(Session& s, const Options& options) {
     // the close request's answer.
     enum class State { Waiting, Running, Ending, Done } state = State::Waiting;
     int clicks = 0;
+    browse::Pager pager(kBrowse, kBrowseRecords, 3);
     auto startForm = [&] {
         send(s, formMessages(options));
         state = State::Running;
@@ -300,7 +312,11 @@ void serve(Session& s, const Options& options) {
             continue;
         }
         if (m.code == kAck) continue;
-        if (m.code == kClick && state == State::Running) {
+        std::vector<Message> page;
+        if (state == State::Running && pager.react(m, next->body, page)) {
+            // the page goes out before the request's answer, inside the client's exchange
+            send(s, page);
+        } else if (m.code == kClick && state == State::Running) {
             if (const ButtonSpec* b = findButton(m.objectId)) {
                 s.log("demo: click on " + std::to_string(b->id));
                 if (b->id == kCloseButton) {

@@ -12,7 +12,9 @@
 // area, and below "Título" four edit fields docked at the top: a name (upper case), a date, an
 // amount and a yes/no field, then a check box ("Urgente"), a combo box of regions and a list box
 // of colours. The value a field sends when it is left, and the value a check box, combo box or list
-// box sends when the user changes it, come back in the window's title. A click on
+// box sends when the user changes it, come back in the window's title. Above "Fechar" a browse pages
+// through 250 records the server holds: every navigation request of the browse is answered with the
+// page. A click on
 // "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
 // waits for the form's activation to be answered, frees the form and quits the session.
 #pragma once
@@ -44,6 +46,8 @@ constexpr uint16_t kTreeAbout = 144;
 constexpr uint16_t kCheckBox = 121;
 constexpr uint16_t kComboBox = 122;
 constexpr uint16_t kListBox = 123;
+constexpr uint16_t kBrowse = 120;
+constexpr int kBrowseRecords = 250;
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED

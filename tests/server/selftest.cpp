@@ -1,5 +1,6 @@
 // The test server's own checks: its codec against the byte examples of the protocol, and the
 // server against a raw socket client written here.
+#include "tests/server/browsepages.h"
 #include "tests/server/demo.h"
 #include "tests/server/server.h"
 
@@ -489,8 +490,9 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
               (std::vector<ts::Field>{ts::f::HandleC(ts::demo::kFormId), ts::f::HandleC(1)}));
     EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
     EXPECT_EQ(pack.back().objectId, ts::demo::kFormId);
-    int buttons = 0, aligns = 0, fields = 0, choices = 0;
+    int buttons = 0, aligns = 0, fields = 0, choices = 0, browses = 0;
     for (const ts::RawMessage& m : pack) {
+        if (m.code == ts::browse::kCreateTCBrowse) ++browses;
         if (m.code == ts::demo::kCreatePushButton) ++buttons;
         if (m.code == ts::demo::kCreateGet) ++fields;
         if (m.code == ts::demo::kCreateCheckBox || m.code == ts::demo::kCreateComboBox || m.code == ts::demo::kCreateListBox)
@@ -502,7 +504,8 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(buttons, 5);
     EXPECT_EQ(fields, 4);
     EXPECT_EQ(choices, 3);
-    EXPECT_EQ(aligns, 12);
+    EXPECT_EQ(browses, 1);
+    EXPECT_EQ(aligns, 13);
 
     // a combo box's choice comes back in the title, then the value (which waits) is answered
     sendOne(ts::demo::kComboBox, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(1))});
@@ -514,6 +517,22 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     ASSERT_EQ(pack.size(), 1u);
     EXPECT_EQ(pack[0].code, ts::kReturn);
     EXPECT_EQ(pack[0].objectId, ts::demo::kComboBox);
+
+    // the browse's page down: the next page of five records, then the answer
+    sendOne(ts::demo::kBrowse, ts::browse::kPageDown, {ts::f::Int(5)});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u + 5u + 3u);  // cleared rows, five lines, end of text, end of paint, position
+    EXPECT_EQ(pack[0].code, ts::browse::kClearData);
+    EXPECT_EQ(pack[1].code, ts::browse::kLineText);
+    const auto first = ts::decodeFields(pack[1].body, ts::parseKinds("Int StringList"));
+    EXPECT_EQ(first.at(0).integer, 2);
+    EXPECT_EQ(first.at(1).items.at(0), "C" + ts::browse::Pager::text(6, 1));
+    EXPECT_EQ(ts::decodeFields(pack[6].body, ts::parseKinds("Int")).at(0).integer, 1);  // the sixth record is current
+    EXPECT_EQ(ts::decodeFields(pack[8].body, ts::parseKinds("Int Int")),
+              (std::vector<ts::Field>{ts::f::Int(6), ts::f::Int(ts::demo::kBrowseRecords)}));
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].code, ts::kReturn);
 
     // a field's value comes back in the title (the value message waits for no answer)
     sendOne(ts::demo::kNameField, ts::demo::kUpdateGetServerValue, {ts::f::Value(ts::v::C("JOSE    "))});

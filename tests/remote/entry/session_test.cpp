@@ -30,7 +30,7 @@ namespace v = ts::v;
 constexpr uint16_t kForm = 100;
 constexpr uint16_t kChar = 201, kDate = 202, kNumber = 203, kLogical = 204, kPassword = 205;
 constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kShow = 0x00F7;
-constexpr uint16_t kFormActivate = 0x8062, kFormEnd = 0x0063, kFree = 0x0167, kSysClose = 0x80FA;
+constexpr uint16_t kFormActivate = 0x8062;
 constexpr uint16_t kCreateGet = 0x002F, kSetParentWindow = 0x00E9, kSetBounds = 0x00C6, kSetPicture = 0x00EB;
 constexpr uint16_t kUpdateClientValue = 0x0135, kUpdateGetServerValue = 0x0208, kF3 = 0x805F, kHasF3 = 0x0081;
 constexpr uint16_t kSetPassword = 0x00EA, kGetExitDir = 0x806F, kSetCenturyOn = 0x00CB, kFocusChanged = 0x8060;

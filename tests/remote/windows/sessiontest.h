@@ -48,6 +48,11 @@ public:
         std::lock_guard<std::mutex> g(m_lock);
         return ts::decodeFields(m_bodies.at(index), ts::parseKinds(kinds));
     }
+    // The field bytes of the message received last.
+    std::string lastBody() const {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_bodies.empty() ? std::string() : m_bodies.back();
+    }
     // The index of the first message with this code and id at or after `from`; -1 when none.
     int find(uint16_t code, uint16_t id, int from = 0) const {
         const auto all = messages();
@@ -98,6 +103,23 @@ struct Responder {
         return s;
     }
 };
+
+// The server's side of closing form `form`: the close request (ZR_SYSCLOSE) ends the form
+// (ZR_FORMEND, before the request's answer); the answer to the form's activation frees the form and
+// ends the session. True when it answered the message itself.
+inline bool endFormOnClose(ts::Session& s, const ts::Message& m, bool& done, uint16_t form) {
+    constexpr uint16_t kSysClose = 0x80FA, kFormEnd = 0x0063, kFree = 0x0167;
+    if (m.code == kSysClose && m.objectId == form) {
+        s.sendPack({{form, kFormEnd, {}}});
+        return false;
+    }
+    if (m.code == ts::kReturn && m.objectId == form) {
+        s.sendPack({{form, kFree, {}}, {1, ts::kQuit, {}}});
+        done = true;
+        return true;
+    }
+    return false;
+}
 
 // The application with settings naming the server, the registered hooks and one main session.
 struct SessionClient {

@@ -1,0 +1,479 @@
+// Browses through a real session against the test server: ZR_CREATETCBROWSE, ZR_CREATEGETDADOS and
+// ZR_CREATESELBR build their hooks through the component factory; the server holds a few hundred
+// records and answers every navigation request with the page (lines, end of text, end of paint,
+// scroll position); what the browses send is decoded by the test server's own codec.
+#include "sessiontest.h"
+
+#include "browsetest.h"
+#include "remote/entry/browsehook.h"
+#include "remote/entry/registration.h"
+#include "remote/entry/tbrowse.h"
+#include "remote/entry/vscrollbar.h"
+#include "remote/hooks/sessionstate.h"
+#include "remote/windows/twindow.h"
+#include "remote/windows/windowhook.h"
+#include "tests/server/browsepages.h"
+#include "tests/server/demo.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+namespace f = ts::f;
+namespace b = ts::browse;
+
+constexpr uint16_t kForm = 100;
+constexpr uint16_t kPlain = 301, kEntry = 302, kSelection = 303, kMarked = 304;
+constexpr int kRecords = 300;
+constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kShow = 0x00F7;
+constexpr uint16_t kFormActivate = 0x8062;
+constexpr uint16_t kSetParentWindow = 0x00E9, kSetBounds = 0x00C6;
+constexpr int32_t kFormStyle = 0x00CB0000;
+
+std::vector<ts::Message> browseMessages(uint16_t create, uint16_t id, int x, int y, b::Pager& pager,
+                                        std::vector<ts::Message> extra = {}) {
+    std::vector<ts::Message> m{{1, create, {f::HandleC(id), f::HandleC(kForm)}},
+                               {id, kSetParentWindow, {f::HandleC(kForm)}},
+                               {id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(300), f::Coords(200)}}};
+    for (auto& s : pager.setup()) m.push_back(s);
+    m.insert(m.end(), extra.begin(), extra.end());
+    for (auto& s : pager.page(6)) m.push_back(s);
+    m.push_back({id, kShow, {}});
+    return m;
+}
+
+struct BrowseServer {
+    Responder responder;
+    b::Pager plain{kPlain, kRecords, 3, 0};
+    b::Pager entry{kEntry, kRecords, 3, 1};
+    b::Pager selection{kSelection, 40, 3, 0};
+    b::Pager marked{kMarked, 40, 3, 0};
+    std::atomic<int> markClicks{0};
+    std::atomic<int> edits{0};
+    // The server's questions to the plain browse, asked one after the other inside the exchange
+    // of its first edit request; the request is answered after the last one.
+    const std::vector<ts::Message> questions{{kPlain, 0x810A, {}},  // ZR_TCBROWSEGETROWCOUNT
+                                             {kPlain, 0x8109, {}},  // ZR_TCBROWSEGETCOLPOS
+                                             {kPlain, 0x01D8, {}},  // ZR_TCBROWSEGETCAPTIONS
+                                             {kPlain, 0x8107, {f::Int(-1), f::Int(-1)}}};  // ZR_TCBROWSEGETCELRECT
+    std::atomic<int> asked{0};
+    std::vector<std::string> answers;  // written by the server thread before the edit's answer
+    std::unique_ptr<ts::Server> server;
+
+    BrowseServer() {
+        std::vector<ts::Message> form{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
+                                      {kForm, kSetStyle, {f::Int(kFormStyle)}},
+                                      {kForm, kSetText, {f::String("Browses")}},
+                                      {kForm, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(640),
+                                                           f::Coords(460)}}};
+        auto add = [&](std::vector<ts::Message> m) { form.insert(form.end(), m.begin(), m.end()); };
+        add(browseMessages(b::kCreateTCBrowse, kPlain, 5, 5, plain));
+        add(browseMessages(b::kCreateGetDados, kEntry, 320, 5, entry));
+        add(browseMessages(b::kCreateSelBr, kSelection, 5, 220, selection, {{kSelection, b::kHasHeaderClick, {f::Boolean(true)}}}));
+        // a mark column (image flag on column 1) frozen beside the rest
+        std::vector<ts::Message> mark{{kMarked, b::kSetColumn, {f::Int(1), f::String("X"), f::Int(8), f::Int(0), f::Boolean(false),
+                                                                f::Boolean(true), f::Color(0), f::Color(0), f::Boolean(false),
+                                                                f::Boolean(false)}},
+                                      {kMarked, b::kSetFreeze, {f::Int(1)}}};
+        add(browseMessages(b::kCreateTCBrowse, kMarked, 320, 220, marked, mark));
+        form.push_back({kForm, kShow, {}});
+        form.push_back({kForm, kFormActivate, {}});
+        server = std::make_unique<ts::Server>(responder.script(form, [this](ts::Session& s, const ts::Message& m, bool& done) {
+            const std::string body = responder.transcript.lastBody();
+            if (m.code == b::kEdit && m.objectId == kPlain && asked == 0) {
+                s.sendPack({questions[size_t(asked++)]});
+                return true;
+            }
+            if (m.code == ts::kReturn && m.objectId == kPlain && asked > 0 && answers.size() < questions.size()) {
+                answers.push_back(body);
+                if (asked < int(questions.size())) s.sendPack({questions[size_t(asked++)]});
+                else s.sendPack({{kPlain, ts::kReturn, {}}});  // the edit request's answer
+                return true;
+            }
+            std::vector<ts::Message> page;
+            for (b::Pager* p : {&plain, &entry, &selection, &marked})
+                if (p->react(m, body, page)) {
+                    s.sendPack(page);
+                    return false;
+                }
+            // the second mark click of the selection browse switches its header clicks off
+            if (m.code == b::kMarkClick && m.objectId == kSelection && ++markClicks == 2)
+                s.sendPack({{kSelection, b::kHasHeaderClick, {f::Boolean(false)}}});
+            // the third edit request (the F3 one) switches auto-edit off
+            if (m.code == b::kGetDadosEdit && ++edits == 3) s.sendPack({{kEntry, b::kSetAutoEdit, {f::Boolean(false)}}});
+            return endFormOnClose(s, m, done, kForm);
+        }));
+        server->start();
+    }
+};
+
+struct BrowseClient {
+    BrowseServer srv;
+    SessionClient client{srv.server->port()};
+    Transcript& t = srv.responder.transcript;
+    TWindowHook* form = nullptr;
+
+    BrowseClient() { registerEntryHooks(); }
+
+    template <class H = TCBrowseHook>
+    H* hook(uint16_t id) {
+        return qobject_cast<H*>(client.session->findObjectHook(id));
+    }
+    bool start() {
+        if (!pumpUntil([&] {
+                form = qobject_cast<TWindowHook*>(client.session->mainHook());
+                return form && form->widget() && form->widget()->isVisible() && hook(kMarked) && hook(kMarked)->browse() &&
+                       hook(kMarked)->browse()->rowCount() > 0;
+            }))
+            return false;
+        form->widget()->activateWindow();
+        return pumpUntil([&] { return form->widget()->isActiveWindow() && form->blockCount() == 0; });
+    }
+    bool idle() {
+        return pumpUntil([&] { return form->blockCount() == 0; });
+    }
+    bool focus(QWidget* w) {
+        w->setFocus(Qt::TabFocusReason);
+        return pumpUntil([&] { return w->hasFocus() && form->blockCount() == 0; });
+    }
+    // Waits until `count` messages of this code for this id have arrived and the window is free.
+    bool sent(uint16_t code, uint16_t id, int count) {
+        return pumpUntil([&] { return t.count(code, id) >= count && form->blockCount() == 0; });
+    }
+    int lastIndex(uint16_t code, uint16_t id) {
+        int at = -1;
+        for (int i = t.find(code, id); i >= 0; i = t.find(code, id, i + 1)) at = i;
+        return at;
+    }
+    std::vector<ts::Field> last(uint16_t code, uint16_t id, const char* kinds) {
+        const int at = lastIndex(code, id);
+        return at < 0 ? std::vector<ts::Field>{} : t.fields(at, kinds);
+    }
+    void close() {
+        form->widget()->close();
+        EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+        ts::Result r = srv.server->wait(10s);
+        EXPECT_TRUE(r.ok) << r.text();
+    }
+};
+
+// The page the browse shows is the server's: first row and current line.
+::testing::AssertionResult showsServerPage(TBrowseBase* br, const b::Pager& p) {
+    if (br->data().rows.empty() || br->data().rows.front().cells.empty()) return ::testing::AssertionFailure() << "no rows";
+    const QString first = br->data().rows.front().cells.front().text;
+    if (first != QString::fromStdString(b::Pager::text(p.top(), 1)))
+        return ::testing::AssertionFailure() << "first row " << first.toStdString() << ", server top " << p.top();
+    const int line = p.current() - p.top() + 1;
+    if (br->currentLine() != line || br->currentRow() != line - 1)
+        return ::testing::AssertionFailure() << "current line " << br->currentLine() << " row " << br->currentRow() << ", server "
+                                             << line;
+    if (br->rowCount() > br->visibleRowCount()) return ::testing::AssertionFailure() << "more rows than fit";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(BrowseSession, EveryNavigationAsksTheServerForThePage) {
+    BrowseClient c;
+    ASSERT_TRUE(c.start()) << c.srv.server->wait(1s).text();
+    TCBrowseHook* h = c.hook(kPlain);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->createCode(), b::kCreateTCBrowse);
+    TCBrowse* br = h->browse();
+    ASSERT_NE(br, nullptr);
+    EXPECT_EQ(br->parentWidget(), c.form->widget());
+    ASSERT_TRUE(c.focus(br));
+    const int page = br->visibleRowCount();
+    ASSERT_GT(page, 3);
+    EXPECT_EQ(br->rowCount(), std::min(6, page));  // the first page was sent before the size was known
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        uint16_t code;
+    };
+    const QPoint middle = br->viewport()->rect().center();
+    auto wheel = [&](int delta) {
+        QWheelEvent e(middle, br->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(br->viewport(), &e);
+    };
+    const std::vector<Step> steps = {
+        {"Down", [&] { QTest::keyClick(br, Qt::Key_Down); }, b::kLineDown},
+        {"Page Down", [&] { QTest::keyClick(br, Qt::Key_PageDown); }, b::kPageDown},
+        {"Page Down", [&] { QTest::keyClick(br, Qt::Key_PageDown); }, b::kPageDown},
+        {"Up", [&] { QTest::keyClick(br, Qt::Key_Up); }, b::kLineUp},
+        {"Page Up", [&] { QTest::keyClick(br, Qt::Key_PageUp); }, b::kPageUp},
+        {"End", [&] { QTest::keyClick(br, Qt::Key_End); }, b::kBottom},
+        {"wheel up three notches", [&] { wheel(360); }, b::kLineUp},
+        {"wheel down", [&] { wheel(-120); }, b::kLineDown},
+        {"Home", [&] { QTest::keyClick(br, Qt::Key_Home); }, b::kTop},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const int before = c.t.count(s.code, kPlain);
+        const int column = br->currentColumn();
+        s.act();
+        ASSERT_TRUE(c.sent(s.code, kPlain, before + 1));
+        EXPECT_EQ(c.t.count(s.code, kPlain), before + 1);  // one request per key or wheel event
+        EXPECT_EQ(c.last(s.code, kPlain, "Int").at(0).integer, page);
+        ASSERT_TRUE(pumpUntil([&] { return showsServerPage(br, c.srv.plain); })) << showsServerPage(br, c.srv.plain).message();
+        EXPECT_EQ(br->currentColumn(), column);
+    }
+    EXPECT_EQ(c.srv.plain.current(), 1);
+
+    // keys typed while a request is out are replayed afterwards, in order
+    const int downs = c.t.count(b::kLineDown, kPlain), pages = c.t.count(b::kPageDown, kPlain);
+    QTest::keyClick(br, Qt::Key_Down);
+    EXPECT_GT(c.form->blockCount(), 0u);  // the request is out: the next keys are held back
+    QTest::keyClick(br, Qt::Key_PageDown);
+    QTest::keyClick(br, Qt::Key_Down);
+    EXPECT_EQ(c.t.count(b::kPageDown, kPlain), pages);
+    ASSERT_TRUE(c.sent(b::kLineDown, kPlain, downs + 2));
+    ASSERT_TRUE(c.sent(b::kPageDown, kPlain, pages + 1));
+    const int firstDown = c.t.find(b::kLineDown, kPlain, c.t.find(b::kTop, kPlain));
+    const int thePage = c.t.find(b::kPageDown, kPlain, firstDown);
+    EXPECT_GT(c.t.find(b::kLineDown, kPlain, thePage), thePage);
+    EXPECT_EQ(c.srv.plain.current(), 2 + page + 1);
+    ASSERT_TRUE(pumpUntil([&] { return showsServerPage(br, c.srv.plain); }));
+
+    // a click on another row selects it on the server
+    const int selected = c.t.count(b::kRowSelected, kPlain);
+    const int target = br->currentRow() == 2 ? 1 : 2;
+    QTest::mouseClick(br->viewport(), Qt::LeftButton, {}, QPoint(20, br->rowViewportPosition(target) + 4));
+    ASSERT_TRUE(c.sent(b::kRowSelected, kPlain, selected + 1));
+    EXPECT_EQ(c.last(b::kRowSelected, kPlain, "Int").at(0).integer, target + 1);
+    ASSERT_TRUE(pumpUntil([&] { return showsServerPage(br, c.srv.plain); }));
+    EXPECT_EQ(br->currentRow(), target);
+
+    // Return asks for an edit of the current cell with its rectangle
+    QTest::keyClick(br, Qt::Key_Return);
+    ASSERT_TRUE(c.sent(b::kEdit, kPlain, 1));
+    const QRect r = br->cellRect(br->currentRow() + 1, br->currentColumn() + 1);
+    const auto edit = c.last(b::kEdit, kPlain, "Int Int Int Int Int");
+    EXPECT_EQ(edit.at(0).integer, br->currentColumn() + 1);
+    EXPECT_EQ(edit.at(1).integer, r.top());
+    EXPECT_EQ(edit.at(2).integer, r.left());
+    EXPECT_EQ(edit.at(3).integer, r.bottom());
+    EXPECT_EQ(edit.at(4).integer, r.right());
+    ASSERT_TRUE(pumpUntil([&] { return !h->editPending(); }));
+    // the server's questions asked inside that exchange were answered from the browse
+    ASSERT_EQ(c.srv.answers.size(), 4u);
+    auto answer = [&](int i, const char* kinds) { return ts::decodeFields(c.srv.answers[size_t(i)], ts::parseKinds(kinds)); };
+    EXPECT_EQ(answer(0, "Int").at(0).integer, page);
+    EXPECT_EQ(answer(1, "Int").at(0).integer, br->currentColumn() + 1);
+    const std::vector<std::string> captions = answer(2, "StringArray").at(0).items;
+    ASSERT_EQ(captions.size(), 3u);
+    EXPECT_EQ(captions[1], "Nome=" + std::to_string(br->horizontalHeader()->sectionSize(1)));
+    const auto rect = answer(3, "Coords Coords Coords Coords");
+    EXPECT_EQ(rect.at(0).integer, r.left());
+    EXPECT_EQ(rect.at(1).integer, r.top());
+    EXPECT_EQ(rect.at(2).integer, r.right());
+    EXPECT_EQ(rect.at(3).integer, r.bottom());
+    // at most one edit request outstanding
+    h->onRequestEdit();
+    h->onRequestEdit();
+    ASSERT_TRUE(c.sent(b::kEdit, kPlain, 2));
+    pumpFor(100ms);
+    EXPECT_EQ(c.t.count(b::kEdit, kPlain), 2);
+
+    // dragging the scroll bar's slider: the row and then the position, once, with the page size
+    TVerticalScrollbarInternal* bar = br->scrollbar()->scrollBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return bar->maximum() == kRecords && bar->value() == c.srv.plain.current(); }));
+    const QRect handle = sliderHandle(bar);
+    const int gotos = c.t.count(b::kGoPosition, kPlain), rows = c.t.count(b::kRowSelected, kPlain);
+    QTest::mousePress(bar, Qt::LeftButton, {}, handle.center());
+    QTest::mouseMove(bar, handle.center() + QPoint(0, bar->height() / 3));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, handle.center() + QPoint(0, bar->height() / 3));
+    ASSERT_TRUE(c.sent(b::kGoPosition, kPlain, gotos + 1));
+    EXPECT_EQ(c.t.count(b::kRowSelected, kPlain), rows + 1);
+    const auto go = c.last(b::kGoPosition, kPlain, "Boolean Int Int");
+    EXPECT_EQ(go.at(0).integer, 1);
+    EXPECT_GT(go.at(1).integer, 20);
+    EXPECT_EQ(go.at(2).integer, page);
+    EXPECT_EQ(c.last(b::kRowSelected, kPlain, "Int").at(0).integer, go.at(1).integer);
+    EXPECT_LT(c.lastIndex(b::kRowSelected, kPlain), c.lastIndex(b::kGoPosition, kPlain));  // the row first
+    ASSERT_TRUE(pumpUntil([&] { return showsServerPage(br, c.srv.plain) && bar->value() == c.srv.plain.current(); }));
+    pumpFor(100ms);
+    EXPECT_EQ(c.t.count(b::kGoPosition, kPlain), gotos + 1);  // the server's new position raised nothing
+
+    c.close();
+}
+
+TEST(BrowseSession, DataEntryBrowseSendsTypingF3AndDeletion) {
+    BrowseClient c;
+    ASSERT_TRUE(c.start()) << c.srv.server->wait(1s).text();
+    auto* h = c.hook<TGetDadosHook>(kEntry);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->createCode(), b::kCreateGetDados);
+    TGetDados* g = h->getDados();
+    ASSERT_NE(g, nullptr);
+    // the data-entry browse takes part in the F2 walk
+    const auto& f2 = TSessionHookState::of(c.client.session)->objectHookList;
+    EXPECT_EQ(std::count(f2.begin(), f2.end(), QPointer<TObjectHook>(h)), 1);
+    ASSERT_TRUE(c.focus(g));
+
+    // the six buttons page through the records; their state follows the server's position
+    TVerticalScrollbar* bar = g->scrollbar();
+    ASSERT_EQ(bar->mode(), int(TVerticalScrollbar::Buttons));
+    ASSERT_NE(bar->button(TVerticalScrollbarButton::Top), nullptr);
+    EXPECT_FALSE(bar->button(TVerticalScrollbarButton::Top)->isEnabled());  // on the first record
+    EXPECT_TRUE(bar->button(TVerticalScrollbarButton::Bottom)->isEnabled());
+    const int page = g->visibleRowCount();
+    struct Click {
+        TVerticalScrollbarButton::ebtType button;
+        uint16_t code;
+    };
+    for (Click k : {Click{TVerticalScrollbarButton::PageDown, b::kPageDown}, Click{TVerticalScrollbarButton::LineDown, b::kLineDown},
+                    Click{TVerticalScrollbarButton::LineUp, b::kLineUp}, Click{TVerticalScrollbarButton::PageUp, b::kPageUp},
+                    Click{TVerticalScrollbarButton::Bottom, b::kBottom}}) {
+        SCOPED_TRACE(int(k.button));
+        const int before = c.t.count(k.code, kEntry);
+        QTest::mouseClick(bar->button(k.button), Qt::LeftButton);
+        ASSERT_TRUE(c.sent(k.code, kEntry, before + 1));
+        EXPECT_EQ(c.last(k.code, kEntry, "Int").at(0).integer, page);
+        ASSERT_TRUE(pumpUntil([&] { return showsServerPage(g, c.srv.entry); }));
+    }
+    EXPECT_EQ(c.srv.entry.current(), kRecords);
+    ASSERT_TRUE(pumpUntil([&] { return !bar->button(TVerticalScrollbarButton::Bottom)->isEnabled(); }));
+    EXPECT_TRUE(bar->button(TVerticalScrollbarButton::Top)->isEnabled());
+    QTest::mouseClick(bar->button(TVerticalScrollbarButton::Top), Qt::LeftButton);
+    ASSERT_TRUE(c.sent(b::kTop, kEntry, 1));
+    ASSERT_TRUE(pumpUntil([&] { return !bar->button(TVerticalScrollbarButton::Top)->isEnabled(); }));
+    ASSERT_TRUE(c.focus(g));
+
+    // typing, F3, Delete and Ctrl+Delete
+    const QRect r = g->cellRect(g->currentRow() + 1, g->currentColumn() + 1);
+    const char* kinds = "String Word Int Int Int Int Int";
+    QTest::keyClick(g, Qt::Key_A, Qt::NoModifier);
+    ASSERT_TRUE(c.sent(b::kGetDadosEdit, kEntry, 1));
+    auto e = c.last(b::kGetDadosEdit, kEntry, kinds);
+    EXPECT_EQ(e.at(0).bytes, "a");
+    EXPECT_EQ(e.at(1).integer, 0x61);
+    EXPECT_EQ(e.at(2).integer, g->currentColumn() + 1);
+    EXPECT_EQ(e.at(3).integer, r.top());
+    EXPECT_EQ(e.at(4).integer, r.left());
+    EXPECT_EQ(e.at(5).integer, r.bottom());
+    EXPECT_EQ(e.at(6).integer, r.right());
+    ASSERT_TRUE(pumpUntil([&] { return !h->getDadosEditPending(); }));
+    QTest::keyClick(g, Qt::Key_Space);
+    ASSERT_TRUE(c.sent(b::kGetDadosEdit, kEntry, 2));
+    EXPECT_EQ(c.last(b::kGetDadosEdit, kEntry, kinds).at(0).bytes, " ");
+    ASSERT_TRUE(pumpUntil([&] { return !h->getDadosEditPending(); }));
+    QTest::keyClick(g, Qt::Key_F3);
+    ASSERT_TRUE(c.sent(b::kGetDadosEdit, kEntry, 3));
+    e = c.last(b::kGetDadosEdit, kEntry, kinds);
+    EXPECT_EQ(e.at(0).bytes, "");
+    EXPECT_EQ(e.at(1).integer, 0x72);
+    EXPECT_EQ(e.at(2).integer, g->currentColumn() + 1);
+    ASSERT_TRUE(pumpUntil([&] { return !h->getDadosEditPending(); }));
+    struct Del {
+        Qt::KeyboardModifiers mods;
+        bool ctrl;
+    };
+    int deletions = 0;
+    for (Del d : {Del{Qt::NoModifier, false}, Del{Qt::ControlModifier, true}, Del{Qt::ControlModifier | Qt::ShiftModifier, false}}) {
+        QTest::keyClick(g, Qt::Key_Delete, d.mods);
+        ASSERT_TRUE(c.sent(b::kGetDadosDelete, kEntry, ++deletions));
+        EXPECT_EQ(c.last(b::kGetDadosDelete, kEntry, "Boolean").at(0).integer, d.ctrl ? 1 : 0);
+    }
+    // the server switched auto-edit off with its answer to the F3 request: F3 sends nothing now
+    ASSERT_TRUE(pumpUntil([&] { return !g->autoEdit(); }));
+    QTest::keyClick(g, Qt::Key_F3);
+    pumpFor(150ms);
+    EXPECT_EQ(c.t.count(b::kGetDadosEdit, kEntry), 3);
+    c.close();
+}
+
+TEST(BrowseSession, MarkClicksAndHeaderClicks) {
+    BrowseClient c;
+    ASSERT_TRUE(c.start()) << c.srv.server->wait(1s).text();
+    auto* sel = c.hook<TZRSelbrHook>(kSelection);
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(sel->createCode(), b::kCreateSelBr);
+    TCBrowse* s = sel->browse();
+    ASSERT_NE(s, nullptr);
+    QHeaderView* header = s->horizontalHeader();
+    auto clickHeader = [&](int section) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(section) + 4, 4));
+    };
+    // header clicks on: the first column's header sends the mark click, then the header click
+    clickHeader(0);
+    ASSERT_TRUE(c.sent(b::kHeaderClicked, kSelection, 1));
+    EXPECT_EQ(c.t.count(b::kMarkClick, kSelection), 1);
+    EXPECT_LT(c.t.find(b::kMarkClick, kSelection), c.t.find(b::kHeaderClicked, kSelection));
+    EXPECT_EQ(c.last(b::kHeaderClicked, kSelection, "Int").at(0).integer, 1);
+    clickHeader(1);
+    ASSERT_TRUE(c.sent(b::kHeaderClicked, kSelection, 2));
+    EXPECT_EQ(c.last(b::kHeaderClicked, kSelection, "Int").at(0).integer, 2);
+    EXPECT_EQ(c.t.count(b::kMarkClick, kSelection), 1);
+    clickHeader(0);
+    ASSERT_TRUE(c.sent(b::kHeaderClicked, kSelection, 3));
+    EXPECT_EQ(c.t.count(b::kMarkClick, kSelection), 2);
+    // the server switched header clicks off with its answer to that mark click: nothing at all now
+    ASSERT_TRUE(c.idle());
+    pumpFor(100ms);
+    clickHeader(0);
+    clickHeader(1);
+    pumpFor(200ms);
+    EXPECT_EQ(c.t.count(b::kMarkClick, kSelection), 2);
+    EXPECT_EQ(c.t.count(b::kHeaderClicked, kSelection), 3);
+    EXPECT_FALSE(sel->markClickPending());  // the header's mark click does not set it
+
+    // the frozen mark column: its corner label sends the mark click; a click on the column asks for an edit
+    TCBrowseHook* mh = c.hook(kMarked);
+    TCBrowse* m = mh->browse();
+    ASSERT_TRUE(m->isFrozen());
+    ASSERT_TRUE(m->isMarkColumn());
+    EXPECT_TRUE(m->cornerLabel()->isVisible());
+    EXPECT_TRUE(m->cornerLabel()->text().isEmpty());
+    ASSERT_TRUE(c.focus(m));
+    QTest::mouseClick(m->cornerLabel(), Qt::LeftButton);
+    ASSERT_TRUE(c.sent(b::kMarkClick, kMarked, 1));
+    EXPECT_TRUE(mh->markClickPending());
+    QTest::mouseClick(m->rowHeader()->viewport(), Qt::LeftButton, {}, QPoint(4, m->rowHeader()->sectionViewportPosition(1) + 4));
+    ASSERT_TRUE(c.sent(b::kEdit, kMarked, 1));
+    c.close();
+}
+
+TEST(BrowseSession, TheDemonstrationPagesThroughItsRecords) {
+    registerEntryHooks();
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(script, {});
+    ts::Server server(std::move(script));
+    server.start();
+    SessionClient client(server.port());
+    TCBrowseHook* h = nullptr;
+    TWindowHook* form = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        form = qobject_cast<TWindowHook*>(client.session->mainHook());
+        h = qobject_cast<TCBrowseHook*>(client.session->findObjectHook(ts::demo::kBrowse));
+        return form && form->widget() && form->widget()->isVisible() && h && h->browse() && h->browse()->rowCount() > 0;
+    })) << server.wait(1s).text();
+    TCBrowse* br = h->browse();
+    form->widget()->activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return form->widget()->isActiveWindow() && form->blockCount() == 0; }));
+    EXPECT_EQ(br->data().rows.front().cells.front().text, QString::fromStdString(b::Pager::text(1, 1)));
+    br->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pumpUntil([&] { return br->hasFocus() && form->blockCount() == 0; }));
+    const int page = br->visibleRowCount();
+    ASSERT_GT(page, 0);
+    QTest::keyClick(br, Qt::Key_PageDown);
+    const QString second = QString::fromStdString(b::Pager::text(1 + page, 1));
+    EXPECT_TRUE(pumpUntil([&] { return !br->data().rows.empty() && br->data().rows.front().cells.front().text == second; }));
+    QTest::keyClick(br, Qt::Key_End);
+    EXPECT_TRUE(pumpUntil([&] {
+        return !br->data().rows.empty() &&
+               br->data().rows.back().cells.front().text == QString::fromStdString(b::Pager::text(ts::demo::kBrowseRecords, 1));
+    }));
+    form->widget()->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+}  // namespace
