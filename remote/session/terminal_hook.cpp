@@ -295,15 +295,19 @@ QStringList TTerminalMessageHook::execInServer(const QString& text) {
     SendMessage(m);
     // A local event loop: it runs the session's batches and send-return events meanwhile and looks
     // at the two conditions after every event (and at least every 100 ms), without spinning.
+    // The session may end while the loop runs (another session's request evaluated here): the
+    // wait then ends with an empty answer and touches nothing of the deleted hook.
+    QPointer<TTerminalMessageHook> self(this);
+    auto waiting = [&] { return self && m_lastAnswered != mine && !m_interruptWait && connection(); };
     QEventLoop loop;
     QTimer tick;
     tick.setInterval(100);
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (m_lastAnswered == mine || m_interruptWait || !connection()) loop.quit();
+        if (!waiting()) loop.quit();
     });
     tick.start();
-    while (m_lastAnswered != mine && !m_interruptWait && connection())
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    while (waiting()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+    if (!self) return QStringList();
     const bool answered = m_lastAnswered == mine;
     m_lastAnswered = nullptr;
     return answered ? m_execAnswer : QStringList();

@@ -8,6 +8,7 @@
 #include "sessiontest.h"
 
 #include "lib/security.h"
+#include "lib_base/logging.h"
 #include "lib_base/qtext.h"
 #include "lib_base/stringz.h"
 #include "platform/launch.h"
@@ -536,4 +537,313 @@ TEST(EnvironmentRequests, EveryRequestIsReadAndAnsweredWithItsTablesFields) {
     setHelpBalloonShower({});
 }
 
+
+// ---- sessions ----
+
+// Stands in for a session's workspace: records that it was asked to close.
+class WorkspaceDouble : public TMessageHook {
+    Q_OBJECT
+public:
+    explicit WorkspaceDouble(TMessageHook* parent) : TMessageHook(77, parent) {}
+    Q_INVOKABLE void closeWorkspace() { closed = true; }
+    bool closed = false;
+};
+
+// Two sessions: the main one lists the sessions, runs expressions in the other through its
+// execInServer, shares the remote store with it and ends it with ZR_KILLSESSION (its workspace
+// is closed, and as an MDI session it reports the close to its own server).
+TEST(EnvironmentRequests, SessionsListRunAndKillAcrossTwoSessionsWithOneStore) {
+    constexpr uint16_t kExecInServerCode = 0x005C | ts::kBitCommit;
+    std::vector<Case> mainCases = {
+        {"store", req(kSaveRmt, {f::String("comum"), f::BinaryBuffer("abc")}), nullptr, nullptr},
+        {"stored", req(kListRmt), "StringArray", [](const Fields& a) { EXPECT_EQ(items(a[0]), std::vector<std::string>{"comum"}); }},
+        {"list", req(kGetSessions), "StringArray",
+         [](const Fields& a) { EXPECT_EQ(items(a[0]), (std::vector<std::string>{"MAIN_THREAD", "OUTRA"})); }},
+        {"run", req(kRunInSession, {f::String("outra"), f::String("U_SOMA(1)")}), "StringArray",
+         [](const Fields& a) { EXPECT_EQ(items(a[0]), (std::vector<std::string>{"2", "ok"})); }},
+        {"run without return", req(kRunWithoutReturn, {f::String("OUTRA"), f::String("U_LOG()")}), "", nullptr},
+        {"kill", req(kKillSession, {f::String("Outra")}), "", nullptr},
+    };
+    Exchanges main(std::move(mainCases));
+    // the other server: its announcement answered, then two evaluations; inside the second it asks
+    // its own requests (an MDI session; the store the main session filled); then the close report
+    Fields otherSessions, otherLoad, workspaceClose;
+    std::vector<std::string> evaluated;
+    std::atomic<bool> otherDone{false};
+    ts::Script otherScript;
+    otherScript.expectHello({}, true).reply(ts::BrokerReply::accept());
+    otherScript.call("other", [&](ts::Session& session) {
+        session.timeout = 30s;
+        session.next();  // the announcement
+        session.sendPack({ts::Message{1, ts::kReturn, {}}});
+        auto ask = [&](const ts::Message& m, const char* kinds) {
+            session.sendPack({m});
+            for (;;) {
+                ts::Received r = session.next();
+                if (r.message.code == ts::kReturn) return ts::decodeFields(r.body, ts::parseKinds(kinds));
+            }
+        };
+        for (const std::vector<std::string>& answer : {std::vector<std::string>{"2", "ok"}, std::vector<std::string>{"x"}}) {
+            ts::Received r = session.next();
+            while (r.message.code != kExecInServerCode) r = session.next();
+            evaluated.push_back(ts::decodeFields(r.body, ts::parseKinds("String"))[0].bytes);
+            if (evaluated.size() == 2) {
+                otherSessions = ask(req(kGetSessions), "StringArray");
+                otherLoad = ask(req(kLoadRmt, {f::String("comum")}), "BinaryBuffer");
+            }
+            session.sendPack({ts::Message{1, ts::kReturn, {f::StringList(answer)}}});
+        }
+        ts::Received r = session.next();
+        while (r.message.code != kWorkspaceClose) r = session.next();
+        workspaceClose = ts::decodeFields(r.body, ts::parseKinds("Boolean"));
+        otherDone = true;
+        while (session.nextOrClose()) {
+        }
+    });
+    ts::Server mainServer(main.script());
+    mainServer.start();
+    ts::Server otherServer(std::move(otherScript));
+    otherServer.start();
+    SessionClient client(mainServer.port());
+    ASSERT_NE(client.session, nullptr);
+    (*client.app)->setPort(otherServer.port());
+    TTerminalMessageHook* other =
+        client.terminal->createSession(QStringLiteral("OUTRA"), QStringLiteral("Y"), {}, nullptr, false, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto* workspace = new WorkspaceDouble(other);
+    other->setWorkspaceHook(workspace);
+    other->setMdiMainObject(new QObject);
+    main.go = true;
+    EXPECT_TRUE(pumpUntil([&] { return main.answered.load(); }, 30s));
+    EXPECT_TRUE(workspace->closed);
+    EXPECT_TRUE(pumpUntil([&] { return otherDone.load(); }, 10s));
+    client.terminal->removeSession(2);
+    main.release = true;
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 10s));
+    ts::Result m = mainServer.wait(10s);
+    EXPECT_TRUE(m.ok) << m.text();
+    ts::Result o = otherServer.wait(10s);
+    EXPECT_TRUE(o.ok) << o.text();
+    main.verify();
+    EXPECT_EQ(evaluated, (std::vector<std::string>{"U_SOMA(1)", "U_LOG()"}));
+    ASSERT_EQ(otherSessions.size(), 1u);
+    EXPECT_TRUE(otherSessions[0].items.empty());  // not the main session
+    ASSERT_EQ(otherLoad.size(), 1u);
+    EXPECT_EQ(otherLoad[0].bytes, "abc");
+    EXPECT_EQ(workspaceClose, Fields{f::Boolean(true)});
+}
+
+// ---- the user check through PAM ----
+
+std::string toHex(const std::string& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// The server's side of the password: Blowfish CBC (the default cipher entry) with the first 16
+// bytes of the key pool and the first 8 of the IV pool, by openssl.
+std::string encipher(const std::string& dir, const std::string& password, std::string& error) {
+    const std::string key = toHex(tCryptoKeySettings::defaultKeyPool().substr(0, 16));
+    const std::string iv = toHex(tCryptoKeySettings::defaultIVPool().substr(0, 8));
+    writeText(dir + "/clear.txt", password);
+    const int rc = childproc::run({"/usr/bin/openssl", "enc", "-bf-cbc", "-provider", "legacy", "-provider", "default", "-K", key,
+                                   "-iv", iv, "-in", dir + "/clear.txt", "-out", dir + "/cipher.bin"},
+                                  dir + "/openssl.log", "", 10000);
+    std::filesystem::remove(dir + "/clear.txt");
+    if (rc != 0) error = "openssl enc failed: " + fileText(dir + "/openssl.log");
+    return toHex(fileText(dir + "/cipher.bin"));
+}
+
+TEST(EnvironmentRequests, UserCheckAgainstAPamServiceOfTheTestsOwn) {
+    httpservices::Folder dir;
+    const std::string module = "/lib/x86_64-linux-gnu/security/pam_userdb.so";
+    const std::string dbLoad = httpservices::findProgram("db_load");
+    if (dbLoad.empty() || !std::filesystem::exists(module)) {
+        LF_UNAVAILABLE("pam_userdb or db_load (db-util) is not installed");
+    }
+    // the database of users (key, then value) and the service that checks against it
+    writeText(dir / "users.txt", "maria\nsegredo 1\n");
+    if (childproc::run({dbLoad, "-T", "-t", "hash", "-f", dir / "users.txt", dir / "usuarios.db"}, dir / "db.log", "", 10000) != 0) {
+        LF_UNAVAILABLE("db_load failed: " + fileText(dir / "db.log"));
+    }
+    writeText(dir / "pam.d/lumenteste", "auth required pam_userdb.so db=" + (dir / "usuarios") +
+                                            " crypt=none\naccount required pam_permit.so\n");
+    std::string error;
+    const std::string right = encipher(dir.path, "segredo 1", error);
+    const std::string wrong = encipher(dir.path, "segredo 2", error);
+    if (!error.empty()) LF_UNAVAILABLE(error);
+    const std::string computer = hostShort();
+    std::vector<Case> cases = {
+        {"right password", req(kAdUserValid, {f::String(""), f::String("maria"), f::String(right)}), "Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(true)); }},
+        {"this computer as domain", req(kAdUserValid, {f::String(computer), f::String("maria"), f::String(right)}), "Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(true)); }},
+        {"wrong password", req(kAdUserValid, {f::String(""), f::String("maria"), f::String(wrong)}), "Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"undecipherable", req(kAdUserValid, {f::String(""), f::String("maria"), f::String("0011223344556677")}), "Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"another domain", req(kAdUserValid, {f::String("EMPRESA"), f::String("maria"), f::String(right)}), "Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"unknown user", req(kAdUserValid, {f::String(""), f::String("jose"), f::String(right)}), "Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+    };
+    Exchanges exchanges(std::move(cases));
+    ts::Server server(exchanges.script());
+    server.start();
+    SessionClient client(server.port(), "[security]\npamservice=lumenteste\npamconfdir=" + (dir / "pam.d") + "\n");
+    ASSERT_NE(client.session, nullptr);
+    TApplication* app = client.app->app.get();
+    app->clientLog()->Open(true);  // the client log with its protocol trace
+    exchanges.go = true;
+    EXPECT_TRUE(pumpUntil([&] { return exchanges.answered.load(); }, 60s));
+    exchanges.release = true;
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 10s));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+    exchanges.verify();
+    // no password, clear or enciphered, in the logs
+    const std::string logText = fileText(app->getTempDir(false) + "dorazuvurizazuv.iru");
+    EXPECT_NE(logText.find("ZR_ADUSERVALID"), std::string::npos);  // the log is the one written
+    for (const std::string& secret : {std::string("segredo"), right, wrong})
+        EXPECT_EQ(logText.find(secret), std::string::npos) << secret;
+    EXPECT_FALSE(app->errorLogExists());
+}
+
+// ---- programs ----
+
+TEST(EnvironmentRequests, ProgramsStartFromQuotedPathsAndTheShellOpensDocumentsAndUrls) {
+    std::vector<Case> cases = {
+        {"a quoted path with blanks", req(kWinExec, {f::String("\"C:\\Com Espaco\\meu prog.exe\" \"um arg\" dois\\\"tres"), f::Int(1)}),
+         "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(0)); }},
+        {"not a program", req(kWinExec, {f::String("C:\\perfis\\dados.txt"), f::Int(1)}), "Int",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Int(5)); }},
+        {"a program with expanded parameters",
+         req(kShellExecute, {f::String("open"), f::String("C:\\com espaco\\OUTRO.EXE"), f::String("\"%LF_AMBIENTE%\" %NAO_EXISTE%"), f::String("C:\\perfis"), f::Int(1)}),
+         "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(42)); }},
+        {"a document", req(kShellExecute, {f::String("open"), f::String("C:\\perfis\\dados.txt"), f::String(""), f::String(""), f::Int(1)}),
+         "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(42)); }},
+    };
+    Exchanges exchanges(std::move(cases));
+    ts::Server server(exchanges.script());
+    server.start();
+    SessionClient client(server.port());
+    ASSERT_NE(client.session, nullptr);
+    Scratch scratch(client.env.dir);
+    const std::string folder = scratch.dir + "/drivec/Com Espaco";
+    scratch.recorder(folder + "/meu prog", scratch.dir + "/prog1.txt");
+    scratch.recorder(folder + "/outro", scratch.dir + "/prog2.txt");
+    writeText(scratch.dir + "/drivec/perfis/dados.txt", "dados");
+    scratch.recorder(scratch.dir + "/bin/xdg-open", scratch.dir + "/xdg-open.txt");
+    ::setenv("LF_AMBIENTE", "valor do ambiente", 1);
+    exchanges.go = true;
+    EXPECT_TRUE(pumpUntil([&] { return exchanges.answered.load(); }, 30s));
+    exchanges.release = true;
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 10s));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+    exchanges.verify();
+    ::unsetenv("LF_AMBIENTE");
+    // the program ran in its folder with the arguments split as Windows splits them; the shell's
+    // program in the folder given, with the variables expanded
+    ASSERT_TRUE(waitForFile(scratch.dir + "/prog1.txt"));
+    EXPECT_EQ(fileText(scratch.dir + "/prog1.txt"), folder + "\num arg\ndois\"tres\n");
+    ASSERT_TRUE(waitForFile(scratch.dir + "/prog2.txt"));
+    EXPECT_EQ(fileText(scratch.dir + "/prog2.txt"), scratch.dir + "/drivec/perfis\nvalor do ambiente\n%NAO_EXISTE%\n");
+    ASSERT_TRUE(waitForFile(scratch.dir + "/xdg-open.txt"));
+    const std::string opened = fileText(scratch.dir + "/xdg-open.txt");
+    EXPECT_EQ(opened.substr(opened.find('\n') + 1), scratch.dir + "/drivec/perfis/dados.txt\n");
+}
+
+// A program waited for: the event loop goes on meanwhile (a timer fires) and the call returns only
+// once the program has ended.
+TEST(EnvironmentRequests, WaitingForAProgramKeepsTheEventLoopRunning) {
+    AppEnv env;
+    AppHolder app({"/opt/lf/lumenfront", "-m"}, env.socket());
+    Scratch scratch(env.dir);
+    writeText(scratch.dir + "/bin/devagar", "#!/bin/sh\nsleep 0.4\necho fim > '" + scratch.dir + "/fim.txt'\n", 0755);
+    bool fired = false;
+    QTimer::singleShot(100, [&] { fired = true; });
+    EXPECT_EQ(runCommandLine(QStringLiteral("devagar.exe"), 1, true), 0u);
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(fileText(scratch.dir + "/fim.txt"), "fim\n");
+    EXPECT_EQ(runCommandLine(QStringLiteral("nao_ha_tal_programa"), 1, true), 2u);
+}
+
+TEST(EnvironmentRequests, WindowsCommandLinesSplitAsTheRunTimeSplitsThem) {
+    struct Row {
+        const char* line;
+        std::vector<std::string> args;
+    };
+    const std::vector<Row> rows = {
+        {"prog a b", {"prog", "a", "b"}},
+        {"  \"C:\\Program Files\\x.exe\"  \"a b\"\tc ", {"C:\\Program Files\\x.exe", "a b", "c"}},
+        {"p a\\\\b \\\"x\\\" \"y\\\\\" z", {"p", "a\\\\b", "\"x\"", "y\\", "z"}},
+        {"p \"a \"\"b\"\" c\"", {"p", "a \"b\" c"}},
+        {"p \"\" x", {"p", "", "x"}},
+        {"C:\\dir\\p\\ x", {"C:\\dir\\p\\", "x"}},
+        {"", {}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(platform::splitWindowsCommandLine(r.line), r.args) << r.line;
+}
+
+// ---- HTTP ----
+
+TEST(EnvironmentRequests, HttpRequestsReachLighttpdDirectlyAndThroughTinyproxy) {
+    httpservices::Lighttpd web;
+    if (!web.missing.empty()) LF_UNAVAILABLE(web.missing);
+    httpservices::Tinyproxy proxy;
+    if (!proxy.missing.empty()) LF_UNAVAILABLE(proxy.missing);
+    std::vector<Case> cases = {
+        {"get", req(kHttpGet, {f::String(web.url("/hello.txt")), f::String(""), f::Int(10), f::StringList({"X-Pedido|um"})}),
+         "String String Int String",
+         [](const Fields& a) {
+             EXPECT_NE(a[0].bytes.find("Content-Type: text/plain\r\n"), std::string::npos) << a[0].bytes;
+             EXPECT_EQ(a[1].bytes, httpservices::Lighttpd::Hello);
+             EXPECT_EQ(a[2], f::Int(200));
+             EXPECT_EQ(a[3].bytes, "OK");
+         }},
+        {"post", req(kHttpPost, {f::String(web.url("/echo.sh")), f::String("dados"), f::Int(10), f::StringList({})}),
+         "String String Int String",
+         [](const Fields& a) {
+             EXPECT_NE(a[0].bytes.find("X-Echo: yes\r\n"), std::string::npos) << a[0].bytes;
+             EXPECT_EQ(a[2], f::Int(200));
+         }},
+        {"missing", req(kHttpGet, {f::String(web.url("/nada.txt")), f::String(""), f::Int(10), f::StringList({})}),
+         // the download client's own code for a missing page (Qt's "content not found")
+         "String String Int String", [](const Fields& a) { EXPECT_EQ(a[2], f::Int(203)); }},
+        {"through the proxy", req(kHttpGet, {f::String("http://localhost:" + std::to_string(web.port) + "/hello.txt?via=proxy"), f::String(""), f::Int(10), f::StringList({})}),
+         "String String Int String",
+         [](const Fields& a) {
+             EXPECT_EQ(a[1].bytes, httpservices::Lighttpd::Hello);
+             EXPECT_EQ(a[2], f::Int(200));
+             EXPECT_NE(a[0].bytes.find("tinyproxy"), std::string::npos) << a[0].bytes;  // its Via line
+         }},
+    };
+    Exchanges exchanges(std::move(cases));
+    ts::Server server(exchanges.script());
+    server.start();
+    SessionClient client(server.port());
+    ASSERT_NE(client.session, nullptr);
+    // the desktop's proxy, except for 127.0.0.1: the last request names the host "localhost"
+    ::setenv("http_proxy", ("127.0.0.1:" + std::to_string(proxy.port)).c_str(), 1);
+    ::setenv("no_proxy", "127.0.0.1", 1);
+    exchanges.go = true;
+    EXPECT_TRUE(pumpUntil([&] { return exchanges.answered.load(); }, 30s));
+    ::unsetenv("http_proxy");
+    ::unsetenv("no_proxy");
+    exchanges.release = true;
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 10s));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+    exchanges.verify();
+    EXPECT_NE(proxy.log().find("hello.txt?via=proxy"), std::string::npos) << proxy.log();
+}
+
 } // namespace
+
+#include "environment_test.moc"
