@@ -109,6 +109,8 @@ struct Exchanges {
                 for (;;) {
                     ts::Received r = session.next();
                     if (r.message.code != ts::kReturn || r.message.objectId != c.request.objectId) {
+                        // the report of another session's end waits for its answer
+                        if (r.message.code == (0x0278 | ts::kBitCommit)) session.sendPack({ts::Message{1, ts::kReturn, {}}});
                         others.push_back(r.message);
                         continue;
                     }
@@ -631,6 +633,43 @@ TEST(EnvironmentRequests, SessionsListRunAndKillAcrossTwoSessionsWithOneStore) {
     ASSERT_EQ(otherLoad.size(), 1u);
     EXPECT_EQ(otherLoad[0].bytes, "abc");
     EXPECT_EQ(workspaceClose, Fields{f::Boolean(true)});
+}
+
+// The session asked to evaluate ends while the main session waits for it: the main session
+// answers an empty list and goes on (the wait never touches the ended session).
+TEST(EnvironmentRequests, RunInASessionThatEndsMeanwhileAnswersEmpty) {
+    std::vector<Case> mainCases = {
+        {"run", req(kRunInSession, {f::String("OUTRA"), f::String("U_X()")}), "StringArray",
+         [](const Fields& a) { EXPECT_TRUE(items(a[0]).empty()); }},
+        {"list afterwards", req(kGetSessions), "StringArray",
+         [](const Fields& a) { EXPECT_EQ(items(a[0]), std::vector<std::string>{"MAIN_THREAD"}); }},
+    };
+    Exchanges main(std::move(mainCases));
+    ts::Script otherScript;
+    otherScript.expectHello({}, true).reply(ts::BrokerReply::accept());
+    otherScript.call("other", [&](ts::Session& session) {
+        session.timeout = 30s;
+        session.next();  // the announcement
+        session.sendPack({ts::Message{1, ts::kReturn, {}}});
+        session.next();  // the evaluation: the server goes away instead of answering
+        session.close();
+    });
+    ts::Server mainServer(main.script());
+    mainServer.start();
+    ts::Server otherServer(std::move(otherScript));
+    otherServer.start();
+    SessionClient client(mainServer.port());
+    ASSERT_NE(client.session, nullptr);
+    (*client.app)->setPort(otherServer.port());
+    ASSERT_NE(client.terminal->createSession(QStringLiteral("OUTRA"), QStringLiteral("Y"), {}, nullptr, false, nullptr, nullptr),
+              nullptr);
+    main.go = true;
+    EXPECT_TRUE(pumpUntil([&] { return main.answered.load(); }, 30s));
+    main.release = true;
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 10s));
+    ts::Result m = mainServer.wait(10s);
+    EXPECT_TRUE(m.ok) << m.text();
+    main.verify();
 }
 
 // ---- the user check through PAM ----
