@@ -136,6 +136,20 @@ struct Exchanges {
         return s;
     }
 
+    // Lets the requests go and waits for every answer; `look` runs while the session still lives;
+    // then the quit, the end, the server's own result, and the answers.
+    template <class Client>
+    void run(Client& client, ts::Server& server, const std::function<void()>& look = {}) {
+        go = true;
+        EXPECT_TRUE(pumpUntil([&] { return answered.load(); }, 60s));
+        if (look) look();
+        release = true;
+        EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 10s));
+        ts::Result r = server.wait(10s);
+        EXPECT_TRUE(r.ok) << r.text();
+        verify();
+    }
+
     // After the session: every answer there, decoded and as expected.
     void verify() {
         for (size_t i = 0; i < cases.size(); ++i) {
@@ -479,51 +493,45 @@ TEST(EnvironmentRequests, EveryRequestIsReadAndAnsweredWithItsTablesFields) {
     ASSERT_TRUE(std::filesystem::exists(errorLogPath));
     const std::string oldLcAll = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
     ::setenv("LC_ALL", "pt_BR.UTF-8", 1);
-    exchanges.go = true;
-    EXPECT_TRUE(pumpUntil([&] { return exchanges.answered.load(); }, 60s));
-    if (oldLcAll.empty()) ::unsetenv("LC_ALL");
-    else ::setenv("LC_ALL", oldLcAll.c_str(), 1);
-    exchanges.verify();
-
-    // what the requests without answer changed
-    TTerminalMessageHook* s = client.session;
-    EXPECT_EQ(app->iniSettings()->readString(QStringLiteral("teste"), QStringLiteral("escrito")), QStringLiteral("sim"));
-    EXPECT_NE(fileText(str(app->iniSettings()->userFilePath())).find("escrito"), std::string::npos);
-    EXPECT_NE(fileText(scratch.dir + "/drivec/perfis/novo.ini").find("chave = valor"), std::string::npos);
-    EXPECT_EQ(s->dateSettings().flags & (TDateSettings::Century | TDateSettings::Accents), TDateSettings::Century | TDateSettings::Accents);
-    EXPECT_EQ(s->dateSettings().epoch, 1950);
-    EXPECT_EQ(s->dateSettings().dateFormat, QStringLiteral("dd/mm/yyyy"));
-    EXPECT_EQ(s->dateSettings().pictureFormat, 1);
-    EXPECT_EQ(platform::uiLanguage(), platform::UiLanguage::English);
-    platform::clearUiLanguage();
-    EXPECT_EQ(app->interfaceMode(), QStringLiteral("OCEAN"));
-    EXPECT_EQ(app->themeId(), 1);
-    EXPECT_EQ(app->styleSheet(), QStringLiteral("QLabel { color: red; }"));
-    EXPECT_EQ(s->defaultCaption(), QStringLiteral("Janela"));
-    const QFont font = QApplication::font();
-    EXPECT_EQ(font.family(), QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(font.pixelSize(), 15);
-    EXPECT_TRUE(font.bold());
-    EXPECT_TRUE(font.italic());
-    EXPECT_FALSE(font.underline());
-    EXPECT_EQ(app->sessionTexts()[QStringLiteral("tget_f3_calc")], QStringLiteral("minhacalc"));
-    EXPECT_EQ(s->folderKeys()[3], QStringLiteral("Pasta"));
-    EXPECT_EQ(app->currentProgram(), QStringLiteral("ZUD_12"));
-    EXPECT_EQ(app->programLanguage(), 2);
-    EXPECT_TRUE(s->libraryAgent());
-    EXPECT_TRUE(s->libraryAgentOption());
-    EXPECT_EQ(brandLetter(), 'B');  // the program's file name "lumenfront"
-    EXPECT_EQ(TTerminalMessageHook::libraryAgentBaseName(), QStringLiteral("rozavadavira"));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copiado"));
-    ASSERT_NE(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    QApplication::restoreOverrideCursor();
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(helpShown, 0);
-    exchanges.release = true;
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 10s));
-    ts::Result r = server.wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
+    // what the requests without answer changed, while the session lives
+    exchanges.run(client, server, [&] {
+        if (oldLcAll.empty()) ::unsetenv("LC_ALL");
+        else ::setenv("LC_ALL", oldLcAll.c_str(), 1);
+        TTerminalMessageHook* s = client.session;
+        EXPECT_EQ(app->iniSettings()->readString(QStringLiteral("teste"), QStringLiteral("escrito")), QStringLiteral("sim"));
+        EXPECT_NE(fileText(str(app->iniSettings()->userFilePath())).find("escrito"), std::string::npos);
+        EXPECT_NE(fileText(scratch.dir + "/drivec/perfis/novo.ini").find("chave = valor"), std::string::npos);
+        EXPECT_EQ(s->dateSettings().flags & (TDateSettings::Century | TDateSettings::Accents), TDateSettings::Century | TDateSettings::Accents);
+        EXPECT_EQ(s->dateSettings().epoch, 1950);
+        EXPECT_EQ(s->dateSettings().dateFormat, QStringLiteral("dd/mm/yyyy"));
+        EXPECT_EQ(s->dateSettings().pictureFormat, 1);
+        EXPECT_EQ(platform::uiLanguage(), platform::UiLanguage::English);
+        platform::clearUiLanguage();
+        EXPECT_EQ(app->interfaceMode(), QStringLiteral("OCEAN"));
+        EXPECT_EQ(app->themeId(), 1);
+        EXPECT_EQ(app->styleSheet(), QStringLiteral("QLabel { color: red; }"));
+        EXPECT_EQ(s->defaultCaption(), QStringLiteral("Janela"));
+        const QFont font = QApplication::font();
+        EXPECT_EQ(font.family(), QStringLiteral("DejaVu Sans"));
+        EXPECT_EQ(font.pixelSize(), 15);
+        EXPECT_TRUE(font.bold());
+        EXPECT_TRUE(font.italic());
+        EXPECT_FALSE(font.underline());
+        EXPECT_EQ(app->sessionTexts()[QStringLiteral("tget_f3_calc")], QStringLiteral("minhacalc"));
+        EXPECT_EQ(s->folderKeys()[3], QStringLiteral("Pasta"));
+        EXPECT_EQ(app->currentProgram(), QStringLiteral("ZUD_12"));
+        EXPECT_EQ(app->programLanguage(), 2);
+        EXPECT_TRUE(s->libraryAgent());
+        EXPECT_TRUE(s->libraryAgentOption());
+        EXPECT_EQ(brandLetter(), 'B');  // the program's file name "lumenfront"
+        EXPECT_EQ(TTerminalMessageHook::libraryAgentBaseName(), QStringLiteral("rozavadavira"));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copiado"));
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QApplication::restoreOverrideCursor();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(helpShown, 0);
+    });
     // the stand-ins: xdg-open with the URL; the calculator of the settings, in its folder
     ASSERT_TRUE(waitForFile(scratch.dir + "/xdg-open.txt"));
     const std::string opened = fileText(scratch.dir + "/xdg-open.txt");
@@ -541,6 +549,27 @@ TEST(EnvironmentRequests, EveryRequestIsReadAndAnsweredWithItsTablesFields) {
 
 
 // ---- sessions ----
+
+// The server of a second session: the announcement is answered (the session idles, and speaks
+// only when it sends), then `serve`.
+ts::Script otherSessionScript(std::function<void(ts::Session&)> serve) {
+    ts::Script s;
+    s.expectHello({}, true).reply(ts::BrokerReply::accept());
+    s.call("other", [serve](ts::Session& session) {
+        session.timeout = 30s;
+        session.next();  // the announcement
+        session.sendPack({ts::Message{1, ts::kReturn, {}}});
+        serve(session);
+    });
+    return s;
+}
+
+// The second session "OUTRA" against its own server (the port the application names next).
+TTerminalMessageHook* startOther(SessionClient& client, const ts::Server& server) {
+    (*client.app)->setPort(server.port());
+    return client.terminal->createSession(QStringLiteral("OUTRA"), QStringLiteral("Y"), {}, nullptr, false, nullptr,
+                                          nullptr);
+}
 
 // Stands in for a session's workspace: records that it was asked to close.
 class WorkspaceDouble : public TMessageHook {
@@ -572,12 +601,7 @@ TEST(EnvironmentRequests, SessionsListRunAndKillAcrossTwoSessionsWithOneStore) {
     Fields otherSessions, otherLoad, workspaceClose;
     std::vector<std::string> evaluated;
     std::atomic<bool> otherDone{false};
-    ts::Script otherScript;
-    otherScript.expectHello({}, true).reply(ts::BrokerReply::accept());
-    otherScript.call("other", [&](ts::Session& session) {
-        session.timeout = 30s;
-        session.next();  // the announcement
-        session.sendPack({ts::Message{1, ts::kReturn, {}}});
+    ts::Script otherScript = otherSessionScript([&](ts::Session& session) {
         auto ask = [&](const ts::Message& m, const char* kinds) {
             session.sendPack({m});
             for (;;) {
@@ -608,25 +632,18 @@ TEST(EnvironmentRequests, SessionsListRunAndKillAcrossTwoSessionsWithOneStore) {
     otherServer.start();
     SessionClient client(mainServer.port());
     ASSERT_NE(client.session, nullptr);
-    (*client.app)->setPort(otherServer.port());
-    TTerminalMessageHook* other =
-        client.terminal->createSession(QStringLiteral("OUTRA"), QStringLiteral("Y"), {}, nullptr, false, nullptr, nullptr);
+    TTerminalMessageHook* other = startOther(client, otherServer);
     ASSERT_NE(other, nullptr);
     auto* workspace = new WorkspaceDouble(other);
     other->setWorkspaceHook(workspace);
     other->setMdiMainObject(new QObject);
-    main.go = true;
-    EXPECT_TRUE(pumpUntil([&] { return main.answered.load(); }, 30s));
-    EXPECT_TRUE(workspace->closed);
-    EXPECT_TRUE(pumpUntil([&] { return otherDone.load(); }, 10s));
-    client.terminal->removeSession(2);
-    main.release = true;
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 10s));
-    ts::Result m = mainServer.wait(10s);
-    EXPECT_TRUE(m.ok) << m.text();
+    main.run(client, mainServer, [&] {
+        EXPECT_TRUE(workspace->closed);
+        EXPECT_TRUE(pumpUntil([&] { return otherDone.load(); }, 10s));
+        client.terminal->removeSession(2);
+    });
     ts::Result o = otherServer.wait(10s);
     EXPECT_TRUE(o.ok) << o.text();
-    main.verify();
     EXPECT_EQ(evaluated, (std::vector<std::string>{"U_SOMA(1)", "U_LOG()"}));
     ASSERT_EQ(otherSessions.size(), 1u);
     EXPECT_TRUE(otherSessions[0].items.empty());  // not the main session
@@ -645,12 +662,7 @@ TEST(EnvironmentRequests, RunInASessionThatEndsMeanwhileAnswersEmpty) {
          [](const Fields& a) { EXPECT_EQ(items(a[0]), std::vector<std::string>{"MAIN_THREAD"}); }},
     };
     Exchanges main(std::move(mainCases));
-    ts::Script otherScript;
-    otherScript.expectHello({}, true).reply(ts::BrokerReply::accept());
-    otherScript.call("other", [&](ts::Session& session) {
-        session.timeout = 30s;
-        session.next();  // the announcement
-        session.sendPack({ts::Message{1, ts::kReturn, {}}});
+    ts::Script otherScript = otherSessionScript([](ts::Session& session) {
         session.next();  // the evaluation: the server goes away instead of answering
         session.close();
     });
@@ -660,29 +672,13 @@ TEST(EnvironmentRequests, RunInASessionThatEndsMeanwhileAnswersEmpty) {
     otherServer.start();
     SessionClient client(mainServer.port());
     ASSERT_NE(client.session, nullptr);
-    (*client.app)->setPort(otherServer.port());
-    ASSERT_NE(client.terminal->createSession(QStringLiteral("OUTRA"), QStringLiteral("Y"), {}, nullptr, false, nullptr, nullptr),
-              nullptr);
-    main.go = true;
-    EXPECT_TRUE(pumpUntil([&] { return main.answered.load(); }, 30s));
-    main.release = true;
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 10s));
-    ts::Result m = mainServer.wait(10s);
-    EXPECT_TRUE(m.ok) << m.text();
-    main.verify();
+    ASSERT_NE(startOther(client, otherServer), nullptr);
+    main.run(client, mainServer);
 }
 
 // ---- the user check through PAM ----
 
-std::string toHex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+std::string toHex(const std::string& bytes) { return QByteArray::fromStdString(bytes).toHex().toUpper().toStdString(); }
 
 // The server's side of the password: Blowfish CBC (the default cipher entry) with the first 16
 // bytes of the key pool and the first 8 of the IV pool, by openssl.
@@ -738,13 +734,7 @@ TEST(EnvironmentRequests, UserCheckAgainstAPamServiceOfTheTestsOwn) {
     ASSERT_NE(client.session, nullptr);
     TApplication* app = client.app->app.get();
     app->clientLog()->Open(true);  // the client log with its protocol trace
-    exchanges.go = true;
-    EXPECT_TRUE(pumpUntil([&] { return exchanges.answered.load(); }, 60s));
-    exchanges.release = true;
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 10s));
-    ts::Result r = server.wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
-    exchanges.verify();
+    exchanges.run(client, server);
     // no password, clear or enciphered, in the logs
     const std::string logText = fileText(app->getTempDir(false) + "dorazuvurizazuv.iru");
     EXPECT_NE(logText.find("ZR_ADUSERVALID"), std::string::npos);  // the log is the one written
@@ -779,13 +769,7 @@ TEST(EnvironmentRequests, ProgramsStartFromQuotedPathsAndTheShellOpensDocumentsA
     writeText(scratch.dir + "/drivec/perfis/dados.txt", "dados");
     scratch.recorder(scratch.dir + "/bin/xdg-open", scratch.dir + "/xdg-open.txt");
     ::setenv("LF_AMBIENTE", "valor do ambiente", 1);
-    exchanges.go = true;
-    EXPECT_TRUE(pumpUntil([&] { return exchanges.answered.load(); }, 30s));
-    exchanges.release = true;
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 10s));
-    ts::Result r = server.wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
-    exchanges.verify();
+    exchanges.run(client, server);
     ::unsetenv("LF_AMBIENTE");
     // the program ran in its folder with the arguments split as Windows splits them; the shell's
     // program in the folder given, with the variables expanded
@@ -871,15 +855,10 @@ TEST(EnvironmentRequests, HttpRequestsReachLighttpdDirectlyAndThroughTinyproxy) 
     // the desktop's proxy, except for 127.0.0.1: the last request names the host "localhost"
     ::setenv("http_proxy", ("127.0.0.1:" + std::to_string(proxy.port)).c_str(), 1);
     ::setenv("no_proxy", "127.0.0.1", 1);
-    exchanges.go = true;
-    EXPECT_TRUE(pumpUntil([&] { return exchanges.answered.load(); }, 30s));
-    ::unsetenv("http_proxy");
-    ::unsetenv("no_proxy");
-    exchanges.release = true;
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 10s));
-    ts::Result r = server.wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
-    exchanges.verify();
+    exchanges.run(client, server, [] {
+        ::unsetenv("http_proxy");
+        ::unsetenv("no_proxy");
+    });
     EXPECT_NE(proxy.log().find("hello.txt?via=proxy"), std::string::npos) << proxy.log();
 }
 
