@@ -241,9 +241,17 @@ struct Scratch {
 
 TEST(EnvironmentRequests, EveryRequestIsReadAndAnsweredWithItsTablesFields) {
     registerEntryHooks();
-    int helpShown = 0;
-    setHelpBalloonShower([&](TTerminalMessageHook&, QWidget*, const QString&, const QStringList&, const QStringList&) {
-        ++helpShown;
+    // the balloon on the focused widget, with the text and the lists
+    QWidget* focused = nullptr;  // made with the application
+    QStringList helpShown;
+    setHelpBalloonShower([&](TTerminalMessageHook&, QWidget* w, const QString& text, const QStringList& l1, const QStringList& l2) {
+        helpShown << (w == focused ? QStringLiteral("focused") : QStringLiteral("other")) << text << l1 << l2;
+    });
+    // the library managers: the slot's own maker (in-process) and the agent-based one
+    TTerminalMessageHook::setAgentLibraryManagerMaker([](TTerminalMessageHook& session) {
+        auto* hook = new TMessageHook(1, static_cast<TMessageHook*>(&session));
+        hook->setObjectName(QStringLiteral("agente"));
+        return hook;
     });
     setExecInClient({});
     // The same font, made when the answers are checked (a font starts from the application's font,
@@ -443,7 +451,7 @@ TEST(EnvironmentRequests, EveryRequestIsReadAndAnsweredWithItsTablesFields) {
          [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
         {"clipboard", req(kCopyToClipboard, {f::String("copiado")}), nullptr, nullptr},
         {"companion text", req(kVvSpeak, {f::String("oi")}), nullptr, nullptr},
-        {"help balloon without focus", req(kShowHelpCpo, {f::String("ajuda"), f::StringList({"a"}), f::StringList({"b"})}), "", nullptr},
+        {"help balloon", req(kShowHelpCpo, {f::String("ajuda"), f::StringList({"a"}), f::StringList({"b", "c"})}), "", nullptr},
         {"bring to front", req(kAppBringToFront), "", nullptr},
         {"foreground", req(kAppForeground), "", nullptr},
         {"wait cursor", req(kCursorWait), "", nullptr},
@@ -487,6 +495,9 @@ TEST(EnvironmentRequests, EveryRequestIsReadAndAnsweredWithItsTablesFields) {
     scratch.recorder(scratch.dir + "/calculadora", scratch.dir + "/calc.txt");
     app->iniSettings()->writeUserValue(QStringLiteral("config"), QStringLiteral("calculator"),
                                        QString::fromStdString(scratch.dir + "/calculadora"));
+    auto focusedWidget = std::make_unique<QWidget>();
+    focused = focusedWidget.get();
+    app->setFocusedWidget(focused);
     app->writeErrorLog("primeira falha");
     app->writeErrorLog("segunda falha");
     errorLogPath = app->errorLogFileName();
@@ -530,7 +541,10 @@ TEST(EnvironmentRequests, EveryRequestIsReadAndAnsweredWithItsTablesFields) {
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         QApplication::restoreOverrideCursor();
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(helpShown, 0);
+        EXPECT_EQ(helpShown, (QStringList{QStringLiteral("focused"), QStringLiteral("ajuda"), QStringLiteral("a"),
+                                          QStringLiteral("b"), QStringLiteral("c")}));
+        ASSERT_NE(s->subHook(TTerminalMessageHook::LibraryManager), nullptr);
+        EXPECT_EQ(s->subHook(TTerminalMessageHook::LibraryManager)->objectName(), QStringLiteral("agente"));
     });
     // the stand-ins: xdg-open with the URL; the calculator of the settings, in its folder
     ASSERT_TRUE(waitForFile(scratch.dir + "/xdg-open.txt"));
@@ -545,6 +559,7 @@ TEST(EnvironmentRequests, EveryRequestIsReadAndAnsweredWithItsTablesFields) {
         QStringLiteral("ERR0007: Erro interno no plugin executado pela função ExecInClient() Função 5.")))
         << str(client.boxes.boxes[0].text);
     setHelpBalloonShower({});
+    TTerminalMessageHook::setAgentLibraryManagerMaker({});
 }
 
 
@@ -696,9 +711,16 @@ std::string encipher(const std::string& dir, const std::string& password, std::s
 
 TEST(EnvironmentRequests, UserCheckAgainstAPamServiceOfTheTestsOwn) {
     httpservices::Folder dir;
-    const std::string module = "/lib/x86_64-linux-gnu/security/pam_userdb.so";
+    // the module in the system's PAM folder (of whatever architecture)
+    bool module = false;
+    for (const char* base : {"/lib", "/usr/lib", "/lib64", "/usr/lib64"}) {
+        std::error_code ec;
+        module = module || std::filesystem::exists(std::string(base) + "/security/pam_userdb.so", ec);
+        for (const auto& entry : std::filesystem::directory_iterator(base, ec))
+            module = module || std::filesystem::exists(entry.path() / "security/pam_userdb.so", ec);
+    }
     const std::string dbLoad = httpservices::findProgram("db_load");
-    if (dbLoad.empty() || !std::filesystem::exists(module)) {
+    if (dbLoad.empty() || !module) {
         LF_UNAVAILABLE("pam_userdb or db_load (db-util) is not installed");
     }
     // the database of users (key, then value) and the service that checks against it
