@@ -585,11 +585,10 @@ void registerEnvironmentRequests() {
         }
         if (shower) shower(session, focused, text(m.text), toList(m.list1), toList(m.list2));
     });
+    // The foreground requests only raise: a window manager decides itself whether a program may take
+    // the focus from another.
     add<MESSAGE_ZR_APPBRINGTOFRONT>([](TTerminalMessageHook&, MESSAGE_ZR_APPBRINGTOFRONT&) {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            modal->window()->raise();
-            modal->window()->activateWindow();
-        }
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->window()->raise();
     });
     add<MESSAGE_ZR_APPLICATION_FOREGROUND>([](TTerminalMessageHook&, MESSAGE_ZR_APPLICATION_FOREGROUND&) {
         TApplication* app = application();

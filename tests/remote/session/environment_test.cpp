@@ -8,6 +8,7 @@
 #include "sessiontest.h"
 
 #include "lib/security.h"
+#include "lib_base/binarybuffer.h"
 #include "lib_base/logging.h"
 #include "lib_base/qtext.h"
 #include "lib_base/stringz.h"
@@ -778,7 +779,23 @@ TEST(EnvironmentRequests, ProgramsStartFromQuotedPathsAndTheShellOpensDocumentsA
          "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(42)); }},
         {"a document", req(kShellExecute, {f::String("open"), f::String("C:\\perfis\\dados.txt"), f::String(""), f::String(""), f::Int(1)}),
          "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(42)); }},
+        {"a local command", req(kExecInClient, {f::Int(1), f::BinaryBufferList({"um", std::string("d\0s", 3)})}), "StringArray",
+         [](const Fields& a) { EXPECT_EQ(items(a[0]), (std::vector<std::string>{"1", "um", "3"})); }},
+        {"a local command that fails", req(kExecInClient, {f::Int(9), f::BinaryBufferList({})}), "StringArray",
+         [](const Fields& a) { EXPECT_TRUE(items(a[0]).empty()); }},
     };
+    // the local services' runner: command 1 answers its number and the buffers' texts or sizes
+    setExecInClient([](TTerminalMessageHook&, int command, const tBinaryList& buffers) {
+        if (command != 1) throw std::runtime_error("falhou");
+        QStringList out{QString::number(command)};
+        for (int i = 0; i < buffers.Count(); ++i) {
+            const tBinaryBuffer* b = buffers[i];
+            // a received block keeps one terminating byte beyond its bytes
+            const QByteArray bytes(reinterpret_cast<const char*>(b->Data()), b->Length() - 1);
+            out << (bytes.contains('\0') ? QString::number(bytes.size()) : QString::fromLatin1(bytes));
+        }
+        return out;
+    });
     Exchanges exchanges(std::move(cases));
     ts::Server server(exchanges.script());
     server.start();
@@ -802,6 +819,13 @@ TEST(EnvironmentRequests, ProgramsStartFromQuotedPathsAndTheShellOpensDocumentsA
     ASSERT_TRUE(waitForFile(scratch.dir + "/xdg-open.txt"));
     const std::string opened = fileText(scratch.dir + "/xdg-open.txt");
     EXPECT_EQ(opened.substr(opened.find('\n') + 1), scratch.dir + "/drivec/perfis/dados.txt\n");
+    // the failing command: ERR0007 with its number, as a remote exception
+    setExecInClient({});
+    pumpFor(100ms);
+    ASSERT_EQ(client.boxes.boxes.size(), 1u);
+    EXPECT_TRUE(client.boxes.boxes[0].text.startsWith(
+        QStringLiteral("ERR0007: Erro interno no plugin executado pela função ExecInClient() Função 9.")))
+        << str(client.boxes.boxes[0].text);
 }
 
 // A program waited for: the event loop goes on meanwhile (a timer fires) and the call returns only
