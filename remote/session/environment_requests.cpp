@@ -92,6 +92,9 @@ QString profileFile(const tString& serverPath) {
     return QString::fromStdString(mapped.device ? std::string() : mapped.path);
 }
 
+// A named file that cannot be mapped is read as a missing file, never as the client INI.
+bool unmappable(const tString& serverPath) { return !serverPath.IsEmpty() && profileFile(serverPath).isEmpty(); }
+
 TIniSettings* settings() {
     TApplication* app = application();
     return app ? app->iniSettings() : nullptr;
@@ -302,13 +305,13 @@ void registerEnvironmentRequests() {
     // ---- settings files ----
     add<MESSAGE_ZR_GETPROFILEINT>([](TTerminalMessageHook&, MESSAGE_ZR_GETPROFILEINT& m) {
         int value = m.defaultValue;
-        if (TIniSettings* s = settings())
+        if (TIniSettings* s = unmappable(m.fileName) ? nullptr : settings())
             s->getProfileInt(profileFile(m.fileName), text(m.section), text(m.key), m.defaultValue, m.timeout, value);
         m.value = value;
     });
     add<MESSAGE_ZR_GETPROFILESTR>([](TTerminalMessageHook&, MESSAGE_ZR_GETPROFILESTR& m) {
         QString value = text(m.defaultText);
-        if (TIniSettings* s = settings())
+        if (TIniSettings* s = unmappable(m.fileName) ? nullptr : settings())
             s->getProfileString(profileFile(m.fileName), text(m.section), text(m.key), value, m.timeout, value);
         m.value = fromQString(value);
     });
@@ -618,8 +621,9 @@ void registerEnvironmentRequests() {
     });
     add<MESSAGE_ZR_LOADRMT>([store](TTerminalMessageHook& session, MESSAGE_ZR_LOADRMT& m) {
         auto* s = store(session);
-        auto it = s ? s->find(m.name.c_str()) : decltype(s->find(""))();
-        if (s && it != s->end() && !it->second.empty()) m.content.Assign(it->second.data(), uint32_t(it->second.size()));
+        if (!s) return;
+        auto it = s->find(m.name.c_str());
+        if (it != s->end() && !it->second.empty()) m.content.Assign(it->second.data(), uint32_t(it->second.size()));
     });
     add<MESSAGE_ZR_DELETERMT>([store](TTerminalMessageHook& session, MESSAGE_ZR_DELETERMT& m) {
         if (auto* s = store(session)) s->erase(m.name.c_str());
