@@ -10,7 +10,9 @@
 #include "remote/app/userboxes.h"
 
 #include <QDir>
+#include <QNetworkProxy>
 #include <QSystemTrayIcon>
+#include <QUrl>
 
 namespace {
 
@@ -18,9 +20,37 @@ const char* const kWin32ExtLibrary = "vurur32ore";
 
 QString branded(const QString& text) { return QString::fromUtf8(applyBrandNames(text.toUtf8().toStdString()).c_str()); }
 
+// The desktop's proxy for a URL, as the usual variables give it: http_proxy / https_proxy (either
+// case; "host:port" with or without "http://"), unless no_proxy names the host or a domain it ends
+// with ("*" for every host). No variable: a direct connection.
+QNetworkProxy environmentProxy(const QString& url) {
+    const QUrl target(url);
+    const QString host = target.host().toLower();
+    auto variable = [](const char* name) {
+        QByteArray v = qgetenv(name);
+        if (v.isEmpty()) v = qgetenv(QByteArray(name).toUpper().constData());
+        return QString::fromLocal8Bit(v).trimmed();
+    };
+    const QString noProxy = variable("no_proxy");
+    for (QString entry : noProxy.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        entry = entry.trimmed().toLower();
+        if (entry.startsWith(QLatin1Char('.'))) entry.remove(0, 1);
+        if (entry == QLatin1String("*") || host == entry || host.endsWith(QLatin1Char('.') + entry))
+            return QNetworkProxy(QNetworkProxy::NoProxy);
+    }
+    QString proxy = variable(target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? "https_proxy"
+                                                                                                          : "http_proxy");
+    if (proxy.isEmpty()) return QNetworkProxy(QNetworkProxy::NoProxy);
+    if (!proxy.contains(QLatin1String("://"))) proxy.prepend(QLatin1String("http://"));
+    const QUrl p(proxy);
+    if (p.host().isEmpty()) return QNetworkProxy(QNetworkProxy::NoProxy);
+    return QNetworkProxy(QNetworkProxy::HttpProxy, p.host(), quint16(p.port(8080)), p.userName(), p.password());
+}
+
 int webRequest(bool post, const QString& url, const QString& data, int timeoutSeconds, const QStringList& headers,
                QString& replyHeaders, QString& replyBody, QString& reason) {
     httpclient client;
+    client.setProxy(environmentProxy(url));
     client.setUrl(url);
     client.setTimeout(timeoutSeconds);
     for (const QString& header : headers) client.addHeader(header);

@@ -9,6 +9,7 @@
 #include "remote/messages/message_codes.h"
 #include "remote/messages/message_event.h"
 #include "remote/session/connection.h"
+#include "remote/session/environment.h"
 #include "remote/session/terminal.h"
 
 #include <QEventLoop>
@@ -24,6 +25,7 @@ namespace {
 struct Registry {
     std::mutex lock;
     std::array<TTerminalMessageHook::SubHookMaker, TTerminalMessageHook::SubHookCount> makers;
+    TTerminalMessageHook::SubHookMaker agentLibraryManager;
     std::map<uint16_t, TTerminalMessageHook::Request> requests;
     TTerminalMessageHook::ParentResolver resolver;
 };
@@ -107,6 +109,11 @@ void TTerminalMessageHook::setSubHookMaker(SubHook slot, SubHookMaker maker) {
     registry().makers[slot] = std::move(maker);
 }
 
+void TTerminalMessageHook::setAgentLibraryManagerMaker(SubHookMaker maker) {
+    std::lock_guard<std::mutex> guard(registry().lock);
+    registry().agentLibraryManager = std::move(maker);
+}
+
 void TTerminalMessageHook::registerRequest(uint16_t code, Request request) {
     registerBuiltinRequests();
     std::lock_guard<std::mutex> guard(registry().lock);
@@ -129,6 +136,8 @@ TTerminalMessageHook::TTerminalMessageHook(TTerminal* terminal, TTerminalThread*
       m_arguments(arguments),
       m_attachKey(attachKey) {
     registerBuiltinRequests();
+    static std::once_flag environment;
+    std::call_once(environment, registerEnvironmentRequests);
     m_dateSettings = std::make_unique<TDateSettings>();
     m_inputBuffer = std::make_unique<TEventBuffer>();
     // The sub-hooks are made in their construction order, which differs from the order of the
@@ -172,6 +181,25 @@ void TTerminalMessageHook::setMdiMainObject(QObject* object) {
     if (m_mdiMainObject == object) return;
     delete m_mdiMainObject;
     m_mdiMainObject = object;
+}
+
+void TTerminalMessageHook::switchLibraryManager(bool agent, bool option) {
+    if (agent == m_libraryAgent) return;
+    SubHookMaker maker;
+    {
+        std::lock_guard<std::mutex> guard(registry().lock);
+        maker = agent ? registry().agentLibraryManager : registry().makers[LibraryManager];
+    }
+    delete m_subHooks[LibraryManager].data();
+    TMessageHook* hook = maker ? maker(*this) : nullptr;
+    if (!hook) hook = new TMessageHook(1, static_cast<TMessageHook*>(this));
+    m_subHooks[LibraryManager] = hook;
+    m_libraryAgent = agent;
+    m_libraryAgentOption = agent && option;
+}
+
+QString TTerminalMessageHook::libraryAgentBaseName() {
+    return brandLetter() == 'B' ? QStringLiteral("rozavadavira") : QStringLiteral("virazoradidarezov");
 }
 
 TMessageHook* TTerminalMessageHook::findObjectHook(uint16_t id) {
@@ -267,15 +295,19 @@ QStringList TTerminalMessageHook::execInServer(const QString& text) {
     SendMessage(m);
     // A local event loop: it runs the session's batches and send-return events meanwhile and looks
     // at the two conditions after every event (and at least every 100 ms), without spinning.
+    // The session may end while the loop runs (another session's request evaluated here): the
+    // wait then ends with an empty answer and touches nothing of the deleted hook.
+    QPointer<TTerminalMessageHook> self(this);
+    auto waiting = [&] { return self && m_lastAnswered != mine && !m_interruptWait && connection(); };
     QEventLoop loop;
     QTimer tick;
     tick.setInterval(100);
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (m_lastAnswered == mine || m_interruptWait || !connection()) loop.quit();
+        if (!waiting()) loop.quit();
     });
     tick.start();
-    while (m_lastAnswered != mine && !m_interruptWait && connection())
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    while (waiting()) loop.processEvents(QEventLoop::WaitForMoreEvents);
+    if (!self) return QStringList();
     const bool answered = m_lastAnswered == mine;
     m_lastAnswered = nullptr;
     return answered ? m_execAnswer : QStringList();

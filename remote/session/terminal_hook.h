@@ -62,6 +62,8 @@ public:
     using SubHookMaker = std::function<TMessageHook*(TTerminalMessageHook& session)>;
     // Registers the maker of a slot (process-wide; an empty maker restores the placeholder).
     static void setSubHookMaker(SubHook slot, SubHookMaker maker);
+    // The maker of the agent-based library manager (the slot's own maker makes the in-process one).
+    static void setAgentLibraryManagerMaker(SubHookMaker maker);
     // A session request (a message for id 1 whose whole code, flags included, is the key).
     using Request = std::function<void(TTerminalMessageHook& session, TReceiveMessage& message)>;
     static void registerRequest(uint16_t code, Request request);
@@ -109,6 +111,14 @@ public:
     void setWorkspaceHook(TMessageHook* hook) { m_workspaceHook = hook; }
     // The MDI main object (owned; deleted with the hook).
     void setMdiMainObject(QObject* object);
+    QObject* mdiMainObject() const { return m_mdiMainObject; }
+    // ZR_ROZAVADAVIRA: an agent-based library manager (`agent` true, with the server's option) or
+    // an in-process one takes the slot; a manager already of that kind stays.
+    void switchLibraryManager(bool agent, bool option);
+    bool libraryAgent() const { return m_libraryAgent; }
+    bool libraryAgentOption() const { return m_libraryAgentOption; }
+    // The agent library's base name: "rozavadavira" for brand 'B', else "virazoradidarezov".
+    static QString libraryAgentBaseName();
     std::map<int, QString>& folderKeys() { return m_folderKeys; }
     const QStringList& execAnswer() const { return m_execAnswer; }
     bool interruptWait() const { return m_interruptWait; }
@@ -138,6 +148,8 @@ private:
     QObject* m_mdiMainObject = nullptr;
     QString m_startParameter;
     bool m_interruptWait = false;
+    bool m_libraryAgent = false;
+    bool m_libraryAgentOption = false;
     std::map<int, QString> m_folderKeys;
     QStringList m_execAnswer;
     TMessage* m_lastAnswered = nullptr;

@@ -370,6 +370,30 @@ TEST(EntrySession, Zud12PutsTheFieldInAContainer) {
     closeForm(hook, client, server);
 }
 
+// The server's date and look requests before the form: the session's date format and the
+// program text reach a field made afterwards (its date in that format, inside the "ZUD_12"
+// container).
+TEST(EntrySession, TheSessionsDateAndLookRequestsReachANewField) {
+    registerEntryHooks();
+    constexpr uint16_t kSetDateFormat = 0x00D2, kSetVersionLib = 0xA19A;
+    Responder responder;
+    ts::Server server(responder.script(
+        form({field(kDate, 0, "", v::D(serial(2024, 1, 2)))},
+             {{1, kSetDateFormat, {f::String("dd/mm/yy")}}, {1, kSetVersionLib, {f::String("ZUD_12")}}}),
+        [&](ts::Session& s, const ts::Message& m, bool& done) { return endOnClose(s, m, done); }));
+    server.start();
+    SessionClient client(server.port());
+    TWindowHook* hook = activeForm(client, 1);
+    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+    EXPECT_EQ(client.app->app->currentProgram(), QStringLiteral("ZUD_12"));
+    TGetHook* gh = getHook(client, kDate);
+    ASSERT_NE(gh, nullptr);
+    EXPECT_NE(gh->getContainer(), nullptr);
+    EXPECT_EQ(gh->field()->text(), QStringLiteral("02/01/2024"));
+    client.app->app->setCurrentProgram(QString());
+    closeForm(hook, client, server);
+}
+
 // The demonstration form's edit fields, check box, combo box and list box: the value each sends
 // comes back in the title.
 TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {

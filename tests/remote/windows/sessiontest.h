@@ -129,9 +129,10 @@ struct SessionClient {
     std::unique_ptr<TTerminal> terminal;
     TTerminalMessageHook* session = nullptr;
 
-    explicit SessionClient(uint16_t port) {
+    // `moreIni` is added to the settings file (a repeated section merges).
+    explicit SessionClient(uint16_t port, const std::string& moreIni = std::string()) {
         env.writeIni("[config]\nlatencylog=0\n[drivers]\nactive=demo\n[demo]\nserver=127.0.0.1\nport=" +
-                     std::to_string(port) + "\n");
+                     std::to_string(port) + "\n" + moreIni);
         app = std::make_unique<AppHolder>(std::vector<std::string>{"/opt/lf/lumenfront", "-m"}, env.socket());
         (*app)->detectBrand();
         (*app)->parseCommandLine();

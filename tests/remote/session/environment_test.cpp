@@ -1,0 +1,916 @@
+// The session hook's environment requests through a real session against the test server: every
+// request is sent by the server, read by the client and answered; the answers are decoded by the
+// server's own codec with the answer's field kinds (which must use the answer up exactly) and
+// compared with what the test finds out by itself (the user database, /proc, findmnt, QFontMetrics,
+// the settings files, the error log, stand-in programs on PATH). Real peers: a PAM stack with the
+// test's own service folder and pam_userdb database (db_load), openssl for the enciphered password,
+// lighttpd and tinyproxy for the HTTP requests.
+#include "sessiontest.h"
+
+#include "lib/security.h"
+#include "lib_base/binarybuffer.h"
+#include "lib_base/logging.h"
+#include "lib_base/qtext.h"
+#include "lib_base/stringz.h"
+#include "platform/launch.h"
+#include "platform/locale.h"
+#include "platform/serverpath.h"
+#include "platform/workstation.h"
+#include "remote/app/inisettings.h"
+#include "remote/entry/registration.h"
+#include "remote/session/environment.h"
+#include "tests/lib_comm/http_services.h"
+#include "tests/support/childproc.h"
+#include "tests/support/unavailable.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDate>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QRegularExpression>
+#include <QTime>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+namespace f = ts::f;
+namespace v = ts::v;
+using Fields = std::vector<ts::Field>;
+
+std::string fileText(const std::string& path) { return readAll(path); }
+
+void writeText(const std::string& path, const std::string& text, mode_t mode = 0644) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    ::chmod(path.c_str(), mode);
+}
+
+// A date serial counted from 30 December 1899 (the server's own arithmetic).
+double serial(int y, int m, int d) {
+    auto days = [](int y, int m, int d) {
+        y -= m <= 2;
+        const int era = (y >= 0 ? y : y - 399) / 400;
+        const int yoe = y - era * 400;
+        const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    };
+    return double(days(y, m, d) - days(1899, 12, 30));
+}
+
+bool waitForFile(const std::string& path, std::chrono::milliseconds limit = 5s) {
+    return pumpUntil([&] { return std::filesystem::exists(path) && !fileText(path).empty(); }, limit);
+}
+
+// ---- the exchange of a table of requests ----
+
+struct Case {
+    std::string what;
+    ts::Message request;
+    const char* answer;  // the answer's kinds; nullptr: the request has no answer
+    std::function<void(const Fields&)> check;  // null: the answer's layout alone
+};
+
+// The server's side: after the announcement (never answered: the client keeps reading) and the
+// test's go, each request in its own pack, and for a request that answers the client's 0xC16E,
+// decoded by the kinds. The quit ends the session.
+struct Exchanges {
+    std::vector<Case> cases;
+    std::vector<std::optional<Fields>> answers;
+    std::vector<std::string> errors;
+    std::vector<ts::Message> others;
+    std::atomic<bool> go{false};
+    std::atomic<bool> answered{false};  // every request has been answered or run
+    std::atomic<bool> release{false};   // the test has looked: the quit may come
+
+    explicit Exchanges(std::vector<Case> list) : cases(std::move(list)), answers(cases.size()), errors(cases.size()) {}
+
+    ts::Script script() {
+        ts::Script s;
+        s.expectHello({}, true).reply(ts::BrokerReply::accept());
+        s.call("requests", [this](ts::Session& session) {
+            session.timeout = 30s;
+            session.next();  // the announcement
+            for (int i = 0; i < 2000 && !go; ++i) std::this_thread::sleep_for(10ms);
+            for (size_t i = 0; i < cases.size(); ++i) {
+                const Case& c = cases[i];
+                session.sendPack({c.request});
+                if (!c.answer) continue;
+                for (;;) {
+                    ts::Received r = session.next();
+                    if (r.message.code != ts::kReturn || r.message.objectId != c.request.objectId) {
+                        // the report of another session's end waits for its answer
+                        if (r.message.code == (0x0278 | ts::kBitCommit)) session.sendPack({ts::Message{1, ts::kReturn, {}}});
+                        others.push_back(r.message);
+                        continue;
+                    }
+                    try {
+                        answers[i] = ts::decodeFields(r.body, ts::parseKinds(c.answer));
+                    } catch (const ts::CodecError& e) {
+                        errors[i] = std::string(e.what()) + " in " + ts::hex(r.body);
+                    }
+                    break;
+                }
+            }
+            // One more request that answers: everything before it has run. Then the test looks at
+            // the session before the quit ends it.
+            session.sendPack({ts::Message{1, 0x0197, {}}});
+            while (session.next().message.code != ts::kReturn) {
+            }
+            answered = true;
+            for (int i = 0; i < 3000 && !release; ++i) std::this_thread::sleep_for(10ms);
+            session.sendPack({ts::Message{1, ts::kQuit, {}}});
+            while (session.nextOrClose()) {
+            }
+        });
+        return s;
+    }
+
+    // Lets the requests go and waits for every answer; `look` runs while the session still lives;
+    // then the quit, the end, the server's own result, and the answers.
+    template <class Client>
+    void run(Client& client, ts::Server& server, const std::function<void()>& look = {}) {
+        go = true;
+        EXPECT_TRUE(pumpUntil([&] { return answered.load(); }, 60s));
+        if (look) look();
+        release = true;
+        EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 10s));
+        ts::Result r = server.wait(10s);
+        EXPECT_TRUE(r.ok) << r.text();
+        verify();
+    }
+
+    // After the session: every answer there, decoded and as expected.
+    void verify() {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].what);
+            if (!cases[i].answer) continue;
+            EXPECT_EQ(errors[i], "");
+            ASSERT_TRUE(answers[i].has_value());
+            if (cases[i].check) cases[i].check(*answers[i]);
+        }
+    }
+};
+
+ts::Message req(uint16_t code, Fields fields = {}) { return ts::Message{1, code, std::move(fields)}; }
+
+std::vector<std::string> items(const ts::Field& field) { return field.items; }
+
+std::string str(const QString& s) { return s.toStdString(); }
+
+std::string hostShort() {
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    std::string h = name;
+    return h.substr(0, h.find('.'));
+}
+
+std::string loginName() {
+    passwd* p = ::getpwuid(::geteuid());
+    return p ? p->pw_name : "";
+}
+
+// The file system type of the folder, as findmnt sees it.
+std::string fsTypeOf(const std::string& folder) {
+    const std::string out = folder + "/../findmnt.txt";
+    childproc::run({"/usr/bin/findmnt", "-n", "-o", "FSTYPE", "--target", folder}, out, "", 10000);
+    std::string t = fileText(out);
+    while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+    return t;
+}
+
+// Codes of the requests (whole codes, flags included).
+enum : uint16_t {
+    kGetProfileInt = 0x0073, kGetProfileStr = 0x8074, kWriteProfileStr = 0x8139, kGetSections = 0x0078,
+    kGetRemoteIni = 0x0075, kGetSessions = 0x823A, kRunInSession = 0x823B, kRunWithoutReturn = 0x8385,
+    kKillSession = 0x823C, kSetPulseTimeout = 0x027E, kRefresh = 0x00B6, kSysRefresh = 0x8175,
+    kSetCenturyOn = 0x00CB, kGetSetAcento = 0x007B, kSetEpoch = 0x00D5, kSetDateFormat = 0x00D2,
+    kSetPictureFormat = 0x81D2, kSetLanguage = 0x0176, kProgLanguage = 0x0461, kSetTheme = 0x0215,
+    kSetFlatControls = 0x022C, kSetStyle2 = 0x03DE, kSetCss = 0x03D3, kSetDefaultCaption = 0x03D4,
+    kSetDefaultFont = 0x03E2, kSetImgDict = 0x03F1, kSetFolderKey = 0x8400, kSetVersionLib = 0xA19A,
+    kGetFontList = 0x0393, kGetFontPixHeight = 0x03BC, kGetFontPixSizes = 0x83A4, kCalcFieldSize = 0x8473,
+    kColor2Rgb = 0x0482, kGetTempPath = 0x0197, kGetClientDir = 0x019D, kUserLoged = 0x03E0,
+    kUserClsid = 0x03DF, kComputerName = 0x03E1, kGetUserFromSid = 0x046B, kGetRmtInfo = 0x041E,
+    kGetRmtDate = 0x8076, kGetRmtTime = 0x81C3, kGetScreenRes = 0x0470, kListDrives = 0x8477,
+    kGetBuild = 0x8472, kGetErrorLog = 0x8275, kHasVvSpeak = 0x8420, kWinExec = 0x8138, kCalculator = 0x801E,
+    kShellExecute = 0x81D6, kExecInClient = 0x8155, kRozavadavira = 0x041F, kHttpPost = 0x0462,
+    kHttpGet = 0x0463, kAdUserValid = 0x046A, kCopyToClipboard = 0x8471, kVvSpeak = 0x0414,
+    kShowHelpCpo = 0x8172, kAppBringToFront = 0x813B, kAppForeground = 0x81BC, kCursorWait = 0x813F,
+    kCursorArrow = 0x813E, kTone = 0x8124, kSaveRmt = 0x039F, kLoadRmt = 0x83A0, kDeleteRmt = 0x03A1,
+    kClearRmt = 0x03A3, kListRmt = 0x83A2, kSetBmpOvl = 0x0199, kPtMenuItems = 0x80B3, kGetSenhap = 0x8182,
+    kCheckNeedFile = 0x01DA, kSetCorretor = 0x03DC, kDockOnNoShape = 0x81A3, kWorkspaceClose = 0x8237,
+};
+
+// A scratch folder with a drive C, a bin folder first on PATH and the stand-in programs.
+struct Scratch {
+    std::string dir;
+    std::string oldPath;
+    explicit Scratch(const std::string& base) : dir(base + "/scratch") {
+        std::filesystem::create_directories(dir + "/drivec/perfis");
+        std::filesystem::create_directories(dir + "/bin");
+        oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ::setenv("PATH", (dir + "/bin:" + oldPath).c_str(), 1);
+        platform::DriveTable t;
+        t.set("c", dir + "/drivec");
+        t.set("d", dir + "/sem-pasta");
+        platform::setDriveTable(t);
+    }
+    ~Scratch() {
+        ::setenv("PATH", oldPath.c_str(), 1);
+        platform::setDriveTable(platform::DriveTable());
+    }
+    // A shell script that writes its folder and arguments, one per line, into `record`.
+    void recorder(const std::string& path, const std::string& record) const {
+        writeText(path, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" + record + ".tmp'\nmv '" +
+                            record + ".tmp' '" + record + "'\n",
+                  0755);
+    }
+};
+
+// ---- every request of the table ----
+
+TEST(EnvironmentRequests, EveryRequestIsReadAndAnsweredWithItsTablesFields) {
+    registerEntryHooks();
+    // the balloon on the focused widget, with the text and the lists
+    QWidget* focused = nullptr;  // made with the application
+    QStringList helpShown;
+    setHelpBalloonShower([&](TTerminalMessageHook&, QWidget* w, const QString& text, const QStringList& l1, const QStringList& l2) {
+        helpShown << (w == focused ? QStringLiteral("focused") : QStringLiteral("other")) << text << l1 << l2;
+    });
+    // the library managers: the slot's own maker (in-process) and the agent-based one
+    TTerminalMessageHook::setAgentLibraryManagerMaker([](TTerminalMessageHook& session) {
+        auto* hook = new TMessageHook(1, static_cast<TMessageHook*>(&session));
+        hook->setObjectName(QStringLiteral("agente"));
+        return hook;
+    });
+    setExecInClient({});
+    // The same font, made when the answers are checked (a font starts from the application's font,
+    // which a request of the table changes).
+    auto fontBold = [] {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPointSize(12);
+        f.setWeight(QFont::Bold);
+        f.setItalic(false);
+        f.setUnderline(false);
+        return f;
+    };
+    const uint32_t uid = ::geteuid();
+    const std::string sid = "S-1-22-1-" + std::to_string(uid);
+    std::string errorLogPath;
+    std::string scratchDir;
+
+    std::vector<Case> cases = {
+        // settings files
+        {"profile int of the client INI", req(kGetProfileInt, {f::String("teste"), f::String("numero"), f::Int(7), f::String(""), f::Int(0)}),
+         "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(42)); }},
+        {"profile int default", req(kGetProfileInt, {f::String("teste"), f::String("falta"), f::Int(7), f::String(""), f::Int(0)}),
+         "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(7)); }},
+        {"profile text of a named INI (server path)",
+         req(kGetProfileStr, {f::String("geral"), f::String("nome"), f::String("x"), f::String("C:\\PERFIS\\outro.ini"), f::Int(0)}),
+         "String", [](const Fields& a) { EXPECT_EQ(a[0], f::String("Lumen")); }},
+        {"profile text of a file that cannot be mapped (UNC)",
+         req(kGetProfileStr, {f::String("teste"), f::String("numero"), f::String("padrao"), f::String("\\\\srv\\x.ini"), f::Int(0)}),
+         "String", [](const Fields& a) { EXPECT_EQ(a[0], f::String("padrao")); }},
+        {"profile write into the per-user file",
+         req(kWriteProfileStr, {f::String("teste"), f::String("escrito"), f::String("sim"), f::String("")}), "Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(true)); }},
+        {"profile write into a named INI",
+         req(kWriteProfileStr, {f::String("novo"), f::String("chave"), f::String("valor"), f::String("c:\\perfis\\novo.ini")}),
+         "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(true)); }},
+        {"profile write to a drive without folder",
+         req(kWriteProfileStr, {f::String("a"), f::String("b"), f::String("c"), f::String("Q:\\nada\\x.ini")}), "Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"sections", req(kGetSections, {f::String("C:\\perfis\\outro.ini")}), "StringArray",
+         [](const Fields& a) { EXPECT_EQ(items(a[0]), (std::vector<std::string>{"geral", "segunda"})); }},
+        {"client INI path", req(kGetRemoteIni), "String",
+         [](const Fields& a) { EXPECT_EQ(a[0].bytes, str(defaultIniPath())); }},
+        // sessions (the main session's view; more in the sessions test)
+        {"sessions of the main session", req(kGetSessions), "StringArray",
+         [](const Fields& a) { EXPECT_EQ(items(a[0]), std::vector<std::string>{"MAIN_THREAD"}); }},
+        {"run in a session nobody has", req(kRunInSession, {f::String("NINGUEM"), f::String("U_X()")}), "StringArray",
+         [](const Fields& a) { EXPECT_TRUE(items(a[0]).empty()); }},
+        {"run without return in a session nobody has", req(kRunWithoutReturn, {f::String("NINGUEM"), f::String("U_X()")}), "", nullptr},
+        {"kill the main thread", req(kKillSession, {f::String("main_thread")}), "", nullptr},
+        {"pulse time-out", req(kSetPulseTimeout, {f::Int(90)}), nullptr, nullptr},
+        {"refresh", req(kRefresh), nullptr, nullptr},
+        {"system refresh", req(kSysRefresh), "", nullptr},
+        // date, picture, language and look
+        {"century", req(kSetCenturyOn, {f::Boolean(true)}), nullptr, nullptr},
+        {"accents", req(kGetSetAcento, {f::Boolean(true)}), nullptr, nullptr},
+        {"epoch", req(kSetEpoch, {f::Uint(1950)}), nullptr, nullptr},
+        {"date format", req(kSetDateFormat, {f::String("dd/mm/yyyy")}), nullptr, nullptr},
+        {"picture format", req(kSetPictureFormat, {f::Int(1)}), "", nullptr},
+        {"language", req(kSetLanguage, {f::Char('3')}), nullptr, nullptr},
+        {"interface mode", req(kSetTheme, {f::String("OCEAN")}), nullptr, nullptr},
+        {"flat controls", req(kSetFlatControls, {f::Boolean(true)}), nullptr, nullptr},
+        {"style number", req(kSetStyle2, {f::Int(2)}), nullptr, nullptr},
+        {"style sheet", req(kSetCss, {f::String("QLabel { color: red; }")}), nullptr, nullptr},
+        {"default caption", req(kSetDefaultCaption, {f::String("Janela")}), nullptr, nullptr},
+        {"default font", req(kSetDefaultFont, {f::String("DejaVu Sans"), f::Boolean(true), f::Boolean(true), f::Boolean(false), f::Int(99), f::Int(-15)}),
+         nullptr, nullptr},
+        {"image dictionary", req(kSetImgDict, {f::String("TGET_F3_CALC"), f::String("MinhaCalc")}), nullptr, nullptr},
+        {"folder key", req(kSetFolderKey, {f::Int(3), f::String("Pasta")}), "Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"program text", req(kSetVersionLib, {f::String("ZUD_12")}), nullptr, nullptr},
+        // fonts and measurement
+        {"font list", req(kGetFontList), "StringArray",
+         [](const Fields& a) {
+             std::vector<std::string> expected;
+             for (const QString& family : QFontDatabase::families()) expected.push_back(fromQString(family).c_str());
+             EXPECT_EQ(items(a[0]), expected);
+         }},
+        {"font height", req(kGetFontPixHeight, {f::String("DejaVu Sans"), f::Int(12), f::Boolean(true), f::Boolean(false), f::Boolean(false)}),
+         "Int", [&](const Fields& a) { EXPECT_EQ(a[0], f::Int(QFontMetrics(fontBold()).height())); }},
+        {"character widths", req(kGetFontPixSizes, {f::String("DejaVu Sans"), f::Int(12), f::Boolean(true), f::Boolean(false), f::Boolean(false)}),
+         "BinaryBuffer",
+         [&](const Fields& a) {
+             ASSERT_EQ(a[0].bytes.size(), 1020u);
+             const QFontMetrics metrics(fontBold());
+             for (int c = 1; c <= 255; ++c) {
+                 const char byte = char(c);
+                 const int expected = metrics.horizontalAdvance(toQString(&byte, 1));
+                 const auto* p = reinterpret_cast<const unsigned char*>(a[0].bytes.data()) + (c - 1) * 4;
+                 EXPECT_EQ(int(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24), expected) << c;
+             }
+         }},
+        {"field width", req(kCalcFieldSize, {f::String("DejaVu Sans"), f::Boolean(false), f::Boolean(true), f::Boolean(false), f::Int(-14), f::String("Largura")}),
+         "Int",
+         [](const Fields& a) {
+             QFont font(QStringLiteral("DejaVu Sans"));
+             font.setWeight(QFont::Normal);
+             font.setItalic(true);
+             font.setUnderline(false);
+             font.setPixelSize(14);
+             EXPECT_EQ(a[0], f::Int(QFontMetrics(font).horizontalAdvance(QStringLiteral("Largura"))));
+         }},
+        {"colour parts, opaque", req(kColor2Rgb, {f::Int(0x00FF8040)}), "VariantList",
+         [](const Fields& a) { EXPECT_EQ(a[0].variants, (std::vector<ts::Variant>{v::N(64), v::N(128), v::N(255), v::N(255)})); }},
+        {"colour parts, alpha", req(kColor2Rgb, {f::Int(int32_t(0x80FF8040u))}), "VariantList",
+         [](const Fields& a) { EXPECT_EQ(a[0].variants, (std::vector<ts::Variant>{v::N(64), v::N(128), v::N(255), v::N(128)})); }},
+        // workstation
+        {"temporary folder", req(kGetTempPath), "String",
+         [](const Fields& a) {
+             EXPECT_TRUE(std::filesystem::is_directory(a[0].bytes)) << a[0].bytes;
+             EXPECT_EQ(a[0].bytes.back(), '/');
+         }},
+        {"client folder", req(kGetClientDir), "String",
+         [](const Fields& a) {
+             EXPECT_EQ(a[0].bytes, std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+         }},
+        {"user", req(kUserLoged), "String", [](const Fields& a) { EXPECT_EQ(a[0].bytes, loginName()); }},
+        {"user SID", req(kUserClsid), "String", [&](const Fields& a) { EXPECT_EQ(a[0].bytes, sid); }},
+        {"computer name (no single sign-on library)", req(kComputerName), "String",
+         [](const Fields& a) { EXPECT_EQ(a[0].bytes, ""); }},
+        {"SID of the user", req(kGetUserFromSid, {f::String(sid)}), "String String Boolean",
+         [](const Fields& a) {
+             EXPECT_EQ(a, (Fields{f::String(hostShort()), f::String(loginName()), f::Boolean(true)}));
+         }},
+        {"SID of no user here", req(kGetUserFromSid, {f::String("S-1-5-18")}), "String String Boolean",
+         [](const Fields& a) { EXPECT_EQ(a, (Fields{f::String(""), f::String(""), f::Boolean(false)})); }},
+        {"not a SID", req(kGetUserFromSid, {f::String("S-1-x")}), "String String Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[2], f::Boolean(false)); }},
+        {"nine entries", req(kGetRmtInfo), "StringArray",
+         [](const Fields& a) {
+             const std::vector<std::string> e = items(a[0]);
+             ASSERT_EQ(e.size(), 9u);
+             EXPECT_EQ(e[0], hostShort().substr(0, 32));
+             EXPECT_FALSE(e[1].empty());
+             utsname u{};
+             ::uname(&u);
+             EXPECT_EQ(e[2], u.release);
+             std::ifstream mem("/proc/meminfo");
+             std::string key;
+             long long kib = 0;
+             mem >> key >> kib;
+             EXPECT_EQ(key, "MemTotal:");
+             EXPECT_EQ(e[3], std::to_string(kib / 1024));
+             EXPECT_EQ(e[4], std::to_string(::sysconf(_SC_NPROCESSORS_ONLN)));
+             EXPECT_TRUE(e[5] == "Fail" || QRegularExpression(QStringLiteral("^\\d+ MHZ$")).match(QString::fromStdString(e[5])).hasMatch()) << e[5];
+             EXPECT_FALSE(e[6].empty());
+             EXPECT_EQ(e[7], "00000416");  // pt_BR, set by the test
+             EXPECT_EQ(e[8], "");
+         }},
+        {"date", req(kGetRmtDate), "Datetime",
+         [](const Fields& a) {
+             const QDate d = QDate::currentDate();
+             EXPECT_EQ(a[0], f::Datetime(serial(d.year(), d.month(), d.day())));
+         }},
+        {"time", req(kGetRmtTime), "String",
+         [](const Fields& a) {
+             const QTime t = QTime::fromString(QString::fromStdString(a[0].bytes), QStringLiteral("HH:mm:ss"));
+             ASSERT_TRUE(t.isValid()) << a[0].bytes;
+             EXPECT_LT(std::abs(t.secsTo(QTime::currentTime())), 120);
+         }},
+        {"one screen", req(kGetScreenRes), "VariantList", [](const Fields& a) { EXPECT_TRUE(a[0].variants.empty()); }},
+        {"drives", req(kListDrives), "StringArray StringArray",
+         [&](const Fields& a) {
+             EXPECT_EQ(items(a[0]), (std::vector<std::string>{"C:\\", "D:\\"}));
+             const std::string type = fsTypeOf(scratchDir + "/drivec");
+             const std::string expected = type == "tmpfs" || type == "ramfs" ? "6" : type == "nfs" || type == "nfs4" || type == "cifs" ? "4" : "3";
+             EXPECT_EQ(items(a[1]), (std::vector<std::string>{expected, "1"})) << type;
+         }},
+        {"build text", req(kGetBuild), "String",
+         [](const Fields& a) {
+             const QString t = QString::fromStdString(a[0].bytes);
+             ASSERT_TRUE(t.startsWith(QStringLiteral("7.00.131227A-"))) << a[0].bytes;
+             EXPECT_TRUE(QDate::fromString(t.mid(13), QStringLiteral("yyyyMMdd")).isValid()) << a[0].bytes;
+         }},
+        {"exec in client without runner", req(kExecInClient, {f::Int(5), f::BinaryBufferList({"abc"})}), "StringArray",
+         [](const Fields& a) { EXPECT_TRUE(items(a[0]).empty()); }},
+        {"error log", req(kGetErrorLog), "StringArray",
+         [&](const Fields& a) {
+             const std::vector<std::string> lines = items(a[0]);
+             std::string all;
+             for (const std::string& l : lines) all += l + "\n";
+             EXPECT_NE(all.find("primeira falha"), std::string::npos) << all;
+             EXPECT_NE(all.find("segunda falha"), std::string::npos) << all;
+             EXPECT_FALSE(std::filesystem::exists(errorLogPath));
+         }},
+        {"companion", req(kHasVvSpeak), "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        // programs, windows and tools
+        {"missing program", req(kWinExec, {f::String("programa_que_nao_existe.exe"), f::Int(1)}), "Int",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Int(2)); }},
+        {"missing folder", req(kWinExec, {f::String("\"C:\\nao existe\\prog.exe\" a"), f::Int(1)}), "Int",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Int(3)); }},
+        {"calculator", req(kCalculator), "", nullptr},
+        {"a URL", req(kShellExecute, {f::String("open"), f::String("https://exemplo.com.br/a b"), f::String(""), f::String(""), f::Int(1)}),
+         "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(42)); }},
+        {"a missing document", req(kShellExecute, {f::String("open"), f::String("C:\\perfis\\falta.pdf"), f::String(""), f::String(""), f::Int(1)}),
+         "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(2)); }},
+        {"a document in a missing folder", req(kShellExecute, {f::String("open"), f::String("C:\\falta\\x.pdf"), f::String(""), f::String(""), f::Int(1)}),
+         "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(3)); }},
+        {"agent library manager", req(kRozavadavira, {f::Boolean(true), f::Boolean(false), f::String(""), f::Int(0)}), nullptr, nullptr},
+        {"user check, undecipherable", req(kAdUserValid, {f::String(""), f::String("ninguem"), f::String("zz")}), "Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"clipboard", req(kCopyToClipboard, {f::String("copiado")}), nullptr, nullptr},
+        {"companion text", req(kVvSpeak, {f::String("oi")}), nullptr, nullptr},
+        {"help balloon", req(kShowHelpCpo, {f::String("ajuda"), f::StringList({"a"}), f::StringList({"b", "c"})}), "", nullptr},
+        {"bring to front", req(kAppBringToFront), "", nullptr},
+        {"foreground", req(kAppForeground), "", nullptr},
+        {"wait cursor", req(kCursorWait), "", nullptr},
+        {"arrow", req(kCursorArrow), "", nullptr},
+        {"arrow without a cursor set", req(kCursorArrow), "", nullptr},
+        {"wait cursor again", req(kCursorWait), "", nullptr},
+        {"beep", req(kTone, {f::Int(440), f::Int(100)}), "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(true)); }},
+        // the remote store
+        {"store", req(kSaveRmt, {f::String("bloco"), f::BinaryBuffer("um")}), nullptr, nullptr},
+        {"store again", req(kSaveRmt, {f::String("bloco"), f::BinaryBuffer(std::string("do\0is", 5))}), nullptr, nullptr},
+        {"store another", req(kSaveRmt, {f::String("a"), f::BinaryBuffer("x")}), nullptr, nullptr},
+        {"load", req(kLoadRmt, {f::String("bloco")}), "BinaryBuffer",
+         [](const Fields& a) { EXPECT_EQ(a[0].bytes, std::string("do\0is", 5)); }},
+        {"load a missing key", req(kLoadRmt, {f::String("nada")}), "BinaryBuffer", [](const Fields& a) { EXPECT_EQ(a[0].bytes, ""); }},
+        {"list", req(kListRmt), "StringArray", [](const Fields& a) { EXPECT_EQ(items(a[0]), (std::vector<std::string>{"a", "bloco"})); }},
+        {"delete", req(kDeleteRmt, {f::String("a")}), nullptr, nullptr},
+        {"list after delete", req(kListRmt), "StringArray", [](const Fields& a) { EXPECT_EQ(items(a[0]), std::vector<std::string>{"bloco"}); }},
+        {"clear", req(kClearRmt), nullptr, nullptr},
+        {"list after clear", req(kListRmt), "StringArray", [](const Fields& a) { EXPECT_TRUE(items(a[0]).empty()); }},
+        // accepted without effect
+        {"overlay", req(kSetBmpOvl, {f::String("img"), f::Int(1)}), nullptr, nullptr},
+        {"menu items", req(kPtMenuItems, {f::Int(1), f::Stream("xyz")}), nullptr, nullptr},
+        {"senhap", req(kGetSenhap, {f::String("a"), f::String("b"), f::String("c")}), "String", [](const Fields& a) { EXPECT_EQ(a[0].bytes, ""); }},
+        {"need file", req(kCheckNeedFile, {f::String("f"), f::Uint(1)}), "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"corrector", req(kSetCorretor, {f::String("a"), f::String("b")}), "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"dock", req(kDockOnNoShape, {f::HandleC(5), f::String("t")}), "Boolean Coords Coords",
+         [](const Fields& a) { EXPECT_EQ(a, (Fields{f::Boolean(false), f::Coords(0), f::Coords(0)})); }},
+        // the last: the language letter decides texts from now on
+        {"program language", req(kProgLanguage, {f::Int(2)}), nullptr, nullptr},
+    };
+    Exchanges exchanges(std::move(cases));
+    ts::Server server(exchanges.script());
+    server.start();
+    SessionClient client(server.port(), "[teste]\nnumero=42\n");
+    ASSERT_NE(client.session, nullptr);
+    TApplication* app = client.app->app.get();
+    Scratch scratch(client.env.dir);
+    scratchDir = scratch.dir;
+    writeText(scratch.dir + "/drivec/perfis/outro.ini", "[geral]\r\nnome=Lumen\r\n[segunda]\r\nx=1\r\n");
+    scratch.recorder(scratch.dir + "/bin/xdg-open", scratch.dir + "/xdg-open.txt");
+    scratch.recorder(scratch.dir + "/calculadora", scratch.dir + "/calc.txt");
+    app->iniSettings()->writeUserValue(QStringLiteral("config"), QStringLiteral("calculator"),
+                                       QString::fromStdString(scratch.dir + "/calculadora"));
+    auto focusedWidget = std::make_unique<QWidget>();
+    focused = focusedWidget.get();
+    app->setFocusedWidget(focused);
+    app->writeErrorLog("primeira falha");
+    app->writeErrorLog("segunda falha");
+    errorLogPath = app->errorLogFileName();
+    ASSERT_TRUE(std::filesystem::exists(errorLogPath));
+    const std::string oldLcAll = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
+    ::setenv("LC_ALL", "pt_BR.UTF-8", 1);
+    // what the requests without answer changed, while the session lives
+    exchanges.run(client, server, [&] {
+        if (oldLcAll.empty()) ::unsetenv("LC_ALL");
+        else ::setenv("LC_ALL", oldLcAll.c_str(), 1);
+        TTerminalMessageHook* s = client.session;
+        EXPECT_EQ(app->iniSettings()->readString(QStringLiteral("teste"), QStringLiteral("escrito")), QStringLiteral("sim"));
+        EXPECT_NE(fileText(str(app->iniSettings()->userFilePath())).find("escrito"), std::string::npos);
+        EXPECT_NE(fileText(scratch.dir + "/drivec/perfis/novo.ini").find("chave = valor"), std::string::npos);
+        EXPECT_EQ(s->dateSettings().flags & (TDateSettings::Century | TDateSettings::Accents), TDateSettings::Century | TDateSettings::Accents);
+        EXPECT_EQ(s->dateSettings().epoch, 1950);
+        EXPECT_EQ(s->dateSettings().dateFormat, QStringLiteral("dd/mm/yyyy"));
+        EXPECT_EQ(s->dateSettings().pictureFormat, 1);
+        EXPECT_EQ(platform::uiLanguage(), platform::UiLanguage::English);
+        platform::clearUiLanguage();
+        EXPECT_EQ(app->interfaceMode(), QStringLiteral("OCEAN"));
+        EXPECT_EQ(app->themeId(), 1);
+        EXPECT_EQ(app->styleSheet(), QStringLiteral("QLabel { color: red; }"));
+        EXPECT_EQ(s->defaultCaption(), QStringLiteral("Janela"));
+        const QFont font = QApplication::font();
+        EXPECT_EQ(font.family(), QStringLiteral("DejaVu Sans"));
+        EXPECT_EQ(font.pixelSize(), 15);
+        EXPECT_TRUE(font.bold());
+        EXPECT_TRUE(font.italic());
+        EXPECT_FALSE(font.underline());
+        EXPECT_EQ(app->sessionTexts()[QStringLiteral("tget_f3_calc")], QStringLiteral("minhacalc"));
+        EXPECT_EQ(s->folderKeys()[3], QStringLiteral("Pasta"));
+        EXPECT_EQ(app->currentProgram(), QStringLiteral("ZUD_12"));
+        EXPECT_EQ(app->programLanguage(), 2);
+        EXPECT_TRUE(s->libraryAgent());
+        EXPECT_TRUE(s->libraryAgentOption());
+        EXPECT_EQ(brandLetter(), 'B');  // the program's file name "lumenfront"
+        EXPECT_EQ(TTerminalMessageHook::libraryAgentBaseName(), QStringLiteral("rozavadavira"));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copiado"));
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QApplication::restoreOverrideCursor();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(helpShown, (QStringList{QStringLiteral("focused"), QStringLiteral("ajuda"), QStringLiteral("a"),
+                                          QStringLiteral("b"), QStringLiteral("c")}));
+        ASSERT_NE(s->subHook(TTerminalMessageHook::LibraryManager), nullptr);
+        EXPECT_EQ(s->subHook(TTerminalMessageHook::LibraryManager)->objectName(), QStringLiteral("agente"));
+    });
+    // the stand-ins: xdg-open with the URL; the calculator of the settings, in its folder
+    ASSERT_TRUE(waitForFile(scratch.dir + "/xdg-open.txt"));
+    const std::string opened = fileText(scratch.dir + "/xdg-open.txt");
+    EXPECT_EQ(opened.substr(opened.find('\n') + 1), "https://exemplo.com.br/a b\n");
+    ASSERT_TRUE(waitForFile(scratch.dir + "/calc.txt"));
+    EXPECT_EQ(fileText(scratch.dir + "/calc.txt"), scratch.dir + "\n");
+    // the command without runner: ERR0007 with its number
+    pumpFor(100ms);
+    ASSERT_EQ(client.boxes.boxes.size(), 1u);
+    EXPECT_TRUE(client.boxes.boxes[0].text.startsWith(
+        QStringLiteral("ERR0007: Erro interno no plugin executado pela função ExecInClient() Função 5.")))
+        << str(client.boxes.boxes[0].text);
+    setHelpBalloonShower({});
+    TTerminalMessageHook::setAgentLibraryManagerMaker({});
+}
+
+
+// ---- sessions ----
+
+// The server of a second session: the announcement is answered (the session idles, and speaks
+// only when it sends), then `serve`.
+ts::Script otherSessionScript(std::function<void(ts::Session&)> serve) {
+    ts::Script s;
+    s.expectHello({}, true).reply(ts::BrokerReply::accept());
+    s.call("other", [serve](ts::Session& session) {
+        session.timeout = 30s;
+        session.next();  // the announcement
+        session.sendPack({ts::Message{1, ts::kReturn, {}}});
+        serve(session);
+    });
+    return s;
+}
+
+// The second session "OUTRA" against its own server (the port the application names next).
+TTerminalMessageHook* startOther(SessionClient& client, const ts::Server& server) {
+    (*client.app)->setPort(server.port());
+    return client.terminal->createSession(QStringLiteral("OUTRA"), QStringLiteral("Y"), {}, nullptr, false, nullptr,
+                                          nullptr);
+}
+
+// Stands in for a session's workspace: records that it was asked to close.
+class WorkspaceDouble : public TMessageHook {
+    Q_OBJECT
+public:
+    explicit WorkspaceDouble(TMessageHook* parent) : TMessageHook(77, parent) {}
+    Q_INVOKABLE void closeWorkspace() { closed = true; }
+    bool closed = false;
+};
+
+// Two sessions: the main one lists the sessions, runs expressions in the other through its
+// execInServer, shares the remote store with it and ends it with ZR_KILLSESSION (its workspace
+// is closed, and as an MDI session it reports the close to its own server).
+TEST(EnvironmentRequests, SessionsListRunAndKillAcrossTwoSessionsWithOneStore) {
+    constexpr uint16_t kExecInServerCode = 0x005C | ts::kBitCommit;
+    std::vector<Case> mainCases = {
+        {"store", req(kSaveRmt, {f::String("comum"), f::BinaryBuffer("abc")}), nullptr, nullptr},
+        {"stored", req(kListRmt), "StringArray", [](const Fields& a) { EXPECT_EQ(items(a[0]), std::vector<std::string>{"comum"}); }},
+        {"list", req(kGetSessions), "StringArray",
+         [](const Fields& a) { EXPECT_EQ(items(a[0]), (std::vector<std::string>{"MAIN_THREAD", "OUTRA"})); }},
+        {"run", req(kRunInSession, {f::String("outra"), f::String("U_SOMA(1)")}), "StringArray",
+         [](const Fields& a) { EXPECT_EQ(items(a[0]), (std::vector<std::string>{"2", "ok"})); }},
+        {"run without return", req(kRunWithoutReturn, {f::String("OUTRA"), f::String("U_LOG()")}), "", nullptr},
+        {"kill", req(kKillSession, {f::String("Outra")}), "", nullptr},
+    };
+    Exchanges main(std::move(mainCases));
+    // the other server: its announcement answered, then two evaluations; inside the second it asks
+    // its own requests (an MDI session; the store the main session filled); then the close report
+    Fields otherSessions, otherLoad, workspaceClose;
+    std::vector<std::string> evaluated;
+    std::atomic<bool> otherDone{false};
+    ts::Script otherScript = otherSessionScript([&](ts::Session& session) {
+        auto ask = [&](const ts::Message& m, const char* kinds) {
+            session.sendPack({m});
+            for (;;) {
+                ts::Received r = session.next();
+                if (r.message.code == ts::kReturn) return ts::decodeFields(r.body, ts::parseKinds(kinds));
+            }
+        };
+        for (const std::vector<std::string>& answer : {std::vector<std::string>{"2", "ok"}, std::vector<std::string>{"x"}}) {
+            ts::Received r = session.next();
+            while (r.message.code != kExecInServerCode) r = session.next();
+            evaluated.push_back(ts::decodeFields(r.body, ts::parseKinds("String"))[0].bytes);
+            if (evaluated.size() == 2) {
+                otherSessions = ask(req(kGetSessions), "StringArray");
+                otherLoad = ask(req(kLoadRmt, {f::String("comum")}), "BinaryBuffer");
+            }
+            session.sendPack({ts::Message{1, ts::kReturn, {f::StringList(answer)}}});
+        }
+        ts::Received r = session.next();
+        while (r.message.code != kWorkspaceClose) r = session.next();
+        workspaceClose = ts::decodeFields(r.body, ts::parseKinds("Boolean"));
+        otherDone = true;
+        while (session.nextOrClose()) {
+        }
+    });
+    ts::Server mainServer(main.script());
+    mainServer.start();
+    ts::Server otherServer(std::move(otherScript));
+    otherServer.start();
+    SessionClient client(mainServer.port());
+    ASSERT_NE(client.session, nullptr);
+    TTerminalMessageHook* other = startOther(client, otherServer);
+    ASSERT_NE(other, nullptr);
+    auto* workspace = new WorkspaceDouble(other);
+    other->setWorkspaceHook(workspace);
+    other->setMdiMainObject(new QObject);
+    main.run(client, mainServer, [&] {
+        EXPECT_TRUE(workspace->closed);
+        EXPECT_TRUE(pumpUntil([&] { return otherDone.load(); }, 10s));
+        client.terminal->removeSession(2);
+    });
+    ts::Result o = otherServer.wait(10s);
+    EXPECT_TRUE(o.ok) << o.text();
+    EXPECT_EQ(evaluated, (std::vector<std::string>{"U_SOMA(1)", "U_LOG()"}));
+    ASSERT_EQ(otherSessions.size(), 1u);
+    EXPECT_TRUE(otherSessions[0].items.empty());  // not the main session
+    ASSERT_EQ(otherLoad.size(), 1u);
+    EXPECT_EQ(otherLoad[0].bytes, "abc");
+    EXPECT_EQ(workspaceClose, Fields{f::Boolean(true)});
+}
+
+// The session asked to evaluate ends while the main session waits for it: the main session
+// answers an empty list and goes on (the wait never touches the ended session).
+TEST(EnvironmentRequests, RunInASessionThatEndsMeanwhileAnswersEmpty) {
+    std::vector<Case> mainCases = {
+        {"run", req(kRunInSession, {f::String("OUTRA"), f::String("U_X()")}), "StringArray",
+         [](const Fields& a) { EXPECT_TRUE(items(a[0]).empty()); }},
+        {"list afterwards", req(kGetSessions), "StringArray",
+         [](const Fields& a) { EXPECT_EQ(items(a[0]), std::vector<std::string>{"MAIN_THREAD"}); }},
+    };
+    Exchanges main(std::move(mainCases));
+    ts::Script otherScript = otherSessionScript([](ts::Session& session) {
+        session.next();  // the evaluation: the server goes away instead of answering
+        session.close();
+    });
+    ts::Server mainServer(main.script());
+    mainServer.start();
+    ts::Server otherServer(std::move(otherScript));
+    otherServer.start();
+    SessionClient client(mainServer.port());
+    ASSERT_NE(client.session, nullptr);
+    ASSERT_NE(startOther(client, otherServer), nullptr);
+    main.run(client, mainServer);
+}
+
+// ---- the user check through PAM ----
+
+std::string toHex(const std::string& bytes) { return QByteArray::fromStdString(bytes).toHex().toUpper().toStdString(); }
+
+// The server's side of the password: Blowfish CBC (the default cipher entry) with the first 16
+// bytes of the key pool and the first 8 of the IV pool, by openssl.
+std::string encipher(const std::string& dir, const std::string& password, std::string& error) {
+    const std::string key = toHex(tCryptoKeySettings::defaultKeyPool().substr(0, 16));
+    const std::string iv = toHex(tCryptoKeySettings::defaultIVPool().substr(0, 8));
+    writeText(dir + "/clear.txt", password);
+    const int rc = childproc::run({"/usr/bin/openssl", "enc", "-bf-cbc", "-provider", "legacy", "-provider", "default", "-K", key,
+                                   "-iv", iv, "-in", dir + "/clear.txt", "-out", dir + "/cipher.bin"},
+                                  dir + "/openssl.log", "", 10000);
+    std::filesystem::remove(dir + "/clear.txt");
+    if (rc != 0) error = "openssl enc failed: " + fileText(dir + "/openssl.log");
+    return toHex(fileText(dir + "/cipher.bin"));
+}
+
+TEST(EnvironmentRequests, UserCheckAgainstAPamServiceOfTheTestsOwn) {
+    httpservices::Folder dir;
+    // the module in the system's PAM folder (of whatever architecture)
+    bool module = false;
+    for (const char* base : {"/lib", "/usr/lib", "/lib64", "/usr/lib64"}) {
+        std::error_code ec;
+        module = module || std::filesystem::exists(std::string(base) + "/security/pam_userdb.so", ec);
+        for (const auto& entry : std::filesystem::directory_iterator(base, ec))
+            module = module || std::filesystem::exists(entry.path() / "security/pam_userdb.so", ec);
+    }
+    const std::string dbLoad = httpservices::findProgram("db_load");
+    if (dbLoad.empty() || !module) {
+        LF_UNAVAILABLE("pam_userdb or db_load (db-util) is not installed");
+    }
+    // the database of users (key, then value) and the service that checks against it
+    writeText(dir / "users.txt", "maria\nsegredo 1\n");
+    if (childproc::run({dbLoad, "-T", "-t", "hash", "-f", dir / "users.txt", dir / "usuarios.db"}, dir / "db.log", "", 10000) != 0) {
+        LF_UNAVAILABLE("db_load failed: " + fileText(dir / "db.log"));
+    }
+    writeText(dir / "pam.d/lumenteste", "auth required pam_userdb.so db=" + (dir / "usuarios") +
+                                            " crypt=none\naccount required pam_permit.so\n");
+    std::string error;
+    const std::string right = encipher(dir.path, "segredo 1", error);
+    const std::string wrong = encipher(dir.path, "segredo 2", error);
+    if (!error.empty()) LF_UNAVAILABLE(error);
+    const std::string computer = hostShort();
+    std::vector<Case> cases = {
+        {"right password", req(kAdUserValid, {f::String(""), f::String("maria"), f::String(right)}), "Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(true)); }},
+        {"this computer as domain", req(kAdUserValid, {f::String(computer), f::String("maria"), f::String(right)}), "Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(true)); }},
+        {"wrong password", req(kAdUserValid, {f::String(""), f::String("maria"), f::String(wrong)}), "Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"undecipherable", req(kAdUserValid, {f::String(""), f::String("maria"), f::String("0011223344556677")}), "Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"another domain", req(kAdUserValid, {f::String("EMPRESA"), f::String("maria"), f::String(right)}), "Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"unknown user", req(kAdUserValid, {f::String(""), f::String("jose"), f::String(right)}), "Boolean",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+    };
+    Exchanges exchanges(std::move(cases));
+    ts::Server server(exchanges.script());
+    server.start();
+    SessionClient client(server.port(), "[security]\npamservice=lumenteste\npamconfdir=" + (dir / "pam.d") + "\n");
+    ASSERT_NE(client.session, nullptr);
+    TApplication* app = client.app->app.get();
+    app->clientLog()->Open(true);  // the client log with its protocol trace
+    exchanges.run(client, server);
+    // no password, clear or enciphered, in the logs
+    const std::string logText = fileText(app->getTempDir(false) + "dorazuvurizazuv.iru");
+    EXPECT_NE(logText.find("ZR_ADUSERVALID"), std::string::npos);  // the log is the one written
+    for (const std::string& secret : {std::string("segredo"), right, wrong})
+        EXPECT_EQ(logText.find(secret), std::string::npos) << secret;
+    EXPECT_FALSE(app->errorLogExists());
+}
+
+// ---- programs ----
+
+TEST(EnvironmentRequests, ProgramsStartFromQuotedPathsAndTheShellOpensDocumentsAndUrls) {
+    std::vector<Case> cases = {
+        {"a quoted path with blanks", req(kWinExec, {f::String("\"C:\\Com Espaco\\meu prog.exe\" \"um arg\" dois\\\"tres"), f::Int(1)}),
+         "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(0)); }},
+        {"not a program", req(kWinExec, {f::String("C:\\perfis\\dados.txt"), f::Int(1)}), "Int",
+         [](const Fields& a) { EXPECT_EQ(a[0], f::Int(5)); }},
+        {"a program with expanded parameters",
+         req(kShellExecute, {f::String("open"), f::String("C:\\com espaco\\OUTRO.EXE"), f::String("\"%LF_AMBIENTE%\" %NAO_EXISTE%"), f::String("C:\\perfis"), f::Int(1)}),
+         "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(42)); }},
+        {"a document", req(kShellExecute, {f::String("open"), f::String("C:\\perfis\\dados.txt"), f::String(""), f::String(""), f::Int(1)}),
+         "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(42)); }},
+        {"a local command", req(kExecInClient, {f::Int(1), f::BinaryBufferList({"um", std::string("d\0s", 3)})}), "StringArray",
+         [](const Fields& a) { EXPECT_EQ(items(a[0]), (std::vector<std::string>{"1", "um", "3"})); }},
+        {"a local command that fails", req(kExecInClient, {f::Int(9), f::BinaryBufferList({})}), "StringArray",
+         [](const Fields& a) { EXPECT_TRUE(items(a[0]).empty()); }},
+    };
+    // the local services' runner: command 1 answers its number and the buffers' texts or sizes
+    setExecInClient([](TTerminalMessageHook&, int command, const tBinaryList& buffers) {
+        if (command != 1) throw std::runtime_error("falhou");
+        QStringList out{QString::number(command)};
+        for (int i = 0; i < buffers.Count(); ++i) {
+            const tBinaryBuffer* b = buffers[i];
+            // a received block keeps one terminating byte beyond its bytes
+            const QByteArray bytes(reinterpret_cast<const char*>(b->Data()), b->Length() - 1);
+            out << (bytes.contains('\0') ? QString::number(bytes.size()) : QString::fromLatin1(bytes));
+        }
+        return out;
+    });
+    Exchanges exchanges(std::move(cases));
+    ts::Server server(exchanges.script());
+    server.start();
+    SessionClient client(server.port());
+    ASSERT_NE(client.session, nullptr);
+    Scratch scratch(client.env.dir);
+    const std::string folder = scratch.dir + "/drivec/Com Espaco";
+    scratch.recorder(folder + "/meu prog", scratch.dir + "/prog1.txt");
+    scratch.recorder(folder + "/outro", scratch.dir + "/prog2.txt");
+    writeText(scratch.dir + "/drivec/perfis/dados.txt", "dados");
+    scratch.recorder(scratch.dir + "/bin/xdg-open", scratch.dir + "/xdg-open.txt");
+    ::setenv("LF_AMBIENTE", "valor do ambiente", 1);
+    exchanges.run(client, server);
+    ::unsetenv("LF_AMBIENTE");
+    // the program ran in its folder with the arguments split as Windows splits them; the shell's
+    // program in the folder given, with the variables expanded
+    ASSERT_TRUE(waitForFile(scratch.dir + "/prog1.txt"));
+    EXPECT_EQ(fileText(scratch.dir + "/prog1.txt"), folder + "\num arg\ndois\"tres\n");
+    ASSERT_TRUE(waitForFile(scratch.dir + "/prog2.txt"));
+    EXPECT_EQ(fileText(scratch.dir + "/prog2.txt"), scratch.dir + "/drivec/perfis\nvalor do ambiente\n%NAO_EXISTE%\n");
+    ASSERT_TRUE(waitForFile(scratch.dir + "/xdg-open.txt"));
+    const std::string opened = fileText(scratch.dir + "/xdg-open.txt");
+    EXPECT_EQ(opened.substr(opened.find('\n') + 1), scratch.dir + "/drivec/perfis/dados.txt\n");
+    // the failing command: ERR0007 with its number, as a remote exception
+    setExecInClient({});
+    pumpFor(100ms);
+    ASSERT_EQ(client.boxes.boxes.size(), 1u);
+    EXPECT_TRUE(client.boxes.boxes[0].text.startsWith(
+        QStringLiteral("ERR0007: Erro interno no plugin executado pela função ExecInClient() Função 9.")))
+        << str(client.boxes.boxes[0].text);
+}
+
+// A program waited for: the event loop goes on meanwhile (a timer fires) and the call returns only
+// once the program has ended.
+TEST(EnvironmentRequests, WaitingForAProgramKeepsTheEventLoopRunning) {
+    AppEnv env;
+    AppHolder app({"/opt/lf/lumenfront", "-m"}, env.socket());
+    Scratch scratch(env.dir);
+    writeText(scratch.dir + "/bin/devagar", "#!/bin/sh\nsleep 0.4\necho fim > '" + scratch.dir + "/fim.txt'\n", 0755);
+    bool fired = false;
+    QTimer::singleShot(100, [&] { fired = true; });
+    EXPECT_EQ(runCommandLine(QStringLiteral("devagar.exe"), 1, true), 0u);
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(fileText(scratch.dir + "/fim.txt"), "fim\n");
+    EXPECT_EQ(runCommandLine(QStringLiteral("nao_ha_tal_programa"), 1, true), 2u);
+}
+
+TEST(EnvironmentRequests, WindowsCommandLinesSplitAsTheRunTimeSplitsThem) {
+    struct Row {
+        const char* line;
+        std::vector<std::string> args;
+    };
+    const std::vector<Row> rows = {
+        {"prog a b", {"prog", "a", "b"}},
+        {"  \"C:\\Program Files\\x.exe\"  \"a b\"\tc ", {"C:\\Program Files\\x.exe", "a b", "c"}},
+        {"p a\\\\b \\\"x\\\" \"y\\\\\" z", {"p", "a\\\\b", "\"x\"", "y\\", "z"}},
+        {"p \"a \"\"b\"\" c\"", {"p", "a \"b\" c"}},
+        {"p \"\" x", {"p", "", "x"}},
+        {"C:\\dir\\p\\ x", {"C:\\dir\\p\\", "x"}},
+        {"", {}},
+    };
+    for (const Row& r : rows) EXPECT_EQ(platform::splitWindowsCommandLine(r.line), r.args) << r.line;
+}
+
+// ---- HTTP ----
+
+TEST(EnvironmentRequests, HttpRequestsReachLighttpdDirectlyAndThroughTinyproxy) {
+    httpservices::Lighttpd web;
+    if (!web.missing.empty()) LF_UNAVAILABLE(web.missing);
+    httpservices::Tinyproxy proxy;
+    if (!proxy.missing.empty()) LF_UNAVAILABLE(proxy.missing);
+    std::vector<Case> cases = {
+        {"get", req(kHttpGet, {f::String(web.url("/hello.txt")), f::String(""), f::Int(10), f::StringList({"X-Pedido|um"})}),
+         "String String Int String",
+         [](const Fields& a) {
+             EXPECT_NE(a[0].bytes.find("Content-Type: text/plain\r\n"), std::string::npos) << a[0].bytes;
+             EXPECT_EQ(a[1].bytes, httpservices::Lighttpd::Hello);
+             EXPECT_EQ(a[2], f::Int(200));
+             EXPECT_EQ(a[3].bytes, "OK");
+         }},
+        {"post", req(kHttpPost, {f::String(web.url("/echo.sh")), f::String("dados"), f::Int(10), f::StringList({})}),
+         "String String Int String",
+         [](const Fields& a) {
+             EXPECT_NE(a[0].bytes.find("X-Echo: yes\r\n"), std::string::npos) << a[0].bytes;
+             EXPECT_EQ(a[2], f::Int(200));
+         }},
+        {"missing", req(kHttpGet, {f::String(web.url("/nada.txt")), f::String(""), f::Int(10), f::StringList({})}),
+         // the download client's own code for a missing page (Qt's "content not found")
+         "String String Int String", [](const Fields& a) { EXPECT_EQ(a[2], f::Int(203)); }},
+        {"through the proxy", req(kHttpGet, {f::String("http://localhost:" + std::to_string(web.port) + "/hello.txt?via=proxy"), f::String(""), f::Int(10), f::StringList({})}),
+         "String String Int String",
+         [](const Fields& a) {
+             EXPECT_EQ(a[1].bytes, httpservices::Lighttpd::Hello);
+             EXPECT_EQ(a[2], f::Int(200));
+             EXPECT_NE(a[0].bytes.find("tinyproxy"), std::string::npos) << a[0].bytes;  // its Via line
+         }},
+    };
+    Exchanges exchanges(std::move(cases));
+    ts::Server server(exchanges.script());
+    server.start();
+    SessionClient client(server.port());
+    ASSERT_NE(client.session, nullptr);
+    // the desktop's proxy, except for 127.0.0.1: the last request names the host "localhost"
+    ::setenv("http_proxy", ("127.0.0.1:" + std::to_string(proxy.port)).c_str(), 1);
+    ::setenv("no_proxy", "127.0.0.1", 1);
+    exchanges.run(client, server, [] {
+        ::unsetenv("http_proxy");
+        ::unsetenv("no_proxy");
+    });
+    EXPECT_NE(proxy.log().find("hello.txt?via=proxy"), std::string::npos) << proxy.log();
+}
+
+} // namespace
+
+#include "environment_test.moc"
