@@ -1,5 +1,6 @@
 #pragma once
-// Enters the window, dialog, push-button and menu hooks (and the menus' accessibility) in the component factory's table and makes the
-// align layout the layout of every container whose children the server docks. Call once before
-// the first session starts.
+// Enters the window, dialog, push-button, menu, bitmap, image-button, H-button, tool-box and
+// multi-button hooks (and the menus' and image buttons' accessibility) in the component factory's
+// table and makes the align layout the layout of every container whose children the server docks.
+// Call once before the first session starts.
 void registerWindowHooks();
