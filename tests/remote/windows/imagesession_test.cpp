@@ -33,6 +33,7 @@ namespace v = ts::v;
 
 constexpr uint16_t kForm = 100;
 constexpr uint16_t kBitmap = 201, kOpen = 210, kPaste = 211, kMenuButton = 212, kField = 220, kLink = 230;
+constexpr uint16_t kStyled = 213;
 constexpr uint16_t kToolBox = 240, kPageA = 241, kPageB = 242, kMulti = 250, kPopup = 260, kPopupItem = 261;
 
 constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kShow = 0x00F7;
@@ -45,7 +46,7 @@ constexpr uint16_t kUpdateGetServerValue = 0x0208, kSetDflAction = 0x00D3, kSetP
 constexpr uint16_t kTbAddGroup = 0x037C, kTbRemoveGroup = 0x037D, kTbSetCurrent = 0x037E, kTbChange = 0x837F;
 constexpr uint16_t kMbAddButton = 0x03CC, kMbSetTitle = 0x03CE, kMbClicked = 0x03D2, kMbSetImage = 0x03CD;
 constexpr uint16_t kCreatePopup = 0x0041, kCreatePopupItem = 0x0038, kMenuAddItem = 0x0097, kSetAction = 0x00BD;
-constexpr uint16_t kButtonSetPopup = 0x0230;
+constexpr uint16_t kButtonSetPopup = 0x0230, kSetStyle2 = 0x03DE, kNoText = 0x0493;
 constexpr int32_t kFormStyle = 0x00CB0000;
 
 using Pack = std::vector<ts::Message>;
@@ -82,6 +83,15 @@ Pack imageForm() {
     p.push_back({kPopup, kMenuAddItem, {f::HandleC(kPopupItem)}});
     create(p, kCreateBtnBmp, kMenuButton, 210, 10, 40, 40);
     p.push_back({kMenuButton, kButtonSetPopup, {f::HandleC(kPopup), f::Int(2), f::Boolean(true)}});
+    // outside the Windows styles: the tool bar background becomes the transparent border, and a
+    // caption needs the caption bit
+    create(p, kCreateBtnBmp, kStyled, 260, 180, 48, 40);
+    p.push_back({kStyled, kSetStyle2, {f::Int(5)}});
+    p.push_back({kStyled, kSetBmpName, {f::String("FUNDOBOTOESTOOLBAR_MDI.BMP")}});
+    p.push_back({kStyled, kSetBmpName, {f::String("question.bmp")}});
+    p.push_back({kStyled, kSetText, {f::String("Novo")}});
+    p.push_back({kStyled, kNoText, {f::Boolean(false)}});
+    p.push_back({kStyled, kSetText, {f::String("Outro")}});
     create(p, kCreateGet, kField, 10, 70, 160, 24);
     p.push_back({kField, kSetPicture, {f::String("")}});
     p.push_back({kField, kUpdateClientValue, {f::Value(v::C(std::string(10, ' ')))}});
@@ -103,7 +113,7 @@ Pack imageForm() {
     p.push_back({kMulti, kMbSetTitle, {f::String("A\xE7\xF5""es"), f::Int(2)}});
     p.push_back({kMulti, kMbSetImage, {f::String("question.bmp")}});  // not this hook's: nothing
     for (const char* caption : {"Incluir", "Alterar", "Excluir"}) p.push_back({kMulti, kMbAddButton, {f::String(caption)}});
-    for (uint16_t id : {kBitmap, kOpen, kPaste, kMenuButton, kField, kLink, kToolBox, kMulti}) p.push_back({id, kShow, {}});
+    for (uint16_t id : {kBitmap, kOpen, kPaste, kMenuButton, kStyled, kField, kLink, kToolBox, kMulti}) p.push_back({id, kShow, {}});
     p.push_back({kForm, kShow, {}});
     p.push_back({kForm, kFormActivate, {}});
     return p;
@@ -205,6 +215,16 @@ TEST(ImageSession, ImageAndLinkControlsReportToTheServer) {
     EXPECT_TRUE(popup->testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_EQ(int(popup->windowFlags() & Qt::WindowFlags(0x0A00)), 0x0A00);
     EXPECT_FALSE(popup->property("topFrame").isValid());
+
+    // ---- an image button under another style ----
+    TBtnBmp* styled = hookOf<TBtnbmpHook>(client, kStyled)->button();
+    ASSERT_NE(styled, nullptr);
+    EXPECT_TRUE(styled->flags() & TBtnBmp::HasBackground);
+    EXPECT_EQ(styled->backgroundName(), "TRANSPARENTBORDER_MDI.PNG");
+    EXPECT_EQ(styled->font().family(), "Arial");
+    EXPECT_EQ(styled->font().pointSize(), 7);
+    EXPECT_FALSE(styled->icon().isNull());  // not on a tool bar: the plain icon
+    EXPECT_EQ(styled->text(), "Novo");
 
     // ---- paste into the focused field: once per click, no click report ----
     TGet* field = window->findChildren<TGet*>().value(0);
