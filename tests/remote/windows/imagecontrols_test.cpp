@@ -8,6 +8,7 @@
 #include "remote/app/imagerepository.h"
 #include "remote/app/styles.h"
 #include "remote/hooks/ensurevisible.h"
+#include "remote/messages/all_messages.h"
 #include "remote/utils/accessible.h"
 #include "remote/utils/guiutils.h"
 #include "remote/windows/hbutton.h"
@@ -17,7 +18,10 @@
 
 #include <QAccessibleInterface>
 #include <QGridLayout>
+#include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QShortcutEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -188,45 +192,55 @@ struct BtnBmpTest : ::testing::Test {
         button = new TBtnBmp(bar.get());
         if (style) button->setStyle(style);
         button->setGeometry(10, 5, 48, height);
+        button->show();
     }
     // The colour at a point of the panel as it shows.
     QColor at(QPoint p) { return render(bar.get()).pixelColor(button->geometry().topLeft() + p); }
 };
 
-TEST_F(BtnBmpTest, ToolbarLookOutsideTheWindowsStyles) {
-    std::unique_ptr<QStyle> plastique(new TPlastiqueStyle());
-    make(plastique.get());
-    bar->show();
-    ASSERT_TRUE(button->paintsToolbarLook());
-    button->setImage("question.bmp");
-    ASSERT_FALSE(button->image().isNull());
-    EXPECT_FALSE(button->icon().isNull());
-    EXPECT_FALSE(button->silhouette().isNull());
-    EXPECT_EQ(button->imageX(), (48 - button->image().width()) / 2);
-    EXPECT_EQ(button->iconSize(), button->image().size());
-    const QColor panel = at(QPoint(0, 20));
-    EXPECT_EQ(panel, QColor(60, 60, 60)) << "no frame, no base painting";
-    // the cursor over the button: the white rounded frame
-    QCursor::setPos(button->mapToGlobal(QPoint(24, 20)));
-    EXPECT_EQ(at(QPoint(0, 20)), QColor(Qt::white));
-    // hover: one move sets it; it ends on the first tick after the cursor left
-    QTest::mouseMove(button, QPoint(24, 20));
-    QMouseEvent move(QEvent::MouseMove, QPointF(24, 20), button->mapToGlobal(QPointF(24, 20)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(button, &move);
-    EXPECT_TRUE(button->flags() & TBtnBmp::Hovered);
-    QTest::qWait(120);
-    EXPECT_TRUE(button->flags() & TBtnBmp::Hovered) << "still inside";
-    QCursor::setPos(-500, -500);
-    EXPECT_TRUE(waitFor([&] { return !(button->flags() & TBtnBmp::Hovered); }, 1000));
-    EXPECT_EQ(at(QPoint(0, 20)), panel);
-    // disabled: the silhouette, dark where the image is not its border colour
-    const QPoint inside(button->imageX() + button->image().width() / 2, 2 + button->image().height() / 2);
-    const QColor enabledInk = at(inside);
-    button->setEnabled(false);
-    const QColor silhouetteInk = at(inside);
-    EXPECT_EQ(silhouetteInk, QColor(Qt::black));
-    EXPECT_NE(enabledInk, silhouetteInk);
+TEST_F(BtnBmpTest, ToolbarLookOutsideTheWindowsStylesAndUnderFlat) {
+    struct Case {
+        const char* look;
+        bool flat;
+    } cases[] = {{"Plastique", false}, {"FLAT", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.look);
+        app.setTheme(c.flat ? "FLAT" : "WINDOWS");
+        std::unique_ptr<QStyle> plastique(c.flat ? nullptr : new TPlastiqueStyle());
+        make(plastique.get());
+        bar->show();
+        ASSERT_TRUE(button->paintsToolbarLook());
+        button->setImage("question.bmp");
+        ASSERT_FALSE(button->image().isNull());
+        EXPECT_FALSE(button->icon().isNull());
+        EXPECT_FALSE(button->silhouette().isNull());
+        EXPECT_EQ(button->imageX(), (48 - button->image().width()) / 2);
+        EXPECT_EQ(button->iconSize(), button->image().size());
+        const QColor panel = at(QPoint(0, 20));
+        EXPECT_EQ(panel, QColor(60, 60, 60)) << "no frame, no base painting";
+        // the cursor over the button: the white rounded frame
+        QCursor::setPos(button->mapToGlobal(QPoint(24, 20)));
+        EXPECT_EQ(at(QPoint(0, 20)), QColor(Qt::white));
+        // hover: one move sets it (without mouse tracking only while a button is held); it ends
+        // on the first tick after the cursor left
+        QMouseEvent move(QEvent::MouseMove, QPointF(24, 20), button->mapToGlobal(QPointF(24, 20)), Qt::NoButton,
+                         c.flat ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(button->hasMouseTracking(), c.flat);
+        QApplication::sendEvent(button, &move);
+        EXPECT_TRUE(button->flags() & TBtnBmp::Hovered);
+        QTest::qWait(120);
+        EXPECT_TRUE(button->flags() & TBtnBmp::Hovered) << "still inside";
+        QCursor::setPos(-500, -500);
+        EXPECT_TRUE(waitFor([&] { return !(button->flags() & TBtnBmp::Hovered); }, 1000));
+        EXPECT_EQ(at(QPoint(0, 20)), panel);
+        // disabled: the silhouette, black where the image is not its border colour
+        const QPoint inside(button->imageX() + button->image().width() / 2, 2 + button->image().height() / 2);
+        const QColor enabledInk = at(inside);
+        button->setEnabled(false);
+        EXPECT_EQ(at(inside), QColor(Qt::black));
+        EXPECT_NE(enabledInk, QColor(Qt::black));
+        delete button;
+    }
 }
 
 TEST_F(BtnBmpTest, ToolbarLookUnderFlatOnlyOnATBar) {
@@ -314,6 +328,151 @@ TEST_F(BtnBmpTest, TextureOfTheParentAndAccessibility) {
     a->rect();
     EXPECT_EQ(watch.asked, 1);
     QAccessible::deleteAccessibleInterface(id);
+}
+
+// ---- the image button's hook ----
+
+}  // namespace
+
+// Stand-ins for the edit field and the memo (reached by class name).
+class TGet : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+};
+
+class TMultiGet : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+};
+
+namespace {
+
+// The hook without a session: its button made as ZR_SETPARENTWINDOW makes it, then put on a form.
+struct BtnBmpHookUnderTest : TBtnbmpHook {
+    BtnBmpHookUnderTest() : TBtnbmpHook(7, nullptr, nullptr) {}
+    TBtnBmp* build(QWidget* parent) {
+        m_widget = createWidget();
+        m_widget->setParent(parent);
+        setWidget(m_widget.data());
+        return button();
+    }
+};
+
+TEST(BtnBmpHook, ClipboardActionsOnTheFocusedFieldOncePerClick) {
+    TApplication& app = testApp();
+    QWidget form;
+    auto* field = new TGet(&form);
+    auto* memo = new TMultiGet(&form);
+    auto* other = new QLineEdit(&form);
+    BtnBmpHookUnderTest hook;
+    TBtnBmp* button = hook.build(&form);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return form.isActiveWindow(); }));
+    QClipboard* clipboard = QApplication::clipboard();
+    auto focus = [&](QWidget* w) {
+        w->setFocus(Qt::OtherFocusReason);
+        return waitFor([&] { return QApplication::focusWidget() == w; });
+    };
+
+    // every valid name twice: still one action per click
+    hook.setDflAction("PASTE");
+    hook.setDflAction("PASTE");
+    hook.setDflAction("Paste");  // not a name: the action stays
+    EXPECT_EQ(hook.clipboardAction(), TBtnbmpHook::Paste);
+    clipboard->setText("ab");
+    ASSERT_TRUE(focus(field));
+    button->click();
+    EXPECT_EQ(field->text(), "ab");
+    ASSERT_TRUE(focus(memo));
+    button->click();
+    EXPECT_EQ(memo->toPlainText(), "ab");
+    // another focused widget: nothing
+    ASSERT_TRUE(focus(other));
+    button->click();
+    EXPECT_EQ(other->text(), "");
+
+    hook.setDflAction("COPY");
+    hook.setDflAction("COPY");
+    ASSERT_TRUE(focus(field));
+    field->setText("copiado");
+    field->selectAll();
+    clipboard->clear();
+    button->click();
+    EXPECT_EQ(clipboard->text(), "copiado");
+    EXPECT_EQ(field->text(), "copiado");
+
+    hook.setDflAction("CUT");
+    ASSERT_TRUE(focus(memo));
+    memo->setPlainText("cortado");
+    memo->selectAll();
+    button->click();
+    EXPECT_EQ(clipboard->text(), "cortado");
+    EXPECT_EQ(memo->toPlainText(), "");
+    (void)app;
+}
+
+TEST(BtnBmpHook, CaptionAndPictureRules) {
+    TApplication& app = testApp();
+    QWidget form;
+    std::unique_ptr<QStyle> windows(new TWindowsBaseStyle()), plastique(new TPlastiqueStyle());
+    struct Case {
+        const char* what;
+        QStyle* style;
+        bool flat, toolbarItem, captionBit;
+        bool captionSet;
+    } cases[] = {
+        {"Windows style", windows.get(), false, false, true, true},
+        {"Windows style, no caption bit", windows.get(), false, false, false, true},
+        {"Windows style, tool bar item", windows.get(), false, true, true, false},
+        {"FLAT, tool bar item", nullptr, true, true, true, true},
+        {"other style", plastique.get(), false, false, true, true},
+        {"other style, no caption bit", plastique.get(), false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        app.setTheme(c.flat ? "FLAT" : "WINDOWS");
+        BtnBmpHookUnderTest hook;
+        TBtnBmp* button = hook.build(&form);
+        if (c.style) button->setStyle(c.style);
+        hook.setToolbarItem(c.toolbarItem);
+        if (!c.captionBit) {
+            MESSAGE_ZR_TBTNBMPSETNOTEXT m(7);
+            m.noText = false;
+            hook.ExecMessage(&m);
+        }
+        hook.setText("Salvar");
+        EXPECT_EQ(button->text() == "Salvar", c.captionSet) << c.what;
+    }
+    app.setTheme("WINDOWS");
+
+    // the tool bar background: outside the Windows styles the transparent border; on a tool bar
+    // item in the interface mode "MDI" (exactly) the picture itself; else an ordinary image
+    struct Picture {
+        const char* what;
+        QStyle* style;
+        bool toolbarItem;
+        const char* mode;
+        const char* background;  // null: loaded as the image
+    } pictures[] = {
+        {"other style", plastique.get(), false, "", "TRANSPARENTBORDER_MDI.PNG"},
+        {"MDI tool bar item", windows.get(), true, "MDI", "FUNDOBOTOESTOOLBAR_MDI.BMP"},
+        {"mdi in lower case", windows.get(), true, "mdi", nullptr},
+        {"not a tool bar item", windows.get(), false, "MDI", nullptr},
+    };
+    for (const Picture& p : pictures) {
+        app.setInterfaceMode(p.mode);
+        BtnBmpHookUnderTest hook;
+        TBtnBmp* button = hook.build(&form);
+        button->setStyle(p.style);
+        button->resize(48, 40);
+        hook.setToolbarItem(p.toolbarItem);
+        hook.setBitmap("FUNDOBOTOESTOOLBAR_MDI.BMP");
+        EXPECT_EQ(button->backgroundName(), QString(p.background ? p.background : "")) << p.what;
+        EXPECT_EQ(button->image().isNull(), p.background != nullptr) << p.what;
+    }
+    app.setInterfaceMode(QString());
 }
 
 // ---- the H-button and the tool box ----
