@@ -499,7 +499,7 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     }
     EXPECT_EQ(buttons, 5);
     EXPECT_EQ(fields, 4);
-    EXPECT_EQ(aligns, 9);
+    EXPECT_EQ(aligns, 11);
 
     // a field's value comes back in the title (the value message waits for no answer)
     sendOne(ts::demo::kNameField, ts::demo::kUpdateGetServerValue, {ts::f::Value(ts::v::C("JOSE    "))});
@@ -530,6 +530,17 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     ASSERT_EQ(pack.size(), 1u);
     EXPECT_EQ(pack[0].code, ts::kReturn);
     EXPECT_EQ(pack[0].objectId, ts::demo::kLeftButton);
+
+    // a multi-button's number is answered the same way (it waits without the commit bit)
+    sendOne(ts::demo::kShortcuts, ts::demo::kMultiBtnClicked, {ts::f::Int(2)});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
+              std::vector<ts::Field>{ts::f::String(ts::demo::titleAfterClick(options, "Produtos", 2))});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].code, ts::kReturn);
+    EXPECT_EQ(pack[0].objectId, ts::demo::kShortcuts);
 
     // the form ends before the close request is answered; the activation's answer ends the session
     sendOne(ts::demo::kFormId, ts::demo::kSysClose);
