@@ -27,7 +27,7 @@ namespace v = ts::v;
 constexpr uint16_t kForm = 100;
 constexpr uint16_t kChar = 201, kDate = 202, kNumber = 203, kLogical = 204, kPassword = 205;
 constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kShow = 0x00F7;
-constexpr uint16_t kFormActivate = 0x8062, kFormEnd = 0x0063, kFree = 0x0167, kSysClose = 0x80FA;
+constexpr uint16_t kFormActivate = 0x8062;
 constexpr uint16_t kCreateGet = 0x002F, kSetParentWindow = 0x00E9, kSetBounds = 0x00C6, kSetPicture = 0x00EB;
 constexpr uint16_t kUpdateClientValue = 0x0135, kUpdateGetServerValue = 0x0208, kF3 = 0x805F, kHasF3 = 0x0081;
 constexpr uint16_t kSetPassword = 0x00EA, kGetExitDir = 0x806F, kSetCenturyOn = 0x00CB, kFocusChanged = 0x8060;
@@ -87,18 +87,7 @@ std::vector<ts::Message> form(std::vector<std::vector<ts::Message>> fields, std:
 }
 
 // A close request ends the form, the form's answer ends the session.
-bool endOnClose(ts::Session& s, const ts::Message& m, bool& done) {
-    if (m.code == kSysClose && m.objectId == kForm) {
-        s.sendPack({{kForm, kFormEnd, {}}});
-        return false;
-    }
-    if (m.code == ts::kReturn && m.objectId == kForm) {
-        s.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
-        done = true;
-        return true;
-    }
-    return false;
-}
+bool endOnClose(ts::Session& s, const ts::Message& m, bool& done) { return endFormOnClose(s, m, done, kForm); }
 
 // Closes the form; the server ends it and then the session.
 void closeForm(TWindowHook* hook, SessionClient& client, ts::Server& server) {

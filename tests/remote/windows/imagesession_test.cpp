@@ -37,7 +37,7 @@ constexpr uint16_t kStyled = 213;
 constexpr uint16_t kToolBox = 240, kPageA = 241, kPageB = 242, kMulti = 250, kPopup = 260, kPopupItem = 261;
 
 constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kShow = 0x00F7;
-constexpr uint16_t kFormActivate = 0x8062, kFormEnd = 0x0063, kFree = 0x0167, kSysClose = 0x80FA;
+constexpr uint16_t kFormActivate = 0x8062;
 constexpr uint16_t kSetParentWindow = 0x00E9, kSetBounds = 0x00C6, kSetBmpName = 0x00C2;
 constexpr uint16_t kHasSrvClick = 0x0085, kHasSrvDblClick = 0x0086, kClick = 0x8021, kDblClick = 0x8052;
 constexpr uint16_t kCreateBmp = 0x0025, kCreateBtnBmp = 0x0027, kCreateHButton = 0x036F, kCreateToolBox = 0x037B;
@@ -121,11 +121,6 @@ Pack imageForm() {
 
 TWindowHook* formHook(SessionClient& c) { return qobject_cast<TWindowHook*>(c.session->mainHook()); }
 
-template <class Hook>
-Hook* hookOf(SessionClient& c, uint16_t id) {
-    return qobject_cast<Hook*>(static_cast<TObjectHook*>(c.session->findObjectHook(id)));
-}
-
 // The int field of each message with this code and id, in order.
 std::vector<int64_t> numbers(const Transcript& t, uint16_t code, uint16_t id) {
     std::vector<int64_t> out;
@@ -152,16 +147,7 @@ TEST(ImageSession, ImageAndLinkControlsReportToTheServer) {
                         {m.objectId, ts::kReturn, {}}});
             return true;
         }
-        if (m.code == kSysClose && m.objectId == kForm) {
-            s.sendPack({{kForm, kFormEnd, {}}});
-            return false;
-        }
-        if (m.code == ts::kReturn && m.objectId == kForm) {
-            s.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
-            done = true;
-            return true;
-        }
-        return false;
+        return endFormOnClose(s, m, done, kForm);
     }));
     server.start();
     SessionClient client(server.port());

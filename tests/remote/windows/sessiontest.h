@@ -99,6 +99,22 @@ struct Responder {
     }
 };
 
+// The server's side of closing form `form`: its close request ends the form (the request's answer
+// is left to the caller), the answer of the form's activation frees it and ends the session.
+inline bool endFormOnClose(ts::Session& s, const ts::Message& m, bool& done, uint16_t form) {
+    constexpr uint16_t kSysClose = 0x80FA, kFormEnd = 0x0063, kFree = 0x0167;
+    if (m.code == kSysClose && m.objectId == form) {
+        s.sendPack({{form, kFormEnd, {}}});
+        return false;
+    }
+    if (m.code == ts::kReturn && m.objectId == form) {
+        s.sendPack({{form, kFree, {}}, {1, ts::kQuit, {}}});
+        done = true;
+        return true;
+    }
+    return false;
+}
+
 // The application with settings naming the server, the registered hooks and one main session.
 struct SessionClient {
     AppEnv env;
@@ -123,3 +139,9 @@ struct SessionClient {
     ~SessionClient() { terminal.reset(); }
     bool ended() const { return terminal->sessionCount() == 0; }
 };
+
+// The object hook of that id in the client's session, as that hook class (null when it is not).
+template <class Hook>
+Hook* hookOf(SessionClient& c, uint16_t id) {
+    return qobject_cast<Hook*>(c.session->findObjectHook(id));
+}
