@@ -5,6 +5,7 @@
 // fonts and image column. Rendered pictures are compared pixel by pixel.
 #include "windowstest.h"
 
+#include "platform/serverpath.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/styles.h"
 #include "remote/hooks/ensurevisible.h"
@@ -84,6 +85,19 @@ TEST_F(BitmapTest, StretchScalesTheImageOverTheControl) {
     EXPECT_EQ(stretched.pixelColor(20, 10), kTopLeft);
     EXPECT_EQ(stretched.pixelColor(75, 40), kBottomRight);
     EXPECT_EQ(stretched.pixelColor(75, 10), kOther);
+}
+
+TEST_F(BitmapTest, AFileNamedByTheServersPath) {
+    // a drive letter of the drive table, the name in another case
+    platform::DriveTable drives;
+    drives.set("x", picture.dir.path().toStdString());
+    platform::setDriveTable(drives);
+    const bool loaded = bitmap->loadImage("X:\\QUADRANTS.PNG");
+    platform::setDriveTable({});
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(bitmap->pixmap().size(), QSize(10, 10));
+    // a device is never read
+    EXPECT_FALSE(bitmap->loadImage("lpt1"));
 }
 
 TEST_F(BitmapTest, AutoSizeAndTheSizeTheServerGave) {
