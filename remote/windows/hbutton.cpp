@@ -167,7 +167,10 @@ void TToolBoxHook::addGroup(uint16_t pageId, const QString& title, uint16_t imag
             icon = QIcon(bitmap->pixmap());
     TMessageHook* page = session->findHook(pageId);
     if (!page || !page->isObjectHook()) return;
-    if (QWidget* w = static_cast<TObjectHook*>(page)->widget()) box->addItem(w, icon, title);
+    QWidget* w = static_cast<TObjectHook*>(page)->widget();
+    // A page that holds the tool box (its window, say) would become its own ancestor.
+    if (!w || w == box || w->isAncestorOf(box)) return;
+    box->addItem(w, icon, title);
 }
 
 void TToolBoxHook::ExecMessage(TReceiveMessage* message) {

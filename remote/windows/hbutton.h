@@ -82,7 +82,8 @@ public:
     TToolBox* toolBox() const;
 
     // ZR_TB_ADDGROUP: the page control's widget at the end, with the image of a bitmap control as
-    // its icon (any other image id: none); a page id without a hook adds nothing.
+    // its icon (any other image id: none); a page id without a hook, or whose widget holds the tool
+    // box, adds nothing.
     void addGroup(uint16_t pageId, const QString& title, uint16_t imageId);
 
 public slots:

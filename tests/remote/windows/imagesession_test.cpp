@@ -109,6 +109,7 @@ Pack imageForm() {
     p.push_back({kToolBox, kTbAddGroup, {f::HandleC(kPageA), f::String("Grupo A"), f::HandleC(kBitmap)}});
     p.push_back({kToolBox, kTbAddGroup, {f::HandleC(kPageB), f::String("Grupo B"), f::HandleC(kLink)}});
     p.push_back({kToolBox, kTbAddGroup, {f::HandleC(999), f::String("Nada"), f::HandleC(0)}});  // no such page
+    p.push_back({kToolBox, kTbAddGroup, {f::HandleC(kForm), f::String("Janela"), f::HandleC(0)}});  // holds the box
     create(p, kCreateMultiBtn, kMulti, 10, 180, 400, 80);
     p.push_back({kMulti, kMbSetTitle, {f::String("A\xE7\xF5""es"), f::Int(2)}});
     p.push_back({kMulti, kMbSetImage, {f::String("question.bmp")}});  // not this hook's: nothing
