@@ -15,8 +15,11 @@
 namespace {
 
 // Focus gains are reported for the mouse and the keyboard, losses also for "other".
-bool reportsFocusIn(Qt::FocusReason r) { return r <= Qt::BacktabFocusReason; }
-bool reportsFocusOut(Qt::FocusReason r) { return r <= Qt::BacktabFocusReason || r == Qt::OtherFocusReason; }
+template <class W>
+void reportFocus(W* w, QFocusEvent* e, bool in) {
+    const Qt::FocusReason r = e->reason();
+    if (r <= Qt::BacktabFocusReason || (!in && r == Qt::OtherFocusReason)) emit w->onFocusChanged(in, TFocusEventReason(r));
+}
 
 }  // namespace
 
@@ -30,8 +33,7 @@ THButton::THButton(QWidget* parent) : QPushButton(parent) {
     setDefault(false);
     setCursor(Qt::PointingHandCursor);
     QPalette p = palette();
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        p.setColor(g, backgroundRole(), Qt::transparent);
+    p.setColor(backgroundRole(), Qt::transparent);  // in every colour group
     setPalette(p);
 }
 
@@ -82,12 +84,12 @@ void THButton::keyPressEvent(QKeyEvent* e) {
 
 void THButton::focusInEvent(QFocusEvent* e) {
     QPushButton::focusInEvent(e);
-    if (reportsFocusIn(e->reason())) emit onFocusChanged(true, TFocusEventReason(e->reason()));
+    reportFocus(this, e, true);
 }
 
 void THButton::focusOutEvent(QFocusEvent* e) {
     QPushButton::focusOutEvent(e);
-    if (reportsFocusOut(e->reason())) emit onFocusChanged(false, TFocusEventReason(e->reason()));
+    reportFocus(this, e, false);
     update();
 }
 
@@ -121,8 +123,7 @@ TToolBox::TToolBox(QWidget* parent) : QToolBox(parent, Qt::WindowFlags()) {
     const QColor window = parent ? parent->palette().color(QPalette::Window) : QColor();
     if (window.rgba() != 0xFF000000u) {
         QPalette p = palette();
-        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            p.setColor(g, backgroundRole(), Qt::white);
+        p.setColor(backgroundRole(), Qt::white);  // in every colour group
         setPalette(p);
         setAutoFillBackground(true);
     }
@@ -130,12 +131,12 @@ TToolBox::TToolBox(QWidget* parent) : QToolBox(parent, Qt::WindowFlags()) {
 
 void TToolBox::focusInEvent(QFocusEvent* e) {
     QToolBox::focusInEvent(e);
-    if (reportsFocusIn(e->reason())) emit onFocusChanged(true, TFocusEventReason(e->reason()));
+    reportFocus(this, e, true);
 }
 
 void TToolBox::focusOutEvent(QFocusEvent* e) {
     QToolBox::focusOutEvent(e);
-    if (reportsFocusOut(e->reason())) emit onFocusChanged(false, TFocusEventReason(e->reason()));
+    reportFocus(this, e, false);
     update();
 }
 

@@ -17,8 +17,7 @@ TMultiBtn::TMultiBtn(QWidget* parent) : QFrame(parent, Qt::WindowFlags()), m_tit
     if (parent) {
         QPalette p = palette();
         const QColor window = parent->palette().color(QPalette::Window);
-        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            p.setColor(g, backgroundRole(), window);
+        p.setColor(backgroundRole(), window);  // in every colour group
         setPalette(p);
     }
     m_mainRow = new QHBoxLayout(this);

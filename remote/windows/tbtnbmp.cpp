@@ -32,7 +32,7 @@ void applyHeuristicMask(QPixmap& pixmap) {
 
 void setRoleColour(QWidget* w, QPalette::ColorRole role, const QBrush& brush) {
     QPalette p = w->palette();
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) p.setBrush(g, role, brush);
+    p.setBrush(role, brush);  // in every colour group
     w->setPalette(p);
 }
 

@@ -528,6 +528,39 @@ TEST(HButton, UnderlineOwnPaintingAndReturn) {
     EXPECT_EQ(presses.count(), 0);
 }
 
+TEST(HButton, FocusReportsOfTheHButtonAndTheToolBox) {
+    testApp();
+    QWidget form;
+    auto* link = new THButton(&form);
+    auto* box = new TToolBox(&form);
+    box->setFocusPolicy(Qt::StrongFocus);
+    auto* other = new QLineEdit(&form);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return form.isActiveWindow(); }));
+    other->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return other->hasFocus(); }));
+    QSignalSpy linkReports(link, &THButton::onFocusChanged), boxReports(box, &TToolBox::onFocusChanged);
+    struct Step {
+        QWidget* to;
+        Qt::FocusReason why;
+    } steps[] = {{link, Qt::TabFocusReason}, {other, Qt::OtherFocusReason}, {box, Qt::MouseFocusReason},
+                 {other, Qt::PopupFocusReason}, {box, Qt::OtherFocusReason}, {link, Qt::BacktabFocusReason}};
+    for (const Step& s : steps) {
+        s.to->setFocus(s.why);
+        ASSERT_TRUE(waitFor([&] { return s.to->hasFocus(); }));
+    }
+    auto reports = [](QSignalSpy& spy) {
+        std::vector<std::pair<bool, int>> out;
+        for (const QList<QVariant>& r : spy) out.emplace_back(r.at(0).toBool(), r.at(1).toInt());
+        return out;
+    };
+    // gains for the mouse and the keyboard only; losses also for "other" (not for a popup)
+    using Reports = std::vector<std::pair<bool, int>>;
+    EXPECT_EQ(reports(linkReports), (Reports{{true, 1}, {false, 7}, {true, 2}}));
+    EXPECT_EQ(reports(boxReports), (Reports{{true, 0}, {false, 2}}));
+}
+
 TEST(ToolBox, WhiteUnlessTheParentIsBlack) {
     testApp();
     struct Case {
