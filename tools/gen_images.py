@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the client's built-in images (message-box icons, the brand window icons, the splash, the
-tree menu's arrows).
+tree menu's arrows, the tool bar buttons' backgrounds).
 
 The images are the project's own: simple shapes computed pixel by pixel, four samples per pixel for
 smooth edges. Written as 24-bit BMP or 32-bit PNG, by file extension.
@@ -97,6 +97,17 @@ def bar(x0, y0, x1, y1, half):
         px, py = x0 + t * dx, y0 + t * dy
         return (x - px) ** 2 + (y - py) ** 2 <= half * half
 
+    return inside
+
+
+def rounded(x0, y0, x1, y1, radius):
+    """A rectangle with round corners."""
+    def inside(x, y):
+        if not (x0 <= x < x1 and y0 <= y < y1):
+            return False
+        cx = min(max(x, x0 + radius), x1 - radius)
+        cy = min(max(y, y0 + radius), y1 - radius)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius
     return inside
 
 
@@ -261,6 +272,23 @@ def browse_button(kind):
 
 
 BROWSE_BUTTONS = ("vctop", "vcpgup", "vcup", "vcdown", "vcpgdown", "vcbottom")
+# The tool bar buttons' backgrounds: a shaded tile (the MDI tool bar's) and a thin rounded border
+# around a see-through middle (outside the Windows styles), 40 x 40 like a tall tool bar button.
+def toolbar_background():
+    c = Canvas(40, 40, (255, 255, 255, 255))
+    for y in range(40):
+        shade = int(round(236 - y * 1.6))
+        c.shape(rect(0, y, 40, y + 1), (shade, shade + 4 if shade < 251 else 255, 255, 255))
+    c.shape(rect(0, 39, 40, 40), (150, 160, 180, 255))
+    return c
+
+
+def transparent_border():
+    c = Canvas(40, 40)
+    outer, inner = rounded(1, 1, 39, 39, 6), rounded(2.5, 2.5, 37.5, 37.5, 5)
+    c.shape(lambda x, y: outer(x, y) and not inner(x, y), (120, 140, 170, 200))
+    return c
+
 
 IMAGES = {
     "critical.bmp": critical,
@@ -278,6 +306,8 @@ IMAGES = {
     "button_down_white.bmp": lambda: arrow("down", True),
     "button_right.bmp": lambda: arrow("right", False),
     "button_right_white.bmp": lambda: arrow("right", True),
+    "fundobotoestoolbar_mdi.bmp": toolbar_background,
+    "transparentborder_mdi.png": transparent_border,
 }
 for _name in BROWSE_BUTTONS:
     IMAGES[_name + ".bmp"] = (lambda n: lambda: browse_button(n))(_name)

@@ -42,16 +42,20 @@ void TButtonHook::setReadOnly(bool on) {
 }
 
 void TButtonHook::setPopupMenu(uint16_t menuId, int position, bool translucent) {
-    TButton* b = button();
-    if (!b) return;
+    if (TButton* b = button()) setButtonPopupMenu(*this, b, menuId, position, translucent, true);
+}
+
+void setButtonPopupMenu(TObjectHook& hook, QPushButton* button, uint16_t menuId, int position, bool translucent,
+                        bool topFrame) {
     if (menuId == 0) {
-        attachButtonMenu(b, nullptr, 0, false);
+        attachButtonMenu(button, nullptr, 0, false, topFrame);
         return;
     }
-    TTerminalMessageHook* session = terminalHook();
-    TMessageHook* hook = session ? session->findHook(menuId) : nullptr;
-    if (!hook || !hook->isObjectHook()) return;
-    if (QWidget* menu = static_cast<TObjectHook*>(hook)->widget()) attachButtonMenu(b, menu, position, translucent);
+    TTerminalMessageHook* session = hook.terminalHook();
+    TMessageHook* menuHook = session ? session->findHook(menuId) : nullptr;
+    if (!menuHook || !menuHook->isObjectHook()) return;
+    if (QWidget* menu = static_cast<TObjectHook*>(menuHook)->widget())
+        attachButtonMenu(button, menu, position, translucent, topFrame);
 }
 
 TBrowseButtonHook::TBrowseButtonHook(uint16_t id, TObjectHook* window, TTerminalMessageHook* session)

@@ -5,7 +5,13 @@
 // caption, image, colours, read-only mode and pop-up menu.
 #include "remote/hooks/controlhook.h"
 
+class QPushButton;
 class TButton;
+
+// ZR_BUTTONSETPOPUPMENU of a push or image button: menu id 0 removes the menu; otherwise the menu
+// hook of that id (none: nothing) gives its widget (see attachButtonMenu).
+void setButtonPopupMenu(TObjectHook& hook, QPushButton* button, uint16_t menuId, int position, bool translucent,
+                        bool topFrame);
 
 class TButtonHook : public TControlHook {
     Q_OBJECT

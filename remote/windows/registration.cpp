@@ -5,8 +5,12 @@
 #include "remote/windows/alignlayout.h"
 #include "remote/windows/buttonhook.h"
 #include "remote/windows/dialoghook.h"
+#include "remote/windows/hbutton.h"
 #include "remote/windows/menuaccessible.h"
 #include "remote/windows/menuhooks.h"
+#include "remote/windows/multibtn.h"
+#include "remote/windows/tbitmap.h"
+#include "remote/windows/tbtnbmp.h"
 #include "remote/windows/tcheckbox.h"
 #include "remote/windows/tcombobox.h"
 #include "remote/windows/tslider.h"
@@ -40,6 +44,12 @@ void registerWindowHooks() {
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESLIDER::Code, creator<TSliderHook>());
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESPINBOX::Code, creator<TSpinBoxHook>());
     registerComboBoxAccessible();
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEBMP::Code, creator<TBitmapHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEBTNBMP::Code, creator<TBtnbmpHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEHBUTTON::Code, creator<THButtonHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATETOOLBOX::Code, creator<TToolBoxHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMULTIBTN::Code, creator<TMultiBtnHook>());
+    registerBtnBmpAccessible();
     // The server's refresh requests replay the main window's held-back input, clicks included.
     auto refresh = [](TTerminalMessageHook& session, TReceiveMessage&) {
         if (TMessageHook* main = session.mainHook()) QMetaObject::invokeMethod(main, "flushInputBuffer");

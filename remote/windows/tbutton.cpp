@@ -200,22 +200,25 @@ void TButton::removeShortcuts() {
 
 TBrowseButton::TBrowseButton(QWidget* parent) : TButton(parent) { setFocusPolicy(Qt::NoFocus); }
 
-void attachButtonMenu(QPushButton* button, QWidget* menuWidget, int position, bool translucent) {
+void attachButtonMenu(QPushButton* button, QWidget* menuWidget, int position, bool translucent, bool topFrame) {
     auto* menu = qobject_cast<QMenu*>(menuWidget);
     if (!menu) {
         button->setMenu(nullptr);
         return;
     }
-    auto* frame = new QFrame(menu);
-    menu->setProperty("topFrame", QVariant::fromValue<QObject*>(frame));
-    frame->setObjectName(QStringLiteral("topFrame"));
-    frame->setFixedSize(button->width() - 2, 4);
+    QFrame* frame = nullptr;
+    if (topFrame) {
+        frame = new QFrame(menu);
+        menu->setProperty("topFrame", QVariant::fromValue<QObject*>(frame));
+        frame->setObjectName(QStringLiteral("topFrame"));
+        frame->setFixedSize(button->width() - 2, 4);
+    }
     button->setMenu(menu);
     if (position < 2) {
-        frame->move(1, 0);
+        if (frame) frame->move(1, 0);
     } else if (position == 2) {
         button->setLayoutDirection(Qt::RightToLeft);
-        frame->move(menu->sizeHint().width() - button->width() - 4, 0);
+        if (frame) frame->move(menu->sizeHint().width() - button->width() - 4, 0);
     }
     if (translucent) {
         menu->setAttribute(Qt::WA_TranslucentBackground);

@@ -66,7 +66,8 @@ public:
     explicit TBrowseButton(QWidget* parent);
 };
 
-// Attaches the pop-up menu to the button (null removes it), with its "topFrame" styling band:
-// position below 2 at (1, 0); 2 opens right-aligned under the button; translucent menus are
-// frameless with a see-through background.
-void attachButtonMenu(QPushButton* button, QWidget* menu, int position, bool translucent);
+// Attaches the pop-up menu to the button (null removes it), with its "topFrame" styling band
+// unless `topFrame` is false: position below 2 at (1, 0); 2 opens right-aligned under the button
+// (the button becomes right-to-left); translucent menus are frameless with a see-through
+// background.
+void attachButtonMenu(QPushButton* button, QWidget* menu, int position, bool translucent, bool topFrame = true);

@@ -3,6 +3,7 @@
 #include "tests/server/browsepages.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,16 @@ const ButtonSpec kButtons[] = {
     {kCloseButton, "&Fechar", 4, 120, 32},
     {kClientButton, "&Ol\xE1", 5, 100, 30},
 };
+
+// The tool bar's image buttons, on the bitmap that draws the tool bar's background.
+const ButtonSpec kImageButtons[] = {
+    {kImageNew, "Novo", 0, 0, 0},
+    {kImageOpen, "Abrir", 0, 0, 0},
+    {kImageWarnings, "Avisos", 0, 0, 0},
+    {kImageErrors, "Erros", 0, 0, 0},
+};
+const char* const kImageNames[] = {"information.bmp", "question.bmp", "warning.bmp", "critical.bmp"};
+const char* const kShortcutCaptions[] = {"Clientes", "Produtos", "Pedidos"};
 
 struct FieldSpec {
     uint16_t id;
@@ -139,7 +150,41 @@ void addMenus(std::vector<Message>& m) {
 const ButtonSpec* findButton(uint16_t id) {
     for (const ButtonSpec& b : kButtons)
         if (b.id == id) return &b;
+    for (const ButtonSpec& b : kImageButtons)
+        if (b.id == id) return &b;
     return nullptr;
+}
+
+// The tool bar (a stretched bitmap with the image buttons on it) and the multi-button, docked at
+// the top below the controls before them.
+void addToolbar(std::vector<Message>& m) {
+    m.push_back({1, kCreateBmp, {f::HandleC(kToolStrip), f::HandleC(kFormId)}});
+    m.push_back({kToolStrip, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kToolStrip, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(56)}});
+    m.push_back({kToolStrip, kSetAlign, {f::Int(3)}});
+    m.push_back({kToolStrip, kSetBmpNoBorder, {f::Boolean(true)}});
+    m.push_back({kToolStrip, kSetBmpName, {f::String("FUNDOBOTOESTOOLBAR_MDI.BMP")}});
+    m.push_back({kToolStrip, kSetBmpStretch, {f::Boolean(true)}});
+    int x = 4;
+    for (size_t i = 0; i < std::size(kImageButtons); ++i) {
+        const ButtonSpec& b = kImageButtons[i];
+        m.push_back({1, kCreateBtnBmp, {f::HandleC(b.id), f::HandleC(kFormId)}});
+        m.push_back({b.id, kSetParentWindow, {f::HandleC(kToolStrip)}});  // on the tool bar
+        m.push_back({b.id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(2), f::Coords(64), f::Coords(52)}});
+        m.push_back({b.id, kSetBmpName, {f::String(kImageNames[i])}});
+        m.push_back({b.id, kSetText, {f::String(b.caption)}});
+        m.push_back({b.id, kHasSrvClick, {f::Boolean(true)}});
+        m.push_back({b.id, kShow, {}});
+        x += 68;
+    }
+    m.push_back({kToolStrip, kShow, {}});
+    m.push_back({1, kCreateMultiBtn, {f::HandleC(kShortcuts), f::HandleC(kFormId)}});
+    m.push_back({kShortcuts, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kShortcuts, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(60)}});
+    m.push_back({kShortcuts, kSetAlign, {f::Int(3)}});
+    m.push_back({kShortcuts, kMbSetTitle, {f::String("Atalhos"), f::Int(3)}});
+    for (const char* caption : kShortcutCaptions) m.push_back({kShortcuts, kMbAddButton, {f::String(caption)}});
+    m.push_back({kShortcuts, kShow, {}});
 }
 
 std::string plainCaption(const char* caption) {
@@ -209,6 +254,7 @@ std::vector<Message> formMessages(const Options& options) {
             y += c.height + 8;
         }
     }
+    addToolbar(m);
     // the browse pages through the server's records, docked at the bottom above "Fechar"
     m.push_back({1, browse::kCreateTCBrowse, {f::HandleC(kBrowse), f::HandleC(kFormId)}});
     m.push_back({kBrowse, kSetParentWindow, {f::HandleC(kFormId)}});
@@ -227,6 +273,10 @@ std::vector<Message> formMessages(const Options& options) {
 
 std::string titleAfterClick(const Options& options, const std::string& caption, int clicks) {
     return options.title + " - " + caption + " (" + std::to_string(clicks) + ")";
+}
+
+std::string shortcutCaption(int number) {
+    return number >= 1 && number <= int(std::size(kShortcutCaptions)) ? kShortcutCaptions[number - 1] : "";
 }
 
 std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Variant& value) {
@@ -350,6 +400,16 @@ void serve(Session& s, const Options& options) {
             const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
             s.log("demo: value of " + std::to_string(m.objectId));
             send(s, {{kFormId, kSetText, {f::String(titleAfterEdit(options, m.objectId, fields.at(0).variant))}}});
+            send(s, {{m.objectId, kReturn, {}}});
+        } else if (m.code == kMultiBtnClicked && m.objectId == kShortcuts) {
+            // The number waits for its answer without the commit bit: the title, then the answer.
+            const auto fields = decodeFields(next->body, {Kind::Int});
+            const int number = fields.empty() ? 0 : int(fields[0].integer);
+            s.log("demo: shortcut " + std::to_string(number));
+            if (state == State::Running && !shortcutCaption(number).empty()) {
+                ++clicks;
+                send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, shortcutCaption(number), clicks))}}});
+            }
             send(s, {{m.objectId, kReturn, {}}});
         } else if (m.code == kSysClose && m.objectId == kFormId && state == State::Running) {
             s.log("demo: close request");

@@ -12,9 +12,12 @@
 // area, and below "Título" four edit fields docked at the top: a name (upper case), a date, an
 // amount and a yes/no field, then a check box ("Urgente"), a combo box of regions and a list box
 // of colours. The value a field sends when it is left, and the value a check box, combo box or list
-// box sends when the user changes it, come back in the window's title. Above "Fechar" a browse pages
-// through 250 records the server holds: every navigation request of the browse is answered with the
-// page. A click on
+// box sends when the user changes it, come back in the window's title. Below them, docked at the top
+// too, a tool bar: a bitmap (150) stretching the tool bar background with a row of four image buttons
+// on it ("Novo" 151, "Abrir" 152, "Avisos" 153, "Erros" 154), then a multi-button (160: "Atalhos",
+// three link buttons in a row) whose numbers the server answers like the clicks, with the chosen
+// entry in the title. Above "Fechar" a browse pages through 250 records the server holds: every
+// navigation request of the browse is answered with the page. A click on
 // "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
 // waits for the form's activation to be answered, frees the form and quits the session.
 #pragma once
@@ -34,6 +37,12 @@ constexpr uint16_t kNameField = 111;
 constexpr uint16_t kDateField = 112;
 constexpr uint16_t kAmountField = 113;
 constexpr uint16_t kYesNoField = 114;
+constexpr uint16_t kToolStrip = 150;
+constexpr uint16_t kImageNew = 151;
+constexpr uint16_t kImageOpen = 152;
+constexpr uint16_t kImageWarnings = 153;
+constexpr uint16_t kImageErrors = 154;
+constexpr uint16_t kShortcuts = 160;
 constexpr uint16_t kMenuBar = 130;
 constexpr uint16_t kMenuPopup = 131;
 constexpr uint16_t kMenuCount = 132;
@@ -94,6 +103,15 @@ constexpr uint16_t kCreateListBox = 0x0033;
 constexpr uint16_t kSetComboArray = 0x00CE;
 constexpr uint16_t kLbAddString = 0x008F;
 constexpr uint16_t kUpdateServerValue = 0x0136;
+constexpr uint16_t kCreateBmp = 0x0025;
+constexpr uint16_t kCreateBtnBmp = 0x0027;
+constexpr uint16_t kCreateMultiBtn = 0x03CB;
+constexpr uint16_t kSetBmpName = 0x00C2;
+constexpr uint16_t kSetBmpStretch = 0x00C4;
+constexpr uint16_t kSetBmpNoBorder = 0x00C3;
+constexpr uint16_t kMbAddButton = 0x03CC;
+constexpr uint16_t kMbSetTitle = 0x03CE;
+constexpr uint16_t kMultiBtnClicked = 0x03D2;
 
 // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
 constexpr int32_t kFormStyle = 0x00CB0000;
@@ -107,6 +125,9 @@ struct Options {
 std::vector<Message> formMessages(const Options& options);
 // The title after `clicks` clicks on a button with this caption (cp1252).
 std::string titleAfterClick(const Options& options, const std::string& caption, int clicks);
+
+// The caption of the multi-button's entry `number` (from 1; empty for none).
+std::string shortcutCaption(int number);
 
 // The title after a field, the check box, the combo box or the list box sent `value` (a typed
 // value as the wire carries it): the control's label and the value as text (cp1252; the chosen

@@ -505,7 +505,7 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(fields, 4);
     EXPECT_EQ(choices, 3);
     EXPECT_EQ(browses, 1);
-    EXPECT_EQ(aligns, 13);
+    EXPECT_EQ(aligns, 15);
 
     // a combo box's choice comes back in the title, then the value (which waits) is answered
     sendOne(ts::demo::kComboBox, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(1))});
@@ -563,6 +563,17 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     ASSERT_EQ(pack.size(), 1u);
     EXPECT_EQ(pack[0].code, ts::kReturn);
     EXPECT_EQ(pack[0].objectId, ts::demo::kLeftButton);
+
+    // a multi-button's number is answered the same way (it waits without the commit bit)
+    sendOne(ts::demo::kShortcuts, ts::demo::kMultiBtnClicked, {ts::f::Int(2)});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
+              std::vector<ts::Field>{ts::f::String(ts::demo::titleAfterClick(options, "Produtos", 2))});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].code, ts::kReturn);
+    EXPECT_EQ(pack[0].objectId, ts::demo::kShortcuts);
 
     // the form ends before the close request is answered; the activation's answer ends the session
     sendOne(ts::demo::kFormId, ts::demo::kSysClose);

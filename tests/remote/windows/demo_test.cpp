@@ -5,9 +5,13 @@
 #include "remote/session/terminal.h"
 #include "remote/session/terminal_hook.h"
 #include "remote/windows/alignlayout.h"
+#include "remote/windows/hbutton.h"
+#include "remote/windows/multibtn.h"
 #include "remote/windows/popupmenu.h"
 #include "remote/windows/registration.h"
 #include "remote/windows/rmtmenu.h"
+#include "remote/windows/tbitmap.h"
+#include "remote/windows/tbtnbmp.h"
 #include "remote/windows/tbutton.h"
 #include "remote/windows/tcheckbox.h"
 #include "remote/windows/tcombobox.h"
@@ -95,10 +99,13 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         EXPECT_EQ(tree->geometry().left(), 0);
         EXPECT_EQ(left->geometry().left(), tree->geometry().right() + 1);
         EXPECT_EQ(right->geometry().right(), r.right());
-        // the check and combo boxes are docked at the top below the first button too
+        // the check and combo boxes, the tool bar (a bitmap) and the multi-button are docked at the
+        // top below the first button too
         int topEdge = top->geometry().bottom();
         for (QWidget* docked : {static_cast<QWidget*>(window->findChild<TCheckBox*>()),
-                                static_cast<QWidget*>(window->findChild<TComboBox*>())}) {
+                                static_cast<QWidget*>(window->findChild<TComboBox*>()),
+                                static_cast<QWidget*>(window->findChild<TBitmap*>()),
+                                static_cast<QWidget*>(window->findChild<TMultiBtn*>())}) {
             ASSERT_NE(docked, nullptr);
             EXPECT_EQ(docked->width(), r.width());
             topEdge = std::max(topEdge, docked->geometry().bottom());
@@ -129,6 +136,28 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(popup->actions()[0]).center());
         const QString counted3 = QString::fromLatin1(ts::demo::titleAfterClick(options, "Contar", 3).c_str());
         EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == counted3; })) << window->windowTitle().toStdString();
+        ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
+
+        // the tool bar: a bitmap docked below the buttons' top row with the image buttons on it,
+        // and the multi-button; their clicks are answered with the title
+        auto* strip = window->findChild<TBitmap*>();
+        EXPECT_EQ(strip->serverSize(), strip->size()) << "placed by the align layout";
+        TBtnBmp* open = nullptr;
+        for (TBtnBmp* b : strip->findChildren<TBtnBmp*>())
+            if (b->text() == "Abrir") open = b;
+        ASSERT_NE(open, nullptr);
+        EXPECT_FALSE(open->icon().isNull());
+        QTest::mouseClick(open, Qt::LeftButton);
+        const QString opened = QString::fromLatin1(ts::demo::titleAfterClick(options, "Abrir", 4).c_str());
+        EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == opened; })) << window->windowTitle().toStdString();
+        ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
+        auto* shortcuts = window->findChild<TMultiBtn*>();
+        EXPECT_GE(shortcuts->geometry().top(), strip->geometry().bottom());
+        const auto links = shortcuts->findChildren<customTHButton*>();
+        ASSERT_EQ(links.size(), 3);
+        QTest::mouseClick(links[2], Qt::LeftButton);
+        const QString ordered = QString::fromLatin1(ts::demo::titleAfterClick(options, "Pedidos", 5).c_str());
+        EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == ordered; })) << window->windowTitle().toStdString();
         ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
 
         // closing asks the server, which ends the form and then the session

@@ -111,11 +111,6 @@ Pack menuForm() {
 
 TWindowHook* windowHook(SessionClient& c) { return qobject_cast<TWindowHook*>(c.session->mainHook()); }
 
-template <class Hook>
-Hook* hookOf(SessionClient& c, uint16_t id) {
-    return qobject_cast<Hook*>(static_cast<TObjectHook*>(c.session->findObjectHook(id)));
-}
-
 // The form once its tree menu shows and the window is active and holds no input back.
 TWindowHook* activeMenuForm(SessionClient& c) {
     if (!pumpUntil([&] { return windowHook(c) && hookOf<TMenuHook>(c, kTree) && hookOf<TMenuHook>(c, kTree)->menu(); }))

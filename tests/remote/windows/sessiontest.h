@@ -146,3 +146,9 @@ struct SessionClient {
     ~SessionClient() { terminal.reset(); }
     bool ended() const { return terminal->sessionCount() == 0; }
 };
+
+// The object hook of that id in the client's session, as that hook class (null when it is not).
+template <class Hook>
+Hook* hookOf(SessionClient& c, uint16_t id) {
+    return qobject_cast<Hook*>(c.session->findObjectHook(id));
+}
