@@ -438,9 +438,9 @@ TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {
         << window->windowTitle().toStdString();
 
     // the choices below the fields
-    TCheckBox* check = formsession::hookOf<TCheckBoxHook>(client, ts::demo::kCheckBox)->checkBox();
-    TComboBox* combo = formsession::hookOf<TComboBoxHook>(client, ts::demo::kComboBox)->comboBox();
-    TListBox* list = formsession::hookOf<TListBoxHook>(client, ts::demo::kListBox)->list();
+    TCheckBox* check = hookOf<TCheckBoxHook>(client, ts::demo::kCheckBox)->checkBox();
+    TComboBox* combo = hookOf<TComboBoxHook>(client, ts::demo::kComboBox)->comboBox();
+    TListBox* list = hookOf<TListBoxHook>(client, ts::demo::kListBox)->list();
     ASSERT_TRUE(check && combo && list);
     EXPECT_EQ(combo->displayText(), QStringLiteral("Norte"));
     EXPECT_EQ(list->currentRow(), 0);

@@ -49,24 +49,10 @@ inline bool answer(ts::Session& s, const ts::Message& m, bool& done) {
         s.sendPack({{m.objectId, ts::kReturn, {}}});
         return true;
     }
-    if (m.code == kSysClose && m.objectId == kForm) {
-        s.sendPack({{kForm, kFormEnd, {}}});
-        return false;
-    }
-    if (m.code == ts::kReturn && m.objectId == kForm) {
-        s.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
-        done = true;
-        return true;
-    }
-    return false;
+    return endFormOnClose(s, m, done, kForm);
 }
 
 inline TWindowHook* formHook(SessionClient& c) { return qobject_cast<TWindowHook*>(c.session->mainHook()); }
-
-template <class Hook>
-Hook* hookOf(SessionClient& c, uint16_t id) {
-    return qobject_cast<Hook*>(c.session->findObjectHook(id));
-}
 
 // The form once shown, active, holding no input back and with `ready` true.
 template <class F>
