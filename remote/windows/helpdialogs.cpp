@@ -243,8 +243,10 @@ void THelpDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 bool THelpDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_close && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+    if (watched == m_close) {
+        // Only F1 is taken from the button: the dialog's own filter (for its sub-window) would take
+        // its mouse presses too.
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1) return false;
         event->accept();
         emit f1pressed();
         return true;

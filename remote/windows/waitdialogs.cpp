@@ -73,7 +73,11 @@ void TMsgRunManager::ExecMessage(TReceiveMessage* message) {
     switch (message->code) {
     case MESSAGE_ZR_MSGRUNBEGIN::Code: {
         auto& m = static_cast<MESSAGE_ZR_MSGRUNBEGIN&>(*message);
-        auto* dialog = new TMsgRunDlg(QApplication::activeWindow(), toQString(m.title.c_str()),
+        // Over the active window, but never over another wait dialog: each box goes only by its own
+        // end, not with the box that happened to be active when it opened.
+        QWidget* parent = QApplication::activeWindow();
+        while (qobject_cast<TMsgRunDlg*>(parent)) parent = parent->parentWidget();
+        auto* dialog = new TMsgRunDlg(parent, toQString(m.title.c_str()),
                                       toQString(m.text.c_str()), drawNumber());
         QPixmap watermark;
         if (TImageRepository* images = imageRepository())

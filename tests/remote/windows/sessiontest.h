@@ -69,6 +69,9 @@ private:
 struct Responder {
     using React = std::function<bool(ts::Session& s, const ts::Message& m, bool& done)>;
     Transcript transcript;
+    // Packs sent right after the form, each on its own (the client reads them while it waits for
+    // the announcement's answer).
+    std::vector<std::vector<ts::Message>> followUps;
 
     ts::Script script(std::vector<ts::Message> form, React react) {
         ts::Script s;
@@ -83,6 +86,7 @@ struct Responder {
                 if (!started) {
                     started = true;
                     session.sendPack(form);
+                    for (const auto& pack : followUps) session.sendPack(pack);
                     continue;  // the announcement is answered by the end of the session
                 }
                 if (m.code == ts::kReturn || m.code == ts::kAck) {
@@ -107,8 +111,9 @@ struct SessionClient {
     std::unique_ptr<TTerminal> terminal;
     TTerminalMessageHook* session = nullptr;
 
-    explicit SessionClient(uint16_t port) {
-        env.writeIni("[config]\nlatencylog=0\n[drivers]\nactive=demo\n[demo]\nserver=127.0.0.1\nport=" +
+    // `config`: further lines of the settings' [config] section.
+    explicit SessionClient(uint16_t port, const std::string& config = "") {
+        env.writeIni("[config]\nlatencylog=0\n" + config + "[drivers]\nactive=demo\n[demo]\nserver=127.0.0.1\nport=" +
                      std::to_string(port) + "\n");
         app = std::make_unique<AppHolder>(std::vector<std::string>{"/opt/lf/lumenfront", "-m"}, env.socket());
         (*app)->detectBrand();
