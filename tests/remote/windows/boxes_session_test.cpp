@@ -4,6 +4,8 @@
 #include "robot.h"
 #include "sessiontest.h"
 
+#include "lib_base/logging.h"
+#include "remote/app/startup.h"
 #include "remote/windows/helpdialogs.h"
 #include "remote/windows/messagebox.h"
 #include "remote/windows/waitdialogs.h"
@@ -11,6 +13,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -268,6 +271,65 @@ TEST(BoxesSession, TheHelpDialogIsAnsweredWhenClosedAndF1AsksForHelp) {
     EXPECT_GT(t.find(ts::kReturn, 1), help);  // the dialog's answer, after the help request
     ts::Result r = server.wait(5s);
     EXPECT_TRUE(r.ok) << r.text();
+}
+
+// The client's own critical dialog is the message box: the connection error of a session that
+// cannot reach its server and the text of a failure caught at the top level, each written to the
+// client log before the box shows.
+TEST(BoxesSession, StartUpErrorsShowInTheCriticalDialogAfterTheirLogLine) {
+    uint16_t port = 0;
+    {
+        QTcpServer probe;  // a port nobody listens on any more
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    AppEnv env;
+    env.writeIni("[config]\nlatencylog=0\nlocallog=1\n[drivers]\nactive=demo\n[demo]\nserver=127.0.0.1\nport=" +
+                 std::to_string(port) + "\n");
+    AppHolder app({"/opt/lf/lumenfront", "-m"}, env.socket());
+    app->detectBrand();
+    app->parseCommandLine();
+    app->readSettings();
+    registerCoreSubHooks();
+    registerWindowHooks();
+    struct Shown {
+        QString title, text;
+        bool critical = false;
+        bool loggedFirst = false;
+    };
+    std::vector<Shown> shown;
+    auto answerBox = [&] {
+        auto boxes = Robot::shown<TMessageBox>();
+        if (boxes.empty()) return false;
+        TMessageBox* b = boxes[0];
+        Shown s{b->windowTitle(), b->textLabel()->text(), b->iconLabel() != nullptr, false};
+        const std::string log = readAll(app->clientLog()->FilePath());
+        // one line per box so far, this one's included (the log has the text before its wrap)
+        const std::string line = QStringLiteral("Critical Dialog - [%1] ").arg(s.title).toStdString();
+        size_t lines = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
+        s.loggedFirst = lines == shown.size() + 1;
+        shown.push_back(s);
+        QTest::mouseClick(b->firstButton(), Qt::LeftButton);
+        return true;
+    };
+    Robot robot;
+    robot.then(answerBox);
+    reportStartupError(*app, unknownExceptionText());
+    EXPECT_TRUE(robot.finished());
+    robot.then(answerBox);
+    auto terminal = std::make_unique<TTerminal>();
+    terminal->createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("TESTE"), {}, nullptr, false, nullptr, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return robot.finished() && terminal->sessionCount() == 0; }, 15s));
+    ASSERT_EQ(shown.size(), 2u);
+    for (const Shown& s : shown) {
+        EXPECT_EQ(s.title, criticalDialogTitle());
+        EXPECT_TRUE(s.critical);
+        EXPECT_TRUE(s.loggedFirst) << s.text.toStdString();
+    }
+    EXPECT_EQ(shown[0].text, wrapMessageText(QString::fromStdString(unknownExceptionText())));
+    EXPECT_TRUE(shown[1].text.contains(QString::number(port))) << shown[1].text.toStdString();
+    terminal.reset();
 }
 
 }  // namespace
