@@ -5,12 +5,14 @@
 #include "sessiontest.h"
 
 #include "lib_base/logging.h"
+#include "remote/app/eventbuffer.h"
 #include "remote/app/startup.h"
 #include "remote/windows/helpdialogs.h"
 #include "remote/windows/messagebox.h"
 #include "remote/windows/waitdialogs.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTcpServer>
@@ -105,7 +107,7 @@ TEST(BoxesSession, AMessageBoxIsAnsweredWhenItClosesWithTheButtonPressed) {
 }
 
 // A request of the client while the first box is open (here the program's help) brings a second
-// box, which opens inside the first one's loop. Closing the first answers nothing yet (its answer
+// box (keys typed ahead meanwhile are dropped before it shows), which opens inside the first one's loop. Closing the first answers nothing yet (its answer
 // is due after the second's, which came inside it) and leaves the second's request alone; closing
 // the second then answers both, each with its own button.
 TEST(BoxesSession, TwoBoxesOpenAtOnceAreEachAnsweredByTheirOwnClose) {
@@ -125,6 +127,9 @@ TEST(BoxesSession, TwoBoxesOpenAtOnceAreEachAnsweredByTheirOwnClose) {
              auto boxes = boxHook(client)->openBoxes();
              if (boxes.empty() || !boxes[0]->isVisible()) return false;
              first = qobject_cast<TMessageBox*>(boxes[0]);
+             QKeyEvent typed(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+             client.session->inputBuffer()->add(&typed);
+             EXPECT_FALSE(client.session->inputBuffer()->isEmpty());
              client.session->callHelp();
              return true;
          })
@@ -132,6 +137,7 @@ TEST(BoxesSession, TwoBoxesOpenAtOnceAreEachAnsweredByTheirOwnClose) {
             auto boxes = boxHook(client)->openBoxes();
             if (boxes.size() < 2 || !boxes[1]->isVisible()) return false;
             second = qobject_cast<TMessageBox*>(boxes[1]);
+            EXPECT_TRUE(client.session->inputBuffer()->isEmpty());
             EXPECT_EQ(first->windowTitle(), QStringLiteral("A"));
             EXPECT_EQ(second->windowTitle(), QStringLiteral("B"));
             QTest::mouseClick(first->firstButton(), Qt::LeftButton);  // "&Sim" of the first
