@@ -7,9 +7,11 @@
 // The form (object id 100) holds five buttons: "Título" docked at the top, "Contar" at the left,
 // "Sobre" at the right, "Fechar" at the bottom and "Olá" filling the client area, and below
 // "Título" four edit fields docked at the top: a name (upper case), a date, an amount and a
-// yes/no field. The value a field sends when it is left comes back in the window's title. A click on
-// "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
-// waits for the form's activation to be answered, frees the form and quits the session.
+// yes/no field. The value a field sends when it is left comes back in the window's title. "Sobre"
+// is answered slowly: a wait dialog shows meanwhile. A click on "Fechar", the window's close button
+// or Escape ends the form (with `askBeforeClosing`, only once the user says "Sim" to a message box):
+// the server sends ZR_FORMEND, waits for the form's activation to be answered, frees the form and
+// quits the session.
 #pragma once
 #include "tests/server/server.h"
 
@@ -57,6 +59,14 @@ constexpr uint16_t kPlaceholder = 0x2199;
 constexpr uint16_t kUpdateClientValue = 0x0135;
 constexpr uint16_t kUpdateGetServerValue = 0x0208;
 constexpr uint16_t kSetCenturyOn = 0x00CB;
+constexpr uint16_t kMessageBox = 0x809C;
+constexpr uint16_t kMsgRunBegin = 0x816A;
+constexpr uint16_t kMsgRunEnd = 0x816B;
+
+// The question before the form closes (cp1252), and the wait dialog's text while "Sobre" is answered.
+constexpr const char* kCloseQuestion = "Deseja fechar o formul\xE1rio?";
+constexpr const char* kWaitText = "Consultando o servidor...";
+constexpr int kSlowAnswerMs = 1500;
 
 // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
 constexpr int32_t kFormStyle = 0x00CB0000;
@@ -64,6 +74,7 @@ constexpr int32_t kFormStyle = 0x00CB0000;
 struct Options {
     std::string title = "lumenfront - demonstra\xE7\xE3o";  // cp1252, as the wire carries it
     bool echo = false;  // print every message of the client on stdout
+    bool askBeforeClosing = false;  // a yes/no message box before the form closes
 };
 
 // The messages that build and start the form (one data pack).

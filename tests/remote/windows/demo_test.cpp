@@ -1,10 +1,13 @@
 // The demonstration form end to end: the test server's demonstration script, the session, the
 // component factory and the window, dialog and button hooks, on the offscreen platform.
+#include "robot.h"
 #include "sessiontest.h"
 
 #include "remote/session/terminal.h"
 #include "remote/session/terminal_hook.h"
 #include "remote/windows/alignlayout.h"
+#include "remote/windows/messagebox.h"
+#include "remote/windows/waitdialogs.h"
 #include "remote/windows/registration.h"
 #include "remote/windows/tbutton.h"
 #include "remote/windows/twindow.h"
@@ -37,6 +40,7 @@ TButton* buttonCaptioned(TWindow* window, const QString& caption) {
 
 TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
     ts::demo::Options options;
+    options.askBeforeClosing = true;
     ts::Script script;
     script.expectHello({}, true).reply(ts::BrokerReply::accept());
     ts::demo::addDemo(script, options);
@@ -98,9 +102,42 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         const QString counted = QString::fromLatin1(ts::demo::titleAfterClick(options, "Contar", 1).c_str());
         EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == counted; })) << window->windowTitle().toStdString();
 
-        // closing asks the server, which ends the form and then the session
+        // "Sobre" is answered slowly: a wait dialog shows meanwhile and goes with the answer
+        ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
+        QTest::mouseClick(right, Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return !Robot::shown<TMsgRunDlg>().empty(); }));
+        EXPECT_EQ(Robot::shown<TMsgRunDlg>().front()->text(), QString::fromLatin1(ts::demo::kWaitText));
+        const QString about = QString::fromLatin1(ts::demo::titleAfterClick(options, "Sobre", 2).c_str());
+        EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == about; }, 10s)) << window->windowTitle().toStdString();
+        EXPECT_TRUE(Robot::shown<TMsgRunDlg>().empty());
+
+        // closing asks the server, which asks the user first: "Não" keeps the form, "Sim" ends it
+        // and then the session
+        std::vector<QString> questions;
+        auto answer = [&](int which) {
+            return [&, which] {
+                auto boxes = Robot::shown<TMessageBox>();
+                if (boxes.empty()) return false;
+                questions.push_back(boxes[0]->textLabel()->text());
+                QTest::mouseClick(which == 1 ? boxes[0]->firstButton() : boxes[0]->secondButton(), Qt::LeftButton);
+                return true;
+            };
+        };
+        Robot robot;
+        robot.then(answer(2));
+        window->activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
+        window->close();
+        ASSERT_TRUE(pumpUntil([&] { return robot.finished() && hook->blockCount() == 0; }));
+        pumpFor(100ms);
+        EXPECT_EQ(terminal.sessionCount(), 1);
+        EXPECT_TRUE(window->isVisible());
+        robot.then(answer(1));
+        window->activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow(); }));
         window->close();
         EXPECT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }));
+        EXPECT_EQ(questions, (std::vector<QString>(2, QString::fromLatin1(ts::demo::kCloseQuestion))));
     }
     ts::Result r = server.wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
@@ -109,6 +146,9 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
     };
     EXPECT_TRUE(logged("demo: click on " + std::to_string(ts::demo::kLeftButton))) << r.text();
     EXPECT_TRUE(logged("demo: close request")) << r.text();
+    EXPECT_TRUE(logged("demo: slow answer")) << r.text();
+    EXPECT_TRUE(logged("demo: answer 7")) << r.text();
+    EXPECT_TRUE(logged("demo: answer 6")) << r.text();
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
 }
 
