@@ -132,8 +132,10 @@ QPoint THelpBaloon::placementPoint(const QRect& a, const QSize& b, const QSize& 
 }
 
 QPoint THelpBaloon::placementPoint() const {
+    // The desktop the anchor is on (with separate X screens each is a desktop of its own).
+    QScreen* screen = m_anchor ? m_anchor->screen() : QGuiApplication::primaryScreen();
     QSize desktop;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) desktop = screen->virtualGeometry().size();
+    if (screen) desktop = screen->virtualGeometry().size();
     QRect anchor;
     if (m_anchor) anchor = QRect(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
     return placementPoint(anchor, size(), desktop);
