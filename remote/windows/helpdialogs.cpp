@@ -291,6 +291,9 @@ void THelpDialogTextHook::ExecMessage(TReceiveMessage* message) {
     if (!parent && app) parent = app->mainWindow();
     auto* dialog = new THelpDialog(parent);
     connect(dialog, &TDialog::queryCloseDialog, this, &THelpDialogTextHook::exec_queryCloseDialog);
+    // A dialog that goes without closing (its parent went first) still answers.
+    const QDialog* key = dialog;  // only a key once the dialog is being destroyed
+    connect(dialog, &QObject::destroyed, this, [this, key] { m_requests.close(key); });
     if (m_session) connect(dialog, &THelpDialog::f1pressed, m_session, [s = m_session] { s->callHelp(); });
     QStringList problem, solution;
     for (const char* line : m.lines) problem << toQString(line);
@@ -308,7 +311,7 @@ void THelpDialogTextHook::ExecMessage(TReceiveMessage* message) {
 void THelpDialogTextHook::exec_queryCloseDialog(int, bool& allow, bool& deleteOnClose) {
     allow = true;
     deleteOnClose = true;
-    m_requests.close(qobject_cast<QDialog*>(sender()));
+    m_requests.close(static_cast<QDialog*>(sender()));
 }
 
 void THelpDialogTextHook::onSingleShot() {

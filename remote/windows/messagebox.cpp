@@ -236,6 +236,10 @@ void TMessageBoxHook::ExecMessage(TReceiveMessage* message) {
         parent = app ? app->mainWindow() : nullptr;
     auto* box = new TMessageBox(toQString(m.text.c_str()), toQString(title.c_str()), icon, button1, button2, parent);
     connect(box, &TDialog::queryCloseDialog, this, &TMessageBoxHook::exec_queryCloseDialog);
+    // A box that goes without closing (its parent window went first) still answers: the server
+    // would wait for ever otherwise.
+    const QDialog* key = box;  // only a key once the box is being destroyed
+    connect(box, &QObject::destroyed, this, [this, key] { finish(key, 0); });
     if (app) app->closeCalcAndCalendar();
     box->setCentered(true);
     // Keys typed before the question must not answer it.
@@ -247,7 +251,10 @@ void TMessageBoxHook::ExecMessage(TReceiveMessage* message) {
 void TMessageBoxHook::exec_queryCloseDialog(int result, bool& allow, bool& deleteOnClose) {
     allow = true;
     deleteOnClose = true;
-    auto* box = qobject_cast<QDialog*>(sender());
+    finish(static_cast<QDialog*>(sender()), result);
+}
+
+void TMessageBoxHook::finish(const QDialog* box, int result) {
     TReceiveMessage* message = m_requests.messageOf(box);
     if (!message) return;
     static_cast<MESSAGE_ZR_MESSAGEBOX*>(message)->button = TMessageBox::answerCode(result);

@@ -84,6 +84,9 @@ public slots:
     void exec_queryCloseDialog(int result, bool& allow, bool& deleteOnClose);
 
 private:
+    // Answers the box's request (once) and takes its marks away.
+    void finish(const QDialog* box, int result);
+
     TTerminalMessageHook* m_session;
     TModalRequests m_requests;
 };

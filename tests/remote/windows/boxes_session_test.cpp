@@ -45,6 +45,19 @@ std::vector<int64_t> boxAnswers(const Transcript& t) {
     return out;
 }
 
+// The robot done, the session ended after the server had these box answers, and every box's
+// marks gone (the open flag, the override cursor).
+void expectSessionEndedWithAnswers(SessionClient& client, ts::Server& server, const Robot& robot, const Transcript& t,
+                                   const std::vector<int64_t>& answers) {
+    ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 10s)) << server.wait(1s).text();
+    EXPECT_TRUE(robot.finished());
+    EXPECT_EQ(boxAnswers(t), answers);
+    EXPECT_FALSE(messageBoxOpen());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ts::Result r = server.wait(5s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
 // Ends the session once `answers` returns have come.
 Responder::React quitAfter(int answers, std::atomic<int>& seen) {
     return [answers, &seen](ts::Session& s, const ts::Message& m, bool& done) {
@@ -97,19 +110,14 @@ TEST(BoxesSession, AMessageBoxIsAnsweredWhenItClosesWithTheButtonPressed) {
             QTest::mouseClick(shown->firstButton(), Qt::LeftButton);
             return true;
         });
-    ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 10s)) << server.wait(1s).text();
-    EXPECT_TRUE(robot.finished());
-    EXPECT_EQ(boxAnswers(t), std::vector<int64_t>{7});
-    EXPECT_FALSE(messageBoxOpen());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    ts::Result r = server.wait(5s);
-    EXPECT_TRUE(r.ok) << r.text();
+    expectSessionEndedWithAnswers(client, server, robot, t, std::vector<int64_t>{7});
 }
 
 // A request of the client while the first box is open (here the program's help) brings a second
-// box (keys typed ahead meanwhile are dropped before it shows), which opens inside the first one's loop. Closing the first answers nothing yet (its answer
-// is due after the second's, which came inside it) and leaves the second's request alone; closing
-// the second then answers both, each with its own button.
+// box (keys typed ahead meanwhile are dropped before it shows), which opens inside the first one's
+// loop. Closing the first answers nothing yet (its answer is due after the second's, which came
+// inside it) and leaves the second's request alone; closing the second then answers both, each
+// with its own button.
 TEST(BoxesSession, TwoBoxesOpenAtOnceAreEachAnsweredByTheirOwnClose) {
     Responder responder;
     std::atomic<int> answers{0};
@@ -152,13 +160,7 @@ TEST(BoxesSession, TwoBoxesOpenAtOnceAreEachAnsweredByTheirOwnClose) {
             QTest::mouseClick(second->firstButton(), Qt::LeftButton);  // "&Ok"
             return true;
         });
-    ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 10s)) << server.wait(1s).text();
-    EXPECT_TRUE(robot.finished());
-    EXPECT_EQ(boxAnswers(t), (std::vector<int64_t>{1, 6}));
-    EXPECT_FALSE(messageBoxOpen());
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    ts::Result r = server.wait(5s);
-    EXPECT_TRUE(r.ok) << r.text();
+    expectSessionEndedWithAnswers(client, server, robot, t, std::vector<int64_t>{1, 6});
 }
 
 TEST(BoxesSession, WaitDialogsByTheirNumbers) {

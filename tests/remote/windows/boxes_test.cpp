@@ -5,6 +5,7 @@
 #include "windowstest.h"
 
 #include "remote/app/splash.h"
+#include "remote/messages/all_messages.h"
 #include "remote/app/userboxes.h"
 #include "remote/windows/helpdialogs.h"
 #include "remote/windows/messagebox.h"
@@ -119,6 +120,34 @@ TEST_F(BoxesTest, AnswersForEveryWayOfClosing) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(guard.isNull());  // deleted after its loop
     }
+}
+
+// A box whose window goes while it is open (its parent is deleted under it) still answers, as if
+// closed, and takes its marks away; the box's loop ends without touching the gone box.
+TEST_F(BoxesTest, ABoxThatGoesWithItsWindowStillAnswers) {
+    auto* window = new QWidget;
+    app.setMainWindow(window);
+    TMessageBoxHook hook(1, nullptr);
+    MESSAGE_ZR_MESSAGEBOX message(1);
+    message.text = "Continuar?";
+    message.style = 0x4;
+    std::atomic<uint8_t> running{1};
+    message.runningFlag = &running;
+    bool wasOpen = false;
+    Robot robot;
+    robot.then([&] {
+        if (hook.openBoxes().empty() || !hook.openBoxes()[0]->isVisible()) return false;
+        wasOpen = messageBoxOpen() && QApplication::overrideCursor();
+        delete window;
+        return true;
+    });
+    hook.ExecMessage(&message);
+    EXPECT_TRUE(robot.finished());
+    EXPECT_TRUE(wasOpen);
+    EXPECT_EQ(message.button, 2);
+    EXPECT_TRUE(hook.openBoxes().empty());
+    EXPECT_FALSE(messageBoxOpen());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(BoxesTest, TheDetailsButtonShowsTheWholeText) {
