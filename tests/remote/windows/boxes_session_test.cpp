@@ -83,6 +83,7 @@ TEST(BoxesSession, TheSlotsHoldTheRealHooks) {
     EXPECT_NE(qobject_cast<THelpDialogTextHook*>(client.session->subHook(TTerminalMessageHook::HelpText)), nullptr);
 }
 
+// The box answers only when it closes, and gives the mainHook back (there was none).
 TEST(BoxesSession, AMessageBoxIsAnsweredWhenItClosesWithTheButtonPressed) {
     Responder responder;
     std::atomic<int> answers{0};
@@ -103,11 +104,14 @@ TEST(BoxesSession, AMessageBoxIsAnsweredWhenItClosesWithTheButtonPressed) {
             pumpFor(150ms);
             EXPECT_EQ(t.count(ts::kReturn, 1), 0);
             EXPECT_TRUE(messageBoxOpen());
+            EXPECT_NE(QApplication::overrideCursor(), nullptr);
             EXPECT_EQ(client.session->mainHook(), boxHook(client));
             EXPECT_EQ(shown->windowTitle(), QStringLiteral("KORVA"));  // an empty title
             EXPECT_EQ(shown->firstButton()->text(), QStringLiteral("&Não"));
             EXPECT_EQ(QApplication::focusWidget(), shown->firstButton());
             QTest::mouseClick(shown->firstButton(), Qt::LeftButton);
+            EXPECT_EQ(client.session->mainHook(), nullptr);
+            EXPECT_FALSE(messageBoxOpen());
             return true;
         });
     expectSessionEndedWithAnswers(client, server, robot, t, std::vector<int64_t>{7});

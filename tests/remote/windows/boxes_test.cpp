@@ -4,6 +4,7 @@
 #include "robot.h"
 #include "windowstest.h"
 
+#include "remote/app/imagerepository.h"
 #include "remote/app/splash.h"
 #include "remote/messages/all_messages.h"
 #include "remote/app/userboxes.h"
@@ -87,6 +88,17 @@ TEST_F(BoxesTest, FlagsGiveButtonsOrderFocusAndIcon) {
         if (box->secondButton()) EXPECT_GT(box->secondButton()->x(), box->firstButton()->x());
         delete box;
     }
+}
+
+TEST_F(BoxesTest, CaptionsGoThroughTheirTranslationContext) {
+    ASSERT_NE(app.imageRepository(), nullptr);
+    app.imageRepository()->setLanguage('3');
+    EXPECT_EQ(TMessageBox::caption(TMessageBox::Yes), QStringLiteral("&Yes"));
+    EXPECT_EQ(TMessageBox::caption(TMessageBox::Details), QStringLiteral("&Details"));
+    app.imageRepository()->setLanguage('2');
+    EXPECT_EQ(TMessageBox::caption(TMessageBox::Retry), QStringLiteral("&Reintentar"));
+    app.imageRepository()->setLanguage('1');
+    EXPECT_EQ(TMessageBox::caption(TMessageBox::No), QStringLiteral("&Não"));
 }
 
 TEST_F(BoxesTest, AnswersForEveryWayOfClosing) {
