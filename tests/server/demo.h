@@ -17,9 +17,11 @@
 // on it ("Novo" 151, "Abrir" 152, "Avisos" 153, "Erros" 154), then a multi-button (160: "Atalhos",
 // three link buttons in a row) whose numbers the server answers like the clicks, with the chosen
 // entry in the title. Above "Fechar" a browse pages through 250 records the server holds: every
-// navigation request of the browse is answered with the page. A click on
-// "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
-// waits for the form's activation to be answered, frees the form and quits the session.
+// navigation request of the browse is answered with the page. The "Sobre" button is answered
+// slowly: a wait dialog shows meanwhile. A click on "Fechar" (button or menu), the window's close
+// button or Escape ends the form (with `askBeforeClosing`, only once the user says "Sim" to a
+// message box): the server sends ZR_FORMEND, waits for the form's activation to be answered, frees
+// the form and quits the session.
 #pragma once
 #include "tests/server/server.h"
 
@@ -112,6 +114,14 @@ constexpr uint16_t kSetBmpNoBorder = 0x00C3;
 constexpr uint16_t kMbAddButton = 0x03CC;
 constexpr uint16_t kMbSetTitle = 0x03CE;
 constexpr uint16_t kMultiBtnClicked = 0x03D2;
+constexpr uint16_t kMessageBox = 0x809C;
+constexpr uint16_t kMsgRunBegin = 0x816A;
+constexpr uint16_t kMsgRunEnd = 0x816B;
+
+// The question before the form closes (cp1252), and the wait dialog's text while "Sobre" is answered.
+constexpr const char* kCloseQuestion = "Deseja fechar o formul\xE1rio?";
+constexpr const char* kWaitText = "Consultando o servidor...";
+constexpr int kSlowAnswerMs = 1500;
 
 // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
 constexpr int32_t kFormStyle = 0x00CB0000;
@@ -119,6 +129,7 @@ constexpr int32_t kFormStyle = 0x00CB0000;
 struct Options {
     std::string title = "lumenfront - demonstra\xE7\xE3o";  // cp1252, as the wire carries it
     bool echo = false;  // print every message of the client on stdout
+    bool askBeforeClosing = false;  // a yes/no message box before the form closes
 };
 
 // The messages that build and start the form (one data pack).
