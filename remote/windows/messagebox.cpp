@@ -7,6 +7,7 @@
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
 #include "remote/app/userboxes.h"
+#include "remote/hooks/messageboxopen.h"
 #include "remote/messages/all_messages.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
@@ -21,6 +22,12 @@
 namespace {
 
 int g_openBoxes = 0;
+
+// Boxes nest; the hooks' flag is up while any is open.
+void countOpenBox(int change) {
+    g_openBoxes += change;
+    messageBoxOpen = g_openBoxes > 0;
+}
 
 const char* const kCaptions[] = {nullptr,       QT_TRANSLATE_NOOP("TMessageBox", "&Ok"),
                                   QT_TRANSLATE_NOOP("TMessageBox", "&Cancelar"),
@@ -45,8 +52,6 @@ int lineFeedAfter(QString& text, int at) {
 }
 
 }  // namespace
-
-bool messageBoxOpen() { return g_openBoxes > 0; }
 
 QString wrapMessageText(const QString& source) {
     QString text = source;
@@ -196,7 +201,7 @@ TMessageBoxHook::~TMessageBoxHook() {
     for (QDialog* box : m_requests.boxes()) {
         disconnect(box, nullptr, this, nullptr);
         QApplication::restoreOverrideCursor();
-        --g_openBoxes;
+        countOpenBox(-1);
         auto* dialog = qobject_cast<TDialog*>(box);
         const bool looping = dialog && !dialog->isInWorkspace();
         box->reject();
@@ -223,7 +228,7 @@ void TMessageBoxHook::buttonsForFlags(int32_t flags, int& button1, int& button2,
 void TMessageBoxHook::ExecMessage(TReceiveMessage* message) {
     if (!message || message->code != MESSAGE_ZR_MESSAGEBOX::Code) return;
     auto& m = static_cast<MESSAGE_ZR_MESSAGEBOX&>(*message);
-    ++g_openBoxes;
+    countOpenBox(1);
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     std::string title = m.caption.c_str();
     if (title.empty()) title = "KORVA";
@@ -260,7 +265,7 @@ void TMessageBoxHook::finish(const QDialog* box, int result) {
     static_cast<MESSAGE_ZR_MESSAGEBOX*>(message)->button = TMessageBox::answerCode(result);
     m_requests.close(box);
     QApplication::restoreOverrideCursor();
-    --g_openBoxes;
+    countOpenBox(-1);
 }
 
 // ---- the client's own boxes ----

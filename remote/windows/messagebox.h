@@ -12,9 +12,6 @@
 class QLabel;
 class TTerminalMessageHook;
 
-// True while a server message box is open (the slider does not report its value meanwhile).
-bool messageBoxOpen();
-
 // Breaks the lines of a box's text: a line longer than 80 characters is broken at its last blank
 // (which becomes CR LF), or after its 80th character when it has none; a CR alone gets its LF.
 QString wrapMessageText(const QString& text);

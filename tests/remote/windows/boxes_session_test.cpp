@@ -7,6 +7,7 @@
 #include "lib_base/logging.h"
 #include "remote/app/eventbuffer.h"
 #include "remote/app/startup.h"
+#include "remote/hooks/messageboxopen.h"
 #include "remote/windows/helpdialogs.h"
 #include "remote/windows/messagebox.h"
 #include "remote/windows/waitdialogs.h"
@@ -52,7 +53,7 @@ void expectSessionEndedWithAnswers(SessionClient& client, ts::Server& server, co
     ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 10s)) << server.wait(1s).text();
     EXPECT_TRUE(robot.finished());
     EXPECT_EQ(boxAnswers(t), answers);
-    EXPECT_FALSE(messageBoxOpen());
+    EXPECT_FALSE(messageBoxOpen);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ts::Result r = server.wait(5s);
     EXPECT_TRUE(r.ok) << r.text();
@@ -103,7 +104,7 @@ TEST(BoxesSession, AMessageBoxIsAnsweredWhenItClosesWithTheButtonPressed) {
             // the server waits meanwhile: nothing answered yet
             pumpFor(150ms);
             EXPECT_EQ(t.count(ts::kReturn, 1), 0);
-            EXPECT_TRUE(messageBoxOpen());
+            EXPECT_TRUE(messageBoxOpen);
             EXPECT_NE(QApplication::overrideCursor(), nullptr);
             EXPECT_EQ(client.session->mainHook(), boxHook(client));
             EXPECT_EQ(shown->windowTitle(), QStringLiteral("KORVA"));  // an empty title
@@ -111,7 +112,7 @@ TEST(BoxesSession, AMessageBoxIsAnsweredWhenItClosesWithTheButtonPressed) {
             EXPECT_EQ(QApplication::focusWidget(), shown->firstButton());
             QTest::mouseClick(shown->firstButton(), Qt::LeftButton);
             EXPECT_EQ(client.session->mainHook(), nullptr);
-            EXPECT_FALSE(messageBoxOpen());
+            EXPECT_FALSE(messageBoxOpen);
             return true;
         });
     expectSessionEndedWithAnswers(client, server, robot, t, std::vector<int64_t>{7});
@@ -159,7 +160,7 @@ TEST(BoxesSession, TwoBoxesOpenAtOnceAreEachAnsweredByTheirOwnClose) {
             pumpFor(150ms);
             EXPECT_TRUE(second && second->isVisible());
             EXPECT_EQ(t.count(ts::kReturn, 1), 0);
-            EXPECT_TRUE(messageBoxOpen());  // the second is still open
+            EXPECT_TRUE(messageBoxOpen);  // the second is still open
             EXPECT_EQ(client.session->mainHook(), boxHook(client));
             QTest::mouseClick(second->firstButton(), Qt::LeftButton);  // "&Ok"
             return true;
@@ -196,7 +197,9 @@ TEST(BoxesSession, WaitDialogsByTheirNumbers) {
     SessionClient client(server.port());
     auto* manager = qobject_cast<TMsgRunManager*>(client.session->subHook(TTerminalMessageHook::WaitDialogs));
     ASSERT_NE(manager, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return returns == 2 && manager->dialogs().size() == 2; })) << server.wait(1s).text();
+    // the server counts the answer before it reads the numbers: wait for the second number too
+    ASSERT_TRUE(pumpUntil([&] { return returns == 2 && numbers[1] >= 0 && manager->dialogs().size() == 2; }))
+        << server.wait(1s).text();
     std::vector<TMsgRunDlg*> open = manager->dialogs();
     EXPECT_NE(numbers[0], numbers[1]);
     EXPECT_EQ(int64_t(open[0]->number()), numbers[0]);

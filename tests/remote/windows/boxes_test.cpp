@@ -5,6 +5,7 @@
 #include "windowstest.h"
 
 #include "remote/app/imagerepository.h"
+#include "remote/hooks/messageboxopen.h"
 #include "remote/app/splash.h"
 #include "remote/messages/all_messages.h"
 #include "remote/app/userboxes.h"
@@ -149,7 +150,7 @@ TEST_F(BoxesTest, ABoxThatGoesWithItsWindowStillAnswers) {
     Robot robot;
     robot.then([&] {
         if (hook.openBoxes().empty() || !hook.openBoxes()[0]->isVisible()) return false;
-        wasOpen = messageBoxOpen() && QApplication::overrideCursor();
+        wasOpen = messageBoxOpen && QApplication::overrideCursor();
         delete window;
         return true;
     });
@@ -158,7 +159,7 @@ TEST_F(BoxesTest, ABoxThatGoesWithItsWindowStillAnswers) {
     EXPECT_TRUE(wasOpen);
     EXPECT_EQ(message.button, 2);
     EXPECT_TRUE(hook.openBoxes().empty());
-    EXPECT_FALSE(messageBoxOpen());
+    EXPECT_FALSE(messageBoxOpen);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
