@@ -1,7 +1,10 @@
 #include "remote/entry/registration.h"
 
 #include "remote/entry/accessibleget.h"
+#include "remote/entry/colortriangle.h"
 #include "remote/entry/gethook.h"
+#include "remote/entry/multiget.h"
+#include "remote/entry/simpleeditor.h"
 #include "remote/entry/tget.h"
 #include "remote/hooks/componentfactory.h"
 #include "lib_base/qtext.h"
@@ -14,6 +17,21 @@ void registerEntryHooks() {
         MESSAGE_ZR_CREATEGET::Code,
         [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
             return new TGetHook(id, parent, &session);
+        });
+    TComponentFactoryHook::registerCreator(
+        MESSAGE_ZR_CREATEMULTIGET::Code,
+        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
+            return new TMultiGetHook(id, parent, &session);
+        });
+    TComponentFactoryHook::registerCreator(
+        MESSAGE_ZR_CREATESIMPLEEDITOR::Code,
+        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
+            return new TSimpleEditorHook(id, parent, &session);
+        });
+    TComponentFactoryHook::registerCreator(
+        MESSAGE_ZR_CREATECOLORTRIANGLE::Code,
+        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
+            return new TColorTriangleHook(id, parent, &session);
         });
     registerGetAccessible();
     // The session's edit-field settings the server sets; every field reads them at its next load.
