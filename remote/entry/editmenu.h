@@ -8,6 +8,7 @@
 #include <functional>
 
 class QMenu;
+class QPoint;
 class QWidget;
 
 struct TEditMenuState {
