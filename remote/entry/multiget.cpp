@@ -149,7 +149,11 @@ void TCustomMultiGet::keyPressEvent(QKeyEvent* e) {
 }
 
 void TCustomMultiGet::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::RightButton) emit rclicked(zrint(e->position().x()), zrint(e->position().y()));
+    if (e->button() == Qt::RightButton) {
+        // The press arrives in the viewport's coordinates; the server counts from the editor's frame.
+        const QPoint p = viewport()->mapTo(this, e->position().toPoint());
+        emit rclicked(zrint(p.x()), zrint(p.y()));
+    }
     QTextEdit::mousePressEvent(e);
 }
 

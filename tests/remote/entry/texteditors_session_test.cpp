@@ -50,10 +50,12 @@ H* hookOf(SessionClient& c, uint16_t id) {
 template <class H>
 TWindowHook* activeForm(SessionClient& c, uint16_t lastId) {
     if (!pumpUntil([&] {
+            if (c.ended()) return true;
             H* h = hookOf<H>(c, lastId);
             return formHook(c) && formHook(c)->widget() && formHook(c)->widget()->isVisible() && h && h->widget();
         }))
         return nullptr;
+    if (c.ended()) return nullptr;
     TWindowHook* hook = formHook(c);
     hook->widget()->activateWindow();
     if (!pumpUntil([&] { return hook->widget()->isActiveWindow() && hook->blockCount() == 0; })) return nullptr;
@@ -71,9 +73,14 @@ bool typeKey(QWidget* w, char c, TWindowHook* hook) {
     return pumpUntil([&] { return hook->blockCount() == 0; });
 }
 
-// The server answers every keep-alive (it waits) and ends the session when the form closes.
-Responder::React memoServer(std::function<void(ts::Session&, const ts::Message&)> more = {}) {
-    return [more](ts::Session& s, const ts::Message& m, bool& done) {
+// The server answers every keep-alive (it waits) and ends the session when the form closes. The
+// client's first focus change brings the `requests` (a request with an answer ends its pack).
+Responder::React memoServer(std::vector<std::vector<ts::Message>> requests = {},
+                            std::function<void(ts::Session&, const ts::Message&)> more = {}) {
+    auto focusChanges = std::make_shared<int>(0);
+    return [requests, more, focusChanges](ts::Session& s, const ts::Message& m, bool& done) {
+        if (m.code == kFocusChanged && ++*focusChanges == 1)
+            for (const auto& pack : requests) s.sendPack(pack);
         if (more) more(s, m);
         if (m.code == kUpdateServerValue) {
             s.sendPack({{m.objectId, ts::kReturn, {}}});
@@ -96,11 +103,9 @@ TEST(TextEditorsSession, MemoLineEndsAndTheSendOnLeavingByTabAndMouse) {
     Responder responder;
     ts::Server server(responder.script(
         form({control(kCreateMultiGet, kMemo, 10, 120,
-                      {{kMemo, kUpdateClientValue, {f::Value(v::C("um\r\ndois\r\ntr\xEAs"))}},
-                       {kMemo, kMemoGo, {f::Int(3)}},
-                       {kMemo, kGetSelStart, {}}}),
+                      {{kMemo, kUpdateClientValue, {f::Value(v::C("um\r\ndois\r\ntr\xEAs"))}}}),
               control(kCreateMultiGet, kOther, 140, 60, {{kOther, kUpdateClientValue, {f::Value(v::C("a\nb"))}}})}),
-        memoServer()));
+        memoServer({{{kMemo, kMemoGo, {f::Int(3)}}, {kMemo, kGetSelStart, {}}}})));
     server.start();
     SessionClient client(server.port());
     Transcript& t = responder.transcript;
@@ -115,15 +120,14 @@ TEST(TextEditorsSession, MemoLineEndsAndTheSendOnLeavingByTabAndMouse) {
     EXPECT_EQ(memo->parentWidget(), form->widget());
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("um\ndois\ntrês"));
 
-    // line 3 starts at plain position 8: 10 counted with CR LF
-    const int selStart = t.find(ts::kReturn, kMemo);
-    ASSERT_GE(selStart, 0);
-    EXPECT_EQ(t.fields(selStart, "Int"), std::vector<ts::Field>{f::Int(10)});
     // nothing typed, nothing sent
     ASSERT_TRUE(focusOn(memo, form));
     QTest::keyClick(memo, Qt::Key_Tab);
     ASSERT_TRUE(pumpUntil([&] { return other->hasFocus() && form->blockCount() == 0; }));
     EXPECT_EQ(t.count(kUpdateGetServerValue, kMemo), 0);
+    // the focus change brought ZR_MEMOGO 3: line 3 starts at plain position 8, 10 counted with CR LF
+    ASSERT_TRUE(pumpUntil([&] { return t.count(ts::kReturn, kMemo) == 1; }));
+    EXPECT_EQ(t.fields(t.find(ts::kReturn, kMemo), "Int"), std::vector<ts::Field>{f::Int(10)});
 
     // CR LF comes back unchanged (Tab), bare LF comes back as CR LF (mouse)
     ASSERT_TRUE(focusOn(memo, form));
@@ -188,22 +192,23 @@ TEST(TextEditorsSession, SimpleEditorAndColourPickerAnswerTheServer) {
     Responder responder;
     std::atomic<int> editorValues{0};
     ts::Server server(responder.script(
-        form({control(kCreateSimpleEditor, kEditor, 10, 120,
-                      {{kEditor, kSeTextFormat, {f::Int(1)}},
-                       {kEditor, kSeLoad, {f::String("<p>linha <b>um</b></p><p>linha dois</p>")}},
-                       {kEditor, kSeRetText, {}},
-                       {kEditor, kSeTextStatus, {}}}),
-              control(kCreateMultiGet, kMemo, 140, 60),
-              control(kCreateColorTriangle, kPicker, 210, 200,
-                      {{kPicker, kCtSetColorIni, {f::Color(0x00FF8040)}},
-                       {kPicker, kCtRetColor, {}},
-                       {kPicker, kCtSetSize, {f::Int(120), f::Int(110)}}})}),
-        memoServer([&](ts::Session& s, const ts::Message& m) {
-            // the editor's value: the server asks for the picker's colour and the editor's state
-            // (read by the client in its next exchange, the focus change)
-            if (m.code == kUpdateGetServerValue && m.objectId == kEditor && ++editorValues == 1)
-                s.sendPack({{kPicker, kCtRetColor, {}}, {kEditor, kSeTextBold, {}}, {kEditor, kSeTextStatus, {}}});
-        })));
+        form({control(kCreateSimpleEditor, kEditor, 10, 120), control(kCreateMultiGet, kMemo, 140, 60),
+              control(kCreateColorTriangle, kPicker, 210, 200)}),
+        memoServer({{{kEditor, kSeTextFormat, {f::Int(1)}},
+                     {kEditor, kSeLoad, {f::String("<p>linha <b>um</b></p><p>linha dois</p>")}},
+                     {kEditor, kSeRetText, {}}},
+                    {{kEditor, kSeTextStatus, {}}},
+                    {{kPicker, kCtSetSize, {f::Int(120), f::Int(110)}},
+                     {kPicker, kCtSetColorIni, {f::Color(0x00FF8040)}},
+                     {kPicker, kCtRetColor, {}}}},
+                   [&](ts::Session& s, const ts::Message& m) {
+                       // the editor's value: the server asks for the picker's colour and the
+                       // editor's state (read by the client in its next exchange, the focus change)
+                       if (m.code == kUpdateGetServerValue && m.objectId == kEditor && ++editorValues == 1) {
+                           s.sendPack({{kPicker, kCtRetColor, {}}});
+                           s.sendPack({{kEditor, kSeTextBold, {}}, {kEditor, kSeTextStatus, {}}});
+                       }
+                   })));
     server.start();
     SessionClient client(server.port());
     Transcript& t = responder.transcript;
@@ -218,7 +223,11 @@ TEST(TextEditorsSession, SimpleEditorAndColourPickerAnswerTheServer) {
     TColorTriangle* picker = pickerHook->picker();
     ASSERT_TRUE(editor && picker);
 
-    // the answers to the form's requests, in order: the HTML, the status, the colour
+    // the first focus change brings the server's requests
+    ASSERT_TRUE(focusOn(editor, form));
+    ASSERT_TRUE(focusOn(hookOf<TMultiGetHook>(client, kMemo)->editor(), form));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(ts::kReturn, kEditor) == 2 && t.count(ts::kReturn, kPicker) == 1; }));
+    // the answers, in order: the HTML, the status, the colour
     std::vector<int> answers;
     for (int i = t.find(ts::kReturn, kEditor); i >= 0; i = t.find(ts::kReturn, kEditor, i + 1)) answers.push_back(i);
     ASSERT_EQ(answers.size(), 2u);

@@ -41,9 +41,26 @@ struct InHand {
         pump(10);  // the widget's deferred deletion
     }
     template <class M>
-    M& exec(M&& message) {
+    void exec(M& message) {
         hook->ExecMessage(&message);
-        return message;
+    }
+    // Executes a message of type M after `set` filled its fields.
+    template <class M, class Set>
+    void send(Set set) {
+        M m(5);
+        set(m);
+        hook->ExecMessage(&m);
+    }
+    template <class M>
+    void send() {
+        send<M>([](M&) {});
+    }
+    // Executes a message of type M and answers what `read` takes from its answer.
+    template <class M, class Read>
+    auto ask(Read read) {
+        M m(5);
+        hook->ExecMessage(&m);
+        return read(m);
     }
     void value(const char* text) {
         MESSAGE_ZR_UPDATECLIENTVALUE m(5);
@@ -51,13 +68,6 @@ struct InHand {
         exec(m);
     }
 };
-
-template <class M, class Set>
-M message(Set set) {
-    M m(5);
-    set(m);
-    return m;
-}
 
 // The boxes shown while it lives.
 struct Boxes {
@@ -71,6 +81,15 @@ struct Boxes {
     ~Boxes() { setBoxShower({}); }
 };
 
+bool focusOn(FieldForm& form, QWidget* w) {
+    if (!form.window.isActiveWindow()) {
+        form.window.activateWindow();
+        if (!waitFor([&] { return form.window.isActiveWindow(); })) return false;
+    }
+    w->setFocus(Qt::TabFocusReason);
+    return waitFor([&] { return w->hasFocus(); });
+}
+
 std::string bytes(const TValue& v) { return v.type() == 'C' && v.asString() ? v.asString() : ""; }
 
 // ---- the multi-line field ----
@@ -83,13 +102,13 @@ TEST(MultiGet, WrapScrollBarsFrameAndSpelling) {
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    h.exec(message<MESSAGE_ZR_SETWORDWRAP>([](auto& m) { m.wordWrap = false; }));
+    h.send<MESSAGE_ZR_SETWORDWRAP>([](auto& m) { m.wordWrap = false; });
     EXPECT_EQ(memo->lineWrapMode(), QTextEdit::NoWrap);
-    h.exec(message<MESSAGE_ZR_SETWORDWRAP>([](auto& m) { m.wordWrap = true; }));
+    h.send<MESSAGE_ZR_SETWORDWRAP>([](auto& m) { m.wordWrap = true; });
     EXPECT_EQ(memo->lineWrapMode(), QTextEdit::WidgetWidth);
-    h.exec(message<MESSAGE_ZR_SETALWVSCR>([](auto& m) { m.alwaysVScroll = true; }));
+    h.send<MESSAGE_ZR_SETALWVSCR>([](auto& m) { m.alwaysVScroll = true; });
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-    h.exec(message<MESSAGE_ZR_SETALWVSCR>([](auto& m) { m.alwaysVScroll = false; }));
+    h.send<MESSAGE_ZR_SETALWVSCR>([](auto& m) { m.alwaysVScroll = false; });
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     struct Case {
         bool vertical, on;
@@ -102,25 +121,25 @@ TEST(MultiGet, WrapScrollBarsFrameAndSpelling) {
         {false, false, Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOff},
     };
     for (const Case& c : cases) {
-        h.exec(message<MESSAGE_ZR_MEMOENABLESCROLLS>([&](auto& m) {
+        h.send<MESSAGE_ZR_MEMOENABLESCROLLS>([&](auto& m) {
             m.vertical = c.vertical;
             m.enabled = c.on;
-        }));
+        });
         EXPECT_EQ(memo->verticalScrollBarPolicy(), c.v) << c.vertical << c.on;
         EXPECT_EQ(memo->horizontalScrollBarPolicy(), c.hz) << c.vertical << c.on;
     }
     h.value("texto");
-    h.exec(message<MESSAGE_ZR_SETUSECORRETOR>([](auto& m) { m.use = true; }));
+    h.send<MESSAGE_ZR_SETUSECORRETOR>([](auto& m) { m.use = true; });
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("texto"));
     EXPECT_NE(memo->frameShape(), QFrame::NoFrame);
-    h.exec(MESSAGE_ZR_SETNOBORDER(5));
+    h.send<MESSAGE_ZR_SETNOBORDER>();
     EXPECT_EQ(memo->frameShape(), QFrame::NoFrame);
 }
 
 TEST(MultiGet, ALongTextSwitchesOnTheScrollBarsItNeeds) {
     MemoInHand h;
     TMultiGet* memo = h.hook->editor();
-    h.exec(message<MESSAGE_ZR_SETWORDWRAP>([](auto& m) { m.wordWrap = false; }));
+    h.send<MESSAGE_ZR_SETWORDWRAP>([](auto& m) { m.wordWrap = false; });
     h.value("curto");
     EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -153,7 +172,7 @@ TEST(MultiGet, AppendLeavesTheDocumentUnmodifiedWithTheCursorOnTheLastLine) {
     MemoInHand h;
     TMultiGet* memo = h.hook->editor();
     h.value("um\r\ndois");
-    h.exec(message<MESSAGE_ZR_MEMOAPPENDTEXT>([](auto& m) { m.text = "\r\ntr\xEAs\r\nquatro"; }));
+    h.send<MESSAGE_ZR_MEMOAPPENDTEXT>([](auto& m) { m.text = "\r\ntr\xEAs\r\nquatro"; });
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("um\ndois\ntrês\nquatro"));
     EXPECT_EQ(bytes(h.hook->serverValue()), "um\r\ndois\r\ntr\xEAs\r\nquatro");
     EXPECT_FALSE(memo->document()->isModified());
@@ -163,7 +182,7 @@ TEST(MultiGet, AppendLeavesTheDocumentUnmodifiedWithTheCursorOnTheLastLine) {
     // text typed and not sent yet stays, and still goes out
     memo->moveCursor(QTextCursor::End);
     memo->insertPlainText(QStringLiteral("!"));
-    h.exec(message<MESSAGE_ZR_MEMOAPPENDTEXT>([](auto& m) { m.text = " fim"; }));
+    h.send<MESSAGE_ZR_MEMOAPPENDTEXT>([](auto& m) { m.text = " fim"; });
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("um\ndois\ntrês\nquatro! fim"));
     EXPECT_TRUE(memo->document()->isModified());
 }
@@ -177,10 +196,9 @@ TEST(MultiGet, GoToLineAndTheSelectionStartInCrLfTerms) {
     };
     const Case cases[] = {{-1, 12, 14}, {0, 0, 0}, {1, 0, 0}, {2, 3, 4}, {3, 8, 10}, {99, 8, 10}};
     for (const Case& c : cases) {
-        h.exec(message<MESSAGE_ZR_MEMOGO>([&](auto& m) { m.line = c.line; }));
+        h.send<MESSAGE_ZR_MEMOGO>([&](auto& m) { m.line = c.line; });
         EXPECT_EQ(memo->textCursor().position(), c.position) << c.line;
-        auto answer = h.exec(MESSAGE_ZR_GETSELSTART(5));
-        EXPECT_EQ(answer.selStart, c.selStart) << c.line;
+        EXPECT_EQ(h.ask<MESSAGE_ZR_GETSELSTART>([](auto& m) { return m.selStart; }), c.selStart) << c.line;
     }
 }
 
@@ -196,12 +214,12 @@ TEST(MultiGet, DisabledStaysSelectableAndCopyableWithTheDisabledColours) {
                 if (memo->palette().color(g, r) != app.color(group, r)) return false;
         return true;
     };
-    h.exec(message<MESSAGE_ZR_SETENABLED>([](auto& m) { m.enabled = false; }));
+    h.send<MESSAGE_ZR_SETENABLED>([](auto& m) { m.enabled = false; });
     EXPECT_TRUE(memo->isEnabled());
     EXPECT_TRUE(memo->isReadOnly());
     EXPECT_TRUE(coloursFrom(QPalette::Disabled));
     ASSERT_TRUE(h.form.show());
-    ASSERT_TRUE(h.form.focus(memo));
+    ASSERT_TRUE(focusOn(h.form, memo));
     QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("texto fixo"));
@@ -210,7 +228,7 @@ TEST(MultiGet, DisabledStaysSelectableAndCopyableWithTheDisabledColours) {
     QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
     memo->paste();
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("texto fixo"));
-    h.exec(message<MESSAGE_ZR_SETENABLED>([](auto& m) { m.enabled = true; }));
+    h.send<MESSAGE_ZR_SETENABLED>([](auto& m) { m.enabled = true; });
     EXPECT_FALSE(memo->isReadOnly());
     EXPECT_TRUE(coloursFrom(QPalette::Active));
 }
@@ -220,7 +238,7 @@ TEST(MultiGet, ClipboardKeysPassThroughTheCodePage) {
     TMultiGet* memo = h.hook->editor();
     h.value("abc");
     ASSERT_TRUE(h.form.show());
-    ASSERT_TRUE(h.form.focus(memo));
+    ASSERT_TRUE(focusOn(h.form, memo));
     memo->moveCursor(QTextCursor::End);
     // the euro is in cp1252 (0x80); the smiley is not
     QApplication::clipboard()->setText(QStringLiteral("€5 ☺\nfim"));
@@ -255,7 +273,7 @@ TEST(MultiGet, TabMovesTheFocusCtrlTabTypesATab) {
     auto* next = new QLineEdit(&h.form.window);
     next->setGeometry(10, 250, 100, 24);
     ASSERT_TRUE(h.form.show());
-    ASSERT_TRUE(h.form.focus(memo));
+    ASSERT_TRUE(focusOn(h.form, memo));
     QTest::keyClick(memo, Qt::Key_A);
     QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
     QTest::keyClick(memo, Qt::Key_B);
@@ -286,6 +304,7 @@ TEST(MultiGet, ContextMenuAsTheEditFieldsWithItsActions) {
                            {"Copy\tCtrl+C", false}, {"Paste\tCtrl+V", false}, {"Clear", false},
                            {"Select All\tCtrl+A", false}}));
     h.value("um dois");
+    memo->moveCursor(QTextCursor::End);
     memo->insertPlainText(QStringLiteral("!"));
     memo->selectAll();
     QApplication::clipboard()->setText(QStringLiteral("x"));
@@ -324,7 +343,7 @@ TEST(MultiGet, AnOverLongTextIsCutAtTheLimitWithItsMessage) {
     MemoInHand h;
     TMultiGet* memo = h.hook->editor();
     Boxes boxes;
-    h.exec(message<MESSAGE_ZR_SETWORDWRAP>([](auto& m) { m.wordWrap = false; }));
+    h.send<MESSAGE_ZR_SETWORDWRAP>([](auto& m) { m.wordWrap = false; });
     // exactly at the limit: kept, no message
     QString line(1023, QLatin1Char('a'));
     line += QLatin1Char('\n');
@@ -359,12 +378,12 @@ TEST(MultiGet, RightClickReportsThePositionAndOceanTakesTheBaseColour) {
     TMultiGet* memo = h.hook->editor();
     ASSERT_TRUE(h.form.show());
     QSignalSpy clicks(memo, &TCustomMultiGet::rclicked);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(12, 7), memo->mapToGlobal(QPointF(12, 7)), Qt::RightButton,
-                      Qt::RightButton, Qt::NoModifier);
-    QApplication::sendEvent(memo, &press);
+    QTest::mousePress(memo->viewport(), Qt::RightButton, {}, QPoint(12, 7));
+    QTest::mouseRelease(memo->viewport(), Qt::RightButton, {}, QPoint(12, 7));
     ASSERT_EQ(clicks.size(), 1);
-    EXPECT_EQ(clicks[0][0].toInt(), 12);
-    EXPECT_EQ(clicks[0][1].toInt(), 7);
+    const QPoint inEditor = memo->viewport()->mapTo(memo, QPoint(12, 7));
+    EXPECT_EQ(clicks[0][0].toInt(), inEditor.x());
+    EXPECT_EQ(clicks[0][1].toInt(), inEditor.y());
 
     testApp().setInterfaceMode(QStringLiteral("OCEAN"));
     TMultiGet ocean(nullptr, &h.form.window);
@@ -378,10 +397,11 @@ TEST(MultiGet, RightClickReportsThePositionAndOceanTakesTheBaseColour) {
 using EditorInHand = InHand<TSimpleEditorHook>;
 
 QStringList status(EditorInHand& h) {
-    auto m = h.exec(MESSAGE_ZR_SE_TEXTSTATUS(5));
-    QStringList out;
-    for (int i = 0; i < m.status.Count(); ++i) out << QString::fromLatin1(m.status[i].c_str());
-    return out;
+    return h.ask<MESSAGE_ZR_SE_TEXTSTATUS>([](auto& m) {
+        QStringList out;
+        for (const char* item : m.status) out << QString::fromLatin1(item);
+        return out;
+    });
 }
 
 TEST(SimpleEditor, TogglesFamilySizeColourAndTheStatusAnswer) {
@@ -389,44 +409,45 @@ TEST(SimpleEditor, TogglesFamilySizeColourAndTheStatusAnswer) {
     TSimpleEditor* e = h.hook->editor();
     ASSERT_NE(e, nullptr);
     e->document()->setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-    h.exec(message<MESSAGE_ZR_SE_TEXTFORMAT>([](auto& m) { m.format = 2; }));
-    h.exec(message<MESSAGE_ZR_SE_LOAD>([](auto& m) { m.text = "texto"; }));
+    h.send<MESSAGE_ZR_SE_TEXTFORMAT>([](auto& m) { m.format = 2; });
+    h.send<MESSAGE_ZR_SE_LOAD>([](auto& m) { m.text = "texto"; });
     EXPECT_EQ(status(h), (QStringList{"", "", "", "0", "10", "DejaVu Sans"}));
     e->selectAll();
-    h.exec(MESSAGE_ZR_SE_TEXTBOLD(5));
+    h.send<MESSAGE_ZR_SE_TEXTBOLD>();
     EXPECT_EQ(e->fontWeight(), QFont::Bold);
-    h.exec(MESSAGE_ZR_SE_TEXTBOLD(5));
+    h.send<MESSAGE_ZR_SE_TEXTBOLD>();
     EXPECT_EQ(e->fontWeight(), QFont::Normal);
     EXPECT_EQ(status(h).at(0), QString());
-    h.exec(MESSAGE_ZR_SE_TEXTBOLD(5));
-    h.exec(MESSAGE_ZR_SE_TEXTITALIC(5));
-    h.exec(MESSAGE_ZR_SE_TEXTUNDERLINE(5));
-    h.exec(message<MESSAGE_ZR_SE_TEXTFAMILY>([](auto& m) { m.family = "DejaVu Serif"; }));
-    h.exec(message<MESSAGE_ZR_SE_TEXTSIZE>([](auto& m) { m.pointSize = 14; }));
-    h.exec(message<MESSAGE_ZR_SETCOLOR>([](auto& m) { m.color = 0x00336699; }));  // red 0x99, green 0x66, blue 0x33
+    h.send<MESSAGE_ZR_SE_TEXTBOLD>();
+    h.send<MESSAGE_ZR_SE_TEXTITALIC>();
+    h.send<MESSAGE_ZR_SE_TEXTUNDERLINE>();
+    h.send<MESSAGE_ZR_SE_TEXTFAMILY>([](auto& m) { m.family = "DejaVu Serif"; });
+    h.send<MESSAGE_ZR_SE_TEXTSIZE>([](auto& m) { m.pointSize = 14; });
+    h.send<MESSAGE_ZR_SETCOLOR>([](auto& m) { m.color = 0x00336699; });  // red 0x99, green 0x66, blue 0x33
     EXPECT_EQ(e->textColor(), QColor(0x99, 0x66, 0x33));
     EXPECT_EQ(status(h), (QStringList{"T", "T", "T", QString::number(0x336699), "14", "DejaVu Serif"}));
     // a heavier weight than bold counts as bold; a point size of 0 changes nothing
     e->setFontWeight(QFont::Black);
-    h.exec(message<MESSAGE_ZR_SE_TEXTSIZE>([](auto& m) { m.pointSize = 0; }));
+    h.send<MESSAGE_ZR_SE_TEXTSIZE>([](auto& m) { m.pointSize = 0; });
     EXPECT_EQ(status(h).mid(0, 1) + status(h).mid(4, 1), (QStringList{"T", "14"}));
-    h.exec(MESSAGE_ZR_SE_TEXTITALIC(5));
-    h.exec(MESSAGE_ZR_SE_TEXTUNDERLINE(5));
+    h.send<MESSAGE_ZR_SE_TEXTITALIC>();
+    h.send<MESSAGE_ZR_SE_TEXTUNDERLINE>();
     EXPECT_EQ(status(h).mid(1, 2), (QStringList{"", ""}));
 }
 
 TEST(SimpleEditor, ListStylesAndAlignment) {
     EditorInHand h;
     TSimpleEditor* e = h.hook->editor();
-    h.exec(message<MESSAGE_ZR_SE_LOAD>([](auto& m) { m.text = "<p>um</p><p>dois</p>"; }));
+    h.send<MESSAGE_ZR_SE_LOAD>([](auto& m) { m.text = "<p>um</p><p>dois</p>"; });
     const std::pair<int, QTextListFormat::Style> styles[] = {
         {3, QTextListFormat::ListCircle},     {4, QTextListFormat::ListSquare},
         {5, QTextListFormat::ListDecimal},    {6, QTextListFormat::ListLowerAlpha},
         {7, QTextListFormat::ListUpperAlpha}, {1, QTextListFormat::ListDisc},
         {99, QTextListFormat::ListDisc},
     };
-    for (const auto& [code, style] : styles) {
-        h.exec(message<MESSAGE_ZR_SE_TEXTSTYLE>([&](auto& m) { m.style = code; }));
+    for (const auto& [styleCode, style] : styles) {
+        const int code = styleCode;
+        h.send<MESSAGE_ZR_SE_TEXTSTYLE>([&](auto& m) { m.style = code; });
         ASSERT_NE(e->textCursor().currentList(), nullptr) << code;
         EXPECT_EQ(e->textCursor().currentList()->format().style(), style) << code;
     }
@@ -436,8 +457,9 @@ TEST(SimpleEditor, ListStylesAndAlignment) {
         {0, Qt::AlignJustify},  // ignored
         {1, Qt::AlignLeft | Qt::AlignAbsolute},
     };
-    for (const auto& [code, alignment] : aligns) {
-        h.exec(message<MESSAGE_ZR_SE_TEXTALIGN>([&](auto& m) { m.align = code; }));
+    for (const auto& [alignCode, alignment] : aligns) {
+        const int code = alignCode;
+        h.send<MESSAGE_ZR_SE_TEXTALIGN>([&](auto& m) { m.align = code; });
         EXPECT_EQ(e->alignment(), alignment) << code;
     }
 }
@@ -445,22 +467,22 @@ TEST(SimpleEditor, ListStylesAndAlignment) {
 TEST(SimpleEditor, LoadsAndReadsPlainOrHtml) {
     EditorInHand h;
     TSimpleEditor* e = h.hook->editor();
-    auto retText = [&] { return std::string(h.exec(MESSAGE_ZR_SE_RETTEXT(5)).text.c_str()); };
+    auto retText = [&] { return h.ask<MESSAGE_ZR_SE_RETTEXT>([](auto& m) { return std::string(m.text.c_str()); }); };
     // HTML before the first ZR_SE_TEXTFORMAT
-    h.exec(message<MESSAGE_ZR_SE_LOAD>([](auto& m) { m.text = "<b>ol\xE1</b>"; }));
+    h.send<MESSAGE_ZR_SE_LOAD>([](auto& m) { m.text = "<b>ol\xE1</b>"; });
     EXPECT_EQ(e->toPlainText(), QStringLiteral("olá"));
     EXPECT_FALSE(e->document()->isModified());
     EXPECT_EQ(bytes(h.hook->serverValue()), "<b>ol\xE1</b>");
     EXPECT_EQ(QString::fromLatin1(retText().c_str()), e->toHtml());
     // plain: the markup is text
-    h.exec(message<MESSAGE_ZR_SE_TEXTFORMAT>([](auto& m) { m.format = 2; }));
-    h.exec(message<MESSAGE_ZR_SE_LOAD>([](auto& m) { m.text = "<b>ol\xE1</b>\r\nfim"; }));
+    h.send<MESSAGE_ZR_SE_TEXTFORMAT>([](auto& m) { m.format = 2; });
+    h.send<MESSAGE_ZR_SE_LOAD>([](auto& m) { m.text = "<b>ol\xE1</b>\r\nfim"; });
     EXPECT_EQ(e->toPlainText(), QStringLiteral("<b>olá</b>\nfim"));
     EXPECT_EQ(retText(), "<b>ol\xE1</b>\nfim");
-    h.exec(message<MESSAGE_ZR_SE_TEXTFORMAT>([](auto& m) { m.format = 0; }));
+    h.send<MESSAGE_ZR_SE_TEXTFORMAT>([](auto& m) { m.format = 0; });
     EXPECT_EQ(e->richText(), 1);
     // a server value equal to the text but for CRs keeps the formatting; another one is loaded
-    h.exec(message<MESSAGE_ZR_SE_LOAD>([](auto& m) { m.text = "<i>a</i><p>b</p>"; }));
+    h.send<MESSAGE_ZR_SE_LOAD>([](auto& m) { m.text = "<i>a</i><p>b</p>"; });
     const QString html = e->toHtml();
     h.value("a\r\nb");
     EXPECT_EQ(e->toHtml(), html);
@@ -477,22 +499,23 @@ TEST(SimpleEditor, LoadsAndReadsPlainOrHtml) {
 TEST(SimpleEditor, SelectedTextCursorMovesAndReadOnly) {
     EditorInHand h;
     TSimpleEditor* e = h.hook->editor();
-    h.exec(message<MESSAGE_ZR_SE_TEXTFORMAT>([](auto& m) { m.format = 2; }));
-    h.exec(message<MESSAGE_ZR_SE_LOAD>([](auto& m) { m.text = "um\r\ndois\r\ntr\xEAs"; }));
+    h.send<MESSAGE_ZR_SE_TEXTFORMAT>([](auto& m) { m.format = 2; });
+    h.send<MESSAGE_ZR_SE_LOAD>([](auto& m) { m.text = "um\r\ndois\r\ntr\xEAs"; });
     const std::pair<int, int> moves[] = {{-1, 12}, {0, 0}, {1, 0}, {2, 3}, {3, 8}};
-    for (const auto& [line, position] : moves) {
-        h.exec(message<MESSAGE_ZR_TSIMPEDCURSORGOTO>([&](auto& m) { m.line = line; }));
+    for (const auto& [lineNumber, position] : moves) {
+        const int line = lineNumber;
+        h.send<MESSAGE_ZR_TSIMPEDCURSORGOTO>([&](auto& m) { m.line = line; });
         EXPECT_EQ(e->textCursor().position(), position) << line;
     }
     QTextCursor c = e->textCursor();
     c.setPosition(4);
     c.setPosition(10, QTextCursor::KeepAnchor);
     e->setTextCursor(c);
-    EXPECT_EQ(std::string(h.exec(MESSAGE_ZR_SE_RETTEXTSELECTED(5)).text.c_str()), "ois\ntr");
-    h.exec(message<MESSAGE_ZR_SETREADONLY>([](auto& m) { m.readOnly = true; }));
+    EXPECT_EQ(h.ask<MESSAGE_ZR_SE_RETTEXTSELECTED>([](auto& m) { return std::string(m.text.c_str()); }), "ois\ntr");
+    h.send<MESSAGE_ZR_SETREADONLY>([](auto& m) { m.readOnly = true; });
     EXPECT_TRUE(e->isReadOnly());
     EXPECT_TRUE(e->isEnabled());
-    h.exec(message<MESSAGE_ZR_SETREADONLY>([](auto& m) { m.readOnly = false; }));
+    h.send<MESSAGE_ZR_SETREADONLY>([](auto& m) { m.readOnly = false; });
     EXPECT_FALSE(e->isReadOnly());
 }
 
@@ -500,7 +523,7 @@ TEST(SimpleEditor, SelectedTextCursorMovesAndReadOnly) {
 
 using PickerInHand = InHand<TColorTriangleHook>;
 
-uint32_t retColor(PickerInHand& h) { return h.exec(MESSAGE_ZR_CT_RETCOLOR(5)).color; }
+uint32_t retColor(PickerInHand& h) { return h.ask<MESSAGE_ZR_CT_RETCOLOR>([](auto& m) { return m.color; }); }
 
 TEST(ColorTriangle, BuiltWithTheTrianglesColourEverywhere) {
     PickerInHand h;
@@ -547,7 +570,7 @@ TEST(ColorTriangle, SpinBoxesAndTriangleFollowEachOtherWithoutFeedback) {
 TEST(ColorTriangle, InitialColourSetColourAndSize) {
     PickerInHand h;
     TColorTriangle* p = h.hook->picker();
-    h.exec(message<MESSAGE_ZR_CT_SETCOLORINI>([](auto& m) { m.color = 0x00FF8040; }));
+    h.send<MESSAGE_ZR_CT_SETCOLORINI>([](auto& m) { m.color = 0x00FF8040; });
     const QColor ini(0x40, 0x80, 0xFF);
     EXPECT_EQ(p->triangle()->color(), ini);
     EXPECT_EQ(TColorTriangle::swatchColor(p->initialSwatch()), ini);
@@ -556,15 +579,15 @@ TEST(ColorTriangle, InitialColourSetColourAndSize) {
     EXPECT_EQ(retColor(h), 0x00FF8040u);
     // the user's change and ZR_SETCOLOR leave the initial swatch and the label alone
     p->blue()->setValue(0);
-    h.exec(message<MESSAGE_ZR_SETCOLOR>([](auto& m) { m.color = 0x00000080; }));
+    h.send<MESSAGE_ZR_SETCOLOR>([](auto& m) { m.color = 0x00000080; });
     EXPECT_EQ(p->triangle()->color(), QColor(0x80, 0, 0));
     EXPECT_EQ(TColorTriangle::swatchColor(p->currentSwatch()), QColor(0x80, 0, 0));
     EXPECT_EQ(TColorTriangle::swatchColor(p->initialSwatch()), ini);
     EXPECT_EQ(p->valueLabel()->text(), QStringLiteral(" R = 64 G = 128 B = 255"));
-    h.exec(message<MESSAGE_ZR_CT_SETSIZETRIANGLE>([](auto& m) {
+    h.send<MESSAGE_ZR_CT_SETSIZETRIANGLE>([](auto& m) {
         m.width = 140;
         m.height = 120;
-    }));
+    });
     EXPECT_EQ(p->triangle()->minimumSize(), QSize(140, 120));
     EXPECT_EQ(p->triangle()->maximumSize(), QSize(140, 120));
 }
