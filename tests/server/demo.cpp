@@ -35,10 +35,12 @@ const FieldSpec kFields[] = {
     {kYesNoField, "Ativo", "Y", ""},
 };
 
+const FieldSpec kMemo = {kMemoField, "Notas", "", ""};
+
 const FieldSpec* findField(uint16_t id) {
     for (const FieldSpec& f : kFields)
         if (f.id == id) return &f;
-    return nullptr;
+    return id == kMemoField ? &kMemo : nullptr;
 }
 
 // The first value of each field.
@@ -161,6 +163,12 @@ std::vector<Message> formMessages(const Options& options) {
             m.push_back({fl.id, kShow, {}});
             y += 30;
         }
+        m.push_back({1, kCreateMultiGet, {f::HandleC(kMemoField), f::HandleC(kFormId)}});
+        m.push_back({kMemoField, kSetParentWindow, {f::HandleC(kFormId)}});
+        m.push_back({kMemoField, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(60)}});
+        m.push_back({kMemoField, kSetAlign, {f::Int(3)}});
+        m.push_back({kMemoField, kShow, {}});
+        y += 70;
     }
     m.push_back({kFormId, kShow, {}});
     // a form takes the screen: ZR_SETBOUNDS neither moves nor sizes a window
@@ -178,7 +186,14 @@ std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Varia
     std::string text;
     switch (value.type) {
     case 'C':
-        text = value.text;
+        for (size_t i = 0; i < value.text.size(); ++i) {
+            if (value.text.compare(i, 2, "\r\n") == 0) {
+                text += " / ";
+                ++i;
+            } else {
+                text += value.text[i];
+            }
+        }
         while (!text.empty() && text.back() == ' ') text.pop_back();
         break;
     case 'N': {
@@ -278,6 +293,7 @@ void serve(Session& s, const Options& options) {
         // replay with delivery brings it back.
         if (m.code == kWindowHasFocus) send(s, {{1, kRefresh, {}}});
         if (m.code == kPulseServer) send(s, {{m.objectId, kReturn, {f::String("OK")}}});
+        else if (m.code == kUpdateServerValue) send(s, {{m.objectId, kReturn, {}}});
         else if (m.code == kSendPingInfo) send(s, {{m.objectId, kReturn, {f::String("0")}}});
         else if (m.code & kBitCommit) send(s, {{m.objectId, kReturn, {}}});
     }

@@ -10,9 +10,9 @@
 // like the buttons, "Fechar" ends the form. It holds five buttons: "Título" docked at the top,
 // "Contar" at the left, "Sobre" at the right, "Fechar" at the bottom and "Olá" filling the client
 // area, and below "Título" four edit fields docked at the top: a name (upper case), a date, an
-// amount and a yes/no field. The value a field sends when it is left comes back in the window's
-// title. A click on
-// "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
+// amount and a yes/no field, then a memo for notes (115; its lines come back joined by " / "). The
+// value a field sends when it is left comes back in the window's title. A click on "Fechar", the
+// window's close button or Escape ends the form: the server sends ZR_FORMEND,
 // waits for the form's activation to be answered, frees the form and quits the session.
 #pragma once
 #include "tests/server/server.h"
@@ -31,6 +31,7 @@ constexpr uint16_t kNameField = 111;
 constexpr uint16_t kDateField = 112;
 constexpr uint16_t kAmountField = 113;
 constexpr uint16_t kYesNoField = 114;
+constexpr uint16_t kMemoField = 115;
 constexpr uint16_t kMenuBar = 130;
 constexpr uint16_t kMenuPopup = 131;
 constexpr uint16_t kMenuCount = 132;
@@ -65,10 +66,12 @@ constexpr uint16_t kRefresh = 0x00B6;
 constexpr uint16_t kPulseServer = 0x01DC;
 constexpr uint16_t kSendPingInfo = 0x0479;
 constexpr uint16_t kCreateGet = 0x002F;
+constexpr uint16_t kCreateMultiGet = 0x003D;
 constexpr uint16_t kSetPicture = 0x00EB;
 constexpr uint16_t kPlaceholder = 0x2199;
 constexpr uint16_t kUpdateClientValue = 0x0135;
 constexpr uint16_t kUpdateGetServerValue = 0x0208;
+constexpr uint16_t kUpdateServerValue = 0x0136;  // the memo's keep-alive while typing (waits)
 constexpr uint16_t kSetCenturyOn = 0x00CB;
 constexpr uint16_t kCreateMenuBar = 0x021C;
 constexpr uint16_t kCreatePopupMenu = 0x0041;

@@ -10,6 +10,8 @@
 #include "remote/entry/simpleeditor.h"
 #include "tests/server/demo.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QSpinBox>
 #include <QTest>
 
@@ -260,6 +262,38 @@ TEST(TextEditorsSession, SimpleEditorAndColourPickerAnswerTheServer) {
     const int status = t.find(ts::kReturn, kEditor, answers[1] + 1);
     EXPECT_EQ(t.fields(status, "StringArray").at(0).items.at(0), "T");
     closeForm(form, client, server);
+}
+
+TEST(TextEditorsSession, TheDemoServerReceivesTheMemosText) {
+    registerEntryHooks();
+    ts::demo::Options options;
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(script, options);
+    ts::Server server(std::move(script));
+    server.start();
+    SessionClient client(server.port());
+    TWindowHook* form = activeForm<TMultiGetHook>(client, ts::demo::kMemoField);
+    ASSERT_NE(form, nullptr) << server.wait(1s).text();
+    TMultiGet* memo = hookOf<TMultiGetHook>(client, ts::demo::kMemoField)->editor();
+    QWidget* window = form->widget();
+    // docked at the top, across the window
+    EXPECT_EQ(memo->width(), window->width());
+    ASSERT_TRUE(focusOn(memo, form));
+    QTest::keyClicks(memo, QStringLiteral("ol"));
+    QKeyEvent accented(QEvent::KeyPress, Qt::Key_Aacute, Qt::NoModifier, QStringLiteral("\u00E1"));
+    QApplication::sendEvent(memo, &accented);
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QStringLiteral("mundo"));
+    QTest::keyClick(memo, Qt::Key_Tab);
+    const std::string title = ts::demo::titleAfterEdit(options, ts::demo::kMemoField, v::C("ol\xE1\r\nmundo"));
+    EXPECT_EQ(title, options.title + " - Notas: ol\xE1 / mundo");
+    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(title.c_str()); }))
+        << window->windowTitle().toStdString();
+    window->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
 }
 
 }  // namespace
