@@ -4,7 +4,6 @@
 #include "remote/app/tapplication.h"
 #include "remote/app/userboxes.h"
 #include "remote/entry/editmenu.h"
-#include "remote/hooks/ensurevisible.h"
 #include "remote/messages/all_messages.h"
 
 #include <QApplication>
@@ -155,14 +154,6 @@ void TCustomMultiGet::mousePressEvent(QMouseEvent* e) {
         emit rclicked(zrint(p.x()), zrint(p.y()));
     }
     QTextEdit::mousePressEvent(e);
-}
-
-void TCustomMultiGet::focusInEvent(QFocusEvent* e) {
-    QTextEdit::focusInEvent(e);
-    if (QObject* box = m_scrollBox.data()) {
-        TScrollBoxEnsureVisibleEvent event(this);
-        QCoreApplication::sendEvent(box, &event);
-    }
 }
 
 void TCustomMultiGet::focusOutEvent(QFocusEvent* e) {

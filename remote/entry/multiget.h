@@ -38,6 +38,7 @@ public:
     int selStartCrLf() const;
     // -1: to the end; 0: to the start; n > 0: to the start of line n.
     void goToLine(int line);
+    // The scroll box that holds the memo, recorded as the edit field records its own.
     void setScrollBox(QObject* box) { m_scrollBox = box; }
     QObject* scrollBox() const { return m_scrollBox.data(); }
     // The context menu (the caller owns it), built as a right click would show it.
@@ -63,7 +64,6 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
