@@ -29,7 +29,7 @@ constexpr uint16_t kCreateMultiGet = 0x003D, kCreateSimpleEditor = 0x0388, kCrea
 constexpr uint16_t kSetParentWindow = 0x00E9, kSetBounds = 0x00C6, kUpdateClientValue = 0x0135;
 constexpr uint16_t kUpdateServerValue = 0x0136, kGetSelStart = 0x807A, kMemoGo = 0x0274;
 constexpr uint16_t kSeTextFormat = 0x0390, kSeLoad = 0x0391, kSeRetText = 0x0395, kSeTextStatus = 0x039D;
-constexpr uint16_t kSeTextBold = 0x0389, kSeRetTextSelected = 0x039E;
+constexpr uint16_t kSeTextBold = 0x0389;
 constexpr uint16_t kCtRetColor = 0x039B, kCtSetColorIni = 0x039C, kCtSetSize = 0x03C8;
 
 // A control made by its create code at a row of the form, then its own messages.
