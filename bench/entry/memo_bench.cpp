@@ -12,18 +12,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
+// Runs in `bench_entry`, whose main makes the application.
 namespace {
-
-std::unique_ptr<QApplication> g_app;
 
 QString textOf(int64_t bytes) {
     QString line(99, QLatin1Char('x'));
     line += QLatin1Char('\n');
     QString text;
     text.reserve(bytes);
-    while (text.size() + line.size() <= bytes) text += line;
+    while (text.size() + line.size() <= bytes)
+        text += line;
     return text;
 }
 
@@ -36,20 +34,23 @@ void typeOne(QWidget* w) {
 
 void perKey(benchmark::State& state, QTextEdit* edit) {
     edit->moveCursor(QTextCursor::End);
-    for (auto _ : state) typeOne(edit);
+    for (auto _ : state)
+        typeOne(edit);
     state.counters["chars"] = double(edit->document()->characterCount() - 1);
 }
 
 void TypedIntoMemo(benchmark::State& state) {
     QWidget window;
-    TTerminalMessageHook session(nullptr, nullptr, &window, QStringLiteral("BENCH"), QStringList(), QString());
+    TTerminalMessageHook session(nullptr, nullptr, &window, QStringLiteral("BENCH"), QStringList(),
+                                 QString());
     auto* hook = new TMultiGetHook(5, nullptr, &session);
     hook->setParentWindow(0);
     TMultiGet* memo = hook->editor();
     if (!memo) return state.SkipWithError("no memo");
     memo->setText(textOf(state.range(0)), true);
     perKey(state, memo);
-    if (memo->document()->characterCount() - 1 > kMultiGetLimit) state.SkipWithError("the text went over the limit");
+    if (memo->document()->characterCount() - 1 > kMultiGetLimit)
+        state.SkipWithError("the text went over the limit");
 }
 
 void BaselineTypedIntoTextEdit(benchmark::State& state) {
@@ -71,17 +72,15 @@ void BaselineTextCopiedPerKey(benchmark::State& state) {
 }
 
 BENCHMARK(TypedIntoMemo)->Arg(10 << 10)->Arg(100 << 10)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BaselineTypedIntoTextEdit)->Arg(10 << 10)->Arg(100 << 10)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BaselineTextCopiedPerKey)->Arg(10 << 10)->Arg(100 << 10)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BaselineTypedIntoTextEdit)
+    ->Arg(10 << 10)
+    ->Arg(100 << 10)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BaselineTextCopiedPerKey)
+    ->Arg(10 << 10)
+    ->Arg(100 << 10)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_app = std::make_unique<QApplication>(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_app.reset();
-    return 0;
-}
+} // namespace

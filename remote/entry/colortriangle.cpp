@@ -23,12 +23,14 @@ QPointF onCircle(const QPointF& centre, qreal radius, qreal degrees) {
     return centre + QPointF(radius * std::cos(a), -radius * std::sin(a));
 }
 
-qreal cross(const QPointF& a, const QPointF& b) { return a.x() * b.y() - a.y() * b.x(); }
+qreal cross(const QPointF& a, const QPointF& b) {
+    return a.x() * b.y() - a.y() * b.x();
+}
 
 // The point `p` as a * (white - black) + b * (hue - white) from the black corner: a is the value,
 // b / a the saturation. False when the corners do not span a triangle (a widget without size).
-bool triangleCoordinates(const QPointF& p, const QPointF& hue, const QPointF& black, const QPointF& white, qreal& a,
-                         qreal& b) {
+bool triangleCoordinates(const QPointF& p, const QPointF& hue, const QPointF& black, const QPointF& white,
+                         qreal& a, qreal& b) {
     const QPointF d = p - black, e1 = white - black, e2 = hue - white;
     const qreal det = cross(e1, e2);
     if (std::abs(det) < 1e-9) return false;
@@ -37,7 +39,7 @@ bool triangleCoordinates(const QPointF& p, const QPointF& hue, const QPointF& bl
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // ---- the triangle ----
 
@@ -46,9 +48,13 @@ QtColorTriangle::QtColorTriangle(QWidget* parent) : QWidget(parent) {
     setColor(QColor(255, 0, 0));
 }
 
-QPointF QtColorTriangle::centre() const { return QPointF(width() / 2.0, height() / 2.0); }
+QPointF QtColorTriangle::centre() const {
+    return QPointF(width() / 2.0, height() / 2.0);
+}
 
-qreal QtColorTriangle::outerRadius() const { return std::max<qreal>(0, std::min(width(), height()) / 2.0 - 1); }
+qreal QtColorTriangle::outerRadius() const {
+    return std::max<qreal>(0, std::min(width(), height()) / 2.0 - 1);
+}
 
 qreal QtColorTriangle::innerRadius() const {
     const qreal outer = outerRadius();
@@ -72,7 +78,7 @@ void QtColorTriangle::setColor(const QColor& colour) {
     if (!colour.isValid() || colour.rgba() == m_color.rgba()) return;
     float h = 0, s = 0, v = 0;
     colour.getHsvF(&h, &s, &v);
-    if (h >= 0) m_hue = h * 360.0;  // a grey has no hue: the triangle keeps its own
+    if (h >= 0) m_hue = h * 360.0; // a grey has no hue: the triangle keeps its own
     m_saturation = s;
     m_value = v;
     m_color = colour.toRgb();
@@ -82,7 +88,7 @@ void QtColorTriangle::setColor(const QColor& colour) {
 
 void QtColorTriangle::changeTo(const QColor& colour) {
     if (colour.rgba() == m_color.rgba()) {
-        update();  // the marker moved within one colour
+        update(); // the marker moved within one colour
         return;
     }
     m_color = colour.toRgb();
@@ -118,8 +124,10 @@ void QtColorTriangle::pickTriangle(const QPointF& point) {
 }
 
 void QtColorTriangle::pick(const QPointF& point) {
-    if (m_drag == Drag::Hue) pickHue(point);
-    else if (m_drag == Drag::Triangle) pickTriangle(point);
+    if (m_drag == Drag::Hue)
+        pickHue(point);
+    else if (m_drag == Drag::Triangle)
+        pickTriangle(point);
 }
 
 void QtColorTriangle::mousePressEvent(QMouseEvent* e) {
@@ -131,9 +139,12 @@ void QtColorTriangle::mousePressEvent(QMouseEvent* e) {
     corners(h, b, w);
     qreal a = 0, c = 0;
     const bool inside = triangleCoordinates(p, h, b, w, a, c) && a >= 0 && a <= 1 && c >= 0 && c <= a;
-    if (distance >= innerRadius() && distance <= outerRadius()) m_drag = Drag::Hue;
-    else if (inside) m_drag = Drag::Triangle;
-    else m_drag = Drag::None;
+    if (distance >= innerRadius() && distance <= outerRadius())
+        m_drag = Drag::Hue;
+    else if (inside)
+        m_drag = Drag::Triangle;
+    else
+        m_drag = Drag::None;
     pick(p);
 }
 
@@ -180,7 +191,8 @@ void QtColorTriangle::paintEvent(QPaintEvent*) {
     const qreal outer = outerRadius(), inner = innerRadius();
     if (outer <= 0) return;
     QConicalGradient ring(c, 0);
-    for (int i = 0; i <= 6; ++i) ring.setColorAt(i / 6.0, QColor::fromHsvF(float(i % 6) / 6.0f, 1.0f, 1.0f));
+    for (int i = 0; i <= 6; ++i)
+        ring.setColorAt(i / 6.0, QColor::fromHsvF(float(i % 6) / 6.0f, 1.0f, 1.0f));
     QPainterPath band;
     band.addEllipse(c, outer, outer);
     band.addEllipse(c, inner, inner);
@@ -198,14 +210,9 @@ void QtColorTriangle::paintEvent(QPaintEvent*) {
 // ---- the picker frame ----
 
 TColorTriangle::TColorTriangle(QWidget* parent)
-    : QFrame(parent),
-      m_triangle(new QtColorTriangle(this)),
-      m_red(new QSpinBox(this)),
-      m_green(new QSpinBox(this)),
-      m_blue(new QSpinBox(this)),
-      m_current(new QFrame(this)),
-      m_initial(new QFrame(this)),
-      m_label(new QLabel(this)) {
+    : QFrame(parent), m_triangle(new QtColorTriangle(this)), m_red(new QSpinBox(this)),
+      m_green(new QSpinBox(this)), m_blue(new QSpinBox(this)), m_current(new QFrame(this)),
+      m_initial(new QFrame(this)), m_label(new QLabel(this)) {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -217,7 +224,8 @@ TColorTriangle::TColorTriangle(QWidget* parent)
 
     auto* right = new QVBoxLayout;
     auto* names = new QHBoxLayout;
-    for (const char* name : {"(R)Vermelho", "(G)Verde", "(B)Azul"}) names->addWidget(new QLabel(QString::fromLatin1(name), this));
+    for (const char* name : {"(R)Vermelho", "(G)Verde", "(B)Azul"})
+        names->addWidget(new QLabel(QString::fromLatin1(name), this));
     right->addLayout(names);
     auto* spins = new QHBoxLayout;
     spins->setSpacing(5);
@@ -255,7 +263,9 @@ void TColorTriangle::fill(QFrame* swatch, const QColor& colour) {
     swatch->setPalette(p);
 }
 
-QColor TColorTriangle::swatchColor(const QFrame* swatch) { return swatch->palette().color(QPalette::Window); }
+QColor TColorTriangle::swatchColor(const QFrame* swatch) {
+    return swatch->palette().color(QPalette::Window);
+}
 
 void TColorTriangle::setColor(const QColor& colour) {
     // The spin boxes follow the triangle without feeding the colour back.
@@ -271,9 +281,15 @@ void TColorTriangle::spinChanged() {
     if (typed.rgba() != m_triangle->color().rgba()) m_triangle->setColor(typed);
 }
 
-void TColorTriangle::setRed(int) { spinChanged(); }
-void TColorTriangle::setGreen(int) { spinChanged(); }
-void TColorTriangle::setBlue(int) { spinChanged(); }
+void TColorTriangle::setRed(int) {
+    spinChanged();
+}
+void TColorTriangle::setGreen(int) {
+    spinChanged();
+}
+void TColorTriangle::setBlue(int) {
+    spinChanged();
+}
 
 void TColorTriangle::takeColor(const QColor& colour) {
     m_triangle->setColor(colour);
@@ -299,20 +315,25 @@ void TColorTriangleHook::ExecMessage(TReceiveMessage* message) {
     TColorTriangle* picker = m_picker.data();
     switch (message->code) {
     case MESSAGE_ZR_SETCOLOR::Code:
-        if (picker) picker->takeColor(protocolColorToQColor(static_cast<MESSAGE_ZR_SETCOLOR*>(message)->color));
+        if (picker)
+            picker->takeColor(protocolColorToQColor(static_cast<MESSAGE_ZR_SETCOLOR*>(message)->color));
         return;
     case MESSAGE_ZR_CT_RETCOLOR::Code:
         static_cast<MESSAGE_ZR_CT_RETCOLOR*>(message)->color =
             picker ? colorToProtocolColor(picker->triangle()->color()) : 0;
         return;
     case MESSAGE_ZR_CT_SETCOLORINI::Code:
-        if (picker) picker->setInitialColor(protocolColorToQColor(static_cast<MESSAGE_ZR_CT_SETCOLORINI*>(message)->color));
+        if (picker)
+            picker->setInitialColor(
+                protocolColorToQColor(static_cast<MESSAGE_ZR_CT_SETCOLORINI*>(message)->color));
         return;
     case MESSAGE_ZR_CT_SETSIZETRIANGLE::Code: {
         auto* m = static_cast<MESSAGE_ZR_CT_SETSIZETRIANGLE*>(message);
         if (picker) picker->triangle()->setFixedSize(std::max(0, int(m->width)), std::max(0, int(m->height)));
         return;
     }
-    default: TControlHook::ExecMessage(message); return;
+    default:
+        TControlHook::ExecMessage(message);
+        return;
     }
 }

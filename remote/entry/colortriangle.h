@@ -28,7 +28,7 @@ public:
     // Geometry of the current size (widget coordinates), for drawing, picking and tests.
     QPointF centre() const;
     qreal outerRadius() const;
-    qreal innerRadius() const;  // the ring's inner edge
+    qreal innerRadius() const; // the ring's inner edge
     // The triangle's corners: pure hue, black, white.
     void corners(QPointF& hue, QPointF& black, QPointF& white) const;
     // Where the current saturation and value sit in the triangle.
@@ -59,11 +59,11 @@ private:
     void drawTriangle();
 
     QColor m_color;
-    qreal m_hue = 0;  // degrees
+    qreal m_hue = 0; // degrees
     qreal m_saturation = 0;
     qreal m_value = 0;
     Drag m_drag = Drag::None;
-    QImage m_triangle;  // the triangle drawn for the current hue and size
+    QImage m_triangle; // the triangle drawn for the current hue and size
     qreal m_triangleHue = -1;
 };
 

@@ -3,7 +3,7 @@
 #include "lib_base/qtext.h"
 #include "remote/app/tapplication.h"
 #include "remote/app/userboxes.h"
-#include "remote/entry/editmenu.h"
+#include "remote/entry/textfields.h"
 #include "remote/messages/all_messages.h"
 
 #include <QApplication>
@@ -20,14 +20,6 @@
 #include <QTextDocumentFragment>
 
 #include <memory>
-
-namespace {
-
-bool isFocusKeyReason(Qt::FocusReason r) {
-    return r == Qt::MouseFocusReason || r == Qt::TabFocusReason || r == Qt::BacktabFocusReason;
-}
-
-}  // namespace
 
 // ---- the editor ----
 
@@ -46,10 +38,7 @@ TCustomMultiGet::TCustomMultiGet(TValue* value, QWidget* parent) : QTextEdit(par
 }
 
 void TCustomMultiGet::syncValue() {
-    if (!m_value) return;
-    QString text = toPlainText();
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    m_value->setString(text);
+    storeCrLfText(this, m_value);
 }
 
 void TCustomMultiGet::setText(const QString& text, bool atEnd) {
@@ -69,7 +58,8 @@ void TCustomMultiGet::setText(const QString& text, bool atEnd) {
         widest = std::max(widest, metrics.horizontalAdvance(line.toString()));
         ++lines;
     }
-    if (widest >= width() && horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && lineWrapMode() == NoWrap)
+    if (widest >= width() && horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+        lineWrapMode() == NoWrap)
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     if (lines * metrics.lineSpacing() >= height() && verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -90,14 +80,7 @@ int TCustomMultiGet::selStartCrLf() const {
 }
 
 void TCustomMultiGet::goToLine(int line) {
-    QTextCursor c = textCursor();
-    if (line == -1) {
-        c.movePosition(QTextCursor::End);
-    } else {
-        c.movePosition(QTextCursor::Start);
-        if (line > 1) c.movePosition(QTextCursor::NextBlock, QTextCursor::MoveAnchor, line - 1);
-    }
-    setTextCursor(c);
+    moveCursorToLine(this, line);
 }
 
 void TCustomMultiGet::cut() {
@@ -130,7 +113,9 @@ void TCustomMultiGet::keyPressEvent(QKeyEvent* e) {
     if (e->modifiers() == Qt::ControlModifier) {
         const bool canEdit = !isReadOnly();
         switch (e->key()) {
-        case Qt::Key_C: copy(); return;
+        case Qt::Key_C:
+            copy();
+            return;
         case Qt::Key_V:
             if (canEdit) return paste();
             break;
@@ -140,7 +125,8 @@ void TCustomMultiGet::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Tab:
             if (canEdit) return textCursor().insertText(QStringLiteral("\t"));
             break;
-        default: break;
+        default:
+            break;
         }
     }
     QTextEdit::keyPressEvent(e);
@@ -185,7 +171,9 @@ QMenu* TCustomMultiGet::buildContextMenu() {
     return buildEditContextMenu(this, state, actions);
 }
 
-void TCustomMultiGet::contextMenuEvent(QContextMenuEvent* e) { execEditContextMenu(buildContextMenu(), e->globalPos()); }
+void TCustomMultiGet::contextMenuEvent(QContextMenuEvent* e) {
+    execEditContextMenu(buildContextMenu(), e->globalPos());
+}
 
 void TMultiGet::focusInEvent(QFocusEvent* e) {
     TCustomMultiGet::focusInEvent(e);
@@ -239,19 +227,24 @@ void TMultiGetHook::ExecMessage(TReceiveMessage* message) {
     TMultiGet* e = m_editor.data();
     switch (message->code) {
     case MESSAGE_ZR_SETWORDWRAP::Code:
-        if (e) e->setLineWrapMode(static_cast<MESSAGE_ZR_SETWORDWRAP*>(message)->wordWrap ? QTextEdit::WidgetWidth
-                                                                                          : QTextEdit::NoWrap);
+        if (e)
+            e->setLineWrapMode(static_cast<MESSAGE_ZR_SETWORDWRAP*>(message)->wordWrap
+                                   ? QTextEdit::WidgetWidth
+                                   : QTextEdit::NoWrap);
         return;
     case MESSAGE_ZR_SETALWVSCR::Code:
-        if (e) e->setVerticalScrollBarPolicy(static_cast<MESSAGE_ZR_SETALWVSCR*>(message)->alwaysVScroll
-                                                 ? Qt::ScrollBarAsNeeded
-                                                 : Qt::ScrollBarAlwaysOff);
+        if (e)
+            e->setVerticalScrollBarPolicy(static_cast<MESSAGE_ZR_SETALWVSCR*>(message)->alwaysVScroll
+                                              ? Qt::ScrollBarAsNeeded
+                                              : Qt::ScrollBarAlwaysOff);
         return;
     case MESSAGE_ZR_MEMOENABLESCROLLS::Code: {
         auto* m = static_cast<MESSAGE_ZR_MEMOENABLESCROLLS*>(message);
         const Qt::ScrollBarPolicy policy = m->enabled ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-        if (e && m->vertical) e->setVerticalScrollBarPolicy(policy);
-        else if (e) e->setHorizontalScrollBarPolicy(policy);
+        if (e && m->vertical)
+            e->setVerticalScrollBarPolicy(policy);
+        else if (e)
+            e->setHorizontalScrollBarPolicy(policy);
         return;
     }
     case MESSAGE_ZR_MEMOAPPENDTEXT::Code: {
@@ -271,14 +264,17 @@ void TMultiGetHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_MEMOGO::Code:
         if (e) e->goToLine(static_cast<MESSAGE_ZR_MEMOGO*>(message)->line);
         return;
-    case MESSAGE_ZR_SETUSECORRETOR::Code: return;
+    case MESSAGE_ZR_SETUSECORRETOR::Code:
+        return;
     case MESSAGE_ZR_GETSELSTART::Code:
         static_cast<MESSAGE_ZR_GETSELSTART*>(message)->selStart = e ? e->selStartCrLf() : 0;
         return;
     case MESSAGE_ZR_SETNOBORDER::Code:
         if (e) e->setFrameStyle(QFrame::NoFrame);
         return;
-    default: TControlHook::ExecMessage(message); return;
+    default:
+        TControlHook::ExecMessage(message);
+        return;
     }
 }
 
@@ -291,7 +287,8 @@ void TMultiGetHook::setEnabled(bool on) {
     const QPalette app = QApplication::palette();
     const QPalette::ColorGroup from = on ? QPalette::Active : QPalette::Disabled;
     QPalette p = e->palette();
-    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Text, QPalette::Highlight, QPalette::HighlightedText})
+    for (QPalette::ColorRole role :
+         {QPalette::Base, QPalette::Text, QPalette::Highlight, QPalette::HighlightedText})
         p.setColor(role, app.color(from, role));
     e->setPalette(p);
     e->update();
@@ -340,6 +337,7 @@ void TMultiGetHook::onTextChanged() {
     e->moveCursor(QTextCursor::End);
     e->document()->setModified(true);
     m_cutting = false;
-    showCriticalDialog(e, trText("O texto a ser inserido ultrapassa o limite máximo do campo, e por este motivo foi "
-                                 "cortado, por favor reformule o texto."));
+    showCriticalDialog(
+        e, trText("O texto a ser inserido ultrapassa o limite máximo do campo, e por este motivo foi "
+                  "cortado, por favor reformule o texto."));
 }

@@ -6,7 +6,7 @@
 // document modified, so the focus-out send still follows. A text longer than kMultiGetLimit
 // characters is cut with a message. TMultiGet adds the focus reports.
 #include "lib_base/tvalue.h"
-#include "remote/hooks/controlhook.h"  // TFocusEventReason, zrboolean
+#include "remote/hooks/controlhook.h" // TFocusEventReason, zrboolean
 
 #include <QPointer>
 #include <QTextEdit>
@@ -71,7 +71,7 @@ private:
     bool editable() const { return !isReadOnly() && isEnabled(); }
     TValue* m_value = nullptr;
     QPointer<QObject> m_scrollBox;
-    uint8_t m_spelling = 0;  // kept for the server's spelling switch, which changes nothing
+    uint8_t m_spelling = 0; // kept for the server's spelling switch, which changes nothing
 };
 
 class TMultiGet : public TCustomMultiGet {

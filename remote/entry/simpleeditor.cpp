@@ -1,6 +1,7 @@
 #include "remote/entry/simpleeditor.h"
 
 #include "lib_base/qtext.h"
+#include "remote/entry/textfields.h"
 #include "remote/messages/all_messages.h"
 #include "remote/utils/guiutils.h"
 
@@ -10,48 +11,58 @@
 #include <QTextDocumentFragment>
 #include <QTextList>
 
-namespace {
-
-bool isFocusKeyReason(Qt::FocusReason r) {
-    return r == Qt::MouseFocusReason || r == Qt::TabFocusReason || r == Qt::BacktabFocusReason;
-}
-
-}  // namespace
-
 // ---- the editor ----
 
 TSimpleEditor::TSimpleEditor(TValue* value, QWidget* parent) : QTextEdit(parent), m_value(value) {}
 
 void TSimpleEditor::syncValue() {
-    if (!m_value) return;
-    QString text = toPlainText();
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    m_value->setString(text);
+    storeCrLfText(this, m_value);
 }
 
 void TSimpleEditor::load(const QString& text) {
-    if (m_richText) setHtml(text);
-    else setPlainText(text);
+    if (m_richText)
+        setHtml(text);
+    else
+        setPlainText(text);
     document()->setModified(false);
 }
 
-QString TSimpleEditor::exchangedText() const { return m_richText ? toHtml() : toPlainText(); }
+QString TSimpleEditor::exchangedText() const {
+    return m_richText ? toHtml() : toPlainText();
+}
 
-void TSimpleEditor::toggleBold() { setFontWeight(fontWeight() < QFont::Bold ? QFont::Bold : QFont::Normal); }
+void TSimpleEditor::toggleBold() {
+    setFontWeight(fontWeight() < QFont::Bold ? QFont::Bold : QFont::Normal);
+}
 
-void TSimpleEditor::toggleItalic() { setFontItalic(!fontItalic()); }
+void TSimpleEditor::toggleItalic() {
+    setFontItalic(!fontItalic());
+}
 
-void TSimpleEditor::toggleUnderline() { setFontUnderline(!fontUnderline()); }
+void TSimpleEditor::toggleUnderline() {
+    setFontUnderline(!fontUnderline());
+}
 
 void TSimpleEditor::setListStyle(int style) {
     QTextListFormat::Style kind = QTextListFormat::ListDisc;
     switch (style) {
-    case 3: kind = QTextListFormat::ListCircle; break;
-    case 4: kind = QTextListFormat::ListSquare; break;
-    case 5: kind = QTextListFormat::ListDecimal; break;
-    case 6: kind = QTextListFormat::ListLowerAlpha; break;
-    case 7: kind = QTextListFormat::ListUpperAlpha; break;
-    default: break;
+    case 3:
+        kind = QTextListFormat::ListCircle;
+        break;
+    case 4:
+        kind = QTextListFormat::ListSquare;
+        break;
+    case 5:
+        kind = QTextListFormat::ListDecimal;
+        break;
+    case 6:
+        kind = QTextListFormat::ListLowerAlpha;
+        break;
+    case 7:
+        kind = QTextListFormat::ListUpperAlpha;
+        break;
+    default:
+        break;
     }
     QTextCursor c = textCursor();
     c.beginEditBlock();
@@ -71,23 +82,25 @@ void TSimpleEditor::setListStyle(int style) {
 
 bool TSimpleEditor::setParagraphAlignment(int code) {
     switch (code) {
-    case 1: setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); return true;
-    case 2: setAlignment(Qt::AlignRight | Qt::AlignAbsolute); return true;
-    case 3: setAlignment(Qt::AlignHCenter); return true;
-    case 4: setAlignment(Qt::AlignJustify); return true;
-    default: return false;
+    case 1:
+        setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        return true;
+    case 2:
+        setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+        return true;
+    case 3:
+        setAlignment(Qt::AlignHCenter);
+        return true;
+    case 4:
+        setAlignment(Qt::AlignJustify);
+        return true;
+    default:
+        return false;
     }
 }
 
 void TSimpleEditor::goToLine(int line) {
-    QTextCursor c = textCursor();
-    if (line == -1) {
-        c.movePosition(QTextCursor::End);
-    } else {
-        c.movePosition(QTextCursor::Start);
-        if (line > 1) c.movePosition(QTextCursor::NextBlock, QTextCursor::MoveAnchor, line - 1);
-    }
-    setTextCursor(c);
+    moveCursorToLine(this, line);
 }
 
 QStringList TSimpleEditor::status() const {
@@ -153,21 +166,35 @@ void TSimpleEditorHook::ExecMessage(TReceiveMessage* message) {
         if (c.isValid()) e->setTextColor(c);
         return;
     }
-    case MESSAGE_ZR_SETREADONLY::Code: e->setReadOnly(static_cast<MESSAGE_ZR_SETREADONLY*>(message)->readOnly); return;
-    case MESSAGE_ZR_SE_TEXTBOLD::Code: e->toggleBold(); return;
-    case MESSAGE_ZR_SE_TEXTUNDERLINE::Code: e->toggleUnderline(); return;
-    case MESSAGE_ZR_SE_TEXTITALIC::Code: e->toggleItalic(); return;
+    case MESSAGE_ZR_SETREADONLY::Code:
+        e->setReadOnly(static_cast<MESSAGE_ZR_SETREADONLY*>(message)->readOnly);
+        return;
+    case MESSAGE_ZR_SE_TEXTBOLD::Code:
+        e->toggleBold();
+        return;
+    case MESSAGE_ZR_SE_TEXTUNDERLINE::Code:
+        e->toggleUnderline();
+        return;
+    case MESSAGE_ZR_SE_TEXTITALIC::Code:
+        e->toggleItalic();
+        return;
     case MESSAGE_ZR_SE_TEXTFAMILY::Code:
         e->setFontFamily(toQString(static_cast<MESSAGE_ZR_SE_TEXTFAMILY*>(message)->family));
         return;
-    case MESSAGE_ZR_SE_TEXTSTYLE::Code: e->setListStyle(static_cast<MESSAGE_ZR_SE_TEXTSTYLE*>(message)->style); return;
+    case MESSAGE_ZR_SE_TEXTSTYLE::Code:
+        e->setListStyle(static_cast<MESSAGE_ZR_SE_TEXTSTYLE*>(message)->style);
+        return;
     case MESSAGE_ZR_SE_TEXTSIZE::Code: {
         const int size = static_cast<MESSAGE_ZR_SE_TEXTSIZE*>(message)->pointSize;
-        if (size > 0) e->setFontPointSize(size);  // a point size must be positive
+        if (size > 0) e->setFontPointSize(size); // a point size must be positive
         return;
     }
-    case MESSAGE_ZR_SE_TEXTALIGN::Code: e->setParagraphAlignment(static_cast<MESSAGE_ZR_SE_TEXTALIGN*>(message)->align); return;
-    case MESSAGE_ZR_SE_TEXTFORMAT::Code: e->setRichText(static_cast<MESSAGE_ZR_SE_TEXTFORMAT*>(message)->format != 2); return;
+    case MESSAGE_ZR_SE_TEXTALIGN::Code:
+        e->setParagraphAlignment(static_cast<MESSAGE_ZR_SE_TEXTALIGN*>(message)->align);
+        return;
+    case MESSAGE_ZR_SE_TEXTFORMAT::Code:
+        e->setRichText(static_cast<MESSAGE_ZR_SE_TEXTFORMAT*>(message)->format != 2);
+        return;
     case MESSAGE_ZR_SE_LOAD::Code: {
         const tString& text = static_cast<MESSAGE_ZR_SE_LOAD*>(message)->text;
         m_value.setString(text.c_str());
@@ -184,8 +211,12 @@ void TSimpleEditorHook::ExecMessage(TReceiveMessage* message) {
         static_cast<MESSAGE_ZR_SE_RETTEXTSELECTED*>(message)->text =
             fromQString(e->textCursor().selection().toPlainText());
         return;
-    case MESSAGE_ZR_TSIMPEDCURSORGOTO::Code: e->goToLine(static_cast<MESSAGE_ZR_TSIMPEDCURSORGOTO*>(message)->line); return;
-    default: TControlHook::ExecMessage(message); return;
+    case MESSAGE_ZR_TSIMPEDCURSORGOTO::Code:
+        e->goToLine(static_cast<MESSAGE_ZR_TSIMPEDCURSORGOTO*>(message)->line);
+        return;
+    default:
+        TControlHook::ExecMessage(message);
+        return;
     }
 }
 

@@ -4,7 +4,7 @@
 // text, the selection, the formatting at the cursor). The value it sends when it loses the focus
 // is always the plain text with CR LF line ends; the server reads the HTML with ZR_SE_RETTEXT.
 #include "lib_base/tvalue.h"
-#include "remote/hooks/controlhook.h"  // TFocusEventReason, zrboolean
+#include "remote/hooks/controlhook.h" // TFocusEventReason, zrboolean
 
 #include <QPointer>
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "lib_base/stringz.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
-#include "remote/entry/editmenu.h"
+#include "remote/entry/textfields.h"
 #include "remote/entry/popups.h"
 #include "remote/hooks/ensurevisible.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
@@ -25,10 +25,6 @@
 #include <cstring>
 
 namespace {
-
-bool isFocusKeyReason(Qt::FocusReason r) {
-    return r == Qt::MouseFocusReason || r == Qt::TabFocusReason || r == Qt::BacktabFocusReason;
-}
 
 // The 8-bit text of a Qt string in the session's code page.
 QByteArray eightBit(const QString& text) {

@@ -4,6 +4,7 @@
 #include "sessiontest.h"
 
 #include "remote/windows/windowhook.h"
+#include "tests/server/demo.h"
 
 #include <QWidget>
 
@@ -20,13 +21,15 @@ constexpr uint16_t kSetCenturyOn = 0x00CB, kUpdateGetServerValue = 0x0208, kFocu
 constexpr int32_t kFormStyle = 0x00CB0000;
 
 // The form with the controls' messages (`first` goes before it), shown and activated.
-inline std::vector<ts::Message> form(std::vector<std::vector<ts::Message>> fields, std::vector<ts::Message> first = {}) {
+inline std::vector<ts::Message> form(std::vector<std::vector<ts::Message>> fields,
+                                     std::vector<ts::Message> first = {}) {
     std::vector<ts::Message> m = first;
     m.push_back({1, kSetCenturyOn, {f::Boolean(true)}});
     m.push_back({1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}});
     m.push_back({kForm, kSetStyle, {f::Int(kFormStyle)}});
     m.push_back({kForm, kSetText, {f::String("Campos")}});
-    for (auto& fl : fields) m.insert(m.end(), fl.begin(), fl.end());
+    for (auto& fl : fields)
+        m.insert(m.end(), fl.begin(), fl.end());
     m.push_back({kForm, kShow, {}});
     m.push_back({kForm, kFormActivate, {}});
     return m;
@@ -48,14 +51,16 @@ inline bool endOnClose(ts::Session& s, const ts::Message& m, bool& done) {
 
 // Closes the form once no exchange is out; the server ends it and then the session.
 inline void closeForm(TWindowHook* hook, SessionClient& client, ts::Server& server) {
-    EXPECT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));  // no exchange in flight
+    EXPECT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; })); // no exchange in flight
     hook->widget()->close();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     ts::Result r = server.wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
 }
 
-inline TWindowHook* formHook(SessionClient& c) { return qobject_cast<TWindowHook*>(c.session->mainHook()); }
+inline TWindowHook* formHook(SessionClient& c) {
+    return qobject_cast<TWindowHook*>(c.session->mainHook());
+}
 
 // The values of the client's ZR_UPDATEGETSERVERVALUE messages for the id, in order.
 inline std::vector<ts::Variant> sentValues(const Transcript& t, uint16_t id) {
@@ -65,4 +70,12 @@ inline std::vector<ts::Variant> sentValues(const Transcript& t, uint16_t id) {
     return out;
 }
 
-}  // namespace entrysession
+// The demonstration served after the broker's handshake.
+inline ts::Script demoScript(const ts::demo::Options& options) {
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(script, options);
+    return script;
+}
+
+} // namespace entrysession

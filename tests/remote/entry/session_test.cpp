@@ -342,10 +342,7 @@ TEST(EntrySession, Zud12PutsTheFieldInAContainer) {
 TEST(EntrySession, DemoEchoesFieldValuesInTheTitle) {
     registerEntryHooks();
     ts::demo::Options options;
-    ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
-    ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script));
+    ts::Server server(demoScript(options));
     server.start();
     SessionClient client(server.port());
     TWindow* window = nullptr;
@@ -380,10 +377,7 @@ TEST(EntrySession, DemoEchoesFieldValuesInTheTitle) {
     EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(amounted.c_str()); }))
         << window->windowTitle().toStdString();
 
-    window->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = server.wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
+    closeForm(hook, client, server);
 }
 
 }  // namespace

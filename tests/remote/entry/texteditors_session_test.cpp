@@ -33,34 +33,37 @@ constexpr uint16_t kSeTextBold = 0x0389;
 constexpr uint16_t kCtRetColor = 0x039B, kCtSetColorIni = 0x039C, kCtSetSize = 0x03C8;
 
 // A control made by its create code at a row of the form, then its own messages.
-std::vector<ts::Message> control(uint16_t createCode, uint16_t id, int y, int height, std::vector<ts::Message> then = {}) {
-    std::vector<ts::Message> m{{1, createCode, {f::HandleC(id), f::HandleC(kForm)}},
-                               {id, kSetParentWindow, {f::HandleC(kForm)}},
-                               {id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(300),
-                                                 f::Coords(height)}}};
+std::vector<ts::Message> control(uint16_t createCode, uint16_t id, int y, int height,
+                                 std::vector<ts::Message> then = {}) {
+    std::vector<ts::Message> m{
+        {1, createCode, {f::HandleC(id), f::HandleC(kForm)}},
+        {id, kSetParentWindow, {f::HandleC(kForm)}},
+        {id,
+         kSetBounds,
+         {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(300), f::Coords(height)}}};
     m.insert(m.end(), then.begin(), then.end());
     m.push_back({id, kShow, {}});
     return m;
 }
 
-template <class H>
-H* hookOf(SessionClient& c, uint16_t id) {
+template <class H> H* hookOf(SessionClient& c, uint16_t id) {
     return qobject_cast<H*>(c.session->findObjectHook(id));
 }
 
 // The form once the hook of `lastId` exists with its widget, active and holding no input back.
-template <class H>
-TWindowHook* activeForm(SessionClient& c, uint16_t lastId) {
+template <class H> TWindowHook* activeForm(SessionClient& c, uint16_t lastId) {
     if (!pumpUntil([&] {
             if (c.ended()) return true;
             H* h = hookOf<H>(c, lastId);
-            return formHook(c) && formHook(c)->widget() && formHook(c)->widget()->isVisible() && h && h->widget();
+            return formHook(c) && formHook(c)->widget() && formHook(c)->widget()->isVisible() && h &&
+                   h->widget();
         }))
         return nullptr;
     if (c.ended()) return nullptr;
     TWindowHook* hook = formHook(c);
     hook->widget()->activateWindow();
-    if (!pumpUntil([&] { return hook->widget()->isActiveWindow() && hook->blockCount() == 0; })) return nullptr;
+    if (!pumpUntil([&] { return hook->widget()->isActiveWindow() && hook->blockCount() == 0; }))
+        return nullptr;
     return hook;
 }
 
@@ -82,7 +85,8 @@ Responder::React memoServer(std::vector<std::vector<ts::Message>> requests = {},
     auto focusChanges = std::make_shared<int>(0);
     return [requests, more, focusChanges](ts::Session& s, const ts::Message& m, bool& done) {
         if (m.code == kFocusChanged && ++*focusChanges == 1)
-            for (const auto& pack : requests) s.sendPack(pack);
+            for (const auto& pack : requests)
+                s.sendPack(pack);
         if (more) more(s, m);
         if (m.code == kUpdateServerValue) {
             s.sendPack({{m.objectId, ts::kReturn, {}}});
@@ -106,7 +110,8 @@ TEST(TextEditorsSession, MemoLineEndsAndTheSendOnLeavingByTabAndMouse) {
     ts::Server server(responder.script(
         form({control(kCreateMultiGet, kMemo, 10, 120,
                       {{kMemo, kUpdateClientValue, {f::Value(v::C("um\r\ndois\r\ntr\xEAs"))}}}),
-              control(kCreateMultiGet, kOther, 140, 60, {{kOther, kUpdateClientValue, {f::Value(v::C("a\nb"))}}})}),
+              control(kCreateMultiGet, kOther, 140, 60,
+                      {{kOther, kUpdateClientValue, {f::Value(v::C("a\nb"))}}})}),
         memoServer({{{kMemo, kMemoGo, {f::Int(3)}}, {kMemo, kGetSelStart, {}}}})));
     server.start();
     SessionClient client(server.port());
@@ -152,7 +157,8 @@ TEST(TextEditorsSession, TypingSendsAKeepAliveEveryThirtySecondsAndTheFocusOutSe
     registerEntryHooks();
     Responder responder;
     ts::Server server(responder.script(
-        form({control(kCreateMultiGet, kMemo, 10, 120), control(kCreateMultiGet, kOther, 140, 60)}), memoServer()));
+        form({control(kCreateMultiGet, kMemo, 10, 120), control(kCreateMultiGet, kOther, 140, 60)}),
+        memoServer()));
     server.start();
     SessionClient client(server.port());
     Transcript& t = responder.transcript;
@@ -228,17 +234,20 @@ TEST(TextEditorsSession, SimpleEditorAndColourPickerAnswerTheServer) {
     // the first focus change brings the server's requests
     ASSERT_TRUE(focusOn(editor, form));
     ASSERT_TRUE(focusOn(hookOf<TMultiGetHook>(client, kMemo)->editor(), form));
-    ASSERT_TRUE(pumpUntil([&] { return t.count(ts::kReturn, kEditor) == 2 && t.count(ts::kReturn, kPicker) == 1; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return t.count(ts::kReturn, kEditor) == 2 && t.count(ts::kReturn, kPicker) == 1; }));
     // the answers, in order: the HTML, the status, the colour
     std::vector<int> answers;
-    for (int i = t.find(ts::kReturn, kEditor); i >= 0; i = t.find(ts::kReturn, kEditor, i + 1)) answers.push_back(i);
+    for (int i = t.find(ts::kReturn, kEditor); i >= 0; i = t.find(ts::kReturn, kEditor, i + 1))
+        answers.push_back(i);
     ASSERT_EQ(answers.size(), 2u);
     const std::string html = t.fields(answers[0], "String").at(0).bytes;
     EXPECT_EQ(QString::fromLatin1(html.c_str()), editor->toHtml());
     EXPECT_NE(html.find("linha dois"), std::string::npos);
     const std::string family = editor->document()->defaultFont().family().toStdString();
     const std::string size = std::to_string(qRound(editor->document()->defaultFont().pointSizeF()));
-    EXPECT_EQ(t.fields(answers[1], "StringArray").at(0).items, (std::vector<std::string>{"", "", "", "0", size, family}));
+    EXPECT_EQ(t.fields(answers[1], "StringArray").at(0).items,
+              (std::vector<std::string>{"", "", "", "0", size, family}));
     const int colourIni = t.find(ts::kReturn, kPicker);
     ASSERT_GE(colourIni, 0);
     EXPECT_EQ(t.fields(colourIni, "Color"), std::vector<ts::Field>{f::Color(0x00FF8040)});
@@ -252,10 +261,12 @@ TEST(TextEditorsSession, SimpleEditorAndColourPickerAnswerTheServer) {
     editor->moveCursor(QTextCursor::Start);
     QTest::keyClick(editor, 'X');
     editor->moveCursor(QTextCursor::End);
-    QTest::mouseClick(hookOf<TMultiGetHook>(client, kMemo)->editor()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(hookOf<TMultiGetHook>(client, kMemo)->editor()->viewport(), Qt::LeftButton, {},
+                      QPoint(5, 5));
     ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kEditor) == 1; }));
     EXPECT_EQ(sentValues(t, kEditor), std::vector<ts::Variant>{v::C("Xlinha um\r\nlinha dois")});
-    ASSERT_TRUE(pumpUntil([&] { return t.count(ts::kReturn, kPicker) == 2 && t.count(ts::kReturn, kEditor) == 3; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return t.count(ts::kReturn, kPicker) == 2 && t.count(ts::kReturn, kEditor) == 3; }));
     // pure red in the server's blue-green-red order
     const int colour = t.find(ts::kReturn, kPicker, colourIni + 1);
     EXPECT_EQ(t.fields(colour, "Color"), std::vector<ts::Field>{f::Color(0x000000FF)});
@@ -267,10 +278,7 @@ TEST(TextEditorsSession, SimpleEditorAndColourPickerAnswerTheServer) {
 TEST(TextEditorsSession, TheDemoServerReceivesTheMemosText) {
     registerEntryHooks();
     ts::demo::Options options;
-    ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
-    ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script));
+    ts::Server server(demoScript(options));
     server.start();
     SessionClient client(server.port());
     TWindowHook* form = activeForm<TMultiGetHook>(client, ts::demo::kMemoField);
@@ -286,14 +294,12 @@ TEST(TextEditorsSession, TheDemoServerReceivesTheMemosText) {
     QTest::keyClick(memo, Qt::Key_Return);
     QTest::keyClicks(memo, QStringLiteral("mundo"));
     QTest::keyClick(memo, Qt::Key_Tab);
-    const std::string title = ts::demo::titleAfterEdit(options, ts::demo::kMemoField, v::C("ol\xE1\r\nmundo"));
+    const std::string title =
+        ts::demo::titleAfterEdit(options, ts::demo::kMemoField, v::C("ol\xE1\r\nmundo"));
     EXPECT_EQ(title, options.title + " - Notas: ol\xE1 / mundo");
     EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(title.c_str()); }))
         << window->windowTitle().toStdString();
-    window->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = server.wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
+    closeForm(form, client, server);
 }
 
-}  // namespace
+} // namespace

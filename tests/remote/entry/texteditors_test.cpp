@@ -23,14 +23,13 @@
 
 namespace {
 
-template <class Hook>
-struct InHand {
+template <class Hook> struct InHand {
     FieldForm form;
     std::unique_ptr<TTerminalMessageHook> session;
     Hook* hook;
     InHand() {
-        session = std::make_unique<TTerminalMessageHook>(nullptr, nullptr, &form.window, QStringLiteral("TESTE"),
-                                                         QStringList(), QString());
+        session = std::make_unique<TTerminalMessageHook>(nullptr, nullptr, &form.window,
+                                                         QStringLiteral("TESTE"), QStringList(), QString());
         hook = new Hook(5, nullptr, session.get());
         hook->setParentWindow(0);
         form.window.resize(500, 400);
@@ -38,26 +37,20 @@ struct InHand {
     }
     ~InHand() {
         session.reset();
-        pump(10);  // the widget's deferred deletion
+        pump(10); // the widget's deferred deletion
     }
-    template <class M>
-    void exec(M& message) {
-        hook->ExecMessage(&message);
-    }
+    template <class M> void exec(M& message) { hook->ExecMessage(&message); }
     // Executes a message of type M after `set` filled its fields.
-    template <class M, class Set>
-    void send(Set set) {
+    template <class M, class Set> void send(Set set) {
         M m(5);
         set(m);
         hook->ExecMessage(&m);
     }
-    template <class M>
-    void send() {
+    template <class M> void send() {
         send<M>([](M&) {});
     }
     // Executes a message of type M and answers what `read` takes from its answer.
-    template <class M, class Read>
-    auto ask(Read read) {
+    template <class M, class Read> auto ask(Read read) {
         M m(5);
         hook->ExecMessage(&m);
         return read(m);
@@ -90,7 +83,9 @@ bool focusOn(FieldForm& form, QWidget* w) {
     return waitFor([&] { return w->hasFocus(); });
 }
 
-std::string bytes(const TValue& v) { return v.type() == 'C' && v.asString() ? v.asString() : ""; }
+std::string bytes(const TValue& v) {
+    return v.type() == 'C' && v.asString() ? v.asString() : "";
+}
 
 // ---- the multi-line field ----
 
@@ -144,7 +139,8 @@ TEST(MultiGet, ALongTextSwitchesOnTheScrollBarsItNeeds) {
     EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     std::string tall;
-    for (int i = 0; i < 40; ++i) tall += "linha\r\n";
+    for (int i = 0; i < 40; ++i)
+        tall += "linha\r\n";
     tall += std::string(400, 'w');
     h.value(tall.c_str());
     EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
@@ -207,7 +203,8 @@ TEST(MultiGet, DisabledStaysSelectableAndCopyableWithTheDisabledColours) {
     TMultiGet* memo = h.hook->editor();
     h.value("texto fixo");
     const QPalette app = QApplication::palette();
-    const QPalette::ColorRole roles[] = {QPalette::Base, QPalette::Text, QPalette::Highlight, QPalette::HighlightedText};
+    const QPalette::ColorRole roles[] = {QPalette::Base, QPalette::Text, QPalette::Highlight,
+                                         QPalette::HighlightedText};
     auto coloursFrom = [&](QPalette::ColorGroup group) {
         for (QPalette::ColorRole r : roles)
             for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
@@ -245,7 +242,8 @@ TEST(MultiGet, ClipboardKeysPassThroughTheCodePage) {
     QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("abc€5 ?\nfim"));
     memo->syncValue();
-    EXPECT_EQ(bytes(h.hook->serverValue()), "abc\x80" "5 ?\r\nfim");
+    EXPECT_EQ(bytes(h.hook->serverValue()), "abc\x80"
+                                            "5 ?\r\nfim");
     EXPECT_TRUE(memo->document()->isModified());
     // a selection over a line end is copied and cut with its LF
     QTextCursor c = memo->textCursor();
@@ -300,20 +298,32 @@ TEST(MultiGet, ContextMenuAsTheEditFieldsWithItsActions) {
     };
     using S = std::vector<std::pair<QString, bool>>;
     QApplication::clipboard()->clear();
-    EXPECT_EQ(states(), (S{{"Undo\tCtrl+Z", false}, {"Redo\tCtrl+Y", false}, {"Cut\tCtrl+X", false},
-                           {"Copy\tCtrl+C", false}, {"Paste\tCtrl+V", false}, {"Clear", false},
+    EXPECT_EQ(states(), (S{{"Undo\tCtrl+Z", false},
+                           {"Redo\tCtrl+Y", false},
+                           {"Cut\tCtrl+X", false},
+                           {"Copy\tCtrl+C", false},
+                           {"Paste\tCtrl+V", false},
+                           {"Clear", false},
                            {"Select All\tCtrl+A", false}}));
     h.value("um dois");
     memo->moveCursor(QTextCursor::End);
     memo->insertPlainText(QStringLiteral("!"));
     memo->selectAll();
     QApplication::clipboard()->setText(QStringLiteral("x"));
-    EXPECT_EQ(states(), (S{{"Undo\tCtrl+Z", true}, {"Redo\tCtrl+Y", false}, {"Cut\tCtrl+X", true},
-                           {"Copy\tCtrl+C", true}, {"Paste\tCtrl+V", true}, {"Clear", true},
+    EXPECT_EQ(states(), (S{{"Undo\tCtrl+Z", true},
+                           {"Redo\tCtrl+Y", false},
+                           {"Cut\tCtrl+X", true},
+                           {"Copy\tCtrl+C", true},
+                           {"Paste\tCtrl+V", true},
+                           {"Clear", true},
                            {"Select All\tCtrl+A", true}}));
     h.hook->setReadOnly(true);
-    EXPECT_EQ(states(), (S{{"Undo\tCtrl+Z", true}, {"Redo\tCtrl+Y", false}, {"Cut\tCtrl+X", false},
-                           {"Copy\tCtrl+C", true}, {"Paste\tCtrl+V", false}, {"Clear", false},
+    EXPECT_EQ(states(), (S{{"Undo\tCtrl+Z", true},
+                           {"Redo\tCtrl+Y", false},
+                           {"Cut\tCtrl+X", false},
+                           {"Copy\tCtrl+C", true},
+                           {"Paste\tCtrl+V", false},
+                           {"Clear", false},
                            {"Select All\tCtrl+A", true}}));
     h.hook->setReadOnly(false);
     // the actions: Cut, Paste, Clear, Select All, Undo
@@ -348,7 +358,8 @@ TEST(MultiGet, AnOverLongTextIsCutAtTheLimitWithItsMessage) {
     QString line(1023, QLatin1Char('a'));
     line += QLatin1Char('\n');
     QString full;
-    for (int i = 0; i < kMultiGetLimit / 1024; ++i) full += line;
+    for (int i = 0; i < kMultiGetLimit / 1024; ++i)
+        full += line;
     full.chop(1);
     full += QLatin1Char('z');
     ASSERT_EQ(full.size(), kMultiGetLimit);
@@ -363,8 +374,9 @@ TEST(MultiGet, AnOverLongTextIsCutAtTheLimitWithItsMessage) {
     memo->moveCursor(QTextCursor::Start);
     memo->paste();
     ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0], QStringLiteral("O texto a ser inserido ultrapassa o limite máximo do campo, e por este "
-                                             "motivo foi cortado, por favor reformule o texto."));
+    EXPECT_EQ(boxes.texts[0],
+              QStringLiteral("O texto a ser inserido ultrapassa o limite máximo do campo, e por este "
+                             "motivo foi cortado, por favor reformule o texto."));
     const QString kept = memo->toPlainText();
     EXPECT_EQ(kept.size(), kMultiGetLimit);
     EXPECT_TRUE(kept.startsWith(QStringLiteral("0123456789aaa")));
@@ -399,7 +411,8 @@ using EditorInHand = InHand<TSimpleEditorHook>;
 QStringList status(EditorInHand& h) {
     return h.ask<MESSAGE_ZR_SE_TEXTSTATUS>([](auto& m) {
         QStringList out;
-        for (const char* item : m.status) out << QString::fromLatin1(item);
+        for (const char* item : m.status)
+            out << QString::fromLatin1(item);
         return out;
     });
 }
@@ -423,7 +436,7 @@ TEST(SimpleEditor, TogglesFamilySizeColourAndTheStatusAnswer) {
     h.send<MESSAGE_ZR_SE_TEXTUNDERLINE>();
     h.send<MESSAGE_ZR_SE_TEXTFAMILY>([](auto& m) { m.family = "DejaVu Serif"; });
     h.send<MESSAGE_ZR_SE_TEXTSIZE>([](auto& m) { m.pointSize = 14; });
-    h.send<MESSAGE_ZR_SETCOLOR>([](auto& m) { m.color = 0x00336699; });  // red 0x99, green 0x66, blue 0x33
+    h.send<MESSAGE_ZR_SETCOLOR>([](auto& m) { m.color = 0x00336699; }); // red 0x99, green 0x66, blue 0x33
     EXPECT_EQ(e->textColor(), QColor(0x99, 0x66, 0x33));
     EXPECT_EQ(status(h), (QStringList{"T", "T", "T", QString::number(0x336699), "14", "DejaVu Serif"}));
     // a heavier weight than bold counts as bold; a point size of 0 changes nothing
@@ -452,9 +465,11 @@ TEST(SimpleEditor, ListStylesAndAlignment) {
         EXPECT_EQ(e->textCursor().currentList()->format().style(), style) << code;
     }
     const std::pair<int, Qt::Alignment> aligns[] = {
-        {2, Qt::AlignRight | Qt::AlignAbsolute}, {3, Qt::AlignHCenter}, {4, Qt::AlignJustify},
-        {5, Qt::AlignJustify},  // ignored
-        {0, Qt::AlignJustify},  // ignored
+        {2, Qt::AlignRight | Qt::AlignAbsolute},
+        {3, Qt::AlignHCenter},
+        {4, Qt::AlignJustify},
+        {5, Qt::AlignJustify}, // ignored
+        {0, Qt::AlignJustify}, // ignored
         {1, Qt::AlignLeft | Qt::AlignAbsolute},
     };
     for (const auto& [alignCode, alignment] : aligns) {
@@ -467,7 +482,9 @@ TEST(SimpleEditor, ListStylesAndAlignment) {
 TEST(SimpleEditor, LoadsAndReadsPlainOrHtml) {
     EditorInHand h;
     TSimpleEditor* e = h.hook->editor();
-    auto retText = [&] { return h.ask<MESSAGE_ZR_SE_RETTEXT>([](auto& m) { return std::string(m.text.c_str()); }); };
+    auto retText = [&] {
+        return h.ask<MESSAGE_ZR_SE_RETTEXT>([](auto& m) { return std::string(m.text.c_str()); });
+    };
     // HTML before the first ZR_SE_TEXTFORMAT
     h.send<MESSAGE_ZR_SE_LOAD>([](auto& m) { m.text = "<b>ol\xE1</b>"; });
     EXPECT_EQ(e->toPlainText(), QStringLiteral("olá"));
@@ -511,7 +528,8 @@ TEST(SimpleEditor, SelectedTextCursorMovesAndReadOnly) {
     c.setPosition(4);
     c.setPosition(10, QTextCursor::KeepAnchor);
     e->setTextCursor(c);
-    EXPECT_EQ(h.ask<MESSAGE_ZR_SE_RETTEXTSELECTED>([](auto& m) { return std::string(m.text.c_str()); }), "ois\ntr");
+    EXPECT_EQ(h.ask<MESSAGE_ZR_SE_RETTEXTSELECTED>([](auto& m) { return std::string(m.text.c_str()); }),
+              "ois\ntr");
     h.send<MESSAGE_ZR_SETREADONLY>([](auto& m) { m.readOnly = true; });
     EXPECT_TRUE(e->isReadOnly());
     EXPECT_TRUE(e->isEnabled());
@@ -523,7 +541,9 @@ TEST(SimpleEditor, SelectedTextCursorMovesAndReadOnly) {
 
 using PickerInHand = InHand<TColorTriangleHook>;
 
-uint32_t retColor(PickerInHand& h) { return h.ask<MESSAGE_ZR_CT_RETCOLOR>([](auto& m) { return m.color; }); }
+uint32_t retColor(PickerInHand& h) {
+    return h.ask<MESSAGE_ZR_CT_RETCOLOR>([](auto& m) { return m.color; });
+}
 
 TEST(ColorTriangle, BuiltWithTheTrianglesColourEverywhere) {
     PickerInHand h;
@@ -551,9 +571,9 @@ TEST(ColorTriangle, SpinBoxesAndTriangleFollowEachOtherWithoutFeedback) {
     p->green()->setValue(0);
     p->blue()->setValue(0);
     EXPECT_EQ(p->triangle()->color(), QColor(255, 0, 0));
-    EXPECT_EQ(retColor(h), 0x0000FFu);  // the server's blue-green-red order
+    EXPECT_EQ(retColor(h), 0x0000FFu); // the server's blue-green-red order
     p->green()->setValue(128);
-    EXPECT_EQ(changes.size(), 1);  // red was already 255, blue already 0
+    EXPECT_EQ(changes.size(), 1); // red was already 255, blue already 0
     EXPECT_EQ(TColorTriangle::swatchColor(p->currentSwatch()), QColor(255, 128, 0));
     // the triangle moves the spin boxes; their signals do not come back
     const int before = int(redSpin.size());
@@ -627,7 +647,7 @@ TEST(ColorTriangle, TheMouseChoosesHueOnTheRingAndShadeInTheTriangle) {
         EXPECT_NEAR(t->color().green(), c.green(), 8) << c.name().toStdString();
         EXPECT_NEAR(t->color().blue(), c.blue(), 8) << c.name().toStdString();
     }
-    t->grab();  // paints without fault
+    t->grab(); // paints without fault
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,8 @@
-#include "remote/entry/editmenu.h"
+#include "remote/entry/textfields.h"
 
 #include "lib_base/qtext.h"
 #include "lib_base/stringz.h"
+#include "lib_base/tvalue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,10 +10,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QTextEdit>
 
 QMenu* buildEditContextMenu(QWidget* parent, const TEditMenuState& state, const TEditMenuActions& actions) {
     auto* menu = new QMenu(parent);
-    auto add = [menu](const QString& text, const QString& shortcut, bool enabled, const std::function<void()>& slot) {
+    auto add = [menu](const QString& text, const QString& shortcut, bool enabled,
+                      const std::function<void()>& slot) {
         QAction* a = menu->addAction(shortcut.isEmpty() ? text : text + QLatin1Char('\t') + shortcut);
         a->setEnabled(enabled);
         if (slot) QObject::connect(a, &QAction::triggered, menu, slot);
@@ -24,7 +27,8 @@ QMenu* buildEditContextMenu(QWidget* parent, const TEditMenuState& state, const 
     menu->addSeparator();
     add(QStringLiteral("Cut"), QStringLiteral("Ctrl+X"), state.editable && state.selected, actions.cut);
     add(QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), state.selected, actions.copy);
-    add(QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), state.editable && mime && mime->hasText(), actions.paste);
+    add(QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), state.editable && mime && mime->hasText(),
+        actions.paste);
     add(QStringLiteral("Clear"), QString(), state.editable && state.present && state.selected, actions.clear);
     menu->addSeparator();
     add(QStringLiteral("Select All"), QStringLiteral("Ctrl+A"), state.present, actions.selectAll);
@@ -45,4 +49,22 @@ QByteArray clipboardText8() {
 QString clipboardTextThroughCodePage() {
     const QByteArray t = clipboardText8();
     return toQString(t.constData(), int(t.size()));
+}
+
+void storeCrLfText(const QTextEdit* editor, TValue* value) {
+    if (!value) return;
+    QString text = editor->toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    value->setString(text);
+}
+
+void moveCursorToLine(QTextEdit* editor, int line) {
+    QTextCursor c = editor->textCursor();
+    if (line == -1) {
+        c.movePosition(QTextCursor::End);
+    } else {
+        c.movePosition(QTextCursor::Start);
+        if (line > 1) c.movePosition(QTextCursor::NextBlock, QTextCursor::MoveAnchor, line - 1);
+    }
+    editor->setTextCursor(c);
 }
