@@ -52,6 +52,7 @@ const FieldSpec kFields[] = {
     {kYesNoField, "Ativo", "Y", ""},
 };
 
+const FieldSpec kMemo = {kMemoField, "Notas", "", ""};
 // The controls that hold a choice, below the fields; their values echo like the fields'.
 struct ChoiceSpec {
     uint16_t id;
@@ -76,7 +77,7 @@ const ChoiceSpec* findChoice(uint16_t id) {
 const FieldSpec* findField(uint16_t id) {
     for (const FieldSpec& f : kFields)
         if (f.id == id) return &f;
-    return nullptr;
+    return id == kMemoField ? &kMemo : nullptr;
 }
 
 // The first value of each field.
@@ -233,6 +234,12 @@ std::vector<Message> formMessages(const Options& options) {
             m.push_back({fl.id, kShow, {}});
             y += 30;
         }
+        m.push_back({1, kCreateMultiGet, {f::HandleC(kMemoField), f::HandleC(kFormId)}});
+        m.push_back({kMemoField, kSetParentWindow, {f::HandleC(kFormId)}});
+        m.push_back({kMemoField, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(60)}});
+        m.push_back({kMemoField, kSetAlign, {f::Int(3)}});
+        m.push_back({kMemoField, kShow, {}});
+        y += 70;
         for (const ChoiceSpec& c : kChoices) {
             m.push_back({1, c.create, {f::HandleC(c.id), f::HandleC(kFormId)}});
             m.push_back({c.id, kSetParentWindow, {f::HandleC(kFormId)}});
@@ -301,7 +308,14 @@ std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Varia
     std::string text;
     switch (value.type) {
     case 'C':
-        text = value.text;
+        for (size_t i = 0; i < value.text.size(); ++i) {
+            if (value.text.compare(i, 2, "\r\n") == 0) {
+                text += " / ";
+                ++i;
+            } else {
+                text += value.text[i];
+            }
+        }
         while (!text.empty() && text.back() == ' ') text.pop_back();
         break;
     case 'N': {
@@ -439,7 +453,6 @@ void serve(Session& s, const Options& options) {
             const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
             s.log("demo: value of " + std::to_string(m.objectId));
             send(s, {{kFormId, kSetText, {f::String(titleAfterEdit(options, m.objectId, fields.at(0).variant))}}});
-            send(s, {{m.objectId, kReturn, {}}});
         } else if (m.code == kMultiBtnClicked && m.objectId == kShortcuts) {
             // The number waits for its answer without the commit bit: the title, then the answer.
             const auto fields = decodeFields(next->body, {Kind::Int});
@@ -458,6 +471,8 @@ void serve(Session& s, const Options& options) {
         // replay with delivery brings it back.
         if (m.code == kWindowHasFocus) send(s, {{1, kRefresh, {}}});
         if (m.code == kPulseServer) send(s, {{m.objectId, kReturn, {f::String("OK")}}});
+        // a value that waits (a choice, after its title; the memo's keep-alive) gets its answer
+        else if (m.code == kUpdateServerValue) send(s, {{m.objectId, kReturn, {}}});
         else if (m.code == kSendPingInfo) send(s, {{m.objectId, kReturn, {f::String("0")}}});
         else if ((m.code & kBitCommit) && !holding) send(s, {{m.objectId, kReturn, {}}});
     }
