@@ -46,30 +46,14 @@ std::vector<ts::Message> control(uint16_t createCode, uint16_t id, int y, int he
     return m;
 }
 
-template <class H> H* hookOf(SessionClient& c, uint16_t id) {
-    return qobject_cast<H*>(c.session->findObjectHook(id));
-}
+using formsession::focusOn;
 
 // The form once the hook of `lastId` exists with its widget, active and holding no input back.
 template <class H> TWindowHook* activeForm(SessionClient& c, uint16_t lastId) {
-    if (!pumpUntil([&] {
-            if (c.ended()) return true;
-            H* h = hookOf<H>(c, lastId);
-            return formHook(c) && formHook(c)->widget() && formHook(c)->widget()->isVisible() && h &&
-                   h->widget();
-        }))
-        return nullptr;
-    if (c.ended()) return nullptr;
-    TWindowHook* hook = formHook(c);
-    hook->widget()->activateWindow();
-    if (!pumpUntil([&] { return hook->widget()->isActiveWindow() && hook->blockCount() == 0; }))
-        return nullptr;
-    return hook;
-}
-
-bool focusOn(QWidget* w, TWindowHook* hook) {
-    w->setFocus(Qt::TabFocusReason);
-    return pumpUntil([&] { return w->hasFocus() && hook->blockCount() == 0; });
+    return formsession::activeForm(c, [&] {
+        H* h = hookOf<H>(c, lastId);
+        return h && h->widget();
+    });
 }
 
 // Types one character and waits until the window holds no input back (a keep-alive waits).
