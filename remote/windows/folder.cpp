@@ -69,6 +69,7 @@ void TFolder::setPageCaption(TFolderPage* page, const QString& text) {
 void TFolder::setPageShown(TFolderPage* page, bool shown) {
     const int s = m_stack->indexOf(page);
     if (s < 0) return;
+    const unsigned selections = m_selections;
     if (shown) {
         int at = 0;
         while (at < m_tabBar->count() && m_tabBar->tabData(at).toInt() < s) ++at;
@@ -77,6 +78,13 @@ void TFolder::setPageShown(TFolderPage* page, bool shown) {
     } else {
         for (int i = m_tabBar->count() - 1; i >= 0; --i)
             if (m_tabBar->tabData(i).toInt() == s) m_tabBar->removeTab(i);
+    }
+    // A tab put in or taken out before the current one moves the current tab without a new
+    // selection: the current page stays, only its tab number changed. The pending first
+    // selection is not left behind (it would let the user's next change pass unasked).
+    if (m_selections == selections) {
+        m_current = m_tabBar->currentIndex();
+        setBit(FirstSelectionPending, false);
     }
 }
 
@@ -91,6 +99,7 @@ void TFolder::resizeEvent(QResizeEvent* event) {
 }
 
 void TFolder::onSelected(int index) {
+    ++m_selections;
     if (m_flags & FirstSelectionPending) {
         QCoreApplication::postEvent(this, new TFolderEvent(index + 1));
         setBit(FirstSelectionPending, false);

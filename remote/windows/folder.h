@@ -76,6 +76,7 @@ private:
 
     uint8_t m_flags = FirstSelectionPending;
     int m_current = -1;
+    unsigned m_selections = 0;  // tab bar selections seen (onSelected)
     TFolderTab* m_tabBar;
     QStackedWidget* m_stack;
 };

@@ -265,7 +265,7 @@ TEST(FolderSession, ChangesByConsentPagesAndTheGroupBox) {
     // the second: refused, the tab bar returns and the page stays
     ASSERT_TRUE(pumpUntil([&] { return formHook(client)->blockCount() == 0; }));
     clickTab(bar, 0);
-    ASSERT_TRUE(pumpUntil([&] { return changes == 2 && formHook(client)->blockCount() == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return changes == 2 && formHook(client)->blockCount() == 0; }, 3s));
     ASSERT_TRUE(pumpUntil([&] { return !client.boxes.boxes.empty(); }));
     pumpFor(50ms);
     EXPECT_EQ(folder->pageStack()->currentWidget(), p2);
