@@ -18,7 +18,7 @@ const ButtonSpec kButtons[] = {
     {kLeftButton, "&Contar", 1, 110, 30},
     {kRightButton, "&Sobre", 2, 110, 30},
     {kCloseButton, "&Fechar", 4, 120, 32},
-    {kClientButton, "&Ol\xE1", 5, 100, 30},
+    {kClientButton, "&Ol\xE1", 0, 100, 30},  // on the folder's first page
 };
 
 struct FieldSpec {
@@ -87,20 +87,45 @@ void send(Session& s, std::vector<Message> messages) { s.sendPack(messages); }
 
 std::vector<Message> formMessages(const Options& options) {
     std::vector<Message> m;
-    m.push_back({1, kCreateForm, {f::HandleC(kFormId), f::HandleC(1)}});
+    // the workspace folder is the session's top window; its one workspace holds the form
+    m.push_back({1, kCreateWorkspaceFolder, {f::HandleC(kWorkspaceFolder), f::HandleC(1)}});
+    m.push_back({kWorkspaceFolder, kSetParentWindow, {f::HandleC(0)}});
+    m.push_back({kWorkspaceFolder, kSetText, {f::String(options.title)}});
+    m.push_back({kWorkspaceFolder, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(600), f::Coords(440)}});
+    m.push_back({kWorkspaceFolder, kShow, {}});
+    m.push_back({1, kCreateWorkspace, {f::HandleC(kWorkspace), f::HandleC(kWorkspaceFolder)}});
+    m.push_back({kWorkspace, kSetParentWindow, {f::HandleC(kWorkspaceFolder)}});
+    m.push_back({kWorkspace, kSetText, {f::String("Demonstra\xE7\xE3o")}});
+    m.push_back({kWorkspace, kStatusText, {f::String(kStatus)}});
+    m.push_back({1, kCreateDialog, {f::HandleC(kFormId), f::HandleC(kWorkspace)}});
     m.push_back({1, kSetCenturyOn, {f::Boolean(true)}});  // dates with four-digit years
     m.push_back({kFormId, kSetStyle, {f::Int(kFormStyle)}});
     m.push_back({kFormId, kSetText, {f::String(options.title)}});
-    m.push_back({kFormId, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(520), f::Coords(320)}});
+    m.push_back({kFormId, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(560), f::Coords(360)}});
     m.push_back({kFormId, kSetCentered, {f::Boolean(true)}});
     m.push_back({kFormId, kEscClose, {f::Boolean(true)}});
     int y = 10;
     for (const ButtonSpec& b : kButtons) {
-        m.push_back({1, kCreatePushButton, {f::HandleC(b.id), f::HandleC(kFormId)}});
-        m.push_back({b.id, kSetParentWindow, {f::HandleC(kFormId)}});
+        if (b.id == kClientButton) {
+            // the folder of two pages fills the client area; its first page holds the button
+            m.push_back({1, kCreateFolder, {f::HandleC(kPages), f::HandleC(kFormId)}});
+            m.push_back({kPages, kSetParentWindow, {f::HandleC(kFormId)}});
+            m.push_back({kPages, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(120)}});
+            m.push_back({kPages, kSetAlign, {f::Int(5)}});
+            for (uint16_t page : {kFirstPage, kSecondPage}) {
+                m.push_back({1, kCreateFolderPage, {f::HandleC(page), f::HandleC(kPages)}});
+                m.push_back({page, kSetParentWindow, {f::HandleC(kPages)}});
+                m.push_back({page, kSetText, {f::String(page == kFirstPage ? "Geral" : "Detalhes")}});
+            }
+            m.push_back({kPages, kSetFolderOption, {f::Int(1)}});
+        }
+        const uint16_t parent = b.id == kClientButton ? kFirstPage : kFormId;
+        m.push_back({1, kCreatePushButton, {f::HandleC(b.id), f::HandleC(parent)}});
+        m.push_back({b.id, kSetParentWindow, {f::HandleC(parent)}});
         m.push_back({b.id, kSetText, {f::String(b.caption)}});
-        m.push_back({b.id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(b.width), f::Coords(b.height)}});
-        m.push_back({b.id, kSetAlign, {f::Int(b.align)}});
+        m.push_back({b.id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(b.id == kClientButton ? 10 : y),
+                                        f::Coords(b.width), f::Coords(b.height)}});
+        if (b.align) m.push_back({b.id, kSetAlign, {f::Int(b.align)}});
         m.push_back({b.id, kHasSrvClick, {f::Boolean(true)}});
         m.push_back({b.id, kShow, {}});
         y += 40;
@@ -119,8 +144,6 @@ std::vector<Message> formMessages(const Options& options) {
         }
     }
     m.push_back({kFormId, kShow, {}});
-    // a form takes the screen: ZR_SETBOUNDS neither moves nor sizes a window
-    m.push_back({kFormId, kShowWindow, {f::Int(3)}});
     m.push_back({kFormId, kFormActivate, {}});
     return m;
 }
@@ -213,7 +236,13 @@ void serve(Session& s, const Options& options) {
             const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
             s.log("demo: value of " + std::to_string(m.objectId));
             send(s, {{kFormId, kSetText, {f::String(titleAfterEdit(options, m.objectId, fields.at(0).variant))}}});
-        } else if (m.code == kSysClose && m.objectId == kFormId && state == State::Running) {
+        } else if (m.code == kFolderChange && m.objectId == kPages) {
+            // every change of page is welcome
+            s.log("demo: page change");
+            send(s, {{m.objectId, kReturn, {f::Boolean(true)}}});
+            continue;
+        } else if (((m.code == kSysClose && m.objectId == kFormId) || (m.code == kWorkspaceClose && m.objectId == kWorkspace)) &&
+                   state == State::Running) {
             s.log("demo: close request");
             send(s, {{kFormId, kFormEnd, {}}});
             state = State::Ending;

@@ -4,12 +4,15 @@
 // command starts it when no server is configured, and the form tests drive it on the offscreen
 // platform.
 //
-// The form (object id 100) holds five buttons: "Título" docked at the top, "Contar" at the left,
-// "Sobre" at the right, "Fechar" at the bottom and "Olá" filling the client area, and below
-// "Título" four edit fields docked at the top: a name (upper case), a date, an amount and a
-// yes/no field. The value a field sends when it is left comes back in the window's title. A click on
-// "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
-// waits for the form's activation to be answered, frees the form and quits the session.
+// The program runs in a workspace: a folder of tabs (the session's top window, object id 90) with
+// one workspace (91) whose status bar shows two parts. The form (object id 100) is a dialog inside
+// that workspace. It holds four buttons: "Título" docked at the top, "Contar" at the left, "Sobre"
+// at the right and "Fechar" at the bottom; below "Título" four edit fields docked at the top: a
+// name (upper case), a date, an amount and a yes/no field; and a folder of two pages ("Geral" with
+// the button "Olá", "Detalhes") filling the client area, whose tab changes the server consents to.
+// The value a field sends when it is left comes back in the form's title. A click on "Fechar", the
+// form's close button, Escape or the workspace's close button ends the form: the server sends
+// ZR_FORMEND, waits for the form's activation to be answered, frees the form and quits the session.
 #pragma once
 #include "tests/server/server.h"
 
@@ -17,6 +20,8 @@
 
 namespace ts::demo {
 
+constexpr uint16_t kWorkspaceFolder = 90;
+constexpr uint16_t kWorkspace = 91;
 constexpr uint16_t kFormId = 100;
 constexpr uint16_t kTopButton = 101;
 constexpr uint16_t kLeftButton = 102;
@@ -27,10 +32,21 @@ constexpr uint16_t kNameField = 111;
 constexpr uint16_t kDateField = 112;
 constexpr uint16_t kAmountField = 113;
 constexpr uint16_t kYesNoField = 114;
+constexpr uint16_t kPages = 120;
+constexpr uint16_t kFirstPage = 121;
+constexpr uint16_t kSecondPage = 122;
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
 constexpr uint16_t kCreateForm = 0x002E;
+constexpr uint16_t kCreateDialog = 0x0207;
+constexpr uint16_t kCreateWorkspaceFolder = 0x0236;
+constexpr uint16_t kCreateWorkspace = 0x021D;
+constexpr uint16_t kStatusText = 0x025E;
+constexpr uint16_t kCreateFolder = 0x002C;
+constexpr uint16_t kCreateFolderPage = 0x002D;
+constexpr uint16_t kFolderChange = 0x8061;
+constexpr uint16_t kWorkspaceClose = 0x8237;
 constexpr uint16_t kCreatePushButton = 0x0043;
 constexpr uint16_t kSetParentWindow = 0x00E9;
 constexpr uint16_t kSetStyle = 0x00F1;
@@ -42,6 +58,7 @@ constexpr uint16_t kSetAlign = 0x00BE;
 constexpr uint16_t kHasSrvClick = 0x0085;
 constexpr uint16_t kShow = 0x00F7;
 constexpr uint16_t kShowWindow = 0x00F8;
+constexpr uint16_t kSetFolderOption = 0x00D8;
 constexpr uint16_t kFormActivate = 0x8062;
 constexpr uint16_t kFormEnd = 0x0063;
 constexpr uint16_t kFree = 0x0167;
@@ -66,7 +83,10 @@ struct Options {
     bool echo = false;  // print every message of the client on stdout
 };
 
-// The messages that build and start the form (one data pack).
+// The status text of the demonstration's workspace (cp1252; parts separated by tabs).
+inline const char* const kStatus = "Pronto\tServidor de demonstra\xE7\xE3o";
+
+// The messages that build the workspace and start the form (one data pack).
 std::vector<Message> formMessages(const Options& options);
 // The title after `clicks` clicks on a button with this caption (cp1252).
 std::string titleAfterClick(const Options& options, const std::string& caption, int clicks);

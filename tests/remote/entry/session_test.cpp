@@ -396,9 +396,10 @@ TEST(EntrySession, DemoEchoesFieldValuesInTheTitle) {
     ts::Server server(std::move(script));
     server.start();
     SessionClient client(server.port());
-    TWindow* window = nullptr;
+    QWidget* window = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
-        window = qobject_cast<TWindow*>(application()->mainWindow());
+        auto* form = qobject_cast<TWindowHook*>(client.session->findObjectHook(ts::demo::kFormId));
+        window = form ? form->widget() : nullptr;
         return window && window->isVisible() && window->findChildren<TGet*>().size() == 4;
     })) << server.wait(1s).text();
     auto* hook = qobject_cast<TWindowHook*>(client.session->mainHook());
@@ -407,8 +408,9 @@ TEST(EntrySession, DemoEchoesFieldValuesInTheTitle) {
     ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
     TGet* name = getHook(client, ts::demo::kNameField)->field();
     TGet* amount = getHook(client, ts::demo::kAmountField)->field();
-    // docked at the top, below the first button, across the window
-    EXPECT_EQ(name->width(), window->width());
+    // docked at the top, below the first button, across the form (inside its frame margins)
+    EXPECT_TRUE(pumpUntil([&] { return window->width() > 200 && name->width() == window->contentsRect().width(); }))
+        << name->width() << " in " << window->width();
     EXPECT_EQ(amount->text().trimmed(), QStringLiteral("1.234,50"));
 
     ASSERT_TRUE(focusField(name, hook));
