@@ -32,7 +32,7 @@ constexpr uint16_t kCreateWorkspaceFolder = 0x0236, kCreateWorkspace = 0x021D;
 constexpr uint16_t kCreateFolder = 0x002C, kCreateFolderPage = 0x002D, kCreateGroupBox = 0x0031;
 constexpr uint16_t kSetParentWindow = 0x00E9, kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6;
 constexpr uint16_t kSetAlign = 0x00BE, kHasSrvClick = 0x0085, kShow = 0x00F7, kFormActivate = 0x8062;
-constexpr uint16_t kFree = 0x0167, kClick = 0x8021, kStatusText = 0x025E;
+constexpr uint16_t kShowWindow = 0x00F8, kFree = 0x0167, kClick = 0x8021, kStatusText = 0x025E;
 constexpr uint16_t kWorkspaceClose = 0x8237, kChangeCaption = 0x8239;
 constexpr uint16_t kFolderChange = 0x8061, kSetFolderOption = 0x00D8, kPageVisible = 0x0496;
 constexpr int32_t kFormStyle = int32_t(winstyle::Caption | winstyle::SysMenu);
@@ -100,7 +100,8 @@ TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
     ts::Server server(responder.script(pack, [&](ts::Session& s, const ts::Message& m, bool&) {
         if (m.code == kWorkspaceClose) ++closeRequests;
         // the first workspace asked to close goes with the answer of the next click
-        if (m.code == kClick && closeRequests == 1) s.sendPack({{111, kFree, {}}});
+        // (with ZR_SHOWWINDOW 5 on the dialog: its workspace activates its sub-windows again)
+        if (m.code == kClick && closeRequests == 1) s.sendPack({{111, kFree, {}}, {kDialog, kShowWindow, {f::Int(5)}}});
         return false;
     }));
     server.start();
@@ -145,6 +146,9 @@ TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
     ASSERT_NE(dialog->subWindow(), nullptr);
     EXPECT_EQ(dialog->subWindow()->mdiArea(), last->mdiArea());
     EXPECT_EQ(dialog->windowModality(), Qt::NonModal);
+    // its bounds are its sub-window's (frameless: no centring), and it is on the area's stack
+    EXPECT_EQ(dialog->subWindow()->geometry(), QRect(20, 30, 300, 200));
+    EXPECT_TRUE(dialog->isActivated());
 
     // each tab has its own close button; the one of a tab that is not current does nothing
     for (int i = 0; i < 3; ++i) ASSERT_NE(closeButton(folder, i), nullptr) << i;
@@ -177,6 +181,7 @@ TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
     ASSERT_TRUE(pumpUntil([&] { return first.isNull() && folder->count() == 2; })) << folder->count();
     EXPECT_EQ(client.session->findObjectHook(111), nullptr);
     EXPECT_EQ(folder->tabText(0), "Programa 2");
+    EXPECT_EQ(last->mdiArea()->activeSubWindow(), dialog->subWindow());
     EXPECT_EQ(folder->currentIndex(), 1);
 
     // the buttons follow their tabs: the last tab (made at index 2, now at 1) speaks for its own
