@@ -12,8 +12,8 @@
 #include "remote/windows/workspace.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
+#include "tests/support/pngbytes.h"
 
-#include <QBuffer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -133,16 +133,6 @@ TEST_F(ContainerTest, TabBarCloseRequestsActOnlyForTheCurrentTab) {
 
 // ---- the workspace ----
 
-QByteArray png(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(Qt::blue);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
-}
-
 QStringList shownTexts(TWorkspace& ws) {
     QStringList texts;
     for (QLabel* l : ws.statusBar()->findChildren<QLabel*>())
@@ -184,7 +174,7 @@ TEST_F(ContainerTest, StatusTextPartsUnderTheWindowsTheme) {
 }
 
 TEST_F(ContainerTest, StatusImagePartsUnderTheFlatTheme) {
-    const QByteArray image = png(30, 16);
+    const QByteArray image = pngBytes(30, 16, Qt::blue);
     app.imageRepository()->storeImage(image.constData(), int(image.size()), QStringLiteral("status_ok.png"), 1);
     app.setTheme(QStringLiteral("FLAT"));
     TWorkspace ws;
