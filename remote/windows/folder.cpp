@@ -53,6 +53,7 @@ QSize TFolder::pageSize() const { return QSize(width() - 4, height() - m_tabBar-
 
 int TFolder::insertPage(TFolderPage* page, const QString& caption) {
     const int tab = m_tabBar->addTab(caption);
+    relayoutTabBar();
     const int index = m_stack->addWidget(page);
     m_tabBar->setTabData(tab, index);
     return index;
@@ -75,6 +76,7 @@ void TFolder::setPageShown(TFolderPage* page, bool shown) {
         while (at < m_tabBar->count() && m_tabBar->tabData(at).toInt() < s) ++at;
         at = m_tabBar->insertTab(at, page->windowTitle());
         m_tabBar->setTabData(at, s);
+        relayoutTabBar();
     } else {
         for (int i = m_tabBar->count() - 1; i >= 0; --i)
             if (m_tabBar->tabData(i).toInt() == s) m_tabBar->removeTab(i);
@@ -86,6 +88,13 @@ void TFolder::setPageShown(TFolderPage* page, bool shown) {
         m_current = m_tabBar->currentIndex();
         setBit(FirstSelectionPending, false);
     }
+}
+
+void TFolder::relayoutTabBar() {
+    // A tab bar given its tabs before it was shown keeps the empty bar's size in the box (no
+    // height at all) unless the box asks it again.
+    m_tabBar->updateGeometry();
+    if (QLayout* box = layout()) box->invalidate();
 }
 
 void TFolder::adjustPages() {

@@ -72,6 +72,7 @@ protected:
 
 private:
     void switchTo(int number);
+    void relayoutTabBar();
     void setBit(uint8_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
 
     uint8_t m_flags = FirstSelectionPending;

@@ -91,7 +91,7 @@ std::vector<Message> formMessages(const Options& options) {
     m.push_back({1, kCreateWorkspaceFolder, {f::HandleC(kWorkspaceFolder), f::HandleC(1)}});
     m.push_back({kWorkspaceFolder, kSetParentWindow, {f::HandleC(0)}});
     m.push_back({kWorkspaceFolder, kSetText, {f::String(options.title)}});
-    m.push_back({kWorkspaceFolder, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(600), f::Coords(440)}});
+    m.push_back({kWorkspaceFolder, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(600), f::Coords(400)}});
     m.push_back({kWorkspaceFolder, kShow, {}});
     m.push_back({1, kCreateWorkspace, {f::HandleC(kWorkspace), f::HandleC(kWorkspaceFolder)}});
     m.push_back({kWorkspace, kSetParentWindow, {f::HandleC(kWorkspaceFolder)}});
@@ -101,7 +101,7 @@ std::vector<Message> formMessages(const Options& options) {
     m.push_back({1, kSetCenturyOn, {f::Boolean(true)}});  // dates with four-digit years
     m.push_back({kFormId, kSetStyle, {f::Int(kFormStyle)}});
     m.push_back({kFormId, kSetText, {f::String(options.title)}});
-    m.push_back({kFormId, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(560), f::Coords(360)}});
+    m.push_back({kFormId, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(540), f::Coords(300)}});
     m.push_back({kFormId, kSetCentered, {f::Boolean(true)}});
     m.push_back({kFormId, kEscClose, {f::Boolean(true)}});
     int y = 10;

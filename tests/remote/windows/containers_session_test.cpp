@@ -251,6 +251,7 @@ TEST(FolderSession, ChangesByConsentPagesAndTheGroupBox) {
     TFolderTab* bar = folder->tabBar();
     ASSERT_EQ(bar->count(), 2);
     EXPECT_EQ(bar->tabText(1), QString::fromLatin1("Endere\xE7o"));
+    EXPECT_TRUE(pumpUntil([&] { return bar->height() > 0 && folder->pageStack()->y() == bar->height(); }));
     ASSERT_TRUE(pumpUntil([&] { return folder->pageStack()->currentWidget() == p1 && folder->currentTab() == 0; }));
     EXPECT_TRUE(p1->isVisible());
     EXPECT_FALSE(p2->isVisible());

@@ -120,6 +120,8 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         // a change of page: asked and consented
         QTabBar* tabs = client->tabBar();
         ASSERT_EQ(tabs->count(), 2);
+        EXPECT_GT(tabs->height(), 0);
+        EXPECT_EQ(client->pageStack()->y(), tabs->height());
         ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0 && client->currentTab() == 0; }));
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         EXPECT_TRUE(pumpUntil([&] { return client->currentTab() == 1 && hook->blockCount() == 0; }));
