@@ -12,6 +12,7 @@
 #include "remote/windows/windowstyle.h"
 #include "remote/windows/workspace.h"
 
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStackedWidget>
@@ -34,6 +35,7 @@ constexpr uint16_t kSetParentWindow = 0x00E9, kSetStyle = 0x00F1, kSetText = 0x0
 constexpr uint16_t kSetAlign = 0x00BE, kHasSrvClick = 0x0085, kShow = 0x00F7, kFormActivate = 0x8062;
 constexpr uint16_t kShowWindow = 0x00F8, kFree = 0x0167, kClick = 0x8021, kStatusText = 0x025E;
 constexpr uint16_t kWorkspaceClose = 0x8237, kChangeCaption = 0x8239;
+constexpr uint16_t kBarPosition = 0x21A2, kScrollAndStatusBar = 0x03DB;
 constexpr uint16_t kFolderChange = 0x8061, kSetFolderOption = 0x00D8, kPageVisible = 0x0496;
 constexpr int32_t kFormStyle = int32_t(winstyle::Caption | winstyle::SysMenu);
 constexpr int32_t kDialogStyle = int32_t(winstyle::Popup | winstyle::Caption);
@@ -84,6 +86,8 @@ TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
     pack.push_back({kFolder, kShow, {}});
     for (uint16_t ws : {111, 112, 113}) append(pack, control(kCreateWorkspace, ws, kFolder, "Programa " + std::to_string(ws - 110)));
     pack.push_back({111, kStatusText, {f::String("Pronto\tFilial 01")}});
+    pack.push_back({111, kBarPosition, {f::Int(1)}});
+    pack.push_back({112, kScrollAndStatusBar, {f::Boolean(false)}});
     // the dialog of the last workspace, with a button whose click the server answers
     pack.push_back({1, kCreateDialog, {f::HandleC(kDialog), f::HandleC(113)}});
     pack.push_back({kDialog, kSetStyle, {f::Int(kDialogStyle)}});
@@ -137,6 +141,11 @@ TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
     EXPECT_EQ(client.session->workspaceHook(), client.session->findObjectHook(113));  // the last made
     // the status text of the first workspace: two parts
     EXPECT_EQ(first->statusParts(), (QStringList{"Pronto", "Filial 01"}));
+    EXPECT_EQ(first->layout()->indexOf(first->statusBar()), 0);  // moved to the top
+    TWorkspace* second = workspaceOf(112);
+    EXPECT_TRUE(second->statusBar()->isHidden());
+    EXPECT_EQ(second->mdiArea()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(last->statusBar()->isHidden());
 
     // the dialog is a sub-window of the last workspace's MDI area, in that area's dialog stack
     auto* dialogHook = qobject_cast<TModalDialogHook*>(client.session->mainHook());
