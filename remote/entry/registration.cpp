@@ -3,6 +3,7 @@
 #include "remote/entry/accessibleget.h"
 #include "remote/entry/browsehook.h"
 #include "remote/entry/gethook.h"
+#include "remote/entry/gridhook.h"
 #include "remote/entry/tget.h"
 #include "remote/entry/tlistbox.h"
 #include "remote/entry/tlistboxex.h"
@@ -45,6 +46,7 @@ void registerEntryHooks() {
         [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
             return new TZRSelbrHook(id, parent, &session);
         });
+    registerGridHooks();
     registerGetAccessible();
     registerAccessible(QStringLiteral("TListBox"),
                        [](QWidget* w, const QString&) -> QAccessibleInterface* { return new TAccessibleListBox(w); });
