@@ -431,8 +431,8 @@ void TGrid::updateVisibleRows() {
         if (rows != m_visibleRows) {
             m_visibleRows = rows;
             emit sigUpdateVisibleRows(rows);
+            resetHeaders();
         }
-        resetHeaders();
     }
     m_busy = false;
 }

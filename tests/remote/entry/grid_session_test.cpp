@@ -296,6 +296,7 @@ TEST(GridSession, EveryMoveAsksTheServerWhichMovesTheRows) {
         ASSERT_TRUE(pumpUntil([&] { return showsServerWindow(g, c.srv.pager); })) << showsServerWindow(g, c.srv.pager).message();
     }
     EXPECT_EQ(c.srv.pager.current, 0);
+    EXPECT_EQ(g->columnWidth(1), 120);  // line scrolls and clearing keep the widths
 
     // a mouse press two rows down, then a drag one row further
     const int moves = c.t.count(kMove, kGrid);
