@@ -3,7 +3,7 @@
 // grid's rows for the visible-row count the grid reports, and answers every move request by
 // scrolling lines, sending the new rows and selecting the row; what the client sends is decoded by
 // the test server's own codec.
-#include "sessiontest.h"
+#include "formsession.h"
 
 #include "remote/entry/gridhook.h"
 #include "remote/entry/registration.h"
@@ -21,17 +21,15 @@
 namespace {
 
 namespace f = ts::f;
+using namespace formsession;
 
-constexpr uint16_t kForm = 100, kGrid = 200, kContainer = 210, kFirstButton = 211, kSecondButton = 212;
-constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kShow = 0x00F7;
-constexpr uint16_t kFormActivate = 0x8062, kSetParentWindow = 0x00E9, kSetBounds = 0x00C6;
+constexpr uint16_t kGrid = 200, kContainer = 210, kFirstButton = 211, kSecondButton = 212;
 constexpr uint16_t kCreatePushButton = 0x0043, kSetProperty = 0x0406;
 constexpr uint16_t kCreateGrid = 0x0428, kCreateContainer = 0xA1A3, kContainerGetPos = 0xA1A4;
 constexpr uint16_t kAddColumn = 0x04CD, kSetRowData = 0x04CF, kClearRows = 0x04D0, kScrollLines = 0x04D1;
 constexpr uint16_t kSelectRow = 0x048A, kSetKeyValue = 0x0455, kHeaderClick = 0x0438, kRowHeight = 0x048B;
 constexpr uint16_t kColOrder = 0x0436, kGetColsSize = 0x21A5;
 constexpr uint16_t kRowLClick = 0x0480, kMove = 0x84C7, kVisibleRows = 0x84C9, kHeaderClicked = 0x0439, kKeyPressed = 0x0456;
-constexpr int32_t kFormStyle = 0x00CB0000;
 constexpr int kRecords = 200;
 
 std::string rowText(int record) { return "R" + std::to_string(record); }
@@ -106,10 +104,7 @@ struct GridServer {
     std::unique_ptr<ts::Server> server;
 
     GridServer() {
-        std::vector<ts::Message> form{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-                                      {kForm, kSetStyle, {f::Int(kFormStyle)}},
-                                      {kForm, kSetText, {f::String("Grades")}},
-                                      {kForm, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(640), f::Coords(460)}},
+        std::vector<ts::Message> controls{{kForm, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(640), f::Coords(460)}},
                                       {1, kCreateGrid, {f::HandleC(kGrid), f::HandleC(kForm)}},
                                       {kGrid, kSetParentWindow, {f::HandleC(kForm)}},
                                       {kGrid, kSetBounds, {f::Boolean(false), f::Coords(5), f::Coords(5), f::Coords(400), f::Coords(200)}},
@@ -129,17 +124,11 @@ struct GridServer {
                                       {kContainer, kSetProperty, {f::String("SET_COLWIDTH"), f::Variant(ts::v::C("2;abc"))}},
                                       {kContainer, kSetProperty, {f::String("SET_SPAN"), f::Variant(ts::v::C("2;1;1;3"))}},
                                       {kContainer, kShow, {}}};
-        for (uint16_t id : {kFirstButton, kSecondButton}) {
-            form.push_back({1, kCreatePushButton, {f::HandleC(id), f::HandleC(kForm)}});
-            form.push_back({id, kSetParentWindow, {f::HandleC(kForm)}});
-            form.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(450), f::Coords(5), f::Coords(80), f::Coords(24)}});
-            form.push_back({id, kSetText, {f::String(id == kFirstButton ? "Um" : "Dois")}});
-            form.push_back({id, kShow, {}});
-        }
-        form.push_back({kContainer, kSetProperty, {f::String("SET_CELLWIDGET"), f::Variant(ts::v::C("1;1;211"))}});
-        form.push_back({kForm, kShow, {}});
-        form.push_back({kForm, kFormActivate, {}});
-        server = std::make_unique<ts::Server>(responder.script(form, [this](ts::Session& s, const ts::Message& m, bool& done) {
+        std::vector<std::vector<ts::Message>> all{controls};
+        for (uint16_t id : {kFirstButton, kSecondButton})
+            all.push_back(control(kCreatePushButton, id, 10, {{id, kSetText, {f::String(id == kFirstButton ? "Um" : "Dois")}}}));
+        all.push_back({{kContainer, kSetProperty, {f::String("SET_CELLWIDGET"), f::Variant(ts::v::C("1;1;211"))}}});
+        server = std::make_unique<ts::Server>(responder.script(formsession::form(all), [this](ts::Session& s, const ts::Message& m, bool& done) {
             const std::string body = responder.transcript.lastBody();
             if (m.code == kVisibleRows && m.objectId == kGrid) {
                 pager.visible = int(ts::decodeFields(body, ts::parseKinds("Int")).at(0).integer);
@@ -192,7 +181,7 @@ struct GridServer {
                             {kContainer, ts::kReturn, {}}});
                 return true;
             }
-            return endFormOnClose(s, m, done, kForm);
+            return answer(s, m, done);
         }));
         server->start();
     }
@@ -212,14 +201,10 @@ struct GridClient {
     }
     TGrid* grid() { return hook<TGridHook>(kGrid) ? hook<TGridHook>(kGrid)->grid() : nullptr; }
     bool start() {
-        if (!pumpUntil([&] {
-                form = qobject_cast<TWindowHook*>(client.session->mainHook());
-                return form && form->widget() && form->widget()->isVisible() && grid() && srv.visibleReports > 0 &&
-                       grid()->model()->rowCount() > 0 && form->blockCount() == 0;
-            }))
-            return false;
-        form->widget()->activateWindow();
-        return pumpUntil([&] { return form->widget()->isActiveWindow() && form->blockCount() == 0; });
+        form = activeForm(client, [&] {
+            return grid() && srv.visibleReports > 0 && grid()->model()->rowCount() > 0 && formHook(client)->blockCount() == 0;
+        });
+        return form;
     }
     bool sent(uint16_t code, uint16_t id, int count) {
         return pumpUntil([&] { return form && t.count(code, id) >= count && form->blockCount() == 0; });
@@ -229,12 +214,7 @@ struct GridClient {
         for (int i = t.find(code, id); i >= 0; i = t.find(code, id, i + 1)) at = i;
         return at < 0 ? std::vector<ts::Field>{} : t.fields(at, kinds);
     }
-    void close() {
-        form->widget()->close();
-        EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-        ts::Result r = srv.server->wait(10s);
-        EXPECT_TRUE(r.ok) << r.text();
-    }
+    void close() { closeForm(form, client, *srv.server); }
 };
 
 // The rows the grid shows are the server's window, the current row its current record.

@@ -495,3 +495,57 @@ TEST(GridContainer, ReturnSendsItsKeyNumberTabNothing) {
     ASSERT_EQ(keys.size(), 2);
     EXPECT_EQ(keys.at(0).at(0).toInt(), 13);
 }
+
+TEST(GridHook, CellWidgetsReplacedAndFreedClean) {
+    ContainerInHand h;
+    auto* gridHook = new TGridHook(12, h.parent, h.session.get());
+    gridHook->setParentWindow(0);
+    TGrid* g = gridHook->grid();
+    ASSERT_NE(g, nullptr);
+    for (int c = 0; c < 2; ++c) {
+        MESSAGE_ZR_TGRIDADDCOLUMN m(12);
+        m.key = c;
+        m.keptValue = 50;
+        gridHook->ExecMessage(&m);
+    }
+    for (int r = 0; r < 2; ++r) {
+        MESSAGE_ZR_TGRIDSETROWDATA m(12);
+        m.row = r;
+        m.cells = cells({"a", "b"});
+        gridHook->ExecMessage(&m);
+    }
+    auto place = [&](int row, int column, uint16_t id) {
+        MESSAGE_ZR_TGRIDSETCELLWIDGET m(12);
+        m.row = row;
+        m.column = column;
+        m.controlId = id;
+        gridHook->ExecMessage(&m);
+    };
+    TGetHook* first = h.field(8);
+    TGetHook* second = h.field(9);
+    QPointer<QWidget> one = first->widget(), two = second->widget();
+    place(1, 1, 8);
+    place(9, 9, 8);  // no such cell: nothing
+    QWidget* holder = g->indexWidget(g->model()->index(0, 0));
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(one->parentWidget(), holder);
+    delete first;  // freed while in the cell
+    pump(10);
+    EXPECT_FALSE(one);
+    place(1, 1, 9);
+    place(1, 2, 8);  // a freed hook: no such id, nothing
+    EXPECT_EQ(two->parentWidget(), holder);
+    TGetHook* third = h.field(10);
+    QPointer<QWidget> three = third->widget();
+    place(1, 1, 10);  // the second goes back to its container
+    pump(10);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->parentWidget(), &h.form.window);
+    delete second;  // freed after it left the cell
+    pump(10);
+    EXPECT_FALSE(two);
+    delete gridHook;  // the grid goes while a control sits in a cell
+    pump(10);
+    EXPECT_FALSE(three);
+    delete third;
+}
