@@ -5,6 +5,7 @@
 #include "remote/windows/alignlayout.h"
 #include "remote/windows/buttonhook.h"
 #include "remote/windows/dialoghook.h"
+#include "remote/windows/guicommandhook.h"
 #include "remote/windows/menuaccessible.h"
 #include "remote/windows/menuhooks.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
@@ -32,6 +33,7 @@ void registerWindowHooks() {
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEPOPUPMENU::Code, creator<TMenuPopupHook>());
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMENUITEMPOPUP::Code, creator<TMenuPopupItemHook>());
     registerMenuAccessibility();
+    registerGuiCommands();
     // The server's refresh requests replay the main window's held-back input, clicks included.
     auto refresh = [](TTerminalMessageHook& session, TReceiveMessage&) {
         if (TMessageHook* main = session.mainHook()) QMetaObject::invokeMethod(main, "flushInputBuffer");
