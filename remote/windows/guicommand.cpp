@@ -136,6 +136,15 @@ void TGUICommand::enter(int id, QObject* object) {
                      m_made.end());
 }
 
+template <class W>
+W* TGUICommand::makeChild(Call& c) {
+    QWidget* parent = c.widgetAt(0);
+    if (!parent) return nullptr;
+    auto* w = new W(parent);
+    enter(c.id, w);
+    return w;
+}
+
 bool TGUICommand::bind(int id, QObject* object, const char* event, const QString& callback) {
     bool first = true;
     for (auto it = m_bindings.constFind(object); it != m_bindings.constEnd() && it.key() == object; ++it)
@@ -184,12 +193,10 @@ bool TGUICommand::closeWindows() {
 
 bool TGUICommand::lineEdit(Call& c) {
     if (c.creates(CreateLineEdit)) {
-        QWidget* parent = c.widgetAt(0);
-        if (!parent) return false;
-        auto* edit = new QLineEdit(parent);
+        auto* edit = makeChild<QLineEdit>(c);
+        if (!edit) return false;
         if (c.has(1)) edit->setText(c.text(1));
         if (c.has(2)) edit->setMaxLength(c.integer(2));
-        enter(c.id, edit);
         return true;
     }
     auto* edit = c.as<QLineEdit>();
@@ -216,11 +223,9 @@ bool TGUICommand::lineEdit(Call& c) {
 
 bool TGUICommand::label(Call& c) {
     if (c.creates(CreateLabel)) {
-        QWidget* parent = c.widgetAt(0);
-        if (!parent) return false;
-        auto* label = new QLabel(parent);
+        auto* label = makeChild<QLabel>(c);
+        if (!label) return false;
         if (c.has(1)) label->setText(c.text(1));
-        enter(c.id, label);
         return true;
     }
     auto* label = c.as<QLabel>();
@@ -243,12 +248,7 @@ bool TGUICommand::label(Call& c) {
 }
 
 bool TGUICommand::frame(Call& c) {
-    if (c.creates(CreateFrame)) {
-        QWidget* parent = c.widgetAt(0);
-        if (!parent) return false;
-        enter(c.id, new QFrame(parent));
-        return true;
-    }
+    if (c.creates(CreateFrame)) return makeChild<QFrame>(c) != nullptr;
     auto* frame = c.as<QFrame>();
     if (!frame || c.command != FrameStyle || !c.has(0)) return false;
     frame->setFrameStyle(c.integer(0));
@@ -257,11 +257,9 @@ bool TGUICommand::frame(Call& c) {
 
 bool TGUICommand::button(Call& c) {
     if (c.creates(CreateButton)) {
-        QWidget* parent = c.widgetAt(0);
-        if (!parent) return false;
-        auto* button = new QPushButton(parent);
+        auto* button = makeChild<QPushButton>(c);
+        if (!button) return false;
         if (c.has(1)) button->setText(c.text(1));
-        enter(c.id, button);
         return true;
     }
     auto* button = c.as<QPushButton>();
@@ -285,12 +283,7 @@ bool TGUICommand::button(Call& c) {
 }
 
 bool TGUICommand::tabWidget(Call& c) {
-    if (c.creates(CreateTabs)) {
-        QWidget* parent = c.widgetAt(0);
-        if (!parent) return false;
-        enter(c.id, new QTabWidget(parent));
-        return true;
-    }
+    if (c.creates(CreateTabs)) return makeChild<QTabWidget>(c) != nullptr;
     auto* tabs = c.as<QTabWidget>();
     if (!tabs) return false;
     switch (c.command) {
@@ -389,12 +382,7 @@ bool TGUICommand::layout(Call& c) {
 }
 
 bool TGUICommand::list(Call& c) {
-    if (c.creates(CreateList)) {
-        QWidget* parent = c.widgetAt(0);
-        if (!parent) return false;
-        enter(c.id, new QListWidget(parent));
-        return true;
-    }
+    if (c.creates(CreateList)) return makeChild<QListWidget>(c) != nullptr;
     auto* list = c.as<QListWidget>();
     if (!list) return false;
     switch (c.command) {
@@ -413,12 +401,10 @@ bool TGUICommand::list(Call& c) {
 
 bool TGUICommand::tree(Call& c) {
     if (c.creates(CreateTree)) {
-        QWidget* parent = c.widgetAt(0);
-        if (!parent) return false;
-        auto* tree = new QTreeWidget(parent);
+        auto* tree = makeChild<QTreeWidget>(c);
+        if (!tree) return false;
         tree->setSortingEnabled(false);
         tree->setHeaderHidden(true);
-        enter(c.id, tree);
         return true;
     }
     if (c.creates(CreateTreeItem)) {

@@ -82,6 +82,10 @@ private:
     bool inUse(int id) const;
     // Enters a new object under the id and follows its destruction.
     void enter(int id, QObject* object);
+    // A create command's widget of class W in the parent its first argument names (null when
+    // that names no widget).
+    template <class W>
+    W* makeChild(Call& c);
     // Adds a binding of the event to the object; true when it is the first of that event, so that
     // the caller connects the signal (once per object and event).
     bool bind(int id, QObject* object, const char* event, const QString& callback);

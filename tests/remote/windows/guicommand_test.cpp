@@ -3,6 +3,7 @@
 // object, a missing argument), event delivery per binding, and command 2's reach.
 #include "windowstest.h"
 
+#include "itemclick.h"
 #include "remote/windows/guicommand.h"
 
 #include <QApplication>
@@ -435,15 +436,7 @@ TEST_F(GuiEvents, ListRowsTreeLeavesAndTabsReportTheirValues) {
          {30, 10109, {n(19), s("Clientes")}}, {18, 1902, {s("DOUBLECLICKED"), s("abre")}}, {18, 102, {}},
          {18, 119, {b(true)}}});
     auto* tree = qobject_cast<QTreeWidget*>(cmd->object(18));
-    auto doubleClick = [&](QTreeWidgetItem* item) {
-        // press, double click, release: what a user's second click gives the view
-        QWidget* view = tree->viewport();
-        const QPoint at = tree->visualItemRect(item).center();
-        QTest::mousePress(view, Qt::LeftButton, {}, at);
-        QMouseEvent twice(QEvent::MouseButtonDblClick, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(view, &twice);
-        QTest::mouseRelease(view, Qt::LeftButton, {}, at);
-    };
+    auto doubleClick = [&](QTreeWidgetItem* item) { doubleClickAt(tree, tree->visualItemRect(item)); };
     ASSERT_TRUE(waitFor([&] { return tree->isVisible() && !tree->visualItemRect(cmd->item(30)).isEmpty(); }));
     doubleClick(cmd->item(30));
     doubleClick(cmd->item(19));  // has a child: nothing

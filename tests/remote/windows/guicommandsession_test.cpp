@@ -4,6 +4,8 @@
 // What the client sends is decoded by the test server's own codec.
 #include "sessiontest.h"
 
+#include "itemclick.h"
+
 #include "remote/hooks/objecthook.h"
 #include "remote/session/connection_socket.h"
 #include "remote/windows/guicommand.h"
@@ -153,13 +155,7 @@ TEST(GuiCommandSession, ADialogOfPlainWidgetsRunsModallyAndReportsTheUsersEvents
          },
          [&] {
              auto* tree = object<QTreeWidget>(client, 103);
-             QTreeWidgetItem* leaf = commands(client)->command()->item(105);
-             QWidget* view = tree->viewport();
-             const QPoint at = tree->visualItemRect(leaf).center();
-             QTest::mousePress(view, Qt::LeftButton, {}, at);
-             QMouseEvent twice(QEvent::MouseButtonDblClick, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
-             QCoreApplication::sendEvent(view, &twice);
-             QTest::mouseRelease(view, Qt::LeftButton, {}, at);
+             doubleClickAt(tree, tree->visualItemRect(commands(client)->command()->item(105)));
          }},
         {[&] { return sent() == 4; }, [&] { object<QTabWidget>(client, 106)->setCurrentIndex(1); }},
         {[&] { return sent() == 5; }, [&] { QTest::mouseClick(object<QPushButton>(client, 109), Qt::LeftButton); }},
