@@ -120,12 +120,15 @@ TEST(GuiCommandSession, ADialogOfPlainWidgetsRunsModallyAndReportsTheUsersEvents
     Transcript& t = responder.transcript;
     ts::Server server(responder.script(form, [&](ts::Session& s, const ts::Message& m, bool& done) {
         if (m.code == kEventRun) {
+            const std::string callback = callbackOf(t, int(t.messages().size()) - 1);
+            // A command the client cannot run (no object 999) is answered with an empty variant.
+            if (callback == "aba") s.sendPack({{1, kGuiCommit, {f::Int(999), f::Int(104), f::VariantList({v::C("x")})}}});
             // The button ends the dialog with 1 before its event is answered.
-            if (callbackOf(t, int(t.messages().size()) - 1) == "ok") s.sendPack({gui(100, 1702, {v::N(1)})});
+            if (callback == "ok") s.sendPack({gui(100, 1702, {v::N(1)})});
             s.sendPack({eventAnswer()});
             return true;
         }
-        if (m.code == ts::kReturn && m.objectId == 1) {  // the dialog's result: the session ends
+        if (m.code == ts::kReturn && m.objectId == 1 && t.count(ts::kReturn, 1) == 2) {  // the dialog's result: the end
             s.sendPack({{1, ts::kQuit, {}}});
             done = true;
         }
@@ -178,8 +181,11 @@ TEST(GuiCommandSession, ADialogOfPlainWidgetsRunsModallyAndReportsTheUsersEvents
         {f::Int(109), f::String("ok"), f::VariantList({})},
     };
     for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ(t.fields(events[i], kEventKinds), expected[i]) << i;
-    // The modal run's answer is the dialog's result.
-    const int answer = t.find(ts::kReturn, 1);
+    // The refused command's answer is an empty variant; the modal run's is the dialog's result.
+    const int refused = t.find(ts::kReturn, 1);
+    ASSERT_GT(refused, events[4]);
+    EXPECT_EQ(t.fields(refused, "Variant"), std::vector<ts::Field>{f::Variant(v::U())});
+    const int answer = t.find(ts::kReturn, 1, refused + 1);
     ASSERT_GT(answer, events.back());
     EXPECT_EQ(t.fields(answer, "Variant"), std::vector<ts::Field>{f::Variant(v::N(1))});
     EXPECT_TRUE(client.boxes.boxes.empty());
@@ -308,13 +314,19 @@ TEST(GuiCommandSession, A4GLSessionOpensInsideTheCommandWidgetItsParentIdNames) 
     std::atomic<bool> seen{false};
     Responder responder;
     Pack form{gui(500, 10101), gui(500, 102),
+              // a program that is not 4GL looks among the object hooks only: no widget, dropped
               {1,
                kCreateSession,
-               {f::String("FGL"), f::HandleC(500), f::String("PROG.4GL#  a   b "), f::StringList({}), f::String("chave")}}};
-    ts::Server mainServer(responder.script(form, [](ts::Session& s, const ts::Message& m, bool& done) {
-        // The session request is answered: now the announcement, so that the main session goes
-        // idle and can report the other session's end.
-        if (m.code == ts::kReturn) s.sendPack({{1, ts::kReturn, {}}});
+               {f::String("VENDAS"), f::HandleC(500), f::String("MATA410"), f::StringList({}), f::String("")}},
+              };
+    const ts::Message fglRequest{
+        1, kCreateSession,
+        {f::String("FGL"), f::HandleC(500), f::String("PROG.4GL#  a   b "), f::StringList({}), f::String("chave")}};
+    Transcript& t = responder.transcript;
+    ts::Server mainServer(responder.script(form, [&](ts::Session& s, const ts::Message& m, bool& done) {
+        // Each session request in an exchange of its own; once both are answered the announcement
+        // is, so that the main session goes idle and can report the other session's end.
+        if (m.code == ts::kReturn) s.sendPack({t.count(ts::kReturn, 1) == 1 ? fglRequest : ts::Message{1, ts::kReturn, {}}});
         if (m.code != kSessionRemoved) return false;
         s.sendPack({{1, ts::kQuit, {}}});  // the 4GL session is over: so is this one
         done = true;
@@ -347,6 +359,8 @@ TEST(GuiCommandSession, A4GLSessionOpensInsideTheCommandWidgetItsParentIdNames) 
     }, 20s)) << firstServer.wait(1s).text();
     QWidget* container = object<QWidget>(client, 500);
     ASSERT_NE(container, nullptr);
+    EXPECT_EQ(fgl->name(), "FGL");
+    EXPECT_EQ(client.terminal->sessionCount(), 2);
     EXPECT_EQ(fgl->hook()->parentWidget(), container);
     EXPECT_EQ(fgl->hook()->program(), "PROG.4GL");
     EXPECT_EQ(fgl->hook()->startParameter(), "a b");
