@@ -32,10 +32,9 @@ TGuiCommandHook::TGuiCommandHook(TTerminalMessageHook& session)
     connect(m_command, &TGUICommand::guiEvent, this, &TGuiCommandHook::OnGuiEvent);
 }
 
-TGuiCommandHook::~TGuiCommandHook() {
-    // Runs still open end with the session: their levels go back to the connection.
-    while (running()) endRun();
-}
+// The hook goes only with its session hook, in the middle of that hook's destruction: runs still
+// open are not released then (the session and its connection's levels end anyway).
+TGuiCommandHook::~TGuiCommandHook() = default;
 
 void TGuiCommandHook::endRun() {
     std::atomic<uint8_t>* marker = m_runMarkers.back();

@@ -6,7 +6,8 @@
 //
 // The run: ZR_GUICOMMANDRUNAPP keeps the server's request open (the connection's modal level) until
 // the next command 2, which only ends the run: its level is released, so the request is done and
-// the level free again. Runs may nest; each command 2 ends the newest.
+// the level free again. Runs may nest; each command 2 ends the newest. Runs still open when the
+// session ends go with it.
 #include "remote/messages/message_hook.h"
 
 #include <QVariant>
