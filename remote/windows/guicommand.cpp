@@ -145,12 +145,17 @@ W* TGUICommand::makeChild(Call& c) {
     return w;
 }
 
-bool TGUICommand::bind(int id, QObject* object, const char* event, const QString& callback) {
+template <class W, class Signal, class Slot>
+bool TGUICommand::bind(Call& c, W* object, const char* event, Signal signal, Slot slot) {
+    // The event name and the callback: the name is compared upper-cased.
+    if (!c.has(1) || c.text(0).toUpper() != QLatin1String(event)) return false;
     bool first = true;
     for (auto it = m_bindings.constFind(object); it != m_bindings.constEnd() && it.key() == object; ++it)
         if (it->event == QLatin1String(event)) first = false;
-    m_bindings.insert(object, Binding{id, QString::fromLatin1(event), callback});
-    return first;
+    m_bindings.insert(object, Binding{c.id, QString::fromLatin1(event), c.text(1)});
+    // One connection per object and event, whatever the number of bindings.
+    if (first) connect(object, signal, this, slot);
+    return true;
 }
 
 void TGUICommand::deliver(QObject* sender, const char* event, const QVariantList& values) {
@@ -213,10 +218,7 @@ bool TGUICommand::lineEdit(Call& c) {
         return true;
     }
     case EditBind:
-        if (!c.has(1) || c.text(0).toUpper() != QLatin1String(kEditFinished)) return false;
-        if (bind(c.id, edit, kEditFinished, c.text(1)))
-            connect(edit, &QLineEdit::editingFinished, this, &TGUICommand::onEditingFinished);
-        return true;
+        return bind(c, edit, kEditFinished, &QLineEdit::editingFinished, &TGUICommand::onEditingFinished);
     default: return false;
     }
 }
@@ -274,10 +276,7 @@ bool TGUICommand::button(Call& c) {
         button->setFlat(c.boolean(0));
         return true;
     case ButtonBind:
-        if (!c.has(1) || c.text(0).toUpper() != QLatin1String(kClicked)) return false;
-        if (bind(c.id, button, kClicked, c.text(1)))
-            connect(button, &QPushButton::clicked, this, &TGUICommand::onClicked);
-        return true;
+        return bind(c, button, kClicked, &QPushButton::clicked, &TGUICommand::onClicked);
     default: return false;
     }
 }
@@ -300,10 +299,7 @@ bool TGUICommand::tabWidget(Call& c) {
         return true;
     }
     case TabBind:
-        if (!c.has(1) || c.text(0).toUpper() != QLatin1String(kCurrentChanged)) return false;
-        if (bind(c.id, tabs, kCurrentChanged, c.text(1)))
-            connect(tabs, &QTabWidget::currentChanged, this, &TGUICommand::onCurrentChanged);
-        return true;
+        return bind(c, tabs, kCurrentChanged, &QTabWidget::currentChanged, &TGUICommand::onCurrentChanged);
     default: return false;
     }
 }
@@ -391,10 +387,7 @@ bool TGUICommand::list(Call& c) {
         list->addItem(c.text(0));
         return true;
     case ListBind:
-        if (!c.has(1) || c.text(0).toUpper() != QLatin1String(kRowChanged)) return false;
-        if (bind(c.id, list, kRowChanged, c.text(1)))
-            connect(list, &QListWidget::currentRowChanged, this, &TGUICommand::onCurrentRowChanged);
-        return true;
+        return bind(c, list, kRowChanged, &QListWidget::currentRowChanged, &TGUICommand::onCurrentRowChanged);
     default: return false;
     }
 }
@@ -429,10 +422,7 @@ bool TGUICommand::tree(Call& c) {
     }
     auto* tree = c.as<QTreeWidget>();
     if (!tree || c.command != TreeBind) return false;
-    if (!c.has(1) || c.text(0).toUpper() != QLatin1String(kDoubleClicked)) return false;
-    if (bind(c.id, tree, kDoubleClicked, c.text(1)))
-        connect(tree, &QTreeWidget::itemDoubleClicked, this, &TGUICommand::onItemDoubleClicked);
-    return true;
+    return bind(c, tree, kDoubleClicked, &QTreeWidget::itemDoubleClicked, &TGUICommand::onItemDoubleClicked);
 }
 
 bool TGUICommand::dialog(Call& c) {

@@ -86,9 +86,10 @@ private:
     // that names no widget).
     template <class W>
     W* makeChild(Call& c);
-    // Adds a binding of the event to the object; true when it is the first of that event, so that
-    // the caller connects the signal (once per object and event).
-    bool bind(int id, QObject* object, const char* event, const QString& callback);
+    // A binding command (event name, callback) for the object's signal: adds the binding and
+    // connects the signal to the slot when it is the first binding of that event.
+    template <class W, class Signal, class Slot>
+    bool bind(Call& c, W* object, const char* event, Signal signal, Slot slot);
     void deliver(QObject* sender, const char* event, const QVariantList& values);
 
     bool lineEdit(Call& c);
