@@ -35,7 +35,7 @@ void TSay::stackUnderSiblings() {
     QWidget* parent = parentWidget();
     if (!parent) return;
     const QRect mine = geometry();
-    const QObjectList& children = parent->children();
+    const QObjectList children = parent->children();  // a copy: stackUnder reorders the list
     for (qsizetype i = children.size() - 1; i >= 0; --i) {
         auto* w = qobject_cast<QWidget*>(children.at(i));
         if (!w || w == this || w->isWindow()) continue;
