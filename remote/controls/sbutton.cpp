@@ -5,6 +5,7 @@
 #include "remote/messages/all_messages.h"
 #include "remote/utils/accessible.h"
 #include "remote/utils/guiutils.h"
+#include "remote/windows/helpdialogs.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
@@ -142,4 +143,10 @@ void registerStandardButtonHooks() {
         });
     registerAccessible(QStringLiteral("TButton"),
                        [](QWidget* w, const QString&) -> QAccessibleInterface* { return new TAcessibleButton(w); });
+    // The client's own dialogs (the help dialog's close button) use the typed buttons too.
+    setStandardButtonMaker([](int type, QWidget* parent) -> QAbstractButton* {
+        auto* button = new SButton(parent);
+        button->setType(type);
+        return button;
+    });
 }

@@ -9,6 +9,7 @@
 #include "remote/messages/all_messages.h"
 #include "remote/utils/accessible.h"
 #include "remote/utils/guiutils.h"
+#include "remote/windows/helpdialogs.h"
 
 #include <QAccessible>
 #include <QFontInfo>
@@ -187,6 +188,17 @@ TEST_F(StandardButton, AccessibleNameOfTypedButtons) {
     QAccessibleInterface* p = QAccessible::queryAccessibleInterface(plain);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->text(QAccessible::Name), QStringLiteral("BTN_GRAVAR"));
+}
+
+TEST_F(StandardButton, HelpDialogClosesWithATypeOneStandardButton) {
+    registerStandardButtonHooks();
+    app.setTheme("WINDOWS");
+    THelpDialog dialog(&form);
+    auto* close = qobject_cast<SButton*>(dialog.closeButton());
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->type(), 1);
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Ok"));
+    EXPECT_TRUE(close->isDefault());
 }
 
 }  // namespace
