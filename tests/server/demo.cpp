@@ -484,13 +484,12 @@ void serve(Session& s, const Options& options) {
                 }
             }
         } else if (m.code == kUpdateServerValue && m.objectId == kRadioGroup && state == State::Running) {
-            // The chosen option comes back in the label before the value's answer.
+            // The chosen option comes back in the label before the value's answer (below).
             const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
             const Variant& value = fields.at(0).variant;
             const int number = value.type == 'N' ? int(value.number) : 0;
             s.log("demo: radio option " + std::to_string(number));
             send(s, {{kSayLabel, kSetText, {f::String(labelAfterChoice(number))}}});
-            send(s, {{m.objectId, kReturn, {}}});
         } else if (m.code == kClick && (m.objectId == kOkButton || m.objectId == kCancelButton) &&
                    state == State::Running) {
             ++clicks;

@@ -110,12 +110,12 @@ TEST(RadioGroup, EnableItemByNumber) {
 
 // A field before and after the group, so that the focus can leave it either way.
 struct RadioKeys : ::testing::Test {
+    TApplication& app = testApp();
     QWidget form;
     QLineEdit* before = nullptr;
     TRadMenu* menu = nullptr;
     QLineEdit* after = nullptr;
     void SetUp() override {
-        testApp();
         auto* layout = new QVBoxLayout(&form);
         before = new QLineEdit(&form);
         menu = new TRadMenu(&form);
