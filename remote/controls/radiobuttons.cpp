@@ -273,11 +273,7 @@ void TRadioButtonHook::doOnNavigate(int index) {
 }
 
 void registerRadioButtonHooks() {
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATERADIOBUTTON::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TRadioButtonHook(id, parent, &session);
-        });
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATERADIOBUTTON::Code, hookCreator<TRadioButtonHook>());
     registerAccessible(QStringLiteral("TRadioButtonItem"), [](QWidget* w, const QString&) -> QAccessibleInterface* {
         return new TAccessibleRadioButtonItem(w);
     });

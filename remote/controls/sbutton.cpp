@@ -136,11 +136,7 @@ void TSButtonHook::setBitmap(const QString& name) {
 }
 
 void registerStandardButtonHooks() {
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATEBUTTON::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TSButtonHook(id, parent, &session);
-        });
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEBUTTON::Code, hookCreator<TSButtonHook>());
     registerAccessible(QStringLiteral("TButton"),
                        [](QWidget* w, const QString&) -> QAccessibleInterface* { return new TAcessibleButton(w); });
     // The client's own dialogs (the help dialog's close button) use the typed buttons too.

@@ -138,11 +138,7 @@ void TSayHook::setText(const QString& text) {
 }
 
 void registerSayHooks() {
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATESAY::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TSayHook(id, parent, &session);
-        });
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESAY::Code, hookCreator<TSayHook>());
     registerAccessible(QStringLiteral("TSay"),
                        [](QWidget* w, const QString&) -> QAccessibleInterface* { return new TSayAccessible(w); });
 }
