@@ -156,11 +156,7 @@ TAccessibleRadioButtonItem::TAccessibleRadioButtonItem(QWidget* item)
     : QAccessibleWidget(item, QAccessible::RadioButton) {}
 
 QString TAccessibleRadioButtonItem::text(QAccessible::Text t) const {
-    if (t != QAccessible::Name) {
-        if (t == QAccessible::Description || t == QAccessible::Value) return QAccessibleWidget::text(t);
-        if (auto* b = qobject_cast<QAbstractButton*>(widget())) return b->text();
-        return QAccessibleWidget::text(t);
-    }
+    if (t != QAccessible::Name) return QAccessibleWidget::text(t);
     auto* item = qobject_cast<QAbstractButton*>(widget());
     auto* menu = item ? qobject_cast<TRadMenu*>(item->parentWidget()) : nullptr;
     if (!menu) return QAccessibleWidget::text(t);
