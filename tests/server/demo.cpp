@@ -193,6 +193,35 @@ void addToolbar(std::vector<Message>& m) {
     m.push_back({kShortcuts, kShow, {}});
 }
 
+const char* const kRadioOptions[] = {"Norte", "Sul", "Leste", "Oeste"};
+
+// The label, the radio group and the standard buttons Ok and Cancelar.
+void addLabelAndChoices(std::vector<Message>& m) {
+    m.push_back({1, kCreateSay, {f::HandleC(kSayLabel), f::HandleC(kFormId)}});
+    m.push_back({kSayLabel, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kSayLabel, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(20)}});
+    m.push_back({kSayLabel, kSetAlign, {f::Int(3)}});
+    m.push_back({kSayLabel, kSetText, {f::String(labelAfterChoice(0))}});
+    m.push_back({kSayLabel, kShow, {}});
+    m.push_back({1, kCreateRadioButton, {f::HandleC(kRadioGroup), f::HandleC(kFormId)}});
+    m.push_back({kRadioGroup, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kRadioGroup, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(21)}});
+    m.push_back({kRadioGroup, kSetAlign, {f::Int(3)}});
+    m.push_back({kRadioGroup, kRadioSetHoriz, {f::Boolean(true)}});
+    m.push_back({kRadioGroup, kSetRadioItems, {f::StringList(std::vector<std::string>(std::begin(kRadioOptions), std::end(kRadioOptions)))}});
+    m.push_back({kRadioGroup, kUpdateClientValue, {f::Value(v::N(1))}});
+    m.push_back({kRadioGroup, kShow, {}});
+    for (const auto& [id, type] : {std::pair<uint16_t, int>{kOkButton, 1}, {kCancelButton, 2}}) {
+        m.push_back({1, kCreateButton, {f::HandleC(id), f::HandleC(kFormId)}});
+        m.push_back({id, kSetParentWindow, {f::HandleC(kFormId)}});
+        m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(90), f::Coords(26)}});
+        m.push_back({id, kSetAlign, {f::Int(2)}});
+        m.push_back({id, kSetBtnType, {f::Int(type)}});
+        m.push_back({id, kHasSrvClick, {f::Boolean(true)}});
+        m.push_back({id, kShow, {}});
+    }
+}
+
 std::string plainCaption(const char* caption) {
     std::string out;
     for (const char* p = caption; *p; ++p)
@@ -292,6 +321,7 @@ std::vector<Message> formMessages(const Options& options) {
         }
     }
     addToolbar(m);
+    addLabelAndChoices(m);
     // the browse pages through the server's records, docked at the bottom above "Fechar"
     m.push_back({1, browse::kCreateTCBrowse, {f::HandleC(kBrowse), f::HandleC(kFormId)}});
     m.push_back({kBrowse, kSetParentWindow, {f::HandleC(kFormId)}});
@@ -308,6 +338,11 @@ std::vector<Message> formMessages(const Options& options) {
 
 std::string titleAfterClick(const Options& options, const std::string& caption, int clicks) {
     return options.title + " - " + caption + " (" + std::to_string(clicks) + ")";
+}
+
+std::string labelAfterChoice(int number) {
+    if (number < 1 || number > int(std::size(kRadioOptions))) return "Escolha uma regi\xE3o:";
+    return std::string("Regi\xE3o escolhida: ") + kRadioOptions[number - 1];
 }
 
 std::string shortcutCaption(int number) {
@@ -474,6 +509,18 @@ void serve(Session& s, const Options& options) {
                     send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, plainCaption(e->caption), clicks))}}});
                 }
             }
+        } else if (m.code == kUpdateServerValue && m.objectId == kRadioGroup && state == State::Running) {
+            // The chosen option comes back in the label before the value's answer (below).
+            const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
+            const Variant& value = fields.at(0).variant;
+            const int number = value.type == 'N' ? int(value.number) : 0;
+            s.log("demo: radio option " + std::to_string(number));
+            send(s, {{kSayLabel, kSetText, {f::String(labelAfterChoice(number))}}});
+        } else if (m.code == kClick && (m.objectId == kOkButton || m.objectId == kCancelButton) &&
+                   state == State::Running) {
+            ++clicks;
+            const char* caption = m.objectId == kOkButton ? "Ok" : "Cancelar";
+            send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, caption, clicks))}}});
         } else if (m.code == kUpdateServerValue && findChoice(m.objectId) && state == State::Running) {
             // The choice comes back in the title before its answer (the value message waits).
             const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));

@@ -26,6 +26,12 @@
 // close button, Escape or the workspace's close button ends the form (with `askBeforeClosing`,
 // only once the user says "Sim" to a message box): the server sends
 // ZR_FORMEND, waits for the form's activation to be answered, frees the form and quits the session.
+//
+// Docked at the top below the multi-button: a label (240) telling the user to choose, a horizontal
+// radio group (243: "Norte", "Sul", "Leste", "Oeste"), and the standard buttons Ok (241) and
+// Cancelar (242) docked at the right. Choosing a radio option sends its number; the server answers
+// by changing the label's text to the chosen option (labelAfterChoice). Ok and Cancelar are
+// answered like the other buttons, in the title.
 #pragma once
 #include "tests/server/server.h"
 
@@ -65,6 +71,10 @@ constexpr uint16_t kCheckBox = 121;
 constexpr uint16_t kComboBox = 122;
 constexpr uint16_t kListBox = 123;
 constexpr uint16_t kBrowse = 120;
+constexpr uint16_t kSayLabel = 240;
+constexpr uint16_t kOkButton = 241;
+constexpr uint16_t kCancelButton = 242;
+constexpr uint16_t kRadioGroup = 243;
 constexpr int kBrowseRecords = 250;
 constexpr uint16_t kPages = 170;
 constexpr uint16_t kFirstPage = 171;
@@ -137,6 +147,12 @@ constexpr uint16_t kSetBmpNoBorder = 0x00C3;
 constexpr uint16_t kMbAddButton = 0x03CC;
 constexpr uint16_t kMbSetTitle = 0x03CE;
 constexpr uint16_t kMultiBtnClicked = 0x03D2;
+constexpr uint16_t kCreateSay = 0x0045;
+constexpr uint16_t kCreateButton = 0x0028;
+constexpr uint16_t kCreateRadioButton = 0x0044;
+constexpr uint16_t kSetBtnType = 0x00C9;
+constexpr uint16_t kSetRadioItems = 0x00ED;
+constexpr uint16_t kRadioSetHoriz = 0x219B;
 constexpr uint16_t kMessageBox = 0x809C;
 constexpr uint16_t kMsgRunBegin = 0x816A;
 constexpr uint16_t kMsgRunEnd = 0x816B;
@@ -170,6 +186,9 @@ std::string shortcutCaption(int number);
 // value as the wire carries it): the control's label and the value as text (cp1252; the chosen
 // entry's text for the combo and list boxes).
 std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Variant& value);
+
+// The label's text once radio option `number` (from 1) was chosen (cp1252; the prompt for none).
+std::string labelAfterChoice(int number);
 
 // Serves the demonstration on a connected session: sends the form once the client has announced
 // itself (or stayed quiet for a moment), answers every other waiting message, reacts to clicks and
