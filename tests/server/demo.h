@@ -18,6 +18,9 @@
 // three link buttons in a row) whose numbers the server answers like the clicks, with the chosen
 // entry in the title. Above "Fechar" a browse pages through 250 records the server holds: every
 // navigation request of the browse is answered with the page. A click on
+// To the right a month calendar (300) and at the bottom a work-time control (301): when the user
+// picks a day or marks time slots, the server reads the date (ZR_GETDATAATU) or the mask
+// (ZR_GETWORKTVALUE) back inside the report's exchange and shows it in the title. A click on
 // "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
 // waits for the form's activation to be answered, frees the form and quits the session.
 #pragma once
@@ -57,6 +60,8 @@ constexpr uint16_t kComboBox = 122;
 constexpr uint16_t kListBox = 123;
 constexpr uint16_t kBrowse = 120;
 constexpr int kBrowseRecords = 250;
+constexpr uint16_t kCalendar = 300;
+constexpr uint16_t kWorkTime = 301;
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
@@ -133,6 +138,11 @@ std::string shortcutCaption(int number);
 // value as the wire carries it): the control's label and the value as text (cp1252; the chosen
 // entry's text for the combo and list boxes).
 std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Variant& value);
+
+// The title after the calendar's date (a serial, day 0 on 30 December 1899) or the work-time
+// mask was read back.
+std::string titleAfterDate(const Options& options, double serial);
+std::string titleAfterMask(const Options& options, const std::string& mask);
 
 // Serves the demonstration on a connected session: sends the form once the client has announced
 // itself (or stayed quiet for a moment), answers every other waiting message, reacts to clicks and

@@ -7,6 +7,8 @@
 
 #include "remote/controls/registration.h"
 #include "remote/controls/worktime.h"
+#include "remote/entry/registration.h"
+#include "tests/server/demo.h"
 
 #include <QTest>
 
@@ -331,6 +333,50 @@ TEST_F(ControlsSession, WorkTimeSettingsQuestionsAndMarks) {
     read = answerAfter(kClickWorktime, kWork, 2);
     ASSERT_GE(read, 0);
     EXPECT_EQ(t().fields(read, "String").at(0).bytes, " X  XXXXXXX" + std::string(84, ' ') + "X");
+}
+
+// The demonstration: the demo server reads the picked day and the marks back and shows them in the
+// window's title.
+TEST(ControlsDemo, TheServerReadsThePickedDayAndTheMarksBack) {
+    ts::demo::Options options;
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(script, options);
+    ts::Server server(std::move(script));
+    server.start();
+    SessionClient client(server.port());
+    registerEntryHooks();
+    registerControlHooks();
+    TWindowHook* form = activeForm(client, [&] {
+        auto* w = hookOf<TWorktimeHook>(client, ts::demo::kWorkTime);
+        return w && w->workTime() && w->workTime()->isVisible() && w->workTime()->strip(0)->slotWidth() > 0;
+    });
+    ASSERT_NE(form, nullptr) << server.wait(1s).text();
+    ZrCalendEx* cal = hookOf<TZRCalendarHook>(client, ts::demo::kCalendar)->calendar();
+    ZrWorkTime* work = hookOf<TWorktimeHook>(client, ts::demo::kWorkTime)->workTime();
+    ASSERT_TRUE(cal && cal->isVisible());
+    QWidget* window = form->widget();
+
+    const QDate today = QDate::currentDate();
+    const int day = today.day() == 20 ? 21 : 20;
+    QTest::mouseClick(dayTable(cal)->viewport(), Qt::LeftButton, {}, dayCell(cal, day).center());
+    const double picked = double(QDate(1899, 12, 30).daysTo(QDate(today.year(), today.month(), day)));
+    const QString dateTitle = QString::fromLatin1(ts::demo::titleAfterDate(options, picked).c_str());
+    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == dateTitle; })) << window->windowTitle().toStdString();
+    EXPECT_TRUE(dateTitle.endsWith(today.toString(QStringLiteral("/MM/yyyy"))));
+
+    // 08:00 to 10:00 in half-hour slots: slots 16 to 19 of the second strip
+    TWorktimeFrame* strip = work->strip(1);
+    QTest::mousePress(strip, Qt::LeftButton, {}, work->slot(16).rect.center());
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, work->slot(19).rect.center());
+    const QString maskTitle = QString::fromLatin1(ts::demo::titleAfterMask(options, std::string(work->mask().constData())).c_str());
+    EXPECT_TRUE(maskTitle.endsWith(QStringLiteral("Expediente: 4 de 48 faixas")));
+    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == maskTitle; })) << window->windowTitle().toStdString();
+
+    window->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    const ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
 }
 
 }  // namespace
