@@ -196,7 +196,7 @@ constexpr uint16_t kGetDataAtu = 0x806E, kCreateWorkTime = 0x0177, kSetWorkTReso
 constexpr uint16_t kGetWorkTValue = 0x817D, kClickWorkTime = 0x822B;
 
 // The month calendar docked at the right (Sundays in red) and the work-time control of half-hour
-// slots docked at the bottom; both report their changes.
+// slots docked at the left; both report their changes.
 void addCalendarAndWorkTime(std::vector<Message>& m) {
     m.push_back({1, kCreateCalend, {f::HandleC(kCalendar), f::HandleC(kFormId)}});
     m.push_back({kCalendar, kSetParentWindow, {f::HandleC(kFormId)}});
@@ -207,8 +207,8 @@ void addCalendarAndWorkTime(std::vector<Message>& m) {
     m.push_back({kCalendar, kShow, {}});
     m.push_back({1, kCreateWorkTime, {f::HandleC(kWorkTime), f::HandleC(kFormId)}});
     m.push_back({kWorkTime, kSetParentWindow, {f::HandleC(kFormId)}});
-    m.push_back({kWorkTime, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(480), f::Coords(160)}});
-    m.push_back({kWorkTime, kSetAlign, {f::Int(4)}});
+    m.push_back({kWorkTime, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(300), f::Coords(160)}});
+    m.push_back({kWorkTime, kSetAlign, {f::Int(1)}});
     m.push_back({kWorkTime, kSetWorkTResol, {f::Int(2)}});
     m.push_back({kWorkTime, kShow, {}});
 }

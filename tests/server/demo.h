@@ -18,7 +18,7 @@
 // 152, "Avisos" 153, "Erros" 154), then a multi-button (160: "Atalhos", three link buttons in a
 // row) whose numbers the server answers like the clicks, with the chosen entry in the title. Above
 // "Fechar" a browse pages through 250 records the server holds: every navigation request of the
-// browse is answered with the page. To the right a month calendar (300) and at the bottom a
+// browse is answered with the page. To the right a month calendar (300) and at the left a
 // work-time control (301): when the user picks a day or marks time slots, the server reads the
 // date (ZR_GETDATAATU) or the mask (ZR_GETWORKTVALUE) back inside the report's exchange and shows
 // it in the title. The "Sobre" button is answered slowly: a wait dialog shows

@@ -507,7 +507,7 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(choices, 3);
     EXPECT_EQ(browses, 1);
     EXPECT_EQ(memos, 1);
-    EXPECT_EQ(aligns, 16);
+    EXPECT_EQ(aligns, 18);  // with the calendar and the work-time control
 
     // a combo box's choice comes back in the title, then the value (which waits) is answered
     sendOne(ts::demo::kComboBox, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(1))});

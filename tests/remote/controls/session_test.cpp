@@ -15,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -344,7 +348,19 @@ TEST(ControlsDemo, TheServerReadsThePickedDayAndTheMarksBack) {
     ts::demo::addDemo(script, options);
     ts::Server server(std::move(script));
     server.start();
+    // The demonstration is made for a desktop screen: the offscreen screen gets that size.
+    const std::string screens = std::filesystem::temp_directory_path().string() + "/lf-controls-screen-" + std::to_string(::getpid()) + ".json";
+    {
+        std::ofstream out(screens);
+        out << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    }
+    const char* before = std::getenv("QT_QPA_PLATFORM");
+    const std::string platform = before ? before : "";
+    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
     SessionClient client(server.port());
+    std::filesystem::remove(screens);
+    if (before) ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    else ::unsetenv("QT_QPA_PLATFORM");
     registerEntryHooks();
     registerControlHooks();
     TWindowHook* form = activeForm(client, [&] {
@@ -359,7 +375,9 @@ TEST(ControlsDemo, TheServerReadsThePickedDayAndTheMarksBack) {
 
     const QDate today = QDate::currentDate();
     const int day = today.day() == 20 ? 21 : 20;
-    QTest::mouseClick(dayTable(cal)->viewport(), Qt::LeftButton, {}, dayCell(cal, day).center());
+    QAbstractItemView* view = dayTable(cal);
+    ASSERT_TRUE(pumpUntil([&] { return view->viewport()->height() > 100; }));  // the docked controls settled
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, dayCell(cal, day).center());
     const double picked = double(QDate(1899, 12, 30).daysTo(QDate(today.year(), today.month(), day)));
     const QString dateTitle = QString::fromLatin1(ts::demo::titleAfterDate(options, picked).c_str());
     EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == dateTitle; })) << window->windowTitle().toStdString();
