@@ -260,6 +260,7 @@ TEST_P(CalendarSession, ServerSettingsPicksAndMonthChanges) {
     extra = [](ts::Session& s, const ts::Message& m) {
         if (m.code == kChangeMes && m.objectId == kCal)
             s.sendPack({{kCal, kHasSrvChange, {f::Boolean(false)}},
+                        {kCal, kHasChangeMes, {f::Boolean(false)}},
                         {kCal, kSetMultSel, {f::Boolean(true)}},
                         {kCal, kHasSrvDblClick, {f::Boolean(true)}}});
         if (m.code == kDblClick && m.objectId == kCal) s.sendPack({{kCal, kSetMultSel, {f::Boolean(false)}}});
@@ -286,6 +287,11 @@ TEST_P(CalendarSession, ServerSettingsPicksAndMonthChanges) {
     ASSERT_TRUE(pumpUntil([&] { return !cal->multiSelection(); }));
     EXPECT_TRUE(cal->selection().isEmpty());
     EXPECT_EQ(t().count(kChange, kCal), 1);
+    // month changes no longer asked for: the header moves and tells nothing
+    QTest::mouseClick(cal->header()->button(3), Qt::LeftButton);
+    pumpFor(100ms);
+    EXPECT_EQ(cal->header()->labelText(), QStringLiteral("Abril / 2027"));
+    EXPECT_EQ(t().count(kChangeMes, kCal), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(DayZero, CalendarSession, ::testing::Values(0, 2));
