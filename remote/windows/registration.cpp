@@ -5,6 +5,8 @@
 #include "remote/windows/alignlayout.h"
 #include "remote/windows/buttonhook.h"
 #include "remote/windows/dialoghook.h"
+#include "remote/windows/folder.h"
+#include "remote/windows/groupbox.h"
 #include "remote/windows/hbutton.h"
 #include "remote/windows/helpdialogs.h"
 #include "remote/windows/menuaccessible.h"
@@ -17,6 +19,7 @@
 #include "remote/windows/tcombobox.h"
 #include "remote/windows/tslider.h"
 #include "remote/windows/waitdialogs.h"
+#include "remote/windows/workspace.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
@@ -53,6 +56,11 @@ void registerWindowHooks() {
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATETOOLBOX::Code, creator<TToolBoxHook>());
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMULTIBTN::Code, creator<TMultiBtnHook>());
     registerBtnBmpAccessible();
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEWORKSPACEFOLDER::Code, creator<TWorkspaceFolderHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEWORKSPACE::Code, creator<TWorkspaceHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEFOLDER::Code, creator<TFolderHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEFOLDERPAGE::Code, creator<TFolderPageHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEGROUPBOX::Code, creator<TGroupBoxHook>());
     // The server's refresh requests replay the main window's held-back input, clicks included.
     auto refresh = [](TTerminalMessageHook& session, TReceiveMessage&) {
         if (TMessageHook* main = session.mainHook()) QMetaObject::invokeMethod(main, "flushInputBuffer");
