@@ -75,8 +75,8 @@ constexpr uint16_t kPages = 170;
 constexpr uint16_t kFirstPage = 171;
 constexpr uint16_t kSecondPage = 172;
 // The workspace folder's size and the form's, large enough for every docked control.
-constexpr int kWorkspaceWidth = 980, kWorkspaceHeight = 860;
-constexpr int kFormWidth = 940, kFormHeight = 760;
+constexpr int kWorkspaceWidth = 980, kWorkspaceHeight = 980;
+constexpr int kFormWidth = 940, kFormHeight = 880;
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED

@@ -8,6 +8,9 @@
 #include "remote/controls/registration.h"
 #include "remote/controls/worktime.h"
 #include "remote/entry/registration.h"
+#include "remote/windows/dialoghook.h"
+#include "remote/windows/folder.h"
+#include "remote/windows/tdialog.h"
 #include "tests/server/demo.h"
 
 #include <QTest>
@@ -369,21 +372,31 @@ TEST(ControlsDemo, TheServerReadsThePickedDayAndTheMarksBack) {
     else ::unsetenv("QT_QPA_PLATFORM");
     registerEntryHooks();
     registerControlHooks();
-    TWindowHook* form = activeForm(client, [&] {
-        auto* w = hookOf<TWorktimeHook>(client, ts::demo::kWorkTime);
-        return w && w->workTime() && w->workTime()->isVisible() && w->workTime()->strip(0)->slotWidth() > 0;
-    });
-    ASSERT_NE(form, nullptr) << server.wait(1s).text();
+    TWindowHook* hook = nullptr;
+    TModalDialog* window = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* form = qobject_cast<TModalDialogHook*>(client.session->findObjectHook(ts::demo::kFormId));
+        window = form ? form->dialog() : nullptr;
+        hook = qobject_cast<TWindowHook*>(client.session->mainHook());
+        return window && window->isVisible() && hook && hook->blockCount() == 0 &&
+               hookOf<TWorktimeHook>(client, ts::demo::kWorkTime);
+    })) << server.wait(1s).text();
     ZrCalendEx* cal = hookOf<TZRCalendarHook>(client, ts::demo::kCalendar)->calendar();
     ZrWorkTime* work = hookOf<TWorktimeHook>(client, ts::demo::kWorkTime)->workTime();
-    ASSERT_TRUE(cal && cal->isVisible());
-    QWidget* window = form->widget();
+    ASSERT_TRUE(cal && work);
+    // both on the folder's second page
+    auto* folder = window->findChild<TFolder*>();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(folder->isAncestorOf(cal) && folder->isAncestorOf(work));
+    QTest::mouseClick(folder->tabBar(), Qt::LeftButton, {}, folder->tabBar()->tabRect(1).center());
+    ASSERT_TRUE(pumpUntil([&] {
+        return folder->currentTab() == 1 && hook->blockCount() == 0 && cal->isVisible() && dayTable(cal)->viewport()->height() > 100 &&
+               work->strip(1)->slotWidth() > 0;
+    }));
 
     const QDate today = QDate::currentDate();
     const int day = today.day() == 20 ? 21 : 20;
-    QAbstractItemView* view = dayTable(cal);
-    ASSERT_TRUE(pumpUntil([&] { return view->viewport()->height() > 100; }));  // the docked controls settled
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, dayCell(cal, day).center());
+    QTest::mouseClick(dayTable(cal)->viewport(), Qt::LeftButton, {}, dayCell(cal, day).center());
     const double picked = double(QDate(1899, 12, 30).daysTo(QDate(today.year(), today.month(), day)));
     const QString dateTitle = QString::fromLatin1(ts::demo::titleAfterDate(options, picked).c_str());
     EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == dateTitle; })) << window->windowTitle().toStdString();
@@ -397,6 +410,7 @@ TEST(ControlsDemo, TheServerReadsThePickedDayAndTheMarksBack) {
     EXPECT_TRUE(maskTitle.endsWith(QStringLiteral("Expediente: 4 de 48 faixas")));
     EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == maskTitle; })) << window->windowTitle().toStdString();
 
+    ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
     window->close();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     const ts::Result r = server.wait(10s);
