@@ -4,6 +4,7 @@
 #include "windowstest.h"
 
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,17 @@ TEST_F(Calendar, HeaderLookAndNavigationByMonthAndYear) {
     QTest::mouseClick(&blank, Qt::LeftButton);
     EXPECT_EQ(clicks.count(), 0);
     EXPECT_EQ(blank.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(Calendar, MonthNamesAndToolTipsGoThroughTheTranslator) {
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/remote/images/remote_eng.qm")));
+    QCoreApplication::installTranslator(&english);
+    TCalendarHeader header(QDate(2026, 1, 31));
+    QCoreApplication::removeTranslator(&english);
+    EXPECT_EQ(header.labelText(), QStringLiteral("January / 2026"));
+    EXPECT_EQ(header.button(0)->toolTip(), QStringLiteral("previous year"));
+    EXPECT_EQ(header.button(2)->toolTip(), QStringLiteral("next month"));
 }
 
 TEST_F(Calendar, SettingTheDateEmitsNothingAndKeepsTheMonth) {
