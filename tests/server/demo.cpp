@@ -222,6 +222,29 @@ void addLabelAndChoices(std::vector<Message>& m) {
     }
 }
 
+// Codes of the calendar and the work-time control.
+constexpr uint16_t kCreateCalend = 0x0029, kHasSrvChange = 0x0084, kColorDay = 0x0022, kChange = 0x801F;
+constexpr uint16_t kGetDataAtu = 0x806E, kCreateWorkTime = 0x0177, kSetWorkTResol = 0x0178;
+constexpr uint16_t kGetWorkTValue = 0x817D, kClickWorkTime = 0x822B;
+
+// On the folder's second page: the month calendar docked at the right (Sundays in red) and the
+// work-time control of half-hour slots filling the rest; both report their changes.
+void addCalendarAndWorkTime(std::vector<Message>& m) {
+    m.push_back({1, kCreateCalend, {f::HandleC(kCalendar), f::HandleC(kFormId)}});
+    m.push_back({kCalendar, kSetParentWindow, {f::HandleC(kSecondPage)}});
+    m.push_back({kCalendar, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(290), f::Coords(200)}});
+    m.push_back({kCalendar, kSetAlign, {f::Int(2)}});
+    m.push_back({kCalendar, kColorDay, {f::Int(1), f::Color(0x0000C0)}});
+    m.push_back({kCalendar, kHasSrvChange, {f::Boolean(true)}});
+    m.push_back({kCalendar, kShow, {}});
+    m.push_back({1, kCreateWorkTime, {f::HandleC(kWorkTime), f::HandleC(kFormId)}});
+    m.push_back({kWorkTime, kSetParentWindow, {f::HandleC(kSecondPage)}});
+    m.push_back({kWorkTime, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(300), f::Coords(160)}});
+    m.push_back({kWorkTime, kSetAlign, {f::Int(5)}});
+    m.push_back({kWorkTime, kSetWorkTResol, {f::Int(2)}});
+    m.push_back({kWorkTime, kShow, {}});
+}
+
 std::string plainCaption(const char* caption) {
     std::string out;
     for (const char* p = caption; *p; ++p)
@@ -322,6 +345,7 @@ std::vector<Message> formMessages(const Options& options) {
     }
     addToolbar(m);
     addLabelAndChoices(m);
+    addCalendarAndWorkTime(m);
     // the browse pages through the server's records, docked at the bottom above "Fechar"
     m.push_back({1, browse::kCreateTCBrowse, {f::HandleC(kBrowse), f::HandleC(kFormId)}});
     m.push_back({kBrowse, kSetParentWindow, {f::HandleC(kFormId)}});
@@ -392,6 +416,14 @@ std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Varia
     return options.title + " - " + (fl ? fl->label : "?") + ": " + text;
 }
 
+std::string titleAfterDate(const Options& options, double serial) { return options.title + " - Dia: " + dateText(serial); }
+
+std::string titleAfterMask(const Options& options, const std::string& mask) {
+    int marked = 0;
+    for (char c : mask) marked += c != ' ';
+    return options.title + " - Expediente: " + std::to_string(marked) + " de " + std::to_string(mask.size()) + " faixas";
+}
+
 void serve(Session& s, const Options& options) {
     // The client reads what the server sends only while it waits for an answer, so everything
     // goes out inside an exchange: the form before the announcement's answer (which never comes:
@@ -399,6 +431,7 @@ void serve(Session& s, const Options& options) {
     // the close request's answer.
     enum class State { Waiting, Running, Asking, Slow, Ending, Done } state = State::Waiting;
     int clicks = 0;
+    uint16_t reading = 0;  // the control whose value the server asked for inside its report
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
     // The request that waits for its answer while the server asks or works (a close or a click).
     Message held{0, 0, {}};
@@ -445,6 +478,17 @@ void serve(Session& s, const Options& options) {
             s.timeout = patience;
             startForm();
             if (m.code == kAnnounce) continue;  // answered by the end of the session
+        }
+        if (m.code == kReturn && reading != 0 && m.objectId == reading) {
+            // The date or mask read back: shown in the title, then the report is answered.
+            const bool date = reading == kCalendar;
+            const std::vector<Field> fields = decodeFields(next->body, parseKinds(date ? "Datetime" : "String"));
+            s.log("demo: value read back from " + std::to_string(reading));
+            send(s, {{kFormId, kSetText, {f::String(date ? titleAfterDate(options, fields.at(0).real)
+                                                          : titleAfterMask(options, fields.at(0).bytes))}},
+                     {reading, kReturn, {}}});
+            reading = 0;
+            continue;
         }
         if (m.code == kReturn) {
             if (m.objectId == 1 && state == State::Asking) {
@@ -536,6 +580,12 @@ void serve(Session& s, const Options& options) {
                 send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, shortcutCaption(number), clicks))}}});
             }
             send(s, {{m.objectId, kReturn, {}}});
+        } else if (((m.code == kChange && m.objectId == kCalendar) || (m.code == kClickWorkTime && m.objectId == kWorkTime)) &&
+                   state == State::Running) {
+            // A new day or new marks: the server reads the value back before it answers.
+            reading = m.objectId;
+            send(s, {{m.objectId, m.objectId == kCalendar ? kGetDataAtu : kGetWorkTValue, {}}});
+            continue;
         } else if (m.code == kFolderChange && m.objectId == kPages) {
             // every change of page is welcome
             s.log("demo: page change");

@@ -21,8 +21,11 @@
 // buttons on it ("Novo" 151, "Abrir" 152, "Avisos" 153, "Erros" 154), then a multi-button (160:
 // "Atalhos", three link buttons in a row) whose numbers the server answers like the clicks, with
 // the chosen entry in the title. Above "Fechar" a browse pages through 250 records the server
-// holds: every navigation request of the browse is answered with the page. The "Sobre" button is
-// answered slowly: a wait dialog shows meanwhile. A click on "Fechar" (button or menu), the form's
+// holds: every navigation request of the browse is answered with the page. On the "Detalhes" page
+// a month calendar (300) docked at the right and a work-time control (301) filling the rest: when
+// the user picks a day or marks time slots, the server reads the date (ZR_GETDATAATU) or the mask
+// (ZR_GETWORKTVALUE) back inside the report's exchange and shows it in the title. The "Sobre"
+// button is answered slowly: a wait dialog shows meanwhile. A click on "Fechar" (button or menu), the form's
 // close button, Escape or the workspace's close button ends the form (with `askBeforeClosing`,
 // only once the user says "Sim" to a message box): the server sends
 // ZR_FORMEND, waits for the form's activation to be answered, frees the form and quits the session.
@@ -76,12 +79,14 @@ constexpr uint16_t kOkButton = 241;
 constexpr uint16_t kCancelButton = 242;
 constexpr uint16_t kRadioGroup = 243;
 constexpr int kBrowseRecords = 250;
+constexpr uint16_t kCalendar = 300;
+constexpr uint16_t kWorkTime = 301;
 constexpr uint16_t kPages = 170;
 constexpr uint16_t kFirstPage = 171;
 constexpr uint16_t kSecondPage = 172;
 // The workspace folder's size and the form's, large enough for every docked control.
-constexpr int kWorkspaceWidth = 980, kWorkspaceHeight = 860;
-constexpr int kFormWidth = 940, kFormHeight = 760;
+constexpr int kWorkspaceWidth = 980, kWorkspaceHeight = 980;
+constexpr int kFormWidth = 940, kFormHeight = 880;
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
@@ -189,6 +194,10 @@ std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Varia
 
 // The label's text once radio option `number` (from 1) was chosen (cp1252; the prompt for none).
 std::string labelAfterChoice(int number);
+// The title after the calendar's date (a serial, day 0 on 30 December 1899) or the work-time
+// mask was read back.
+std::string titleAfterDate(const Options& options, double serial);
+std::string titleAfterMask(const Options& options, const std::string& mask);
 
 // Serves the demonstration on a connected session: sends the form once the client has announced
 // itself (or stayed quiet for a moment), answers every other waiting message, reacts to clicks and

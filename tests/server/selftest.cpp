@@ -520,7 +520,7 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(memos, 1);
     EXPECT_EQ(labelsAndRadios, 2);
     EXPECT_EQ(standardButtons, 2);
-    EXPECT_EQ(aligns, 21);
+    EXPECT_EQ(aligns, 23);  // with the calendar and the work-time control
 
     // a radio option comes back in the label, then the value (which waits) is answered
     sendOne(ts::demo::kRadioGroup, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(2))});
