@@ -1,0 +1,7 @@
+#include "remote/controls/registration.h"
+
+#include "remote/controls/treehook.h"
+
+void registerControlHooks() {
+    registerTreeHooks();
+}
