@@ -371,7 +371,8 @@ void TCustomTree::reset() {
 
 void TCustomTree::execExpand(const QModelIndex& index) {
     TTreeNode* n = node(itemFromIndex(index));
-    if (!n) return;
+    // A node without children does not open (the view's expand-all reports every item).
+    if (!n || n->childCount() == 0) return;
     setCurrentItem(n);
     n->updateIcon();
     removePlaceholder(n);

@@ -203,6 +203,12 @@ TEST(Tree, GoToNodeOpensTheWayAndTheNode) {
     EXPECT_EQ(idOf(t->currentItem()), "B");
     t->goToNode("nothing");
     EXPECT_EQ(idOf(t->currentItem()), "B");
+    // expanding everything opens only the nodes with children: the leaves are not reported
+    t->collapseAll();
+    QSignalSpy expanding(t, &TCustomTree::expandingNode);
+    t->expandAll();
+    EXPECT_LE(expanding.count(), 2);
+    for (const QList<QVariant>& e : expanding) EXPECT_NE(e.at(0).toString(), "C");
 }
 
 TEST(Tree, ColumnsCaptionsEditingAndFlags) {
