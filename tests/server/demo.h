@@ -57,6 +57,10 @@ constexpr uint16_t kComboBox = 122;
 constexpr uint16_t kListBox = 123;
 constexpr uint16_t kBrowse = 120;
 constexpr int kBrowseRecords = 250;
+// The server tree (docked at the bottom above the browse): "Clientes" and "Produtos" load their
+// children when opened ("Papel" under "Produtos" loads its own too); a move of the selection to
+// "Arquivo morto" is refused, any other is approved and comes back in the window's title.
+constexpr uint16_t kDemoTree = 280;
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED

@@ -6,6 +6,7 @@
 
 #include "remote/controls/registration.h"
 #include "remote/controls/treehook.h"
+#include "tests/server/demo.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -267,6 +268,56 @@ TEST(TreeSession, OutlineCaptionsDropsScrollBarsAndFocusLeaving) {
     ASSERT_TRUE(pumpUntil([&] { return t.count(kGetCurrentNodeId, kTree) == 1; }));
     EXPECT_EQ(sentTexts(t, kGetCurrentNodeId), std::vector<std::string>{"Y"});
     closeForm(hook, client, server);
+}
+
+// The demonstration's tree: "S" nodes filled by the demo server when opened, moves of the
+// selection approved or refused by it.
+TEST(TreeSession, DemoTreeFilledOnOpeningAndMovesApproved) {
+    registerControlHooks();
+    ts::demo::Options options;
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(script, options);
+    ts::Server server(std::move(script));
+    server.start();
+    SessionClient client(server.port());
+    TTreeHook* treeHook = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        treeHook = hookOf<TTreeHook>(client, ts::demo::kDemoTree);
+        return treeHook && treeHook->tree() && treeHook->tree()->topLevelItemCount() == 3 && formHook(client) &&
+               formHook(client)->widget() && formHook(client)->widget()->isVisible();
+    })) << server.wait(1s).text();
+    TWindowHook* hook = activeForm(client, [] { return true; });
+    ASSERT_NE(hook, nullptr);
+    TTree* tree = treeHook->tree();
+    QWidget* window = hook->widget();
+    EXPECT_EQ(idOf(tree->currentItem()), "CLI");
+
+    // opening "Produtos", then "Papel" under it: the server sends each one's children
+    TTreeNode* products = tree->findNode("PRO");
+    products->setExpanded(true);
+    ASSERT_TRUE(pumpUntil([&] { return tree->findNode("PRO-2") != nullptr && hook->blockCount() == 0; }));
+    EXPECT_EQ(products->childCount(), 2);
+    tree->findNode("PRO-2")->setExpanded(true);
+    ASSERT_TRUE(pumpUntil([&] { return tree->findNode("PRO-2-2") != nullptr && hook->blockCount() == 0; }));
+    EXPECT_EQ(tree->findNode("PRO-2-2")->text(0), QString::fromLatin1("Of\xED" "cio"));
+    const QString current = idOf(tree->currentItem());
+    EXPECT_EQ(current, "PRO-2");  // the opened node, the move approved
+
+    // a move to "Arquivo morto" is refused: the selection comes back
+    tree->setCurrentItem(tree->findNode("ARQ"));
+    ASSERT_TRUE(pumpUntil([&] { return idOf(tree->currentItem()) == current && hook->blockCount() == 0; }));
+    // a move to "Caneta" is approved and shown in the title
+    tree->setCurrentItem(tree->findNode("PRO-1"));
+    const QString title = QString::fromLatin1((options.title + " - \xC1rvore: PRO-1").c_str());
+    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == title; })) << window->windowTitle().toStdString();
+    EXPECT_EQ(tree->treeState().current, tree->findNode("PRO-1"));
+
+    ASSERT_TRUE(settled(hook));
+    window->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
 }
 
 }  // namespace
