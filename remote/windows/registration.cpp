@@ -6,14 +6,17 @@
 #include "remote/windows/buttonhook.h"
 #include "remote/windows/dialoghook.h"
 #include "remote/windows/hbutton.h"
+#include "remote/windows/helpdialogs.h"
 #include "remote/windows/menuaccessible.h"
 #include "remote/windows/menuhooks.h"
+#include "remote/windows/messagebox.h"
 #include "remote/windows/multibtn.h"
 #include "remote/windows/tbitmap.h"
 #include "remote/windows/tbtnbmp.h"
 #include "remote/windows/tcheckbox.h"
 #include "remote/windows/tcombobox.h"
 #include "remote/windows/tslider.h"
+#include "remote/windows/waitdialogs.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
@@ -56,5 +59,16 @@ void registerWindowHooks() {
     };
     TTerminalMessageHook::registerRequest(MESSAGE_ZR_REFRESH::Code, refresh);
     TTerminalMessageHook::registerRequest(MESSAGE_ZR_SYSREFRESH::Code, refresh);
+    // The session's message boxes, wait dialogs and help dialogs; the client's own boxes too.
+    TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::MessageBox, [](TTerminalMessageHook& session) {
+        return new TMessageBoxHook(1, &session);
+    });
+    TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::WaitDialogs, [](TTerminalMessageHook& session) {
+        return new TMsgRunManager(1, &session);
+    });
+    TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::HelpText, [](TTerminalMessageHook& session) {
+        return new THelpDialogTextHook(1, &session);
+    });
+    installMessageBoxShower();
     TObjectHook::setAlignLayoutMaker([](QWidget* container) -> QLayout* { return new TAlignLayout(container, 0); });
 }

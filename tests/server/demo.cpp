@@ -2,10 +2,12 @@
 
 #include "tests/server/browsepages.h"
 
+#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ts::demo {
@@ -51,6 +53,7 @@ const FieldSpec kFields[] = {
     {kYesNoField, "Ativo", "Y", ""},
 };
 
+const FieldSpec kMemo = {kMemoField, "Notas", "", ""};
 // The controls that hold a choice, below the fields; their values echo like the fields'.
 struct ChoiceSpec {
     uint16_t id;
@@ -75,7 +78,7 @@ const ChoiceSpec* findChoice(uint16_t id) {
 const FieldSpec* findField(uint16_t id) {
     for (const FieldSpec& f : kFields)
         if (f.id == id) return &f;
-    return nullptr;
+    return id == kMemoField ? &kMemo : nullptr;
 }
 
 // The first value of each field.
@@ -311,6 +314,12 @@ std::vector<Message> formMessages(const Options& options) {
             m.push_back({fl.id, kShow, {}});
             y += 30;
         }
+        m.push_back({1, kCreateMultiGet, {f::HandleC(kMemoField), f::HandleC(kFormId)}});
+        m.push_back({kMemoField, kSetParentWindow, {f::HandleC(kFormId)}});
+        m.push_back({kMemoField, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(60)}});
+        m.push_back({kMemoField, kSetAlign, {f::Int(3)}});
+        m.push_back({kMemoField, kShow, {}});
+        y += 70;
         for (const ChoiceSpec& c : kChoices) {
             m.push_back({1, c.create, {f::HandleC(c.id), f::HandleC(kFormId)}});
             m.push_back({c.id, kSetParentWindow, {f::HandleC(kFormId)}});
@@ -380,7 +389,14 @@ std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Varia
     std::string text;
     switch (value.type) {
     case 'C':
-        text = value.text;
+        for (size_t i = 0; i < value.text.size(); ++i) {
+            if (value.text.compare(i, 2, "\r\n") == 0) {
+                text += " / ";
+                ++i;
+            } else {
+                text += value.text[i];
+            }
+        }
         while (!text.empty() && text.back() == ' ') text.pop_back();
         break;
     case 'N': {
@@ -401,10 +417,26 @@ void serve(Session& s, const Options& options) {
     // goes out inside an exchange: the form before the announcement's answer (which never comes:
     // the session ends first), a new title before the click's answer, the end of the form before
     // the close request's answer.
-    enum class State { Waiting, Running, Ending, Done } state = State::Waiting;
+    enum class State { Waiting, Running, Asking, Slow, Ending, Done } state = State::Waiting;
     int clicks = 0;
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
     TreeServer tree;
+    // The request that waits for its answer while the server asks or works (a close or a click).
+    Message held{0, 0, {}};
+    bool holding = false;  // the current request is answered later
+    auto endForm = [&] {
+        send(s, {{kFormId, kFormEnd, {}}});
+        state = State::Ending;
+    };
+    // A close: asked first when so configured; its answer waits for the user's.
+    auto closeRequested = [&](const Message& m) {
+        if (!options.askBeforeClosing) return endForm();
+        held = m;
+        holding = true;
+        send(s, {{1, kMessageBox, {f::String(kCloseQuestion), f::String(options.title), f::Int(0x24)}}});
+        state = State::Asking;
+        s.log("demo: asking");
+    };
     auto startForm = [&] {
         send(s, formMessages(options));
         state = State::Running;
@@ -425,6 +457,7 @@ void serve(Session& s, const Options& options) {
         }
         if (!next) throw ScriptError("demo: the client closed before the form ended");
         const Message& m = next->message;
+        holding = false;
         if (options.echo) {
             std::printf("O %5u code 0x%04X fields [%s]\n", m.objectId, m.code, hex(next->body, 256).c_str());
             std::fflush(stdout);
@@ -435,6 +468,23 @@ void serve(Session& s, const Options& options) {
             if (m.code == kAnnounce) continue;  // answered by the end of the session
         }
         if (m.code == kReturn) {
+            if (m.objectId == 1 && state == State::Asking) {
+                const int64_t button = decodeFields(next->body, parseKinds("Int")).at(0).integer;
+                s.log("demo: answer " + std::to_string(button));
+                if (button == 6) endForm();
+                else state = State::Running;
+                send(s, {{held.objectId, kReturn, {}}});
+            } else if (m.objectId == 1 && state == State::Slow) {
+                // the wait dialog's number: the slow work, then the dialog goes and the click's answer
+                const int64_t number = decodeFields(next->body, parseKinds("HandleW")).at(0).integer;
+                std::this_thread::sleep_for(std::chrono::milliseconds(kSlowAnswerMs));
+                ++clicks;
+                send(s, {{1, kMsgRunEnd, {f::HandleW(number)}}});
+                send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, "Sobre", clicks))}},
+                         {held.objectId, kReturn, {}}});
+                state = State::Running;
+                s.log("demo: slow answer");
+            }
             // The client answers the form's activation once the form has ended.
             if (m.objectId == kFormId && state == State::Ending) {
                 send(s, {{kFormId, kFree, {}}, {1, kQuit, {}}});
@@ -454,8 +504,12 @@ void serve(Session& s, const Options& options) {
             if (const ButtonSpec* b = findButton(m.objectId)) {
                 s.log("demo: click on " + std::to_string(b->id));
                 if (b->id == kCloseButton) {
-                    send(s, {{kFormId, kFormEnd, {}}});
-                    state = State::Ending;
+                    closeRequested(m);
+                } else if (b->id == kRightButton) {
+                    held = m;
+                    holding = true;
+                    send(s, {{1, kMsgRunBegin, {f::String(kWaitText), f::String("")}}});
+                    state = State::Slow;
                 } else {
                     ++clicks;
                     send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, plainCaption(b->caption), clicks))}}});
@@ -472,8 +526,7 @@ void serve(Session& s, const Options& options) {
             if (const MenuEntryInfo* e = fields.empty() ? nullptr : findMenuEntry(fields[0].integer)) {
                 s.log("demo: menu choice " + std::to_string(e->id));
                 if (e->id == kMenuClose) {
-                    send(s, {{kFormId, kFormEnd, {}}});
-                    state = State::Ending;
+                    closeRequested(m);
                 } else {
                     ++clicks;
                     send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, plainCaption(e->caption), clicks))}}});
@@ -484,7 +537,6 @@ void serve(Session& s, const Options& options) {
             const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
             s.log("demo: value of " + std::to_string(m.objectId));
             send(s, {{kFormId, kSetText, {f::String(titleAfterEdit(options, m.objectId, fields.at(0).variant))}}});
-            send(s, {{m.objectId, kReturn, {}}});
         } else if (m.code == kMultiBtnClicked && m.objectId == kShortcuts) {
             // The number waits for its answer without the commit bit: the title, then the answer.
             const auto fields = decodeFields(next->body, {Kind::Int});
@@ -497,15 +549,16 @@ void serve(Session& s, const Options& options) {
             send(s, {{m.objectId, kReturn, {}}});
         } else if (m.code == kSysClose && m.objectId == kFormId && state == State::Running) {
             s.log("demo: close request");
-            send(s, {{kFormId, kFormEnd, {}}});
-            state = State::Ending;
+            closeRequested(m);
         }
         // A click that activated the window was held back while the activation was reported: the
         // replay with delivery brings it back.
         if (m.code == kWindowHasFocus) send(s, {{1, kRefresh, {}}});
         if (m.code == kPulseServer) send(s, {{m.objectId, kReturn, {f::String("OK")}}});
+        // a value that waits (a choice, after its title; the memo's keep-alive) gets its answer
+        else if (m.code == kUpdateServerValue) send(s, {{m.objectId, kReturn, {}}});
         else if (m.code == kSendPingInfo) send(s, {{m.objectId, kReturn, {f::String("0")}}});
-        else if (m.code & kBitCommit) send(s, {{m.objectId, kReturn, {}}});
+        else if ((m.code & kBitCommit) && !holding) send(s, {{m.objectId, kReturn, {}}});
     }
     s.timeout = patience;
     // The client closes the connection after the quit; a late message is not an error.

@@ -10,16 +10,18 @@
 // like the buttons, "Fechar" ends the form. It holds five buttons: "Título" docked at the top,
 // "Contar" at the left, "Sobre" at the right, "Fechar" at the bottom and "Olá" filling the client
 // area, and below "Título" four edit fields docked at the top: a name (upper case), a date, an
-// amount and a yes/no field, then a check box ("Urgente"), a combo box of regions and a list box
-// of colours. The value a field sends when it is left, and the value a check box, combo box or list
-// box sends when the user changes it, come back in the window's title. Below them, docked at the top
-// too, a tool bar: a bitmap (150) stretching the tool bar background with a row of four image buttons
-// on it ("Novo" 151, "Abrir" 152, "Avisos" 153, "Erros" 154), then a multi-button (160: "Atalhos",
-// three link buttons in a row) whose numbers the server answers like the clicks, with the chosen
-// entry in the title. Above "Fechar" a browse pages through 250 records the server holds: every
-// navigation request of the browse is answered with the page. A click on
-// "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
-// waits for the form's activation to be answered, frees the form and quits the session.
+// amount and a yes/no field, then a memo for notes (115; its lines come back joined by " / "), a
+// check box ("Urgente"), a combo box of regions and a list box of colours. The value a field sends
+// when it is left, and the value a check box, combo box or list box sends when the user changes it,
+// come back in the window's title. Below them, docked at the top too, a tool bar: a bitmap (150)
+// stretching the tool bar background with a row of four image buttons on it ("Novo" 151, "Abrir"
+// 152, "Avisos" 153, "Erros" 154), then a multi-button (160: "Atalhos", three link buttons in a
+// row) whose numbers the server answers like the clicks, with the chosen entry in the title. Above
+// "Fechar" a browse pages through 250 records the server holds: every navigation request of the
+// browse is answered with the page. The "Sobre" button is answered slowly: a wait dialog shows
+// meanwhile. A click on "Fechar" (button or menu), the window's close button or Escape ends the form
+// (with `askBeforeClosing`, only once the user says "Sim" to a message box): the server sends
+// ZR_FORMEND, waits for the form's activation to be answered, frees the form and quits the session.
 #pragma once
 #include "tests/server/server.h"
 
@@ -43,6 +45,7 @@ constexpr uint16_t kImageOpen = 152;
 constexpr uint16_t kImageWarnings = 153;
 constexpr uint16_t kImageErrors = 154;
 constexpr uint16_t kShortcuts = 160;
+constexpr uint16_t kMemoField = 115;
 constexpr uint16_t kMenuBar = 130;
 constexpr uint16_t kMenuPopup = 131;
 constexpr uint16_t kMenuCount = 132;
@@ -86,6 +89,7 @@ constexpr uint16_t kRefresh = 0x00B6;
 constexpr uint16_t kPulseServer = 0x01DC;
 constexpr uint16_t kSendPingInfo = 0x0479;
 constexpr uint16_t kCreateGet = 0x002F;
+constexpr uint16_t kCreateMultiGet = 0x003D;
 constexpr uint16_t kSetPicture = 0x00EB;
 constexpr uint16_t kPlaceholder = 0x2199;
 constexpr uint16_t kUpdateClientValue = 0x0135;
@@ -106,7 +110,7 @@ constexpr uint16_t kCreateComboBox = 0x002B;
 constexpr uint16_t kCreateListBox = 0x0033;
 constexpr uint16_t kSetComboArray = 0x00CE;
 constexpr uint16_t kLbAddString = 0x008F;
-constexpr uint16_t kUpdateServerValue = 0x0136;
+constexpr uint16_t kUpdateServerValue = 0x0136;  // a choice, and the memo's keep-alive while typing (waits)
 constexpr uint16_t kCreateBmp = 0x0025;
 constexpr uint16_t kCreateBtnBmp = 0x0027;
 constexpr uint16_t kCreateMultiBtn = 0x03CB;
@@ -116,6 +120,14 @@ constexpr uint16_t kSetBmpNoBorder = 0x00C3;
 constexpr uint16_t kMbAddButton = 0x03CC;
 constexpr uint16_t kMbSetTitle = 0x03CE;
 constexpr uint16_t kMultiBtnClicked = 0x03D2;
+constexpr uint16_t kMessageBox = 0x809C;
+constexpr uint16_t kMsgRunBegin = 0x816A;
+constexpr uint16_t kMsgRunEnd = 0x816B;
+
+// The question before the form closes (cp1252), and the wait dialog's text while "Sobre" is answered.
+constexpr const char* kCloseQuestion = "Deseja fechar o formul\xE1rio?";
+constexpr const char* kWaitText = "Consultando o servidor...";
+constexpr int kSlowAnswerMs = 1500;
 
 // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
 constexpr int32_t kFormStyle = 0x00CB0000;
@@ -123,6 +135,7 @@ constexpr int32_t kFormStyle = 0x00CB0000;
 struct Options {
     std::string title = "lumenfront - demonstra\xE7\xE3o";  // cp1252, as the wire carries it
     bool echo = false;  // print every message of the client on stdout
+    bool askBeforeClosing = false;  // a yes/no message box before the form closes
 };
 
 // The messages that build and start the form (one data pack).

@@ -1,11 +1,13 @@
 // The demonstration form end to end: the test server's demonstration script, the session, the
 // component factory and the window, dialog and button hooks, on the offscreen platform.
+#include "robot.h"
 #include "sessiontest.h"
 
 #include "remote/session/terminal.h"
 #include "remote/session/terminal_hook.h"
 #include "remote/windows/alignlayout.h"
 #include "remote/windows/hbutton.h"
+#include "remote/windows/messagebox.h"
 #include "remote/windows/multibtn.h"
 #include "remote/windows/popupmenu.h"
 #include "remote/windows/registration.h"
@@ -16,6 +18,7 @@
 #include "remote/windows/tcheckbox.h"
 #include "remote/windows/tcombobox.h"
 #include "remote/windows/twindow.h"
+#include "remote/windows/waitdialogs.h"
 #include "remote/windows/windowhook.h"
 #include "tests/remote/app/apptest.h"
 #include "tests/server/demo.h"
@@ -45,6 +48,7 @@ TButton* buttonCaptioned(TWindow* window, const QString& caption) {
 
 TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
     ts::demo::Options options;
+    options.askBeforeClosing = true;
     ts::Script script;
     script.expectHello({}, true).reply(ts::BrokerReply::accept());
     ts::demo::addDemo(script, options);
@@ -122,11 +126,23 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         const QString counted = QString::fromLatin1(ts::demo::titleAfterClick(options, "Contar", 1).c_str());
         EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == counted; })) << window->windowTitle().toStdString();
 
+        // "Sobre" is answered slowly: a wait dialog shows meanwhile and goes with the answer (the
+        // button takes the focus first: the focus report is answered before the click goes out)
+        ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
+        right->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(pumpUntil([&] { return right->hasFocus() && hook->blockCount() == 0; }));
+        QTest::mouseClick(right, Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return !Robot::shown<TMsgRunDlg>().empty(); }));
+        EXPECT_EQ(Robot::shown<TMsgRunDlg>().front()->text(), QString::fromLatin1(ts::demo::kWaitText));
+        const QString slowAbout = QString::fromLatin1(ts::demo::titleAfterClick(options, "Sobre", 2).c_str());
+        EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == slowAbout; }, 10s)) << window->windowTitle().toStdString();
+        EXPECT_TRUE(Robot::shown<TMsgRunDlg>().empty());
+
         // the menus' choices are answered the same way: the tree menu's "Sobre", the bar's "Contar"
         ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
         ASSERT_EQ(tree->rowItem(1)->text(), QStringLiteral("So&bre"));
         QTest::mouseClick(tree, Qt::LeftButton, {}, tree->rowRect(1).center());
-        const QString about = QString::fromLatin1(ts::demo::titleAfterClick(options, "Sobre", 2).c_str());
+        const QString about = QString::fromLatin1(ts::demo::titleAfterClick(options, "Sobre", 3).c_str());
         EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == about; })) << window->windowTitle().toStdString();
         ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
         QMenu* popup = bar->actions().value(0) ? bar->actions()[0]->menu() : nullptr;
@@ -134,7 +150,7 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions()[0]).center());
         ASSERT_TRUE(pumpUntil([&] { return popup->isVisible(); }));
         QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(popup->actions()[0]).center());
-        const QString counted3 = QString::fromLatin1(ts::demo::titleAfterClick(options, "Contar", 3).c_str());
+        const QString counted3 = QString::fromLatin1(ts::demo::titleAfterClick(options, "Contar", 4).c_str());
         EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == counted3; })) << window->windowTitle().toStdString();
         ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
 
@@ -148,7 +164,7 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         ASSERT_NE(open, nullptr);
         EXPECT_FALSE(open->icon().isNull());
         QTest::mouseClick(open, Qt::LeftButton);
-        const QString opened = QString::fromLatin1(ts::demo::titleAfterClick(options, "Abrir", 4).c_str());
+        const QString opened = QString::fromLatin1(ts::demo::titleAfterClick(options, "Abrir", 5).c_str());
         EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == opened; })) << window->windowTitle().toStdString();
         ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
         auto* shortcuts = window->findChild<TMultiBtn*>();
@@ -156,13 +172,37 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         const auto links = shortcuts->findChildren<customTHButton*>();
         ASSERT_EQ(links.size(), 3);
         QTest::mouseClick(links[2], Qt::LeftButton);
-        const QString ordered = QString::fromLatin1(ts::demo::titleAfterClick(options, "Pedidos", 5).c_str());
+        const QString ordered = QString::fromLatin1(ts::demo::titleAfterClick(options, "Pedidos", 6).c_str());
         EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == ordered; })) << window->windowTitle().toStdString();
         ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
 
-        // closing asks the server, which ends the form and then the session
+        // closing asks the server, which asks the user first: "Não" keeps the form, "Sim" ends it
+        // and then the session
+        std::vector<QString> questions;
+        auto answer = [&](int which) {
+            return [&, which] {
+                auto boxes = Robot::shown<TMessageBox>();
+                if (boxes.empty()) return false;
+                questions.push_back(boxes[0]->textLabel()->text());
+                QTest::mouseClick(which == 1 ? boxes[0]->firstButton() : boxes[0]->secondButton(), Qt::LeftButton);
+                return true;
+            };
+        };
+        Robot robot;
+        robot.then(answer(2));
+        window->activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
+        window->close();
+        ASSERT_TRUE(pumpUntil([&] { return robot.finished() && hook->blockCount() == 0; }));
+        pumpFor(100ms);
+        EXPECT_EQ(terminal.sessionCount(), 1);
+        EXPECT_TRUE(window->isVisible());
+        robot.then(answer(1));
+        window->activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
         window->close();
         EXPECT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }));
+        EXPECT_EQ(questions, (std::vector<QString>(2, QString::fromLatin1(ts::demo::kCloseQuestion))));
     }
     ts::Result r = server.wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
@@ -173,6 +213,9 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
     EXPECT_TRUE(logged("demo: close request")) << r.text();
     EXPECT_TRUE(logged("demo: menu choice " + std::to_string(ts::demo::kTreeAbout))) << r.text();
     EXPECT_TRUE(logged("demo: menu choice " + std::to_string(ts::demo::kMenuCount))) << r.text();
+    EXPECT_TRUE(logged("demo: slow answer")) << r.text();
+    EXPECT_TRUE(logged("demo: answer 7")) << r.text();
+    EXPECT_TRUE(logged("demo: answer 6")) << r.text();
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
 }
 
