@@ -83,6 +83,16 @@ TEST(Tree, ParentListNodesPlaceholdersAndLastRecordRules) {
     EXPECT_EQ(valid, 0);  // selection changes while adding need no approval
     EXPECT_EQ(t->findNode("B11")->depth(), 3);
     EXPECT_EQ(t->treeState().nodeCount, 5);
+    // children of a node deep in closed nodes: its closed ancestors open, it is selected
+    t->collapseAll();
+    t->addParentList(h.rec("B1", "B12", "N", "Doze"));
+    EXPECT_TRUE(t->findNode("B")->isExpanded());
+    EXPECT_EQ(childIds(t->findNode("B1")), (QStringList{"B11", "B12"}));
+    EXPECT_EQ(idOf(t->currentItem()), "B1");
+    EXPECT_EQ(valid, 0);
+    t->addParentList(h.rec("0000000", "T", "N", "t"));  // no last-record selection while one is selected
+    EXPECT_EQ(idOf(t->currentItem()), "B1");
+    EXPECT_EQ(t->treeState().nodeCount, 7);
 
     // An unknown parent: ERR0018, the records before it stay, the ones after it are not added
     try {
