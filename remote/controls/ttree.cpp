@@ -530,15 +530,13 @@ void TCustomTree::onEnterPressed() {
 }
 
 void TCustomTree::focusInEvent(QFocusEvent* event) {
-    const Qt::FocusReason r = event->reason();
-    if ((r == Qt::MouseFocusReason || r == Qt::TabFocusReason || r == Qt::BacktabFocusReason) && !currentItem())
-        selectFirstOrForget();
+    // Mouse, Tab and Backtab: the reasons a control reports a gain for.
+    if (focusInReported(event->reason()) && !currentItem()) selectFirstOrForget();
     QTreeWidget::focusInEvent(event);
 }
 
 void TCustomTree::focusOutEvent(QFocusEvent* event) {
-    const Qt::FocusReason r = event->reason();
-    if (r == Qt::MouseFocusReason || r == Qt::TabFocusReason || r == Qt::BacktabFocusReason) emit onFocusExit();
+    if (focusInReported(event->reason())) emit onFocusExit();  // mouse, Tab and Backtab only
     QTreeWidget::focusOutEvent(event);
 }
 

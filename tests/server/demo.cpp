@@ -202,7 +202,7 @@ void send(Session& s, std::vector<Message> messages) { s.sendPack(messages); }
 
 // ---- the server tree ----
 
-constexpr uint16_t kCreateTree = 0x004E, kTreeAdd = 0x0125, kTreeHasSrvChange = 0x012E, kTreeUpdateNode = 0x8130;
+constexpr uint16_t kTreeAdd = 0x0125, kTreeHasSrvChange = 0x012E, kTreeUpdateNode = 0x8130;
 constexpr uint16_t kTreeValid = 0x0137, kTreeChanged = 0x0127, kTreeGetCurrentNodeId = 0x0129;
 
 // Parent-list records: parent id, id, kind ("S": children on demand), caption (cp1252).

@@ -69,6 +69,7 @@ constexpr uint16_t kDemoTree = 280;
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
 constexpr uint16_t kCreateForm = 0x002E;
 constexpr uint16_t kCreatePushButton = 0x0043;
+constexpr uint16_t kCreateTree = 0x004E;
 constexpr uint16_t kSetParentWindow = 0x00E9;
 constexpr uint16_t kSetStyle = 0x00F1;
 constexpr uint16_t kSetText = 0x00F2;

@@ -490,9 +490,10 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
               (std::vector<ts::Field>{ts::f::HandleC(ts::demo::kFormId), ts::f::HandleC(1)}));
     EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
     EXPECT_EQ(pack.back().objectId, ts::demo::kFormId);
-    int buttons = 0, aligns = 0, fields = 0, memos = 0, choices = 0, browses = 0;
+    int buttons = 0, aligns = 0, fields = 0, memos = 0, choices = 0, browses = 0, trees = 0;
     for (const ts::RawMessage& m : pack) {
         if (m.code == ts::browse::kCreateTCBrowse) ++browses;
+        if (m.code == ts::demo::kCreateTree) ++trees;
         if (m.code == ts::demo::kCreatePushButton) ++buttons;
         if (m.code == ts::demo::kCreateGet) ++fields;
         if (m.code == ts::demo::kCreateCheckBox || m.code == ts::demo::kCreateComboBox || m.code == ts::demo::kCreateListBox)
@@ -507,7 +508,8 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(choices, 3);
     EXPECT_EQ(browses, 1);
     EXPECT_EQ(memos, 1);
-    EXPECT_EQ(aligns, 16);
+    EXPECT_EQ(trees, 1);
+    EXPECT_EQ(aligns, 17);
 
     // a combo box's choice comes back in the title, then the value (which waits) is answered
     sendOne(ts::demo::kComboBox, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(1))});
