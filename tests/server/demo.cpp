@@ -26,7 +26,7 @@ const ButtonSpec kButtons[] = {
     {kLeftButton, "&Contar", 1, 110, 30},
     {kRightButton, "&Sobre", 2, 110, 30},
     {kCloseButton, "&Fechar", 4, 120, 32},
-    {kClientButton, "&Ol\xE1", 5, 100, 30},
+    {kClientButton, "&Ol\xE1", 0, 100, 30},  // on the folder's first page
 };
 
 // The tool bar's image buttons, on the bitmap that draws the tool bar's background.
@@ -136,8 +136,11 @@ void addMenus(std::vector<Message>& m) {
         m.push_back({1, code, {f::HandleC(id), f::HandleC(kFormId)}});
         m.push_back({id, kSetParentWindow, {f::HandleC(kFormId)}});
     };
-    // the bar comes first: the align layout keeps its height free
+    // the bar comes first, docked at the top of the form: the align layout keeps its height free
+    // (only a bar of the program's own window is kept free without it)
     create(kCreateMenuBar, kMenuBar);
+    m.push_back({kMenuBar, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(22)}});
+    m.push_back({kMenuBar, kSetAlign, {f::Int(3)}});
     create(kCreatePopupMenu, kMenuPopup);
     create(kCreateMenu, kTreeMenu);
     m.push_back({kTreeMenu, kMenuInit, {}});
@@ -283,21 +286,46 @@ struct TreeServer {
 
 std::vector<Message> formMessages(const Options& options) {
     std::vector<Message> m;
-    m.push_back({1, kCreateForm, {f::HandleC(kFormId), f::HandleC(1)}});
+    // the workspace folder is the session's top window; its one workspace holds the form
+    m.push_back({1, kCreateWorkspaceFolder, {f::HandleC(kWorkspaceFolder), f::HandleC(1)}});
+    m.push_back({kWorkspaceFolder, kSetParentWindow, {f::HandleC(0)}});
+    m.push_back({kWorkspaceFolder, kSetText, {f::String(options.title)}});
+    m.push_back({kWorkspaceFolder, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(kWorkspaceWidth), f::Coords(kWorkspaceHeight)}});
+    m.push_back({kWorkspaceFolder, kShow, {}});
+    m.push_back({1, kCreateWorkspace, {f::HandleC(kWorkspace), f::HandleC(kWorkspaceFolder)}});
+    m.push_back({kWorkspace, kSetParentWindow, {f::HandleC(kWorkspaceFolder)}});
+    m.push_back({kWorkspace, kSetText, {f::String("Demonstra\xE7\xE3o")}});
+    m.push_back({kWorkspace, kStatusText, {f::String(kStatus)}});
+    m.push_back({1, kCreateDialog, {f::HandleC(kFormId), f::HandleC(kWorkspace)}});
     m.push_back({1, kSetCenturyOn, {f::Boolean(true)}});  // dates with four-digit years
     m.push_back({kFormId, kSetStyle, {f::Int(kFormStyle)}});
     m.push_back({kFormId, kSetText, {f::String(options.title)}});
-    m.push_back({kFormId, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(520), f::Coords(320)}});
+    m.push_back({kFormId, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(kFormWidth), f::Coords(kFormHeight)}});
     m.push_back({kFormId, kSetCentered, {f::Boolean(true)}});
     m.push_back({kFormId, kEscClose, {f::Boolean(true)}});
     addMenus(m);
     int y = 10;
     for (const ButtonSpec& b : kButtons) {
-        m.push_back({1, kCreatePushButton, {f::HandleC(b.id), f::HandleC(kFormId)}});
-        m.push_back({b.id, kSetParentWindow, {f::HandleC(kFormId)}});
+        if (b.id == kClientButton) {
+            // the folder of two pages fills the client area; its first page holds the button
+            m.push_back({1, kCreateFolder, {f::HandleC(kPages), f::HandleC(kFormId)}});
+            m.push_back({kPages, kSetParentWindow, {f::HandleC(kFormId)}});
+            m.push_back({kPages, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(120)}});
+            m.push_back({kPages, kSetAlign, {f::Int(5)}});
+            for (uint16_t page : {kFirstPage, kSecondPage}) {
+                m.push_back({1, kCreateFolderPage, {f::HandleC(page), f::HandleC(kPages)}});
+                m.push_back({page, kSetParentWindow, {f::HandleC(kPages)}});
+                m.push_back({page, kSetText, {f::String(page == kFirstPage ? "Geral" : "Detalhes")}});
+            }
+            m.push_back({kPages, kSetFolderOption, {f::Int(1)}});
+        }
+        const uint16_t parent = b.id == kClientButton ? kFirstPage : kFormId;
+        m.push_back({1, kCreatePushButton, {f::HandleC(b.id), f::HandleC(parent)}});
+        m.push_back({b.id, kSetParentWindow, {f::HandleC(parent)}});
         m.push_back({b.id, kSetText, {f::String(b.caption)}});
-        m.push_back({b.id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(b.width), f::Coords(b.height)}});
-        m.push_back({b.id, kSetAlign, {f::Int(b.align)}});
+        m.push_back({b.id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(b.id == kClientButton ? 10 : y),
+                                        f::Coords(b.width), f::Coords(b.height)}});
+        if (b.align) m.push_back({b.id, kSetAlign, {f::Int(b.align)}});
         m.push_back({b.id, kHasSrvClick, {f::Boolean(true)}});
         m.push_back({b.id, kShow, {}});
         y += 40;
@@ -355,8 +383,6 @@ std::vector<Message> formMessages(const Options& options) {
     m.push_back({kBrowse, kShow, {}});
     addTree(m, y + 180);
     m.push_back({kFormId, kShow, {}});
-    // a form takes the screen: ZR_SETBOUNDS neither moves nor sizes a window
-    m.push_back({kFormId, kShowWindow, {f::Int(3)}});
     m.push_back({kFormId, kFormActivate, {}});
     return m;
 }
@@ -547,7 +573,13 @@ void serve(Session& s, const Options& options) {
                 send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, shortcutCaption(number), clicks))}}});
             }
             send(s, {{m.objectId, kReturn, {}}});
-        } else if (m.code == kSysClose && m.objectId == kFormId && state == State::Running) {
+        } else if (m.code == kFolderChange && m.objectId == kPages) {
+            // every change of page is welcome
+            s.log("demo: page change");
+            send(s, {{m.objectId, kReturn, {f::Boolean(true)}}});
+            continue;
+        } else if (((m.code == kSysClose && m.objectId == kFormId) || (m.code == kWorkspaceClose && m.objectId == kWorkspace)) &&
+                   state == State::Running) {
             s.log("demo: close request");
             closeRequested(m);
         }

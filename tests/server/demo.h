@@ -4,23 +4,27 @@
 // command starts it when no server is configured, and the form tests drive it on the offscreen
 // platform.
 //
-// The form (object id 100) has a menu bar (130) with the popup "Menu" (131: "Contar" 132, "Fechar"
-// 133) and a tree menu (140) docked left ("Cadastros" 141 with "Clientes" 142 and "Produtos" 143,
-// then "Sobre" 144); their choices arrive as ZR_EXECUTEACTION of the form and change its title
-// like the buttons, "Fechar" ends the form. It holds five buttons: "Título" docked at the top,
-// "Contar" at the left, "Sobre" at the right, "Fechar" at the bottom and "Olá" filling the client
-// area, and below "Título" four edit fields docked at the top: a name (upper case), a date, an
-// amount and a yes/no field, then a memo for notes (115; its lines come back joined by " / "), a
-// check box ("Urgente"), a combo box of regions and a list box of colours. The value a field sends
-// when it is left, and the value a check box, combo box or list box sends when the user changes it,
-// come back in the window's title. Below them, docked at the top too, a tool bar: a bitmap (150)
-// stretching the tool bar background with a row of four image buttons on it ("Novo" 151, "Abrir"
-// 152, "Avisos" 153, "Erros" 154), then a multi-button (160: "Atalhos", three link buttons in a
-// row) whose numbers the server answers like the clicks, with the chosen entry in the title. Above
-// "Fechar" a browse pages through 250 records the server holds: every navigation request of the
-// browse is answered with the page. The "Sobre" button is answered slowly: a wait dialog shows
-// meanwhile. A click on "Fechar" (button or menu), the window's close button or Escape ends the form
-// (with `askBeforeClosing`, only once the user says "Sim" to a message box): the server sends
+// The program runs in a workspace: a folder of tabs (the session's top window, object id 90) with
+// one workspace (91) whose status bar shows two parts. The form (object id 100) is a dialog inside
+// that workspace. It has a menu bar (130, docked at its top) with the popup "Menu" (131: "Contar"
+// 132, "Fechar" 133) and a tree menu (140) docked left ("Cadastros" 141 with "Clientes" 142 and
+// "Produtos" 143, then "Sobre" 144); their choices arrive as ZR_EXECUTEACTION of the form and
+// change its title like the buttons, "Fechar" ends the form. It holds four buttons: "Título"
+// docked at the top, "Contar" at the left, "Sobre" at the right and "Fechar" at the bottom, and a
+// folder of two pages (170: "Geral" 171 with the button "Olá", "Detalhes" 172) filling the client
+// area, whose tab changes the server consents to. Below "Título" four edit fields are docked at the
+// top: a name (upper case), a date, an amount and a yes/no field, then a memo for notes (115; its
+// lines come back joined by " / "), a check box ("Urgente"), a combo box of regions and a list box
+// of colours. The value a field sends when it is left, and the value a check box, combo box or list
+// box sends when the user changes it, come back in the form's title. Below them, docked at the top
+// too, a tool bar: a bitmap (150) stretching the tool bar background with a row of four image
+// buttons on it ("Novo" 151, "Abrir" 152, "Avisos" 153, "Erros" 154), then a multi-button (160:
+// "Atalhos", three link buttons in a row) whose numbers the server answers like the clicks, with
+// the chosen entry in the title. Above "Fechar" a browse pages through 250 records the server
+// holds: every navigation request of the browse is answered with the page. The "Sobre" button is
+// answered slowly: a wait dialog shows meanwhile. A click on "Fechar" (button or menu), the form's
+// close button, Escape or the workspace's close button ends the form (with `askBeforeClosing`,
+// only once the user says "Sim" to a message box): the server sends
 // ZR_FORMEND, waits for the form's activation to be answered, frees the form and quits the session.
 #pragma once
 #include "tests/server/server.h"
@@ -29,6 +33,8 @@
 
 namespace ts::demo {
 
+constexpr uint16_t kWorkspaceFolder = 90;
+constexpr uint16_t kWorkspace = 91;
 constexpr uint16_t kFormId = 100;
 constexpr uint16_t kTopButton = 101;
 constexpr uint16_t kLeftButton = 102;
@@ -60,6 +66,12 @@ constexpr uint16_t kComboBox = 122;
 constexpr uint16_t kListBox = 123;
 constexpr uint16_t kBrowse = 120;
 constexpr int kBrowseRecords = 250;
+constexpr uint16_t kPages = 170;
+constexpr uint16_t kFirstPage = 171;
+constexpr uint16_t kSecondPage = 172;
+// The workspace folder's size and the form's, large enough for every docked control.
+constexpr int kWorkspaceWidth = 980, kWorkspaceHeight = 860;
+constexpr int kFormWidth = 940, kFormHeight = 760;
 // The server tree (docked at the bottom above the browse): "Clientes" and "Produtos" load their
 // children when opened ("Papel" under "Produtos" loads its own too); a move of the selection to
 // "Arquivo morto" is refused, any other is approved and comes back in the window's title.
@@ -68,6 +80,14 @@ constexpr uint16_t kDemoTree = 280;
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
 constexpr uint16_t kCreateForm = 0x002E;
+constexpr uint16_t kCreateDialog = 0x0207;
+constexpr uint16_t kCreateWorkspaceFolder = 0x0236;
+constexpr uint16_t kCreateWorkspace = 0x021D;
+constexpr uint16_t kStatusText = 0x025E;
+constexpr uint16_t kCreateFolder = 0x002C;
+constexpr uint16_t kCreateFolderPage = 0x002D;
+constexpr uint16_t kFolderChange = 0x8061;
+constexpr uint16_t kWorkspaceClose = 0x8237;
 constexpr uint16_t kCreatePushButton = 0x0043;
 constexpr uint16_t kCreateTree = 0x004E;
 constexpr uint16_t kSetParentWindow = 0x00E9;
@@ -80,6 +100,7 @@ constexpr uint16_t kSetAlign = 0x00BE;
 constexpr uint16_t kHasSrvClick = 0x0085;
 constexpr uint16_t kShow = 0x00F7;
 constexpr uint16_t kShowWindow = 0x00F8;
+constexpr uint16_t kSetFolderOption = 0x00D8;
 constexpr uint16_t kFormActivate = 0x8062;
 constexpr uint16_t kFormEnd = 0x0063;
 constexpr uint16_t kFree = 0x0167;
@@ -139,7 +160,10 @@ struct Options {
     bool askBeforeClosing = false;  // a yes/no message box before the form closes
 };
 
-// The messages that build and start the form (one data pack).
+// The status text of the demonstration's workspace (cp1252; parts separated by tabs).
+inline const char* const kStatus = "Pronto\tServidor de demonstra\xE7\xE3o";
+
+// The messages that build the workspace and start the form (one data pack).
 std::vector<Message> formMessages(const Options& options);
 // The title after `clicks` clicks on a button with this caption (cp1252).
 std::string titleAfterClick(const Options& options, const std::string& caption, int clicks);

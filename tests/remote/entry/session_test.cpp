@@ -373,9 +373,10 @@ TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {
     ts::Server server(demoScript(options));
     server.start();
     SessionClient client(server.port());
-    TWindow* window = nullptr;
+    QWidget* window = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
-        window = qobject_cast<TWindow*>(application()->mainWindow());
+        auto* form = qobject_cast<TWindowHook*>(client.session->findObjectHook(ts::demo::kFormId));
+        window = form ? form->widget() : nullptr;
         return window && window->isVisible() && window->findChildren<TGet*>().size() == 4;
     })) << server.wait(1s).text();
     auto* hook = qobject_cast<TWindowHook*>(client.session->mainHook());
@@ -384,8 +385,9 @@ TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {
     ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
     TGet* name = getHook(client, ts::demo::kNameField)->field();
     TGet* amount = getHook(client, ts::demo::kAmountField)->field();
-    // docked at the top, below the first button, across the window
-    EXPECT_EQ(name->width(), window->width());
+    // docked at the top, below the first button, across the form (inside its frame margins)
+    EXPECT_TRUE(pumpUntil([&] { return window->width() > 200 && name->width() == window->contentsRect().width(); }))
+        << name->width() << " in " << window->width();
     EXPECT_EQ(amount->text().trimmed(), QStringLiteral("1.234,50"));
 
     ASSERT_TRUE(focusField(name, hook));
@@ -412,7 +414,7 @@ TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {
     ASSERT_TRUE(check && combo && list);
     EXPECT_EQ(combo->displayText(), QStringLiteral("Norte"));
     EXPECT_EQ(list->currentRow(), 0);
-    EXPECT_EQ(check->width(), window->width());  // docked at the top
+    EXPECT_EQ(check->width(), window->contentsRect().width());  // docked at the top
     auto titled = [&](uint16_t id, ts::Variant value) {
         const std::string title = ts::demo::titleAfterEdit(options, id, value);
         return pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(title.c_str()); });

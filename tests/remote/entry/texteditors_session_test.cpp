@@ -270,7 +270,7 @@ TEST(TextEditorsSession, TheDemoServerReceivesTheMemosText) {
     TMultiGet* memo = hookOf<TMultiGetHook>(client, ts::demo::kMemoField)->editor();
     QWidget* window = form->widget();
     // docked at the top, across the window
-    EXPECT_EQ(memo->width(), window->width());
+    EXPECT_EQ(memo->width(), window->contentsRect().width());
     ASSERT_TRUE(focusOn(memo, form));
     QTest::keyClicks(memo, QStringLiteral("ol"));
     QKeyEvent accented(QEvent::KeyPress, Qt::Key_Aacute, Qt::NoModifier, QStringLiteral("\u00E1"));

@@ -6,6 +6,8 @@
 #include "remote/session/terminal.h"
 #include "remote/session/terminal_hook.h"
 #include "remote/windows/alignlayout.h"
+#include "remote/windows/dialoghook.h"
+#include "remote/windows/folder.h"
 #include "remote/windows/hbutton.h"
 #include "remote/windows/messagebox.h"
 #include "remote/windows/multibtn.h"
@@ -17,12 +19,15 @@
 #include "remote/windows/tbutton.h"
 #include "remote/windows/tcheckbox.h"
 #include "remote/windows/tcombobox.h"
+#include "remote/windows/tdialog.h"
 #include "remote/windows/twindow.h"
 #include "remote/windows/waitdialogs.h"
 #include "remote/windows/windowhook.h"
+#include "remote/windows/workspace.h"
 #include "tests/remote/app/apptest.h"
 #include "tests/server/demo.h"
 
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,12 +40,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TWindow* demoWindow() {
-    TApplication* app = application();
-    return app ? qobject_cast<TWindow*>(app->mainWindow()) : nullptr;
+// The demonstration's form: a server dialog inside the workspace.
+TModalDialog* demoWindow(TTerminalMessageHook* session) {
+    auto* hook = session ? qobject_cast<TModalDialogHook*>(session->findObjectHook(ts::demo::kFormId)) : nullptr;
+    return hook ? hook->dialog() : nullptr;
 }
 
-TButton* buttonCaptioned(TWindow* window, const QString& caption) {
+TButton* buttonCaptioned(QWidget* window, const QString& caption) {
     for (TButton* b : window->findChildren<TButton*>())
         if (b->text() == caption) return b;
     return nullptr;
@@ -70,17 +76,29 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         TTerminalMessageHook* session = terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("DEMO"),
                                                                {}, nullptr, false, nullptr, nullptr);
         ASSERT_NE(session, nullptr);
-        if (!pumpUntil([] { return demoWindow() && demoWindow()->isVisible(); })) {
+        if (!pumpUntil([&] { return demoWindow(session) && demoWindow(session)->isVisible(); })) {
             ts::Result r = server.wait(1s);
             FAIL() << r.text();
         }
-        ASSERT_TRUE(demoWindow())
+        ASSERT_TRUE(demoWindow(session))
             << "no window; boxes: " << boxes.boxes.size() << " main hook " << (void*)session->mainHook()
             << " main window " << (void*)app->mainWindow() << " last " << (void*)session->lastCreatedHook();
-        TWindow* window = demoWindow();
+        TModalDialog* window = demoWindow(session);
         EXPECT_EQ(window->windowTitle(), QString::fromLatin1(options.title.c_str()));
         auto* hook = qobject_cast<TWindowHook*>(session->mainHook());
         ASSERT_NE(hook, nullptr);
+        // the form is a sub-window of the workspace, the tab of a folder that is the top window
+        auto* workspaceHook = qobject_cast<TWorkspaceHook*>(session->findObjectHook(ts::demo::kWorkspace));
+        ASSERT_NE(workspaceHook, nullptr);
+        TWorkspace* workspace = workspaceHook->workspace();
+        EXPECT_TRUE(window->isInWorkspace());
+        EXPECT_EQ(window->workspace(), workspace);
+        EXPECT_EQ(workspace->statusParts(), QString::fromLatin1(ts::demo::kStatus).split('\t'));
+        auto* folder = qobject_cast<TWorkspaceFolder*>(workspace->parentFolder());
+        ASSERT_NE(folder, nullptr);
+        EXPECT_TRUE(folder->isWindow());
+        EXPECT_EQ(folder->windowTitle(), QString::fromLatin1(options.title.c_str()));
+        EXPECT_EQ(folder->tabText(0), QString::fromLatin1("Demonstra\xE7\xE3o"));
         // the buttons are docked by the align layout
         auto* layout = qobject_cast<TAlignLayout*>(window->layout());
         ASSERT_NE(layout, nullptr);
@@ -88,15 +106,17 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         TButton* left = buttonCaptioned(window, QStringLiteral("&Contar"));
         TButton* right = buttonCaptioned(window, QStringLiteral("&Sobre"));
         TButton* bottom = buttonCaptioned(window, QStringLiteral("&Fechar"));
-        TButton* client = buttonCaptioned(window, QString::fromLatin1("&Ol\xE1"));
+        auto* client = window->findChild<TFolder*>();
         ASSERT_TRUE(top && left && right && bottom && client);
+        ASSERT_NE(buttonCaptioned(client, QString::fromLatin1("&Ol\xE1")), nullptr);  // on the first page
         ASSERT_TRUE(pumpUntil([&] { return client->width() > 0 && client->isVisible(); }))
             << client->width() << "x" << client->height() << " in " << window->width() << "x" << window->height();
-        // below the menu bar; the tree menu docked left comes before the left button
-        auto* bar = qobject_cast<TMenuBar*>(window->menuBar());
+        // below the menu bar, which is docked at the top of the form (a dialog keeps no room for a
+        // bar by itself); the tree menu docked left comes before the left button
+        auto* bar = window->findChild<TMenuBar*>();
         auto* tree = window->findChild<TRmtMenu*>();
         ASSERT_TRUE(bar && tree);
-        const QRect r = window->rect();
+        const QRect r = window->contentsRect();  // inside the dialog's frame margins
         EXPECT_EQ(top->geometry().topLeft(), QPoint(0, bar->height()));
         EXPECT_EQ(top->width(), r.width());
         EXPECT_EQ(bottom->geometry().bottom(), r.bottom());
@@ -176,6 +196,16 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == ordered; })) << window->windowTitle().toStdString();
         ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
 
+        // a change of page: asked and consented
+        QTabBar* tabs = client->tabBar();
+        ASSERT_EQ(tabs->count(), 2);
+        EXPECT_GT(tabs->height(), 0);
+        EXPECT_EQ(client->pageStack()->y(), tabs->height());
+        ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0 && client->currentTab() == 0; }));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        EXPECT_TRUE(pumpUntil([&] { return client->currentTab() == 1 && hook->blockCount() == 0; }));
+        EXPECT_EQ(client->pageStack()->currentIndex(), 1);
+
         // closing asks the server, which asks the user first: "Não" keeps the form, "Sim" ends it
         // and then the session
         std::vector<QString> questions;
@@ -210,6 +240,7 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         return std::find(r.log.begin(), r.log.end(), line) != r.log.end();
     };
     EXPECT_TRUE(logged("demo: click on " + std::to_string(ts::demo::kLeftButton))) << r.text();
+    EXPECT_TRUE(logged("demo: page change")) << r.text();
     EXPECT_TRUE(logged("demo: close request")) << r.text();
     EXPECT_TRUE(logged("demo: menu choice " + std::to_string(ts::demo::kTreeAbout))) << r.text();
     EXPECT_TRUE(logged("demo: menu choice " + std::to_string(ts::demo::kMenuCount))) << r.text();
