@@ -172,10 +172,4 @@ void TTreeHook::execOnDroppedNode(const QString& id, const QString& oldParent, c
     SendMessage(m);
 }
 
-void registerTreeHooks() {
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATETREE::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TTreeHook(id, parent, &session);
-        });
-}
+void registerTreeHooks() { TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATETREE::Code, hookCreator<TTreeHook>()); }
