@@ -23,8 +23,8 @@ QStringList parentList(int depth) {
     list.reserve(kRecords * 6);
     for (int i = 0; i < kRecords; ++i) {
         const QString parent = i % depth == 0 ? QStringLiteral("0000000") : QString::number(i - 1);
-        list << parent << QString::number(i) << QStringLiteral("N") << QStringLiteral("Node %1").arg(i) << QString()
-             << QString();
+        list << parent << QString::number(i) << QStringLiteral("N") << QStringLiteral("Node %1").arg(i)
+             << QString() << QString();
     }
     return list;
 }
@@ -46,8 +46,8 @@ void TreeAddAndGoToLast(benchmark::State& state) {
         tree.reset();
         state.ResumeTiming();
     }
-    state.counters["per_record"] =
-        benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_record"] = benchmark::Counter(
+        kRecords, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BaselinePlainTreeWidget(benchmark::State& state) {
@@ -61,25 +61,28 @@ void BaselinePlainTreeWidget(benchmark::State& state) {
         state.ResumeTiming();
         for (int i = 0; i < kRecords; ++i) {
             auto* item = new QTreeWidgetItem(QStringList{list[i * 6 + 3]});
-            if (i % depth == 0) tree->addTopLevelItem(item);
-            else items[i - 1]->addChild(item);
+            if (i % depth == 0)
+                tree->addTopLevelItem(item);
+            else
+                items[i - 1]->addChild(item);
             items[i] = item;
         }
-        for (QTreeWidgetItem* p = items.back()->parent(); p; p = p->parent()) p->setExpanded(true);
+        for (QTreeWidgetItem* p = items.back()->parent(); p; p = p->parent())
+            p->setExpanded(true);
         tree->scrollToItem(items.back());
         tree->setCurrentItem(items.back());
         state.PauseTiming();
         tree.reset();
         state.ResumeTiming();
     }
-    state.counters["per_record"] =
-        benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_record"] = benchmark::Counter(
+        kRecords, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(TreeAddAndGoToLast)->ArgName("depth")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BaselinePlainTreeWidget)->ArgName("depth")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 // The application lives while the benchmarks run and goes before the program's statics.
 int main(int argc, char** argv) {

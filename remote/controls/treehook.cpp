@@ -5,30 +5,35 @@
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_event.h"
+#include "remote/session/terminal_hook.h"
 
 #include <QApplication>
-#include <QWidget>  // before the session hook, which keeps a guarded widget
-#include "remote/session/terminal_hook.h"
 
 namespace {
 QStringList texts(const tStringList& list) {
     QStringList out;
     out.reserve(list.Count());
-    for (const char* t : list) out << toQString(t);
+    for (const char* t : list)
+        out << toQString(t);
     return out;
 }
-}  // namespace
+} // namespace
 
 TTreeHook::TTreeHook(uint16_t id, TObjectHook* window, TTerminalMessageHook* session)
     : TControlHook(id, window, session) {}
 
-TTree* TTreeHook::tree() const { return qobject_cast<TTree*>(m_widget.data()); }
+TTree* TTreeHook::tree() const {
+    return qobject_cast<TTree*>(m_widget.data());
+}
 
-QWidget* TTreeHook::createWidget() { return new TTree(containerWidget()); }
+QWidget* TTreeHook::createWidget() {
+    return new TTree(containerWidget());
+}
 
 bool TTreeHook::event(QEvent* e) {
     if (e->type() == TSendMessageReturnEvent::EventType)
-        if (TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message(); m && m->code == MESSAGE_ZR_VALID::Code)
+        if (TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message();
+            m && m->code == MESSAGE_ZR_VALID::Code)
             if (TTree* t = tree()) t->validationAnswer(static_cast<MESSAGE_ZR_VALID*>(m)->accepted);
     return TControlHook::event(e);
 }
@@ -66,8 +71,10 @@ void TTreeHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_TREESETSCROLL::Code: {
         auto* m = static_cast<MESSAGE_ZR_TREESETSCROLL*>(message);
         const Qt::ScrollBarPolicy policy = m->visible ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-        if (t && m->bar == 1) t->setHorizontalScrollBarPolicy(policy);
-        else if (t && m->bar == 2) t->setVerticalScrollBarPolicy(policy);
+        if (t && m->bar == 1)
+            t->setHorizontalScrollBarPolicy(policy);
+        else if (t && m->bar == 2)
+            t->setVerticalScrollBarPolicy(policy);
         break;
     }
     case MESSAGE_ZR_TTREESETFLAGS::Code:
@@ -82,7 +89,9 @@ void TTreeHook::ExecMessage(TReceiveMessage* message) {
         break;
     }
     case MESSAGE_ZR_TREEDELETECURRENTNODE::Code:
-        if (t) static_cast<MESSAGE_ZR_TREEDELETECURRENTNODE*>(message)->text = fromQString(t->deleteCurrentNode());
+        if (t)
+            static_cast<MESSAGE_ZR_TREEDELETECURRENTNODE*>(message)->text =
+                fromQString(t->deleteCurrentNode());
         break;
     case MESSAGE_ZR_TREEGETNIVEL::Code: {
         const TTreeNode* n = t ? t->node(t->currentItem()) : nullptr;
@@ -112,7 +121,9 @@ void TTreeHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_TREECOLLAPSE::Code:
         if (t) t->collapseCurrent();
         break;
-    default: TControlHook::ExecMessage(message); break;
+    default:
+        TControlHook::ExecMessage(message);
+        break;
     }
 }
 
@@ -124,7 +135,7 @@ struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
-}  // namespace
+} // namespace
 
 void TTreeHook::execOnExpandingNode(const QString& id) {
     WaitCursor wait;
@@ -162,7 +173,8 @@ void TTreeHook::execOnChangedCaption(const QString& id, int column, const QStrin
     SendMessage(m);
 }
 
-void TTreeHook::execOnDroppedNode(const QString& id, const QString& oldParent, const QString& newParent, int position) {
+void TTreeHook::execOnDroppedNode(const QString& id, const QString& oldParent, const QString& newParent,
+                                  int position) {
     WaitCursor wait;
     auto* m = new MESSAGE_ZR_TTREENODEDROP(objectId());
     m->nodeId = fromQString(id);
@@ -172,4 +184,6 @@ void TTreeHook::execOnDroppedNode(const QString& id, const QString& oldParent, c
     SendMessage(m);
 }
 
-void registerTreeHooks() { TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATETREE::Code, hookCreator<TTreeHook>()); }
+void registerTreeHooks() {
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATETREE::Code, hookCreator<TTreeHook>());
+}

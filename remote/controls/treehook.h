@@ -22,7 +22,8 @@ public slots:
     void execOnValidNode(zrcpchar current, zrcpchar selected);
     void execOnChangedNode();
     void execOnChangedCaption(const QString& id, int column, const QString& text);
-    void execOnDroppedNode(const QString& id, const QString& oldParent, const QString& newParent, int position);
+    void execOnDroppedNode(const QString& id, const QString& oldParent, const QString& newParent,
+                           int position);
 };
 
 // Enters the tree hook (ZR_CREATETREE) in the component factory's table.

@@ -23,7 +23,7 @@ private:
     uint8_t& m_flags;
     uint8_t m_flag;
 };
-}  // namespace
+} // namespace
 
 // ---- nodes ----
 
@@ -31,8 +31,10 @@ TTreeNode::TTreeNode(TCustomTree* tree, TTreeNode* parent, const QString& id, co
                      const QString& image, const QString& expandedImage, int outline)
     : QTreeWidgetItem(Type), m_tree(tree), m_id(id), m_image(image), m_expandedImage(expandedImage),
       m_outline(outline), m_depth(parent ? parent->m_depth + 1 : 1) {
-    if (parent) parent->addChild(this);
-    else tree->addTopLevelItem(this);
+    if (parent)
+        parent->addChild(this);
+    else
+        tree->addTopLevelItem(this);
     setCaption(caption);
     updateIcon();
     setFlagsFrom(tree->m_state.newEditable, tree->m_state.newDragDrop);
@@ -47,14 +49,18 @@ TTreeNode::~TTreeNode() {
     }
 }
 
-bool TTreeNode::isPlaceholder() const { return m_id == QLatin1String(TCustomTree::PlaceholderId); }
+bool TTreeNode::isPlaceholder() const {
+    return m_id == QLatin1String(TCustomTree::PlaceholderId);
+}
 
 void TTreeNode::setCaption(const QString& caption) {
     const int columns = std::max(1, m_tree->columnCount());
     const QStringList parts = columns < 2 ? QStringList{caption} : caption.split(QLatin1Char(';'));
     m_columns.clear();
-    for (int i = 0; i < columns; ++i) m_columns << (i < parts.size() ? parts[i].trimmed() : QString());
-    for (int i = 0; i < columns; ++i) setText(i, m_columns[i]);
+    for (int i = 0; i < columns; ++i)
+        m_columns << (i < parts.size() ? parts[i].trimmed() : QString());
+    for (int i = 0; i < columns; ++i)
+        setText(i, m_columns[i]);
     m_tree->fitColumn0();
 }
 
@@ -157,23 +163,28 @@ void TCustomTree::openAncestors(QTreeWidgetItem* item) {
     QList<QTreeWidgetItem*> closed;
     for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
         if (!p->isExpanded() && p->childCount() > 0) closed.prepend(p);
-    for (QTreeWidgetItem* p : closed) p->setExpanded(true);
+    for (QTreeWidgetItem* p : closed)
+        p->setExpanded(true);
 }
 
 void TCustomTree::selectFirstOrForget() {
-    if (topLevelItemCount() > 0) setCurrentItem(topLevelItem(0));
-    else m_state.current = nullptr;
+    if (topLevelItemCount() > 0)
+        setCurrentItem(topLevelItem(0));
+    else
+        m_state.current = nullptr;
 }
 
-void TCustomTree::AddItem(const QString& parentId, const QString& id, const QString& kind, const QString& caption,
-                          const QString& image, const QString& expandedImage, bool last) {
+void TCustomTree::AddItem(const QString& parentId, const QString& id, const QString& kind,
+                          const QString& caption, const QString& image, const QString& expandedImage,
+                          bool last) {
     const bool outer = !flag(TTreeState::Adding);
     FlagScope adding(m_state.flags, TTreeState::Adding);
     TTreeNode* parent = nullptr;
     if (parentId != QLatin1String(TopLevelId)) {
         parent = findNode(parentId);
         if (!parent)
-            throw TRemoteException("ERR0018: Erro na contrução do objeto TDbtree no método AddItem()!", "ttree", 1);
+            throw TRemoteException("ERR0018: Erro na contrução do objeto TDbtree no método AddItem()!",
+                                   "ttree", 1);
         if (last) {
             removePlaceholder(parent);
             openAncestors(parent);
@@ -209,7 +220,7 @@ void TCustomTree::addParentList(const QStringList& t) {
 void TCustomTree::addOutline(const QStringList& t) {
     {
         FlagScope adding(m_state.flags, TTreeState::Adding);
-        std::vector<TTreeNode*> made;  // the nodes of this outline, in creation order
+        std::vector<TTreeNode*> made; // the nodes of this outline, in creation order
         TTreeNode* lastParent = nullptr;
         int previous = -1;
         for (int i = 0; i + 6 <= int(t.size()); i += 6) {
@@ -446,7 +457,7 @@ void TCustomTree::dropEvent(QDropEvent* event) {
         }
     }
     for (QTreeWidgetItem* p = newParent; p; p = p->parent())
-        if (p == moved) {  // into itself or its own subtree
+        if (p == moved) { // into itself or its own subtree
             event->ignore();
             return;
         }
@@ -475,7 +486,8 @@ void TCustomTree::dropEvent(QDropEvent* event) {
     stopAutoScroll();
     setState(NoState);
     viewport()->update();
-    emit droppedNode(moved->id(), oldParent, moved->parentNode() ? moved->parentNode()->id() : QStringLiteral("ROOT"),
+    emit droppedNode(moved->id(), oldParent,
+                     moved->parentNode() ? moved->parentNode()->id() : QStringLiteral("ROOT"),
                      to->indexOfChild(moved) + 1);
 }
 
@@ -509,7 +521,8 @@ bool TCustomTree::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return QTreeWidget::eventFilter(watched, event);
 }
@@ -536,7 +549,7 @@ void TCustomTree::focusInEvent(QFocusEvent* event) {
 }
 
 void TCustomTree::focusOutEvent(QFocusEvent* event) {
-    if (focusInReported(event->reason())) emit onFocusExit();  // mouse, Tab and Backtab only
+    if (focusInReported(event->reason())) emit onFocusExit(); // mouse, Tab and Backtab only
     QTreeWidget::focusOutEvent(event);
 }
 

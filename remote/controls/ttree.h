@@ -21,8 +21,8 @@ class TTreeNode : public QTreeWidgetItem {
 public:
     static constexpr int Type = QTreeWidgetItem::UserType + 1;
     // A top-level node when `parent` is null.
-    TTreeNode(TCustomTree* tree, TTreeNode* parent, const QString& id, const QString& caption, const QString& image,
-              const QString& expandedImage, int outline = -1);
+    TTreeNode(TCustomTree* tree, TTreeNode* parent, const QString& id, const QString& caption,
+              const QString& image, const QString& expandedImage, int outline = -1);
     ~TTreeNode() override;
 
     const QString& id() const { return m_id; }
@@ -126,7 +126,9 @@ protected:
 
 private:
     friend class TTreeNode;
-    void setFlag(uint8_t flag, bool on) { m_state.flags = on ? (m_state.flags | flag) : (m_state.flags & ~flag); }
+    void setFlag(uint8_t flag, bool on) {
+        m_state.flags = on ? (m_state.flags | flag) : (m_state.flags & ~flag);
+    }
     bool flag(uint8_t f) const { return m_state.flags & f; }
     void index(TTreeNode* node);
     void unindex(TTreeNode* node);

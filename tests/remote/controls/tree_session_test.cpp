@@ -21,7 +21,8 @@ namespace f = ts::f;
 
 constexpr uint16_t kTree = 281, kCheck = 282;
 constexpr uint16_t kCreateTree = 0x004E, kCreateCheckBox = 0x002A;
-constexpr uint16_t kAddTree = 0x0125, kAddTree2 = 0x0427, kHasSrvChange = 0x012E, kBeginUpd = 0x01C1, kEndUpd = 0x01C2;
+constexpr uint16_t kAddTree = 0x0125, kAddTree2 = 0x0427, kHasSrvChange = 0x012E, kBeginUpd = 0x01C1,
+                   kEndUpd = 0x01C2;
 constexpr uint16_t kSetScroll = 0x03FF, kSetFlags = 0x049A, kSetColumns = 0x049B, kChangeBmp = 0x8126;
 constexpr uint16_t kDeleteCurrent = 0x8128, kGetNivel = 0x812A, kGetNodeCount = 0x812B, kGetPrompt = 0x812C;
 constexpr uint16_t kGoToNode = 0x812D, kReset = 0x812F, kChangePrompt = 0x8200, kCollapse = 0x8279;
@@ -30,7 +31,8 @@ constexpr uint16_t kCapChang = 0x84C3, kNodeDrop = 0x84C4;
 
 ts::Field records(std::vector<std::vector<std::string>> rs) {
     std::vector<std::string> all;
-    for (auto& r : rs) all.insert(all.end(), r.begin(), r.end());
+    for (auto& r : rs)
+        all.insert(all.end(), r.begin(), r.end());
     return f::StringList(all);
 }
 
@@ -46,7 +48,8 @@ struct DropAccess : TTree {
 // The first field of every message with that code from the tree, as bytes.
 std::vector<std::string> sentTexts(const Transcript& t, uint16_t code) {
     std::vector<std::string> out;
-    for (const ts::Field& field : sent(t, code, kTree, "String")) out.push_back(field.bytes);
+    for (const ts::Field& field : sent(t, code, kTree, "String"))
+        out.push_back(field.bytes);
     return out;
 }
 
@@ -55,7 +58,8 @@ TEST(TreeSession, NodesOnDemandApprovalAndAnswers) {
     Responder responder;
     const auto theForm = form({control(kCreateTree, kTree, 0,
                                        {{kTree, kHasSrvChange, {f::Boolean(true)}},
-                                        {kTree, kAddTree,
+                                        {kTree,
+                                         kAddTree,
                                          {records({{"0000000", "A", "S", "Alfa", "BTCALC", "BTCALEND"},
                                                    {"0000000", "B", "N", "Beta", "", ""}})}}},
                                        200)});
@@ -77,7 +81,8 @@ TEST(TreeSession, NodesOnDemandApprovalAndAnswers) {
     ts::Server server(responder.script(theForm, [&](ts::Session& s, const ts::Message& m, bool& done) {
         if (m.objectId == kTree && m.code == kUpdateNode) {
             // the children of the opened node, in the exchange of the request
-            s.sendPack({{kTree, kAddTree,
+            s.sendPack({{kTree,
+                         kAddTree,
                          {records({{"A", "A1", "N", "Um", "", ""}, {"A", "A2", "S", "Dois", "", ""}})}},
                         {kTree, ts::kReturn, {}}});
             return true;
@@ -93,8 +98,10 @@ TEST(TreeSession, NodesOnDemandApprovalAndAnswers) {
             return true;
         }
         if (m.objectId == kTree && m.code == ts::kReturn && asked > 0) {
-            if (asked < questions.size()) s.sendPack({questions[asked++]});
-            else if (asked++ == questions.size()) s.sendPack({{kTree, ts::kReturn, {}}});
+            if (asked < questions.size())
+                s.sendPack({questions[asked++]});
+            else if (asked++ == questions.size())
+                s.sendPack({{kTree, ts::kReturn, {}}});
             return true;
         }
         return answer(s, m, done);
@@ -112,7 +119,7 @@ TEST(TreeSession, NodesOnDemandApprovalAndAnswers) {
     TTree* tree = treeHook->tree();
     EXPECT_EQ(idOf(tree->currentItem()), "A");
     TTreeNode* a = tree->findNode("A");
-    ASSERT_EQ(a->childCount(), 1);  // the placeholder
+    ASSERT_EQ(a->childCount(), 1); // the placeholder
 
     // opening A asks for its children; they come in the same exchange
     a->setExpanded(true);
@@ -167,23 +174,23 @@ TEST(TreeSession, NodesOnDemandApprovalAndAnswers) {
 TEST(TreeSession, OutlineCaptionsDropsScrollBarsAndFocusLeaving) {
     registerControlHooks();
     Responder responder;
-    const auto theForm = form(
-        {control(kCreateTree, kTree, 0,
-                 {{kTree, kSetColumns, {f::String("Nome;Valor")}},
-                  {kTree, kSetFlags, {f::Int(3)}},
-                  {kTree, kBeginUpd, {}},
-                  {kTree, kAddTree2,
-                   {records({{"0", "X", "", "Xis;10", "", ""},
-                             {"1", "X1", "", "Um;1", "", ""},
-                             {"1", "X2", "", "Dois;2", "", ""},
-                             {"0", "Y", "", "Ipsilon;20", "", ""}})}},
-                  {kTree, kEndUpd, {}},
-                  {kTree, kSetScroll, {f::Int(1), f::Boolean(false)}},
-                  {kTree, kSetScroll, {f::Int(2), f::Boolean(false)}},
-                  {kTree, kSetScroll, {f::Int(2), f::Boolean(true)}},
-                  {kTree, kSetScroll, {f::Int(3), f::Boolean(false)}}},
-                 200),
-         control(kCreateCheckBox, kCheck, 6, {})});
+    const auto theForm = form({control(kCreateTree, kTree, 0,
+                                       {{kTree, kSetColumns, {f::String("Nome;Valor")}},
+                                        {kTree, kSetFlags, {f::Int(3)}},
+                                        {kTree, kBeginUpd, {}},
+                                        {kTree,
+                                         kAddTree2,
+                                         {records({{"0", "X", "", "Xis;10", "", ""},
+                                                   {"1", "X1", "", "Um;1", "", ""},
+                                                   {"1", "X2", "", "Dois;2", "", ""},
+                                                   {"0", "Y", "", "Ipsilon;20", "", ""}})}},
+                                        {kTree, kEndUpd, {}},
+                                        {kTree, kSetScroll, {f::Int(1), f::Boolean(false)}},
+                                        {kTree, kSetScroll, {f::Int(2), f::Boolean(false)}},
+                                        {kTree, kSetScroll, {f::Int(2), f::Boolean(true)}},
+                                        {kTree, kSetScroll, {f::Int(3), f::Boolean(false)}}},
+                                       200),
+                               control(kCreateCheckBox, kCheck, 6, {})});
     // A request that waits for its answer ends its pack: the server's own requests go one per
     // exchange, inside the exchange of the edited caption.
     const std::vector<ts::Message> requests{
@@ -214,7 +221,8 @@ TEST(TreeSession, OutlineCaptionsDropsScrollBarsAndFocusLeaving) {
     const Transcript& t = responder.transcript;
     TWindowHook* hook = activeForm(client, [&] {
         auto* h = hookOf<TTreeHook>(client, kTree);
-        return h && h->tree() && h->tree()->topLevelItemCount() == 2 && client.session->findObjectHook(kCheck);
+        return h && h->tree() && h->tree()->topLevelItemCount() == 2 &&
+               client.session->findObjectHook(kCheck);
     });
     ASSERT_NE(hook, nullptr) << server.wait(1s).text();
     TTree* tree = hookOf<TTreeHook>(client, kTree)->tree();
@@ -239,7 +247,7 @@ TEST(TreeSession, OutlineCaptionsDropsScrollBarsAndFocusLeaving) {
     ASSERT_TRUE(pumpUntil([&] { return sentRequests == requests.size(); }));
     ASSERT_TRUE(settled(hook));
     EXPECT_FALSE(tree->findNode("X")->icon(0).isNull());
-    EXPECT_FALSE(tree->findNode("X")->isExpanded());  // opened by the go-to, closed again
+    EXPECT_FALSE(tree->findNode("X")->isExpanded()); // opened by the go-to, closed again
     EXPECT_EQ(idOf(tree->currentItem()), "X");
     // the go-to opened X and the collapse closed it: both reported
     EXPECT_EQ(sentTexts(t, kUpdateNode), (std::vector<std::string>{"X", "X"}));
@@ -284,8 +292,8 @@ TEST(TreeSession, DemoTreeFilledOnOpeningAndMovesApproved) {
     TTreeHook* treeHook = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
         treeHook = hookOf<TTreeHook>(client, ts::demo::kDemoTree);
-        return treeHook && treeHook->tree() && treeHook->tree()->topLevelItemCount() == 3 && formHook(client) &&
-               formHook(client)->widget() && formHook(client)->widget()->isVisible();
+        return treeHook && treeHook->tree() && treeHook->tree()->topLevelItemCount() == 3 &&
+               formHook(client) && formHook(client)->widget() && formHook(client)->widget()->isVisible();
     })) << server.wait(1s).text();
     TWindowHook* hook = activeForm(client, [] { return true; });
     ASSERT_NE(hook, nullptr);
@@ -300,9 +308,10 @@ TEST(TreeSession, DemoTreeFilledOnOpeningAndMovesApproved) {
     EXPECT_EQ(products->childCount(), 2);
     tree->findNode("PRO-2")->setExpanded(true);
     ASSERT_TRUE(pumpUntil([&] { return tree->findNode("PRO-2-2") != nullptr && hook->blockCount() == 0; }));
-    EXPECT_EQ(tree->findNode("PRO-2-2")->text(0), QString::fromLatin1("Of\xED" "cio"));
+    EXPECT_EQ(tree->findNode("PRO-2-2")->text(0), QString::fromLatin1("Of\xED"
+                                                                      "cio"));
     const QString current = idOf(tree->currentItem());
-    EXPECT_EQ(current, "PRO-2");  // the opened node, the move approved
+    EXPECT_EQ(current, "PRO-2"); // the opened node, the move approved
 
     // a move to "Arquivo morto" is refused: the selection comes back
     tree->setCurrentItem(tree->findNode("ARQ"));
@@ -310,7 +319,8 @@ TEST(TreeSession, DemoTreeFilledOnOpeningAndMovesApproved) {
     // a move to "Caneta" is approved and shown in the title
     tree->setCurrentItem(tree->findNode("PRO-1"));
     const QString title = QString::fromLatin1((options.title + " - \xC1rvore: PRO-1").c_str());
-    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == title; })) << window->windowTitle().toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == title; }))
+        << window->windowTitle().toStdString();
     EXPECT_EQ(tree->treeState().current, tree->findNode("PRO-1"));
 
     ASSERT_TRUE(settled(hook));
@@ -320,4 +330,4 @@ TEST(TreeSession, DemoTreeFilledOnOpeningAndMovesApproved) {
     EXPECT_TRUE(r.ok) << r.text();
 }
 
-}  // namespace
+} // namespace

@@ -41,7 +41,8 @@ QString idOf(QTreeWidgetItem* item) {
 
 QStringList childIds(QTreeWidgetItem* item) {
     QStringList out;
-    for (int i = 0; i < item->childCount(); ++i) out << idOf(item->child(i));
+    for (int i = 0; i < item->childCount(); ++i)
+        out << idOf(item->child(i));
     return out;
 }
 
@@ -50,13 +51,15 @@ QString shape(QTreeWidgetItem* item) {
     QString s = idOf(item);
     if (item->childCount() == 0) return s;
     QStringList parts;
-    for (int i = 0; i < item->childCount(); ++i) parts << shape(item->child(i));
+    for (int i = 0; i < item->childCount(); ++i)
+        parts << shape(item->child(i));
     return s + "(" + parts.join(",") + ")";
 }
 
 QString shape(QTreeWidget* t) {
     QStringList parts;
-    for (int i = 0; i < t->topLevelItemCount(); ++i) parts << shape(t->topLevelItem(i));
+    for (int i = 0; i < t->topLevelItemCount(); ++i)
+        parts << shape(t->topLevelItem(i));
     return parts.join(" ");
 }
 
@@ -64,7 +67,8 @@ TEST(Tree, ParentListNodesPlaceholdersAndLastRecordRules) {
     TreeInHand h;
     TTree* t = h.tree;
     // A first list: two top-level nodes, the second loaded on demand.
-    t->addParentList(h.rec("0000000", "A", "N", "Alfa") + h.rec("0000000", "B", "S", "Beta", "BTCALC", "BTCALEND"));
+    t->addParentList(h.rec("0000000", "A", "N", "Alfa") +
+                     h.rec("0000000", "B", "S", "Beta", "BTCALC", "BTCALEND"));
     EXPECT_EQ(shape(t), "A B(_NIL_NIL_)");
     EXPECT_EQ(t->treeState().nodeCount, 2);
     // no selection and the last record: the first top-level node, taken without approval
@@ -76,11 +80,12 @@ TEST(Tree, ParentListNodesPlaceholdersAndLastRecordRules) {
     // B's children: the last one removes the placeholder, opens the closed ancestors and selects B
     int valid = 0;
     QObject::connect(t, &TCustomTree::validNode, [&](zrcpchar, zrcpchar) { ++valid; });
-    t->addParentList(h.rec("B", "B1", "S", "Um") + h.rec("B1", "B11", "N", "Onze") + h.rec("B", "B2", "N", "Dois"));
+    t->addParentList(h.rec("B", "B1", "S", "Um") + h.rec("B1", "B11", "N", "Onze") +
+                     h.rec("B", "B2", "N", "Dois"));
     EXPECT_EQ(shape(t), "A B(B1(_NIL_NIL_,B11),B2)");
     // B1's own placeholder stays: only the parent of the last record loses it
     EXPECT_EQ(idOf(t->currentItem()), "B");
-    EXPECT_EQ(valid, 0);  // selection changes while adding need no approval
+    EXPECT_EQ(valid, 0); // selection changes while adding need no approval
     EXPECT_EQ(t->findNode("B11")->depth(), 3);
     EXPECT_EQ(t->treeState().nodeCount, 5);
     // children of a node deep in closed nodes: its closed ancestors open, it is selected
@@ -90,13 +95,14 @@ TEST(Tree, ParentListNodesPlaceholdersAndLastRecordRules) {
     EXPECT_EQ(childIds(t->findNode("B1")), (QStringList{"B11", "B12"}));
     EXPECT_EQ(idOf(t->currentItem()), "B1");
     EXPECT_EQ(valid, 0);
-    t->addParentList(h.rec("0000000", "T", "N", "t"));  // no last-record selection while one is selected
+    t->addParentList(h.rec("0000000", "T", "N", "t")); // no last-record selection while one is selected
     EXPECT_EQ(idOf(t->currentItem()), "B1");
     EXPECT_EQ(t->treeState().nodeCount, 7);
 
     // An unknown parent: ERR0018, the records before it stay, the ones after it are not added
     try {
-        t->addParentList(h.rec("A", "A1", "N", "x") + h.rec("ZZ", "Z1", "N", "y") + h.rec("A", "A2", "N", "z"));
+        t->addParentList(h.rec("A", "A1", "N", "x") + h.rec("ZZ", "Z1", "N", "y") +
+                         h.rec("A", "A2", "N", "z"));
         ADD_FAILURE() << "no error";
     } catch (const TRemoteException& e) {
         EXPECT_STREQ(e.text(), "ERR0018: Erro na contrução do objeto TDbtree no método AddItem()!");
@@ -127,8 +133,11 @@ TEST(Tree, OutlineLists) {
     for (const Case& c : cases) {
         TreeInHand h;
         QStringList list;
-        for (auto [number, id] : c.records) list << QString::number(number) << id << "?" << id << "" << "";
-        list << "0" << "incomplete";
+        for (auto [number, id] : c.records)
+            list << QString::number(number) << id << "?" << id << ""
+                 << "";
+        list << "0"
+             << "incomplete";
         h.tree->addOutline(list);
         EXPECT_EQ(shape(h.tree), c.shape);
         EXPECT_EQ(h.tree->treeState().nodeCount, c.count) << c.shape;
@@ -139,7 +148,8 @@ TEST(Tree, OutlineLists) {
 TEST(Tree, OpeningAndClosingReportTheNodeAndDropThePlaceholder) {
     TreeInHand h;
     TTree* t = h.tree;
-    t->addParentList(h.rec("0000000", "A", "N", "Alfa") + h.rec("0000000", "S1", "S", "Sob", "BTCALC", "BTCALEND"));
+    t->addParentList(h.rec("0000000", "A", "N", "Alfa") +
+                     h.rec("0000000", "S1", "S", "Sob", "BTCALC", "BTCALEND"));
     QSignalSpy expanding(t, &TCustomTree::expandingNode);
     TTreeNode* s = t->findNode("S1");
     const qint64 closedIcon = s->icon(0).cacheKey();
@@ -147,7 +157,7 @@ TEST(Tree, OpeningAndClosingReportTheNodeAndDropThePlaceholder) {
     s->setExpanded(true);
     ASSERT_EQ(expanding.count(), 1);
     EXPECT_EQ(expanding.at(0).at(0).toString(), "S1");
-    EXPECT_EQ(s->childCount(), 0);  // no children came: no expander
+    EXPECT_EQ(s->childCount(), 0); // no children came: no expander
     EXPECT_EQ(idOf(t->currentItem()), "S1");
     EXPECT_NE(s->icon(0).cacheKey(), closedIcon);
     s->setExpanded(false);
@@ -177,7 +187,7 @@ TEST(Tree, SelectionApproval) {
         t->setServerChange(c.serverChange);
         QSignalSpy changed(t, &TCustomTree::changedNode);
         t->addParentList(h.rec("0000000", "A", "N", "a") + h.rec("0000000", "B", "N", "b"));
-        EXPECT_EQ(changed.count(), 0);  // taken while adding
+        EXPECT_EQ(changed.count(), 0); // taken while adding
         std::vector<std::pair<QString, QString>> asked;
         QObject::connect(t, &TCustomTree::validNode,
                          [&](zrcpchar from, zrcpchar to) { asked.emplace_back(QString(from), QString(to)); });
@@ -192,7 +202,7 @@ TEST(Tree, SelectionApproval) {
         EXPECT_EQ(idOf(t->currentItem()), c.currentAfter);
         EXPECT_EQ(t->treeState().current->id(), c.currentAfter);
         EXPECT_EQ(changed.count(), c.changed);
-        EXPECT_EQ(asked.size(), 1u);  // a refusal puts the selection back without a new question
+        EXPECT_EQ(asked.size(), 1u); // a refusal puts the selection back without a new question
         EXPECT_EQ(t->treeState().flags & TTreeState::Validating, 0);
         // the server moving the selection asks nothing
         t->goToNode(c.accepted ? "A" : "B");
@@ -218,7 +228,8 @@ TEST(Tree, GoToNodeOpensTheWayAndTheNode) {
     QSignalSpy expanding(t, &TCustomTree::expandingNode);
     t->expandAll();
     EXPECT_LE(expanding.count(), 2);
-    for (const QList<QVariant>& e : expanding) EXPECT_NE(e.at(0).toString(), "C");
+    for (const QList<QVariant>& e : expanding)
+        EXPECT_NE(e.at(0).toString(), "C");
 }
 
 TEST(Tree, ColumnsCaptionsEditingAndFlags) {
@@ -276,7 +287,8 @@ TEST(Tree, ColumnsCaptionsEditingAndFlags) {
             EXPECT_EQ(bool(f & Qt::ItemIsDragEnabled), c.drag) << c.bits;
             EXPECT_EQ(bool(f & Qt::ItemIsDropEnabled), c.drag) << c.bits;
         }
-        EXPECT_EQ(t->dragDropMode(), c.drag ? QAbstractItemView::InternalMove : QAbstractItemView::NoDragDrop);
+        EXPECT_EQ(t->dragDropMode(),
+                  c.drag ? QAbstractItemView::InternalMove : QAbstractItemView::NoDragDrop);
     }
 }
 
@@ -284,7 +296,8 @@ TEST(Tree, DeletingTheCurrentNode) {
     TreeInHand h;
     TTree* t = h.tree;
     EXPECT_EQ(t->deleteCurrentNode(), "");
-    t->addParentList(h.rec("0000000", "A", "S", "a") + h.rec("0000000", "B", "N", "b") + h.rec("A", "A1", "N", "a1"));
+    t->addParentList(h.rec("0000000", "A", "S", "a") + h.rec("0000000", "B", "N", "b") +
+                     h.rec("A", "A1", "N", "a1"));
     EXPECT_EQ(t->treeState().nodeCount, 3);
     t->goToNode("A1");
     // the only child: the parent gets its placeholder back and is selected
@@ -317,8 +330,9 @@ TEST(Tree, DropsMoveTheNodeAndReportParentsAndPosition) {
     TreeInHand h;
     TTree* t = h.tree;
     t->setNodeFlags(2);
-    t->addParentList(h.rec("0000000", "A", "N", "a") + h.rec("0000000", "B", "N", "b") + h.rec("0000000", "C", "N", "c") +
-                     h.rec("B", "B1", "N", "b1") + h.rec("B", "B2", "N", "b2"));
+    t->addParentList(h.rec("0000000", "A", "N", "a") + h.rec("0000000", "B", "N", "b") +
+                     h.rec("0000000", "C", "N", "c") + h.rec("B", "B1", "N", "b1") +
+                     h.rec("B", "B2", "N", "b2"));
     t->expandAll();
     QSignalSpy dropped(t, &TCustomTree::droppedNode);
     auto drop = [&](const char* moved, const char* onto, int dy) {
@@ -359,7 +373,8 @@ TEST(Tree, UpdatingShowsOnlyTheUpdatingText) {
     TreeInHand h;
     TTree* t = h.tree;
     QStringList list;
-    for (int i = 0; i < 30; ++i) list << QStringList{"0000000", QString::number(i), "N", "XXXXXXXXXXXXXXXXXXXX", "", ""};
+    for (int i = 0; i < 30; ++i)
+        list << QStringList{"0000000", QString::number(i), "N", "XXXXXXXXXXXXXXXXXXXX", "", ""};
     t->addParentList(list);
     auto darkRows = [&] {
         const QImage grab = t->viewport()->grab().toImage();
@@ -376,10 +391,11 @@ TEST(Tree, UpdatingShowsOnlyTheUpdatingText) {
     t->setUpdating(true);
     const auto [rows, image] = darkRows();
     EXPECT_GT(rows, 0);
-    EXPECT_LT(rows, 20);  // one line of text near the top
+    EXPECT_LT(rows, 20); // one line of text near the top
     EXPECT_LT(rows, normal);
     for (int y = 40; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) ASSERT_GE(qGray(image.pixel(x, y)), 100) << x << "," << y;
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_GE(qGray(image.pixel(x, y)), 100) << x << "," << y;
     t->setUpdating(false);
     EXPECT_EQ(darkRows().first, normal);
 }
@@ -401,7 +417,7 @@ TEST(Tree, FocusLeavingAndClicks) {
     QSignalSpy focus(t, &TTree::onFocusChanged);
     t->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitFor([&] { return t->hasFocus(); }));
-    EXPECT_EQ(idOf(t->currentItem()), "A");  // focus by tab selects the first node
+    EXPECT_EQ(idOf(t->currentItem()), "A"); // focus by tab selects the first node
     other->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitFor([&] { return other->hasFocus(); }));
     EXPECT_EQ(exit.count(), 1);
@@ -409,8 +425,9 @@ TEST(Tree, FocusLeavingAndClicks) {
     EXPECT_EQ(focus.at(1).at(0).toBool(), false);
     t->setFocus(Qt::OtherFocusReason);
     other->setFocus(Qt::OtherFocusReason);
-    EXPECT_EQ(exit.count(), 1);  // a programmatic move is no exit
-    QSignalSpy click(t, &TCustomTree::clicked), right(t, &TCustomTree::rclicked), dbl(t, &TCustomTree::dlbclicked);
+    EXPECT_EQ(exit.count(), 1); // a programmatic move is no exit
+    QSignalSpy click(t, &TCustomTree::clicked), right(t, &TCustomTree::rclicked),
+        dbl(t, &TCustomTree::dlbclicked);
     const QPoint p = t->visualItemRect(t->findNode("A")).center();
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, p);
     QTest::mouseClick(t->viewport(), Qt::RightButton, {}, p);
@@ -421,4 +438,4 @@ TEST(Tree, FocusLeavingAndClicks) {
     EXPECT_EQ(dbl.count(), 1);
 }
 
-}  // namespace
+} // namespace
