@@ -1,7 +1,8 @@
 // The server tree on a form made through a real session: made by ZR_CREATETREE through the
 // component factory; children loaded when a node opens; selection changes approved or refused by
 // the server; the server's questions about the current node answered, also on an empty tree;
-// captions, drops and the focus leaving sent with their fields, decoded by the test server's codec.
+// captions, drops and the focus leaving sent with their fields, decoded by the test server's codec;
+// a list with an unknown parent reported by the hook core with the nodes before it kept.
 #include "formsession.h"
 
 #include "remote/controls/registration.h"
@@ -197,13 +198,19 @@ TEST(TreeSession, OutlineCaptionsDropsScrollBarsAndFocusLeaving) {
         {kTree, kChangeBmp, {f::String("BTCALC"), f::String("BTCALEND"), f::String("X")}},
         {kTree, kGoToNode, {f::String("X")}},
         {kTree, kCollapse, {}},
+        {kTree, kGetNodeCount, {}},
         {kTree, ts::kReturn, {}}};
     size_t sentRequests = 0;
     bool inCaption = false;
     ts::Server server(responder.script(theForm, [&](ts::Session& s, const ts::Message& m, bool& done) {
         if (m.objectId == kTree && (m.code == kCapChang || (inCaption && m.code == ts::kReturn))) {
             inCaption = sentRequests + 1 < requests.size();
-            s.sendPack({requests[sentRequests++]});
+            if (sentRequests == 3)  // a list with an unknown parent first: reported, the nodes before it kept
+                s.sendPack({{kTree, kAddTree,
+                             {records({{"X", "X3", "N", "Tres;3", "", ""}, {"ZZ", "Z1", "N", "Z", "", ""}})}},
+                            requests[sentRequests++]});
+            else
+                s.sendPack({requests[sentRequests++]});
             return true;
         }
         if (m.objectId == kTree && m.code == kValid) {
@@ -247,6 +254,12 @@ TEST(TreeSession, OutlineCaptionsDropsScrollBarsAndFocusLeaving) {
     ASSERT_TRUE(pumpUntil([&] { return sentRequests == requests.size(); }));
     ASSERT_TRUE(settled(hook));
     EXPECT_FALSE(tree->findNode("X")->icon(0).isNull());
+    EXPECT_TRUE(tree->findNode("X3"));
+    EXPECT_FALSE(tree->findNode("Z1"));
+    ASSERT_EQ(client.boxes.boxes.size(), 1u);
+    EXPECT_TRUE(client.boxes.boxes[0].text.contains(QString::fromUtf8(
+        "ERR0018: Erro na contrução do objeto TDbtree no método AddItem()!")))
+        << client.boxes.boxes[0].text.toStdString();
     EXPECT_FALSE(tree->findNode("X")->isExpanded()); // opened by the go-to, closed again
     EXPECT_EQ(idOf(tree->currentItem()), "X");
     // the go-to opened X and the collapse closed it: both reported
@@ -266,7 +279,7 @@ TEST(TreeSession, OutlineCaptionsDropsScrollBarsAndFocusLeaving) {
     EXPECT_EQ(d.at(0).bytes, "Y");
     EXPECT_EQ(d.at(1).bytes, "ROOT");
     EXPECT_EQ(d.at(2).bytes, "X");
-    EXPECT_EQ(d.at(3).integer, 3);
+    EXPECT_EQ(d.at(3).integer, 4);  // after X1, X2 and X3
 
     // the focus leaving by the keyboard reports the current node
     ASSERT_TRUE(focusOn(tree, hook));
