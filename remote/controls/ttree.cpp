@@ -291,9 +291,9 @@ QString TCustomTree::currentPrompt() {
     return m_state.prompt;
 }
 
-void TCustomTree::setColumns(const QString& specification) {
-    m_state.columns = specification;
-    const QStringList labels = specification.split(QLatin1Char(';'));
+void TCustomTree::setColumns(const QString& columnsText) {
+    m_state.columns = columnsText;
+    const QStringList labels = columnsText.split(QLatin1Char(';'));
     setColumnCount(int(labels.size()));
     setHeaderLabels(labels);
     setHeaderHidden(std::all_of(labels.begin(), labels.end(), [](const QString& l) { return l.isEmpty(); }));

@@ -83,7 +83,7 @@ public:
     QString deleteCurrentNode();
     QString currentNodeId() const;
     QString currentPrompt();
-    void setColumns(const QString& specification);
+    void setColumns(const QString& columnsText);
     void setNodeFlags(int bits);
     void setNodeImages(const QString& id, const QString& image, const QString& expandedImage);
     void setNodeCaption(const QString& id, const QString& caption);
