@@ -3,6 +3,7 @@
 #include "remote/controls/calendar.h"
 #include "remote/controls/radiobuttons.h"
 #include "remote/controls/sbutton.h"
+#include "remote/controls/treehook.h"
 #include "remote/controls/tsay.h"
 #include "remote/controls/worktime.h"
 
@@ -12,4 +13,5 @@ void registerControlHooks() {
     registerRadioButtonHooks();
     registerCalendarHooks();
     registerWorktimeHooks();
+    registerTreeHooks();
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -254,6 +255,85 @@ std::string plainCaption(const char* caption) {
 
 void send(Session& s, std::vector<Message> messages) { s.sendPack(messages); }
 
+// ---- the server tree ----
+
+constexpr uint16_t kTreeAdd = 0x0125, kTreeHasSrvChange = 0x012E, kTreeUpdateNode = 0x8130;
+constexpr uint16_t kTreeValid = 0x0137, kTreeChanged = 0x0127, kTreeGetCurrentNodeId = 0x0129;
+
+// Parent-list records: parent id, id, kind ("S": children on demand), caption (cp1252).
+struct TreeRecord {
+    const char* parent;
+    const char* id;
+    const char* kind;
+    const char* caption;
+};
+
+const TreeRecord kTreeTop[] = {
+    {"0000000", "CLI", "S", "Clientes"},
+    {"0000000", "PRO", "S", "Produtos"},
+    {"0000000", "ARQ", "N", "Arquivo morto"},
+};
+const TreeRecord kTreeChildren[] = {
+    {"CLI", "CLI-1", "N", "Ana"},     {"CLI", "CLI-2", "N", "Bruno"},  {"PRO", "PRO-1", "N", "Caneta"},
+    {"PRO", "PRO-2", "S", "Papel"},   {"PRO-2", "PRO-2-1", "N", "A4"}, {"PRO-2", "PRO-2-2", "N", "Of\xED" "cio"},
+};
+
+Field treeRecords(const std::string& parent) {
+    std::vector<std::string> texts;
+    auto add = [&texts](const TreeRecord& r) {
+        for (const char* t : {r.parent, r.id, r.kind, r.caption, "", ""}) texts.push_back(t);
+    };
+    if (parent.empty())
+        for (const TreeRecord& r : kTreeTop) add(r);
+    for (const TreeRecord& r : kTreeChildren)
+        if (!parent.empty() && parent == r.parent) add(r);
+    return f::StringList(texts);
+}
+
+void addTree(std::vector<Message>& m, int y) {
+    m.push_back({1, kCreateTree, {f::HandleC(kDemoTree), f::HandleC(kFormId)}});
+    m.push_back({kDemoTree, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kDemoTree, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(480), f::Coords(120)}});
+    m.push_back({kDemoTree, kSetAlign, {f::Int(4)}});
+    m.push_back({kDemoTree, kTreeHasSrvChange, {f::Boolean(true)}});
+    m.push_back({kDemoTree, kTreeAdd, {treeRecords("")}});
+    m.push_back({kDemoTree, kShow, {}});
+}
+
+// The tree's messages: children of a node opened the first time (before the request's answer),
+// the verdict on a move of the selection, the title for an approved one. True when it was one.
+struct TreeServer {
+    std::set<std::string> loaded;
+    std::string approved;
+
+    bool react(Session& s, const Options& options, const Message& m, const std::string& body) {
+        if (m.objectId != kDemoTree) return false;
+        if (m.code == kTreeUpdateNode) {
+            const std::string id = decodeFields(body, parseKinds("String")).at(0).bytes;
+            if (loaded.insert(id).second) send(s, {{kDemoTree, kTreeAdd, {treeRecords(id)}}});
+            return false;  // the commit bit's answer follows
+        }
+        if (m.code == kTreeValid) {
+            const auto ids = decodeFields(body, parseKinds("String String"));
+            const bool ok = ids.at(1).bytes != "ARQ";
+            if (ok) approved = ids.at(1).bytes;
+            s.log("demo: tree move to " + ids.at(1).bytes + (ok ? " approved" : " refused"));
+            send(s, {{kDemoTree, kReturn, {f::Boolean(ok)}}});
+            return true;
+        }
+        if (m.code == kTreeChanged) {
+            send(s, {{kFormId, kSetText, {f::String(options.title + " - \xC1rvore: " + approved)}}});
+            send(s, {{kDemoTree, kReturn, {}}});
+            return true;
+        }
+        if (m.code == kTreeGetCurrentNodeId) {
+            send(s, {{kDemoTree, kReturn, {}}});
+            return true;
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 std::vector<Message> formMessages(const Options& options) {
@@ -355,6 +435,7 @@ std::vector<Message> formMessages(const Options& options) {
     for (Message& b : pager.setup()) m.push_back(std::move(b));
     for (Message& b : pager.page(8)) m.push_back(std::move(b));
     m.push_back({kBrowse, kShow, {}});
+    addTree(m, y + 180);
     m.push_back({kFormId, kShow, {}});
     m.push_back({kFormId, kFormActivate, {}});
     return m;
@@ -433,6 +514,7 @@ void serve(Session& s, const Options& options) {
     int clicks = 0;
     uint16_t reading = 0;  // the control whose value the server asked for inside its report
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
+    TreeServer tree;
     // The request that waits for its answer while the server asks or works (a close or a click).
     Message held{0, 0, {}};
     bool holding = false;  // the current request is answered later
@@ -518,7 +600,9 @@ void serve(Session& s, const Options& options) {
         }
         if (m.code == kAck) continue;
         std::vector<Message> page;
-        if (state == State::Running && pager.react(m, next->body, page)) {
+        if (state == State::Running && tree.react(s, options, m, next->body)) {
+            continue;
+        } else if (state == State::Running && pager.react(m, next->body, page)) {
             // the page goes out before the request's answer, inside the client's exchange
             send(s, page);
         } else if (m.code == kClick && state == State::Running) {

@@ -87,6 +87,10 @@ constexpr uint16_t kSecondPage = 172;
 // The workspace folder's size and the form's, large enough for every docked control.
 constexpr int kWorkspaceWidth = 980, kWorkspaceHeight = 980;
 constexpr int kFormWidth = 940, kFormHeight = 880;
+// The server tree (docked at the bottom above the browse): "Clientes" and "Produtos" load their
+// children when opened ("Papel" under "Produtos" loads its own too); a move of the selection to
+// "Arquivo morto" is refused, any other is approved and comes back in the window's title.
+constexpr uint16_t kDemoTree = 280;
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
@@ -100,6 +104,7 @@ constexpr uint16_t kCreateFolderPage = 0x002D;
 constexpr uint16_t kFolderChange = 0x8061;
 constexpr uint16_t kWorkspaceClose = 0x8237;
 constexpr uint16_t kCreatePushButton = 0x0043;
+constexpr uint16_t kCreateTree = 0x004E;
 constexpr uint16_t kSetParentWindow = 0x00E9;
 constexpr uint16_t kSetStyle = 0x00F1;
 constexpr uint16_t kSetText = 0x00F2;

@@ -499,9 +499,11 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(pages, 2);
     EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
     EXPECT_EQ(pack.back().objectId, ts::demo::kFormId);
-    int buttons = 0, aligns = 0, fields = 0, memos = 0, choices = 0, browses = 0, labelsAndRadios = 0, standardButtons = 0;
+    int buttons = 0, aligns = 0, fields = 0, memos = 0, choices = 0, browses = 0, labelsAndRadios = 0, standardButtons = 0,
+        trees = 0;
     for (const ts::RawMessage& m : pack) {
         if (m.code == ts::browse::kCreateTCBrowse) ++browses;
+        if (m.code == ts::demo::kCreateTree) ++trees;
         if (m.code == ts::demo::kCreatePushButton) ++buttons;
         if (m.code == ts::demo::kCreateGet) ++fields;
         if (m.code == ts::demo::kCreateCheckBox || m.code == ts::demo::kCreateComboBox || m.code == ts::demo::kCreateListBox)
@@ -520,7 +522,8 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(memos, 1);
     EXPECT_EQ(labelsAndRadios, 2);
     EXPECT_EQ(standardButtons, 2);
-    EXPECT_EQ(aligns, 23);  // with the calendar and the work-time control
+    EXPECT_EQ(trees, 1);
+    EXPECT_EQ(aligns, 24);  // with the calendar, the work-time control and the tree
 
     // a radio option comes back in the label, then the value (which waits) is answered
     sendOne(ts::demo::kRadioGroup, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(2))});
