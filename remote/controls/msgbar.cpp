@@ -78,9 +78,9 @@ void TMsgBar::setPrompt(const QString& text) {
 
 void TMsgBar::addItem(QWidget* item) {
     m_items.append(item);
-    // Added again from the last to the first: the newest stands left, the first at the right end.
-    for (int i = int(m_items.size()) - 1; i >= 0; --i)
-        if (QWidget* w = m_items[i].data()) addPermanentWidget(w, 0);
+    // The newest item stands right of the message, the first one at the right end. (The status bar
+    // lists a widget added twice twice, so each pane is added once, at its place.)
+    insertPermanentWidget(messageIndex() + 1, item, 0);
 }
 
 void TMsgBar::setIcon(const QString& name) {
@@ -92,9 +92,10 @@ void TMsgBar::setIcon(const QString& name) {
     if (!images || !images->loadPixmap(&image, name) || image.isNull()) return;
     m_icon->setPixmap(image);
     m_icon->setAlignment(Qt::AlignLeft);
-    addPermanentWidget(m_icon, image.width());
+    // The icon goes left of the message, once.
+    if (!m_iconAdded) insertPermanentWidget(messageIndex(), m_icon, image.width());
+    m_iconAdded = true;
     setFixedHeight(image.height() + 2);
-    addPermanentWidget(m_message, 1500);
     m_message->setFixedHeight(image.height() - 3);
 }
 

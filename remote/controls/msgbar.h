@@ -40,9 +40,13 @@ public:
     const QList<QPointer<QWidget>>& items() const { return m_items; }
 
 private:
+    // The message's place among the panes: after the icon, when there is one.
+    int messageIndex() const { return m_iconAdded ? 1 : 0; }
+
     QString m_defaultPrompt;
     TMsgItem* m_message;
     QPointer<QLabel> m_icon;
+    bool m_iconAdded = false;
     QList<QPointer<QWidget>> m_items;
 };
 
