@@ -1,7 +1,7 @@
 // The message bar on hooks in hand: its default prompt, the prompt's colour by the interface mode,
 // the order of its items, the icon's sizes (one label and one style however many icons), the
-// items' heights before and after an icon, the item's minimum width, the clock that changes nothing,
-// and the bar docked at the bottom of its window.
+// items' heights before and after an icon, the item's minimum width, the clock that changes
+// nothing. (Docking at the bottom of a form: the session test.)
 #include "controlstest.h"
 
 #include "remote/controls/msgbar.h"
@@ -163,19 +163,6 @@ TEST(MessageBar, ItemSizeImageAndClockOnTheScreen) {
     clock.showClock = true;
     h.hook->ExecMessage(&clock);
     EXPECT_EQ(h.bar->grab().toImage(), before);
-}
-
-TEST(MessageBar, DockedAtTheBottomAndLeftOutOfTheClientRectangle) {
-    BarHost h;
-    TObjectHook* parent = h.hook->objectParentHook();
-    EXPECT_EQ(parent, nullptr);  // made under the session: nothing to dock in
-    // under a container hook: docked at the bottom of its layout
-    auto* panel = h.make<TMessageBarHook>(7);
-    auto* inner = new TMessageBarHook(8, panel, h.session.get());
-    inner->setParentWindow(7);
-    QLayout* layout = panel->alignLayout();
-    ASSERT_GE(layout->indexOf(inner->widget()), 0);
-    EXPECT_EQ(int(layout->itemAt(layout->indexOf(inner->widget()))->alignment()), int(Qt::AlignBottom));
 }
 
 }  // namespace
