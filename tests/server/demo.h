@@ -18,6 +18,10 @@
 // three link buttons in a row) whose numbers the server answers like the clicks, with the chosen
 // entry in the title. Above "Fechar" a browse pages through 250 records the server holds: every
 // navigation request of the browse is answered with the page. A click on
+// Between the tool bars and the browse stand the server's own tool bar (260) with three buttons
+// ("Incluir" 261, "Alterar" 262, "Excluir" 263), and at the very bottom a message bar (264) with
+// three items ("Usuário" 265, "Filial" 266, "Versão" 267) and a meter (268) that a timer of the
+// form (269) drives: each tick the server answers moves the meter one step of ten, round and round.
 // "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
 // waits for the form's activation to be answered, frees the form and quits the session.
 #pragma once
@@ -57,6 +61,13 @@ constexpr uint16_t kComboBox = 122;
 constexpr uint16_t kListBox = 123;
 constexpr uint16_t kBrowse = 120;
 constexpr int kBrowseRecords = 250;
+constexpr uint16_t kServerToolbar = 260;
+constexpr uint16_t kToolbarButtons[] = {261, 262, 263};
+constexpr uint16_t kMessageBar = 264;
+constexpr uint16_t kMessageItems[] = {265, 266, 267};
+constexpr uint16_t kMeter = 268;
+constexpr uint16_t kTimer = 269;
+constexpr int kMeterSteps = 10;
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
@@ -112,6 +123,20 @@ constexpr uint16_t kSetBmpNoBorder = 0x00C3;
 constexpr uint16_t kMbAddButton = 0x03CC;
 constexpr uint16_t kMbSetTitle = 0x03CE;
 constexpr uint16_t kMultiBtnClicked = 0x03D2;
+constexpr uint16_t kCreateToolbar = 0x004C;
+constexpr uint16_t kCreateMessageBar = 0x0039;
+constexpr uint16_t kCreateMessageBarItem = 0x003A;
+constexpr uint16_t kCreateMeter = 0x003B;
+constexpr uint16_t kCreateTimer = 0x004B;
+constexpr uint16_t kSetMessageBarPrompt = 0x00E2;
+constexpr uint16_t kSetMessageBarPromptDef = 0x00E3;
+constexpr uint16_t kSetMessageBarSize = 0x00E4;
+constexpr uint16_t kSetMeterTotal = 0x00E6;
+constexpr uint16_t kSetMeterPosition = 0x80E5;
+constexpr uint16_t kSetInterval = 0x00DE;
+constexpr uint16_t kHasSrvAction = 0x0082;
+constexpr uint16_t kSetEnabled = 0x00D4;
+constexpr uint16_t kAction = 0x0001;
 
 // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
 constexpr int32_t kFormStyle = 0x00CB0000;

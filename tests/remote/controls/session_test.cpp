@@ -13,6 +13,7 @@
 #include "remote/messages/all_messages.h"
 #include "remote/windows/tbtnbmp.h"
 #include "remote/windows/tbutton.h"
+#include "tests/server/demo.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -247,6 +248,50 @@ TEST_F(ControlsSession, TimerReportsOneAtATimeOnlyForTheCurrentWindowUnlessLive)
     ASSERT_TRUE(pumpUntil([&] { return actions(kBarTimer) >= 1; }));
     for (TTimerHook* h : {timer, barTimer}) h->timer()->stop();
     pumpUntil([&] { return !timer->isPending() && !barTimer->isPending(); });
+}
+
+// The demonstration form: its server tool bar with buttons, its message bar with items, and the
+// meter that the form's timer drives through the server.
+TEST(ControlsDemo, ToolbarMessageBarAndTimerDrivenMeter) {
+    namespace d = ts::demo;
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    d::addDemo(script, d::Options{});
+    ts::Server server(std::move(script));
+    server.start();
+    registerControlHooks();
+    SessionClient client(server.port());
+    ASSERT_TRUE(pumpUntil([&] { return hookOf<TTimerHook>(client, d::kTimer) && client.session->mainHook(); }))
+        << server.wait(1s).text();
+    auto* toolbar = hookOf<TToolbarHook>(client, d::kServerToolbar);
+    ASSERT_TRUE(toolbar && toolbar->bar());
+    for (uint16_t id : d::kToolbarButtons) {
+        auto* button = hookOf<TObjectHook>(client, id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_NE(qobject_cast<TButton*>(button->widget()), nullptr);
+        EXPECT_EQ(button->widget()->parentWidget(), toolbar->bar());
+        EXPECT_TRUE(button->isToolbarItem());
+    }
+    auto* bar = hookOf<TMessageBarHook>(client, d::kMessageBar);
+    ASSERT_TRUE(bar && bar->bar());
+    EXPECT_EQ(bar->bar()->messageItem()->text(), QStringLiteral("Pronto"));
+    EXPECT_EQ(bar->bar()->items().size(), 3);
+    EXPECT_EQ(hookOf<TMessageBarItemHook>(client, d::kMessageItems[0])->item()->text(), QStringLiteral("Usu\u00E1rio: ADMIN"));
+    auto* meter = hookOf<TMeterHook>(client, d::kMeter)->meter();
+    EXPECT_EQ(meter->progressBar()->maximum(), d::kMeterSteps);
+    // the timer's ticks move the meter (faster for the test)
+    TTimer* timer = hookOf<TTimerHook>(client, d::kTimer)->timer();
+    timer->setStoredInterval(20);
+    timer->startStored();
+    EXPECT_TRUE(pumpUntil([&] { return meter->progressBar()->value() >= 3; }));
+    timer->stop();
+    auto* form = qobject_cast<TWindowHook*>(client.session->mainHook());
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return form->blockCount() == 0 && !hookOf<TTimerHook>(client, d::kTimer)->isPending(); }));
+    form->widget()->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
 }
 
 }  // namespace
