@@ -8,10 +8,7 @@
 #include "remote/windows/tbutton.h"
 #include "remote/windows/tdialog.h"
 #include "remote/windows/windowhook.h"
-#if __has_include("remote/windows/workspace.h")
 #include "remote/windows/workspace.h"
-#define LF_TMP_WS 1
-#endif
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
@@ -84,9 +81,7 @@ bool TTimerHook::event(QEvent* e) {
 TBar::TBar(QWidget* parent) : QFrame(parent) {}
 
 TBar::~TBar() {
-#ifdef LF_TMP_WS
     if (auto* ws = qobject_cast<TWorkspace*>(m_workspace.data())) ws->removeToolbar(this);
-#endif
 }
 
 QSize TBar::childSize() const {
@@ -122,10 +117,8 @@ void TBar::setBackgroundImage(const QString& name) {
     if (!m_noAutoAdjust && height() != 24) dialog->setTopOffset(height() - 24);
     if (dialog->isDialogMaximized()) {
         m_workspace = dialog->workspace();
-#ifdef LF_TMP_WS
         auto* ws = qobject_cast<TWorkspace*>(m_workspace.data());
         if (ws && ws->setToolbar(this)) dialog->maximize();
-#endif
     }
 }
 
