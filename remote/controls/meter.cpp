@@ -2,6 +2,7 @@
 
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
+#include "remote/windows/windowhook.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
@@ -92,8 +93,7 @@ void TMeterHook::ExecMessage(TReceiveMessage* message) {
         // The answer follows the repaint; then the input held meanwhile is replayed.
         sendAnswer(message);
         TTerminalMessageHook* session = terminalHook();
-        if (TMessageHook* main = session ? session->mainHook() : nullptr)
-            QMetaObject::invokeMethod(main, "flushInputBuffer");
+        if (auto* main = qobject_cast<TWindowHook*>(session ? session->mainHook() : nullptr)) main->flushInputBuffer();
         return;
     }
     case MESSAGE_ZR_TMETERFASTMODE::Code:

@@ -193,13 +193,14 @@ void addToolbar(std::vector<Message>& m) {
     m.push_back({kShortcuts, kShow, {}});
 }
 
-// The server's tool bar with its buttons, docked at the top; the message bar with its items and
-// the meter docked at the bottom; the timer that drives the meter.
+// The server's tool bar with its buttons, the message bar with its items and the meter, docked at
+// the bottom in that order; the timer that drives the meter.
 void addStatusControls(std::vector<Message>& m) {
     m.push_back({1, kCreateToolbar, {f::HandleC(kServerToolbar), f::HandleC(kFormId)}});
     m.push_back({kServerToolbar, kSetParentWindow, {f::HandleC(kFormId)}});
     m.push_back({kServerToolbar, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(28)}});
-    m.push_back({kServerToolbar, kSetAlign, {f::Int(3)}});
+    // docked at the bottom: the top edge of a form holds its menu bar
+    m.push_back({kServerToolbar, kSetAlign, {f::Int(4)}});
     const char* const captions[] = {"Incluir", "Alterar", "Excluir"};
     for (size_t i = 0; i < std::size(kToolbarButtons); ++i) {
         const uint16_t id = kToolbarButtons[i];

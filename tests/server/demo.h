@@ -26,8 +26,8 @@
 // close button, Escape or the workspace's close button ends the form (with `askBeforeClosing`,
 // only once the user says "Sim" to a message box): the server sends
 // ZR_FORMEND, waits for the form's activation to be answered, frees the form and quits the session.
-// The server's own tool bar (260) holds three buttons ("Incluir" 261, "Alterar" 262, "Excluir"
-// 263); at the bottom of the form a message bar (264) shows three items ("Usuário" 265, "Filial"
+// Above "Fechar", docked at the bottom, the server's own tool bar (260) holds three buttons
+// ("Incluir" 261, "Alterar" 262, "Excluir" 263); above it a message bar (264) shows three items ("Usuário" 265, "Filial"
 // 266, "Versão" 267) beside a meter (268) that a timer of the form (269) drives: each tick the
 // server answers moves the meter one step of ten, round and round.
 #pragma once
