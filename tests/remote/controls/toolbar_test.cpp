@@ -9,6 +9,7 @@
 #include "remote/windows/buttonhook.h"
 #include "remote/windows/tcheckbox.h"
 #include "remote/windows/tdialog.h"
+#include "remote/windows/workspace.h"
 
 #include <QChildEvent>
 #include <QLayout>
@@ -220,6 +221,35 @@ TEST(ToolBar, DialogTopBandFollowsTheBarHeight) {
         bar.setBackgroundImage(QString::fromLatin1(c.image));
         EXPECT_EQ(dialog.topOffset(), c.topOffset) << c.image << " " << c.noAutoAdjust;
     }
+}
+
+TEST(ToolBar, MaximizedDialogsWorkspaceTakesTheBarUntilItGoes) {
+    BarHost h;
+    auto* workspace = new TWorkspace(&h.window);
+    workspace->resize(400, 300);
+    h.window.show();
+    auto* dialog = new TDialog(workspace, Qt::Dialog);
+    ASSERT_EQ(dialog->workspace(), workspace);
+    dialog->setDialogMaximized(true);
+    auto* bar = new TBar(dialog);
+    bar->setBackgroundImage(QStringLiteral("barra30"));
+    EXPECT_EQ(workspace->toolbar(), bar);
+    EXPECT_EQ(bar->workspace(), workspace);
+    // a second bar finds the place taken
+    auto* second = new TBar(dialog);
+    second->setBackgroundImage(QStringLiteral("barra30"));
+    EXPECT_EQ(workspace->toolbar(), bar);
+    delete bar;
+    EXPECT_EQ(workspace->toolbar(), nullptr);
+    delete second;  // it never held the place: nothing to give back
+    EXPECT_EQ(workspace->toolbar(), nullptr);
+    // a dialog not to be shown maximized keeps its bar to itself
+    auto* plain = new TDialog(workspace, Qt::Dialog);
+    plain->setDialogMaximized(false);
+    TBar own(plain);
+    own.setBackgroundImage(QStringLiteral("barra30"));
+    EXPECT_EQ(workspace->toolbar(), nullptr);
+    EXPECT_EQ(own.workspace(), nullptr);
 }
 
 TEST(ToolBar, BlackWindowBrushGetsTheImageBackOnPaint) {
