@@ -8,6 +8,7 @@
 #include "remote/messages/all_messages.h"
 #include "remote/windows/buttonhook.h"
 #include "remote/windows/tcheckbox.h"
+#include "remote/windows/tbtnbmp.h"
 #include "remote/windows/tdialog.h"
 #include "remote/windows/workspace.h"
 
@@ -318,6 +319,17 @@ TEST(ToolBarHook, ChildrenArePlacedAlignedAndMarked) {
     auto* later = new TCheckBoxHook(13, nullptr, h.session.get());
     later->setParentWindow(2);
     EXPECT_EQ(later->alignMode(), 4);
+}
+
+TEST(ToolBar, ImageButtonsOnTheRealBarTakeTheToolbarLook) {
+    BarHost h;
+    setApplicationTheme(QStringLiteral("FLAT"));
+    TBar bar(&h.window);
+    TBtnBmp onBar(&bar);
+    TBtnBmp elsewhere(&h.window);
+    EXPECT_TRUE(onBar.paintsToolbarLook());
+    EXPECT_FALSE(elsewhere.paintsToolbarLook());
+    setApplicationTheme(QStringLiteral("WINDOWS"));
 }
 
 TEST(ToolBarHook, ButtonSizeFieldsAreHeightThenWidth) {
