@@ -511,12 +511,12 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
         if (m.code == ts::demo::kSetText && m.objectId == ts::demo::kFormId)
             EXPECT_EQ(ts::decodeFields(m.body, ts::parseKinds("String")), std::vector<ts::Field>{ts::f::String(options.title)});
     }
-    EXPECT_EQ(buttons, 5);
+    EXPECT_EQ(buttons, 5 + int(std::size(ts::demo::kToolbarButtons)));  // and the server tool bar's
     EXPECT_EQ(fields, 4);
     EXPECT_EQ(choices, 3);
     EXPECT_EQ(browses, 1);
     EXPECT_EQ(memos, 1);
-    EXPECT_EQ(aligns, 17);
+    EXPECT_EQ(aligns, 17 + 2);  // and the server tool bar and the meter, docked at the bottom
 
     // a combo box's choice comes back in the title, then the value (which waits) is answered
     sendOne(ts::demo::kComboBox, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(1))});
