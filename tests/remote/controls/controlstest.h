@@ -6,11 +6,10 @@
 #include "remote/app/imagerepository.h"
 #include "remote/hooks/controlhook.h"
 #include "remote/windows/alignlayout.h"
+#include "tests/support/pngbytes.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
-#include <QBuffer>
-#include <QImage>
 
 #include <memory>
 
@@ -43,12 +42,6 @@ struct HookHost {
 
 // A w x h image of one colour stored in the process's image repository under the name.
 inline void storeImage(const QString& name, int w, int h, QColor colour = Qt::darkCyan) {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = pngBytes(w, h, colour);
     imageRepository()->storeImage(png.constData(), int(png.size()), name, 1);
 }
-

@@ -14,9 +14,8 @@
 #include "remote/windows/tbtnbmp.h"
 #include "remote/windows/tbutton.h"
 #include "tests/server/demo.h"
+#include "tests/support/pngbytes.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QProgressBar>
 #include <QTest>
 
@@ -73,12 +72,7 @@ std::vector<ts::Message> controlsForm() {
 }
 
 void storeImage(const QString& name, int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = pngBytes(w, h, Qt::darkCyan);
     imageRepository()->storeImage(png.constData(), int(png.size()), name, 1);
 }
 
