@@ -1,8 +1,11 @@
 #include "remote/controls/registration.h"
 
 #include "remote/controls/calendar.h"
+#include "remote/controls/meter.h"
+#include "remote/controls/msgbar.h"
 #include "remote/controls/radiobuttons.h"
 #include "remote/controls/sbutton.h"
+#include "remote/controls/toolbar.h"
 #include "remote/controls/treehook.h"
 #include "remote/controls/tsay.h"
 #include "remote/controls/worktime.h"
@@ -14,4 +17,7 @@ void registerControlHooks() {
     registerCalendarHooks();
     registerWorktimeHooks();
     registerTreeHooks();
+    registerToolbarHooks();
+    registerMessageBarHooks();
+    registerMeterHooks();
 }

@@ -246,6 +246,50 @@ void addCalendarAndWorkTime(std::vector<Message>& m) {
     m.push_back({kWorkTime, kShow, {}});
 }
 
+// The server's tool bar with its buttons, the message bar with its items and the meter, docked at
+// the bottom in that order; the timer that drives the meter.
+void addStatusControls(std::vector<Message>& m) {
+    m.push_back({1, kCreateToolbar, {f::HandleC(kServerToolbar), f::HandleC(kFormId)}});
+    m.push_back({kServerToolbar, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kServerToolbar, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(28)}});
+    // docked at the bottom: the top edge of a form holds its menu bar
+    m.push_back({kServerToolbar, kSetAlign, {f::Int(4)}});
+    const char* const captions[] = {"Incluir", "Alterar", "Excluir"};
+    for (size_t i = 0; i < std::size(kToolbarButtons); ++i) {
+        const uint16_t id = kToolbarButtons[i];
+        // made in the form, placed in the tool bar: the bar sizes and docks it
+        m.push_back({1, kCreatePushButton, {f::HandleC(id), f::HandleC(kFormId)}});
+        m.push_back({id, kSetParentWindow, {f::HandleC(kServerToolbar)}});
+        m.push_back({id, kSetText, {f::String(captions[i])}});
+        m.push_back({id, kShow, {}});
+    }
+    m.push_back({kServerToolbar, kShow, {}});
+    m.push_back({1, kCreateMessageBar, {f::HandleC(kMessageBar), f::HandleC(kFormId)}});
+    m.push_back({kMessageBar, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kMessageBar, kSetMessageBarPromptDef, {f::String("Pronto")}});
+    m.push_back({kMessageBar, kSetMessageBarPrompt, {f::String("")}});
+    const char* const items[] = {"Usu\xE1rio: ADMIN", "Filial: 01", "Vers\xE3o 12"};  // cp1252
+    for (size_t i = 0; i < std::size(kMessageItems); ++i) {
+        const uint16_t id = kMessageItems[i];
+        m.push_back({1, kCreateMessageBarItem, {f::HandleC(id), f::HandleC(kMessageBar)}});
+        m.push_back({id, kSetParentWindow, {f::HandleC(kMessageBar)}});
+        m.push_back({id, kSetMessageBarPrompt, {f::String(items[i])}});
+        m.push_back({id, kSetMessageBarSize, {f::Int(90)}});
+        m.push_back({id, kShow, {}});
+    }
+    m.push_back({kMessageBar, kShow, {}});
+    m.push_back({1, kCreateMeter, {f::HandleC(kMeter), f::HandleC(kFormId)}});
+    m.push_back({kMeter, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kMeter, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(14)}});
+    m.push_back({kMeter, kSetAlign, {f::Int(4)}});
+    m.push_back({kMeter, kSetMeterTotal, {f::Int(kMeterSteps)}});
+    m.push_back({kMeter, kShow, {}});
+    m.push_back({1, kCreateTimer, {f::HandleC(kTimer), f::HandleC(kFormId)}});
+    m.push_back({kTimer, kSetInterval, {f::Int(1000)}});
+    m.push_back({kTimer, kHasSrvAction, {f::Boolean(true)}});
+    m.push_back({kTimer, kSetEnabled, {f::Boolean(true)}});
+}
+
 std::string plainCaption(const char* caption) {
     std::string out;
     for (const char* p = caption; *p; ++p)
@@ -426,6 +470,7 @@ std::vector<Message> formMessages(const Options& options) {
     addToolbar(m);
     addLabelAndChoices(m);
     addCalendarAndWorkTime(m);
+    addStatusControls(m);
     // the browse pages through the server's records, docked at the bottom above "Fechar"
     m.push_back({1, browse::kCreateTCBrowse, {f::HandleC(kBrowse), f::HandleC(kFormId)}});
     m.push_back({kBrowse, kSetParentWindow, {f::HandleC(kFormId)}});
@@ -513,6 +558,7 @@ void serve(Session& s, const Options& options) {
     enum class State { Waiting, Running, Asking, Slow, Ending, Done } state = State::Waiting;
     int clicks = 0;
     uint16_t reading = 0;  // the control whose value the server asked for inside its report
+    int meterStep = 0;
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
     TreeServer tree;
     // The request that waits for its answer while the server asks or works (a close or a click).
@@ -670,6 +716,13 @@ void serve(Session& s, const Options& options) {
             reading = m.objectId;
             send(s, {{m.objectId, m.objectId == kCalendar ? kGetDataAtu : kGetWorkTValue, {}}});
             continue;
+        } else if (m.code == kAction && m.objectId == kTimer) {
+            // The tick waits for its answer without the commit bit; the meter's next step follows.
+            send(s, {{m.objectId, kReturn, {}}});
+            if (state == State::Running) {
+                meterStep = meterStep % kMeterSteps + 1;
+                send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
+            }
         } else if (m.code == kFolderChange && m.objectId == kPages) {
             // every change of page is welcome
             s.log("demo: page change");

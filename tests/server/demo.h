@@ -35,6 +35,11 @@
 // Cancelar (242) docked at the right. Choosing a radio option sends its number; the server answers
 // by changing the label's text to the chosen option (labelAfterChoice). Ok and Cancelar are
 // answered like the other buttons, in the title.
+//
+// Above "Fechar", docked at the bottom, the server's own tool bar (260) holds three buttons
+// ("Incluir" 261, "Alterar" 262, "Excluir" 263); above it a message bar (264) shows three items ("Usuário" 265, "Filial"
+// 266, "Versão" 267) beside a meter (268) that a timer of the form (269) drives: each tick the
+// server answers moves the meter one step of ten, round and round.
 #pragma once
 #include "tests/server/server.h"
 
@@ -81,12 +86,19 @@ constexpr uint16_t kRadioGroup = 243;
 constexpr int kBrowseRecords = 250;
 constexpr uint16_t kCalendar = 300;
 constexpr uint16_t kWorkTime = 301;
+constexpr uint16_t kServerToolbar = 260;
+constexpr uint16_t kToolbarButtons[] = {261, 262, 263};
+constexpr uint16_t kMessageBar = 264;
+constexpr uint16_t kMessageItems[] = {265, 266, 267};
+constexpr uint16_t kMeter = 268;
+constexpr uint16_t kTimer = 269;
+constexpr int kMeterSteps = 10;
 constexpr uint16_t kPages = 170;
 constexpr uint16_t kFirstPage = 171;
 constexpr uint16_t kSecondPage = 172;
 // The workspace folder's size and the form's, large enough for every docked control.
-constexpr int kWorkspaceWidth = 980, kWorkspaceHeight = 980;
-constexpr int kFormWidth = 940, kFormHeight = 880;
+constexpr int kWorkspaceWidth = 980, kWorkspaceHeight = 1180;
+constexpr int kFormWidth = 940, kFormHeight = 1080;
 // The server tree (docked at the bottom above the browse): "Clientes" and "Produtos" load their
 // children when opened ("Papel" under "Produtos" loads its own too); a move of the selection to
 // "Arquivo morto" is refused, any other is approved and comes back in the window's title.
@@ -163,6 +175,20 @@ constexpr uint16_t kCreateRadioButton = 0x0044;
 constexpr uint16_t kSetBtnType = 0x00C9;
 constexpr uint16_t kSetRadioItems = 0x00ED;
 constexpr uint16_t kRadioSetHoriz = 0x219B;
+constexpr uint16_t kCreateToolbar = 0x004C;
+constexpr uint16_t kCreateMessageBar = 0x0039;
+constexpr uint16_t kCreateMessageBarItem = 0x003A;
+constexpr uint16_t kCreateMeter = 0x003B;
+constexpr uint16_t kCreateTimer = 0x004B;
+constexpr uint16_t kSetMessageBarPrompt = 0x00E2;
+constexpr uint16_t kSetMessageBarPromptDef = 0x00E3;
+constexpr uint16_t kSetMessageBarSize = 0x00E4;
+constexpr uint16_t kSetMeterTotal = 0x00E6;
+constexpr uint16_t kSetMeterPosition = 0x80E5;
+constexpr uint16_t kSetInterval = 0x00DE;
+constexpr uint16_t kHasSrvAction = 0x0082;
+constexpr uint16_t kSetEnabled = 0x00D4;
+constexpr uint16_t kAction = 0x0001;
 constexpr uint16_t kMessageBox = 0x809C;
 constexpr uint16_t kMsgRunBegin = 0x816A;
 constexpr uint16_t kMsgRunEnd = 0x816B;

@@ -515,7 +515,7 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
         if (m.code == ts::demo::kSetText && m.objectId == ts::demo::kFormId)
             EXPECT_EQ(ts::decodeFields(m.body, ts::parseKinds("String")), std::vector<ts::Field>{ts::f::String(options.title)});
     }
-    EXPECT_EQ(buttons, 5);
+    EXPECT_EQ(buttons, 5 + int(std::size(ts::demo::kToolbarButtons)));  // and the server tool bar's
     EXPECT_EQ(fields, 4);
     EXPECT_EQ(choices, 3);
     EXPECT_EQ(browses, 1);
@@ -523,7 +523,7 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(labelsAndRadios, 2);
     EXPECT_EQ(standardButtons, 2);
     EXPECT_EQ(trees, 1);
-    EXPECT_EQ(aligns, 24);  // with the calendar, the work-time control and the tree
+    EXPECT_EQ(aligns, 26);  // with the calendar, the work-time control, the tree, the server tool bar and the meter
 
     // a radio option comes back in the label, then the value (which waits) is answered
     sendOne(ts::demo::kRadioGroup, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(2))});

@@ -363,7 +363,7 @@ TEST(ControlsDemo, TheServerReadsThePickedDayAndTheMarksBack) {
     const std::string screens = std::filesystem::temp_directory_path().string() + "/lf-controls-screen-" + std::to_string(::getpid()) + ".json";
     {
         std::ofstream out(screens);
-        out << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+        out << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, "height": 1280, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
     }
     const char* before = std::getenv("QT_QPA_PLATFORM");
     const std::string platform = before ? before : "";

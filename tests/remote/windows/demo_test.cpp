@@ -5,6 +5,10 @@
 
 #include "remote/session/terminal.h"
 #include "remote/session/terminal_hook.h"
+#include "remote/controls/meter.h"
+#include "remote/controls/msgbar.h"
+#include "remote/controls/registration.h"
+#include "remote/controls/toolbar.h"
 #include "remote/windows/alignlayout.h"
 #include "remote/windows/dialoghook.h"
 #include "remote/windows/folder.h"
@@ -71,6 +75,7 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
     ASSERT_TRUE(app->readSettings());
     registerCoreSubHooks();
     registerWindowHooks();
+    registerControlHooks();  // the demonstration holds controls of the controls library too
     {
         TTerminal terminal;
         TTerminalMessageHook* session = terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("DEMO"),
@@ -134,9 +139,18 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
             EXPECT_EQ(docked->width(), r.width());
             topEdge = std::max(topEdge, docked->geometry().bottom());
         }
+        // the server's tool bar, the message bar and the meter are docked at the bottom after
+        // "Fechar": above it, in that order
+        auto* serverBar = window->findChild<TBar*>();
+        auto* messageBar = window->findChild<TMsgBar*>();
+        auto* meter = window->findChild<TMeter*>();
+        ASSERT_TRUE(serverBar && messageBar && meter);
+        EXPECT_EQ(serverBar->geometry().bottom(), bottom->geometry().top() - 1);
+        EXPECT_EQ(messageBar->geometry().bottom(), serverBar->geometry().top() - 1);
+        EXPECT_EQ(meter->geometry().bottom(), messageBar->geometry().top() - 1);
         EXPECT_EQ(client->geometry(), QRect(left->geometry().right() + 1, topEdge + 1,
                                             right->geometry().left() - left->geometry().right() - 1,
-                                            bottom->geometry().top() - topEdge - 1));
+                                            meter->geometry().top() - topEdge - 1));
 
         // a click reaches the server, whose answer changes the title (once the window's own
         // reports are answered: a click made while they are out is held back and dropped)
