@@ -34,11 +34,11 @@ bash "$ROOT/scripts/run-demo.sh" "$B" >"$WORK/demo.log" 2>&1 &
 pids+=($!)
 win=$(timeout 30 xdotool search --sync --onlyvisible --name "demonstra")
 sleep 2
-# One click on "Contar" (left, in the lower part: the fields and boxes are above it): the server
-# answers with a new title.
+# One click on "Contar" (docked left of the folder, right of the tree menu, in the middle of the
+# form): the server answers with a new title.
 geometry=$(xdotool getwindowgeometry --shell "$win")
 eval "$geometry"
-xdotool mousemove --sync $((X + 40)) $((Y + HEIGHT * 3 / 4)) click 1
+xdotool mousemove --sync $((X + WIDTH * 29 / 100)) $((Y + HEIGHT * 53 / 100)) click 1
 sleep 2
 xwd -root -silent | convert xwd:- "$OUT"
 echo "screenshot: $OUT"
