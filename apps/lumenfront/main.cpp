@@ -14,6 +14,7 @@ int main() {
 }
 #else
 #include "remote/app/startup.h"
+#include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/session/terminal.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     registerCoreSubHooks();
     registerWindowHooks();
     registerEntryHooks();
+    registerControlHooks();
     installSessionStarter();
     return lumenfrontMain(argc, argv);
 }

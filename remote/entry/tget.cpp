@@ -479,6 +479,7 @@ void TCustomGet::focusInEvent(QFocusEvent* e) {
     m_focus = uint8_t((m_focus & ~(FocusPopup | FocusActiveWindow)) | (r == Qt::PopupFocusReason ? FocusPopup : 0) |
                       (r == Qt::ActiveWindowFocusReason ? FocusActiveWindow : 0));
     QLineEdit::focusInEvent(e);
+    ensureVisible();
     if (!m_value) return;
     if (editable() && isFocusKeyReason(r)) {
         if (m_state & SkipFocusSelect) {
@@ -536,6 +537,12 @@ void TGet::focusOutEvent(QFocusEvent* e) {
 }
 
 void TCustomGet::ensureVisible() {
+    if (QObject* box = m_scrollBox.data())
+        QMetaObject::invokeMethod(box, "ensureControlVisible", Qt::DirectConnection, Q_ARG(QWidget*, this));
+}
+
+void TCustomGet::accessibleEnsureVisible() {
+    // The box acts on it only in the accessibility mode.
     if (QObject* box = m_scrollBox.data()) {
         TScrollBoxEnsureVisibleEvent event(this);
         QCoreApplication::sendEvent(box, &event);

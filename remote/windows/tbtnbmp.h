@@ -83,5 +83,6 @@ private:
     uint8_t m_hookFlags = CaptionAllowed;
 };
 
-// Enters the button's accessibility interface in the accessibility factory ("TBtnBmp").
+// Enters the button's accessibility interface in the accessibility factory ("TBtnBmp"; the push
+// button "TButton" shares it).
 void registerBtnBmpAccessible();
