@@ -252,11 +252,18 @@ TScrollArea::TScrollArea(QWidget* parent) : QScrollArea(parent) {
 void TScrollArea::fitWidth() {
     QWidget* content = widget();
     if (m_fitting || !content) return;
+    // The content's own width is the one it has unless this area gave it: taking the bar off the
+    // width this area gave would narrow a wide content by the bar at every fitting.
+    if (content != m_sized.data() || content->width() != m_fittedWidth) {
+        m_sized = content;
+        m_ownWidth = content->width();
+    }
     m_fitting = true;
     content->setUpdatesEnabled(false);
-    int w = std::max(content->width(), width());
-    if (verticalScrollBar()->isVisible()) w -= verticalScrollBar()->width() + 1;
-    content->resize(w, content->height());
+    int area = width();
+    if (verticalScrollBar()->isVisible()) area -= verticalScrollBar()->width() + 1;
+    m_fittedWidth = std::max(m_ownWidth, area);
+    content->resize(m_fittedWidth, content->height());
     m_fitting = false;
     content->setUpdatesEnabled(true);
 }

@@ -113,7 +113,7 @@ public:
     explicit TScrollArea(QWidget* parent = nullptr);
 
     // The content becomes as wide as the area (less a visible vertical bar and one pixel), never
-    // narrower than it is.
+    // narrower than its own width.
     void fitWidth();
     void setTracking(bool on);
     // The content drags something of its own meanwhile (the paint panel a shape): no panning.
@@ -136,6 +136,10 @@ private:
     bool m_dragBlocked = false;
     bool m_panning = false;
     QPointF m_lastGlobal;
+    // The content last fitted, its own width and the width this area gave it.
+    QPointer<QWidget> m_sized;
+    int m_ownWidth = 0;
+    int m_fittedWidth = -1;
 };
 
 class TScrollAreaHook : public TControlHook {

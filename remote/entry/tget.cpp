@@ -791,7 +791,7 @@ void TCustomGet::fitWidth() {
 
 void TCustomGet::placeButton() {
     TButtonGet* b = m_button.data();
-    if (!b || m_scrollBox) return;
+    if (!b) return;
     b->setGeometry(x() + width() + (isZud12() ? 0 : 1), y(), b->width(), height() - contentsMargins().left());
 }
 
@@ -850,8 +850,9 @@ void TCustomGet::updateButton() {
     }
     b->setShownMark(true);
     fitWidth();  // a new button always refits the field
+    // At the field's right edge also inside a scroll box, which takes it there (the canvas grows).
+    placeButton();
     if (QObject* box = m_scrollBox.data()) QMetaObject::invokeMethod(box, "addControl", Q_ARG(QWidget*, b));
-    else placeButton();
     if (!isHidden()) b->show();
 }
 

@@ -20,6 +20,11 @@
 // navigation request of the browse is answered with the page. A click on
 // "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
 // waits for the form's activation to be answered, frees the form and quits the session.
+// The popup's last entry "Rolagem" (220) opens a second form, a dialog (221), whose scroll box
+// (222) holds twelve edit fields (223 to 234), more than fit: the box shows its bars and scrolls
+// the field the focus reaches into view; a value a field sends comes back in the dialog's title.
+// Its close request ends it; once its activation is answered it is freed and the menu choice that
+// opened it is answered.
 #pragma once
 #include "tests/server/server.h"
 
@@ -57,6 +62,13 @@ constexpr uint16_t kComboBox = 122;
 constexpr uint16_t kListBox = 123;
 constexpr uint16_t kBrowse = 120;
 constexpr int kBrowseRecords = 250;
+// The second form, a dialog opened by the popup's "Rolagem": a scroll box of more edit fields
+// than fit.
+constexpr uint16_t kMenuScroll = 220;
+constexpr uint16_t kScrollForm = 221;
+constexpr uint16_t kScrollBox = 222;
+constexpr uint16_t kScrollFirstField = 223;
+constexpr int kScrollFields = 12;
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
@@ -112,6 +124,8 @@ constexpr uint16_t kSetBmpNoBorder = 0x00C3;
 constexpr uint16_t kMbAddButton = 0x03CC;
 constexpr uint16_t kMbSetTitle = 0x03CE;
 constexpr uint16_t kMultiBtnClicked = 0x03D2;
+constexpr uint16_t kCreateScrollBox = 0x0046;
+constexpr uint16_t kCreateDialog = 0x0207;
 
 // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
 constexpr int32_t kFormStyle = 0x00CB0000;
@@ -123,6 +137,11 @@ struct Options {
 
 // The messages that build and start the form (one data pack).
 std::vector<Message> formMessages(const Options& options);
+// The messages that build, show and activate the second form, a dialog (one data pack): a scroll
+// box of kScrollFields numbered character fields, each below the one before, taller than the box.
+std::vector<Message> scrollFormMessages();
+// The second form's title after its field `fieldId` sent `value` (cp1252).
+std::string scrollTitleAfterEdit(uint16_t fieldId, const Variant& value);
 // The title after `clicks` clicks on a button with this caption (cp1252).
 std::string titleAfterClick(const Options& options, const std::string& caption, int clicks);
 

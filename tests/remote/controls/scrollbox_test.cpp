@@ -101,6 +101,16 @@ TEST(ScrollBox, StretchLeavesOutTheVisibleBar) {
     EXPECT_EQ(box->container()->width(), 200 - m.left() - m.right() - box->verticalScrollBar()->width());
 }
 
+TEST(ScrollBox, EnsureControlVisibleKeepsMarginsAsLargeAsTheControl) {
+    auto box = shownBox();
+    QWidget* c = childAt(*box, QRect(10, 600, 60, 30));
+    box->fitControl(childAt(*box, QRect(0, 1200, 10, 10)));
+    QCoreApplication::processEvents();
+    box->ensureControlVisible(c);
+    EXPECT_EQ(c->mapTo(box->viewport(), QPoint(0, c->height())).y() + c->height(), box->viewport()->height());
+    box->ensureControlVisible(nullptr);  // nothing to show
+}
+
 TEST(ScrollBox, ReleasesAndWindowActivation) {
     auto box = shownBox();
     std::vector<QPoint> right;
@@ -238,6 +248,12 @@ TEST(ScrollArea, ContentAtLeastAsWideAsTheArea) {
     tall.area->fitWidth();
     ASSERT_TRUE(tall.area->verticalScrollBar()->isVisible());
     EXPECT_EQ(tall.content->width(), 300 - tall.area->verticalScrollBar()->width() - 1);
+    // a content wider than the area keeps its width however often it is fitted
+    Area wide(QSize(600, 1000));
+    wide.area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i) wide.area->fitWidth();
+    EXPECT_EQ(wide.content->width(), 600);
 }
 
 TEST(ScrollArea, PanningFollowsThePointer) {
