@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Draws the client's built-in images (message-box icons, the brand window icons, the splash, the
-tree menu's arrows, the tool bar buttons' backgrounds).
+tree menu's arrows, the tool bar buttons' backgrounds, the watermark of the wait dialogs).
 
 The images are the project's own: simple shapes computed pixel by pixel, four samples per pixel for
-smooth edges. Written as 24-bit BMP or 32-bit PNG, by file extension.
+smooth edges. Written as 24-bit BMP, 32-bit PNG or baseline JPEG, by file extension.
 
     gen_images.py <output folder>
     gen_images.py --icons <output folder>   the program's icon for the desktop, at the usual sizes,
@@ -42,8 +42,89 @@ class Canvas:
     def save(self, path):
         if path.endswith(".bmp"):
             self._bmp(path)
+        elif path.endswith(".jpg"):
+            self._jpeg(path)
         else:
             self._png(path)
+
+    def _jpeg(self, path, quant=2):
+        """Baseline JPEG, YCbCr without subsampling. The Huffman tables are flat (every DC category
+        a 4-bit code, every AC symbol an 8-bit one): larger than optimal, and simple."""
+        if self.w % 8 or self.h % 8:
+            raise ValueError("JPEG sizes here are multiples of 8")
+        zigzag = sorted(((x, y) for y in range(8) for x in range(8)),
+                        key=lambda p: (p[0] + p[1], p[0] if (p[0] + p[1]) % 2 == 0 else p[1]))
+        cos = [[math.cos((2 * x + 1) * u * math.pi / 16) * (math.sqrt(0.5) if u == 0 else 1.0) / 2
+                for x in range(8)] for u in range(8)]
+        ac_symbols = [0x00, 0xF0] + [(run << 4) | size for run in range(16) for size in range(1, 11)]
+        ac_code = {sym: i for i, sym in enumerate(ac_symbols)}
+        planes = [[], [], []]
+        for p in self.px:
+            r, g, b = blend((255, 255, 255), p[:3], p[3] / 255.0)
+            planes[0].append(0.299 * r + 0.587 * g + 0.114 * b - 128)
+            planes[1].append(-0.168736 * r - 0.331264 * g + 0.5 * b)
+            planes[2].append(0.5 * r - 0.418688 * g - 0.081312 * b)
+        bits = []
+
+        def put(value, length):
+            for i in range(length - 1, -1, -1):
+                bits.append((value >> i) & 1)
+
+        def magnitude(v):
+            size = abs(v).bit_length()
+            return size, (v if v >= 0 else v + (1 << size) - 1)
+
+        previous = [0, 0, 0]
+        for by in range(0, self.h, 8):
+            for bx in range(0, self.w, 8):
+                for c in range(3):
+                    block = [[planes[c][(by + y) * self.w + bx + x] for x in range(8)] for y in range(8)]
+                    rows = [[sum(cos[u][x] * block[y][x] for x in range(8)) for u in range(8)] for y in range(8)]
+                    coef = {(u, v): sum(cos[v][y] * rows[y][u] for y in range(8)) for u in range(8) for v in range(8)}
+                    q = [int(round(coef[p] / quant)) for p in zigzag]
+                    size, extra = magnitude(q[0] - previous[c])
+                    previous[c] = q[0]
+                    put(size, 4)
+                    put(extra, size)
+                    run = 0
+                    for v in q[1:]:
+                        if v == 0:
+                            run += 1
+                            continue
+                        while run > 15:
+                            put(ac_code[0xF0], 8)
+                            run -= 16
+                        size, extra = magnitude(v)
+                        put(ac_code[(run << 4) | size], 8)
+                        put(extra, size)
+                        run = 0
+                    if run:
+                        put(ac_code[0x00], 8)
+        bits.extend([1] * (-len(bits) % 8))
+        scan = bytearray()
+        for i in range(0, len(bits), 8):
+            byte = int("".join(map(str, bits[i:i + 8])), 2)
+            scan.append(byte)
+            if byte == 0xFF:
+                scan.append(0)
+
+        def segment(marker, body):
+            return struct.pack(">BBH", 0xFF, marker, len(body) + 2) + body
+
+        def table(kind, counts, symbols):
+            return bytes([kind]) + bytes(counts) + bytes(symbols)
+
+        dc_counts = [0, 0, 0, 12] + [0] * 12
+        ac_counts = [0] * 7 + [len(ac_symbols)] + [0] * 8
+        data = b"\xff\xd8"
+        data += segment(0xE0, b"JFIF\0\x01\x01\x00\x00\x01\x00\x01\x00\x00")
+        data += segment(0xDB, bytes([0]) + bytes([quant] * 64))
+        data += segment(0xC0, struct.pack(">BHHB", 8, self.h, self.w, 3) + bytes([1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0]))
+        data += segment(0xC4, table(0x00, dc_counts, range(12)) + table(0x10, ac_counts, ac_symbols))
+        data += segment(0xDA, bytes([3, 1, 0x00, 2, 0x00, 3, 0x00, 0, 63, 0]))
+        data += bytes(scan) + b"\xff\xd9"
+        with open(path, "wb") as f:
+            f.write(data)
 
     def _bmp(self, path):
         row = (self.w * 3 + 3) & ~3
@@ -216,6 +297,16 @@ def splash():
     return c
 
 
+def watermark():
+    """The background of the wait dialogs: pale, so that their dark blue text reads over it."""
+    c = Canvas(400, 104, (244, 247, 252, 255))
+    c.shape(lambda x, y: y > 70 + 12 * math.sin(x / 60.0), (228, 235, 246, 255))
+    c.shape(circle(352, 52, 40), (226, 233, 245, 255))
+    c.shape(circle(352, 52, 26), (244, 247, 252, 255))
+    c.shape(circle(352, 52, 15), (226, 233, 245, 255))
+    return c
+
+
 def button_calculator():
     """The side button of a number field: a small calculator."""
     c = Canvas(16, 16)
@@ -298,6 +389,7 @@ IMAGES = {
     "korva.png": lambda: brand_icon((24, 64, 120)),
     "forya.png": lambda: brand_icon(PRODUCT_COLOUR),
     "splash.png": splash,
+    "marcadagua.jpg": watermark,
     "btcalc.png": button_calculator,
     "btcalend.png": button_calendar,
     "button_up.bmp": lambda: arrow("up", False),

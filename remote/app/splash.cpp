@@ -7,6 +7,14 @@
 #include <QScreen>
 #include <QTimerEvent>
 
+QPoint centredOnDesktop(const QSize& size) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return QPoint(0, 0);
+    const QRect desk = screen->virtualGeometry();
+    return QPoint((desk.left() + desk.right()) / 2 - (size.width() - 1) / 2,
+                  (desk.top() + desk.bottom()) / 2 - (size.height() - 1) / 2);
+}
+
 TSplash::TSplash(bool blank)
     : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setWindowModality(Qt::WindowModal);
@@ -21,10 +29,7 @@ TSplash::TSplash(bool blank)
     setPalette(pal);
     setAutoFillBackground(true);
     setFixedSize(image.size());
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect desk = screen->virtualGeometry();
-        move(desk.x() + (desk.width() - width()) / 2, desk.y() + (desk.height() - height()) / 2);
-    }
+    move(centredOnDesktop(size()));
     m_timer = startTimer(kShowMs);
 }
 

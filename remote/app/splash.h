@@ -4,6 +4,10 @@
 #include <QDialog>
 #include <QPixmap>
 
+// The top-left point that centres a window of this size on the whole desktop (all screens):
+// x = (left + right) / 2 - (width - 1) / 2, the same for y, right and bottom inclusive.
+QPoint centredOnDesktop(const QSize& size);
+
 class TSplash : public QDialog {
     Q_OBJECT
 public:

@@ -16,6 +16,11 @@ TBoxShower& shower() {
     return s;
 }
 
+TBoxShower& defaultShower() {
+    static TBoxShower s;
+    return s;
+}
+
 const char* buttonCaption(int kind) {
     switch (kind) {
     case 1: return "&Ok";
@@ -44,12 +49,15 @@ int toolkitBox(TBoxKind kind, QWidget* parent, const QString& title, const QStri
 
 int show(TBoxKind kind, QWidget* parent, const QString& title, const QString& text, int button1, int button2) {
     if (shower()) return shower()(kind, parent, title, text, button1, button2);
+    if (defaultShower()) return defaultShower()(kind, parent, title, text, button1, button2);
     return toolkitBox(kind, parent, title, text, button1, button2);
 }
 
 } // namespace
 
 void setBoxShower(TBoxShower s) { shower() = std::move(s); }
+
+void setDefaultBoxShower(TBoxShower s) { defaultShower() = std::move(s); }
 
 QString criticalDialogTitle() {
     TApplicationSeam* app = appSeam();
@@ -61,6 +69,8 @@ QString criticalDialogTitle() {
 
 int showCriticalDialog(QWidget* parent, const QString& text, int button1, int button2) {
     if (!parent) parent = QApplication::activeModalWidget();
+    if (!parent)
+        if (TApplication* app = application()) parent = app->mainWindow();
     const QString title = criticalDialogTitle();
     const QString line = QStringLiteral("Critical Dialog - [%1] %2\n").arg(title, text);
     writeLocalLog(line.toUtf8().constData(), true);

@@ -14,10 +14,14 @@ enum class TBoxKind { Critical, Information };
 using TBoxShower = std::function<int(TBoxKind kind, QWidget* parent, const QString& title, const QString& text,
                                      int button1, int button2)>;
 
-// Replaces the shower (an empty one restores the modal toolkit box).
+// The box of the client: the windows library installs its message box here (until then, and in
+// programs without it, the toolkit's modal box shows).
+void setDefaultBoxShower(TBoxShower shower);
+// Replaces the shower for a while (tests record the boxes); an empty one restores the default.
 void setBoxShower(TBoxShower shower);
 
-// The modal critical dialog over the parent (the active modal widget when none is given). Its
+// The modal critical dialog over the parent (the active modal widget when none is given, else the
+// main window). Its
 // title is criticalDialogTitle(); the box is noted in the client log as
 // "Critical Dialog - [title] text" first.
 int showCriticalDialog(QWidget* parent, const QString& text, int button1 = 1, int button2 = 0);

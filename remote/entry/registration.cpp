@@ -2,7 +2,10 @@
 
 #include "remote/entry/accessibleget.h"
 #include "remote/entry/browsehook.h"
+#include "remote/entry/colortriangle.h"
 #include "remote/entry/gethook.h"
+#include "remote/entry/multiget.h"
+#include "remote/entry/simpleeditor.h"
 #include "remote/entry/tget.h"
 #include "remote/entry/tlistbox.h"
 #include "remote/entry/tlistboxex.h"
@@ -44,6 +47,21 @@ void registerEntryHooks() {
         MESSAGE_ZR_CREATESELBR::Code,
         [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
             return new TZRSelbrHook(id, parent, &session);
+        });
+    TComponentFactoryHook::registerCreator(
+        MESSAGE_ZR_CREATEMULTIGET::Code,
+        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
+            return new TMultiGetHook(id, parent, &session);
+        });
+    TComponentFactoryHook::registerCreator(
+        MESSAGE_ZR_CREATESIMPLEEDITOR::Code,
+        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
+            return new TSimpleEditorHook(id, parent, &session);
+        });
+    TComponentFactoryHook::registerCreator(
+        MESSAGE_ZR_CREATECOLORTRIANGLE::Code,
+        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
+            return new TColorTriangleHook(id, parent, &session);
         });
     registerGetAccessible();
     registerAccessible(QStringLiteral("TListBox"),

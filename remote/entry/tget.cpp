@@ -5,6 +5,7 @@
 #include "lib_base/stringz.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
+#include "remote/entry/textfields.h"
 #include "remote/entry/popups.h"
 #include "remote/hooks/ensurevisible.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
@@ -17,7 +18,6 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QStyle>
 
@@ -25,10 +25,6 @@
 #include <cstring>
 
 namespace {
-
-bool isFocusKeyReason(Qt::FocusReason r) {
-    return r == Qt::MouseFocusReason || r == Qt::TabFocusReason || r == Qt::BacktabFocusReason;
-}
 
 // The 8-bit text of a Qt string in the session's code page.
 QByteArray eightBit(const QString& text) {
@@ -564,7 +560,7 @@ void TCustomGet::copy() {
 void TCustomGet::paste() {
     if (isReadOnly() || !isEnabled() || !m_value) return;
     m_focus |= PasteRunning;
-    QByteArray t = eightBit(QApplication::clipboard()->text());
+    QByteArray t = clipboardText8();
     const char type = m_value->type();
     if (type == 'N') {
         t = t.trimmed();
@@ -660,41 +656,31 @@ void TCustomGet::clear() {
 // ---- context menu ----
 
 QMenu* TCustomGet::buildContextMenu() {
-    auto* menu = new QMenu(this);
-    const bool canEdit = editable();
-    const bool selected = hasSelectedText();
-    const bool present = !textWithoutPlaceholder().trimmed().isEmpty();
-    auto add = [menu](const QString& text, const QString& shortcut, bool enabled, auto slot) {
-        QAction* a = menu->addAction(shortcut.isEmpty() ? text : text + QLatin1Char('\t') + shortcut);
-        a->setEnabled(enabled);
-        QObject::connect(a, &QAction::triggered, menu, slot);
-        return a;
-    };
-    add(QStringLiteral("Undo"), QStringLiteral("Ctrl+Z"), isUndoAvailable(), [this] { undo(); });
-    add(QStringLiteral("Redo"), QStringLiteral("Ctrl+Y"), isRedoAvailable(), [this] { redo(); });
-    menu->addSeparator();
+    TEditMenuState state;
+    state.canUndo = isUndoAvailable();
+    state.canRedo = isRedoAvailable();
+    state.editable = editable();
+    state.selected = hasSelectedText();
+    state.present = !textWithoutPlaceholder().trimmed().isEmpty();
+    TEditMenuActions actions;
+    actions.undo = [this] { undo(); };
+    actions.redo = [this] { redo(); };
     // Cut and Clear change the value: they reach the server as typing does.
-    add(QStringLiteral("Cut"), QStringLiteral("Ctrl+X"), canEdit && selected, [this] {
+    actions.cut = [this] {
         setModified(true);
         cut();
-    });
-    add(QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), selected, [this] { copy(); });
-    const QMimeData* mime = QApplication::clipboard()->mimeData();
-    add(QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), canEdit && mime && mime->hasText(), [this] { paste(); });
-    add(QStringLiteral("Clear"), QString(), canEdit && present && selected, [this] {
+    };
+    actions.copy = [this] { copy(); };
+    actions.paste = [this] { paste(); };
+    actions.clear = [this] {
         setModified(true);
         clear();
-    });
-    menu->addSeparator();
-    add(QStringLiteral("Select All"), QStringLiteral("Ctrl+A"), present, [this] { QLineEdit::selectAll(); });
-    return menu;
+    };
+    actions.selectAll = [this] { QLineEdit::selectAll(); };
+    return buildEditContextMenu(this, state, actions);
 }
 
-void TCustomGet::contextMenuEvent(QContextMenuEvent* e) {
-    QPointer<QMenu> menu = buildContextMenu();
-    menu->exec(e->globalPos());
-    delete menu.data();
-}
+void TCustomGet::contextMenuEvent(QContextMenuEvent* e) { execEditContextMenu(buildContextMenu(), e->globalPos()); }
 
 // ---- placeholder ----
 

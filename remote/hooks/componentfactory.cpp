@@ -283,7 +283,11 @@ void TComponentFactoryHook::createMainWindow4GL(TReceiveMessage& message) {
             scroll->setFocusPolicy(Qt::NoFocus);
             const QString title =
                 m_session.defaultCaption().isEmpty() ? m_session.program() : m_session.defaultCaption();
-            tabs->setCurrentIndex(tabs->addTab(scroll, title));
+            // A workspace folder adds its tabs itself (program name, close button).
+            if (!(tabs->inherits("TWorkspaceFolder") &&
+                  QMetaObject::invokeMethod(tabs, "addTab", Qt::DirectConnection, Q_ARG(QWidget*, scroll),
+                                            Q_ARG(QString, title))))
+                tabs->setCurrentIndex(tabs->addTab(scroll, title));
             scroll->setAlignment(Qt::AlignCenter);
             scroll->setWidget(app);
             QObject::connect(app, &QObject::destroyed, scroll, &QObject::deleteLater);

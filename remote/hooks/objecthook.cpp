@@ -161,6 +161,10 @@ QColor TObjectHook::protocolColorToQColor(uint32_t colour) {
                   static_cast<int>((colour >> 16) & 0xFF), alpha);
 }
 
+uint32_t TObjectHook::colorToProtocolColor(const QColor& colour) {
+    return uint32_t(colour.blue()) << 16 | uint32_t(colour.green()) << 8 | uint32_t(colour.red());
+}
+
 QColor TObjectHook::resolveColor(uint32_t colour, const QWidget* widget, bool background) {
     if (colour == DefaultColor || colour == WindowColor) {
         const QWidget* parent = widget ? widget->parentWidget() : nullptr;

@@ -166,6 +166,8 @@ public:
     static QString resolvedStyleSheet(const QString& styleSheet);
     // The wire colour as a Qt colour (special values are not resolved here).
     static QColor protocolColorToQColor(uint32_t colour);
+    // The server colour value of a colour: blue << 16 | green << 8 | red (alpha dropped).
+    static uint32_t colorToProtocolColor(const QColor& colour);
     // The colour to set for a role: the parent's colour for the special values (invalid without a
     // parent widget), else the wire colour.
     static QColor resolveColor(uint32_t colour, const QWidget* widget, bool background);

@@ -71,7 +71,11 @@ void TModalDialogHook::startWindowTimer() {
     if (!d) return;
     m_inWorkspace = d->isInWorkspace();
     if (m_inWorkspace) d->installEventFilter(this);
-    if (!(m_state & StateHidden) && !d->isVisible()) d->show();
+    // A dialog inside a workspace opens as its message boxes do: its sub-window takes the bounds
+    // (the MDI area's sub-window does not follow the geometry of the widget it holds) and it
+    // joins the workspace's dialog stack. A top-level one is only shown: its hook runs no loop.
+    if (m_inWorkspace && !(m_state & StateHidden)) d->showDialog();
+    else if (!(m_state & StateHidden) && !d->isVisible()) d->show();
     d->startActivation();
 }
 

@@ -5,15 +5,21 @@
 #include "remote/windows/alignlayout.h"
 #include "remote/windows/buttonhook.h"
 #include "remote/windows/dialoghook.h"
+#include "remote/windows/folder.h"
+#include "remote/windows/groupbox.h"
 #include "remote/windows/hbutton.h"
+#include "remote/windows/helpdialogs.h"
 #include "remote/windows/menuaccessible.h"
 #include "remote/windows/menuhooks.h"
+#include "remote/windows/messagebox.h"
 #include "remote/windows/multibtn.h"
 #include "remote/windows/tbitmap.h"
 #include "remote/windows/tbtnbmp.h"
 #include "remote/windows/tcheckbox.h"
 #include "remote/windows/tcombobox.h"
 #include "remote/windows/tslider.h"
+#include "remote/windows/waitdialogs.h"
+#include "remote/windows/workspace.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
@@ -50,11 +56,27 @@ void registerWindowHooks() {
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATETOOLBOX::Code, creator<TToolBoxHook>());
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMULTIBTN::Code, creator<TMultiBtnHook>());
     registerBtnBmpAccessible();
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEWORKSPACEFOLDER::Code, creator<TWorkspaceFolderHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEWORKSPACE::Code, creator<TWorkspaceHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEFOLDER::Code, creator<TFolderHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEFOLDERPAGE::Code, creator<TFolderPageHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEGROUPBOX::Code, creator<TGroupBoxHook>());
     // The server's refresh requests replay the main window's held-back input, clicks included.
     auto refresh = [](TTerminalMessageHook& session, TReceiveMessage&) {
         if (TMessageHook* main = session.mainHook()) QMetaObject::invokeMethod(main, "flushInputBuffer");
     };
     TTerminalMessageHook::registerRequest(MESSAGE_ZR_REFRESH::Code, refresh);
     TTerminalMessageHook::registerRequest(MESSAGE_ZR_SYSREFRESH::Code, refresh);
+    // The session's message boxes, wait dialogs and help dialogs; the client's own boxes too.
+    TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::MessageBox, [](TTerminalMessageHook& session) {
+        return new TMessageBoxHook(1, &session);
+    });
+    TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::WaitDialogs, [](TTerminalMessageHook& session) {
+        return new TMsgRunManager(1, &session);
+    });
+    TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::HelpText, [](TTerminalMessageHook& session) {
+        return new THelpDialogTextHook(1, &session);
+    });
+    installMessageBoxShower();
     TObjectHook::setAlignLayoutMaker([](QWidget* container) -> QLayout* { return new TAlignLayout(container, 0); });
 }

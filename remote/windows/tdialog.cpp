@@ -205,8 +205,10 @@ int TDialog::showDialog() {
         return result();
     }
     if (!isVisible()) setVisible(true);
+    // The loop may end because the dialog itself went (with its parent window).
+    QPointer<TDialog> self(this);
     const int r = exec();
-    if (!(app && app->quitRequested())) deleteLater();
+    if (self && !(app && app->quitRequested())) deleteLater();
     return r;
 }
 

@@ -10,6 +10,7 @@
 #include "remote/windows/tdialog.h"
 #include "remote/windows/twindow.h"
 #include "remote/windows/windowstyle.h"
+#include "remote/windows/workspace.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal.h"
 #include "remote/session/terminal_hook.h"
@@ -99,7 +100,15 @@ void TWindowHook::ExecMessage(TReceiveMessage* message) {
         switch (static_cast<MESSAGE_ZR_SHOWWINDOW*>(message)->showCommand) {
         case 2: w->showMinimized(); break;
         case 3: w->showMaximized(); break;
-        case 5: w->showNormal(); break;
+        case 5: {
+            w->showNormal();
+            // A dialog brought back inside a workspace: the workspace lays out and activates its
+            // sub-windows again.
+            auto* dialog = qobject_cast<TDialog*>(w);
+            if (dialog && dialog->isInWorkspace() && dialog->height() > 20)
+                if (auto* ws = qobject_cast<TWorkspace*>(dialog->workspace())) ws->reactivate();
+            break;
+        }
         default: break;
         }
         break;

@@ -2,9 +2,11 @@
 
 #include "tests/server/browsepages.h"
 
+#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ts::demo {
@@ -23,7 +25,7 @@ const ButtonSpec kButtons[] = {
     {kLeftButton, "&Contar", 1, 110, 30},
     {kRightButton, "&Sobre", 2, 110, 30},
     {kCloseButton, "&Fechar", 4, 120, 32},
-    {kClientButton, "&Ol\xE1", 5, 100, 30},
+    {kClientButton, "&Ol\xE1", 0, 100, 30},  // on the folder's first page
 };
 
 // The tool bar's image buttons, on the bitmap that draws the tool bar's background.
@@ -50,6 +52,7 @@ const FieldSpec kFields[] = {
     {kYesNoField, "Ativo", "Y", ""},
 };
 
+const FieldSpec kMemo = {kMemoField, "Notas", "", ""};
 // The controls that hold a choice, below the fields; their values echo like the fields'.
 struct ChoiceSpec {
     uint16_t id;
@@ -74,7 +77,7 @@ const ChoiceSpec* findChoice(uint16_t id) {
 const FieldSpec* findField(uint16_t id) {
     for (const FieldSpec& f : kFields)
         if (f.id == id) return &f;
-    return nullptr;
+    return id == kMemoField ? &kMemo : nullptr;
 }
 
 // The first value of each field.
@@ -133,8 +136,11 @@ void addMenus(std::vector<Message>& m) {
         m.push_back({1, code, {f::HandleC(id), f::HandleC(kFormId)}});
         m.push_back({id, kSetParentWindow, {f::HandleC(kFormId)}});
     };
-    // the bar comes first: the align layout keeps its height free
+    // the bar comes first, docked at the top of the form: the align layout keeps its height free
+    // (only a bar of the program's own window is kept free without it)
     create(kCreateMenuBar, kMenuBar);
+    m.push_back({kMenuBar, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(22)}});
+    m.push_back({kMenuBar, kSetAlign, {f::Int(3)}});
     create(kCreatePopupMenu, kMenuPopup);
     create(kCreateMenu, kTreeMenu);
     m.push_back({kTreeMenu, kMenuInit, {}});
@@ -203,8 +209,8 @@ bool isScrollField(uint16_t id) { return id >= kScrollFirstField && id < kScroll
 
 std::vector<Message> scrollFormMessages() {
     std::vector<Message> m;
-    // a program has one form: the second one is a dialog
-    m.push_back({1, kCreateDialog, {f::HandleC(kScrollForm), f::HandleC(1)}});
+    // a dialog in the workspace, as the main form
+    m.push_back({1, kCreateDialog, {f::HandleC(kScrollForm), f::HandleC(kWorkspace)}});
     m.push_back({kScrollForm, kSetStyle, {f::Int(kFormStyle)}});
     m.push_back({kScrollForm, kSetText, {f::String("Rolagem")}});
     m.push_back({kScrollForm, kSetBounds, {f::Boolean(false), f::Coords(40), f::Coords(40), f::Coords(320), f::Coords(240)}});
@@ -236,21 +242,46 @@ std::string scrollTitleAfterEdit(uint16_t fieldId, const Variant& value) {
 
 std::vector<Message> formMessages(const Options& options) {
     std::vector<Message> m;
-    m.push_back({1, kCreateForm, {f::HandleC(kFormId), f::HandleC(1)}});
+    // the workspace folder is the session's top window; its one workspace holds the form
+    m.push_back({1, kCreateWorkspaceFolder, {f::HandleC(kWorkspaceFolder), f::HandleC(1)}});
+    m.push_back({kWorkspaceFolder, kSetParentWindow, {f::HandleC(0)}});
+    m.push_back({kWorkspaceFolder, kSetText, {f::String(options.title)}});
+    m.push_back({kWorkspaceFolder, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(kWorkspaceWidth), f::Coords(kWorkspaceHeight)}});
+    m.push_back({kWorkspaceFolder, kShow, {}});
+    m.push_back({1, kCreateWorkspace, {f::HandleC(kWorkspace), f::HandleC(kWorkspaceFolder)}});
+    m.push_back({kWorkspace, kSetParentWindow, {f::HandleC(kWorkspaceFolder)}});
+    m.push_back({kWorkspace, kSetText, {f::String("Demonstra\xE7\xE3o")}});
+    m.push_back({kWorkspace, kStatusText, {f::String(kStatus)}});
+    m.push_back({1, kCreateDialog, {f::HandleC(kFormId), f::HandleC(kWorkspace)}});
     m.push_back({1, kSetCenturyOn, {f::Boolean(true)}});  // dates with four-digit years
     m.push_back({kFormId, kSetStyle, {f::Int(kFormStyle)}});
     m.push_back({kFormId, kSetText, {f::String(options.title)}});
-    m.push_back({kFormId, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(520), f::Coords(320)}});
+    m.push_back({kFormId, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(kFormWidth), f::Coords(kFormHeight)}});
     m.push_back({kFormId, kSetCentered, {f::Boolean(true)}});
     m.push_back({kFormId, kEscClose, {f::Boolean(true)}});
     addMenus(m);
     int y = 10;
     for (const ButtonSpec& b : kButtons) {
-        m.push_back({1, kCreatePushButton, {f::HandleC(b.id), f::HandleC(kFormId)}});
-        m.push_back({b.id, kSetParentWindow, {f::HandleC(kFormId)}});
+        if (b.id == kClientButton) {
+            // the folder of two pages fills the client area; its first page holds the button
+            m.push_back({1, kCreateFolder, {f::HandleC(kPages), f::HandleC(kFormId)}});
+            m.push_back({kPages, kSetParentWindow, {f::HandleC(kFormId)}});
+            m.push_back({kPages, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(120)}});
+            m.push_back({kPages, kSetAlign, {f::Int(5)}});
+            for (uint16_t page : {kFirstPage, kSecondPage}) {
+                m.push_back({1, kCreateFolderPage, {f::HandleC(page), f::HandleC(kPages)}});
+                m.push_back({page, kSetParentWindow, {f::HandleC(kPages)}});
+                m.push_back({page, kSetText, {f::String(page == kFirstPage ? "Geral" : "Detalhes")}});
+            }
+            m.push_back({kPages, kSetFolderOption, {f::Int(1)}});
+        }
+        const uint16_t parent = b.id == kClientButton ? kFirstPage : kFormId;
+        m.push_back({1, kCreatePushButton, {f::HandleC(b.id), f::HandleC(parent)}});
+        m.push_back({b.id, kSetParentWindow, {f::HandleC(parent)}});
         m.push_back({b.id, kSetText, {f::String(b.caption)}});
-        m.push_back({b.id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(b.width), f::Coords(b.height)}});
-        m.push_back({b.id, kSetAlign, {f::Int(b.align)}});
+        m.push_back({b.id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(b.id == kClientButton ? 10 : y),
+                                        f::Coords(b.width), f::Coords(b.height)}});
+        if (b.align) m.push_back({b.id, kSetAlign, {f::Int(b.align)}});
         m.push_back({b.id, kHasSrvClick, {f::Boolean(true)}});
         m.push_back({b.id, kShow, {}});
         y += 40;
@@ -267,6 +298,12 @@ std::vector<Message> formMessages(const Options& options) {
             m.push_back({fl.id, kShow, {}});
             y += 30;
         }
+        m.push_back({1, kCreateMultiGet, {f::HandleC(kMemoField), f::HandleC(kFormId)}});
+        m.push_back({kMemoField, kSetParentWindow, {f::HandleC(kFormId)}});
+        m.push_back({kMemoField, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(60)}});
+        m.push_back({kMemoField, kSetAlign, {f::Int(3)}});
+        m.push_back({kMemoField, kShow, {}});
+        y += 70;
         for (const ChoiceSpec& c : kChoices) {
             m.push_back({1, c.create, {f::HandleC(c.id), f::HandleC(kFormId)}});
             m.push_back({c.id, kSetParentWindow, {f::HandleC(kFormId)}});
@@ -301,8 +338,6 @@ std::vector<Message> formMessages(const Options& options) {
     for (Message& b : pager.page(8)) m.push_back(std::move(b));
     m.push_back({kBrowse, kShow, {}});
     m.push_back({kFormId, kShow, {}});
-    // a form takes the screen: ZR_SETBOUNDS neither moves nor sizes a window
-    m.push_back({kFormId, kShowWindow, {f::Int(3)}});
     m.push_back({kFormId, kFormActivate, {}});
     return m;
 }
@@ -335,7 +370,14 @@ std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Varia
     std::string text;
     switch (value.type) {
     case 'C':
-        text = value.text;
+        for (size_t i = 0; i < value.text.size(); ++i) {
+            if (value.text.compare(i, 2, "\r\n") == 0) {
+                text += " / ";
+                ++i;
+            } else {
+                text += value.text[i];
+            }
+        }
         while (!text.empty() && text.back() == ' ') text.pop_back();
         break;
     case 'N': {
@@ -356,10 +398,26 @@ void serve(Session& s, const Options& options) {
     // goes out inside an exchange: the form before the announcement's answer (which never comes:
     // the session ends first), a new title before the click's answer, the end of the form before
     // the close request's answer.
-    enum class State { Waiting, Running, Ending, Done } state = State::Waiting;
+    enum class State { Waiting, Running, Asking, Slow, Ending, Done } state = State::Waiting;
     int clicks = 0;
     bool scrollFormOpen = false;
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
+    // The request that waits for its answer while the server asks or works (a close or a click).
+    Message held{0, 0, {}};
+    bool holding = false;  // the current request is answered later
+    auto endForm = [&] {
+        send(s, {{kFormId, kFormEnd, {}}});
+        state = State::Ending;
+    };
+    // A close: asked first when so configured; its answer waits for the user's.
+    auto closeRequested = [&](const Message& m) {
+        if (!options.askBeforeClosing) return endForm();
+        held = m;
+        holding = true;
+        send(s, {{1, kMessageBox, {f::String(kCloseQuestion), f::String(options.title), f::Int(0x24)}}});
+        state = State::Asking;
+        s.log("demo: asking");
+    };
     auto startForm = [&] {
         send(s, formMessages(options));
         state = State::Running;
@@ -380,6 +438,7 @@ void serve(Session& s, const Options& options) {
         }
         if (!next) throw ScriptError("demo: the client closed before the form ended");
         const Message& m = next->message;
+        holding = false;
         if (options.echo) {
             std::printf("O %5u code 0x%04X fields [%s]\n", m.objectId, m.code, hex(next->body, 256).c_str());
             std::fflush(stdout);
@@ -397,6 +456,23 @@ void serve(Session& s, const Options& options) {
             continue;
         }
         if (m.code == kReturn) {
+            if (m.objectId == 1 && state == State::Asking) {
+                const int64_t button = decodeFields(next->body, parseKinds("Int")).at(0).integer;
+                s.log("demo: answer " + std::to_string(button));
+                if (button == 6) endForm();
+                else state = State::Running;
+                send(s, {{held.objectId, kReturn, {}}});
+            } else if (m.objectId == 1 && state == State::Slow) {
+                // the wait dialog's number: the slow work, then the dialog goes and the click's answer
+                const int64_t number = decodeFields(next->body, parseKinds("HandleW")).at(0).integer;
+                std::this_thread::sleep_for(std::chrono::milliseconds(kSlowAnswerMs));
+                ++clicks;
+                send(s, {{1, kMsgRunEnd, {f::HandleW(number)}}});
+                send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, "Sobre", clicks))}},
+                         {held.objectId, kReturn, {}}});
+                state = State::Running;
+                s.log("demo: slow answer");
+            }
             // The client answers the form's activation once the form has ended.
             if (m.objectId == kFormId && state == State::Ending) {
                 send(s, {{kFormId, kFree, {}}, {1, kQuit, {}}});
@@ -414,8 +490,12 @@ void serve(Session& s, const Options& options) {
             if (const ButtonSpec* b = findButton(m.objectId)) {
                 s.log("demo: click on " + std::to_string(b->id));
                 if (b->id == kCloseButton) {
-                    send(s, {{kFormId, kFormEnd, {}}});
-                    state = State::Ending;
+                    closeRequested(m);
+                } else if (b->id == kRightButton) {
+                    held = m;
+                    holding = true;
+                    send(s, {{1, kMsgRunBegin, {f::String(kWaitText), f::String("")}}});
+                    state = State::Slow;
                 } else {
                     ++clicks;
                     send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, plainCaption(b->caption), clicks))}}});
@@ -439,8 +519,7 @@ void serve(Session& s, const Options& options) {
             if (const MenuEntryInfo* e = fields.empty() ? nullptr : findMenuEntry(fields[0].integer)) {
                 s.log("demo: menu choice " + std::to_string(e->id));
                 if (e->id == kMenuClose) {
-                    send(s, {{kFormId, kFormEnd, {}}});
-                    state = State::Ending;
+                    closeRequested(m);
                 } else if (e->id == kMenuScroll && !scrollFormOpen) {
                     // The choice is answered once the dialog it opens has ended.
                     send(s, scrollFormMessages());
@@ -456,7 +535,6 @@ void serve(Session& s, const Options& options) {
             const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
             s.log("demo: value of " + std::to_string(m.objectId));
             send(s, {{kFormId, kSetText, {f::String(titleAfterEdit(options, m.objectId, fields.at(0).variant))}}});
-            send(s, {{m.objectId, kReturn, {}}});
         } else if (m.code == kMultiBtnClicked && m.objectId == kShortcuts) {
             // The number waits for its answer without the commit bit: the title, then the answer.
             const auto fields = decodeFields(next->body, {Kind::Int});
@@ -467,17 +545,24 @@ void serve(Session& s, const Options& options) {
                 send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, shortcutCaption(number), clicks))}}});
             }
             send(s, {{m.objectId, kReturn, {}}});
-        } else if (m.code == kSysClose && m.objectId == kFormId && state == State::Running) {
+        } else if (m.code == kFolderChange && m.objectId == kPages) {
+            // every change of page is welcome
+            s.log("demo: page change");
+            send(s, {{m.objectId, kReturn, {f::Boolean(true)}}});
+            continue;
+        } else if (((m.code == kSysClose && m.objectId == kFormId) || (m.code == kWorkspaceClose && m.objectId == kWorkspace)) &&
+                   state == State::Running) {
             s.log("demo: close request");
-            send(s, {{kFormId, kFormEnd, {}}});
-            state = State::Ending;
+            closeRequested(m);
         }
         // A click that activated the window was held back while the activation was reported: the
         // replay with delivery brings it back.
         if (m.code == kWindowHasFocus) send(s, {{1, kRefresh, {}}});
         if (m.code == kPulseServer) send(s, {{m.objectId, kReturn, {f::String("OK")}}});
+        // a value that waits (a choice, after its title; the memo's keep-alive) gets its answer
+        else if (m.code == kUpdateServerValue) send(s, {{m.objectId, kReturn, {}}});
         else if (m.code == kSendPingInfo) send(s, {{m.objectId, kReturn, {f::String("0")}}});
-        else if (m.code & kBitCommit) send(s, {{m.objectId, kReturn, {}}});
+        else if ((m.code & kBitCommit) && !holding) send(s, {{m.objectId, kReturn, {}}});
     }
     s.timeout = patience;
     // The client closes the connection after the quit; a late message is not an error.

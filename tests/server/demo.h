@@ -4,22 +4,28 @@
 // command starts it when no server is configured, and the form tests drive it on the offscreen
 // platform.
 //
-// The form (object id 100) has a menu bar (130) with the popup "Menu" (131: "Contar" 132, "Fechar"
-// 133) and a tree menu (140) docked left ("Cadastros" 141 with "Clientes" 142 and "Produtos" 143,
-// then "Sobre" 144); their choices arrive as ZR_EXECUTEACTION of the form and change its title
-// like the buttons, "Fechar" ends the form. It holds five buttons: "Título" docked at the top,
-// "Contar" at the left, "Sobre" at the right, "Fechar" at the bottom and "Olá" filling the client
-// area, and below "Título" four edit fields docked at the top: a name (upper case), a date, an
-// amount and a yes/no field, then a check box ("Urgente"), a combo box of regions and a list box
+// The program runs in a workspace: a folder of tabs (the session's top window, object id 90) with
+// one workspace (91) whose status bar shows two parts. The form (object id 100) is a dialog inside
+// that workspace. It has a menu bar (130, docked at its top) with the popup "Menu" (131: "Contar"
+// 132, "Fechar" 133) and a tree menu (140) docked left ("Cadastros" 141 with "Clientes" 142 and
+// "Produtos" 143, then "Sobre" 144); their choices arrive as ZR_EXECUTEACTION of the form and
+// change its title like the buttons, "Fechar" ends the form. It holds four buttons: "Título"
+// docked at the top, "Contar" at the left, "Sobre" at the right and "Fechar" at the bottom, and a
+// folder of two pages (170: "Geral" 171 with the button "Olá", "Detalhes" 172) filling the client
+// area, whose tab changes the server consents to. Below "Título" four edit fields are docked at the
+// top: a name (upper case), a date, an amount and a yes/no field, then a memo for notes (115; its
+// lines come back joined by " / "), a check box ("Urgente"), a combo box of regions and a list box
 // of colours. The value a field sends when it is left, and the value a check box, combo box or list
-// box sends when the user changes it, come back in the window's title. Below them, docked at the top
-// too, a tool bar: a bitmap (150) stretching the tool bar background with a row of four image buttons
-// on it ("Novo" 151, "Abrir" 152, "Avisos" 153, "Erros" 154), then a multi-button (160: "Atalhos",
-// three link buttons in a row) whose numbers the server answers like the clicks, with the chosen
-// entry in the title. Above "Fechar" a browse pages through 250 records the server holds: every
-// navigation request of the browse is answered with the page. A click on
-// "Fechar", the window's close button or Escape ends the form: the server sends ZR_FORMEND,
-// waits for the form's activation to be answered, frees the form and quits the session.
+// box sends when the user changes it, come back in the form's title. Below them, docked at the top
+// too, a tool bar: a bitmap (150) stretching the tool bar background with a row of four image
+// buttons on it ("Novo" 151, "Abrir" 152, "Avisos" 153, "Erros" 154), then a multi-button (160:
+// "Atalhos", three link buttons in a row) whose numbers the server answers like the clicks, with
+// the chosen entry in the title. Above "Fechar" a browse pages through 250 records the server
+// holds: every navigation request of the browse is answered with the page. The "Sobre" button is
+// answered slowly: a wait dialog shows meanwhile. A click on "Fechar" (button or menu), the form's
+// close button, Escape or the workspace's close button ends the form (with `askBeforeClosing`,
+// only once the user says "Sim" to a message box): the server sends
+// ZR_FORMEND, waits for the form's activation to be answered, frees the form and quits the session.
 // The popup's last entry "Rolagem" (220) opens a second form, a dialog (221), whose scroll box
 // (222) holds twelve edit fields (223 to 234), more than fit: the box shows its bars and scrolls
 // the field the focus reaches into view; a value a field sends comes back in the dialog's title.
@@ -32,6 +38,8 @@
 
 namespace ts::demo {
 
+constexpr uint16_t kWorkspaceFolder = 90;
+constexpr uint16_t kWorkspace = 91;
 constexpr uint16_t kFormId = 100;
 constexpr uint16_t kTopButton = 101;
 constexpr uint16_t kLeftButton = 102;
@@ -48,6 +56,7 @@ constexpr uint16_t kImageOpen = 152;
 constexpr uint16_t kImageWarnings = 153;
 constexpr uint16_t kImageErrors = 154;
 constexpr uint16_t kShortcuts = 160;
+constexpr uint16_t kMemoField = 115;
 constexpr uint16_t kMenuBar = 130;
 constexpr uint16_t kMenuPopup = 131;
 constexpr uint16_t kMenuCount = 132;
@@ -62,6 +71,12 @@ constexpr uint16_t kComboBox = 122;
 constexpr uint16_t kListBox = 123;
 constexpr uint16_t kBrowse = 120;
 constexpr int kBrowseRecords = 250;
+constexpr uint16_t kPages = 170;
+constexpr uint16_t kFirstPage = 171;
+constexpr uint16_t kSecondPage = 172;
+// The workspace folder's size and the form's, large enough for every docked control.
+constexpr int kWorkspaceWidth = 980, kWorkspaceHeight = 860;
+constexpr int kFormWidth = 940, kFormHeight = 760;
 // The second form, a dialog opened by the popup's "Rolagem": a scroll box of more edit fields
 // than fit.
 constexpr uint16_t kMenuScroll = 220;
@@ -73,6 +88,14 @@ constexpr int kScrollFields = 12;
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
 constexpr uint16_t kCreateForm = 0x002E;
+constexpr uint16_t kCreateDialog = 0x0207;
+constexpr uint16_t kCreateWorkspaceFolder = 0x0236;
+constexpr uint16_t kCreateWorkspace = 0x021D;
+constexpr uint16_t kStatusText = 0x025E;
+constexpr uint16_t kCreateFolder = 0x002C;
+constexpr uint16_t kCreateFolderPage = 0x002D;
+constexpr uint16_t kFolderChange = 0x8061;
+constexpr uint16_t kWorkspaceClose = 0x8237;
 constexpr uint16_t kCreatePushButton = 0x0043;
 constexpr uint16_t kSetParentWindow = 0x00E9;
 constexpr uint16_t kSetStyle = 0x00F1;
@@ -84,6 +107,7 @@ constexpr uint16_t kSetAlign = 0x00BE;
 constexpr uint16_t kHasSrvClick = 0x0085;
 constexpr uint16_t kShow = 0x00F7;
 constexpr uint16_t kShowWindow = 0x00F8;
+constexpr uint16_t kSetFolderOption = 0x00D8;
 constexpr uint16_t kFormActivate = 0x8062;
 constexpr uint16_t kFormEnd = 0x0063;
 constexpr uint16_t kFree = 0x0167;
@@ -94,6 +118,7 @@ constexpr uint16_t kRefresh = 0x00B6;
 constexpr uint16_t kPulseServer = 0x01DC;
 constexpr uint16_t kSendPingInfo = 0x0479;
 constexpr uint16_t kCreateGet = 0x002F;
+constexpr uint16_t kCreateMultiGet = 0x003D;
 constexpr uint16_t kSetPicture = 0x00EB;
 constexpr uint16_t kPlaceholder = 0x2199;
 constexpr uint16_t kUpdateClientValue = 0x0135;
@@ -114,7 +139,7 @@ constexpr uint16_t kCreateComboBox = 0x002B;
 constexpr uint16_t kCreateListBox = 0x0033;
 constexpr uint16_t kSetComboArray = 0x00CE;
 constexpr uint16_t kLbAddString = 0x008F;
-constexpr uint16_t kUpdateServerValue = 0x0136;
+constexpr uint16_t kUpdateServerValue = 0x0136;  // a choice, and the memo's keep-alive while typing (waits)
 constexpr uint16_t kCreateBmp = 0x0025;
 constexpr uint16_t kCreateBtnBmp = 0x0027;
 constexpr uint16_t kCreateMultiBtn = 0x03CB;
@@ -124,8 +149,15 @@ constexpr uint16_t kSetBmpNoBorder = 0x00C3;
 constexpr uint16_t kMbAddButton = 0x03CC;
 constexpr uint16_t kMbSetTitle = 0x03CE;
 constexpr uint16_t kMultiBtnClicked = 0x03D2;
+constexpr uint16_t kMessageBox = 0x809C;
+constexpr uint16_t kMsgRunBegin = 0x816A;
+constexpr uint16_t kMsgRunEnd = 0x816B;
+
+// The question before the form closes (cp1252), and the wait dialog's text while "Sobre" is answered.
+constexpr const char* kCloseQuestion = "Deseja fechar o formul\xE1rio?";
+constexpr const char* kWaitText = "Consultando o servidor...";
+constexpr int kSlowAnswerMs = 1500;
 constexpr uint16_t kCreateScrollBox = 0x0046;
-constexpr uint16_t kCreateDialog = 0x0207;
 
 // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
 constexpr int32_t kFormStyle = 0x00CB0000;
@@ -133,9 +165,13 @@ constexpr int32_t kFormStyle = 0x00CB0000;
 struct Options {
     std::string title = "lumenfront - demonstra\xE7\xE3o";  // cp1252, as the wire carries it
     bool echo = false;  // print every message of the client on stdout
+    bool askBeforeClosing = false;  // a yes/no message box before the form closes
 };
 
-// The messages that build and start the form (one data pack).
+// The status text of the demonstration's workspace (cp1252; parts separated by tabs).
+inline const char* const kStatus = "Pronto\tServidor de demonstra\xE7\xE3o";
+
+// The messages that build the workspace and start the form (one data pack).
 std::vector<Message> formMessages(const Options& options);
 // The messages that build, show and activate the second form, a dialog (one data pack): a scroll
 // box of kScrollFields numbered character fields, each below the one before, taller than the box.

@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     bool demo = false;
     ts::demo::Options demoOptions;
     demoOptions.echo = true;
+    demoOptions.askBeforeClosing = true;
     std::string portFile;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];

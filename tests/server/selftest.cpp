@@ -484,19 +484,29 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     sendOne(1, ts::demo::kAnnounce, {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO"), ts::f::HandleT(0)});
     std::vector<ts::RawMessage> pack = c.readPack();
     ASSERT_GE(pack.size(), 8u);
-    EXPECT_EQ(pack.front().code, ts::demo::kCreateForm);
+    // the workspace folder first, the form as a dialog of its workspace
+    EXPECT_EQ(pack.front().code, ts::demo::kCreateWorkspaceFolder);
     EXPECT_EQ(pack.front().objectId, 1);
-    EXPECT_EQ(ts::decodeFields(pack.front().body, ts::parseKinds("HandleC HandleC")),
-              (std::vector<ts::Field>{ts::f::HandleC(ts::demo::kFormId), ts::f::HandleC(1)}));
+    int forms = 0, pages = 0;
+    for (const ts::RawMessage& m : pack) {
+        if (m.code == ts::demo::kCreateFolderPage) ++pages;
+        if (m.code != ts::demo::kCreateDialog) continue;
+        ++forms;
+        EXPECT_EQ(ts::decodeFields(m.body, ts::parseKinds("HandleC HandleC")),
+                  (std::vector<ts::Field>{ts::f::HandleC(ts::demo::kFormId), ts::f::HandleC(ts::demo::kWorkspace)}));
+    }
+    EXPECT_EQ(forms, 1);
+    EXPECT_EQ(pages, 2);
     EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
     EXPECT_EQ(pack.back().objectId, ts::demo::kFormId);
-    int buttons = 0, aligns = 0, fields = 0, choices = 0, browses = 0;
+    int buttons = 0, aligns = 0, fields = 0, memos = 0, choices = 0, browses = 0;
     for (const ts::RawMessage& m : pack) {
         if (m.code == ts::browse::kCreateTCBrowse) ++browses;
         if (m.code == ts::demo::kCreatePushButton) ++buttons;
         if (m.code == ts::demo::kCreateGet) ++fields;
         if (m.code == ts::demo::kCreateCheckBox || m.code == ts::demo::kCreateComboBox || m.code == ts::demo::kCreateListBox)
             ++choices;
+        if (m.code == ts::demo::kCreateMultiGet) ++memos;
         if (m.code == ts::demo::kSetAlign) ++aligns;
         if (m.code == ts::demo::kSetText && m.objectId == ts::demo::kFormId)
             EXPECT_EQ(ts::decodeFields(m.body, ts::parseKinds("String")), std::vector<ts::Field>{ts::f::String(options.title)});
@@ -505,7 +515,8 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(fields, 4);
     EXPECT_EQ(choices, 3);
     EXPECT_EQ(browses, 1);
-    EXPECT_EQ(aligns, 15);
+    EXPECT_EQ(memos, 1);
+    EXPECT_EQ(aligns, 17);
 
     // a combo box's choice comes back in the title, then the value (which waits) is answered
     sendOne(ts::demo::kComboBox, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(1))});
@@ -551,6 +562,24 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     ASSERT_EQ(pack.size(), 1u);
     EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
               std::vector<ts::Field>{ts::f::String(options.title + " - Ativo: N\xE3o")});
+    // the memo's keep-alive waits for its answer; its lines come back joined
+    sendOne(ts::demo::kMemoField, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::C("um\r\ndois"))});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].code, ts::kReturn);
+    EXPECT_EQ(pack[0].objectId, ts::demo::kMemoField);
+    sendOne(ts::demo::kMemoField, ts::demo::kUpdateGetServerValue, {ts::f::Value(ts::v::C("um\r\ndois"))});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
+              std::vector<ts::Field>{ts::f::String(options.title + " - Notas: um / dois")});
+
+    // a change of page is consented
+    sendOne(ts::demo::kPages, ts::demo::kFolderChange, {ts::f::Int(2)});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].code, ts::kReturn);
+    EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("Boolean")), std::vector<ts::Field>{ts::f::Boolean(true)});
 
     // a click changes the title, then the click is answered
     sendOne(ts::demo::kLeftButton, ts::demo::kClick);

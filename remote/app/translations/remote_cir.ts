@@ -47,5 +47,68 @@
         <source>Confirmação</source>
         <translation>Подтверждение</translation>
     </message>
+    <message>
+        <source>Por favor, aguarde...</source>
+        <translation>Пожалуйста, подождите...</translation>
+    </message>
+    <message>
+        <source>Validação</source>
+        <translation>Проверка</translation>
+    </message>
+    <message>
+        <source>Ajuda</source>
+        <translation>Справка</translation>
+    </message>
+    <message>
+        <source>Ajuda:</source>
+        <translation>Справка:</translation>
+    </message>
+    <message>
+        <source>Validação:</source>
+        <translation>Проверка:</translation>
+    </message>
+    <message>
+        <source>problema: </source>
+        <translation>проблема: </translation>
+    </message>
+    <message>
+        <source>solução: </source>
+        <translation>решение: </translation>
+    </message>
+    <message>
+        <source>não há informação cadastrada! </source>
+        <translation>нет зарегистрированной информации! </translation>
+    </message>
+    <message>
+        <source>pressione ENTER... </source>
+        <translation>нажмите ENTER... </translation>
+    </message>
+</context>
+<context>
+    <name>TMessageBox</name>
+    <message>
+        <source>&amp;Ok</source>
+        <translation>&amp;ОК</translation>
+    </message>
+    <message>
+        <source>&amp;Cancelar</source>
+        <translation>&amp;Отмена</translation>
+    </message>
+    <message>
+        <source>&amp;Sim</source>
+        <translation>&amp;Да</translation>
+    </message>
+    <message>
+        <source>&amp;Não</source>
+        <translation>&amp;Нет</translation>
+    </message>
+    <message>
+        <source>&amp;Tentar novamente</source>
+        <translation>&amp;Повторить</translation>
+    </message>
+    <message>
+        <source>&amp;Detalhes</source>
+        <translation>&amp;Подробнее</translation>
+    </message>
 </context>
 </TS>

@@ -249,5 +249,68 @@ Source Position %1
 Source Position %1
 </translation>
     </message>
+    <message>
+        <source>Por favor, aguarde...</source>
+        <translation>Please wait...</translation>
+    </message>
+    <message>
+        <source>Validação</source>
+        <translation>Validation</translation>
+    </message>
+    <message>
+        <source>Ajuda</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Ajuda:</source>
+        <translation>Help:</translation>
+    </message>
+    <message>
+        <source>Validação:</source>
+        <translation>Validation:</translation>
+    </message>
+    <message>
+        <source>problema: </source>
+        <translation>problem: </translation>
+    </message>
+    <message>
+        <source>solução: </source>
+        <translation>solution: </translation>
+    </message>
+    <message>
+        <source>não há informação cadastrada! </source>
+        <translation>no information registered! </translation>
+    </message>
+    <message>
+        <source>pressione ENTER... </source>
+        <translation>press ENTER... </translation>
+    </message>
+</context>
+<context>
+    <name>TMessageBox</name>
+    <message>
+        <source>&amp;Ok</source>
+        <translation>&amp;Ok</translation>
+    </message>
+    <message>
+        <source>&amp;Cancelar</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>&amp;Sim</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>&amp;Não</source>
+        <translation>&amp;No</translation>
+    </message>
+    <message>
+        <source>&amp;Tentar novamente</source>
+        <translation>&amp;Retry</translation>
+    </message>
+    <message>
+        <source>&amp;Detalhes</source>
+        <translation>&amp;Details</translation>
+    </message>
 </context>
 </TS>

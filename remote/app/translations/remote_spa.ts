@@ -249,5 +249,68 @@ Source Position %1
 Source Position %1
 </translation>
     </message>
+    <message>
+        <source>Por favor, aguarde...</source>
+        <translation>Por favor, espere...</translation>
+    </message>
+    <message>
+        <source>Validação</source>
+        <translation>Validación</translation>
+    </message>
+    <message>
+        <source>Ajuda</source>
+        <translation>Ayuda</translation>
+    </message>
+    <message>
+        <source>Ajuda:</source>
+        <translation>Ayuda:</translation>
+    </message>
+    <message>
+        <source>Validação:</source>
+        <translation>Validación:</translation>
+    </message>
+    <message>
+        <source>problema: </source>
+        <translation>problema: </translation>
+    </message>
+    <message>
+        <source>solução: </source>
+        <translation>solución: </translation>
+    </message>
+    <message>
+        <source>não há informação cadastrada! </source>
+        <translation>¡no hay información registrada! </translation>
+    </message>
+    <message>
+        <source>pressione ENTER... </source>
+        <translation>presione ENTER... </translation>
+    </message>
+</context>
+<context>
+    <name>TMessageBox</name>
+    <message>
+        <source>&amp;Ok</source>
+        <translation>&amp;Aceptar</translation>
+    </message>
+    <message>
+        <source>&amp;Cancelar</source>
+        <translation>&amp;Cancelar</translation>
+    </message>
+    <message>
+        <source>&amp;Sim</source>
+        <translation>&amp;Sí</translation>
+    </message>
+    <message>
+        <source>&amp;Não</source>
+        <translation>&amp;No</translation>
+    </message>
+    <message>
+        <source>&amp;Tentar novamente</source>
+        <translation>&amp;Reintentar</translation>
+    </message>
+    <message>
+        <source>&amp;Detalhes</source>
+        <translation>&amp;Detalles</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 #include "lib_base/appseam.h"
 #include "platform/locale.h"
 #include "remote/app/imagerepository.h"
+#include "tests/support/pngbytes.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -15,16 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray pngOf(int w, int h, QColor colour) {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
-}
 
 struct ImageTest : ::testing::Test {
     AppEnv env;
@@ -47,7 +38,7 @@ TEST_F(ImageTest, OneRepositoryOwnedByTheApplication) {
 }
 
 TEST_F(ImageTest, ServerImagesAreFoundWithoutRegardToCase) {
-    store(pngOf(3, 2, Qt::red), "Logo.PNG");
+    store(pngBytes(3, 2, Qt::red), "Logo.PNG");
     QPixmap p;
     EXPECT_TRUE(images.loadPixmap(&p, "logo.png"));
     EXPECT_EQ(p.size(), QSize(3, 2));
@@ -58,7 +49,7 @@ TEST_F(ImageTest, ServerImagesAreFoundWithoutRegardToCase) {
     EXPECT_TRUE(images.loadPixmap(&r, "Logo"));
     EXPECT_EQ(r.size(), QSize(3, 2));
     // A later image of the same key replaces the entry.
-    store(pngOf(5, 5, Qt::blue), "logo.png");
+    store(pngBytes(5, 5, Qt::blue), "logo.png");
     EXPECT_TRUE(images.loadPixmap(&p, "LOGO.PNG"));
     EXPECT_EQ(p.size(), QSize(5, 5));
 }
@@ -116,8 +107,8 @@ TEST_F(ImageTest, BrandVariantsOfBuiltinImages) {
 }
 
 TEST_F(ImageTest, ThemedLookupTriesTheInterfaceModeFirst) {
-    store(pngOf(4, 4, Qt::green), "btn_OCEAN");
-    store(pngOf(2, 2, Qt::green), "btn.png");
+    store(pngBytes(4, 4, Qt::green), "btn_OCEAN");
+    store(pngBytes(2, 2, Qt::green), "btn.png");
     app->setInterfaceMode("OCEAN");
     QPixmap p;
     EXPECT_TRUE(images.loadThemedPixmap(&p, "BTN"));
@@ -131,7 +122,7 @@ TEST_F(ImageTest, ThemedLookupTriesTheInterfaceModeFirst) {
 }
 
 TEST_F(ImageTest, FileImagesGoToThePrivateTemporaryFolder) {
-    const QByteArray data = pngOf(2, 2, Qt::red);
+    const QByteArray data = pngBytes(2, 2, Qt::red);
     store(data, "fundo.png", TImageRepository::FileKind);
     const QString path = QDir(images.tempDir()).absoluteFilePath("fundo.png");
     ASSERT_TRUE(QFileInfo::exists(path));
@@ -145,7 +136,7 @@ TEST_F(ImageTest, FileImagesGoToThePrivateTemporaryFolder) {
 }
 
 TEST_F(ImageTest, NamesThatLeaveTheFolderAreRefused) {
-    const QByteArray data = pngOf(2, 2, Qt::red);
+    const QByteArray data = pngBytes(2, 2, Qt::red);
     const QString outside = QDir(images.tempDir()).absoluteFilePath("../escaped.png");
     for (const char* name : {"../escaped.png", "sub/x.png", "sub\\x.png", "..", "a..b.png"}) {
         store(data, name, TImageRepository::FileKind);
@@ -195,7 +186,7 @@ TEST_F(ImageTest, StyleSheetDictionaryKeysIgnoreCase) {
 }
 
 TEST_F(ImageTest, BmpDataOfANamedImage) {
-    store(pngOf(6, 3, Qt::blue), "pic.png");
+    store(pngBytes(6, 3, Qt::blue), "pic.png");
     const QByteArray bmp = images.bmpData("pic");
     ASSERT_GT(bmp.size(), 54);
     EXPECT_TRUE(bmp.startsWith("BM"));

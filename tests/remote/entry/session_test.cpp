@@ -3,7 +3,7 @@
 // server's own codec and compared byte for byte (a password scrambled by the server's own
 // rotation); the server's values are shown without an echo; F3 waits for its answer; the hook's
 // own codes; the "ZUD_12" container.
-#include "formsession.h"
+#include "entrysession.h"
 
 #include "lib_base/logging.h"
 #include "remote/entry/gethook.h"
@@ -24,19 +24,15 @@
 
 namespace {
 
-namespace f = ts::f;
+using namespace entrysession;
 namespace v = ts::v;
 
-constexpr uint16_t kForm = 100;
 constexpr uint16_t kChar = 201, kDate = 202, kNumber = 203, kLogical = 204, kPassword = 205;
-constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kShow = 0x00F7;
-constexpr uint16_t kFormActivate = 0x8062;
 constexpr uint16_t kCreateGet = 0x002F, kSetParentWindow = 0x00E9, kSetBounds = 0x00C6, kSetPicture = 0x00EB;
-constexpr uint16_t kUpdateClientValue = 0x0135, kUpdateGetServerValue = 0x0208, kF3 = 0x805F, kHasF3 = 0x0081;
-constexpr uint16_t kSetPassword = 0x00EA, kGetExitDir = 0x806F, kSetCenturyOn = 0x00CB, kFocusChanged = 0x8060;
+constexpr uint16_t kUpdateClientValue = 0x0135, kF3 = 0x805F, kHasF3 = 0x0081;
+constexpr uint16_t kSetPassword = 0x00EA, kGetExitDir = 0x806F;
 constexpr uint16_t kSetAlignment = 0x00BF, kContentAlign = 0x0499, kPlaceholder = 0x2199, kGetInsert = 0x0070;
 constexpr uint16_t kHasButton = 0x0169, kNoButton = 0x03FE, kSetReadOnly = 0x00EF, kAlwaysUpdate = 0x01C5;
-constexpr int32_t kFormStyle = 0x00CB0000;
 
 // The server's side of the password scramble, written from the schedule text: on the wire byte i
 // is the clear byte rotated right by amount i % 7 of "3157246", whichever way it travels.
@@ -77,23 +73,6 @@ std::vector<ts::Message> field(uint16_t id, int row, const char* picture, ts::Va
     return m;
 }
 
-std::vector<ts::Message> form(std::vector<std::vector<ts::Message>> fields, std::vector<ts::Message> first = {}) {
-    std::vector<ts::Message> m = first;
-    m.push_back({1, kSetCenturyOn, {f::Boolean(true)}});
-    m.push_back({1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}});
-    m.push_back({kForm, kSetStyle, {f::Int(kFormStyle)}});
-    m.push_back({kForm, kSetText, {f::String("Campos")}});
-    for (auto& fl : fields) m.insert(m.end(), fl.begin(), fl.end());
-    m.push_back({kForm, kShow, {}});
-    m.push_back({kForm, kFormActivate, {}});
-    return m;
-}
-
-// A close request ends the form, the form's answer ends the session (the shared form helpers).
-bool endOnClose(ts::Session& s, const ts::Message& m, bool& done) { return formsession::answer(s, m, done); }
-using formsession::closeForm;
-using formsession::formHook;
-
 TGetHook* getHook(SessionClient& c, uint16_t id) {
     TMessageHook* h = c.session->findObjectHook(id);
     return qobject_cast<TGetHook*>(h);
@@ -109,14 +88,6 @@ TWindowHook* activeForm(SessionClient& c, int fields) {
     window->activateWindow();
     if (!pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; })) return nullptr;
     return hook;
-}
-
-// The values of the client's ZR_UPDATEGETSERVERVALUE messages for the id, in order.
-std::vector<ts::Variant> sentValues(const Transcript& t, uint16_t id) {
-    std::vector<ts::Variant> out;
-    for (int i = t.find(kUpdateGetServerValue, id); i >= 0; i = t.find(kUpdateGetServerValue, id, i + 1))
-        out.push_back(t.fields(i, "Value").at(0).variant);
-    return out;
 }
 
 bool focusField(TGet* field, TWindowHook* hook) {
@@ -399,15 +370,13 @@ TEST(EntrySession, TheSessionsDateAndLookRequestsReachANewField) {
 TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {
     registerEntryHooks();
     ts::demo::Options options;
-    ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
-    ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script));
+    ts::Server server(demoScript(options));
     server.start();
     SessionClient client(server.port());
-    TWindow* window = nullptr;
+    QWidget* window = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
-        window = qobject_cast<TWindow*>(application()->mainWindow());
+        auto* form = qobject_cast<TWindowHook*>(client.session->findObjectHook(ts::demo::kFormId));
+        window = form ? form->widget() : nullptr;
         return window && window->isVisible() && window->findChildren<TGet*>().size() == 4;
     })) << server.wait(1s).text();
     auto* hook = qobject_cast<TWindowHook*>(client.session->mainHook());
@@ -416,8 +385,9 @@ TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {
     ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
     TGet* name = getHook(client, ts::demo::kNameField)->field();
     TGet* amount = getHook(client, ts::demo::kAmountField)->field();
-    // docked at the top, below the first button, across the window
-    EXPECT_EQ(name->width(), window->width());
+    // docked at the top, below the first button, across the form (inside its frame margins)
+    EXPECT_TRUE(pumpUntil([&] { return window->width() > 200 && name->width() == window->contentsRect().width(); }))
+        << name->width() << " in " << window->width();
     EXPECT_EQ(amount->text().trimmed(), QStringLiteral("1.234,50"));
 
     ASSERT_TRUE(focusField(name, hook));
@@ -444,7 +414,7 @@ TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {
     ASSERT_TRUE(check && combo && list);
     EXPECT_EQ(combo->displayText(), QStringLiteral("Norte"));
     EXPECT_EQ(list->currentRow(), 0);
-    EXPECT_EQ(check->width(), window->width());  // docked at the top
+    EXPECT_EQ(check->width(), window->contentsRect().width());  // docked at the top
     auto titled = [&](uint16_t id, ts::Variant value) {
         const std::string title = ts::demo::titleAfterEdit(options, id, value);
         return pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(title.c_str()); });
@@ -460,10 +430,7 @@ TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
     EXPECT_TRUE(titled(ts::demo::kListBox, v::N(3))) << window->windowTitle().toStdString();
 
-    window->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = server.wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
+    closeForm(hook, client, server);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "remote/hooks/hotkeys.h"
 #include "remote/hooks/resourcemanager.h"
 #include "remote/hooks/sessionstate.h"
+#include "tests/support/pngbytes.h"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -405,18 +406,8 @@ TEST_F(FactoryTest, EndingA4GLMainWindowWithoutApplicationIsAnAssertion) {
 
 // ---- resources ----
 
-QByteArray png(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
-}
-
 TEST_F(ResourceTest, ImagesInAndBmpDataOut) {
-    const QByteArray data = png(5, 4);
+    const QByteArray data = pngBytes(5, 4, Qt::red);
     MESSAGE_ZR_SENDBMPBUFFER send(1);
     send.imageName = "Logo.PNG";
     send.imageValue = 1;
@@ -470,7 +461,7 @@ TEST_F(ResourceTest, DictionaryFileNameAndQuestions) {
     EXPECT_STREQ(sync->logo.c_str(), "logo.bmp");
     // A control's image from the server goes to the repository too.
     makeControl();
-    const QByteArray data = png(2, 2);
+    const QByteArray data = pngBytes(2, 2, Qt::red);
     MESSAGE_ZR_SENDBMPBUFFER send(5);
     send.imageName = "botao.png";
     send.bytes.Assign(data.constData(), static_cast<uint32_t>(data.size()));

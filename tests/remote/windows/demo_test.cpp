@@ -1,11 +1,15 @@
 // The demonstration form end to end: the test server's demonstration script, the session, the
 // component factory and the window, dialog and button hooks, on the offscreen platform.
+#include "robot.h"
 #include "sessiontest.h"
 
 #include "remote/session/terminal.h"
 #include "remote/session/terminal_hook.h"
 #include "remote/windows/alignlayout.h"
+#include "remote/windows/dialoghook.h"
+#include "remote/windows/folder.h"
 #include "remote/windows/hbutton.h"
+#include "remote/windows/messagebox.h"
 #include "remote/windows/multibtn.h"
 #include "remote/windows/popupmenu.h"
 #include "remote/windows/registration.h"
@@ -15,11 +19,15 @@
 #include "remote/windows/tbutton.h"
 #include "remote/windows/tcheckbox.h"
 #include "remote/windows/tcombobox.h"
+#include "remote/windows/tdialog.h"
 #include "remote/windows/twindow.h"
+#include "remote/windows/waitdialogs.h"
 #include "remote/windows/windowhook.h"
+#include "remote/windows/workspace.h"
 #include "tests/remote/app/apptest.h"
 #include "tests/server/demo.h"
 
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -32,12 +40,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TWindow* demoWindow() {
-    TApplication* app = application();
-    return app ? qobject_cast<TWindow*>(app->mainWindow()) : nullptr;
+// The demonstration's form: a server dialog inside the workspace.
+TModalDialog* demoWindow(TTerminalMessageHook* session) {
+    auto* hook = session ? qobject_cast<TModalDialogHook*>(session->findObjectHook(ts::demo::kFormId)) : nullptr;
+    return hook ? hook->dialog() : nullptr;
 }
 
-TButton* buttonCaptioned(TWindow* window, const QString& caption) {
+TButton* buttonCaptioned(QWidget* window, const QString& caption) {
     for (TButton* b : window->findChildren<TButton*>())
         if (b->text() == caption) return b;
     return nullptr;
@@ -45,6 +54,7 @@ TButton* buttonCaptioned(TWindow* window, const QString& caption) {
 
 TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
     ts::demo::Options options;
+    options.askBeforeClosing = true;
     ts::Script script;
     script.expectHello({}, true).reply(ts::BrokerReply::accept());
     ts::demo::addDemo(script, options);
@@ -66,17 +76,29 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         TTerminalMessageHook* session = terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("DEMO"),
                                                                {}, nullptr, false, nullptr, nullptr);
         ASSERT_NE(session, nullptr);
-        if (!pumpUntil([] { return demoWindow() && demoWindow()->isVisible(); })) {
+        if (!pumpUntil([&] { return demoWindow(session) && demoWindow(session)->isVisible(); })) {
             ts::Result r = server.wait(1s);
             FAIL() << r.text();
         }
-        ASSERT_TRUE(demoWindow())
+        ASSERT_TRUE(demoWindow(session))
             << "no window; boxes: " << boxes.boxes.size() << " main hook " << (void*)session->mainHook()
             << " main window " << (void*)app->mainWindow() << " last " << (void*)session->lastCreatedHook();
-        TWindow* window = demoWindow();
+        TModalDialog* window = demoWindow(session);
         EXPECT_EQ(window->windowTitle(), QString::fromLatin1(options.title.c_str()));
         auto* hook = qobject_cast<TWindowHook*>(session->mainHook());
         ASSERT_NE(hook, nullptr);
+        // the form is a sub-window of the workspace, the tab of a folder that is the top window
+        auto* workspaceHook = qobject_cast<TWorkspaceHook*>(session->findObjectHook(ts::demo::kWorkspace));
+        ASSERT_NE(workspaceHook, nullptr);
+        TWorkspace* workspace = workspaceHook->workspace();
+        EXPECT_TRUE(window->isInWorkspace());
+        EXPECT_EQ(window->workspace(), workspace);
+        EXPECT_EQ(workspace->statusParts(), QString::fromLatin1(ts::demo::kStatus).split('\t'));
+        auto* folder = qobject_cast<TWorkspaceFolder*>(workspace->parentFolder());
+        ASSERT_NE(folder, nullptr);
+        EXPECT_TRUE(folder->isWindow());
+        EXPECT_EQ(folder->windowTitle(), QString::fromLatin1(options.title.c_str()));
+        EXPECT_EQ(folder->tabText(0), QString::fromLatin1("Demonstra\xE7\xE3o"));
         // the buttons are docked by the align layout
         auto* layout = qobject_cast<TAlignLayout*>(window->layout());
         ASSERT_NE(layout, nullptr);
@@ -84,15 +106,17 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         TButton* left = buttonCaptioned(window, QStringLiteral("&Contar"));
         TButton* right = buttonCaptioned(window, QStringLiteral("&Sobre"));
         TButton* bottom = buttonCaptioned(window, QStringLiteral("&Fechar"));
-        TButton* client = buttonCaptioned(window, QString::fromLatin1("&Ol\xE1"));
+        auto* client = window->findChild<TFolder*>();
         ASSERT_TRUE(top && left && right && bottom && client);
+        ASSERT_NE(buttonCaptioned(client, QString::fromLatin1("&Ol\xE1")), nullptr);  // on the first page
         ASSERT_TRUE(pumpUntil([&] { return client->width() > 0 && client->isVisible(); }))
             << client->width() << "x" << client->height() << " in " << window->width() << "x" << window->height();
-        // below the menu bar; the tree menu docked left comes before the left button
-        auto* bar = qobject_cast<TMenuBar*>(window->menuBar());
+        // below the menu bar, which is docked at the top of the form (a dialog keeps no room for a
+        // bar by itself); the tree menu docked left comes before the left button
+        auto* bar = window->findChild<TMenuBar*>();
         auto* tree = window->findChild<TRmtMenu*>();
         ASSERT_TRUE(bar && tree);
-        const QRect r = window->rect();
+        const QRect r = window->contentsRect();  // inside the dialog's frame margins
         EXPECT_EQ(top->geometry().topLeft(), QPoint(0, bar->height()));
         EXPECT_EQ(top->width(), r.width());
         EXPECT_EQ(bottom->geometry().bottom(), r.bottom());
@@ -122,11 +146,23 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         const QString counted = QString::fromLatin1(ts::demo::titleAfterClick(options, "Contar", 1).c_str());
         EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == counted; })) << window->windowTitle().toStdString();
 
+        // "Sobre" is answered slowly: a wait dialog shows meanwhile and goes with the answer (the
+        // button takes the focus first: the focus report is answered before the click goes out)
+        ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
+        right->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(pumpUntil([&] { return right->hasFocus() && hook->blockCount() == 0; }));
+        QTest::mouseClick(right, Qt::LeftButton);
+        ASSERT_TRUE(pumpUntil([&] { return !Robot::shown<TMsgRunDlg>().empty(); }));
+        EXPECT_EQ(Robot::shown<TMsgRunDlg>().front()->text(), QString::fromLatin1(ts::demo::kWaitText));
+        const QString slowAbout = QString::fromLatin1(ts::demo::titleAfterClick(options, "Sobre", 2).c_str());
+        EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == slowAbout; }, 10s)) << window->windowTitle().toStdString();
+        EXPECT_TRUE(Robot::shown<TMsgRunDlg>().empty());
+
         // the menus' choices are answered the same way: the tree menu's "Sobre", the bar's "Contar"
         ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
         ASSERT_EQ(tree->rowItem(1)->text(), QStringLiteral("So&bre"));
         QTest::mouseClick(tree, Qt::LeftButton, {}, tree->rowRect(1).center());
-        const QString about = QString::fromLatin1(ts::demo::titleAfterClick(options, "Sobre", 2).c_str());
+        const QString about = QString::fromLatin1(ts::demo::titleAfterClick(options, "Sobre", 3).c_str());
         EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == about; })) << window->windowTitle().toStdString();
         ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
         QMenu* popup = bar->actions().value(0) ? bar->actions()[0]->menu() : nullptr;
@@ -134,7 +170,7 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions()[0]).center());
         ASSERT_TRUE(pumpUntil([&] { return popup->isVisible(); }));
         QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(popup->actions()[0]).center());
-        const QString counted3 = QString::fromLatin1(ts::demo::titleAfterClick(options, "Contar", 3).c_str());
+        const QString counted3 = QString::fromLatin1(ts::demo::titleAfterClick(options, "Contar", 4).c_str());
         EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == counted3; })) << window->windowTitle().toStdString();
         ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
 
@@ -148,7 +184,7 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         ASSERT_NE(open, nullptr);
         EXPECT_FALSE(open->icon().isNull());
         QTest::mouseClick(open, Qt::LeftButton);
-        const QString opened = QString::fromLatin1(ts::demo::titleAfterClick(options, "Abrir", 4).c_str());
+        const QString opened = QString::fromLatin1(ts::demo::titleAfterClick(options, "Abrir", 5).c_str());
         EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == opened; })) << window->windowTitle().toStdString();
         ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
         auto* shortcuts = window->findChild<TMultiBtn*>();
@@ -156,13 +192,47 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         const auto links = shortcuts->findChildren<customTHButton*>();
         ASSERT_EQ(links.size(), 3);
         QTest::mouseClick(links[2], Qt::LeftButton);
-        const QString ordered = QString::fromLatin1(ts::demo::titleAfterClick(options, "Pedidos", 5).c_str());
+        const QString ordered = QString::fromLatin1(ts::demo::titleAfterClick(options, "Pedidos", 6).c_str());
         EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == ordered; })) << window->windowTitle().toStdString();
         ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
 
-        // closing asks the server, which ends the form and then the session
+        // a change of page: asked and consented
+        QTabBar* tabs = client->tabBar();
+        ASSERT_EQ(tabs->count(), 2);
+        EXPECT_GT(tabs->height(), 0);
+        EXPECT_EQ(client->pageStack()->y(), tabs->height());
+        ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0 && client->currentTab() == 0; }));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        EXPECT_TRUE(pumpUntil([&] { return client->currentTab() == 1 && hook->blockCount() == 0; }));
+        EXPECT_EQ(client->pageStack()->currentIndex(), 1);
+
+        // closing asks the server, which asks the user first: "Não" keeps the form, "Sim" ends it
+        // and then the session
+        std::vector<QString> questions;
+        auto answer = [&](int which) {
+            return [&, which] {
+                auto boxes = Robot::shown<TMessageBox>();
+                if (boxes.empty()) return false;
+                questions.push_back(boxes[0]->textLabel()->text());
+                QTest::mouseClick(which == 1 ? boxes[0]->firstButton() : boxes[0]->secondButton(), Qt::LeftButton);
+                return true;
+            };
+        };
+        Robot robot;
+        robot.then(answer(2));
+        window->activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
+        window->close();
+        ASSERT_TRUE(pumpUntil([&] { return robot.finished() && hook->blockCount() == 0; }));
+        pumpFor(100ms);
+        EXPECT_EQ(terminal.sessionCount(), 1);
+        EXPECT_TRUE(window->isVisible());
+        robot.then(answer(1));
+        window->activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
         window->close();
         EXPECT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }));
+        EXPECT_EQ(questions, (std::vector<QString>(2, QString::fromLatin1(ts::demo::kCloseQuestion))));
     }
     ts::Result r = server.wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
@@ -170,9 +240,13 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         return std::find(r.log.begin(), r.log.end(), line) != r.log.end();
     };
     EXPECT_TRUE(logged("demo: click on " + std::to_string(ts::demo::kLeftButton))) << r.text();
+    EXPECT_TRUE(logged("demo: page change")) << r.text();
     EXPECT_TRUE(logged("demo: close request")) << r.text();
     EXPECT_TRUE(logged("demo: menu choice " + std::to_string(ts::demo::kTreeAbout))) << r.text();
     EXPECT_TRUE(logged("demo: menu choice " + std::to_string(ts::demo::kMenuCount))) << r.text();
+    EXPECT_TRUE(logged("demo: slow answer")) << r.text();
+    EXPECT_TRUE(logged("demo: answer 7")) << r.text();
+    EXPECT_TRUE(logged("demo: answer 6")) << r.text();
     EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text.toStdString();
 }
 

@@ -76,8 +76,9 @@ inline bool focusOn(QWidget* w, TWindowHook* hook) {
     return pumpUntil([&] { return w->hasFocus() && hook->blockCount() == 0; });
 }
 
-// Closes the form; the server ends it and then the session.
+// Closes the form once no exchange is out; the server ends it and then the session.
 inline void closeForm(TWindowHook* hook, SessionClient& client, ts::Server& server) {
+    EXPECT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));  // no exchange in flight
     hook->widget()->close();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     ts::Result r = server.wait(10s);

@@ -74,6 +74,9 @@ private:
 struct Responder {
     using React = std::function<bool(ts::Session& s, const ts::Message& m, bool& done)>;
     Transcript transcript;
+    // Packs sent right after the form, each on its own (the client reads them while it waits for
+    // the announcement's answer).
+    std::vector<std::vector<ts::Message>> followUps;
 
     ts::Script script(std::vector<ts::Message> form, React react) {
         ts::Script s;
@@ -88,6 +91,7 @@ struct Responder {
                 if (!started) {
                     started = true;
                     session.sendPack(form);
+                    for (const auto& pack : followUps) session.sendPack(pack);
                     continue;  // the announcement is answered by the end of the session
                 }
                 if (m.code == ts::kReturn || m.code == ts::kAck) {

@@ -1,0 +1,290 @@
+#include "remote/windows/folder.h"
+
+#include "lib_base/assertion.h"
+#include "lib_base/qtext.h"
+#include "remote/app/tapplication.h"
+#include "remote/messages/all_messages.h"
+#include "remote/messages/message_event.h"
+#include <QWidget>  // before the session hook, which keeps a guarded widget
+#include "remote/session/terminal_hook.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QLayout>
+#include <QStackedWidget>
+
+namespace {
+
+void whiteBackground(QWidget* w) {
+    QPalette p = w->palette();
+    p.setColor(w->backgroundRole(), Qt::white);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+TFolderTab::TFolderTab(QWidget* parent) : QTabBar(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    whiteBackground(this);
+    setMaximumHeight(23);
+}
+
+// ---- the folder ----
+
+TFolder::TFolder(QWidget* parent) : TVBox(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    m_tabBar = new TFolderTab(this);
+    const QBrush parentBrush = parent ? parent->palette().brush(QPalette::Window) : QBrush();
+    if (!parentBrush.texture().isNull()) {
+        // A textured form shows through the tab bar.
+        m_tabBar->setAttribute(Qt::WA_NoSystemBackground);
+        QPalette p = m_tabBar->palette();
+        p.setBrush(QPalette::All, m_tabBar->backgroundRole(), QBrush(parentBrush.texture()));
+        m_tabBar->setPalette(p);
+    }
+    connect(m_tabBar, &QTabBar::currentChanged, this, &TFolder::onSelected);
+    m_stack = new QStackedWidget(this);
+    m_stack->setFrameStyle(QFrame::StyledPanel);
+}
+
+QSize TFolder::pageSize() const { return QSize(width() - 4, height() - m_tabBar->height() - 4); }
+
+int TFolder::insertPage(TFolderPage* page, const QString& caption) {
+    const int tab = m_tabBar->addTab(caption);
+    relayoutTabBar();
+    const int index = m_stack->addWidget(page);
+    m_tabBar->setTabData(tab, index);
+    return index;
+}
+
+void TFolder::setPageCaption(TFolderPage* page, const QString& text) {
+    const int s = m_stack->indexOf(page);
+    if (s < 0) return;
+    const int tab = s + m_tabBar->count() - m_stack->count();
+    m_tabBar->setCurrentIndex(tab);
+    m_tabBar->setTabText(tab, text);
+}
+
+void TFolder::setPageShown(TFolderPage* page, bool shown) {
+    const int s = m_stack->indexOf(page);
+    if (s < 0) return;
+    const unsigned selections = m_selections;
+    if (shown) {
+        int at = 0;
+        while (at < m_tabBar->count() && m_tabBar->tabData(at).toInt() < s) ++at;
+        at = m_tabBar->insertTab(at, page->windowTitle());
+        m_tabBar->setTabData(at, s);
+        relayoutTabBar();
+    } else {
+        for (int i = m_tabBar->count() - 1; i >= 0; --i)
+            if (m_tabBar->tabData(i).toInt() == s) m_tabBar->removeTab(i);
+    }
+    // A tab put in or taken out before the current one moves the current tab without a new
+    // selection: the current page stays, only its tab number changed. The pending first
+    // selection is not left behind (it would let the user's next change pass unasked).
+    if (m_selections == selections) {
+        m_current = m_tabBar->currentIndex();
+        setBit(FirstSelectionPending, false);
+    }
+}
+
+void TFolder::relayoutTabBar() {
+    // A tab bar given its tabs before it was shown keeps the empty bar's size in the box (no
+    // height at all) unless the box asks it again.
+    m_tabBar->updateGeometry();
+    if (QLayout* box = layout()) box->invalidate();
+}
+
+void TFolder::adjustPages() {
+    const QSize size = pageSize();
+    for (int i = 0; i < m_stack->count(); ++i) m_stack->widget(i)->resize(size);
+}
+
+void TFolder::resizeEvent(QResizeEvent* event) {
+    TVBox::resizeEvent(event);
+    adjustPages();
+}
+
+void TFolder::onSelected(int index) {
+    ++m_selections;
+    if (m_flags & FirstSelectionPending) {
+        QCoreApplication::postEvent(this, new TFolderEvent(index + 1));
+        setBit(FirstSelectionPending, false);
+    } else if (index != m_current) {
+        if ((m_flags & ProgramSelection) || m_current < 0) QCoreApplication::postEvent(this, new TFolderEvent(index + 1));
+        else emit changeFolder(index + 1);
+    }
+}
+
+void TFolder::applyChange(int number, bool consent) {
+    if (consent) {
+        QCoreApplication::postEvent(this, new TFolderEvent(number));
+        return;
+    }
+    setBit(ProgramSelection, true);
+    m_tabBar->setCurrentIndex(m_current);
+    setBit(ProgramSelection, false);
+}
+
+void TFolder::selectByProgram(int number) {
+    setBit(ProgramSelection, true);
+    if (number - 1 == m_tabBar->currentIndex()) setBit(FirstSelectionPending, false);
+    m_tabBar->setCurrentIndex(number - 1);
+    setBit(ProgramSelection, false);
+}
+
+void TFolder::switchTo(int number) {
+    setBit(ProgramSelection, true);
+    int shown = 0;
+    for (int i = 0; i < m_stack->count(); ++i) {
+        auto* page = qobject_cast<TFolderPage*>(m_stack->widget(i));
+        if (!page || !page->isShownFlag() || ++shown != number) continue;
+        m_stack->setCurrentWidget(page);
+        if (page->isVisible())
+            if (QWidget* focus = QApplication::focusWidget()) {
+                QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+                QCoreApplication::sendEvent(focus, &in);
+            }
+        break;
+    }
+    m_current = number - 1;
+    setBit(ProgramSelection, false);
+}
+
+bool TFolder::event(QEvent* event) {
+    if (event->type() == TFolderEvent::kType) {
+        switchTo(static_cast<TFolderEvent*>(event)->number());
+        return true;
+    }
+    return TVBox::event(event);
+}
+
+// ---- the page ----
+
+TFolderPage::TFolderPage(TFolder* folder) : QFrame(folder), m_folder(folder) {
+    setFocusPolicy(Qt::NoFocus);
+    whiteBackground(this);
+}
+
+void TFolderPage::fitToFolder() {
+    if (TFolder* f = m_folder.data()) resize(f->pageSize());
+}
+
+void TFolderPage::setVisible(bool visible) {
+    if (visible)
+        if (auto* stack = qobject_cast<QStackedWidget*>(parentWidget()); stack && stack->currentWidget() != this) return;
+    QFrame::setVisible(visible);
+}
+
+void TFolderPage::setCaption(const QString& text) {
+    setWindowTitle(text);
+    if (TFolder* f = m_folder.data()) f->setPageCaption(this, text);
+}
+
+void TFolderPage::setEnabled(bool on) {
+    TFolder* f = m_folder.data();
+    if (f && f->pageStack()->indexOf(this) >= 0) {
+        QTabBar* bar = f->tabBar();
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabData(i).toInt() == m_stackIndex) bar->setTabEnabled(i, on);
+    }
+    QFrame::setEnabled(on);
+}
+
+void TFolderPage::show() {
+    setVisible(true);
+    if (isVisible() && layout()) layout()->activate();
+}
+
+void TFolderPage::customSetVisible(bool visible) {
+    if (visible == m_shown) return;
+    setVisible(visible);
+    if (TFolder* f = m_folder.data()) f->setPageShown(this, visible);
+    m_shown = visible;
+}
+
+// ---- the hooks ----
+
+TFolderHook::TFolderHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session)
+    : TControlHook(id, parentHook, session) {
+    setTakesFocus(false);
+}
+
+TFolder* TFolderHook::folder() const { return qobject_cast<TFolder*>(m_widget.data()); }
+
+QWidget* TFolderHook::createWidget() {
+    auto* f = new TFolder(containerWidget());
+    f->tabBar()->installEventFilter(this);
+    return f;
+}
+
+void TFolderHook::connectSignals() {
+    TControlHook::connectSignals();
+    if (TFolder* f = folder()) connect(f, &TFolder::changeFolder, this, &TFolderHook::doChangeFolder, Qt::UniqueConnection);
+}
+
+void TFolderHook::doChangeFolder(int number) {
+    flushFocusedValue();
+    auto* m = new MESSAGE_ZR_FOLDERCHANGE(objectId());
+    m->page = number;
+    SendMessage(m);
+}
+
+bool TFolderHook::event(QEvent* e) {
+    if (e->type() == TSendMessageReturnEvent::EventType) {
+        TSendMessage* sent = static_cast<TSendMessageReturnEvent*>(e)->message();
+        if (sent && sent->code == MESSAGE_ZR_FOLDERCHANGE::Code)
+            if (TFolder* f = folder()) {
+                auto* m = static_cast<MESSAGE_ZR_FOLDERCHANGE*>(sent);
+                f->applyChange(m->page, m->result);
+            }
+    }
+    return TControlHook::event(e);
+}
+
+void TFolderHook::ExecMessage(TReceiveMessage* message) {
+    if (message->code == MESSAGE_ZR_SETFOLDEROPTION::Code) {
+        if (TFolder* f = folder()) f->selectByProgram(static_cast<MESSAGE_ZR_SETFOLDEROPTION*>(message)->page);
+        return;
+    }
+    TControlHook::ExecMessage(message);
+}
+
+TFolderPageHook::TFolderPageHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session)
+    : TControlHook(id, parentHook, session) {
+    setTakesFocus(false);
+}
+
+TFolderPage* TFolderPageHook::page() const { return qobject_cast<TFolderPage*>(m_widget.data()); }
+
+QWidget* TFolderPageHook::createWidget() {
+    auto* folder = qobject_cast<TFolder*>(containerWidget());
+    if (!folder) throw TRemoteException(brandedText("ERR0031: Invalid TFolderPage parent.").c_str(), "..\\remote\\tfolder", 200);
+    auto* p = new TFolderPage(folder);
+    p->setStackIndex(folder->insertPage(p, QString()));
+    p->setShownFlag(true);
+    p->fitToFolder();
+    p->show();
+    return p;
+}
+
+void TFolderPageHook::setText(const QString& text) {
+    if (TFolderPage* p = page()) p->setCaption(text);
+}
+
+void TFolderPageHook::setEnabled(bool on) {
+    if (TFolderPage* p = page()) p->setEnabled(on);
+}
+
+void TFolderPageHook::ExecMessage(TReceiveMessage* message) {
+    if (message->code == MESSAGE_ZR_TFOLDERPAGEVISIBLE::Code) {
+        TFolderPage* p = page();
+        if (!p) return;
+        if (TFolder* f = p->folder()) f->setFirstSelectionPending();
+        p->customSetVisible(static_cast<MESSAGE_ZR_TFOLDERPAGEVISIBLE*>(message)->visible);
+        return;
+    }
+    TControlHook::ExecMessage(message);
+}

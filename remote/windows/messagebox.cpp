@@ -1,0 +1,289 @@
+#include "remote/windows/messagebox.h"
+
+#include "lib_base/appseam.h"
+#include "lib_base/qtext.h"
+#include "remote/app/builtinpictures.h"
+#include "remote/app/eventbuffer.h"
+#include "remote/app/imagerepository.h"
+#include "remote/app/tapplication.h"
+#include "remote/app/userboxes.h"
+#include "remote/hooks/messageboxopen.h"
+#include "remote/messages/all_messages.h"
+#include <QWidget>  // before the session hook, which keeps a guarded widget
+#include "remote/session/terminal_hook.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+
+namespace {
+
+int g_openBoxes = 0;
+
+// Boxes nest; the hooks' flag is up while any is open.
+void countOpenBox(int change) {
+    g_openBoxes += change;
+    messageBoxOpen = g_openBoxes > 0;
+}
+
+const char* const kCaptions[] = {nullptr,       QT_TRANSLATE_NOOP("TMessageBox", "&Ok"),
+                                  QT_TRANSLATE_NOOP("TMessageBox", "&Cancelar"),
+                                  QT_TRANSLATE_NOOP("TMessageBox", "&Sim"),
+                                  QT_TRANSLATE_NOOP("TMessageBox", "&Não"),
+                                  QT_TRANSLATE_NOOP("TMessageBox", "&Tentar novamente"),
+                                  QT_TRANSLATE_NOOP("TMessageBox", "&Detalhes")};
+
+const char* const kIcons[] = {nullptr, ":/remote/images/information.bmp", ":/remote/images/warning.bmp",
+                              ":/remote/images/critical.bmp", ":/remote/images/question.bmp"};
+
+QPixmap masked(QPixmap pixmap) {
+    if (!pixmap.isNull()) pixmap.setMask(pixmap.createHeuristicMask());
+    return pixmap;
+}
+
+// Starts a new line after `at` (a CR already there): inserts the LF unless one follows. Answers
+// where the new line starts.
+int lineFeedAfter(QString& text, int at) {
+    if (at + 1 >= text.size() || text[at + 1] != QLatin1Char('\n')) text.insert(at + 1, QLatin1Char('\n'));
+    return at + 1;
+}
+
+}  // namespace
+
+QString wrapMessageText(const QString& source) {
+    QString text = source;
+    int lineStart = 0;
+    int lastBlank = -1;
+    // The whole text is examined, the inserted breaks included, so no line stays longer than 80.
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char(' ')) {
+            lastBlank = i;
+        } else if (c == QLatin1Char('\r')) {
+            lineStart = i;
+            if (i + 1 < text.size() && text[i + 1] != QLatin1Char('\n')) {
+                text.insert(i + 1, QLatin1Char('\n'));
+                lineStart = i + 1;
+            }
+            lastBlank = -1;  // a blank of the line before is no place to break this one
+        } else if (i - lineStart > 79) {
+            if (lastBlank > 0 && lastBlank > lineStart) {
+                text[lastBlank] = QLatin1Char('\r');
+                lineStart = lineFeedAfter(text, lastBlank);
+                lastBlank = -1;
+            } else {
+                text.insert(i, QLatin1Char('\r'));
+                lineStart = lineFeedAfter(text, i);
+                i = lineStart;
+            }
+        }
+    }
+    return text;
+}
+
+// ---- TMessageBoxButton ----
+
+void TMessageBoxButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit clicked();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+// ---- TMessageBox ----
+
+QString TMessageBox::caption(int kind) {
+    if (kind <= 0 || kind > Details) return QString();
+    return QCoreApplication::translate("TMessageBox", kCaptions[kind]);
+}
+
+int TMessageBox::answerCode(int result) {
+    switch (result) {
+    case Ok: return 1;
+    case Yes: return 6;
+    case No: return 7;
+    default: return 2;
+    }
+}
+
+TMessageBox::TMessageBox(const QString& text, const QString& title, int icon, int button1, int button2,
+                         QWidget* parent)
+    : TDialog(parent, Qt::WindowTitleHint | Qt::CustomizeWindowHint) {
+    QPixmap windowIcon;
+    if (loadStartupPicture(&windowIcon, QStringLiteral("korva"))) setWindowIcon(QIcon(masked(windowIcon)));
+    setCaption(title);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(10);
+    auto* row = new QHBoxLayout;
+    layout->addLayout(row);
+    if (icon > 0 && icon <= Question) {
+        m_icon = new QLabel(this);
+        m_icon->setAlignment(Qt::AlignTop);
+        m_icon->setPixmap(masked(QPixmap(QLatin1String(kIcons[icon]))));
+        row->addWidget(m_icon, 0, Qt::AlignTop);
+        row->addSpacing(5);
+    }
+    m_text = new QLabel(this);
+    m_text->setFont(QFont(QStringLiteral("Arial"), 8));
+    QString shown = text;
+    if (button2 == Details) {
+        m_fullText = text;
+        const int cr = text.indexOf(QLatin1Char('\r'));
+        if (cr >= 0) shown = text.left(cr);
+    }
+    m_text->setText(wrapMessageText(shown));
+    m_text->adjustSize();
+    row->addWidget(m_text);
+    auto* line = new QFrame(this);
+    line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    layout->addWidget(line);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    if (button1 != NoButton) {
+        m_kind1 = button1;
+        m_button1 = makeButton(button1);
+        buttons->addWidget(m_button1);
+    }
+    if (button2 != NoButton) {
+        m_kind2 = button2;
+        m_button2 = makeButton(button2);
+        buttons->addWidget(m_button2);
+    }
+    if (m_button1) m_button1->setFocus(Qt::OtherFocusReason);
+    else if (m_button2) m_button2->setFocus(Qt::OtherFocusReason);
+    adjustSize();
+    if (isInWorkspace()) setBounds(0, 0, width() + 7, height() + 30, false);
+    if (currentThemeId() == 1) {
+        const QString sheet = imageRepository() ? imageRepository()->cssDictionaryValue(QStringLiteral("TButton")) : QString();
+        if (!sheet.isEmpty()) {
+            for (QPushButton* b : {m_button1, m_button2}) {
+                if (!b) continue;
+                b->setFixedWidth(50);
+                b->setStyleSheet(sheet);
+            }
+        }
+    }
+}
+
+QPushButton* TMessageBox::makeButton(int kind) {
+    auto* button = new TMessageBoxButton(caption(kind), this);
+    button->setCursor(Qt::PointingHandCursor);
+    connect(button, &QPushButton::clicked, this, &TMessageBox::buttonClicked);
+    return button;
+}
+
+void TMessageBox::buttonClicked() {
+    QObject* from = sender();
+    if (from && from == m_button2 && m_kind2 == Details) {
+        m_text->setText(wrapMessageText(m_fullText));
+        m_text->adjustSize();
+        adjustSize();
+        return;
+    }
+    m_result = from == m_button1 ? m_kind1 : from == m_button2 ? m_kind2 : -1;
+    done(m_result);
+}
+
+// ---- TMessageBoxHook ----
+
+TMessageBoxHook::TMessageBoxHook(uint16_t id, TTerminalMessageHook* session)
+    : TMessageHook(id, static_cast<TMessageHook*>(session)), m_session(session), m_requests(this, session) {}
+
+TMessageBoxHook::~TMessageBoxHook() {
+    // The session ends under open boxes: their requests are let go (by m_requests) and the boxes
+    // closed without an answer of their own.
+    for (QDialog* box : m_requests.boxes()) {
+        disconnect(box, nullptr, this, nullptr);
+        QApplication::restoreOverrideCursor();
+        countOpenBox(-1);
+        auto* dialog = qobject_cast<TDialog*>(box);
+        const bool looping = dialog && !dialog->isInWorkspace();
+        box->reject();
+        if (!looping) box->deleteLater();
+    }
+}
+
+void TMessageBoxHook::buttonsForFlags(int32_t flags, int& button1, int& button2, int& icon) {
+    if (flags & 0x4) {
+        button1 = TMessageBox::Yes;
+        button2 = TMessageBox::No;
+        if (flags & 0x100) std::swap(button1, button2);
+    } else {
+        button1 = TMessageBox::Ok;
+        button2 = (flags & 0x1) ? TMessageBox::Cancel : TMessageBox::NoButton;
+    }
+    if (flags & 0x40) icon = TMessageBox::Information;
+    else if ((flags & 0x30) == 0x30) icon = TMessageBox::Warning;
+    else if (flags & 0x20) icon = TMessageBox::Question;
+    else if (flags & 0x10) icon = TMessageBox::Critical;
+    else icon = TMessageBox::NoIcon;
+}
+
+void TMessageBoxHook::ExecMessage(TReceiveMessage* message) {
+    if (!message || message->code != MESSAGE_ZR_MESSAGEBOX::Code) return;
+    auto& m = static_cast<MESSAGE_ZR_MESSAGEBOX&>(*message);
+    countOpenBox(1);
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    std::string title = m.caption.c_str();
+    if (title.empty()) title = "KORVA";
+    if (TApplicationSeam* app = appSeam()) title = app->applyBrandNames(title);
+    int button1 = 0, button2 = 0, icon = 0;
+    buttonsForFlags(m.style, button1, button2, icon);
+    TApplication* app = application();
+    QWidget* parent = QApplication::activeModalWidget();
+    if ((m_session && m_session->workspaceHook() && m_session->isMdiSession()) || !parent)
+        parent = app ? app->mainWindow() : nullptr;
+    auto* box = new TMessageBox(toQString(m.text.c_str()), toQString(title.c_str()), icon, button1, button2, parent);
+    connect(box, &TDialog::queryCloseDialog, this, &TMessageBoxHook::exec_queryCloseDialog);
+    // A box that goes without closing (its parent window went first) still answers: the server
+    // would wait for ever otherwise.
+    const QDialog* key = box;  // only a key once the box is being destroyed
+    connect(box, &QObject::destroyed, this, [this, key] { finish(key, 0); });
+    if (app) app->closeCalcAndCalendar();
+    box->setCentered(true);
+    // Keys typed before the question must not answer it.
+    if (m_session && m_session->inputBuffer()) m_session->inputBuffer()->clear();
+    m_requests.open(message, box);
+    box->showDialog();
+}
+
+void TMessageBoxHook::exec_queryCloseDialog(int result, bool& allow, bool& deleteOnClose) {
+    allow = true;
+    deleteOnClose = true;
+    finish(static_cast<QDialog*>(sender()), result);
+}
+
+void TMessageBoxHook::finish(const QDialog* box, int result) {
+    TReceiveMessage* message = m_requests.messageOf(box);
+    if (!message) return;
+    static_cast<MESSAGE_ZR_MESSAGEBOX*>(message)->button = TMessageBox::answerCode(result);
+    m_requests.close(box);
+    QApplication::restoreOverrideCursor();
+    countOpenBox(-1);
+}
+
+// ---- the client's own boxes ----
+
+void installMessageBoxShower() {
+    setDefaultBoxShower([](TBoxKind kind, QWidget* parent, const QString& title, const QString& text, int button1,
+                           int button2) {
+        TApplication* app = application();
+        if (!parent) parent = QApplication::activeModalWidget();
+        if (!parent && app) parent = app->mainWindow();
+        const int icon = kind == TBoxKind::Critical ? TMessageBox::Critical : TMessageBox::Information;
+        auto* box = new TMessageBox(text, title, icon, button1, button2, parent);
+        box->setCentered(true);
+        int result = -1;
+        QObject::connect(box, &TDialog::queryCloseDialog, box, [box, &result](int, bool&, bool&) {
+            result = box->buttonResult();
+        });
+        box->showDialog();
+        return result;
+    });
+}

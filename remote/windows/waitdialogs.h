@@ -1,0 +1,58 @@
+#pragma once
+// Wait dialogs: while a server program runs a long task it puts up a "please wait" box
+// (ZR_MSGRUNBEGIN, answered with the box's number) and takes it down by that number
+// (ZR_MSGRUNEND). TMsgRunManager, a sub-hook of the session hook, keeps the open boxes and deletes
+// them with the session.
+#include "remote/messages/message_hook.h"
+
+#include <QDialog>
+#include <QFont>
+#include <QPixmap>
+#include <QPointer>
+
+#include <cstdint>
+#include <vector>
+
+class TTerminalMessageHook;
+
+class TMsgRunDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Without a title the box has a frame and no title bar; an empty text shows
+    // "Por favor, aguarde...".
+    TMsgRunDlg(QWidget* parent, const QString& title, const QString& text, uint32_t number);
+
+    uint32_t number() const { return m_number; }
+    const QString& text() const { return m_text; }
+    void setWatermark(const QPixmap& pixmap) { m_watermark = pixmap; }
+    const QPixmap& watermark() const { return m_watermark; }
+    // Centred on the whole desktop, then shown.
+    void showCentered();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    uint32_t m_number;
+    QPixmap m_watermark;
+    QString m_text;
+    QFont m_font;
+};
+
+class TMsgRunManager : public TMessageHook {
+    Q_OBJECT
+public:
+    TMsgRunManager(uint16_t id, TTerminalMessageHook* session);
+    ~TMsgRunManager() override;
+
+    void ExecMessage(TReceiveMessage* message) override;
+    // The open boxes, in the order they were opened.
+    std::vector<TMsgRunDlg*> dialogs() const;
+
+private:
+    // A number no open box has (numbers are never given twice while in use).
+    uint32_t drawNumber() const;
+
+    // Guarded: a box goes with its parent window too.
+    std::vector<QPointer<TMsgRunDlg>> m_dialogs;
+};

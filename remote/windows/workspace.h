@@ -1,0 +1,165 @@
+#pragma once
+// The workspace: a session's programs run inside a folder of tabs (TWorkspaceFolder), each tab a
+// TWorkspace - an MDI area in which the program's dialogs open as sub-windows, and a status bar
+// the server writes. The hooks: TWorkspaceFolderHook (ZR_CREATEWORKSPACEFOLDER) reports the tab
+// the user makes current; TWorkspaceHook (ZR_CREATEWORKSPACE) is the session's workspace hook
+// while it lives and reports the user's request to close its workspace (the server decides and
+// frees the hook).
+#include "remote/hooks/controlhook.h"
+
+#include <QList>
+#include <QMdiArea>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringList>
+#include <QTabBar>
+#include <QTabWidget>
+
+class QLabel;
+class QStatusBar;
+class QVBoxLayout;
+
+class TWorkspaceFolderTab : public QTabBar {
+    Q_OBJECT
+public:
+    explicit TWorkspaceFolderTab(QWidget* folder);
+};
+
+// The close button of one tab under the "ZUD_12" program. It finds its own tab when clicked, so
+// that tabs closed to its left do not make it speak for another workspace.
+class TWSCloseBtn : public QPushButton {
+    Q_OBJECT
+public:
+    explicit TWSCloseBtn(QWidget* parent = nullptr);
+    // The index of the tab whose right-side button this is; -1 when it holds none.
+    int tabIndex() const;
+
+signals:
+    void _clicked(int index);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class TWorkspaceFolder : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit TWorkspaceFolder(QWidget* parent = nullptr);
+
+    // Adds the widget as the current tab; the program name of the caption becomes the
+    // application's tab program name (also reached by name for a session's 4GL page).
+    Q_INVOKABLE int addTab(QWidget* widget, const QString& caption);
+    // The program name a caption gives: the text before the first '(', else before the first '.',
+    // else before the first ':', else the whole caption.
+    static QString programName(const QString& caption);
+
+    TWorkspaceFolderTab* folderTabBar() const { return m_tabBar; }
+    bool noTabs() const { return m_noTabs; }
+    void setNoTabs(bool on) { m_noTabs = on; }
+    bool closeWiring() const { return m_closeWiring; }
+    void setCloseWiring(bool on) { m_closeWiring = on; }
+
+public slots:
+    // The current tab's workspace asks to be closed.
+    void closeButtonclicked();
+    // The same, but only when the index is the current tab's.
+    void closeButtonclicked(int index);
+
+protected:
+    void tabRemoved(int index) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TWorkspaceFolderTab* m_tabBar;
+    bool m_noTabs = false;
+    bool m_closeWiring = false;
+    bool m_closeRequestWired = false;
+};
+
+class TWorkspace : public QWidget {
+    Q_OBJECT
+public:
+    explicit TWorkspace(QWidget* parent = nullptr);
+    ~TWorkspace() override;
+
+    QMdiArea* mdiArea() const { return m_mdi.data(); }
+    QStatusBar* statusBar() const { return m_statusBar; }
+    QWidget* parentFolder() const { return m_parentWidget.data(); }
+    // The labels of the status text's parts (in part order).
+    const QList<QLabel*>& statusLabels() const { return m_labels; }
+    const QStringList& statusParts() const { return m_parts; }
+
+    // The status text: its parts are separated by tab characters (empty parts dropped); a part
+    // that begins with '#' names an image.
+    void setStatusBarText(const QString& text);
+    // The last TPanel child whose object id is the panel id joins the status bar, which takes the
+    // height.
+    void addBarPanel(int panelId, int height);
+    // 1 moves the status bar to the top; other positions change nothing.
+    void setBarPosition(int position);
+    void setScrollAndStatusBar(bool on);
+    void setStatusBarVisible(bool on);
+    // Closable tabs of the folder the workspace was made in.
+    void setCloseButtons(bool on);
+    // The tool bar docked to the workspace: taken when there is none yet.
+    bool setToolbar(QWidget* bar);
+    void removeToolbar(QWidget* bar);
+    QWidget* toolbar() const { return m_toolbar.data(); }
+    // Lays the workspace out again and activates every sub-window in creation order.
+    Q_INVOKABLE void reactivate();
+
+    // The property of a panel widget that holds its 16-bit object id (set by the panel's hook).
+    static constexpr const char* PanelIdProperty = "lfObjectId";
+
+signals:
+    void closeWorkspace(bool flag);
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QPointer<QWidget> m_parentWidget;
+    QPointer<QWidget> m_toolbar;
+    QPointer<QMdiArea> m_mdi;
+    QStatusBar* m_statusBar;
+    QVBoxLayout* m_layout;
+    QList<QLabel*> m_labels;
+    QStringList m_parts;
+};
+
+class TWorkspaceHook : public TControlHook {
+    Q_OBJECT
+public:
+    TWorkspaceHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session);
+    ~TWorkspaceHook() override;
+
+    void ExecMessage(TReceiveMessage* message) override;
+    void executeAction(int number) override;
+    void setText(const QString& text) override;
+    void getBounds(QRect& frame, QRect& client, bool flag) override;
+    QWidget* createWidget() override;
+
+    TWorkspace* workspace() const;
+
+public slots:
+    // Sends ZR_WORKSPACECLOSE with the flag (the server decides).
+    void closeWorkspace(bool flag);
+};
+
+class TWorkspaceFolderHook : public TControlHook {
+    Q_OBJECT
+public:
+    TWorkspaceFolderHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session);
+
+    void ExecMessage(TReceiveMessage* message) override;
+    void connectSignals() override;
+    void setBounds(int x, int y, int width, int height, bool flag) override;
+    QWidget* createWidget() override;
+
+    TWorkspaceFolder* folder() const;
+
+public slots:
+    // Reports the tab's text as the current tab's (ZR_WORKSPACEFOLDERCHANGECAPTION).
+    void onCurrentChanged(int index);
+};

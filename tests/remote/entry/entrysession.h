@@ -1,0 +1,58 @@
+#pragma once
+// Shared by the session tests of the entry controls: a form of controls the server builds, the
+// end of the session when the form is closed, and the values the controls sent. Built on the
+// windows' form helpers.
+#include "formsession.h"
+
+#include "tests/server/demo.h"
+
+namespace entrysession {
+
+namespace f = ts::f;
+
+using formsession::closeForm;
+using formsession::formHook;
+using formsession::kCreateForm;
+using formsession::kFocusChanged;
+using formsession::kForm;
+using formsession::kFormActivate;
+using formsession::kFormStyle;
+using formsession::kSetStyle;
+using formsession::kSetText;
+using formsession::kShow;
+constexpr uint16_t kSetCenturyOn = 0x00CB, kUpdateGetServerValue = 0x0208;
+
+// The form with the controls' messages (`first` goes before it), shown and activated.
+inline std::vector<ts::Message> form(std::vector<std::vector<ts::Message>> fields,
+                                     std::vector<ts::Message> first = {}) {
+    std::vector<ts::Message> m = first;
+    m.push_back({1, kSetCenturyOn, {f::Boolean(true)}});
+    m.push_back({1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}});
+    m.push_back({kForm, kSetStyle, {f::Int(kFormStyle)}});
+    m.push_back({kForm, kSetText, {f::String("Campos")}});
+    for (auto& fl : fields)
+        m.insert(m.end(), fl.begin(), fl.end());
+    m.push_back({kForm, kShow, {}});
+    m.push_back({kForm, kFormActivate, {}});
+    return m;
+}
+
+// A close request ends the form, the form's answer ends the session.
+inline bool endOnClose(ts::Session& s, const ts::Message& m, bool& done) { return endFormOnClose(s, m, done, kForm); }
+
+// The values of the client's ZR_UPDATEGETSERVERVALUE messages for the id, in order.
+inline std::vector<ts::Variant> sentValues(const Transcript& t, uint16_t id) {
+    std::vector<ts::Variant> out;
+    for (const ts::Field& fl : formsession::sent(t, kUpdateGetServerValue, id, "Value")) out.push_back(fl.variant);
+    return out;
+}
+
+// The demonstration served after the broker's handshake.
+inline ts::Script demoScript(const ts::demo::Options& options) {
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(script, options);
+    return script;
+}
+
+}  // namespace entrysession
