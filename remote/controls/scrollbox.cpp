@@ -1,5 +1,6 @@
 #include "remote/controls/scrollbox.h"
 
+#include "remote/entry/multiget.h"
 #include "remote/entry/tget.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/hooks/ensurevisible.h"
@@ -187,7 +188,7 @@ void TScrollBoxHook::takeChild(TObjectHook* child) {
                         m_watched.end());
         m_watched.emplace_back(w);
         if (auto* get = qobject_cast<TGet*>(w)) get->setScrollBox(b);
-        else if (w->inherits("TCustomMultiGet")) QMetaObject::invokeMethod(w, "setScrollBox", Q_ARG(QObject*, b));
+        else if (auto* memo = qobject_cast<TCustomMultiGet*>(w)) memo->setScrollBox(b);
     }
     connect(child, &TObjectHook::onSetBounds, this, &TScrollBoxHook::doOnSetBounds, Qt::UniqueConnection);
 }

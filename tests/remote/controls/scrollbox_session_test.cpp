@@ -9,6 +9,7 @@
 #include "remote/controls/registration.h"
 #include "remote/controls/scrollbox.h"
 #include "remote/entry/registration.h"
+#include "remote/entry/multiget.h"
 #include "remote/entry/tget.h"
 #include "remote/utils/accessible.h"
 #include "remote/windows/tbutton.h"
@@ -36,7 +37,7 @@ constexpr uint16_t kCreateScrollBox = 0x0046, kCreateScrollArea = 0x03F2, kScrol
 constexpr uint16_t kSetTracking = 0x0497, kScrollBoxReset = 0x81F8, kHasSrvMouseDown = 0x0088, kMouseDown = 0x00A6;
 constexpr uint16_t kCreatePushButton = 0x0043, kCreateGet = 0x002F, kCreateComboBox = 0x002B, kSetPicture = 0x00EB;
 constexpr uint16_t kBox = 220, kTop = 221, kFar = 222, kDate = 223, kField = 224, kCombo = 225, kPlain = 226;
-constexpr uint16_t kArea = 230, kContent = 231;
+constexpr uint16_t kArea = 230, kContent = 231, kMemo = 227, kCreateMultiGet = 0x003D;
 
 // A control made by its create code under `parent`, inside `window`, at the bounds, then shown.
 std::vector<ts::Message> placed(uint16_t code, uint16_t id, uint16_t parent, uint16_t window, QRect r,
@@ -63,6 +64,7 @@ std::vector<ts::Message> boxesForm() {
         placed(kCreateGet, kField, kForm, kBox, QRect(10, 800, 120, 24),
                {{kField, kSetPicture, {f::String("@! XXXXXX")}}, {kField, kUpdateClientValue, {f::Value(v::C("ABC   "))}}}),
         placed(kCreateComboBox, kCombo, kForm, kBox, QRect(10, 1000, 120, 24)),
+        placed(kCreateMultiGet, kMemo, kForm, kBox, QRect(200, 600, 120, 60)),
         // a second box without bars or frame
         placed(kCreateScrollBox, kPlain, kForm, kForm, QRect(320, 10, 100, 100), {{kPlain, kSetStyle, {f::Int(0)}}}),
         placed(kCreateScrollArea, kArea, kForm, kForm, QRect(10, 200, 200, 150),
@@ -124,7 +126,7 @@ TEST(ScrollBoxSession, ControlsGrowTheCanvasAndStyleDecidesTheBars) {
     Client c;
     ASSERT_NE(c.hook, nullptr);
     TScrollBox* box = c.box;
-    for (uint16_t id : {kTop, kFar, kDate, kField, kCombo}) {
+    for (uint16_t id : {kTop, kFar, kDate, kField, kCombo, kMemo}) {
         ASSERT_NE(c.widgetOf(id), nullptr) << id;
         EXPECT_EQ(c.widgetOf(id)->parentWidget(), box->container()) << id;
     }
@@ -132,6 +134,9 @@ TEST(ScrollBoxSession, ControlsGrowTheCanvasAndStyleDecidesTheBars) {
     ASSERT_TRUE(date && date->buttonGet());
     EXPECT_EQ(date->scrollBox(), box);
     EXPECT_EQ(qobject_cast<TGet*>(c.widgetOf(kField))->scrollBox(), box);
+    auto* memo = qobject_cast<TMultiGet*>(c.widgetOf(kMemo));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->scrollBox(), box);
     // the canvas covers every control: the lowest one, and the date's side button at its right edge
     QWidget* button = date->buttonGet();
     EXPECT_EQ(button->parentWidget(), box->container());
