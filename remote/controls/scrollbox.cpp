@@ -74,8 +74,12 @@ void TScrollBox::addControl(QWidget* control) {
 
 void TScrollBox::fitControl(QWidget* control) {
     if (!control) return;
-    setViewportMargins(0, 0, 0, 0);
-    if (m_container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty()) addControl(control);
+    // Each of these lays the box out again: only when they change anything (a box of many
+    // controls fits at every resize of each).
+    if (viewportMargins() != QMargins()) setViewportMargins(0, 0, 0, 0);
+    const QObjectList& children = m_container->children();
+    if (std::none_of(children.begin(), children.end(), [](const QObject* o) { return o->isWidgetType(); }))
+        addControl(control);
     const QRect g = control->geometry();
     int w = g.width();
     if (auto* get = qobject_cast<TGet*>(control))
@@ -87,10 +91,15 @@ void TScrollBox::fitControl(QWidget* control) {
 }
 
 void TScrollBox::updateScrollBarPolicies() {
-    if (horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
-        setHorizontalScrollBarPolicy(width() < m_container->width() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
-    if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
-        setVerticalScrollBarPolicy(height() < m_container->height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    const Qt::ScrollBarPolicy h = horizontalScrollBarPolicy(), v = verticalScrollBarPolicy();
+    if (h != Qt::ScrollBarAlwaysOff) {
+        const Qt::ScrollBarPolicy to = width() < m_container->width() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+        if (to != h) setHorizontalScrollBarPolicy(to);
+    }
+    if (v != Qt::ScrollBarAlwaysOff) {
+        const Qt::ScrollBarPolicy to = height() < m_container->height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+        if (to != v) setVerticalScrollBarPolicy(to);
+    }
 }
 
 void TScrollBox::stretchContainer(int code) {
