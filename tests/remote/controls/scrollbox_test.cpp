@@ -221,10 +221,10 @@ TEST(ScrollBoxHook, EnsureVisibleEventActsOnlyInAccessibilityMode) {
 // ---- the scroll area ----
 
 struct Area {
+    bool app = (testApp(), true);  // before the first widget
     std::unique_ptr<TScrollArea> area = std::make_unique<TScrollArea>();
     QWidget* content = new QWidget;
     explicit Area(QSize contentSize) {
-        testApp();
         area->resize(300, 200);
         content->resize(contentSize);
         area->setWidget(content);
