@@ -17,52 +17,18 @@
 #include "remote/session/terminal_hook.h"
 
 void registerEntryHooks() {
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATEGET::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TGetHook(id, parent, &session);
-        });
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATELISTBOX::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TListBoxHook(id, parent, &session);
-        });
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATELISTBOXEX::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TListBoxExHook(id, parent, &session);
-        });
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEGET::Code, hookCreator<TGetHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATELISTBOX::Code, hookCreator<TListBoxHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATELISTBOXEX::Code, hookCreator<TListBoxExHook>());
     // The browses: the plain one, the data-entry one and the selection one.
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATETCBROWSE::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TCBrowseHook(id, parent, &session);
-        });
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATEGETDADOS::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TGetDadosHook(id, parent, &session);
-        });
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATESELBR::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TZRSelbrHook(id, parent, &session);
-        });
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATEMULTIGET::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TMultiGetHook(id, parent, &session);
-        });
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATESIMPLEEDITOR::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TSimpleEditorHook(id, parent, &session);
-        });
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATECOLORTRIANGLE::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TColorTriangleHook(id, parent, &session);
-        });
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATETCBROWSE::Code, hookCreator<TCBrowseHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEGETDADOS::Code, hookCreator<TGetDadosHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESELBR::Code, hookCreator<TZRSelbrHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMULTIGET::Code, hookCreator<TMultiGetHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESIMPLEEDITOR::Code,
+                                           hookCreator<TSimpleEditorHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATECOLORTRIANGLE::Code,
+                                           hookCreator<TColorTriangleHook>());
     registerGetAccessible();
     registerAccessible(QStringLiteral("TListBox"),
                        [](QWidget* w, const QString&) -> QAccessibleInterface* { return new TAccessibleListBox(w); });

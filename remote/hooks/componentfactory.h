@@ -66,6 +66,14 @@ private:
     TTerminalMessageHook& m_session;
 };
 
+// The creator of a hook built from its id, parent and session alone (most controls' hooks).
+template <class Hook>
+TComponentFactoryHook::Creator hookCreator() {
+    return [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
+        return new Hook(id, parent, &session);
+    };
+}
+
 // Registers the sub-hooks this library makes (component factory, resource manager, hot keys) with
 // the session hook. Call once before the first session starts.
 void registerCoreSubHooks();

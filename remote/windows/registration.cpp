@@ -23,44 +23,37 @@
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
-namespace {
-
-template <class Hook>
-TComponentFactoryHook::Creator creator() {
-    return [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-        return new Hook(id, parent, &session);
-    };
-}
-
-}  // namespace
 
 void registerWindowHooks() {
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEFORM::Code, creator<TWindowHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEDIALOG::Code, creator<TModalDialogHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEPUSHBUTTON::Code, creator<TButtonHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEBROWSEBUTTON::Code, creator<TBrowseButtonHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMENU::Code, creator<TMenuHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMENUITEM::Code, creator<TMenuItemHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMENUBAR::Code, creator<TMenubarHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEPOPUPMENU::Code, creator<TMenuPopupHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMENUITEMPOPUP::Code, creator<TMenuPopupItemHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEFORM::Code, hookCreator<TWindowHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEDIALOG::Code, hookCreator<TModalDialogHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEPUSHBUTTON::Code, hookCreator<TButtonHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEBROWSEBUTTON::Code,
+                                           hookCreator<TBrowseButtonHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMENU::Code, hookCreator<TMenuHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMENUITEM::Code, hookCreator<TMenuItemHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMENUBAR::Code, hookCreator<TMenubarHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEPOPUPMENU::Code, hookCreator<TMenuPopupHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMENUITEMPOPUP::Code,
+                                           hookCreator<TMenuPopupItemHook>());
     registerMenuAccessibility();
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATECHECKBOX::Code, creator<TCheckBoxHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATECOMBOBOX::Code, creator<TComboBoxHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESLIDER::Code, creator<TSliderHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESPINBOX::Code, creator<TSpinBoxHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATECHECKBOX::Code, hookCreator<TCheckBoxHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATECOMBOBOX::Code, hookCreator<TComboBoxHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESLIDER::Code, hookCreator<TSliderHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESPINBOX::Code, hookCreator<TSpinBoxHook>());
     registerComboBoxAccessible();
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEBMP::Code, creator<TBitmapHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEBTNBMP::Code, creator<TBtnbmpHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEHBUTTON::Code, creator<THButtonHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATETOOLBOX::Code, creator<TToolBoxHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMULTIBTN::Code, creator<TMultiBtnHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEBMP::Code, hookCreator<TBitmapHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEBTNBMP::Code, hookCreator<TBtnbmpHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEHBUTTON::Code, hookCreator<THButtonHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATETOOLBOX::Code, hookCreator<TToolBoxHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMULTIBTN::Code, hookCreator<TMultiBtnHook>());
     registerBtnBmpAccessible();
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEWORKSPACEFOLDER::Code, creator<TWorkspaceFolderHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEWORKSPACE::Code, creator<TWorkspaceHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEFOLDER::Code, creator<TFolderHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEFOLDERPAGE::Code, creator<TFolderPageHook>());
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEGROUPBOX::Code, creator<TGroupBoxHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEWORKSPACEFOLDER::Code,
+                                           hookCreator<TWorkspaceFolderHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEWORKSPACE::Code, hookCreator<TWorkspaceHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEFOLDER::Code, hookCreator<TFolderHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEFOLDERPAGE::Code, hookCreator<TFolderPageHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEGROUPBOX::Code, hookCreator<TGroupBoxHook>());
     // The server's refresh requests replay the main window's held-back input, clicks included.
     auto refresh = [](TTerminalMessageHook& session, TReceiveMessage&) {
         if (TMessageHook* main = session.mainHook()) QMetaObject::invokeMethod(main, "flushInputBuffer");

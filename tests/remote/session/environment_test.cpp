@@ -96,6 +96,13 @@ struct Exchanges {
 
     explicit Exchanges(std::vector<Case> list) : cases(std::move(list)), answers(cases.size()), errors(cases.size()) {}
 
+    // A message that is not the answer looked for; the report of another session's end (which may
+    // come as late as the last request) waits for its answer.
+    void other(ts::Session& session, const ts::Message& m) {
+        if (m.code == (0x0278 | ts::kBitCommit)) session.sendPack({ts::Message{1, ts::kReturn, {}}});
+        others.push_back(m);
+    }
+
     ts::Script script() {
         ts::Script s;
         s.expectHello({}, true).reply(ts::BrokerReply::accept());
@@ -110,9 +117,7 @@ struct Exchanges {
                 for (;;) {
                     ts::Received r = session.next();
                     if (r.message.code != ts::kReturn || r.message.objectId != c.request.objectId) {
-                        // the report of another session's end waits for its answer
-                        if (r.message.code == (0x0278 | ts::kBitCommit)) session.sendPack({ts::Message{1, ts::kReturn, {}}});
-                        others.push_back(r.message);
+                        other(session, r.message);
                         continue;
                     }
                     try {
@@ -126,8 +131,8 @@ struct Exchanges {
             // One more request that answers: everything before it has run. Then the test looks at
             // the session before the quit ends it.
             session.sendPack({ts::Message{1, 0x0197, {}}});
-            while (session.next().message.code != ts::kReturn) {
-            }
+            for (ts::Received r = session.next(); r.message.code != ts::kReturn; r = session.next())
+                other(session, r.message);
             answered = true;
             for (int i = 0; i < 3000 && !release; ++i) std::this_thread::sleep_for(10ms);
             session.sendPack({ts::Message{1, ts::kQuit, {}}});
