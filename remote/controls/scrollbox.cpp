@@ -379,14 +379,6 @@ void TScrollAreaHook::ExecMessage(TReceiveMessage* message) {
 // ---- registration ----
 
 void registerScrollBoxHooks() {
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATESCROLLBOX::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TScrollBoxHook(id, parent, &session);
-        });
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATESCROLLAREA::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TScrollAreaHook(id, parent, &session);
-        });
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESCROLLBOX::Code, hookCreator<TScrollBoxHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESCROLLAREA::Code, hookCreator<TScrollAreaHook>());
 }
