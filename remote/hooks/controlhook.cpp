@@ -218,7 +218,13 @@ void TControlHook::setAlign(int mode) {
     if (!w || !layout) return;
     if (layout->indexOf(w) < 0) layout->addWidget(w);
     const int alignment = alignmentForMode(mode);
-    if (alignment >= 0) layout->setAlignment(w, Qt::Alignment(alignment));
+    if (alignment >= 0) {
+        // The align layout docks the widget itself (and tells a scroll box's canvas of it).
+        if (layout->metaObject()->indexOfMethod("setAlign(QWidget*,int)") >= 0)
+            QMetaObject::invokeMethod(layout, "setAlign", Qt::DirectConnection, Q_ARG(QWidget*, w), Q_ARG(int, alignment));
+        else
+            layout->setAlignment(w, Qt::Alignment(alignment));
+    }
     layout->activate();
     if (w->inherits("TFolder")) QMetaObject::invokeMethod(w, "refitPages");
 }

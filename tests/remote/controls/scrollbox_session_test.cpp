@@ -37,7 +37,7 @@ constexpr uint16_t kCreateScrollBox = 0x0046, kCreateScrollArea = 0x03F2, kScrol
 constexpr uint16_t kSetTracking = 0x0497, kScrollBoxReset = 0x81F8, kHasSrvMouseDown = 0x0088, kMouseDown = 0x00A6;
 constexpr uint16_t kCreatePushButton = 0x0043, kCreateGet = 0x002F, kCreateComboBox = 0x002B, kSetPicture = 0x00EB;
 constexpr uint16_t kBox = 220, kTop = 221, kFar = 222, kDate = 223, kField = 224, kCombo = 225, kPlain = 226;
-constexpr uint16_t kArea = 230, kContent = 231, kMemo = 227, kCreateMultiGet = 0x003D;
+constexpr uint16_t kArea = 230, kContent = 231, kMemo = 227, kDocked = 228, kCreateMultiGet = 0x003D;
 
 // A control made by its create code under `parent`, inside `window`, at the bounds, then shown.
 std::vector<ts::Message> placed(uint16_t code, uint16_t id, uint16_t parent, uint16_t window, QRect r,
@@ -67,6 +67,8 @@ std::vector<ts::Message> boxesForm() {
         placed(kCreateMultiGet, kMemo, kForm, kBox, QRect(200, 600, 120, 60)),
         // a second box without bars or frame
         placed(kCreateScrollBox, kPlain, kForm, kForm, QRect(320, 10, 100, 100), {{kPlain, kSetStyle, {f::Int(0)}}}),
+        // aligned to the client: the align layout has the canvas fill the box
+        placed(kCreatePushButton, kDocked, kForm, kPlain, QRect(0, 0, 30, 20), {{kDocked, ts::demo::kSetAlign, {f::Int(5)}}}),
         placed(kCreateScrollArea, kArea, kForm, kForm, QRect(10, 200, 200, 150),
                {{kArea, kScrollAreaSetFrame, {f::HandleC(999)}}}),
         placed(kCreatePushButton, kContent, kForm, kForm, QRect(0, 0, 600, 400)),
@@ -159,6 +161,8 @@ TEST(ScrollBoxSession, ControlsGrowTheCanvasAndStyleDecidesTheBars) {
     // style 0: no frame and no bars, whatever the canvas
     TScrollBox* plain = hookOf<TScrollBoxHook>(c.client, kPlain)->box();
     EXPECT_EQ(plain->frameStyle(), 0);
+    EXPECT_EQ(plain->alignCode(), 132);
+    EXPECT_EQ(plain->container()->size(), QSize(100, 100));
     EXPECT_EQ(plain->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(plain->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     auto* large = new QWidget(plain->container());
