@@ -387,6 +387,8 @@ IMAGES = {
     "question.bmp": question,
     "warning.bmp": warning,
     "korva.png": lambda: brand_icon((24, 64, 120)),
+    # the window icon of the server's own screens (GUI commands), asked for by its file name
+    "korva.bmp": lambda: brand_icon((24, 64, 120)),
     "forya.png": lambda: brand_icon(PRODUCT_COLOUR),
     "splash.png": splash,
     "marcadagua.jpg": watermark,

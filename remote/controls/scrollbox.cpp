@@ -1,6 +1,7 @@
 #include "remote/controls/scrollbox.h"
 
 #include "remote/entry/multiget.h"
+#include "remote/entry/tgrid.h"
 #include "remote/entry/tget.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/hooks/ensurevisible.h"
@@ -325,13 +326,9 @@ bool TScrollArea::eventFilter(QObject* watched, QEvent* e) {
 void TScrollArea::scrollContentsBy(int dx, int dy) {
     QScrollArea::scrollContentsBy(dx, dy);
     // A grid moved through with the keyboard scrolls itself into view: the area stays where it was.
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || !focus->inherits("TGrid")) return;
-    bool navigating = false;
-    if (!QMetaObject::invokeMethod(focus, "isKeyNavigating", Qt::DirectConnection, Q_RETURN_ARG(bool, navigating)) ||
-        !navigating)
-        return;
-    QMetaObject::invokeMethod(focus, "setKeyNavigating", Qt::DirectConnection, Q_ARG(bool, false));
+    auto* grid = qobject_cast<TGrid*>(QApplication::focusWidget());
+    if (!grid || !grid->isKeyNavigating()) return;
+    grid->setKeyNavigating(false);
     if (dx != 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
     if (dy != 0) verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
 }

@@ -4,6 +4,7 @@
 #include "remote/entry/browsehook.h"
 #include "remote/entry/colortriangle.h"
 #include "remote/entry/gethook.h"
+#include "remote/entry/gridhook.h"
 #include "remote/entry/multiget.h"
 #include "remote/entry/simpleeditor.h"
 #include "remote/entry/tget.h"
@@ -29,6 +30,7 @@ void registerEntryHooks() {
                                            hookCreator<TSimpleEditorHook>());
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATECOLORTRIANGLE::Code,
                                            hookCreator<TColorTriangleHook>());
+    registerGridHooks();
     registerGetAccessible();
     registerAccessible(QStringLiteral("TListBox"),
                        [](QWidget* w, const QString&) -> QAccessibleInterface* { return new TAccessibleListBox(w); });

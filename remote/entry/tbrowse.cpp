@@ -25,13 +25,6 @@ QWidget* focusTracked() {
     return app ? app->focusedWidget() : QApplication::focusWidget();
 }
 
-// The nearest ancestor that is a workspace (the toolkit's MDI area or our workspace class).
-QWidget* enclosingWorkspace(QWidget* w) {
-    for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
-        if (qobject_cast<QMdiArea*>(p) || p->inherits("TWorkspace")) return p;
-    return nullptr;
-}
-
 // Sizes and positions the server sends are 32-bit: doubled or shifted they must not overflow, and
 // no widget is made wider or higher than the toolkit's coordinates reach.
 constexpr int64_t kMaxPixels = 32767;
@@ -60,22 +53,10 @@ void TBrowseRow::setCells(const tStringList& items) {
     }
 }
 
-const QPixmap& TBrowseData::image(const QString& name) {
-    if (auto it = m_cache.find(name); it != m_cache.end()) {
-        m_lru.splice(m_lru.begin(), m_lru, it->second);
-        return it->second->second;
-    }
-    QPixmap loaded;
-    TImageRepository* images = imageRepository();
-    if (name.isEmpty() || !images || !images->loadThemedPixmap(&loaded, name) || loaded.isNull()) return m_null;
-    loaded.setMask(loaded.createHeuristicMask());
-    m_lru.emplace_front(name, std::move(loaded));
-    m_cache[name] = m_lru.begin();
-    while (m_cache.size() > kImageCacheLimit) {
-        m_cache.erase(m_lru.back().first);
-        m_lru.pop_back();
-    }
-    return m_lru.front().second;
+QWidget* enclosingWorkspace(const QWidget* w) {
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (qobject_cast<QMdiArea*>(p) || p->inherits("TWorkspace")) return p;
+    return nullptr;
 }
 
 // ---- the row header and the corner label ----

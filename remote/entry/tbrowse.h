@@ -8,6 +8,7 @@
 //
 // TBrowseBase is the widget, TCBrowse adds focus reporting; TGetDados (the data-entry browse) and
 // TZRSelBr (the selection browse) derive from TCBrowse.
+#include "remote/entry/imagecache.h"
 #include "remote/hooks/controlhook.h"
 
 #include <QFontMetrics>
@@ -30,6 +31,10 @@ class TBrowseBase;
 
 typedef uint16_t zrword;
 
+// The nearest ancestor that is a workspace (the toolkit's MDI area or our workspace class); cell
+// rectangles are given in its coordinates.
+QWidget* enclosingWorkspace(const QWidget* w);
+
 // One cell of a line: its type letter ('N' numeric, 'D' date, anything else character data; 0 for
 // an empty item) and its text (an image name in an image column).
 struct TBrowseCell {
@@ -51,20 +56,14 @@ struct TBrowseRow {
 // The rows of the page and the images their cells name.
 class TBrowseData {
 public:
-    // The cache keeps at most this many images; the least recently used go first.
-    static constexpr size_t kImageCacheLimit = 1000;
+    static constexpr size_t kImageCacheLimit = TImageCache::kLimit;
 
     std::deque<TBrowseRow> rows;
-    // The named image made transparent at its corner colour; the null pixmap when it does not load
-    // (not cached, so an image the server sends later is found).
-    const QPixmap& image(const QString& name);
-    size_t cachedImages() const { return m_cache.size(); }
+    const QPixmap& image(const QString& name) { return m_images.image(name); }
+    size_t cachedImages() const { return m_images.size(); }
 
 private:
-    using Lru = std::list<std::pair<QString, QPixmap>>;
-    Lru m_lru;
-    std::unordered_map<QString, Lru::iterator> m_cache;
-    QPixmap m_null;
+    TImageCache m_images;
 };
 
 struct stColumnInfo {

@@ -187,6 +187,12 @@ void TConnection::releaseModalSlot(std::atomic<uint8_t>* slot) {
     wake();
 }
 
+int TConnection::modalLevelsInUse() const {
+    int n = 0;
+    for (const std::atomic<uint8_t>& slot : d->modal) n += slot.load() != 0;
+    return n;
+}
+
 void TConnection::wake() { d->shared->wake(); }
 
 bool TConnection::waitForWork(std::chrono::milliseconds limit) {

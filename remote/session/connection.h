@@ -83,6 +83,8 @@ public:
     std::atomic<uint8_t>* acquireModalSlot();
     // GUI thread: the modal operation of this running byte ended.
     void releaseModalSlot(std::atomic<uint8_t>* slot);
+    // How many modal levels are open now.
+    int modalLevelsInUse() const;
 
     // Appends a received message to the received list (sweeping it first). Session thread.
     void addReceived(TReceiveMessage* message);

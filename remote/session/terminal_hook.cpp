@@ -41,8 +41,8 @@ QStringList toQStringList(const tStringList& list) {
     return out;
 }
 
-// Until the object hooks place MDI sessions, a session opened by the server gets its windows at
-// the top level.
+// Without a registered parent lookup (the window layer registers the real one), a session opened
+// by the server gets its windows at the top level.
 QWidget* defaultParent(TTerminalMessageHook&, uint16_t, bool, bool& drop) {
     drop = false;
     return nullptr;

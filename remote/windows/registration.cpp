@@ -9,6 +9,7 @@
 #include "remote/windows/groupbox.h"
 #include "remote/windows/hbutton.h"
 #include "remote/windows/helpdialogs.h"
+#include "remote/windows/guicommandhook.h"
 #include "remote/windows/menuaccessible.h"
 #include "remote/windows/menuhooks.h"
 #include "remote/windows/messagebox.h"
@@ -54,6 +55,7 @@ void registerWindowHooks() {
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEFOLDER::Code, hookCreator<TFolderHook>());
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEFOLDERPAGE::Code, hookCreator<TFolderPageHook>());
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEGROUPBOX::Code, hookCreator<TGroupBoxHook>());
+    registerGuiCommands();
     // The server's refresh requests replay the main window's held-back input, clicks included.
     auto refresh = [](TTerminalMessageHook& session, TReceiveMessage&) {
         if (TMessageHook* main = session.mainHook()) QMetaObject::invokeMethod(main, "flushInputBuffer");

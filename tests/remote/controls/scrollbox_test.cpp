@@ -5,6 +5,7 @@
 #include "windowstest.h"
 
 #include "remote/controls/scrollbox.h"
+#include "remote/entry/tgrid.h"
 #include "remote/hooks/ensurevisible.h"
 #include "remote/windows/buttonhook.h"
 
@@ -296,20 +297,11 @@ TEST(ScrollArea, PanningFollowsThePointer) {
     EXPECT_FALSE(a.area->isPanning());
 }
 
-// The grid the area compensates, found by its class name and its key-navigation invokables.
-class TGrid : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-    Q_INVOKABLE bool isKeyNavigating() const { return navigating; }
-    Q_INVOKABLE void setKeyNavigating(bool on) { navigating = on; }
-    bool navigating = false;
-};
-
 TEST(ScrollArea, GridKeyNavigationDoesNotScrollTheArea) {
     Area a(QSize(2000, 2000));
     auto* grid = new TGrid(a.content);
     grid->setFocusPolicy(Qt::StrongFocus);
+    auto navigating = [grid] { return grid->isKeyNavigating(); };
     grid->setGeometry(0, 0, 100, 100);
     grid->show();
     a.area->activateWindow();
@@ -317,13 +309,14 @@ TEST(ScrollArea, GridKeyNavigationDoesNotScrollTheArea) {
     ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == grid; }));
     QScrollBar* v = a.area->verticalScrollBar();
     QScrollBar* h = a.area->horizontalScrollBar();
-    grid->navigating = true;
-    v->setValue(40);  // the grid's arrow keys moved it into view
+    QTest::keyClick(grid, Qt::Key_Down);  // the grid marks its key navigation
+    ASSERT_TRUE(navigating());
+    v->setValue(40);  // the scroll the grid's move causes
     EXPECT_EQ(v->value(), 0);
-    EXPECT_FALSE(grid->navigating);
+    EXPECT_FALSE(navigating());
     v->setValue(40);  // the next ordinary scroll
     EXPECT_EQ(v->value(), 40);
-    grid->navigating = true;
+    grid->setKeyNavigating(true);
     h->setValue(30);
     EXPECT_EQ(h->value(), 0);
     EXPECT_EQ(v->value(), 40);
@@ -331,4 +324,3 @@ TEST(ScrollArea, GridKeyNavigationDoesNotScrollTheArea) {
 
 }  // namespace
 
-#include "scrollbox_test.moc"
