@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the client's built-in images (message-box icons, the brand window icons, the splash, the
-tree menu's arrows, the tool bar buttons' backgrounds, the watermark of the wait dialogs).
+tree menu's arrows, the tool bar buttons' backgrounds, the watermark of the wait dialogs, the standard
+buttons' faces).
 
 The images are the project's own: simple shapes computed pixel by pixel, four samples per pixel for
 smooth edges. Written as 24-bit BMP, 32-bit PNG or baseline JPEG, by file extension.
@@ -405,6 +406,100 @@ IMAGES = {
 }
 for _name in BROWSE_BUTTONS:
     IMAGES[_name + ".bmp"] = (lambda n: lambda: browse_button(n))(_name)
+
+
+# The standard buttons' faces (Ok, Cancelar, Excluir, ...): a rounded face with a glyph of its own
+# each, 32 x 26; under the Windows styles the button shows the face alone, at its size.
+def standard_button(glyph, colour):
+    c = Canvas(32, 26)
+    c.shape(rounded(0.5, 0.5, 31.5, 25.5, 4), (150, 156, 170, 255))
+    c.shape(rounded(1.5, 1.5, 30.5, 24.5, 3), (240, 242, 246, 255))
+    ink = colour + (255,)
+    if glyph == "check":
+        c.shape(bar(9, 13, 14, 18, 1.6), ink)
+        c.shape(bar(14, 18, 23, 7, 1.6), ink)
+    elif glyph == "cross":
+        c.shape(bar(10, 7, 22, 19, 1.6), ink)
+        c.shape(bar(22, 7, 10, 19, 1.6), ink)
+    elif glyph == "minus":
+        c.shape(rect(9, 11.5, 23, 14.5), ink)
+    elif glyph == "plus":
+        c.shape(rect(9, 11.5, 23, 14.5), ink)
+        c.shape(rect(14.5, 6, 17.5, 20), ink)
+    elif glyph == "gear":
+        c.shape(ring(16, 13, 5, 1.8, 0, 360), ink)
+        for a in range(0, 360, 45):
+            x, y = 16 + 7.5 * math.sin(math.radians(a)), 13 - 7.5 * math.cos(math.radians(a))
+            c.shape(circle(x, y, 1.4), ink)
+    elif glyph == "printer":
+        c.shape(rect(11, 5, 21, 10), (255, 255, 255, 255))
+        c.shape(rect(8, 10, 24, 18), ink)
+        c.shape(rect(11, 15, 21, 21), (255, 255, 255, 255))
+    elif glyph == "pause":
+        c.shape(rect(11, 7, 14.5, 19), ink)
+        c.shape(rect(17.5, 7, 21, 19), ink)
+    elif glyph == "stop":
+        c.shape(rect(10, 7, 22, 19), ink)
+    elif glyph == "updown":
+        c.shape(triangle(12, 6, 8, 12, 16, 12), ink)
+        c.shape(triangle(20, 20, 16, 14, 24, 14), ink)
+    elif glyph == "priority":
+        c.shape(triangle(16, 5, 8, 20, 24, 20), ink)
+    elif glyph == "pencil":
+        c.shape(bar(10, 20, 22, 8, 2), ink)
+    elif glyph == "ear":
+        c.shape(ring(16, 12, 6, 1.6, 270, 360), ink)
+        c.shape(ring(16, 12, 6, 1.6, 0, 180), ink)
+        c.shape(circle(16, 12, 1.5), ink)
+    elif glyph == "save":
+        c.shape(rect(9, 6, 23, 20), ink)
+        c.shape(rect(12, 6, 20, 11), (255, 255, 255, 255))
+    elif glyph == "folder":
+        c.shape(rect(8, 8, 15, 11), ink)
+        c.shape(rect(8, 10, 24, 20), ink)
+    elif glyph == "eye":
+        c.shape(ring(16, 13, 6, 1.4, 0, 360), ink)
+        c.shape(circle(16, 13, 2.5), ink)
+    elif glyph == "deal":
+        c.shape(circle(12, 13, 4), ink)
+        c.shape(circle(20, 13, 4), colour[::-1] + (255,))
+    elif glyph == "funnel":
+        c.shape(triangle(8, 7, 24, 7, 16, 15), ink)
+        c.shape(rect(14.5, 14, 17.5, 20), ink)
+    elif glyph == "coin":
+        c.shape(circle(16, 13, 6.5), ink)
+        c.shape(rect(15, 9, 17, 17), (255, 255, 255, 255))
+    elif glyph in ("next", "next2"):
+        c.shape(triangle(22, 13, 13, 6, 13, 20), ink)
+        if glyph == "next2":
+            c.shape(rect(8, 6, 11, 20), ink)
+    elif glyph in ("back", "back2"):
+        c.shape(triangle(10, 13, 19, 6, 19, 20), ink)
+        if glyph == "back2":
+            c.shape(rect(21, 6, 24, 20), ink)
+    elif glyph == "chart":
+        c.shape(rect(9, 14, 12, 20), ink)
+        c.shape(rect(14.5, 9, 17.5, 20), ink)
+        c.shape(rect(20, 5, 23, 20), ink)
+    return c
+
+
+STANDARD_BUTTONS = {
+    "s4wb018n": ("check", (30, 130, 50)), "s4wb019n": ("cross", (180, 40, 40)),
+    "s4wb021n": ("minus", (180, 40, 40)), "s4wb020n": ("plus", (30, 130, 50)),
+    "s4wb022n": ("gear", (70, 80, 110)), "s4wb050n": ("printer", (60, 70, 90)),
+    "s4wb051n": ("pause", (200, 130, 20)), "s4wb052n": ("stop", (180, 40, 40)),
+    "s4wb053n": ("updown", (40, 80, 160)), "s4wb054n": ("priority", (200, 130, 20)),
+    "s4wb055n": ("pencil", (40, 80, 160)), "s4wb056n": ("ear", (110, 60, 140)),
+    "s4wb057n": ("save", (40, 80, 160)), "s4wb058n": ("folder", (200, 150, 40)),
+    "s4wb059n": ("eye", (40, 80, 160)), "s4wb060n": ("deal", (30, 130, 50)),
+    "s4wb061n": ("funnel", (70, 80, 110)), "s4wb062n": ("coin", (200, 150, 40)),
+    "avancar": ("next", (40, 80, 160)), "voltar": ("back", (40, 80, 160)),
+    "avancar2": ("next2", (40, 80, 160)), "voltar2": ("back2", (40, 80, 160)),
+    "grafico1": ("chart", (40, 80, 160)),
+}
+for _name, (_glyph, _colour) in STANDARD_BUTTONS.items():
+    IMAGES[_name + ".png"] = (lambda g, k: lambda: standard_button(g, k))(_glyph, _colour)
 
 
 def main():

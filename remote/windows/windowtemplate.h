@@ -55,7 +55,18 @@ public:
     }
     bool closeRequested() const { return m_flags & FlagCloseRequested; }
 
-    virtual void startActivation() { T::startTimer(0); }
+    // Activation runs once control is back in the event loop, as a queued call rather than a zero
+    // timer: the toolkit runs zero timers only after every pending repaint, so a large form would
+    // be painted (twice, with the activation change) before ZR_FORMSTART could leave.
+    virtual void startActivation() {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                doActivate();
+                QApplication::restoreOverrideCursor();
+            },
+            Qt::QueuedConnection);
+    }
     virtual void requestClose() {
         m_flags |= FlagCloseRequested;
         doClose();
@@ -91,11 +102,6 @@ protected:
     void changeEvent(QEvent* e) override {
         if (e->type() == QEvent::WindowStateChange && int(T::windowState()) <= 2) stateChanged(T::windowState());
         T::changeEvent(e);
-    }
-    void timerEvent(QTimerEvent* e) override {
-        T::killTimer(e->timerId());
-        doActivate();
-        QApplication::restoreOverrideCursor();
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         T::mouseReleaseEvent(e);

@@ -194,6 +194,58 @@ void addToolbar(std::vector<Message>& m) {
     m.push_back({kShortcuts, kShow, {}});
 }
 
+const char* const kRadioOptions[] = {"Norte", "Sul", "Leste", "Oeste"};
+
+// The label, the radio group and the standard buttons Ok and Cancelar.
+void addLabelAndChoices(std::vector<Message>& m) {
+    m.push_back({1, kCreateSay, {f::HandleC(kSayLabel), f::HandleC(kFormId)}});
+    m.push_back({kSayLabel, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kSayLabel, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(20)}});
+    m.push_back({kSayLabel, kSetAlign, {f::Int(3)}});
+    m.push_back({kSayLabel, kSetText, {f::String(labelAfterChoice(0))}});
+    m.push_back({kSayLabel, kShow, {}});
+    m.push_back({1, kCreateRadioButton, {f::HandleC(kRadioGroup), f::HandleC(kFormId)}});
+    m.push_back({kRadioGroup, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kRadioGroup, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(21)}});
+    m.push_back({kRadioGroup, kSetAlign, {f::Int(3)}});
+    m.push_back({kRadioGroup, kRadioSetHoriz, {f::Boolean(true)}});
+    m.push_back({kRadioGroup, kSetRadioItems, {f::StringList(std::vector<std::string>(std::begin(kRadioOptions), std::end(kRadioOptions)))}});
+    m.push_back({kRadioGroup, kUpdateClientValue, {f::Value(v::N(1))}});
+    m.push_back({kRadioGroup, kShow, {}});
+    for (const auto& [id, type] : {std::pair<uint16_t, int>{kOkButton, 1}, {kCancelButton, 2}}) {
+        m.push_back({1, kCreateButton, {f::HandleC(id), f::HandleC(kFormId)}});
+        m.push_back({id, kSetParentWindow, {f::HandleC(kFormId)}});
+        m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(90), f::Coords(26)}});
+        m.push_back({id, kSetAlign, {f::Int(2)}});
+        m.push_back({id, kSetBtnType, {f::Int(type)}});
+        m.push_back({id, kHasSrvClick, {f::Boolean(true)}});
+        m.push_back({id, kShow, {}});
+    }
+}
+
+// Codes of the calendar and the work-time control.
+constexpr uint16_t kCreateCalend = 0x0029, kHasSrvChange = 0x0084, kColorDay = 0x0022, kChange = 0x801F;
+constexpr uint16_t kGetDataAtu = 0x806E, kCreateWorkTime = 0x0177, kSetWorkTResol = 0x0178;
+constexpr uint16_t kGetWorkTValue = 0x817D, kClickWorkTime = 0x822B;
+
+// On the folder's second page: the month calendar docked at the right (Sundays in red) and the
+// work-time control of half-hour slots filling the rest; both report their changes.
+void addCalendarAndWorkTime(std::vector<Message>& m) {
+    m.push_back({1, kCreateCalend, {f::HandleC(kCalendar), f::HandleC(kFormId)}});
+    m.push_back({kCalendar, kSetParentWindow, {f::HandleC(kSecondPage)}});
+    m.push_back({kCalendar, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(290), f::Coords(200)}});
+    m.push_back({kCalendar, kSetAlign, {f::Int(2)}});
+    m.push_back({kCalendar, kColorDay, {f::Int(1), f::Color(0x0000C0)}});
+    m.push_back({kCalendar, kHasSrvChange, {f::Boolean(true)}});
+    m.push_back({kCalendar, kShow, {}});
+    m.push_back({1, kCreateWorkTime, {f::HandleC(kWorkTime), f::HandleC(kFormId)}});
+    m.push_back({kWorkTime, kSetParentWindow, {f::HandleC(kSecondPage)}});
+    m.push_back({kWorkTime, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(300), f::Coords(160)}});
+    m.push_back({kWorkTime, kSetAlign, {f::Int(5)}});
+    m.push_back({kWorkTime, kSetWorkTResol, {f::Int(2)}});
+    m.push_back({kWorkTime, kShow, {}});
+}
+
 std::string plainCaption(const char* caption) {
     std::string out;
     for (const char* p = caption; *p; ++p)
@@ -328,6 +380,8 @@ std::vector<Message> formMessages(const Options& options) {
         }
     }
     addToolbar(m);
+    addLabelAndChoices(m);
+    addCalendarAndWorkTime(m);
     // the browse pages through the server's records, docked at the bottom above "Fechar"
     m.push_back({1, browse::kCreateTCBrowse, {f::HandleC(kBrowse), f::HandleC(kFormId)}});
     m.push_back({kBrowse, kSetParentWindow, {f::HandleC(kFormId)}});
@@ -344,6 +398,11 @@ std::vector<Message> formMessages(const Options& options) {
 
 std::string titleAfterClick(const Options& options, const std::string& caption, int clicks) {
     return options.title + " - " + caption + " (" + std::to_string(clicks) + ")";
+}
+
+std::string labelAfterChoice(int number) {
+    if (number < 1 || number > int(std::size(kRadioOptions))) return "Escolha uma regi\xE3o:";
+    return std::string("Regi\xE3o escolhida: ") + kRadioOptions[number - 1];
 }
 
 std::string shortcutCaption(int number) {
@@ -393,6 +452,14 @@ std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Varia
     return options.title + " - " + (fl ? fl->label : "?") + ": " + text;
 }
 
+std::string titleAfterDate(const Options& options, double serial) { return options.title + " - Dia: " + dateText(serial); }
+
+std::string titleAfterMask(const Options& options, const std::string& mask) {
+    int marked = 0;
+    for (char c : mask) marked += c != ' ';
+    return options.title + " - Expediente: " + std::to_string(marked) + " de " + std::to_string(mask.size()) + " faixas";
+}
+
 void serve(Session& s, const Options& options) {
     // The client reads what the server sends only while it waits for an answer, so everything
     // goes out inside an exchange: the form before the announcement's answer (which never comes:
@@ -401,6 +468,7 @@ void serve(Session& s, const Options& options) {
     enum class State { Waiting, Running, Asking, Slow, Ending, Done } state = State::Waiting;
     int clicks = 0;
     bool scrollFormOpen = false;
+    uint16_t reading = 0;  // the control whose value the server asked for inside its report
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
     // The request that waits for its answer while the server asks or works (a close or a click).
     Message held{0, 0, {}};
@@ -453,6 +521,17 @@ void serve(Session& s, const Options& options) {
             send(s, {{kScrollForm, kFree, {}}});
             send(s, {{kFormId, kReturn, {}}});
             scrollFormOpen = false;
+            continue;
+        }
+        if (m.code == kReturn && reading != 0 && m.objectId == reading) {
+            // The date or mask read back: shown in the title, then the report is answered.
+            const bool date = reading == kCalendar;
+            const std::vector<Field> fields = decodeFields(next->body, parseKinds(date ? "Datetime" : "String"));
+            s.log("demo: value read back from " + std::to_string(reading));
+            send(s, {{kFormId, kSetText, {f::String(date ? titleAfterDate(options, fields.at(0).real)
+                                                          : titleAfterMask(options, fields.at(0).bytes))}},
+                     {reading, kReturn, {}}});
+            reading = 0;
             continue;
         }
         if (m.code == kReturn) {
@@ -530,6 +609,18 @@ void serve(Session& s, const Options& options) {
                     send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, plainCaption(e->caption), clicks))}}});
                 }
             }
+        } else if (m.code == kUpdateServerValue && m.objectId == kRadioGroup && state == State::Running) {
+            // The chosen option comes back in the label before the value's answer (below).
+            const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
+            const Variant& value = fields.at(0).variant;
+            const int number = value.type == 'N' ? int(value.number) : 0;
+            s.log("demo: radio option " + std::to_string(number));
+            send(s, {{kSayLabel, kSetText, {f::String(labelAfterChoice(number))}}});
+        } else if (m.code == kClick && (m.objectId == kOkButton || m.objectId == kCancelButton) &&
+                   state == State::Running) {
+            ++clicks;
+            const char* caption = m.objectId == kOkButton ? "Ok" : "Cancelar";
+            send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, caption, clicks))}}});
         } else if (m.code == kUpdateServerValue && findChoice(m.objectId) && state == State::Running) {
             // The choice comes back in the title before its answer (the value message waits).
             const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
@@ -545,6 +636,12 @@ void serve(Session& s, const Options& options) {
                 send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, shortcutCaption(number), clicks))}}});
             }
             send(s, {{m.objectId, kReturn, {}}});
+        } else if (((m.code == kChange && m.objectId == kCalendar) || (m.code == kClickWorkTime && m.objectId == kWorkTime)) &&
+                   state == State::Running) {
+            // A new day or new marks: the server reads the value back before it answers.
+            reading = m.objectId;
+            send(s, {{m.objectId, m.objectId == kCalendar ? kGetDataAtu : kGetWorkTValue, {}}});
+            continue;
         } else if (m.code == kFolderChange && m.objectId == kPages) {
             // every change of page is welcome
             s.log("demo: page change");

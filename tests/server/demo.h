@@ -21,11 +21,21 @@
 // buttons on it ("Novo" 151, "Abrir" 152, "Avisos" 153, "Erros" 154), then a multi-button (160:
 // "Atalhos", three link buttons in a row) whose numbers the server answers like the clicks, with
 // the chosen entry in the title. Above "Fechar" a browse pages through 250 records the server
-// holds: every navigation request of the browse is answered with the page. The "Sobre" button is
-// answered slowly: a wait dialog shows meanwhile. A click on "Fechar" (button or menu), the form's
+// holds: every navigation request of the browse is answered with the page. On the "Detalhes" page
+// a month calendar (300) docked at the right and a work-time control (301) filling the rest: when
+// the user picks a day or marks time slots, the server reads the date (ZR_GETDATAATU) or the mask
+// (ZR_GETWORKTVALUE) back inside the report's exchange and shows it in the title. The "Sobre"
+// button is answered slowly: a wait dialog shows meanwhile. A click on "Fechar" (button or menu), the form's
 // close button, Escape or the workspace's close button ends the form (with `askBeforeClosing`,
 // only once the user says "Sim" to a message box): the server sends
 // ZR_FORMEND, waits for the form's activation to be answered, frees the form and quits the session.
+//
+// Docked at the top below the multi-button: a label (240) telling the user to choose, a horizontal
+// radio group (243: "Norte", "Sul", "Leste", "Oeste"), and the standard buttons Ok (241) and
+// Cancelar (242) docked at the right. Choosing a radio option sends its number; the server answers
+// by changing the label's text to the chosen option (labelAfterChoice). Ok and Cancelar are
+// answered like the other buttons, in the title.
+//
 // The popup's last entry "Rolagem" (220) opens a second form, a dialog (221), whose scroll box
 // (222) holds twelve edit fields (223 to 234), more than fit: the box shows its bars and scrolls
 // the field the focus reaches into view; a value a field sends comes back in the dialog's title.
@@ -70,13 +80,19 @@ constexpr uint16_t kCheckBox = 121;
 constexpr uint16_t kComboBox = 122;
 constexpr uint16_t kListBox = 123;
 constexpr uint16_t kBrowse = 120;
+constexpr uint16_t kSayLabel = 240;
+constexpr uint16_t kOkButton = 241;
+constexpr uint16_t kCancelButton = 242;
+constexpr uint16_t kRadioGroup = 243;
 constexpr int kBrowseRecords = 250;
+constexpr uint16_t kCalendar = 300;
+constexpr uint16_t kWorkTime = 301;
 constexpr uint16_t kPages = 170;
 constexpr uint16_t kFirstPage = 171;
 constexpr uint16_t kSecondPage = 172;
 // The workspace folder's size and the form's, large enough for every docked control.
-constexpr int kWorkspaceWidth = 980, kWorkspaceHeight = 860;
-constexpr int kFormWidth = 940, kFormHeight = 760;
+constexpr int kWorkspaceWidth = 980, kWorkspaceHeight = 980;
+constexpr int kFormWidth = 940, kFormHeight = 880;
 // The second form, a dialog opened by the popup's "Rolagem": a scroll box of more edit fields
 // than fit.
 constexpr uint16_t kMenuScroll = 220;
@@ -149,6 +165,12 @@ constexpr uint16_t kSetBmpNoBorder = 0x00C3;
 constexpr uint16_t kMbAddButton = 0x03CC;
 constexpr uint16_t kMbSetTitle = 0x03CE;
 constexpr uint16_t kMultiBtnClicked = 0x03D2;
+constexpr uint16_t kCreateSay = 0x0045;
+constexpr uint16_t kCreateButton = 0x0028;
+constexpr uint16_t kCreateRadioButton = 0x0044;
+constexpr uint16_t kSetBtnType = 0x00C9;
+constexpr uint16_t kSetRadioItems = 0x00ED;
+constexpr uint16_t kRadioSetHoriz = 0x219B;
 constexpr uint16_t kMessageBox = 0x809C;
 constexpr uint16_t kMsgRunBegin = 0x816A;
 constexpr uint16_t kMsgRunEnd = 0x816B;
@@ -188,6 +210,13 @@ std::string shortcutCaption(int number);
 // value as the wire carries it): the control's label and the value as text (cp1252; the chosen
 // entry's text for the combo and list boxes).
 std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Variant& value);
+
+// The label's text once radio option `number` (from 1) was chosen (cp1252; the prompt for none).
+std::string labelAfterChoice(int number);
+// The title after the calendar's date (a serial, day 0 on 30 December 1899) or the work-time
+// mask was read back.
+std::string titleAfterDate(const Options& options, double serial);
+std::string titleAfterMask(const Options& options, const std::string& mask);
 
 // Serves the demonstration on a connected session: sends the form once the client has announced
 // itself (or stayed quiet for a moment), answers every other waiting message, reacts to clicks and

@@ -499,7 +499,7 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(pages, 2);
     EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
     EXPECT_EQ(pack.back().objectId, ts::demo::kFormId);
-    int buttons = 0, aligns = 0, fields = 0, memos = 0, choices = 0, browses = 0;
+    int buttons = 0, aligns = 0, fields = 0, memos = 0, choices = 0, browses = 0, labelsAndRadios = 0, standardButtons = 0;
     for (const ts::RawMessage& m : pack) {
         if (m.code == ts::browse::kCreateTCBrowse) ++browses;
         if (m.code == ts::demo::kCreatePushButton) ++buttons;
@@ -508,6 +508,8 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
             ++choices;
         if (m.code == ts::demo::kCreateMultiGet) ++memos;
         if (m.code == ts::demo::kSetAlign) ++aligns;
+        if (m.code == ts::demo::kCreateSay || m.code == ts::demo::kCreateRadioButton) ++labelsAndRadios;
+        if (m.code == ts::demo::kCreateButton) ++standardButtons;
         if (m.code == ts::demo::kSetText && m.objectId == ts::demo::kFormId)
             EXPECT_EQ(ts::decodeFields(m.body, ts::parseKinds("String")), std::vector<ts::Field>{ts::f::String(options.title)});
     }
@@ -516,7 +518,22 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(choices, 3);
     EXPECT_EQ(browses, 1);
     EXPECT_EQ(memos, 1);
-    EXPECT_EQ(aligns, 17);
+    EXPECT_EQ(labelsAndRadios, 2);
+    EXPECT_EQ(standardButtons, 2);
+    EXPECT_EQ(aligns, 23);  // with the calendar and the work-time control
+
+    // a radio option comes back in the label, then the value (which waits) is answered
+    sendOne(ts::demo::kRadioGroup, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(2))});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].objectId, ts::demo::kSayLabel);
+    EXPECT_EQ(pack[0].code, ts::demo::kSetText);
+    EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
+              std::vector<ts::Field>{ts::f::String("Regi\xE3o escolhida: Sul")});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].code, ts::kReturn);
+    EXPECT_EQ(pack[0].objectId, ts::demo::kRadioGroup);
 
     // a combo box's choice comes back in the title, then the value (which waits) is answered
     sendOne(ts::demo::kComboBox, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(1))});

@@ -1,0 +1,276 @@
+#include "remote/controls/radiobuttons.h"
+
+#include "lib_base/qtext.h"
+#include "lib_base/stringlist.h"
+#include "remote/app/tapplication.h"
+#include "remote/hooks/componentfactory.h"
+#include "remote/hooks/ensurevisible.h"
+#include "remote/messages/all_messages.h"
+#include "remote/utils/accessible.h"
+#include <QWidget>  // before the session hook, which keeps a guarded widget
+#include "remote/session/terminal_hook.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPainter>
+
+// ---- TRadioButtonItem ----
+
+TRadioButtonItem::TRadioButtonItem(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TRadioButtonItem::paintEvent(QPaintEvent* e) {
+    QRadioButton::paintEvent(e);
+    QWidget* menu = parentWidget();
+    if (!isChecked() || (menu && !menu->styleSheet().isEmpty())) return;
+    // The dotted frame around the checked option's text (the items never hold the focus, so the
+    // style draws none).
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    const int w = width(), h = height();
+    for (int x = 17; x <= w - 2; ++x)
+        if (x % 2) {
+            p.drawPoint(x, 0);
+            p.drawPoint(x, h - 1);
+        }
+    for (int y = 1; y <= h - 2; ++y)
+        if (y % 2) {
+            p.drawPoint(15, y);
+            p.drawPoint(w - 1, y);
+        }
+    p.end();
+    updateGeometry();
+    if (menu && menu->layout()) menu->layout()->update();
+}
+
+// ---- TRadMenu ----
+
+TRadMenu::TRadMenu(QWidget* parent) : TCustomRadioButton(parent), m_group(new TRadioButtonGroup(this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    makeLayout();
+}
+
+void TRadMenu::makeLayout() {
+    delete m_layout;
+    m_layout = m_horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this)) : new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+}
+
+void TRadMenu::addItem(const QString& text) {
+    auto* item = new TRadioButtonItem(text, this);
+    m_items.append(item);
+    m_group->addButton(item, m_count);
+    ++m_count;
+    m_layout->addWidget(item);
+    if (!m_horizontal) setFixedHeight(kItemHeight * m_count);
+}
+
+void TRadMenu::clearItems() {
+    while (!m_items.isEmpty()) {
+        TRadioButtonItem* item = m_items.takeLast();
+        m_group->removeButton(item);
+        delete item;
+    }
+    m_count = 0;
+}
+
+void TRadMenu::setHorizontal(bool on) {
+    if (on == m_horizontal) return;
+    m_horizontal = on;
+    makeLayout();
+    for (TRadioButtonItem* item : m_items) m_layout->addWidget(item);
+    setFixedHeight(on ? kItemHeight : kItemHeight * m_count);
+}
+
+void TRadMenu::setGeometry(int x, int y, int w, int h) {
+    m_itemHeight = h - 2;
+    // Before the first option the server's height stands; then the options' fixed height rules.
+    QWidget::setGeometry(x, y, w + 2, m_count ? m_itemHeight * m_count : h);
+}
+
+void TRadMenu::show() {
+    QWidget::show();
+    for (TRadioButtonItem* item : m_items) item->show();
+}
+
+void TRadMenu::hide() {
+    QWidget::hide();
+    for (TRadioButtonItem* item : m_items) item->hide();
+}
+
+bool TRadMenu::moveCheck(int start, int step) {
+    for (int index = start + step; index >= 0 && index < m_count; index += step) {
+        QAbstractButton* b = m_group->button(index);
+        if (b && b->isEnabled()) {
+            b->setChecked(true);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TRadMenu::keyPressEvent(QKeyEvent* e) {
+    const int c = m_group->checkedId();
+    switch (e->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        if (c < 0) return;
+        if (c == 0 || !moveCheck(c, -1)) focusNextPrevChild(false);
+        else emit navigate(m_group->checkedId());
+        return;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        if (c < 0) return;
+        if (c == m_count - 1 || !moveCheck(c, +1)) focusNextPrevChild(true);
+        else emit navigate(m_group->checkedId());
+        return;
+    default: TCustomRadioButton::keyPressEvent(e); return;
+    }
+}
+
+void TRadMenu::repaintChecked() {
+    if (QAbstractButton* b = m_group->checkedButton()) b->repaint();
+}
+
+void TRadMenu::focusInEvent(QFocusEvent* e) {
+    TCustomRadioButton::focusInEvent(e);
+    repaintChecked();
+    if (focusInReported(e->reason())) emit onFocusChanged(true, TFocusEventReason(e->reason()));
+}
+
+void TRadMenu::focusOutEvent(QFocusEvent* e) {
+    TCustomRadioButton::focusOutEvent(e);
+    repaintChecked();
+    if (focusOutReported(e->reason())) {
+        emit onFocusChanged(false, TFocusEventReason(e->reason()));
+        repaint();
+    }
+}
+
+// ---- TAccessibleRadioButtonItem ----
+
+TAccessibleRadioButtonItem::TAccessibleRadioButtonItem(QWidget* item)
+    : QAccessibleWidget(item, QAccessible::RadioButton) {}
+
+QString TAccessibleRadioButtonItem::text(QAccessible::Text t) const {
+    if (t != QAccessible::Name) return QAccessibleWidget::text(t);
+    auto* item = qobject_cast<QAbstractButton*>(widget());
+    auto* menu = item ? qobject_cast<TRadMenu*>(item->parentWidget()) : nullptr;
+    if (!menu) return QAccessibleWidget::text(t);
+    const int index = menu->group()->id(item);
+    if (index < 0) return menu->objectName();
+    return QStringLiteral("%1_RADIO_ITEM_%2").arg(menu->objectName()).arg(index);
+}
+
+QRect TAccessibleRadioButtonItem::rect() const {
+    if (QWidget* item = widget()) {
+        TScrollBoxEnsureVisibleEvent event(item);
+        QCoreApplication::sendEvent(item, &event);
+    }
+    return QAccessibleWidget::rect();
+}
+
+QAccessible::State TAccessibleRadioButtonItem::state() const {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = true;
+    if (auto* b = qobject_cast<QAbstractButton*>(widget())) s.checked = b->isChecked();
+    return s;
+}
+
+// ---- TRadioButtonHook ----
+
+TRadioButtonHook::TRadioButtonHook(uint16_t id, TObjectHook* parent, TTerminalMessageHook* session)
+    : TControlHook(id, parent, session) {}
+
+TRadMenu* TRadioButtonHook::menu() const { return qobject_cast<TRadMenu*>(m_widget.data()); }
+
+QWidget* TRadioButtonHook::createWidget() { return new TRadMenu(containerWidget()); }
+
+void TRadioButtonHook::connectSignals() {
+    TControlHook::connectSignals();
+    TRadMenu* m = menu();
+    if (!m) return;
+    connect(m->group(), &QButtonGroup::idPressed, this, &TRadioButtonHook::doOnClick, Qt::UniqueConnection);
+    connect(m->group(), &QButtonGroup::idClicked, this, &TRadioButtonHook::afterClick, Qt::UniqueConnection);
+    connect(m, &TRadMenu::navigate, this, &TRadioButtonHook::doOnNavigate, Qt::UniqueConnection);
+}
+
+void TRadioButtonHook::ExecMessage(TReceiveMessage* message) {
+    TRadMenu* m = menu();
+    switch (message->code) {
+    case MESSAGE_ZR_RADIOENABLEITEM::Code: {
+        auto* r = static_cast<MESSAGE_ZR_RADIOENABLEITEM*>(message);
+        if (!m) return;
+        if (QAbstractButton* item = m->group()->button(int(r->item) - 1)) item->setEnabled(r->enabled);
+        return;
+    }
+    case MESSAGE_ZR_SETRADIOITEMS::Code:
+        if (!m) return;
+        m->clearItems();
+        for (const char* text : static_cast<MESSAGE_ZR_SETRADIOITEMS*>(message)->captions) m->addItem(toQString(text));
+        return;
+    case MESSAGE_ZR_TRADMENUSETHORIZ::Code:
+        if (m) m->setHorizontal(static_cast<MESSAGE_ZR_TRADMENUSETHORIZ*>(message)->horizontal);
+        return;
+    default: TControlHook::ExecMessage(message); return;
+    }
+}
+
+void TRadioButtonHook::updateClientValue() {
+    TRadMenu* m = menu();
+    if (!m) return;
+    if (QAbstractButton* item = m->group()->button(int(m_value.asNumeric()) - 1)) item->setChecked(true);
+}
+
+void TRadioButtonHook::setReadOnly(bool on) {
+    if (TRadMenu* m = menu()) m->setEnabled(!on);
+}
+
+void TRadioButtonHook::setBounds(int x, int y, int width, int height, bool flag) {
+    TControlHook::setBounds(x, y, width, height, flag);
+    if (TRadMenu* m = menu()) m->setGeometry(m->x(), m->y(), width, height);
+}
+
+void TRadioButtonHook::doOnClick(int id) {
+    TRadMenu* m = menu();
+    TApplication* app = application();
+    if (!m || !app || app->focusedWidget() != m) return;
+    if (m_value.type() == 'N' && int(m_value.asNumeric()) == id + 1) return;
+    m_value.setNumeric(id + 1);
+    updateClientValue();
+    updateServerValue();
+}
+
+void TRadioButtonHook::afterClick(int id) {
+    // A click the server was not told of (the group did not hold the focus) must not leave its
+    // option checked on screen: the check goes back to the option the server knows.
+    TRadMenu* m = menu();
+    if (!m) return;
+    const int known = m_value.type() == 'N' ? int(m_value.asNumeric()) - 1 : -1;
+    if (known == id) return;
+    if (QAbstractButton* item = m->group()->button(known)) {
+        item->setChecked(true);
+        return;
+    }
+    if (QAbstractButton* clicked = m->group()->button(id)) {
+        m->group()->setExclusive(false);
+        clicked->setChecked(false);
+        m->group()->setExclusive(true);
+    }
+}
+
+void TRadioButtonHook::doOnNavigate(int index) {
+    m_value.setNumeric(index + 1);
+    updateClientValue();
+    updateServerValue();
+}
+
+void registerRadioButtonHooks() {
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATERADIOBUTTON::Code, hookCreator<TRadioButtonHook>());
+    registerAccessible(QStringLiteral("TRadioButtonItem"), [](QWidget* w, const QString&) -> QAccessibleInterface* {
+        return new TAccessibleRadioButtonItem(w);
+    });
+}

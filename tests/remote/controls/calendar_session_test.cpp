@@ -1,0 +1,420 @@
+// The month calendar and the work-time control on a form made through a real session against the
+// test server: both made by their create codes through the component factory; the server's
+// settings and questions answered on the wire, the user's picks, month changes, double clicks and
+// marks sent with their wait, and read back by the server, all decoded by the server's own codec.
+#include "calendarview.h"
+#include "formsession.h"
+
+#include "remote/controls/registration.h"
+#include "remote/controls/worktime.h"
+#include "remote/entry/registration.h"
+#include "remote/windows/dialoghook.h"
+#include "remote/windows/folder.h"
+#include "remote/windows/tdialog.h"
+#include "tests/server/demo.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace formsession;
+namespace f = ts::f;
+
+constexpr uint16_t kCal = 301, kWork = 302;
+constexpr uint16_t kWinState = 0x84C6;  // ZR_TWINSTATE
+constexpr uint16_t kCreateCalend = 0x0029, kCreateWorktime = 0x0177, kProgLanguage = 0x0461;
+// calendar
+constexpr uint16_t kAddrNext = 0x0002, kAddrPrev = 0x0003, kAddRestri = 0x0004, kColorDay = 0x0022;
+constexpr uint16_t kDelAllRestri = 0x0053, kDelrNext = 0x0054, kDelrPrev = 0x0055, kDelRestri = 0x0056;
+constexpr uint16_t kHasChangeMes = 0x0080, kHasSrvChange = 0x0084, kHasSrvDblClick = 0x0086;
+constexpr uint16_t kSetDataCalend = 0x00D1, kSetDataFim = 0x01BA, kSetDataIni = 0x01BB, kSetMultSel = 0x01BD;
+constexpr uint16_t kGetDataAtu = 0x806E, kGetDataFim = 0x81B8, kGetDataIni = 0x81B9;
+constexpr uint16_t kChange = 0x801F, kChangeMes = 0x8020, kDblClick = 0x8052;
+// work time
+constexpr uint16_t kSetResol = 0x0178, kSetValue = 0x8179, kGetBlocks = 0x817A, kGetInterTime = 0x817B;
+constexpr uint16_t kGetValue = 0x817D, kClickWorktime = 0x822B;
+
+// The serial of a date as the server counts it: days from 30 December 1899, or from 31 December
+// 1899 while the program language is 2.
+double serial(const QDate& d, int language) { return double(QDate(1899, 12, language == 2 ? 31 : 30).daysTo(d)); }
+
+std::vector<ts::Message> calendarSetup(int language) {
+    const auto date = [language](int y, int m, int d) { return f::Datetime(serial(QDate(y, m, d), language)); };
+    return {
+        {kCal, kGetDataIni, {}},  // not set yet: 0
+        {kCal, kGetDataFim, {}},
+        {kCal, kSetDataIni, {date(2026, 1, 1)}},
+        {kCal, kSetDataFim, {date(2026, 12, 31)}},
+        {kCal, kGetDataIni, {}},
+        {kCal, kGetDataFim, {}},
+        // asked for both reports first: setting the date sends neither
+        {kCal, kHasSrvChange, {f::Boolean(true)}},
+        {kCal, kHasChangeMes, {f::Boolean(true)}},
+        {kCal, kSetDataCalend, {date(2026, 3, 10)}},
+        {kCal, kGetDataAtu, {}},
+        // day 11 red on blue, day 12 coloured and removed again, Sundays green
+        {kCal, kAddRestri, {f::Int(11), f::Color(0x0000FF), f::Color(0xFF0000)}},
+        {kCal, kAddRestri, {f::Int(12), f::Color(0x0000FF), f::Color(0xFF0000)}},
+        {kCal, kDelRestri, {f::Int(12)}},
+        {kCal, kDelRestri, {f::Int(13)}},
+        {kCal, kColorDay, {f::Int(1), f::Color(0x00A000)}},
+        {kCal, kColorDay, {f::Int(0), f::Color(0x0000FF)}},
+        {kCal, kColorDay, {f::Int(8), f::Color(0x0000FF)}},
+        // accepted and ignored
+        {kCal, kAddrNext, {f::Int(14), f::Color(0x0000FF), f::Color(0xFF0000)}},
+        {kCal, kAddrPrev, {f::Int(15), f::Color(0x0000FF), f::Color(0xFF0000)}},
+        {kCal, kDelrNext, {f::Int(11)}},
+        {kCal, kDelrPrev, {f::Int(11)}},
+    };
+}
+
+std::vector<ts::Message> workTimeSetup() {
+    return {
+        {kWork, kSetResol, {f::Int(7)}},  // not a divisor of 60: 4
+        {kWork, kGetInterTime, {f::Int(0)}},
+        {kWork, kGetInterTime, {f::Int(95)}},
+        {kWork, kGetInterTime, {f::Int(96)}},
+        {kWork, kSetResol, {f::Int(60)}},
+        {kWork, kGetInterTime, {f::Int(1439)}},
+        {kWork, kSetResol, {f::Int(4)}},
+        {kWork, kSetValue, {f::String(std::string(100, 'X'))}},  // longer than the slots
+        {kWork, kGetBlocks, {}},
+        {kWork, kSetValue, {f::String("XX  X")}},  // shorter: the rest keep their marks
+        {kWork, kGetBlocks, {}},
+        {kWork, kSetResol, {f::Int(2)}},  // a new resolution drops the marks
+        {kWork, kSetResol, {f::Int(4)}},
+        {kWork, kSetValue, {f::String("XX  X")}},
+        {kWork, kGetBlocks, {}},
+        {kWork, kGetValue, {}},
+    };
+}
+
+struct ControlsSession : ::testing::Test {
+    Responder responder;
+    std::unique_ptr<ts::Server> server;
+    std::unique_ptr<SessionClient> client;
+    TWindowHook* hook = nullptr;
+    ZrCalendEx* cal = nullptr;
+    ZrWorkTime* work = nullptr;
+    std::atomic<uint16_t> pending{0};
+    // The controls' set-up, sent inside the exchange of the form's first state report, in packs
+    // that each end with one question (a message that waits for its answer ends its pack); the next
+    // pack goes when the question is answered, the report's answer after the last one.
+    std::vector<std::vector<ts::Message>> setup;
+    size_t nextSetup = 0;  // server thread only
+    bool setupStarted = false;
+    uint16_t asking = 0;
+
+    void sendSetup(ts::Session& s) {
+        asking = 0;
+        if (nextSetup < setup.size()) {
+            std::vector<ts::Message> pack = setup[nextSetup++];
+            if (pack.back().code & ts::kBitCommit) {
+                asking = pack.back().objectId;
+                s.sendPack(pack);
+                return;
+            }
+            pack.push_back({kForm, ts::kReturn, {}});
+            s.sendPack(pack);
+            return;
+        }
+        s.sendPack({{kForm, ts::kReturn, {}}});
+    }
+    // Run by the server thread before its standard answer; may send a pack of its own.
+    std::function<void(ts::Session&, const ts::Message&)> extra;
+
+    void start(int language) {
+        std::vector<ts::Message> messages{{1, kProgLanguage, {f::Int(language)}}};
+        const auto made = form(
+            {control(kCreateCalend, kCal, 0, {{kCal, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(10), f::Coords(300), f::Coords(220)}}}),
+             control(kCreateWorktime, kWork, 0,
+                     {{kWork, kSetBounds, {f::Boolean(false), f::Coords(320), f::Coords(10), f::Coords(440), f::Coords(180)}}})});
+        messages.insert(messages.end(), made.begin(), made.end());
+        std::vector<ts::Message> all = calendarSetup(language);
+        for (const ts::Message& m : workTimeSetup()) all.push_back(m);
+        setup.emplace_back();
+        for (const ts::Message& m : all) {
+            setup.back().push_back(m);
+            if (m.code & ts::kBitCommit) setup.emplace_back();
+        }
+        if (setup.back().empty()) setup.pop_back();
+
+        server = std::make_unique<ts::Server>(responder.script(messages, [this](ts::Session& s, const ts::Message& m, bool& done) {
+            // A pick and a change of the marks: the server reads the new date or mask back, then answers.
+            const struct {
+                uint16_t trigger, id, question;
+            } reads[] = {{kChange, kCal, kGetDataAtu}, {kClickWorktime, kWork, kGetValue}};
+            for (const auto& r : reads)
+                if (m.code == r.trigger && m.objectId == r.id) {
+                    pending = r.id;
+                    s.sendPack({{r.id, r.question, {}}});
+                    return true;
+                }
+            if (m.code == kWinState && m.objectId == kForm && !setupStarted) {
+                setupStarted = true;
+                sendSetup(s);
+                return true;
+            }
+            if (m.code == ts::kReturn && asking != 0 && m.objectId == asking) {
+                sendSetup(s);
+                return true;
+            }
+            if (m.code == ts::kReturn && pending != 0 && m.objectId == pending) {
+                pending = 0;
+                s.sendPack({{m.objectId, ts::kReturn, {}}});
+                return true;
+            }
+            if (extra) extra(s, m);
+            return endFormOnClose(s, m, done, kForm);
+        }));
+        server->start();
+        client = std::make_unique<SessionClient>(server->port());
+        registerControlHooks();
+        if (!pumpUntil([&] { return client->ended() || (formHook(*client) && hookOf<TWorktimeHook>(*client, kWork)); }) || client->ended()) {
+            FAIL() << "no form: " << server->wait(1s).text();
+        }
+        hook = activeForm(*client, [&] { return hookOf<TWorktimeHook>(*client, kWork) && hookOf<TWorktimeHook>(*client, kWork)->workTime(); });
+        ASSERT_NE(hook, nullptr) << server->wait(1s).text();
+        auto* calHook = hookOf<TZRCalendarHook>(*client, kCal);
+        auto* workHook = hookOf<TWorktimeHook>(*client, kWork);
+        ASSERT_TRUE(calHook && workHook);
+        EXPECT_EQ(calHook->createCode(), kCreateCalend);
+        EXPECT_EQ(workHook->createCode(), kCreateWorktime);
+        EXPECT_FALSE(calHook->takesFocus());
+        EXPECT_TRUE(workHook->takesFocus());
+        cal = calHook->calendar();
+        work = workHook->workTime();
+        ASSERT_TRUE(cal && work);
+        EXPECT_EQ(cal->parentWidget(), hook->widget());
+        // every question of the form answered
+        ASSERT_TRUE(pumpUntil([&] { return answers(kCal).size() == 5 && answers(kWork).size() == 11 && hook->blockCount() == 0; }));
+    }
+    void TearDown() override {
+        if (hook && client && !client->ended()) closeForm(hook, *client, *server);
+        client.reset();
+    }
+    const Transcript& t() const { return responder.transcript; }
+    // The indices of the client's answers to that object, in order, from `from` on.
+    std::vector<int> answers(uint16_t id, int from = 0) const {
+        std::vector<int> out;
+        for (int i = t().find(ts::kReturn, id, from); i >= 0; i = t().find(ts::kReturn, id, i + 1)) out.push_back(i);
+        return out;
+    }
+    double dateAnswer(int index) const { return t().fields(index, "Datetime").at(0).real; }
+    template <class F>
+    bool waits(F action) {
+        action();
+        const bool blocked = hook->blockCount() > 0;
+        return settled(hook) && blocked;
+    }
+    // The answer the client gave to the question the server asked after message `code`.
+    int answerAfter(uint16_t code, uint16_t id, int nth = 0) {
+        int at = -1;
+        for (int k = 0; k <= nth; ++k) at = t().find(code, id, at + 1);
+        if (at < 0) return -1;
+        const auto after = answers(id, at);
+        return after.empty() ? -1 : after.front();
+    }
+    void clickDay(int day) {
+        QTest::mouseClick(dayTable(cal)->viewport(), Qt::LeftButton, {}, dayCell(cal, day).center());
+    }
+};
+
+struct CalendarSession : ControlsSession, ::testing::WithParamInterface<int> {};
+
+TEST_P(CalendarSession, ServerSettingsPicksAndMonthChanges) {
+    const int language = GetParam();
+    start(language);
+    if (HasFailure()) return;
+    // the stored start and end dates: 0 until set, then as the server sent them; the date set
+    // round trips through this language's day zero
+    const auto a = answers(kCal);
+    const double expected[] = {0, 0, serial({2026, 1, 1}, language), serial({2026, 12, 31}, language), serial({2026, 3, 10}, language)};
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(dateAnswer(a[i]), expected[i]) << i;
+    EXPECT_EQ(cal->currentDate(), QDate(2026, 3, 10));
+    EXPECT_EQ(cal->selectedDate(), QDate(2026, 3, 10));
+    EXPECT_EQ(cal->minimumDate(), QDate(2026, 3, 1));
+    EXPECT_EQ(cal->maximumDate(), QDate(2026, 3, 31));
+    EXPECT_EQ(cal->header()->labelText(), QStringLiteral("Março / 2026"));
+    EXPECT_EQ(t().count(kChange, kCal) + t().count(kChangeMes, kCal), 0);  // setting the date sent nothing
+    // colours: day 11 red on blue; 12 removed; Sundays (server weekday 1) green; weekdays 0 and 8 nothing
+    EXPECT_TRUE(cal->hasDayColors(11));
+    EXPECT_FALSE(cal->hasDayColors(12) || cal->hasDayColors(14) || cal->hasDayColors(15));
+    for (int d = 1; d <= 7; ++d) EXPECT_EQ(cal->weekdayColor(d), d == 7 ? QColor(0, 0xA0, 0) : QColor(Qt::black)) << d;
+
+    // a click on day 20: ZR_CHANGE with its wait; the server's read of the date answers day 20
+    EXPECT_TRUE(waits([&] { clickDay(20); }));
+    ASSERT_EQ(t().count(kChange, kCal), 1);
+    const int read = answerAfter(kChange, kCal);
+    ASSERT_GE(read, 0);
+    EXPECT_EQ(t().messages().at(size_t(read - 1)).code, kChange);  // the read came inside the exchange
+    EXPECT_EQ(dateAnswer(read), serial({2026, 3, 20}, language));
+
+    // the month moved with the header: ZR_CHANGEMES, the day colours gone; the server then turns
+    // the pick reports off, multi-selection and double clicks on
+    extra = [](ts::Session& s, const ts::Message& m) {
+        if (m.code == kChangeMes && m.objectId == kCal)
+            s.sendPack({{kCal, kHasSrvChange, {f::Boolean(false)}},
+                        {kCal, kHasChangeMes, {f::Boolean(false)}},
+                        {kCal, kSetMultSel, {f::Boolean(true)}},
+                        {kCal, kHasSrvDblClick, {f::Boolean(true)}}});
+        if (m.code == kDblClick && m.objectId == kCal) s.sendPack({{kCal, kSetMultSel, {f::Boolean(false)}}});
+    };
+    EXPECT_TRUE(waits([&] { QTest::mouseClick(cal->header()->button(2), Qt::LeftButton); }));
+    EXPECT_EQ(t().count(kChangeMes, kCal), 1);
+    EXPECT_EQ(cal->header()->labelText(), QStringLiteral("Abril / 2026"));
+    EXPECT_FALSE(cal->hasDayColors(11));
+    ASSERT_TRUE(pumpUntil([&] { return cal->multiSelection(); }));
+
+    // several days: added and removed without a message
+    clickDay(5);
+    clickDay(8);
+    clickDay(5);
+    pumpFor(100ms);
+    EXPECT_EQ(t().count(kChange, kCal), 1);
+    EXPECT_TRUE(cal->selection().contains(QDate(2026, 4, 8)));
+    EXPECT_FALSE(cal->selection().contains(QDate(2026, 4, 5)));
+    EXPECT_EQ(cal->currentDate(), QDate(2026, 4, 8));
+    // a double click reaches the server; its answer switches multi-selection off: nothing picked
+    clickDay(8);
+    EXPECT_TRUE(waits([&] { QTest::mouseDClick(dayTable(cal)->viewport(), Qt::LeftButton, {}, dayCell(cal, 8).center()); }));
+    EXPECT_EQ(t().count(kDblClick, kCal), 1);
+    ASSERT_TRUE(pumpUntil([&] { return !cal->multiSelection(); }));
+    EXPECT_TRUE(cal->selection().isEmpty());
+    EXPECT_EQ(t().count(kChange, kCal), 1);
+    // month changes no longer asked for: the header moves and tells nothing
+    QTest::mouseClick(cal->header()->button(3), Qt::LeftButton);
+    pumpFor(100ms);
+    EXPECT_EQ(cal->header()->labelText(), QStringLiteral("Abril / 2027"));
+    EXPECT_EQ(t().count(kChangeMes, kCal), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(DayZero, CalendarSession, ::testing::Values(0, 2));
+
+TEST_F(ControlsSession, WorkTimeSettingsQuestionsAndMarks) {
+    start(0);
+    if (HasFailure()) return;
+    const auto a = answers(kWork);
+    ASSERT_EQ(a.size(), 11u);
+    const auto text = [&](size_t i) { return t().fields(a.at(i), "String").at(0).bytes; };
+    const auto number = [&](size_t i) { return t().fields(a.at(i), "Int").at(0).integer; };
+    EXPECT_EQ(text(0), "00:00 - 00:15");
+    EXPECT_EQ(text(1), "23:45 - 24:00");
+    EXPECT_EQ(text(2), "");  // past the last slot
+    EXPECT_EQ(text(3), "23:59 - 24:00");
+    EXPECT_EQ(number(4), 1);   // ZR_SETWORKTVALUE answers the blocks: all 96 slots in one
+    EXPECT_EQ(number(5), 96);  // ZR_GETWORKTBLOCKS the marked slots
+    EXPECT_EQ(number(6), 2);   // "XX  X" over all marked: 0-1 and 4-95
+    EXPECT_EQ(number(7), 94);
+    EXPECT_EQ(number(8), 2);  // after a new resolution "XX  X" alone
+    EXPECT_EQ(number(9), 3);
+    EXPECT_EQ(text(10), "XX  X" + std::string(91, ' '));
+    EXPECT_EQ(work->resolution(), 4);
+    EXPECT_EQ(work->slotCount(), 96);
+    EXPECT_EQ(t().count(kClickWorktime, kWork), 0);
+
+    // a drag from slot 10 back to slot 5 marks 5 to 10: ZR_CLICKWORKTIME with 9 marked, waiting;
+    // the server reads the mask back
+    TWorktimeFrame* strip = work->strip(0);
+    EXPECT_TRUE(waits([&] {
+        QTest::mousePress(strip, Qt::LeftButton, {}, work->slot(10).rect.center());
+        QTest::mouseRelease(strip, Qt::LeftButton, {}, work->slot(5).rect.center());
+    }));
+    EXPECT_EQ(sentInts(t(), kClickWorktime, kWork), std::vector<int64_t>{9});
+    int read = answerAfter(kClickWorktime, kWork);
+    ASSERT_GE(read, 0);
+    EXPECT_EQ(t().messages().at(size_t(read - 1)).code, kClickWorktime);
+    EXPECT_EQ(t().fields(read, "String").at(0).bytes, "XX  XXXXXXX" + std::string(85, ' '));
+
+    // keys: End, a letter marks the last slot and wraps to slot 0; Return unmarks slot 0; Shift nothing
+    ASSERT_TRUE(focusOn(work, hook));
+    QTest::keyClick(work, Qt::Key_End);
+    EXPECT_TRUE(waits([&] { QTest::keyClick(work, Qt::Key_A); }));
+    EXPECT_EQ(work->cursorSlot(), 0);
+    EXPECT_TRUE(waits([&] { QTest::keyClick(work, Qt::Key_Return); }));
+    QTest::keyClick(work, Qt::Key_Shift);
+    pumpFor(100ms);
+    EXPECT_EQ(sentInts(t(), kClickWorktime, kWork), (std::vector<int64_t>{9, 10, 9}));
+    read = answerAfter(kClickWorktime, kWork, 2);
+    ASSERT_GE(read, 0);
+    EXPECT_EQ(t().fields(read, "String").at(0).bytes, " X  XXXXXXX" + std::string(84, ' ') + "X");
+}
+
+// The demonstration: the demo server reads the picked day and the marks back and shows them in the
+// window's title.
+TEST(ControlsDemo, TheServerReadsThePickedDayAndTheMarksBack) {
+    ts::demo::Options options;
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(script, options);
+    ts::Server server(std::move(script));
+    server.start();
+    // The demonstration is made for a desktop screen: the offscreen screen gets that size.
+    const std::string screens = std::filesystem::temp_directory_path().string() + "/lf-controls-screen-" + std::to_string(::getpid()) + ".json";
+    {
+        std::ofstream out(screens);
+        out << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    }
+    const char* before = std::getenv("QT_QPA_PLATFORM");
+    const std::string platform = before ? before : "";
+    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
+    SessionClient client(server.port());
+    std::filesystem::remove(screens);
+    if (before) ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    else ::unsetenv("QT_QPA_PLATFORM");
+    registerEntryHooks();
+    registerControlHooks();
+    TWindowHook* hook = nullptr;
+    TModalDialog* window = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* form = qobject_cast<TModalDialogHook*>(client.session->findObjectHook(ts::demo::kFormId));
+        window = form ? form->dialog() : nullptr;
+        hook = qobject_cast<TWindowHook*>(client.session->mainHook());
+        return window && window->isVisible() && hook && hook->blockCount() == 0 &&
+               hookOf<TWorktimeHook>(client, ts::demo::kWorkTime);
+    })) << server.wait(1s).text();
+    ZrCalendEx* cal = hookOf<TZRCalendarHook>(client, ts::demo::kCalendar)->calendar();
+    ZrWorkTime* work = hookOf<TWorktimeHook>(client, ts::demo::kWorkTime)->workTime();
+    ASSERT_TRUE(cal && work);
+    // both on the folder's second page
+    auto* folder = window->findChild<TFolder*>();
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(folder->isAncestorOf(cal) && folder->isAncestorOf(work));
+    QTest::mouseClick(folder->tabBar(), Qt::LeftButton, {}, folder->tabBar()->tabRect(1).center());
+    ASSERT_TRUE(pumpUntil([&] {
+        return folder->currentTab() == 1 && hook->blockCount() == 0 && cal->isVisible() && dayTable(cal)->viewport()->height() > 100 &&
+               work->strip(1)->slotWidth() > 0;
+    }));
+
+    const QDate today = QDate::currentDate();
+    const int day = today.day() == 20 ? 21 : 20;
+    QTest::mouseClick(dayTable(cal)->viewport(), Qt::LeftButton, {}, dayCell(cal, day).center());
+    const double picked = double(QDate(1899, 12, 30).daysTo(QDate(today.year(), today.month(), day)));
+    const QString dateTitle = QString::fromLatin1(ts::demo::titleAfterDate(options, picked).c_str());
+    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == dateTitle; })) << window->windowTitle().toStdString();
+    EXPECT_TRUE(dateTitle.endsWith(today.toString(QStringLiteral("/MM/yyyy"))));
+
+    // 08:00 to 10:00 in half-hour slots: slots 16 to 19 of the second strip
+    TWorktimeFrame* strip = work->strip(1);
+    QTest::mousePress(strip, Qt::LeftButton, {}, work->slot(16).rect.center());
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, work->slot(19).rect.center());
+    const QString maskTitle = QString::fromLatin1(ts::demo::titleAfterMask(options, std::string(work->mask().constData())).c_str());
+    EXPECT_TRUE(maskTitle.endsWith(QStringLiteral("Expediente: 4 de 48 faixas")));
+    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == maskTitle; })) << window->windowTitle().toStdString();
+
+    ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
+    window->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    const ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+}  // namespace
