@@ -1,7 +1,7 @@
 // A scroll box of 1,000 child controls, each resized once per round with the box's hook watching
 // them (every resize fits the canvas again, every event keeps the viewport white), beside the same
 // resizes of 1,000 children of a plain QScrollArea's widget. The difference is what the hook's
-// filter adds per event.
+// filter adds per event. Runs in `bench_controls`, whose main makes the application.
 #include "remote/controls/scrollbox.h"
 
 #include <QApplication>
@@ -9,14 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int kControls = 1000;
-
-std::unique_ptr<QApplication> g_app;
 
 std::vector<QWidget*> children(QWidget* parent, QObject* filter) {
     std::vector<QWidget*> out;
@@ -68,14 +65,3 @@ BENCHMARK(ResizedInScrollBox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BaselineResizedInScrollArea)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// The application lives while the benchmarks run and goes before the program's statics.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_app = std::make_unique<QApplication>(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_app.reset();
-    return 0;
-}
