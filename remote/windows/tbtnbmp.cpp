@@ -281,8 +281,4 @@ QAccessibleInterface* makeBtnBmp(QWidget* w, const QString&) { return new TAcces
 
 }  // namespace
 
-void registerBtnBmpAccessible() {
-    registerAccessible(QStringLiteral("TBtnBmp"), makeBtnBmp);
-    // The push button answers the same way: its object name, and the scroll box shows it first.
-    registerAccessible(QStringLiteral("TButton"), makeBtnBmp);
-}
+void registerBtnBmpAccessible() { registerAccessible(QStringLiteral("TBtnBmp"), makeBtnBmp); }

@@ -83,6 +83,5 @@ private:
     uint8_t m_hookFlags = CaptionAllowed;
 };
 
-// Enters the button's accessibility interface in the accessibility factory ("TBtnBmp"; the push
-// button "TButton" shares it).
+// Enters the button's accessibility interface in the accessibility factory ("TBtnBmp").
 void registerBtnBmpAccessible();

@@ -97,7 +97,7 @@ std::vector<ts::Message> workTimeSetup() {
     };
 }
 
-struct ControlsSession : ::testing::Test {
+struct CalendarControlsSession : ::testing::Test {
     Responder responder;
     std::unique_ptr<ts::Server> server;
     std::unique_ptr<SessionClient> client;
@@ -228,7 +228,7 @@ struct ControlsSession : ::testing::Test {
     }
 };
 
-struct CalendarSession : ControlsSession, ::testing::WithParamInterface<int> {};
+struct CalendarSession : CalendarControlsSession, ::testing::WithParamInterface<int> {};
 
 TEST_P(CalendarSession, ServerSettingsPicksAndMonthChanges) {
     const int language = GetParam();
@@ -299,7 +299,7 @@ TEST_P(CalendarSession, ServerSettingsPicksAndMonthChanges) {
 
 INSTANTIATE_TEST_SUITE_P(DayZero, CalendarSession, ::testing::Values(0, 2));
 
-TEST_F(ControlsSession, WorkTimeSettingsQuestionsAndMarks) {
+TEST_F(CalendarControlsSession, WorkTimeSettingsQuestionsAndMarks) {
     start(0);
     if (HasFailure()) return;
     const auto a = answers(kWork);
