@@ -16,7 +16,7 @@ if [ "${LF_SCREENSHOT_INNER:-}" != 1 ]; then
           -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   fi
   cmake --build "$B" -j "$JOBS" --target lumenfront lf-testserver
-  exec env LF_SCREENSHOT_INNER=1 LF_BUILD="$B" xvfb-run -a -s "-screen 0 1024x900x24" bash "$0" "$OUT"
+  exec env LF_SCREENSHOT_INNER=1 LF_BUILD="$B" xvfb-run -a -s "-screen 0 1280x1280x24" bash "$0" "$OUT"
 fi
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/lumenfront-shot.XXXXXX")

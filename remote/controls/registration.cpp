@@ -1,9 +1,13 @@
 #include "remote/controls/registration.h"
 
 #include "remote/controls/calendar.h"
+#include "remote/controls/meter.h"
+#include "remote/controls/msgbar.h"
 #include "remote/controls/radiobuttons.h"
 #include "remote/controls/sbutton.h"
 #include "remote/controls/scrollbox.h"
+#include "remote/controls/toolbar.h"
+#include "remote/controls/treehook.h"
 #include "remote/controls/tsay.h"
 #include "remote/controls/worktime.h"
 
@@ -13,5 +17,9 @@ void registerControlHooks() {
     registerRadioButtonHooks();
     registerCalendarHooks();
     registerWorktimeHooks();
+    registerTreeHooks();
+    registerToolbarHooks();
+    registerMessageBarHooks();
+    registerMeterHooks();
     registerScrollBoxHooks();
 }

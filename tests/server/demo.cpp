@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,6 +247,50 @@ void addCalendarAndWorkTime(std::vector<Message>& m) {
     m.push_back({kWorkTime, kShow, {}});
 }
 
+// The server's tool bar with its buttons, the message bar with its items and the meter, docked at
+// the bottom in that order; the timer that drives the meter.
+void addStatusControls(std::vector<Message>& m) {
+    m.push_back({1, kCreateToolbar, {f::HandleC(kServerToolbar), f::HandleC(kFormId)}});
+    m.push_back({kServerToolbar, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kServerToolbar, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(28)}});
+    // docked at the bottom: the top edge of a form holds its menu bar
+    m.push_back({kServerToolbar, kSetAlign, {f::Int(4)}});
+    const char* const captions[] = {"Incluir", "Alterar", "Excluir"};
+    for (size_t i = 0; i < std::size(kToolbarButtons); ++i) {
+        const uint16_t id = kToolbarButtons[i];
+        // made in the form, placed in the tool bar: the bar sizes and docks it
+        m.push_back({1, kCreatePushButton, {f::HandleC(id), f::HandleC(kFormId)}});
+        m.push_back({id, kSetParentWindow, {f::HandleC(kServerToolbar)}});
+        m.push_back({id, kSetText, {f::String(captions[i])}});
+        m.push_back({id, kShow, {}});
+    }
+    m.push_back({kServerToolbar, kShow, {}});
+    m.push_back({1, kCreateMessageBar, {f::HandleC(kMessageBar), f::HandleC(kFormId)}});
+    m.push_back({kMessageBar, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kMessageBar, kSetMessageBarPromptDef, {f::String("Pronto")}});
+    m.push_back({kMessageBar, kSetMessageBarPrompt, {f::String("")}});
+    const char* const items[] = {"Usu\xE1rio: ADMIN", "Filial: 01", "Vers\xE3o 12"};  // cp1252
+    for (size_t i = 0; i < std::size(kMessageItems); ++i) {
+        const uint16_t id = kMessageItems[i];
+        m.push_back({1, kCreateMessageBarItem, {f::HandleC(id), f::HandleC(kMessageBar)}});
+        m.push_back({id, kSetParentWindow, {f::HandleC(kMessageBar)}});
+        m.push_back({id, kSetMessageBarPrompt, {f::String(items[i])}});
+        m.push_back({id, kSetMessageBarSize, {f::Int(90)}});
+        m.push_back({id, kShow, {}});
+    }
+    m.push_back({kMessageBar, kShow, {}});
+    m.push_back({1, kCreateMeter, {f::HandleC(kMeter), f::HandleC(kFormId)}});
+    m.push_back({kMeter, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kMeter, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(14)}});
+    m.push_back({kMeter, kSetAlign, {f::Int(4)}});
+    m.push_back({kMeter, kSetMeterTotal, {f::Int(kMeterSteps)}});
+    m.push_back({kMeter, kShow, {}});
+    m.push_back({1, kCreateTimer, {f::HandleC(kTimer), f::HandleC(kFormId)}});
+    m.push_back({kTimer, kSetInterval, {f::Int(1000)}});
+    m.push_back({kTimer, kHasSrvAction, {f::Boolean(true)}});
+    m.push_back({kTimer, kSetEnabled, {f::Boolean(true)}});
+}
+
 std::string plainCaption(const char* caption) {
     std::string out;
     for (const char* p = caption; *p; ++p)
@@ -256,6 +301,85 @@ std::string plainCaption(const char* caption) {
 void send(Session& s, std::vector<Message> messages) { s.sendPack(messages); }
 
 bool isScrollField(uint16_t id) { return id >= kScrollFirstField && id < kScrollFirstField + kScrollFields; }
+
+// ---- the server tree ----
+
+constexpr uint16_t kTreeAdd = 0x0125, kTreeHasSrvChange = 0x012E, kTreeUpdateNode = 0x8130;
+constexpr uint16_t kTreeValid = 0x0137, kTreeChanged = 0x0127, kTreeGetCurrentNodeId = 0x0129;
+
+// Parent-list records: parent id, id, kind ("S": children on demand), caption (cp1252).
+struct TreeRecord {
+    const char* parent;
+    const char* id;
+    const char* kind;
+    const char* caption;
+};
+
+const TreeRecord kTreeTop[] = {
+    {"0000000", "CLI", "S", "Clientes"},
+    {"0000000", "PRO", "S", "Produtos"},
+    {"0000000", "ARQ", "N", "Arquivo morto"},
+};
+const TreeRecord kTreeChildren[] = {
+    {"CLI", "CLI-1", "N", "Ana"},     {"CLI", "CLI-2", "N", "Bruno"},  {"PRO", "PRO-1", "N", "Caneta"},
+    {"PRO", "PRO-2", "S", "Papel"},   {"PRO-2", "PRO-2-1", "N", "A4"}, {"PRO-2", "PRO-2-2", "N", "Of\xED" "cio"},
+};
+
+Field treeRecords(const std::string& parent) {
+    std::vector<std::string> texts;
+    auto add = [&texts](const TreeRecord& r) {
+        for (const char* t : {r.parent, r.id, r.kind, r.caption, "", ""}) texts.push_back(t);
+    };
+    if (parent.empty())
+        for (const TreeRecord& r : kTreeTop) add(r);
+    for (const TreeRecord& r : kTreeChildren)
+        if (!parent.empty() && parent == r.parent) add(r);
+    return f::StringList(texts);
+}
+
+void addTree(std::vector<Message>& m, int y) {
+    m.push_back({1, kCreateTree, {f::HandleC(kDemoTree), f::HandleC(kFormId)}});
+    m.push_back({kDemoTree, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kDemoTree, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(480), f::Coords(120)}});
+    m.push_back({kDemoTree, kSetAlign, {f::Int(4)}});
+    m.push_back({kDemoTree, kTreeHasSrvChange, {f::Boolean(true)}});
+    m.push_back({kDemoTree, kTreeAdd, {treeRecords("")}});
+    m.push_back({kDemoTree, kShow, {}});
+}
+
+// The tree's messages: children of a node opened the first time (before the request's answer),
+// the verdict on a move of the selection, the title for an approved one. True when it was one.
+struct TreeServer {
+    std::set<std::string> loaded;
+    std::string approved;
+
+    bool react(Session& s, const Options& options, const Message& m, const std::string& body) {
+        if (m.objectId != kDemoTree) return false;
+        if (m.code == kTreeUpdateNode) {
+            const std::string id = decodeFields(body, parseKinds("String")).at(0).bytes;
+            if (loaded.insert(id).second) send(s, {{kDemoTree, kTreeAdd, {treeRecords(id)}}});
+            return false;  // the commit bit's answer follows
+        }
+        if (m.code == kTreeValid) {
+            const auto ids = decodeFields(body, parseKinds("String String"));
+            const bool ok = ids.at(1).bytes != "ARQ";
+            if (ok) approved = ids.at(1).bytes;
+            s.log("demo: tree move to " + ids.at(1).bytes + (ok ? " approved" : " refused"));
+            send(s, {{kDemoTree, kReturn, {f::Boolean(ok)}}});
+            return true;
+        }
+        if (m.code == kTreeChanged) {
+            send(s, {{kFormId, kSetText, {f::String(options.title + " - \xC1rvore: " + approved)}}});
+            send(s, {{kDemoTree, kReturn, {}}});
+            return true;
+        }
+        if (m.code == kTreeGetCurrentNodeId) {
+            send(s, {{kDemoTree, kReturn, {}}});
+            return true;
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -382,6 +506,7 @@ std::vector<Message> formMessages(const Options& options) {
     addToolbar(m);
     addLabelAndChoices(m);
     addCalendarAndWorkTime(m);
+    addStatusControls(m);
     // the browse pages through the server's records, docked at the bottom above "Fechar"
     m.push_back({1, browse::kCreateTCBrowse, {f::HandleC(kBrowse), f::HandleC(kFormId)}});
     m.push_back({kBrowse, kSetParentWindow, {f::HandleC(kFormId)}});
@@ -391,6 +516,7 @@ std::vector<Message> formMessages(const Options& options) {
     for (Message& b : pager.setup()) m.push_back(std::move(b));
     for (Message& b : pager.page(8)) m.push_back(std::move(b));
     m.push_back({kBrowse, kShow, {}});
+    addTree(m, y + 180);
     m.push_back({kFormId, kShow, {}});
     m.push_back({kFormId, kFormActivate, {}});
     return m;
@@ -469,7 +595,9 @@ void serve(Session& s, const Options& options) {
     int clicks = 0;
     bool scrollFormOpen = false;
     uint16_t reading = 0;  // the control whose value the server asked for inside its report
+    int meterStep = 0;
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
+    TreeServer tree;
     // The request that waits for its answer while the server asks or works (a close or a click).
     Message held{0, 0, {}};
     bool holding = false;  // the current request is answered later
@@ -562,7 +690,9 @@ void serve(Session& s, const Options& options) {
         }
         if (m.code == kAck) continue;
         std::vector<Message> page;
-        if (state == State::Running && pager.react(m, next->body, page)) {
+        if (state == State::Running && tree.react(s, options, m, next->body)) {
+            continue;
+        } else if (state == State::Running && pager.react(m, next->body, page)) {
             // the page goes out before the request's answer, inside the client's exchange
             send(s, page);
         } else if (m.code == kClick && state == State::Running) {
@@ -642,6 +772,13 @@ void serve(Session& s, const Options& options) {
             reading = m.objectId;
             send(s, {{m.objectId, m.objectId == kCalendar ? kGetDataAtu : kGetWorkTValue, {}}});
             continue;
+        } else if (m.code == kAction && m.objectId == kTimer) {
+            // The tick waits for its answer without the commit bit; the meter's next step follows.
+            send(s, {{m.objectId, kReturn, {}}});
+            if (state == State::Running) {
+                meterStep = meterStep % kMeterSteps + 1;
+                send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
+            }
         } else if (m.code == kFolderChange && m.objectId == kPages) {
             // every change of page is welcome
             s.log("demo: page change");

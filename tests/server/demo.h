@@ -36,6 +36,11 @@
 // by changing the label's text to the chosen option (labelAfterChoice). Ok and Cancelar are
 // answered like the other buttons, in the title.
 //
+// Above "Fechar", docked at the bottom, the server's own tool bar (260) holds three buttons
+// ("Incluir" 261, "Alterar" 262, "Excluir" 263); above it a message bar (264) shows three items ("Usuário" 265, "Filial"
+// 266, "Versão" 267) beside a meter (268) that a timer of the form (269) drives: each tick the
+// server answers moves the meter one step of ten, round and round.
+//
 // The popup's last entry "Rolagem" (220) opens a second form, a dialog (221), whose scroll box
 // (222) holds twelve edit fields (223 to 234), more than fit: the box shows its bars and scrolls
 // the field the focus reaches into view; a value a field sends comes back in the dialog's title.
@@ -87,12 +92,23 @@ constexpr uint16_t kRadioGroup = 243;
 constexpr int kBrowseRecords = 250;
 constexpr uint16_t kCalendar = 300;
 constexpr uint16_t kWorkTime = 301;
+constexpr uint16_t kServerToolbar = 260;
+constexpr uint16_t kToolbarButtons[] = {261, 262, 263};
+constexpr uint16_t kMessageBar = 264;
+constexpr uint16_t kMessageItems[] = {265, 266, 267};
+constexpr uint16_t kMeter = 268;
+constexpr uint16_t kTimer = 269;
+constexpr int kMeterSteps = 10;
 constexpr uint16_t kPages = 170;
 constexpr uint16_t kFirstPage = 171;
 constexpr uint16_t kSecondPage = 172;
 // The workspace folder's size and the form's, large enough for every docked control.
-constexpr int kWorkspaceWidth = 980, kWorkspaceHeight = 980;
-constexpr int kFormWidth = 940, kFormHeight = 880;
+constexpr int kWorkspaceWidth = 980, kWorkspaceHeight = 1180;
+constexpr int kFormWidth = 940, kFormHeight = 1080;
+// The server tree (docked at the bottom above the browse): "Clientes" and "Produtos" load their
+// children when opened ("Papel" under "Produtos" loads its own too); a move of the selection to
+// "Arquivo morto" is refused, any other is approved and comes back in the window's title.
+constexpr uint16_t kDemoTree = 280;
 // The second form, a dialog opened by the popup's "Rolagem": a scroll box of more edit fields
 // than fit.
 constexpr uint16_t kMenuScroll = 220;
@@ -113,6 +129,7 @@ constexpr uint16_t kCreateFolderPage = 0x002D;
 constexpr uint16_t kFolderChange = 0x8061;
 constexpr uint16_t kWorkspaceClose = 0x8237;
 constexpr uint16_t kCreatePushButton = 0x0043;
+constexpr uint16_t kCreateTree = 0x004E;
 constexpr uint16_t kSetParentWindow = 0x00E9;
 constexpr uint16_t kSetStyle = 0x00F1;
 constexpr uint16_t kSetText = 0x00F2;
@@ -171,6 +188,20 @@ constexpr uint16_t kCreateRadioButton = 0x0044;
 constexpr uint16_t kSetBtnType = 0x00C9;
 constexpr uint16_t kSetRadioItems = 0x00ED;
 constexpr uint16_t kRadioSetHoriz = 0x219B;
+constexpr uint16_t kCreateToolbar = 0x004C;
+constexpr uint16_t kCreateMessageBar = 0x0039;
+constexpr uint16_t kCreateMessageBarItem = 0x003A;
+constexpr uint16_t kCreateMeter = 0x003B;
+constexpr uint16_t kCreateTimer = 0x004B;
+constexpr uint16_t kSetMessageBarPrompt = 0x00E2;
+constexpr uint16_t kSetMessageBarPromptDef = 0x00E3;
+constexpr uint16_t kSetMessageBarSize = 0x00E4;
+constexpr uint16_t kSetMeterTotal = 0x00E6;
+constexpr uint16_t kSetMeterPosition = 0x80E5;
+constexpr uint16_t kSetInterval = 0x00DE;
+constexpr uint16_t kHasSrvAction = 0x0082;
+constexpr uint16_t kSetEnabled = 0x00D4;
+constexpr uint16_t kAction = 0x0001;
 constexpr uint16_t kMessageBox = 0x809C;
 constexpr uint16_t kMsgRunBegin = 0x816A;
 constexpr uint16_t kMsgRunEnd = 0x816B;

@@ -97,7 +97,7 @@ std::vector<ts::Message> workTimeSetup() {
     };
 }
 
-struct CalendarControlsSession : ::testing::Test {
+struct CalendarControls : ::testing::Test {
     Responder responder;
     std::unique_ptr<ts::Server> server;
     std::unique_ptr<SessionClient> client;
@@ -228,7 +228,7 @@ struct CalendarControlsSession : ::testing::Test {
     }
 };
 
-struct CalendarSession : CalendarControlsSession, ::testing::WithParamInterface<int> {};
+struct CalendarSession : CalendarControls, ::testing::WithParamInterface<int> {};
 
 TEST_P(CalendarSession, ServerSettingsPicksAndMonthChanges) {
     const int language = GetParam();
@@ -299,7 +299,9 @@ TEST_P(CalendarSession, ServerSettingsPicksAndMonthChanges) {
 
 INSTANTIATE_TEST_SUITE_P(DayZero, CalendarSession, ::testing::Values(0, 2));
 
-TEST_F(CalendarControlsSession, WorkTimeSettingsQuestionsAndMarks) {
+using WorkTimeSession = CalendarControls;
+
+TEST_F(WorkTimeSession, SettingsQuestionsAndMarks) {
     start(0);
     if (HasFailure()) return;
     const auto a = answers(kWork);
@@ -361,7 +363,7 @@ TEST(ControlsDemo, TheServerReadsThePickedDayAndTheMarksBack) {
     const std::string screens = std::filesystem::temp_directory_path().string() + "/lf-controls-screen-" + std::to_string(::getpid()) + ".json";
     {
         std::ofstream out(screens);
-        out << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, "height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+        out << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, "height": 1280, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
     }
     const char* before = std::getenv("QT_QPA_PLATFORM");
     const std::string platform = before ? before : "";

@@ -5,6 +5,7 @@
 #include "sessiontest.h"
 
 #include "browsetest.h"
+#include "remote/controls/registration.h"
 #include "remote/entry/browsehook.h"
 #include "remote/entry/registration.h"
 #include "remote/entry/tbrowse.h"
@@ -441,6 +442,7 @@ TEST(BrowseSession, MarkClicksAndHeaderClicks) {
 
 TEST(BrowseSession, TheDemonstrationPagesThroughItsRecords) {
     registerEntryHooks();
+    registerControlHooks();  // the demonstration holds controls of the controls library too
     ts::Script script;
     script.expectHello({}, true).reply(ts::BrokerReply::accept());
     ts::demo::addDemo(script, {});

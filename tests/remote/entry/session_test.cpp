@@ -6,6 +6,7 @@
 #include "entrysession.h"
 
 #include "lib_base/logging.h"
+#include "remote/controls/registration.h"
 #include "remote/entry/gethook.h"
 #include "remote/entry/registration.h"
 #include "remote/entry/tget.h"
@@ -369,6 +370,7 @@ TEST(EntrySession, TheSessionsDateAndLookRequestsReachANewField) {
 // comes back in the title.
 TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {
     registerEntryHooks();
+    registerControlHooks();  // the demonstration holds controls of the controls library too
     ts::demo::Options options;
     ts::Server server(demoScript(options));
     server.start();

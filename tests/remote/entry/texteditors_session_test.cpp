@@ -4,6 +4,7 @@
 // compared byte for byte.
 #include "entrysession.h"
 
+#include "remote/controls/registration.h"
 #include "remote/entry/colortriangle.h"
 #include "remote/entry/multiget.h"
 #include "remote/entry/registration.h"
@@ -261,6 +262,7 @@ TEST(TextEditorsSession, SimpleEditorAndColourPickerAnswerTheServer) {
 
 TEST(TextEditorsSession, TheDemoServerReceivesTheMemosText) {
     registerEntryHooks();
+    registerControlHooks();  // the demonstration holds the controls too
     ts::demo::Options options;
     ts::Server server(demoScript(options));
     server.start();

@@ -5,6 +5,13 @@
 
 #include "remote/session/terminal.h"
 #include "remote/session/terminal_hook.h"
+#include "remote/controls/meter.h"
+#include "remote/controls/msgbar.h"
+#include "remote/controls/radiobuttons.h"
+#include "remote/controls/registration.h"
+#include "remote/controls/sbutton.h"
+#include "remote/controls/tsay.h"
+#include "remote/controls/toolbar.h"
 #include "remote/windows/alignlayout.h"
 #include "remote/windows/dialoghook.h"
 #include "remote/windows/folder.h"
@@ -71,6 +78,7 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
     ASSERT_TRUE(app->readSettings());
     registerCoreSubHooks();
     registerWindowHooks();
+    registerControlHooks();  // the demonstration holds controls of the controls library too
     {
         TTerminal terminal;
         TTerminalMessageHook* session = terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("DEMO"),
@@ -123,20 +131,41 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         EXPECT_EQ(tree->geometry().left(), 0);
         EXPECT_EQ(left->geometry().left(), tree->geometry().right() + 1);
         EXPECT_EQ(right->geometry().right(), r.right());
-        // the check and combo boxes, the tool bar (a bitmap) and the multi-button are docked at the
-        // top below the first button too
+        // the check and combo boxes, the tool bar (a bitmap), the multi-button, the label and the radio
+        // group are docked at the top below the first button too
         int topEdge = top->geometry().bottom();
         for (QWidget* docked : {static_cast<QWidget*>(window->findChild<TCheckBox*>()),
                                 static_cast<QWidget*>(window->findChild<TComboBox*>()),
                                 static_cast<QWidget*>(window->findChild<TBitmap*>()),
-                                static_cast<QWidget*>(window->findChild<TMultiBtn*>())}) {
+                                static_cast<QWidget*>(window->findChild<TMultiBtn*>()),
+                                static_cast<QWidget*>(window->findChild<TSay*>()),
+                                static_cast<QWidget*>(window->findChild<TRadMenu*>())}) {
             ASSERT_NE(docked, nullptr);
             EXPECT_EQ(docked->width(), r.width());
             topEdge = std::max(topEdge, docked->geometry().bottom());
         }
+        // the server's tool bar, the message bar and the meter are docked at the bottom after
+        // "Fechar": above it, in that order
+        auto* serverBar = window->findChild<TBar*>();
+        auto* messageBar = window->findChild<TMsgBar*>();
+        auto* meter = window->findChild<TMeter*>();
+        ASSERT_TRUE(serverBar && messageBar && meter);
+        EXPECT_EQ(serverBar->geometry().bottom(), bottom->geometry().top() - 1);
+        EXPECT_EQ(messageBar->geometry().bottom(), serverBar->geometry().top() - 1);
+        EXPECT_EQ(meter->geometry().bottom(), messageBar->geometry().top() - 1);
+        // the client area ends where the first control docked at the bottom below it begins (the
+        // meter, or the server tree and the browse docked after it)
+        int bottomEdge = meter->geometry().top();
+        for (QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != client && w->isVisible() && w->geometry().top() > topEdge && w->geometry().top() < bottomEdge &&
+                w->geometry().left() <= client->geometry().right() && w->geometry().right() >= client->geometry().left())
+                bottomEdge = w->geometry().top();
+        // the standard buttons Ok and Cancelar are docked at the right after "Sobre"
+        int rightEdge = right->geometry().left();
+        for (SButton* b : window->findChildren<SButton*>(Qt::FindDirectChildrenOnly))
+            rightEdge = std::min(rightEdge, b->geometry().left());
         EXPECT_EQ(client->geometry(), QRect(left->geometry().right() + 1, topEdge + 1,
-                                            right->geometry().left() - left->geometry().right() - 1,
-                                            bottom->geometry().top() - topEdge - 1));
+                                            rightEdge - left->geometry().right() - 1, bottomEdge - topEdge - 1));
 
         // a click reaches the server, whose answer changes the title (once the window's own
         // reports are answered: a click made while they are out is held back and dropped)

@@ -1,0 +1,78 @@
+#pragma once
+// The message bar (ZR_CREATEMESSAGEBAR): a status bar at the bottom of a window with the server's
+// prompt on the left, an optional icon and the small text panes the server makes in it
+// (ZR_CREATEMESSAGEBARITEM). The window leaves the bar out of its client rectangle.
+#include "remote/hooks/controlhook.h"
+
+#include <QLabel>
+#include <QList>
+#include <QPointer>
+#include <QStatusBar>
+
+// A pane of the bar: the prompt, or one of the server's items.
+class TMsgItem : public QLabel {
+    Q_OBJECT
+public:
+    explicit TMsgItem(QWidget* parent);
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+};
+
+class TMsgBar : public QStatusBar {
+    Q_OBJECT
+public:
+    static constexpr int Height = 28;
+
+    explicit TMsgBar(QWidget* parent);
+
+    void setPrompt(const QString& text);
+    void setDefaultPrompt(const QString& text) { m_defaultPrompt = text; }
+    const QString& defaultPrompt() const { return m_defaultPrompt; }
+    void addItem(QWidget* item);
+    // The icon label is made once and reused by every later icon; the bars share one style.
+    void setIcon(const QString& name);
+    TMsgItem* messageItem() const { return m_message; }
+    QLabel* iconLabel() const { return m_icon.data(); }
+    const QList<QPointer<QWidget>>& items() const { return m_items; }
+
+private:
+    // The message's place among the panes: after the icon, when there is one.
+    int messageIndex() const { return m_iconAdded ? 1 : 0; }
+
+    QString m_defaultPrompt;
+    TMsgItem* m_message;
+    QPointer<QLabel> m_icon;
+    bool m_iconAdded = false;
+    QList<QPointer<QWidget>> m_items;
+};
+
+class TMessageBarHook : public TControlHook {
+    Q_OBJECT
+public:
+    TMessageBarHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session);
+
+    void ExecMessage(TReceiveMessage* message) override;
+    QWidget* createWidget() override;
+    void setBackgroundColor(const QColor&) override {}
+    void setBitmap(const QString& name) override;
+    TMsgBar* bar() const;
+};
+
+class TMessageBarItemHook : public TControlHook {
+    Q_OBJECT
+public:
+    TMessageBarItemHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session);
+
+    void ExecMessage(TReceiveMessage* message) override;
+    QWidget* createWidget() override;
+    void setBackgroundColor(const QColor&) override {}
+    void setBitmap(const QString& name) override;
+    TMsgItem* item() const;
+};
+
+// Enters the message bar and item hooks in the component factory's table.
+void registerMessageBarHooks();

@@ -1,0 +1,121 @@
+#pragma once
+// The server's timer and tool bar.
+//
+// TTimerHook (ZR_CREATETIMER) has no widget: it runs a timer on its parent's widget and reports the
+// ticks as ZR_ACTION, never more than one unanswered, and only for the current window unless the
+// server made the timer live. TToolbarHook (ZR_CREATETOOLBAR) owns a TBar: a frame with a background
+// image that sizes and docks the controls made in it and, in a dialog shown maximized, becomes the
+// tool bar of the dialog's workspace. The class name "TBar" is what the align layout and the image
+// buttons look for.
+#include "remote/hooks/controlhook.h"
+
+#include <QFrame>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+
+class TWorkspace;
+
+// A timer whose interval is kept apart from the running one: the timer takes it when started.
+class TTimer : public QTimer {
+    Q_OBJECT
+public:
+    explicit TTimer(QObject* parent) : QTimer(parent) {}
+    int storedInterval() const { return m_interval; }
+    void setStoredInterval(int ms) { m_interval = ms; }
+    void startStored() { start(m_interval); }
+
+private:
+    int m_interval = 1000;
+};
+
+class TTimerHook : public TObjectHook {
+    Q_OBJECT
+public:
+    static constexpr int MinimumInterval = 1000;
+
+    TTimerHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session);
+    // Stops and deletes the timer: left on the parent's widget it would go on firing for nobody.
+    ~TTimerHook() override;
+
+    void ExecMessage(TReceiveMessage* message) override;
+    bool event(QEvent* e) override;
+    QWidget* widget() const override { return nullptr; }
+    QObject* object() const override { return nullptr; }
+    void connectSignals() override {}
+
+    void setHasSrvAction(bool on);
+    TTimer* timer() const { return m_timer.data(); }
+    bool isPending() const { return m_pending; }
+    bool isLive() const { return m_live; }
+
+public slots:
+    void onTimeOut();
+
+private:
+    QPointer<TTimer> m_timer;
+    bool m_pending = false;
+    bool m_live = false;
+};
+
+class TBar : public QFrame {
+    Q_OBJECT
+public:
+    explicit TBar(QWidget* parent);
+    // Leaves the workspace it was given to.
+    ~TBar() override;
+
+    void setBackgroundImage(const QString& name);
+    bool noAutoAdjust() const { return m_noAutoAdjust; }
+    void setNoAutoAdjust() { m_noAutoAdjust = true; }
+    int buttonWidth() const { return m_buttonWidth; }
+    int buttonHeight() const { return m_buttonHeight; }
+    void setButtonSize(int width, int height) {
+        m_buttonWidth = width;
+        m_buttonHeight = height;
+    }
+    // The button size for sizing: a size of 0 or less is unset and gives a square as high as the bar.
+    QSize childSize() const;
+    const QPixmap& backgroundImage() const { return m_image; }
+    QWidget* workspace() const { return m_workspace.data(); }
+
+signals:
+    void rclicked(zrint x, zrint y);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void applyImageBrush();
+
+    bool m_noAutoAdjust = false;
+    int m_buttonWidth = -1;
+    int m_buttonHeight = -1;
+    QPointer<QWidget> m_workspace;
+    QPixmap m_image;
+};
+
+class TToolbarHook : public TControlHook {
+    Q_OBJECT
+public:
+    TToolbarHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session);
+
+    void ExecMessage(TReceiveMessage* message) override;
+    QWidget* createWidget() override;
+    void setBitmap(const QString& name) override;
+    TBar* bar() const { return m_bar.data(); }
+    int buttonAlign() const { return m_buttonAlign; }
+
+protected:
+    void childEvent(QChildEvent* e) override;
+
+private:
+    void placeChild(TObjectHook* child);
+
+    QPointer<TBar> m_bar;
+    int m_buttonAlign = 3;
+};
+
+// Enters the timer and tool bar hooks in the component factory's table.
+void registerToolbarHooks();

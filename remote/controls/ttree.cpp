@@ -1,0 +1,567 @@
+#include "remote/controls/ttree.h"
+
+#include "lib_base/assertion.h"
+#include "lib_base/logging.h"
+#include "lib_base/qtext.h"
+#include "remote/app/imagerepository.h"
+
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+// Sets a flag of the tree's state for the length of a scope, also when the scope throws.
+class FlagScope {
+public:
+    FlagScope(uint8_t& flags, uint8_t flag) : m_flags(flags), m_flag(flag) { m_flags |= m_flag; }
+    ~FlagScope() { m_flags &= ~m_flag; }
+
+private:
+    uint8_t& m_flags;
+    uint8_t m_flag;
+};
+} // namespace
+
+// ---- nodes ----
+
+TTreeNode::TTreeNode(TCustomTree* tree, TTreeNode* parent, const QString& id, const QString& caption,
+                     const QString& image, const QString& expandedImage, int outline)
+    : QTreeWidgetItem(Type), m_tree(tree), m_id(id), m_image(image), m_expandedImage(expandedImage),
+      m_outline(outline), m_depth(parent ? parent->m_depth + 1 : 1) {
+    if (parent)
+        parent->addChild(this);
+    else
+        tree->addTopLevelItem(this);
+    setCaption(caption);
+    updateIcon();
+    setFlagsFrom(tree->m_state.newEditable, tree->m_state.newDragDrop);
+    if (!isPlaceholder()) tree->index(this);
+}
+
+TTreeNode::~TTreeNode() {
+    if (!m_tree->m_destroying) {
+        if (m_tree->m_state.current == this) m_tree->m_state.current = nullptr;
+        if (m_tree->m_state.pending == this) m_tree->m_state.pending = nullptr;
+        if (!isPlaceholder()) m_tree->unindex(this);
+    }
+}
+
+bool TTreeNode::isPlaceholder() const {
+    return m_id == QLatin1String(TCustomTree::PlaceholderId);
+}
+
+void TTreeNode::setCaption(const QString& caption) {
+    const int columns = std::max(1, m_tree->columnCount());
+    const QStringList parts = columns < 2 ? QStringList{caption} : caption.split(QLatin1Char(';'));
+    m_columns.clear();
+    for (int i = 0; i < columns; ++i)
+        m_columns << (i < parts.size() ? parts[i].trimmed() : QString());
+    for (int i = 0; i < columns; ++i)
+        setText(i, m_columns[i]);
+    m_tree->fitColumn0();
+}
+
+void TTreeNode::setImages(const QString& image, const QString& expandedImage) {
+    m_image = image;
+    m_expandedImage = expandedImage;
+    updateIcon();
+}
+
+void TTreeNode::updateIcon() {
+    const QString& name = isExpanded() ? m_expandedImage : m_image;
+    if (name.isEmpty()) return;
+    QPixmap pixmap;
+    if (TImageRepository* images = imageRepository(); images && images->loadPixmap(&pixmap, name))
+        setIcon(0, QIcon(pixmap));
+}
+
+void TTreeNode::setFlagsFrom(bool editable, bool dragDrop) {
+    m_editable = editable;
+    m_dragDrop = dragDrop;
+    Qt::ItemFlags f = flags();
+    f.setFlag(Qt::ItemIsEditable, editable);
+    f.setFlag(Qt::ItemIsDragEnabled, dragDrop);
+    f.setFlag(Qt::ItemIsDropEnabled, dragDrop);
+    setFlags(f);
+}
+
+// ---- tree ----
+
+TCustomTree::TCustomTree(QWidget* parent) : QTreeWidget(parent) {
+    setHeaderHidden(true);
+    setColumnWidth(0, 200);
+    resizeColumnToContents(0);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    installEventFilter(this);
+    viewport()->installEventFilter(this);
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &TCustomTree::execOnSelectionChanged);
+    connect(this, &QTreeView::expanded, this, &TCustomTree::execExpand);
+    connect(this, &QTreeView::collapsed, this, &TCustomTree::execCollapsed);
+    connect(this, &QTreeWidget::itemChanged, this, &TCustomTree::execItemChanged);
+    connect(header(), &QHeaderView::sectionMoved, this, &TCustomTree::execSectionMoved);
+    connect(this, &TCustomTree::enterPressed, this, &TCustomTree::onEnterPressed);
+}
+
+TCustomTree::~TCustomTree() {
+    // The items go before the index and the state they would update.
+    m_destroying = true;
+    clear();
+}
+
+TTreeNode* TCustomTree::node(QTreeWidgetItem* item) const {
+    return item && item->type() == TTreeNode::Type ? static_cast<TTreeNode*>(item) : nullptr;
+}
+
+void TCustomTree::index(TTreeNode* n) {
+    QList<TTreeNode*>& nodes = m_index[n->id()];
+    if (nodes.size() == 1) zrprintf("TTree: a second node with the id %s\n", n->id().toUtf8().constData());
+    nodes.append(n);
+}
+
+void TCustomTree::unindex(TTreeNode* n) {
+    auto it = m_index.find(n->id());
+    if (it == m_index.end()) return;
+    it->removeOne(n);
+    if (it->isEmpty()) m_index.erase(it);
+}
+
+TTreeNode* TCustomTree::findNode(const QString& id) const {
+    auto it = m_index.constFind(id);
+    if (it == m_index.constEnd() || it->isEmpty()) return nullptr;
+    if (it->size() == 1) return it->first();
+    // Several nodes share the id: the first in item order.
+    for (QTreeWidgetItemIterator i(const_cast<TCustomTree*>(this)); *i; ++i)
+        if (TTreeNode* n = node(*i); n && n->id() == id) return n;
+    return nullptr;
+}
+
+void TCustomTree::fitColumn0() {
+    // While nodes are added the column is fitted once at the end of the list.
+    if (flag(TTreeState::Adding)) return;
+    for (int i = 1; i < columnCount(); ++i)
+        if (columnWidth(i) < sizeHintForColumn(i)) resizeColumnToContents(i);
+    if (columnCount() == 1 || columnWidth(0) < sizeHintForColumn(0)) resizeColumnToContents(0);
+}
+
+void TCustomTree::removePlaceholder(QTreeWidgetItem* item) {
+    for (int i = 0; i < item->childCount(); ++i)
+        if (TTreeNode* n = node(item->child(i)); n && n->isPlaceholder()) {
+            delete n;
+            return;
+        }
+}
+
+void TCustomTree::addPlaceholder(TTreeNode* n) {
+    new TTreeNode(this, n, QLatin1String(PlaceholderId), QString(), QString(), QString());
+}
+
+void TCustomTree::openAncestors(QTreeWidgetItem* item) {
+    QList<QTreeWidgetItem*> closed;
+    for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+        if (!p->isExpanded() && p->childCount() > 0) closed.prepend(p);
+    for (QTreeWidgetItem* p : closed)
+        p->setExpanded(true);
+}
+
+void TCustomTree::selectFirstOrForget() {
+    if (topLevelItemCount() > 0)
+        setCurrentItem(topLevelItem(0));
+    else
+        m_state.current = nullptr;
+}
+
+void TCustomTree::AddItem(const QString& parentId, const QString& id, const QString& kind,
+                          const QString& caption, const QString& image, const QString& expandedImage,
+                          bool last) {
+    const bool outer = !flag(TTreeState::Adding);
+    FlagScope adding(m_state.flags, TTreeState::Adding);
+    TTreeNode* parent = nullptr;
+    if (parentId != QLatin1String(TopLevelId)) {
+        parent = findNode(parentId);
+        if (!parent)
+            throw TRemoteException("ERR0018: Erro na contrução do objeto TDbtree no método AddItem()!",
+                                   "ttree", 1);
+        if (last) {
+            removePlaceholder(parent);
+            openAncestors(parent);
+            scrollToItem(parent);
+            setCurrentItem(parent);
+        }
+    }
+    auto* n = new TTreeNode(this, parent, id, caption, image, expandedImage);
+    ++m_state.nodeCount;
+    if (kind.startsWith(QLatin1Char('S'))) {
+        addPlaceholder(n);
+        if (n->isExpanded()) n->setExpanded(false);
+    }
+    if (last && selectedItems().isEmpty()) selectFirstOrForget();
+    if (outer && last) {
+        setFlag(TTreeState::Adding, false);
+        fitColumn0();
+    }
+}
+
+void TCustomTree::addParentList(const QStringList& t) {
+    const int records = int(t.size()) / 6;
+    {
+        FlagScope adding(m_state.flags, TTreeState::Adding);
+        for (int r = 0; r < records; ++r) {
+            const int i = r * 6;
+            AddItem(t[i], t[i + 1], t[i + 2], t[i + 3], t[i + 4], t[i + 5], r == records - 1);
+        }
+    }
+    fitColumn0();
+}
+
+void TCustomTree::addOutline(const QStringList& t) {
+    {
+        FlagScope adding(m_state.flags, TTreeState::Adding);
+        std::vector<TTreeNode*> made; // the nodes of this outline, in creation order
+        TTreeNode* lastParent = nullptr;
+        int previous = -1;
+        for (int i = 0; i + 6 <= int(t.size()); i += 6) {
+            ++m_state.nodeCount;
+            const int number = t[i].trimmed().toInt();
+            TTreeNode* parent = nullptr;
+            if (number == 0) {
+                made.clear();
+            } else if (number == previous) {
+                parent = lastParent;
+            } else {
+                for (auto it = made.rbegin(); it != made.rend(); ++it)
+                    if ((*it)->outline() < number) {
+                        parent = *it;
+                        break;
+                    }
+            }
+            previous = number;
+            lastParent = parent;
+            if (number != 0 && !parent) continue;
+            made.push_back(new TTreeNode(this, parent, t[i + 1], t[i + 3], t[i + 4], t[i + 5], number));
+        }
+    }
+    fitColumn0();
+}
+
+void TCustomTree::goToNode(const QString& id) {
+    TTreeNode* n = findNode(id);
+    if (!n) return;
+    FlagScope goingTo(m_state.flags, TTreeState::GoingTo);
+    openAncestors(n);
+    scrollToItem(n);
+    setCurrentItem(n);
+    if (!n->isExpanded() && n->childCount() > 0) n->setExpanded(true);
+}
+
+QString TCustomTree::deleteCurrentNode() {
+    TTreeNode* item = node(currentItem());
+    if (!item) return QString();
+    TTreeNode* parent = item->parentNode();
+    if (parent) m_state.deleting = true;
+    if (m_state.current == item) m_state.current = nullptr;
+    delete item;
+    --m_state.nodeCount;
+    m_state.deleting = false;
+    if (parent) {
+        if (parent->childCount() == 0) {
+            addPlaceholder(parent);
+            emit itemSelectionChanged();
+        }
+        setCurrentItem(parent);
+    } else {
+        selectFirstOrForget();
+    }
+    const TTreeNode* now = node(currentItem());
+    return now ? now->id() : QString();
+}
+
+QString TCustomTree::currentNodeId() const {
+    const TTreeNode* n = node(currentItem());
+    return n ? n->id() : QString();
+}
+
+QString TCustomTree::currentPrompt() {
+    TTreeNode* n = node(currentItem());
+    if (!n) return QString();
+    m_state.prompt = n->caption();
+    return m_state.prompt;
+}
+
+void TCustomTree::setColumns(const QString& columnsText) {
+    m_state.columns = columnsText;
+    const QStringList labels = columnsText.split(QLatin1Char(';'));
+    setColumnCount(int(labels.size()));
+    setHeaderLabels(labels);
+    setHeaderHidden(std::all_of(labels.begin(), labels.end(), [](const QString& l) { return l.isEmpty(); }));
+}
+
+void TCustomTree::setNodeFlags(int bits) {
+    m_state.newEditable = bits & 1;
+    m_state.newDragDrop = bits & 2;
+    // The mode alone does not let drags start or drops in: both switches follow it.
+    setDragDropMode(m_state.newDragDrop ? QAbstractItemView::InternalMove : QAbstractItemView::NoDragDrop);
+    setDragEnabled(m_state.newDragDrop);
+    setAcceptDrops(m_state.newDragDrop);
+    viewport()->setAcceptDrops(m_state.newDragDrop);
+    for (QTreeWidgetItemIterator i(this); *i; ++i)
+        if (TTreeNode* n = node(*i)) n->setFlagsFrom(m_state.newEditable, m_state.newDragDrop);
+}
+
+void TCustomTree::setNodeImages(const QString& id, const QString& image, const QString& expandedImage) {
+    if (TTreeNode* n = findNode(id)) n->setImages(image, expandedImage);
+}
+
+void TCustomTree::setNodeCaption(const QString& id, const QString& caption) {
+    if (TTreeNode* n = findNode(id)) n->setCaption(caption);
+}
+
+void TCustomTree::collapseCurrent() {
+    if (QTreeWidgetItem* i = currentItem(); i && i->isExpanded()) i->setExpanded(false);
+}
+
+void TCustomTree::setUpdating(bool on) {
+    setFlag(TTreeState::Updating, on);
+    if (on) {
+        update();
+    } else {
+        horizontalScrollBar()->update();
+        verticalScrollBar()->update();
+    }
+    viewport()->update();
+}
+
+// ---- selection and its approval ----
+
+void TCustomTree::execOnSelectionChanged() {
+    if (flag(TTreeState::Validating) || m_state.deleting) return;
+    setFlag(TTreeState::Validating, true);
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty()) {
+        setFlag(TTreeState::Validating, false);
+        return;
+    }
+    m_state.pending = node(selected.first());
+    if (flag(TTreeState::GoingTo)) {
+        m_state.current = m_state.pending;
+        setFlag(TTreeState::Validating, false);
+    } else if (!m_state.current || !m_state.pending || flag(TTreeState::Adding)) {
+        m_state.current = m_state.pending;
+        if (flag(TTreeState::ServerChange) && !flag(TTreeState::Adding)) emit changedNode();
+        setFlag(TTreeState::Validating, false);
+    } else {
+        // The texts live until the slots return: the hook copies them into its message.
+        const QByteArray from = m_state.current->id().toUtf8(), to = m_state.pending->id().toUtf8();
+        emit validNode(from.constData(), to.constData());
+    }
+}
+
+void TCustomTree::validationAnswer(bool accepted) {
+    if (!flag(TTreeState::Validating)) return;
+    if (accepted) {
+        m_state.current = m_state.pending;
+        if (flag(TTreeState::ServerChange) && !flag(TTreeState::Adding)) emit changedNode();
+    } else if (m_state.current) {
+        setCurrentItem(m_state.current);
+    }
+    setFlag(TTreeState::Validating, false);
+}
+
+void TCustomTree::reset() {
+    m_state.nodeCount = 0;
+    m_state.current = nullptr;
+    m_state.pending = nullptr;
+    setFlag(TTreeState::Validating, false);
+    QTreeWidget::reset();
+}
+
+// ---- opening and closing ----
+
+void TCustomTree::execExpand(const QModelIndex& index) {
+    TTreeNode* n = node(itemFromIndex(index));
+    // A node without children does not open (the view's expand-all reports every item).
+    if (!n || n->childCount() == 0) return;
+    setCurrentItem(n);
+    n->updateIcon();
+    removePlaceholder(n);
+    emit expandingNode(n->id());
+    if (columnCount() == 1) resizeColumnToContents(0);
+}
+
+void TCustomTree::execCollapsed(const QModelIndex& index) {
+    TTreeNode* n = node(itemFromIndex(index));
+    if (!n) return;
+    n->updateIcon();
+    removePlaceholder(n);
+    emit expandingNode(n->id());
+    if (columnCount() == 1) resizeColumnToContents(0);
+}
+
+void TCustomTree::showEvent(QShowEvent* event) {
+    QTreeWidget::showEvent(event);
+    resizeColumnToContents(0);
+}
+
+// ---- captions, header, geometry ----
+
+void TCustomTree::execItemChanged(QTreeWidgetItem* item, int column) {
+    TTreeNode* n = node(item);
+    if (!n || column < 0 || column >= n->m_columns.size()) return;
+    const QString text = item->text(column);
+    if (text == n->m_columns[column]) return;
+    const QString trimmed = text.trimmed();
+    n->m_columns[column] = trimmed;
+    item->setText(column, trimmed);
+    emit changedCaption(n->id(), column + 1, trimmed);
+}
+
+void TCustomTree::execSectionMoved(int, int oldVisual, int newVisual) {
+    if (oldVisual != 0 && newVisual != 0) return;
+    const QSignalBlocker block(header());
+    header()->moveSection(newVisual, oldVisual);
+}
+
+void TCustomTree::setGeometry(int x, int y, int width, int height) {
+    setColumnWidth(0, width - 4);
+    QWidget::setGeometry(x, y, width, height);
+}
+
+// ---- drag and drop ----
+
+void TCustomTree::dropEvent(QDropEvent* event) {
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    TTreeNode* moved = selected.isEmpty() ? nullptr : node(selected.first());
+    if (!moved || dragDropMode() == QAbstractItemView::NoDragDrop) {
+        event->ignore();
+        return;
+    }
+    const QString oldParent = moved->parentNode() ? moved->parentNode()->id() : QStringLiteral("ROOT");
+    // The move is made here rather than by the item model, so that the node object (its id, state
+    // and index entry) travels with it; the drag's source must not delete anything afterwards.
+    const QPoint at = event->position().toPoint();
+    QTreeWidgetItem* target = itemAt(at);
+    QTreeWidgetItem* newParent = nullptr;
+    int row = -1;
+    if (target) {
+        const QRect r = visualItemRect(target);
+        const int margin = std::clamp(int(r.height() / 5.5), 2, 12);
+        if (at.y() - r.top() < margin || r.bottom() - at.y() < margin) {
+            newParent = target->parent();
+            QTreeWidgetItem* p = newParent ? newParent : invisibleRootItem();
+            row = p->indexOfChild(target) + (at.y() - r.top() < margin ? 0 : 1);
+        } else {
+            newParent = target;
+        }
+    }
+    for (QTreeWidgetItem* p = newParent; p; p = p->parent())
+        if (p == moved) { // into itself or its own subtree
+            event->ignore();
+            return;
+        }
+    QTreeWidgetItem* from = moved->parent() ? moved->parent() : invisibleRootItem();
+    QTreeWidgetItem* to = newParent ? newParent : invisibleRootItem();
+    const int fromRow = from->indexOfChild(moved);
+    if (from == to && row > fromRow) --row;
+    {
+        const QSignalBlocker block(this);
+        from->takeChild(fromRow);
+        if (row < 0 || row > to->childCount()) row = to->childCount();
+        to->insertChild(row, moved);
+    }
+    // Depths of the moved node and its descendants.
+    std::vector<TTreeNode*> stack{moved};
+    while (!stack.empty()) {
+        TTreeNode* n = stack.back();
+        stack.pop_back();
+        n->m_depth = n->parentNode() ? n->parentNode()->m_depth + 1 : 1;
+        for (int i = 0; i < n->childCount(); ++i)
+            if (TTreeNode* c = node(n->child(i))) stack.push_back(c);
+    }
+    setCurrentItem(moved);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+    emit droppedNode(moved->id(), oldParent,
+                     moved->parentNode() ? moved->parentNode()->id() : QStringLiteral("ROOT"),
+                     to->indexOfChild(moved) + 1);
+}
+
+// ---- keys, mouse, focus, painting ----
+
+bool TCustomTree::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == this && (key == Qt::Key_Return || key == Qt::Key_Enter) && state() != EditingState)
+            emit enterPressed();
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (watched == viewport()) {
+            auto* m = static_cast<QMouseEvent*>(event);
+            if (m->button() == Qt::RightButton) {
+                const QPoint p = m->globalPosition().toPoint();
+                emit rclicked(p.x(), p.y());
+            } else {
+                emit clicked();
+            }
+        }
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (watched == viewport()) emit dlbclicked();
+        break;
+    case QEvent::Paint:
+        if (watched == viewport() && flag(TTreeState::Updating)) {
+            paintUpdating();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QTreeWidget::eventFilter(watched, event);
+}
+
+void TCustomTree::paintUpdating() {
+    QPainter painter(viewport());
+    QFont font(QStringLiteral("Helvetica"), 8);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(5, 20, trText("Atualizando, aguarde..."));
+}
+
+void TCustomTree::onEnterPressed() {
+    QTreeWidgetItem* item = currentItem();
+    if (!item) return;
+    item->setExpanded(!item->isExpanded());
+    emit itemActivated(item, currentColumn());
+}
+
+void TCustomTree::focusInEvent(QFocusEvent* event) {
+    // Mouse, Tab and Backtab: the reasons a control reports a gain for.
+    if (focusInReported(event->reason()) && !currentItem()) selectFirstOrForget();
+    QTreeWidget::focusInEvent(event);
+}
+
+void TCustomTree::focusOutEvent(QFocusEvent* event) {
+    if (focusInReported(event->reason())) emit onFocusExit(); // mouse, Tab and Backtab only
+    QTreeWidget::focusOutEvent(event);
+}
+
+void TTree::focusInEvent(QFocusEvent* event) {
+    TCustomTree::focusInEvent(event);
+    if (focusInReported(event->reason())) emit onFocusChanged(true, TFocusEventReason(event->reason()));
+}
+
+void TTree::focusOutEvent(QFocusEvent* event) {
+    TCustomTree::focusOutEvent(event);
+    if (focusOutReported(event->reason())) {
+        emit onFocusChanged(false, TFocusEventReason(event->reason()));
+        update();
+    }
+}

@@ -1,0 +1,158 @@
+#pragma once
+// TCustomTree: the server's tree. The server sends nodes as flat lists of texts (parent lists and
+// outline lists), the tree builds them under their parents, asks for the children of a node when
+// the user opens it, asks the server to approve every change of the selected node, lets the user
+// edit captions in place and move nodes by drag and drop, and reports each of these through
+// signals that TTreeHook turns into messages. TTree adds the focus signal of the controls.
+//
+// Lookups by id go through an index kept with the tree (id -> nodes), so that adding under any
+// parent and moving the selection to a node do not walk the tree; with two nodes of one id the
+// first in item order wins, as the server expects.
+#include "remote/hooks/controlhook.h"
+
+#include <QHash>
+#include <QTreeWidget>
+
+typedef const char* zrcpchar;
+
+class TCustomTree;
+
+class TTreeNode : public QTreeWidgetItem {
+public:
+    static constexpr int Type = QTreeWidgetItem::UserType + 1;
+    // A top-level node when `parent` is null.
+    TTreeNode(TCustomTree* tree, TTreeNode* parent, const QString& id, const QString& caption,
+              const QString& image, const QString& expandedImage, int outline = -1);
+    ~TTreeNode() override;
+
+    const QString& id() const { return m_id; }
+    int outline() const { return m_outline; }
+    int depth() const { return m_depth; }
+    bool isPlaceholder() const;
+    const QStringList& columnTexts() const { return m_columns; }
+    // The column texts joined with ";".
+    QString caption() const { return m_columns.join(QLatin1Char(';')); }
+    // Splits the caption over the tree's columns (one column: the whole text) and shows it.
+    void setCaption(const QString& caption);
+    void setImages(const QString& image, const QString& expandedImage);
+    // The icon of column 0 for the open or closed state; a name that does not load changes nothing.
+    void updateIcon();
+    void setFlagsFrom(bool editable, bool dragDrop);
+    TTreeNode* parentNode() const { return static_cast<TTreeNode*>(parent()); }
+
+private:
+    friend class TCustomTree;
+    TCustomTree* m_tree;
+    QString m_id;
+    QStringList m_columns;
+    QString m_image, m_expandedImage;
+    int m_outline;
+    int m_depth;
+    bool m_editable = false, m_dragDrop = false;
+};
+
+struct TTreeState {
+    enum : uint8_t { Adding = 0x01, Validating = 0x02, GoingTo = 0x04, ServerChange = 0x08, Updating = 0x10 };
+    uint8_t flags = 0;
+    bool deleting = false;
+    int nodeCount = 0;
+    bool newEditable = false, newDragDrop = false;
+    QString columns, prompt;
+    TTreeNode* current = nullptr;
+    TTreeNode* pending = nullptr;
+};
+
+class TCustomTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* PlaceholderId = "_NIL_NIL_";
+    static constexpr const char* TopLevelId = "0000000";
+
+    explicit TCustomTree(QWidget* parent = nullptr);
+    ~TCustomTree() override;
+
+    // One record of a parent list. A parent id that names no node throws ERR0018.
+    void AddItem(const QString& parentId, const QString& id, const QString& kind, const QString& caption,
+                 const QString& image, const QString& expandedImage, bool last);
+    // A list of parent-list records (6 texts each; an incomplete last record is ignored).
+    void addParentList(const QStringList& texts);
+    // An outline list (6 texts a record: outline number, id, unused, caption, image, expanded image).
+    void addOutline(const QStringList& texts);
+    TTreeNode* findNode(const QString& id) const;
+    void goToNode(const QString& id);
+    QString deleteCurrentNode();
+    QString currentNodeId() const;
+    QString currentPrompt();
+    void setColumns(const QString& columnsText);
+    void setNodeFlags(int bits);
+    void setNodeImages(const QString& id, const QString& image, const QString& expandedImage);
+    void setNodeCaption(const QString& id, const QString& caption);
+    void validationAnswer(bool accepted);
+    void collapseCurrent();
+    void setUpdating(bool on);
+    void setServerChange(bool on) { setFlag(TTreeState::ServerChange, on); }
+
+    const TTreeState& treeState() const { return m_state; }
+    TTreeNode* node(QTreeWidgetItem* item) const;
+
+signals:
+    void expandingNode(const QString& id);
+    void onFocusExit();
+    void validNode(zrcpchar current, zrcpchar selected);
+    void changedNode();
+    void changedCaption(const QString& id, int column, const QString& text);
+    void droppedNode(const QString& id, const QString& oldParent, const QString& newParent, int position);
+    void rclicked(zrint x, zrint y);
+    void dlbclicked();
+    void clicked();
+    void enterPressed();
+
+public slots:
+    void setGeometry(int x, int y, int width, int height);
+    void execOnSelectionChanged();
+    void execExpand(const QModelIndex& index);
+    void execCollapsed(const QModelIndex& index);
+    void execItemChanged(QTreeWidgetItem* item, int column);
+    void execSectionMoved(int logical, int oldVisual, int newVisual);
+    void onEnterPressed();
+    void reset() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    friend class TTreeNode;
+    void setFlag(uint8_t flag, bool on) {
+        m_state.flags = on ? (m_state.flags | flag) : (m_state.flags & ~flag);
+    }
+    bool flag(uint8_t f) const { return m_state.flags & f; }
+    void index(TTreeNode* node);
+    void unindex(TTreeNode* node);
+    void removePlaceholder(QTreeWidgetItem* item);
+    void addPlaceholder(TTreeNode* node);
+    void openAncestors(QTreeWidgetItem* item);
+    void selectFirstOrForget();
+    void paintUpdating();
+    void fitColumn0();
+
+    TTreeState m_state;
+    QHash<QString, QList<TTreeNode*>> m_index;
+    bool m_destroying = false;
+};
+
+class TTree : public TCustomTree {
+    Q_OBJECT
+public:
+    explicit TTree(QWidget* parent = nullptr) : TCustomTree(parent) {}
+
+signals:
+    void onFocusChanged(zrboolean in, TFocusEventReason reason);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};

@@ -1,0 +1,291 @@
+// The tool bar, the message bar, the meter and the timers on a form made through a real session
+// against the test server: each made by its create code through the component factory; the timer's
+// ZR_ACTION held back while the server takes its time to answer, dropped for a window that holds
+// input or for a timer outside the current window unless live; the meter's positions answered
+// after the repaint; right presses on the bar reported; all decoded by the test server's codec.
+#include "formsession.h"
+
+#include "remote/app/imagerepository.h"
+#include "remote/controls/meter.h"
+#include "remote/controls/msgbar.h"
+#include "remote/controls/registration.h"
+#include "remote/controls/toolbar.h"
+#include "remote/messages/all_messages.h"
+#include "remote/windows/tbtnbmp.h"
+#include "remote/windows/tbutton.h"
+#include "tests/server/demo.h"
+#include "tests/support/pngbytes.h"
+
+#include <QProgressBar>
+#include <QTest>
+
+#include <atomic>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace formsession;
+namespace f = ts::f;
+
+constexpr uint16_t kToolbar = 260, kBtnBmp = 261, kButton = 262, kBar = 263, kItemA = 264, kItemB = 265, kItemC = 266;
+constexpr uint16_t kMeter = 267, kTimer = 268, kBarTimer = 269;
+constexpr uint16_t kCreateToolbar = 0x004C, kCreateTimer = 0x004B, kCreateMsgBar = 0x0039, kCreateMsgItem = 0x003A;
+constexpr uint16_t kCreateMeter = 0x003B, kCreateBtnBmp = 0x0027, kCreatePushButton = 0x0043;
+constexpr uint16_t kButtonSize = 0x00F3, kSetBmpName = 0x00C2, kHasSrvMouseDown = 0x0088, kMouseDown = 0x00A6;
+constexpr uint16_t kPrompt = 0x00E2, kPromptDef = 0x00E3, kClock = 0x00E1, kItemSize = 0x00E4;
+constexpr uint16_t kMeterTotal = 0x00E6, kMeterPosition = 0x80E5, kFastMode = 0x048D;
+constexpr uint16_t kInterval = 0x00DE, kHasSrvAction = 0x0082, kEnabled = 0x00D4, kAction = 0x0001;
+
+// A control made inside another one: created under the form, placed in its container.
+std::vector<ts::Message> inside(uint16_t createCode, uint16_t id, uint16_t parent, uint16_t container,
+                                std::vector<ts::Message> setup) {
+    std::vector<ts::Message> m{{1, createCode, {f::HandleC(id), f::HandleC(parent)}},
+                               {id, kSetParentWindow, {f::HandleC(container)}}};
+    m.insert(m.end(), setup.begin(), setup.end());
+    m.push_back({id, kShow, {}});
+    return m;
+}
+
+std::vector<ts::Message> controlsForm() {
+    return form({control(kCreateToolbar, kToolbar, 0,
+                         {{kToolbar, kButtonSize, {f::Coords(30), f::Coords(30)}},
+                          {kToolbar, kSetBmpName, {f::String("barra")}},
+                          {kToolbar, kHasSrvMouseDown, {f::Boolean(true)}}}),
+                 inside(kCreateBtnBmp, kBtnBmp, kForm, kToolbar, {}),
+                 inside(kCreatePushButton, kButton, kForm, kToolbar, {{kButton, kSetText, {f::String("Novo")}}}),
+                 inside(kCreateMsgBar, kBar, kForm, kForm,
+                        {{kBar, kPromptDef, {f::String("Pronto")}},
+                         {kBar, kPrompt, {f::String("")}},
+                         {kBar, kClock, {f::Boolean(true)}}}),
+                 inside(kCreateMsgItem, kItemA, kBar, kBar, {{kItemA, kPrompt, {f::String("A")}}, {kItemA, kItemSize, {f::Int(120)}}}),
+                 inside(kCreateMsgItem, kItemB, kBar, kBar, {{kItemB, kPrompt, {f::String("B")}}}),
+                 inside(kCreateMsgItem, kItemC, kBar, kBar, {{kItemC, kPrompt, {f::String("C")}}}),
+                 control(kCreateMeter, kMeter, 2, {{kMeter, kMeterTotal, {f::Int(100000)}}}, 20),
+                 {{1, kCreateTimer, {f::HandleC(kTimer), f::HandleC(kForm)}},
+                  {kTimer, kInterval, {f::Int(200)}},
+                  {kTimer, kHasSrvAction, {f::Boolean(true)}},
+                  {kTimer, kEnabled, {f::Boolean(true)}},
+                  {1, kCreateTimer, {f::HandleC(kBarTimer), f::HandleC(kToolbar)}},
+                  {kBarTimer, kHasSrvAction, {f::Boolean(true)}},
+                  {kBarTimer, kEnabled, {f::Boolean(true)}}}});
+}
+
+void storeImage(const QString& name, int w, int h) {
+    const QByteArray png = pngBytes(w, h, Qt::darkCyan);
+    imageRepository()->storeImage(png.constData(), int(png.size()), name, 1);
+}
+
+struct ControlsSession : ::testing::Test {
+    Responder responder;
+    std::unique_ptr<ts::Server> server;
+    std::unique_ptr<SessionClient> client;
+    TWindowHook* hook = nullptr;
+    // The server's side: how long it sits on a ZR_ACTION, the meter positions it sent, the meter's
+    // paints counted when each position's answer came in.
+    std::atomic<int> actionDelayMs{300};
+    std::atomic<int> positions{0};
+    std::atomic<int> paints{0};
+    std::vector<int> paintsAtAnswer;
+    std::mutex lock;
+
+    struct PaintCounter : QObject {
+        std::atomic<int>* paints;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++*paints;
+            return false;
+        }
+    } counter;
+
+    void SetUp() override {
+        registerControlHooks();
+        server = std::make_unique<ts::Server>(responder.script(controlsForm(), [this](ts::Session& s, const ts::Message& m, bool& done) {
+            if (m.code == kAction) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(actionDelayMs.load()));
+                const int n = ++positions;
+                s.sendPack({{m.objectId, ts::kReturn, {}}});
+                s.sendPack({{kMeter, kMeterPosition, {f::Int(n * 10)}}});
+                return true;
+            }
+            if (m.code == ts::kReturn && m.objectId == kMeter) {
+                std::lock_guard<std::mutex> g(lock);
+                paintsAtAnswer.push_back(paints.load());
+                paints = 0;
+                return true;
+            }
+            if (m.code == kMouseDown) {
+                s.sendPack({{m.objectId, ts::kReturn, {}}});
+                return true;
+            }
+            return answer(s, m, done);
+        }));
+        server->start();
+        client = std::make_unique<SessionClient>(server->port());
+        storeImage(QStringLiteral("barra"), 300, 30);  // before the form's messages are executed
+        hook = activeForm(*client, [&] { return hookOf<TTimerHook>(*client, kBarTimer) != nullptr; });
+        ASSERT_NE(hook, nullptr) << server->wait(1s).text();
+        counter.paints = &paints;
+        hookOf<TMeterHook>(*client, kMeter)->meter()->installEventFilter(&counter);
+    }
+    void TearDown() override {
+        if (hook && client && !client->ended()) closeForm(hook, *client, *server);
+        client.reset();
+    }
+    const Transcript& t() const { return responder.transcript; }
+    int actions(uint16_t id) const { return t().count(kAction, id); }
+};
+
+TEST_F(ControlsSession, ToolbarMessageBarAndMeterMadeThroughTheFactory) {
+    auto* toolbar = hookOf<TToolbarHook>(*client, kToolbar);
+    auto* bar = hookOf<TMessageBarHook>(*client, kBar);
+    auto* meter = hookOf<TMeterHook>(*client, kMeter);
+    ASSERT_TRUE(toolbar && bar && meter);
+    EXPECT_EQ(toolbar->createCode(), kCreateToolbar);
+    EXPECT_EQ(bar->createCode(), kCreateMsgBar);
+    EXPECT_EQ(meter->createCode(), kCreateMeter);
+    EXPECT_EQ(hookOf<TMessageBarItemHook>(*client, kItemA)->createCode(), kCreateMsgItem);
+    EXPECT_EQ(hookOf<TTimerHook>(*client, kTimer)->createCode(), kCreateTimer);
+
+    // the tool bar: its image's size, the buttons made in it placed, docked and marked
+    TBar* tb = toolbar->bar();
+    ASSERT_NE(tb, nullptr);
+    EXPECT_EQ(QString::fromLatin1(tb->metaObject()->className()), QStringLiteral("TBar"));
+    EXPECT_EQ(tb->size(), QSize(300, 30));
+    EXPECT_EQ(tb->buttonHeight(), 30);
+    for (uint16_t id : {kBtnBmp, kButton}) {
+        auto* child = static_cast<TObjectHook*>(client->session->findObjectHook(id));
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->widget()->parentWidget(), tb) << id;
+        EXPECT_TRUE(child->isToolbarItem()) << id;
+        EXPECT_EQ(child->alignMode(), 3) << id;
+    }
+    EXPECT_NE(qobject_cast<TButton*>(hookOf<TObjectHook>(*client, kButton)->widget()), nullptr);
+    EXPECT_EQ(hookOf<TObjectHook>(*client, kBtnBmp)->widget()->width(), 30);  // a square as high as the bar
+
+    // a right press on the bar reported with its position
+    QTest::mousePress(tb, Qt::RightButton, {}, QPoint(250, 12));
+    ASSERT_TRUE(pumpUntil([&] { return t().count(kMouseDown, kToolbar) == 1; }));
+    const auto at = t().fields(t().find(kMouseDown, kToolbar), "Int Int");
+    EXPECT_EQ(at.at(0).integer, 250);
+    EXPECT_EQ(at.at(1).integer, 12);
+    ASSERT_TRUE(settled(hook));  // the press waited for its answer
+
+    // the message bar: the default prompt, the items newest first, at the bottom of the form and
+    // outside its client rectangle
+    TMsgBar* mb = bar->bar();
+    ASSERT_NE(mb, nullptr);
+    EXPECT_EQ(mb->messageItem()->text(), QStringLiteral("Pronto"));
+    EXPECT_EQ(hookOf<TMessageBarItemHook>(*client, kItemA)->item()->minimumWidth(), 120);
+    ASSERT_TRUE(pumpUntil([&] {
+        auto x = [&](uint16_t id) { return hookOf<TMessageBarItemHook>(*client, id)->item()->x(); };
+        return mb->messageItem()->x() < x(kItemC) && x(kItemC) < x(kItemB) && x(kItemB) < x(kItemA);
+    }));
+    QWidget* window = hook->widget();
+    EXPECT_EQ(mb->geometry().bottom(), window->height() - 1);
+    EXPECT_EQ(mb->height(), 28);
+    EXPECT_EQ(hook->clientRect().bottom(), window->height() - 1 - 27 - 2);  // the bar's height and a gap
+
+    // the meter: the total clamped
+    EXPECT_EQ(meter->meter()->progressBar()->maximum(), 65535);
+}
+
+TEST_F(ControlsSession, TimerReportsOneAtATimeOnlyForTheCurrentWindowUnlessLive) {
+    auto* timer = hookOf<TTimerHook>(*client, kTimer);
+    auto* barTimer = hookOf<TTimerHook>(*client, kBarTimer);
+    auto* meter = hookOf<TMeterHook>(*client, kMeter)->meter();
+    ASSERT_TRUE(timer->timer() && barTimer->timer());
+    EXPECT_EQ(timer->timer()->interval(), 1000);  // 200 raised to the floor
+    EXPECT_TRUE(timer->timer()->isActive());
+    EXPECT_EQ(timer->timer()->parent(), hook->widget());
+    EXPECT_EQ(barTimer->timer()->parent(), hookOf<TToolbarHook>(*client, kToolbar)->bar());
+    // faster ticks for the test
+    for (TTimerHook* h : {timer, barTimer}) {
+        h->timer()->setStoredInterval(20);
+        h->timer()->startStored();
+    }
+
+    // the first tick goes out; the server sits on it: nothing more meanwhile
+    ASSERT_TRUE(pumpUntil([&] { return actions(kTimer) == 1; }));
+    pumpFor(150ms);
+    EXPECT_EQ(actions(kTimer), 1);
+    // the answer comes (with a meter position): the next tick goes out
+    actionDelayMs = 20;
+    ASSERT_TRUE(pumpUntil([&] { return actions(kTimer) >= 3; }));
+    EXPECT_TRUE(t().fields(t().find(kAction, kTimer), "").empty());
+    // the timer outside the current window's widget never reported
+    EXPECT_EQ(actions(kBarTimer), 0);
+    // the meter showed each position before its answer went out
+    ASSERT_TRUE(pumpUntil([&] { return meter->progressBar()->value() >= 10; }));
+    {
+        std::lock_guard<std::mutex> g(lock);
+        ASSERT_FALSE(paintsAtAnswer.empty());
+        for (int p : paintsAtAnswer) EXPECT_GE(p, 1);
+    }
+
+    // a window that holds input drops the ticks
+    ASSERT_TRUE(pumpUntil([&] { return !timer->isPending(); }));
+    hook->blockInput(true, "test");
+    pumpUntil([&] { return !timer->isPending(); });
+    int before = actions(kTimer);
+    pumpFor(150ms);
+    EXPECT_EQ(actions(kTimer), before);
+    // ... unless the timer is live
+    MESSAGE_ZR_TM_SETLIVE live(kTimer);
+    live.live = true;
+    timer->ExecMessage(&live);
+    ASSERT_TRUE(pumpUntil([&] { return actions(kTimer) > before; }));
+    hook->blockInput(false, "test");
+    // and a live timer outside the current window reports too
+    MESSAGE_ZR_TM_SETLIVE barLive(kBarTimer);
+    barLive.live = true;
+    barTimer->ExecMessage(&barLive);
+    ASSERT_TRUE(pumpUntil([&] { return actions(kBarTimer) >= 1; }));
+    for (TTimerHook* h : {timer, barTimer}) h->timer()->stop();
+    pumpUntil([&] { return !timer->isPending() && !barTimer->isPending(); });
+}
+
+// The demonstration form: its server tool bar with buttons, its message bar with items, and the
+// meter that the form's timer drives through the server.
+TEST(ControlsDemo, ToolbarMessageBarAndTimerDrivenMeter) {
+    namespace d = ts::demo;
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    d::addDemo(script, d::Options{});
+    ts::Server server(std::move(script));
+    server.start();
+    registerControlHooks();
+    SessionClient client(server.port());
+    ASSERT_TRUE(pumpUntil([&] { return hookOf<TTimerHook>(client, d::kTimer) && client.session->mainHook(); }))
+        << server.wait(1s).text();
+    auto* toolbar = hookOf<TToolbarHook>(client, d::kServerToolbar);
+    ASSERT_TRUE(toolbar && toolbar->bar());
+    for (uint16_t id : d::kToolbarButtons) {
+        auto* button = hookOf<TObjectHook>(client, id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_NE(qobject_cast<TButton*>(button->widget()), nullptr);
+        EXPECT_EQ(button->widget()->parentWidget(), toolbar->bar());
+        EXPECT_TRUE(button->isToolbarItem());
+    }
+    auto* bar = hookOf<TMessageBarHook>(client, d::kMessageBar);
+    ASSERT_TRUE(bar && bar->bar());
+    EXPECT_EQ(bar->bar()->messageItem()->text(), QStringLiteral("Pronto"));
+    EXPECT_EQ(bar->bar()->items().size(), 3);
+    EXPECT_EQ(hookOf<TMessageBarItemHook>(client, d::kMessageItems[0])->item()->text(), QStringLiteral("Usu\u00E1rio: ADMIN"));
+    auto* meter = hookOf<TMeterHook>(client, d::kMeter)->meter();
+    EXPECT_EQ(meter->progressBar()->maximum(), d::kMeterSteps);
+    // the timer's ticks move the meter (faster for the test)
+    TTimer* timer = hookOf<TTimerHook>(client, d::kTimer)->timer();
+    timer->setStoredInterval(20);
+    timer->startStored();
+    EXPECT_TRUE(pumpUntil([&] { return meter->progressBar()->value() >= 3; }));
+    timer->stop();
+    auto* form = qobject_cast<TWindowHook*>(client.session->mainHook());
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return form->blockCount() == 0 && !hookOf<TTimerHook>(client, d::kTimer)->isPending(); }));
+    form->widget()->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+}  // namespace
