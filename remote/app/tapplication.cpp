@@ -125,6 +125,8 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
     : QApplication(rememberArguments(argc, argv), argv) {
     m_arguments = std::move(pendingArguments());
     QAccessible::setActive(false);
+    // The accessibility mode is off until the command line's AC switches it on.
+    setAutoSipEnabled(false);
     g_app = this;
     setAppSeam(this);
     m_guiThreadId = platform::currentThreadId();
@@ -351,6 +353,7 @@ bool TApplication::parseCommandLine() {
             }
             if (arg.key == QLatin1String("AC")) {
                 m_accessibility = true;
+                setAutoSipEnabled(true);
                 QAccessible::setActive(true);
             }
             if (arg.key == QLatin1String("SAMLID") && !arg.rawValue.isEmpty()) m_samlId = arg.rawValue;

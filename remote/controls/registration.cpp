@@ -5,6 +5,7 @@
 #include "remote/controls/msgbar.h"
 #include "remote/controls/radiobuttons.h"
 #include "remote/controls/sbutton.h"
+#include "remote/controls/scrollbox.h"
 #include "remote/controls/toolbar.h"
 #include "remote/controls/treehook.h"
 #include "remote/controls/tsay.h"
@@ -20,4 +21,5 @@ void registerControlHooks() {
     registerToolbarHooks();
     registerMessageBarHooks();
     registerMeterHooks();
+    registerScrollBoxHooks();
 }

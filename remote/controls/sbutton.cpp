@@ -2,6 +2,7 @@
 
 #include "remote/app/tapplication.h"
 #include "remote/hooks/componentfactory.h"
+#include "remote/hooks/ensurevisible.h"
 #include "remote/messages/all_messages.h"
 #include "remote/utils/accessible.h"
 #include "remote/utils/guiutils.h"
@@ -98,6 +99,12 @@ void SButton::setText(const QString& text) {
 // ---- TAcessibleButton ----
 
 TAcessibleButton::TAcessibleButton(QWidget* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+QRect TAcessibleButton::rect() const {
+    TScrollBoxEnsureVisibleEvent event(widget());
+    QCoreApplication::sendEvent(widget(), &event);
+    return QAccessibleWidget::rect();
+}
 
 QString TAcessibleButton::text(QAccessible::Text t) const {
     if (t != QAccessible::Name) return QAccessibleWidget::text(t);

@@ -48,6 +48,8 @@ class TAcessibleButton : public QAccessibleWidget {
 public:
     explicit TAcessibleButton(QWidget* button);
     QString text(QAccessible::Text t) const override;
+    // An enclosing scroll box brings the button into view first.
+    QRect rect() const override;
 };
 
 class TSButtonHook : public TButtonHook {

@@ -94,7 +94,7 @@ QAccessible::State TAcessibleTGet::state() const {
 }
 
 QRect TAcessibleTGet::rect() const {
-    if (TCustomGet* f = field()) f->ensureVisible();
+    if (TCustomGet* f = field()) f->accessibleEnsureVisible();
     return QAccessibleWidget::rect();
 }
 

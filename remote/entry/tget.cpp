@@ -475,6 +475,7 @@ void TCustomGet::focusInEvent(QFocusEvent* e) {
     m_focus = uint8_t((m_focus & ~(FocusPopup | FocusActiveWindow)) | (r == Qt::PopupFocusReason ? FocusPopup : 0) |
                       (r == Qt::ActiveWindowFocusReason ? FocusActiveWindow : 0));
     QLineEdit::focusInEvent(e);
+    ensureVisible();
     if (!m_value) return;
     if (editable() && isFocusKeyReason(r)) {
         if (m_state & SkipFocusSelect) {
@@ -532,6 +533,12 @@ void TGet::focusOutEvent(QFocusEvent* e) {
 }
 
 void TCustomGet::ensureVisible() {
+    if (QObject* box = m_scrollBox.data())
+        QMetaObject::invokeMethod(box, "ensureControlVisible", Qt::DirectConnection, Q_ARG(QWidget*, this));
+}
+
+void TCustomGet::accessibleEnsureVisible() {
+    // The box acts on it only in the accessibility mode.
     if (QObject* box = m_scrollBox.data()) {
         TScrollBoxEnsureVisibleEvent event(this);
         QCoreApplication::sendEvent(box, &event);
@@ -770,7 +777,7 @@ void TCustomGet::fitWidth() {
 
 void TCustomGet::placeButton() {
     TButtonGet* b = m_button.data();
-    if (!b || m_scrollBox) return;
+    if (!b) return;
     b->setGeometry(x() + width() + (isZud12() ? 0 : 1), y(), b->width(), height() - contentsMargins().left());
 }
 
@@ -829,8 +836,9 @@ void TCustomGet::updateButton() {
     }
     b->setShownMark(true);
     fitWidth();  // a new button always refits the field
+    // At the field's right edge also inside a scroll box, which takes it there (the canvas grows).
+    placeButton();
     if (QObject* box = m_scrollBox.data()) QMetaObject::invokeMethod(box, "addControl", Q_ARG(QWidget*, b));
-    else placeButton();
     if (!isHidden()) b->show();
 }
 

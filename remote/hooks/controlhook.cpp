@@ -180,7 +180,16 @@ void TControlHook::setParentWindow(uint16_t windowId) {
     if (QWidget* old = m_widget.data()) postToApplication(new TDeleteMeLaterEvent(old));
     m_widget = createWidget();
     setWidget(m_widget ? static_cast<QObject*>(m_widget.data()) : createObject());
-    if (TObjectHook* container = m_containerHook.data(); container && parent() != container) setParent(container);
+    // The container hook learns of the child with its widget made: by the reparenting, or, for a
+    // child that was its Qt child from the start (made before it had a widget), by the event again.
+    if (TObjectHook* container = m_containerHook.data()) {
+        if (parent() != container) {
+            setParent(container);
+        } else {
+            QChildEvent added(QEvent::ChildAdded, this);
+            QCoreApplication::sendEvent(container, &added);
+        }
+    }
     if (accessibilityOn() && object()) {
         const int count = m_containerHook ? m_containerHook->children().size() : 0;
         setAccessibleName(QStringLiteral("_%1_%2")
@@ -209,7 +218,13 @@ void TControlHook::setAlign(int mode) {
     if (!w || !layout) return;
     if (layout->indexOf(w) < 0) layout->addWidget(w);
     const int alignment = alignmentForMode(mode);
-    if (alignment >= 0) layout->setAlignment(w, Qt::Alignment(alignment));
+    if (alignment >= 0) {
+        // The align layout docks the widget itself (and tells a scroll box's canvas of it).
+        if (layout->metaObject()->indexOfMethod("setAlign(QWidget*,int)") >= 0)
+            QMetaObject::invokeMethod(layout, "setAlign", Qt::DirectConnection, Q_ARG(QWidget*, w), Q_ARG(int, alignment));
+        else
+            layout->setAlignment(w, Qt::Alignment(alignment));
+    }
     layout->activate();
     if (w->inherits("TFolder")) QMetaObject::invokeMethod(w, "refitPages");
 }

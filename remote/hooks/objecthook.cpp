@@ -705,7 +705,11 @@ void TObjectHook::setAlignLayoutMaker(AlignLayoutMaker maker) { alignLayoutMaker
 
 QLayout* TObjectHook::alignLayout() {
     if (d.alignLayout) return d.alignLayout.data();
+    // On the widget children are made in (a scroll box's canvas, not the box), except for a group
+    // box, which lays out on itself the children that live in its window.
     QWidget* container = widget();
+    if (!inherits("TGroupBoxHook"))
+        if (auto* inner = qobject_cast<QWidget*>(object())) container = inner;
     if (!container) return nullptr;
     if (alignLayoutMaker()) d.alignLayout = alignLayoutMaker()(container);
     else if (container->layout()) d.alignLayout = container->layout();

@@ -27,8 +27,9 @@ public:
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
 
-    // Docks the widget (its item must be in the layout) and lays the container out again.
-    void setAlign(QWidget* widget, int alignment);
+    // Docks the widget (its item must be in the layout) and lays the container out again. The
+    // control hooks reach it by name.
+    Q_INVOKABLE void setAlign(QWidget* widget, int alignment);
     // The alignment stored on the widget's item (AlignNone when the widget has none).
     int alignOf(const QWidget* widget) const;
 

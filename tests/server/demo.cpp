@@ -119,6 +119,7 @@ struct MenuEntryInfo {
 const MenuEntryInfo kMenuEntries[] = {
     {kMenuCount, kCreateMenuItemPopup, kMenuPopup, "&Contar"},
     {kMenuClose, kCreateMenuItemPopup, kMenuPopup, "&Fechar"},
+    {kMenuScroll, kCreateMenuItemPopup, kMenuPopup, "&Rolagem"},
     {kTreeRecords, kCreateMenuItem, 0, "Ca&dastros"},
     {kTreeClients, kCreateMenuItem, kTreeRecords, "C&lientes"},
     {kTreeProducts, kCreateMenuItem, kTreeRecords, "&Produtos"},
@@ -299,6 +300,8 @@ std::string plainCaption(const char* caption) {
 
 void send(Session& s, std::vector<Message> messages) { s.sendPack(messages); }
 
+bool isScrollField(uint16_t id) { return id >= kScrollFirstField && id < kScrollFirstField + kScrollFields; }
+
 // ---- the server tree ----
 
 constexpr uint16_t kTreeAdd = 0x0125, kTreeHasSrvChange = 0x012E, kTreeUpdateNode = 0x8130;
@@ -379,6 +382,39 @@ struct TreeServer {
 };
 
 }  // namespace
+
+std::vector<Message> scrollFormMessages() {
+    std::vector<Message> m;
+    // a dialog in the workspace, as the main form
+    m.push_back({1, kCreateDialog, {f::HandleC(kScrollForm), f::HandleC(kWorkspace)}});
+    m.push_back({kScrollForm, kSetStyle, {f::Int(kFormStyle)}});
+    m.push_back({kScrollForm, kSetText, {f::String("Rolagem")}});
+    m.push_back({kScrollForm, kSetBounds, {f::Boolean(false), f::Coords(40), f::Coords(40), f::Coords(320), f::Coords(240)}});
+    m.push_back({1, kCreateScrollBox, {f::HandleC(kScrollBox), f::HandleC(kScrollForm)}});
+    m.push_back({kScrollBox, kSetParentWindow, {f::HandleC(kScrollForm)}});
+    m.push_back({kScrollBox, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(300), f::Coords(200)}});
+    m.push_back({kScrollBox, kSetStyle, {f::Int(7)}});  // both bars as needed, with its frame
+    m.push_back({kScrollBox, kSetAlign, {f::Int(5)}});
+    m.push_back({kScrollBox, kShow, {}});
+    for (int i = 0; i < kScrollFields; ++i) {
+        const uint16_t id = uint16_t(kScrollFirstField + i);
+        m.push_back({1, kCreateGet, {f::HandleC(id), f::HandleC(kScrollForm)}});
+        m.push_back({id, kSetParentWindow, {f::HandleC(kScrollBox)}});
+        m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(10 + i * 34), f::Coords(340), f::Coords(24)}});
+        m.push_back({id, kSetPicture, {f::String("@! XXXXXXXXXXXXXXXXXXXX")}});
+        m.push_back({id, kUpdateClientValue, {f::Value(v::C("CAMPO " + std::to_string(i + 1)))}});
+        m.push_back({id, kShow, {}});
+    }
+    m.push_back({kScrollForm, kShow, {}});
+    m.push_back({kScrollForm, kFormActivate, {}});
+    return m;
+}
+
+std::string scrollTitleAfterEdit(uint16_t fieldId, const Variant& value) {
+    std::string text = value.type == 'C' ? value.text : std::string();
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return "Rolagem - Campo " + std::to_string(fieldId - kScrollFirstField + 1) + ": " + text;
+}
 
 std::vector<Message> formMessages(const Options& options) {
     std::vector<Message> m;
@@ -557,6 +593,7 @@ void serve(Session& s, const Options& options) {
     // the close request's answer.
     enum class State { Waiting, Running, Asking, Slow, Ending, Done } state = State::Waiting;
     int clicks = 0;
+    bool scrollFormOpen = false;
     uint16_t reading = 0;  // the control whose value the server asked for inside its report
     int meterStep = 0;
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
@@ -606,6 +643,13 @@ void serve(Session& s, const Options& options) {
             s.timeout = patience;
             startForm();
             if (m.code == kAnnounce) continue;  // answered by the end of the session
+        }
+        if (m.code == kReturn && m.objectId == kScrollForm && scrollFormOpen) {
+            // The dialog has ended: it goes, then the choice that opened it is answered.
+            send(s, {{kScrollForm, kFree, {}}});
+            send(s, {{kFormId, kReturn, {}}});
+            scrollFormOpen = false;
+            continue;
         }
         if (m.code == kReturn && reading != 0 && m.objectId == reading) {
             // The date or mask read back: shown in the title, then the report is answered.
@@ -672,12 +716,24 @@ void serve(Session& s, const Options& options) {
             const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
             s.log("demo: value of " + std::to_string(m.objectId));
             send(s, {{kFormId, kSetText, {f::String(titleAfterEdit(options, m.objectId, fields.at(0).variant))}}});
+        } else if (m.code == kUpdateGetServerValue && isScrollField(m.objectId) && scrollFormOpen) {
+            const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
+            send(s, {{kScrollForm, kSetText, {f::String(scrollTitleAfterEdit(m.objectId, fields.at(0).variant))}}});
+        } else if (m.code == kSysClose && m.objectId == kScrollForm && scrollFormOpen) {
+            // the dialog ends before its close request is answered
+            s.log("demo: scroll dialog closed");
+            send(s, {{kScrollForm, kFormEnd, {}}});
         } else if (m.code == kExecuteAction && m.objectId == kFormId && state == State::Running) {
             const auto fields = decodeFields(next->body, {Kind::HandleC});
             if (const MenuEntryInfo* e = fields.empty() ? nullptr : findMenuEntry(fields[0].integer)) {
                 s.log("demo: menu choice " + std::to_string(e->id));
                 if (e->id == kMenuClose) {
                     closeRequested(m);
+                } else if (e->id == kMenuScroll && !scrollFormOpen) {
+                    // The choice is answered once the dialog it opens has ended.
+                    send(s, scrollFormMessages());
+                    scrollFormOpen = true;
+                    continue;
                 } else {
                     ++clicks;
                     send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, plainCaption(e->caption), clicks))}}});

@@ -40,6 +40,12 @@
 // ("Incluir" 261, "Alterar" 262, "Excluir" 263); above it a message bar (264) shows three items ("Usuário" 265, "Filial"
 // 266, "Versão" 267) beside a meter (268) that a timer of the form (269) drives: each tick the
 // server answers moves the meter one step of ten, round and round.
+//
+// The popup's last entry "Rolagem" (220) opens a second form, a dialog (221), whose scroll box
+// (222) holds twelve edit fields (223 to 234), more than fit: the box shows its bars and scrolls
+// the field the focus reaches into view; a value a field sends comes back in the dialog's title.
+// Its close request ends it; once its activation is answered it is freed and the menu choice that
+// opened it is answered.
 #pragma once
 #include "tests/server/server.h"
 
@@ -103,6 +109,13 @@ constexpr int kFormWidth = 940, kFormHeight = 1080;
 // children when opened ("Papel" under "Produtos" loads its own too); a move of the selection to
 // "Arquivo morto" is refused, any other is approved and comes back in the window's title.
 constexpr uint16_t kDemoTree = 280;
+// The second form, a dialog opened by the popup's "Rolagem": a scroll box of more edit fields
+// than fit.
+constexpr uint16_t kMenuScroll = 220;
+constexpr uint16_t kScrollForm = 221;
+constexpr uint16_t kScrollBox = 222;
+constexpr uint16_t kScrollFirstField = 223;
+constexpr int kScrollFields = 12;
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
@@ -197,6 +210,7 @@ constexpr uint16_t kMsgRunEnd = 0x816B;
 constexpr const char* kCloseQuestion = "Deseja fechar o formul\xE1rio?";
 constexpr const char* kWaitText = "Consultando o servidor...";
 constexpr int kSlowAnswerMs = 1500;
+constexpr uint16_t kCreateScrollBox = 0x0046;
 
 // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
 constexpr int32_t kFormStyle = 0x00CB0000;
@@ -212,6 +226,11 @@ inline const char* const kStatus = "Pronto\tServidor de demonstra\xE7\xE3o";
 
 // The messages that build the workspace and start the form (one data pack).
 std::vector<Message> formMessages(const Options& options);
+// The messages that build, show and activate the second form, a dialog (one data pack): a scroll
+// box of kScrollFields numbered character fields, each below the one before, taller than the box.
+std::vector<Message> scrollFormMessages();
+// The second form's title after its field `fieldId` sent `value` (cp1252).
+std::string scrollTitleAfterEdit(uint16_t fieldId, const Variant& value);
 // The title after `clicks` clicks on a button with this caption (cp1252).
 std::string titleAfterClick(const Options& options, const std::string& caption, int clicks);
 
