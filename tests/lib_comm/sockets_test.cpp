@@ -218,11 +218,20 @@ TEST(Sockets, LargeSendToASlowReaderArrivesWhole) {
     std::vector<char> got;
     got.reserve(size);
     std::thread reader([&] {
+        // The reader starts only once signals are arriving, so that the sender sits blocked in a
+        // full send buffer while they come (on a loaded machine the signalling thread might
+        // otherwise first run after the send has ended).
+        const auto signalled = std::chrono::steady_clock::now() + 10s;
+        while (g_signals.load() < 3 && std::chrono::steady_clock::now() < signalled) std::this_thread::sleep_for(1ms);
         std::vector<char> buf(256 * 1024);
         int reads = 0;
-        while (static_cast<int>(got.size()) < size) {
+        // A slice without data is a busy sender (a loaded machine), not the end: the reader gives
+        // up only on an error or after the overall bound.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (static_cast<int>(got.size()) < size && std::chrono::steady_clock::now() < deadline) {
             int n = pair.server->Receive(buf.data(), static_cast<int>(buf.size()), 0, 10);
-            if (n <= 0) break;
+            if (n < 0) break;
+            if (n == 0) continue;
             got.insert(got.end(), buf.data(), buf.data() + n);
             if (++reads % 64 == 0) std::this_thread::sleep_for(1ms);  // a slow reader
         }
