@@ -328,9 +328,5 @@ void TZRCalendarHook::onChangeDate(QDate, QDate) { sendWaiting(this, new MESSAGE
 void TZRCalendarHook::onChangeMonth() { sendWaiting(this, new MESSAGE_ZR_CHANGEMES(objectId())); }
 
 void registerCalendarHooks() {
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATECALEND::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TZRCalendarHook(id, parent, &session);
-        });
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATECALEND::Code, hookCreator<TZRCalendarHook>());
 }

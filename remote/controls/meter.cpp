@@ -105,9 +105,5 @@ void TMeterHook::ExecMessage(TReceiveMessage* message) {
 }
 
 void registerMeterHooks() {
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATEMETER::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TMeterHook(id, parent, &session);
-        });
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMETER::Code, hookCreator<TMeterHook>());
 }

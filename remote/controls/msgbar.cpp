@@ -181,14 +181,6 @@ void TMessageBarItemHook::ExecMessage(TReceiveMessage* message) {
 }
 
 void registerMessageBarHooks() {
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATEMESSAGEBAR::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TMessageBarHook(id, parent, &session);
-        });
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATEMESSAGEBARITEM::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TMessageBarItemHook(id, parent, &session);
-        });
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMESSAGEBAR::Code, hookCreator<TMessageBarHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMESSAGEBARITEM::Code, hookCreator<TMessageBarItemHook>());
 }

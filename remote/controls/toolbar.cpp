@@ -191,14 +191,6 @@ void TToolbarHook::placeChild(TObjectHook* child) {
 }
 
 void registerToolbarHooks() {
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATETIMER::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TTimerHook(id, parent, &session);
-        });
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATETOOLBAR::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TToolbarHook(id, parent, &session);
-        });
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATETIMER::Code, hookCreator<TTimerHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATETOOLBAR::Code, hookCreator<TToolbarHook>());
 }

@@ -329,9 +329,5 @@ void TWorktimeHook::onClicked(uint marked) {
 }
 
 void registerWorktimeHooks() {
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATEWORKTIME::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TWorktimeHook(id, parent, &session);
-        });
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEWORKTIME::Code, hookCreator<TWorktimeHook>());
 }

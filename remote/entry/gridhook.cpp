@@ -457,14 +457,6 @@ bool TGridContainerHook::setProperty(const QString& name, const tVariant& value)
 }
 
 void registerGridHooks() {
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATEGRID::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TGridHook(id, parent, &session);
-        });
-    TComponentFactoryHook::registerCreator(
-        MESSAGE_ZR_CREATETGRIDCONTAINER::Code,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new TGridContainerHook(id, parent, &session);
-        });
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEGRID::Code, hookCreator<TGridHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATETGRIDCONTAINER::Code, hookCreator<TGridContainerHook>());
 }

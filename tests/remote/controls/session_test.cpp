@@ -99,11 +99,7 @@ struct ControlsSession : ::testing::Test {
     }
     const Transcript& t() const { return responder.transcript; }
     template <class F>
-    bool waits(F action) {
-        action();
-        const bool blocked = hook->blockCount() > 0;
-        return settled(hook) && blocked;
-    }
+    bool waits(F action) { return formsession::waits(hook, action); }
     QPoint itemCentre(int index) const { return onIndicator(radio->items()[index]); }
 };
 

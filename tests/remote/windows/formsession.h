@@ -71,6 +71,15 @@ inline bool settled(TWindowHook* hook) {
     return pumpUntil([&] { return hook->blockCount() == 0; });
 }
 
+// Runs the action, then: the window held input back at once (the message the action sent waits for
+// its answer), and the answer came.
+template <class F>
+bool waits(TWindowHook* hook, F action) {
+    action();
+    const bool blocked = hook->blockCount() > 0;
+    return settled(hook) && blocked;
+}
+
 inline bool focusOn(QWidget* w, TWindowHook* hook) {
     w->setFocus(Qt::TabFocusReason);
     return pumpUntil([&] { return w->hasFocus() && hook->blockCount() == 0; });

@@ -85,13 +85,8 @@ struct ValuesSession : ::testing::Test {
         client.reset();
     }
     const Transcript& t() const { return responder.transcript; }
-    // The action, then: the window held input back at once (the message waits for its answer).
     template <class F>
-    bool waits(F action) {
-        action();
-        const bool blocked = hook->blockCount() > 0;
-        return settled(hook) && blocked;
-    }
+    bool waits(F action) { return formsession::waits(hook, action); }
 };
 
 TEST_F(ValuesSession, ServerValuesShownWithoutEchoAndUserChangesSent) {
