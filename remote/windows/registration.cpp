@@ -23,6 +23,9 @@
 #include "remote/windows/workspace.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
+#include "remote/session/environment.h"
+
+#include <QPointer>
 
 
 void registerWindowHooks() {
@@ -71,6 +74,17 @@ void registerWindowHooks() {
     });
     TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::HelpText, [](TTerminalMessageHook& session) {
         return new THelpDialogTextHook(1, &session);
+    });
+    // ZR_SHOWHELPCPO: a balloon beside the focused control; while it shows, F1 asks for the
+    // program's help. The session may end while the balloon runs modally: it is held guarded.
+    setHelpBalloonShower([](TTerminalMessageHook& session, QWidget* focused, const QString& text,
+                            const QStringList& helpLines, const QStringList& validationLines) {
+        THelpBaloon balloon(focused);
+        QPointer<TTerminalMessageHook> guarded(&session);
+        QObject::connect(&balloon, &THelpBaloon::f1pressed, [guarded] {
+            if (guarded) guarded->callHelp();
+        });
+        balloon.showHelp(text, helpLines, validationLines);
     });
     installMessageBoxShower();
     TObjectHook::setAlignLayoutMaker([](QWidget* container) -> QLayout* { return new TAlignLayout(container, 0); });

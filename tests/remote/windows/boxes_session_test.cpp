@@ -2,6 +2,7 @@
 // the session hook's slots hold the real hooks, a box is answered only when it closes, two boxes
 // open at once are answered each by its own close, wait dialogs by number, the help dialog's F1.
 #include "robot.h"
+#include "formsession.h"
 #include "sessiontest.h"
 
 #include "lib_base/logging.h"
@@ -348,3 +349,60 @@ TEST(BoxesSession, StartUpErrorsShowInTheCriticalDialogAfterTheirLogLine) {
 }
 
 }  // namespace
+
+// ZR_SHOWHELPCPO opens the help balloon beside the control that has the focus (here the button just
+// clicked); its F1 closes it and asks the server for the program's help, and the request is answered
+// once the balloon has closed.
+TEST(BoxesSession, TheHelpBalloonShowsOnTheFocusedControlAndItsF1AsksForHelp) {
+    constexpr uint16_t kShowHelpCpo = 0x8172, kCreatePushButton = 0x0043, kHasSrvClick = 0x0085, kClick = 0x8021;
+    constexpr uint16_t kField = 101;
+    Responder responder;
+    std::atomic<bool> asked{false};
+    std::atomic<int> focusReport{-1};
+    ts::Server server(responder.script(
+        formsession::form({formsession::control(kCreatePushButton, kField, 0, {{kField, kHasSrvClick, {f::Boolean(true)}}})}),
+        [&](ts::Session& s, const ts::Message& m, bool& done) {
+            if (m.code == kClick && !asked.exchange(true)) {
+                // the balloon comes inside the click's exchange, which is answered after it
+                focusReport = m.objectId;
+                s.sendPack({{1, kShowHelpCpo,
+                             {f::String("Cliente"), f::StringList({"C\xF3" "digo do cliente."}),
+                              f::StringList({"Deve existir no cadastro."})}}});
+                return true;
+            }
+            if (m.code == ts::kReturn && m.objectId == 1 && focusReport >= 0) {  // the balloon's answer
+                s.sendPack({{static_cast<uint16_t>(focusReport.load()), ts::kReturn, {}}});
+                focusReport = -1;
+                return true;
+            }
+            return formsession::answer(s, m, done);
+        }));
+    server.start();
+    SessionClient client(server.port());
+    Transcript& t = responder.transcript;
+    TWindowHook* hook = formsession::activeForm(client, [] { return true; });
+    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+    auto* button = hook->widget()->findChild<QAbstractButton*>();
+    ASSERT_NE(button, nullptr);
+    QPointer<THelpBaloon> balloon;
+    Robot robot;
+    robot.then([&] {
+             auto shown = Robot::shown<THelpBaloon>();
+             if (shown.empty()) return false;
+             balloon = shown[0];
+             return true;
+         })
+        .then([&] {
+            EXPECT_TRUE(balloon->titleLabel()->text().contains(QStringLiteral("Cliente")));
+            EXPECT_EQ(t.count(ts::kReturn, 1), 0);  // answered only when closed
+            QTest::keyClick(balloon, Qt::Key_F1);
+            return true;
+        })
+        .then([&] { return t.count(kHelp, 1) >= 1; });
+    QTest::mouseClick(button, Qt::LeftButton);  // the button takes the focus and reports the click
+    ASSERT_TRUE(pumpUntil([&] { return robot.finished() && t.count(ts::kReturn, 1) >= 1 && hook->blockCount() == 0; }, 10s))
+        << server.wait(1s).text();
+    EXPECT_TRUE(balloon.isNull() || !balloon->isVisible());
+    EXPECT_EQ(t.count(kHelp, 1), 1);  // one help request, and the balloon's request answered
+    formsession::closeForm(hook, client, server);
+}
