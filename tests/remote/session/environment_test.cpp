@@ -247,12 +247,10 @@ struct Scratch {
 
 TEST(EnvironmentRequests, EveryRequestIsReadAndAnsweredWithItsTablesFields) {
     registerEntryHooks();
-    // the balloon on the focused widget, with the text and the lists
+    // the balloon on the focused widget, with the text and the lists (recorded by a shower set once
+    // the client has registered the windows library's own)
     QWidget* focused = nullptr;  // made with the application
     QStringList helpShown;
-    setHelpBalloonShower([&](TTerminalMessageHook&, QWidget* w, const QString& text, const QStringList& l1, const QStringList& l2) {
-        helpShown << (w == focused ? QStringLiteral("focused") : QStringLiteral("other")) << text << l1 << l2;
-    });
     // the library managers: the slot's own maker (in-process) and the agent-based one
     TTerminalMessageHook::setAgentLibraryManagerMaker([](TTerminalMessageHook& session) {
         auto* hook = new TMessageHook(1, static_cast<TMessageHook*>(&session));
@@ -496,6 +494,9 @@ TEST(EnvironmentRequests, EveryRequestIsReadAndAnsweredWithItsTablesFields) {
     server.start();
     SessionClient client(server.port(), "[teste]\nnumero=42\n");
     ASSERT_NE(client.session, nullptr);
+    setHelpBalloonShower([&](TTerminalMessageHook&, QWidget* w, const QString& text, const QStringList& l1, const QStringList& l2) {
+        helpShown << (w == focused ? QStringLiteral("focused") : QStringLiteral("other")) << text << l1 << l2;
+    });
     TApplication* app = client.app->app.get();
     Scratch scratch(client.env.dir);
     scratchDir = scratch.dir;
