@@ -348,8 +348,15 @@ TEST(SecondStart, BringsTheFirstClientToTheFrontAndSaysSo) {
     other.start({"xlogo"}, home.dir + "/xlogo.txt");
     const std::string logo = display.findWindow("^xlogo$");
     ASSERT_FALSE(logo.empty());
-    display.activate(logo);
-    ASSERT_TRUE(waitFor([&] { return display.activeWindowName() == "xlogo"; }, 10s))
+    // On a loaded machine the window manager may let an activation request pass: asked again until
+    // it takes (bounded).
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (display.activeWindowName() == "xlogo") return true;
+            display.activate(logo);
+            return display.activeWindowName() == "xlogo";
+        },
+        30s))
         << display.activeWindowName();
 
     const std::string out = home.dir + "/second.txt", err = home.dir + "/second-err.txt";
