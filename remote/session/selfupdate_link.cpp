@@ -152,7 +152,9 @@ bool TConnectionUpdate::receiveMessage(TReceiveMessage* message) {
         complete(message);
         return false;
     default:
-        return TConnectionSocket::receiveMessage(message);
+        // nothing else belongs on this link: answered (when it asks) and left
+        complete(message);
+        return false;
     }
 }
 
