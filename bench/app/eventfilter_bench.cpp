@@ -14,7 +14,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,7 +88,6 @@ int main(int argc, char** argv) {
     char arg0[] = "lumenfront";
     char arg1[] = "-m";
     char* appArgv[] = {arg0, arg1, nullptr};
-    int status = 0;
     {
         TApplication application(appArgc, appArgv, QString::fromStdString(dir + "/bench.sock"));
         g_app = &application;
@@ -100,5 +98,5 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
-    return status;
+    return 0;
 }
