@@ -253,9 +253,9 @@ constexpr uint16_t kCalendGetLine = 0x81A8, kClick2 = 0x8232;
 
 void addSchedulingGrid(std::vector<Message>& m) {
     m.push_back({1, kCreateCalendGrid, {f::HandleC(kSchedGrid), f::HandleC(kFormId)}});
-    m.push_back({kSchedGrid, kSetParentWindow, {f::HandleC(kSecondPage)}});
+    m.push_back({kSchedGrid, kSetParentWindow, {f::HandleC(kSchedPage)}});
     m.push_back({kSchedGrid, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(220)}});
-    m.push_back({kSchedGrid, kSetAlign, {f::Int(4)}});
+    m.push_back({kSchedGrid, kSetAlign, {f::Int(5)}});
     m.push_back({kSchedGrid, kSetCalendResol, {f::Int(1)}});
     const uint32_t colours[] = {0x8080FF, 0x80FF80, 0xFF8080};  // 0xBBGGRR
     for (const SchedInterval& i : schedIntervals())
@@ -462,10 +462,10 @@ std::vector<Message> formMessages(const Options& options) {
             m.push_back({kPages, kSetParentWindow, {f::HandleC(kFormId)}});
             m.push_back({kPages, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(120)}});
             m.push_back({kPages, kSetAlign, {f::Int(5)}});
-            for (uint16_t page : {kFirstPage, kSecondPage}) {
+            for (uint16_t page : {kFirstPage, kSecondPage, kSchedPage}) {
                 m.push_back({1, kCreateFolderPage, {f::HandleC(page), f::HandleC(kPages)}});
                 m.push_back({page, kSetParentWindow, {f::HandleC(kPages)}});
-                m.push_back({page, kSetText, {f::String(page == kFirstPage ? "Geral" : "Detalhes")}});
+                m.push_back({page, kSetText, {f::String(page == kFirstPage ? "Geral" : page == kSecondPage ? "Detalhes" : "Agenda")}});
             }
             m.push_back({kPages, kSetFolderOption, {f::Int(1)}});
         }

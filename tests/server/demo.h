@@ -92,10 +92,11 @@ constexpr uint16_t kRadioGroup = 243;
 constexpr int kBrowseRecords = 250;
 constexpr uint16_t kCalendar = 300;
 constexpr uint16_t kWorkTime = 301;
-// The scheduling grid on the folder's second page, docked at its bottom: three rooms over the
-// week from the start date, one to three hours booked each day; a click asks for the cursor's row
-// and shows it in the title.
+// The scheduling grid filling the folder's third page ("Agenda"): three rooms over the week from
+// the start date, one to three hours booked each day; a click asks for the cursor's row and shows
+// it in the title.
 constexpr uint16_t kSchedGrid = 420;
+constexpr uint16_t kSchedPage = 421;
 constexpr int kSchedRooms = 3, kSchedDays = 7;
 constexpr uint16_t kServerToolbar = 260;
 constexpr uint16_t kToolbarButtons[] = {261, 262, 263};

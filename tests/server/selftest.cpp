@@ -496,7 +496,7 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
                   (std::vector<ts::Field>{ts::f::HandleC(ts::demo::kFormId), ts::f::HandleC(ts::demo::kWorkspace)}));
     }
     EXPECT_EQ(forms, 1);
-    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(pages, 3);
     EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
     EXPECT_EQ(pack.back().objectId, ts::demo::kFormId);
     int buttons = 0, aligns = 0, fields = 0, memos = 0, choices = 0, browses = 0, labelsAndRadios = 0, standardButtons = 0,

@@ -326,8 +326,8 @@ TEST(SchedulingGridDemo, AWeekOfIntervalsAndAClickTheServerReadsBack) {
     auto* folder = window->findChild<TFolder*>();
     ASSERT_NE(folder, nullptr);
     ASSERT_TRUE(folder->isAncestorOf(grid));
-    QTest::mouseClick(folder->tabBar(), Qt::LeftButton, {}, folder->tabBar()->tabRect(1).center());
-    ASSERT_TRUE(pumpUntil([&] { return folder->currentTab() == 1 && hook->blockCount() == 0 && grid->isVisible() && grid->rightFrame()->height() > 100; }));
+    QTest::mouseClick(folder->tabBar(), Qt::LeftButton, {}, folder->tabBar()->tabRect(2).center());
+    ASSERT_TRUE(pumpUntil([&] { return folder->currentTab() == 2 && hook->blockCount() == 0 && grid->isVisible() && grid->rightFrame()->height() > 65 + 3 * 17; }));
     // a click on the third row's band
     TZRCalendGridRightFrame* rf = grid->rightFrame();
     QTest::mouseClick(rf, Qt::LeftButton, {}, QPoint(5, 66 + 2 * 17 + 4));
