@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QRegion>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QToolTip>
@@ -90,8 +89,30 @@ QString calendgrid::headingText(int n, int timeUnit) {
 
 // ---- interval list ----
 
-bool TCalendGridIntervalList::rowUsed(uint32_t row) const {
-    return std::any_of(items.begin(), items.end(), [row](const auto& i) { return i->row == row; });
+void TCalendGridIntervalList::add(std::unique_ptr<TCalendGridInterval> interval) {
+    if (m_perRow[interval->row]++ == 0) ++rowCount;
+    if (m_maxEndKnown) m_maxEnd = std::max(m_maxEnd, interval->end);
+    items.push_back(std::move(interval));
+}
+
+bool TCalendGridIntervalList::remove(uint32_t row, uint32_t start) {
+    const auto it = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i->row == row && i->start == start; });
+    if (it == items.end()) return false;
+    if (--m_perRow[row] == 0) {
+        m_perRow.erase(row);
+        --rowCount;
+    }
+    items.erase(it);
+    m_maxEndKnown = false;
+    return true;
+}
+
+void TCalendGridIntervalList::clear() {
+    items.clear();
+    m_perRow.clear();
+    rowCount = 0;
+    m_maxEnd = 0;
+    m_maxEndKnown = true;
 }
 
 TCalendGridInterval* TCalendGridIntervalList::find(uint32_t row, uint32_t start) const {
@@ -101,9 +122,12 @@ TCalendGridInterval* TCalendGridIntervalList::find(uint32_t row, uint32_t start)
 }
 
 uint32_t TCalendGridIntervalList::maxEnd() const {
-    uint32_t m = 0;
-    for (const auto& i : items) m = std::max(m, i->end);
-    return m;
+    if (!m_maxEndKnown) {
+        m_maxEnd = 0;
+        for (const auto& i : items) m_maxEnd = std::max(m_maxEnd, i->end);
+        m_maxEndKnown = true;
+    }
+    return m_maxEnd;
 }
 
 // ---- left frame ----
@@ -328,32 +352,49 @@ void TZRCalendGridRightFrame::drawHeading(QImage& image) const {
     }
 }
 
-void TZRCalendGridRightFrame::paintEvent(QPaintEvent* event) {
+void TZRCalendGridRightFrame::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QRegion rest(event->rect());
     const int w = width(), h = height(), cw = columnWidth(), uw = unitWidth();
+    // Every painted part is kept out of the empty fill, which never overdraws a bar. The bars of
+    // a row share their band, so the row's x spans say what is left of it; a region subtracting
+    // bar by bar grows too slowly with hundreds of visible bars.
+    const int bands = std::max(0, (h - kHeading + kRow - 1) / kRow);
+    std::vector<std::vector<std::pair<int, int>>> spans(static_cast<size_t>(bands));
     // 1. the bars
     p.setPen(palette().text().color());
     for (const auto& i : m_list->items) {
         i->painted = QRect(QPoint(0, 0), QPoint(-2, -2));
         if (i->row < m_firstRow) continue;
-        const int64_t top = 68 + int64_t(kRow) * (i->row - m_firstRow);
+        const int64_t band = int64_t(i->row) - m_firstRow;
+        const int64_t top = 68 + int64_t(kRow) * band;
         const int64_t left = (int64_t(i->start) - m_firstCol) * cw;
         const int64_t right = left + (int64_t(i->end) - i->start) * uw / m_resolution - 1;
-        if (top >= h || right < 0 || left >= w) continue;
+        if (top >= h || band >= bands || right < 0 || left >= w) continue;
         const QRect bar(QPoint(clampPixel(std::max<int64_t>(left, -1)), int(top)), QPoint(clampPixel(std::min<int64_t>(right, w)), int(top) + kBar - 1));
         p.fillRect(bar, i->colour);
         p.drawRect(bar.adjusted(0, 0, -1, -1));
         i->painted = bar;
-        rest -= bar;
+        spans[size_t(band)].emplace_back(bar.left(), bar.right());
     }
     // 2. the heading
     p.drawImage(0, 0, heading());
     p.setPen(palette().dark().color());
     p.drawLine(0, kHeading, w, kHeading);
-    rest -= QRect(0, 0, w, kHeading + 1);
-    // 3. the rest
-    for (const QRect& r : rest) p.fillRect(r, m_empty);
+    // 3. the rest: above and below each row's bars whole, beside them the gaps
+    for (int k = 0; k < bands; ++k) {
+        const int top = kHeading + kRow * k, barTop = top + 3;
+        const int from = k == 0 ? kHeading + 1 : top;
+        if (barTop > from) p.fillRect(QRect(0, from, w, barTop - from), m_empty);
+        p.fillRect(QRect(0, barTop + kBar, w, kRow - 3 - kBar), m_empty);
+        auto& row = spans[size_t(k)];
+        std::sort(row.begin(), row.end());
+        int x = 0;
+        for (const auto& [l, r] : row) {
+            if (l > x) p.fillRect(QRect(x, barTop, l - x, kBar), m_empty);
+            x = std::max(x, r + 1);
+        }
+        if (x < w) p.fillRect(QRect(x, barTop, w - x, kBar), m_empty);
+    }
     // 4. the cursor
     if (hasFocus() && m_cursor.row >= m_firstRow) {
         p.setPen(palette().text().color());
@@ -455,7 +496,6 @@ void ZrCalendGrid::refresh() {
 
 void ZrCalendGrid::addInterval(const QString& title, uint32_t row, uint32_t start, uint32_t end, const QColor& colour, const QString& hint) {
     if (start >= end) return;
-    if (!m_list->rowUsed(row)) ++m_list->rowCount;
     auto interval = std::make_unique<TCalendGridInterval>();
     interval->row = row;
     interval->start = start;
@@ -463,11 +503,11 @@ void ZrCalendGrid::addInterval(const QString& title, uint32_t row, uint32_t star
     interval->title = title;
     interval->hint = hint;
     interval->colour = colour;
-    m_list->items.push_back(std::move(interval));
+    m_list->add(std::move(interval));
     // A title wider than the title column widens it; the time axis keeps its right edge. The three
     // pixels are the title box's margins.
-    const int needed = QFontMetrics(font()).horizontalAdvance(title) + 3;
-    if (!title.isEmpty() && needed > m_left->width()) {
+    const int needed = title.isEmpty() ? 0 : QFontMetrics(font()).horizontalAdvance(title) + 3;
+    if (needed > m_left->width()) {
         const QList<int> sizes = m_splitter->sizes();
         const int total = sizes.value(0) + sizes.value(1);
         m_splitter->setSizes({needed, std::max(0, total - needed)});
@@ -489,16 +529,13 @@ bool ZrCalendGrid::moveInterval(uint32_t row, uint32_t start, uint32_t newStart,
     if (!i || newStart >= newEnd) return false;
     i->start = newStart;
     i->end = newEnd;
+    m_list->endsChanged();
     m_right->update();
     return true;
 }
 
 bool ZrCalendGrid::removeInterval(uint32_t row, uint32_t start) {
-    auto& items = m_list->items;
-    const auto it = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i->row == row && i->start == start; });
-    if (it == items.end()) return false;
-    items.erase(it);
-    if (!m_list->rowUsed(row) && m_list->rowCount > 0) --m_list->rowCount;
+    if (!m_list->remove(row, start)) return false;
     refresh();
     return true;
 }
@@ -517,8 +554,7 @@ QString ZrCalendGrid::intervalText(uint32_t row, uint32_t start) const {
 }
 
 void ZrCalendGrid::clearIntervals() {
-    m_list->items.clear();
-    m_list->rowCount = 0;
+    m_list->clear();
     refresh();
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QScrollBar;
@@ -37,10 +38,22 @@ public:
     std::vector<std::unique_ptr<TCalendGridInterval>> items;
     uint32_t rowCount = 0;
 
-    bool rowUsed(uint32_t row) const;
+    // Appends; a row no interval had before counts one more.
+    void add(std::unique_ptr<TCalendGridInterval> interval);
+    // Removes the first interval with that row and start column; a row left empty counts one less.
+    bool remove(uint32_t row, uint32_t start);
+    void clear();
     // The first interval with that row and start column; null when there is none.
     TCalendGridInterval* find(uint32_t row, uint32_t start) const;
+    // The largest end column (0 when empty); `endsChanged` after an end was changed in place.
     uint32_t maxEnd() const;
+    void endsChanged() { m_maxEndKnown = false; }
+
+private:
+    // Intervals per row and the largest end, kept so that filling stays linear.
+    std::unordered_map<uint32_t, uint32_t> m_perRow;
+    mutable uint32_t m_maxEnd = 0;
+    mutable bool m_maxEndKnown = true;
 };
 
 struct TCalendGridCursor {
