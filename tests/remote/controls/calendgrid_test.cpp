@@ -387,6 +387,12 @@ TEST_F(CalendGrid, ScrollBarsFollowIntervalsAndSize) {
     fill(20, 2);
     EXPECT_TRUE(g->verticalBar()->isVisible());
     EXPECT_EQ(g->verticalBar()->maximum(), 19);
+    // a grid tall enough for every row needs no vertical bar
+    window->resize(640, 520);
+    g->resize(620, 17 * 20 + 82 + 10);
+    EXPECT_FALSE(g->verticalBar()->isVisible());
+    g->resize(620, 300);
+    EXPECT_TRUE(g->verticalBar()->isVisible());
     g->clearIntervals();
     EXPECT_FALSE(g->verticalBar()->isVisible());
     // the bar's value moves the first column
