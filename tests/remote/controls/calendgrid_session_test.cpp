@@ -2,15 +2,13 @@
 // create code through the component factory; the server's intervals, settings and questions
 // carried out and answered on the wire (rows and columns from 1), the user's clicks, right presses
 // and focus changes sent, all decoded by the server's own codec. Also the demonstration's grid.
+#include "demosession.h"
 #include "formsession.h"
 
 #include "remote/controls/calendgrid.h"
-#include "remote/controls/registration.h"
-#include "remote/entry/registration.h"
 #include "remote/windows/dialoghook.h"
 #include "remote/windows/folder.h"
 #include "remote/windows/tdialog.h"
-#include "tests/server/demo.h"
 
 #include <QScrollBar>
 #include <QSplitter>
@@ -19,10 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
 
 namespace {
 
@@ -283,26 +277,10 @@ INSTANTIATE_TEST_SUITE_P(DayZero, GridSession, ::testing::Values(0, 2));
 // The demonstration: the grid filled with a week of intervals; a click comes back in the title
 // with the row the server read.
 TEST(SchedulingGridDemo, AWeekOfIntervalsAndAClickTheServerReadsBack) {
-    ts::demo::Options options;
-    ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
-    ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script));
-    server.start();
-    const std::string screens = std::filesystem::temp_directory_path().string() + "/lf-grid-screen-" + std::to_string(::getpid()) + ".json";
-    {
-        std::ofstream out(screens);
-        out << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, "height": 1280, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-    }
-    const char* before = std::getenv("QT_QPA_PLATFORM");
-    const std::string platform = before ? before : "";
-    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
-    SessionClient client(server.port());
-    std::filesystem::remove(screens);
-    if (before) ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-    else ::unsetenv("QT_QPA_PLATFORM");
-    registerEntryHooks();
-    registerControlHooks();
+    DemoSession demo(true);
+    const ts::demo::Options& options = demo.options;
+    ts::Server& server = *demo.server;
+    SessionClient& client = *demo.client;
     TWindowHook* hook = nullptr;
     TModalDialog* window = nullptr;
     ASSERT_TRUE(pumpUntil([&] {
