@@ -358,15 +358,9 @@ TEST(ControlsDemo, TheServerReadsThePickedDayAndTheMarksBack) {
     const ts::demo::Options& options = demo.options;
     ts::Server& server = *demo.server;
     SessionClient& client = *demo.client;
-    TWindowHook* hook = nullptr;
-    TModalDialog* window = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        auto* form = qobject_cast<TModalDialogHook*>(client.session->findObjectHook(ts::demo::kFormId));
-        window = form ? form->dialog() : nullptr;
-        hook = qobject_cast<TWindowHook*>(client.session->mainHook());
-        return window && window->isVisible() && hook && hook->blockCount() == 0 &&
-               hookOf<TWorktimeHook>(client, ts::demo::kWorkTime);
-    })) << server.wait(1s).text();
+    ASSERT_TRUE(demo.formShown([&] { return hookOf<TWorktimeHook>(client, ts::demo::kWorkTime) != nullptr; })) << server.wait(1s).text();
+    TWindowHook* hook = demo.hook;
+    TModalDialog* window = demo.window;
     ZrCalendEx* cal = hookOf<TZRCalendarHook>(client, ts::demo::kCalendar)->calendar();
     ZrWorkTime* work = hookOf<TWorktimeHook>(client, ts::demo::kWorkTime)->workTime();
     ASSERT_TRUE(cal && work);

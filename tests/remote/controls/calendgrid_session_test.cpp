@@ -281,14 +281,9 @@ TEST(SchedulingGridDemo, AWeekOfIntervalsAndAClickTheServerReadsBack) {
     const ts::demo::Options& options = demo.options;
     ts::Server& server = *demo.server;
     SessionClient& client = *demo.client;
-    TWindowHook* hook = nullptr;
-    TModalDialog* window = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        auto* form = qobject_cast<TModalDialogHook*>(client.session->findObjectHook(ts::demo::kFormId));
-        window = form ? form->dialog() : nullptr;
-        hook = qobject_cast<TWindowHook*>(client.session->mainHook());
-        return window && window->isVisible() && hook && hook->blockCount() == 0 && hookOf<TZRCalendGridHook>(client, ts::demo::kSchedGrid);
-    })) << server.wait(1s).text();
+    ASSERT_TRUE(demo.formShown([&] { return hookOf<TZRCalendGridHook>(client, ts::demo::kSchedGrid) != nullptr; })) << server.wait(1s).text();
+    TWindowHook* hook = demo.hook;
+    TModalDialog* window = demo.window;
     ZrCalendGrid* grid = hookOf<TZRCalendGridHook>(client, ts::demo::kSchedGrid)->grid();
     ASSERT_NE(grid, nullptr);
     const auto expected = ts::demo::schedIntervals();

@@ -6,6 +6,9 @@
 
 #include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
+#include "remote/windows/dialoghook.h"
+#include "remote/windows/tdialog.h"
+#include "remote/windows/windowhook.h"
 #include "tests/server/demo.h"
 
 #include <cstdlib>
@@ -19,6 +22,19 @@ struct DemoSession {
     ts::demo::Options options;
     std::unique_ptr<ts::Server> server;
     std::unique_ptr<SessionClient> client;
+    TWindowHook* hook = nullptr;    // the session's main window hook
+    TModalDialog* window = nullptr;  // the demonstration's form
+
+    // Waits until the form is shown with no input held back and `ready` holds.
+    template <class F>
+    bool formShown(F ready) {
+        return pumpUntil([&] {
+            auto* form = qobject_cast<TModalDialogHook*>(client->session->findObjectHook(ts::demo::kFormId));
+            window = form ? form->dialog() : nullptr;
+            hook = qobject_cast<TWindowHook*>(client->session->mainHook());
+            return window && window->isVisible() && hook && hook->blockCount() == 0 && ready();
+        });
+    }
 
     explicit DemoSession(bool desktopScreen) {
         ts::Script script;
