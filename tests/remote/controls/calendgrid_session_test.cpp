@@ -82,6 +82,9 @@ std::vector<Step> gridSetup(int language) {
         // accepted and ignored; zoom levels outside 1 to 8 change nothing
         {{kGrid, kGotoInter, {f::Int(3), f::Int(4)}}},
         {{kGrid, kFillAll, {f::Boolean(true)}}},
+        askInt(kGetLine, 1),  // the cursor stayed
+        askInt(kGetInit, 2),
+        askText(kGetTime, {f::Int(1), f::Int(2)}, "02/03/26 00:15 - 02/03/26 01:15 - Revis\xE3o"),
         {{kGrid, kChZoom, {f::Int(0)}}},
         {{kGrid, kChZoom, {f::Int(9)}}},
         {{kGrid, kChZoom, {f::Int(4)}}},
