@@ -20,8 +20,11 @@ uint32_t tCrc32::Calc(const tString& text) const {
 
 uint32_t tCrc32::CalcBuffer(const void* bytes, int n) const {
     if (!bytes || n <= 0) return 0xFFFFFFFFu;
+    return ~Update(0xFFFFFFFFu, bytes, static_cast<size_t>(n));
+}
+
+uint32_t tCrc32::Update(uint32_t reg, const void* bytes, size_t n) const {
     const auto* p = static_cast<const unsigned char*>(bytes);
-    uint32_t crc = 0xFFFFFFFFu;
-    for (int i = 0; i < n; ++i) crc = table_[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    for (size_t i = 0; i < n; ++i) reg = table_[(reg ^ p[i]) & 0xFF] ^ (reg >> 8);
+    return reg;
 }
