@@ -1,0 +1,103 @@
+#pragma once
+// Shared by the local-services session tests: a real session against the test server, whose
+// script sends the server's requests one at a time after the client's announcement and keeps every
+// answer as it arrived, while the client's GUI thread sits in a modal dialog.
+#include "remote/services/registration.h"
+#include "sessiontest.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QTimer>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace services {
+
+namespace f = ts::f;
+
+// One request of the server and the answer it must get: `kinds` decodes the answer, `expect`
+// (when given) is compared with it and its encoding with the bytes received.
+struct Exchange {
+    ts::Message request;
+    const char* kinds;
+    std::optional<std::vector<ts::Field>> expect;
+};
+
+struct Answer {
+    std::string body;
+    std::vector<ts::Field> fields;
+    std::string error;  // what went wrong on the server's side (empty when nothing)
+};
+
+// Runs the exchanges through one session and returns the answers in order. `modalSeen` tells
+// whether the GUI thread was in its modal dialog for the whole exchange.
+inline std::vector<Answer> runSession(const std::vector<Exchange>& exchanges, bool* modalSeen) {
+    registerServiceHooks();
+    std::atomic<bool> modal{false}, exchanged{false}, allModal{true};
+    std::vector<Answer> answers;
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    script.call("local services", [&](ts::Session& s) {
+        s.next();  // the announcement: answered by the end of the session
+        for (int i = 0; i < 1000 && !modal; ++i) std::this_thread::sleep_for(5ms);
+        for (const Exchange& e : exchanges) {
+            s.sendPack({e.request});
+            Answer a;
+            const ts::Received r = s.next();
+            a.body = r.body;
+            if (r.message.code != ts::kReturn || r.message.objectId != e.request.objectId) {
+                a.error = "not an answer: code " + std::to_string(r.message.code);
+            } else {
+                try {
+                    a.fields = ts::decodeFields(r.body, ts::parseKinds(e.kinds));
+                } catch (const std::exception& x) {
+                    a.error = x.what();
+                }
+            }
+            if (!modal) allModal = false;
+            answers.push_back(std::move(a));
+        }
+        exchanged = true;
+        for (int i = 0; i < 1000 && modal; ++i) std::this_thread::sleep_for(5ms);
+        s.sendPack({{1, ts::kQuit, {}}});
+        while (s.nextOrClose()) {
+        }
+    });
+    ts::Server server(std::move(script));
+    server.start();
+    SessionClient client(server.port());
+    {
+        // The GUI thread is held in a modal dialog until the last answer came.
+        QDialog dialog;
+        dialog.setModal(true);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+            modal = true;
+            if (exchanged) dialog.accept();
+        });
+        poll.start(5);
+        QTimer::singleShot(60000, &dialog, &QDialog::reject);  // bounded
+        dialog.exec();
+        modal = false;
+    }
+    pumpUntil([&] { return client.ended(); });
+    const ts::Result result = server.wait(30s);
+    EXPECT_TRUE(result.ok) << result.text();
+    EXPECT_EQ(answers.size(), exchanges.size());
+    if (modalSeen) *modalSeen = allModal && exchanged;
+    for (size_t i = 0; i < answers.size() && i < exchanges.size(); ++i) {
+        const Answer& a = answers[i];
+        EXPECT_EQ(a.error, "") << "request " << i;
+        if (!exchanges[i].expect) continue;
+        EXPECT_EQ(a.fields, *exchanges[i].expect) << "request " << i << " (code " << std::hex << exchanges[i].request.code
+                                                  << ")";
+        EXPECT_EQ(a.body, ts::encodeFields(*exchanges[i].expect)) << "request " << i;
+    }
+    return answers;
+}
+
+}  // namespace services
