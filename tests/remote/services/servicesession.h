@@ -19,8 +19,9 @@ namespace services {
 
 namespace f = ts::f;
 
-// One request of the server and the answer it must get: `kinds` decodes the answer, `expect`
-// (when given) is compared with it and its encoding with the bytes received.
+// One request of the server and the answer it must get: `kinds` decodes the answer (null: a
+// request without answer, whose pack the client acknowledges), `expect` (when given) is compared with it and its encoding with the
+// bytes received.
 struct Exchange {
     ts::Message request;
     const char* kinds;
@@ -47,6 +48,12 @@ inline std::vector<Answer> runSession(const std::vector<Exchange>& exchanges, bo
         for (const Exchange& e : exchanges) {
             s.sendPack({e.request});
             Answer a;
+            if (!e.kinds) {  // the pack is acknowledged instead
+                const ts::Received r = s.next();
+                if (r.message.code != ts::kAck) a.error = "not an acknowledgement: code " + std::to_string(r.message.code);
+                answers.push_back(std::move(a));
+                continue;
+            }
             const ts::Received r = s.next();
             a.body = r.body;
             if (r.message.code != ts::kReturn || r.message.objectId != e.request.objectId) {
