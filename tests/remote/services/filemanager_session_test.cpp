@@ -20,6 +20,9 @@
 namespace {
 
 using services::Exchange;
+using services::Folder;
+using services::outputOf;
+using services::slurp;
 namespace f = ts::f;
 namespace fs = std::filesystem;
 
@@ -33,37 +36,8 @@ constexpr uint16_t kMakeDir = 0x8096, kFileCopy = 0x8158, kZip = 0x0185, kUnzip 
                    kDelete = 0x815A, kSetTime = 0x8163, kChecksum = 0x01CF, kDiskSpace = 0x8168, kRemoveDir = 0x01F5,
                    kFileDir = 0x815B, kChmod = 0x8265;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A folder of the test's own with a lower-case name (the server's paths may be lower-cased).
-struct Folder {
-    fs::path path = fs::temp_directory_path() / ("lfsvc-" + std::to_string(::getpid()));
-    Folder() {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::permissions(path / "sub" / "c.txt", fs::perms::owner_all, ec);
-        fs::remove_all(path, ec);
-    }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
-
 uint32_t zlibCrc(const std::string& bytes) {
     return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
-
-// What the program writes (bounded), `input` on its standard input.
-std::string outputOf(const std::vector<std::string>& args, const std::string& input = "") {
-    const std::string out = fs::temp_directory_path() / ("lfsvc-out-" + std::to_string(::getpid()));
-    childproc::run(args, out, input, 10000);
-    std::string text = slurp(out);
-    fs::remove(out);
-    return text;
 }
 
 // The free bytes df reports for the folder that holds the path.
@@ -76,7 +50,7 @@ double dfAvailable(const std::string& path) {
 ts::Message req(uint16_t code, std::vector<ts::Field> fields) { return ts::Message{1, code, std::move(fields)}; }
 
 TEST(FileManagerSession, EveryRequestOfBothTablesAnsweredOnTheSessionThread) {
-    Folder d;
+    Folder d("lfsvc");
     const std::string content = std::string("abc") + std::string("\0\x01", 2) + "defghij";  // 12 bytes
     const std::string hole = std::string(5, '\0');
     std::vector<Exchange> x = {

@@ -16,45 +16,19 @@
 namespace {
 
 using services::Exchange;
+using services::Folder;
+using services::outputOf;
+using services::slurp;
 namespace f = ts::f;
 namespace fs = std::filesystem;
 
 constexpr uint16_t kOpen = 0x01B4, kReadLn = 0x01B5, kSkip = 0x01B7, kGoto = 0x01B1, kGoTop = 0x01B2, kEof = 0x01B0,
-                   kRecNo = 0x01B6, kLastRec = 0x01B3, kClose = 0x01AF, kFileOpen = 0x815E, kFileClose = 0x8157;
+                   kRecNo = 0x01B6, kLastRec = 0x01B3, kClose = 0x01AF, kFileOpen = 0x815E;
 
 ts::Message req(uint16_t code, std::vector<ts::Field> fields = {}) { return ts::Message{1, code, std::move(fields)}; }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string outputOf(const std::vector<std::string>& args, const std::string& input = "") {
-    const std::string out = fs::temp_directory_path() / ("lfsvc-out-" + std::to_string(::getpid()));
-    childproc::run(args, out, input, 10000);
-    std::string text = slurp(out);
-    fs::remove(out);
-    return text;
-}
-
-struct Folder {
-    fs::path path = fs::temp_directory_path() / ("lfsvc-lines-" + std::to_string(::getpid()));
-    Folder() {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path / name, std::ios::binary) << bytes;
-        return (path / name).string();
-    }
-};
-
 TEST(LineReaderSession, RecordsAreByteOffsetsAndLongLinesComeInPieces) {
-    Folder d;
+    Folder d("lfsvc-lines");
     const std::string two = d.write("dois.txt", "AB\r\nCD\r\n");
     const std::string longLine = std::string(1023, 'a') + std::string(1023, 'b') + std::string(954, 'c');
     const std::string longFile = d.write("longa.txt", longLine + "\n");
@@ -123,7 +97,7 @@ TEST(LineReaderSession, RecordsAreByteOffsetsAndLongLinesComeInPieces) {
 }
 
 TEST(FileManagerSerial, SettingsReachAPseudoTerminalMadeBySocat) {
-    Folder d;
+    Folder d("lfsvc-lines");
     const std::string link = (d.path / "tty").string(), other = (d.path / "outro").string();
     const std::string log = (d.path / "socat.log").string();
     childproc::Background socat;

@@ -10,7 +10,13 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "tests/support/childproc.h"
+
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +24,42 @@
 namespace services {
 
 namespace f = ts::f;
+namespace fs = std::filesystem;
+
+inline std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What the program writes (bounded), `input` on its standard input.
+inline std::string outputOf(const std::vector<std::string>& args, const std::string& input = "") {
+    const std::string out = fs::temp_directory_path() / ("lfsvc-out-" + std::to_string(::getpid()));
+    childproc::run(args, out, input, 10000);
+    std::string text = slurp(out);
+    fs::remove(out);
+    return text;
+}
+
+// A scratch folder of the test's own with a lower-case name (the server's paths may be
+// lower-cased); files made read-only in it are removed too.
+struct Folder {
+    fs::path path;
+    explicit Folder(const std::string& name) : path(fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~Folder() {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path, ec);
+    }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path / name, std::ios::binary) << bytes;
+        return (path / name).string();
+    }
+};
 
 // One request of the server and the answer it must get: `kinds` decodes the answer (null: a
 // request without answer, whose pack the client acknowledges), `expect` (when given) is compared with it and its encoding with the
