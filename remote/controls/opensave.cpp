@@ -696,7 +696,7 @@ void TRemoteOpenSaveHook::finish(const QDialog* box, bool accepted, const QByteA
     if (!message) return;
     auto* m = static_cast<MESSAGE_ZR_EXECUTEGETFILE*>(message);
     m->chosen = accepted;
-    m->path = tString(path.constData(), static_cast<int>(path.size()));
+    m->path = tString(path.constData());
     if (m_message == message) m_message = nullptr;
     m_requests.close(box);
 }
