@@ -399,6 +399,7 @@ void TRemoteOpenSave::listLocalFiles(TListViewItemPrivate* item, const QString& 
     disk.Directory(mask.constData(), "", list, false);
     const bool large = list.Count() > LargeFolder;
     if (large) {
+        ++m_largeFills;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_files->setUpdatesEnabled(false);
     }

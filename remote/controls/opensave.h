@@ -77,6 +77,8 @@ public:
     int pending() const { return m_pending; }
     QTimer* busyTimer() const { return m_busyTimer; }
     int remainingDepth() const { return m_depth; }
+    // How many local listings filled under the wait cursor.
+    int largeFills() const { return m_largeFills; }
     const QString& fixedFileName() const { return m_fixedName; }
     const QStringList& maskPatterns() const { return m_patterns; }
     const QStringList& serverRoots() const { return m_roots; }
@@ -176,6 +178,7 @@ private:
     bool m_busy = false;
     QTimer* m_busyTimer = nullptr;
     int m_pending = 0;
+    int m_largeFills = 0;
     // What the name edit was last given, as shown and as bytes.
     QString m_editShown;
     QByteArray m_editBytes;
