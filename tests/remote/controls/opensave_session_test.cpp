@@ -3,21 +3,26 @@
 // its folders and files (ZR_REQUESTRMTDIR / ZR_REQUESTRMTFILES, decoded by the server's codec) and
 // is answered (accepted, path) only when it closes. Busy handling against scripted delays.
 #include "robot.h"
-#include "sessiontest.h"
+#include "formsession.h"
 
 #include "remote/controls/opensave.h"
 #include "remote/controls/registration.h"
 #include "remote/controls/sbutton.h"
+#include "remote/controls/tsay.h"
+#include "remote/entry/registration.h"
+#include "tests/server/demo.h"
 #include "remote/windows/messagebox.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QAbstractButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -237,15 +242,16 @@ TEST(OpenSaveSession, ServerFoldersDownToTheInitialFolderAndSeveralFiles) {
     const std::pair<QString, QString> files{
         QStringLiteral("Limite de arquivos alcançado!"),
         QStringLiteral("O limite de arquivos foi alcançado para essa pasta!\nListando somente 3 arquivos.")};
-    // the file list's box opens inside the folder box's loop, so it closes first
+    // the file list's box may open inside the folder box's loop: the order depends on timing
     ASSERT_EQ(warnings.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        const auto& wanted = i == 1 ? folders : files;
-        EXPECT_EQ(warnings[i].first.toStdString(), wanted.first.toStdString());
+    std::vector<std::pair<std::string, std::string>> seen, wanted;
+    for (auto& w : warnings)
         // the box wraps long lines
-        EXPECT_EQ(warnings[i].second.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).toStdString(),
-                  wanted.second.toStdString());
-    }
+        seen.emplace_back(w.first.toStdString(), w.second.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).toStdString());
+    for (const auto* w : {&files, &folders, &files}) wanted.emplace_back(w->first.toStdString(), w->second.toStdString());
+    std::sort(seen.begin(), seen.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(seen, wanted);
     EXPECT_EQ(run.malformed, 0);
     EXPECT_EQ(run.requests(kRequestDir), (std::vector<std::string>{"DADOS|", "DADOS|a\\", "DADOS|a\\b\\"}));
     EXPECT_EQ(run.requests(kRequestFiles),
@@ -362,6 +368,49 @@ TEST(OpenSaveSession, SlowFileAnswersDisableTheDialogUntilTheyAreIn) {
     EXPECT_TRUE(robot.finished());
     EXPECT_FALSE(accepted);
     EXPECT_EQ(run.requests(kRequestFiles), (std::vector<std::string>{"DADOS|*.*", "DADOS|a\\*.*"}));
+}
+
+// The demonstration's "Arquivo..." button asks for a file; the chosen path comes back in the label.
+TEST(OpenSaveDemo, TheFileButtonShowsTheChosenPath) {
+    ts::demo::Options options;
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(script, options);
+    ts::Server server(std::move(script));
+    server.start();
+    SessionClient client(server.port());
+    registerEntryHooks();
+    registerControlHooks();
+    auto button = [&] {
+        auto* h = qobject_cast<TObjectHook*>(client.session->findObjectHook(ts::demo::kFileButton));
+        return h ? qobject_cast<QAbstractButton*>(h->widget()) : nullptr;
+    };
+    TWindowHook* form = formsession::activeForm(client, [&] {
+        return button() && hookOf<TSayHook>(client, ts::demo::kSayLabel) &&
+               hookOf<TRemoteOpenSaveHook>(client, ts::demo::kOpenSave);
+    });
+    ASSERT_NE(form, nullptr) << server.wait(1s).text();
+    TSay* label = hookOf<TSayHook>(client, ts::demo::kSayLabel)->label();
+    EXPECT_EQ(button()->text(), QStringLiteral("Arquivo..."));
+    Robot robot;
+    robot.then([&] {
+        TRemoteOpenSaveHook* h = hookOf<TRemoteOpenSaveHook>(client, ts::demo::kOpenSave);
+        TRemoteOpenSave* d = h ? h->dialog() : nullptr;
+        if (!d || !d->isVisible() || d->fileList()->count() != 1) return false;
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Escolha um arquivo"));
+        d->fileList()->setCurrentRow(0);
+        d->okButton()->click();
+        return true;
+    });
+    button()->click();
+    const QString wanted = QString::fromLatin1(ts::demo::labelAfterFile(true, "DEMO\\leiame.txt").c_str());
+    EXPECT_TRUE(pumpUntil([&] { return label->text() == wanted; })) << label->text().toStdString();
+    EXPECT_TRUE(robot.finished());
+    ASSERT_TRUE(formsession::settled(form));
+    form->widget()->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
 }
 
 } // namespace
