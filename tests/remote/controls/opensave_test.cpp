@@ -6,6 +6,7 @@
 #include "windowstest.h"
 
 #include "platform/serverpath.h"
+#include "remote/app/imagerepository.h"
 #include "platform/workstation.h"
 #include "remote/controls/opensave.h"
 #include "remote/controls/sbutton.h"
@@ -253,6 +254,26 @@ TEST_F(LocalDrives, ButtonsAndFieldsGiveTheirAnswers) {
         EXPECT_FALSE(d->accepted());
         EXPECT_TRUE(d->result().isEmpty());
     }
+}
+
+// The buttons' own style-sheet entries apply in every theme; a path typed and entered is opened.
+TEST_F(LocalDrives, StyleSheetEntriesAndATypedPath) {
+    TImageRepository* images = imageRepository();
+    ASSERT_NE(images, nullptr);
+    const char* keys[] = {"cGetFile_up", "cGetFile_home", "cGetFile_refresh", "cGetFile_ok", "cGetFile_cancel"};
+    for (const char* key : keys)
+        images->cssDictionaryAdd(QString::fromLatin1(key), QStringLiteral("color: #123456; /* %1 */").arg(key));
+    auto d = open(TRemoteOpenSave::FixedDrives);
+    const QWidget* widgets[] = {d->upButton(), d->homeButton(), d->refreshButton(), d->okButton(), d->cancelButton()};
+    for (size_t i = 0; i < std::size(keys); ++i)
+        EXPECT_EQ(widgets[i]->styleSheet(), QStringLiteral("color: #123456; /* %1 */").arg(keys[i])) << keys[i];
+    for (const char* key : keys) images->cssDictionaryAdd(QString::fromLatin1(key), QString());
+
+    d->nameEdit()->setText(QStringLiteral("e:\\XSUB"));
+    emit d->nameEdit()->returnPressed();
+    ASSERT_NE(d->tree()->currentItem(), nullptr);
+    EXPECT_EQ(d->tree()->currentItem()->text(1), QStringLiteral("E:\\xsub\\"));
+    EXPECT_EQ(names(d->fileList()), QStringList{"outro.txt"});
 }
 
 // A folder of more than 5000 files fills under the wait cursor, which goes again afterwards.
