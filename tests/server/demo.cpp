@@ -416,13 +416,13 @@ std::string scrollTitleAfterEdit(uint16_t fieldId, const Variant& value) {
     return "Rolagem - Campo " + std::to_string(fieldId - kScrollFirstField + 1) + ": " + text;
 }
 
-// The button that asks for a file and the open/save dialog's hook, docked at the bottom.
+// The button that asks for a file, on the folder's first page beside "Olá", and the open/save
+// dialog's hook.
 void addFileDialog(std::vector<Message>& m) {
-    m.push_back({1, kCreatePushButton, {f::HandleC(kFileButton), f::HandleC(kFormId)}});
-    m.push_back({kFileButton, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({1, kCreatePushButton, {f::HandleC(kFileButton), f::HandleC(kFirstPage)}});
+    m.push_back({kFileButton, kSetParentWindow, {f::HandleC(kFirstPage)}});
     m.push_back({kFileButton, kSetText, {f::String("Arquivo...")}});
-    m.push_back({kFileButton, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(0), f::Coords(120), f::Coords(26)}});
-    m.push_back({kFileButton, kSetAlign, {f::Int(4)}});
+    m.push_back({kFileButton, kSetBounds, {f::Boolean(false), f::Coords(120), f::Coords(10), f::Coords(100), f::Coords(30)}});
     m.push_back({kFileButton, kHasSrvClick, {f::Boolean(true)}});
     m.push_back({kFileButton, kShow, {}});
     m.push_back({1, kCreateOpenSave, {f::HandleC(kOpenSave), f::HandleC(kFormId)}});

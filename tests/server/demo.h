@@ -41,7 +41,7 @@
 // 266, "Versão" 267) beside a meter (268) that a timer of the form (269) drives: each tick the
 // server answers moves the meter one step of ten, round and round.
 //
-// Docked at the bottom, a button "Arquivo..." (440) asks for a file: the server sends
+// On the folder's first page beside "Olá", a button "Arquivo..." (440) asks for a file: the server sends
 // ZR_EXECUTEGETFILE to the open/save dialog's hook (441) inside the click's exchange, answers the
 // dialog's questions about its folder "DEMO" (labelAfterFile's folders and files), and once the
 // dialog is answered shows the chosen path in the label (240), then answers the click.

@@ -525,8 +525,7 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(labelsAndRadios, 2);
     EXPECT_EQ(standardButtons, 2);
     EXPECT_EQ(trees, 1);
-    EXPECT_EQ(aligns, 27);  // with the calendar, the work-time control, the tree, the server tool bar, the meter
-                            // and the file button
+    EXPECT_EQ(aligns, 26);  // with the calendar, the work-time control, the tree, the server tool bar and the meter
 
     // a radio option comes back in the label, then the value (which waits) is answered
     sendOne(ts::demo::kRadioGroup, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(2))});
