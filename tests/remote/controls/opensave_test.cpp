@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -274,6 +276,45 @@ TEST_F(LocalDrives, StyleSheetEntriesAndATypedPath) {
     ASSERT_NE(d->tree()->currentItem(), nullptr);
     EXPECT_EQ(d->tree()->currentItem()->text(1), QStringLiteral("E:\\xsub\\"));
     EXPECT_EQ(names(d->fileList()), QStringList{"outro.txt"});
+}
+
+// Runs a command line; its exit code and output.
+std::pair<int, std::string> run(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    if (!p) return {-1, "popen failed"};
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    const int status = ::pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// A CD-ROM image loop-mounted as drive F: is listed as a CD-ROM with the fixed drives, and its files
+// are read. Where the kernel refuses the mount (no ISO 9660 support, no loop devices) the test is
+// skipped with the mount's words.
+TEST_F(LocalDrives, ALoopMountedCdRomIsListedWithItsFiles) {
+    const std::string source = m_base + "/iso", image = m_base + "/disco.iso", point = m_base + "/cd";
+    fs::create_directories(source + "/docs");
+    std::ofstream(source + "/leiame.txt") << "x";
+    fs::create_directories(point);
+    const auto made = run("timeout 30 genisoimage -quiet -V LFDISCO -o '" + image + "' '" + source + "'");
+    ASSERT_EQ(made.first, 0) << "genisoimage: " << made.second;
+    const auto mounted = run("timeout 30 mount -o loop,ro '" + image + "' '" + point + "'");
+    if (mounted.first != 0) GTEST_SKIP() << "the kernel refuses the loop mount: " << mounted.second;
+    platform::DriveTable t = platform::driveTable();
+    t.set("f", point);
+    platform::setDriveTable(t);
+    auto d = open(TRemoteOpenSave::FixedDrives, "F:\\", "Todos|*.*");
+    TListViewItemPrivate* cd = d->findItem(QStringLiteral("F:\\"));
+    std::map<std::string, int> kinds;
+    for (const auto& e : platform::logicalDrives()) kinds[e.root] = e.type;
+    run("umount '" + point + "'");
+    ASSERT_NE(cd, nullptr);
+    EXPECT_EQ(kinds["F:\\"], 5);
+    EXPECT_TRUE(cd->text(0).startsWith(QStringLiteral("F: ")));
+    // the kernel shows ISO 9660 names in lower case unless told otherwise
+    EXPECT_EQ(childPaths(cd).join(QLatin1Char('|')).toLower(), QStringLiteral("f:\\docs\\"));
+    EXPECT_EQ(d->fileList()->count(), 1);
 }
 
 // A folder of more than 5000 files fills under the wait cursor, which goes again afterwards.
