@@ -133,7 +133,8 @@ int driveTypeFor(const std::string& fsType, const std::string& mountPoint) {
     for (const char* r : remote)
         if (fsType == r) return 4;
     if (fsType == "tmpfs" || fsType == "ramfs") return 6;
-    if (fsType == "iso9660" || fsType == "udf") return 5;
+    // A disc image mounted by the user through FUSE is as much a CD-ROM as a disc in a drive.
+    if (fsType == "iso9660" || fsType == "udf" || fsType == "fuse.fuseiso") return 5;
     if (mountPoint.rfind("/media/", 0) == 0 || mountPoint.rfind("/run/media/", 0) == 0) return 2;
     return 3;
 }

@@ -4,6 +4,7 @@
 // and fields (up one level, back all, refresh, mask change, the name-edit rules, double click, OK
 // with an edited name, folder mode, several files, Cancel).
 #include "windowstest.h"
+#include "tests/support/unavailable.h"
 
 #include "platform/serverpath.h"
 #include "remote/app/imagerepository.h"
@@ -45,10 +46,7 @@ protected:
         fs::create_directories(m_mount);
         fs::create_directories(m_plain);
         if (::mount("lf-opensave", m_mount.c_str(), "tmpfs", 0, "size=64m") != 0) {
-            const std::string why = std::string("mounting a tmpfs: ") + std::strerror(errno);
-            const char* ci = std::getenv("CI");
-            if (ci && std::string(ci) == "true") FAIL() << why;
-            GTEST_SKIP() << why;
+            LF_UNAVAILABLE(std::string("mounting a tmpfs: ") + std::strerror(errno));
         }
         m_mounted = true;
         platform::DriveTable t;
@@ -289,18 +287,18 @@ std::pair<int, std::string> run(const std::string& command) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-// A CD-ROM image loop-mounted as drive F: is listed as a CD-ROM with the fixed drives, and its files
-// are read. Where the kernel refuses the mount (no ISO 9660 support, no loop devices) the test is
-// skipped with the mount's words.
-TEST_F(LocalDrives, ALoopMountedCdRomIsListedWithItsFiles) {
+// A CD-ROM image mounted as drive F: is listed as a CD-ROM with the fixed drives, and its files are
+// read. The image is mounted through FUSE, as a user without loop devices or the kernel's ISO 9660
+// driver would mount one.
+TEST_F(LocalDrives, AMountedCdRomImageIsListedWithItsFiles) {
     const std::string source = m_base + "/iso", image = m_base + "/disco.iso", point = m_base + "/cd";
     fs::create_directories(source + "/docs");
     std::ofstream(source + "/leiame.txt") << "x";
     fs::create_directories(point);
-    const auto made = run("timeout 30 genisoimage -quiet -V LFDISCO -o '" + image + "' '" + source + "'");
+    const auto made = run("timeout 30 genisoimage -quiet -V LFDISCO -o '" + image + "' '" + source + "' 2>&1");
     ASSERT_EQ(made.first, 0) << "genisoimage: " << made.second;
-    const auto mounted = run("timeout 30 mount -o loop,ro '" + image + "' '" + point + "'");
-    if (mounted.first != 0) GTEST_SKIP() << "the kernel refuses the loop mount: " << mounted.second;
+    const auto mounted = run("timeout 30 fuseiso '" + image + "' '" + point + "' 2>&1");
+    if (mounted.first != 0) LF_UNAVAILABLE("fuseiso cannot mount the image: " + mounted.second);
     platform::DriveTable t = platform::driveTable();
     t.set("f", point);
     platform::setDriveTable(t);
@@ -308,11 +306,11 @@ TEST_F(LocalDrives, ALoopMountedCdRomIsListedWithItsFiles) {
     TListViewItemPrivate* cd = d->findItem(QStringLiteral("F:\\"));
     std::map<std::string, int> kinds;
     for (const auto& e : platform::logicalDrives()) kinds[e.root] = e.type;
-    run("umount '" + point + "'");
+    run("timeout 30 fusermount -u '" + point + "'");
     ASSERT_NE(cd, nullptr);
     EXPECT_EQ(kinds["F:\\"], 5);
     EXPECT_TRUE(cd->text(0).startsWith(QStringLiteral("F: ")));
-    // the kernel shows ISO 9660 names in lower case unless told otherwise
+    // plain ISO 9660 names come in upper case, extended ones as written: compare without case
     EXPECT_EQ(childPaths(cd).join(QLatin1Char('|')).toLower(), QStringLiteral("f:\\docs\\"));
     EXPECT_EQ(d->fileList()->count(), 1);
 }
