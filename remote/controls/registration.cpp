@@ -4,6 +4,7 @@
 #include "remote/controls/calendgrid.h"
 #include "remote/controls/meter.h"
 #include "remote/controls/msgbar.h"
+#include "remote/controls/opensave.h"
 #include "remote/controls/radiobuttons.h"
 #include "remote/controls/sbutton.h"
 #include "remote/controls/scrollbox.h"
@@ -23,5 +24,6 @@ void registerControlHooks() {
     registerMessageBarHooks();
     registerMeterHooks();
     registerScrollBoxHooks();
+    registerOpenSaveHooks();
     registerCalendGridHooks();
 }
