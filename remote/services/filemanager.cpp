@@ -119,9 +119,10 @@ bool TFileHandleTable::ExecMessage(TReceiveMessage& message) {
             refuse(tooLargeCode());
             return true;
         }
+        // The whole block travels, zero-filled past the bytes read (all of it for a closed handle).
+        m.data.Resize(static_cast<uint32_t>(m.count));
         const int number = openNumber(m.handle);
         if (!number) return true;
-        m.data.Resize(static_cast<uint32_t>(m.count));  // zero-filled: bytes past the end stay 0
         m.bytesRead = m_disk.FileRead(number, m.data.bytes, m.count);
         return true;
     }

@@ -85,9 +85,9 @@ TEST(FileManagerSession, EveryRequestOfBothTablesAnsweredOnTheSessionThread) {
         {req(kFileSeek, {f::HandleF(1), f::Int(0), f::Int(1)}), "Int", {{f::Int(12)}}},
         {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
         // closed and never-given numbers: -1 and the invalid-handle code, the session goes on
-        {req(kFileRead, {f::HandleF(1), f::Int(4)}), "Int BinaryBuffer", {{f::Int(-1), f::BinaryBuffer("")}}},
+        {req(kFileRead, {f::HandleF(1), f::Int(4)}), "Int BinaryBuffer", {{f::Int(-1), f::BinaryBuffer(std::string(4, '\0'))}}},
         {req(kFileError, {}), "Int", {{f::Int(kFeInvalidHandle)}}},
-        {req(kFileRead, {f::HandleF(7), f::Int(4)}), "Int BinaryBuffer", {{f::Int(-1), f::BinaryBuffer("")}}},
+        {req(kFileRead, {f::HandleF(7), f::Int(4)}), "Int BinaryBuffer", {{f::Int(-1), f::BinaryBuffer(std::string(4, '\0'))}}},
         {req(kFileError, {}), "Int", {{f::Int(kFeInvalidHandle)}}},
         {req(kFileSeek, {f::HandleF(0), f::Int(0), f::Int(0)}), "Int", {{f::Int(-1)}}},
         {req(kFileSize, {f::HandleF(0xFFFFFFFF)}), "Int", {{f::Int(-1)}}},

@@ -7,7 +7,10 @@
 #include "tests/support/childproc.h"
 #include "tests/support/unavailable.h"
 
+#include "platform/serverpath.h"
+
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,7 +26,8 @@ namespace f = ts::f;
 namespace fs = std::filesystem;
 
 constexpr uint16_t kOpen = 0x01B4, kReadLn = 0x01B5, kSkip = 0x01B7, kGoto = 0x01B1, kGoTop = 0x01B2, kEof = 0x01B0,
-                   kRecNo = 0x01B6, kLastRec = 0x01B3, kClose = 0x01AF, kFileOpen = 0x815E;
+                   kRecNo = 0x01B6, kLastRec = 0x01B3, kClose = 0x01AF, kFileOpen = 0x815E, kFileClose = 0x8157,
+                   kWriteString = 0x8165;
 
 ts::Message req(uint16_t code, std::vector<ts::Field> fields = {}) { return ts::Message{1, code, std::move(fields)}; }
 
@@ -96,6 +100,8 @@ TEST(LineReaderSession, RecordsAreByteOffsetsAndLongLinesComeInPieces) {
     EXPECT_TRUE(modal);
 }
 
+void checkSettings(const std::string& settings);
+
 TEST(FileManagerSerial, SettingsReachAPseudoTerminalMadeBySocat) {
     Folder d("lfsvc-lines");
     const std::string link = (d.path / "tty").string(), other = (d.path / "outro").string();
@@ -115,6 +121,45 @@ TEST(FileManagerSerial, SettingsReachAPseudoTerminalMadeBySocat) {
     };
     services::runSession(x, nullptr);
     const std::string settings = outputOf({"stty", "-F", target, "-a"});
+    checkSettings(settings);
+}
+
+// Mode 0 opens a device for reading and writing, shared; a file whose name only begins like one
+// ("compras.txt" in the current folder) keeps its mode and is read-only.
+TEST(FileManagerSerial, DeviceNamesAloneOpenForWriting) {
+    Folder d("lfsvc-device");
+    const std::string link = d / "tty", other = d / "outro", log = d / "socat.log";
+    childproc::Background socat;
+    if (!socat.start({"socat", "pty,raw,echo=0,link=" + link, "pty,raw,echo=0,link=" + other}, log))
+        LF_UNAVAILABLE("socat could not be started");
+    for (int i = 0; i < 500 && !(fs::exists(link) && fs::exists(other)); ++i) std::this_thread::sleep_for(10ms);
+    if (!fs::exists(other)) LF_UNAVAILABLE("socat made no pseudo-terminal: " + slurp(log));
+    platform::DriveTable table;
+    table.set("com2", fs::read_symlink(link).string());
+    platform::setDriveTable(table);
+    const std::string compras = (fs::current_path() / "compras.txt").string();
+    { std::ofstream(compras) << "conteudo"; }
+    const int reader = ::open(fs::read_symlink(other).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    std::vector<Exchange> x = {
+        {req(kFileOpen, {f::String("COM2"), f::Int(0), f::String("NULL"), f::Boolean(false)}), "HandleF", {{f::HandleF(1)}}},
+        {req(kWriteString, {f::HandleF(1), f::String("ola")}), "Int", {{f::Int(3)}}},
+        {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
+        {req(kFileOpen, {f::String("compras.txt"), f::Int(0), f::String("NULL"), f::Boolean(false)}), "HandleF",
+         {{f::HandleF(1)}}},
+        {req(kWriteString, {f::HandleF(1), f::String("x")}), "Int", {{f::Int(0)}}},
+    };
+    services::runSession(x, nullptr);
+    platform::setDriveTable({});
+    char got[8] = {};
+    ssize_t n = -1;
+    for (int i = 0; i < 200 && n <= 0; ++i, std::this_thread::sleep_for(5ms)) n = ::read(reader, got, sizeof got);
+    ::close(reader);
+    EXPECT_EQ(std::string(got, n > 0 ? size_t(n) : 0), "ola");
+    EXPECT_EQ(slurp(compras), "conteudo");
+    fs::remove(compras);
+}
+
+void checkSettings(const std::string& settings) {
     // A pseudo-terminal keeps 8 data bits without parity whatever it is told (the kernel's pty
     // driver); speed, stop bits, raw mode and the read time-out (1000 ms: 10 tenths) reach it.
     EXPECT_NE(settings.find("speed 19200 baud"), std::string::npos) << settings;
