@@ -69,7 +69,7 @@ TEST(HSMHookSession, TokenSlotsObjectsKeyPartsSignaturesAndCertificate) {
     std::vector<Exchange> x = {
         {req(kSlotList), "VariantList", {{f::VariantList({})}}},
         {req(kSslClient, {f::Int(0), f::Int(0), f::Int(0), f::String(softhsm::UserPin), f::String(slot + "label_lfcert"),
-                          f::String(slot + "id_0a0b"), f::Int(1), f::Int(0), f::Int(0), f::Int(0), f::String("")}),
+                          f::String(slot + "id_0a0b"), f::Int(1), f::Int(1), f::Int(0), f::Int(0), f::String("")}),
          nullptr, std::nullopt},
         {req(kInitialize, {f::String(token.module)}), "Int", {{f::Int(1)}}},
         {req(kSlotList), "VariantList", std::nullopt},
@@ -97,8 +97,11 @@ TEST(HSMHookSession, TokenSlotsObjectsKeyPartsSignaturesAndCertificate) {
             x.push_back({req(kSign, {f::String("dados para assinar " + std::to_string(i) + std::string(100, 'z')),
                                      f::String(slot + "id_0a0b"), f::String(i % 2 ? softhsm::UserPin : ""), f::Int(digest)}),
                          "String String", std::nullopt});
-    const std::vector<services::Answer> a = services::runSession(x, nullptr);
+    std::string log;
+    const std::vector<services::Answer> a = services::runSession(x, nullptr, &log);
     ASSERT_EQ(a.size(), x.size());
+    EXPECT_NE(log.find("[SSL]"), std::string::npos) << "the settings were not logged";
+    EXPECT_EQ(log.find(softhsm::UserPin), std::string::npos) << "a PIN reached the log";
 
     // the slots: seven values each, the test's token among them
     const std::vector<ts::Variant>& slotValues = a[3].fields.at(0).variants;
@@ -237,8 +240,12 @@ TEST(HSMHookSession, HttpsRequestsWithClientCertificateCredentialsHeadersAndProx
         {req(kSetProxy, {f::String(""), f::Int(proxy.port), f::String(""), f::String("")}), nullptr, std::nullopt},
         {get(server.tlsUrl("/hello.txt?direto", "localhost"), true), "Boolean String String", std::nullopt},  // 16
     };
-    const std::vector<services::Answer> a = services::runSession(x, nullptr);
+    std::string log;
+    const std::vector<services::Answer> a = services::runSession(x, nullptr, &log);
     ASSERT_EQ(a.size(), x.size());
+    EXPECT_NE(log.find("[HSMHook] Proxy port"), std::string::npos) << log;
+    for (const char* secret : {Lighttpd::Password, "errada", "pxsecret"})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret << " reached the log";
     auto content = [&](size_t i) { return a[i].fields.size() == 3 ? a[i].fields[1].bytes : std::string("?"); };
     auto succeeded = [&](size_t i) { return a[i].fields.size() == 3 && a[i].fields[0].integer == 1; };
     auto raw = [&](size_t i) { return a[i].fields.size() == 3 ? a[i].fields[2].bytes : std::string(); };
@@ -266,13 +273,13 @@ TEST(HSMHookSession, HttpsRequestsWithClientCertificateCredentialsHeadersAndProx
     ASSERT_TRUE(succeeded(12)) << raw(12) << proxy.accessLog();
     EXPECT_EQ(content(12), Lighttpd::Hello);
     ASSERT_TRUE(succeeded(16)) << raw(16);
-    const std::string log = proxy.accessLog();
+    const std::string passed = proxy.accessLog();
     const std::string tls = std::to_string(server.tlsPort);
-    EXPECT_EQ(log.find("127.0.0.1:" + tls), std::string::npos) << log;
+    EXPECT_EQ(passed.find("127.0.0.1:" + tls), std::string::npos) << passed;
     size_t through = 0;  // tunnels made (a first CONNECT is answered 407 and asked again with the credentials)
-    for (size_t p = log.find("TCP_TUNNEL/200"); p != std::string::npos; p = log.find("TCP_TUNNEL/200", p + 1))
-        through += log.compare(log.find("CONNECT ", p) + 8, 10 + tls.size(), "localhost:" + tls) == 0;
-    EXPECT_EQ(through, 1u) << log;  // the port out of range and the proxy turned off never reach it
+    for (size_t p = passed.find("TCP_TUNNEL/200"); p != std::string::npos; p = passed.find("TCP_TUNNEL/200", p + 1))
+        through += passed.compare(passed.find("CONNECT ", p) + 8, 10 + tls.size(), "localhost:" + tls) == 0;
+    EXPECT_EQ(through, 1u) << passed;  // the port out of range and the proxy turned off never reach it
     sslCleanup();
     SSLConnectionClear();
 }

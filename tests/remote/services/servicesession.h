@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "lib_base/logging.h"
 #include "tests/support/childproc.h"
 
 #include <unistd.h>
@@ -77,8 +78,10 @@ struct Answer {
 };
 
 // Runs the exchanges through one session and returns the answers in order. `modalSeen` tells
-// whether the GUI thread was in its modal dialog for the whole exchange.
-inline std::vector<Answer> runSession(const std::vector<Exchange>& exchanges, bool* modalSeen) {
+// whether the GUI thread was in its modal dialog for the whole exchange; `clientLog`, when given,
+// turns the client log on and receives its text.
+inline std::vector<Answer> runSession(const std::vector<Exchange>& exchanges, bool* modalSeen,
+                                      std::string* clientLog = nullptr) {
     registerServiceHooks();
     std::atomic<bool> modal{false}, exchanged{false}, allModal{true};
     std::vector<Answer> answers;
@@ -118,7 +121,7 @@ inline std::vector<Answer> runSession(const std::vector<Exchange>& exchanges, bo
     });
     ts::Server server(std::move(script));
     server.start();
-    SessionClient client(server.port());
+    SessionClient client(server.port(), clientLog ? "[config]\nlocallog=1\n" : "");
     {
         // The GUI thread is held in a modal dialog until the last answer came.
         QDialog dialog;
@@ -134,6 +137,7 @@ inline std::vector<Answer> runSession(const std::vector<Exchange>& exchanges, bo
         modal = false;
     }
     pumpUntil([&] { return client.ended(); });
+    if (clientLog) *clientLog = (*client.app)->clientLog() ? slurp((*client.app)->clientLog()->FilePath()) : "";
     const ts::Result result = server.wait(30s);
     EXPECT_TRUE(result.ok) << result.text();
     EXPECT_EQ(answers.size(), exchanges.size());
