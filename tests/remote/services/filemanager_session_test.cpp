@@ -59,6 +59,8 @@ TEST(FileManagerSession, EveryRequestOfBothTablesAnsweredOnTheSessionThread) {
         {req(kMakeDir, {f::String(d / "falta/y"), f::Boolean(false)}), "Int", {{f::Int(3)}}},
         {req(kMakeDir, {f::String(d / "vazia"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
         {req(kMakeDir, {f::String(d / "sub/dentro"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
+        {req(kFileCreate, {f::String(d / "sub/.oculto"), f::Int(0), f::Boolean(false)}), "HandleF", {{f::HandleF(1)}}},
+        {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
         {req(kExistDir, {f::String(d / "sub"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
         {req(kExistDir, {f::String(d / "a.txt"), f::Boolean(false)}), "Boolean", {{f::Boolean(false)}}},
         // handles: numbering, writes, seeks from each origin, reads past the end
@@ -140,6 +142,7 @@ TEST(FileManagerSession, EveryRequestOfBothTablesAnsweredOnTheSessionThread) {
         // listings: files only, with directories, nothing
         {req(kFileDir, {f::String(d / "sub/*.*"), f::String(""), f::Boolean(false)}), "FileList", std::nullopt},
         {req(kFileDir, {f::String(d / "sub/*.*"), f::String("d"), f::Boolean(false)}), "FileList", std::nullopt},
+        {req(kFileDir, {f::String(d / "sub/*.*"), f::String("H"), f::Boolean(false)}), "FileList", std::nullopt},
         {req(kFileDir, {f::String(d / "sub/*.zzz"), f::String("DHS"), f::Boolean(false)}), "FileList", {{f::FileList({})}}},
         {req(kRemoveDir, {f::String(d / "sub"), f::Boolean(false)}), "Int", {{f::Int(-1)}}},
         {req(kRemoveDir, {f::String(d / "vazia"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
@@ -196,8 +199,21 @@ TEST(FileManagerSession, EveryRequestOfBothTablesAnsweredOnTheSessionThread) {
     ASSERT_TRUE(seen.count("c.txt"));
     ASSERT_TRUE(seen.count("dentro"));
     EXPECT_EQ(seen["dentro"] & 0x10, 0x10);  // D
+    EXPECT_FALSE(seen.count(".oculto"));
+    const services::Answer* hidden = answerOf(kFileDir, d / "sub/*.*", "H");
+    ASSERT_NE(hidden, nullptr);
+    seen.clear();
+    for (const ts::FileEntry& e : hidden->fields.at(0).files) seen[e.name] = e.last;
+    EXPECT_EQ(seen.size(), 2u);  // the file and the hidden one, no directory
+    ASSERT_TRUE(seen.count(".oculto"));
+    EXPECT_EQ(seen[".oculto"] & 0x02, 0x02);  // H
     // free space against df (it changes a little meanwhile)
-    const double here = a[a.size() - 6].fields.at(0).real, root = a[a.size() - 5].fields.at(0).real;
+    auto freeSpace = [&](int drive) {
+        for (size_t i = 0; i < x.size(); ++i)
+            if (x[i].request.code == kDiskSpace && x[i].request.fields[0].integer == drive) return a[i].fields.at(0).real;
+        return -2.0;
+    };
+    const double here = freeSpace(0), root = freeSpace(3);
     EXPECT_NEAR(here, dfAvailable("."), 64.0 * 1024 * 1024);
     EXPECT_NEAR(root, dfAvailable("/"), 64.0 * 1024 * 1024);
     // the archive: gzip reads its first member (after the 8-byte header) as the file's bytes
