@@ -18,9 +18,4 @@ public:
     // Piecewise: start the register at 0xFFFFFFFF, feed every piece, complement at the end; the
     // result equals CalcBuffer over the pieces together (callers keep the 0xFFFFFFFF of no bytes).
     uint32_t Update(uint32_t reg, const void* bytes, size_t n) const;
-
-private:
-    void BuildTable();
-
-    uint32_t table_[256];
 };
