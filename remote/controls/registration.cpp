@@ -1,6 +1,7 @@
 #include "remote/controls/registration.h"
 
 #include "remote/controls/calendar.h"
+#include "remote/controls/chart.h"
 #include "remote/controls/meter.h"
 #include "remote/controls/msgbar.h"
 #include "remote/controls/radiobuttons.h"
@@ -22,4 +23,5 @@ void registerControlHooks() {
     registerMessageBarHooks();
     registerMeterHooks();
     registerScrollBoxHooks();
+    registerChartHooks();
 }
