@@ -95,7 +95,9 @@ int TZRGraphic::createSerie(int type, const QString& name) {
     TChartSeries s;
     s.type = type;
     s.name = name;
-    s.onPrimary = !hasTwo;
+    // With two diagrams already, a series of the primary's type is drawn by the primary diagram,
+    // any other by the secondary one.
+    s.onPrimary = !hasTwo || type == c->primaryType();
     chart::Diagram* made = nullptr;
     if (isLineType(type) || isBarType(type)) {
         const char* cls = isLineType(type) ? "KDChart::LineDiagram" : "KDChart::BarDiagram";

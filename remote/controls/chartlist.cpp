@@ -38,6 +38,9 @@ TSimpleKDChart::TSimpleKDChart(QWidget* parent, int number) : TVBox(parent), m_n
     m_chart->setGlobalLeading(QMargins(6, 4, 24, 8));
     m_bar = new QScrollBar(Qt::Horizontal, this);
     connect(m_bar, &QScrollBar::valueChanged, this, &TSimpleKDChart::onScrollValueChanged);
+    // nothing to page through yet
+    m_bar->setMaximum(0);
+    m_bar->hide();
     QPalette pal = palette();
     pal.setColor(QPalette::All, backgroundRole(), Qt::white);
     setPalette(pal);

@@ -59,7 +59,7 @@ std::vector<ts::Message> linesSetup() {
         add(kLines, 7, 5, "n", 0x000000),
         {kLines, kTitle, {f::String("Resultado"), f::String("2026"), f::Color(0x000000), f::Int(3), f::Boolean(false)}},
         {kLines, kTitle, {f::String("Resultado 2"), f::String("2027"), f::Color(0x000000), f::Int(3), f::Boolean(false)}},
-        {kLines, kTitle, {f::String("Rodapé"), f::String(""), f::Color(0x000000), f::Int(1), f::Boolean(true)}},
+        {kLines, kTitle, {f::String("Rodap\xe9"), f::String(""), f::Color(0x000000), f::Int(1), f::Boolean(true)}},
         {kLines, kLegend, {f::Int(3), f::Color(0xC0C0C0), f::Int(0), f::Boolean(true)}},
         {kLines, kMargin, {f::Int(1), f::Int(2), f::Int(3), f::Int(4)}},
         {kLines, kZoom, {f::Boolean(true)}},
@@ -108,6 +108,9 @@ std::vector<ts::Message> pieSetup() {
     };
 }
 
+// A message the client answers ends its pack (ZR_GRPSAVETOIMAGE answers without BIT_COMMIT).
+bool asks(const ts::Message& m) { return (m.code & ts::kBitCommit) || m.code == kSaveImage; }
+
 struct ChartSession : ::testing::Test {
     Responder responder;
     std::unique_ptr<ts::Server> server;
@@ -125,7 +128,7 @@ struct ChartSession : ::testing::Test {
         asking = 0;
         if (nextSetup < setup.size()) {
             std::vector<ts::Message> pack = setup[nextSetup++];
-            if (pack.back().code & ts::kBitCommit) {
+            if (asks(pack.back())) {
                 asking = pack.back().objectId;
                 s.sendPack(pack);
                 return;
@@ -151,7 +154,7 @@ struct ChartSession : ::testing::Test {
         setup.emplace_back();
         for (const ts::Message& m : all) {
             setup.back().push_back(m);
-            if (m.code & ts::kBitCommit) setup.emplace_back();
+            if (asks(m)) setup.emplace_back();
         }
         if (setup.back().empty()) setup.pop_back();
         server = std::make_unique<ts::Server>(responder.script(made, [this](ts::Session& s, const ts::Message& m, bool& done) {
@@ -168,6 +171,9 @@ struct ChartSession : ::testing::Test {
         }));
         server->start();
         client = std::make_unique<SessionClient>(server->port());
+        // the whole set-up answered while the session lives on
+        if (!pumpUntil([&] { return client->ended() || setupDone; }) || client->ended())
+            FAIL() << "set-up not done: " << server->wait(1s).text();
         hook = activeForm(*client, [&] { return hookOf<TChartWinHook>(*client, kRange) != nullptr; });
         ASSERT_NE(hook, nullptr) << server->wait(1s).text();
         ASSERT_TRUE(pumpUntil([&] { return setupDone && hook->blockCount() == 0; })) << server->wait(1s).text();
@@ -256,15 +262,16 @@ TEST_F(ChartSession, DiagramsModelsLegendAndLook) {
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 7}));
     EXPECT_TRUE(g->series().at(3).onPrimary);
     EXPECT_FALSE(g->series().at(2).onPrimary);
-    EXPECT_FALSE(g->series().at(7).onPrimary);  // two diagrams already: the secondary one
-    // models: series 1 and 3 in primary columns 0 and 2 (column 1 is series 2's place in the
+    EXPECT_TRUE(g->series().at(7).onPrimary);  // the primary's type: the primary diagram
+    EXPECT_FALSE(g->series().at(2).onPrimary);
+    // models: series 1, 3 and 7 in primary columns 0, 2 and 3 (column 1 is series 2's place in the
     // secondary model); the rebuild after the deletion left nothing of series 6
     QStandardItemModel* p = c->primaryModel();
     ASSERT_EQ(p->rowCount(), 3);
     EXPECT_EQ(p->data(p->index(1, 0)).toDouble(), 20);
     QStandardItemModel* s = c->secondaryModel();
     EXPECT_EQ(s->data(s->index(2, 1)).toDouble(), 100);
-    EXPECT_EQ(s->data(s->index(0, 3)).toDouble(), 5);  // the empty pie took no column
+    EXPECT_EQ(p->data(p->index(0, 3)).toDouble(), 5);  // the empty pie took no column
     // legend: the series' names and last colours
     chart::Legend* l = c->legend();
     ASSERT_NE(l, nullptr);

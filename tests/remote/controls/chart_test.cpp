@@ -2,6 +2,8 @@
 // without data painting white) and the session's chart list driven through its text operations:
 // indexes after creates and deletes, charts gone with their window, types, the scale header and the
 // range, geometry, 3-D, paging and colour indexes, values shown only when the chart is next rebuilt.
+#include "windowstest.h"
+
 #include "remote/controls/chart.h"
 #include "remote/controls/chartlist.h"
 
@@ -17,6 +19,11 @@ namespace {
 
 using chart::Diagram;
 
+// Every test starts with the program's application.
+struct App {
+    App() { testApp(); }
+};
+
 bool allWhite(QWidget* w) {
     const QImage image = w->grab().toImage();
     for (int y = 0; y < image.height(); ++y)
@@ -26,6 +33,7 @@ bool allWhite(QWidget* w) {
 }
 
 TEST(ChartWidget, DiagramKindsDepthsAndValueLabels) {
+    App app;
     TKDChartWidget w;
     const struct {
         const char* cls;
@@ -68,6 +76,7 @@ TEST(ChartWidget, DiagramKindsDepthsAndValueLabels) {
 }
 
 TEST(ChartWidget, AxesRecreatedOrShared) {
+    App app;
     TKDChartWidget w;
     Diagram* first = newDiagram("KDChart::LineDiagram");
     w.addDiagram(first);
@@ -85,6 +94,7 @@ TEST(ChartWidget, AxesRecreatedOrShared) {
 }
 
 TEST(ChartWidget, WithoutPrimaryColumnsOnlyWhite) {
+    App app;
     TKDChartWidget w;
     w.resize(120, 80);
     Diagram* d = newDiagram("KDChart::LineDiagram");
@@ -102,18 +112,25 @@ TEST(ChartWidget, WithoutPrimaryColumnsOnlyWhite) {
     EXPECT_FALSE(allWhite(&w));
 }
 
+TChartPoint point(double value) {
+    TChartPoint p;
+    p.value = value;
+    return p;
+}
+
 TEST(ChartControl, EmptyChartPaintsWhiteAndRefusedSeriesKeepNothing) {
+    App app;
     TZRGraphic g;
     g.resize(200, 150);
     EXPECT_TRUE(allWhite(g.chartWidget()));
     EXPECT_EQ(g.createSerie(0, "x"), -1);
     EXPECT_TRUE(g.series().empty());
-    g.addPoint(1, TChartPoint{5});
+    g.addPoint(1, point(5));
     EXPECT_EQ(g.createSerie(4, "b"), 2);
     // bar data 0, 50, 100, then -50: 0..120, widened to -80..130
-    for (double v : {0.0, 50.0, 100.0}) g.addPoint(2, TChartPoint{v});
+    for (double v : {0.0, 50.0, 100.0}) g.addPoint(2, point(v));
     EXPECT_EQ(g.chartWidget()->verticalRange().upper, 120);
-    g.addPoint(2, TChartPoint{-50});
+    g.addPoint(2, point(-50));
     EXPECT_EQ(g.chartWidget()->verticalRange().lower, -80);
     EXPECT_EQ(g.chartWidget()->verticalRange().upper, 130);
     EXPECT_EQ(g.createSerie(10, "p"), 3);  // a pie after bars: no diagram
@@ -124,6 +141,7 @@ TEST(ChartControl, EmptyChartPaintsWhiteAndRefusedSeriesKeepNothing) {
 // ---- the chart list ----
 
 struct ListHost {
+    App app;
     QWidget window;
     TClientChartList list;
     ListHost() { window.resize(400, 300); }
@@ -171,7 +189,7 @@ TEST(ClientChartList, TypesScaleRangeAndLabels) {
         const char* type;
         int stored, kind;
         bool polar;
-    } types[] = {{"2", 2, 4}, {"7", 7, 4}, {"5", 5, 10}, {"6", 6, 1}, {"3", 1, 1}, {"x", 1, 1}};
+    } types[] = {{"2", 2, 4, false}, {"7", 7, 4, false}, {"5", 5, 10, true}, {"6", 6, 1, false}, {"3", 1, 1, false}, {"x", 1, 1, false}};
     for (const auto& t : types) {
         h.list.setChartType("0", t.type);
         EXPECT_EQ(w->primaryType(), t.stored) << t.type;
