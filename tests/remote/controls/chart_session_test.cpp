@@ -8,7 +8,9 @@
 #include "remote/controls/chartlist.h"
 #include "remote/controls/registration.h"
 #include "lib_base/clientutils.h"
+#include "remote/entry/registration.h"
 #include "remote/session/terminal_hook.h"
+#include "tests/server/demo.h"
 
 #include <QFile>
 #include <QProcess>
@@ -346,6 +348,44 @@ TEST_F(ChartSession, TheSessionOwnsItsChartList) {
     EXPECT_EQ(list->createChart(nullptr, "3"), "-1");
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(list->chart(0)->parentWidget(), hook->widget());
+}
+
+// The demonstration: the chart on the first page gets its two series from the server, which fills
+// them under the ids the client answered.
+TEST(ChartDemo, TheServerFillsTwoSeries) {
+    ts::demo::Options options;
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(script, options);
+    ts::Server server(std::move(script));
+    server.start();
+    SessionClient client(server.port());
+    registerEntryHooks();
+    registerControlHooks();
+    const size_t months = std::size(ts::demo::kChartMonths);
+    auto filled = [&] {
+        auto* h = hookOf<TChartWinHook>(client, ts::demo::kDemoChart);
+        TZRGraphic* g = h ? h->graphic() : nullptr;
+        if (!g || g->series().size() != 2) return false;
+        for (const auto& [id, s] : g->series())
+            if (s.points.size() != months) return false;
+        return true;
+    };
+    TWindowHook* form = activeForm(client, filled);
+    ASSERT_NE(form, nullptr) << server.wait(1s).text();
+    TZRGraphic* g = hookOf<TChartWinHook>(client, ts::demo::kDemoChart)->graphic();
+    TKDChartWidget* c = g->chartWidget();
+    EXPECT_EQ(diagramKind(c->primaryDiagram()), 1);
+    EXPECT_EQ(diagramKind(c->secondaryDiagram()), 4);
+    EXPECT_EQ(c->primaryModel()->rowCount(), int(months));
+    EXPECT_EQ(c->secondaryModel()->data(c->secondaryModel()->index(5, 1)).toDouble(), ts::demo::kChartSeries[1].values[5]);
+    EXPECT_EQ(c->legend()->texts.value(1), QString::fromLatin1(ts::demo::kChartSeries[1].name));
+    EXPECT_EQ(c->headerFooters().front().text, "Resultado");
+    ASSERT_TRUE(settled(form));
+    form->widget()->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
 }
 
 }  // namespace
