@@ -263,14 +263,7 @@ void TZRGraphic::autoRange() {
     if (!(m_shownMin > m_dataMin || m_shownMax < m_dataMax)) return;
     m_shownMin = m_dataMin;
     m_shownMax = m_dataMax;
-    const double margin = 0.2 * (m_shownMax - m_shownMin);
-    const double lower = m_shownMin < 0 ? m_shownMin - margin : m_shownMin;
-    const double upper = m_shownMax + margin;
-    chart::VerticalRange& r = chart->verticalRange();
-    r.set = true;
-    r.lower = lower;
-    r.upper = upper;
-    r.reversed = upper < lower;
+    chart->fitVerticalRange(m_shownMin, m_shownMax, 0.2);
 }
 
 void TZRGraphic::setTitle(const QString& title, const QString& subtitle, uint32_t colour, int alignment, bool bottom) {

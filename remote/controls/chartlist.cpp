@@ -107,14 +107,7 @@ void TSimpleKDChart::setScale(int scale) {
         if (m_chart->primaryType() != 6) d->pen = QPen(Qt::black);
         if (!m_chart->isPolar()) {
             setupAxes(m_chart, d, true);
-            const double margin = 0.3 * (m_max - m_min);
-            const double lower = m_min < 0 ? m_min - margin : m_min;
-            const double upper = m_max + margin;
-            chart::VerticalRange& r = m_chart->verticalRange();
-            r.set = true;
-            r.lower = lower;
-            r.upper = upper;
-            r.reversed = upper < lower;
+            m_chart->fitVerticalRange(m_min, m_max, 0.3);
         }
     }
     refresh(true);

@@ -67,6 +67,14 @@ void TKDChartWidget::replaceDiagram(Diagram* d) {
 
 void TKDChartWidget::addDiagram(Diagram* d) { m_diagrams.emplace_back(d); }
 
+void TKDChartWidget::fitVerticalRange(double min, double max, double marginFactor) {
+    const double margin = marginFactor * (max - min);
+    m_range.set = true;
+    m_range.lower = min < 0 ? min - margin : min;
+    m_range.upper = max + margin;
+    m_range.reversed = m_range.upper < m_range.lower;
+}
+
 Legend& TKDChartWidget::makeLegend() {
     if (!m_legend) m_legend.emplace();
     return *m_legend;

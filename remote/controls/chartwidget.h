@@ -126,6 +126,9 @@ public:
     void replaceDiagram(chart::Diagram* d);
     void addDiagram(chart::Diagram* d);
     chart::VerticalRange& verticalRange() { return m_range; }
+    // A range showing min to max with a margin (that fraction of the span) above, and below too
+    // when min is negative; reversed when it comes out upside down.
+    void fitVerticalRange(double min, double max, double marginFactor);
 
     std::vector<chart::HeaderFooter>& headerFooters() { return m_headers; }
     chart::Legend* legend() { return m_legend ? &*m_legend : nullptr; }

@@ -27,7 +27,7 @@ using namespace formsession;
 namespace f = ts::f;
 
 constexpr uint16_t kLines = 401, kPie = 402, kRange = 403;
-constexpr uint16_t kWinState = 0x84C6, kCreateGraphic = 0x01DE, kHasSrvClick = 0x0085, kClick = 0x8021;
+constexpr uint16_t kCreateGraphic = 0x01DE, kHasSrvClick = 0x0085, kClick = 0x8021;
 constexpr uint16_t kL3D = 0x01DF, kZoom = 0x01E0, kAdd = 0x01E2, kGradient = 0x01E3, kAxisVisible = 0x01E4;
 constexpr uint16_t kTitle = 0x01E5, kGantt = 0x01E7, kRotation = 0x01E8, kScroll = 0x01E9, kAnimate = 0x01EA;
 constexpr uint16_t kMargin = 0x01EB, kPagePoints = 0x01ED, kChgPage = 0x01EE, kAxisProp = 0x01EF, kLegend = 0x01F0;
@@ -118,31 +118,8 @@ struct ChartSession : ::testing::Test {
     std::unique_ptr<ts::Server> server;
     std::unique_ptr<SessionClient> client;
     TWindowHook* hook = nullptr;
-    // Sent inside the exchange of the form's first state report, in packs that each end with one
-    // question; the next pack goes when the question is answered.
-    std::vector<std::vector<ts::Message>> setup;
-    size_t nextSetup = 0;
-    bool setupStarted = false;
-    uint16_t asking = 0;
-    std::atomic<bool> setupDone{false};
-
-    void sendSetup(ts::Session& s) {
-        asking = 0;
-        if (nextSetup < setup.size()) {
-            std::vector<ts::Message> pack = setup[nextSetup++];
-            if (asks(pack.back())) {
-                asking = pack.back().objectId;
-                s.sendPack(pack);
-                return;
-            }
-            pack.push_back({kForm, ts::kReturn, {}});
-            setupDone = true;
-            s.sendPack(pack);
-            return;
-        }
-        setupDone = true;
-        s.sendPack({{kForm, ts::kReturn, {}}});
-    }
+    // Inside the exchange of the form's first state report.
+    SetupPacks setup;
 
     void SetUp() override {
         registerControlHooks();
@@ -153,32 +130,20 @@ struct ChartSession : ::testing::Test {
         const auto made = form({chartAt(kLines, 10, 10), chartAt(kPie, 320, 10), chartAt(kRange, 10, 220)});
         std::vector<ts::Message> all = linesSetup();
         for (const ts::Message& m : pieSetup()) all.push_back(m);
-        setup.emplace_back();
-        for (const ts::Message& m : all) {
-            setup.back().push_back(m);
-            if (asks(m)) setup.emplace_back();
-        }
-        if (setup.back().empty()) setup.pop_back();
+        setup.asks = asks;
+        setup.split(all);
         server = std::make_unique<ts::Server>(responder.script(made, [this](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == kWinState && m.objectId == kForm && !setupStarted) {
-                setupStarted = true;
-                sendSetup(s);
-                return true;
-            }
-            if (m.code == ts::kReturn && asking != 0 && m.objectId == asking) {
-                sendSetup(s);
-                return true;
-            }
+            if (setup.react(s, m)) return true;
             return endFormOnClose(s, m, done, kForm);
         }));
         server->start();
         client = std::make_unique<SessionClient>(server->port());
         // the whole set-up answered while the session lives on
-        if (!pumpUntil([&] { return client->ended() || setupDone; }) || client->ended())
+        if (!pumpUntil([&] { return client->ended() || setup.done; }) || client->ended())
             FAIL() << "set-up not done: " << server->wait(1s).text();
         hook = activeForm(*client, [&] { return hookOf<TChartWinHook>(*client, kRange) != nullptr; });
         ASSERT_NE(hook, nullptr) << server->wait(1s).text();
-        ASSERT_TRUE(pumpUntil([&] { return setupDone && hook->blockCount() == 0; })) << server->wait(1s).text();
+        ASSERT_TRUE(pumpUntil([&] { return setup.done && hook->blockCount() == 0; })) << server->wait(1s).text();
     }
     void TearDown() override {
         if (hook && client && !client->ended()) closeForm(hook, *client, *server);
