@@ -132,6 +132,13 @@ double number(const QStandardItemModel* m, int row, int column) {
     return m->data(m->index(row, column)).toDouble();
 }
 
+// A column that another diagram's series owns is empty in this diagram's model: nothing to draw.
+bool hasData(const QStandardItemModel* m, int column) {
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->data(m->index(r, column)).isValid()) return true;
+    return false;
+}
+
 // The series of one diagram, one per model column (a pie: one slice per column of row 0).
 void addDiagramSeries(QChart* chart, const Diagram& d, QBarCategoryAxis* bottom, QValueAxis* left, const Legend* legend) {
     const QStandardItemModel* m = d.model;
@@ -154,23 +161,30 @@ void addDiagramSeries(QChart* chart, const Diagram& d, QBarCategoryAxis* bottom,
             if (d.valueLabels.visible) slice->setLabel(QString::number(number(m, 0, c)));
         }
         chart->addSeries(pie);
+        // the legend names the slices; the slices show their values
+        const auto markers = chart->legend()->markers(pie);
+        for (int c = 0; c < markers.size(); ++c) markers[c]->setLabel(legendText(c));
         return;
     }
     if (kind == QLatin1String("KDChart::BarDiagram")) {
         auto* bars = new QBarSeries;
         bars->setBarWidth(1.0 / (1.0 + std::max(0.0, d.barGap)));
         for (int c = 0; c < columns; ++c) {
+            if (!hasData(m, c)) continue;
             auto* set = new QBarSet(legendText(c));
+            set->setLabelColor(d.valueLabels.pen);
             for (int r = 0; r < rows; ++r) set->append(number(m, r, c));
             set->setBrush(d.brush(0, c));
             set->setPen(d.pen);
             bars->append(set);
         }
         bars->setLabelsVisible(d.valueLabels.visible);
+        bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
         attach(bars);
         return;
     }
     for (int c = 0; c < columns; ++c) {
+        if (!hasData(m, c)) continue;
         auto* line = new QLineSeries;
         for (int r = 0; r < rows; ++r) line->append(r + 0.5, number(m, r, c));
         QColor colour = d.brush(0, c).color();
@@ -199,6 +213,8 @@ void addDiagramSeries(QChart* chart, const Diagram& d, QBarCategoryAxis* bottom,
         line->setPen(pen);
         line->setName(legendText(c));
         line->setPointLabelsVisible(d.valueLabels.visible);
+        line->setPointLabelsFormat(QStringLiteral("@yPoint"));
+        line->setPointLabelsColor(d.valueLabels.pen);
         attach(line);
     }
 }

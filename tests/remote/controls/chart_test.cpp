@@ -8,6 +8,8 @@
 #include "remote/controls/chartlist.h"
 
 #include <QImage>
+#include <QSignalSpy>
+#include <QTest>
 #include <QScrollBar>
 #include <QStandardItemModel>
 
@@ -136,6 +138,36 @@ TEST(ChartControl, EmptyChartPaintsWhiteAndRefusedSeriesKeepNothing) {
     EXPECT_EQ(g.createSerie(10, "p"), 3);  // a pie after bars: no diagram
     EXPECT_EQ(g.chartWidget()->diagrams().size(), 1u);
     EXPECT_FALSE(g.chartWidget()->isPolar());
+}
+
+TEST(ChartControl, AxisVisibilityAndClicksOnTheChart) {
+    App app;
+    TZRGraphic g;
+    g.resize(200, 150);
+    g.createSerie(1, "a");
+    const auto& axes = g.chartWidget()->primaryDiagram()->axes;
+    ASSERT_EQ(axes.size(), 2u);
+    g.setAxisVisible(false);
+    for (const auto& a : axes) EXPECT_FALSE(a->ticksShown || a->textVisible);
+    EXPECT_FALSE(g.chartWidget()->verticalRange().gridVisible);
+    // a diagram made while the labels are off gets no axes of its own
+    g.createSerie(4, "b");
+    EXPECT_TRUE(g.chartWidget()->secondaryDiagram()->axes.empty());
+    g.setAxisVisible(true);
+    for (const auto& a : axes) EXPECT_TRUE(a->ticksShown && a->textVisible);
+
+    // the filter reports presses and double clicks on the chart widget and lets them through
+    QSignalSpy left(&g, &TZRGraphic::clicked), right(&g, &TZRGraphic::rclicked), twice(&g, &TZRGraphic::dlbclicked);
+    TKDChartWidget* c = g.chartWidget();
+    c->installEventFilter(&g);
+    QTest::mousePress(c, Qt::RightButton, {}, QPoint(30, 40));
+    QTest::mousePress(c, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseDClick(c, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(right.size(), 1);
+    EXPECT_EQ(right.at(0).at(0).toInt(), 30);
+    EXPECT_EQ(right.at(0).at(1).toInt(), 40);
+    EXPECT_EQ(left.size(), 1);
+    EXPECT_EQ(twice.size(), 1);
 }
 
 // ---- the chart list ----
