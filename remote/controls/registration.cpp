@@ -2,6 +2,7 @@
 
 #include "remote/controls/calendar.h"
 #include "remote/controls/chart.h"
+#include "remote/controls/calendgrid.h"
 #include "remote/controls/meter.h"
 #include "remote/controls/msgbar.h"
 #include "remote/controls/radiobuttons.h"
@@ -24,4 +25,5 @@ void registerControlHooks() {
     registerMeterHooks();
     registerScrollBoxHooks();
     registerChartHooks();
+    registerCalendGridHooks();
 }

@@ -2,15 +2,14 @@
 // the component factory, its series created, filled and deleted, titled, zoomed and saved by the
 // server; the client's answers (series ids, deletions, saved files) decoded by the server's own
 // codec; the session's chart list made with the session.
+#include "demosession.h"
 #include "formsession.h"
 
 #include "remote/controls/chart.h"
 #include "remote/controls/chartlist.h"
 #include "remote/controls/registration.h"
 #include "lib_base/clientutils.h"
-#include "remote/entry/registration.h"
 #include "remote/session/terminal_hook.h"
-#include "tests/server/demo.h"
 
 #include <QFile>
 #include <QProcess>
@@ -318,15 +317,9 @@ TEST_F(ChartSession, TheSessionOwnsItsChartList) {
 // The demonstration: the chart on the first page gets its two series from the server, which fills
 // them under the ids the client answered.
 TEST(ChartDemo, TheServerFillsTwoSeries) {
-    ts::demo::Options options;
-    ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
-    ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script));
-    server.start();
-    SessionClient client(server.port());
-    registerEntryHooks();
-    registerControlHooks();
+    DemoSession demo(false);
+    ts::Server& server = *demo.server;
+    SessionClient& client = *demo.client;
     const size_t months = std::size(ts::demo::kChartMonths);
     auto filled = [&] {
         auto* h = hookOf<TChartWinHook>(client, ts::demo::kDemoChart);
