@@ -1,15 +1,19 @@
 #include "remote/controls/registration.h"
 
 #include "remote/controls/calendar.h"
+#include "remote/controls/docks.h"
 #include "remote/controls/meter.h"
 #include "remote/controls/msgbar.h"
+#include "remote/controls/panels.h"
 #include "remote/controls/radiobuttons.h"
 #include "remote/controls/sbutton.h"
 #include "remote/controls/scrollbox.h"
+#include "remote/controls/tabs.h"
 #include "remote/controls/toolbar.h"
 #include "remote/controls/treehook.h"
 #include "remote/controls/tsay.h"
 #include "remote/controls/worktime.h"
+#include "remote/controls/xmlviewer.h"
 
 void registerControlHooks() {
     registerSayHooks();
@@ -22,4 +26,8 @@ void registerControlHooks() {
     registerMessageBarHooks();
     registerMeterHooks();
     registerScrollBoxHooks();
+    registerPanelHooks();
+    registerDockHooks();
+    registerTabHooks();
+    registerXmlViewerHooks();
 }
