@@ -160,7 +160,8 @@ void TSplitter::setResizeMode(QWidget* child, int mode) {
     for (QWidget* w : findChildren<QWidget*>()) {
         const QSizePolicy sp = w->sizePolicy();
         if (sp.horizontalStretch() != 0 || sp.verticalStretch() != 0) continue;
-        if (const int i = indexOf(w); i >= 0) setStretchFactor(i, 1);
+        // indexOf answers for the handles too: only the widgets themselves count.
+        if (const int i = indexOf(w); i >= 0 && widget(i) == w) setStretchFactor(i, 1);
     }
     setStretchFactor(at, mode == 1 ? 0 : 1);
 }

@@ -59,6 +59,7 @@ bool TXMLViewer::load(const QString& localPath) {
     beginResetModel();
     m_root = std::make_unique<Item>(QDomNode(parsed), 0, nullptr);
     m_document = parsed;
+    m_items = 0;
     endResetModel();
     if (QTreeView* v = m_view.data(); v && v->model() != this) v->setModel(this);
     return true;
@@ -85,7 +86,9 @@ TXMLViewer::Item* TXMLViewer::itemOf(const QModelIndex& index) const {
 QModelIndex TXMLViewer::index(int row, int column, const QModelIndex& parent) const {
     if (column != 0 || (parent.isValid() && parent.column() != 0)) return {};
     Item* p = itemOf(parent);
+    const bool made = p && row >= 0 && size_t(row) < p->nodes().size() && p->children[size_t(row)];
     Item* c = p ? p->child(row) : nullptr;
+    if (c && !made) ++m_items;
     return c ? createIndex(row, 0, c) : QModelIndex();
 }
 

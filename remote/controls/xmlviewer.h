@@ -28,6 +28,8 @@ public:
     bool load(const QString& localPath);
     // The line of a node: name, value (line breaks as blanks), then name='value' of each attribute.
     static QString displayText(const QDomNode& node);
+    // The items of the document shown that the view has asked for so far.
+    int itemCount() const { return m_items; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -44,6 +46,7 @@ private:
     QPointer<QTreeView> m_view;
     QDomDocument m_document;
     std::unique_ptr<Item> m_root;
+    mutable int m_items = 0;
 };
 
 class TXMLViewerHook : public TControlHook {
