@@ -57,6 +57,14 @@ Qt::DockWidgetArea TMainDockHook::areaOf(int number) {
 
 namespace {
 
+// A former central widget or dock content belongs to its own hook: given back to the parent,
+// hidden, never deleted here.
+void handBack(QWidget* old, QWidget* parent) {
+    if (!old) return;
+    old->hide();
+    old->setParent(parent);
+}
+
 // "a;b" as its two parts, the second trimmed; no second part without a ';'.
 std::pair<QString, QString> splitPair(const QString& text) {
     const int at = text.indexOf(QLatin1Char(';'));
@@ -73,11 +81,7 @@ void TMainDockHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_TMDOCKSETCENTRAL::Code: {
         QWidget* w = dockPartWidget(this, static_cast<MESSAGE_ZR_TMDOCKSETCENTRAL*>(message)->controlId);
         if (!main || !w || w == main->centralWidget()) break;
-        // The former central widget belongs to its own hook: handed back, never deleted here.
-        if (QWidget* old = main->takeCentralWidget()) {
-            old->hide();
-            old->setParent(main->parentWidget());
-        }
+        handBack(main->takeCentralWidget(), main->parentWidget());
         main->setCentralWidget(w);
         w->show();
         break;
@@ -174,11 +178,7 @@ void tWindowDockHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_TWDOCKADD::Code: {
         QWidget* w = dockPartWidget(this, static_cast<MESSAGE_ZR_TWDOCKADD*>(message)->controlId);
         if (!d || !w || w == d->widget()) break;
-        // The former content belongs to its own hook: handed back, never deleted here.
-        if (QWidget* old = d->widget()) {
-            old->hide();
-            old->setParent(d->parentWidget());
-        }
+        handBack(d->widget(), d->parentWidget());
         d->setWidget(w);
         w->show();
         break;

@@ -51,14 +51,9 @@ constexpr uint16_t kSplitter = 401, kLeft = 402, kRight = 403, kStyled = 404, kM
 constexpr uint16_t kDockB = 407, kDockC = 408, kCentral = 409, kDockContent = 410, kTabs = 411, kXml = 412;
 constexpr uint16_t kHandle = 413, kPlain = 414, kUnknown = 999;
 
+// A control made under the form, inside it.
 std::vector<ts::Message> placed(uint16_t code, uint16_t id, QRect r, std::vector<ts::Message> setup = {}) {
-    std::vector<ts::Message> m{{1, code, {f::HandleC(id), f::HandleC(kForm)}},
-                               {id, kSetParentWindow, {f::HandleC(kForm)}},
-                               {id, kSetBounds, {f::Boolean(false), f::Coords(r.x()), f::Coords(r.y()), f::Coords(r.width()),
-                                                 f::Coords(r.height())}}};
-    m.insert(m.end(), setup.begin(), setup.end());
-    m.push_back({id, kShow, {}});
-    return m;
+    return formsession::placed(code, id, kForm, kForm, r, std::move(setup));
 }
 
 ts::Message text(uint16_t id, uint16_t code, const std::string& s) { return {id, code, {f::String(s)}}; }
