@@ -298,12 +298,9 @@ constexpr uint16_t kSetAlignment = 0x00BF, kSpMoveToLast = 0x03C1, kSpResizeMode
 constexpr uint16_t kDockAdd = 0x04BD, kMainDockCentral = 0x04BF, kMainDockAdd = 0x04C0, kTabSetPrompt = 0x00FF;
 constexpr uint16_t kDockChange = 0x0425, kDockEnd = 0x0426;
 
-// The folder's third page: a splitter of two panels at the top, a tab strip at the bottom and a
+// On the folder's third page (made with the others): a splitter of two panels at the top, a tab strip at the bottom and a
 // main dock with a central panel and two window docks filling the rest.
 void addPanelsPage(std::vector<Message>& m) {
-    m.push_back({1, kCreateFolderPage, {f::HandleC(kPanelsPage), f::HandleC(kPages)}});
-    m.push_back({kPanelsPage, kSetParentWindow, {f::HandleC(kPages)}});
-    m.push_back({kPanelsPage, kSetText, {f::String("Pain\xE9is")}});  // cp1252
     auto control = [&m](uint16_t code, uint16_t id, int height, int align) {
         m.push_back({1, code, {f::HandleC(id), f::HandleC(kFormId)}});
         m.push_back({id, kSetParentWindow, {f::HandleC(kPanelsPage)}});
@@ -496,10 +493,12 @@ std::vector<Message> formMessages(const Options& options) {
             m.push_back({kPages, kSetParentWindow, {f::HandleC(kFormId)}});
             m.push_back({kPages, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(120)}});
             m.push_back({kPages, kSetAlign, {f::Int(5)}});
-            for (uint16_t page : {kFirstPage, kSecondPage}) {
+            for (uint16_t page : {kFirstPage, kSecondPage, kPanelsPage}) {
                 m.push_back({1, kCreateFolderPage, {f::HandleC(page), f::HandleC(kPages)}});
                 m.push_back({page, kSetParentWindow, {f::HandleC(kPages)}});
-                m.push_back({page, kSetText, {f::String(page == kFirstPage ? "Geral" : "Detalhes")}});
+                m.push_back({page, kSetText, {f::String(page == kFirstPage    ? "Geral"
+                                                        : page == kSecondPage ? "Detalhes"
+                                                                              : "Pain\xE9is")}});  // cp1252
             }
             m.push_back({kPages, kSetFolderOption, {f::Int(1)}});
         }
