@@ -47,7 +47,7 @@
 // Its close request ends it; once its activation is answered it is freed and the menu choice that
 // opened it is answered.
 //
-// The folder's third page "Painéis" (400) holds a splitter (401) of two panels ("Esquerda" 402,
+// The folder's fourth page "Painéis" (400) holds a splitter (401) of two panels ("Esquerda" 402,
 // raised, and "Direita" 403, sunken) docked at the top, a tab strip (404: "Clientes", "Pedidos",
 // "Notas") docked at the bottom, and a main dock (405) filling the rest: a central panel (406) with
 // the window docks "Clientes" (407, left) and "Pedidos" (408, right), each holding a panel (409,
@@ -98,6 +98,12 @@ constexpr uint16_t kRadioGroup = 243;
 constexpr int kBrowseRecords = 250;
 constexpr uint16_t kCalendar = 300;
 constexpr uint16_t kWorkTime = 301;
+// The scheduling grid filling the folder's third page ("Agenda"): three rooms over the week from
+// the start date, one to three hours booked each day; a click asks for the cursor's row and shows
+// it in the title.
+constexpr uint16_t kSchedGrid = 420;
+constexpr uint16_t kSchedPage = 421;
+constexpr int kSchedRooms = 3, kSchedDays = 7;
 constexpr uint16_t kServerToolbar = 260;
 constexpr uint16_t kToolbarButtons[] = {261, 262, 263};
 constexpr uint16_t kMessageBar = 264;
@@ -122,7 +128,7 @@ constexpr uint16_t kScrollForm = 221;
 constexpr uint16_t kScrollBox = 222;
 constexpr uint16_t kScrollFirstField = 223;
 constexpr int kScrollFields = 12;
-// The third page: panels, a splitter, a main dock with two window docks and a tab strip.
+// The fourth page: panels, a splitter, a main dock with two window docks and a tab strip.
 constexpr uint16_t kPanelsPage = 400;
 constexpr uint16_t kPanelsSplitter = 401;
 constexpr uint16_t kPanelsLeft = 402;
@@ -264,6 +270,13 @@ std::string labelAfterChoice(int number);
 // mask was read back.
 std::string titleAfterDate(const Options& options, double serial);
 std::string titleAfterMask(const Options& options, const std::string& mask);
+// The title after a click on the scheduling grid read the cursor's row (from 1) back.
+std::string titleAfterGridRow(const Options& options, int row);
+// The scheduling grid's intervals: row and columns from 1 (end exclusive), one hour a column.
+struct SchedInterval {
+    int row, start, end;
+};
+std::vector<SchedInterval> schedIntervals();
 
 // Serves the demonstration on a connected session: sends the form once the client has announced
 // itself (or stayed quiet for a moment), answers every other waiting message, reacts to clicks and

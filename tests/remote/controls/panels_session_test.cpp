@@ -3,6 +3,7 @@
 // by its create code through the component factory and set up by the server's messages (ids that
 // name nothing and widgets of the wrong kind among them); what the client sends back (the XML
 // loads' answers, tab changes, dock floating, docking and closing) decoded by the server's codec.
+#include "demosession.h"
 #include "formsession.h"
 
 #include "remote/controls/docks.h"
@@ -14,7 +15,6 @@
 #include "lib_base/logging.h"
 #include "remote/windows/folder.h"
 #include "remote/windows/workspace.h"
-#include "tests/server/demo.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -409,30 +409,23 @@ TEST(PanelsSession, XmlViewerLoadsAndKeepsItsTreeOnFailures) {
     closeForm(c.hook, c.client, *c.server.server);
 }
 
-// The demonstration's third page: the splitter of two panels, the main dock with its two window
+// The demonstration's fourth page: the splitter of two panels, the main dock with its two window
 // docks and the tab strip, whose change the server answers.
 TEST(PanelsSession, DemoPanelsPage) {
     namespace d = ts::demo;
-    registerEntryHooks();
-    registerControlHooks();
-    d::Options options;
-    ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
-    d::addDemo(script, options);
-    ts::Server server(std::move(script));
-    server.start();
-    SessionClient client(server.port());
-    TWindowHook* main = activeForm(client, [] { return true; });
-    ASSERT_NE(main, nullptr);
+    DemoSession demo(false);
+    ASSERT_TRUE(demo.formShown([] { return true; })) << demo.server->wait(1s).text();
+    SessionClient& client = *demo.client;
+    TWindowHook* main = demo.hook;
     QWidget* window = main->widget();
     auto* folder = window->findChild<TFolder*>();
     ASSERT_NE(folder, nullptr);
     QTabBar* pages = folder->tabBar();
-    ASSERT_EQ(pages->count(), 3);
-    EXPECT_EQ(pages->tabText(2), QString::fromUtf8("Painéis"));
+    ASSERT_EQ(pages->count(), 4);
+    EXPECT_EQ(pages->tabText(3), QString::fromUtf8("Painéis"));
     ASSERT_TRUE(pumpUntil([&] { return main->blockCount() == 0; }));
-    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(2).center());
-    ASSERT_TRUE(pumpUntil([&] { return folder->currentTab() == 2 && main->blockCount() == 0; }));
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(3).center());
+    ASSERT_TRUE(pumpUntil([&] { return folder->currentTab() == 3 && main->blockCount() == 0; }));
     auto widgetOf = [&](uint16_t id) {
         auto* h = qobject_cast<TObjectHook*>(client.session->findObjectHook(id));
         return h ? h->widget() : nullptr;
@@ -465,7 +458,7 @@ TEST(PanelsSession, DemoPanelsPage) {
     EXPECT_TRUE(waits(main, [&] { right->setFloating(false); }));
     window->close();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = server.wait(10s);
+    ts::Result r = demo.server->wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
 }
 
