@@ -49,7 +49,7 @@ constexpr uint16_t kTabSetPrompt = 0x00FF, kTabChange = 0x821B, kXmlSet = 0x046D
 
 constexpr uint16_t kSplitter = 401, kLeft = 402, kRight = 403, kStyled = 404, kMain = 405, kDockA = 406;
 constexpr uint16_t kDockB = 407, kDockC = 408, kCentral = 409, kDockContent = 410, kTabs = 411, kXml = 412;
-constexpr uint16_t kHandle = 413, kPlain = 414, kUnknown = 999;
+constexpr uint16_t kHandle = 413, kPlain = 414, kLoose = 415, kUnknown = 999;
 
 // A control made under the form, inside it.
 std::vector<ts::Message> placed(uint16_t code, uint16_t id, QRect r, std::vector<ts::Message> setup = {}) {
@@ -95,6 +95,8 @@ std::vector<ts::Message> panelsForm() {
                {{kDockC, kDockProp, {f::String("Notas"), f::Boolean(false), f::Int(2)}},
                 {kDockC, kDockProp, {f::String("Notas"), f::Boolean(false), f::Int(7)}}}),
         placed(kCreatePanelCss, kDockContent, QRect(0, 0, 60, 60)),
+        // floated by the server: reported like the user's floating
+        placed(kCreateWindowDock, kLoose, QRect(0, 0, 100, 100), {{kLoose, kDockProp, {f::String("Solta"), f::Boolean(true), f::Int(4)}}}),
         {{kMain, kMainCentral, {f::HandleC(kCentral)}},
          {kMain, kMainCentral, {f::HandleC(kUnknown)}},
          {kDockA, kDockAdd, {f::HandleC(kDockContent)}},
@@ -318,6 +320,13 @@ TEST(PanelsSession, MainDockWithItsDocks) {
     // "0": closable off, the rest as they were
     EXPECT_EQ(d->features(), QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     for (auto* dock : {a, b, d}) EXPECT_FALSE(dock->isFloating());
+    auto* loose = c.widgetOf<tWindowDock>(kLoose);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_TRUE(loose->isFloating());
+    EXPECT_EQ(loose->allowedAreas(), Qt::TopDockWidgetArea);
+    const Transcript& t = c.transcript();
+    ASSERT_EQ(t.count(kDockChange, kLoose), 1);
+    EXPECT_EQ(t.fields(t.find(kDockChange, kLoose), "Boolean"), (std::vector<ts::Field>{f::Boolean(true)}));
     closeForm(c.hook, c.client, *c.server.server);
 }
 
