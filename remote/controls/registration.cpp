@@ -5,6 +5,7 @@
 #include "remote/controls/docks.h"
 #include "remote/controls/meter.h"
 #include "remote/controls/msgbar.h"
+#include "remote/controls/opensave.h"
 #include "remote/controls/panels.h"
 #include "remote/controls/radiobuttons.h"
 #include "remote/controls/sbutton.h"
@@ -27,6 +28,7 @@ void registerControlHooks() {
     registerMessageBarHooks();
     registerMeterHooks();
     registerScrollBoxHooks();
+    registerOpenSaveHooks();
     registerPanelHooks();
     registerDockHooks();
     registerTabHooks();
