@@ -76,6 +76,10 @@ struct TConnectionState {
     std::vector<TSendMessage*> sent;
     mutable std::mutex parkLock;
     std::deque<TSendMessage*> parked;
+    // Parked messages the session thread has already taken off `parked` in one go (its own; the
+    // oldest first) and their number, which parkedCount adds.
+    std::deque<TSendMessage*> inHand;
+    std::atomic<size_t> inHandCount{0};
     std::unique_ptr<TSessionRequestHandler> fileManager;
     std::unique_ptr<TSessionRequestHandler> lineReader;
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
@@ -414,24 +418,36 @@ void TConnection::NotifySent(TSendMessage* message) {
 }
 
 void TConnection::park(TSendMessage* message) {
+    bool first;
     {
         std::lock_guard<std::mutex> lock(d->parkLock);
+        first = d->parked.empty();
         d->parked.push_back(message);
     }
-    wake();
+    // Only the first of a run wakes the session thread: it takes every parked message before it
+    // waits again, and a wake-up is kept until its next wait, so the rest are seen without one
+    // (a click on a form of many aligned controls parks hundreds of messages in a row).
+    if (first) wake();
 }
 
 TSendMessage* TConnection::takeParked() {
-    std::lock_guard<std::mutex> lock(d->parkLock);
-    if (d->parked.empty()) return nullptr;
-    TSendMessage* m = d->parked.front();
-    d->parked.pop_front();
+    // The whole list is taken at once and handed out from the session thread's own copy: one lock
+    // per run of messages instead of one per message, against a GUI thread still parking more.
+    if (d->inHand.empty()) {
+        std::lock_guard<std::mutex> lock(d->parkLock);
+        if (d->parked.empty()) return nullptr;
+        d->inHand.swap(d->parked);
+        d->inHandCount.store(d->inHand.size());
+    }
+    TSendMessage* m = d->inHand.front();
+    d->inHand.pop_front();
+    d->inHandCount.fetch_sub(1);
     return m;
 }
 
 size_t TConnection::parkedCount() const {
     std::lock_guard<std::mutex> lock(d->parkLock);
-    return d->parked.size();
+    return d->parked.size() + d->inHandCount.load();
 }
 
 bool TConnection::SendParked() { return true; }

@@ -4,6 +4,7 @@
 #include "remote/app/imagerepository.h"
 #include "remote/app/styles.h"
 #include "remote/app/tapplication.h"
+#include "remote/hooks/hookevents.h"
 #include "remote/utils/guiutils.h"
 #include "remote/windows/tdialog.h"
 
@@ -56,6 +57,7 @@ void TButton::setButtonColor(const QColor& colour, bool background) {
 }
 
 bool TButton::event(QEvent* e) {
+    if (forwardHookEvent(this, e)) return true;
     if (m_flags & FlagReadOnly) {
         switch (e->type()) {
         case QEvent::MouseButtonPress:

@@ -15,6 +15,8 @@ class TShortcutList;
 
 class TButton : public QPushButton {
     Q_OBJECT
+    // Passes its hook's events on itself (remote/hooks/hookevents.h): no filter per button.
+    Q_CLASSINFO("lfHookEvents", "forwarded")
 public:
     enum : unsigned char { FlagReadOnly = 0x01, FlagColoured = 0x02 };
     explicit TButton(QWidget* parent);
