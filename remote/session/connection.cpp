@@ -74,6 +74,7 @@ struct TConnectionState {
     size_t receivedAfterSweep = 0;  // what the last sweep left in the received list
     mutable std::mutex sentLock;
     std::vector<TSendMessage*> sent;
+    size_t sentAfterSweep = 0;  // what the last sweep left in the sent list
     mutable std::mutex parkLock;
     std::deque<TSendMessage*> parked;
     // Parked messages the session thread has already taken off `parked` in one go (its own; the
@@ -92,6 +93,9 @@ bool isGuiThread() {
 
 namespace {
 
+// How much the sent list grows between two sweeps that leave it long.
+constexpr size_t SentSweepStep = 32;
+
 TMessageCollector* collectorOf(TConnectionState* d) { return d->thread ? d->thread->collector() : nullptr; }
 
 // Hands every releasable message of the list to the collector, in list order, for at most
@@ -104,7 +108,8 @@ void sweepList(std::vector<M*>& list, TMessageCollector* collector, int64_t budg
     kept.reserve(list.size());
     size_t i = 0;
     for (; i < list.size(); ++i) {
-        if (c.nowMs() - begin >= budgetMs) break;
+        // The clock is read once per 64 messages: per message it cost more than the check itself.
+        if ((i & 63) == 0 && i > 0 && c.nowMs() - begin >= budgetMs) break;
         M* m = list[i];
         if (m->canRelease())
             collector->append(m);
@@ -248,6 +253,7 @@ void TConnection::sweepIdle() {
         if (!d->sent.empty() && collector->beginMove()) {
             sweepList(d->sent, collector, SweepIntervalMs, *this);
             collector->endMove();
+            d->sentAfterSweep = d->sent.size();
         }
     }
     if (!d->received.empty() && collector->beginMove()) {
@@ -369,9 +375,13 @@ void TConnection::NotifyPackAnswered() {
 int TConnection::Send(TMessageHook*, TSendMessage* message) {
     std::lock_guard<std::mutex> lock(d->sentLock);
     TMessageCollector* collector = collectorOf(d);
-    if (collector && d->sent.size() > SweepThreshold && collector->beginMove()) {
+    // Not again before a few more messages came: messages still on their way (a click on a form
+    // of many aligned controls parks hundreds at once) would otherwise be looked at on every send.
+    const size_t size = d->sent.size();
+    if (collector && size > SweepThreshold && size >= d->sentAfterSweep + SentSweepStep && collector->beginMove()) {
         sweepList(d->sent, collector, SweepIntervalMs, *this);
         collector->endMove();
+        d->sentAfterSweep = d->sent.size();
     }
     d->sent.push_back(message);
     return 0;
