@@ -162,8 +162,11 @@ bool forwardsHookEvents(const QObject* object) {
 
 bool forwardHookEvent(QObject* object, QEvent* event) {
     // Every event, as a filter sees every event (a hook class may watch more than the base does).
-    // Called outside the lock: a filter may send messages, make or free hooks.
-    QPointer<TObjectHook> first;
+    // Called outside the lock: a filter may send messages, make or free hooks. The first hook is
+    // called right away (nothing runs in between, and hooks live on this thread); any further one
+    // is guarded, as the filters before it may free it. (A guard on every hook would cost each
+    // button a block of its own.)
+    TObjectHook* first = nullptr;
     std::vector<QPointer<TObjectHook>> more;
     {
         ObjectLinks& l = objectLinks();
