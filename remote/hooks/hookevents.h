@@ -5,7 +5,8 @@
 // Q_CLASSINFO("lfHookEvents", "forwarded") gets no filter from its hook and instead calls
 // forwardHookEvent first in its event(): the hooks linked to it (TObjectHook::setWidget) see the
 // event at the very point their filter would have, after every filter installed on the widget and
-// before the widget's own handling, and a hook that keeps the event keeps it from the widget.
+// before the widget's own handling, and a hook that keeps the event keeps it from the widget. A
+// subclass of such a widget that overrides event() hands every event to its base class first.
 class QEvent;
 class QObject;
 
