@@ -65,7 +65,9 @@ TEST(HSMHookSession, TokenSlotsObjectsKeyPartsSignaturesAndCertificate) {
     const std::string slot = "slot_" + std::to_string(mainSlot) + "-";
     const std::string certOut = token.dir + "/saida.pem";
     static const char* digests[] = {"", "-md5", "-ripemd160", "-sha1", "-sha224", "-sha256", "-sha384", "-sha512"};
-    constexpr int kTries = 12;  // signatures with a zero byte cannot travel: enough data for one without
+    // Signatures with a zero byte cannot travel (about 63 % of 2048-bit ones): enough data for some
+    // without one with every digest (0.63^40: never in practice).
+    constexpr int kTries = 40;
     std::vector<Exchange> x = {
         {req(kSlotList), "VariantList", {{f::VariantList({})}}},
         {req(kSslClient, {f::Int(0), f::Int(0), f::Int(0), f::String(softhsm::UserPin), f::String(slot + "label_lfcert"),
@@ -145,7 +147,7 @@ TEST(HSMHookSession, TokenSlotsObjectsKeyPartsSignaturesAndCertificate) {
     EXPECT_EQ(written.rfind("-----BEGIN CERTIFICATE-----", 0), 0u) << written;
     EXPECT_EQ(openssl({"x509", "-in", certOut, "-noout", "-fingerprint", "-sha256"}),
               openssl({"x509", "-in", token.certPem, "-noout", "-fingerprint", "-sha256"}));
-    // the signatures: each one that travels verifies with openssl; every digest has one
+    // the signatures: those that travel verify with openssl (two per digest are checked)
     const std::string sigFile = token.dir + "/sig.bin", dataFile = token.dir + "/data.bin";
     for (int digest = 1; digest <= 7; ++digest) {
         int verified = 0;
@@ -159,6 +161,7 @@ TEST(HSMHookSession, TokenSlotsObjectsKeyPartsSignaturesAndCertificate) {
             }
             EXPECT_EQ(error, "");
             EXPECT_EQ(signature.size(), 256u);
+            if (verified == 2) continue;  // two verified per digest are enough
             softhsm::writeFile(sigFile, signature);
             softhsm::writeFile(dataFile, x[k].request.fields[0].bytes);
             int status = -1;

@@ -86,7 +86,8 @@ inline std::vector<Answer> runSession(const std::vector<Exchange>& exchanges, bo
     std::atomic<bool> modal{false}, exchanged{false}, allModal{true};
     std::vector<Answer> answers;
     ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    // Bounded, but longer than the slowest peer: lighttpd delays its answer to wrong credentials.
+    script.expectHello({}, true).reply(ts::BrokerReply::accept()).timeout(20000ms);
     script.call("local services", [&](ts::Session& s) {
         s.next();  // the announcement: answered by the end of the session
         for (int i = 0; i < 1000 && !modal; ++i) std::this_thread::sleep_for(5ms);
