@@ -1,14 +1,18 @@
 #include "remote/controls/registration.h"
 
 #include "remote/controls/calendar.h"
+#include "remote/controls/mediaplayer.h"
 #include "remote/controls/meter.h"
 #include "remote/controls/msgbar.h"
+#include "remote/controls/olecontainer.h"
 #include "remote/controls/radiobuttons.h"
 #include "remote/controls/sbutton.h"
+#include "remote/controls/systemtray.h"
 #include "remote/controls/scrollbox.h"
 #include "remote/controls/toolbar.h"
 #include "remote/controls/treehook.h"
 #include "remote/controls/tsay.h"
+#include "remote/controls/webbrowser.h"
 #include "remote/controls/worktime.h"
 
 void registerControlHooks() {
@@ -22,4 +26,8 @@ void registerControlHooks() {
     registerMessageBarHooks();
     registerMeterHooks();
     registerScrollBoxHooks();
+    registerSystemTrayHooks();
+    registerBrowserHooks();
+    registerMediaPlayerHooks();
+    registerOleContainerHooks();
 }
