@@ -14,9 +14,6 @@
 
 #include <fstream>
 
-// The xcb platform's D-Bus connection keeps a buffer the library never frees (one program, so once).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace {
 
 namespace f = ts::f;

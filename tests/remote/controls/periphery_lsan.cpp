@@ -1,0 +1,3 @@
+// Buffers the system libraries of this program never free: the xcb platform's D-Bus connection, and
+// the sound server's client context the multimedia back end leaves when no sound server runs.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libpulse.so\n"; }
