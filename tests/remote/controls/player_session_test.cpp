@@ -11,6 +11,7 @@
 #include <QMediaPlayer>
 #include <QSlider>
 
+
 #include <cstdint>
 #include <fstream>
 
