@@ -19,15 +19,22 @@
 #include <cmath>
 
 TMediaPlayer::TMediaPlayer(QWidget* parent)
-    : QWidget(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this)), m_video(new QVideoWidget(this)),
-      m_bar(new QWidget(this)), m_volume(new QSlider(Qt::Horizontal, m_bar)) {
+    : QWidget(parent), m_player(new QMediaPlayer(this)), m_audio(new QAudioOutput(this)), m_bar(new QWidget(this)),
+      m_volume(new QSlider(Qt::Horizontal, m_bar)) {
     m_player->setAudioOutput(m_audio);
-    m_player->setVideoOutput(m_video);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_video, 1);
+    layout->addStretch(1);
     layout->addWidget(m_bar);
+    // The picture surface (it needs the graphics stack) only for media that have pictures.
+    connect(m_player, &QMediaPlayer::hasVideoChanged, this, [this, layout](bool video) {
+        if (!video || m_video) return;
+        m_video = new QVideoWidget(this);
+        delete layout->takeAt(0);
+        layout->insertWidget(0, m_video, 1);
+        m_player->setVideoOutput(m_video);
+    });
     auto* bar = new QHBoxLayout(m_bar);
     bar->setContentsMargins(2, 2, 2, 2);
     const auto button = [&](QStyle::StandardPixmap icon, const QString& name, void (TMediaPlayer::*slot)()) {

@@ -36,11 +36,12 @@ public:
     QAudioOutput* audio() const { return m_audio; }
     QWidget* controlBar() const { return m_bar; }
     QSlider* volumeSlider() const { return m_volume; }
+    QVideoWidget* videoWidget() const { return m_video; }
 
 private:
     QMediaPlayer* m_player;
     QAudioOutput* m_audio;
-    QVideoWidget* m_video;
+    QVideoWidget* m_video = nullptr;
     QWidget* m_bar;
     QSlider* m_volume;
     bool m_barShown = true;

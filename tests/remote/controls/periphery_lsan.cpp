@@ -3,4 +3,3 @@
 // sound libraries unload helper modules before the leak check, so their allocations are traced by
 // the slow unwinder (the fast one stops at the unloaded module and the suppressions cannot match).
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libpulse.so\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
