@@ -24,9 +24,14 @@ TSystemTrayHook::TSystemTrayHook(uint16_t id, TObjectHook* parentHook, TTerminal
     if (app && app->systemTray()) throw TRemoteException(brandedText(kOnlyOne).c_str(), __FILE__, __LINE__);
 }
 
-TSystemTrayHook::~TSystemTrayHook() {
-    // The widget is the user's window: the base must not hand it to deferred deletion.
+TSystemTrayHook::~TSystemTrayHook() { release(); }
+
+void TSystemTrayHook::release() {
+    // The widget is the user's window: neither the free message nor the base may hand it to
+    // deferred deletion; only the icon goes.
+    if (QWidget* window = m_widget.data()) window->removeEventFilter(this);
     m_widget.clear();
+    setWidget(nullptr);
     if (TSystemTray* tray = m_tray.data()) {
         TApplication* app = application();
         if (app && app->systemTray() == tray) app->setSystemTray(nullptr);
@@ -106,6 +111,10 @@ void TSystemTrayHook::ExecMessage(TReceiveMessage* message) {
         showMessage(toQString(m->title), toQString(m->text), m->icon, m->timeout);
         return;
     }
+    case MESSAGE_ZR_FREE::Code:
+        release();
+        TObjectHook::ExecMessage(message);
+        return;
     default:
         // Not the shared control handler: the tray has no value, focus or bounds of its own.
         TObjectHook::ExecMessage(message);

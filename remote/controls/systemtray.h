@@ -42,6 +42,8 @@ public slots:
     void onClickMessage();
 
 private:
+    // Deletes and unregisters the icon and lets go of the window.
+    void release();
     void showMessage(const QString& title, const QString& text, int icon, int milliseconds);
 
     QPointer<TSystemTray> m_tray;
