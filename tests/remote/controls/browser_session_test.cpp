@@ -14,12 +14,20 @@
 #include <QDialog>
 #include <QDir>
 
+#include <dlfcn.h>
+
 #include <fstream>
 
 // The web engine frees some of its own objects with a sized delete of a base class (its code, not
 // this program's); the rest of the checks stay on. Its GPU process has no use on Xvfb.
 extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libQt6WebEngineCore.so\n"; }
+// Its libraries keep a few buffers for the life of the process (the software GL driver among them,
+// which the GL library unloads before the leak check: kept loaded, its allocations can be named).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libQt6WebEngineCore.so\nleak:libfontconfig.so\nleak:swrast_dri.so\n";
+}
+[[maybe_unused]] static void* const keepGlDriver =
+    ::dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
 
 namespace {
 
