@@ -1,6 +1,7 @@
 #include "remote/controls/registration.h"
 
 #include "remote/controls/calendar.h"
+#include "remote/controls/calendgrid.h"
 #include "remote/controls/mediaplayer.h"
 #include "remote/controls/meter.h"
 #include "remote/controls/msgbar.h"
@@ -30,4 +31,5 @@ void registerControlHooks() {
     registerBrowserHooks();
     registerMediaPlayerHooks();
     registerOleContainerHooks();
+    registerCalendGridHooks();
 }
