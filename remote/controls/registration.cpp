@@ -6,6 +6,7 @@
 #include "remote/controls/meter.h"
 #include "remote/controls/msgbar.h"
 #include "remote/controls/olecontainer.h"
+#include "remote/controls/opensave.h"
 #include "remote/controls/radiobuttons.h"
 #include "remote/controls/sbutton.h"
 #include "remote/controls/systemtray.h"
@@ -31,5 +32,6 @@ void registerControlHooks() {
     registerBrowserHooks();
     registerMediaPlayerHooks();
     registerOleContainerHooks();
+    registerOpenSaveHooks();
     registerCalendGridHooks();
 }

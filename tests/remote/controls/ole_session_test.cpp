@@ -28,17 +28,6 @@ ts::Message open(const std::string& path) {
     return {kOle, kOpen, {f::String(path), f::Boolean(true), f::Boolean(false)}};
 }
 
-// The Boolean of every answer the client gave to the container, each body exactly one Boolean.
-std::vector<bool> answers(const Transcript& t) {
-    std::vector<bool> out;
-    for (int i = t.find(ts::kReturn, kOle); i >= 0; i = t.find(ts::kReturn, kOle, i + 1)) {
-        const bool value = t.fields(i, "Boolean").at(0).integer != 0;
-        EXPECT_EQ(t.body(i), ts::encodeFields({f::Boolean(value)}));
-        out.push_back(value);
-    }
-    return out;
-}
-
 TEST(OleContainerSession, PicturesShownByTheirLastSuffixDocumentsAnsweredFalse) {
     PERIPHERY_NEEDS_DISPLAY();
     periphery::TempDir files;
@@ -86,9 +75,9 @@ TEST(OleContainerSession, PicturesShownByTheirLastSuffixDocumentsAnsweredFalse) 
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(server.reached(int(i) + 1)) << server.server.wait(1s).text();
-        const std::vector<bool> sent = answers(server.transcript());
+        const std::vector<int64_t> sent = periphery::answers(server.transcript(), kOle, "Boolean");
         ASSERT_EQ(sent.size(), i + 1);
-        EXPECT_EQ(sent.back(), steps[i].answer);
+        EXPECT_EQ(sent.back() != 0, steps[i].answer);
         QLabel* label = ole->pictureLabel();
         if (steps[i].shown.isEmpty()) {
             EXPECT_TRUE(!label || !label->isVisible());

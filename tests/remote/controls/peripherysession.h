@@ -61,6 +61,18 @@ private:
             LF_UNAVAILABLE(::periphery::Display::get().failure);                          \
     } while (0)
 
+// The first field of every answer the client gave to object `id`, decoded as `kind` by the server's
+// codec; each body must be exactly that one field as the codec writes it.
+inline std::vector<int64_t> answers(const Transcript& t, uint16_t id, const char* kind) {
+    std::vector<int64_t> out;
+    for (int i = t.find(ts::kReturn, id); i >= 0; i = t.find(ts::kReturn, id, i + 1)) {
+        const std::vector<ts::Field> fields = t.fields(i, kind);
+        EXPECT_EQ(t.body(i), ts::encodeFields({fields.at(0)}));
+        out.push_back(fields.at(0).integer);
+    }
+    return out;
+}
+
 // The push button the test clicks for the next step (the client speaks first, the server answers).
 constexpr uint16_t kNextButton = 299;
 constexpr uint16_t kCreatePushButton = 0x0043, kHasSrvClick = 0x0085, kClick = 0x8021;

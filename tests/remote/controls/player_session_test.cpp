@@ -48,17 +48,6 @@ void writeWav(const std::string& path) {
 
 ts::Message getVolume() { return {kPlayer, kGetVolume, {}}; }
 
-// The volume of every answer the client gave to the player, each body exactly one Int.
-std::vector<int> volumes(const Transcript& t) {
-    std::vector<int> out;
-    for (int i = t.find(ts::kReturn, kPlayer); i >= 0; i = t.find(ts::kReturn, kPlayer, i + 1)) {
-        const int value = int(t.fields(i, "Int").at(0).integer);
-        EXPECT_EQ(t.body(i), ts::encodeFields({f::Int(value)}));
-        out.push_back(value);
-    }
-    return out;
-}
-
 TEST(MediaPlayerSession, OpensPlaysAndKeepsItsSettings) {
     PERIPHERY_NEEDS_DISPLAY();
     periphery::TempDir files;
@@ -116,7 +105,7 @@ TEST(MediaPlayerSession, OpensPlaysAndKeepsItsSettings) {
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(server.reached(int(i) + 1));
-        const std::vector<int> sent = volumes(server.transcript());
+        const std::vector<int64_t> sent = periphery::answers(server.transcript(), kPlayer, "Int");
         ASSERT_EQ(sent.size(), i + 1);
         EXPECT_EQ(sent.back(), steps[i].volume);
         if (steps[i].check) steps[i].check(player);
