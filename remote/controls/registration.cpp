@@ -3,6 +3,7 @@
 #include "remote/controls/calendar.h"
 #include "remote/controls/meter.h"
 #include "remote/controls/msgbar.h"
+#include "remote/controls/paintpanel.h"
 #include "remote/controls/radiobuttons.h"
 #include "remote/controls/sbutton.h"
 #include "remote/controls/scrollbox.h"
@@ -22,4 +23,5 @@ void registerControlHooks() {
     registerMessageBarHooks();
     registerMeterHooks();
     registerScrollBoxHooks();
+    registerPaintPanelHooks();
 }
