@@ -61,7 +61,8 @@ PaintBuildContext TPaintPanel::buildContext() {
     c.plainPen = m_transparentPen;
     c.plainBrush = m_transparentBrush;
     c.loadImage = [this](const QString& file) {
-        m_images.emplace_back(file);
+        // No name: an empty image, as for a file that cannot be read.
+        m_images.push_back(file.isEmpty() ? QImage() : QImage(file));
         return int(m_images.size() - 1);
     };
     return c;

@@ -68,7 +68,7 @@ public:
     const ShapeList& parts() const { return m_parts; }
     const std::vector<int32_t>& blinkSet() const { return m_blinkSet; }
     const QTimer& blinkTimer() const { return m_blinkTimer; }
-    size_t imageCount() const { return m_images.size(); }
+    const std::vector<QImage>& images() const { return m_images; }
     QPoint pressPosition() const { return m_pressPosition; }
     QPoint crossPosition() const { return m_crossPosition; }
     int crossMode() const { return m_crossMode; }
