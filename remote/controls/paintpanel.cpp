@@ -79,8 +79,12 @@ void TPaintPanel::addShape(const QString& record) {
     if (!m_record[PaintKey::CrossPosition].isEmpty()) m_crossMode = m_record.integer(PaintKey::CrossPosition);
     std::unique_ptr<TPaintShape> shape = buildPaintShape(m_record, buildContext());
     if (!shape) return;
-    if (shapeById(shape->id)) addPart(std::move(shape));
-    else m_shapes.push_back(std::move(shape));
+    if (shapeById(shape->id)) {
+        addPart(std::move(shape));
+    } else {
+        ++m_shapeIds[shape->id];
+        m_shapes.push_back(std::move(shape));
+    }
     sceneChanged();
 }
 
@@ -117,6 +121,7 @@ void TPaintPanel::dropParts(int32_t id) {
 }
 
 TPaintShape* TPaintPanel::shapeById(int32_t id) const {
+    if (!m_shapeIds.contains(id)) return nullptr;
     for (auto it = m_shapes.rbegin(); it != m_shapes.rend(); ++it)
         if ((*it)->id == id) return it->get();
     return nullptr;
@@ -218,6 +223,7 @@ void TPaintPanel::removeShape(int32_t id) {
     dropParts(id);
     forget(s);
     m_shapes.erase(m_shapes.begin() + positionOf(s));
+    if (--m_shapeIds[id] == 0) m_shapeIds.erase(id);
     sceneChanged();
 }
 
@@ -230,6 +236,7 @@ void TPaintPanel::clearAll() {
     m_partsById.clear();
     m_parts.clear();
     m_shapes.clear();
+    m_shapeIds.clear();
     m_images.clear();
     update();
 }
@@ -342,7 +349,7 @@ void TPaintPanel::paintEvent(QPaintEvent*) {
     }
     if (m_cachePending || m_cache.size() != size()) {
         m_cachePending = false;
-        m_cache = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        m_cache = QImage(size(), QImage::Format_RGB32);  // opaque: drawn by plain copies
         m_cache.fill(Qt::white);
         QPainter c(&m_cache);
         c.setRenderHint(QPainter::Antialiasing, m_antialiasing);

@@ -129,6 +129,8 @@ private:
     ShapeList m_parts;
     // The parts by owner id, in parts-list order: drawing and dragging touch only the owner's.
     std::unordered_map<int32_t, std::vector<TPaintShape*>> m_partsById;
+    // How many shapes of the list carry each id: a record with a new id (the rule) needs no search.
+    std::unordered_map<int32_t, int> m_shapeIds;
     std::vector<int32_t> m_blinkSet;
     std::vector<QImage> m_images;
     QPoint m_pressPosition;
