@@ -19,8 +19,6 @@
 
 namespace {
 
-int32_t truncated(double v) { return int32_t(std::clamp(v, -1e9, 1e9)); }
-
 // "id;rest" texts of the shape messages: the id before the first ';', the rest after it.
 struct IdText {
     int32_t id;
@@ -173,7 +171,7 @@ void TPaintPanel::endDrag() {
 void TPaintPanel::setShapePosition(int32_t id, int x, int y) {
     TPaintShape* s = shapeById(id);
     if (!s) return;
-    const int dx = x - truncated(s->left), dy = y - truncated(s->top);
+    const int dx = x - paintTruncated(s->left), dy = y - paintTruncated(s->top);
     s->left = x;
     s->top = y;
     if (s->type == PaintText) s->textRect.moveTopLeft(QPoint(x + (s->hint ? 2 : 0), y));
@@ -370,8 +368,8 @@ void TPaintPanel::paintEvent(QPaintEvent*) {
 // ---- the pointer ----
 
 QPoint TPaintPanel::canvasPoint(QPointF at) const {
-    if (m_scale == 0) return QPoint(truncated(at.x()), truncated(at.y()));
-    return QPoint(truncated(at.x() / m_scale), truncated(at.y() / m_scale));
+    if (m_scale == 0) return QPoint(paintTruncated(at.x()), paintTruncated(at.y()));
+    return QPoint(paintTruncated(at.x() / m_scale), paintTruncated(at.y() / m_scale));
 }
 
 void TPaintPanel::mousePressEvent(QMouseEvent* e) {
@@ -407,7 +405,7 @@ void TPaintPanel::dragTo(QPoint p) {
     const int dx = p.x() - m_lastDrag.x(), dy = p.y() - m_lastDrag.y();
     m_dragged->moveBy(dx, dy);
     m_lastDrag = p;
-    if (m_crossMode == 1) m_crossPosition = QPoint(truncated(m_dragged->left), truncated(m_dragged->top));
+    if (m_crossMode == 1) m_crossPosition = QPoint(paintTruncated(m_dragged->left), paintTruncated(m_dragged->top));
     if (const auto* parts = partsOf(m_dragged->id))
         for (TPaintShape* part : *parts) part->moveBy(dx, dy);
     update();
@@ -530,11 +528,16 @@ void TPaintPanelHook::setHasSrvClick(bool) {}
 
 void TPaintPanelHook::lclick(zrint x, zrint y, zrint id, zrint extra) { lclick_pp(x, y, id, extra); }
 
+void TPaintPanelHook::report(TSendMessage* message) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    flushFocusedValue();
+    SendMessage(message);
+    QApplication::restoreOverrideCursor();
+}
+
 void TPaintPanelHook::lclick_pp(zrint x, zrint y, zrint id, zrint extra) {
     TPaintPanel* p = panel();
     const QPoint press = p ? p->pressPosition() : QPoint();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    flushFocusedValue();
     auto* m = new MESSAGE_ZR_PPLCLICK(objectId());
     m->x = x;
     m->y = y;
@@ -544,19 +547,15 @@ void TPaintPanelHook::lclick_pp(zrint x, zrint y, zrint id, zrint extra) {
     m->y2 = y;
     m->pressX = press.x();
     m->pressY = press.y();
-    SendMessage(m);
-    QApplication::restoreOverrideCursor();
+    report(m);
 }
 
 void TPaintPanelHook::rclick_pp(zrint x, zrint y, zrint id) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    flushFocusedValue();
     auto* m = new MESSAGE_ZR_PPRCLICK(objectId());
     m->x = x;
     m->y = y;
     m->shapeId = id;
-    SendMessage(m);
-    QApplication::restoreOverrideCursor();
+    report(m);
 }
 
 void TPaintPanelHook::ExecMessage(TReceiveMessage* message) {

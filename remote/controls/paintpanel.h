@@ -170,6 +170,10 @@ public slots:
     void lclick_pp(zrint x, zrint y, zrint id, zrint extra = -1);
     void rclick_pp(zrint x, zrint y, zrint id);
     void lclick(zrint x, zrint y, zrint id, zrint extra);
+
+private:
+    // Sends a report waiting, with the wait cursor and the focused value flushed first.
+    void report(TSendMessage* message);
 };
 
 // Enters the paint panel hook in the component factory's table.

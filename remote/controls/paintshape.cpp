@@ -18,8 +18,6 @@ namespace {
 // them stays a valid integer.
 constexpr double kLargest = 1e9;
 
-int32_t truncated(double v) { return int32_t(std::clamp(v, -kLargest, kLargest)); }
-
 struct KeyName {
     const char* name;
     PaintKey key;
@@ -42,6 +40,8 @@ static_assert(std::size(kKeys) == size_t(PaintKey::Count));
 QString lineBreaks(QString text) { return text.replace(QLatin1Char('|'), QLatin1Char('\n')); }
 
 }  // namespace
+
+int32_t paintTruncated(double v) { return int32_t(std::clamp(v, -kLargest, kLargest)); }
 
 int32_t paintInteger(QStringView text) {
     bool ok = false;
@@ -76,7 +76,7 @@ void TPaintRecord::parse(QStringView record) {
 
 QColor paintColor(QStringView text) {
     QColor c(text.first(std::min<qsizetype>(text.size(), 7)).toString());
-    if (text.size() > 7 && c.isValid()) c.setAlpha(std::clamp(truncated(paintReal(text.sliced(7))), 0, 255));
+    if (text.size() > 7 && c.isValid()) c.setAlpha(std::clamp(paintTruncated(paintReal(text.sliced(7))), 0, 255));
     return c;
 }
 
@@ -127,7 +127,7 @@ PaintCommand paintCommand(QStringView text) {
 }
 
 QPainterPath roundedBarPath(double width, double height) {
-    const int w = truncated(width), h = truncated(height);
+    const int w = paintTruncated(width), h = paintTruncated(height);
     const int r = std::min(w, h) / 2, d = 2 * r;
     // The right-hand squares stand at w - 1, the lower ones at h: the bar's look on the server's side.
     QPainterPath p;
@@ -142,7 +142,7 @@ QPainterPath roundedBarPath(double width, double height) {
 
 QPainterPath piePath(double width, double height, double startAngle, double sweep) {
     QPainterPath p;
-    p.moveTo(truncated(width * 0.5), truncated(height * 0.5));
+    p.moveTo(paintTruncated(width * 0.5), paintTruncated(height * 0.5));
     p.arcTo(QRectF(0, 0, width, height), startAngle, sweep);
     p.closeSubpath();
     return p;
@@ -154,7 +154,7 @@ QPainterPath polygonPath(QStringView vertices) {
         const qsizetype colon = item.indexOf(QLatin1Char(':'));
         const QStringView x = colon < 0 ? item : item.first(colon);
         const QStringView y = colon < 0 ? item : item.sliced(colon + 1);
-        polygon << QPointF(truncated(paintReal(x)), truncated(paintReal(y)));
+        polygon << QPointF(paintTruncated(paintReal(x)), paintTruncated(paintReal(y)));
     }
     QPainterPath p;
     p.addPolygon(polygon);
@@ -175,7 +175,7 @@ QPainterPath thickLinePath(QPointF from, QPointF to, double thickness) {
 void TPaintShape::moveBy(double dx, double dy) {
     left = std::clamp(left + dx, -kLargest, kLargest);
     top = std::clamp(top + dy, -kLargest, kLargest);
-    if (type == PaintText) textRect.moveTopLeft(QPoint(truncated(left), truncated(top)));
+    if (type == PaintText) textRect.moveTopLeft(QPoint(paintTruncated(left), paintTruncated(top)));
 }
 
 QString paintImageFile(const QString& name) {
@@ -250,8 +250,8 @@ std::unique_ptr<TPaintShape> buildPaintShape(TPaintRecord& rec, const PaintBuild
                  rec.integer(PaintKey::PenWidth) != 0 ? Qt::SolidLine : Qt::NoPen, Qt::FlatCap, Qt::MiterJoin);
     s.hint = rec.flag(PaintKey::TextIsHint);
     if (type == PaintText)
-        s.textRect = QRect(truncated(s.left) + (s.hint ? 2 : 0), truncated(s.top), truncated(rec.real(PaintKey::Width)),
-                           truncated(h));
+        s.textRect = QRect(paintTruncated(s.left) + (s.hint ? 2 : 0), paintTruncated(s.top), paintTruncated(rec.real(PaintKey::Width)),
+                           paintTruncated(h));
     s.boxPen = s.hint ? context.hintPen : context.plainPen;
     s.boxBrush = s.hint ? context.hintBrush : context.plainBrush;
     if (type == PaintImage && context.loadImage) s.imageIndex = context.loadImage(paintImageFile(rec[PaintKey::ImageFile]));

@@ -32,6 +32,8 @@ enum class PaintKey {
 int32_t paintInteger(QStringView text);
 double paintReal(QStringView text);
 inline bool paintFlag(QStringView text) { return paintInteger(text) != 0; }
+// The integer part of a coordinate, held within ±1e9 (so that it stays a valid integer).
+int32_t paintTruncated(double v);
 
 // The attribute slots of one record, one per key; a key the record does not name is empty.
 class TPaintRecord {
