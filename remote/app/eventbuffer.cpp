@@ -1,5 +1,6 @@
 #include "remote/app/eventbuffer.h"
 
+#include "remote/app/fourgl.h"
 #include "remote/app/tapplication.h"
 
 #include <QAbstractButton>
@@ -26,27 +27,39 @@ TEventBuffer::TEventBuffer() : m_copies(std::make_shared<TEventBufferCopies>()) 
 
 TEventBuffer::~TEventBuffer() { clear(); }
 
-bool TEventBuffer::add(const QEvent* event) {
+bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
     if (!event) return false;
-    switch (event->type()) {
+    const QEvent::Type t = event->type();
+    if (m_mode == FourGLMode && t != QEvent::KeyPress && t != QEvent::Shortcut) return false;
+    switch (t) {
     case QEvent::KeyPress: {
         const auto* k = static_cast<const QKeyEvent*>(event);
         if (k->key() == Qt::Key_Delete) return false;
-        m_events.push_back(new TEventBufferKeyEvent(this, QEvent::KeyPress, k->key(), k->modifiers(), k->text(),
-                                                    k->isAutoRepeat(), static_cast<quint16>(k->count())));
+        // 4GL mode keeps plain copies: they are not replay copies the window hooks wait for.
+        if (m_mode == FourGLMode)
+            m_events.push_back({new QKeyEvent(QEvent::KeyPress, k->key(), k->modifiers(), k->text(),
+                                              k->isAutoRepeat(), static_cast<quint16>(k->count())),
+                                nullptr});
+        else
+            m_events.push_back({new TEventBufferKeyEvent(this, QEvent::KeyPress, k->key(), k->modifiers(), k->text(),
+                                                         k->isAutoRepeat(), static_cast<quint16>(k->count())),
+                                nullptr});
         return true;
     }
     case QEvent::Shortcut: {
         const auto* s = static_cast<const QShortcutEvent*>(event);
         if (s->key() == QKeySequence(Qt::Key_Delete)) return false;
-        m_events.push_back(new QShortcutEvent(s->key(), s->isAmbiguous()));
+        m_events.push_back({new QShortcutEvent(s->key(), s->isAmbiguous()), nullptr});
         return true;
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease: {
         const auto* m = static_cast<const QMouseEvent*>(event);
-        m_events.push_back(new QMouseEvent(event->type(), m->position(), m->globalPosition(), m->button(),
-                                           m->buttons(), m->modifiers()));
+        if (!receiver)
+            if (TApplication* app = application()) receiver = app->inputReceiver();
+        m_events.push_back({new QMouseEvent(t, m->position(), m->globalPosition(), m->button(), m->buttons(),
+                                            m->modifiers()),
+                            receiver});
         return true;
     }
     default:
@@ -70,10 +83,20 @@ QWidget* focusWidget() {
     return QApplication::activeWindow();
 }
 
+// The widget a buffered mouse event goes to: the widget that received it, when it is still there and
+// still the one under the event's position. Whatever lies there now (a dialog opened by the round
+// trip, another widget) is not clicked: the event is dropped.
+QWidget* replayTarget(const QPointF& global, QWidget* receiver) {
+    if (!receiver || !receiver->isVisible() || !receiver->isEnabled()) return nullptr;
+    QWidget* under = QApplication::widgetAt(global.toPoint());
+    return under == receiver ? receiver : nullptr;
+}
+
 }  // namespace
 
 bool TEventBuffer::replayOne(bool deliver) {
-    QEvent* e = m_events.front();
+    QEvent* e = m_events.front().event;
+    QWidget* receiver = m_events.front().receiver.data();
     switch (e->type()) {
     case QEvent::KeyPress: {
         QWidget* target = focusWidget();
@@ -101,20 +124,19 @@ bool TEventBuffer::replayOne(bool deliver) {
         return true;
     }
     case QEvent::MouseButtonPress: {
-        m_events.pop_front();
         auto* m = static_cast<QMouseEvent*>(e);
-        if (deliver) {
-            if (QWidget* target = QApplication::widgetAt(m->globalPosition().toPoint())) {
-                auto* button = qobject_cast<QAbstractButton*>(target);
-                if (button && m->button() == Qt::LeftButton) {
-                    button->animateClick();
-                } else {
-                    // as a click of the user's would, the press gives the focus first
-                    if (target->focusPolicy() & Qt::ClickFocus) target->setFocus(Qt::MouseFocusReason);
-                    QMouseEvent local(QEvent::MouseButtonPress, target->mapFromGlobal(m->globalPosition()),
-                                      m->globalPosition(), m->button(), m->buttons(), m->modifiers());
-                    QCoreApplication::sendEvent(target, &local);
-                }
+        QWidget* target = deliver ? replayTarget(m->globalPosition(), receiver) : nullptr;
+        m_events.pop_front();
+        if (target) {
+            auto* button = qobject_cast<QAbstractButton*>(target);
+            if (button && m->button() == Qt::LeftButton) {
+                button->animateClick();
+            } else {
+                // as a click of the user's would, the press gives the focus first
+                if (target->focusPolicy() & Qt::ClickFocus) target->setFocus(Qt::MouseFocusReason);
+                QMouseEvent local(QEvent::MouseButtonPress, target->mapFromGlobal(m->globalPosition()),
+                                  m->globalPosition(), m->button(), m->buttons(), m->modifiers());
+                QCoreApplication::sendEvent(target, &local);
             }
         }
         delete e;
@@ -123,9 +145,10 @@ bool TEventBuffer::replayOne(bool deliver) {
     case QEvent::MouseButtonRelease: {
         // The release of a button whose press went through before the block: delivered, so that
         // the click completes.
-        m_events.pop_front();
         auto* m = static_cast<QMouseEvent*>(e);
-        if (QWidget* target = QApplication::widgetAt(m->globalPosition().toPoint())) {
+        QWidget* target = replayTarget(m->globalPosition(), receiver);
+        m_events.pop_front();
+        if (target) {
             QMouseEvent local(QEvent::MouseButtonRelease, target->mapFromGlobal(m->globalPosition()),
                               m->globalPosition(), m->button(), m->buttons(), m->modifiers());
             QCoreApplication::sendEvent(target, &local);
@@ -140,14 +163,55 @@ bool TEventBuffer::replayOne(bool deliver) {
     }
 }
 
+bool TEventBuffer::replayOne4GL() {
+    QEvent* e = m_events.front().event;
+    const QEvent::Type t = e->type();
+    if (t != QEvent::KeyPress && t != QEvent::Shortcut) {
+        m_events.pop_front();
+        delete e;
+        return true;
+    }
+    TApplication* app = application();
+    QWidget* focus = app ? app->focusedWidget() : QApplication::focusWidget();
+    QObject* window = m_actionWindow.data();
+    if (!focus || !window) return false;
+    auto* actions = dynamic_cast<T4GLActionWindow*>(window);
+    const QKeySequence key = t == QEvent::KeyPress ? QKeySequence(static_cast<QKeyEvent*>(e)->keyCombination())
+                                                   : static_cast<QShortcutEvent*>(e)->key();
+    const bool bound = actions && actions->hasActionFor(key);
+    m_events.pop_front();
+    if (t == QEvent::KeyPress) {
+        // A key bound to an action must not reach a widget the action would act on first.
+        if (bound) {
+            delete e;
+            return false;
+        }
+        QCoreApplication::postEvent(focus, e);
+        return true;
+    }
+    if (bound) {
+        delete e;
+        QCoreApplication::postEvent(window, new TFlush4GLAccelEvent(key));
+    } else {
+        QCoreApplication::postEvent(focus, e);
+    }
+    return true;
+}
+
 void TEventBuffer::flush(bool deliver) {
     while (!m_events.empty())
-        if (!replayOne(deliver)) break;
+        if (!(m_mode == FourGLMode ? replayOne4GL() : replayOne(deliver))) break;
+}
+
+void T4GLActionWindow::attachInputBuffer(TEventBuffer* buffer, QObject* self) {
+    if (!buffer) return;
+    buffer->setMode(TEventBuffer::FourGLMode);
+    buffer->setActionWindow(self);
 }
 
 void TEventBuffer::clear() {
     while (!m_events.empty()) {
-        QEvent* e = m_events.front();
+        QEvent* e = m_events.front().event;
         m_events.pop_front();
         delete e;
     }

@@ -7,6 +7,10 @@
 // replay posts or sends them. A replayed key press is a TEventBufferKeyEvent: while such a copy is
 // alive (posted, not yet delivered) the window hook keeps later input behind it, so that the order
 // typed is the order delivered.
+//
+// In 4GL mode (the 4GL application object has taken the buffer, see fourgl.h) only key presses and
+// shortcuts are kept; a replayed key bound to one of the application's actions stops the replay
+// and is dropped, a bound shortcut runs its action through a TFlush4GLAccelEvent.
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -16,6 +20,7 @@
 #include <vector>
 
 class QObject;
+class QWidget;
 class TEventBuffer;
 
 // Posted to a window hook: replay what its input buffer holds (type 2002, no data).
@@ -49,11 +54,16 @@ public:
     TEventBuffer(const TEventBuffer&) = delete;
     TEventBuffer& operator=(const TEventBuffer&) = delete;
 
+    enum Mode { WindowMode = 0, FourGLMode = 1 };
+
     // Buffers a copy of a key press, shortcut, mouse press or release (Delete keys are not kept);
     // false for null and for events that are not kept. A release is kept because a message sent
     // with the wait flag does not stop the GUI thread: the release of a button pressed just before
     // comes in while the window is blocked, and the click would otherwise be lost.
-    bool add(const QEvent* event);
+    // `receiver` is the widget the event was aimed at; without one, the widget whose input the
+    // application's event filter is offering. A mouse event is replayed only onto that widget.
+    // In 4GL mode only key presses and shortcuts are kept.
+    bool add(const QEvent* event, QWidget* receiver = nullptr);
     // Replays the buffered events, oldest first, until the buffer is empty or a replay must wait.
     // Without `deliver` held-back shortcuts and mouse presses are dropped; key presses always go to
     // the widget that has the focus, mouse releases to the widget under them.
@@ -69,11 +79,25 @@ public:
     // Whether the event is one of this buffer's live replay copies.
     bool isReplayCopy(const QEvent* event) const;
 
+    int mode() const { return m_mode; }
+    void setMode(int mode) { m_mode = mode; }
+    // The 4GL application object whose actions a 4GL replay looks up (a T4GLActionWindow).
+    QObject* actionWindow() const { return m_actionWindow.data(); }
+    void setActionWindow(QObject* window) { m_actionWindow = window; }
+
 private:
     friend class TEventBufferKeyEvent;
     // One replay step of the oldest event; false when the replay stops.
     bool replayOne(bool deliver);
+    bool replayOne4GL();
+
+    struct Entry {
+        QEvent* event;
+        QPointer<QWidget> receiver;   // mouse events: the widget that received the event
+    };
 
     std::shared_ptr<TEventBufferCopies> m_copies;
-    std::deque<QEvent*> m_events;
+    std::deque<Entry> m_events;
+    int m_mode = WindowMode;
+    QPointer<QObject> m_actionWindow;
 };

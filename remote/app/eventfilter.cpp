@@ -2,6 +2,7 @@
 // its input back, widgets blocked below a modal dialog, focus tracking; and the modal dialog stacks.
 #include "remote/app/eventfilter.h"
 
+#include "remote/app/fourgl.h"
 #include "remote/app/tapplication.h"
 
 #include <QKeyEvent>
@@ -53,9 +54,18 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
     if (input) {
         for (QWidget* w = widget; w;) {
             if (auto* owner = dynamic_cast<TInputOwnerWidget*>(w)) {
-                if (!(owner->isServerDialog() && m_currentProgram == QLatin1String("VTDEBUG")) &&
-                    owner->offerInputEvent(event))
-                    return true;
+                if (!(owner->isServerDialog() && m_currentProgram == QLatin1String("VTDEBUG"))) {
+                    // the hook may buffer the event: it asks whom the event was aimed at
+                    QWidget* const before = m_inputReceiver;
+                    m_inputReceiver = widget;
+                    const bool taken = owner->offerInputEvent(event);
+                    m_inputReceiver = before;
+                    if (taken) return true;
+                }
+                break;
+            }
+            if (auto* holder = dynamic_cast<T4GLInputHolder*>(w)) {
+                if (holder->holdInputWhileBusy(event)) return true;
                 break;
             }
             if (w->inherits("TDialog") || w->inherits("TWorkspace") || w->inherits("QMdiArea") ||
@@ -139,21 +149,27 @@ void TApplication::popModalDialog(QObject* owner, QWidget* dialog) {
 
 void TApplication::blockWidgetTree(QWidget* widget) {
     if (!widget || widget->inherits("QMenu")) return;
-    m_blocked.push_back(widget);
+    BlockedEntry& entry = m_blocked[widget];
+    // A widget freed while blocked leaves the list, so that a new one at its address is not blocked.
+    if (entry.count++ == 0)
+        entry.destroyed = connect(widget, &QObject::destroyed, this, [this, widget] { m_blocked.erase(widget); });
     for (QObject* child : widget->children())
         if (child->isWidgetType()) blockWidgetTree(static_cast<QWidget*>(child));
 }
 
 void TApplication::unblockWidgetTree(QWidget* widget) {
     if (!widget) return;
-    m_blocked.erase(std::remove(m_blocked.begin(), m_blocked.end(), widget), m_blocked.end());
+    // every occurrence goes
+    auto it = m_blocked.find(widget);
+    if (it != m_blocked.end()) {
+        disconnect(it->second.destroyed);
+        m_blocked.erase(it);
+    }
     for (QObject* child : widget->children())
         if (child->isWidgetType()) unblockWidgetTree(static_cast<QWidget*>(child));
 }
 
-bool TApplication::isWidgetBlocked(const QWidget* widget) const {
-    return std::find(m_blocked.begin(), m_blocked.end(), widget) != m_blocked.end();
-}
+bool TApplication::isWidgetBlocked(const QWidget* widget) const { return m_blocked.count(widget) != 0; }
 
 void TApplication::closeCalcAndCalendar() {
     QWidget* main = m_mainWindow.data();

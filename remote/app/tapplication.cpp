@@ -493,7 +493,13 @@ void TApplication::startBrokerProxy() {
     using StartProxy = int (*)(const char* host, unsigned short port, unsigned short* localPort);
     StartProxy start = nullptr;
     int error = 0;
-    if (library.isLoaded() || library.load("razovedezizoz")) {
+    if (!library.isLoaded()) {
+        // Only the copy installed beside the program: a library of that name elsewhere on the
+        // loader's path would run inside the client with the user's connection.
+        for (const std::string& candidate : platform::libraryCandidates(name))
+            if (candidate.find('/') != std::string::npos && library.load(candidate)) break;
+    }
+    if (library.isLoaded()) {
         start = reinterpret_cast<StartProxy>(library.symbol("vgc1_startClientProxy"));
         if (!start) error = 127;   // the export is missing
     } else {
@@ -527,13 +533,18 @@ void TApplication::startLocalServer() {
     }
     const QString failure = QString::fromUtf8(brandedText(kErr0011).c_str()) +
                             QStringLiteral("SERVERDIR=%1\nCOMMAND=%2").arg(m_serverDir, program);
+    // The server outlives the client: started detached, in its own folder; the process object
+    // keeps no handle on it, so the client neither waits for it nor stops it at its end.
     delete m_serverProcess;
-    m_serverProcess = new QProcess;
+    m_serverProcess = new QProcess(this);
     m_serverProcess->setWorkingDirectory(m_serverDir);
-    m_serverProcess->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_serverProcess->start(program, {QStringLiteral("-daemon")});
-    if (!m_serverProcess->waitForStarted(10000))
+    m_serverProcess->setProgram(program);
+    m_serverProcess->setArguments({QStringLiteral("-daemon")});
+    m_serverProcess->setStandardInputFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (!m_serverProcess->startDetached(&pid))
         throw TRemoteException(failure.toUtf8().constData(), kSourceFile, 1215);
+    m_serverPid = pid;
     // Wait for it to accept connections: at most a minute, then the same error.
     for (int attempt = 0; attempt < 60; ++attempt) {
         QTcpSocket probe;

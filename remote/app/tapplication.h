@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QProcess;
@@ -254,6 +255,8 @@ public:
     std::map<QString, QString>& sessionTexts() { return m_sessionTexts; }
     // The local two-tier server's process (null when none was started).
     QProcess* serverProcess() const { return m_serverProcess; }
+    // The process id of the local server started detached (0 when none was started).
+    qint64 localServerPid() const { return m_serverPid; }
 
 signals:
     void signalTAxFormEvent(const QStringList& list);
@@ -298,6 +301,8 @@ public:
     void blockWidgetTree(QWidget* widget);
     void unblockWidgetTree(QWidget* widget);
     bool isWidgetBlocked(const QWidget* widget) const;
+    // While the filter offers a user-input event to a window's hook: the widget it is aimed at.
+    QWidget* inputReceiver() const { return m_inputReceiver; }
     // Deletes the calculator and calendar pop-ups of the main window.
     void closeCalcAndCalendar();
 
@@ -356,7 +361,13 @@ private:
     QPointer<QWidget> m_mainWindow;
     QPointer<QWidget> m_focused;
     QString m_currentProgram;
-    std::vector<QWidget*> m_blocked;
+    // Blocked widgets, each with the number of times it was blocked; an entry leaves with its widget.
+    struct BlockedEntry {
+        int count = 0;
+        QMetaObject::Connection destroyed;
+    };
+    std::unordered_map<const QWidget*, BlockedEntry> m_blocked;
+    QWidget* m_inputReceiver = nullptr;
     std::map<QObject*, std::vector<QPointer<QWidget>>> m_dialogStacks;
     int m_fontsLoaded = 0;
 
@@ -370,6 +381,7 @@ private:
     QString m_ssoDir;
     std::map<QString, QString> m_sessionTexts;
     QProcess* m_serverProcess = nullptr;
+    qint64 m_serverPid = 0;
 };
 
 // The application object (null before it is built and after it is gone).

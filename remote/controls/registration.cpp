@@ -1,6 +1,7 @@
 #include "remote/controls/registration.h"
 
 #include "remote/controls/calendar.h"
+#include "remote/controls/calendgrid.h"
 #include "remote/controls/meter.h"
 #include "remote/controls/msgbar.h"
 #include "remote/controls/paintpanel.h"
@@ -24,4 +25,5 @@ void registerControlHooks() {
     registerMeterHooks();
     registerScrollBoxHooks();
     registerPaintPanelHooks();
+    registerCalendGridHooks();
 }

@@ -1,5 +1,7 @@
 #include "remote/session/terminal.h"
 
+#include "remote/session/selfupdate_link.h"
+
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
 #include "lib_base/clientutils.h"
@@ -696,6 +698,7 @@ TTerminal* mainTerminal() { return g_mainTerminal; }
 
 void installSessionStarter() {
     setMainSessionStarter([](TApplication& app) {
+        installSelfUpdateRunner(app);
         auto* terminal = new TTerminal;
         g_mainTerminal = terminal;
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [terminal] {

@@ -248,6 +248,24 @@ void addCalendarAndWorkTime(std::vector<Message>& m) {
     m.push_back({kWorkTime, kShow, {}});
 }
 
+// Codes of the scheduling grid.
+constexpr uint16_t kCreateCalendGrid = 0x0188, kSetCalendResol = 0x0192, kCalendSetArray = 0x018B;
+constexpr uint16_t kCalendGetLine = 0x81A8, kClick2 = 0x8232;
+
+void addSchedulingGrid(std::vector<Message>& m) {
+    m.push_back({1, kCreateCalendGrid, {f::HandleC(kSchedGrid), f::HandleC(kFormId)}});
+    m.push_back({kSchedGrid, kSetParentWindow, {f::HandleC(kSchedPage)}});
+    m.push_back({kSchedGrid, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(220)}});
+    m.push_back({kSchedGrid, kSetAlign, {f::Int(5)}});
+    m.push_back({kSchedGrid, kSetCalendResol, {f::Int(1)}});
+    const uint32_t colours[] = {0x8080FF, 0x80FF80, 0xFF8080};  // 0xBBGGRR
+    for (const SchedInterval& i : schedIntervals())
+        m.push_back({kSchedGrid, kCalendSetArray, {f::String("Sala " + std::to_string(i.row)), f::Int(i.row), f::Int(i.start), f::Int(i.end),
+                                                     f::Color(colours[i.row - 1]), f::String("Reserva da sala " + std::to_string(i.row))}});
+    m.push_back({kSchedGrid, kHasSrvClick, {f::Boolean(true)}});
+    m.push_back({kSchedGrid, kShow, {}});
+}
+
 // The server's tool bar with its buttons, the message bar with its items and the meter, docked at
 // the bottom in that order; the timer that drives the meter.
 void addStatusControls(std::vector<Message>& m) {
@@ -553,10 +571,10 @@ std::vector<Message> formMessages(const Options& options) {
             m.push_back({kPages, kSetParentWindow, {f::HandleC(kFormId)}});
             m.push_back({kPages, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(120)}});
             m.push_back({kPages, kSetAlign, {f::Int(5)}});
-            for (uint16_t page : {kFirstPage, kSecondPage}) {
+            for (uint16_t page : {kFirstPage, kSecondPage, kSchedPage}) {
                 m.push_back({1, kCreateFolderPage, {f::HandleC(page), f::HandleC(kPages)}});
                 m.push_back({page, kSetParentWindow, {f::HandleC(kPages)}});
-                m.push_back({page, kSetText, {f::String(page == kFirstPage ? "Geral" : "Detalhes")}});
+                m.push_back({page, kSetText, {f::String(page == kFirstPage ? "Geral" : page == kSecondPage ? "Detalhes" : "Agenda")}});
             }
             m.push_back({kPages, kSetFolderOption, {f::Int(1)}});
         }
@@ -615,6 +633,7 @@ std::vector<Message> formMessages(const Options& options) {
     addToolbar(m);
     addLabelAndChoices(m);
     addCalendarAndWorkTime(m);
+    addSchedulingGrid(m);
     addStatusControls(m);
     // the browse pages through the server's records, docked at the bottom above "Fechar"
     m.push_back({1, browse::kCreateTCBrowse, {f::HandleC(kBrowse), f::HandleC(kFormId)}});
@@ -695,6 +714,18 @@ std::string titleAfterMask(const Options& options, const std::string& mask) {
     return options.title + " - Expediente: " + std::to_string(marked) + " de " + std::to_string(mask.size()) + " faixas";
 }
 
+std::vector<SchedInterval> schedIntervals() {
+    std::vector<SchedInterval> out;
+    for (int day = 0; day < kSchedDays; ++day)
+        for (int room = 1; room <= kSchedRooms; ++room) {
+            const int start = 1 + day * 24 + 7 + room;  // from 08:00, 09:00, 10:00
+            out.push_back({room, start, start + 1 + (day + room) % 3});
+        }
+    return out;
+}
+
+std::string titleAfterGridRow(const Options& options, int row) { return options.title + " - Agenda: linha " + std::to_string(row); }
+
 void serve(Session& s, const Options& options) {
     // The client reads what the server sends only while it waits for an answer, so everything
     // goes out inside an exchange: the form before the announcement's answer (which never comes:
@@ -763,7 +794,13 @@ void serve(Session& s, const Options& options) {
             continue;
         }
         if (m.code == kReturn && reading != 0 && m.objectId == reading) {
-            // The date or mask read back: shown in the title, then the report is answered.
+            // The date, mask or grid row read back: shown in the title, then the report is answered.
+            if (reading == kSchedGrid) {
+                const int row = int(decodeFields(next->body, parseKinds("Int")).at(0).integer);
+                send(s, {{kFormId, kSetText, {f::String(titleAfterGridRow(options, row))}}, {reading, kReturn, {}}});
+                reading = 0;
+                continue;
+            }
             const bool date = reading == kCalendar;
             const std::vector<Field> fields = decodeFields(next->body, parseKinds(date ? "Datetime" : "String"));
             s.log("demo: value read back from " + std::to_string(reading));
@@ -887,6 +924,12 @@ void serve(Session& s, const Options& options) {
             // A new day or new marks: the server reads the value back before it answers.
             reading = m.objectId;
             send(s, {{m.objectId, m.objectId == kCalendar ? kGetDataAtu : kGetWorkTValue, {}}});
+            continue;
+        } else if (m.code == kClick2 && m.objectId == kSchedGrid && state == State::Running) {
+            // A click on the grid: the server asks for the cursor's row before it answers.
+            s.log("demo: grid click");
+            reading = m.objectId;
+            send(s, {{m.objectId, kCalendGetLine, {}}});
             continue;
         } else if (m.code == kAction && m.objectId == kTimer) {
             // The tick waits for its answer without the commit bit; the meter's next step follows.

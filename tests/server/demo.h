@@ -92,6 +92,12 @@ constexpr uint16_t kRadioGroup = 243;
 constexpr int kBrowseRecords = 250;
 constexpr uint16_t kCalendar = 300;
 constexpr uint16_t kWorkTime = 301;
+// The scheduling grid filling the folder's third page ("Agenda"): three rooms over the week from
+// the start date, one to three hours booked each day; a click asks for the cursor's row and shows
+// it in the title.
+constexpr uint16_t kSchedGrid = 420;
+constexpr uint16_t kSchedPage = 421;
+constexpr int kSchedRooms = 3, kSchedDays = 7;
 constexpr uint16_t kServerToolbar = 260;
 constexpr uint16_t kToolbarButtons[] = {261, 262, 263};
 constexpr uint16_t kMessageBar = 264;
@@ -264,6 +270,13 @@ std::string labelAfterChoice(int number);
 // mask was read back.
 std::string titleAfterDate(const Options& options, double serial);
 std::string titleAfterMask(const Options& options, const std::string& mask);
+// The title after a click on the scheduling grid read the cursor's row (from 1) back.
+std::string titleAfterGridRow(const Options& options, int row);
+// The scheduling grid's intervals: row and columns from 1 (end exclusive), one hour a column.
+struct SchedInterval {
+    int row, start, end;
+};
+std::vector<SchedInterval> schedIntervals();
 
 // Serves the demonstration on a connected session: sends the form once the client has announced
 // itself (or stayed quiet for a moment), answers every other waiting message, reacts to clicks and

@@ -1,0 +1,44 @@
+#pragma once
+// What the input buffer and the event filter need of the 4GL screens, which live above the
+// application layer: the 4GL application object that takes the session's input buffer into 4GL mode
+// and runs the action bound to a key, and the 4GL main window that may hold its input while it
+// waits for the server.
+#include <QEvent>
+#include <QKeySequence>
+
+class QObject;
+class TEventBuffer;
+
+// Posted to the 4GL application object by a replay of the input buffer: run the action bound to the
+// key sequence (type 2009).
+class TFlush4GLAccelEvent : public QEvent {
+public:
+    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(2009);
+    explicit TFlush4GLAccelEvent(const QKeySequence& key) : QEvent(kType), m_key(key) {}
+    const QKeySequence& key() const { return m_key; }
+
+private:
+    QKeySequence m_key;
+};
+
+// The 4GL application object. When it is created it calls `attachInputBuffer`, which switches the
+// session's buffer to 4GL mode and makes the object the buffer's action window; it handles
+// TFlush4GLAccelEvent in its own event().
+class T4GLActionWindow {
+public:
+    virtual ~T4GLActionWindow() = default;
+    // Whether one of the current actions is bound to the key sequence.
+    virtual bool hasActionFor(const QKeySequence& key) const = 0;
+
+protected:
+    // `self` is this object as a Qt object (the buffer keeps it guarded).
+    static void attachInputBuffer(TEventBuffer* buffer, QObject* self);
+};
+
+// A 4GL main window: user input aimed at it or its children is offered here first.
+class T4GLInputHolder {
+public:
+    virtual ~T4GLInputHolder() = default;
+    // True when the window took the event (it waits for the server); it is then not delivered.
+    virtual bool holdInputWhileBusy(QEvent* event) = 0;
+};

@@ -1,0 +1,233 @@
+// The session input buffer in 4GL mode, buffered clicks replayed only onto their own widget, and
+// the event filter's 4GL main window and blocked widgets, with stand-ins for the 4GL screens.
+#include "apptest.h"
+#include "remote/app/eventbuffer.h"
+#include "remote/app/fourgl.h"
+#include "tests/support/qtpump.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcutEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Stand-in for the 4GL application object: its actions are bound to F5 and Ctrl+S.
+class FakeFourGLApplication : public QObject, public T4GLActionWindow {
+public:
+    explicit FakeFourGLApplication(TEventBuffer* buffer) { attachInputBuffer(buffer, this); }
+    bool hasActionFor(const QKeySequence& key) const override {
+        return key == QKeySequence(Qt::Key_F5) || key == QKeySequence(Qt::CTRL | Qt::Key_S);
+    }
+    std::vector<QKeySequence> ran;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != TFlush4GLAccelEvent::kType) return QObject::event(e);
+        ran.push_back(static_cast<TFlush4GLAccelEvent*>(e)->key());
+        return true;
+    }
+};
+
+// Stand-in for a 4GL main window that holds its input while it waits for the server.
+class FakeFourGLMainWindow : public QWidget, public T4GLInputHolder {
+public:
+    bool busy = false;
+    std::vector<QEvent::Type> held;
+    bool holdInputWhileBusy(QEvent* event) override {
+        if (!busy) return false;
+        held.push_back(event->type());
+        return true;
+    }
+};
+
+// Notes what reaches a widget.
+class Recorder : public QObject {
+public:
+    std::vector<QString> seen;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress)
+            seen.push_back(QKeySequence(static_cast<QKeyEvent*>(e)->keyCombination()).toString());
+        else if (e->type() == QEvent::Shortcut)
+            seen.push_back(QStringLiteral("shortcut ") + static_cast<QShortcutEvent*>(e)->key().toString());
+        else if (e->type() == QEvent::MouseButtonPress)
+            seen.push_back(QStringLiteral("press"));
+        return false;
+    }
+};
+
+struct FourGL : ::testing::Test {
+    AppEnv env;
+    AppHolder app{{"/opt/lf/lumenfront", "-m"}, env.socket()};
+    TEventBuffer buffer;
+    QLineEdit edit;
+    Recorder recorder;
+
+    void SetUp() override {
+        edit.show();
+        app->setFocusedWidget(&edit);
+        edit.installEventFilter(&recorder);
+    }
+    void key(int code, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
+        QKeyEvent e(QEvent::KeyPress, code, mods, text);
+        buffer.add(&e);
+    }
+    void shortcut(const QKeySequence& seq) {
+        QShortcutEvent e(seq, false);
+        buffer.add(&e);
+    }
+    void settle() { QCoreApplication::processEvents(); }
+};
+
+}  // namespace
+
+TEST_F(FourGL, ABoundKeyStopsTheReplayAndIsDroppedUnboundKeysReachTheFocusWidget) {
+    FakeFourGLApplication fourGL(&buffer);
+    EXPECT_EQ(buffer.mode(), TEventBuffer::FourGLMode);
+    EXPECT_EQ(buffer.actionWindow(), &fourGL);
+    key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    key(Qt::Key_F5);
+    key(Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    // Only keys and shortcuts are kept in 4GL mode; never Delete.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    EXPECT_FALSE(buffer.add(&press));
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    EXPECT_FALSE(buffer.add(&del));
+    ASSERT_EQ(buffer.size(), 3u);
+
+    buffer.flush(true);
+    settle();
+    EXPECT_EQ(edit.text(), QStringLiteral("a"));
+    EXPECT_EQ(buffer.size(), 1u);   // F5 dropped, the replay stopped before b
+    EXPECT_TRUE(fourGL.ran.empty());
+    buffer.flush(true);
+    settle();
+    EXPECT_EQ(edit.text(), QStringLiteral("ab"));
+    EXPECT_TRUE(buffer.isEmpty());
+    EXPECT_EQ(recorder.seen, (std::vector<QString>{QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+TEST_F(FourGL, ABoundShortcutRunsItsActionAnUnboundOneGoesToTheFocusWidget) {
+    FakeFourGLApplication fourGL(&buffer);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    key(Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+    buffer.flush(true);
+    EXPECT_TRUE(buffer.isEmpty());
+    settle();
+    EXPECT_EQ(fourGL.ran, (std::vector<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_S)}));
+    EXPECT_EQ(recorder.seen, (std::vector<QString>{QStringLiteral("shortcut Ctrl+Q"), QStringLiteral("C")}));
+}
+
+TEST_F(FourGL, WithoutFocusWidgetOrActionWindowTheReplayWaits) {
+    auto fourGL = std::make_unique<FakeFourGLApplication>(&buffer);
+    key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    app->setFocusedWidget(nullptr);
+    buffer.flush(true);
+    EXPECT_EQ(buffer.size(), 1u);
+    app->setFocusedWidget(&edit);
+    fourGL.reset();
+    EXPECT_EQ(buffer.actionWindow(), nullptr);
+    buffer.flush(true);
+    EXPECT_EQ(buffer.size(), 1u);
+}
+
+TEST_F(FourGL, InputToAMainWindowThatHoldsItIsNotDelivered) {
+    FakeFourGLMainWindow window;
+    auto* child = new QLineEdit(&window);
+    Recorder childRecorder;
+    child->installEventFilter(&childRecorder);
+    window.show();
+    QKeyEvent k(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+
+    window.busy = true;
+    QApplication::sendEvent(child, &k);
+    QApplication::sendEvent(child, &press);
+    EXPECT_EQ(window.held, (std::vector<QEvent::Type>{QEvent::KeyPress, QEvent::MouseButtonPress}));
+    EXPECT_TRUE(childRecorder.seen.empty());
+    EXPECT_TRUE(child->text().isEmpty());
+
+    window.busy = false;
+    QApplication::sendEvent(child, &k);
+    EXPECT_EQ(child->text(), QStringLiteral("x"));
+    EXPECT_EQ(window.held.size(), 2u);
+}
+
+// A buffered click goes only to the widget it was aimed at; a dialog opened over the spot in the
+// meantime does not get it.
+TEST_F(FourGL, ABufferedClickIsReplayedOnlyOntoItsOwnWidget) {
+    QWidget window;
+    window.setGeometry(100, 100, 200, 100);
+    auto* first = new QPushButton(QStringLiteral("first"), &window);
+    first->setGeometry(10, 10, 80, 30);
+    window.show();
+    int firstClicks = 0;
+    QObject::connect(first, &QPushButton::clicked, [&] { ++firstClicks; });
+    const QPoint global = first->mapToGlobal(QPoint(20, 10));
+    ASSERT_EQ(QApplication::widgetAt(global), first);
+    auto pressAt = [&](QWidget* receiver) {
+        QMouseEvent press(QEvent::MouseButtonPress, receiver->mapFromGlobal(QPointF(global)), QPointF(global),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        ASSERT_TRUE(buffer.add(&press, receiver));
+    };
+
+    pressAt(first);
+    key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    buffer.flush(true);
+    EXPECT_EQ(buffer.size(), 1u);   // a click stops the replay
+    EXPECT_TRUE(pumpUntil([&] { return firstClicks == 1; }, std::chrono::seconds(5)));
+
+    // The round trip opened a dialog whose button lies where the user clicked.
+    buffer.clear();
+    pressAt(first);
+    QWidget dialog;
+    dialog.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    dialog.setGeometry(window.geometry());
+    auto* other = new QPushButton(QStringLiteral("other"), &dialog);
+    other->setGeometry(first->geometry());
+    int otherClicks = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
+    dialog.show();
+    dialog.raise();
+    ASSERT_EQ(QApplication::widgetAt(global), other);
+    buffer.flush(true);
+    EXPECT_TRUE(buffer.isEmpty());
+    QTest::qWait(250);
+    EXPECT_EQ(otherClicks, 0);
+    EXPECT_EQ(firstClicks, 1);
+
+    // A receiver that is gone takes nothing.
+    dialog.hide();
+    auto* gone = new QPushButton(&window);
+    gone->setGeometry(first->geometry());
+    gone->show();
+    pressAt(gone);
+    delete gone;
+    buffer.flush(true);
+    QTest::qWait(250);
+    EXPECT_EQ(firstClicks, 1);
+}
+
+TEST(BlockedWidgets, AnEntryLeavesWithItsWidgetAndUnblockingRemovesEveryRepeat) {
+    AppEnv env;
+    AppHolder app({"/opt/lf/lumenfront", "-m"}, env.socket());
+    auto* parent = new QWidget;
+    auto* child = new QWidget(parent);
+    app->blockWidgetTree(parent);
+    app->blockWidgetTree(child);   // blocked twice
+    EXPECT_TRUE(app->isWidgetBlocked(child));
+    app->unblockWidgetTree(child);
+    EXPECT_FALSE(app->isWidgetBlocked(child));
+    EXPECT_TRUE(app->isWidgetBlocked(parent));
+
+    // Freed while blocked: a widget made later at the same address is not blocked.
+    const QWidget* const address = parent;
+    delete parent;
+    EXPECT_FALSE(app->isWidgetBlocked(address));
+}
