@@ -4,6 +4,7 @@
 #include "remote/controls/calendgrid.h"
 #include "remote/controls/meter.h"
 #include "remote/controls/msgbar.h"
+#include "remote/controls/opensave.h"
 #include "remote/controls/paintpanel.h"
 #include "remote/controls/radiobuttons.h"
 #include "remote/controls/sbutton.h"
@@ -25,5 +26,6 @@ void registerControlHooks() {
     registerMeterHooks();
     registerScrollBoxHooks();
     registerPaintPanelHooks();
+    registerOpenSaveHooks();
     registerCalendGridHooks();
 }

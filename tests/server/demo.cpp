@@ -543,6 +543,27 @@ std::vector<Message> paintFormMessages() {
     return m;
 }
 
+// The button that asks for a file, on the folder's first page beside "Olá", and the open/save
+// dialog's hook.
+void addFileDialog(std::vector<Message>& m) {
+    m.push_back({1, kCreatePushButton, {f::HandleC(kFileButton), f::HandleC(kFirstPage)}});
+    m.push_back({kFileButton, kSetParentWindow, {f::HandleC(kFirstPage)}});
+    m.push_back({kFileButton, kSetText, {f::String("Arquivo...")}});
+    m.push_back({kFileButton, kSetBounds, {f::Boolean(false), f::Coords(120), f::Coords(10), f::Coords(100), f::Coords(30)}});
+    m.push_back({kFileButton, kHasSrvClick, {f::Boolean(true)}});
+    m.push_back({kFileButton, kShow, {}});
+    m.push_back({1, kCreateOpenSave, {f::HandleC(kOpenSave), f::HandleC(kFormId)}});
+}
+
+// The open/save dialog's request: text files or all, the server folder "DEMO" and the fixed and
+// RAM drives of the workstation.
+Message fileRequest() {
+    return {kOpenSave,
+            kExecuteGetFile,
+            {f::String("Textos (*.txt)|*.txt|Todos os arquivos|*.*"), f::Int(1), f::String("Escolha um arquivo"),
+             f::String("DEMO\\"), f::Boolean(true), f::Int(0x10), f::String("DEMO")}};
+}
+
 std::vector<Message> formMessages(const Options& options) {
     std::vector<Message> m;
     // the workspace folder is the session's top window; its one workspace holds the form
@@ -632,6 +653,7 @@ std::vector<Message> formMessages(const Options& options) {
     }
     addToolbar(m);
     addLabelAndChoices(m);
+    addFileDialog(m);
     addCalendarAndWorkTime(m);
     addSchedulingGrid(m);
     addStatusControls(m);
@@ -657,6 +679,33 @@ std::string titleAfterClick(const Options& options, const std::string& caption, 
 std::string labelAfterChoice(int number) {
     if (number < 1 || number > int(std::size(kRadioOptions))) return "Escolha uma regi\xE3o:";
     return std::string("Regi\xE3o escolhida: ") + kRadioOptions[number - 1];
+}
+
+std::string labelAfterFile(bool accepted, const std::string& path) {
+    return accepted ? "Arquivo: " + path : std::string("Nenhum arquivo escolhido");
+}
+
+std::string demoFolders(const std::string& root, const std::string& folder) {
+    if (root != "DEMO") return std::string();
+    if (folder.empty()) return "Relatorios|Notas";
+    return std::string();
+}
+
+std::string demoFiles(const std::string& root, const std::string& folderAndMask) {
+    if (root != "DEMO") return std::string();
+    const size_t cut = folderAndMask.rfind('\\');
+    const std::string folder = cut == std::string::npos ? std::string() : folderAndMask.substr(0, cut + 1);
+    const std::string mask = folderAndMask.substr(folder.size());
+    std::vector<std::string> all;
+    if (folder.empty()) all = {"leiame.txt", "dados.csv"};
+    else if (folder == "Relatorios\\") all = {"janeiro.txt", "fevereiro.txt", "resumo.pdf"};
+    else if (folder == "Notas\\") all = {"nota1.txt"};
+    std::string out;
+    for (const std::string& name : all) {
+        if (mask == "*.txt" && name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") != 0) continue;
+        out += (out.empty() ? "" : "|") + name;
+    }
+    return out;
 }
 
 std::string shortcutCaption(int number) {
@@ -742,6 +791,7 @@ void serve(Session& s, const Options& options) {
     // The request that waits for its answer while the server asks or works (a close or a click).
     Message held{0, 0, {}};
     bool holding = false;  // the current request is answered later
+    bool askingFile = false;  // the file button's click waits for the open/save dialog
     auto endForm = [&] {
         send(s, {{kFormId, kFormEnd, {}}});
         state = State::Ending;
@@ -810,6 +860,15 @@ void serve(Session& s, const Options& options) {
             reading = 0;
             continue;
         }
+        if (m.code == kReturn && m.objectId == kOpenSave && askingFile) {
+            // the dialog closed: the chosen path in the label, then the click is answered
+            const std::vector<Field> fields = decodeFields(next->body, parseKinds("Boolean String"));
+            s.log("demo: file dialog answered");
+            send(s, {{kSayLabel, kSetText, {f::String(labelAfterFile(fields.at(0).integer != 0, fields.at(1).bytes))}},
+                     {kFileButton, kReturn, {}}});
+            askingFile = false;
+            continue;
+        }
         if (m.code == kReturn) {
             if (m.objectId == 1 && state == State::Asking) {
                 const int64_t button = decodeFields(next->body, parseKinds("Int")).at(0).integer;
@@ -843,6 +902,17 @@ void serve(Session& s, const Options& options) {
         } else if (state == State::Running && pager.react(m, next->body, page)) {
             // the page goes out before the request's answer, inside the client's exchange
             send(s, page);
+        } else if (m.code == kClick && m.objectId == kFileButton && state == State::Running && !askingFile) {
+            s.log("demo: asking for a file");
+            askingFile = true;
+            holding = true;
+            send(s, {fileRequest()});
+        } else if ((m.code == kRequestRmtDir || m.code == kRequestRmtFiles) && m.objectId == kOpenSave) {
+            const std::vector<Field> fields = decodeFields(next->body, parseKinds("String String"));
+            const std::string& root = fields.at(0).bytes;
+            const std::string& rest = fields.at(1).bytes;
+            send(s, {{kOpenSave, kReturn, {f::String(m.code == kRequestRmtDir ? demoFolders(root, rest) : demoFiles(root, rest))}}});
+            continue;
         } else if (m.code == kClick && state == State::Running) {
             if (const ButtonSpec* b = findButton(m.objectId)) {
                 s.log("demo: click on " + std::to_string(b->id));

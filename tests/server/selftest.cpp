@@ -500,8 +500,9 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
     EXPECT_EQ(pack.back().objectId, ts::demo::kFormId);
     int buttons = 0, aligns = 0, fields = 0, memos = 0, choices = 0, browses = 0, labelsAndRadios = 0, standardButtons = 0,
-        trees = 0;
+        trees = 0, openSaves = 0;
     for (const ts::RawMessage& m : pack) {
+        if (m.code == ts::demo::kCreateOpenSave) ++openSaves;
         if (m.code == ts::browse::kCreateTCBrowse) ++browses;
         if (m.code == ts::demo::kCreateTree) ++trees;
         if (m.code == ts::demo::kCreatePushButton) ++buttons;
@@ -515,7 +516,8 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
         if (m.code == ts::demo::kSetText && m.objectId == ts::demo::kFormId)
             EXPECT_EQ(ts::decodeFields(m.body, ts::parseKinds("String")), std::vector<ts::Field>{ts::f::String(options.title)});
     }
-    EXPECT_EQ(buttons, 5 + int(std::size(ts::demo::kToolbarButtons)));  // and the server tool bar's
+    EXPECT_EQ(buttons, 6 + int(std::size(ts::demo::kToolbarButtons)));  // and the server tool bar's, and "Arquivo..."
+    EXPECT_EQ(openSaves, 1);
     EXPECT_EQ(fields, 4);
     EXPECT_EQ(choices, 3);
     EXPECT_EQ(browses, 1);
