@@ -1,6 +1,7 @@
 #include "remote/controls/registration.h"
 
 #include "remote/controls/calendar.h"
+#include "remote/controls/chart.h"
 #include "remote/controls/calendgrid.h"
 #include "remote/controls/meter.h"
 #include "remote/controls/msgbar.h"
@@ -27,5 +28,6 @@ void registerControlHooks() {
     registerScrollBoxHooks();
     registerPaintPanelHooks();
     registerOpenSaveHooks();
+    registerChartHooks();
     registerCalendGridHooks();
 }

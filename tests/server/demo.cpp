@@ -310,6 +310,31 @@ void addStatusControls(std::vector<Message>& m) {
     m.push_back({kTimer, kSetEnabled, {f::Boolean(true)}});
 }
 
+// The chart on the folder's first page, beside the button; its series come later (chartSeries).
+void addChart(std::vector<Message>& m) {
+    m.push_back({1, kCreateGraphic, {f::HandleC(kDemoChart), f::HandleC(kFormId)}});
+    m.push_back({kDemoChart, kSetParentWindow, {f::HandleC(kFirstPage)}});
+    m.push_back({kDemoChart, kSetBounds, {f::Boolean(false), f::Coords(120), f::Coords(10), f::Coords(420), f::Coords(220)}});
+    m.push_back({kDemoChart, kGrpSetTitle, {f::String("Resultado"), f::String("1\xBA semestre"), f::Color(0x000000), f::Int(3), f::Boolean(false)}});
+    m.push_back({kDemoChart, kGrpSetLegend, {f::Int(4), f::Color(0xFFFFFF), f::Int(0), f::Boolean(true)}});
+    m.push_back({kDemoChart, kShow, {}});
+}
+
+Message chartSerie(size_t index) {
+    const ChartSeriesSpec& c = kChartSeries[index];
+    return {kDemoChart, kGrpCreateSerie, {f::Int(c.type), f::String(c.name), f::Int(0), f::Boolean(false)}};
+}
+
+// The points of both series under the ids the client gave them.
+std::vector<Message> chartPoints(const std::vector<int64_t>& ids) {
+    std::vector<Message> m;
+    for (size_t s = 0; s < ids.size() && s < std::size(kChartSeries); ++s)
+        for (size_t i = 0; i < std::size(kChartMonths); ++i)
+            m.push_back({kDemoChart, kGrpAdd, {f::Int(ids[s]), f::Int(0), f::Double(kChartSeries[s].values[i]), f::String(kChartMonths[i]),
+                                               f::Datetime(0), f::Datetime(0), f::Color(kChartSeries[s].colour)}});
+    return m;
+}
+
 std::string plainCaption(const char* caption) {
     std::string out;
     for (const char* p = caption; *p; ++p)
@@ -657,6 +682,7 @@ std::vector<Message> formMessages(const Options& options) {
     addCalendarAndWorkTime(m);
     addSchedulingGrid(m);
     addStatusControls(m);
+    addChart(m);
     // the browse pages through the server's records, docked at the bottom above "Fechar"
     m.push_back({1, browse::kCreateTCBrowse, {f::HandleC(kBrowse), f::HandleC(kFormId)}});
     m.push_back({kBrowse, kSetParentWindow, {f::HandleC(kFormId)}});
@@ -785,6 +811,10 @@ void serve(Session& s, const Options& options) {
     bool scrollFormOpen = false;
     uint16_t reading = 0;  // the control whose value the server asked for inside its report
     int meterStep = 0;
+    // The chart's series ids as the client answers them; the form's first state report waits meanwhile.
+    std::vector<int64_t> chartIds;
+    bool chartAsked = false;
+    Message heldState{0, 0, {}};
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
     TreeServer tree;
     PaintBoard board;
@@ -869,6 +899,18 @@ void serve(Session& s, const Options& options) {
             askingFile = false;
             continue;
         }
+        if (m.code == kReturn && m.objectId == kDemoChart && chartIds.size() < std::size(kChartSeries)) {
+            chartIds.push_back(decodeFields(next->body, parseKinds("Int")).at(0).integer);
+            if (chartIds.size() < std::size(kChartSeries)) {
+                send(s, {chartSerie(chartIds.size())});
+            } else {
+                std::vector<Message> pack = chartPoints(chartIds);
+                pack.push_back({heldState.objectId, kReturn, {}});
+                send(s, pack);
+                s.log("demo: chart filled");
+            }
+            continue;
+        }
         if (m.code == kReturn) {
             if (m.objectId == 1 && state == State::Asking) {
                 const int64_t button = decodeFields(next->body, parseKinds("Int")).at(0).integer;
@@ -896,6 +938,13 @@ void serve(Session& s, const Options& options) {
             continue;
         }
         if (m.code == kAck) continue;
+        if (m.code == kWinState && m.objectId == kFormId && state == State::Running && !chartAsked) {
+            // the chart's first series; the report's answer follows the points
+            chartAsked = true;
+            heldState = m;
+            send(s, {chartSerie(0)});
+            continue;
+        }
         std::vector<Message> page;
         if (state == State::Running && tree.react(s, options, m, next->body)) {
             continue;

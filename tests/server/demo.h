@@ -120,6 +120,20 @@ constexpr int kFormWidth = 940, kFormHeight = 1080;
 // children when opened ("Papel" under "Produtos" loads its own too); a move of the selection to
 // "Arquivo morto" is refused, any other is approved and comes back in the window's title.
 constexpr uint16_t kDemoTree = 280;
+// On the folder's first page: a chart of a line and a bar series. The series are created when the
+// form first reports its state, and filled once both ids have come back.
+constexpr uint16_t kDemoChart = 460;
+constexpr uint16_t kCreateGraphic = 0x01DE, kGrpCreateSerie = 0x81E1, kGrpAdd = 0x01E2, kGrpSetTitle = 0x01E5;
+constexpr uint16_t kGrpSetLegend = 0x01F0, kWinState = 0x84C6;
+struct ChartSeriesSpec {
+    int type;
+    const char* name;
+    uint32_t colour;
+    double values[6];
+};
+constexpr ChartSeriesSpec kChartSeries[] = {{1, "Receitas", 0x00B000, {12, 18, 15, 22, 27, 25}},
+                                            {4, "Despesas", 0x0000C0, {10, 11, 14, 13, 17, 19}}};
+constexpr const char* kChartMonths[] = {"Jan", "Fev", "Mar", "Abr", "Mai", "Jun"};
 // The second form, a dialog opened by the popup's "Rolagem": a scroll box of more edit fields
 // than fit.
 constexpr uint16_t kMenuScroll = 220;
