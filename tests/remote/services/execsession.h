@@ -113,10 +113,10 @@ struct ExecSession {
         if (i >= answers.size() || !answers[i]) return {"<no answer or not one string array>"};
         return *answers[i];
     }
-    // The texts of the error boxes, in order.
+    // The first lines of the error boxes' texts (the rest tells where it was raised), in order.
     std::vector<std::string> boxes() const {
         std::vector<std::string> out;
-        for (const auto& b : client->boxes.boxes) out.push_back(b.text.toStdString());
+        for (const auto& b : client->boxes.boxes) out.push_back(b.text.section(QLatin1Char('\n'), 0, 0).toStdString());
         return out;
     }
 };
