@@ -51,6 +51,12 @@
 // the field the focus reaches into view; a value a field sends comes back in the dialog's title.
 // Its close request ends it; once its activation is answered it is freed and the menu choice that
 // opened it is answered.
+//
+// The folder's fourth page "Painéis" (400) holds a splitter (401) of two panels ("Esquerda" 402,
+// raised, and "Direita" 403, sunken) docked at the top, a tab strip (404: "Clientes", "Pedidos",
+// "Notas") docked at the bottom, and a main dock (405) filling the rest: a central panel (406) with
+// the window docks "Clientes" (407, left) and "Pedidos" (408, right), each holding a panel (409,
+// 410). Tab changes and the docks' floating, docking and closing are answered.
 #pragma once
 #include "tests/server/server.h"
 
@@ -141,6 +147,16 @@ constexpr uint16_t kScrollForm = 221;
 constexpr uint16_t kScrollBox = 222;
 constexpr uint16_t kScrollFirstField = 223;
 constexpr int kScrollFields = 12;
+// The fourth page: panels, a splitter, a main dock with two window docks and a tab strip.
+constexpr uint16_t kPanelsPage = 400;
+constexpr uint16_t kPanelsSplitter = 401;
+constexpr uint16_t kPanelsLeft = 402;
+constexpr uint16_t kPanelsRight = 403;
+constexpr uint16_t kPanelsTabs = 404;
+constexpr uint16_t kPanelsMainDock = 405;
+constexpr uint16_t kPanelsCentral = 406;
+constexpr uint16_t kPanelsDocks[] = {407, 408};
+constexpr uint16_t kPanelsDockContents[] = {409, 410};
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED

@@ -6,6 +6,7 @@
 
 #include "remote/windows/windowhook.h"
 
+#include <QRect>
 #include <QWidget>
 
 #include <atomic>
@@ -30,6 +31,18 @@ inline std::vector<ts::Message> control(uint16_t createCode, uint16_t id, int ro
                                {id, kSetParentWindow, {ts::f::HandleC(kForm)}},
                                {id, kSetBounds, {ts::f::Boolean(false), ts::f::Coords(20), ts::f::Coords(10 + row * 40),
                                                  ts::f::Coords(200), ts::f::Coords(height)}}};
+    m.insert(m.end(), setup.begin(), setup.end());
+    m.push_back({id, kShow, {}});
+    return m;
+}
+
+// A control made by its create code under `parent`, inside `window`, at the bounds, then shown.
+inline std::vector<ts::Message> placed(uint16_t code, uint16_t id, uint16_t parent, uint16_t window, QRect r,
+                                       std::vector<ts::Message> setup = {}) {
+    std::vector<ts::Message> m{{1, code, {ts::f::HandleC(id), ts::f::HandleC(parent)}},
+                               {id, kSetParentWindow, {ts::f::HandleC(window)}},
+                               {id, kSetBounds, {ts::f::Boolean(false), ts::f::Coords(r.x()), ts::f::Coords(r.y()),
+                                                 ts::f::Coords(r.width()), ts::f::Coords(r.height())}}};
     m.insert(m.end(), setup.begin(), setup.end());
     m.push_back({id, kShow, {}});
     return m;
