@@ -146,7 +146,7 @@ void xlInfo(TTerminalMessageHook& session, QStringList& results) {
 // happens to be); a failure is logged and the answer stays empty.
 void xlCopy() {
     const std::string target = "c:\\vododav";
-    if (int error = platform::makeDir(target); error != 0 && platform::fileAttributes(target) == 0xFFFFFFFFu)
+    if (int error = platform::makeDir(target); error != 0 && platform::fileAttributes(target) == platform::attr::kInvalid)
         logPrintf("logmsg", 16, 4, -1, nullptr, nullptr, "\n[WARN ][OFFICE] cannot create %s (%d)\n", target.c_str(), error);
     const std::string folder = platform::applicationFolder();
     for (const char* file : {"vododav80.xla", "riror.dll", "riror64.dll"}) {
