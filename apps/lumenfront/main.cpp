@@ -17,6 +17,7 @@ int main() {
 #include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
 #include "remote/hooks/componentfactory.h"
+#include "remote/services/execinclient.h"
 #include "remote/services/registration.h"
 #include "remote/session/terminal.h"
 #include "remote/windows/registration.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     registerWindowHooks();
     registerEntryHooks();
     registerControlHooks();
+    registerExecInClient();
     registerServiceHooks();
     installSessionStarter();
     return lumenfrontMain(argc, argv);
