@@ -44,6 +44,9 @@ PACKAGES=(
   # the edit-field pop-ups on a small Xvfb screen, with the session bus and the accessibility bus
   # that tell the toolkit a screen reader is at work
   dbus-daemon dbus-bin at-spi2-core
+  # printing: the CUPS spooler and PDF queues of the printing tests, the PDF readers that check their
+  # pages, and the metric-compatible stand-ins for "Courier New" and "Arial"
+  cups printer-driver-cups-pdf poppler-utils fonts-liberation
 )
 
 # One dpkg-query call for the whole list: when every package is installed nothing else runs.
