@@ -64,21 +64,27 @@ bool TPrinter::begin(const QString& printerName, const QString& formatName, int 
         m_printing = false;
         return false;
     }
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    m_printer->setPrinterName(QString::fromStdString(queue));
-    if (m_printer->outputFormat() != QPrinter::NativeFormat || !m_printer->isValid()) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setPrinterName(QString::fromStdString(queue));
+    if (printer->outputFormat() != QPrinter::NativeFormat || !printer->isValid()) {
         m_printing = false;
         return false;
     }
-    m_printer->setDocName(documentName);
-    m_printer->setCreator(QStringLiteral("KORVA"));
+    printer->setDocName(documentName);
+    printer->setCreator(QStringLiteral("KORVA"));
     const platform::PaperSize paper = platform::defaultPaper(queue);
     if (paper.valid) {
         const auto id = static_cast<QPageSize::PageSizeId>(paper.pageSizeId);
-        m_printer->setPageSize(id == QPageSize::Custom
-                                   ? QPageSize(QSizeF(paper.widthPoints, paper.heightPoints), QPageSize::Point)
-                                   : QPageSize(id));
+        printer->setPageSize(id == QPageSize::Custom
+                                 ? QPageSize(QSizeF(paper.widthPoints, paper.heightPoints), QPageSize::Point)
+                                 : QPageSize(id));
     }
+    return beginOn(std::move(printer), formatName, leftMargin);
+}
+
+bool TPrinter::beginOn(std::unique_ptr<QPrinter> printer, const QString& formatName, int leftMargin) {
+    m_printing = true;
+    m_printer = std::move(printer);
     const Format& format = formatFor(formatName);
     m_landscape = format.landscape;
     m_printer->setPageOrientation(format.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);

@@ -33,6 +33,9 @@ public:
     // Begins the job on the queue (empty: the default queue) in one of the page formats. False when
     // the queue does not exist or painting does not begin; the job is then not printing.
     bool begin(const QString& printerName, const QString& format, int leftMargin, const QString& documentName);
+    // Begins painting on a printer that is set up (queue or output file, paper): the format's
+    // orientation and layout, then the painter. False when painting does not begin.
+    bool beginOn(std::unique_ptr<QPrinter> printer, const QString& format, int leftMargin);
     // Adds a say item (the first released one is reused); the text is cut to its longest length.
     void sayAdd(int row, int column, const QString& text);
     // Draws the say list, then releases its items.

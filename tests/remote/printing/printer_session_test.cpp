@@ -123,7 +123,7 @@ public:
         }
         m_wake.notify_all();
         const bool ok = pumpUntil([&] { return m_answers.load() >= target; }, std::chrono::seconds(30));
-        if (!ok || std::getenv("LF_PRINT_TRACE"))
+        if (!ok)
             for (const auto& m : transcript.messages())
                 std::fprintf(stderr, "client sent %04x to %u\n", m.code, m.objectId);
         return ok;
