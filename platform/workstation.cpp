@@ -1,10 +1,12 @@
 #include "platform/workstation.h"
 
+#include "platform/files.h"
 #include "platform/hostinfo.h"
 #include "platform/serverpath.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -131,14 +133,32 @@ int driveTypeFor(const std::string& fsType, const std::string& mountPoint) {
     for (const char* r : remote)
         if (fsType == r) return 4;
     if (fsType == "tmpfs" || fsType == "ramfs") return 6;
-    if (fsType == "iso9660" || fsType == "udf") return 5;
+    // A disc image mounted by the user through FUSE is as much a CD-ROM as a disc in a drive.
+    if (fsType == "iso9660" || fsType == "udf" || fsType == "fuse.fuseiso") return 5;
     if (mountPoint.rfind("/media/", 0) == 0 || mountPoint.rfind("/run/media/", 0) == 0) return 2;
     return 3;
 }
 
+namespace {
+// The kernel's removable mark of the disk that holds a device number (a partition asks its disk).
+bool removableDevice(dev_t device) {
+    char base[64];
+    std::snprintf(base, sizeof base, "/sys/dev/block/%u:%u", major(device), minor(device));
+    for (const char* suffix : {"/removable", "/../removable"}) {
+        std::ifstream in(std::string(base) + suffix);
+        int value = 0;
+        if (in >> value) return value == 1;
+    }
+    return false;
+}
+} // namespace
+
 std::vector<DriveEntry> logicalDrives(const char* mountsPath) {
-    // the mount table: mount point -> file system type (octal escapes of blanks undone)
-    std::vector<std::pair<std::string, std::string>> mounts;
+    // the mount table (octal escapes of blanks undone)
+    struct Mount {
+        std::string point, type, source;
+    };
+    std::vector<Mount> mounts;
     std::ifstream in(mountsPath);
     std::string line;
     auto unescape = [](const std::string& s) {
@@ -156,23 +176,26 @@ std::vector<DriveEntry> logicalDrives(const char* mountsPath) {
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::string device, point, type;
-        if (fields >> device >> point >> type) mounts.emplace_back(unescape(point), type);
+        if (fields >> device >> point >> type) mounts.push_back({unescape(point), type, unescape(device)});
     }
-    auto typeOf = [&](const std::string& folder) {
+    auto fill = [&](const std::string& folder, DriveEntry& e) {
         struct stat st{};
-        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 1;
-        std::string best, bestType;
-        bool any = false;
-        for (const auto& [point, type] : mounts) {
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            e.type = 1;
+            return;
+        }
+        const Mount* best = nullptr;
+        for (const Mount& m : mounts) {
+            const std::string& point = m.point;
             const bool under = folder == point || point == "/" ||
                                (folder.rfind(point, 0) == 0 && folder.size() > point.size() && folder[point.size()] == '/');
-            if (under && (!any || point.size() >= best.size())) {
-                best = point;
-                bestType = type;
-                any = true;
-            }
+            if (under && (!best || point.size() >= best->point.size())) best = &m;
         }
-        return any ? driveTypeFor(bestType, best) : 3;
+        e.type = best ? driveTypeFor(best->type, best->point) : 3;
+        if (e.type == 3 && removableDevice(st.st_dev)) e.type = 2;
+        if (e.type == 4 && best) e.remoteName = best->source;
+        std::string label;
+        if (volumeLabel(e.root, label)) e.label = label;
     };
     DriveTable table = driveTable();
     std::map<char, std::string> folders = table.folders;
@@ -181,7 +204,7 @@ std::vector<DriveEntry> logicalDrives(const char* mountsPath) {
     for (const auto& [letter, folder] : folders) {
         DriveEntry e;
         e.root = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) + ":\\";
-        e.type = typeOf(folder);
+        fill(folder, e);
         out.push_back(e);
     }
     return out;

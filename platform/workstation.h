@@ -30,11 +30,14 @@ std::string windowsLocaleNumber();
 std::string windowsLocaleNumberFor(const std::string& locale);
 
 // The drives of the drive table ("C:\" is "/" when C has no folder of its own) with the Windows
-// drive type of the file system that holds each folder: 2 removable, 3 fixed, 4 remote, 5 optical,
-// 6 RAM disk; 1 when the folder does not exist.
+// drive type of the file system that holds each folder: 2 removable (a mount under /media, or a
+// block device the kernel marks removable), 3 fixed, 4 remote, 5 optical, 6 RAM disk; 1 when the
+// folder does not exist.
 struct DriveEntry {
     std::string root;  // "C:\"
     int type = 0;
+    std::string label;       // the volume label as the file layer reads it; empty when none
+    std::string remoteName;  // a remote drive's mount source ("host:/export", "//host/share")
 };
 std::vector<DriveEntry> logicalDrives(const char* mountsPath = "/proc/self/mounts");
 // The drive type of a file system type and mount point (see above).

@@ -33,6 +33,9 @@ PACKAGES=(
   lighttpd lighttpd-mod-openssl tinyproxy squid curl
   # the TLS front of the test server in the TLS session tests
   socat
+  # the CD-ROM image the open/save dialog's drive test loop-mounts where the kernel allows
+  genisoimage
+  fuseiso
   # a virtual display with a small window manager for the demonstration's screenshot, and the
   # tools that find, click and capture its window
   xvfb xauth jwm x11-apps imagemagick xdotool

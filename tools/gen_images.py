@@ -515,6 +515,49 @@ for _name, (_glyph, _colour) in STANDARD_BUTTONS.items():
     IMAGES[_name + ".png"] = (lambda g, k: lambda: standard_button(g, k))(_glyph, _colour)
 
 
+# The open/save dialog's tree icons and navigation buttons, 16 x 16 on white (the dialog masks the
+# background out).
+def file_dialog_icon(kind):
+    c = Canvas(16, 16, (255, 255, 255, 255))
+    ink = (40, 80, 160, 255)
+    yellow = (220, 170, 40, 255)
+    if kind in ("folder_close", "folder_server"):
+        c.shape(rect(1, 3, 7, 5), yellow)
+        c.shape(rect(1, 5, 15, 14), yellow)
+        if kind == "folder_server":
+            c.shape(rect(9, 8, 15, 15), ink)
+            c.shape(rect(10, 10, 14, 11), (255, 255, 255, 255))
+    elif kind in ("hd", "nethd", "cdrom", "floppy"):
+        if kind == "cdrom":
+            c.shape(circle(8, 8, 7), (150, 156, 170, 255))
+            c.shape(circle(8, 8, 2), (255, 255, 255, 255))
+        elif kind == "floppy":
+            c.shape(rect(2, 1, 14, 15), ink)
+            c.shape(rect(5, 1, 11, 6), (220, 220, 220, 255))
+        else:
+            c.shape(rect(1, 5, 15, 11), (110, 115, 125, 255))
+            c.shape(rect(11, 7, 13, 9), (60, 200, 60, 255))
+            if kind == "nethd":
+                c.shape(rect(7, 11, 9, 15), ink)
+                c.shape(rect(3, 14, 13, 15), ink)
+    elif kind == "up":
+        c.shape(triangle(8, 2, 2, 9, 14, 9), ink)
+        c.shape(rect(6, 9, 10, 14), ink)
+    elif kind == "home":
+        c.shape(triangle(8, 1, 1, 8, 15, 8), ink)
+        c.shape(rect(3, 8, 13, 15), ink)
+    elif kind == "refresh":
+        c.shape(ring(8, 8, 5.5, 1.5, 30, 330), ink)
+        c.shape(triangle(8, 0, 8, 6, 13, 3), ink)
+    return c
+
+
+for _name, _kind in {"folder_close.bmp": "folder_close", "folder_server.bmp": "folder_server", "hd.bmp": "hd",
+                     "nethd.bmp": "nethd", "cdrom.bmp": "cdrom", "floppy.bmp": "floppy",
+                     "cgetfile_10.bmp": "up", "cgetfile_8.bmp": "home", "cgetfile_9.bmp": "refresh"}.items():
+    IMAGES[_name] = (lambda k: lambda: file_dialog_icon(k))(_kind)
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--icons":
         for size in ICON_SIZES:

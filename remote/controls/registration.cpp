@@ -1,8 +1,10 @@
 #include "remote/controls/registration.h"
 
 #include "remote/controls/calendar.h"
+#include "remote/controls/calendgrid.h"
 #include "remote/controls/meter.h"
 #include "remote/controls/msgbar.h"
+#include "remote/controls/opensave.h"
 #include "remote/controls/radiobuttons.h"
 #include "remote/controls/sbutton.h"
 #include "remote/controls/scrollbox.h"
@@ -22,4 +24,6 @@ void registerControlHooks() {
     registerMessageBarHooks();
     registerMeterHooks();
     registerScrollBoxHooks();
+    registerOpenSaveHooks();
+    registerCalendGridHooks();
 }

@@ -2,6 +2,7 @@
 // files, the locale numbers and the drive types.
 #include "platform/hostinfo.h"
 #include "platform/workstation.h"
+#include "tests/platform/tmpdir.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,39 @@ TEST(Workstation, LocaleNumbersAndDriveTypes) {
     EXPECT_EQ(platform::driveTypeFor("cifs", "/mnt/x"), 4);
     EXPECT_EQ(platform::driveTypeFor("iso9660", "/media/cd"), 5);
     EXPECT_EQ(platform::driveTypeFor("tmpfs", "/tmp"), 6);
+}
+
+// Each drive letter takes its kind from the mount that holds its folder; a remote one names the
+// mount's source (blanks written as the mount table writes them).
+TEST(Workstation, DrivesTakeKindAndRemoteNameFromTheirMounts) {
+    ScratchDir dir;
+    for (const char* sub : {"net", "smb", "cd", "ram", "plain"}) std::filesystem::create_directories(dir / sub);
+    std::ofstream(dir / "mounts") << "/dev/root / ext4 rw 0 0\n"
+                                  << "server:/export " << (dir / "net") << " nfs4 rw 0 0\n"
+                                  << "//host/share\\040x " << (dir / "smb") << " cifs rw 0 0\n"
+                                  << "/dev/sr0 " << (dir / "cd") << " iso9660 ro 0 0\n"
+                                  << "lf " << (dir / "ram") << " tmpfs rw 0 0\n";
+    platform::DriveTable t;
+    t.set("d", dir / "net");
+    t.set("e", dir / "smb");
+    t.set("f", dir / "cd");
+    t.set("g", dir / "ram");
+    t.set("h", dir / "missing");
+    platform::setDriveTable(t);
+    struct Want {
+        const char* root;
+        int type;
+        const char* remote;
+    };
+    const Want wanted[] = {{"C:\\", 3, ""}, {"D:\\", 4, "server:/export"}, {"E:\\", 4, "//host/share x"},
+                           {"F:\\", 5, ""},  {"G:\\", 6, ""},               {"H:\\", 1, ""}};
+    const auto drives = platform::logicalDrives((dir / "mounts").c_str());
+    ASSERT_EQ(drives.size(), std::size(wanted));
+    for (size_t i = 0; i < drives.size(); ++i) {
+        EXPECT_EQ(drives[i].root, wanted[i].root);
+        EXPECT_EQ(drives[i].type, wanted[i].type) << wanted[i].root;
+        EXPECT_EQ(drives[i].remoteName, wanted[i].remote) << wanted[i].root;
+    }
 }
 
 } // namespace

@@ -247,6 +247,24 @@ void addCalendarAndWorkTime(std::vector<Message>& m) {
     m.push_back({kWorkTime, kShow, {}});
 }
 
+// Codes of the scheduling grid.
+constexpr uint16_t kCreateCalendGrid = 0x0188, kSetCalendResol = 0x0192, kCalendSetArray = 0x018B;
+constexpr uint16_t kCalendGetLine = 0x81A8, kClick2 = 0x8232;
+
+void addSchedulingGrid(std::vector<Message>& m) {
+    m.push_back({1, kCreateCalendGrid, {f::HandleC(kSchedGrid), f::HandleC(kFormId)}});
+    m.push_back({kSchedGrid, kSetParentWindow, {f::HandleC(kSchedPage)}});
+    m.push_back({kSchedGrid, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(220)}});
+    m.push_back({kSchedGrid, kSetAlign, {f::Int(5)}});
+    m.push_back({kSchedGrid, kSetCalendResol, {f::Int(1)}});
+    const uint32_t colours[] = {0x8080FF, 0x80FF80, 0xFF8080};  // 0xBBGGRR
+    for (const SchedInterval& i : schedIntervals())
+        m.push_back({kSchedGrid, kCalendSetArray, {f::String("Sala " + std::to_string(i.row)), f::Int(i.row), f::Int(i.start), f::Int(i.end),
+                                                     f::Color(colours[i.row - 1]), f::String("Reserva da sala " + std::to_string(i.row))}});
+    m.push_back({kSchedGrid, kHasSrvClick, {f::Boolean(true)}});
+    m.push_back({kSchedGrid, kShow, {}});
+}
+
 // The server's tool bar with its buttons, the message bar with its items and the meter, docked at
 // the bottom in that order; the timer that drives the meter.
 void addStatusControls(std::vector<Message>& m) {
@@ -416,6 +434,27 @@ std::string scrollTitleAfterEdit(uint16_t fieldId, const Variant& value) {
     return "Rolagem - Campo " + std::to_string(fieldId - kScrollFirstField + 1) + ": " + text;
 }
 
+// The button that asks for a file, on the folder's first page beside "Olá", and the open/save
+// dialog's hook.
+void addFileDialog(std::vector<Message>& m) {
+    m.push_back({1, kCreatePushButton, {f::HandleC(kFileButton), f::HandleC(kFirstPage)}});
+    m.push_back({kFileButton, kSetParentWindow, {f::HandleC(kFirstPage)}});
+    m.push_back({kFileButton, kSetText, {f::String("Arquivo...")}});
+    m.push_back({kFileButton, kSetBounds, {f::Boolean(false), f::Coords(120), f::Coords(10), f::Coords(100), f::Coords(30)}});
+    m.push_back({kFileButton, kHasSrvClick, {f::Boolean(true)}});
+    m.push_back({kFileButton, kShow, {}});
+    m.push_back({1, kCreateOpenSave, {f::HandleC(kOpenSave), f::HandleC(kFormId)}});
+}
+
+// The open/save dialog's request: text files or all, the server folder "DEMO" and the fixed and
+// RAM drives of the workstation.
+Message fileRequest() {
+    return {kOpenSave,
+            kExecuteGetFile,
+            {f::String("Textos (*.txt)|*.txt|Todos os arquivos|*.*"), f::Int(1), f::String("Escolha um arquivo"),
+             f::String("DEMO\\"), f::Boolean(true), f::Int(0x10), f::String("DEMO")}};
+}
+
 std::vector<Message> formMessages(const Options& options) {
     std::vector<Message> m;
     // the workspace folder is the session's top window; its one workspace holds the form
@@ -444,10 +483,10 @@ std::vector<Message> formMessages(const Options& options) {
             m.push_back({kPages, kSetParentWindow, {f::HandleC(kFormId)}});
             m.push_back({kPages, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(120)}});
             m.push_back({kPages, kSetAlign, {f::Int(5)}});
-            for (uint16_t page : {kFirstPage, kSecondPage}) {
+            for (uint16_t page : {kFirstPage, kSecondPage, kSchedPage}) {
                 m.push_back({1, kCreateFolderPage, {f::HandleC(page), f::HandleC(kPages)}});
                 m.push_back({page, kSetParentWindow, {f::HandleC(kPages)}});
-                m.push_back({page, kSetText, {f::String(page == kFirstPage ? "Geral" : "Detalhes")}});
+                m.push_back({page, kSetText, {f::String(page == kFirstPage ? "Geral" : page == kSecondPage ? "Detalhes" : "Agenda")}});
             }
             m.push_back({kPages, kSetFolderOption, {f::Int(1)}});
         }
@@ -505,7 +544,9 @@ std::vector<Message> formMessages(const Options& options) {
     }
     addToolbar(m);
     addLabelAndChoices(m);
+    addFileDialog(m);
     addCalendarAndWorkTime(m);
+    addSchedulingGrid(m);
     addStatusControls(m);
     // the browse pages through the server's records, docked at the bottom above "Fechar"
     m.push_back({1, browse::kCreateTCBrowse, {f::HandleC(kBrowse), f::HandleC(kFormId)}});
@@ -529,6 +570,33 @@ std::string titleAfterClick(const Options& options, const std::string& caption, 
 std::string labelAfterChoice(int number) {
     if (number < 1 || number > int(std::size(kRadioOptions))) return "Escolha uma regi\xE3o:";
     return std::string("Regi\xE3o escolhida: ") + kRadioOptions[number - 1];
+}
+
+std::string labelAfterFile(bool accepted, const std::string& path) {
+    return accepted ? "Arquivo: " + path : std::string("Nenhum arquivo escolhido");
+}
+
+std::string demoFolders(const std::string& root, const std::string& folder) {
+    if (root != "DEMO") return std::string();
+    if (folder.empty()) return "Relatorios|Notas";
+    return std::string();
+}
+
+std::string demoFiles(const std::string& root, const std::string& folderAndMask) {
+    if (root != "DEMO") return std::string();
+    const size_t cut = folderAndMask.rfind('\\');
+    const std::string folder = cut == std::string::npos ? std::string() : folderAndMask.substr(0, cut + 1);
+    const std::string mask = folderAndMask.substr(folder.size());
+    std::vector<std::string> all;
+    if (folder.empty()) all = {"leiame.txt", "dados.csv"};
+    else if (folder == "Relatorios\\") all = {"janeiro.txt", "fevereiro.txt", "resumo.pdf"};
+    else if (folder == "Notas\\") all = {"nota1.txt"};
+    std::string out;
+    for (const std::string& name : all) {
+        if (mask == "*.txt" && name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") != 0) continue;
+        out += (out.empty() ? "" : "|") + name;
+    }
+    return out;
 }
 
 std::string shortcutCaption(int number) {
@@ -586,6 +654,18 @@ std::string titleAfterMask(const Options& options, const std::string& mask) {
     return options.title + " - Expediente: " + std::to_string(marked) + " de " + std::to_string(mask.size()) + " faixas";
 }
 
+std::vector<SchedInterval> schedIntervals() {
+    std::vector<SchedInterval> out;
+    for (int day = 0; day < kSchedDays; ++day)
+        for (int room = 1; room <= kSchedRooms; ++room) {
+            const int start = 1 + day * 24 + 7 + room;  // from 08:00, 09:00, 10:00
+            out.push_back({room, start, start + 1 + (day + room) % 3});
+        }
+    return out;
+}
+
+std::string titleAfterGridRow(const Options& options, int row) { return options.title + " - Agenda: linha " + std::to_string(row); }
+
 void serve(Session& s, const Options& options) {
     // The client reads what the server sends only while it waits for an answer, so everything
     // goes out inside an exchange: the form before the announcement's answer (which never comes:
@@ -601,6 +681,7 @@ void serve(Session& s, const Options& options) {
     // The request that waits for its answer while the server asks or works (a close or a click).
     Message held{0, 0, {}};
     bool holding = false;  // the current request is answered later
+    bool askingFile = false;  // the file button's click waits for the open/save dialog
     auto endForm = [&] {
         send(s, {{kFormId, kFormEnd, {}}});
         state = State::Ending;
@@ -652,7 +733,13 @@ void serve(Session& s, const Options& options) {
             continue;
         }
         if (m.code == kReturn && reading != 0 && m.objectId == reading) {
-            // The date or mask read back: shown in the title, then the report is answered.
+            // The date, mask or grid row read back: shown in the title, then the report is answered.
+            if (reading == kSchedGrid) {
+                const int row = int(decodeFields(next->body, parseKinds("Int")).at(0).integer);
+                send(s, {{kFormId, kSetText, {f::String(titleAfterGridRow(options, row))}}, {reading, kReturn, {}}});
+                reading = 0;
+                continue;
+            }
             const bool date = reading == kCalendar;
             const std::vector<Field> fields = decodeFields(next->body, parseKinds(date ? "Datetime" : "String"));
             s.log("demo: value read back from " + std::to_string(reading));
@@ -660,6 +747,15 @@ void serve(Session& s, const Options& options) {
                                                           : titleAfterMask(options, fields.at(0).bytes))}},
                      {reading, kReturn, {}}});
             reading = 0;
+            continue;
+        }
+        if (m.code == kReturn && m.objectId == kOpenSave && askingFile) {
+            // the dialog closed: the chosen path in the label, then the click is answered
+            const std::vector<Field> fields = decodeFields(next->body, parseKinds("Boolean String"));
+            s.log("demo: file dialog answered");
+            send(s, {{kSayLabel, kSetText, {f::String(labelAfterFile(fields.at(0).integer != 0, fields.at(1).bytes))}},
+                     {kFileButton, kReturn, {}}});
+            askingFile = false;
             continue;
         }
         if (m.code == kReturn) {
@@ -695,6 +791,17 @@ void serve(Session& s, const Options& options) {
         } else if (state == State::Running && pager.react(m, next->body, page)) {
             // the page goes out before the request's answer, inside the client's exchange
             send(s, page);
+        } else if (m.code == kClick && m.objectId == kFileButton && state == State::Running && !askingFile) {
+            s.log("demo: asking for a file");
+            askingFile = true;
+            holding = true;
+            send(s, {fileRequest()});
+        } else if ((m.code == kRequestRmtDir || m.code == kRequestRmtFiles) && m.objectId == kOpenSave) {
+            const std::vector<Field> fields = decodeFields(next->body, parseKinds("String String"));
+            const std::string& root = fields.at(0).bytes;
+            const std::string& rest = fields.at(1).bytes;
+            send(s, {{kOpenSave, kReturn, {f::String(m.code == kRequestRmtDir ? demoFolders(root, rest) : demoFiles(root, rest))}}});
+            continue;
         } else if (m.code == kClick && state == State::Running) {
             if (const ButtonSpec* b = findButton(m.objectId)) {
                 s.log("demo: click on " + std::to_string(b->id));
@@ -771,6 +878,12 @@ void serve(Session& s, const Options& options) {
             // A new day or new marks: the server reads the value back before it answers.
             reading = m.objectId;
             send(s, {{m.objectId, m.objectId == kCalendar ? kGetDataAtu : kGetWorkTValue, {}}});
+            continue;
+        } else if (m.code == kClick2 && m.objectId == kSchedGrid && state == State::Running) {
+            // A click on the grid: the server asks for the cursor's row before it answers.
+            s.log("demo: grid click");
+            reading = m.objectId;
+            send(s, {{m.objectId, kCalendGetLine, {}}});
             continue;
         } else if (m.code == kAction && m.objectId == kTimer) {
             // The tick waits for its answer without the commit bit; the meter's next step follows.

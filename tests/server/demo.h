@@ -41,6 +41,11 @@
 // 266, "Versão" 267) beside a meter (268) that a timer of the form (269) drives: each tick the
 // server answers moves the meter one step of ten, round and round.
 //
+// On the folder's first page beside "Olá", a button "Arquivo..." (440) asks for a file: the server sends
+// ZR_EXECUTEGETFILE to the open/save dialog's hook (441) inside the click's exchange, answers the
+// dialog's questions about its folder "DEMO" (labelAfterFile's folders and files), and once the
+// dialog is answered shows the chosen path in the label (240), then answers the click.
+//
 // The popup's last entry "Rolagem" (220) opens a second form, a dialog (221), whose scroll box
 // (222) holds twelve edit fields (223 to 234), more than fit: the box shows its bars and scrolls
 // the field the focus reaches into view; a value a field sends comes back in the dialog's title.
@@ -92,6 +97,12 @@ constexpr uint16_t kRadioGroup = 243;
 constexpr int kBrowseRecords = 250;
 constexpr uint16_t kCalendar = 300;
 constexpr uint16_t kWorkTime = 301;
+// The scheduling grid filling the folder's third page ("Agenda"): three rooms over the week from
+// the start date, one to three hours booked each day; a click asks for the cursor's row and shows
+// it in the title.
+constexpr uint16_t kSchedGrid = 420;
+constexpr uint16_t kSchedPage = 421;
+constexpr int kSchedRooms = 3, kSchedDays = 7;
 constexpr uint16_t kServerToolbar = 260;
 constexpr uint16_t kToolbarButtons[] = {261, 262, 263};
 constexpr uint16_t kMessageBar = 264;
@@ -177,6 +188,12 @@ constexpr uint16_t kCreateBmp = 0x0025;
 constexpr uint16_t kCreateBtnBmp = 0x0027;
 constexpr uint16_t kCreateMultiBtn = 0x03CB;
 constexpr uint16_t kSetBmpName = 0x00C2;
+constexpr uint16_t kFileButton = 440;
+constexpr uint16_t kOpenSave = 441;
+constexpr uint16_t kCreateOpenSave = 0x003E;
+constexpr uint16_t kExecuteGetFile = 0x805E;
+constexpr uint16_t kRequestRmtDir = 0x80B7;
+constexpr uint16_t kRequestRmtFiles = 0x80B8;
 constexpr uint16_t kSetBmpStretch = 0x00C4;
 constexpr uint16_t kSetBmpNoBorder = 0x00C3;
 constexpr uint16_t kMbAddButton = 0x03CC;
@@ -244,10 +261,24 @@ std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Varia
 
 // The label's text once radio option `number` (from 1) was chosen (cp1252; the prompt for none).
 std::string labelAfterChoice(int number);
+// The label's text once the open/save dialog answered (cp1252): the chosen path, or that none was.
+std::string labelAfterFile(bool accepted, const std::string& path);
+// The server folder "DEMO" the dialog shows: the answer to a folder request (root, folder) and to a
+// file request (root, folder followed by the mask).
+std::string demoFolders(const std::string& root, const std::string& folder);
+std::string demoFiles(const std::string& root, const std::string& folderAndMask);
+
 // The title after the calendar's date (a serial, day 0 on 30 December 1899) or the work-time
 // mask was read back.
 std::string titleAfterDate(const Options& options, double serial);
 std::string titleAfterMask(const Options& options, const std::string& mask);
+// The title after a click on the scheduling grid read the cursor's row (from 1) back.
+std::string titleAfterGridRow(const Options& options, int row);
+// The scheduling grid's intervals: row and columns from 1 (end exclusive), one hour a column.
+struct SchedInterval {
+    int row, start, end;
+};
+std::vector<SchedInterval> schedIntervals();
 
 // Serves the demonstration on a connected session: sends the form once the client has announced
 // itself (or stayed quiet for a moment), answers every other waiting message, reacts to clicks and

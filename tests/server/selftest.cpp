@@ -496,12 +496,13 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
                   (std::vector<ts::Field>{ts::f::HandleC(ts::demo::kFormId), ts::f::HandleC(ts::demo::kWorkspace)}));
     }
     EXPECT_EQ(forms, 1);
-    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(pages, 3);
     EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
     EXPECT_EQ(pack.back().objectId, ts::demo::kFormId);
     int buttons = 0, aligns = 0, fields = 0, memos = 0, choices = 0, browses = 0, labelsAndRadios = 0, standardButtons = 0,
-        trees = 0;
+        trees = 0, openSaves = 0;
     for (const ts::RawMessage& m : pack) {
+        if (m.code == ts::demo::kCreateOpenSave) ++openSaves;
         if (m.code == ts::browse::kCreateTCBrowse) ++browses;
         if (m.code == ts::demo::kCreateTree) ++trees;
         if (m.code == ts::demo::kCreatePushButton) ++buttons;
@@ -515,7 +516,8 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
         if (m.code == ts::demo::kSetText && m.objectId == ts::demo::kFormId)
             EXPECT_EQ(ts::decodeFields(m.body, ts::parseKinds("String")), std::vector<ts::Field>{ts::f::String(options.title)});
     }
-    EXPECT_EQ(buttons, 5 + int(std::size(ts::demo::kToolbarButtons)));  // and the server tool bar's
+    EXPECT_EQ(buttons, 6 + int(std::size(ts::demo::kToolbarButtons)));  // and the server tool bar's, and "Arquivo..."
+    EXPECT_EQ(openSaves, 1);
     EXPECT_EQ(fields, 4);
     EXPECT_EQ(choices, 3);
     EXPECT_EQ(browses, 1);
@@ -523,7 +525,7 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(labelsAndRadios, 2);
     EXPECT_EQ(standardButtons, 2);
     EXPECT_EQ(trees, 1);
-    EXPECT_EQ(aligns, 26);  // with the calendar, the work-time control, the tree, the server tool bar and the meter
+    EXPECT_EQ(aligns, 27);  // with the calendar, the work-time control, the scheduling grid, the tree, the server tool bar and the meter
 
     // a radio option comes back in the label, then the value (which waits) is answered
     sendOne(ts::demo::kRadioGroup, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(2))});

@@ -3,6 +3,7 @@
 // settings and questions answered on the wire, the user's picks, month changes, double clicks and
 // marks sent with their wait, and read back by the server, all decoded by the server's own codec.
 #include "calendarview.h"
+#include "demosession.h"
 #include "formsession.h"
 
 #include "remote/controls/registration.h"
@@ -353,36 +354,13 @@ TEST_F(WorkTimeSession, SettingsQuestionsAndMarks) {
 // The demonstration: the demo server reads the picked day and the marks back and shows them in the
 // window's title.
 TEST(ControlsDemo, TheServerReadsThePickedDayAndTheMarksBack) {
-    ts::demo::Options options;
-    ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
-    ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script));
-    server.start();
-    // The demonstration is made for a desktop screen: the offscreen screen gets that size.
-    const std::string screens = std::filesystem::temp_directory_path().string() + "/lf-controls-screen-" + std::to_string(::getpid()) + ".json";
-    {
-        std::ofstream out(screens);
-        out << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, "height": 1280, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-    }
-    const char* before = std::getenv("QT_QPA_PLATFORM");
-    const std::string platform = before ? before : "";
-    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
-    SessionClient client(server.port());
-    std::filesystem::remove(screens);
-    if (before) ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-    else ::unsetenv("QT_QPA_PLATFORM");
-    registerEntryHooks();
-    registerControlHooks();
-    TWindowHook* hook = nullptr;
-    TModalDialog* window = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        auto* form = qobject_cast<TModalDialogHook*>(client.session->findObjectHook(ts::demo::kFormId));
-        window = form ? form->dialog() : nullptr;
-        hook = qobject_cast<TWindowHook*>(client.session->mainHook());
-        return window && window->isVisible() && hook && hook->blockCount() == 0 &&
-               hookOf<TWorktimeHook>(client, ts::demo::kWorkTime);
-    })) << server.wait(1s).text();
+    DemoSession demo(true);
+    const ts::demo::Options& options = demo.options;
+    ts::Server& server = *demo.server;
+    SessionClient& client = *demo.client;
+    ASSERT_TRUE(demo.formShown([&] { return hookOf<TWorktimeHook>(client, ts::demo::kWorkTime) != nullptr; })) << server.wait(1s).text();
+    TWindowHook* hook = demo.hook;
+    TModalDialog* window = demo.window;
     ZrCalendEx* cal = hookOf<TZRCalendarHook>(client, ts::demo::kCalendar)->calendar();
     ZrWorkTime* work = hookOf<TWorktimeHook>(client, ts::demo::kWorkTime)->workTime();
     ASSERT_TRUE(cal && work);

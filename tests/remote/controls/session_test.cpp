@@ -2,6 +2,7 @@
 // server: each made by its create code through the component factory; the radio group's choices
 // sent as its value (decoded by the server's own codec), the label's clicks sent when the server
 // asks for them; and the demonstration's label answering its radio group.
+#include "demosession.h"
 #include "formsession.h"
 
 #include "remote/controls/radiobuttons.h"
@@ -169,15 +170,9 @@ TEST_F(ControlsSession, LabelClicksReachTheServerWhenAskedFor) {
 // The demonstration: choosing a radio option sends its number, and the server answers by changing
 // the label's text.
 TEST(ControlsDemo, RadioChoiceChangesTheLabel) {
-    ts::demo::Options options;
-    ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
-    ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script));
-    server.start();
-    SessionClient client(server.port());
-    registerEntryHooks();
-    registerControlHooks();
+    DemoSession demo(false);
+    ts::Server& server = *demo.server;
+    SessionClient& client = *demo.client;
     auto sayHook = [&] { return hookOf<TSayHook>(client, ts::demo::kSayLabel); };
     auto radioHook = [&] { return hookOf<TRadioButtonHook>(client, ts::demo::kRadioGroup); };
     TWindowHook* form = activeForm(client, [&] {

@@ -222,6 +222,8 @@ TEST(Browse, ColumnWidthsFromTitlesAndTheFirstRow) {
     w.browse->addColumn(1, QStringLiteral("A"), 40, 0, false, false, QColor(), QColor(), false, false);
     w.browse->addColumn(2, wide, 40, 0, false, false, QColor(), QColor(), false, false);
     w.browse->addColumn(3, QStringLiteral("C"), 10, 0, false, false, QColor(), QColor(), false, false);
+    // the last section stretches over what the others leave, so the column under test is not the last
+    w.browse->addColumn(4, QStringLiteral("D"), 10, 0, false, false, QColor(), QColor(), false, false);
     EXPECT_EQ(w.browse->columnWidth(0), 80);
     EXPECT_EQ(w.browse->columnWidth(1), std::max(80, m.horizontalAdvance(wide)));
     EXPECT_EQ(w.browse->firstColumnWidth(), 84);

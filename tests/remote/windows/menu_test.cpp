@@ -283,7 +283,17 @@ TEST(TreeMenuPainting, WindowsKindStyleHighlightsInBlueAndDrawsItsOwnArrows) {
         return false;
     };
     EXPECT_TRUE(has(QRect(20, 12, 100, 16), Qt::white));
-    EXPECT_TRUE(has(QRect(20, 52, 100, 16), blue));
+    // Text is antialiased: whether a stroke covers whole pixels depends on the installed face, so the
+    // blue text is found by its hue rather than by one exact pixel value.
+    auto hasBlueText = [&](const QRect& r) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor p = img.pixelColor(x, y);
+                if (p.blue() - p.red() >= 80 && p.blue() - p.green() >= 80) return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(hasBlueText(QRect(20, 52, 100, 16)));
     EXPECT_TRUE(has(QRect(20, 32, 100, 16), QColor(Qt::gray)));
     // the down strip shows its arrow (there is more below); the up strip is blank
     EXPECT_TRUE(has(QRect(0, 90, 205, 10), blue));
