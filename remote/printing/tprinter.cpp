@@ -3,6 +3,7 @@
 #include "platform/printers.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
+#include "remote/utils/guiutils.h"
 
 #include <QFontMetrics>
 #include <QPageSize>
@@ -72,13 +73,9 @@ bool TPrinter::begin(const QString& printerName, const QString& formatName, int 
     }
     printer->setDocName(documentName);
     printer->setCreator(QStringLiteral("KORVA"));
-    const platform::PaperSize paper = platform::defaultPaper(queue);
-    if (paper.valid) {
-        const auto id = static_cast<QPageSize::PageSizeId>(paper.pageSizeId);
-        printer->setPageSize(id == QPageSize::Custom
-                                 ? QPageSize(QSizeF(paper.widthPoints, paper.heightPoints), QPageSize::Point)
-                                 : QPageSize(id));
-    }
+    // The queue's default paper as its Windows code; 0 (unknown) leaves the printer's own.
+    if (const int paper = getPrinterPaperSize(QString::fromStdString(queue)); paper != 0)
+        printer->setPageSize(QPageSize(QPageSize::id(paper)));
     return beginOn(std::move(printer), formatName, leftMargin);
 }
 

@@ -11,6 +11,7 @@
 #include "remote/printing/registration.h"
 #include "remote/printing/tprinter.h"
 #include "remote/printing/tprinterhook.h"
+#include "remote/utils/guiutils.h"
 #include "tests/support/cups.h"
 #include "tests/support/pngbytes.h"
 #include "tests/support/unavailable.h"
@@ -35,6 +36,7 @@ constexpr uint16_t kPrtBegin = 0x00AE, kPrtSayAdd = 0x0217, kPrtSay = 0x80B2, kP
 constexpr uint16_t kPrtIsPrinting = 0x01DD, kPrtEnd = 0x80B0, kIsPrinter = 0x808E;
 constexpr uint16_t kSendBmpBuffer = 0x00BB, kSetBmpFileName = 0x00C1;
 const char* const kQueue = "lfpdf";
+const char* const kLetterQueue = "lfpdf2";  // its default paper is Letter
 
 using namespace lineprint;
 
@@ -157,7 +159,7 @@ struct PrinterSession : ::testing::Test {
     std::unique_ptr<SessionClient> client;
 
     void SetUp() override {
-        cupstest::Spooler& spooler = cupstest::spooler({kQueue, "lfpdf2"});
+        cupstest::Spooler& spooler = cupstest::spooler({{kQueue, "A4"}, {kLetterQueue, "Letter"}});
         if (!spooler.ready()) LF_UNAVAILABLE(spooler.failure());
         registerPrintingHooks();
         server = std::make_unique<ts::Server>(printServer.script());
@@ -622,18 +624,39 @@ TEST_F(PrinterDeviceSession, ProbesDevicesWithoutWriting) {
 TEST_F(PrinterSession, PrinterLayerQueues) {
     const auto queues = platform::printerQueues();
     EXPECT_NE(std::find(queues.begin(), queues.end(), kQueue), queues.end());
-    EXPECT_NE(std::find(queues.begin(), queues.end(), "lfpdf2"), queues.end());
+    EXPECT_NE(std::find(queues.begin(), queues.end(), kLetterQueue), queues.end());
     EXPECT_EQ(platform::defaultPrinterQueue(), kQueue);
     EXPECT_TRUE(platform::hasPrinterQueue("LFPDF2"));
     EXPECT_EQ(platform::printerQueueName("LfPdf2"), "lfpdf2");
     EXPECT_EQ(platform::printerQueueName(""), kQueue);
     EXPECT_FALSE(platform::hasPrinterQueue("outra"));
-    const platform::PaperSize paper = platform::defaultPaper("lfpdf2");
-    ASSERT_TRUE(paper.valid);
-    EXPECT_EQ(paper.pageSizeId, static_cast<int>(QPageSize::A4));
-    EXPECT_NEAR(paper.widthPoints, 595, 1);
-    EXPECT_NEAR(paper.heightPoints, 842, 1);
+    const platform::PaperSize a4 = platform::defaultPaper(kQueue);
+    ASSERT_TRUE(a4.valid);
+    EXPECT_EQ(a4.pageSizeId, static_cast<int>(QPageSize::A4));
+    EXPECT_NEAR(a4.widthPoints, 595, 1);
+    EXPECT_NEAR(a4.heightPoints, 842, 1);
+    const platform::PaperSize letter = platform::defaultPaper("LFPDF2");
+    ASSERT_TRUE(letter.valid);
+    EXPECT_EQ(letter.pageSizeId, static_cast<int>(QPageSize::Letter));
     EXPECT_FALSE(platform::defaultPaper("outra").valid);
+    // the Windows codes of the same papers
+    EXPECT_EQ(getPrinterPaperSize(QString::fromLatin1(kQueue)), 9);
+    EXPECT_EQ(getPrinterPaperSize(QString::fromLatin1(kLetterQueue)), 1);
+    EXPECT_EQ(getPrinterPaperSize(QString()), 9);
+    EXPECT_EQ(getPrinterPaperSize(QStringLiteral("outra")), 0);
+}
+
+// A job takes its queue's default paper: Letter pages from the Letter queue, A4 from the other.
+TEST_F(PrinterSession, JobsOnTheQueuesDefaultPaper) {
+    for (const char* queue : {kLetterQueue, kQueue}) {
+        SCOPED_TRACE(queue);
+        ASSERT_TRUE(printServer.exchange({begin(queue, "80"), sayAdd(1, 0, "papel"), say(), end(), isPrinting()}));
+        const std::string pdf = cupstest::spooler().takeOutput(queue);
+        ASSERT_FALSE(pdf.empty()) << cupstest::spooler().log();
+        const std::string size = cupstest::info(pdf)["Page size"];
+        EXPECT_EQ(size.rfind(queue == kQueue ? "595" : "612", 0), 0u) << size;
+    }
+    EXPECT_TRUE(client->boxes.boxes.empty());
 }
 
 } // namespace
