@@ -17,6 +17,7 @@ int main() {
 #include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
 #include "remote/hooks/componentfactory.h"
+#include "remote/services/libmanager.h"
 #include "remote/session/terminal.h"
 #include "remote/windows/registration.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     registerWindowHooks();
     registerEntryHooks();
     registerControlHooks();
+    registerLibraryManagers();
     installSessionStarter();
     return lumenfrontMain(argc, argv);
 }
