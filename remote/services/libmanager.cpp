@@ -64,7 +64,7 @@ void TLibManagerAbs::ExecMessage(TReceiveMessage* message) {
         try {
             const std::string input(m.parameter.c_str(), size_t(m.parameter.Length()));
             const std::string output = ExecinDllRun(m.libraryNumber, procedure, input);
-            m.result = tString(output.c_str(), int(output.size()));
+            m.result = output.c_str();  // no NUL inside: the text before the first one
         } catch (...) {
             fail(QStringLiteral("Unknow error in ExecinDllRun() procedure %1").arg(procedure), __LINE__);
         }
