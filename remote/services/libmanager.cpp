@@ -38,6 +38,21 @@ bool hasServerPath(const QString& name) {
 
 // ---- TLibManagerAbs ----
 
+// The two calls that answer a block and a result code; the answer is set only once the call is
+// done.
+template <class Message>
+void TLibManagerAbs::runBlock(Message& m, BlockCall call, const char* operation) {
+    const int procedure = m.command;
+    try {
+        tBinBlock output;
+        const int result = (this->*call)(m.libraryNumber, procedure, m.parameter, output);
+        m.result = std::move(output);
+        m.returnValue = result;
+    } catch (...) {
+        fail(QStringLiteral("Unknow error in %1() procedure %2").arg(QLatin1String(operation)).arg(procedure), __LINE__);
+    }
+}
+
 const char* TLibManagerAbs::inputText(const tBinBlock& input) {
     return input.bytes ? reinterpret_cast<const char*>(input.bytes) : "";
 }
@@ -70,32 +85,12 @@ void TLibManagerAbs::ExecMessage(TReceiveMessage* message) {
         }
         return;
     }
-    case MESSAGE_ZR_EXECINDLLRUN2::Code: {
-        auto& m = static_cast<MESSAGE_ZR_EXECINDLLRUN2&>(*message);
-        const int procedure = m.command;
-        try {
-            tBinBlock output;
-            const int result = ExecinDllRun2(m.libraryNumber, procedure, m.parameter, output);
-            m.result = std::move(output);
-            m.returnValue = result;
-        } catch (...) {
-            fail(QStringLiteral("Unknow error in ExecinDllRun2() procedure %1").arg(procedure), __LINE__);
-        }
+    case MESSAGE_ZR_EXECINDLLRUN2::Code:
+        runBlock(static_cast<MESSAGE_ZR_EXECINDLLRUN2&>(*message), &TLibManagerAbs::ExecinDllRun2, "ExecinDllRun2");
         return;
-    }
-    case MESSAGE_ZR_EXECINDLLRUN3::Code: {
-        auto& m = static_cast<MESSAGE_ZR_EXECINDLLRUN3&>(*message);
-        const int procedure = m.command;
-        try {
-            tBinBlock output;
-            const int result = ExecinDllRun3(m.libraryNumber, procedure, m.parameter, output);
-            m.result = std::move(output);
-            m.returnValue = result;
-        } catch (...) {
-            fail(QStringLiteral("Unknow error in ExecinDllRun3() procedure %1").arg(procedure), __LINE__);
-        }
+    case MESSAGE_ZR_EXECINDLLRUN3::Code:
+        runBlock(static_cast<MESSAGE_ZR_EXECINDLLRUN3&>(*message), &TLibManagerAbs::ExecinDllRun3, "ExecinDllRun3");
         return;
-    }
     case MESSAGE_ZR_EXECINDLLCLOSE::Code: {
         auto& m = static_cast<MESSAGE_ZR_EXECINDLLCLOSE&>(*message);
         try {

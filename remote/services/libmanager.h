@@ -46,6 +46,9 @@ public:
     virtual void ExecinDllClose(int handle) = 0;
 
 protected:
+    using BlockCall = int (TLibManagerAbs::*)(int, int, const tBinBlock&, tBinBlock&);
+    template <class Message>
+    void runBlock(Message& m, BlockCall call, const char* operation);
     // The input block of a call as a library reads it: its bytes, which tBinBlock always follows
     // with a zero byte, or an empty text for an empty block (which has no bytes at all).
     static const char* inputText(const tBinBlock& input);

@@ -38,13 +38,7 @@ TEST(AgentSession, CallsTravelThroughTheAgentsFiles) {
         EXPECT_TRUE(std::filesystem::exists(stem + ".rmt"));
 
         const std::string z(20000, 'z'), q(300, 'q'), w(20000, 'w');
-        struct Case {
-            const char* what;
-            uint16_t code;
-            std::vector<ts::Field> fields;
-            std::string answer;
-        };
-        const std::vector<Case> cases = {
+        askAll(s, {
             {"text", kRun, {f::Int(1), f::Int(1), f::String("ol\xE1")}, textAnswer("ol\xE1")},
             {"run2", kRun2, {f::Int(1), f::Int(2), f::BinaryBuffer("abc")}, blockAnswer(padded("20000|3", 20001), 20000)},
             {"run2 empty", kRun2, {f::Int(1), f::Int(2), f::BinaryBuffer("")}, blockAnswer(padded("20000|0", 20001), 20000)},
@@ -60,8 +54,7 @@ TEST(AgentSession, CallsTravelThroughTheAgentsFiles) {
             {"run unknown", kRun, {f::Int(5), f::Int(1), f::String("x")}, textAnswer("")},
             {"run2 unknown", kRun2, {f::Int(5), f::Int(1), f::BinaryBuffer("x")}, blockAnswer("", 0)},
             {"run3 unknown", kRun3, {f::Int(0), f::Int(1), f::BinaryBuffer("x")}, blockAnswer("", 0)},
-        };
-        for (const Case& c : cases) EXPECT_EQ(ask(s, c.code, c.fields), c.answer) << c.what;
+        });
         tell(s, kClose, {f::Int(9)});
 
         // the sized shape through an agent of its own

@@ -37,13 +37,7 @@ TEST(LibManagerSession, OpensCallsAndClosesLibrariesInTheProcess) {
             EXPECT_TRUE(mapped("liblfdll_text.so"));
             EXPECT_FALSE(mapped("liblfdll_none.so"));
 
-            struct Case {
-                const char* what;
-                uint16_t code;
-                std::vector<ts::Field> fields;
-                std::string answer;
-            };
-            const std::vector<Case> cases = {
+            askAll(s, {
                 // the text shape: 255 bytes of room, the 8-bit text as it came
                 {"echo", kRun, {f::Int(2), f::Int(1), f::String("ol\xE1 mundo")}, textAnswer("ol\xE1 mundo")},
                 {"room", kRun, {f::Int(2), f::Int(2), f::String("abc")}, textAnswer("255|3")},
@@ -63,8 +57,7 @@ TEST(LibManagerSession, OpensCallsAndClosesLibrariesInTheProcess) {
                 {"run unknown", kRun, {f::Int(4), f::Int(1), f::String("x")}, textAnswer("")},
                 {"run2 unknown", kRun2, {f::Int(99), f::Int(1), f::BinaryBuffer("x")}, blockAnswer("", 0)},
                 {"run3 unknown", kRun3, {f::Int(-1), f::Int(1), f::BinaryBuffer("x")}, blockAnswer("", 0)},
-            };
-            for (const Case& c : cases) EXPECT_EQ(ask(s, c.code, c.fields), c.answer) << c.what;
+            });
 
             // a close unloads the library; an unknown handle's close does nothing
             tell(s, kClose, {f::Int(77)});

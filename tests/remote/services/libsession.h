@@ -74,6 +74,17 @@ inline void tell(ts::Session& s, uint16_t code, std::vector<ts::Field> fields) {
                               std::to_string(r.message.code));
 }
 
+// A table of requests and the answer bytes each must get.
+struct Call {
+    const char* what;
+    uint16_t code;
+    std::vector<ts::Field> fields;
+    std::string answer;
+};
+inline void askAll(ts::Session& s, const std::vector<Call>& calls) {
+    for (const Call& c : calls) EXPECT_EQ(ask(s, c.code, c.fields), c.answer) << c.what;
+}
+
 // The answers, as the server's codec writes them.
 inline std::string intAnswer(int v) { return ts::encodeFields({f::Int(v)}); }
 inline std::string textAnswer(const std::string& v) { return ts::encodeFields({f::String(v)}); }
