@@ -17,7 +17,9 @@ int main() {
 #include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
 #include "remote/hooks/componentfactory.h"
+#include "remote/printing/registration.h"
 #include "remote/services/execinclient.h"
+#include "remote/services/libmanager.h"
 #include "remote/services/registration.h"
 #include "remote/session/terminal.h"
 #include "remote/windows/registration.h"
@@ -28,6 +30,8 @@ int main(int argc, char** argv) {
     registerEntryHooks();
     registerControlHooks();
     registerExecInClient();
+    registerPrintingHooks();
+    registerLibraryManagers();
     registerServiceHooks();
     installSessionStarter();
     return lumenfrontMain(argc, argv);

@@ -122,11 +122,12 @@ public:
     std::string server() const { return "127.0.0.1:" + std::to_string(m_port); }
     const std::string& folder() const { return m_folder; }
 
-    // A PDF queue (made the default one when asked); false with the reason in failure().
-    bool addQueue(const std::string& name, bool makeDefault = false) {
+    // A PDF queue (made the default one when asked) whose default paper is `paper` ("A4" or
+    // "Letter"); false with the reason in failure().
+    bool addQueue(const std::string& name, bool makeDefault = false, const std::string& paper = "A4") {
         const std::string out = m_folder + "/log/lpadmin.out";
         std::vector<std::string> args{"lpadmin", "-h", server(), "-p", name, "-E", "-v", "file://" + outputPath(name),
-                                      "-P", m_folder + "/etc/ppd/lfpdf.ppd"};
+                                      "-P", m_folder + "/etc/ppd/lfpdf.ppd", "-o", "PageSize=" + paper};
         if (childproc::run(args, out, "", 20000) != 0) return fail("lpadmin could not add queue " + name);
         if (makeDefault && childproc::run({"lpadmin", "-h", server(), "-d", name}, out, "", 20000) != 0)
             return fail("lpadmin could not make " + name + " the default queue");
@@ -175,16 +176,16 @@ private:
     bool m_ready = false;
 };
 
-// The test program's spooler: started on first use (with the queues of `queues`, the first one
-// the default), stopped when the program ends.
-inline Spooler& spooler(const std::vector<std::string>& queues = {"lfpdf"}) {
+// The test program's spooler: started on first use with the queues of `queues` (name and default
+// paper; the first one the default queue), stopped when the program ends.
+inline Spooler& spooler(const std::vector<std::pair<std::string, std::string>>& queues = {{"lfpdf", "A4"}}) {
     static Spooler instance;
     static bool tried = false;
     if (!tried) {
         tried = true;
         if (instance.start())
             for (size_t i = 0; i < queues.size(); ++i)
-                if (!instance.addQueue(queues[i], i == 0)) break;
+                if (!instance.addQueue(queues[i].first, i == 0, queues[i].second)) break;
     }
     return instance;
 }

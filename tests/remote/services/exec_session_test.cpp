@@ -68,7 +68,6 @@ TEST(ExecInClient, TheCommandTable) {
         table.set("lpt" + std::to_string(i), i == 1 ? scratch.dir + "/lp" : scratch.dir + "/no-lp");
         table.set("com" + std::to_string(i), i == 2 ? scratch.dir + "/serial" : scratch.dir + "/no-serial");
     }
-    platform::setDriveTable(table);
     std::vector<QString> mail;
     setMailOpener([&](const QString& address) { mail.push_back(address); });
     DebugLines debug;
@@ -92,6 +91,7 @@ TEST(ExecInClient, TheCommandTable) {
             {303, {z("0")}},
         },
         [&](SessionClient&) {
+            platform::setDriveTable(table);  // after the settings, whose section "drives" sets the table
             QObject::connect(application(), &TApplication::signalTAxFormEvent,
                              [&](const QStringList& list) { events.push_back(list); });
         }));
@@ -193,7 +193,7 @@ TEST(ExecInClient, RunningAProgramWaitsForItsEnd) {
 // Code 203: the spooler's queues, its default (set by lpadmin -d, the second one listed) first and
 // not repeated.
 TEST(ExecInClient, PrintersOfTheSpooler) {
-    cupstest::Spooler& spooler = cupstest::spooler({"lf_exec_b"});
+    cupstest::Spooler& spooler = cupstest::spooler({{"lf_exec_b", "A4"}});
     if (!spooler.ready()) LF_UNAVAILABLE(spooler.failure());
     ASSERT_TRUE(spooler.addQueue("lf_exec_a")) << spooler.log();
     ASSERT_TRUE(spooler.addQueue("lf_exec_c")) << spooler.log();

@@ -244,12 +244,12 @@ TEST(OfficeBridge, SpreadsheetAddIn) {
     const std::string drive = ::mkdtemp(tmpl.data());
     platform::DriveTable table;
     table.set("c", drive);
-    platform::setDriveTable(table);
     const std::string before = std::filesystem::current_path();
     std::filesystem::current_path(drive);
     std::ofstream(drive + "/riror.dll") << "do lugar errado";
     ExecSession s;
-    const bool ran = s.run({{400, {z("XlInfo")}}, {400, {z("XlCopy")}}});
+    // the table is set after the settings, whose section "drives" sets it
+    const bool ran = s.run({{400, {z("XlInfo")}}, {400, {z("XlCopy")}}}, [&](SessionClient&) { platform::setDriveTable(table); });
     std::filesystem::current_path(before);
     platform::setDriveTable({});
     if (ran) {
