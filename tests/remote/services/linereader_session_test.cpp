@@ -134,9 +134,6 @@ TEST(FileManagerSerial, DeviceNamesAloneOpenForWriting) {
         LF_UNAVAILABLE("socat could not be started");
     for (int i = 0; i < 500 && !(fs::exists(link) && fs::exists(other)); ++i) std::this_thread::sleep_for(10ms);
     if (!fs::exists(other)) LF_UNAVAILABLE("socat made no pseudo-terminal: " + slurp(log));
-    platform::DriveTable table;
-    table.set("com2", fs::read_symlink(link).string());
-    platform::setDriveTable(table);
     const std::string compras = (fs::current_path() / "compras.txt").string();
     { std::ofstream(compras) << "conteudo"; }
     const int reader = ::open(fs::read_symlink(other).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
@@ -148,7 +145,8 @@ TEST(FileManagerSerial, DeviceNamesAloneOpenForWriting) {
          {{f::HandleF(1)}}},
         {req(kWriteString, {f::HandleF(1), f::String("x")}), "Int", {{f::Int(0)}}},
     };
-    services::runSession(x, nullptr);
+    // the settings' drive table names the port
+    services::runSession(x, nullptr, nullptr, "[drives]\ncom2=" + fs::read_symlink(link).string() + "\n");
     platform::setDriveTable({});
     char got[8] = {};
     ssize_t n = -1;

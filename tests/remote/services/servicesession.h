@@ -79,9 +79,9 @@ struct Answer {
 
 // Runs the exchanges through one session and returns the answers in order. `modalSeen` tells
 // whether the GUI thread was in its modal dialog for the whole exchange; `clientLog`, when given,
-// turns the client log on and receives its text.
+// turns the client log on and receives its text; `moreIni` goes into the settings file.
 inline std::vector<Answer> runSession(const std::vector<Exchange>& exchanges, bool* modalSeen,
-                                      std::string* clientLog = nullptr) {
+                                      std::string* clientLog = nullptr, const std::string& moreIni = "") {
     registerServiceHooks();
     std::atomic<bool> modal{false}, exchanged{false}, allModal{true};
     std::vector<Answer> answers;
@@ -122,7 +122,7 @@ inline std::vector<Answer> runSession(const std::vector<Exchange>& exchanges, bo
     });
     ts::Server server(std::move(script));
     server.start();
-    SessionClient client(server.port(), clientLog ? "[config]\nlocallog=1\n" : "");
+    SessionClient client(server.port(), (clientLog ? "[config]\nlocallog=1\n" : "") + moreIni);
     {
         // The GUI thread is held in a modal dialog until the last answer came.
         QDialog dialog;
