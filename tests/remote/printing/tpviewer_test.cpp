@@ -1,0 +1,115 @@
+// The print-file preview on the offscreen platform: pages of the file rendered and grabbed, a file
+// replaced on disk shown anew at the next refresh, and an empty preview without a file.
+#include "printfile.h"
+#include "printtestenv.h"
+
+#include "remote/printing/tpviewer.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace printfile;
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray pages(int n) {
+    QByteArray file = magic();
+    for (int i = 0; i < n; ++i) {
+        if (i) file += newPage();
+        file += box(72, 72, 300, 300, QColor(0, 0, 0), QColor(0, 0, 0));
+    }
+    return file;
+}
+
+struct Preview {
+    QPrinter printer{QPrinter::HighResolution};
+    std::unique_ptr<TTPViewer> viewer;
+    Preview() {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        viewer = std::make_unique<TTPViewer>(&printer, nullptr);
+        viewer->resize(600, 800);
+        viewer->setViewMode(QPrintPreviewWidget::SinglePageView);
+        viewer->show();
+        QApplication::processEvents();
+    }
+    ~Preview() { viewer.reset(); }
+};
+
+TEST(PrintFilePreview, WithoutAFileShowsNoPageAndNoError) {
+    WarningCatcher warnings;
+    Preview p;
+    p.viewer->updatePreview();
+    EXPECT_EQ(p.viewer->pageCount(), 0);
+    EXPECT_FALSE(p.viewer->document()->printed);
+    EXPECT_TRUE(warnings.texts().isEmpty()) << warnings.texts().join('\n').toStdString();
+}
+
+TEST(PrintFilePreview, LoadFileRendersThePages) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("print.txt");
+    write(path, pages(2));
+    Preview p;
+    p.viewer->loadFile(path);
+    QApplication::processEvents();
+    EXPECT_EQ(p.viewer->pageCount(), 2);
+    EXPECT_TRUE(p.viewer->document()->printed);
+    p.viewer->fitInView();
+    QApplication::processEvents();
+    const QImage shot = p.viewer->grab().toImage();
+    // The page's black box shows in the grab (the background and the page are light).
+    EXPECT_GT(darkPixels(shot, shot.rect(), 40), 1000);
+}
+
+TEST(PrintFilePreview, AFileReplacedOnDiskShowsAtTheNextRefresh) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("print.txt");
+    write(path, pages(1));
+    Preview p;
+    p.viewer->loadFile(path);
+    EXPECT_EQ(p.viewer->pageCount(), 1);
+    write(path, pages(3));
+    p.viewer->updatePreview();
+    EXPECT_EQ(p.viewer->pageCount(), 3);
+    write(path, pages(2));
+    p.viewer->loadFile(path);  // the same path again renders again
+    EXPECT_EQ(p.viewer->pageCount(), 2);
+}
+
+TEST(PrintFilePreview, ARejectedFileRendersNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("print.txt");
+    write(path, "ABX9999" + box(1, 1, 9, 9, QColor(0, 0, 0), QColor(0, 0, 0)));
+    WarningCatcher warnings;
+    Preview p;
+    p.viewer->loadFile(path);
+    EXPECT_EQ(p.viewer->pageCount(), 0);
+    EXPECT_FALSE(p.viewer->document()->printed);
+    EXPECT_TRUE(warnings.texts().contains(QStringLiteral("Invalid Magic Number")));
+    p.viewer->loadFile(dir.filePath("missing.txt"));
+    EXPECT_EQ(p.viewer->pageCount(), 0);
+    EXPECT_FALSE(p.viewer->document()->printed);
+}
+
+TEST(PrintFilePreview, OffsetIsKeptAndRefreshes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("print.txt");
+    write(path, pages(1));
+    Preview p;
+    p.viewer->loadFile(path);
+    write(path, pages(2));
+    p.viewer->setOffset(QSize(12, 34));
+    EXPECT_EQ(p.viewer->document()->offsetWidth, 12);
+    EXPECT_EQ(p.viewer->document()->offsetHeight, 34);
+    EXPECT_EQ(p.viewer->pageCount(), 2);
+}
+
+} // namespace
