@@ -113,6 +113,20 @@ bool toolsPresent() {
     return true;
 }
 
+std::string zbar(const QTemporaryDir& dir, const QImage& image) {
+    const QString png = dir.filePath(QStringLiteral("symbol.png"));
+    image.save(png, "PNG");
+    std::string text = output({"zbarimg", "-q", "--raw", png.toStdString()}, dir.filePath("zbar.txt").toStdString());
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+std::string dmtx(const QTemporaryDir& dir, const QImage& image) {
+    const QString png = dir.filePath(QStringLiteral("symbol.png"));
+    image.save(png, "PNG");
+    return output({"dmtxread", "-N1", "-m", "10000", png.toStdString()}, dir.filePath("dmtx.txt").toStdString());
+}
+
 #define NEED_TOOLS()                                                                                  \
     if (!toolsPresent()) LF_UNAVAILABLE("poppler-utils, zbar-tools or dmtx-utils is not installed")
 
@@ -406,6 +420,38 @@ TEST(PrintStream, PageBreaksMakePages) {
     EXPECT_EQ(std::count(words.begin(), words.end(), '\f'), 3);
 }
 
+// The commands on a PDF page, read back through poppler's raster and text output.
+TEST(PrintStream, CommandsOnAPdfPage) {
+    NEED_TOOLS();
+    QTemporaryDir dir;
+    const PdfDrawn d = drawOnPdf(
+        dir, magic() + box(72, 72, 144, 72, kRed, kBlack, 0, 1) + ellipse(300, 72, 100, 100, kBlue, kBlue) +
+                 printfile::image(72, 200, 72, 72, "logo", pngBytes(2, 2, QColor(0, 160, 0))) +
+                 imageRef(200, 200, 72, 72, "LOGO") + line(72, 300, 400, 300, kBlack, 0, 4) +
+                 font(12, false, false, false, 3) + textBox(72, 320, 300, 60, 2, 1, kBlack, "Centred words") +
+                 font(60, false, false, false, 50) + text(72, 500, kBlack, code128B("PDF-128")));
+    ASSERT_TRUE(d.ran) << d.warnings.join('\n').toStdString();
+    const std::string prefix = dir.filePath("page").toStdString();
+    ASSERT_EQ(childproc::run({"pdftoppm", "-r", "72", "-png", "-singlefile", d.path, prefix}, "", "", 60000), 0);
+    const QImage page(QString::fromStdString(prefix + ".png"));
+    ASSERT_FALSE(page.isNull());
+    auto near = [](QColor a, QColor b) { return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 30; };
+    EXPECT_TRUE(near(page.pixelColor(144, 108), kRed));
+    EXPECT_TRUE(near(page.pixelColor(350, 122), kBlue));
+    EXPECT_TRUE(near(page.pixelColor(302, 74), kWhite));  // outside the ellipse, inside its rectangle
+    EXPECT_TRUE(near(page.pixelColor(108, 236), QColor(0, 160, 0)));
+    EXPECT_TRUE(near(page.pixelColor(236, 236), QColor(0, 160, 0)));
+    EXPECT_EQ(darkPixels(page, QRect(80, 298, 300, 4)), 300 * 4);
+    EXPECT_EQ(pdfText(dir, d.path).substr(0, 13), "Centred words");
+    QString word;
+    const QRectF box = firstWord(dir, d.path, &word);
+    EXPECT_EQ(word, QStringLiteral("Centred"));
+    EXPECT_GT(box.left(), 72 + 40);  // centred in its 300-unit box
+    const std::string hires = dir.filePath("code").toStdString();
+    ASSERT_EQ(childproc::run({"pdftoppm", "-r", "300", "-png", "-singlefile", d.path, hires}, "", "", 60000), 0);
+    EXPECT_EQ(zbar(dir, QImage(QString::fromStdString(hires + ".png"))), "PDF-128");
+}
+
 // Bytes of the session's code page, one character each; 0x80 and 0xA3 are the euro and pound signs.
 TEST(PrintStream, TextBytesOfTheCodePageWithEuroAndPound) {
     NEED_TOOLS();
@@ -430,20 +476,6 @@ TEST(PrintStream, TextBytesOfTheCodePageWithEuroAndPound) {
 }
 
 // ---- bar codes ----
-
-std::string zbar(const QTemporaryDir& dir, const QImage& image) {
-    const QString png = dir.filePath(QStringLiteral("symbol.png"));
-    image.save(png, "PNG");
-    std::string text = output({"zbarimg", "-q", "--raw", png.toStdString()}, dir.filePath("zbar.txt").toStdString());
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
-std::string dmtx(const QTemporaryDir& dir, const QImage& image) {
-    const QString png = dir.filePath(QStringLiteral("symbol.png"));
-    image.save(png, "PNG");
-    return output({"dmtxread", "-N1", "-m", "10000", png.toStdString()}, dir.filePath("dmtx.txt").toStdString());
-}
 
 TEST(PrintStream, Code128SymbolsHaveTheirModuleCounts) {
     // Every symbol is 11 modules, the stop symbol 13; characters outside the two ranges are value 0.
