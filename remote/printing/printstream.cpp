@@ -269,7 +269,13 @@ bool ParserExt::readHeader() {
         }
         paged->setPageSize(QPageSize(id));
         paged->setPageOrientation(orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
-        paged->setPageMargins(QMarginsF(margins[0] / 10.0, margins[1] / 10.0, margins[2] / 10.0, 0),
+        // A printer refuses margins inside its unprintable border (the bottom one, always 0, would
+        // be): each side is at least the device's own minimum, so the others still apply.
+        QPageLayout layout = paged->pageLayout();
+        layout.setUnits(QPageLayout::Millimeter);
+        const QMarginsF least = layout.minimumMargins();
+        paged->setPageMargins(QMarginsF(std::max(margins[0] / 10.0, least.left()), std::max(margins[1] / 10.0, least.top()),
+                                        std::max(margins[2] / 10.0, least.right()), std::max(0.0, least.bottom())),
                               QPageLayout::Millimeter);
     }
     return true;
