@@ -439,8 +439,10 @@ void ParserExt::drawTwoDimensional(int x, int y, const QByteArray& text) {
         }
     }
     if (symbol.isNull()) {
+        QString named = decodeText(text);
+        if (named.size() > 80) named = named.left(80) + QStringLiteral("...");
         qWarning("The %s of the text \"%s\" was not drawn", qr ? "QR code" : "Data Matrix code",
-                 decodeText(text).toUtf8().constData());
+                 named.toUtf8().constData());
         return;
     }
     const int k = qr ? 1 : 2;

@@ -165,7 +165,8 @@ TEST(PrintStream, HeaderSectionsInOrderAndTheirDefaults) {
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        const PdfDrawn d = drawOnPdf(dir, c.header + font(12, false, false, false, 1) + text(72, 72, kBlack, "Mark"));
+        // The text command right after the header: its digits are no section.
+        const PdfDrawn d = drawOnPdf(dir, c.header + text(72, 72, kBlack, "Mark") + font(12, false, false, false, 1));
         ASSERT_TRUE(d.started);
         EXPECT_EQ(d.ran, c.ran);
         EXPECT_EQ(d.resolution, c.resolution);
@@ -644,7 +645,7 @@ TEST(PrintStream, ACodeThatCannotBeMadeIsNamedInAWarning) {
     ParserExt::setBarcodeProgramFolder(QString());
     EXPECT_TRUE(d.ran);
     ASSERT_EQ(d.warnings.size(), 2);
-    EXPECT_TRUE(d.warnings[0].startsWith(QStringLiteral("The QR code of the text \"xxxx"))) << d.warnings[0].toStdString();
+    EXPECT_EQ(d.warnings[0], QStringLiteral("The QR code of the text \"%1...\" was not drawn").arg(QString(80, 'x')));
     EXPECT_EQ(d.warnings[1], QStringLiteral("The Data Matrix code of the text \"\" was not drawn"));
 }
 
