@@ -30,7 +30,10 @@ QByteArray pages(int n) {
     return file;
 }
 
+// A preview on a PDF printer, and the print file it shows in a folder of its own.
 struct Preview {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("print.txt"));
     QPrinter printer{QPrinter::HighResolution};
     std::unique_ptr<TTPViewer> viewer;
     Preview() {
@@ -42,6 +45,11 @@ struct Preview {
         QApplication::processEvents();
     }
     ~Preview() { viewer.reset(); }
+    // Writes the file; loads it into the preview unless told not to.
+    void file(const QByteArray& bytes, bool load = true) {
+        write(path, bytes);
+        if (load) viewer->loadFile(path);
+    }
 };
 
 TEST(PrintFilePreview, WithoutAFileShowsNoPageAndNoError) {
@@ -54,11 +62,8 @@ TEST(PrintFilePreview, WithoutAFileShowsNoPageAndNoError) {
 }
 
 TEST(PrintFilePreview, LoadFileRendersThePages) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("print.txt");
-    write(path, pages(2));
     Preview p;
-    p.viewer->loadFile(path);
+    p.file(pages(2));
     QApplication::processEvents();
     EXPECT_EQ(p.viewer->pageCount(), 2);
     EXPECT_TRUE(p.viewer->document()->printed);
@@ -70,42 +75,32 @@ TEST(PrintFilePreview, LoadFileRendersThePages) {
 }
 
 TEST(PrintFilePreview, AFileReplacedOnDiskShowsAtTheNextRefresh) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("print.txt");
-    write(path, pages(1));
     Preview p;
-    p.viewer->loadFile(path);
+    p.file(pages(1));
     EXPECT_EQ(p.viewer->pageCount(), 1);
-    write(path, pages(3));
+    p.file(pages(3), false);
     p.viewer->updatePreview();
     EXPECT_EQ(p.viewer->pageCount(), 3);
-    write(path, pages(2));
-    p.viewer->loadFile(path);  // the same path again renders again
+    p.file(pages(2));  // the same path again renders again
     EXPECT_EQ(p.viewer->pageCount(), 2);
 }
 
 TEST(PrintFilePreview, ARejectedFileRendersNothing) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("print.txt");
-    write(path, "ABX9999" + box(1, 1, 9, 9, QColor(0, 0, 0), QColor(0, 0, 0)));
     WarningCatcher warnings;
     Preview p;
-    p.viewer->loadFile(path);
+    p.file("ABX9999" + box(1, 1, 9, 9, QColor(0, 0, 0), QColor(0, 0, 0)));
     EXPECT_EQ(p.viewer->pageCount(), 0);
     EXPECT_FALSE(p.viewer->document()->printed);
     EXPECT_TRUE(warnings.texts().contains(QStringLiteral("Invalid Magic Number")));
-    p.viewer->loadFile(dir.filePath("missing.txt"));
+    p.viewer->loadFile(p.dir.filePath("missing.txt"));
     EXPECT_EQ(p.viewer->pageCount(), 0);
     EXPECT_FALSE(p.viewer->document()->printed);
 }
 
 TEST(PrintFilePreview, OffsetIsKeptAndRefreshes) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("print.txt");
-    write(path, pages(1));
     Preview p;
-    p.viewer->loadFile(path);
-    write(path, pages(2));
+    p.file(pages(1));
+    p.file(pages(2), false);
     p.viewer->setOffset(QSize(12, 34));
     EXPECT_EQ(p.viewer->document()->offsetWidth, 12);
     EXPECT_EQ(p.viewer->document()->offsetHeight, 34);
