@@ -18,6 +18,11 @@ TTPViewer::TTPViewer(QPrinter* printer, QWidget* parent, Qt::WindowFlags flags)
     connect(this, &QPrintPreviewWidget::paintRequested, m_document, &ZidavAzadizi::printDocument);
 }
 
+// The preview's own destructor never draws on the printer, so the printer may go first.
+TTPViewer::~TTPViewer() = default;
+
+void TTPViewer::adoptPrinter(std::unique_ptr<QPrinter> printer) { m_printer = std::move(printer); }
+
 void TTPViewer::loadFile(const QString& path) {
     m_document->path = path;
     updatePreview();

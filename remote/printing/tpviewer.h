@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+
 class QPrinter;
 
 // Renders the print file on whatever printer asks for pages.
@@ -31,7 +33,12 @@ class TTPViewer : public QPrintPreviewWidget {
 public:
     explicit TTPViewer(QPrinter* printer, QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
+    ~TTPViewer() override;
+
     ZidavAzadizi* document() const { return m_document; }
+    // Hands the viewer the printer it was built on: it lives as long as the viewer (whose deletion
+    // may come later than its owner's, deferred), and goes with it.
+    void adoptPrinter(std::unique_ptr<QPrinter> printer);
 
 public slots:
     void loadFile(const QString& path);
@@ -39,4 +46,5 @@ public slots:
 
 private:
     ZidavAzadizi* m_document;
+    std::unique_ptr<QPrinter> m_printer;
 };

@@ -108,3 +108,23 @@ TEST(PrintFilePreview, OffsetIsKeptAndRefreshes) {
 }
 
 } // namespace
+
+namespace {
+
+// The owner of the printer may go before the viewer (deferred deletion): the viewer keeps it.
+TEST(PrintFilePreview, AnAdoptedPrinterLivesAsLongAsTheViewer) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("print.txt"));
+    write(path, pages(2));
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    auto* viewer = new TTPViewer(printer.get(), nullptr);
+    viewer->adoptPrinter(std::move(printer));
+    viewer->show();
+    viewer->loadFile(path);
+    EXPECT_EQ(viewer->pageCount(), 2);
+    viewer->deleteLater();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
