@@ -17,6 +17,8 @@ int main() {
 #include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
 #include "remote/hooks/componentfactory.h"
+#include "remote/printing/registration.h"
+#include "remote/services/execinclient.h"
 #include "remote/session/terminal.h"
 #include "remote/windows/registration.h"
 
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
     registerWindowHooks();
     registerEntryHooks();
     registerControlHooks();
+    registerExecInClient();
+    registerPrintingHooks();
     installSessionStarter();
     return lumenfrontMain(argc, argv);
 }
