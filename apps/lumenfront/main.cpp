@@ -19,6 +19,7 @@ int main() {
 #include "remote/hooks/componentfactory.h"
 #include "remote/printing/registration.h"
 #include "remote/services/execinclient.h"
+#include "remote/services/libmanager.h"
 #include "remote/session/terminal.h"
 #include "remote/windows/registration.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     registerControlHooks();
     registerExecInClient();
     registerPrintingHooks();
+    registerLibraryManagers();
     installSessionStarter();
     return lumenfrontMain(argc, argv);
 }
