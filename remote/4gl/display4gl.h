@@ -1,0 +1,17 @@
+#pragma once
+// Small helpers the 4GL widgets share: the 4GL colour codes, the message-box icon names, the
+// backslash-n escapes of the server's texts and fitting a number into a field width.
+#include <QColor>
+#include <QString>
+
+class tString;
+
+// Sets `colour` for a 4GL colour code (1 white ... 8 black); any other code leaves it unchanged.
+void t4JSColorCode(int code, QColor& colour);
+// "INFO" 1, "EXCLAMATION" 2, "STOP" 3, "QUESTION" 4 (without case); anything else 0 (no icon).
+int messageBoxIconCode(const QString& name);
+// Every backslash followed by n becomes a line feed followed by a blank: the length stays.
+void expandNewlineEscapes(tString& text);
+// A numeric field's text fitted into `width` characters: cut, or asterisks when the integer part
+// does not fit.
+void fitNumberToWidth(tString& text, int width);
