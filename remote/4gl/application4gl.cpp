@@ -85,8 +85,9 @@ t4JSApplication::t4JSApplication(QWidget* parent, TEventBuffer* inputBuffer, uin
 
 t4JSApplication::~t4JSApplication() {
     qApp->removeEventFilter(m_filter);
+    // The session's input buffer is gone already when the session ends (it guards its pointer to
+    // this object): it is not touched here.
     delete m_filter;
-    if (m_inputBuffer && m_inputBuffer->actionWindow() == this) m_inputBuffer->setActionWindow(nullptr);
 }
 
 TTerminalMessageHook* t4JSApplication::session() const { return m_sessionGuard ? m_session : nullptr; }
