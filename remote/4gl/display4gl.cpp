@@ -35,7 +35,7 @@ void expandNewlineEscapes(tString& text) {
             s[i] = '\n';
             s[i + 1] = ' ';
         }
-    text = tString(s.c_str(), static_cast<int>(s.size()));
+    text = tString(s.c_str(), static_cast<int>(s.size()) + 1);
 }
 
 void fitNumberToWidth(tString& text, int width) {
@@ -57,5 +57,5 @@ void fitNumberToWidth(tString& text, int width) {
         else if (width == p + 1) out = s.substr(0, separator);
         else out = s.substr(0, static_cast<size_t>(width));
     }
-    text = tString(out.c_str(), static_cast<int>(out.size()));
+    text = tString(out.c_str(), static_cast<int>(out.size()) + 1);
 }
