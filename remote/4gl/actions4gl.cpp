@@ -374,7 +374,9 @@ t4JSActionManager::t4JSActionManager(t4JSMainWindow* mainWindow, bool base)
         {"ESC", Qt::Key_Escape}, {"TAB", Qt::Key_Tab}, {"RETURN", Qt::Key_Return}, {"ENTER", Qt::Key_Enter}};
     for (const auto& d : direct)
         if (t4JSAction* a = findByName(QLatin1String(d.first))) a->setShortcut(QKeySequence(d.second));
+    // Hidden until the program defines them; the bars themselves are up.
     hideAll(true);
+    m_barsHidden = false;
 }
 
 t4JSActionManager::~t4JSActionManager() {

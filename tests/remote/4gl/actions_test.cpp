@@ -14,6 +14,7 @@
 namespace {
 
 struct MainWindowFixture : ::testing::Test {
+    TApplication& application = testApp();
     TEventBuffer buffer;
     std::unique_ptr<t4JSApplication> app = std::make_unique<t4JSApplication>(nullptr, &buffer, 1);
     std::unique_ptr<t4JSMainWindow> window = std::make_unique<t4JSMainWindow>(app.get(), 600, nullptr);
