@@ -39,6 +39,7 @@ ts::Message registerKey(uint16_t id, const std::string& key) {
 
 struct Answer {
     uint16_t id = 0;
+    std::string body;
     bool done = false;
     std::string value, key, lastKey, other;
     int64_t focused = -1;
@@ -46,7 +47,7 @@ struct Answer {
 };
 
 // The server: sends packs[0] after the announcement, then the next pack each time a main window
-// answers its request; the last answer ends the session. `gate`, when set for a step, holds that
+// answers a request (ZR_4GLWAITSUBMIT or another request that waits); the last answer ends the session. `gate`, when set for a step, holds that
 // step's pack until the test opens it.
 struct Program {
     Responder responder;
@@ -63,17 +64,9 @@ struct Program {
         std::vector<std::vector<ts::Message>> rest(packs.begin() + 1, packs.end());
         server = std::make_unique<ts::Server>(responder.script(packs.front(), [this, rest](ts::Session& s, const ts::Message& m, bool& done) {
             if (m.code != ts::kReturn || (m.objectId != kMain && m.objectId != kSecond)) return false;
-            const std::string body = responder.transcript.lastBody();
-            const auto fields = ts::decodeFields(body, ts::parseKinds(kAnswerKinds));
             Answer a;
             a.id = m.objectId;
-            a.done = fields.at(0).integer != 0;
-            a.value = fields.at(1).bytes;
-            a.key = fields.at(2).bytes;
-            a.lastKey = fields.at(3).bytes;
-            a.focused = fields.at(4).integer;
-            a.other = fields.at(5).bytes;
-            a.exact = ts::encodeMessage({m.objectId, m.code, fields}).substr(4) == body;
+            a.body = responder.transcript.lastBody();
             size_t next;
             {
                 std::lock_guard<std::mutex> g(lock);
@@ -108,9 +101,28 @@ struct Program {
         std::lock_guard<std::mutex> g(lock);
         return answers.size();
     }
+    // Answer i decoded as the answer of ZR_4GLWAITSUBMIT.
     Answer answer(size_t i) {
+        Answer a;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            if (i >= answers.size()) return a;
+            a = answers[i];
+        }
+        const auto fields = ts::decodeFields(a.body, ts::parseKinds(kAnswerKinds));
+        a.done = fields.at(0).integer != 0;
+        a.value = fields.at(1).bytes;
+        a.key = fields.at(2).bytes;
+        a.lastKey = fields.at(3).bytes;
+        a.focused = fields.at(4).integer;
+        a.other = fields.at(5).bytes;
+        a.exact = ts::encodeMessage({a.id, ts::kReturn, fields}).substr(4) == a.body;
+        return a;
+    }
+    // The raw answer bytes of step i (the other requests that wait for an answer).
+    std::string body(size_t i) {
         std::lock_guard<std::mutex> g(lock);
-        return i < answers.size() ? answers[i] : Answer{};
+        return i < answers.size() ? answers[i].body : std::string();
     }
 };
 
@@ -386,4 +398,84 @@ TEST(FourGLSession, TheApplicationOpensInAWorkspaceTab) {
         EXPECT_TRUE(program.server->wait(5s).ok);
         top.reset();
     }
+}
+
+
+// The main window's messages: menu commands, hidden and shown options, registered keys and key
+// labels, the error line, the window origin and the next option; the requests that wait get
+// their answers in the server's encoding; the obsolete prompt is refused.
+TEST(FourGLSession, MainWindowMessages) {
+    constexpr uint16_t kCreateMenu = 0x02D0, kMenuCommand = 0x02D1, kNextMenu = 0x02D3, kHideAll = 0x02D4,
+                       kShowAll = 0x02D5, kShowMenu = 0x02D6, kHideMenu = 0x02D7, kAttribute = 0x02F0,
+                       kUnregisterKey = 0x02F2, kSetError = 0x02CF, kKeyLabel = 0x0365, kWinPrompt = 0x0364;
+    auto menuCommand = [](const std::string& caption, const std::string& comment, bool show, const std::string& key) {
+        return ts::Message{kMain, kMenuCommand,
+                           {f::String(caption), f::String(comment), f::Boolean(show), f::StringList({key}), f::Int(0)}};
+    };
+    Program program({
+        {create(kMain), {kMain, kCreateMenu, {f::String("Menu principal"), f::HandleC(0), f::HandleC(0)}},
+         menuCommand("  Incluir ", "inclui um registro", true, "incluir"), menuCommand("Sair", "", false, "F8"),
+         {kMain, kSetError, {f::StringList({"Erro ", "grave"}), f::HandleC(0)}},
+         {kMain, kRegisterKey, {f::String("F9"), f::Boolean(false), f::HandleC(0)}},
+         {kMain, kKeyLabel, {f::String("NULL"), f::String("nada")}},
+         {kMain, kKeyLabel, {f::String("RETURN"), f::String("Confirma")}},
+         {kMain, kAttribute, {f::Int(0), f::Boolean(false), f::Boolean(false), f::Boolean(false), f::Boolean(false),
+                              f::Int(1), f::Int(2), f::Int(3), f::Int(40), f::Int(5), f::Int(6), f::Boolean(false), f::Int(0)}},
+         {kMain, kNextMenu, {f::String("Incluir"), f::HandleC(0)}}, wait(kMain)},
+        {{kMain, kHideAll, {f::HandleC(0)}}},
+        {{kMain, kShowAll, {f::HandleC(0)}}},
+        {{kMain, kShowMenu, {f::StringList({"Opcao"}), f::HandleC(0)}}},
+        {{kMain, kHideMenu, {f::StringList({"Incluir"}), f::HandleC(0)}}, {kMain, kUnregisterKey, {f::String("F9"), f::HandleC(0)}},
+         wait(kMain)},
+        {{kMain, kWinPrompt, {f::Int(1), f::Int(2), f::String("a"), f::String("b"), f::Int(3), f::Int(4)}}},
+        {wait(kMain)},
+    });
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    t4JSActionManager* top = w->topManager();
+    EXPECT_EQ(top->menu()->title(), "Menu principal");
+    EXPECT_EQ(top->menu()->startOption(), "Incluir");
+    t4JSAction* include = top->findByCaption("Incluir");
+    ASSERT_NE(include, nullptr);
+    EXPECT_EQ(include->keyName(), "INCLUIR");
+    EXPECT_EQ(include->comment(), "inclui um registro");
+    EXPECT_FALSE(include->button()->isHidden());
+    // "Sair" has no button to hide yet: the caption is remembered.
+    EXPECT_TRUE(w->hiddenCaptions().contains("Sair"));
+    EXPECT_EQ(w->errorText(), "Erro grave");
+    ASSERT_NE(top->findByName("F9"), nullptr);
+    EXPECT_TRUE(top->findByName("F9")->isPermanent());
+    EXPECT_EQ(top->findByCaption("nada"), nullptr);
+    ASSERT_NE(top->findByCaption("Confirma"), nullptr);
+    EXPECT_EQ(top->findByCaption("Confirma")->keyName(), "RETURN");
+    EXPECT_EQ(w->windowOriginY(), 40);
+    EXPECT_EQ(w->nextOption(), "Incluir");
+    client.activate();
+    QTest::keyClick(w, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 4; }));
+    expectAnswer(program.answer(0), kMain, "", "RETURN", "RETURN");
+    // ZR_4GLHIDEALLMENU, ZR_4GLSHOWALLMENU and ZR_4GLSHOWMENU answer true.
+    for (size_t i = 1; i <= 3; ++i) {
+        const std::string body = program.body(i);
+        const auto fields = ts::decodeFields(body, ts::parseKinds("Boolean"));
+        EXPECT_EQ(fields.at(0).integer, 1) << i;
+        EXPECT_EQ(ts::encodeMessage({kMain, ts::kReturn, fields}).substr(4), body) << i;
+    }
+    w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(top->findByCaption("Opcao"), nullptr);
+    EXPECT_TRUE(top->findByCaption("Opcao")->isPermanent());
+    EXPECT_TRUE(include->button()->isHidden());
+    EXPECT_FALSE(top->findByName("F9")->isVisible());
+    w->submit();
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 6; }));
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    bool refused = false;
+    for (const auto& box : client.boxes.boxes) refused = refused || box.text.contains("Mensagem obsoleta.");
+    EXPECT_TRUE(refused);
+    client.current()->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
 }
