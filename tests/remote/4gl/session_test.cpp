@@ -370,9 +370,17 @@ TEST(FourGLSession, MainWindowsStackAndEnd) {
 }
 
 // Inside a workspace tab the application sits in a scroll area on a new page with the session's
-// caption, and the server's background colour applies.
+// caption, the server's background colour applies, and images come from the image repository:
+// the toolbar's strip and the "_mdi.png" form of a bitmap in place of the bitmap's own data.
 TEST(FourGLSession, TheApplicationOpensInAWorkspaceTab) {
-    Program program({{{1, kSetBackground, {f::Int(0), f::Int(0), f::Int(255)}}, create(kMain), wait(kMain)}});
+    const std::string blue = pngBytes(24, 20, Qt::blue).toStdString();
+    const std::string strip = pngBytes(577, 35, Qt::green).toStdString();
+    auto image = [](uint16_t id, const std::string& name, const std::string& data) {
+        return ts::Message{id, kSendBmp, {f::String(name), f::Uint(1), f::BinaryBuffer(data)}};
+    };
+    Program program({{{1, kSetBackground, {f::Int(0), f::Int(0), f::Int(255)}}, image(1, "new_mdi.png", blue),
+                      image(1, "pravo10_toolbar.png", strip), create(kMain), image(kMain, "new.bmp", "not an image"),
+                      wait(kMain)}});
     program.start();
     std::unique_ptr<QWidget> top;
     TWorkspaceFolder* folder = nullptr;
@@ -393,6 +401,12 @@ TEST(FourGLSession, TheApplicationOpensInAWorkspaceTab) {
         EXPECT_TRUE((*client.app)->colorSet().embedded);
         EXPECT_EQ((*client.app)->colorSet().windowBackground(), QColor(0, 0, 255));
         EXPECT_EQ(client.current()->palette().color(QPalette::Window), QColor(0, 0, 255));
+        t4JSActionManager* manager = client.current()->topManager();
+        t4JSAction* include = manager->findByName("incluir");
+        ASSERT_TRUE(include && include->button());
+        EXPECT_EQ(include->button()->iconSize(), QSize(24, 20));
+        EXPECT_TRUE(include->button()->isFlat());
+        EXPECT_EQ(manager->toolbar()->pixmap().size(), QSize(577, 35));
         client.current()->submit();
         EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
         EXPECT_TRUE(program.server->wait(5s).ok);
