@@ -142,3 +142,67 @@ TEST_F(MainWindowFixture, ToolbarIconsFromServerBitmaps) {
     window->actionStack().push();
     EXPECT_FALSE(top()->findByName("incluir")->button()->icon().isNull());
 }
+
+// Menu navigation over the bars' buttons: the start option takes the focus, Down on the last
+// goes to the first, Up on the first to the last, Return executes the current one.
+TEST_F(MainWindowFixture, FocusManagerWalksTheButtonsCyclically) {
+    for (const char* key : {"incluir", "modificar", "excluir"}) window->registerAction("", key, "", "", false);
+    t4JSFocusManager* focus = top()->focusManager();
+    focus->enterMenu("Modificar");
+    ASSERT_EQ(focus->buttons().size(), 3u);
+    EXPECT_EQ(focus->currentButton(), top()->findByName("modificar")->button());
+    t4JSAction* down = top()->findByKey(QKeySequence(Qt::Key_Down));
+    t4JSAction* up = top()->findByKey(QKeySequence(Qt::Key_Up));
+    ASSERT_TRUE(down && up);
+    EXPECT_TRUE(down->isVisible());
+    EXPECT_TRUE(focus->handleKey(down));
+    EXPECT_EQ(focus->currentButton(), top()->findByName("excluir")->button());
+    EXPECT_TRUE(focus->handleKey(down));
+    EXPECT_EQ(focus->currentButton(), top()->findByName("incluir")->button());
+    EXPECT_TRUE(focus->handleKey(up));
+    EXPECT_EQ(focus->currentButton(), top()->findByName("excluir")->button());
+    EXPECT_TRUE(focus->handleKey(top()->findByName("ESC")));
+    EXPECT_FALSE(focus->handleKey(top()->findByName("incluir")));
+    // Without an open request the execution only clears the reply.
+    focus->executeCurrent();
+    EXPECT_EQ(window->key(), "");
+    focus->reset();
+    EXPECT_EQ(focus->currentButton(), nullptr);
+    EXPECT_TRUE(focus->buttons().empty());
+}
+
+// A replayed shortcut (event 2009) runs the current main window's action with that key; the
+// application answers whether one is bound.
+TEST_F(MainWindowFixture, ReplayedShortcutsRunTheTopManagersAction) {
+    app->pushMainWindow(window.get());
+    window->registerAction("Gravar", "F5", "", "", false);
+    EXPECT_TRUE(app->hasActionFor(QKeySequence(Qt::Key_F5)));
+    EXPECT_FALSE(app->hasActionFor(QKeySequence(Qt::Key_F4)));
+    int triggered = 0;
+    QObject::connect(top()->findByName("F5"), &QAction::triggered, [&] { ++triggered; });
+    TFlush4GLAccelEvent replay{QKeySequence(Qt::Key_F5)};
+    EXPECT_TRUE(QCoreApplication::sendEvent(app.get(), &replay));
+    EXPECT_EQ(triggered, 1);
+}
+
+namespace {
+
+struct ActivationCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        count += e->type() == QEvent::WindowActivate;
+        return false;
+    }
+};
+
+}  // namespace
+
+// The 4GL filter sees every event of the process but lets other windows have their activation.
+TEST_F(MainWindowFixture, OtherWindowsStillSeeTheirActivation) {
+    QWidget other;
+    ActivationCounter counter;
+    other.installEventFilter(&counter);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&other, &activate);
+    EXPECT_EQ(counter.count, 1);
+}
