@@ -1,17 +1,22 @@
 #include "remote/controls/registration.h"
 
 #include "remote/controls/calendar.h"
+#include "remote/controls/chart.h"
 #include "remote/controls/calendgrid.h"
+#include "remote/controls/docks.h"
 #include "remote/controls/meter.h"
 #include "remote/controls/msgbar.h"
 #include "remote/controls/opensave.h"
+#include "remote/controls/panels.h"
 #include "remote/controls/radiobuttons.h"
 #include "remote/controls/sbutton.h"
 #include "remote/controls/scrollbox.h"
+#include "remote/controls/tabs.h"
 #include "remote/controls/toolbar.h"
 #include "remote/controls/treehook.h"
 #include "remote/controls/tsay.h"
 #include "remote/controls/worktime.h"
+#include "remote/controls/xmlviewer.h"
 
 void registerControlHooks() {
     registerSayHooks();
@@ -25,5 +30,10 @@ void registerControlHooks() {
     registerMeterHooks();
     registerScrollBoxHooks();
     registerOpenSaveHooks();
+    registerChartHooks();
+    registerPanelHooks();
+    registerDockHooks();
+    registerTabHooks();
+    registerXmlViewerHooks();
     registerCalendGridHooks();
 }

@@ -1,4 +1,5 @@
 #include "remote/hooks/objecthook.h"
+#include "remote/hooks/hookevents.h"
 
 #include "lib_base/appseam.h"
 #include "lib_base/cformat.h"
@@ -148,9 +149,39 @@ void TObjectHook::setWidget(QObject* object) {
     d.object = object;
     if (object) {
         connectSignals();
-        object->installEventFilter(this);
+        // A widget that passes its hooks' events on itself reaches this hook through the link
+        // below, as long as that link names it.
+        if (!(forwardsHookEvents(object) && this->object() == object)) object->installEventFilter(this);
     }
     linkObject();
+}
+
+bool forwardsHookEvents(const QObject* object) {
+    return object && object->metaObject()->indexOfClassInfo("lfHookEvents") >= 0;
+}
+
+bool forwardHookEvent(QObject* object, QEvent* event) {
+    // Every event, as a filter sees every event (a hook class may watch more than the base does).
+    // Called outside the lock: a filter may send messages, make or free hooks. The first hook is
+    // called right away (nothing runs in between, and hooks live on this thread); any further one
+    // is guarded, as the filters before it may free it. (A guard on every hook would cost each
+    // button a block of its own.)
+    TObjectHook* first = nullptr;
+    std::vector<QPointer<TObjectHook>> more;
+    {
+        ObjectLinks& l = objectLinks();
+        std::lock_guard<std::mutex> guard(l.lock);
+        auto [from, to] = l.hooks.equal_range(object);
+        for (auto it = from; it != to; ++it) {
+            if (!first) first = it->second;
+            else more.emplace_back(it->second);
+        }
+    }
+    if (!first) return false;
+    if (first->eventFilter(object, event)) return true;
+    for (const QPointer<TObjectHook>& hook : more)
+        if (hook && hook->eventFilter(object, event)) return true;
+    return false;
 }
 
 // ---- conversions ----

@@ -74,8 +74,13 @@ struct TConnectionState {
     size_t receivedAfterSweep = 0;  // what the last sweep left in the received list
     mutable std::mutex sentLock;
     std::vector<TSendMessage*> sent;
+    size_t sentAfterSweep = 0;  // what the last sweep left in the sent list
     mutable std::mutex parkLock;
     std::deque<TSendMessage*> parked;
+    // Parked messages the session thread has already taken off `parked` in one go (its own; the
+    // oldest first) and their number, which parkedCount adds.
+    std::deque<TSendMessage*> inHand;
+    std::atomic<size_t> inHandCount{0};
     std::unique_ptr<TSessionRequestHandler> fileManager;
     std::unique_ptr<TSessionRequestHandler> lineReader;
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
@@ -87,6 +92,9 @@ bool isGuiThread() {
 }
 
 namespace {
+
+// How much the sent list grows between two sweeps that leave it long.
+constexpr size_t SentSweepStep = 32;
 
 TMessageCollector* collectorOf(TConnectionState* d) { return d->thread ? d->thread->collector() : nullptr; }
 
@@ -100,7 +108,8 @@ void sweepList(std::vector<M*>& list, TMessageCollector* collector, int64_t budg
     kept.reserve(list.size());
     size_t i = 0;
     for (; i < list.size(); ++i) {
-        if (c.nowMs() - begin >= budgetMs) break;
+        // The clock is read once per 64 messages: per message it cost more than the check itself.
+        if ((i & 63) == 0 && i > 0 && c.nowMs() - begin >= budgetMs) break;
         M* m = list[i];
         if (m->canRelease())
             collector->append(m);
@@ -244,6 +253,7 @@ void TConnection::sweepIdle() {
         if (!d->sent.empty() && collector->beginMove()) {
             sweepList(d->sent, collector, SweepIntervalMs, *this);
             collector->endMove();
+            d->sentAfterSweep = d->sent.size();
         }
     }
     if (!d->received.empty() && collector->beginMove()) {
@@ -365,9 +375,13 @@ void TConnection::NotifyPackAnswered() {
 int TConnection::Send(TMessageHook*, TSendMessage* message) {
     std::lock_guard<std::mutex> lock(d->sentLock);
     TMessageCollector* collector = collectorOf(d);
-    if (collector && d->sent.size() > SweepThreshold && collector->beginMove()) {
+    // Not again before a few more messages came: messages still on their way (a click on a form
+    // of many aligned controls parks hundreds at once) would otherwise be looked at on every send.
+    const size_t size = d->sent.size();
+    if (collector && size > SweepThreshold && size >= d->sentAfterSweep + SentSweepStep && collector->beginMove()) {
         sweepList(d->sent, collector, SweepIntervalMs, *this);
         collector->endMove();
+        d->sentAfterSweep = d->sent.size();
     }
     d->sent.push_back(message);
     return 0;
@@ -414,24 +428,36 @@ void TConnection::NotifySent(TSendMessage* message) {
 }
 
 void TConnection::park(TSendMessage* message) {
+    bool first;
     {
         std::lock_guard<std::mutex> lock(d->parkLock);
+        first = d->parked.empty();
         d->parked.push_back(message);
     }
-    wake();
+    // Only the first of a run wakes the session thread: it takes every parked message before it
+    // waits again, and a wake-up is kept until its next wait, so the rest are seen without one
+    // (a click on a form of many aligned controls parks hundreds of messages in a row).
+    if (first) wake();
 }
 
 TSendMessage* TConnection::takeParked() {
-    std::lock_guard<std::mutex> lock(d->parkLock);
-    if (d->parked.empty()) return nullptr;
-    TSendMessage* m = d->parked.front();
-    d->parked.pop_front();
+    // The whole list is taken at once and handed out from the session thread's own copy: one lock
+    // per run of messages instead of one per message, against a GUI thread still parking more.
+    if (d->inHand.empty()) {
+        std::lock_guard<std::mutex> lock(d->parkLock);
+        if (d->parked.empty()) return nullptr;
+        d->inHand.swap(d->parked);
+        d->inHandCount.store(d->inHand.size());
+    }
+    TSendMessage* m = d->inHand.front();
+    d->inHand.pop_front();
+    d->inHandCount.fetch_sub(1);
     return m;
 }
 
 size_t TConnection::parkedCount() const {
     std::lock_guard<std::mutex> lock(d->parkLock);
-    return d->parked.size();
+    return d->parked.size() + d->inHandCount.load();
 }
 
 bool TConnection::SendParked() { return true; }

@@ -28,6 +28,7 @@ struct Registry {
     TTerminalMessageHook::SubHookMaker agentLibraryManager;
     std::map<uint16_t, TTerminalMessageHook::Request> requests;
     TTerminalMessageHook::ParentResolver resolver;
+    TTerminalMessageHook::ChartListMaker chartList;
 };
 
 Registry& registry() {
@@ -109,6 +110,11 @@ void TTerminalMessageHook::setSubHookMaker(SubHook slot, SubHookMaker maker) {
     registry().makers[slot] = std::move(maker);
 }
 
+void TTerminalMessageHook::setChartListMaker(ChartListMaker maker) {
+    std::lock_guard<std::mutex> guard(registry().lock);
+    registry().chartList = std::move(maker);
+}
+
 void TTerminalMessageHook::setAgentLibraryManagerMaker(SubHookMaker maker) {
     std::lock_guard<std::mutex> guard(registry().lock);
     registry().agentLibraryManager = std::move(maker);
@@ -161,7 +167,14 @@ TTerminalMessageHook::TTerminalMessageHook(TTerminal* terminal, TTerminalThread*
     make(GraphicPrint);
     make(HelpText);
     make(MessageBox);
-    m_chartRegistry = std::make_unique<TChartRegistry>();
+    {
+        ChartListMaker maker;
+        {
+            std::lock_guard<std::mutex> guard(registry().lock);
+            maker = registry().chartList;
+        }
+        if (maker) m_chartList = maker();
+    }
     make(ReportPrinter);
     make(GuiCommands);
     make(HSM);

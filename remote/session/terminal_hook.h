@@ -38,8 +38,9 @@ struct TDateSettings {
     QString extra;
 };
 
-// The chart controls' per-session object; the session hook only makes and deletes it.
-struct TChartRegistry {};
+// The session's chart list lives in the controls library, which registers its maker; the session
+// hook makes it with itself, deletes it with itself and hands it out (null without a maker).
+class TClientChartList;
 
 class TTerminalMessageHook : public TMessageHook, public TSessionHookLink {
 public:
@@ -72,6 +73,8 @@ public:
     using ParentResolver =
         std::function<QWidget*(TTerminalMessageHook& session, uint16_t parentId, bool is4gl, bool& drop)>;
     static void setParentResolver(ParentResolver resolver);
+    using ChartListMaker = std::function<std::shared_ptr<TClientChartList>()>;
+    static void setChartListMaker(ChartListMaker maker);
 
     TTerminalMessageHook(TTerminal* terminal, TTerminalThread* thread, QWidget* parentWidget, const QString& program,
                          const QStringList& arguments, const QString& attachKey);
@@ -104,6 +107,7 @@ public:
     TDateSettings& dateSettings() { return *m_dateSettings; }
     // The session's input buffer (owned).
     TEventBuffer* inputBuffer() const { return m_inputBuffer.get(); }
+    TClientChartList* chartList() const { return m_chartList.get(); }
     TMessageHook* subHook(SubHook slot) const { return m_subHooks[slot].data(); }
     TMessageHook* mainHook() const { return m_mainHook.data(); }
     void setMainHook(TMessageHook* hook) { m_mainHook = hook; }
@@ -136,7 +140,7 @@ private:
     TTerminalThread* m_thread;
     std::unique_ptr<TDateSettings> m_dateSettings;
     std::unique_ptr<TEventBuffer> m_inputBuffer;
-    std::unique_ptr<TChartRegistry> m_chartRegistry;
+    std::shared_ptr<TClientChartList> m_chartList;
     QPointer<TMessageHook> m_mainHook;
     QPointer<TMessageHook> m_workspaceHook;
     QPointer<QWidget> m_parentWidget;

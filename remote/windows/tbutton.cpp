@@ -4,6 +4,7 @@
 #include "remote/app/imagerepository.h"
 #include "remote/app/styles.h"
 #include "remote/app/tapplication.h"
+#include "remote/hooks/hookevents.h"
 #include "remote/utils/guiutils.h"
 #include "remote/windows/tdialog.h"
 
@@ -26,7 +27,23 @@ TButton::TButton(QWidget* parent) : QPushButton(parent) {
     setCursor(Qt::PointingHandCursor);
 }
 
+struct TButton::Extra {
+    std::unique_ptr<QPixmap> image;
+    QPointer<TShortcutList> shortcutList;
+    QShortcut* primary = nullptr;
+    QShortcut* second = nullptr;
+};
+
 TButton::~TButton() = default;
+
+TButton::Extra& TButton::extra() {
+    if (!m_extra) m_extra = std::make_unique<Extra>();
+    return *m_extra;
+}
+
+const QPixmap* TButton::image() const { return m_extra ? m_extra->image.get() : nullptr; }
+QShortcut* TButton::primaryShortcut() const { return m_extra ? m_extra->primary : nullptr; }
+QShortcut* TButton::secondShortcut() const { return m_extra ? m_extra->second : nullptr; }
 
 void TButton::setReadOnly(bool on) {
     m_flags = on ? (m_flags | FlagReadOnly) : (m_flags & ~FlagReadOnly);
@@ -34,13 +51,15 @@ void TButton::setReadOnly(bool on) {
 
 void TButton::setImage(const QString& name, bool themed) {
     if (m_flags & FlagColoured) return;
-    if (!m_image) m_image = std::make_unique<QPixmap>();
+    std::unique_ptr<QPixmap>& image = extra().image;
+    if (!image) image = std::make_unique<QPixmap>();
     if (TImageRepository* images = imageRepository())
-        themed ? images->loadThemedPixmap(m_image.get(), name) : images->loadPixmap(m_image.get(), name);
+        themed ? images->loadThemedPixmap(image.get(), name) : images->loadPixmap(image.get(), name);
 }
 
 QSize TButton::pixmapSize() const {
-    return m_image && !m_image->isNull() ? m_image->size() : QSize(0, 0);
+    const QPixmap* p = image();
+    return p && !p->isNull() ? p->size() : QSize(0, 0);
 }
 
 void TButton::setButtonColor(const QColor& colour, bool background) {
@@ -56,6 +75,7 @@ void TButton::setButtonColor(const QColor& colour, bool background) {
 }
 
 bool TButton::event(QEvent* e) {
+    if (forwardHookEvent(this, e)) return true;
     if (m_flags & FlagReadOnly) {
         switch (e->type()) {
         case QEvent::MouseButtonPress:
@@ -113,7 +133,7 @@ void TButton::focusOutEvent(QFocusEvent* e) {
 }
 
 void TButton::paintEvent(QPaintEvent* e) {
-    if (isWindowsStyle(this) && !hasStyleSheet(this) && !(m_flags & FlagColoured) && m_image && !m_image->isNull()) {
+    if (isWindowsStyle(this) && !hasStyleSheet(this) && !(m_flags & FlagColoured) && image() && !image()->isNull()) {
         QPainter painter(this);
         paintImage(painter);
         return;
@@ -129,7 +149,7 @@ void TButton::paintImage(QPainter& painter) {
         r.translate(1, 1);
         if (!hasFocus()) painter.fillRect(r, QBrush(palette().color(QPalette::WindowText)));
     }
-    painter.drawPixmap(r, *m_image);
+    painter.drawPixmap(r, *image());
     if (hasFocus()) {
         painter.drawRoundedRect(r.adjusted(0, 0, 1, 1), 25, 25, Qt::RelativeSize);
     } else if (!isEnabled()) {
@@ -157,42 +177,43 @@ void TButton::installShortcuts() {
         if (amp < 0 || amp + 1 >= caption.size()) return;
         m_mnemonic = caption.at(amp + 1).toUpper();
     }
-    if (!m_shortcutList) {
+    if (!m_extra || !m_extra->shortcutList) {
         TDialog* dialog = nullptr;
         for (QWidget* w = parentWidget(); w && !dialog; w = w->parentWidget()) dialog = qobject_cast<TDialog*>(w);
         if (!dialog) return;
-        m_shortcutList = dialog->shortcutOwner();
+        extra().shortcutList = dialog->shortcutOwner();
     }
-    if (m_primary || m_second) return;  // already installed (shown twice without a hide)
+    Extra& x = *m_extra;
+    if (x.primary || x.second) return;  // already installed (shown twice without a hide)
     const int c = m_mnemonic.unicode() < 256 ? m_mnemonic.unicode() : 0;
-    auto make = [this](const QKeySequence& key, bool ambiguous) {
+    auto make = [this, &x](const QKeySequence& key, bool ambiguous) {
         auto* s = new QShortcut(key, this);
         s->setContext(Qt::WindowShortcut);
         connect(s, &QShortcut::activated, this, &QAbstractButton::animateClick);
         if (ambiguous) connect(s, &QShortcut::activatedAmbiguously, this, &QAbstractButton::animateClick);
-        m_shortcutList->shortcuts.append(s);
+        x.shortcutList->shortcuts.append(s);
         return s;
     };
     if (c == 13) {
-        m_primary = make(QKeySequence(Qt::Key_Enter), false);
-        m_second = make(QKeySequence(Qt::Key_Return), true);
+        x.primary = make(QKeySequence(Qt::Key_Enter), false);
+        x.second = make(QKeySequence(Qt::Key_Return), true);
     } else if (c == 8 || c == 9 || c == 27 || c == 127) {
         const int key = c == 8 ? Qt::Key_Backspace : c == 9 ? Qt::Key_Tab : c == 27 ? Qt::Key_Escape : Qt::Key_Delete;
-        m_second = make(QKeySequence(key), true);
+        x.second = make(QKeySequence(key), true);
     } else if (c >= 1 && c <= 31) {
-        m_second = make(QKeySequence(Qt::CTRL | Qt::Key(c + 0x40)), true);
+        x.second = make(QKeySequence(Qt::CTRL | Qt::Key(c + 0x40)), true);
     } else if (c > 31) {
-        m_primary = make(QKeySequence(Qt::Key(c)), false);
+        x.primary = make(QKeySequence(Qt::Key(c)), false);
     } else {
-        m_primary = make(QKeySequence(), false);
+        x.primary = make(QKeySequence(), false);
     }
 }
 
 void TButton::removeShortcuts() {
-    if (m_mnemonic.isNull() || !m_shortcutList) return;
-    for (QShortcut** s : {&m_primary, &m_second}) {
+    if (m_mnemonic.isNull() || !m_extra || !m_extra->shortcutList) return;
+    for (QShortcut** s : {&m_extra->primary, &m_extra->second}) {
         if (!*s) continue;
-        m_shortcutList->shortcuts.removeAll(*s);
+        m_extra->shortcutList->shortcuts.removeAll(*s);
         delete *s;
         *s = nullptr;
     }

@@ -15,6 +15,8 @@ class TShortcutList;
 
 class TButton : public QPushButton {
     Q_OBJECT
+    // Passes its hook's events on itself (remote/hooks/hookevents.h): no filter per button.
+    Q_CLASSINFO("lfHookEvents", "forwarded")
 public:
     enum : unsigned char { FlagReadOnly = 0x01, FlagColoured = 0x02 };
     explicit TButton(QWidget* parent);
@@ -28,13 +30,13 @@ public:
     bool isColoured() const { return m_flags & FlagColoured; }
     // Loads the button's own image by name from the image repository; nothing once a colour was set.
     void setImage(const QString& name, bool themed);
-    const QPixmap* image() const { return m_image.get(); }
+    const QPixmap* image() const;
     QSize pixmapSize() const;
     void setButtonColor(const QColor& colour, bool background);
     // The mnemonic character (upper case), 0 until a caption with "&" was shown.
     QChar mnemonic() const { return m_mnemonic; }
-    QShortcut* primaryShortcut() const { return m_primary; }
-    QShortcut* secondShortcut() const { return m_second; }
+    QShortcut* primaryShortcut() const;
+    QShortcut* secondShortcut() const;
 
 signals:
     void onFocusChanged(zrboolean focused, TFocusEventReason reason);
@@ -52,12 +54,14 @@ private:
     void installShortcuts();
     void removeShortcuts();
 
+    // The image and the mnemonic's shortcuts, which few buttons have: made on first use, so that
+    // a plain button carries one pointer for them.
+    struct Extra;
+    Extra& extra();
+
     unsigned char m_flags = 0;
-    std::unique_ptr<QPixmap> m_image;
     QChar m_mnemonic;
-    QPointer<TShortcutList> m_shortcutList;
-    QShortcut* m_primary = nullptr;
-    QShortcut* m_second = nullptr;
+    std::unique_ptr<Extra> m_extra;
 };
 
 class TBrowseButton : public TButton {

@@ -309,6 +309,80 @@ void addStatusControls(std::vector<Message>& m) {
     m.push_back({kTimer, kSetEnabled, {f::Boolean(true)}});
 }
 
+// The chart on the folder's first page, beside the button; its series come later (chartSeries).
+void addChart(std::vector<Message>& m) {
+    m.push_back({1, kCreateGraphic, {f::HandleC(kDemoChart), f::HandleC(kFormId)}});
+    m.push_back({kDemoChart, kSetParentWindow, {f::HandleC(kFirstPage)}});
+    m.push_back({kDemoChart, kSetBounds, {f::Boolean(false), f::Coords(120), f::Coords(10), f::Coords(420), f::Coords(220)}});
+    m.push_back({kDemoChart, kGrpSetTitle, {f::String("Resultado"), f::String("1\xBA semestre"), f::Color(0x000000), f::Int(3), f::Boolean(false)}});
+    m.push_back({kDemoChart, kGrpSetLegend, {f::Int(4), f::Color(0xFFFFFF), f::Int(0), f::Boolean(true)}});
+    m.push_back({kDemoChart, kShow, {}});
+}
+
+Message chartSerie(size_t index) {
+    const ChartSeriesSpec& c = kChartSeries[index];
+    return {kDemoChart, kGrpCreateSerie, {f::Int(c.type), f::String(c.name), f::Int(0), f::Boolean(false)}};
+}
+
+// The points of both series under the ids the client gave them.
+std::vector<Message> chartPoints(const std::vector<int64_t>& ids) {
+    std::vector<Message> m;
+    for (size_t s = 0; s < ids.size() && s < std::size(kChartSeries); ++s)
+        for (size_t i = 0; i < std::size(kChartMonths); ++i)
+            m.push_back({kDemoChart, kGrpAdd, {f::Int(ids[s]), f::Int(0), f::Double(kChartSeries[s].values[i]), f::String(kChartMonths[i]),
+                                               f::Datetime(0), f::Datetime(0), f::Color(kChartSeries[s].colour)}});
+    return m;
+}
+
+// Codes of the panels page.
+constexpr uint16_t kCreatePanel = 0x0040, kCreateSplitter = 0x03BD, kCreateMainDock = 0x0424;
+constexpr uint16_t kCreateWindowDock = 0x0423, kCreateTab = 0x0048, kSetRaised = 0x00EE, kSetLowered = 0x00DF;
+constexpr uint16_t kSetAlignment = 0x00BF, kSpMoveToLast = 0x03C1, kSpResizeMode = 0x03C4, kDockProp = 0x0422;
+constexpr uint16_t kDockAdd = 0x04BD, kMainDockCentral = 0x04BF, kMainDockAdd = 0x04C0, kTabSetPrompt = 0x00FF;
+constexpr uint16_t kDockChange = 0x0425, kDockEnd = 0x0426;
+
+// On the folder's fourth page (made with the others): a splitter of two panels at the top, a tab
+// strip at the bottom and a main dock with a central panel and two window docks filling the rest.
+void addPanelsPage(std::vector<Message>& m) {
+    auto control = [&m](uint16_t code, uint16_t id, int height, int align) {
+        m.push_back({1, code, {f::HandleC(id), f::HandleC(kFormId)}});
+        m.push_back({id, kSetParentWindow, {f::HandleC(kPanelsPage)}});
+        m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(300), f::Coords(height)}});
+        if (align) m.push_back({id, kSetAlign, {f::Int(align)}});
+    };
+    auto panel = [&](uint16_t id, const char* text) {
+        control(kCreatePanel, id, 60, 0);
+        m.push_back({id, kSetText, {f::String(text)}});
+        m.push_back({id, kSetAlignment, {f::Int(2)}});
+        m.push_back({id, kShow, {}});
+    };
+    control(kCreateSplitter, kPanelsSplitter, 80, 3);
+    m.push_back({kPanelsSplitter, kShow, {}});
+    panel(kPanelsLeft, "Esquerda");
+    m.push_back({kPanelsLeft, kSetRaised, {}});
+    panel(kPanelsRight, "Direita");
+    m.push_back({kPanelsRight, kSetLowered, {}});
+    for (uint16_t id : {kPanelsLeft, kPanelsRight}) m.push_back({kPanelsSplitter, kSpMoveToLast, {f::HandleC(id)}});
+    m.push_back({kPanelsSplitter, kSpResizeMode, {f::HandleC(kPanelsLeft), f::Int(1)}});
+    control(kCreateTab, kPanelsTabs, 40, 4);
+    const char* const tabs[] = {"Clientes", "Pedidos", "Notas"};
+    for (int i = 0; i < 3; ++i) m.push_back({kPanelsTabs, kTabSetPrompt, {f::Int(i + 1), f::String(tabs[i])}});
+    m.push_back({kPanelsTabs, kShow, {}});
+    control(kCreateMainDock, kPanelsMainDock, 200, 5);
+    m.push_back({kPanelsMainDock, kShow, {}});
+    panel(kPanelsCentral, "Centro");
+    m.push_back({kPanelsMainDock, kMainDockCentral, {f::HandleC(kPanelsCentral)}});
+    for (int i = 0; i < 2; ++i) {
+        const uint16_t dock = kPanelsDocks[i], content = kPanelsDockContents[i];
+        control(kCreateWindowDock, dock, 100, 0);
+        m.push_back({dock, kDockProp, {f::String(tabs[i]), f::Boolean(false), f::Int(1)}});
+        m.push_back({dock, kShow, {}});
+        panel(content, tabs[i]);
+        m.push_back({dock, kDockAdd, {f::HandleC(content)}});
+        m.push_back({kPanelsMainDock, kMainDockAdd, {f::String(std::to_string(dock) + (i == 0 ? ";1" : ";3"))}});
+    }
+}
+
 std::string plainCaption(const char* caption) {
     std::string out;
     for (const char* p = caption; *p; ++p)
@@ -483,10 +557,13 @@ std::vector<Message> formMessages(const Options& options) {
             m.push_back({kPages, kSetParentWindow, {f::HandleC(kFormId)}});
             m.push_back({kPages, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(120)}});
             m.push_back({kPages, kSetAlign, {f::Int(5)}});
-            for (uint16_t page : {kFirstPage, kSecondPage, kSchedPage}) {
+            for (uint16_t page : {kFirstPage, kSecondPage, kSchedPage, kPanelsPage}) {
                 m.push_back({1, kCreateFolderPage, {f::HandleC(page), f::HandleC(kPages)}});
                 m.push_back({page, kSetParentWindow, {f::HandleC(kPages)}});
-                m.push_back({page, kSetText, {f::String(page == kFirstPage ? "Geral" : page == kSecondPage ? "Detalhes" : "Agenda")}});
+                m.push_back({page, kSetText, {f::String(page == kFirstPage    ? "Geral"
+                                                        : page == kSecondPage ? "Detalhes"
+                                                        : page == kSchedPage  ? "Agenda"
+                                                                              : "Pain\xE9is")}});  // cp1252
             }
             m.push_back({kPages, kSetFolderOption, {f::Int(1)}});
         }
@@ -547,7 +624,9 @@ std::vector<Message> formMessages(const Options& options) {
     addFileDialog(m);
     addCalendarAndWorkTime(m);
     addSchedulingGrid(m);
+    addPanelsPage(m);
     addStatusControls(m);
+    addChart(m);
     // the browse pages through the server's records, docked at the bottom above "Fechar"
     m.push_back({1, browse::kCreateTCBrowse, {f::HandleC(kBrowse), f::HandleC(kFormId)}});
     m.push_back({kBrowse, kSetParentWindow, {f::HandleC(kFormId)}});
@@ -676,6 +755,10 @@ void serve(Session& s, const Options& options) {
     bool scrollFormOpen = false;
     uint16_t reading = 0;  // the control whose value the server asked for inside its report
     int meterStep = 0;
+    // The chart's series ids as the client answers them; the form's first state report waits meanwhile.
+    std::vector<int64_t> chartIds;
+    bool chartAsked = false;
+    Message heldState{0, 0, {}};
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
     TreeServer tree;
     // The request that waits for its answer while the server asks or works (a close or a click).
@@ -758,6 +841,18 @@ void serve(Session& s, const Options& options) {
             askingFile = false;
             continue;
         }
+        if (m.code == kReturn && m.objectId == kDemoChart && chartIds.size() < std::size(kChartSeries)) {
+            chartIds.push_back(decodeFields(next->body, parseKinds("Int")).at(0).integer);
+            if (chartIds.size() < std::size(kChartSeries)) {
+                send(s, {chartSerie(chartIds.size())});
+            } else {
+                std::vector<Message> pack = chartPoints(chartIds);
+                pack.push_back({heldState.objectId, kReturn, {}});
+                send(s, pack);
+                s.log("demo: chart filled");
+            }
+            continue;
+        }
         if (m.code == kReturn) {
             if (m.objectId == 1 && state == State::Asking) {
                 const int64_t button = decodeFields(next->body, parseKinds("Int")).at(0).integer;
@@ -785,6 +880,13 @@ void serve(Session& s, const Options& options) {
             continue;
         }
         if (m.code == kAck) continue;
+        if (m.code == kWinState && m.objectId == kFormId && state == State::Running && !chartAsked) {
+            // the chart's first series; the report's answer follows the points
+            chartAsked = true;
+            heldState = m;
+            send(s, {chartSerie(0)});
+            continue;
+        }
         std::vector<Message> page;
         if (state == State::Running && tree.react(s, options, m, next->body)) {
             continue;
@@ -909,6 +1011,8 @@ void serve(Session& s, const Options& options) {
         // a value that waits (a choice, after its title; the memo's keep-alive) gets its answer
         else if (m.code == kUpdateServerValue) send(s, {{m.objectId, kReturn, {}}});
         else if (m.code == kSendPingInfo) send(s, {{m.objectId, kReturn, {f::String("0")}}});
+        // the docks' reports wait though their codes carry no commit bit
+        else if (m.code == kDockChange || m.code == kDockEnd) send(s, {{m.objectId, kReturn, {}}});
         else if ((m.code & kBitCommit) && !holding) send(s, {{m.objectId, kReturn, {}}});
     }
     s.timeout = patience;

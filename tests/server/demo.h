@@ -51,6 +51,12 @@
 // the field the focus reaches into view; a value a field sends comes back in the dialog's title.
 // Its close request ends it; once its activation is answered it is freed and the menu choice that
 // opened it is answered.
+//
+// The folder's fourth page "Painéis" (400) holds a splitter (401) of two panels ("Esquerda" 402,
+// raised, and "Direita" 403, sunken) docked at the top, a tab strip (404: "Clientes", "Pedidos",
+// "Notas") docked at the bottom, and a main dock (405) filling the rest: a central panel (406) with
+// the window docks "Clientes" (407, left) and "Pedidos" (408, right), each holding a panel (409,
+// 410). Tab changes and the docks' floating, docking and closing are answered.
 #pragma once
 #include "tests/server/server.h"
 
@@ -120,6 +126,20 @@ constexpr int kFormWidth = 940, kFormHeight = 1080;
 // children when opened ("Papel" under "Produtos" loads its own too); a move of the selection to
 // "Arquivo morto" is refused, any other is approved and comes back in the window's title.
 constexpr uint16_t kDemoTree = 280;
+// On the folder's first page: a chart of a line and a bar series. The series are created when the
+// form first reports its state, and filled once both ids have come back.
+constexpr uint16_t kDemoChart = 460;
+constexpr uint16_t kCreateGraphic = 0x01DE, kGrpCreateSerie = 0x81E1, kGrpAdd = 0x01E2, kGrpSetTitle = 0x01E5;
+constexpr uint16_t kGrpSetLegend = 0x01F0, kWinState = 0x84C6;
+struct ChartSeriesSpec {
+    int type;
+    const char* name;
+    uint32_t colour;
+    double values[6];
+};
+constexpr ChartSeriesSpec kChartSeries[] = {{1, "Receitas", 0x00B000, {12, 18, 15, 22, 27, 25}},
+                                            {4, "Despesas", 0x0000C0, {10, 11, 14, 13, 17, 19}}};
+constexpr const char* kChartMonths[] = {"Jan", "Fev", "Mar", "Abr", "Mai", "Jun"};
 // The second form, a dialog opened by the popup's "Rolagem": a scroll box of more edit fields
 // than fit.
 constexpr uint16_t kMenuScroll = 220;
@@ -127,6 +147,16 @@ constexpr uint16_t kScrollForm = 221;
 constexpr uint16_t kScrollBox = 222;
 constexpr uint16_t kScrollFirstField = 223;
 constexpr int kScrollFields = 12;
+// The fourth page: panels, a splitter, a main dock with two window docks and a tab strip.
+constexpr uint16_t kPanelsPage = 400;
+constexpr uint16_t kPanelsSplitter = 401;
+constexpr uint16_t kPanelsLeft = 402;
+constexpr uint16_t kPanelsRight = 403;
+constexpr uint16_t kPanelsTabs = 404;
+constexpr uint16_t kPanelsMainDock = 405;
+constexpr uint16_t kPanelsCentral = 406;
+constexpr uint16_t kPanelsDocks[] = {407, 408};
+constexpr uint16_t kPanelsDockContents[] = {409, 410};
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED

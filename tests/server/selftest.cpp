@@ -496,7 +496,7 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
                   (std::vector<ts::Field>{ts::f::HandleC(ts::demo::kFormId), ts::f::HandleC(ts::demo::kWorkspace)}));
     }
     EXPECT_EQ(forms, 1);
-    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(pages, 4);  // with the scheduling grid's and the panels' pages
     EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
     EXPECT_EQ(pack.back().objectId, ts::demo::kFormId);
     int buttons = 0, aligns = 0, fields = 0, memos = 0, choices = 0, browses = 0, labelsAndRadios = 0, standardButtons = 0,
@@ -525,7 +525,8 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(labelsAndRadios, 2);
     EXPECT_EQ(standardButtons, 2);
     EXPECT_EQ(trees, 1);
-    EXPECT_EQ(aligns, 27);  // with the calendar, the work-time control, the scheduling grid, the tree, the server tool bar and the meter
+    EXPECT_EQ(aligns, 30);  // with the calendar, the work-time control, the scheduling grid, the tree, the server tool
+                            // bar, the meter and the panels page's splitter, tab strip and main dock
 
     // a radio option comes back in the label, then the value (which waits) is answered
     sendOne(ts::demo::kRadioGroup, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(2))});

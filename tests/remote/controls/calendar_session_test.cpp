@@ -30,7 +30,6 @@ using namespace formsession;
 namespace f = ts::f;
 
 constexpr uint16_t kCal = 301, kWork = 302;
-constexpr uint16_t kWinState = 0x84C6;  // ZR_TWINSTATE
 constexpr uint16_t kCreateCalend = 0x0029, kCreateWorktime = 0x0177, kProgLanguage = 0x0461;
 // calendar
 constexpr uint16_t kAddrNext = 0x0002, kAddrPrev = 0x0003, kAddRestri = 0x0004, kColorDay = 0x0022;
@@ -106,29 +105,8 @@ struct CalendarControls : ::testing::Test {
     ZrCalendEx* cal = nullptr;
     ZrWorkTime* work = nullptr;
     std::atomic<uint16_t> pending{0};
-    // The controls' set-up, sent inside the exchange of the form's first state report, in packs
-    // that each end with one question (a message that waits for its answer ends its pack); the next
-    // pack goes when the question is answered, the report's answer after the last one.
-    std::vector<std::vector<ts::Message>> setup;
-    size_t nextSetup = 0;  // server thread only
-    bool setupStarted = false;
-    uint16_t asking = 0;
-
-    void sendSetup(ts::Session& s) {
-        asking = 0;
-        if (nextSetup < setup.size()) {
-            std::vector<ts::Message> pack = setup[nextSetup++];
-            if (pack.back().code & ts::kBitCommit) {
-                asking = pack.back().objectId;
-                s.sendPack(pack);
-                return;
-            }
-            pack.push_back({kForm, ts::kReturn, {}});
-            s.sendPack(pack);
-            return;
-        }
-        s.sendPack({{kForm, ts::kReturn, {}}});
-    }
+    // The controls' set-up, inside the exchange of the form's first state report.
+    SetupPacks setup;
     // Run by the server thread before its standard answer; may send a pack of its own.
     std::function<void(ts::Session&, const ts::Message&)> extra;
 
@@ -141,12 +119,7 @@ struct CalendarControls : ::testing::Test {
         messages.insert(messages.end(), made.begin(), made.end());
         std::vector<ts::Message> all = calendarSetup(language);
         for (const ts::Message& m : workTimeSetup()) all.push_back(m);
-        setup.emplace_back();
-        for (const ts::Message& m : all) {
-            setup.back().push_back(m);
-            if (m.code & ts::kBitCommit) setup.emplace_back();
-        }
-        if (setup.back().empty()) setup.pop_back();
+        setup.split(all);
 
         server = std::make_unique<ts::Server>(responder.script(messages, [this](ts::Session& s, const ts::Message& m, bool& done) {
             // A pick and a change of the marks: the server reads the new date or mask back, then answers.
@@ -159,15 +132,7 @@ struct CalendarControls : ::testing::Test {
                     s.sendPack({{r.id, r.question, {}}});
                     return true;
                 }
-            if (m.code == kWinState && m.objectId == kForm && !setupStarted) {
-                setupStarted = true;
-                sendSetup(s);
-                return true;
-            }
-            if (m.code == ts::kReturn && asking != 0 && m.objectId == asking) {
-                sendSetup(s);
-                return true;
-            }
+            if (setup.react(s, m)) return true;
             if (m.code == ts::kReturn && pending != 0 && m.objectId == pending) {
                 pending = 0;
                 s.sendPack({{m.objectId, ts::kReturn, {}}});

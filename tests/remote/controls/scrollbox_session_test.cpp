@@ -39,18 +39,6 @@ constexpr uint16_t kCreatePushButton = 0x0043, kCreateGet = 0x002F, kCreateCombo
 constexpr uint16_t kBox = 220, kTop = 221, kFar = 222, kDate = 223, kField = 224, kCombo = 225, kPlain = 226;
 constexpr uint16_t kArea = 230, kContent = 231, kMemo = 227, kDocked = 228, kCreateMultiGet = 0x003D;
 
-// A control made by its create code under `parent`, inside `window`, at the bounds, then shown.
-std::vector<ts::Message> placed(uint16_t code, uint16_t id, uint16_t parent, uint16_t window, QRect r,
-                                std::vector<ts::Message> setup = {}) {
-    std::vector<ts::Message> m{{1, code, {f::HandleC(id), f::HandleC(parent)}},
-                               {id, kSetParentWindow, {f::HandleC(window)}},
-                               {id, kSetBounds, {f::Boolean(false), f::Coords(r.x()), f::Coords(r.y()), f::Coords(r.width()),
-                                                 f::Coords(r.height())}}};
-    m.insert(m.end(), setup.begin(), setup.end());
-    m.push_back({id, kShow, {}});
-    return m;
-}
-
 std::vector<ts::Message> boxesForm() {
     return form({
         placed(kCreateScrollBox, kBox, kForm, kForm, QRect(10, 10, 300, 150),

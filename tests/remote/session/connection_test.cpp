@@ -398,3 +398,50 @@ TEST_F(Fixture, MessagesOfABatchStillQueuedOutliveTheConnection) {
 }
 
 }  // namespace
+
+// The session thread takes the parked messages a run at a time: what it holds still counts as
+// parked, the order is the order they were parked in, and only the first of a run wakes it (the
+// wake is kept until its next wait, so the rest need none).
+TEST_F(Fixture, ParkedMessagesAreTakenInOrderWhateverIsParkedMeanwhile) {
+    std::vector<Sent*> m;
+    for (int i = 0; i < 4; ++i) {
+        m.push_back(new Sent(ZR_SETKEYPRESSED, 0));
+        connection->Send(&hook, m.back());
+    }
+    while (connection->waitForWork(0ms)) {
+    }
+    connection->park(m[0]);
+    connection->park(m[1]);
+    EXPECT_TRUE(connection->waitForWork(0ms));
+    EXPECT_FALSE(connection->waitForWork(0ms));  // the second did not wake it again
+    EXPECT_EQ(connection->takeParked(), m[0]);
+    EXPECT_EQ(connection->parkedCount(), 1u);
+    connection->park(m[2]);
+    connection->park(m[3]);
+    EXPECT_EQ(connection->parkedCount(), 3u);
+    EXPECT_EQ(connection->takeParked(), m[1]);
+    EXPECT_EQ(connection->takeParked(), m[2]);
+    EXPECT_EQ(connection->takeParked(), m[3]);
+    EXPECT_EQ(connection->takeParked(), nullptr);
+    EXPECT_EQ(connection->parkedCount(), 0u);
+    connection->park(m[0]);  // an empty list again: the next one wakes it
+    EXPECT_TRUE(connection->waitForWork(0ms));
+    EXPECT_EQ(connection->takeParked(), m[0]);
+}
+
+// Messages that cannot go yet (still on their way) are not looked at again on every send: a long
+// list is swept once more only after it has grown by a few messages.
+TEST_F(Fixture, ALongSentListOfMessagesOnTheirWayIsNotSweptOnEverySend) {
+    for (int i = 0; i < 251; ++i) connection->Send(&hook, new Sent(ZR_SETKEYPRESSED, 0));
+    Sent* done = new Sent(ZR_SETKEYPRESSED, 0);
+    done->setFlag(TMessage::Done);
+    connection->Send(&hook, done);  // swept: nothing could go
+    EXPECT_EQ(gc.size(), 0u);
+    done = new Sent(ZR_SETKEYPRESSED, 0);
+    done->setFlag(TMessage::Done);
+    connection->Send(&hook, done);
+    EXPECT_EQ(gc.size(), 0u);  // not swept again at once
+    for (int i = 0; i < 40; ++i) connection->Send(&hook, new Sent(ZR_SETKEYPRESSED, 0));
+    EXPECT_EQ(gc.size(), 2u);  // grown enough: both finished ones went
+    EXPECT_EQ(connection->sentCount(), 251u + 40u);
+}

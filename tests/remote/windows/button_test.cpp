@@ -2,14 +2,20 @@
 // the attached pop-up menu.
 #include "windowstest.h"
 
+#include "remote/hooks/objecthook.h"
 #include "remote/windows/tbutton.h"
 #include "remote/windows/tdialog.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QShortcut>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -202,6 +208,66 @@ TEST_F(ButtonTest, PopupMenuPositions) {
 TEST_F(ButtonTest, BrowseButtonTakesNoFocus) {
     TBrowseButton browse(dialog.get());
     EXPECT_EQ(browse.focusPolicy(), Qt::NoFocus);
+}
+
+
+// A push button gets no event filter from its hook: it passes the events on itself, at the point
+// the filter would have seen them - after the filters installed on it, before its own handling -
+// and a hook that keeps an event keeps it from the button; a freed hook sees nothing.
+class WatchingHook : public TObjectHook {
+public:
+    explicit WatchingHook(QWidget* w) : TObjectHook(9, nullptr, nullptr), m_widget(w) { setWidget(w); }
+    QWidget* widget() const override { return m_widget; }
+    QObject* object() const override { return m_widget; }
+    void connectSignals() override {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == m_widget && e->type() == QEvent::KeyPress) order->push_back("hook");
+        return keepKeys && e->type() == QEvent::KeyPress;
+    }
+    bool keepKeys = false;
+    std::vector<std::string>* order = nullptr;
+
+private:
+    QWidget* m_widget;
+};
+
+class OrderFilter : public QObject {
+public:
+    explicit OrderFilter(std::vector<std::string>* order) : m_order(order) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) m_order->push_back("filter");
+        return false;
+    }
+
+private:
+    std::vector<std::string>* m_order;
+};
+
+TEST_F(ButtonTest, TheHookSeesTheButtonsEventsWithoutAFilterOfItsOwn) {
+    std::vector<std::string> order;
+    auto hook = std::make_unique<WatchingHook>(button);
+    hook->order = &order;
+    OrderFilter later(&order);
+    button->installEventFilter(&later);
+    showActive();
+    auto key = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(button, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(button, &release);
+    };
+    key();
+    EXPECT_EQ(order, (std::vector<std::string>{"filter", "hook"}));
+    EXPECT_EQ(clicks->count(), 1);
+    hook->keepKeys = true;
+    key();
+    EXPECT_EQ(clicks->count(), 1);  // the press never reached the button
+    hook.reset();
+    order.clear();
+    key();
+    EXPECT_EQ(order, std::vector<std::string>{"filter"});
+    EXPECT_EQ(clicks->count(), 2);
+    button->removeEventFilter(&later);
 }
 
 }  // namespace

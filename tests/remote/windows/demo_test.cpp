@@ -227,7 +227,7 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
 
         // a change of page: asked and consented
         QTabBar* tabs = client->tabBar();
-        ASSERT_EQ(tabs->count(), 3);  // "Geral", "Detalhes" and "Agenda"
+        ASSERT_EQ(tabs->count(), 4);  // "Geral", "Detalhes", "Agenda" and "Painéis"
         EXPECT_GT(tabs->height(), 0);
         EXPECT_EQ(client->pageStack()->y(), tabs->height());
         ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0 && client->currentTab() == 0; }));

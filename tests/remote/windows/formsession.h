@@ -6,7 +6,11 @@
 
 #include "remote/windows/windowhook.h"
 
+#include <QRect>
 #include <QWidget>
+
+#include <atomic>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +36,18 @@ inline std::vector<ts::Message> control(uint16_t createCode, uint16_t id, int ro
     return m;
 }
 
+// A control made by its create code under `parent`, inside `window`, at the bounds, then shown.
+inline std::vector<ts::Message> placed(uint16_t code, uint16_t id, uint16_t parent, uint16_t window, QRect r,
+                                       std::vector<ts::Message> setup = {}) {
+    std::vector<ts::Message> m{{1, code, {ts::f::HandleC(id), ts::f::HandleC(parent)}},
+                               {id, kSetParentWindow, {ts::f::HandleC(window)}},
+                               {id, kSetBounds, {ts::f::Boolean(false), ts::f::Coords(r.x()), ts::f::Coords(r.y()),
+                                                 ts::f::Coords(r.width()), ts::f::Coords(r.height())}}};
+    m.insert(m.end(), setup.begin(), setup.end());
+    m.push_back({id, kShow, {}});
+    return m;
+}
+
 inline std::vector<ts::Message> form(std::vector<std::vector<ts::Message>> controls) {
     std::vector<ts::Message> m{{1, kCreateForm, {ts::f::HandleC(kForm), ts::f::HandleC(1)}},
                                {kForm, kSetStyle, {ts::f::Int(kFormStyle)}},
@@ -51,6 +67,57 @@ inline bool answer(ts::Session& s, const ts::Message& m, bool& done) {
     }
     return endFormOnClose(s, m, done, kForm);
 }
+
+// A form's set-up sent inside the exchange of its first state report (ZR_TWINSTATE), in packs that
+// each end with one question (a message the client answers ends its pack); the next pack goes when
+// the question is answered, the report's answer after the last one. Used on the server's thread;
+// `done` may be read anywhere.
+struct SetupPacks {
+    static constexpr uint16_t kWinState = 0x84C6;
+    // Whether the client answers a message (BIT_COMMIT unless told otherwise).
+    std::function<bool(const ts::Message&)> asks = [](const ts::Message& m) { return (m.code & ts::kBitCommit) != 0; };
+    std::vector<std::vector<ts::Message>> packs;
+    std::atomic<bool> done{false};
+
+    void split(const std::vector<ts::Message>& all) {
+        packs.emplace_back();
+        for (const ts::Message& m : all) {
+            packs.back().push_back(m);
+            if (asks(m)) packs.emplace_back();
+        }
+        if (packs.back().empty()) packs.pop_back();
+    }
+    // True when the message belonged to the set-up's exchange (and was answered here).
+    bool react(ts::Session& s, const ts::Message& m) {
+        if (m.code == kWinState && m.objectId == kForm && !started) {
+            started = true;
+            sendNext(s);
+            return true;
+        }
+        if (m.code == ts::kReturn && asking != 0 && m.objectId == asking) {
+            sendNext(s);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void sendNext(ts::Session& s) {
+        asking = 0;
+        std::vector<ts::Message> pack = next < packs.size() ? packs[next++] : std::vector<ts::Message>{};
+        if (!pack.empty() && asks(pack.back())) {
+            asking = pack.back().objectId;
+            s.sendPack(pack);
+            return;
+        }
+        pack.push_back({kForm, ts::kReturn, {}});
+        done = true;
+        s.sendPack(pack);
+    }
+    size_t next = 0;
+    bool started = false;
+    uint16_t asking = 0;
+};
 
 inline TWindowHook* formHook(SessionClient& c) { return qobject_cast<TWindowHook*>(c.session->mainHook()); }
 

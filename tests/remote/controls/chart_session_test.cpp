@@ -1,0 +1,349 @@
+// The chart control through a real session against the test server: made by ZR_CREATEGRAPHIC through
+// the component factory, its series created, filled and deleted, titled, zoomed and saved by the
+// server; the client's answers (series ids, deletions, saved files) decoded by the server's own
+// codec; the session's chart list made with the session.
+#include "demosession.h"
+#include "formsession.h"
+
+#include "remote/controls/chart.h"
+#include "remote/controls/chartlist.h"
+#include "remote/controls/registration.h"
+#include "lib_base/clientutils.h"
+#include "remote/session/terminal_hook.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+using namespace formsession;
+namespace f = ts::f;
+
+constexpr uint16_t kLines = 401, kPie = 402, kRange = 403;
+constexpr uint16_t kCreateGraphic = 0x01DE, kHasSrvClick = 0x0085, kClick = 0x8021;
+constexpr uint16_t kL3D = 0x01DF, kZoom = 0x01E0, kAdd = 0x01E2, kGradient = 0x01E3, kAxisVisible = 0x01E4;
+constexpr uint16_t kTitle = 0x01E5, kGantt = 0x01E7, kRotation = 0x01E8, kScroll = 0x01E9, kAnimate = 0x01EA;
+constexpr uint16_t kMargin = 0x01EB, kPagePoints = 0x01ED, kChgPage = 0x01EE, kAxisProp = 0x01EF, kLegend = 0x01F0;
+constexpr uint16_t kRangeY = 0x03C9, kSaveImage = 0x03CA, kCreateSerie = 0x81E1, kSaveBmp = 0x81E6, kDelSerie = 0x81EC;
+
+ts::Message serie(uint16_t id, int type, const char* name) {
+    return {id, kCreateSerie, {f::Int(type), f::String(name), f::Int(0), f::Boolean(false)}};
+}
+ts::Message add(uint16_t id, int series, double value, const char* label, int64_t colour) {
+    return {id, kAdd, {f::Int(series), f::Int(0), f::Double(value), f::String(label), f::Datetime(0), f::Datetime(0), f::Color(colour)}};
+}
+
+std::vector<ts::Message> linesSetup() {
+    return {
+        serie(kLines, 1, "Vendas"),   // 1: the primary line diagram
+        serie(kLines, 4, "Metas"),    // 2: a secondary bar diagram
+        serie(kLines, 1, "Custos"),   // 3: drawn by the primary diagram
+        serie(kLines, 10, "Fatias"),  // 4: a pie after lines: no diagram
+        serie(kLines, 16, "Nada"),    // refused: -1, its id 5 used up
+        serie(kLines, 12, "Curta"),   // 6
+        {kLines, kDelSerie, {f::Int(6)}},
+        {kLines, kDelSerie, {f::Int(6)}},  // gone already
+        serie(kLines, 1, "Nova"),  // 7, not 6 again
+        add(kLines, 1, 10, "Jan", 0x0000FF),
+        add(kLines, 1, 20, "Fev", 0x0000FF),
+        add(kLines, 1, 15, "Mar", 0x00FF00),  // the series takes its last point's colour
+        add(kLines, 5, 99, "x", 0),           // the refused series: ignored
+        add(kLines, 2, 0, "a", 0xFF0000),
+        add(kLines, 2, 50, "b", 0xFF0000),
+        add(kLines, 2, 100, "c", 0xFF0000),
+        add(kLines, 7, 5, "n", 0x000000),
+        {kLines, kTitle, {f::String("Resultado"), f::String("2026"), f::Color(0x000000), f::Int(3), f::Boolean(false)}},
+        {kLines, kTitle, {f::String("Resultado 2"), f::String("2027"), f::Color(0x000000), f::Int(3), f::Boolean(false)}},
+        {kLines, kTitle, {f::String("Rodap\xe9"), f::String(""), f::Color(0x000000), f::Int(1), f::Boolean(true)}},
+        {kLines, kLegend, {f::Int(3), f::Color(0xC0C0C0), f::Int(0), f::Boolean(true)}},
+        {kLines, kMargin, {f::Int(1), f::Int(2), f::Int(3), f::Int(4)}},
+        {kLines, kZoom, {f::Boolean(true)}},
+        {kLines, kZoom, {f::Boolean(true)}},
+        // read and consumed without effect
+        {kLines, kGradient, {f::Int(1), f::Color(0), f::Color(0)}},
+        {kLines, kGantt, {f::Int(1), f::Int(2), f::Int(3)}},
+        {kLines, kRotation, {f::Int(1), f::Int(2), f::Boolean(true)}},
+        {kLines, kScroll, {f::Int(1), f::Int(2)}},
+        {kLines, kAnimate, {f::Boolean(true)}},
+        {kLines, kPagePoints, {f::Int(3)}},
+        {kLines, kChgPage, {f::Boolean(true)}},
+        {kLines, kAxisProp, {f::Color(0), f::Int(1), f::Color(0), f::Int(2)}},
+        {kLines, kHasSrvClick, {f::Boolean(true)}},
+        {kLines, kSaveImage, {f::String("grafico.png"), f::String("PNG")}},
+        {kLines, kSaveImage, {f::String("grafico.jpg"), f::String("")}},  // the suffix decides
+        {kLines, kSaveBmp, {f::String("grafico.bmp")}},
+        {kLines, kSaveBmp, {f::String("grafico.xyz")}},  // no such writer: BMP
+        {kLines, kSaveImage, {f::String("../fora.png"), f::String("PNG")}},
+        {kLines, kSaveBmp, {f::String("sub\\fora.bmp")}},
+    };
+}
+
+std::vector<ts::Message> pieSetup() {
+    return {
+        serie(kPie, 10, "Pizza"),
+        serie(kPie, 4, "Barras"),  // a secondary bar diagram on the polar plane
+        add(kPie, 1, 30, "A", 0x0000FF),
+        add(kPie, 1, 70, "B", 0x00FF00),
+        {kPie, kRangeY, {f::Double(100), f::Double(0), f::Double(10)}},  // nothing on a polar plane
+        {kPie, kAxisVisible, {f::Boolean(false)}},
+        {kRange, kRangeY, {f::Double(100), f::Double(0), f::Double(10)}},
+        serie(kRange, 4, "Fixa"),
+        add(kRange, 1, -50, "a", 0),
+        add(kRange, 1, 500, "b", 0),
+        {kRange, kL3D, {f::Boolean(false)}},
+        {kRange, kZoom, {f::Boolean(false)}},
+        {kRange, kZoom, {f::Boolean(false)}},
+        {kRange, kZoom, {f::Boolean(false)}},
+        {kRange, kZoom, {f::Boolean(false)}},
+        {kRange, kZoom, {f::Boolean(false)}},
+        {kRange, kZoom, {f::Boolean(false)}},
+        {kRange, kZoom, {f::Boolean(false)}},
+        {kRange, kZoom, {f::Boolean(false)}},  // far below 0: kept at the smallest factor
+        {kPie, kDelSerie, {f::Int(2)}},
+    };
+}
+
+// A message the client answers ends its pack (ZR_GRPSAVETOIMAGE answers without BIT_COMMIT).
+bool asks(const ts::Message& m) { return (m.code & ts::kBitCommit) || m.code == kSaveImage; }
+
+struct ChartSession : ::testing::Test {
+    Responder responder;
+    std::unique_ptr<ts::Server> server;
+    std::unique_ptr<SessionClient> client;
+    TWindowHook* hook = nullptr;
+    // Inside the exchange of the form's first state report.
+    SetupPacks setup;
+
+    void SetUp() override {
+        registerControlHooks();
+        const auto chartAt = [](uint16_t id, int x, int y) {
+            return control(kCreateGraphic, id, 0,
+                           {{id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(300), f::Coords(200)}}});
+        };
+        const auto made = form({chartAt(kLines, 10, 10), chartAt(kPie, 320, 10), chartAt(kRange, 10, 220)});
+        std::vector<ts::Message> all = linesSetup();
+        for (const ts::Message& m : pieSetup()) all.push_back(m);
+        setup.asks = asks;
+        setup.split(all);
+        server = std::make_unique<ts::Server>(responder.script(made, [this](ts::Session& s, const ts::Message& m, bool& done) {
+            if (setup.react(s, m)) return true;
+            return endFormOnClose(s, m, done, kForm);
+        }));
+        server->start();
+        client = std::make_unique<SessionClient>(server->port());
+        // the whole set-up answered while the session lives on
+        if (!pumpUntil([&] { return client->ended() || setup.done; }) || client->ended())
+            FAIL() << "set-up not done: " << server->wait(1s).text();
+        hook = activeForm(*client, [&] { return hookOf<TChartWinHook>(*client, kRange) != nullptr; });
+        ASSERT_NE(hook, nullptr) << server->wait(1s).text();
+        ASSERT_TRUE(pumpUntil([&] { return setup.done && hook->blockCount() == 0; })) << server->wait(1s).text();
+    }
+    void TearDown() override {
+        if (hook && client && !client->ended()) closeForm(hook, *client, *server);
+        client.reset();
+    }
+    const Transcript& t() const { return responder.transcript; }
+    std::vector<int> answers(uint16_t id) const {
+        std::vector<int> out;
+        for (int i = t().find(ts::kReturn, id); i >= 0; i = t().find(ts::kReturn, id, i + 1)) out.push_back(i);
+        return out;
+    }
+    TZRGraphic* graphic(uint16_t id) {
+        auto* h = hookOf<TChartWinHook>(*client, id);
+        return h ? h->graphic() : nullptr;
+    }
+};
+
+QString identify(const QString& path) {
+    QProcess p;
+    p.start("identify", {"-format", "%m", path});
+    if (!p.waitForFinished(20000)) return "identify did not finish";
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+
+TEST_F(ChartSession, SeriesIdsAnswersAndSavedImages) {
+    auto* h = hookOf<TChartWinHook>(*client, kLines);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->createCode(), kCreateGraphic);
+    EXPECT_FALSE(h->takesFocus());
+    const auto a = answers(kLines);
+    // 7 creations, 2 deletions and 6 saves, in the order asked
+    ASSERT_EQ(a.size(), 15u);
+    std::vector<int64_t> ids;
+    for (int i : {0, 1, 2, 3, 4, 5, 8}) ids.push_back(t().fields(a[size_t(i)], "Int").at(0).integer);
+    EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4, -1, 6, 7}));
+    // the first deletion removed the series, the second found none
+    EXPECT_EQ(t().fields(a[6], "Boolean").at(0).integer, 1);
+    EXPECT_EQ(t().fields(a[7], "Boolean").at(0).integer, 0);
+
+    const QString folder = QString::fromStdString(getTempDir(false));
+    QString windows = folder;
+    windows.replace('/', '\\');
+    const struct {
+        const char* name;
+        bool saved;
+        const char* format;  // what identify reports
+    } saves[] = {{"grafico.png", true, "PNG"}, {"grafico.jpg", true, "JPEG"}, {"grafico.bmp", true, "BMP"},
+                 {"grafico.xyz", true, "BMP"}, {"../fora.png", false, nullptr}, {"sub\\fora.bmp", false, nullptr}};
+    for (size_t i = 0; i < std::size(saves); ++i) {
+        const auto fields = t().fields(a[9 + i], "Boolean String");
+        EXPECT_EQ(fields.at(0).integer, saves[i].saved ? 1 : 0) << saves[i].name;
+        if (!saves[i].saved) {
+            EXPECT_EQ(fields.at(1).bytes, "") << saves[i].name;
+            continue;
+        }
+        EXPECT_EQ(QString::fromStdString(fields.at(1).bytes), windows + saves[i].name);
+        const QString file = folder + saves[i].name;
+        EXPECT_TRUE(identify(file).startsWith(saves[i].format)) << saves[i].name << ": " << identify(file).toStdString();
+        QFile::remove(file);
+    }
+    EXPECT_FALSE(QFile::exists(folder + "../fora.png"));
+}
+
+TEST_F(ChartSession, DiagramsModelsLegendAndLook) {
+    TZRGraphic* g = graphic(kLines);
+    ASSERT_NE(g, nullptr);
+    TKDChartWidget* c = g->chartWidget();
+    // line primary, bar secondary sharing the primary's left and bottom axes
+    ASSERT_EQ(c->diagrams().size(), 2u);
+    EXPECT_EQ(diagramKind(c->primaryDiagram()), 1);
+    EXPECT_EQ(diagramKind(c->secondaryDiagram()), 4);
+    EXPECT_EQ(c->primaryType(), 1);
+    EXPECT_FALSE(c->isPolar());
+    EXPECT_EQ(c->secondaryDiagram()->axes, c->primaryDiagram()->axes);
+    ASSERT_EQ(c->primaryDiagram()->axes.size(), 2u);
+    EXPECT_EQ(c->secondaryDiagram()->barGap, 1.0);
+    EXPECT_TRUE(c->is3D());
+    EXPECT_EQ(c->primaryDiagram()->threeD.depth, 8.0);
+    EXPECT_EQ(c->secondaryDiagram()->threeD.depth, 35.0);
+    // the series and where they are drawn; 5 refused, 6 deleted
+    std::vector<int> ids;
+    for (const auto& [id, s] : g->series()) ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 7}));
+    EXPECT_TRUE(g->series().at(3).onPrimary);
+    EXPECT_FALSE(g->series().at(2).onPrimary);
+    EXPECT_TRUE(g->series().at(7).onPrimary);  // the primary's type: the primary diagram
+    EXPECT_FALSE(g->series().at(2).onPrimary);
+    // models: series 1, 3 and 7 in primary columns 0, 2 and 3 (column 1 is series 2's place in the
+    // secondary model); the rebuild after the deletion left nothing of series 6
+    QStandardItemModel* p = c->primaryModel();
+    ASSERT_EQ(p->rowCount(), 3);
+    EXPECT_EQ(p->data(p->index(1, 0)).toDouble(), 20);
+    QStandardItemModel* s = c->secondaryModel();
+    EXPECT_EQ(s->data(s->index(2, 1)).toDouble(), 100);
+    EXPECT_EQ(p->data(p->index(0, 3)).toDouble(), 5);  // the empty pie took no column
+    // legend: the series' names and last colours
+    chart::Legend* l = c->legend();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->texts.value(0), "Vendas");
+    EXPECT_EQ(l->colours.value(0), QColor(0, 255, 0));
+    EXPECT_EQ(l->texts.value(1), "Metas");
+    EXPECT_EQ(l->colours.value(1), QColor(0, 0, 255));
+    EXPECT_FALSE(l->texts.contains(5));
+    EXPECT_EQ(l->position, chart::Position::South);
+    EXPECT_EQ(l->background, QColor(192, 192, 192));
+    // bottom labels of series 1, sized for 3 rows
+    chart::Axis* bottom = c->primaryDiagram()->axisAt(chart::Position::Bottom);
+    ASSERT_TRUE(bottom && bottom->labels);
+    EXPECT_EQ(*bottom->labels, QStringList({"Jan", "Fev", "Mar"}));
+    EXPECT_EQ(bottom->fontSize, 14);
+    // the bar data 0, 50, 100 gave the automatic range 0 to 120
+    EXPECT_EQ(c->verticalRange().lower, 0);
+    EXPECT_EQ(c->verticalRange().upper, 120);
+    // the second title at the same place replaced the first; the footer stays
+    std::vector<QString> texts;
+    for (const auto& h : c->headerFooters()) texts.push_back(h.text);
+    EXPECT_EQ(texts, (std::vector<QString>{"Resultado 2", "2027", "Rodapé", ""}));
+    EXPECT_EQ(c->headerFooters().front().position, chart::Position::North);
+    EXPECT_EQ(c->headerFooters()[2].position, chart::Position::SouthWest);
+    EXPECT_EQ(c->globalLeading(), QMargins(2, 1, 4, 3));
+    // zoomed in twice: 1.3 times the viewport
+    TKDChart* area = g->chartArea();
+    EXPECT_DOUBLE_EQ(area->zoom(), 1.3);
+    const QSize view = area->viewport()->size();
+    EXPECT_EQ(c->size(), QSize(int(view.width() * area->zoom()), int(view.height() * area->zoom())));
+
+    // a click on the chart goes to the server, which was asked for it
+    const int before = t().count(kClick, kLines);
+    EXPECT_TRUE(waits(hook, [&] { QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(20, 20)); }));
+    EXPECT_EQ(t().count(kClick, kLines), before + 1);
+}
+
+TEST_F(ChartSession, PieFirstAndFixedRange) {
+    TZRGraphic* pie = graphic(kPie);
+    ASSERT_NE(pie, nullptr);
+    TKDChartWidget* c = pie->chartWidget();
+    EXPECT_TRUE(c->isPolar());
+    EXPECT_EQ(diagramKind(c->primaryDiagram()), 10);
+    EXPECT_EQ(c->primaryDiagram()->threeD.depth, 15.0);
+    EXPECT_FALSE(c->verticalRange().set);  // the range asked for on a polar plane did nothing
+    EXPECT_FALSE(pie->axisLabels());
+    EXPECT_FALSE(pie->series().count(2));  // deleted
+    // slices: one column each, their own colours, the labels in the legend
+    QStandardItemModel* p = c->primaryModel();
+    EXPECT_EQ(p->columnCount(), 2);
+    EXPECT_EQ(p->data(p->index(0, 1)).toDouble(), 70);
+    EXPECT_EQ(c->primaryDiagram()->brush(0, 0).color(), QColor(255, 0, 0));
+    EXPECT_EQ(c->primaryDiagram()->brush(0, 1).color(), QColor(0, 255, 0));
+    EXPECT_EQ(c->legend()->texts.value(1), "B");
+
+    TZRGraphic* fixed = graphic(kRange);
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_TRUE(fixed->rangeFixed());
+    const chart::VerticalRange& r = fixed->chartWidget()->verticalRange();
+    EXPECT_EQ(r.lower, 0);
+    EXPECT_EQ(r.upper, 100);
+    EXPECT_TRUE(r.reversed);
+    EXPECT_EQ(r.gridStep, 10);
+    EXPECT_FALSE(fixed->chartWidget()->is3D());
+    EXPECT_DOUBLE_EQ(fixed->chartArea()->zoom(), TKDChart::MinZoom);
+}
+
+TEST_F(ChartSession, TheSessionOwnsItsChartList) {
+    TClientChartList* list = client->session->chartList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->createChart(hook->widget(), "3"), "0");
+    EXPECT_EQ(list->createChart(nullptr, "3"), "-1");
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(list->chart(0)->parentWidget(), hook->widget());
+}
+
+// The demonstration: the chart on the first page gets its two series from the server, which fills
+// them under the ids the client answered.
+TEST(ChartDemo, TheServerFillsTwoSeries) {
+    DemoSession demo(false);
+    ts::Server& server = *demo.server;
+    SessionClient& client = *demo.client;
+    const size_t months = std::size(ts::demo::kChartMonths);
+    auto filled = [&] {
+        auto* h = hookOf<TChartWinHook>(client, ts::demo::kDemoChart);
+        TZRGraphic* g = h ? h->graphic() : nullptr;
+        if (!g || g->series().size() != 2) return false;
+        for (const auto& [id, s] : g->series())
+            if (s.points.size() != months) return false;
+        return true;
+    };
+    TWindowHook* form = activeForm(client, filled);
+    ASSERT_NE(form, nullptr) << server.wait(1s).text();
+    TZRGraphic* g = hookOf<TChartWinHook>(client, ts::demo::kDemoChart)->graphic();
+    TKDChartWidget* c = g->chartWidget();
+    EXPECT_EQ(diagramKind(c->primaryDiagram()), 1);
+    EXPECT_EQ(diagramKind(c->secondaryDiagram()), 4);
+    EXPECT_EQ(c->primaryModel()->rowCount(), int(months));
+    EXPECT_EQ(c->secondaryModel()->data(c->secondaryModel()->index(5, 1)).toDouble(), ts::demo::kChartSeries[1].values[5]);
+    EXPECT_EQ(c->legend()->texts.value(1), QString::fromLatin1(ts::demo::kChartSeries[1].name));
+    EXPECT_EQ(c->headerFooters().front().text, "Resultado");
+    ASSERT_TRUE(settled(form));
+    form->widget()->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+}  // namespace
