@@ -1,6 +1,7 @@
 #include "remote/4gl/actions4gl.h"
 
 #include "lib_base/assertion.h"
+#include "remote/4gl/display4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/app/colorscheme4gl.h"
@@ -14,22 +15,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-void fill(QWidget* w, const QColor& colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, colour);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-QColor windowBackground() {
-    TApplication* app = application();
-    return app ? app->colorSet().windowBackground() : QColor(138, 170, 217);
-}
-
-}  // namespace
 
 QList<QKeySequence> shortcutsOfKeyName(const QString& keyName) {
     const QString name = keyName.toUpper();
@@ -147,10 +132,9 @@ void t4JSAction::lastToolBarButton(t4JSToolbarButton* button) {
 
 void t4JSAction::lastMenuButton(t4JSMenuButton* button) {
     t4JSMainWindow* mw = m_mainWindow.data();
-    auto* b = reinterpret_cast<t4JSActionButton*>(button);
-    if (mw && b && mw->menuMode() && b->action()) {
-        mw->setValue(b->action()->caption());
-        mw->setLastKey(b->action()->keyName());
+    if (mw && button && mw->menuMode() && button->action()) {
+        mw->setValue(button->action()->caption());
+        mw->setLastKey(button->action()->keyName());
     }
 }
 
@@ -184,8 +168,8 @@ void t4JSActionButton::paintEvent(QPaintEvent* event) {
 
 t4JSMenu::t4JSMenu(QWidget* parent) : QLabel(parent), m_titleLabel(new QLabel(this)) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
-    fill(this, windowBackground());
-    if (TApplication* app = application()) m_titleLabel->setFont(app->colorSet().menuFont());
+    fillBackground(this, fourGLScheme().windowBackground());
+    m_titleLabel->setFont(fourGLScheme().menuFont());
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setGeometry(2, 2, 156, 20);
 }
@@ -265,23 +249,20 @@ void t4JSFocusManager::focusButton(t4JSActionButton* button) {
     // the 4GL windows.
 }
 
-void t4JSFocusManager::goNext() {
+void t4JSFocusManager::step(bool forward) {
     std::vector<t4JSActionButton*> list;
     for (const auto& b : m_buttons)
         if (eligible(b.data())) list.push_back(b.data());
     if (list.empty()) return;
+    if (!forward) std::reverse(list.begin(), list.end());
     auto it = std::find(list.begin(), list.end(), m_current.data());
+    // Past the last eligible button the walk starts again at the first.
     focusButton(it == list.end() || it + 1 == list.end() ? list.front() : *(it + 1));
 }
 
-void t4JSFocusManager::goPrevious() {
-    std::vector<t4JSActionButton*> list;
-    for (const auto& b : m_buttons)
-        if (eligible(b.data())) list.push_back(b.data());
-    if (list.empty()) return;
-    auto it = std::find(list.begin(), list.end(), m_current.data());
-    focusButton(it == list.end() || it == list.begin() ? list.back() : *(it - 1));
-}
+void t4JSFocusManager::goNext() { step(true); }
+
+void t4JSFocusManager::goPrevious() { step(false); }
 
 void t4JSFocusManager::executeCurrent() {
     t4JSActionButton* b = m_current.data();
@@ -354,7 +335,7 @@ t4JSActionManager::t4JSActionManager(t4JSMainWindow* mainWindow, bool base)
     m_focus = new t4JSFocusManager(mainWindow, m_menu, this);
     m_toolbar = new t4JSToolbar(this, mainWindow);
     m_toolbar->setGeometry(0, 0, 577, 35);
-    fill(m_toolbar, windowBackground());
+    fillBackground(m_toolbar, fourGLScheme().windowBackground());
     m_toolbar->setFrameStyle(QFrame::Panel | QFrame::Raised);
     m_toolbar->show();
     connect(this, &t4JSActionManager::actionCreated, m_toolbar, &t4JSToolbar::actionCreated);

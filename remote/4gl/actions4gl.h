@@ -109,6 +109,13 @@ private:
     QPointer<t4JSAction> m_action;
 };
 
+// A button of the menu column (the ring menu's buttons come with the 4GL menus).
+class t4JSMenuButton : public t4JSActionButton {
+    Q_OBJECT
+public:
+    using t4JSActionButton::t4JSActionButton;
+};
+
 // The menu column of an action manager. The ring menu's buttons and pages come with the 4GL menus;
 // until then the column is the empty bar at the right edge, with the menu's title and start option.
 class t4JSMenu : public QLabel {
@@ -153,6 +160,7 @@ public slots:
 
 private:
     bool eligible(t4JSActionButton* button) const;
+    void step(bool forward);
 
     QPointer<t4JSMainWindow> m_mainWindow;
     t4JSMenu* m_menu;

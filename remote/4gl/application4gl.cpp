@@ -1,6 +1,7 @@
 #include "remote/4gl/application4gl.h"
 
 #include "lib_base/assertion.h"
+#include "remote/4gl/display4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/app/colorscheme4gl.h"
@@ -69,14 +70,8 @@ t4JSApplication::t4JSApplication(QWidget* parent, TEventBuffer* inputBuffer, uin
     if (id != 0) setObjectName(QString::number(id));
     attachInputBuffer(inputBuffer, this);
     qApp->installEventFilter(m_filter);
-    TApplication* app = application();
-    if (app && parent) app->colorSet().embedded = true;
-    QPalette p = palette();
-    const QColor background = app ? app->colorSet().windowBackground() : QColor(138, 170, 217);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        p.setColor(group, QPalette::Window, background);
-    setPalette(p);
-    setAutoFillBackground(true);
+    if (parent) fourGLScheme().embedded = true;
+    fillBackground(this, fourGLScheme().windowBackground());
     move(20, 20);
     setMinimumSize(734, 566);
     resize(734, 566);
@@ -84,6 +79,10 @@ t4JSApplication::t4JSApplication(QWidget* parent, TEventBuffer* inputBuffer, uin
 }
 
 t4JSApplication::~t4JSApplication() {
+    // The main windows (Qt children) go after this body: they must not reach back into it.
+    for (t4JSMainWindow* w : m_mainWindows) disconnect(w, nullptr, this, nullptr);
+    m_mainWindows.clear();
+    m_current = nullptr;
     qApp->removeEventFilter(m_filter);
     // The session's input buffer is gone already when the session ends (it guards its pointer to
     // this object): it is not touched here.
@@ -107,6 +106,11 @@ void t4JSApplication::pushMainWindow(t4JSMainWindow* window) {
     if (m_current) m_current->deactivate();
     m_mainWindows.push_back(window);
     m_current = window;
+    // A main window whose hook is freed by other means leaves the list.
+    connect(window, &QObject::destroyed, this, [this, window] {
+        m_mainWindows.erase(std::remove(m_mainWindows.begin(), m_mainWindows.end(), window), m_mainWindows.end());
+        if (m_current == window) m_current = m_mainWindows.empty() ? nullptr : m_mainWindows.back();
+    });
     if (TTerminalMessageHook* s = session()) s->setMainHook(window->hook());
     layoutCurrent();
 }
@@ -124,6 +128,7 @@ void t4JSApplication::closeMainWindow(t4JSMainWindow* window) {
     layoutCurrent();
     if (TTerminalMessageHook* s = session()) s->setMainHook(m_current->hook());
     window->deactivate();
+    disconnect(window, nullptr, this, nullptr);
     if (t4JSMainWindowHook* hook = window->hook()) delete hook;
     else delete window;
 }

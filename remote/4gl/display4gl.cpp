@@ -1,9 +1,27 @@
 #include "remote/4gl/display4gl.h"
 
 #include "lib_base/stringz.h"
+#include "remote/app/colorscheme4gl.h"
+#include "remote/app/tapplication.h"
+
+#include <QWidget>
 
 #include <cstring>
 #include <string>
+
+t4JSColorScheme& fourGLScheme() {
+    if (TApplication* app = application()) return app->colorSet();
+    static t4JSColorScheme standalone;
+    return standalone;
+}
+
+void fillBackground(QWidget* widget, const QColor& colour) {
+    QPalette p = widget->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::Window, colour);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
 
 void t4JSColorCode(int code, QColor& colour) {
     switch (code) {

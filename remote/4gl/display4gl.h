@@ -1,10 +1,17 @@
 #pragma once
-// Small helpers the 4GL widgets share: the 4GL colour codes, the message-box icon names, the
+// Small helpers the 4GL widgets share: their colour scheme and background, the 4GL colour codes, the message-box icon names, the
 // backslash-n escapes of the server's texts and fitting a number into a field width.
 #include <QColor>
 #include <QString>
 
+class QWidget;
+class t4JSColorScheme;
 class tString;
+
+// The program's 4GL colour scheme (the application object's; a default one without it).
+t4JSColorScheme& fourGLScheme();
+// Fills the widget's background, in every colour group, with the colour.
+void fillBackground(QWidget* widget, const QColor& colour);
 
 // Sets `colour` for a 4GL colour code (1 white ... 8 black); any other code leaves it unchanged.
 void t4JSColorCode(int code, QColor& colour);

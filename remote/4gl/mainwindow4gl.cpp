@@ -4,6 +4,7 @@
 #include "lib_base/qtext.h"
 #include "lib_base/stringlist.h"
 #include "remote/4gl/application4gl.h"
+#include "remote/4gl/display4gl.h"
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "remote/app/eventbuffer.h"
@@ -20,28 +21,11 @@
 
 namespace {
 
-t4JSColorScheme* scheme() {
-    TApplication* app = application();
-    return app ? &app->colorSet() : nullptr;
-}
+QColor windowBackground() { return fourGLScheme().windowBackground(); }
 
-void fill(QWidget* w, const QColor& colour) {
-    QPalette p = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        p.setColor(group, QPalette::Window, colour);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
+bool embedded() { return fourGLScheme().embedded; }
 
-QColor windowBackground() {
-    t4JSColorScheme* s = scheme();
-    return s ? s->windowBackground() : QColor(138, 170, 217);
-}
-
-bool embedded() {
-    t4JSColorScheme* s = scheme();
-    return s && s->embedded;
-}
+void fill(QWidget* w, const QColor& colour) { fillBackground(w, colour); }
 
 QString text(const tString& s) { return toQString(s); }
 
@@ -58,7 +42,7 @@ QStringList texts(const tStringList& list) {
 t4JSMainWindow::t4JSMainWindow(t4JSApplication* application, uint16_t id, t4JSMainWindowHook* hook)
     : QLabel(application), m_application(application), m_hook(hook), m_id(id) {
     if (id != 0) setObjectName(QString::number(id));
-    const QFont font = scheme() ? scheme()->font() : QFont();
+    const QFont font = fourGLScheme().font();
     setFont(font);
     fill(this, windowBackground());
     setFixedSize(738, 566);
@@ -76,7 +60,7 @@ t4JSMainWindow::t4JSMainWindow(t4JSApplication* application, uint16_t id, t4JSMa
     m_content = new t4JSFrame(m_contentLabel);
     m_content->setGeometry(1, 0, m_contentLabel->width() - 2, m_contentLabel->height());
     m_content->setFont(font);
-    fill(m_content, embedded() ? windowBackground() : (scheme() ? scheme()->formBackground() : QColor(217, 230, 251)));
+    fill(m_content, embedded() ? windowBackground() : fourGLScheme().formBackground());
     m_hScroll = new QScrollBar(Qt::Horizontal, m_contentLabel);
     m_hScroll->setGeometry(0, m_contentLabel->height() - 20, m_contentLabel->width() - 20, 20);
     m_hScroll->hide();
@@ -117,6 +101,8 @@ t4JSMainWindow::t4JSMainWindow(t4JSApplication* application, uint16_t id, t4JSMa
 }
 
 t4JSMainWindow::~t4JSMainWindow() {
+    // A request still open is answered as it stands, so that the session thread does not wait on it.
+    dropPendingRequest();
     // The managers' buttons and actions are children of this window: they go before Qt's turn.
     m_actions.reset();
 }

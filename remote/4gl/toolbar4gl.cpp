@@ -1,5 +1,6 @@
 #include "remote/4gl/toolbar4gl.h"
 
+#include "remote/4gl/display4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "remote/app/imagerepository.h"
@@ -12,18 +13,9 @@
 
 namespace {
 
-void fill(QWidget* w) {
-    TApplication* app = application();
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, app ? app->colorSet().windowBackground() : QColor(138, 170, 217));
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
+void fill(QWidget* w) { fillBackground(w, fourGLScheme().windowBackground()); }
 
-bool embedded() {
-    TApplication* app = application();
-    return app && app->colorSet().embedded;
-}
+bool embedded() { return fourGLScheme().embedded; }
 
 void maskBackground(QPixmap& pixmap) {
     if (!pixmap.isNull()) pixmap.setMask(pixmap.createHeuristicMask());
