@@ -380,10 +380,10 @@ t4JSAction* t4JSActionManager::findByCaption(const QString& caption) const {
     return nullptr;
 }
 
-t4JSAction* t4JSActionManager::findByKey(const QKeySequence& key) const {
+t4JSAction* t4JSActionManager::findByKey(const QKeySequence& key, bool activeOnly) const {
     if (key.isEmpty()) return nullptr;
     for (t4JSAction* a : m_actions)
-        if (a->shortcuts().contains(key)) return a;
+        if (a->shortcuts().contains(key) && (!activeOnly || (a->isVisible() && a->isEnabled()))) return a;
     return nullptr;
 }
 

@@ -182,7 +182,8 @@ public:
                       const QString& bitmapName, bool permanent);
     t4JSAction* findByName(const QString& keyName) const;
     t4JSAction* findByCaption(const QString& caption) const;
-    t4JSAction* findByKey(const QKeySequence& key) const;
+    // `activeOnly`: among the visible, enabled actions (the ones a key press can fire).
+    t4JSAction* findByKey(const QKeySequence& key, bool activeOnly = false) const;
     void hideAction(const QString& caption);
     void showAction(const QString& caption);
     void removeAction(const QString& keyName);

@@ -146,7 +146,8 @@ bool t4JSApplication::holdInput(bool on) {
 
 bool t4JSApplication::hasActionFor(const QKeySequence& key) const {
     t4JSActionManager* top = m_current ? m_current->topManager() : nullptr;
-    return top && top->findByKey(key);
+    // A hidden action takes no key: the key goes on to the field like any other.
+    return top && top->findByKey(key, true);
 }
 
 QString t4JSApplication::controlKeyName(int key) {

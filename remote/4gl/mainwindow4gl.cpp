@@ -308,7 +308,7 @@ bool t4JSMainWindow::holdInputWhileBusy(QEvent* event) {
 
 bool t4JSMainWindow::performKey(const QKeySequence& key) {
     t4JSActionManager* top = topManager();
-    t4JSAction* action = top ? top->findByKey(key) : nullptr;
+    t4JSAction* action = top ? top->findByKey(key, true) : nullptr;
     if (!action) return false;
     action->trigger();
     return true;

@@ -178,6 +178,8 @@ TEST_F(MainWindowFixture, ReplayedShortcutsRunTheTopManagersAction) {
     window->registerAction("Gravar", "F5", "", "", false);
     EXPECT_TRUE(app->hasActionFor(QKeySequence(Qt::Key_F5)));
     EXPECT_FALSE(app->hasActionFor(QKeySequence(Qt::Key_F4)));
+    // The standard Escape action is hidden until the program registers it: Escape is no action's.
+    EXPECT_FALSE(app->hasActionFor(QKeySequence(Qt::Key_Escape)));
     int triggered = 0;
     QObject::connect(top()->findByName("F5"), &QAction::triggered, [&] { ++triggered; });
     TFlush4GLAccelEvent replay{QKeySequence(Qt::Key_F5)};
