@@ -47,7 +47,8 @@ struct Answer {
 };
 
 // The server: sends packs[0] after the announcement, then the next pack each time a main window
-// answers a request (ZR_4GLWAITSUBMIT or another request that waits); the last answer ends the session. `gate`, when set for a step, holds that
+// answers a request (ZR_4GLWAITSUBMIT or another request that waits) or the client acknowledges a
+// pack; the last answer ends the session. `gate`, when set for a step, holds that
 // step's pack until the test opens it.
 struct Program {
     Responder responder;
@@ -63,7 +64,9 @@ struct Program {
     void start() {
         std::vector<std::vector<ts::Message>> rest(packs.begin() + 1, packs.end());
         server = std::make_unique<ts::Server>(responder.script(packs.front(), [this, rest](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code != ts::kReturn || (m.objectId != kMain && m.objectId != kSecond)) return false;
+            // A pack that ends in nothing the client answers is acknowledged: the next step follows.
+            const bool ack = m.code == ts::kAck;
+            if (!ack && (m.code != ts::kReturn || (m.objectId != kMain && m.objectId != kSecond))) return false;
             Answer a;
             a.id = m.objectId;
             a.body = responder.transcript.lastBody();
@@ -355,7 +358,7 @@ TEST(FourGLSession, MainWindowsStackAndEnd) {
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(client.session->mainHook(), first->hook());
     EXPECT_EQ(client.session->findObjectHook(kSecond), nullptr);
-    // The only main window ends with the session, never alone.
+    // The only main window is never closed alone.
     try {
         app->closeCurrentMainWindow();
         ADD_FAILURE() << "closed the only main window";
@@ -364,6 +367,7 @@ TEST(FourGLSession, MainWindowsStackAndEnd) {
     }
     EXPECT_EQ(app->mainWindows().size(), 1u);
     EXPECT_EQ(app->currentMainWindow(), first);
+    EXPECT_TRUE(first->isVisible());
     first->submit();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
