@@ -185,7 +185,7 @@ public:
                            "server.errorlog = \"" + (m_dir / "error.log") + "\"\n"
                            "server.modules = (\"mod_auth\", \"mod_authn_file\", \"mod_cgi\", \"mod_openssl\", \"mod_accesslog\")\n"
                            "accesslog.filename = \"" + (m_dir / "access.log") + "\"\n"
-                           "mimetype.assign = (\".txt\" => \"text/plain\")\n"
+                           "mimetype.assign = (\".txt\" => \"text/plain\", \".html\" => \"text/html\")\n"
                            "cgi.assign = (\".sh\" => \"/bin/sh\")\n"
                            "server.stream-response-body = 2\n"
                            "auth.backend = \"htdigest\"\n"
@@ -208,6 +208,8 @@ public:
         return "https://" + std::string(host) + ":" + std::to_string(tlsPort) + path;
     }
     std::string errorLog() const { return readAll(m_dir / "error.log"); }
+    // The folder the pages are served from.
+    std::string docs() const { return m_dir / "docs"; }
     // Requests served so far (lines of the access log).
     int requests() const {
         const std::string log = readAll(m_dir / "access.log");

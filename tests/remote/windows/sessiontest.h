@@ -48,6 +48,11 @@ public:
         std::lock_guard<std::mutex> g(m_lock);
         return ts::decodeFields(m_bodies.at(index), ts::parseKinds(kinds));
     }
+    // The field bytes of message `index`.
+    std::string body(int index) const {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_bodies.at(index);
+    }
     // The field bytes of the message received last.
     std::string lastBody() const {
         std::lock_guard<std::mutex> g(m_lock);

@@ -1,0 +1,162 @@
+#include "remote/controls/webbrowser.h"
+
+#include "lib_base/appseam.h"
+#include "lib_base/qtext.h"
+#include "remote/app/inisettings.h"
+#include "remote/app/tapplication.h"
+#include "remote/hooks/componentfactory.h"
+#include "remote/messages/all_messages.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
+#include <QWebEngineCertificateError>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+#include <unistd.h>
+
+namespace {
+// How long a print job may take to reach the printer before the server is let go.
+constexpr int kPrintTimeoutMs = 120000;
+
+// The engine's sandbox cannot run as root; only then it is switched off (before the engine starts).
+void prepareEngine() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        writeLogWarning("browser: running as root, the web engine's sandbox is switched off");
+    }
+}
+} // namespace
+
+class TBrowserPage : public QWebEnginePage {
+public:
+    TBrowserPage(QWebEngineProfile* profile, TIBrowser* browser) : QWebEnginePage(profile, browser), m_browser(browser) {
+        connect(this, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError& error) {
+            QWebEngineCertificateError refused = error;
+            refused.rejectCertificate();
+            ++m_browser->m_refusedCertificates;
+        });
+    }
+
+protected:
+    void javaScriptAlert(const QUrl&, const QString&) override { ++m_browser->m_refusedDialogs; }
+    bool javaScriptConfirm(const QUrl&, const QString&) override {
+        ++m_browser->m_refusedDialogs;
+        return false;
+    }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override {
+        ++m_browser->m_refusedDialogs;
+        return false;
+    }
+
+private:
+    TIBrowser* m_browser;
+};
+
+TIBrowser::TIBrowser(QWidget* parent) : QWebEngineView(parent) {}
+
+TIBrowser::~TIBrowser() {
+    // The page must go before its profile.
+    delete page();
+    delete m_profile;
+}
+
+void TIBrowser::loadControl() {
+    prepareEngine();
+    if (m_ready) return;
+    // A private profile: nothing of the server's pages is kept on disk between runs.
+    m_profile = new QWebEngineProfile();
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest* download) {
+        download->cancel();
+        ++m_refusedDownloads;
+    });
+    setPage(new TBrowserPage(m_profile, this));
+    m_ready = true;
+}
+
+QString TIBrowser::homePage() {
+    TApplication* app = application();
+    TIniSettings* settings = app ? app->iniSettings() : nullptr;
+    const QString home = settings ? settings->readString(QStringLiteral("browser"), QStringLiteral("home")) : QString();
+    return home.trimmed().isEmpty() ? QStringLiteral("about:blank") : home.trimmed();
+}
+
+void TIBrowser::goHome() {
+    if (!m_ready) return;
+    setUrl(QUrl::fromUserInput(homePage(), QDir::currentPath()));
+}
+
+void TIBrowser::navigate(const QString& text) {
+    if (!m_ready) return;
+    const QString address = text.trimmed();
+    if (address.contains(QLatin1String(HomeMarker), Qt::CaseInsensitive)) {
+        goHome();
+        return;
+    }
+    if (address.toLower() == QLatin1String(LocalStartPage)) {
+        const QString path = QStringLiteral("%1/%2").arg(QDir::currentPath(), QLatin1String(LocalStartPage));
+        if (QFileInfo::exists(path)) setUrl(QUrl::fromLocalFile(path));
+        else goHome();
+        return;
+    }
+    setUrl(QUrl::fromUserInput(address, QDir::currentPath()));
+}
+
+bool TIBrowser::print() {
+    if (!m_ready) return false;
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    bool ok = false;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &QWebEngineView::printFinished, &loop, [&](bool success) {
+        ok = success;
+        loop.quit();
+    });
+    QWebEngineView::print(&printer);
+    limit.start(kPrintTimeoutMs);
+    loop.exec();
+    return ok;
+}
+
+TIBrowserHook::TIBrowserHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session)
+    : TControlHook(id, parentHook, session) {
+    setTakesFocus(false);
+}
+
+TIBrowser* TIBrowserHook::browser() const { return qobject_cast<TIBrowser*>(m_widget.data()); }
+
+QWidget* TIBrowserHook::createWidget() {
+    auto* browser = new TIBrowser(containerWidget());
+    browser->loadControl();
+    return browser;
+}
+
+void TIBrowserHook::ExecMessage(TReceiveMessage* message) {
+    if (!message) return;
+    TIBrowser* b = browser();
+    switch (message->code) {
+    case MESSAGE_ZR_TIBROWSERNAVIGATE::Code:
+        if (b) b->navigate(toQString(static_cast<MESSAGE_ZR_TIBROWSERNAVIGATE*>(message)->url));
+        return;
+    case MESSAGE_ZR_TIBROWSERPRINT::Code:
+        if (b) b->print();
+        return;
+    default: TControlHook::ExecMessage(message);
+    }
+}
+
+void registerBrowserHooks() {
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEIEXPLORER::Code, hookCreator<TIBrowserHook>());
+}

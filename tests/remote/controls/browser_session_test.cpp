@@ -1,0 +1,130 @@
+// The web browser through a real session against the test server: made by ZR_CREATEIEXPLORER through
+// the component factory, its pages from a lighttpd the test starts. Addresses with spaces around
+// them navigated; the home marker anywhere and in any case goes to the home page of the settings;
+// "zv.htm" in any case opens that file of the current folder, or the home page without it, while an
+// address that only begins with it is navigated unchanged; script dialogs are not shown; a page
+// behind a certificate no one trusts is refused.
+#include "peripherysession.h"
+
+#include "remote/controls/registration.h"
+#include "remote/controls/webbrowser.h"
+#include "tests/lib_comm/http_services.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+
+#include <dlfcn.h>
+
+#include <fstream>
+
+// The web engine frees some of its own objects with a sized delete of a base class (its code, not
+// this program's); the rest of the checks stay on. Its GPU process has no use on Xvfb.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+// Its libraries keep a few buffers for the life of the process (the software GL driver among them,
+// which the GL library unloads before the leak check: kept loaded, its allocations can be named).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libQt6WebEngineCore.so\nleak:libfontconfig.so\nleak:swrast_dri.so\n";
+}
+[[maybe_unused]] static void* const keepGlDriver =
+    ::dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+
+namespace {
+
+namespace f = ts::f;
+using namespace formsession;
+using periphery::Pack;
+
+constexpr uint16_t kCreateBrowser = 0x0032, kNavigate = 0x8123;
+constexpr uint16_t kBrowser = 270;
+
+ts::Message go(const std::string& address) { return {kBrowser, kNavigate, {f::String(address)}}; }
+
+void page(const std::string& path, const std::string& title, const std::string& body = "") {
+    std::ofstream(path) << "<html><head><title>" << title << "</title></head><body><p>" << title << "</p>" << body
+                        << "</body></html>";
+}
+
+bool dialogShown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<QDialog*>(w)) return true;
+    return false;
+}
+
+TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBeAsked) {
+    PERIPHERY_NEEDS_DISPLAY();
+    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
+    httpservices::Folder certs;
+    httpservices::Certificates certificates(certs);
+    if (!certificates.error.empty()) LF_UNAVAILABLE(certificates.error);
+    httpservices::Lighttpd web(&certificates);
+    if (!web.missing.empty()) LF_UNAVAILABLE(web.missing);
+    page(web.docs() + "/pagina.html", "Pagina");
+    page(web.docs() + "/inicio.html", "Inicio");
+    page(web.docs() + "/segura.html", "Segura");
+    page(web.docs() + "/scripts.html", "Scripts",
+         "<script>alert('oi'); var c = confirm('certo?'); var p = prompt('nome?', 'x');"
+         "document.title = 'scripts ' + c + ' ' + p;</script>");
+    // the client's current folder, where "zv.htm" is looked for
+    periphery::TempDir folder;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.path)));
+    struct Back {
+        QString path;
+        ~Back() { QDir::setCurrent(path); }
+    } back{before};
+
+    struct Step {
+        Pack pack;
+        std::function<bool(TIBrowser*)> done;
+    };
+    const auto titled = [](const char* title) { return [title](TIBrowser* b) { return b->title() == title; }; };
+    const std::vector<Step> steps = {
+        {{go("  " + web.url("/pagina.html") + "\t ")}, titled("Pagina")},
+        {{go(" xx#_$gohome$_#yy ")}, titled("Inicio")},
+        {{go(web.url("/pagina.html"))}, titled("Pagina")},
+        {{go("ZV.HTM")}, titled("Inicio")},  // no such file here: home
+        {{go(web.url("/pagina.html"))}, titled("Pagina")},
+        {{go(" Zv.Htm ")}, titled("ZV local")},
+        {{go("zv.htm?x=1")},
+         [](TIBrowser* b) { return b->url().toString().contains("zv.htm?x=1") && !b->url().isLocalFile(); }},
+        {{go(web.url("/scripts.html"))}, titled("scripts false null")},
+        {{go(web.tlsUrl("/segura.html"))}, [](TIBrowser* b) { return b->refusedCertificates() > 0; }},
+    };
+    std::vector<Pack> packs;
+    for (const Step& s : steps) packs.push_back(s.pack);
+    periphery::SteppedServer server(form({control(kCreateBrowser, kBrowser, 0, {}, 300), periphery::nextButton()}), packs,
+                                    kBrowser);
+    SessionClient client(server.port(), "[browser]\nhome=" + web.url("/inicio.html") + "\n");
+    registerControlHooks();
+    // The engine's own native window may keep the activation: the form only has to be up and idle.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            auto* h = hookOf<TIBrowserHook>(client, kBrowser);
+            TWindowHook* form = formHook(client);
+            return h && h->browser() && form && form->widget() && form->widget()->isVisible() && form->blockCount() == 0;
+        },
+        30s));
+    TWindowHook* hook = formHook(client);
+    TIBrowser* browser = hookOf<TIBrowserHook>(client, kBrowser)->browser();
+    EXPECT_TRUE(browser->ready());
+    EXPECT_EQ(TIBrowser::homePage().toStdString(), web.url("/inicio.html"));
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i == 5) page(folder / "zv.htm", "ZV local");
+        ASSERT_TRUE(server.reached(int(i) + 1));
+        // each navigation answered once, without fields
+        EXPECT_EQ(server.transcript().count(ts::kReturn, kBrowser), int(i) + 1);
+        for (int a = server.transcript().find(ts::kReturn, kBrowser); a >= 0; a = server.transcript().find(ts::kReturn, kBrowser, a + 1))
+            EXPECT_EQ(server.transcript().body(a), std::string());
+        EXPECT_TRUE(pumpUntil([&] { return steps[i].done(browser); }, 20s))
+            << browser->url().toString().toStdString() << " " << browser->title().toStdString();
+        EXPECT_FALSE(dialogShown());
+        if (i + 1 < steps.size()) server.next(client);
+    }
+    EXPECT_EQ(browser->refusedDialogs(), 3);
+    EXPECT_NE(browser->title(), "Segura");
+    closeForm(hook, client, server.server);
+}
+
+} // namespace
