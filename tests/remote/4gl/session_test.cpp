@@ -497,3 +497,38 @@ TEST(FourGLSession, MainWindowMessages) {
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
 }
+
+// A 4GL MENU: the menu's start option takes the focus among the bars' buttons, Down moves it on
+// (from the last to the first), Return submits the focused option's key.
+TEST(FourGLSession, MenuModeWalksTheOptionsAndSubmitsTheFocusedOne) {
+    constexpr uint16_t kMenuCommand = 0x02D1, kEnterMenu = 0x0373;
+    auto option = [](const std::string& caption, const std::string& key) {
+        return ts::Message{kMain, kMenuCommand,
+                           {f::String(caption), f::String(""), f::Boolean(true), f::StringList({key}), f::Int(0)}};
+    };
+    Program program({{create(kMain), option("Incluir", "incluir"), option("Modificar", "modificar"),
+                      option("Excluir", "excluir"), {kMain, kEnterMenu, {f::String("Excluir")}}, wait(kMain)},
+                     {wait(kMain)}});
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    client.activate();
+    EXPECT_TRUE(w->menuMode());
+    t4JSFocusManager* focus = w->topManager()->focusManager();
+    ASSERT_EQ(focus->buttons().size(), 3u);
+    ASSERT_NE(focus->currentButton(), nullptr);
+    EXPECT_EQ(focus->currentButton()->action()->caption(), "Excluir");
+    QTest::keyClick(focus->currentButton(), Qt::Key_Down);
+    EXPECT_EQ(focus->currentButton()->action()->caption(), "Incluir");
+    QTest::keyClick(focus->currentButton(), Qt::Key_Down);
+    EXPECT_EQ(focus->currentButton()->action()->caption(), "Modificar");
+    QTest::keyClick(focus->currentButton(), Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1; }));
+    expectAnswer(program.answer(0), kMain, "", "MODIFICAR", "MODIFICAR");
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    EXPECT_FALSE(w->menuMode());
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
