@@ -49,6 +49,9 @@ PACKAGES=(
   dbus-daemon dbus-bin at-spi2-core
   # the browser and the media player (with its back end's plugins), and the tray host of their tests
   qt6-webengine-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good trayer
+  # printing: the CUPS spooler and PDF queues of the printing tests, the PDF readers that check their
+  # pages, and the metric-compatible stand-ins for "Courier New" and "Arial"
+  cups printer-driver-cups-pdf poppler-utils fonts-liberation
 )
 
 # One dpkg-query call for the whole list: when every package is installed nothing else runs.

@@ -18,6 +18,9 @@ int main() {
 #include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
 #include "remote/hooks/componentfactory.h"
+#include "remote/printing/registration.h"
+#include "remote/services/execinclient.h"
+#include "remote/services/libmanager.h"
 #include "remote/session/terminal.h"
 #include "remote/windows/registration.h"
 
@@ -26,6 +29,9 @@ int main(int argc, char** argv) {
     registerWindowHooks();
     registerEntryHooks();
     registerControlHooks();
+    registerExecInClient();
+    registerPrintingHooks();
+    registerLibraryManagers();
     register4GLHooks();
     installSessionStarter();
     return lumenfrontMain(argc, argv);
