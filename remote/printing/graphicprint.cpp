@@ -81,24 +81,18 @@ void TGraphicPrint::readMetrics(QPaintDevice* device, int resolution) {
 }
 
 bool TGraphicPrint::paperSizeFor(int code, QPageSize* size) {
-    QPageSize::PageSizeId id;
+    // The small and note variants print on their full-size paper.
+    if (code == 2 || code == 18) code = 1;
+    if (code == 10) code = 9;
     switch (code) {
-    case 1: case 2: case 18: id = QPageSize::Letter; break;
-    case 3: id = QPageSize::Tabloid; break;
-    case 4: id = QPageSize::Ledger; break;
-    case 5: id = QPageSize::Legal; break;
-    case 7: id = QPageSize::Executive; break;
-    case 8: id = QPageSize::A3; break;
-    case 9: case 10: id = QPageSize::A4; break;
-    case 11: id = QPageSize::A5; break;
-    case 12: id = QPageSize::B4; break;
-    case 13: id = QPageSize::B5; break;
-    case 14: id = QPageSize::Folio; break;
-    case 20: id = QPageSize::Comm10E; break;
+    case 1: case 3: case 4: case 5: case 7: case 8: case 9: case 11: case 12: case 13: case 20:
+        *size = QPageSize(QPageSize::id(code));
+        break;
+    // The toolkit knows no Windows number for its folio paper.
+    case 14: *size = QPageSize(QPageSize::Folio); break;
     default: return false;
     }
-    *size = QPageSize(id);
-    return true;
+    return size->isValid();
 }
 
 bool TGraphicPrint::open(const QString& printerName, bool portrait, QPrinter* sharedPrinter, QPainter* sharedPainter,
