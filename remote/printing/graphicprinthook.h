@@ -11,6 +11,7 @@
 class TTerminalMessageHook;
 
 class TGraphicPrintHook : public TMessageHook {
+    Q_OBJECT
 public:
     explicit TGraphicPrintHook(TTerminalMessageHook& session);
     ~TGraphicPrintHook() override;
