@@ -50,11 +50,20 @@ void TGraphicPrintHook::ExecMessage(TReceiveMessage* message) {
     }
 }
 
+TGraphicPrint* TGraphicPrintHook::renderer() {
+    // The job's printer and painter are gone with the job: a renderer left drawing into them would
+    // reach freed memory.
+    if (m_renderer && m_renderer->external() && !m_job) m_renderer.reset();
+    return m_renderer.get();
+}
+
 void TGraphicPrintHook::execute(TReceiveMessage* message) {
+    renderer();
     switch (message->code) {
     case MESSAGE_ZR_INITGRAPHICPRINT::Code: {
         auto* m = static_cast<MESSAGE_ZR_INITGRAPHICPRINT*>(message);
         m_renderer.reset();
+        m_job = nullptr;
         auto renderer = std::make_unique<TGraphicPrint>();
         renderer->setReport(m_report);
         if (TApplication* app = application()) renderer->setPrintFontFactor(app->printFontFactor());
@@ -64,6 +73,7 @@ void TGraphicPrintHook::execute(TReceiveMessage* message) {
             if (TPrinter* job = lines->printer()) {
                 jobPrinter = job->printer();
                 jobPainter = job->painter();
+                m_job = job;
             }
         m->ready = renderer->open(toQString(m->printerName), m->portrait, jobPrinter, jobPainter, m->paperSize);
         int32_t* values[] = {&m->pageValue1, &m->pageValue2, &m->pageValue3, &m->pageValue4,

@@ -6,6 +6,8 @@
 #include "remote/messages/message_hook.h"
 #include "remote/printing/graphicprint.h"
 
+#include <QPointer>
+
 #include <memory>
 
 class TTerminalMessageHook;
@@ -18,13 +20,16 @@ public:
 
     void ExecMessage(TReceiveMessage* message) override;
 
-    // The open renderer; null while there is none.
-    TGraphicPrint* renderer() const { return m_renderer.get(); }
+    // The open renderer; null while there is none (also once the line-printer job it drew into
+    // has ended).
+    TGraphicPrint* renderer();
 
 private:
     void execute(TReceiveMessage* message);
 
     TTerminalMessageHook& m_session;
     std::unique_ptr<TGraphicPrint> m_renderer;
+    // The line-printer job an external renderer draws into.
+    QPointer<QObject> m_job;
     bool m_report = false;
 };

@@ -274,6 +274,12 @@ TEST_F(GraphicRender, EmptyStreamIsAnAssertion) {
     TGraphicPrint renderer(&image);
     EXPECT_THROW(renderer.setPageStream(nullptr, 0), std::exception);
     EXPECT_THROW(renderer.playPageStream(), std::exception);
+    // a painter that does not begin draws nothing and says so
+    QImage null;
+    TGraphicPrint unpaintable(&null);
+    const Stream one = Stream().pageStart();
+    unpaintable.setPageStream(one.data(), one.size());
+    EXPECT_FALSE(unpaintable.playPageStream());
     // without a device there is nothing to draw on
     TGraphicPrint none;
     const Stream s = Stream().pageStart();

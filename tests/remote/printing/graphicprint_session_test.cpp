@@ -183,6 +183,20 @@ TEST_F(GraphicPrintSession, InsideAnOpenLinePrinterJob) {
     EXPECT_NE(findWord(words, 1, "LINHA"), nullptr);
     EXPECT_NE(findWord(words, 1, "Grafico"), nullptr);
     EXPECT_NE(findWord(words, 2, "Outra"), nullptr);
+
+    // the job has ended: a renderer drawing into it is gone, the next stream draws nothing
+    ASSERT_TRUE(printServer.exchange(
+        {{1, kPrtBegin, {f::String(kQueue), f::String("80"), f::Int(0), f::Int(0), f::Int(0), f::String("Fim")}},
+         init(kQueue, true, 9),
+         {1, kPrtEnd, {}},
+         binary(kPrint, s.bytes())}));
+    EXPECT_EQ(hook()->renderer(), nullptr);
+    EXPECT_EQ(answer({measure(kTxtWidth, "Arial", 27, "abc")}), 0);
+    EXPECT_TRUE(client->boxes.boxes.empty()) << lastBox().toStdString();
+    const std::string alone = cupstest::spooler().takeOutput(kQueue);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(cupstest::info(alone)["Pages"], "1");
+    EXPECT_EQ(findWord(cupstest::words(alone), 1, "Grafico"), nullptr);
 }
 
 // The queue probe, the answers without a renderer, and the ERR0014 failures.
