@@ -159,7 +159,7 @@ TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBe
             auto info = cupstest::info(pdf);
             EXPECT_EQ(info["Pages"], "1");
             // the paper of the queue the dialog chose
-            EXPECT_EQ(info["Page size"].rfind("595", 0), 0u) << info["Page size"];
+            EXPECT_NE(info["Page size"].find("(A4)"), std::string::npos) << info["Page size"];
         }
         if (i + 1 < steps.size()) server.next(client);
     }
