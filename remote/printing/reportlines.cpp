@@ -26,17 +26,19 @@ int64_t number(const QString& field, int64_t low, int64_t high) {
         const char16_t c = field[i].unicode();
         if (c < u'0' || c > u'9') return 0;
         value = value * 10 + (c - u'0');
-        if (value > int64_t(1) << 32) return 0;  // beyond every range asked for
+        if (value > int64_t(1) << 32) return 0; // beyond every range asked for
     }
     if (negative) value = -value;
     return value < low || value > high ? 0 : value;
 }
 
 int toInt(const QString& field) {
-    return static_cast<int>(number(field, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return static_cast<int>(
+        number(field, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 int toShort(const QString& field) {
-    return static_cast<int>(number(field, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+    return static_cast<int>(
+        number(field, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 QColor colour(const QString& field) {
@@ -52,7 +54,8 @@ Qt::BrushStyle brushStyle(int style) {
 
 // Pen styles 0 to 5 likewise (none, solid, dashes, dots, dash-dot, dash-dot-dot).
 Qt::PenStyle penStyle(int style) {
-    return style >= Qt::NoPen && style <= Qt::DashDotDotLine ? static_cast<Qt::PenStyle>(style) : Qt::SolidLine;
+    return style >= Qt::NoPen && style <= Qt::DashDotDotLine ? static_cast<Qt::PenStyle>(style)
+                                                             : Qt::SolidLine;
 }
 
 // The rectangle whose corners are (x, y) and (x + width - 1, y + height - 1), filled.
@@ -112,7 +115,8 @@ void interpretReportLine(QPainter& painter, TReportPageState& state, const char*
         break;
     case command('P', 'N'):
         if (has(4))
-            painter.setPen(QPen(QBrush(colour(f[1])), toInt(f[2]), penStyle(toShort(f[3])), Qt::SquareCap, Qt::BevelJoin));
+            painter.setPen(QPen(QBrush(colour(f[1])), toInt(f[2]), penStyle(toShort(f[3])), Qt::SquareCap,
+                                Qt::BevelJoin));
         break;
     case command('B', 'R'):
         if (has(3)) painter.setBrush(QBrush(colour(f[1]), brushStyle(toShort(f[2]))));
@@ -126,7 +130,8 @@ void interpretReportLine(QPainter& painter, TReportPageState& state, const char*
             if (width < 2)
                 painter.drawLine(x, y, x, y + height);
             else
-                painter.fillRect(corners(x, y, width, height), QBrush(colour(f[5]), brushStyle(toShort(f[6]))));
+                painter.fillRect(corners(x, y, width, height),
+                                 QBrush(colour(f[5]), brushStyle(toShort(f[6]))));
         }
         break;
     case command('E', 'L'):
@@ -143,7 +148,9 @@ void interpretReportLine(QPainter& painter, TReportPageState& state, const char*
         }
         break;
     case command('A', 'R'):
-        if (has(7)) painter.drawArc(QRect(toInt(f[1]), toInt(f[2]), toInt(f[3]), toInt(f[4])), toInt(f[5]), toInt(f[6]));
+        if (has(7))
+            painter.drawArc(QRect(toInt(f[1]), toInt(f[2]), toInt(f[3]), toInt(f[4])), toInt(f[5]),
+                            toInt(f[6]));
         break;
     case command('I', 'M'):
         if (has(6)) {
@@ -158,7 +165,8 @@ void interpretReportLine(QPainter& painter, TReportPageState& state, const char*
                 painter.drawImage(toInt(f[1]), toInt(f[2]), image);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

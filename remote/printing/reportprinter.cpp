@@ -2,8 +2,8 @@
 
 #include "remote/app/tapplication.h"
 #include "remote/messages/all_messages.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
+#include <QWidget> // before the session hook, which keeps a guarded widget
 
 #include <QApplication>
 #include <QPageSize>
@@ -13,8 +13,7 @@
 
 namespace {
 
-template <class Answer>
-void pageSize(QPrinter* printer, Answer* m) {
+template <class Answer> void pageSize(QPrinter* printer, Answer* m) {
     m->widthPixels = printer->width();
     m->heightPixels = printer->height();
     m->widthMm = printer->widthMM();
@@ -122,6 +121,7 @@ void TReportPrinterHook::ExecMessage(TReceiveMessage* message) {
         m->drawn = drawn;
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }

@@ -21,14 +21,15 @@ public:
         ts::Script s;
         s.expectHello({}, true).reply(ts::BrokerReply::accept());
         s.call("printing", [this](ts::Session& session) {
-            std::optional<ts::Received> first = session.nextOrClose();  // the announcement
+            std::optional<ts::Received> first = session.nextOrClose(); // the announcement
             if (!first) return;
             transcript.add(*first);
             for (;;) {
                 std::vector<ts::Message> next;
                 {
                     std::unique_lock<std::mutex> g(m_lock);
-                    if (!m_wake.wait_for(g, std::chrono::seconds(60), [&] { return !m_packs.empty() || m_finished; }))
+                    if (!m_wake.wait_for(g, std::chrono::seconds(60),
+                                         [&] { return !m_packs.empty() || m_finished; }))
                         return;
                     if (m_packs.empty()) break;
                     next = std::move(m_packs.front());
@@ -69,7 +70,8 @@ public:
     // Sends the messages; true once the client has answered every one the server waits for.
     bool exchange(std::vector<ts::Message> messages) {
         int waits = 0;
-        for (const auto& m : messages) waits += answers(m.code);
+        for (const auto& m : messages)
+            waits += answers(m.code);
         const int target = m_answers.load() + waits;
         {
             std::lock_guard<std::mutex> g(m_lock);

@@ -17,19 +17,30 @@
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
+#include <QSpinBox>
 
 namespace {
 
 namespace f = ts::f;
 
-constexpr uint16_t kSetup = 0x826A, kPage = 0x826B, kSendImage = 0x026C, kSetLandscape = 0x826D, kPageSize = 0x826E;
+constexpr uint16_t kSetup = 0x826A, kPage = 0x826B, kSendImage = 0x026C, kSetLandscape = 0x826D,
+                   kPageSize = 0x826E;
 const char* const kQueue = "lfpdf";
 constexpr const char* kSizes = "Int Int Int Int";
 
-ts::Message setup() { return {1, kSetup, {}}; }
-ts::Message pageSize() { return {1, kPageSize, {}}; }
-ts::Message landscape(bool on) { return {1, kSetLandscape, {f::Boolean(on)}}; }
-ts::Message image(const std::string& bytes) { return {1, kSendImage, {f::BinaryBuffer(bytes)}}; }
+ts::Message setup() {
+    return {1, kSetup, {}};
+}
+ts::Message pageSize() {
+    return {1, kPageSize, {}};
+}
+ts::Message landscape(bool on) {
+    return {1, kSetLandscape, {f::Boolean(on)}};
+}
+ts::Message image(const std::string& bytes) {
+    return {1, kSendImage, {f::BinaryBuffer(bytes)}};
+}
 ts::Message page(int n, int first, int last, const std::string& block) {
     return {1, kPage, {f::Int(n), f::Int(first), f::Int(last), f::BinaryBuffer(block), f::Boolean(false)}};
 }
@@ -40,7 +51,8 @@ std::string png(int w, int h, QColor c) {
 
 std::vector<int> integers(const std::vector<ts::Field>& fields) {
     std::vector<int> out;
-    for (const auto& x : fields) out.push_back(static_cast<int>(x.integer));
+    for (const auto& x : fields)
+        out.push_back(static_cast<int>(x.integer));
     return out;
 }
 
@@ -88,20 +100,36 @@ struct ReportSession : ::testing::Test {
     }
 
     TReportPrinterHook* hook() const {
-        return qobject_cast<TReportPrinterHook*>(client->session->subHook(TTerminalMessageHook::ReportPrinter));
+        return qobject_cast<TReportPrinterHook*>(
+            client->session->subHook(TTerminalMessageHook::ReportPrinter));
     }
     std::vector<int> ask(ts::Message m, const char* kinds) {
         EXPECT_TRUE(printServer.exchange({std::move(m)}));
         return integers(printServer.lastAnswer(kinds));
     }
     // The PAGE answer: whether the page was drawn.
-    int sendPage(int n, int first, int last, const std::string& block) { return ask(page(n, first, last, block), "Boolean").at(0); }
+    int sendPage(int n, int first, int last, const std::string& block) {
+        return ask(page(n, first, last, block), "Boolean").at(0);
+    }
     // SETUP with the dialog accepted or cancelled by the user.
-    std::vector<int> setupAnswer(bool accept) {
+    // `from` and `to` set: the user chose that page range.
+    std::vector<int> setupAnswer(bool accept, int from = 0, int to = 0) {
         Robot robot;
-        robot.then([accept] {
+        robot.then([accept, from, to] {
             auto dialogs = Robot::shown<QPrintDialog>();
             if (dialogs.empty()) return false;
+            if (from > 0) {
+                auto* range = dialogs[0]->findChild<QRadioButton*>(QStringLiteral("printRange"));
+                auto* fromBox = dialogs[0]->findChild<QSpinBox*>(QStringLiteral("from"));
+                auto* toBox = dialogs[0]->findChild<QSpinBox*>(QStringLiteral("to"));
+                if (!range || !fromBox || !toBox) {
+                    ADD_FAILURE() << "the dialog's page range is not found";
+                } else {
+                    range->setChecked(true);
+                    toBox->setValue(to);
+                    fromBox->setValue(from);
+                }
+            }
             if (accept)
                 dialogs[0]->accept();
             else
@@ -131,7 +159,7 @@ TEST_F(ReportSession, PageSizesPortraitAndLandscape) {
     EXPECT_EQ(hook()->printer()->pageLayout().pageSize().id(), QPageSize::Letter);
     EXPECT_EQ(portrait, letterSizes(false));
     EXPECT_GT(portrait[1], portrait[0]);
-    EXPECT_LE(portrait[2], 216);  // 8.5 inches, less the margins
+    EXPECT_LE(portrait[2], 216); // 8.5 inches, less the margins
     EXPECT_GT(portrait[2], 180);
 
     const std::vector<int> wide = ask(landscape(true), kSizes);
@@ -144,7 +172,7 @@ TEST_F(ReportSession, SetupAcceptedAndCancelled) {
     const std::vector<int> accepted = setupAnswer(true);
     ASSERT_EQ(accepted.size(), 7u);
     EXPECT_EQ(accepted[0], 1);
-    EXPECT_EQ(accepted[1], 0);  // all pages
+    EXPECT_EQ(accepted[1], 0); // all pages
     EXPECT_EQ(accepted[2], 0);
     ASSERT_NE(hook()->printer(), nullptr);
     QPrinter* p = hook()->printer();
@@ -153,6 +181,11 @@ TEST_F(ReportSession, SetupAcceptedAndCancelled) {
     EXPECT_GT(accepted[4], accepted[3]);
     EXPECT_FALSE(hook()->cancelled());
 
+    const std::vector<int> range = setupAnswer(true, 2, 3);
+    ASSERT_EQ(range.size(), 7u);
+    EXPECT_EQ(range[1], 2);
+    EXPECT_EQ(range[2], 3);
+
     EXPECT_EQ(setupAnswer(false), (std::vector<int>{0, 0, 0, -1, -1, -1, -1}));
     EXPECT_TRUE(hook()->cancelled());
     EXPECT_NE(hook()->printer(), nullptr);
@@ -160,8 +193,8 @@ TEST_F(ReportSession, SetupAcceptedAndCancelled) {
 
 // Images are numbered in sending order, an undecodable one included, and belong to their report.
 TEST_F(ReportSession, ImagesNumberedForTheirReport) {
-    ASSERT_TRUE(printServer.exchange({image(png(4, 4, Qt::red)), image("no image"), image(png(2, 2, Qt::blue)),
-                                      pageSize()}));
+    ASSERT_TRUE(printServer.exchange(
+        {image(png(4, 4, Qt::red)), image("no image"), image(png(2, 2, Qt::blue)), pageSize()}));
     ASSERT_NE(hook()->pageState(), nullptr);
     const auto& images = hook()->pageState()->images;
     ASSERT_EQ(images.size(), 3u);
@@ -169,10 +202,10 @@ TEST_F(ReportSession, ImagesNumberedForTheirReport) {
     EXPECT_TRUE(images[1].isNull());
     EXPECT_EQ(images[2].pixelColor(0, 0), QColor(Qt::blue));
     EXPECT_EQ(sendPage(1, 1, 1, "IM\t10\t10\t0\t0\t0\n"), 1);
-    EXPECT_EQ(hook()->pageState(), nullptr);  // gone with the report
+    EXPECT_EQ(hook()->pageState(), nullptr); // gone with the report
     output();
     ASSERT_TRUE(printServer.exchange({image(png(3, 3, Qt::green)), pageSize()}));
-    ASSERT_EQ(hook()->pageState()->images.size(), 1u);  // the next report numbers from 0
+    ASSERT_EQ(hook()->pageState()->images.size(), 1u); // the next report numbers from 0
 }
 
 // Pages 1 to 3 as three messages: one job of three pages, begun by the first and sent by the third.
@@ -181,7 +214,9 @@ TEST_F(ReportSession, ThreePageReportIsOneJob) {
     const Geometry g = Geometry::of(hook()->printer());
     ASSERT_TRUE(printServer.exchange({image(png(8, 8, Qt::red))}));
     const std::string font = "FT\t0\t0\t0\t14\tDejaVu Sans\n";
-    EXPECT_EQ(sendPage(1, 1, 3, "BP\n" + font + "SY\t100\t120\tPrimeira\nPN\t255\t4\t1\nDL\t100\t300\t400\t300\n"), 1);
+    EXPECT_EQ(
+        sendPage(1, 1, 3, "BP\n" + font + "SY\t100\t120\tPrimeira\nPN\t255\t4\t1\nDL\t100\t300\t400\t300\n"),
+        1);
     EXPECT_TRUE(hook()->jobOpen());
     EXPECT_EQ(sendPage(2, 1, 3, "BP\nSY\t300\t200\tSegunda\nIM\t100\t400\t0\t60\t60\n"), 1);
     EXPECT_TRUE(hook()->jobOpen());
@@ -197,21 +232,23 @@ TEST_F(ReportSession, ThreePageReportIsOneJob) {
         const char* text;
         int x, baseline;
     };
-    for (const Expect& e : {Expect{1, "Primeira", 100, 120}, Expect{2, "Segunda", 300, 200}, Expect{3, "Terceira", 50, 600}}) {
+    for (const Expect& e :
+         {Expect{1, "Primeira", 100, 120}, Expect{2, "Segunda", 300, 200}, Expect{3, "Terceira", 50, 600}}) {
         SCOPED_TRACE(e.text);
         const cupstest::Word* w = findWord(words, e.page, e.text);
         ASSERT_NE(w, nullptr);
         EXPECT_NEAR(w->xMin, g.xPt(e.x), 2.0);
         EXPECT_GT(g.yPt(e.baseline), w->yMin);
-        EXPECT_NEAR(w->yMax, g.yPt(e.baseline), 6.0);  // the box reaches the descent below the baseline
+        EXPECT_NEAR(w->yMax, g.yPt(e.baseline), 6.0); // the box reaches the descent below the baseline
     }
     EXPECT_EQ(findWord(words, 1, "Segunda"), nullptr);
 
     // The red line on page 1, the red image scaled to 60 x 60 on page 2, at 96 dpi (device pixels).
     const auto probe = [&](int pageNo, int x, int y) {
         QImage image(QString::fromStdString(cupstest::renderPage(pdf, pageNo, g.resolution)));
-        return image.isNull() ? QColor() : image.pixelColor(qRound(g.xPt(x) * g.resolution / 72.0),
-                                                           qRound(g.yPt(y) * g.resolution / 72.0));
+        return image.isNull() ? QColor()
+                              : image.pixelColor(qRound(g.xPt(x) * g.resolution / 72.0),
+                                                 qRound(g.yPt(y) * g.resolution / 72.0));
     };
     const auto reddish = [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
     EXPECT_TRUE(reddish(probe(1, 250, 300)));
@@ -270,7 +307,7 @@ TEST_F(ReportSession, NewFirstPageEndsTheOpenJob) {
     EXPECT_EQ(sendPage(2, 1, 2, "SY\t100\t200\tFim\n"), 1);
     const std::string second = output();
     ASSERT_FALSE(second.empty());
-    EXPECT_EQ(cupstest::info(second)["Pages"], "1");  // its first "BP" ejects nothing
+    EXPECT_EQ(cupstest::info(second)["Pages"], "1"); // its first "BP" ejects nothing
     const auto words = cupstest::words(second);
     EXPECT_NE(findWord(words, 1, "Novo"), nullptr);
     EXPECT_NE(findWord(words, 1, "Fim"), nullptr);
