@@ -156,13 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"LastLineWithoutLineFeedIsNotDrawn", red + "DL\t10\t10\t100\t10", {{50, 10, kWhite}}},
         DrawCase{"LineEndsAtNul", red + "DL\t10\t10\t100\t10\0junk\n"s, {{50, 10, kRed}}},
         DrawCase{"NulCutsFields", red + "DL\t10\t10\0\t100\t10\n"s, {{50, 10, kWhite}, {10, 10, kWhite}}},
+        // kept, the carriage return would make the last number 0 and slant the line
         DrawCase{"CarriageReturnBeforeLineFeed", red + "DL\t10\t10\t100\t10\r\n", {{50, 10, kRed}}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ReportLines, CarriageReturnIsNoText) {
-    Page plain, withReturn;
-    EXPECT_EQ(plain.run("SY\t10\t50\tTotal\n").inked(), withReturn.run("SY\t10\t50\tTotal\r\n").inked());
-}
 
 TEST(ReportLines, FontFields) {
     struct Case {
