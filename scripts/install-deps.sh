@@ -17,6 +17,8 @@ PACKAGES=(
   zlib1g-dev libssl-dev libsparsehash-dev libp11-dev libntlm0-dev
   # the user check through PAM, and the tool that makes the pam_userdb database of its test
   libpam0g-dev db-util
+  # the earlier build's user check: GSSAPI with the NTLM mechanism
+  gss-ntlmssp libgssapi-krb5-2 libkrb5-dev
   # locales for the locale-independence tests
   locales
   # real peers used by the tests; ping is also what the client runs for latency checks
