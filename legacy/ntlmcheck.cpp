@@ -195,7 +195,8 @@ bool serverStep(Party& party, Handshake& h, const std::vector<unsigned char>& in
     const SecurityFunctions& f = securityFunctions;
     OM_uint32 minor = 0;
     if (!party.started && !party.haveCredentials) {
-        const OM_uint32 status = f.acquireCred(&minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &h.mechanisms, GSS_C_ACCEPT,
+        // the acceptor under the service's own name: the mechanism loses the name it would make up
+        const OM_uint32 status = f.acquireCred(&minor, h.targetName, GSS_C_INDEFINITE, &h.mechanisms, GSS_C_ACCEPT,
                                                &party.credentials, nullptr, nullptr);
         if (GSS_ERROR(status)) {
             report(diagnostic, "AcquireCredentialsHandle failed with %08X\n", status);
