@@ -160,14 +160,14 @@ void takeToken(gss_buffer_desc& produced, std::vector<unsigned char>& output) {
     securityFunctions.releaseBuffer(&minor, &produced);
 }
 
-bool clientStep(Party& party, Handshake& h, const std::vector<unsigned char>& input,
-                std::vector<unsigned char>& output, tString& diagnostic) {
-    const SecurityFunctions& f = securityFunctions;
-    OM_uint32 minor = 0;
+// One leg of a party: its credentials on the first call (`acquire`), then its context call on the
+// other side's last token (`step`, given the input once the party has started). A failed call
+// writes its line and ends the handshake.
+template <class Acquire, class Step>
+bool leg(Party& party, const std::vector<unsigned char>& input, std::vector<unsigned char>& output,
+         tString& diagnostic, const char* stepFailure, Acquire acquire, Step step) {
     if (!party.started && !party.haveCredentials) {
-        const OM_uint32 status = f.acquireCredWithPassword(&minor, h.clientName, &h.password, GSS_C_INDEFINITE,
-                                                           &h.mechanisms, GSS_C_INITIATE, &party.credentials,
-                                                           nullptr, nullptr);
+        const OM_uint32 status = acquire(&party.credentials);
         if (GSS_ERROR(status)) {
             report(diagnostic, "AcquireCredentialsHandle failed with %08X\n", status);
             return false;
@@ -176,13 +176,11 @@ bool clientStep(Party& party, Handshake& h, const std::vector<unsigned char>& in
     }
     gss_buffer_desc in{input.size(), const_cast<unsigned char*>(input.data())};
     gss_buffer_desc out{0, nullptr};
-    const OM_uint32 status = f.initSecContext(&minor, party.credentials, &party.context, h.targetName, h.mechanism, 0,
-                                              0, GSS_C_NO_CHANNEL_BINDINGS, party.started ? &in : GSS_C_NO_BUFFER,
-                                              nullptr, &out, nullptr, nullptr);
+    const OM_uint32 status = step(party.started ? &in : GSS_C_NO_BUFFER, &out);
     if (party.context != GSS_C_NO_CONTEXT) party.haveContext = true;
     takeToken(out, output);
     if (GSS_ERROR(status)) {
-        report(diagnostic, "InitializeSecurityContext failed with %08X\n", status);
+        report(diagnostic, stepFailure, status);
         return false;
     }
     party.lastStatus = status;
@@ -190,34 +188,39 @@ bool clientStep(Party& party, Handshake& h, const std::vector<unsigned char>& in
     return true;
 }
 
+bool clientStep(Party& party, Handshake& h, const std::vector<unsigned char>& input,
+                std::vector<unsigned char>& output, tString& diagnostic) {
+    const SecurityFunctions& f = securityFunctions;
+    OM_uint32 minor = 0;
+    return leg(
+        party, input, output, diagnostic, "InitializeSecurityContext failed with %08X\n",
+        [&](gss_cred_id_t* credentials) {
+            return f.acquireCredWithPassword(&minor, h.clientName, &h.password, GSS_C_INDEFINITE, &h.mechanisms,
+                                             GSS_C_INITIATE, credentials, nullptr, nullptr);
+        },
+        [&](gss_buffer_t in, gss_buffer_t out) {
+            return f.initSecContext(&minor, party.credentials, &party.context, h.targetName, h.mechanism, 0, 0,
+                                    GSS_C_NO_CHANNEL_BINDINGS, in, nullptr, out, nullptr, nullptr);
+        });
+}
+
 bool serverStep(Party& party, Handshake& h, const std::vector<unsigned char>& input,
                 std::vector<unsigned char>& output, tString& diagnostic) {
     const SecurityFunctions& f = securityFunctions;
     OM_uint32 minor = 0;
-    if (!party.started && !party.haveCredentials) {
+    return leg(
+        party, input, output, diagnostic, "AcceptSecurityContext failed with %08X\n",
         // the acceptor under the service's own name: the mechanism loses the name it would make up
-        const OM_uint32 status = f.acquireCred(&minor, h.targetName, GSS_C_INDEFINITE, &h.mechanisms, GSS_C_ACCEPT,
-                                               &party.credentials, nullptr, nullptr);
-        if (GSS_ERROR(status)) {
-            report(diagnostic, "AcquireCredentialsHandle failed with %08X\n", status);
-            return false;
-        }
-        party.haveCredentials = true;
-    }
-    gss_buffer_desc in{input.size(), const_cast<unsigned char*>(input.data())};
-    gss_buffer_desc out{0, nullptr};
-    const OM_uint32 status = f.acceptSecContext(&minor, &party.context, party.credentials, &in,
-                                                GSS_C_NO_CHANNEL_BINDINGS, nullptr, nullptr, &out, nullptr, nullptr,
-                                                nullptr);
-    if (party.context != GSS_C_NO_CONTEXT) party.haveContext = true;
-    takeToken(out, output);
-    if (GSS_ERROR(status)) {
-        report(diagnostic, "AcceptSecurityContext failed with %08X\n", status);
-        return false;
-    }
-    party.lastStatus = status;
-    party.started = true;
-    return true;
+        [&](gss_cred_id_t* credentials) {
+            return f.acquireCred(&minor, h.targetName, GSS_C_INDEFINITE, &h.mechanisms, GSS_C_ACCEPT, credentials,
+                                 nullptr, nullptr);
+        },
+        // the acceptor always takes the initiator's token
+        [&](gss_buffer_t, gss_buffer_t out) {
+            gss_buffer_desc in{input.size(), const_cast<unsigned char*>(input.data())};
+            return f.acceptSecContext(&minor, &party.context, party.credentials, &in, GSS_C_NO_CHANNEL_BINDINGS,
+                                      nullptr, nullptr, out, nullptr, nullptr, nullptr);
+        });
 }
 
 // The acceptor's authenticated name ("DOMAIN\user" or "user@domain" as the mechanism shows it).

@@ -67,10 +67,10 @@ const char* tSymbolTable::getSymTabRef(const char* text, int length, bool upper)
     m_work.SetLength(0);
     m_work.Append(text, length);
     if (upper) foldCase(m_work);
-    return find(upper);
+    return find();
 }
 
-const char* tSymbolTable::find(bool) {
+const char* tSymbolTable::find() {
     const char* wanted = m_work.c_str();
     int low = 0;
     int high = m_array.Count() - 1;

@@ -55,7 +55,7 @@ private:
         uint32_t size = 0;
         uint32_t used = 0;
     };
-    const char* find(bool upper);
+    const char* find();
     char* store(const char* text, uint32_t n);
     Block* newBlock();
 

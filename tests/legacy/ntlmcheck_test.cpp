@@ -4,6 +4,7 @@
 
 #include "lib_base/stringz.h"
 #include "tests/legacy/ntlmuserfile.h"
+#include "tests/lib_comm/http_services.h"
 #include "tests/support/unavailable.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 #include <thread>
 
 namespace {
-
-using ntlmtest::Scratch;
 
 class NtlmCheck : public ::testing::Test {
 protected:
@@ -42,7 +41,7 @@ protected:
         return valid;
     }
 
-    Scratch dir;
+    httpservices::Folder dir;
     NtlmCheckSettings settings;
 };
 

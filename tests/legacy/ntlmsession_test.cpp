@@ -8,6 +8,7 @@
 #include "remote/session/environment.h"
 #include "sessiontest.h"
 #include "tests/legacy/ntlmuserfile.h"
+#include "tests/lib_comm/http_services.h"
 #include "tests/support/unavailable.h"
 #include "tests/support/usercheck.h"
 
@@ -93,7 +94,7 @@ TEST(NtlmSession, TheEarlierProgramChecksByNtlmAndTheLaterByPam) {
     else LF_UNAVAILABLE("the GSSAPI library is not installed (libgssapi-krb5-2)");
     if (!ntlmtest::mechanismConfigured())
         LF_UNAVAILABLE("the NTLM mechanism of GSSAPI is not installed (gss-ntlmssp)");
-    ntlmtest::Scratch dir;
+    httpservices::Folder dir;
     std::string error;
     const std::string users = ntlmtest::writeUserFile(dir.path, {{"maria", "segredo 1"}, {"visitante", "v"}}, error);
     const std::string right = usercheck::encipher(dir.path, "segredo 1", error);

@@ -3,8 +3,6 @@
 // with the NT hash (MD4 of the UTF-16LE password, by openssl) of a test password.
 #include "tests/support/childproc.h"
 
-#include <stdlib.h>
-
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -14,29 +12,6 @@
 #include <vector>
 
 namespace ntlmtest {
-
-// A scratch folder of the test's own, removed with everything in it.
-struct Scratch {
-    std::string path;
-    Scratch() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "lf-ntlm-XXXXXX").string();
-        if (char* made = ::mkdtemp(tmpl.data())) path = made;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-inline std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 // Whether GSSAPI's configuration names the NTLM mechanism (gss-ntlmssp installs it under mech.d).
 inline bool mechanismConfigured() {
