@@ -13,6 +13,13 @@
 
 namespace ntlmtest {
 
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
 // Whether GSSAPI's configuration names the NTLM mechanism (gss-ntlmssp installs it under mech.d).
 inline bool mechanismConfigured() {
     std::error_code ec;
