@@ -107,6 +107,15 @@ TEST_F(NtlmCheck, WithoutALibraryEntryPointMechanismOrUserFileEveryCheckFails) {
     EXPECT_TRUE(check("maria", "segredo 1", diagnostic));
 }
 
+TEST_F(NtlmCheck, AnIdentityThatCannotBeReadAfterFourGoodLegsAnswersFalse) {
+    NtlmCheckSettings s = settings;
+    s.library = std::string(std::getenv("LF_BINARY_DIR")) + "/tests/legacy/libgss_noidentity.so";
+    ASSERT_TRUE(std::filesystem::exists(s.library)) << s.library;
+    std::string diagnostic;
+    EXPECT_FALSE(check("maria", "segredo 1", diagnostic, &s));
+    EXPECT_EQ(diagnostic, "QuerySecurityContextToken failed with 000D0000\n");  // GSS_S_FAILURE
+}
+
 TEST_F(NtlmCheck, ChecksOfSeveralThreadsDoNotDisturbEachOther) {
     auto run = [this](const std::string& password, bool expected) {
         int right = 0;
