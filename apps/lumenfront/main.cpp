@@ -17,6 +17,9 @@ int main() {
 #include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
 #include "remote/hooks/componentfactory.h"
+#include "remote/printing/registration.h"
+#include "remote/services/execinclient.h"
+#include "remote/services/libmanager.h"
 #include "remote/session/terminal.h"
 #include "remote/windows/registration.h"
 
@@ -25,6 +28,9 @@ int main(int argc, char** argv) {
     registerWindowHooks();
     registerEntryHooks();
     registerControlHooks();
+    registerExecInClient();
+    registerPrintingHooks();
+    registerLibraryManagers();
     installSessionStarter();
     return lumenfrontMain(argc, argv);
 }

@@ -231,6 +231,8 @@ public:
     void setAppStyleSheet(const QString& text);
     void setStyleSheetSource(const TStyleSheetSource* source) { m_styleSheets = source; }
     void emitTAxFormEvent(const QStringList& list) { emit signalTAxFormEvent(list); }
+    // The serial-port support library (owned; loaded on its first call).
+    SerialSupportLibrary* serialSupport() const { return m_serial.get(); }
     // Asks whether to update when client and server versions differ, runs the update and reports
     // its status.
     void offerSelfUpdate();
