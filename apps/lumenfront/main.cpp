@@ -13,6 +13,7 @@ int main() {
     return 0;
 }
 #else
+#include "remote/4gl/application4gl.h"
 #include "remote/app/startup.h"
 #include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
@@ -20,6 +21,7 @@ int main() {
 #include "remote/printing/registration.h"
 #include "remote/services/execinclient.h"
 #include "remote/services/libmanager.h"
+#include "remote/services/registration.h"
 #include "remote/session/terminal.h"
 #include "remote/windows/registration.h"
 
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
     registerExecInClient();
     registerPrintingHooks();
     registerLibraryManagers();
+    registerServiceHooks();
+    register4GLHooks();
     installSessionStarter();
     return lumenfrontMain(argc, argv);
 }
