@@ -315,7 +315,7 @@ bool TApplication::parseCommandLine() {
             m_environment = arg.value;
         } else if (k == QLatin1String("C") && !arg.value.isEmpty()) {
             m_connection = arg.value;
-        } else if ((k == QLatin1String("D") || arg.key == QLatin1String("DEBUG")) && !arg.value.isEmpty()) {
+        } else if (isDebugKey(arg.key, k) && !arg.value.isEmpty()) {
             quint32 n = 0;
             for (QChar c : arg.value) {
                 if (!c.isDigit() || c.unicode() > '9') break;
