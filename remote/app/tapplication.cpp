@@ -5,6 +5,7 @@
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
 #include "lib_base/buildinfo.h"
+#include "lib_base/buildvariant.h"
 #include "lib_base/clientutils.h"
 #include "lib_base/generalfunc.h"
 #include "lib_base/logging.h"
@@ -209,6 +210,12 @@ char TApplication::brandLetterForName(const std::string& programPath) {
     const size_t dot = name.find('.');
     if (dot != std::string::npos) name = name.substr(0, dot);
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // The earlier build is installed beside the later one under its revision ("lumenfront-r11572"):
+    // the same product, so the brand (and with it the settings file) is that of the plain name.
+    static const std::string kEarlierSuffix = "-R11572";
+    if (isEarlierBuild() && name.size() > kEarlierSuffix.size() &&
+        name.compare(name.size() - kEarlierSuffix.size(), kEarlierSuffix.size(), kEarlierSuffix) == 0)
+        name.resize(name.size() - kEarlierSuffix.size());
     if (name == "PRAVOLUMENFRONT") return 'L';
     if (name == "DARIVERIRAREDID" || name == "KORVARMT") return 'T';
     if (name == "LUMENFRONT" || name == "RMT") return 'B';
