@@ -10,11 +10,15 @@
 #include "platform/locale.h"
 #include "remote/app/imagerepository.h"
 #include "remote/messages/message_codes.h"
+#include "remote/windows/dialoghook.h"
 #include "remote/windows/groupbox.h"
+#include "remote/windows/tdialog.h"
+#include "remote/windows/windowstyle.h"
 #include "remote/windows/workspace.h"
 
 #include <QDialog>
 #include <QLayout>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -27,7 +31,7 @@ namespace f = ts::f;
 constexpr uint16_t kCreateWorkspaceFolder = 0x0236, kCreateWorkspace = 0x021D, kCreateForm = 0x002E;
 constexpr uint16_t kCreateGroupBox = 0x0031, kCreatePushButton = 0x0043;
 constexpr uint16_t kSetParentWindow = 0x00E9, kSetText = 0x00F2, kSetBounds = 0x00C6, kSetAlign = 0x00BE;
-constexpr uint16_t kShow = 0x00F7, kFormActivate = 0x8062, kWorkspaceClose = 0x8237;
+constexpr uint16_t kCreateDialog = 0x0207, kSetStyle = 0x00F1, kShow = 0x00F7, kFormActivate = 0x8062, kWorkspaceClose = 0x8237;
 
 const std::vector<ts::Kind> kStarted =
     ts::parseKinds("Int Int String HandleT Boolean String String StringArray HandleC Int Int Int");
@@ -156,7 +160,8 @@ TEST(EarlierBuildSession, AnMdiSessionEndsUnderAModalDialogOfAnotherSession) {
         look.stop();
         EXPECT_EQ(result, v == BuildVariant::R11572 ? int(QDialog::Rejected) : 99) << buildName(v);
         EXPECT_EQ(accepted, 0);
-        EXPECT_EQ(c.terminal->sessionCount(), 1);
+        // the MDI session's end goes on after the dialog (the earlier build handles it again)
+        EXPECT_TRUE(pumpUntil([&] { return c.terminal->sessionCount() == 1; }, 5s));
         ts::Result r = server.wait(5s);
         EXPECT_TRUE(r.ok) << r.text();
         QCoreApplication::postEvent(c.terminal.get(), new TTerminalQuitEvent(1, nullptr, nullptr, 0));
@@ -176,6 +181,13 @@ TEST(EarlierBuildSession, WorkspaceCloseInTheMainAndInAnMdiSession) {
             pack.push_back({110, kShow, {}});
             const auto workspace = control(kCreateWorkspace, 111, 110, "Programa 1");
             pack.insert(pack.end(), workspace.begin(), workspace.end());
+            // a dialog in the workspace, activated: the session then takes the user's input
+            pack.push_back({1, kCreateDialog, {f::HandleC(200), f::HandleC(111)}});
+            pack.push_back({200, kSetStyle, {f::Int(int32_t(winstyle::Popup | winstyle::Caption))}});
+            pack.push_back({200, kSetText, {f::String("Pedidos")}});
+            pack.push_back(bounds(200, 20, 30, 300, 200));
+            pack.push_back({200, kShow, {}});
+            pack.push_back({200, kFormActivate, {}});
             Responder responder;
             ts::Server server(responder.script(pack, {}));
             server.start();
@@ -183,16 +195,31 @@ TEST(EarlierBuildSession, WorkspaceCloseInTheMainAndInAnMdiSession) {
             client.app->app->setCurrentProgram(QStringLiteral("ZUD_12"));  // the program with close buttons
             TWorkspaceFolder* folder = nullptr;
             ASSERT_TRUE(pumpUntil([&] {
+                if (client.ended()) return true;
                 auto* h = qobject_cast<TWorkspaceFolderHook*>(client.session->findObjectHook(110));
                 folder = h ? h->folder() : nullptr;
-                return folder && folder->count() == 1 && folder->isVisible();
+                auto* d = qobject_cast<TModalDialogHook*>(client.session->mainHook());
+                return folder && folder->count() == 1 && folder->isVisible() && d && d->dialog() &&
+                       d->dialog()->isVisible() && d->blockCount() == 0;
             })) << buildName(v) << " " << name;
+            ASSERT_FALSE(client.ended()) << buildName(v) << " " << name << ": "
+                                         << (client.boxes.boxes.empty() ? std::string("no box")
+                                                                        : client.boxes.boxes[0].text.toStdString());
             client.app->app->setCurrentProgram(QString());
             auto* button = qobject_cast<TWSCloseBtn*>(folder->tabBar()->tabButton(0, QTabBar::RightSide));
             ASSERT_NE(button, nullptr);
+            auto* wsHook = hookOf<TWorkspaceHook>(client, 111);
+            ASSERT_NE(wsHook, nullptr);
+            QSignalSpy asked(wsHook->workspace(), &TWorkspace::closeWorkspace);
             QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(asked.count(), 1) << button->isVisible() << " " << folder->currentIndex();
+
             const bool sent = v == BuildVariant::Current || std::string(name) != "MAIN_THREAD";
-            if (sent) ASSERT_TRUE(pumpUntil([&] { return responder.transcript.count(kWorkspaceClose, 111) == 1; }));
+            if (sent) ASSERT_TRUE(pumpUntil([&] { return responder.transcript.count(kWorkspaceClose, 111) == 1; }, 3s)) << [&] {
+                std::string out;
+                for (const auto& m : responder.transcript.messages()) out += std::to_string(m.objectId) + ":" + std::to_string(m.code) + " ";
+                return out;
+            }();
             else pumpFor(300ms);
             EXPECT_EQ(responder.transcript.count(kWorkspaceClose, 111), sent ? 1 : 0) << buildName(v) << " " << name;
             client.terminal.reset();
@@ -208,6 +235,7 @@ TEST(EarlierBuildSession, TheGroupBoxsAlignLayout) {
     for (BuildVariant v : kBothBuilds) {
         ScopedBuildVariant variant(v);
         std::vector<ts::Message> pack{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
+                                      {kForm, kSetStyle, {f::Int(int32_t(winstyle::Caption | winstyle::SysMenu))}},
                                       {kForm, kSetText, {f::String("Principal")}},
                                       bounds(kForm, 0, 0, 640, 480)};
         for (const auto& m : control(kCreateGroupBox, kGroup, kForm, "Grupo")) pack.push_back(m);

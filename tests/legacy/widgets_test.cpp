@@ -21,7 +21,9 @@
 #include "tests/lib_base/test_seam.h"
 #include "tests/remote/controls/calendarview.h"
 
+#include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,6 +42,7 @@ class TraceOn {
 public:
     TraceOn() {
         testApp();
+        setAppSeam(&m_seam);  // in place of the application, which may have been made just now
         m_seam.flagsA = appflags::Trace;
         m_seam.openLog();
         s_lines = &m_lines;
@@ -204,10 +207,12 @@ TEST(EarlierBuild, CalendarDoubleClick) {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         cal->setDate(QDate(2026, 3, 10));
-        QSignalSpy doubles(cal, &ZrCalendEx::dlbclicked);
-        QSignalSpy dates(cal, &ZrCalendEx::changeDate);
         QAbstractItemView* view = dayTable(cal);
         ASSERT_NE(view, nullptr);
+        // the toolkit activates a day on a double click once it is the selected one
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, dayCell(cal, 12).center());
+        QSignalSpy doubles(cal, &ZrCalendEx::dlbclicked);
+        QSignalSpy dates(cal, &ZrCalendEx::changeDate);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, dayCell(cal, 12).center());
         EXPECT_EQ(cal->currentDate(), QDate(2026, 3, 12)) << buildName(v);
         EXPECT_EQ(cal->selection(), QList<QDate>{QDate(2026, 3, 12)});
