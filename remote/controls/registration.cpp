@@ -9,6 +9,7 @@
 #include "remote/controls/msgbar.h"
 #include "remote/controls/olecontainer.h"
 #include "remote/controls/opensave.h"
+#include "remote/controls/paintpanel.h"
 #include "remote/controls/panels.h"
 #include "remote/controls/radiobuttons.h"
 #include "remote/controls/sbutton.h"
@@ -37,6 +38,7 @@ void registerControlHooks() {
     registerBrowserHooks();
     registerMediaPlayerHooks();
     registerOleContainerHooks();
+    registerPaintPanelHooks();
     registerOpenSaveHooks();
     registerChartHooks();
     registerPanelHooks();

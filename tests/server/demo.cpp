@@ -120,6 +120,7 @@ const MenuEntryInfo kMenuEntries[] = {
     {kMenuCount, kCreateMenuItemPopup, kMenuPopup, "&Contar"},
     {kMenuClose, kCreateMenuItemPopup, kMenuPopup, "&Fechar"},
     {kMenuScroll, kCreateMenuItemPopup, kMenuPopup, "&Rolagem"},
+    {kMenuPaint, kCreateMenuItemPopup, kMenuPopup, "&Quadro"},
     {kTreeRecords, kCreateMenuItem, 0, "Ca&dastros"},
     {kTreeClients, kCreateMenuItem, kTreeRecords, "C&lientes"},
     {kTreeProducts, kCreateMenuItem, kTreeRecords, "&Produtos"},
@@ -508,6 +509,114 @@ std::string scrollTitleAfterEdit(uint16_t fieldId, const Variant& value) {
     return "Rolagem - Campo " + std::to_string(fieldId - kScrollFirstField + 1) + ": " + text;
 }
 
+// ---- the paint board ----
+
+namespace {
+
+constexpr uint16_t kCreateScrollArea = 0x03F2, kScrollAreaSetFrame = 0x03F3, kScrollAreaTracking = 0x0497;
+constexpr uint16_t kCreatePaintPanel = 0x0415, kPaintAddShape = 0x0416, kPaintSetPosition = 0x0418;
+constexpr uint16_t kPaintClick = 0x041A, kPaintRightClick = 0x041B, kPaintAddCommand = 0x0486;
+const char* const kColumnNames[kPaintColumns] = {"A fazer", "Fazendo", "Feito"};
+constexpr int kColumnWidth = 180, kColumnGap = 10, kSlotTop = 50, kSlotHeight = 50;
+
+std::string pieceName(int piece) { return "Pe\xE7" "a " + std::to_string(piece); }
+
+// The board's side of the exchange: which column holds each piece, and whether the dialog is open.
+struct PaintBoard {
+    bool open = false;
+    int columnOf[kPaintPieces + 1] = {0, 0, 0, 0};
+
+    // True when the message was the board's.
+    bool react(Session& s, const Message& m, const std::string& body) {
+        if (!open) return false;
+        if (m.code == kReturn && m.objectId == kPaintForm) {
+            // The dialog has ended: it goes, then the choice that opened it is answered.
+            send(s, {{kPaintForm, kFree, {}}, {kFormId, kReturn, {}}});
+            open = false;
+            return true;
+        }
+        if (m.code == kSysClose && m.objectId == kPaintForm) {
+            s.log("demo: paint board closed");
+            send(s, {{kPaintForm, kFormEnd, {}}});
+            send(s, {{kPaintForm, kReturn, {}}});
+            return true;
+        }
+        if (m.code == kPaintRightClick && m.objectId == kPaintPanel) {
+            send(s, {{kPaintPanel, kReturn, {}}});
+            return true;
+        }
+        if (m.code != kPaintClick || m.objectId != kPaintPanel) return false;
+        const std::vector<Field> f8 = decodeFields(body, parseKinds("Int Int Int Int Int Int Int Int"));
+        const int piece = int(f8.at(2).integer), column = int(f8.at(3).integer) - kPaintFirstColumn;
+        // A press tells a list position (small), a drop the column's shape id.
+        if (piece >= 1 && piece <= kPaintPieces && column >= 0 && column < kPaintColumns) {
+            int slot = 0;
+            for (int p = 1; p <= kPaintPieces; ++p) slot += p != piece && columnOf[p] == column;
+            columnOf[piece] = column;
+            const auto [x, y] = paintSlot(column, slot);
+            s.log("demo: piece " + std::to_string(piece) + " into column " + std::to_string(column));
+            send(s, {{kPaintPanel, kPaintSetPosition, {f::Int(piece), f::Int(x), f::Int(y)}},
+                     {kPaintForm, kSetText, {f::String(paintTitleAfterDrop(piece, column))}}});
+        }
+        send(s, {{kPaintPanel, kReturn, {}}});
+        return true;
+    }
+};
+
+}  // namespace
+
+std::pair<int, int> paintSlot(int column, int slot) {
+    return {kColumnGap + column * (kColumnWidth + kColumnGap) + 10, kSlotTop + slot * kSlotHeight};
+}
+
+std::string paintTitleAfterDrop(int piece, int column) {
+    return "Quadro - " + pieceName(piece) + ": " + kColumnNames[column];
+}
+
+std::vector<Message> paintFormMessages() {
+    std::vector<Message> m;
+    m.push_back({1, kCreateDialog, {f::HandleC(kPaintForm), f::HandleC(kWorkspace)}});
+    m.push_back({kPaintForm, kSetStyle, {f::Int(kFormStyle)}});
+    m.push_back({kPaintForm, kSetText, {f::String("Quadro")}});
+    m.push_back({kPaintForm, kSetBounds, {f::Boolean(false), f::Coords(60), f::Coords(60), f::Coords(440), f::Coords(320)}});
+    m.push_back({1, kCreateScrollArea, {f::HandleC(kPaintArea), f::HandleC(kPaintForm)}});
+    m.push_back({kPaintArea, kSetParentWindow, {f::HandleC(kPaintForm)}});
+    m.push_back({kPaintArea, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(420), f::Coords(280)}});
+    m.push_back({kPaintArea, kSetAlign, {f::Int(5)}});
+    m.push_back({kPaintArea, kShow, {}});
+    m.push_back({1, kCreatePaintPanel, {f::HandleC(kPaintPanel), f::HandleC(kPaintForm)}});
+    m.push_back({kPaintPanel, kSetParentWindow, {f::HandleC(kPaintForm)}});
+    const int width = kPaintColumns * (kColumnWidth + kColumnGap) + kColumnGap;
+    m.push_back({kPaintPanel, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(width), f::Coords(380)}});
+    m.push_back({kPaintPanel, kShow, {}});
+    m.push_back({kPaintArea, kScrollAreaSetFrame, {f::HandleC(kPaintPanel)}});
+    m.push_back({kPaintArea, kScrollAreaTracking, {f::Boolean(true)}});
+    m.push_back({kPaintPanel, kPaintAddCommand, {f::String("CROSS_POSITION=1")}});
+    auto shape = [&](const std::string& record) { m.push_back({kPaintPanel, kPaintAddShape, {f::String(record)}}); };
+    for (int c = 0; c < kPaintColumns; ++c) {
+        const int left = kColumnGap + c * (kColumnWidth + kColumnGap);
+        const std::string id = "ID=" + std::to_string(kPaintFirstColumn + c) + ";";
+        shape(id + "TYPE=1;LEFT=" + std::to_string(left) + ";TOP=10;WIDTH=" + std::to_string(kColumnWidth) +
+              ";HEIGHT=360;IS-CONTAINER=1;GRADIENT=1,0,0,0,360,0,#F4F6F8,1,#E3E8EE;PEN-WIDTH=1;PEN-COLOR=#9AA5B1;");
+        // the column's name: a part of the column
+        shape(id + "TYPE=7;LEFT=" + std::to_string(left + 8) + ";TOP=16;WIDTH=0;HEIGHT=20;TEXT=" + kColumnNames[c] +
+              ";FONT=arial,10,1,0,1;PEN-WIDTH=1;PEN-COLOR=#33414E;");
+    }
+    for (int p = 1; p <= kPaintPieces; ++p) {
+        const auto [x, y] = paintSlot(0, p - 1);
+        const std::string id = "ID=" + std::to_string(p) + ";";
+        shape(id + "TYPE=2;LEFT=" + std::to_string(x) + ";TOP=" + std::to_string(y) + ";WIDTH=" +
+              std::to_string(kColumnWidth - 20) +
+              ";HEIGHT=40;CAN-MOVE=1;GRADIENT=1,0,0,0,40,0,#FFF6CC,1,#F2C94C;GRADIENT-HOVER=1,0,0,0,40,0,#FFFBEA,1,#F7D774;"
+              "PEN-WIDTH=1;PEN-COLOR=#8A6D00;TOOLTIP=Arraste para outra coluna;");
+        shape(id + "TYPE=7;LEFT=" + std::to_string(x + 10) + ";TOP=" + std::to_string(y + 10) +
+              ";WIDTH=0;HEIGHT=20;TEXT=" + pieceName(p) + ";FONT=arial,10,0,0,1;PEN-WIDTH=1;PEN-COLOR=#4D3B00;");
+    }
+    m.push_back({kPaintForm, kShow, {}});
+    m.push_back({kPaintForm, kFormActivate, {}});
+    return m;
+}
+
 // The button that asks for a file, on the folder's first page beside "Olá", and the open/save
 // dialog's hook.
 void addFileDialog(std::vector<Message>& m) {
@@ -761,6 +870,7 @@ void serve(Session& s, const Options& options) {
     Message heldState{0, 0, {}};
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
     TreeServer tree;
+    PaintBoard board;
     // The request that waits for its answer while the server asks or works (a close or a click).
     Message held{0, 0, {}};
     bool holding = false;  // the current request is answered later
@@ -808,6 +918,7 @@ void serve(Session& s, const Options& options) {
             startForm();
             if (m.code == kAnnounce) continue;  // answered by the end of the session
         }
+        if (board.react(s, m, next->body)) continue;
         if (m.code == kReturn && m.objectId == kScrollForm && scrollFormOpen) {
             // The dialog has ended: it goes, then the choice that opened it is answered.
             send(s, {{kScrollForm, kFree, {}}});
@@ -938,6 +1049,11 @@ void serve(Session& s, const Options& options) {
                 s.log("demo: menu choice " + std::to_string(e->id));
                 if (e->id == kMenuClose) {
                     closeRequested(m);
+                } else if (e->id == kMenuPaint && !board.open) {
+                    // answered once the board has ended, like the scroll dialog
+                    send(s, paintFormMessages());
+                    board.open = true;
+                    continue;
                 } else if (e->id == kMenuScroll && !scrollFormOpen) {
                     // The choice is answered once the dialog it opens has ended.
                     send(s, scrollFormMessages());

@@ -147,6 +147,16 @@ constexpr uint16_t kScrollForm = 221;
 constexpr uint16_t kScrollBox = 222;
 constexpr uint16_t kScrollFirstField = 223;
 constexpr int kScrollFields = 12;
+// The third form, a dialog opened by the popup's "Quadro": a paint panel (483) in a scroll area
+// (482) with three columns ("A fazer", "Fazendo", "Feito", container shapes 10 to 12) and three
+// pieces (shapes 1 to 3) the user drags between them. A drop into another column is answered by
+// placing the piece in that column's next free slot and naming the move in the dialog's title.
+constexpr uint16_t kMenuPaint = 480;
+constexpr uint16_t kPaintForm = 481;
+constexpr uint16_t kPaintArea = 482;
+constexpr uint16_t kPaintPanel = 483;
+constexpr int kPaintColumns = 3, kPaintPieces = 3;
+constexpr int kPaintFirstColumn = 10;
 // The fourth page: panels, a splitter, a main dock with two window docks and a tab strip.
 constexpr uint16_t kPanelsPage = 400;
 constexpr uint16_t kPanelsSplitter = 401;
@@ -278,6 +288,12 @@ std::vector<Message> formMessages(const Options& options);
 std::vector<Message> scrollFormMessages();
 // The second form's title after its field `fieldId` sent `value` (cp1252).
 std::string scrollTitleAfterEdit(uint16_t fieldId, const Variant& value);
+// The messages that build, show and activate the paint board dialog (one data pack).
+std::vector<Message> paintFormMessages();
+// The place of the piece in the column's slot (0 the first), and the dialog's title after a piece
+// went into a column (cp1252).
+std::pair<int, int> paintSlot(int column, int slot);
+std::string paintTitleAfterDrop(int piece, int column);
 // The title after `clicks` clicks on a button with this caption (cp1252).
 std::string titleAfterClick(const Options& options, const std::string& caption, int clicks);
 
