@@ -223,6 +223,7 @@ TEST(EarlierBuildSession, WorkspaceCloseInTheMainAndInAnMdiSession) {
             else pumpFor(300ms);
             EXPECT_EQ(responder.transcript.count(kWorkspaceClose, 111), sent ? 1 : 0) << buildName(v) << " " << name;
             client.terminal.reset();
+            pumpFor(200ms);  // the widgets the freed hooks hand to the application go now
             server.wait(5s);
         }
     }
