@@ -148,9 +148,10 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
     for (const char* path : kBuiltinFonts)
         if (QFontDatabase::addApplicationFont(QString::fromUtf8(path)) >= 0) ++m_fontsLoaded;
     setEffectEnabled(Qt::UI_AnimateCombo, false);
+    // The two deliverables never call each other: the earlier build's probe has its own socket.
+    const QString appId = QLatin1String(kApplicationId) + (isEarlierBuild() ? QStringLiteral("_r11572") : QString());
     const QString path = socketPath.isEmpty()
-                             ? TSingleInstance::socketPathFor(QString::fromStdString(brandFolder()),
-                                                              QLatin1String(kApplicationId))
+                             ? TSingleInstance::socketPathFor(QString::fromStdString(brandFolder()), appId)
                              : socketPath;
     m_instance = std::make_unique<TSingleInstance>(path);
     initSSLThreadLocks();

@@ -170,7 +170,7 @@ TEST(EarlierBuild, ModalDialogFocusAndItsDebugLines) {
         waitFor([&] { return dialog->isActiveWindow(); }, 1000);
         QTest::qWait(50);
         if (earlier(v)) EXPECT_FALSE(dialog->hasFocus()) << buildName(v);
-        else EXPECT_TRUE(dialog->hasFocus() || dialog->isAncestorOf(QApplication::focusWidget())) << buildName(v);
+        else EXPECT_TRUE(dialog->hasFocus()) << buildName(v);
         dialog->hide();
         QTest::qWait(20);
         delete dialog;
