@@ -525,7 +525,8 @@ TEST(EarlierBuild, CommandLineBuildAnswerAndConnectionErrorLogOfBothPrograms) {
 }
 
 // The single-instance probe: "-m" starts a second client of either program; "-14" does so in the
-// later build only, while the earlier one asks the running client and ends.
+// later build only, while the earlier one asks the running client and ends. The two programs never
+// ask each other.
 TEST(EarlierBuild, TheSingleInstanceProbeOfBothPrograms) {
     Home home;
     Display display;
@@ -546,6 +547,12 @@ TEST(EarlierBuild, TheSingleInstanceProbeOfBothPrograms) {
             EXPECT_EQ(readAll(err).find("a running client was found") != std::string::npos, probes)
                 << d.path << " " << key << "\n" << readAll(err);
         }
+        // The other program never asks this one: it starts.
+        const std::string other = d.earlier ? program() : earlierProgram();
+        const std::string err = home.dir + "/other-err.txt";
+        EXPECT_EQ(childproc::wait(childproc::start({other, "-14", "-Q", "-Z=127.0.0.1", "-Y=1"}, "", "", err), 4000), -1)
+            << other << "\n" << readAll(err);
+        EXPECT_EQ(readAll(err).find("a running client was found"), std::string::npos) << other;
         display.answer(dialog, "Escape");
         EXPECT_EQ(finish(first), 255) << readAll(home.dir + "/first.txt");
     }
