@@ -87,6 +87,16 @@ public:
     std::vector<QEvent::Type> offered;
 };
 
+// A widget of that class filling a shown window.
+template <class W>
+W* shownIn(QWidget& window, QSize size) {
+    window.resize(size);
+    auto* w = new W(&window);
+    w->setGeometry(0, 0, size.width(), size.height());
+    window.show();
+    return w;
+}
+
 TEST(EarlierBuild, NumericSeparatorOfDecimalMode2) {
     for (BuildVariant v : kBothBuilds) {
         ScopedBuildVariant variant(v);
@@ -201,10 +211,7 @@ TEST(EarlierBuild, CalendarDoubleClick) {
     for (BuildVariant v : kBothBuilds) {
         ScopedBuildVariant variant(v);
         QWidget window;
-        window.resize(320, 240);
-        auto* cal = new ZrCalendEx(&window);
-        cal->setGeometry(0, 0, 300, 220);
-        window.show();
+        auto* cal = shownIn<ZrCalendEx>(window, QSize(300, 220));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         cal->setDate(QDate(2026, 3, 10));
         QAbstractItemView* view = dayTable(cal);
@@ -227,10 +234,7 @@ TEST(EarlierBuild, ReturnOnAClosedTreeNode) {
     for (BuildVariant v : kBothBuilds) {
         ScopedBuildVariant variant(v);
         QWidget window;
-        window.resize(400, 400);
-        auto* tree = new TTree(&window);
-        tree->setGeometry(0, 0, 400, 400);
-        window.show();
+        auto* tree = shownIn<TTree>(window, QSize(400, 400));
         tree->addParentList({"0000000", "S1", "S", "Sob", "", ""});
         tree->addParentList({"S1", "C", "N", "c", "", ""});
         TTreeNode* s = tree->findNode("S1");
