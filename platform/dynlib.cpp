@@ -30,6 +30,12 @@ std::vector<std::string> libraryCandidates(const std::string& name) {
         files.push_back(name);
     } else {
         std::string base = endsWithNoCase(name, ".dll") ? name.substr(0, name.size() - 4) : name;
+        // another extension ("x.vsl"): the name as given first, then the .so forms of its stem
+        const size_t dot = base.rfind('.');
+        if (base.size() == name.size() && dot != std::string::npos && dot > 0) {
+            files.push_back(name);
+            base.resize(dot);
+        }
         if (base.empty()) return {};
         files.push_back("lib" + base + ".so");
         files.push_back(base + ".so");

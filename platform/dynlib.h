@@ -12,7 +12,8 @@ std::string applicationFolder();
 
 // The file names tried for a library name, in order. A name with a '/' is a path and is tried
 // as given; a name ending in ".so" (or with a version, "x.so.1") keeps its name (application
-// folder, then the normal search).
+// folder, then the normal search); a name with another extension ("x.vsl") is tried as given,
+// then as "libx.so" and "x.so".
 std::vector<std::string> libraryCandidates(const std::string& name);
 
 class DynamicLibrary {

@@ -170,17 +170,20 @@ StartedProgram startProgram(const std::string& program, const std::vector<std::s
         result.error = win32FromErrnoForPath(rc, program);
         return result;
     }
-    if (wait) {
+    if (wait)
         result.pid = pid;
-    } else {
-        // Nobody waits for it: a small thread reaps it so that no zombie is left behind.
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    }
+    else
+        leaveProgram(pid);
     return result;
+}
+
+void leaveProgram(int pid) {
+    // Nobody waits for it: a small thread reaps it so that no zombie is left behind.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
 }
 
 bool programEnded(int pid, int& exitCode) {

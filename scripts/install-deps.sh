@@ -15,6 +15,8 @@ PACKAGES=(
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
   # libraries
   zlib1g-dev libssl-dev libsparsehash-dev libp11-dev libntlm0-dev
+  # print files: QR and Data Matrix symbols made in the process; their tests read them back
+  libzint-dev zbar-tools dmtx-utils
   # the user check through PAM, and the tool that makes the pam_userdb database of its test
   libpam0g-dev db-util
   # locales for the locale-independence tests
@@ -49,6 +51,9 @@ PACKAGES=(
   dbus-daemon dbus-bin at-spi2-core
   # the browser and the media player (with its back end's plugins), and the tray host of their tests
   qt6-webengine-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good trayer
+  # printing: the CUPS spooler and PDF queues of the printing tests, the PDF readers that check their
+  # pages, and the metric-compatible stand-ins for "Courier New" and "Arial"
+  cups printer-driver-cups-pdf poppler-utils fonts-liberation
 )
 
 # One dpkg-query call for the whole list: when every package is installed nothing else runs.

@@ -276,6 +276,16 @@ ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 MENU_BLUE = (0, 0, 166, 255)
 
 
+# The line printer's brand logos in the report footer: a band of the brand's colour with the ring of
+# its icon, 120 x 40, each brand its own colour so a printed page shows which one was drawn.
+def report_logo(colour):
+    c = Canvas(120, 40, (255, 255, 255, 255))
+    c.shape(rect(0, 0, 120, 40), colour + (255,))
+    c.shape(ring(20, 20, 13, 3, 0, 360), WHITE)
+    c.shape(rect(42, 16, 112, 24), WHITE)
+    return c
+
+
 def arrow(direction, highlighted):
     c = Canvas(20, 20, MENU_BLUE if highlighted else WHITE)
     ink = WHITE if highlighted else MENU_BLUE
@@ -403,6 +413,9 @@ IMAGES = {
     "button_right_white.bmp": lambda: arrow("right", True),
     "fundobotoestoolbar_mdi.bmp": toolbar_background,
     "transparentborder_mdi.png": transparent_border,
+    "logokorva.bmp": lambda: report_logo((24, 64, 120)),
+    "logoforya.bmp": lambda: report_logo(PRODUCT_COLOUR),
+    "logodolm.bmp": lambda: report_logo((150, 30, 30)),
 }
 for _name in BROWSE_BUTTONS:
     IMAGES[_name + ".bmp"] = (lambda n: lambda: browse_button(n))(_name)

@@ -1,4 +1,5 @@
 #include "remote/app/tapplication.h"
+#include "remote/app/colorscheme4gl.h"
 
 #include "remote/app/helperthreads.h"
 
@@ -12,6 +13,7 @@
 #include "lib_base/serialsupport.h"
 #include "lib_comm/sslconfig.h"
 #include "platform/dynlib.h"
+#include "platform/serverpath.h"
 #include "platform/paths.h"
 #include "platform/thread.h"
 #include "remote/app/commandline.h"
@@ -450,6 +452,12 @@ bool TApplication::readSettings() {
         const QString value = s.readString(portMap, key);
         if (!value.isEmpty()) m_printerPorts[key] = value;
     }
+    // Section "drives": the folders of the server's drive letters and the devices of "lpt1", "com1"...
+    platform::DriveTable drives;
+    const QString drivesSection = QStringLiteral("drives");
+    for (const QString& key : s.sectionKeys(drivesSection))
+        drives.set(key.toLower().toStdString(), s.readString(drivesSection, key).toStdString());
+    platform::setDriveTable(drives);
     if (!m_twoTier) m_twoTier = s.readBool(config, QStringLiteral("twotier"), false);
     if (m_twoTier && m_serverDir.isEmpty()) m_serverDir = s.readString(config, QStringLiteral("serverdir"));
     if (m_twoTier && m_serverDir.isEmpty())

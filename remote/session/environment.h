@@ -28,7 +28,7 @@ void setHelpBalloonShower(THelpBalloonShower shower);
 
 // Runs a Windows command line (see platform/launch.h): 0 or the Windows error number. With `wait`
 // the call returns when the program has ended, and the event loop keeps running meanwhile (every
-// 10 ms at least), so that windows repaint and sessions go on.
+// 10 ms at least), so that windows repaint and sessions go on; user input is held until the end.
 unsigned runCommandLine(const QString& commandLine, int show, bool wait);
 
 // The settings of the user check (ZR_ADUSERVALID), section "security": "usercheckcipher" (the cipher

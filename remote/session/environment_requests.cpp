@@ -238,11 +238,12 @@ void setHelpBalloonShower(THelpBalloonShower shower) {
 unsigned runCommandLine(const QString& commandLine, int, bool wait) {
     platform::StartedProgram p = platform::runCommandLine(commandLine.toStdString(), wait);
     if (p.error || !wait) return p.error;
-    // The program's end is looked at every 10 ms while the event loop goes on.
+    // The program's end is looked at every 10 ms while the event loop goes on: windows repaint,
+    // timers and sessions run, but the user's input waits until the program has ended.
     int exitCode = 0;
     QEventLoop loop;
     while (!platform::programEnded(p.pid, exitCode)) {
-        loop.processEvents(QEventLoop::AllEvents, 10);
+        loop.processEvents(QEventLoop::ExcludeUserInputEvents, 10);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;

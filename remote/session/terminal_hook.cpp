@@ -207,12 +207,14 @@ void TTerminalMessageHook::switchLibraryManager(bool agent, bool option) {
         std::lock_guard<std::mutex> guard(registry().lock);
         maker = agent ? registry().agentLibraryManager : registry().makers[LibraryManager];
     }
+    // The old manager goes first (it closes its libraries or agents); the new one reads the kind
+    // and the option when it is made.
     delete m_subHooks[LibraryManager].data();
+    m_libraryAgent = agent;
+    m_libraryAgentOption = agent && option;
     TMessageHook* hook = maker ? maker(*this) : nullptr;
     if (!hook) hook = new TMessageHook(1, static_cast<TMessageHook*>(this));
     m_subHooks[LibraryManager] = hook;
-    m_libraryAgent = agent;
-    m_libraryAgentOption = agent && option;
 }
 
 QString TTerminalMessageHook::libraryAgentBaseName() {

@@ -3,13 +3,13 @@
 #include "lib_base/qtext.h"
 #include "lib_base/stringlist.h"
 #include "lib_base/stringz.h"
+#include "platform/printers.h"
 
 #include <QApplication>
 #include <QColor>
 #include <QMetaClassInfo>
 #include <QFile>
 #include <QPageSize>
-#include <QPrinterInfo>
 #include <QStringList>
 #include <QStyle>
 #include <QWidget>
@@ -22,9 +22,12 @@ int windowsPaperCode(const QPageSize& size) {
 
 int getPrinterPaperSize(const QString& printerName) {
     if (printerName.size() > 255) return 0;
-    QPrinterInfo printer = printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName);
-    if (printer.isNull()) return 0;
-    return windowsPaperCode(printer.defaultPageSize());
+    const platform::PaperSize paper = platform::defaultPaper(printerName.toStdString());
+    if (!paper.valid) return 0;
+    const auto id = static_cast<QPageSize::PageSizeId>(paper.pageSizeId);
+    return windowsPaperCode(id == QPageSize::Custom
+                                ? QPageSize(QSizeF(paper.widthPoints, paper.heightPoints), QPageSize::Point)
+                                : QPageSize(id));
 }
 
 bool copyFile(const QString& source, const QString& target) { return QFile::copy(source, target); }

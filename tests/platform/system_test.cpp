@@ -58,6 +58,8 @@ TEST(DynamicLibrary, CandidatesAndLoading) {
                                                             "libvurur32ore.so", "vurur32ore.so"}));
     EXPECT_EQ(platform::libraryCandidates("Office.DLL"), (V{app + "libOffice.so", app + "Office.so", "libOffice.so",
                                                             "Office.so"}));
+    EXPECT_EQ(platform::libraryCandidates("zvvisio.vsl"), (V{app + "zvvisio.vsl", app + "libzvvisio.so", app + "zvvisio.so",
+                                                           "zvvisio.vsl", "libzvvisio.so", "zvvisio.so"}));
     EXPECT_EQ(platform::libraryCandidates("libz.so"), (V{app + "libz.so", "libz.so"}));
     EXPECT_EQ(platform::libraryCandidates("libz.so.1"), (V{app + "libz.so.1", "libz.so.1"}));
     EXPECT_EQ(platform::libraryCandidates("/opt/x/liby.so"), V{"/opt/x/liby.so"});

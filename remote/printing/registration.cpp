@@ -1,0 +1,19 @@
+#include "remote/printing/registration.h"
+
+#include "remote/hooks/resourcemanager.h"
+#include "remote/printing/graphicprinthook.h"
+#include "remote/printing/tprinterhook.h"
+#include <QWidget>  // before the session hook, which keeps a guarded widget
+#include "remote/session/terminal_hook.h"
+
+void registerPrintingHooks() {
+    TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::LinePrinter, [](TTerminalMessageHook& session) {
+        auto* hook = new TPrinterHook(session);
+        // The session's current image is the report logo of an open job.
+        if (auto* resources = qobject_cast<TResourceManager*>(session.subHook(TTerminalMessageHook::ResourceManager)))
+            QObject::connect(resources, &TResourceManager::bmpSetFileName, hook, &TPrinterHook::exec_bmpSetFileName);
+        return hook;
+    });
+    TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::GraphicPrint,
+                                          [](TTerminalMessageHook& session) { return new TGraphicPrintHook(session); });
+}

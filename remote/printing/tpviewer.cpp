@@ -1,0 +1,35 @@
+#include "remote/printing/tpviewer.h"
+
+#include "remote/printing/printstream.h"
+
+#include <QPrinter>
+
+ZidavAzadizi::ZidavAzadizi(QObject* parent) : QObject(parent) {}
+
+void ZidavAzadizi::printDocument(QPrinter* printer) {
+    printed = false;
+    if (path.isEmpty() || !printer) return;
+    ParserExt parser(printer, imageMode, 2.5);
+    if (parser.Load(path) && parser.Start() && parser.Run()) printed = true;
+}
+
+TTPViewer::TTPViewer(QPrinter* printer, QWidget* parent, Qt::WindowFlags flags)
+    : QPrintPreviewWidget(printer, parent, flags), m_document(new ZidavAzadizi(this)) {
+    connect(this, &QPrintPreviewWidget::paintRequested, m_document, &ZidavAzadizi::printDocument);
+}
+
+// The preview's own destructor never draws on the printer, so the printer may go first.
+TTPViewer::~TTPViewer() = default;
+
+void TTPViewer::adoptPrinter(std::unique_ptr<QPrinter> printer) { m_printer = std::move(printer); }
+
+void TTPViewer::loadFile(const QString& path) {
+    m_document->path = path;
+    updatePreview();
+}
+
+void TTPViewer::setOffset(const QSize& offset) {
+    m_document->offsetWidth = offset.width();
+    m_document->offsetHeight = offset.height();
+    updatePreview();
+}
