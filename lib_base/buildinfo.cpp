@@ -1,12 +1,15 @@
 #include "lib_base/buildinfo.h"
 
+#include "lib_base/buildvariant.h"
+
 #include <cstring>
 #include <strings.h>
 
 const char* buildVersion() { return "7.00.131227A"; }
 const char* buildLibraryVersion() { return "13.2.3.11"; }
-const char* buildRevision() { return "Revision: 13348"; }
-const char* buildDate() { return __DATE__; }
+// The earlier build carries the values it was released with.
+const char* buildRevision() { return isEarlierBuild() ? "Revision: 11572" : "Revision: 13348"; }
+const char* buildDate() { return isEarlierBuild() ? "Aug 18 2016" : __DATE__; }
 
 std::string buildDateDigits(const char* compilerDate) {
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -25,8 +28,10 @@ std::string buildDateDigits(const char* compilerDate) {
 }
 
 std::string buildVersionText(const char* compilerDate) {
-    return std::string(buildVersion()) + "-" + buildDateDigits(compilerDate) + "\n" + buildLibraryVersion() + "\n" +
-           buildRevision();
+    // The earlier build's text has no library version line.
+    std::string text = std::string(buildVersion()) + "-" + buildDateDigits(compilerDate) + "\n";
+    if (!isEarlierBuild()) text += std::string(buildLibraryVersion()) + "\n";
+    return text + buildRevision();
 }
 
 std::string getBuildVersionText() { return buildVersionText(buildDate()); }

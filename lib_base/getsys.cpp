@@ -1,6 +1,7 @@
 #include "lib_base/getsys.h"
 
 #include "lib_base/assertion.h"
+#include "lib_base/buildvariant.h"
 #include "lib_base/picture.h"
 
 TGetSys::TGetSys() = default;
@@ -151,5 +152,7 @@ bool TGetSys::IsFull() const {
 char TGetSys::GetDecimalPoint() const {
     auto* n = dynamic_cast<TPictureNumeric*>(m_picture.get());
     if (!n) return 0;
-    return n->EApplied() && (n->DecimalMode() == 0 || n->DecimalMode() == 2) ? ',' : '.';
+    // The earlier build knows the comma for mode 0 only.
+    const bool comma = n->DecimalMode() == 0 || (n->DecimalMode() == 2 && !isEarlierBuild());
+    return n->EApplied() && comma ? ',' : '.';
 }

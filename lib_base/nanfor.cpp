@@ -1,6 +1,7 @@
 #include "lib_base/nanfor.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/buildvariant.h"
 #include "lib_base/localefunc.h"
 
 namespace {
@@ -26,8 +27,9 @@ void tNanFor::ReadCurrentLine() {
     m_line.SetLength(length);
     m_eof = 0;
     // The byte-order mark marks a UTF-8 file; it is never part of the first line, also when the
-    // line is read again after GoTop or Goto(1).
-    if (m_record == 0 && length >= 3 && static_cast<unsigned char>(buf[0]) == 0xEF &&
+    // line is read again after GoTop or Goto(1). The earlier build knows no such mark: its lines
+    // are handed out as stored.
+    if (m_record == 0 && length >= 3 && !isEarlierBuild() && static_cast<unsigned char>(buf[0]) == 0xEF &&
         static_cast<unsigned char>(buf[1]) == 0xBB && static_cast<unsigned char>(buf[2]) == 0xBF) {
         m_mode = 1;
         m_line.Delete(0, 3);

@@ -2,7 +2,8 @@
 // tNanFor: reads a local text file line by line for the server, with the operations of an xBase
 // text-file library (open, read the current line, skip, go to the top or to a remembered
 // position, end test, line count). A reader holds at most one open file. A file that starts with
-// the UTF-8 byte-order mark is delivered in the calling thread's code page.
+// the UTF-8 byte-order mark is delivered in the calling thread's code page (not in the earlier
+// build, which hands out every line as stored, the mark included).
 //
 // Positions (RecNo, Goto) are the byte offset of a line plus 1, not line numbers. Lines longer
 // than 1023 bytes come in pieces of 1023 bytes, each counting as a line.

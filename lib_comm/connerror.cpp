@@ -1,6 +1,7 @@
 #include "lib_comm/connerror.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/buildvariant.h"
 #include "lib_base/localefunc.h"
 #include "lib_base/logging.h"
 #include "lib_base/stringz.h"
@@ -87,8 +88,10 @@ tConnnErrorException::tConnnErrorException(int8_t code, const char* file, int li
         if (convertCodePage(CodePageUtf8, threadCodePage(), utf8, static_cast<int>(std::strlen(utf8)), converted))
             m_text = converted.c_str();
     }
-    logPrintf("logmsg", 16, 3, -1, nullptr, nullptr,
-              "\n[ERROR][SERVER] [THROW][Thread %ld] tConnnErrorException (%i:%s) on %s:%i\n",
-              static_cast<long>(platform::currentThreadId()), static_cast<int>(m_code), m_text.c_str(),
-              m_file.empty() ? "NULL" : m_file.c_str(), m_line);
+    // The earlier build writes no line for it.
+    if (!isEarlierBuild())
+        logPrintf("logmsg", 16, 3, -1, nullptr, nullptr,
+                  "\n[ERROR][SERVER] [THROW][Thread %ld] tConnnErrorException (%i:%s) on %s:%i\n",
+                  static_cast<long>(platform::currentThreadId()), static_cast<int>(m_code), m_text.c_str(),
+                  m_file.empty() ? "NULL" : m_file.c_str(), m_line);
 }

@@ -1,18 +1,5 @@
-// Program entry.
-#ifdef LF_EARLIER_BUILD
-#include "lib_base/buildinfo.h"
-
-#include <cstdio>
-#include <string>
-
-// The earlier build prints its build text until its own variants are in.
-int main() {
-    std::string text = std::string(buildVersion()) + "-" + buildDateDigits("Aug 18 2016") + "\n" +
-                       buildLibraryVersion() + "\nRevision: 11572";
-    std::printf("%s\n", text.c_str());
-    return 0;
-}
-#else
+// Program entry of both deliverables: lumenfront, and with LF_EARLIER_BUILD the earlier build
+// lumenfront-r11572, built from the same libraries plus lf_legacy.
 #include "remote/4gl/application4gl.h"
 #include "remote/app/startup.h"
 #include "remote/controls/registration.h"
@@ -24,8 +11,15 @@ int main() {
 #include "remote/services/registration.h"
 #include "remote/session/terminal.h"
 #include "remote/windows/registration.h"
+#ifdef LF_EARLIER_BUILD
+#include "legacy/earlierbuild.h"
+#endif
 
 int main(int argc, char** argv) {
+#ifdef LF_EARLIER_BUILD
+    // Before anything else: every layer reads the build variant from here on.
+    startEarlierBuild();
+#endif
     registerCoreSubHooks();
     registerWindowHooks();
     registerEntryHooks();
@@ -38,4 +32,3 @@ int main(int argc, char** argv) {
     installSessionStarter();
     return lumenfrontMain(argc, argv);
 }
-#endif

@@ -2,6 +2,8 @@
 
 #include "remote/app/tapplication.h"
 
+#include "lib_base/buildvariant.h"
+
 #include <strings.h>
 
 TCommandArgument splitCommandArgument(const QString& argument) {
@@ -20,6 +22,8 @@ TCommandArgument splitCommandArgument(const QString& argument) {
 }
 
 QString commandKeyAlias(const QString& key) {
+    // The earlier build knows no option numbers.
+    if (isEarlierBuild()) return key;
     static const char* const aliases[] = {"P", "E", "C", "V", "D", "A", "Q", "W", "Z", "Y", "L", "T", "?"};
     bool ok = false;
     const int n = key.toInt(&ok);
@@ -29,7 +33,7 @@ QString commandKeyAlias(const QString& key) {
 
 bool multipleInstancesAllowed(const std::vector<std::string>& arguments) {
     for (size_t i = 1; i < arguments.size(); ++i)
-        if (strcasecmp(arguments[i].c_str(), "-m") == 0 || arguments[i] == "-14") return true;
+        if (strcasecmp(arguments[i].c_str(), "-m") == 0 || (arguments[i] == "-14" && !isEarlierBuild())) return true;
     return false;
 }
 
@@ -48,6 +52,11 @@ QString commandLineHelpText() {
                   "-T  = Versão de build do Lumenfront \n"
                   "-AC  = Módulo de acessibilidade ativo \n"
                   "-?  = Help");
+}
+
+bool isDebugKey(const QString& key, const QString& alias) {
+    if (isEarlierBuild()) return key.startsWith(QLatin1Char('D'));
+    return alias == QLatin1String("D") || key == QLatin1String("DEBUG");
 }
 
 std::string maskedCommandLine(const std::vector<std::string>& arguments) {

@@ -15,11 +15,17 @@ struct TCommandArgument {
 TCommandArgument splitCommandArgument(const QString& argument);
 
 // The letter key of a numeric key ("1" P, "2" E, "3" C, "4" V, "5" D, "6" A, "7" Q, "8" W, "9" Z,
-// "10" Y, "11" L, "12" T, "13" ?); any other key is its own alias.
+// "10" Y, "11" L, "12" T, "13" ?); any other key is its own alias. The earlier build knows no
+// numeric keys: every key is its own alias there.
 QString commandKeyAlias(const QString& key);
 
-// True when some argument after the program path is exactly "-m" or "-14" (any case).
+// True when some argument after the program path is exactly "-m" or "-14" (any case); the earlier
+// build knows "-m" only.
 bool multipleInstancesAllowed(const std::vector<std::string>& arguments);
+
+// True when the key (upper case, see splitCommandArgument) with its alias is the debug option: "D"
+// or "DEBUG"; in the earlier build every key beginning with D.
+bool isDebugKey(const QString& key, const QString& alias);
 
 // The help box text ("Parâmetros").
 QString commandLineHelpText();

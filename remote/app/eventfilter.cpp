@@ -2,6 +2,8 @@
 // its input back, widgets blocked below a modal dialog, focus tracking; and the modal dialog stacks.
 #include "remote/app/eventfilter.h"
 
+#include "lib_base/buildvariant.h"
+
 #include "remote/app/fourgl.h"
 #include "remote/app/tapplication.h"
 
@@ -27,7 +29,8 @@ bool isInputEvent(QObject* receiver, QEvent::Type t) {
     case QEvent::Shortcut:
         return true;
     case QEvent::MouseButtonRelease:
-        return receiver->inherits("TSay") || receiver->inherits("TButton");
+        // The earlier build routes the release of a label only, not of a push button.
+        return receiver->inherits("TSay") || (receiver->inherits("TButton") && !isEarlierBuild());
     default:
         return false;
     }

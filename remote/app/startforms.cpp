@@ -1,6 +1,7 @@
 #include "remote/app/startforms.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/buildvariant.h"
 #include "lib_base/clientutils.h"
 #include "remote/app/builtinpictures.h"
 #include "remote/app/inisettings.h"
@@ -187,14 +188,24 @@ TParametersForm::TParametersForm()
     layout->setContentsMargins(5, 5, 5, 5);
     layout->setSpacing(5);
     layout->addWidget(pictureLabel(this));
+    TApplication* app = application();
+    const bool remote = app && app->remoteSession();
+    if (remote && isEarlierBuild()) {
+        // The earlier build warns above the groups instead of pointing to the documentation.
+        auto* warning = new QLabel(trText("Lumenfront não homologado para Metaframes"), this);
+        warning->setObjectName(QStringLiteral("metaframesWarning"));
+        warning->setAlignment(Qt::AlignCenter);
+        warning->setStyleSheet(QStringLiteral("QLabel{font: bold; color: yellow; background-color: red;}"));
+        layout->addWidget(warning);
+        height += 13;
+    }
     m_program = new TParametersFormComboBox(this);
     m_connection = new TParametersFormComboBox(this);
     m_environment = new TParametersFormComboBox(this);
     layout->addWidget(groupWith(trText("Programa inicial"), m_program, this));
     layout->addWidget(groupWith(trText("Comunicação no cliente"), m_connection, this));
     layout->addWidget(groupWith(trText("Ambiente no servidor"), m_environment, this));
-    TApplication* app = application();
-    if (app && app->remoteSession()) {
+    if (remote && !isEarlierBuild()) {
         layout->addWidget(new QLabel(trText("*Uso com Metaframes, acesse a documentação do Lumenfront"), this));
         height += 13;
     }

@@ -6,6 +6,7 @@
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
 #include "lib_base/buildinfo.h"
+#include "lib_base/buildvariant.h"
 #include "lib_base/clientutils.h"
 #include "lib_base/generalfunc.h"
 #include "lib_base/logging.h"
@@ -149,9 +150,10 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
     for (const char* path : kBuiltinFonts)
         if (QFontDatabase::addApplicationFont(QString::fromUtf8(path)) >= 0) ++m_fontsLoaded;
     setEffectEnabled(Qt::UI_AnimateCombo, false);
+    // The two deliverables never call each other: the earlier build's probe has its own socket.
+    const QString appId = QLatin1String(kApplicationId) + (isEarlierBuild() ? QStringLiteral("_r11572") : QString());
     const QString path = socketPath.isEmpty()
-                             ? TSingleInstance::socketPathFor(QString::fromStdString(brandFolder()),
-                                                              QLatin1String(kApplicationId))
+                             ? TSingleInstance::socketPathFor(QString::fromStdString(brandFolder()), appId)
                              : socketPath;
     m_instance = std::make_unique<TSingleInstance>(path);
     initSSLThreadLocks();
@@ -211,6 +213,12 @@ char TApplication::brandLetterForName(const std::string& programPath) {
     const size_t dot = name.find('.');
     if (dot != std::string::npos) name = name.substr(0, dot);
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // The earlier build is installed beside the later one under its revision ("lumenfront-r11572"):
+    // the same product, so the brand (and with it the settings file) is that of the plain name.
+    static const std::string kEarlierSuffix = "-R11572";
+    if (isEarlierBuild() && name.size() > kEarlierSuffix.size() &&
+        name.compare(name.size() - kEarlierSuffix.size(), kEarlierSuffix.size(), kEarlierSuffix) == 0)
+        name.resize(name.size() - kEarlierSuffix.size());
     if (name == "PRAVOLUMENFRONT") return 'L';
     if (name == "DARIVERIRAREDID" || name == "KORVARMT") return 'T';
     if (name == "LUMENFRONT" || name == "RMT") return 'B';
@@ -317,7 +325,7 @@ bool TApplication::parseCommandLine() {
             m_environment = arg.value;
         } else if (k == QLatin1String("C") && !arg.value.isEmpty()) {
             m_connection = arg.value;
-        } else if ((k == QLatin1String("D") || arg.key == QLatin1String("DEBUG")) && !arg.value.isEmpty()) {
+        } else if (isDebugKey(arg.key, k) && !arg.value.isEmpty()) {
             quint32 n = 0;
             for (QChar c : arg.value) {
                 if (!c.isDigit() || c.unicode() > '9') break;

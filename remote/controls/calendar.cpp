@@ -2,6 +2,7 @@
 
 #include "remote/controls/waitsend.h"
 #include "lib_base/appseam.h"
+#include "lib_base/buildvariant.h"
 #include "lib_base/datefunc.h"
 #include "lib_base/qtext.h"
 #include "remote/hooks/componentfactory.h"
@@ -138,7 +139,10 @@ ZrCalendEx::ZrCalendEx(QWidget* parent) : QCalendarWidget(parent) {
     setWeekdayTextFormat(Qt::Saturday, black);
     setWeekdayTextFormat(Qt::Sunday, black);
     connect(this, &QCalendarWidget::clicked, this, &ZrCalendEx::slot_clicked);
-    connect(this, &QCalendarWidget::activated, this, &ZrCalendEx::slot_dblclicked);
+    // In the earlier build a double click (or Return) on a day is one more click: the server never
+    // hears of it.
+    if (isEarlierBuild()) connect(this, &QCalendarWidget::activated, this, &ZrCalendEx::slot_clicked);
+    else connect(this, &QCalendarWidget::activated, this, &ZrCalendEx::slot_dblclicked);
 }
 
 bool ZrCalendEx::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 #include "remote/controls/ttree.h"
 
 #include "lib_base/assertion.h"
+#include "lib_base/buildvariant.h"
 #include "lib_base/logging.h"
 #include "lib_base/qtext.h"
 #include "remote/app/imagerepository.h"
@@ -497,7 +498,9 @@ bool TCustomTree::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (watched == this && (key == Qt::Key_Return || key == Qt::Key_Enter) && state() != EditingState)
+        // The earlier build leaves Return and Enter to the toolkit's tree view.
+        if (watched == this && (key == Qt::Key_Return || key == Qt::Key_Enter) && state() != EditingState &&
+            !isEarlierBuild())
             emit enterPressed();
         break;
     }

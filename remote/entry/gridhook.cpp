@@ -249,8 +249,7 @@ void TGridHook::ExecMessage(TReceiveMessage* message) {
 void TGridHook::onMove(int action, int row, int count) {
     const TGridModel* model = m_grid ? m_grid->gridModel() : nullptr;
     const int visible = model ? model->maximumRows() : 0;
-    if (traceEnabled())
-        qCDebug(lcGrid, "LOGGRID->onMove(%d)to(%d) moveType(%d) in visibleRows(%d)", row, count, action, visible);
+    gridTrace("LOGGRID->onMove(%d)to(%d) moveType(%d) in visibleRows(%d)", row, count, action, visible);
     auto* m = new MESSAGE_ZR_TGRIDMTMOVE(objectId());
     m->moveType = action;
     m->from = row;
@@ -260,7 +259,7 @@ void TGridHook::onMove(int action, int row, int count) {
 }
 
 void TGridHook::onColumnChanged(int first, int column) {
-    if (traceEnabled()) qCDebug(lcGrid, "LOGGRID->onColumnChanged(%d)to(%d)", -1, column);
+    gridTrace("LOGGRID->onColumnChanged(%d)to(%d)", -1, column);
     auto* m = new MESSAGE_ZR_TGRIDCOLPOSCHANGED(objectId());
     m->first = first;
     m->second = column;

@@ -1,6 +1,7 @@
 #include "remote/entry/tgrid.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/buildvariant.h"
 #include "lib_base/inkey.h"
 #include "lib_base/qtext.h"
 #include "lib_base/stringlist.h"
@@ -18,17 +19,17 @@
 
 Q_LOGGING_CATEGORY(lcGrid, "lumenfront.grid")
 
-namespace {
-
-// The grid's trace lines: only while the client trace is on.
+// The earlier build writes none of these lines.
 void gridTrace(const char* format, ...) {
-    if (!traceEnabled()) return;
+    if (!traceEnabled() || isEarlierBuild()) return;
     va_list args;
     va_start(args, format);
     const QString line = QString::vasprintf(format, args);
     va_end(args);
     qCDebug(lcGrid).noquote() << line;
 }
+
+namespace {
 
 bool startsWithImage(const QString& text) { return text.startsWith(QLatin1String(TGridModel::kImagePrefix)); }
 QString imageName(const QString& text) { return text.mid(int(qstrlen(TGridModel::kImagePrefix))); }

@@ -26,6 +26,9 @@ class TGrid;
 
 Q_DECLARE_LOGGING_CATEGORY(lcGrid)
 
+// The grid's trace lines (printf format), to lcGrid: only while the client trace is on.
+void gridTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // A column as the server defined it.
 struct TGridColumn {
     QString title;

@@ -2,6 +2,7 @@
 #include "remote/hooks/hookevents.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/buildvariant.h"
 #include "lib_base/cformat.h"
 #include "lib_base/inkey.h"
 #include "lib_base/qtext.h"
@@ -737,9 +738,10 @@ void TObjectHook::setAlignLayoutMaker(AlignLayoutMaker maker) { alignLayoutMaker
 QLayout* TObjectHook::alignLayout() {
     if (d.alignLayout) return d.alignLayout.data();
     // On the widget children are made in (a scroll box's canvas, not the box), except for a group
-    // box, which lays out on itself the children that live in its window.
+    // box, which lays out on itself the children that live in its window. The earlier build makes
+    // no exception for the group box.
     QWidget* container = widget();
-    if (!inherits("TGroupBoxHook"))
+    if (!inherits("TGroupBoxHook") || isEarlierBuild())
         if (auto* inner = qobject_cast<QWidget*>(object())) container = inner;
     if (!container) return nullptr;
     if (alignLayoutMaker()) d.alignLayout = alignLayoutMaker()(container);

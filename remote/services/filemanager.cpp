@@ -1,6 +1,7 @@
 #include "remote/services/filemanager.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/buildvariant.h"
 #include "lib_base/crc32.h"
 #include "lib_base/fileinfo.h"
 #include "lib_base/fserror.h"
@@ -80,7 +81,9 @@ bool TFileHandleTable::fileOpen(TReceiveMessage& message) {
     int mode = m.mode;
     // Printer and serial ports open shared for reading and writing unless the server says how;
     // only the device names themselves count, not files whose names begin like them.
-    if (mode == 0 && !platform::deviceName(m.path.c_str()).empty()) mode = 0x42;
+    // The earlier build opens every path read-write (shared) for mode 0, not only a device: a
+    // read-only file then fails to open, as that build did.
+    if (mode == 0 && (isEarlierBuild() || !platform::deviceName(m.path.c_str()).empty())) mode = 0x42;
     const bool noSettings = std::strcmp(m.serialSettings.c_str(), "NULL") == 0;
     const tString path = normalizeRequestPath(m.path, m.pathFlag);
     const int number = m_disk.FileOpen(path.c_str(), mode, 0, noSettings ? nullptr : m.serialSettings.c_str(), m.pathFlag);
@@ -240,8 +243,9 @@ bool TFileManager::ExecMessage(TReceiveMessage& message) {
     }
     case MESSAGE_ZR_FILERENAME::Code: {
         auto& m = static_cast<MESSAGE_ZR_FILERENAME&>(message);
-        const tString from = normalizeRequestPath(m.oldPath, true);
-        const tString to = normalizeRequestPath(m.newPath, true);
+        // The earlier build renames with the names as received.
+        const tString from = isEarlierBuild() ? m.oldPath : normalizeRequestPath(m.oldPath, true);
+        const tString to = isEarlierBuild() ? m.newPath : normalizeRequestPath(m.newPath, true);
         m.renamed = disk.FileRename(from.c_str(), to.c_str(), m.flag1, m.flag2) == 0;
         break;
     }

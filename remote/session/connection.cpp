@@ -2,6 +2,7 @@
 
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
+#include "lib_base/buildvariant.h"
 #include "lib_base/logging.h"
 #include "remote/messages/message.h"
 #include "remote/messages/message_codes.h"
@@ -282,6 +283,7 @@ void TConnection::quit(TReceiveMessage* message) {
     if (TApplicationSeam* app = appSeam())
         if (TLogFile* log = app->clientLog()) log->LogReceive(messageName(message->code), false);
     TSessionThreadLink* thread = d->thread;
+    bool timedOut = false;
     if (isMainSession() && thread && thread->terminalSessionCount() > 1) {
         writeLocalLog("Unexpected ZR_QUIT Received on MAIN_THREAD (MDI)\n", true);
         thread->removeFurtherSessions();
@@ -290,6 +292,7 @@ void TConnection::quit(TReceiveMessage* message) {
             thread->processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        timedOut = thread->terminalSessionCount() > 1;
     }
     // The connection is closed and the hook forgets it in every case, so that nothing reaches a
     // connection that the ending session deletes.
@@ -297,6 +300,8 @@ void TConnection::quit(TReceiveMessage* message) {
     message->clearFlag(TMessage::Pending);
     if (thread)
         if (TSessionHookLink* hook = thread->sessionHook()) hook->clearConnection();
+    // The earlier build ends with an error when further sessions outlived the wait.
+    if (timedOut && isEarlierBuild()) throw TRemoteException("Timeout waiting other threads to close.");
     throw TQuitException();
 }
 

@@ -40,6 +40,7 @@ unsigned runCommandLine(const QString& commandLine, int show, bool wait);
 bool checkUserCredentials(const QString& domainOrSid, const QString& user, const QString& encipheredHex);
 
 // The earlier build's credential test in place of PAM (its NTLM handshake): called with the composed
-// name and the deciphered password. Installed by that program at its start; none (the default) asks PAM.
+// name and the deciphered password. Installed by that program at its start and used only while the
+// build variant is the earlier one (which answers false without it); the later build asks PAM.
 using TCredentialTest = std::function<bool(const std::string& name, const std::string& password)>;
 void setCredentialTest(TCredentialTest test);

@@ -1,5 +1,6 @@
 // The session hook's own environment requests: each handler reads its fields from the message,
 // acts, and fills the answer fields; the answer goes out after the handler (see `add`).
+#include "lib_base/buildvariant.h"
 #include "remote/session/environment.h"
 
 #include "cliconn/cliconnmanager.h"
@@ -306,8 +307,9 @@ bool checkUserCredentials(const QString& domainOrSid, const QString& user, const
         std::lock_guard<std::mutex> g(plugs().lock);
         test = plugs().credentialTest;
     }
+    // The earlier build checks by its own handshake only (without it nothing passes); the later one by PAM.
     const bool valid =
-        test ? test(name.toStdString(), password)
+        isEarlierBuild() ? (test && test(name.toStdString(), password))
              : platform::checkUserPassword(setting("security", "pamservice", QStringLiteral("login")).toStdString(),
                                            setting("security", "pamconfdir", QString()).toStdString(),
                                            name.toStdString(), password);

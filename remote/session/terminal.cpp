@@ -4,6 +4,7 @@
 
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
+#include "lib_base/buildvariant.h"
 #include "lib_base/clientutils.h"
 #include "lib_base/qtext.h"
 #include "lib_comm/connerror.h"
@@ -248,8 +249,9 @@ bool TTerminal::event(QEvent* e) {
     }
     if (quit->sessionId == 1 && (quit->showError || quit->endedByUser)) m_exitCode = -1;
     TTerminalThread* thread = session(quit->sessionId);
+    // The earlier build closes the dialog for the end of any session, not only the main one.
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        dialog && thread && thread->name().startsWith(QLatin1String("MAIN_THREAD"))) {
+        dialog && thread && (isEarlierBuild() || thread->name().startsWith(QLatin1String("MAIN_THREAD")))) {
         // Closed without its accept action: a confirmation the user never gave is never sent.
         dialog->reject();
         QCoreApplication::postEvent(this, new TTerminalQuitEvent(*quit));

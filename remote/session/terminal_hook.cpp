@@ -1,5 +1,7 @@
 #include "remote/session/terminal_hook.h"
 
+#include "lib_base/buildvariant.h"
+
 #include "lib_base/appseam.h"
 #include "lib_base/qtext.h"
 #include "remote/app/eventbuffer.h"
@@ -83,12 +85,14 @@ void setPulseTimeoutRequest(TTerminalMessageHook& session, TReceiveMessage& mess
 }
 
 // The server's language letter, lower-cased: it decides every text from now on (the same rule as
-// the command line's and the settings' letter).
+// the command line's and the settings' letter). The earlier build hands it on as received, so an
+// upper-case letter there falls to the locale's choice.
 void setLanguageRequest(TTerminalMessageHook&, TReceiveMessage& message) {
     auto& m = static_cast<MESSAGE_ZR_SETLANGUAGE&>(message);
     TApplication* app = application();
+    const auto letter = static_cast<unsigned char>(m.language);
     if (app && app->imageRepository())
-        app->imageRepository()->setLanguage(static_cast<char>(std::tolower(static_cast<unsigned char>(m.language))));
+        app->imageRepository()->setLanguage(static_cast<char>(isEarlierBuild() ? letter : std::tolower(letter)));
 }
 
 // The session's own requests built so far; the other subsystems register theirs.

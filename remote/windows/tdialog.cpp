@@ -1,5 +1,6 @@
 #include "remote/windows/tdialog.h"
 
+#include "lib_base/buildvariant.h"
 #include "lib_base/clientutils.h"
 #include "lib_base/logging.h"
 #include "remote/app/tapplication.h"
@@ -296,12 +297,15 @@ void TModalDialog::doSysClose() {
 
 void TModalDialog::activeChanged(bool active) {
     TWindowHookLink* hook = windowHook();
-    zrprintf(active ? "[%4d] Recebeu foco" : "[%4d] Perdeu foco", hook ? int(hook->windowObjectId()) : 0);
+    // The earlier build writes no line for it.
+    if (!isEarlierBuild())
+        zrprintf(active ? "[%4d] Recebeu foco" : "[%4d] Perdeu foco", hook ? int(hook->windowObjectId()) : 0);
     emit focusChange(active);
 }
 
 void TModalDialog::showEvent(QShowEvent* e) {
     emit windowStateChange(windowState());
     TWindowTemplate<TDialog>::showEvent(e);
-    setFocus(Qt::OtherFocusReason);
+    // The earlier build leaves the focus where the toolkit puts it.
+    if (!isEarlierBuild()) setFocus(Qt::OtherFocusReason);
 }

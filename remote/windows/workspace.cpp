@@ -1,5 +1,6 @@
 #include "remote/windows/workspace.h"
 
+#include "lib_base/buildvariant.h"
 #include "lib_base/qtext.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/styles.h"
@@ -311,7 +312,10 @@ QWidget* TWorkspaceHook::createWidget() {
     QWidget* parent = containerWidget();
     auto* ws = new TWorkspace(parent);
     if (auto* folder = qobject_cast<TWorkspaceFolder*>(parent)) {
-        if (!folder->noTabs()) {
+        // The earlier build wires the close requests in MDI sessions only: in its main session they
+        // reach no hook.
+        TTerminalMessageHook* session = terminalHook();
+        if (!folder->noTabs() && (!isEarlierBuild() || (session && session->isMdiSession()))) {
             connect(ws, &TWorkspace::closeWorkspace, this, &TWorkspaceHook::closeWorkspace);
             folder->setCloseWiring(true);
         }

@@ -30,10 +30,11 @@ done
 extra=$(cd "$PREFIX" && find . -type f | grep -v -e '^./bin/' -e '^./share/applications/' -e '^./share/icons/hicolor/' || true)
 [ -z "$extra" ] || fail "unexpected files: $extra"
 # The installed programs run from the prefix.
-"$PREFIX/bin/lumenfront-r11572" | grep -q 'Revision: 11572' || fail "lumenfront-r11572 does not run"
 mkdir -m 700 "$PREFIX/run"
 # (-T ends with -1 like every start that shows a text and quits.)
-build=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$PREFIX/run" \
-        "$PREFIX/bin/lumenfront" -T 2>/dev/null || true)
-grep -q 'Revision: 13348' <<<"$build" || fail "lumenfront -T does not print its build: $build"
+for p in lumenfront:13348 lumenfront-r11572:11572; do
+  build=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$PREFIX/run" \
+          "$PREFIX/bin/${p%%:*}" -T 2>/dev/null || true)
+  grep -q "Revision: ${p#*:}" <<<"$build" || fail "${p%%:*} -T does not print its build: $build"
+done
 echo "installed into $PREFIX: ok"

@@ -33,6 +33,11 @@ std::string program() {
     return std::string(std::getenv("LF_BINARY_DIR")) + "/apps/lumenfront/lumenfront";
 }
 
+// The earlier build, built from the same libraries.
+std::string earlierProgram() {
+    return std::string(std::getenv("LF_BINARY_DIR")) + "/apps/lumenfront-r11572/lumenfront-r11572";
+}
+
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -427,6 +432,130 @@ TEST(Language, TheLetterDecidesFormsErrTextsAndConnectionErrors) {
         server.wait(1s);
     }
     ::setenv("LANG", "C.UTF-8", 1);
+}
+
+// ---- the earlier build beside the later one ----
+
+// Each of the two programs, with what tells them apart from outside.
+struct Deliverable {
+    std::string path;
+    bool earlier;
+};
+const Deliverable kBoth[] = {{program(), false}, {earlierProgram(), true}};
+
+std::string findFile(const std::string& dir, const std::string& name) {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().filename() == name) return it->path().string();
+    return "";
+}
+
+// The build text of option T (printed when there is no display to show its box in): the earlier
+// build has its own date and revision and no library version line.
+TEST(EarlierBuild, TheBuildTextOfBothPrograms) {
+    Home home;
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    for (const Deliverable& d : kBoth) {
+        const std::string out = home.dir + "/out.txt";
+        EXPECT_EQ(childproc::wait(childproc::start({d.path, "-T"}, out, "", home.dir + "/err.txt"), 30000), 255);
+        const std::string text = readAll(out);
+        if (d.earlier) {
+            EXPECT_NE(text.find("7.00.131227A-20160818\nRevision: 11572"), std::string::npos) << text;
+            EXPECT_EQ(text.find("13.2.3.11"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find("\n13.2.3.11\nRevision: 13348"), std::string::npos) << text;
+            EXPECT_EQ(text.find("20160818"), std::string::npos) << text;
+        }
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+// One start of each program against the test server: the option number 1 (an initial program in
+// the later build, ignored by the earlier), a key beginning with D (the debug option in the earlier
+// build only), the build answer, and the log of a connection the server drops (the later build
+// logs the connection error as it is raised; both logs open with their own build).
+TEST(EarlierBuild, CommandLineBuildAnswerAndConnectionErrorLogOfBothPrograms) {
+    Home home;
+    Display display;
+    REQUIRE_DISPLAY(display);
+    for (const Deliverable& d : kBoth) {
+        std::filesystem::remove_all(home.dir + "/cfg/lumenfront");
+        std::filesystem::remove_all(home.privateDir());
+        ts::Script script;
+        script.expectHello().reply(ts::BrokerReply::accept());
+        script.expect(kRemoteStarted, 1, kStarted)
+            .send(ts::Message{1, 0x8472, {}})  // ZR_GETLUMENFRONTBUILD
+            .expectAnswer(1, ts::parseKinds("String"))
+            .close();
+        ts::Server server(std::move(script));
+        server.start();
+        home.writeIni("[config]\r\nlatencylog=0\r\nlocallog=1\r\n[drivers]\r\nactive=tcp\r\n[tcp]\r\n"
+                      "server=127.0.0.1\r\nport=" +
+                      std::to_string(server.port()) + "\r\n");
+        const std::string out = home.dir + "/out.txt";
+        const pid_t pid = childproc::start({d.path, "-m", "-Q", "-Z=127.0.0.1", "-Y=" + std::to_string(server.port()),
+                                            "-1=MATA010", "-DX=5"},
+                                           out);
+        const std::string box = display.findWindow("^KORVA . Lumenfront build");
+        EXPECT_FALSE(box.empty()) << d.path << "\n" << readAll(out);
+        if (box.empty()) childproc::wait(pid, 0);
+        else display.answer(box, "Return");
+        EXPECT_EQ(finish(pid), 255) << d.path << "\n" << readAll(out);
+        ts::Result r = server.wait(5s);
+        ASSERT_TRUE(r.ok) << d.path << "\n" << r.text();
+        ASSERT_EQ(r.received.size(), 2u);
+        const auto& started = r.received[0].message.fields;
+        EXPECT_EQ(started[2], ts::f::String(d.earlier ? "" : "MATA010")) << d.path;
+        EXPECT_EQ(started[3], ts::f::HandleT(d.earlier ? 5 : 0)) << d.path;
+        const std::string build = r.received[1].message.fields.at(0).bytes;
+        EXPECT_EQ(build.substr(0, 13), "7.00.131227A-");
+        if (d.earlier) EXPECT_EQ(build, "7.00.131227A-20160818");
+        else EXPECT_NE(build, "7.00.131227A-20160818");
+
+        const std::string logPath = findFile(home.dir, "dorazuvurizazuv.iru");
+        ASSERT_FALSE(logPath.empty()) << d.path;
+        const std::string log = readAll(logPath);
+        EXPECT_EQ(log.find("[ERROR][SERVER] [THROW]") != std::string::npos, !d.earlier) << d.path << "\n" << log;
+        EXPECT_EQ(log.find("Revision: 11572") != std::string::npos, d.earlier) << log;
+        EXPECT_EQ(log.find("Aug 18 2016") != std::string::npos, d.earlier) << log;
+    }
+}
+
+// The single-instance probe: "-m" starts a second client of either program; "-14" does so in the
+// later build only, while the earlier one asks the running client and ends. The two programs never
+// ask each other.
+TEST(EarlierBuild, TheSingleInstanceProbeOfBothPrograms) {
+    Home home;
+    Display display;
+    REQUIRE_DISPLAY(display);
+    for (const Deliverable& d : kBoth) {
+        std::filesystem::remove_all(home.dir + "/cfg/lumenfront");
+        const pid_t first = childproc::start({d.path, "-Q", "-Z=127.0.0.1", "-Y=1"}, home.dir + "/first.txt");
+        const std::string dialog = display.findWindow("^Par.*metros Iniciais$");
+        ASSERT_FALSE(dialog.empty()) << d.path << "\n" << readAll(home.dir + "/first.txt");
+        for (const char* key : {"-m", "-14"}) {
+            const bool probes = d.earlier && std::string(key) == "-14";
+            const std::string err = home.dir + "/second-err.txt";
+            // A second client that starts waits in its own first-run dialog: still running after
+            // the wait (and ended then); one that probes ends at once.
+            const int status =
+                childproc::wait(childproc::start({d.path, key, "-Q", "-Z=127.0.0.1", "-Y=1"}, "", "", err), 4000);
+            EXPECT_EQ(status, probes ? 0 : -1) << d.path << " " << key << "\n" << readAll(err);
+            EXPECT_EQ(readAll(err).find("a running client was found") != std::string::npos, probes)
+                << d.path << " " << key << "\n" << readAll(err);
+        }
+        // The other program never asks this one: it starts.
+        const std::string other = d.earlier ? program() : earlierProgram();
+        const std::string err = home.dir + "/other-err.txt";
+        EXPECT_EQ(childproc::wait(childproc::start({other, "-14", "-Q", "-Z=127.0.0.1", "-Y=1"}, "", "", err), 4000), -1)
+            << other << "\n" << readAll(err);
+        EXPECT_EQ(readAll(err).find("a running client was found"), std::string::npos) << other;
+        display.answer(dialog, "Escape");
+        EXPECT_EQ(finish(first), 255) << readAll(home.dir + "/first.txt");
+    }
 }
 
 } // namespace

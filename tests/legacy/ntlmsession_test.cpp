@@ -8,6 +8,7 @@
 #include "remote/session/environment.h"
 #include "sessiontest.h"
 #include "tests/legacy/ntlmuserfile.h"
+#include "tests/legacy/variant.h"
 #include "tests/lib_comm/http_services.h"
 #include "tests/support/unavailable.h"
 #include "tests/support/usercheck.h"
@@ -114,23 +115,35 @@ TEST(NtlmSession, TheEarlierProgramChecksByNtlmAndTheLaterByPam) {
         {"a SID that does not resolve", "S-1-5-21-1-2-3-9999", "", right},
     };
 
-    // the earlier program: its NTLM check in place of PAM
-    installNtlmUserCheck();
-    const Outcome earlier = runSession(requests, ini);
-    setCredentialTest(nullptr);
+    // the earlier program: its NTLM check in place of PAM (as its start installs it)
+    Outcome earlier;
+    {
+        ScopedBuildVariant variant(BuildVariant::R11572);
+        installNtlmUserCheck();
+        earlier = runSession(requests, ini);
+    }
     const std::vector<std::optional<bool>> earlierExpected = {true, false, false, false, false};
     EXPECT_EQ(earlier.answers, earlierExpected);
     EXPECT_EQ(count(earlier.log, "Logged in as the desired user\n"), 1) << earlier.log;
     EXPECT_EQ(count(earlier.log, "AcceptSecurityContext failed with "), 2) << earlier.log;
     EXPECT_EQ(count(earlier.log, "Logged in as Guest\n"), 1) << earlier.log;  // the SID made no handshake
 
-    // the later program: the same requests go to PAM, which lets everybody in
+    // the later program: the same requests go to PAM, which lets everybody in, even with the
+    // earlier build's check installed
     const Outcome later = runSession(requests, ini);
+    setCredentialTest(nullptr);
+    // the earlier program without its check lets nobody in
+    Outcome without;
+    {
+        ScopedBuildVariant variant(BuildVariant::R11572);
+        without = runSession(requests, ini);
+    }
+    EXPECT_EQ(without.answers, (std::vector<std::optional<bool>>{false, false, false, false, false}));
     const std::vector<std::optional<bool>> laterExpected = {true, true, true, true, false};
     EXPECT_EQ(later.answers, laterExpected);
     EXPECT_EQ(count(later.log, "Logged in as"), 0) << later.log;
 
-    for (const Outcome* o : {&earlier, &later})
+    for (const Outcome* o : std::initializer_list<const Outcome*>{&earlier, &later, &without})
         for (const std::string& secret : {std::string("segredo"), right, wrong}) EXPECT_EQ(o->log.find(secret), std::string::npos);
 }
 

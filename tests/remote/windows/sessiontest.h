@@ -138,8 +138,10 @@ struct SessionClient {
     std::unique_ptr<TTerminal> terminal;
     TTerminalMessageHook* session = nullptr;
 
-    // `moreIni` is added to the settings file (a repeated section merges).
-    explicit SessionClient(uint16_t port, const std::string& moreIni = std::string()) {
+    // `moreIni` is added to the settings file (a repeated section merges); `name` is the session's
+    // (any other than "MAIN_THREAD" makes it an MDI session).
+    explicit SessionClient(uint16_t port, const std::string& moreIni = std::string(),
+                           const QString& name = QStringLiteral("MAIN_THREAD")) {
         env.writeIni("[config]\nlatencylog=0\n[drivers]\nactive=demo\n[demo]\nserver=127.0.0.1\nport=" +
                      std::to_string(port) + "\n" + moreIni);
         app = std::make_unique<AppHolder>(std::vector<std::string>{"/opt/lf/lumenfront", "-m"}, env.socket());
@@ -149,8 +151,7 @@ struct SessionClient {
         registerCoreSubHooks();
         registerWindowHooks();
         terminal = std::make_unique<TTerminal>();
-        session = terminal->createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("TESTE"), {}, nullptr, false,
-                                          nullptr, nullptr);
+        session = terminal->createSession(name, QStringLiteral("TESTE"), {}, nullptr, false, nullptr, nullptr);
     }
     ~SessionClient() { terminal.reset(); }
     bool ended() const { return terminal->sessionCount() == 0; }
