@@ -2,6 +2,7 @@
 
 #include "remote/hooks/resourcemanager.h"
 #include "remote/printing/tprinterhook.h"
+#include "remote/printing/tpviewerhook.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
@@ -13,4 +14,5 @@ void registerPrintingHooks() {
             QObject::connect(resources, &TResourceManager::bmpSetFileName, hook, &TPrinterHook::exec_bmpSetFileName);
         return hook;
     });
+    registerPrintFileViewer();
 }
