@@ -72,7 +72,8 @@ TDrawer::TDrawer(QWidget* parent) : QWidget(parent), m_image(size()) {
 }
 
 void TDrawer::resizeCanvas(int width, int height) {
-    if (width > 0 && height > 0) m_image = m_image.copy(0, 0, width, height);
+    // Through an image: a pixmap's copy would stop at the old picture's edge, an image's grows.
+    if (width > 0 && height > 0) m_image = QPixmap::fromImage(m_image.toImage().copy(0, 0, width, height));
     resize(width, height);
     update();
 }

@@ -171,6 +171,13 @@ TEST_F(Drawer, ResizeAndPaste) {
     drawer.resizeCanvas(40, 30);
     EXPECT_EQ(drawer.image().size(), QSize(40, 30));
     EXPECT_EQ(drawer.size(), QSize(40, 30));
+    drawer.resizeCanvas(60, 50);  // grown: the picture keeps its part, the new part is Qt's fill
+    EXPECT_EQ(drawer.image().size(), QSize(60, 50));
+    EXPECT_EQ(at(drawer, 5, 5), kWhite);
+    EXPECT_EQ(at(drawer, 50, 40), QColor(0, 0, 0));
+    drawer.resizeCanvas(0, 0);  // an empty area keeps the picture (the widget takes the size)
+    EXPECT_EQ(drawer.image().size(), QSize(60, 50));
+    drawer.resizeCanvas(40, 30);
     QPixmap blue(25, 15);
     blue.fill(kBlue);
     QApplication::clipboard()->setPixmap(blue);
