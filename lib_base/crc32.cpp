@@ -2,17 +2,14 @@
 
 #include "lib_base/stringz.h"
 
-tCrc32::tCrc32() {
-    BuildTable();
-}
+#include <zlib.h>
 
-void tCrc32::BuildTable() {
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-        table_[i] = c;
-    }
-}
+#include <algorithm>
+#include <climits>
+
+// zlib computes the same checksum (reflected 0x04C11DB7, register 0xFFFFFFFF, complemented at the
+// end), many bytes at a time; it takes and gives the complemented register.
+tCrc32::tCrc32() = default;
 
 uint32_t tCrc32::Calc(const tString& text) const {
     return CalcBuffer(text.c_str(), text.Length());
@@ -20,8 +17,17 @@ uint32_t tCrc32::Calc(const tString& text) const {
 
 uint32_t tCrc32::CalcBuffer(const void* bytes, int n) const {
     if (!bytes || n <= 0) return 0xFFFFFFFFu;
-    const auto* p = static_cast<const unsigned char*>(bytes);
-    uint32_t crc = 0xFFFFFFFFu;
-    for (int i = 0; i < n; ++i) crc = table_[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+    return ~Update(0xFFFFFFFFu, bytes, static_cast<size_t>(n));
+}
+
+uint32_t tCrc32::Update(uint32_t reg, const void* bytes, size_t n) const {
+    const auto* p = static_cast<const Bytef*>(bytes);
+    uLong crc = ~reg;
+    while (n > 0) {
+        const auto piece = static_cast<uInt>(std::min<size_t>(n, UINT_MAX));
+        crc = crc32(crc, p, piece);
+        p += piece;
+        n -= piece;
+    }
+    return ~static_cast<uint32_t>(crc);
 }

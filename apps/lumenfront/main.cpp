@@ -20,6 +20,7 @@ int main() {
 #include "remote/printing/registration.h"
 #include "remote/services/execinclient.h"
 #include "remote/services/libmanager.h"
+#include "remote/services/registration.h"
 #include "remote/session/terminal.h"
 #include "remote/windows/registration.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     registerExecInClient();
     registerPrintingHooks();
     registerLibraryManagers();
+    registerServiceHooks();
     installSessionStarter();
     return lumenfrontMain(argc, argv);
 }

@@ -236,6 +236,13 @@ TEST(Checksums, Crc32) {
         const int len = n - (n > start ? start : 0);
         EXPECT_EQ(crc.CalcBuffer(data.data() + start, len), crc32(0, data.data() + start, static_cast<uInt>(len))) << n;
     }
+    // In pieces of any size: the same checksum as the whole.
+    for (size_t piece : {size_t(1), size_t(7), size_t(4096), size_t(69999)}) {
+        uint32_t reg = 0xFFFFFFFFu;
+        for (size_t at = 0; at < data.size(); at += piece)
+            reg = crc.Update(reg, data.data() + at, std::min(piece, data.size() - at));
+        EXPECT_EQ(~reg, crc.CalcBuffer(data.data(), static_cast<int>(data.size()))) << piece;
+    }
 }
 
 TEST(System, OperatingSystemIdentity) {

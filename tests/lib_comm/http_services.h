@@ -148,8 +148,10 @@ struct Certificates {
 };
 
 // lighttpd: /hello.txt, /basic/ and /digest/ (user "alice", password "wonder land", realm
-// "lumen"), /echo.sh (a CGI that answers the request body, streamed: chunked for HTTP/1.1), and an
-// HTTPS port when certificates are given.
+// "lumen"), /echo.sh (a CGI that answers the request body, streamed: chunked for HTTP/1.1),
+// /basic/env.sh (a CGI that answers the request's X- headers, user, query, client certificate
+// name, method and body), and an HTTPS port when certificates are given; with
+// `requireClientCertificate` that port asks for a client certificate issued by the test CA.
 class Lighttpd {
 public:
     static constexpr const char* User = "alice";
@@ -161,7 +163,7 @@ public:
     int port = 0;
     int tlsPort = 0;
 
-    explicit Lighttpd(const Certificates* certificates = nullptr) {
+    explicit Lighttpd(const Certificates* certificates = nullptr, bool requireClientCertificate = false) {
         const std::string program = findProgram("lighttpd");
         if (program.empty()) {
             missing = "lighttpd is not installed";
@@ -176,6 +178,9 @@ public:
         writeFile(docs + "/echo.sh",
                   "printf 'Content-Type: text/plain\\r\\nX-Echo: yes\\r\\n\\r\\n'\n"
                   "printf '%s:' \"$REQUEST_METHOD\"\nsleep 0.1\nhead -c \"${CONTENT_LENGTH:-0}\"\n");
+        writeFile(docs + "/basic/env.sh",
+                  "printf 'Content-Type: text/plain\\r\\n\\r\\n'\nenv | grep -E '^(HTTP_X_|REMOTE_USER=|QUERY_STRING=|SSL_CLIENT_S_DN_CN=)' | sort\n"
+                  "printf '%s:' \"$REQUEST_METHOD\"\nhead -c \"${CONTENT_LENGTH:-0}\"\n");
         writeFile(m_dir / "htdigest",
                   std::string(User) + ":" + Realm + ":" + md5Hex(std::string(User) + ":" + Realm + ":" + Password) + "\n");
         port = freePort();
@@ -195,7 +200,11 @@ public:
         if (certificates) {
             tlsPort = freePort();
             conf += "$SERVER[\"socket\"] == \"127.0.0.1:" + std::to_string(tlsPort) + "\" {\n"
-                    "  ssl.engine = \"enable\"\n  ssl.pemfile = \"" + certificates->serverPem + "\"\n}\n";
+                    "  ssl.engine = \"enable\"\n  ssl.pemfile = \"" + certificates->serverPem + "\"\n";
+            if (requireClientCertificate)
+                conf += "  ssl.ca-file = \"" + certificates->ca + "\"\n  ssl.verifyclient.activate = \"enable\"\n"
+                        "  ssl.verifyclient.enforce = \"enable\"\n";
+            conf += "}\n";
         }
         writeFile(m_dir / "lighttpd.conf", conf);
         if (!m_process.start(tiedToTest({program, "-D", "-f", m_dir / "lighttpd.conf"}), m_dir / "out.log") ||

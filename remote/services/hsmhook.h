@@ -1,0 +1,42 @@
+#pragma once
+// THSMHook: the session hook's sub-hook for the server's token and HTTPS requests. It hands them to
+// the client's PKCS#11 operations and HTTP clients and fills the answers; the session hook sends
+// them. The proxy, no-proxy list and HTTP credentials it keeps last as long as the session hook;
+// the SSL settings and the token context it changes belong to the whole process. Runs on the GUI
+// thread; an HTTPS request blocks it until the client returns (within the request's time-out).
+// Passwords, PINs and pass phrases never reach a log.
+#include "remote/messages/message_hook.h"
+
+#include "lib_base/stringz.h"
+
+class TTerminalMessageHook;
+
+class THSMHook : public TMessageHook {
+public:
+    explicit THSMHook(TTerminalMessageHook& session);
+    ~THSMHook() override;
+
+    void ExecMessage(TReceiveMessage* message) override;
+
+    // Whether a request to the URL goes through the proxy: never without a proxy host; always
+    // with one and an empty no-proxy list; else not when the URL's host matches an entry's host.
+    bool useProxy(const tString& url) const;
+    int lastStatus() const { return m_status; }
+
+private:
+    void request(TReceiveMessage& message, bool post);
+
+    tString m_httpUser;
+    tString m_httpPassword;
+    int32_t m_status = 0;
+    tString m_statusText;
+    bool m_proxyInUse = false;
+    int32_t m_proxyPort = 0;
+    tString m_proxyHost;
+    tString m_proxyUser;
+    tString m_proxyPassword;
+    tString m_noProxy;
+};
+
+// The host of a URL or of a no-proxy entry: without scheme, path, user part ("user:pw@") and port.
+tString extractHost(const tString& text);

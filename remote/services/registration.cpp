@@ -1,0 +1,17 @@
+#include "remote/services/registration.h"
+
+#include "remote/services/filemanager.h"
+#include "remote/services/hsmhook.h"
+#include "remote/services/nanforhook.h"
+#include "remote/session/terminal.h"
+#include "remote/session/terminal_hook.h"
+
+#include <QWidget>
+
+void registerServiceHooks() {
+    TTerminalThread::setFileManagerMaker([](TConnection&) { return std::make_unique<TFileManager>(); });
+    TTerminalThread::setLineReaderMaker([](TConnection&) { return std::make_unique<TNanforHook>(); });
+    TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::HSM, [](TTerminalMessageHook& session) -> TMessageHook* {
+        return new THSMHook(session);
+    });
+}

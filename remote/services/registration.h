@@ -1,0 +1,5 @@
+#pragma once
+// Gives every session its local services: the file manager and the line reader on the session
+// thread, the token and HTTPS hook in the session hook's HSM slot. Call once before the first
+// session starts.
+void registerServiceHooks();

@@ -1,0 +1,168 @@
+// The line reader and the serial settings of the file manager through real sessions against the
+// test server: lines as byte offsets, skips, go to, top, end of file, record count, long lines in
+// pieces, a UTF-8 file handed out in the session's code page (checked with iconv); serial settings
+// applied to a pseudo-terminal made by socat (read back with stty).
+#include "servicesession.h"
+
+#include "tests/support/childproc.h"
+#include "tests/support/unavailable.h"
+
+#include "platform/serverpath.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using services::Exchange;
+using services::Folder;
+using services::outputOf;
+using services::slurp;
+namespace f = ts::f;
+namespace fs = std::filesystem;
+
+constexpr uint16_t kOpen = 0x01B4, kReadLn = 0x01B5, kSkip = 0x01B7, kGoto = 0x01B1, kGoTop = 0x01B2, kEof = 0x01B0,
+                   kRecNo = 0x01B6, kLastRec = 0x01B3, kClose = 0x01AF, kFileOpen = 0x815E, kFileClose = 0x8157,
+                   kWriteString = 0x8165;
+
+ts::Message req(uint16_t code, std::vector<ts::Field> fields = {}) { return ts::Message{1, code, std::move(fields)}; }
+
+TEST(LineReaderSession, RecordsAreByteOffsetsAndLongLinesComeInPieces) {
+    Folder d("lfsvc-lines");
+    const std::string two = d.write("dois.txt", "AB\r\nCD\r\n");
+    const std::string longLine = std::string(1023, 'a') + std::string(1023, 'b') + std::string(954, 'c');
+    const std::string longFile = d.write("longa.txt", longLine + "\n");
+    const std::string text = "ação à vista\nçé\n";
+    const std::string utf8 = d.write("utf8.txt", "\xEF\xBB\xBF" + text);
+    // what iconv makes of the lines in the session's (Western) code page
+    const std::string plain = d.write("plain.txt", text);
+    const std::string western = outputOf({"iconv", "-f", "UTF-8", "-t", "WINDOWS-1252", plain});
+    ASSERT_EQ(western.size(), text.size() - 5) << "iconv: " << western;
+    const std::string first = western.substr(0, western.find('\n'));
+    const std::string second = western.substr(western.find('\n') + 1, 2);
+    std::vector<Exchange> x = {
+        // nothing open: empty line, no records
+        {req(kReadLn), "String", {{f::String("")}}},
+        {req(kLastRec), "Int", {{f::Int(0)}}},
+        {req(kOpen, {f::String(two)}), nullptr, std::nullopt},
+        {req(kReadLn), "String", {{f::String("AB")}}},
+        {req(kRecNo), "Int", {{f::Int(1)}}},
+        {req(kLastRec), "Int", {{f::Int(2)}}},
+        {req(kSkip, {f::Int(1)}), nullptr, std::nullopt},
+        {req(kReadLn), "String", {{f::String("CD")}}},
+        {req(kRecNo), "Int", {{f::Int(5)}}},
+        {req(kSkip, {f::Int(0)}), nullptr, std::nullopt},
+        {req(kSkip, {f::Int(-3)}), nullptr, std::nullopt},
+        {req(kRecNo), "Int", {{f::Int(5)}}},
+        {req(kEof), "Boolean", {{f::Boolean(false)}}},
+        {req(kSkip, {f::Int(1)}), nullptr, std::nullopt},
+        {req(kReadLn), "String", {{f::String("")}}},
+        {req(kEof), "Boolean", {{f::Boolean(true)}}},
+        {req(kLastRec), "Int", {{f::Int(2)}}},
+        {req(kGoto, {f::Int(5)}), nullptr, std::nullopt},
+        {req(kReadLn), "String", {{f::String("CD")}}},
+        {req(kEof), "Boolean", {{f::Boolean(false)}}},
+        {req(kGoTop), nullptr, std::nullopt},
+        {req(kReadLn), "String", {{f::String("AB")}}},
+        {req(kRecNo), "Int", {{f::Int(1)}}},
+        // a line of 3000 bytes: three records of 1023, 1023 and 954 bytes
+        {req(kOpen, {f::String(longFile)}), nullptr, std::nullopt},
+        {req(kLastRec), "Int", {{f::Int(3)}}},
+        {req(kReadLn), "String", {{f::String(longLine.substr(0, 1023))}}},
+        {req(kSkip, {f::Int(1)}), nullptr, std::nullopt},
+        {req(kReadLn), "String", {{f::String(longLine.substr(1023, 1023))}}},
+        {req(kRecNo), "Int", {{f::Int(1024)}}},
+        {req(kSkip, {f::Int(1)}), nullptr, std::nullopt},
+        {req(kReadLn), "String", {{f::String(longLine.substr(2046))}}},
+        // the UTF-8 file: without its mark, in the session's code page
+        {req(kOpen, {f::String(utf8)}), nullptr, std::nullopt},
+        {req(kReadLn), "String", {{f::String(first)}}},
+        {req(kSkip, {f::Int(1)}), nullptr, std::nullopt},
+        {req(kReadLn), "String", {{f::String(second)}}},
+        {req(kGoTop), nullptr, std::nullopt},
+        {req(kReadLn), "String", {{f::String(first)}}},
+        // a file that cannot be opened leaves the reader closed
+        {req(kOpen, {f::String(d.path.string() + "/nada.txt")}), nullptr, std::nullopt},
+        {req(kReadLn), "String", {{f::String("")}}},
+        {req(kLastRec), "Int", {{f::Int(0)}}},
+        {req(kSkip, {f::Int(1)}), nullptr, std::nullopt},
+        {req(kReadLn), "String", {{f::String("")}}},
+        {req(kOpen, {f::String(two)}), nullptr, std::nullopt},
+        {req(kClose), nullptr, std::nullopt},
+        {req(kReadLn), "String", {{f::String("")}}},
+    };
+    bool modal = false;
+    services::runSession(x, &modal);
+    EXPECT_TRUE(modal);
+}
+
+void checkSettings(const std::string& settings);
+
+TEST(FileManagerSerial, SettingsReachAPseudoTerminalMadeBySocat) {
+    Folder d("lfsvc-lines");
+    const std::string link = (d.path / "tty").string(), other = (d.path / "outro").string();
+    const std::string log = (d.path / "socat.log").string();
+    childproc::Background socat;
+    if (!socat.start({"socat", "pty,raw,echo=0,link=" + link, "pty,raw,echo=0,link=" + other}, log))
+        LF_UNAVAILABLE("socat could not be started");
+    for (int i = 0; i < 500 && !fs::exists(link); ++i) std::this_thread::sleep_for(10ms);
+    if (!fs::exists(link)) LF_UNAVAILABLE("socat made no pseudo-terminal: " + slurp(log));
+    const std::string target = fs::read_symlink(link).string();
+    std::vector<Exchange> x = {
+        {req(kFileOpen, {f::String(target), f::Int(2), f::String("19200,2,7,2"), f::Boolean(false)}), "HandleF",
+         {{f::HandleF(1)}}},
+        // settings the port cannot take: the open fails
+        {req(kFileOpen, {f::String(target), f::Int(2), f::String("12345,9,3,7"), f::Boolean(false)}), "HandleF",
+         {{f::HandleF(0xFFFFFFFF)}}},
+    };
+    services::runSession(x, nullptr);
+    const std::string settings = outputOf({"stty", "-F", target, "-a"});
+    checkSettings(settings);
+}
+
+// Mode 0 opens a device for reading and writing, shared; a file whose name only begins like one
+// ("compras.txt" in the current folder) keeps its mode and is read-only.
+TEST(FileManagerSerial, DeviceNamesAloneOpenForWriting) {
+    Folder d("lfsvc-device");
+    const std::string link = d / "tty", other = d / "outro", log = d / "socat.log";
+    childproc::Background socat;
+    if (!socat.start({"socat", "pty,raw,echo=0,link=" + link, "pty,raw,echo=0,link=" + other}, log))
+        LF_UNAVAILABLE("socat could not be started");
+    for (int i = 0; i < 500 && !(fs::exists(link) && fs::exists(other)); ++i) std::this_thread::sleep_for(10ms);
+    if (!fs::exists(other)) LF_UNAVAILABLE("socat made no pseudo-terminal: " + slurp(log));
+    const std::string compras = (fs::current_path() / "compras.txt").string();
+    { std::ofstream(compras) << "conteudo"; }
+    const int reader = ::open(fs::read_symlink(other).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    std::vector<Exchange> x = {
+        {req(kFileOpen, {f::String("COM2"), f::Int(0), f::String("NULL"), f::Boolean(false)}), "HandleF", {{f::HandleF(1)}}},
+        {req(kWriteString, {f::HandleF(1), f::String("ola")}), "Int", {{f::Int(3)}}},
+        {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
+        {req(kFileOpen, {f::String("compras.txt"), f::Int(0), f::String("NULL"), f::Boolean(false)}), "HandleF",
+         {{f::HandleF(1)}}},
+        {req(kWriteString, {f::HandleF(1), f::String("x")}), "Int", {{f::Int(0)}}},
+    };
+    // the settings' drive table names the port
+    services::runSession(x, nullptr, nullptr, "[drives]\ncom2=" + fs::read_symlink(link).string() + "\n");
+    platform::setDriveTable({});
+    char got[8] = {};
+    ssize_t n = -1;
+    for (int i = 0; i < 200 && n <= 0; ++i, std::this_thread::sleep_for(5ms)) n = ::read(reader, got, sizeof got);
+    ::close(reader);
+    EXPECT_EQ(std::string(got, n > 0 ? size_t(n) : 0), "ola");
+    EXPECT_EQ(slurp(compras), "conteudo");
+    fs::remove(compras);
+}
+
+void checkSettings(const std::string& settings) {
+    // A pseudo-terminal keeps 8 data bits without parity whatever it is told (the kernel's pty
+    // driver); speed, stop bits, raw mode and the read time-out (1000 ms: 10 tenths) reach it.
+    EXPECT_NE(settings.find("speed 19200 baud"), std::string::npos) << settings;
+    for (const char* flag : {" cstopb", " cread", " clocal", "-icanon", "min = 0;", "time = 10;"})
+        EXPECT_NE(settings.find(flag), std::string::npos) << flag << " in " << settings;
+}
+
+}  // namespace
