@@ -4,6 +4,7 @@
 // it asked for them; the drawer's files are server paths, saved as real PNG, JPEG and BMP files.
 #include "formsession.h"
 
+#include "remote/windows/trackmenu.h"
 #include "remote/windows/tsvg.h"
 
 #include <QImage>
@@ -25,13 +26,15 @@ namespace {
 using namespace formsession;
 namespace f = ts::f;
 
-constexpr uint16_t kSvg = 501, kSvgBad = 502, kDrawer = 503, kLoaded = 504, kQuiet = 505;
+constexpr uint16_t kSvg = 501, kSvgBad = 502, kDrawer = 503, kLoaded = 504, kQuiet = 505, kTrack = 506;
 constexpr uint16_t kCreateSvg = 0x0404, kSetSvgText = 0x0405, kCreateDrawer = 0x0407;
 constexpr uint16_t kOpenImage = 0x0408, kSaveImage = 0x0409, kResizeImage = 0x040A, kClearImage = 0x040B;
 constexpr uint16_t kSetFontText = 0x040C, kSetColors = 0x040D, kSetPenWidth = 0x040E, kSetType = 0x040F;
 constexpr uint16_t kAddText = 0x0410, kUndo = 0x0411;
 constexpr uint16_t kHasSrvClick = 0x0085, kHasSrvMouseDown = 0x0088;
 constexpr uint16_t kClick = 0x8021, kClick2 = 0x8232, kMouseDown = 0x00A6;
+constexpr uint16_t kCreateTrackMenu = 0x0464, kTrackMenuClicked = 0x0465, kTrAdd = 0x04A5, kTrInsert = 0x04A6;
+constexpr uint16_t kTrSelect = 0x04A7, kTrRemove = 0x04A9, kTrColors = 0x04AC, kTrHeight = 0x04AE;
 
 std::string svg(int width, int height) {
     return "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(width) + "' height='" +
@@ -90,9 +93,18 @@ struct GraphicsSession : ::testing::Test {
              control(kCreateSvg, kSvgBad, 2, {{kSvgBad, kSetSvgText, {f::String("<svg <<< nada")}}}),
              control(kCreateDrawer, kDrawer, 3, drawerSetup(), 90),
              control(kCreateDrawer, kLoaded, 6, {{kLoaded, kOpenImage, {f::String(serverPath("VERDE.PNG"))}}}),
-             control(kCreateDrawer, kQuiet, 7, {{kQuiet, kHasSrvClick, {f::Boolean(false)}}})});
+             control(kCreateDrawer, kQuiet, 7, {{kQuiet, kHasSrvClick, {f::Boolean(false)}}}),
+             control(kCreateTrackMenu, kTrack, 8, {{kTrack, kTrHeight, {f::Int(30)}},
+                                                   {kTrack, kTrColors, {f::String("#ffffff;#0000ff;#0000ff;#c0c0c0;black")}},
+                                                   {kTrack, kTrAdd, {f::String("CLI;Clientes;;")}},
+                                                   {kTrack, kTrAdd, {f::String("FOR;Fornecedores;(null);(null)")}},
+                                                   {kTrack, kTrAdd, {f::String("curto;x")}},  // too few parts
+                                                   {kTrack, kTrInsert, {f::String("PRD;Produtos;;;1")}},
+                                                   {kTrack, kTrAdd, {f::String("SAI;Saída;;")}},
+                                                   {kTrack, kTrRemove, {f::String("SAI")}},
+                                                   {kTrack, kTrSelect, {f::String("CLI")}}}, 120)});
         server = std::make_unique<ts::Server>(responder.script(all, [this](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == kMouseDown) {  // waits without the commit bit
+            if (m.code == kMouseDown || m.code == kTrackMenuClicked) {  // wait without the commit bit
                 s.sendPack({{m.objectId, ts::kReturn, {}}});
                 return true;
             }
@@ -113,7 +125,7 @@ struct GraphicsSession : ::testing::Test {
         }));
         server->start();
         client = std::make_unique<SessionClient>(server->port());
-        hook = activeForm(*client, [&] { return hookOf<TDrawerHook>(*client, kQuiet) != nullptr; });
+        hook = activeForm(*client, [&] { return hookOf<TTrackMenuHook>(*client, kTrack) != nullptr; });
         ASSERT_NE(hook, nullptr) << server->wait(1s).text();
     }
     void TearDown() override {
@@ -230,6 +242,36 @@ TEST_F(GraphicsSession, DrawerClicksReachTheServerWhenItAskedForThem) {
     pumpFor(100ms);
     EXPECT_EQ(t().count(kClick2, kQuiet), 0);
     EXPECT_EQ(t().count(kClick, kQuiet), 0);
+}
+
+TEST_F(GraphicsSession, ATrackMenuChoiceSendsTheEntrysIdAndWaits) {
+    TTrackMenuHook* h = hookOf<TTrackMenuHook>(*client, kTrack);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->createCode(), kCreateTrackMenu);
+    TTrackMenu* menu = h->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->parentWidget(), hook->widget());
+    ASSERT_EQ(menu->count(), 3);
+    EXPECT_EQ(menu->entry(0).id, QStringLiteral("PRD"));
+    EXPECT_EQ(menu->entry(1).caption, QStringLiteral("Clientes"));
+    EXPECT_EQ(menu->selectedRow(), 1);
+    EXPECT_EQ(menu->rowHeight(), 30);
+    EXPECT_EQ(menu->color(1), QColor(0, 0, 255));
+    // the selection scrolled the second row to the top: y 30 to 59 is the third row; a click on it
+    // sends after the release, once, with the wait
+    EXPECT_EQ(menu->offset(), 30);
+    EXPECT_TRUE(waits(hook, [&] {
+        send(menu, QEvent::MouseButtonPress, {50, 40}, Qt::LeftButton, Qt::LeftButton);
+        send(menu, QEvent::MouseButtonRelease, {50, 40}, Qt::LeftButton, Qt::NoButton);
+        pumpUntil([&] { return hook->blockCount() > 0; });
+    }));
+    ASSERT_EQ(t().count(kTrackMenuClicked, kTrack), 1);
+    EXPECT_EQ(t().body(t().find(kTrackMenuClicked, kTrack)), std::string("FOR\0", 4));
+    EXPECT_EQ(sent(t(), kTrackMenuClicked, kTrack, "String").at(0).bytes, "FOR");
+    // Enter chooses the selected row
+    ASSERT_TRUE(focusOn(menu, hook));
+    EXPECT_TRUE(waits(hook, [&] { QTest::keyClick(menu, Qt::Key_Up); QTest::keyClick(menu, Qt::Key_Return); }));
+    EXPECT_EQ(sent(t(), kTrackMenuClicked, kTrack, "String").at(1).bytes, "CLI");
 }
 
 }  // namespace
