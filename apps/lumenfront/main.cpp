@@ -13,6 +13,7 @@ int main() {
     return 0;
 }
 #else
+#include "remote/4gl/application4gl.h"
 #include "remote/app/startup.h"
 #include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     registerPrintingHooks();
     registerLibraryManagers();
     registerServiceHooks();
+    register4GLHooks();
     installSessionStarter();
     return lumenfrontMain(argc, argv);
 }

@@ -2,6 +2,8 @@
 // set, style sheets, the self-update offer, the server's HTTP requests, the splash and the tray.
 #include "remote/app/tapplication.h"
 
+#include "remote/app/colorscheme4gl.h"
+
 #include "lib_base/logging.h"
 #include "lib_comm/downloadclient.h"
 #include "platform/dynlib.h"

@@ -1,4 +1,5 @@
 #include "remote/app/tapplication.h"
+#include "remote/app/colorscheme4gl.h"
 
 #include "remote/app/helperthreads.h"
 

@@ -57,14 +57,10 @@ private:
     int m_exitCode;
 };
 
-// The colour set of the 4GL screens: four colours and a flag.
-struct t4JSColorScheme {
-    QColor colors[4] = {QColor(217, 230, 251), QColor(250, 248, 222), QColor(138, 170, 217), QColor(237, 28, 36)};
-    bool flag = false;
-};
-
 // Where application style sheets find their named texts and image references (the image
 // repository). Without one a "#name" sheet is empty and references stay as written.
+class t4JSColorScheme;
+
 class TStyleSheetSource {
 public:
     virtual ~TStyleSheetSource() = default;
@@ -223,7 +219,7 @@ public:
     bool win32ExtRegistered() const { return m_win32ExtRegistered; }
     // Unregisters it again when this run registered it (called by the destructor).
     void unregisterWin32Ext();
-    // The colour set, made on first use.
+    // The 4GL colour scheme, made on first use.
     t4JSColorScheme& colorSet();
     // Flags B bit 0 = text not empty. "#name" takes the named sheet of the style-sheet source
     // (every '#' removed from the name); any other text has its image references resolved. The

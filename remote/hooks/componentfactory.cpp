@@ -3,6 +3,8 @@
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
 #include "lib_base/cformat.h"
+#include "remote/app/colorscheme4gl.h"
+#include "remote/app/tapplication.h"
 #include "remote/hooks/hotkeys.h"
 #include "remote/hooks/objecthook.h"
 #include "remote/hooks/resourcemanager.h"
@@ -130,7 +132,6 @@ struct Registry {
     std::set<uint16_t> logged;
     TComponentFactoryHook::FourGLApplicationMaker application;
     TComponentFactoryHook::FourGLMainWindowMaker mainWindow;
-    QColor background, line;
 };
 
 Registry& registry() {
@@ -200,16 +201,6 @@ void TComponentFactoryHook::set4GLMakers(FourGLApplicationMaker application, Fou
     registry().mainWindow = std::move(mainWindow);
 }
 
-QColor TComponentFactoryHook::fourGLBackground() {
-    std::lock_guard<std::mutex> guard(registry().lock);
-    return registry().background;
-}
-
-QColor TComponentFactoryHook::fourGLLineColor() {
-    std::lock_guard<std::mutex> guard(registry().lock);
-    return registry().line;
-}
-
 TComponentFactoryHook::TComponentFactoryHook(TTerminalMessageHook& session)
     : TMessageHook(1, static_cast<TMessageHook*>(&session)), m_session(session) {
     setConnection(session.connection());
@@ -228,14 +219,12 @@ void TComponentFactoryHook::ExecMessage(TReceiveMessage* message) {
     }
     case MESSAGE_ZR_4GLSETBACKGROUND::Code: {
         auto* m = static_cast<MESSAGE_ZR_4GLSETBACKGROUND*>(message);
-        std::lock_guard<std::mutex> guard(registry().lock);
-        registry().background = QColor(m->red & 0xFF, m->green & 0xFF, m->blue & 0xFF, 255);
+        if (TApplication* app = application()) app->colorSet().setBackground(m->red, m->green, m->blue);
         return;
     }
     case MESSAGE_ZR_4GLSETLINECOLOR::Code: {
         auto* m = static_cast<MESSAGE_ZR_4GLSETLINECOLOR*>(message);
-        std::lock_guard<std::mutex> guard(registry().lock);
-        registry().line = QColor(m->red & 0xFF, m->green & 0xFF, m->blue & 0xFF, 255);
+        if (TApplication* app = application()) app->colorSet().setLineColor(m->red, m->green, m->blue);
         return;
     }
     default: break;
@@ -281,6 +270,12 @@ void TComponentFactoryHook::createMainWindow4GL(TReceiveMessage& message) {
             auto* scroll = new CTempScroll(topLevel);
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->setFocusPolicy(Qt::NoFocus);
+            if (TApplication* a = application()) {
+                QPalette palette = scroll->palette();
+                palette.setColor(QPalette::Window, a->colorSet().formBackground());
+                scroll->setPalette(palette);
+                scroll->setAutoFillBackground(true);
+            }
             const QString title =
                 m_session.defaultCaption().isEmpty() ? m_session.program() : m_session.defaultCaption();
             // A workspace folder adds its tabs itself (program name, close button).

@@ -9,10 +9,9 @@
 // logged once. Codes outside the table (ZR_CREATEMDIWINDOW, ZR_CREATETILE, ...) are ignored.
 //
 // Besides, the factory carries four 4GL requests: creating and closing 4GL main windows and the
-// two 4GL colours.
+// two 4GL colours (which go to the application's 4GL colour scheme).
 #include "remote/messages/message_hook.h"
 
-#include <QColor>
 #include <QScrollArea>
 
 #include <cstdint>
@@ -47,16 +46,13 @@ public:
     // The object and parent ids of a create message (false for other codes).
     static bool createIds(TReceiveMessage& message, uint16_t& id, uint16_t& parentId);
 
-    // The 4GL front-end's makers (until it arrives: a plain widget stands for the application, and
-    // no main-window hook is built).
+    // The 4GL front-end's makers (remote/4gl registers them; without them a plain widget stands
+    // for the application and no main-window hook is built).
     using FourGLApplicationMaker = std::function<QWidget*(QWidget* topLevel, TTerminalMessageHook& session, uint16_t id)>;
     using FourGLMainWindowMaker = std::function<TObjectHook*(uint16_t id, TObjectHook* parent,
                                                              TTerminalMessageHook& session, TReceiveMessage& message,
                                                              QWidget* application)>;
     static void set4GLMakers(FourGLApplicationMaker application, FourGLMainWindowMaker mainWindow);
-    // The 4GL colours the server set last (the 4GL colour set reads them; invalid until set).
-    static QColor fourGLBackground();
-    static QColor fourGLLineColor();
 
     explicit TComponentFactoryHook(TTerminalMessageHook& session);
     void ExecMessage(TReceiveMessage* message) override;

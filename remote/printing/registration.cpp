@@ -1,6 +1,7 @@
 #include "remote/printing/registration.h"
 
 #include "remote/hooks/resourcemanager.h"
+#include "remote/printing/graphicprinthook.h"
 #include "remote/printing/tprinterhook.h"
 #include "remote/printing/tpviewerhook.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
@@ -14,5 +15,7 @@ void registerPrintingHooks() {
             QObject::connect(resources, &TResourceManager::bmpSetFileName, hook, &TPrinterHook::exec_bmpSetFileName);
         return hook;
     });
+    TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::GraphicPrint,
+                                          [](TTerminalMessageHook& session) { return new TGraphicPrintHook(session); });
     registerPrintFileViewer();
 }

@@ -2,6 +2,7 @@
 // the self-update offer and its folders, the server's HTTP requests, the splash, the TLS set-up
 // and what the destructor releases.
 #include "apptest.h"
+#include "remote/app/colorscheme4gl.h"
 
 #include "lib_comm/sslconfig.h"
 #include "remote/app/builtinpictures.h"
@@ -58,7 +59,7 @@ TEST_F(ServicesTest, ColourSetAndFields) {
     EXPECT_EQ(set.colors[1], QColor(250, 248, 222));
     EXPECT_EQ(set.colors[2], QColor(138, 170, 217));
     EXPECT_EQ(set.colors[3], QColor(237, 28, 36));
-    EXPECT_FALSE(set.flag);
+    EXPECT_FALSE(set.embedded);
 
     app->setTabProgramName(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
     EXPECT_EQ(app->tabProgramName(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012"));

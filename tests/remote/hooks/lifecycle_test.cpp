@@ -4,6 +4,7 @@
 
 #include "lib_base/assertion.h"
 #include "lib_base/inkey.h"
+#include "remote/app/colorscheme4gl.h"
 #include "remote/app/imagerepository.h"
 #include "remote/hooks/hotkeys.h"
 #include "remote/hooks/resourcemanager.h"
@@ -401,7 +402,13 @@ TEST_F(FactoryTest, EndingA4GLMainWindowWithoutApplicationIsAnAssertion) {
     bg.green = 2;
     bg.blue = 3;
     exec(bg);
-    EXPECT_EQ(TComponentFactoryHook::fourGLBackground(), QColor(1, 2, 3));
+    EXPECT_EQ(app->colorSet().colors[1], QColor(1, 2, 3));
+    MESSAGE_ZR_4GLSETLINECOLOR line(1);
+    line.red = 4;
+    line.green = 5;
+    line.blue = 256 + 6;  // the low byte counts
+    exec(line);
+    EXPECT_EQ(app->colorSet().lineColor(), QColor(4, 5, 6));
 }
 
 // ---- resources ----

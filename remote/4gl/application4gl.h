@@ -1,0 +1,75 @@
+#pragma once
+// t4JSApplication: the widget that stands for a running 4GL program on the screen, one per session
+// whose program ends in ".4gl". It holds the stack of 4GL main windows (only the last one is shown
+// and active), takes the session's input buffer into 4GL mode and counts the requests that hold
+// the user's input. t4JSEventWindowActive sees every event of the process for the 4GL screens.
+#include "remote/app/fourgl.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+class TEventBuffer;
+class TTerminalMessageHook;
+class t4JSApplication;
+class t4JSMainWindow;
+
+using t4JSMainWindowList = std::vector<t4JSMainWindow*>;
+
+class t4JSEventWindowActive : public QObject {
+    Q_OBJECT
+public:
+    explicit t4JSEventWindowActive(t4JSApplication* application) : m_application(application) {}
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    t4JSApplication* m_application;
+};
+
+class t4JSApplication : public QWidget, public T4GLActionWindow {
+    Q_OBJECT
+public:
+    t4JSApplication(QWidget* parent, TEventBuffer* inputBuffer, uint16_t id);
+    ~t4JSApplication() override;
+
+    t4JSMainWindow* currentMainWindow() const { return m_current; }
+    const t4JSMainWindowList& mainWindows() const { return m_mainWindows; }
+    void pushMainWindow(t4JSMainWindow* window);
+    // Only the current main window may be closed, and never the last one (assertions).
+    void closeMainWindow(t4JSMainWindow* window);
+    Q_INVOKABLE void closeCurrentMainWindow();
+    // Counts the requests that hold the user's input; returns whether input was held before.
+    bool holdInput(bool on);
+    int holdCount() const { return m_holdCount; }
+    TEventBuffer* inputBuffer() const { return m_inputBuffer; }
+    TTerminalMessageHook* session() const;
+    void setSession(TTerminalMessageHook* session);
+
+    bool hasActionFor(const QKeySequence& key) const override;
+    // The 4GL name of Control plus a key: "CONTROL-" and the two characters after "Ctrl+" of the
+    // key's portable text; function keys keep their whole name (CONTROL-F10).
+    static QString controlKeyName(int key);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void layoutCurrent();
+
+    t4JSMainWindowList m_mainWindows;
+    t4JSMainWindow* m_current = nullptr;
+    t4JSEventWindowActive* m_filter;
+    TTerminalMessageHook* m_session = nullptr;
+    QPointer<QObject> m_sessionGuard;
+    int m_holdCount = 0;
+    TEventBuffer* m_inputBuffer;
+};
+
+// Enters the 4GL application and main-window makers in the component factory.
+void register4GLHooks();

@@ -1,0 +1,456 @@
+#include "remote/4gl/mainwindow4gl.h"
+
+#include "lib_base/assertion.h"
+#include "lib_base/qtext.h"
+#include "lib_base/stringlist.h"
+#include "remote/4gl/application4gl.h"
+#include "remote/4gl/display4gl.h"
+#include "remote/4gl/toolbar4gl.h"
+#include "remote/app/colorscheme4gl.h"
+#include "remote/app/eventbuffer.h"
+#include "remote/app/tapplication.h"
+#include "remote/messages/all_messages.h"
+#include "remote/session/connection.h"
+#include <QWidget>  // before the session hook, which keeps a guarded widget
+#include "remote/session/terminal_hook.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace {
+
+QColor windowBackground() { return fourGLScheme().windowBackground(); }
+
+bool embedded() { return fourGLScheme().embedded; }
+
+void fill(QWidget* w, const QColor& colour) { fillBackground(w, colour); }
+
+QString text(const tString& s) { return toQString(s); }
+
+QStringList texts(const tStringList& list) {
+    QStringList out;
+    for (int i = 0; i < list.Count(); ++i) out.append(toQString(list.Get(i)));
+    return out;
+}
+
+}  // namespace
+
+// ---- t4JSMainWindow ----
+
+t4JSMainWindow::t4JSMainWindow(t4JSApplication* application, uint16_t id, t4JSMainWindowHook* hook)
+    : QLabel(application), m_application(application), m_hook(hook), m_id(id) {
+    if (id != 0) setObjectName(QString::number(id));
+    const QFont font = fourGLScheme().font();
+    setFont(font);
+    fill(this, windowBackground());
+    setFixedSize(738, 566);
+
+    m_background = new QLabel(this);
+    m_background->setGeometry(0, 0, width(), height());
+    fill(m_background, windowBackground());
+    m_background->show();
+
+    m_contentLabel = new QLabel(this);
+    m_contentLabel->setGeometry(0, 35, 578, 508);
+    m_contentLabel->setFont(font);
+    m_contentLabel->setAutoFillBackground(true);
+    m_contentLabel->setFrameStyle(embedded() ? QFrame::Box : QFrame::Panel | QFrame::Raised);
+    m_content = new t4JSFrame(m_contentLabel);
+    m_content->setGeometry(1, 0, m_contentLabel->width() - 2, m_contentLabel->height());
+    m_content->setFont(font);
+    fill(m_content, embedded() ? windowBackground() : fourGLScheme().formBackground());
+    m_hScroll = new QScrollBar(Qt::Horizontal, m_contentLabel);
+    m_hScroll->setGeometry(0, m_contentLabel->height() - 20, m_contentLabel->width() - 20, 20);
+    m_hScroll->hide();
+    m_vScroll = new QScrollBar(Qt::Vertical, m_contentLabel);
+    m_vScroll->setGeometry(m_contentLabel->width() - 20, 0, 20, m_contentLabel->height() - 20);
+    m_vScroll->hide();
+    connect(m_hScroll, &QScrollBar::valueChanged, this, &t4JSMainWindow::moveContentX);
+    connect(m_vScroll, &QScrollBar::valueChanged, this, &t4JSMainWindow::moveContentY);
+    m_corner = new QLabel(m_contentLabel);
+    m_corner->setGeometry(m_contentLabel->width() - 20, m_contentLabel->height() - 20, 20, 20);
+    m_corner->setAutoFillBackground(true);
+    m_corner->hide();
+    m_contentLabel->show();
+
+    m_menuArea = new QLabel(this);
+    m_menuArea->setGeometry(578, 35, 160, 508);
+    m_menuArea->setFont(font);
+    fill(m_menuArea, windowBackground());
+    m_menuArea->show();
+
+    m_errorFrame = new QFrame(this);
+    m_errorFrame->setGeometry(2, height() - 21, m_contentLabel->width() - 2, 19);
+    fill(m_errorFrame, windowBackground());
+    m_errorFrame->setLineWidth(1);
+    m_errorFrame->setFrameStyle(embedded() ? QFrame::Box : QFrame::Panel | QFrame::Sunken);
+    m_errorLabel = new QLabel(m_errorFrame);
+    m_errorLabel->setMargin(4);
+    m_errorLabel->setFont(font);
+    fill(m_errorLabel, windowBackground());
+    m_errorLabel->setGeometry(0, 0, m_errorFrame->width(), m_errorFrame->height());
+    m_errorFrame->show();
+
+    m_actions = std::make_unique<tStackActionManager>(this);
+    t4JSActionManager* base = m_actions->push();
+    base->menu()->setGeometry(width() - 160, 0, 160, height());
+    base->menu()->show();
+    m_contentExtent = m_content->geometry();
+}
+
+t4JSMainWindow::~t4JSMainWindow() {
+    // A request still open is answered as it stands, so that the session thread does not wait on it.
+    dropPendingRequest();
+    // The managers' buttons and actions are children of this window: they go before Qt's turn.
+    m_actions.reset();
+}
+
+void t4JSMainWindow::activate() {
+    show();
+    if (t4JSActionManager* top = topManager()) top->showBars();
+    setTitle(m_title);
+}
+
+void t4JSMainWindow::deactivate() {
+    hide();
+    if (t4JSActionManager* top = topManager()) top->hideAll(false);
+}
+
+void t4JSMainWindow::setTitle(const QString& title) {
+    m_title = title;
+    if (m_application) m_application->setWindowTitle(title);
+}
+
+void t4JSMainWindow::registerAction(const QString& caption, const QString& keyName, const QString& comment,
+                                    const QString& bitmapName, bool permanent) {
+    t4JSActionManager* top = topManager();
+    if (!top) return;
+    top->defineAction(caption, keyName, comment, bitmapName, permanent);
+    if (m_hiddenCaptions.contains(caption)) top->hideAction(caption);
+}
+
+void t4JSMainWindow::repaintAll() {
+    if (t4JSActionManager* top = topManager(); top && (!top->isBase() || top->menu()->isVisible()))
+        top->menu()->show();
+    m_content->update();
+    update();
+    if (m_application) m_application->update();
+}
+
+void t4JSMainWindow::clearReply() {
+    m_value.clear();
+    m_key.clear();
+    m_lastKey.clear();
+    m_otherParms.clear();
+    m_focusedId = 0;
+}
+
+void t4JSMainWindow::waitSubmit(MESSAGE_ZR_4GLWAITSUBMIT* message) {
+    if (t4JSActionManager* top = topManager(); top && !top->menu()->isLaidOut()) top->menu()->layoutPages();
+    repaintAll();
+    if (m_application) {
+        m_application->unsetCursor();
+        m_application->holdInput(false);
+    }
+    // A request still open (the server asked again) is answered as it stands.
+    if (m_pending) dropPendingRequest();
+    m_pending = message;
+    m_pendingFlag = message ? message->runningFlag : nullptr;
+    if (message) {
+        message->value = tString();
+        message->focusedId = 0;
+    }
+    clearReply();
+    if (m_menuMode) {
+        QString option;
+        consumeNextOption(option);
+        t4JSActionManager* top = topManager();
+        if (top) {
+            if (!option.isEmpty()) top->menu()->setStartOption(option);
+            top->focusManager()->enterMenu(top->menu()->startOption());
+        }
+    }
+}
+
+void t4JSMainWindow::dropPendingRequest() {
+    std::atomic<uint8_t>* flag = m_pendingFlag;
+    m_pending = nullptr;
+    m_pendingFlag = nullptr;
+    if (flag && m_hook) m_hook->releaseRequest(flag);
+}
+
+void t4JSMainWindow::submit() {
+    if (!m_pending) {
+        clearReply();
+        return;
+    }
+    if (m_application) {
+        m_application->setCursor(Qt::BusyCursor);
+        m_application->holdInput(true);
+    }
+    MESSAGE_ZR_4GLWAITSUBMIT* m = m_pending;
+    const QString key = m_key.isEmpty() ? QStringLiteral("RETURN") : m_key;
+    m->value = fromQString(m_value);
+    m->key = fromQString(key);
+    m->lastKey = fromQString(m_lastKey.isEmpty() ? key : m_lastKey);
+    m->focusedId = m_focusedId;
+    m->otherParms = fromQString(m_otherParms);
+    m->submitted = true;
+    dropPendingRequest();
+    cleanError();
+    emit submited();
+    if (m_menuMode) {
+        m_menuMode = false;
+        if (t4JSActionManager* top = topManager()) top->focusManager()->reset();
+    }
+    m_promptMode = false;
+    clearReply();
+}
+
+void t4JSMainWindow::actionPerformed() {
+    auto* action = qobject_cast<t4JSAction*>(sender());
+    if (!action) return;
+    if (m_menuMode) {
+        t4JSActionManager* top = topManager();
+        if (top && top->focusManager()->handleKey(action)) return;
+        if (action->button() && top) top->focusManager()->focusButton(action->button());
+        else if (top && top->focusManager()->currentButton() && top->focusManager()->currentButton()->action())
+            setValue(top->focusManager()->currentButton()->action()->caption());
+        action->perform();
+        return;
+    }
+    if (m_promptMode) {
+        const QKeySequence k = action->shortcut();
+        const int key = k.isEmpty() ? 0 : k[0].key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Escape || key == Qt::Key_PageUp ||
+            key == Qt::Key_PageDown)
+            return;
+        action->perform();
+        return;
+    }
+    // No 4GL field takes the action first until the 4GL forms come.
+    setLastKey(action->keyName());
+    action->perform();
+}
+
+void t4JSMainWindow::showError(const QString& text) { m_errorLabel->setText(text); }
+
+void t4JSMainWindow::cleanError() { m_errorLabel->clear(); }
+
+void t4JSMainWindow::moveContentX(int value) { m_content->move(-value, m_content->y()); }
+
+void t4JSMainWindow::moveContentY(int value) { m_content->move(m_content->x(), -value); }
+
+void t4JSMainWindow::consumeNextOption(QString& option) {
+    if (m_nextOption.isEmpty()) return;
+    option = m_nextOption;
+    m_nextOption.clear();
+}
+
+void t4JSMainWindow::setMenuMode(bool on) {
+    m_menuMode = on;
+    if (!on) return;
+    if (t4JSActionManager* top = topManager()) top->focusManager()->enterMenu(top->menu()->startOption());
+    repaintAll();
+}
+
+void t4JSMainWindow::enterMenu(const QString& startOption) {
+    t4JSActionManager* top = topManager();
+    if (top && !startOption.isEmpty()) {
+        top->menu()->setStartOption(startOption);
+        top->focusManager()->reset();
+    }
+    setMenuMode(true);
+}
+
+namespace {
+
+bool lessNoCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
+
+}  // namespace
+
+void t4JSMainWindow::addBitmap(const QString& name, const char* data, int size) {
+    auto bitmap = std::make_unique<t4JSBitmap>(name, data, size, embedded());
+    auto it = std::lower_bound(m_bitmaps.begin(), m_bitmaps.end(), name,
+                               [](const std::unique_ptr<t4JSBitmap>& b, const QString& n) { return lessNoCase(b->name(), n); });
+    if (it != m_bitmaps.end() && (*it)->name().compare(name, Qt::CaseInsensitive) == 0) return;
+    t4JSBitmap* added = m_bitmaps.insert(it, std::move(bitmap))->get();
+    emit bmpArrived(added);
+}
+
+t4JSBitmap* t4JSMainWindow::findBitmap(const QString& name) const {
+    auto it = std::lower_bound(m_bitmaps.begin(), m_bitmaps.end(), name,
+                               [](const std::unique_ptr<t4JSBitmap>& b, const QString& n) { return lessNoCase(b->name(), n); });
+    if (it != m_bitmaps.end() && (*it)->name().compare(name, Qt::CaseInsensitive) == 0) return it->get();
+    return nullptr;
+}
+
+bool t4JSMainWindow::holdInputWhileBusy(QEvent* event) {
+    const bool held = m_application && m_application->holdCount() > 0;
+    if (!event || !held) return held;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Shortcut:
+        if (TEventBuffer* buffer = m_application->inputBuffer()) {
+            buffer->add(event);
+            TApplication* app = ::application();
+            if (!(app && app->focusedWidget())) QCoreApplication::postEvent(m_application, new TFlushEventsEvent);
+        }
+        break;
+    case QEvent::Close: event->ignore(); break;
+    default: break;
+    }
+    return true;
+}
+
+bool t4JSMainWindow::performKey(const QKeySequence& key) {
+    t4JSActionManager* top = topManager();
+    t4JSAction* action = top ? top->findByKey(key, true) : nullptr;
+    if (!action) return false;
+    action->trigger();
+    return true;
+}
+
+// ---- t4JSMainWindowHook ----
+
+t4JSMainWindowHook::t4JSMainWindowHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session,
+                                       t4JSApplication* application)
+    : TControlHook(id, parentHook, session) {
+    m_window = new t4JSMainWindow(application, id, this);
+    m_window->show();
+}
+
+t4JSMainWindowHook::~t4JSMainWindowHook() {
+    if (t4JSMainWindow* w = m_window.data()) {
+        w->dropPendingRequest();
+        delete w;
+    }
+}
+
+void t4JSMainWindowHook::releaseRequest(std::atomic<uint8_t>* flag) {
+    if (!flag) return;
+    // The byte lives in the connection's modal table: once the session has forgotten its
+    // connection the table may be gone.
+    THookConnection* c = connection();
+    if (!c) return;
+    if (auto* connection = dynamic_cast<TConnection*>(c))
+        connection->releaseModalSlot(flag);
+    else
+        flag->store(0);
+}
+
+void t4JSMainWindowHook::flushInputBuffer() {
+    t4JSMainWindow* w = m_window.data();
+    if (w && w->application()) QCoreApplication::postEvent(w->application(), new TFlushEventsEvent);
+}
+
+void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
+    t4JSMainWindow* w = m_window.data();
+    if (!message || !w || message->objectId != objectId()) return;
+    t4JSActionManager* top = w->topManager();
+    switch (message->code) {
+    case MESSAGE_ZR_SENDBMPBUFFER::Code: {
+        auto* m = static_cast<MESSAGE_ZR_SENDBMPBUFFER*>(message);
+        w->addBitmap(text(m->imageName), reinterpret_cast<const char*>(m->bytes.bytes), static_cast<int>(m->bytes.size));
+        break;
+    }
+    case MESSAGE_ZR_4GLSETWINERROR::Code:
+        w->showError(texts(static_cast<MESSAGE_ZR_4GLSETWINERROR*>(message)->pieces).join(QString()));
+        break;
+    case MESSAGE_ZR_4GLCREATEMENU::Code:
+        if (top) {
+            top->menu()->setTitle(text(static_cast<MESSAGE_ZR_4GLCREATEMENU*>(message)->title));
+            top->menu()->setStartOption(QString());
+        }
+        break;
+    case MESSAGE_ZR_4GLMENUCOMMAND::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLMENUCOMMAND*>(message);
+        const QString caption = text(m->name).trimmed();
+        const QStringList keys = texts(m->keys);
+        w->registerAction(caption, keys.isEmpty() ? QString() : keys.first(), text(m->comment), QString(), false);
+        if (!top) break;
+        if (m->show) top->showAction(caption);
+        else top->hideAction(caption);
+        if (top->menu()->startOption().isEmpty()) top->menu()->setStartOption(caption);
+        break;
+    }
+    case MESSAGE_ZR_4GLNEXTMENU::Code: w->setNextOption(text(static_cast<MESSAGE_ZR_4GLNEXTMENU*>(message)->name)); break;
+    case MESSAGE_ZR_4GLHIDEALLMENU::Code:
+        if (top) top->hideEveryAction();
+        static_cast<MESSAGE_ZR_4GLHIDEALLMENU*>(message)->result = true;
+        if (top) top->menu()->layoutPages();
+        break;
+    case MESSAGE_ZR_4GLSHOWALLMENU::Code:
+        if (top) top->showEveryAction();
+        static_cast<MESSAGE_ZR_4GLSHOWALLMENU*>(message)->result = true;
+        if (top) top->menu()->layoutPages();
+        break;
+    case MESSAGE_ZR_4GLSHOWMENU::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLSHOWMENU*>(message);
+        for (const QString& caption : texts(m->names)) {
+            if (top) top->showAction(caption);
+            if (top) top->defineAction(caption, caption, caption, QString(), true);
+        }
+        if (top) top->menu()->layoutPages();
+        m->result = true;
+        break;
+    }
+    case MESSAGE_ZR_4GLHIDEMENU::Code:
+        for (const QString& caption : texts(static_cast<MESSAGE_ZR_4GLHIDEMENU*>(message)->names))
+            if (top) top->hideAction(caption);
+        if (top) top->menu()->layoutPages();
+        break;
+    case MESSAGE_ZR_4GLATRIBUTE::Code: w->setWindowOriginY(static_cast<MESSAGE_ZR_4GLATRIBUTE*>(message)->number4); break;
+    case MESSAGE_ZR_4GLREGISTERKEY::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLREGISTERKEY*>(message);
+        const QString name = text(m->key);
+        w->registerAction(name, name, QString(), QString(), !m->show);
+        break;
+    }
+    case MESSAGE_ZR_4GLUNREGISTERKEY::Code:
+        if (top) top->removeAction(text(static_cast<MESSAGE_ZR_4GLUNREGISTERKEY*>(message)->key));
+        break;
+    case MESSAGE_ZR_4GLSHOWHELP::Code:
+        // The help window comes with the 4GL message boxes; the server's wait ends meanwhile.
+        if (w->application()) {
+            w->application()->unsetCursor();
+            w->application()->holdInput(false);
+        }
+        break;
+    case MESSAGE_ZR_4GLWINPROMPT::Code: ThrowAssert(__FILE__, __LINE__, "Mensagem obsoleta.");
+    case MESSAGE_ZR_4GLSETKEYLABEL::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLSETKEYLABEL*>(message);
+        const QString key = text(m->key), label = text(m->label);
+        if (key == QLatin1String("RETURN"))
+            w->registerAction(label, QStringLiteral("CONTROL-M"), QString(), QString(), false);
+        if (key.compare(QLatin1String("NULL"), Qt::CaseInsensitive) != 0)
+            w->registerAction(label, key, QString(), QString(), false);
+        break;
+    }
+    case MESSAGE_ZR_4GLSETWINTITLE::Code: w->setTitle(text(static_cast<MESSAGE_ZR_4GLSETWINTITLE*>(message)->title)); break;
+    case MESSAGE_ZR_4GLENTERMENU::Code: w->enterMenu(text(static_cast<MESSAGE_ZR_4GLENTERMENU*>(message)->name)); break;
+    case MESSAGE_ZR_4GLKEYSTACKPUSH::Code:
+        w->actionStack().push();
+        if (w->menuMode()) {
+            w->setMenuMode(false);
+            if (t4JSActionManager* t = w->topManager()) t->focusManager()->reset();
+        }
+        w->activate();
+        break;
+    case MESSAGE_ZR_4GLKEYSTACKPOP::Code: w->actionStack().pop(); break;
+    case MESSAGE_ZR_4GLEXITDISPLAY::Code: {
+        const uint16_t id = static_cast<MESSAGE_ZR_4GLEXITDISPLAY*>(message)->displayId;
+        for (TObjectHook* h : findChildren<TObjectHook*>())
+            if (h->objectId() == id) {
+                delete h;
+                break;
+            }
+        break;
+    }
+    case MESSAGE_ZR_4GLWAITSUBMIT::Code: w->waitSubmit(static_cast<MESSAGE_ZR_4GLWAITSUBMIT*>(message)); break;
+    default: break;  // the 4GL windows, message boxes and help come with their own hooks
+    }
+}

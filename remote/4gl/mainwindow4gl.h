@@ -1,0 +1,154 @@
+#pragma once
+// t4JSMainWindow: one screen of a running 4GL program, a fixed-size panel inside the 4GL
+// application that holds the program's 4GL windows, its action bars, its bitmaps and an error line.
+// Every round trip of the program ends in ZR_4GLWAITSUBMIT, which the main window keeps open until
+// the user does something and then answers with value, key, last key, focused field and other
+// parameters. Between the answer and the next request the user's input is held in the session's
+// input buffer (holdInputWhileBusy) and replayed when the server asks again.
+//
+// t4JSMainWindowHook receives the main-window-level messages; it owns the main window.
+#include "remote/4gl/actions4gl.h"
+#include "remote/app/fourgl.h"
+#include "remote/hooks/controlhook.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class MESSAGE_ZR_4GLWAITSUBMIT;
+class t4JSApplication;
+class t4JSBitmap;
+class t4JSMainWindowHook;
+
+// The parent of a main window's 4GL windows, scrolled by the two scroll bars.
+class t4JSFrame : public QFrame {
+    Q_OBJECT
+public:
+    explicit t4JSFrame(QWidget* parent) : QFrame(parent) {}
+};
+
+class t4JSMainWindow : public QLabel, public T4GLInputHolder {
+    Q_OBJECT
+public:
+    t4JSMainWindow(t4JSApplication* application, uint16_t id, t4JSMainWindowHook* hook);
+    ~t4JSMainWindow() override;
+
+    t4JSApplication* application() const { return m_application; }
+    t4JSMainWindowHook* hook() const { return m_hook.data(); }
+    uint16_t objectId() const { return m_id; }
+    tStackActionManager& actionStack() { return *m_actions; }
+    t4JSActionManager* topManager() const { return m_actions->top(); }
+
+    void activate();
+    void deactivate();
+    void setTitle(const QString& title);
+    const QString& title() const { return m_title; }
+    void registerAction(const QString& caption, const QString& keyName, const QString& comment,
+                        const QString& bitmapName, bool permanent);
+    const QStringList& hiddenCaptions() const { return m_hiddenCaptions; }
+    void addHiddenCaption(const QString& caption) { m_hiddenCaptions.append(caption); }
+    void repaintAll();
+
+    // ZR_4GLWAITSUBMIT: the request stays open until `submit`.
+    void waitSubmit(MESSAGE_ZR_4GLWAITSUBMIT* message);
+    bool hasPendingRequest() const { return m_pending != nullptr; }
+    // Lets an open request go unanswered by the user (the main window ends with its session).
+    void dropPendingRequest();
+
+    // Bitmaps: a name already known keeps its first image.
+    void addBitmap(const QString& name, const char* data, int size);
+    t4JSBitmap* findBitmap(const QString& name) const;
+    int bitmapCount() const { return static_cast<int>(m_bitmaps.size()); }
+
+    bool holdInputWhileBusy(QEvent* event) override;
+    // A replayed shortcut (TFlush4GLAccelEvent): the top manager's action with that key performs.
+    bool performKey(const QKeySequence& key);
+
+    bool menuMode() const { return m_menuMode; }
+    void setMenuMode(bool on);
+    void enterMenu(const QString& startOption);
+    bool promptMode() const { return m_promptMode; }
+    void setPromptMode(bool on) { m_promptMode = on; }
+    int windowOriginY() const { return m_originY; }
+    void setWindowOriginY(int y) { m_originY = y; }
+    QString errorText() const { return m_errorLabel->text(); }
+    const QString& key() const { return m_key; }
+    const QString& lastKey() const { return m_lastKey; }
+    const QString& value() const { return m_value; }
+    const QString& nextOption() const { return m_nextOption; }
+    QWidget* contentFrame() const { return m_content; }
+    QLabel* menuArea() const { return m_menuArea; }
+
+signals:
+    void bmpArrived(t4JSBitmap* bitmap);
+    void submited();
+
+public slots:
+    virtual void setValue(const QString& value) { m_value = value; }
+    virtual void setKey(const QString& key) { m_key = key; }
+    virtual void setLastKey(const QString& key) { m_lastKey = key; }
+    virtual void setFocusedID(uint16_t id) { m_focusedId = id; }
+    virtual void setOtherParms(const QString& text) { m_otherParms = text; }
+    virtual void submit();
+    virtual void actionPerformed();
+    virtual void showError(const QString& text);
+    virtual void cleanError();
+    void moveContentX(int value);
+    void moveContentY(int value);
+    void setNextOption(const QString& option) { m_nextOption = option; }
+    void consumeNextOption(QString& option);
+
+private:
+    void clearReply();
+
+    t4JSApplication* m_application;
+    QPointer<t4JSMainWindowHook> m_hook;
+    uint16_t m_id;
+    QStringList m_hiddenCaptions;
+    QString m_title;
+    std::vector<std::unique_ptr<t4JSBitmap>> m_bitmaps;  // ordered by name without case
+    QLabel* m_background;
+    QLabel* m_contentLabel;
+    t4JSFrame* m_content;
+    QScrollBar* m_hScroll;
+    QScrollBar* m_vScroll;
+    QLabel* m_corner;
+    QLabel* m_menuArea;
+    QFrame* m_errorFrame;
+    QLabel* m_errorLabel;
+    MESSAGE_ZR_4GLWAITSUBMIT* m_pending = nullptr;
+    std::atomic<uint8_t>* m_pendingFlag = nullptr;
+    bool m_menuMode = false;
+    bool m_promptMode = false;
+    QString m_value, m_key, m_lastKey, m_otherParms, m_nextOption;
+    uint16_t m_focusedId = 0;
+    int m_originX = 0, m_originY = 7;
+    QRect m_contentExtent;
+    std::unique_ptr<tStackActionManager> m_actions;
+};
+
+class t4JSMainWindowHook : public TControlHook {
+    Q_OBJECT
+public:
+    t4JSMainWindowHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session,
+                       t4JSApplication* application);
+    ~t4JSMainWindowHook() override;
+
+    void ExecMessage(TReceiveMessage* message) override;
+    QWidget* widget() const override { return m_window.data(); }
+    t4JSMainWindow* mainWindow() const { return m_window.data(); }
+    // The session's input replay (ZR_REFRESH and the like) reaches the 4GL application.
+    Q_INVOKABLE void flushInputBuffer();
+    // Lets the server have the answer of a modal request.
+    void releaseRequest(std::atomic<uint8_t>* flag);
+
+private:
+    QPointer<t4JSMainWindow> m_window;
+};

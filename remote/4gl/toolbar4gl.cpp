@@ -1,0 +1,147 @@
+#include "remote/4gl/toolbar4gl.h"
+
+#include "remote/4gl/display4gl.h"
+#include "remote/4gl/mainwindow4gl.h"
+#include "remote/app/colorscheme4gl.h"
+#include "remote/app/imagerepository.h"
+#include "remote/app/tapplication.h"
+
+#include <QBitmap>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+void fill(QWidget* w) { fillBackground(w, fourGLScheme().windowBackground()); }
+
+bool embedded() { return fourGLScheme().embedded; }
+
+void maskBackground(QPixmap& pixmap) {
+    if (!pixmap.isNull()) pixmap.setMask(pixmap.createHeuristicMask());
+}
+
+}  // namespace
+
+// ---- t4JSBitmap ----
+
+t4JSBitmap::t4JSBitmap(const QString& name, const char* data, int size, bool embeddedMode) : m_name(name) {
+    if (embeddedMode) {
+        TApplication* app = application();
+        TImageRepository* images = app ? app->imageRepository() : nullptr;
+        QString mdi = name;
+        mdi.replace(QLatin1String(".bmp"), QLatin1String("_mdi.png"), Qt::CaseInsensitive);
+        if (images && images->loadPixmap(&m_pixmap, mdi)) {
+            maskBackground(m_pixmap);
+            return;
+        }
+        m_pixmap = QPixmap();
+    }
+    if (data && size > 0) m_data = QByteArray(data, size);
+    if (!m_data.isEmpty()) m_pixmap.loadFromData(m_data);
+    if (name.indexOf(QLatin1String(".bmp"), 1, Qt::CaseInsensitive) > 0) maskBackground(m_pixmap);
+}
+
+// ---- t4JSToolbarButton ----
+
+t4JSToolbarButton::t4JSToolbarButton(t4JSAction* action, t4JSToolbar* toolbar) : t4JSActionButton(action, toolbar) {
+    setFixedSize(30, 30);
+    setFocusPolicy(Qt::StrongFocus);
+    fill(this);
+    if (embedded()) setFlat(true);
+    setToolTip(action->caption().trimmed());
+}
+
+void t4JSToolbarButton::setCaption(const QString& caption) {
+    setToolTip(caption.trimmed());
+    emit captionChanged(this);
+}
+
+void t4JSToolbarButton::setImage(const QPixmap& pixmap) {
+    setIcon(QIcon(pixmap));
+    setIconSize(pixmap.size());
+}
+
+void t4JSToolbarButton::updateBmp(t4JSBitmap* bitmap) {
+    t4JSAction* a = action();
+    if (!a || !bitmap || bitmap->name().compare(a->bitmapName(), Qt::CaseInsensitive) != 0 || !bitmap->hasImage())
+        return;
+    setImage(bitmap->pixmap());
+    disconnect(m_waiting);
+}
+
+void t4JSToolbarButton::focusInEvent(QFocusEvent* event) {
+    t4JSActionButton::focusInEvent(event);
+    emit nextFocus(this);
+}
+
+void t4JSToolbarButton::paintEvent(QPaintEvent* event) {
+    QPushButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+// ---- t4JSToolbar ----
+
+t4JSToolbar::t4JSToolbar(t4JSActionManager* manager, QWidget* parent) : QLabel(parent), m_manager(manager) {
+    if (embedded()) {
+        TApplication* app = application();
+        QPixmap strip;
+        if (app && app->imageRepository() && app->imageRepository()->loadPixmap(&strip, QStringLiteral("pravo10_toolbar.png")))
+            setPixmap(strip);
+    }
+}
+
+t4JSToolbar::~t4JSToolbar() {
+    for (t4JSToolbarButton* b : m_buttons)
+        if (t4JSAction* a = b->action()) a->detachButton();
+}
+
+void t4JSToolbar::actionCreated(t4JSAction* action) {
+    if (!action || !action->isPermanent() || action->bitmapName().isEmpty()) return;
+    auto* button = new t4JSToolbarButton(action, this);
+    connect(button, &QPushButton::clicked, action, &t4JSAction::performByClick);
+    connect(button, &t4JSToolbarButton::nextFocus, action, &t4JSAction::lastToolBarButton);
+    action->attachButton(button);
+    t4JSMainWindow* mw = m_manager ? m_manager->mainWindow() : nullptr;
+    if (mw && fourGLNamesWanted())
+        button->setObjectName(QStringLiteral("%1%2%3_%4")
+                                  .arg(fourGLNamePrefix())
+                                  .arg(mw->objectId())
+                                  .arg(mw->objectId())
+                                  .arg(action->keyName()));
+    t4JSBitmap* bitmap = mw ? mw->findBitmap(action->bitmapName()) : nullptr;
+    if (!bitmap && mw) {
+        QString alternative = action->bitmapName();
+        alternative.replace(QLatin1String(".bmp"), QLatin1String(".png"), Qt::CaseInsensitive);
+        bitmap = mw->findBitmap(QStringLiteral("du4vo_tlb_") + alternative);
+    }
+    if (bitmap && bitmap->hasImage()) button->setImage(bitmap->pixmap());
+    else if (mw) button->m_waiting = connect(mw, &t4JSMainWindow::bmpArrived, button, &t4JSToolbarButton::updateBmp);
+    button->move(m_x, 2);
+    m_x += button->width() + 2;
+    button->show();
+    m_buttons.push_back(button);
+}
+
+void t4JSToolbar::actionRemoved(t4JSAction* action) {
+    if (!action) return;
+    auto it = std::find_if(m_buttons.begin(), m_buttons.end(),
+                           [action](t4JSToolbarButton* b) { return b->action() == action; });
+    if (it == m_buttons.end()) return;
+    t4JSToolbarButton* b = *it;
+    m_buttons.erase(it);
+    action->detachButton();
+    delete b;
+}
+
+void t4JSToolbar::addSeparator() {
+    auto* separator = new QFrame(this);
+    separator->setGeometry(m_x, 2, 3, 30);
+    fill(separator);
+    separator->show();
+    m_x += separator->width() + 2;
+    m_separators.push_back(separator);
+}

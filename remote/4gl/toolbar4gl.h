@@ -1,0 +1,75 @@
+#pragma once
+// The 4GL toolbar: the strip along the top of a main window that shows the permanent actions with
+// an image as 30 x 30 icon buttons. Images come from the server (the main window's bitmaps); a
+// button whose image has not arrived yet waits for the main window's bmpArrived.
+#include "remote/4gl/actions4gl.h"
+
+#include <QByteArray>
+#include <QFrame>
+#include <QLabel>
+#include <QPixmap>
+#include <QString>
+
+#include <vector>
+
+// An image the server sent (ZR_SENDBMPBUFFER). Embedded, the image repository's "<name>_mdi.png"
+// takes the place of a ".bmp".
+class t4JSBitmap {
+public:
+    t4JSBitmap(const QString& name, const char* data, int size, bool embedded);
+    const QString& name() const { return m_name; }
+    const QPixmap& pixmap() const { return m_pixmap; }
+    bool hasImage() const { return !m_pixmap.isNull(); }
+
+private:
+    QString m_name;
+    QByteArray m_data;
+    QPixmap m_pixmap;
+};
+
+class t4JSToolbar;
+
+class t4JSToolbarButton : public t4JSActionButton {
+    Q_OBJECT
+public:
+    t4JSToolbarButton(t4JSAction* action, t4JSToolbar* toolbar);
+    void setCaption(const QString& caption) override;
+
+signals:
+    void nextFocus(t4JSToolbarButton* button);
+
+public slots:
+    void updateBmp(t4JSBitmap* bitmap);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class t4JSToolbar;
+    void setImage(const QPixmap& pixmap);
+    QMetaObject::Connection m_waiting;
+};
+
+class t4JSToolbar : public QLabel {
+    Q_OBJECT
+public:
+    t4JSToolbar(t4JSActionManager* manager, QWidget* parent);
+    ~t4JSToolbar() override;
+    // A 3 x 30 separator after the last item.
+    void addSeparator();
+    const std::vector<t4JSToolbarButton*>& buttons() const { return m_buttons; }
+    int separatorCount() const { return static_cast<int>(m_separators.size()); }
+    // The running x where the next item goes.
+    int nextX() const { return m_x; }
+
+public slots:
+    void actionCreated(t4JSAction* action);
+    void actionRemoved(t4JSAction* action);
+
+private:
+    t4JSActionManager* m_manager;
+    std::vector<t4JSToolbarButton*> m_buttons;
+    std::vector<QFrame*> m_separators;
+    int m_x = 0;
+};

@@ -1,0 +1,210 @@
+// 4GL key names, actions and their managers, and the toolbar, on a main window built without a
+// session (the session tests drive the same through the server).
+#include "windowstest.h"
+
+#include "lib_base/assertion.h"
+#include "remote/4gl/application4gl.h"
+#include "remote/4gl/mainwindow4gl.h"
+#include "remote/4gl/toolbar4gl.h"
+#include "remote/app/eventbuffer.h"
+#include "tests/support/pngbytes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MainWindowFixture : ::testing::Test {
+    TApplication& application = testApp();
+    TEventBuffer buffer;
+    std::unique_ptr<t4JSApplication> app = std::make_unique<t4JSApplication>(nullptr, &buffer, 1);
+    std::unique_ptr<t4JSMainWindow> window = std::make_unique<t4JSMainWindow>(app.get(), 600, nullptr);
+    t4JSActionManager* top() { return window->topManager(); }
+    bool buttonShown(const char* key) {
+        t4JSAction* a = top()->findByName(key);
+        return a && a->button() && !a->button()->isHidden();
+    }
+};
+
+}  // namespace
+
+TEST(FourGLKeys, KeyNamesBecomeShortcuts) {
+    using L = QList<QKeySequence>;
+    const struct {
+        const char* name;
+        L shortcuts;
+    } cases[] = {
+        {"A", L{QKeySequence("Shift+A"), QKeySequence("A")}},
+        {"z", L{QKeySequence("Shift+Z"), QKeySequence("Z")}},
+        {"ESC", L{QKeySequence(Qt::Key_Escape)}},
+        {"escape", L{QKeySequence(Qt::Key_Escape)}},
+        {"RETURN", L{QKeySequence(Qt::Key_Return)}},
+        {"ENTER", L{QKeySequence(Qt::Key_Enter)}},
+        {"up", L{QKeySequence(Qt::Key_Up)}},
+        {"F5", L{QKeySequence(Qt::Key_F5)}},
+        {"F12", L{QKeySequence(Qt::Key_F12)}},
+        {"CONTROL-W", L{QKeySequence(Qt::CTRL | Qt::Key_W)}},
+        {"control-x", L{QKeySequence(Qt::CTRL | Qt::Key_X)}},
+        {"CONTROL-C", L{QKeySequence(QKeyCombination::fromCombined(0x01000064))}},
+        {"NEXTPAGE", L{}},
+        {"", L{}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shortcutsOfKeyName(QString::fromLatin1(c.name)), c.shortcuts) << c.name;
+}
+
+TEST(FourGLKeys, ControlKeyNamesKeepFunctionKeysWhole) {
+    const std::pair<int, const char*> cases[] = {{Qt::Key_X, "CONTROL-X"},     {Qt::Key_F1, "CONTROL-F1"},
+                                                 {Qt::Key_F10, "CONTROL-F10"}, {Qt::Key_F12, "CONTROL-F12"},
+                                                 {Qt::Key_Home, "CONTROL-Ho"}, {Qt::Key_Insert, "CONTROL-In"}};
+    for (const auto& c : cases) EXPECT_EQ(t4JSApplication::controlKeyName(c.first), QLatin1String(c.second));
+}
+
+TEST_F(MainWindowFixture, StandardActionsHaveTheirBitmapsAndSeparators) {
+    t4JSToolbar* bar = top()->toolbar();
+    EXPECT_EQ(bar->buttons().size(), 17u);
+    EXPECT_EQ(bar->separatorCount(), 5);
+    EXPECT_EQ(bar->nextX(), 17 * 32 + 5 * 5);
+    EXPECT_EQ(top()->findByName("incluir")->bitmapName(), "new.bmp");
+    EXPECT_EQ(top()->findByName("sobre")->bitmapName(), "about.bmp");
+    for (t4JSToolbarButton* b : bar->buttons()) EXPECT_TRUE(b->isHidden());
+    // The navigation actions have no button.
+    EXPECT_EQ(top()->findByName("ESC")->button(), nullptr);
+    EXPECT_TRUE(top()->findByName("ESC")->shortcuts().contains(QKeySequence(Qt::Key_Escape)));
+    // A non-permanent action never gets a toolbar button.
+    window->registerAction("Gravar", "F9", "", "save.bmp", false);
+    EXPECT_EQ(top()->findByName("F9")->button(), nullptr);
+    EXPECT_THROW(top()->findByName("incluir")->attachButton(bar->buttons().back()), tAssertException);
+}
+
+TEST_F(MainWindowFixture, DefineHideShowAndRemove) {
+    window->registerAction("Gravar", "F5", "grava", "", false);
+    t4JSAction* save = top()->findByName("F5");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->caption(), "Gravar");
+    // The caption moves to another key: the action with that key steps aside.
+    window->registerAction("Outro", "F6", "", "", false);
+    window->registerAction("Gravar", "F6", "", "", false);
+    EXPECT_EQ(top()->findByCaption("Gravar"), save);
+    EXPECT_EQ(save->keyName(), "F6");
+    EXPECT_FALSE(top()->findByCaption("Outro")->isVisible());
+    // A caption hidden before it exists is hidden as soon as it is registered.
+    top()->hideAction("Incluir depois");
+    EXPECT_TRUE(window->hiddenCaptions().contains("Incluir depois"));
+    window->registerAction("Incluir", "incluir", "", "", false);
+    EXPECT_TRUE(buttonShown("incluir"));
+    top()->hideAction("Incluir");
+    EXPECT_FALSE(buttonShown("incluir"));
+    top()->showAction("Incluir");
+    EXPECT_TRUE(buttonShown("incluir"));
+    top()->removeAction("incluir");
+    EXPECT_FALSE(buttonShown("incluir"));
+    EXPECT_FALSE(top()->findByName("incluir")->isVisible());
+}
+
+TEST_F(MainWindowFixture, PushAndPopKeepTheShownFlags) {
+    window->registerAction("Incluir", "incluir", "", "", false);
+    window->registerAction("Fim", "fim", "", "", false);
+    top()->hideAction("Fim");
+    t4JSActionManager* base = top();
+    window->actionStack().push();
+    EXPECT_NE(top(), base);
+    EXPECT_TRUE(base->findByName("incluir")->button()->isHidden());
+    window->registerAction("Excluir", "excluir", "", "", false);
+    EXPECT_TRUE(buttonShown("excluir"));
+    window->actionStack().pop();
+    EXPECT_EQ(top(), base);
+    EXPECT_TRUE(buttonShown("incluir"));
+    EXPECT_FALSE(buttonShown("fim"));
+    EXPECT_FALSE(buttonShown("excluir"));
+    // The base context stays.
+    window->actionStack().pop();
+    EXPECT_EQ(top(), base);
+}
+
+TEST_F(MainWindowFixture, ToolbarIconsFromServerBitmaps) {
+    const QByteArray png = pngBytes(16, 16, Qt::red);
+    t4JSAction* include = top()->findByName("incluir");
+    t4JSAction* change = top()->findByName("modificar");
+    EXPECT_TRUE(include->button()->icon().isNull());
+    // A fallback name does not reach a button that is already waiting for its own bitmap ...
+    window->addBitmap("du4vo_tlb_new.png", png.constData(), png.size());
+    EXPECT_TRUE(include->button()->icon().isNull());
+    // ... its own name does, when it arrives later.
+    window->addBitmap("NEW.BMP", png.constData(), png.size());
+    EXPECT_FALSE(include->button()->icon().isNull());
+    EXPECT_EQ(include->button()->iconSize(), QSize(16, 16));
+    EXPECT_TRUE(change->button()->icon().isNull());
+    // A name already known keeps its first image.
+    window->addBitmap("new.bmp", nullptr, 0);
+    EXPECT_EQ(window->bitmapCount(), 2);
+    EXPECT_TRUE(window->findBitmap("New.bmp")->hasImage());
+    EXPECT_EQ(window->findBitmap("pen.bmp"), nullptr);
+    // A manager built afterwards finds the fallback name at once.
+    window->actionStack().push();
+    EXPECT_FALSE(top()->findByName("incluir")->button()->icon().isNull());
+}
+
+// Menu navigation over the bars' buttons: the start option takes the focus, Down on the last
+// goes to the first, Up on the first to the last, Return executes the current one.
+TEST_F(MainWindowFixture, FocusManagerWalksTheButtonsCyclically) {
+    for (const char* key : {"incluir", "modificar", "excluir"}) window->registerAction("", key, "", "", false);
+    t4JSFocusManager* focus = top()->focusManager();
+    focus->enterMenu("Modificar");
+    ASSERT_EQ(focus->buttons().size(), 3u);
+    EXPECT_EQ(focus->currentButton(), top()->findByName("modificar")->button());
+    t4JSAction* down = top()->findByKey(QKeySequence(Qt::Key_Down));
+    t4JSAction* up = top()->findByKey(QKeySequence(Qt::Key_Up));
+    ASSERT_TRUE(down && up);
+    EXPECT_TRUE(down->isVisible());
+    EXPECT_TRUE(focus->handleKey(down));
+    EXPECT_EQ(focus->currentButton(), top()->findByName("excluir")->button());
+    EXPECT_TRUE(focus->handleKey(down));
+    EXPECT_EQ(focus->currentButton(), top()->findByName("incluir")->button());
+    EXPECT_TRUE(focus->handleKey(up));
+    EXPECT_EQ(focus->currentButton(), top()->findByName("excluir")->button());
+    EXPECT_TRUE(focus->handleKey(top()->findByName("ESC")));
+    EXPECT_FALSE(focus->handleKey(top()->findByName("incluir")));
+    // Without an open request the execution only clears the reply.
+    focus->executeCurrent();
+    EXPECT_EQ(window->key(), "");
+    focus->reset();
+    EXPECT_EQ(focus->currentButton(), nullptr);
+    EXPECT_TRUE(focus->buttons().empty());
+}
+
+// A replayed shortcut (event 2009) runs the current main window's action with that key; the
+// application answers whether one is bound.
+TEST_F(MainWindowFixture, ReplayedShortcutsRunTheTopManagersAction) {
+    app->pushMainWindow(window.get());
+    window->registerAction("Gravar", "F5", "", "", false);
+    EXPECT_TRUE(app->hasActionFor(QKeySequence(Qt::Key_F5)));
+    EXPECT_FALSE(app->hasActionFor(QKeySequence(Qt::Key_F4)));
+    // The standard Escape action is hidden until the program registers it: Escape is no action's.
+    EXPECT_FALSE(app->hasActionFor(QKeySequence(Qt::Key_Escape)));
+    int triggered = 0;
+    QObject::connect(top()->findByName("F5"), &QAction::triggered, [&] { ++triggered; });
+    TFlush4GLAccelEvent replay{QKeySequence(Qt::Key_F5)};
+    EXPECT_TRUE(QCoreApplication::sendEvent(app.get(), &replay));
+    EXPECT_EQ(triggered, 1);
+}
+
+namespace {
+
+struct ActivationCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        count += e->type() == QEvent::WindowActivate;
+        return false;
+    }
+};
+
+}  // namespace
+
+// The 4GL filter sees every event of the process but lets other windows have their activation.
+TEST_F(MainWindowFixture, OtherWindowsStillSeeTheirActivation) {
+    QWidget other;
+    ActivationCounter counter;
+    other.installEventFilter(&counter);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&other, &activate);
+    EXPECT_EQ(counter.count, 1);
+}

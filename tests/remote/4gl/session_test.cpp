@@ -1,0 +1,534 @@
+// 4GL programs through real sessions against the test server: a session whose program ends in
+// ".4gl" builds its application and main windows through the component factory; every
+// ZR_4GLWAITSUBMIT is answered when the user acts, and the answer is checked byte for byte
+// through the server's codec. Input typed while the server works is held and replayed in order.
+#include "sessiontest.h"
+
+#include "lib_base/assertion.h"
+#include "remote/4gl/application4gl.h"
+#include "remote/4gl/mainwindow4gl.h"
+#include "remote/4gl/toolbar4gl.h"
+#include "remote/app/colorscheme4gl.h"
+#include "remote/hooks/sessionstate.h"
+#include "remote/windows/workspace.h"
+#include "tests/support/pngbytes.h"
+
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+
+namespace {
+
+namespace f = ts::f;
+
+constexpr uint16_t kMain = 600, kSecond = 601;
+constexpr uint16_t kCreateMain = 0x02F3, kEndMain = 0x0379, kWaitSubmit = 0x836E, kSetTitle = 0x0366;
+constexpr uint16_t kRegisterKey = 0x02F1, kSetBackground = 0x0458, kSendBmp = 0x00BB, kPush = 0x0383, kPop = 0x0384;
+constexpr const char* kAnswerKinds = "Boolean String String String HandleC String";
+
+ts::Message create(uint16_t id) { return {1, kCreateMain, {f::HandleC(id), f::HandleC(0)}}; }
+ts::Message wait(uint16_t id) { return {id, kWaitSubmit, {f::HandleC(0)}}; }
+ts::Message registerKey(uint16_t id, const std::string& key) {
+    return {id, kRegisterKey, {f::String(key), f::Boolean(true), f::HandleC(0)}};
+}
+
+struct Answer {
+    uint16_t id = 0;
+    std::string body;
+    bool done = false;
+    std::string value, key, lastKey, other;
+    int64_t focused = -1;
+    bool exact = false;  // the body re-encodes to the same bytes
+};
+
+// The server: sends packs[0] after the announcement, then the next pack each time a main window
+// answers a request (ZR_4GLWAITSUBMIT or another request that waits) or the client acknowledges a
+// pack; the last answer ends the session. `gate`, when set for a step, holds that
+// step's pack until the test opens it.
+struct Program {
+    Responder responder;
+    std::vector<std::vector<ts::Message>> packs;
+    std::mutex lock;
+    std::vector<Answer> answers;
+    std::atomic<int> gateAt{-1};
+    std::atomic<bool> gateOpen{false};
+    std::unique_ptr<ts::Server> server;
+
+    explicit Program(std::vector<std::vector<ts::Message>> steps) : packs(std::move(steps)) {}
+
+    void start() {
+        std::vector<std::vector<ts::Message>> rest(packs.begin() + 1, packs.end());
+        server = std::make_unique<ts::Server>(responder.script(packs.front(), [this, rest](ts::Session& s, const ts::Message& m, bool& done) {
+            // A pack that ends in nothing the client answers is acknowledged: the next step follows.
+            const bool ack = m.code == ts::kAck;
+            if (!ack && (m.code != ts::kReturn || (m.objectId != kMain && m.objectId != kSecond))) return false;
+            Answer a;
+            a.id = m.objectId;
+            a.body = responder.transcript.lastBody();
+            size_t next;
+            {
+                std::lock_guard<std::mutex> g(lock);
+                answers.push_back(a);
+                next = answers.size();
+            }
+            if (next > rest.size()) {
+                s.sendPack({{1, ts::kQuit, {}}});
+                done = true;
+                return true;
+            }
+            if (gateAt.load() == int(next)) {
+                const auto end = std::chrono::steady_clock::now() + 10s;
+                while (!gateOpen.load() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
+            }
+            // A message of code 0 splits a step into packs of its own.
+            std::vector<ts::Message> pack;
+            for (const ts::Message& out : rest[next - 1]) {
+                if (out.code != 0) {
+                    pack.push_back(out);
+                    continue;
+                }
+                s.sendPack(pack);
+                pack.clear();
+            }
+            s.sendPack(pack);
+            return true;
+        }));
+        server->start();
+    }
+    size_t answerCount() {
+        std::lock_guard<std::mutex> g(lock);
+        return answers.size();
+    }
+    // Answer i decoded as the answer of ZR_4GLWAITSUBMIT.
+    Answer answer(size_t i) {
+        Answer a;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            if (i >= answers.size()) return a;
+            a = answers[i];
+        }
+        const auto fields = ts::decodeFields(a.body, ts::parseKinds(kAnswerKinds));
+        a.done = fields.at(0).integer != 0;
+        a.value = fields.at(1).bytes;
+        a.key = fields.at(2).bytes;
+        a.lastKey = fields.at(3).bytes;
+        a.focused = fields.at(4).integer;
+        a.other = fields.at(5).bytes;
+        a.exact = ts::encodeMessage({a.id, ts::kReturn, fields}).substr(4) == a.body;
+        return a;
+    }
+    // The raw answer bytes of step i (the other requests that wait for an answer).
+    std::string body(size_t i) {
+        std::lock_guard<std::mutex> g(lock);
+        return i < answers.size() ? answers[i].body : std::string();
+    }
+};
+
+// The application with settings naming the server and a main session running a 4GL program.
+struct FourGLClient {
+    AppEnv env;
+    BoxRecorder boxes;
+    std::unique_ptr<AppHolder> app;
+    std::unique_ptr<TTerminal> terminal;
+    TTerminalMessageHook* session = nullptr;
+
+    // `host` makes the widget the session opens in, once the application exists.
+    explicit FourGLClient(uint16_t port, std::function<QWidget*()> host = {}) {
+        env.writeIni("[config]\nlatencylog=0\n[drivers]\nactive=demo\n[demo]\nserver=127.0.0.1\nport=" +
+                     std::to_string(port) + "\n");
+        app = std::make_unique<AppHolder>(std::vector<std::string>{"/opt/lf/lumenfront", "-m"}, env.socket());
+        (*app)->detectBrand();
+        (*app)->parseCommandLine();
+        (*app)->readSettings();
+        registerCoreSubHooks();
+        registerWindowHooks();
+        register4GLHooks();
+        terminal = std::make_unique<TTerminal>();
+        session = terminal->createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("MENU.4gl"), {}, host ? host() : nullptr, false,
+                                          nullptr, nullptr);
+    }
+    ~FourGLClient() {
+        terminal.reset();
+        TComponentFactoryHook::set4GLMakers({}, {});
+    }
+    bool ended() const { return terminal->sessionCount() == 0; }
+    t4JSApplication* application() {
+        if (ended()) return nullptr;
+        auto* state = TSessionHookState::of(session);
+        return state ? qobject_cast<t4JSApplication*>(state->fourGLApplication.data()) : nullptr;
+    }
+    t4JSMainWindow* current() {
+        t4JSApplication* a = application();
+        return a ? a->currentMainWindow() : nullptr;
+    }
+    // The current main window once it has request `id` open.
+    t4JSMainWindow* waiting(uint16_t id) {
+        pumpUntil([&] { return current() && current()->objectId() == id && current()->hasPendingRequest(); });
+        t4JSMainWindow* w = current();
+        return w && w->objectId() == id && w->hasPendingRequest() ? w : nullptr;
+    }
+    void activate() {
+        t4JSApplication* a = application();
+        a->window()->show();
+        a->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(a->window(), 5000));
+    }
+};
+
+void expectAnswer(const Answer& a, uint16_t id, const std::string& value, const std::string& key,
+                  const std::string& lastKey) {
+    EXPECT_EQ(a.id, id);
+    EXPECT_TRUE(a.done);
+    EXPECT_TRUE(a.exact) << "the answer is not the server's encoding";
+    EXPECT_EQ(a.value, value);
+    EXPECT_EQ(a.key, key);
+    EXPECT_EQ(a.lastKey, lastKey);
+    EXPECT_EQ(a.focused, 0);
+    EXPECT_EQ(a.other, "");
+}
+
+}  // namespace
+
+// Return, a function key, Control keys, Shift+Tab and a toolbar click each answer the request
+// with their key names; an empty key and last key take their defaults.
+TEST(FourGLSession, EachRequestIsAnsweredWithTheKeyTheUserPressed) {
+    Program program({
+        {create(kMain), {kMain, kSetTitle, {f::String("Clientes"), f::HandleC(0)}}, registerKey(kMain, "RETURN"),
+         registerKey(kMain, "F5"), registerKey(kMain, "incluir"), wait(kMain)},
+        {wait(kMain)},
+        {wait(kMain)},
+        {wait(kMain)},
+        {wait(kMain)},
+        {wait(kMain)},
+        {wait(kMain)},
+    });
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    client.activate();
+    EXPECT_EQ(client.application()->windowTitle(), "Clientes");
+    EXPECT_EQ(client.session->mainHook(), w->hook());
+
+    const std::vector<std::function<void(t4JSMainWindow*)>> acts = {
+        [](t4JSMainWindow* m) { QTest::keyClick(m, Qt::Key_Return); },
+        [](t4JSMainWindow* m) { QTest::keyClick(m, Qt::Key_F5); },
+        [](t4JSMainWindow* m) { QTest::keyClick(m, Qt::Key_F10, Qt::ControlModifier); },
+        [](t4JSMainWindow* m) { QTest::keyClick(m, Qt::Key_Home, Qt::ControlModifier); },
+        [](t4JSMainWindow* m) { QTest::keyClick(m, Qt::Key_Backtab, Qt::ShiftModifier); },
+        [](t4JSMainWindow* m) {
+            t4JSAction* include = m->topManager()->findByName("incluir");
+            ASSERT_TRUE(include && include->button() && include->button()->isVisible());
+            include->button()->click();
+        },
+        [](t4JSMainWindow* m) {
+            m->setLastKey("F5");
+            m->setValue("abc");
+            m->setOtherParms("x=1");
+            m->setFocusedID(7);
+            m->submit();
+        },
+    };
+    for (size_t i = 0; i < acts.size(); ++i) {
+        w = client.waiting(kMain);
+        ASSERT_NE(w, nullptr) << i;
+        acts[i](w);
+        ASSERT_TRUE(pumpUntil([&] { return program.answerCount() > i; })) << i;
+    }
+    expectAnswer(program.answer(0), kMain, "", "RETURN", "RETURN");
+    expectAnswer(program.answer(1), kMain, "", "F5", "F5");
+    expectAnswer(program.answer(2), kMain, "", "CONTROL-F10", "CONTROL-F10");
+    expectAnswer(program.answer(3), kMain, "", "CONTROL-Ho", "CONTROL-Ho");
+    expectAnswer(program.answer(4), kMain, "", "SHIFTTAB", "SHIFTTAB");
+    expectAnswer(program.answer(5), kMain, "", "INCLUIR", "CLICK");
+    const Answer last = program.answer(6);
+    EXPECT_EQ(last.key, "RETURN");
+    EXPECT_EQ(last.lastKey, "F5");
+    EXPECT_EQ(last.value, "abc");
+    EXPECT_EQ(last.other, "x=1");
+    EXPECT_EQ(last.focused, 7);
+    EXPECT_TRUE(last.exact);
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// Keys typed between an answer and the next request are held (busy cursor, nothing reaches the
+// field), then replayed in order through the session's input buffer; a held Return performs
+// after the typed letters. Closing the application is refused with the error line.
+TEST(FourGLSession, InputTypedWhileTheServerWorksIsReplayedInOrder) {
+    Program program({{create(kMain), registerKey(kMain, "RETURN"), wait(kMain)}, {wait(kMain)}, {wait(kMain)}});
+    program.gateAt = 1;
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    client.activate();
+    // A field stands in for the 4GL input fields, which come with the 4GL forms.
+    auto* field = new QLineEdit(w->contentFrame());
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(pumpUntil([&] { return field->hasFocus(); }));
+    QString atSubmit;
+    QObject::connect(w, &t4JSMainWindow::submited, [&] { atSubmit = field->text(); });
+
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1; }));
+    // The server works: input is held.
+    EXPECT_GT(client.application()->holdCount(), 0);
+    EXPECT_EQ(client.application()->cursor().shape(), Qt::BusyCursor);
+    QTest::keyClicks(field, "ab");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), "");
+    client.application()->close();
+    EXPECT_TRUE(client.application()->isVisible());
+    EXPECT_EQ(w->errorText(), "Cannot be stopped !");
+
+    program.gateOpen = true;
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 2; }));
+    EXPECT_EQ(field->text(), "ab");
+    EXPECT_EQ(atSubmit, "ab");
+    expectAnswer(program.answer(1), kMain, "", "RETURN", "RETURN");
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    EXPECT_NE(client.application()->cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(w->errorText(), "");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// Main windows stack: the second hides the first and is centred; ending it shows the first again
+// and makes it the target of input replay; ending the only one is an assertion, and so is closing
+// one that is not on top. Colours, bitmaps and the key stack go with the main window.
+TEST(FourGLSession, MainWindowsStackAndEnd) {
+    const std::string png = pngBytes(16, 16, Qt::red).toStdString();
+    Program program({
+        {{1, kSetBackground, {f::Int(0), f::Int(0), f::Int(255)}}, create(kMain),
+         {kMain, kSendBmp, {f::String("new.bmp"), f::Uint(png.size()), f::BinaryBuffer(png)}}, wait(kMain)},
+        {create(kSecond), {kSecond, kSetTitle, {f::String("Segunda"), f::HandleC(0)}}, registerKey(kSecond, "incluir"),
+         {kSecond, kPush, {}}, registerKey(kSecond, "F7"), wait(kSecond)},
+        {{kSecond, kPop, {}}, wait(kSecond)},
+        {{1, kEndMain, {f::HandleC(kSecond)}}, wait(kMain)},
+
+    });
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* first = client.waiting(kMain);
+    ASSERT_NE(first, nullptr);
+    t4JSApplication* app = client.application();
+    // Not embedded: the server's background leaves the 4GL colours as they were.
+    EXPECT_EQ((*client.app)->colorSet().windowBackground(), QColor(138, 170, 217));
+    EXPECT_EQ(first->bitmapCount(), 1);
+    t4JSAction* include = first->topManager()->findByName("incluir");
+    ASSERT_TRUE(include && include->button());
+    EXPECT_FALSE(include->button()->icon().isNull());
+    first->submit();
+
+    t4JSMainWindow* second = client.waiting(kSecond);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(app->mainWindows().size(), 2u);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->pos(), QPoint(app->width() / 2 - second->width() / 2 + 2, app->height() / 2 - second->height() / 2));
+    EXPECT_EQ(app->windowTitle(), "Segunda");
+    EXPECT_EQ(client.session->mainHook(), second->hook());
+    // After the push the first context's buttons are hidden.
+    EXPECT_EQ(second->actionStack().depth(), 2);
+    EXPECT_NE(second->topManager()->findByName("F7"), nullptr);
+    second->submit();
+
+    ASSERT_NE(client.waiting(kSecond), nullptr);
+    EXPECT_EQ(second->actionStack().depth(), 1);
+    // The pop brings back the buttons with the shown flags they had.
+    t4JSAction* back = second->topManager()->findByName("incluir");
+    ASSERT_TRUE(back && back->button());
+    EXPECT_TRUE(back->button()->isVisible());
+    EXPECT_FALSE(second->topManager()->findByName("excluir")->button()->isVisible());
+    // Closing a main window that is not on top is refused.
+    EXPECT_THROW(app->closeMainWindow(first), tAssertException);
+    second->submit();
+
+    first = client.waiting(kMain);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(app->mainWindows().size(), 1u);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(client.session->mainHook(), first->hook());
+    EXPECT_EQ(client.session->findObjectHook(kSecond), nullptr);
+    // The only main window is never closed alone.
+    try {
+        app->closeCurrentMainWindow();
+        ADD_FAILURE() << "closed the only main window";
+    } catch (const tAssertException& e) {
+        EXPECT_STREQ(e.text(), "No more main windows.");
+    }
+    EXPECT_EQ(app->mainWindows().size(), 1u);
+    EXPECT_EQ(app->currentMainWindow(), first);
+    EXPECT_TRUE(first->isVisible());
+    first->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// Inside a workspace tab the application sits in a scroll area on a new page with the session's
+// caption, the server's background colour applies, and images come from the image repository:
+// the toolbar's strip and the "_mdi.png" form of a bitmap in place of the bitmap's own data.
+TEST(FourGLSession, TheApplicationOpensInAWorkspaceTab) {
+    const std::string blue = pngBytes(24, 20, Qt::blue).toStdString();
+    const std::string strip = pngBytes(577, 35, Qt::green).toStdString();
+    auto image = [](uint16_t id, const std::string& name, const std::string& data) {
+        return ts::Message{id, kSendBmp, {f::String(name), f::Uint(1), f::BinaryBuffer(data)}};
+    };
+    Program program({{{1, kSetBackground, {f::Int(0), f::Int(0), f::Int(255)}}, image(1, "new_mdi.png", blue),
+                      image(1, "pravo10_toolbar.png", strip), create(kMain), image(kMain, "new.bmp", "not an image"),
+                      wait(kMain)}});
+    program.start();
+    std::unique_ptr<QWidget> top;
+    TWorkspaceFolder* folder = nullptr;
+    {
+        FourGLClient client(program.server->port(), [&] {
+            top = std::make_unique<QWidget>();
+            folder = new TWorkspaceFolder(top.get());
+            top->resize(900, 700);
+            top->show();
+            return folder;
+        });
+        ASSERT_NE(client.waiting(kMain), nullptr);
+        ASSERT_EQ(folder->count(), 1);
+        auto* scroll = qobject_cast<QScrollArea*>(folder->widget(0));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->widget(), client.application());
+        EXPECT_EQ(scroll->alignment(), Qt::AlignCenter);
+        EXPECT_TRUE((*client.app)->colorSet().embedded);
+        EXPECT_EQ((*client.app)->colorSet().windowBackground(), QColor(0, 0, 255));
+        EXPECT_EQ(client.current()->palette().color(QPalette::Window), QColor(0, 0, 255));
+        t4JSActionManager* manager = client.current()->topManager();
+        t4JSAction* include = manager->findByName("incluir");
+        ASSERT_TRUE(include && include->button());
+        EXPECT_EQ(include->button()->iconSize(), QSize(24, 20));
+        EXPECT_TRUE(include->button()->isFlat());
+        EXPECT_EQ(manager->toolbar()->pixmap().size(), QSize(577, 35));
+        client.current()->submit();
+        EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+        EXPECT_TRUE(program.server->wait(5s).ok);
+        top.reset();
+    }
+}
+
+
+// The main window's messages: menu commands, hidden and shown options, registered keys and key
+// labels, the error line, the window origin and the next option; the requests that wait get
+// their answers in the server's encoding; the obsolete prompt is refused.
+TEST(FourGLSession, MainWindowMessages) {
+    constexpr uint16_t kCreateMenu = 0x02D0, kMenuCommand = 0x02D1, kNextMenu = 0x02D3, kHideAll = 0x02D4,
+                       kShowAll = 0x02D5, kShowMenu = 0x02D6, kHideMenu = 0x02D7, kAttribute = 0x02F0,
+                       kUnregisterKey = 0x02F2, kSetError = 0x02CF, kKeyLabel = 0x0365, kWinPrompt = 0x0364;
+    auto menuCommand = [](const std::string& caption, const std::string& comment, bool show, const std::string& key) {
+        return ts::Message{kMain, kMenuCommand,
+                           {f::String(caption), f::String(comment), f::Boolean(show), f::StringList({key}), f::Int(0)}};
+    };
+    Program program({
+        {create(kMain), {kMain, kCreateMenu, {f::String("Menu principal"), f::HandleC(0), f::HandleC(0)}},
+         menuCommand("  Incluir ", "inclui um registro", true, "incluir"), menuCommand("Sair", "", false, "F8"),
+         {kMain, kSetError, {f::StringList({"Erro ", "grave"}), f::HandleC(0)}},
+         {kMain, kRegisterKey, {f::String("F9"), f::Boolean(false), f::HandleC(0)}},
+         {kMain, kKeyLabel, {f::String("NULL"), f::String("nada")}},
+         {kMain, kKeyLabel, {f::String("RETURN"), f::String("Confirma")}},
+         {kMain, kAttribute, {f::Int(0), f::Boolean(false), f::Boolean(false), f::Boolean(false), f::Boolean(false),
+                              f::Int(1), f::Int(2), f::Int(3), f::Int(40), f::Int(5), f::Int(6), f::Boolean(false), f::Int(0)}},
+         {kMain, kNextMenu, {f::String("Incluir"), f::HandleC(0)}}, wait(kMain)},
+        {{kMain, kHideAll, {f::HandleC(0)}}},
+        {{kMain, kShowAll, {f::HandleC(0)}}},
+        {{kMain, kShowMenu, {f::StringList({"Opcao"}), f::HandleC(0)}}},
+        {{kMain, kHideMenu, {f::StringList({"Incluir"}), f::HandleC(0)}}, {kMain, kUnregisterKey, {f::String("F9"), f::HandleC(0)}},
+         wait(kMain)},
+        {{kMain, kWinPrompt, {f::Int(1), f::Int(2), f::String("a"), f::String("b"), f::Int(3), f::Int(4)}}},
+        {wait(kMain)},
+    });
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    t4JSActionManager* top = w->topManager();
+    EXPECT_EQ(top->menu()->title(), "Menu principal");
+    EXPECT_EQ(top->menu()->startOption(), "Incluir");
+    t4JSAction* include = top->findByCaption("Incluir");
+    ASSERT_NE(include, nullptr);
+    EXPECT_EQ(include->keyName(), "INCLUIR");
+    EXPECT_EQ(include->comment(), "inclui um registro");
+    EXPECT_FALSE(include->button()->isHidden());
+    // "Sair" has no button to hide yet: the caption is remembered.
+    EXPECT_TRUE(w->hiddenCaptions().contains("Sair"));
+    EXPECT_EQ(w->errorText(), "Erro grave");
+    ASSERT_NE(top->findByName("F9"), nullptr);
+    EXPECT_TRUE(top->findByName("F9")->isPermanent());
+    EXPECT_EQ(top->findByCaption("nada"), nullptr);
+    ASSERT_NE(top->findByCaption("Confirma"), nullptr);
+    EXPECT_EQ(top->findByCaption("Confirma")->keyName(), "RETURN");
+    EXPECT_EQ(w->windowOriginY(), 40);
+    EXPECT_EQ(w->nextOption(), "Incluir");
+    client.activate();
+    QTest::keyClick(w, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 4; }));
+    expectAnswer(program.answer(0), kMain, "", "RETURN", "RETURN");
+    // ZR_4GLHIDEALLMENU, ZR_4GLSHOWALLMENU and ZR_4GLSHOWMENU answer true.
+    for (size_t i = 1; i <= 3; ++i) {
+        const std::string body = program.body(i);
+        const auto fields = ts::decodeFields(body, ts::parseKinds("Boolean"));
+        EXPECT_EQ(fields.at(0).integer, 1) << i;
+        EXPECT_EQ(ts::encodeMessage({kMain, ts::kReturn, fields}).substr(4), body) << i;
+    }
+    w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(top->findByCaption("Opcao"), nullptr);
+    EXPECT_TRUE(top->findByCaption("Opcao")->isPermanent());
+    EXPECT_TRUE(include->button()->isHidden());
+    EXPECT_FALSE(top->findByName("F9")->isVisible());
+    w->submit();
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 6; }));
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    bool refused = false;
+    for (const auto& box : client.boxes.boxes) refused = refused || box.text.contains("Mensagem obsoleta.");
+    EXPECT_TRUE(refused);
+    client.current()->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// A 4GL MENU: the menu's start option takes the focus among the bars' buttons, Down moves it on
+// (from the last to the first), Return submits the focused option's key.
+TEST(FourGLSession, MenuModeWalksTheOptionsAndSubmitsTheFocusedOne) {
+    constexpr uint16_t kMenuCommand = 0x02D1, kEnterMenu = 0x0373;
+    auto option = [](const std::string& caption, const std::string& key) {
+        return ts::Message{kMain, kMenuCommand,
+                           {f::String(caption), f::String(""), f::Boolean(true), f::StringList({key}), f::Int(0)}};
+    };
+    Program program({{create(kMain), option("Incluir", "incluir"), option("Modificar", "modificar"),
+                      option("Excluir", "excluir"), {kMain, kEnterMenu, {f::String("Excluir")}}, wait(kMain)},
+                     {wait(kMain)}});
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    client.activate();
+    EXPECT_TRUE(w->menuMode());
+    t4JSFocusManager* focus = w->topManager()->focusManager();
+    ASSERT_EQ(focus->buttons().size(), 3u);
+    ASSERT_NE(focus->currentButton(), nullptr);
+    EXPECT_EQ(focus->currentButton()->action()->caption(), "Excluir");
+    QTest::keyClick(focus->currentButton(), Qt::Key_Down);
+    EXPECT_EQ(focus->currentButton()->action()->caption(), "Incluir");
+    QTest::keyClick(focus->currentButton(), Qt::Key_Down);
+    EXPECT_EQ(focus->currentButton()->action()->caption(), "Modificar");
+    QTest::keyClick(focus->currentButton(), Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1; }));
+    expectAnswer(program.answer(0), kMain, "", "MODIFICAR", "MODIFICAR");
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    EXPECT_FALSE(w->menuMode());
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
