@@ -2,6 +2,7 @@
 
 #include "remote/hooks/resourcemanager.h"
 #include "remote/printing/graphicprinthook.h"
+#include "remote/printing/reportprinter.h"
 #include "remote/printing/tprinterhook.h"
 #include "remote/printing/tpviewerhook.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
@@ -17,5 +18,7 @@ void registerPrintingHooks() {
     });
     TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::GraphicPrint,
                                           [](TTerminalMessageHook& session) { return new TGraphicPrintHook(session); });
+    TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::ReportPrinter,
+                                          [](TTerminalMessageHook& s) { return new TReportPrinterHook(s); });
     registerPrintFileViewer();
 }
