@@ -4,6 +4,7 @@
 #include "remote/printing/graphicprinthook.h"
 #include "remote/printing/reportprinter.h"
 #include "remote/printing/tprinterhook.h"
+#include "remote/printing/tpviewerhook.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
@@ -19,4 +20,5 @@ void registerPrintingHooks() {
                                           [](TTerminalMessageHook& session) { return new TGraphicPrintHook(session); });
     TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::ReportPrinter,
                                           [](TTerminalMessageHook& s) { return new TReportPrinterHook(s); });
+    registerPrintFileViewer();
 }

@@ -19,6 +19,8 @@
 #include "remote/windows/tcheckbox.h"
 #include "remote/windows/tcombobox.h"
 #include "remote/windows/tslider.h"
+#include "remote/windows/trackmenu.h"
+#include "remote/windows/tsvg.h"
 #include "remote/windows/waitdialogs.h"
 #include "remote/windows/workspace.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
@@ -51,6 +53,9 @@ void registerWindowHooks() {
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEHBUTTON::Code, hookCreator<THButtonHook>());
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATETOOLBOX::Code, hookCreator<TToolBoxHook>());
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMULTIBTN::Code, hookCreator<TMultiBtnHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESVG::Code, hookCreator<TSVGHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEDRAWER::Code, hookCreator<TDrawerHook>());
+    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATETRACKMENU::Code, hookCreator<TTrackMenuHook>());
     registerBtnBmpAccessible();
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEWORKSPACEFOLDER::Code,
                                            hookCreator<TWorkspaceFolderHook>());
