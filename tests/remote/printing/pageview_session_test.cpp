@@ -21,7 +21,7 @@ using namespace formsession;
 namespace f = ts::f;
 using pagestream::Stream;
 
-constexpr uint16_t kView = 401;
+constexpr uint16_t kView = 401, kOther = 402;
 constexpr uint16_t kCreatePageView = 0x003F, kPageSize = 0x80A9, kFonts = 0x80A8, kBmps = 0x8193, kPrint = 0x80AA;
 constexpr uint16_t kZoom = 0x80AB, kSetHighlight = 0x047E, kGetHighlights = 0x047F, kScrollClick = 0x8263;
 constexpr uint16_t kHasSrvClick = 0x0085, kHasSrvMouseDown = 0x0088, kClick = 0x8021, kMouseDown = 0x00A6;
@@ -44,7 +44,7 @@ std::vector<ts::Message> viewSetup() {
     return {{kView, kHasSrvClick, {f::Boolean(true)}},
             {kView, kHasSrvMouseDown, {f::Boolean(true)}},
             {kView, kPageSize, {f::Coords(1632), f::Coords(2112)}},
-            {kView, kFonts, {f::BinaryBuffer(pagestream::fontRecord("DejaVu Sans", 2000))}},
+            {kView, kFonts, {f::BinaryBuffer(pagestream::fontRecord("DejaVu Sans", 24))}},
             {kView, kBmps, {f::BinaryBuffer(pagestream::imageRecord("critical.bmp"))}},
             {kView, kPrint, {f::BinaryBuffer(threePages())}},
             {kView, kZoom, {f::Int(110)}},
@@ -63,7 +63,8 @@ struct PageViewSession : ::testing::Test {
 
     void SetUp() override {
         registerPrintingHooks();
-        const auto made = form({placed(kCreatePageView, kView, kForm, kForm, QRect(10, 10, 500, 400))});
+        const auto made = form({placed(kCreatePageView, kView, kForm, kForm, QRect(10, 10, 500, 400)),
+                                placed(kCreatePageView, kOther, kForm, kForm, QRect(520, 10, 200, 200))});
         setup.asks = asks;
         setup.split(viewSetup());
         server = std::make_unique<ts::Server>(responder.script(made, [this](ts::Session& s, const ts::Message& m, bool& done) {
@@ -113,8 +114,10 @@ TEST_F(PageViewSession, ServerSetsUpThePageAndAsksForTheCounts) {
     EXPECT_EQ(shape->zoom(), 110);
     EXPECT_EQ(v->zoomBox()->currentText(), "125 %");
     EXPECT_EQ(v->highlight(), "ana");
-    // the counts, one decimal string a page
-    const int answer = t().find(ts::kReturn, kView);
+    // the counts, one decimal string a page: the last of the set-up's answers (the page messages
+    // are answered empty)
+    int answer = -1;
+    for (int i = t().find(ts::kReturn, kView); i >= 0; i = t().find(ts::kReturn, kView, i + 1)) answer = i;
     ASSERT_GE(answer, 0);
     EXPECT_EQ(t().fields(answer, "StringArray").at(0), f::StringArray({"0", "2", "0"}));
     // the page: white, outlined, its texts and image in ink, the matches on yellow
@@ -122,6 +125,10 @@ TEST_F(PageViewSession, ServerSetsUpThePageAndAsksForTheCounts) {
     EXPECT_EQ(page.pixel(page.width() / 2, page.height() - 10), qRgb(255, 255, 255));
     EXPECT_EQ(page.pixel(0, page.height() / 2), qRgb(0, 0, 0));
     EXPECT_GT(countColour(page, qRgb(255, 255, 0)), 30);
+    int red = 0;  // the image of the table: the built-in "critical.bmp"
+    for (int y = 0; y < page.height() / 4; ++y)
+        for (int x = 0; x < page.width() / 4; ++x) red += qRed(page.pixel(x, y)) > 150 && qGreen(page.pixel(x, y)) < 90;
+    EXPECT_GT(red, 50);
     EXPECT_GT(page.width() * page.height() - countColour(page, qRgb(255, 255, 255)) - countColour(page, qRgb(255, 255, 0)),
               200);
     // the layout: scroll bars always, grey around the page, the magnifier over it
@@ -207,17 +214,24 @@ TEST_F(PageViewSession, ClicksAndFocusAreReported) {
     ASSERT_EQ(right.count(), 1);
     EXPECT_EQ(t().fields(t().find(kMouseDown, kView), "Int Int"),
               (std::vector<ts::Field>{f::Int(right.at(0).at(0).toInt()), f::Int(right.at(0).at(1).toInt())}));
-    // the focus: gained by the keyboard, then lost to a programmatic move
+    // the focus moves by the keyboard from the other view to this one and back: both reported, the
+    // window tells the server
+    TPageView* other = hookOf<TPageViewHook>(*client, kOther)->view();
+    ASSERT_TRUE(focusOn(other, hook));
     QSignalSpy focus(v, &TPageView::onFocusChanged);
-    v->clearFocus();
+    const int before = t().count(kFocusChanged, kForm);
     ASSERT_TRUE(focusOn(v, hook));
-    ASSERT_GE(focus.count(), 1);
-    EXPECT_EQ(focus.last().at(0).value<zrboolean>(), true);
-    EXPECT_EQ(focus.last().at(1).value<TFocusEventReason>(), FocusTab);
-    ASSERT_TRUE(pumpUntil([&] { return t().count(kFocusChanged, kForm) > 0 && hook->blockCount() == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return t().count(kFocusChanged, kForm) > before && hook->blockCount() == 0; }));
     int last = -1;
     for (int i = t().find(kFocusChanged, kForm); i >= 0; i = t().find(kFocusChanged, kForm, i + 1)) last = i;
-    EXPECT_EQ(t().fields(last, "HandleC HandleC Char").at(1), f::HandleC(kView));
+    const auto fields = t().fields(last, "HandleC HandleC Char");
+    EXPECT_EQ(fields.at(0), f::HandleC(kOther));
+    EXPECT_EQ(fields.at(1), f::HandleC(kView));
+    ASSERT_TRUE(focusOn(other, hook));
+    ASSERT_EQ(focus.count(), 2);
+    EXPECT_EQ(focus.at(0).at(0).value<zrboolean>(), true);
+    EXPECT_EQ(focus.at(0).at(1).value<TFocusEventReason>(), FocusTab);
+    EXPECT_EQ(focus.at(1).at(0).value<zrboolean>(), false);
 }
 
 } // namespace
