@@ -5,6 +5,7 @@
 // buttons only tell it which was clicked, and it answers with the page to show or a new size.
 #include "remote/hooks/controlhook.h"
 #include "remote/printing/graphicprint.h"
+#include "remote/printing/previewstrips.h"
 
 #include <QByteArray>
 #include <QFrame>
@@ -46,25 +47,23 @@ private:
 class TPageView : public QScrollArea {
     Q_OBJECT
 public:
-    enum Button { Maximize = 1, NextPage = 2, PreviousPage = 3, GoToPage = 4 };
-    static constexpr int MinZoom = 25, MaxZoom = 200, ZoomStep = 25;
+    using Button = TPreviewStrips::Button;
+    static constexpr Button Maximize = TPreviewStrips::Maximize, NextPage = TPreviewStrips::NextPage,
+                            PreviousPage = TPreviewStrips::PreviousPage, GoToPage = TPreviewStrips::GoToPage;
 
     explicit TPageView(QWidget* parent);
 
     TPageViewShape* shape() const { return m_shape; }
-    QComboBox* zoomBox() const { return m_zoomBox; }
-    QPushButton* button(Button which) const;
-    QPushButton* zoomInButton() const { return m_zoomIn; }
-    QPushButton* zoomOutButton() const { return m_zoomOut; }
-    bool isMaximized() const { return m_maximized; }
+    QComboBox* zoomBox() const { return m_strips->zoomBox(); }
+    QPushButton* button(Button which) const { return m_strips->button(which); }
+    QPushButton* zoomInButton() const { return m_strips->zoomInButton(); }
+    QPushButton* zoomOutButton() const { return m_strips->zoomOutButton(); }
+    bool isMaximized() const { return m_strips->isMaximized(); }
     const QString& highlight() const { return m_highlight; }
 
     // Sets the zoom and selects its item in the zoom box (none below 25 %).
     void setZoom(int zoom);
     void setHighlight(const QString& text);
-
-    // The magnifying glass shown over the page.
-    static QCursor magnifierCursor();
 
 signals:
     void onFocusChanged(zrboolean in, TFocusEventReason reason);
@@ -73,7 +72,7 @@ signals:
     void scrollbuttonclicked(int code);
 
 public slots:
-    void execscrollbuttonclick();
+    void execscrollbuttonclick(int code);
     void execzoombuttonclick(int index);
     void execzoombuttonclick();
 
@@ -83,16 +82,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    QPushButton* makeButton(QWidget* strip, const char* image, const char* tip, int code);
-    void setButtonFace(QPushButton* button, const char* image, const char* tip);
-
     TPageViewShape* m_shape;
-    QPushButton* m_buttons[4] = {};
-    QPushButton* m_zoomIn = nullptr;
-    QPushButton* m_zoomOut = nullptr;
-    QComboBox* m_zoomBox = nullptr;
-    bool m_maximized = false;
-    bool m_settingZoom = false;
+    TPreviewStrips* m_strips;
     QString m_highlight;
 };
 
