@@ -3,6 +3,7 @@
 #include "remote/hooks/resourcemanager.h"
 #include "remote/printing/graphicprinthook.h"
 #include "remote/printing/pageview.h"
+#include "remote/printing/reportprinter.h"
 #include "remote/printing/spoolpreview.h"
 #include "remote/printing/tprinterhook.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
@@ -20,4 +21,6 @@ void registerPrintingHooks() {
     });
     TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::GraphicPrint,
                                           [](TTerminalMessageHook& session) { return new TGraphicPrintHook(session); });
+    TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::ReportPrinter,
+                                          [](TTerminalMessageHook& s) { return new TReportPrinterHook(s); });
 }

@@ -1,4 +1,5 @@
 #pragma once
-// Puts the printing sub-hooks into the session hook's slots (the line printer) and the print
-// previews into the component factory; called once by the program before any session opens.
+// Puts the printing sub-hooks into the session hook's slots (the line printer, the report printer)
+// and the print previews into the component factory; called once by the program before any
+// session opens.
 void registerPrintingHooks();

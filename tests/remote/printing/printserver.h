@@ -65,7 +65,7 @@ public:
     }
 
     // The codes the server waits for besides those with the commit bit.
-    explicit PrintServer(std::set<uint16_t> alsoAnswered) : m_alsoAnswered(std::move(alsoAnswered)) {}
+    explicit PrintServer(std::set<uint16_t> alsoAnswered = {}) : m_alsoAnswered(std::move(alsoAnswered)) {}
 
     bool answers(uint16_t code) const { return (code & ts::kBitCommit) || m_alsoAnswered.count(code) != 0; }
 
