@@ -2,10 +2,9 @@
 // the component factory, given its fonts, images, page size, page stream, zoom and highlight by the
 // server; the highlight counts it answers, its navigation and maximize clicks, its left and right
 // clicks and its focus report decoded by the server's codec; the page drawn on its widget.
-#include "formsession.h"
+#include "previewsession.h"
 
 #include "remote/printing/pageview.h"
-#include "remote/printing/registration.h"
 #include "tests/support/pagestream.h"
 
 #include <QComboBox>
@@ -54,41 +53,13 @@ std::vector<ts::Message> viewSetup() {
 
 bool asks(const ts::Message& m) { return (m.code & ts::kBitCommit) || m.code == kGetHighlights; }
 
-struct PageViewSession : ::testing::Test {
-    Responder responder;
-    std::unique_ptr<ts::Server> server;
-    std::unique_ptr<SessionClient> client;
-    TWindowHook* hook = nullptr;
-    SetupPacks setup;
-
+struct PageViewSession : PreviewSession {
     void SetUp() override {
-        registerPrintingHooks();
-        const auto made = form({placed(kCreatePageView, kView, kForm, kForm, QRect(10, 10, 500, 400)),
-                                placed(kCreatePageView, kOther, kForm, kForm, QRect(520, 10, 200, 200))});
-        setup.asks = asks;
-        setup.split(viewSetup());
-        server = std::make_unique<ts::Server>(responder.script(made, [this](ts::Session& s, const ts::Message& m, bool& done) {
-            if (setup.react(s, m)) return true;
-            // the button, click and mouse reports wait for their answer
-            if (m.code == kScrollClick || m.code == kClick || m.code == kMouseDown) {
-                s.sendPack({{m.objectId, ts::kReturn, {}}});
-                return true;
-            }
-            return answer(s, m, done);
-        }));
-        server->start();
-        client = std::make_unique<SessionClient>(server->port());
-        if (!pumpUntil([&] { return client->ended() || setup.done; }) || client->ended())
-            FAIL() << "set-up not done: " << server->wait(1s).text();
-        hook = activeForm(*client, [&] { return hookOf<TPageViewHook>(*client, kView) != nullptr; });
-        ASSERT_NE(hook, nullptr) << server->wait(1s).text();
-        ASSERT_TRUE(pumpUntil([&] { return setup.done && hook->blockCount() == 0; })) << server->wait(1s).text();
+        start(form({placed(kCreatePageView, kView, kForm, kForm, QRect(10, 10, 500, 400)),
+                    placed(kCreatePageView, kOther, kForm, kForm, QRect(520, 10, 200, 200))}),
+              viewSetup(), asks, {kScrollClick, kClick, kMouseDown},
+              [&] { return hookOf<TPageViewHook>(*client, kView) != nullptr; });
     }
-    void TearDown() override {
-        if (hook && client && !client->ended()) closeForm(hook, *client, *server);
-        client.reset();
-    }
-    const Transcript& t() const { return responder.transcript; }
     TPageView* view() {
         auto* h = hookOf<TPageViewHook>(*client, kView);
         return h ? h->view() : nullptr;

@@ -2,10 +2,9 @@
 // through the component factory, its page size, orientation, zoom, text, highlight and case set by
 // the server; the page drawn by the scene (pixel probes of an image of it), the report logo asked
 // once a text, the buttons' codes decoded by the server's codec.
-#include "formsession.h"
+#include "previewsession.h"
 
 #include "lib_graphicprint/lineprint.h"
-#include "remote/printing/registration.h"
 #include "remote/printing/spoolpreview.h"
 
 #include <QComboBox>
@@ -43,44 +42,17 @@ std::string samplePage() {
 
 bool asks(const ts::Message& m) { return (m.code & ts::kBitCommit) != 0; }
 
-struct SpoolSession : ::testing::Test {
-    Responder responder;
-    std::unique_ptr<ts::Server> server;
-    std::unique_ptr<SessionClient> client;
-    TWindowHook* hook = nullptr;
-    SetupPacks setup;
-
+struct SpoolSession : PreviewSession {
     void SetUp() override {
-        registerPrintingHooks();
-        const auto made = form({placed(kCreateSpool, kSpool, kForm, kForm, QRect(10, 10, 500, 400),
-                                       {{kSpool, kSetPageSize, {f::String("M"), f::Boolean(false)}},
-                                        {kSpool, kSetPortrait, {f::Boolean(false)}},
-                                        {kSpool, kSetZoom, {f::Int(6)}},
-                                        {kSpool, kSetZoom, {f::Int(9)}},
-                                        {kSpool, kSetPage, {f::String(samplePage())}}})});
-        setup.asks = asks;
-        setup.split({{kSpool, kHighlight, {f::String("abc")}}, {kSpool, kCaseSensitive, {f::Boolean(false)}}});
-        server = std::make_unique<ts::Server>(responder.script(made, [this](ts::Session& s, const ts::Message& m, bool& done) {
-            if (setup.react(s, m)) return true;
-            if (m.code == kScrollClick || m.code == kSyncLogo) {
-                s.sendPack({{m.objectId, ts::kReturn, {}}});
-                return true;
-            }
-            return answer(s, m, done);
-        }));
-        server->start();
-        client = std::make_unique<SessionClient>(server->port());
-        if (!pumpUntil([&] { return client->ended() || setup.done; }) || client->ended())
-            FAIL() << "set-up not done: " << server->wait(1s).text();
-        hook = activeForm(*client, [&] { return hookOf<TPrinterSpoolHook>(*client, kSpool) != nullptr; });
-        ASSERT_NE(hook, nullptr) << server->wait(1s).text();
-        ASSERT_TRUE(pumpUntil([&] { return setup.done && hook->blockCount() == 0; })) << server->wait(1s).text();
+        start(form({placed(kCreateSpool, kSpool, kForm, kForm, QRect(10, 10, 500, 400),
+                           {{kSpool, kSetPageSize, {f::String("M"), f::Boolean(false)}},
+                            {kSpool, kSetPortrait, {f::Boolean(false)}},
+                            {kSpool, kSetZoom, {f::Int(6)}},
+                            {kSpool, kSetZoom, {f::Int(9)}},
+                            {kSpool, kSetPage, {f::String(samplePage())}}})}),
+              {{kSpool, kHighlight, {f::String("abc")}}, {kSpool, kCaseSensitive, {f::Boolean(false)}}}, asks,
+              {kScrollClick, kSyncLogo}, [&] { return hookOf<TPrinterSpoolHook>(*client, kSpool) != nullptr; });
     }
-    void TearDown() override {
-        if (hook && client && !client->ended()) closeForm(hook, *client, *server);
-        client.reset();
-    }
-    const Transcript& t() const { return responder.transcript; }
     TPrinterSpool* spool() {
         auto* h = hookOf<TPrinterSpoolHook>(*client, kSpool);
         return h ? h->spool() : nullptr;
@@ -137,7 +109,11 @@ TEST_F(SpoolSession, LayoutZoomAndTheTextTaken) {
     ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines.at(4), "Pedido ABC e abc ");
     // the logo asked once for the text, with its name
-    EXPECT_EQ(sent(t(), kSyncLogo, 1, "String").size() + sent(t(), kSyncLogo, 0, "String").size(), 1u);
+    std::vector<std::string> logos;
+    const auto all = t().messages();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].code == kSyncLogo) logos.push_back(t().fields(int(i), "String").at(0).bytes);
+    EXPECT_EQ(logos, (std::vector<std::string>{"logo.bmp"}));
 }
 
 TEST_F(SpoolSession, TextTakingTable) {
