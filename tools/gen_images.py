@@ -558,6 +558,38 @@ for _name, _kind in {"folder_close.bmp": "folder_close", "folder_server.bmp": "f
     IMAGES[_name] = (lambda k: lambda: file_dialog_icon(k))(_kind)
 
 
+# The print previews' small buttons (maximize, restore, pages, zoom): 13 x 13 glyphs on a white
+# ground that the heuristic mask takes away.
+def spool_button(kind):
+    c = Canvas(13, 13, WHITE)
+    ink = (40, 40, 40, 255)
+    if kind == "maximize":
+        c.shape(lambda x, y: rect(1, 1, 12, 12)(x, y) and not rect(2.5, 4, 10.5, 10.5)(x, y), ink)
+    elif kind == "minimize":
+        c.shape(rect(2, 9, 11, 11), ink)
+    elif kind == "next":
+        c.shape(triangle(4, 2, 4, 11, 10, 6.5), ink)
+    elif kind == "previous":
+        c.shape(triangle(9, 2, 9, 11, 3, 6.5), ink)
+    elif kind == "goto":
+        c.shape(lambda x, y: rect(2, 1, 11, 12)(x, y) and not rect(3.5, 2.5, 9.5, 10.5)(x, y), ink)
+        c.shape(rect(5, 5, 8, 6.2), ink)
+        c.shape(rect(5, 7.5, 8, 8.7), ink)
+    elif kind in ("zoomin", "zoomout"):
+        c.shape(ring(5.5, 5.5, 4, 1.2, 0, 360), ink)
+        c.shape(bar(8, 8, 12, 12, 1.2), ink)
+        c.shape(rect(3.5, 5, 7.5, 6), ink)
+        if kind == "zoomin":
+            c.shape(rect(5, 3.5, 6, 7.5), ink)
+    return c
+
+
+for _name, _kind in {"spoolmaximize.bmp": "maximize", "spoolminimize.bmp": "minimize", "spoolnextpage.bmp": "next",
+                     "spoolpreviuspage.bmp": "previous", "spoolgotopage.bmp": "goto", "spoolzoom2.bmp": "zoomin",
+                     "spoolzoom1.bmp": "zoomout"}.items():
+    IMAGES[_name] = (lambda k: lambda: spool_button(k))(_kind)
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--icons":
         for size in ICON_SIZES:

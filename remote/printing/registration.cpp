@@ -2,13 +2,17 @@
 
 #include "remote/hooks/resourcemanager.h"
 #include "remote/printing/graphicprinthook.h"
+#include "remote/printing/pageview.h"
 #include "remote/printing/reportprinter.h"
+#include "remote/printing/spoolpreview.h"
 #include "remote/printing/tprinterhook.h"
 #include "remote/printing/tpviewerhook.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 void registerPrintingHooks() {
+    registerPageViewHooks();
+    registerSpoolPreviewHooks();
     TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::LinePrinter, [](TTerminalMessageHook& session) {
         auto* hook = new TPrinterHook(session);
         // The session's current image is the report logo of an open job.

@@ -111,4 +111,66 @@
         <translation>&amp;Подробнее</translation>
     </message>
 </context>
+<context>
+    <name>TPageView</name>
+    <message>
+        <source>Maximizar</source>
+        <translation>Развернуть</translation>
+    </message>
+    <message>
+        <source>Minimizar</source>
+        <translation>Свернуть</translation>
+    </message>
+    <message>
+        <source>Próxima página</source>
+        <translation>Следующая страница</translation>
+    </message>
+    <message>
+        <source>Página anterior</source>
+        <translation>Предыдущая страница</translation>
+    </message>
+    <message>
+        <source>Ir para página</source>
+        <translation>Перейти к странице</translation>
+    </message>
+    <message>
+        <source>Ampliar (+)</source>
+        <translation>Увеличить (+)</translation>
+    </message>
+    <message>
+        <source>Reduzir (-)</source>
+        <translation>Уменьшить (-)</translation>
+    </message>
+</context>
+<context>
+    <name>TPrinterSpool</name>
+    <message>
+        <source>Maximizar</source>
+        <translation>Развернуть</translation>
+    </message>
+    <message>
+        <source>Minimizar</source>
+        <translation>Свернуть</translation>
+    </message>
+    <message>
+        <source>Próxima página</source>
+        <translation>Следующая страница</translation>
+    </message>
+    <message>
+        <source>Página anterior</source>
+        <translation>Предыдущая страница</translation>
+    </message>
+    <message>
+        <source>Ir para página</source>
+        <translation>Перейти к странице</translation>
+    </message>
+    <message>
+        <source>Ampliar (+)</source>
+        <translation>Увеличить (+)</translation>
+    </message>
+    <message>
+        <source>Reduzir (-)</source>
+        <translation>Уменьшить (-)</translation>
+    </message>
+</context>
 </TS>

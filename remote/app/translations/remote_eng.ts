@@ -377,4 +377,66 @@ Source Position %1
         <translation>&amp;Details</translation>
     </message>
 </context>
+<context>
+    <name>TPageView</name>
+    <message>
+        <source>Maximizar</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>Minimizar</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>Próxima página</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
+        <source>Página anterior</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <source>Ir para página</source>
+        <translation>Go to page</translation>
+    </message>
+    <message>
+        <source>Ampliar (+)</source>
+        <translation>Zoom in (+)</translation>
+    </message>
+    <message>
+        <source>Reduzir (-)</source>
+        <translation>Zoom out (-)</translation>
+    </message>
+</context>
+<context>
+    <name>TPrinterSpool</name>
+    <message>
+        <source>Maximizar</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>Minimizar</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>Próxima página</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
+        <source>Página anterior</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <source>Ir para página</source>
+        <translation>Go to page</translation>
+    </message>
+    <message>
+        <source>Ampliar (+)</source>
+        <translation>Zoom in (+)</translation>
+    </message>
+    <message>
+        <source>Reduzir (-)</source>
+        <translation>Zoom out (-)</translation>
+    </message>
+</context>
 </TS>

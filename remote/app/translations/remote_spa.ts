@@ -377,4 +377,66 @@ Source Position %1
         <translation>&amp;Detalles</translation>
     </message>
 </context>
+<context>
+    <name>TPageView</name>
+    <message>
+        <source>Maximizar</source>
+        <translation>Maximizar</translation>
+    </message>
+    <message>
+        <source>Minimizar</source>
+        <translation>Minimizar</translation>
+    </message>
+    <message>
+        <source>Próxima página</source>
+        <translation>Página siguiente</translation>
+    </message>
+    <message>
+        <source>Página anterior</source>
+        <translation>Página anterior</translation>
+    </message>
+    <message>
+        <source>Ir para página</source>
+        <translation>Ir a la página</translation>
+    </message>
+    <message>
+        <source>Ampliar (+)</source>
+        <translation>Ampliar (+)</translation>
+    </message>
+    <message>
+        <source>Reduzir (-)</source>
+        <translation>Reducir (-)</translation>
+    </message>
+</context>
+<context>
+    <name>TPrinterSpool</name>
+    <message>
+        <source>Maximizar</source>
+        <translation>Maximizar</translation>
+    </message>
+    <message>
+        <source>Minimizar</source>
+        <translation>Minimizar</translation>
+    </message>
+    <message>
+        <source>Próxima página</source>
+        <translation>Página siguiente</translation>
+    </message>
+    <message>
+        <source>Página anterior</source>
+        <translation>Página anterior</translation>
+    </message>
+    <message>
+        <source>Ir para página</source>
+        <translation>Ir a la página</translation>
+    </message>
+    <message>
+        <source>Ampliar (+)</source>
+        <translation>Ampliar (+)</translation>
+    </message>
+    <message>
+        <source>Reduzir (-)</source>
+        <translation>Reducir (-)</translation>
+    </message>
+</context>
 </TS>
