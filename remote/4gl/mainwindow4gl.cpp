@@ -5,6 +5,7 @@
 #include "lib_base/stringlist.h"
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/display4gl.h"
+#include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "remote/app/eventbuffer.h"
@@ -347,6 +348,31 @@ void t4JSMainWindowHook::flushInputBuffer() {
     if (w && w->application()) QCoreApplication::postEvent(w->application(), new TFlushEventsEvent);
 }
 
+namespace {
+
+// A modal question takes the keys while the server waits for its answer: the held input goes to it,
+// and the hold comes back afterwards (the server works on until its next request).
+bool releaseInputHold(t4JSMainWindow* w) {
+    t4JSApplication* app = w ? w->application() : nullptr;
+    if (!app) return false;
+    app->unsetCursor();
+    bool held = false;
+    while (app->holdCount() > 0) {
+        held = true;
+        app->holdInput(false);
+    }
+    return held;
+}
+
+void restoreInputHold(t4JSMainWindow* w) {
+    if (t4JSApplication* app = w ? w->application() : nullptr) {
+        app->setCursor(Qt::BusyCursor);
+        app->holdInput(true);
+    }
+}
+
+}  // namespace
+
 void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
     t4JSMainWindow* w = m_window.data();
     if (!message || !w || message->objectId != objectId()) return;
@@ -420,6 +446,31 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
             w->application()->holdInput(false);
         }
         break;
+    case MESSAGE_ZR_4GLWINBUTTON::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLWINBUTTON*>(message);
+        const QPointer<t4JSMainWindowHook> self(this);
+        const bool held = releaseInputHold(w);
+        auto* box = new t4JSMessageBox(objectId());
+        box->setText(text(m->text));
+        box->setWindowTitle(text(m->title));
+        box->setDefault(text(m->text2));
+        for (const QString& caption : texts(m->captions)) box->addButton(caption);
+        box->setIcon(messageBoxIconCode(text(m->icon)));
+        const QString answer = box->run();
+        delete box;
+        m->caption = fromQString(answer);
+        if (self && held) restoreInputHold(w);
+        break;
+    }
+    case MESSAGE_ZR_4GLWINMESSAGE::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLWINMESSAGE*>(message);
+        const QPointer<t4JSMainWindowHook> self(this);
+        const bool held = releaseInputHold(w);
+        // The current window's form names the OK button once the 4GL forms come; until then the hook's id.
+        showFourGLMessage(text(m->title), text(m->text), messageBoxIconCode(text(m->icon)), QString::number(objectId()));
+        if (self && held) restoreInputHold(w);
+        break;
+    }
     case MESSAGE_ZR_4GLWINPROMPT::Code: ThrowAssert(__FILE__, __LINE__, "Mensagem obsoleta.");
     case MESSAGE_ZR_4GLSETKEYLABEL::Code: {
         auto* m = static_cast<MESSAGE_ZR_4GLSETKEYLABEL*>(message);

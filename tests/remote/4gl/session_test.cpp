@@ -7,13 +7,18 @@
 #include "lib_base/assertion.h"
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
+#include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "remote/hooks/sessionstate.h"
 #include "remote/windows/workspace.h"
 #include "tests/support/pngbytes.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QScrollArea>
 #include <QTest>
 
@@ -528,6 +533,89 @@ TEST(FourGLSession, MenuModeWalksTheOptionsAndSubmitsTheFocusedOne) {
     expectAnswer(program.answer(0), kMain, "", "MODIFICAR", "MODIFICAR");
     ASSERT_NE(client.waiting(kMain), nullptr);
     EXPECT_FALSE(w->menuMode());
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+namespace {
+
+// Runs `act` once a top-level widget of type T is visible (the boxes run their own event loop).
+template <typename T>
+void whenShown(std::function<void(T*)> act, int tries = 500) {
+    QTimer::singleShot(10, [act, tries] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) {
+                act(t);
+                return;
+            }
+        if (tries > 0) whenShown<T>(act, tries - 1);
+    });
+}
+
+}  // namespace
+
+// ZR_4GLWINBUTTON: the box is sized by its text, the default button has the focus, Escape does not
+// close it, the first letter presses a button and its caption is the answer; ZR_4GLWINMESSAGE: a
+// standard box whose OK button is named after the hook, answered with an empty string.
+TEST(FourGLSession, MessageBoxesAnswerThePressedCaption) {
+    constexpr uint16_t kWinButton = 0x0361, kWinMessage = 0x0363;
+    Program program({
+        {create(kMain), {kMain, kWinButton, {f::String("Pergunta"), f::String("Confirma a exclusao?"), f::String("Nao"),
+                                             f::StringList({"Sim", "Nao"}), f::String("QUESTION"), f::Int(0)}}},
+        {{kMain, kWinButton, {f::String("Aviso"), f::String("linha um\\nlinha dois\\nlinha tres\\nlinha quatro longa"),
+                              f::String("Ok"), f::StringList({"Ok"}), f::String("other"), f::Int(0)}}},
+        {{kMain, kWinMessage, {f::String("Info"), f::String("Gravado\\ncom sucesso"), f::String("INFO")}}},
+        {wait(kMain)},
+    });
+    program.start();
+    struct Seen {
+        QString focused, objectName, text, okName, title;
+        bool afterEscape = false;
+        QSize size, size2;
+        int textHeight = 0, textHeight2 = 0;
+    } seen;
+    FourGLClient client(program.server->port());
+    whenShown<t4JSMessageBox>([&](t4JSMessageBox* box) {
+        seen.title = box->windowTitle();
+        seen.focused = box->focusWidget() ? box->focusWidget()->objectName() : QString();
+        seen.objectName = box->objectName();
+        seen.size = box->size();
+        seen.textHeight = box->textLabel()->height();
+        QTest::keyClick(box, Qt::Key_Escape);
+        seen.afterEscape = box->isVisible();
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_S);
+        whenShown<t4JSMessageBox>([&](t4JSMessageBox* second) {
+            seen.size2 = second->size();
+            seen.textHeight2 = second->textLabel()->height();
+            second->button(0)->click();
+            whenShown<QMessageBox>([&](QMessageBox* box) {
+                seen.text = box->text();
+                seen.okName = box->button(QMessageBox::Ok)->objectName();
+                box->button(QMessageBox::Ok)->click();
+            });
+        });
+    });
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(program.answerCount(), 3u);
+    EXPECT_EQ(seen.title, "Pergunta");
+    EXPECT_EQ(seen.objectName, "600");
+    EXPECT_EQ(seen.focused, "QPushButton_Nao");
+    EXPECT_TRUE(seen.afterEscape);
+    // One line of text still reserves three lines; four lines take four.
+    EXPECT_EQ(seen.textHeight, 3 * 19);
+    EXPECT_EQ(seen.textHeight2, 4 * 19);
+    EXPECT_GT(seen.size2.height(), seen.size.height());
+    EXPECT_EQ(seen.text, "Gravado\n com sucesso");
+    EXPECT_EQ(seen.okName, "msgbox600");
+    const std::vector<std::string> expected = {"Sim", "Ok", ""};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const std::string body = program.body(i);
+        const auto fields = ts::decodeFields(body, ts::parseKinds("String"));
+        EXPECT_EQ(fields.at(0).bytes, expected[i]) << i;
+        EXPECT_EQ(ts::encodeMessage({kMain, ts::kReturn, fields}).substr(4), body) << i;
+    }
     w->submit();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
