@@ -149,7 +149,7 @@ void t4JSMainWindow::clearReply() {
 }
 
 void t4JSMainWindow::waitSubmit(MESSAGE_ZR_4GLWAITSUBMIT* message) {
-    if (t4JSActionManager* top = topManager(); top && !top->menu()->isLaidOut()) top->menu()->layoutPages();
+    if (t4JSActionManager* top = topManager()) top->menu()->layOutOnce();
     repaintAll();
     if (m_application) {
         m_application->unsetCursor();

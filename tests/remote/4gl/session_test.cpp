@@ -465,8 +465,10 @@ TEST(FourGLSession, MainWindowMessages) {
     EXPECT_EQ(include->keyName(), "INCLUIR");
     EXPECT_EQ(include->comment(), "inclui um registro");
     EXPECT_FALSE(include->button()->isHidden());
-    // "Sair" has no button to hide yet: the caption is remembered.
-    EXPECT_TRUE(w->hiddenCaptions().contains("Sair"));
+    // "Sair" is an option of the menu column, hidden.
+    ASSERT_NE(top->findByCaption("Sair"), nullptr);
+    ASSERT_NE(top->findByCaption("Sair")->button(), nullptr);
+    EXPECT_TRUE(top->findByCaption("Sair")->button()->isHidden());
     EXPECT_EQ(w->errorText(), "Erro grave");
     ASSERT_NE(top->findByName("F9"), nullptr);
     EXPECT_TRUE(top->findByName("F9")->isPermanent());
@@ -616,6 +618,83 @@ TEST(FourGLSession, MessageBoxesAnswerThePressedCaption) {
         EXPECT_EQ(fields.at(0).bytes, expected[i]) << i;
         EXPECT_EQ(ts::encodeMessage({kMain, ts::kReturn, fields}).substr(4), body) << i;
     }
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// A ring menu of 21 options and a hidden "!" one: two pages with the scroller, a long caption
+// shortened, the focused option in bold; Down past the 20th turns the page and wraps to the first,
+// Up from the first comes back to the last; Return answers the focused option's key.
+TEST(FourGLSession, RingMenuPagesAndNavigation) {
+    constexpr uint16_t kCreateMenu = 0x02D0, kMenuCommand = 0x02D1, kEnterMenu = 0x0373;
+    auto option = [](const std::string& caption, const std::string& key) {
+        return ts::Message{kMain, kMenuCommand,
+                           {f::String(caption), f::String("comentario"), f::Boolean(true), f::StringList({key}), f::Int(0)}};
+    };
+    std::vector<ts::Message> first = {create(kMain), {kMain, kCreateMenu, {f::String("Cadastro"), f::HandleC(0), f::HandleC(0)}},
+                                      option("ABCDEFGHIJKLMNOPQ", "k01")};
+    for (int i = 2; i <= 20; ++i) first.push_back(option("Opcao " + std::to_string(i), "k" + std::to_string(i)));
+    first.push_back(option("Uma opcao bem longa", "k21"));
+    first.push_back(option("Oculta", "!"));
+    first.push_back({kMain, kEnterMenu, {f::String("Opcao 20")}});
+    first.push_back(wait(kMain));
+    Program program({first, {wait(kMain)}});
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    client.activate();
+    t4JSMenu* menu = w->topManager()->menu();
+    EXPECT_EQ(menu->titleLabel()->text(), "Cadastro");
+    ASSERT_EQ(menu->buttons().size(), 22u);
+    t4JSMenuScroller* scroller = menu->scroller();
+    ASSERT_EQ(scroller->pages().size(), 2u);
+    EXPECT_EQ(scroller->pages()[0].size(), 20u);
+    EXPECT_EQ(scroller->pages()[1].size(), 1u);
+    EXPECT_TRUE(scroller->isVisible());
+    EXPECT_EQ(scroller->x(), (menu->width() - scroller->width()) / 2);
+    EXPECT_EQ(menu->buttons()[0]->text(), "ABCDEFGHIJKLMNOPQ");
+    EXPECT_EQ(menu->buttons()[20]->text(), "Uma opcao bem l...");
+    EXPECT_EQ(menu->buttons()[20]->toolTip(), "Uma opcao bem longa");
+    EXPECT_TRUE(menu->buttons()[21]->isHidden());
+    EXPECT_EQ(menu->buttons()[1]->pos(), QPoint(t4JSMenu::kOriginX, t4JSMenu::kOriginY + menu->titleLabel()->height() + 19));
+
+    t4JSFocusManager* focus = w->topManager()->focusManager();
+    ASSERT_NE(focus->currentButton(), nullptr);
+    t4JSActionButton* twentieth = menu->buttons()[19];
+    EXPECT_EQ(focus->currentButton(), twentieth);
+    ASSERT_TRUE(pumpUntil([&] { return twentieth->hasFocus(); }));
+    EXPECT_TRUE(twentieth->font().bold());
+    EXPECT_EQ(scroller->currentPage(), 0);
+    EXPECT_TRUE(menu->buttons()[20]->isHidden());
+
+    QTest::keyClick(focus->currentButton(), Qt::Key_Down);
+    t4JSActionButton* last = menu->buttons()[20];
+    EXPECT_EQ(focus->currentButton(), last);
+    EXPECT_EQ(scroller->currentPage(), 1);
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_TRUE(twentieth->isHidden());
+    EXPECT_TRUE(last->font().bold());
+    EXPECT_FALSE(twentieth->font().bold());
+    QTest::keyClick(focus->currentButton(), Qt::Key_Down);
+    EXPECT_EQ(focus->currentButton(), menu->buttons()[0]);
+    EXPECT_EQ(scroller->currentPage(), 0);
+    QTest::keyClick(focus->currentButton(), Qt::Key_Up);
+    EXPECT_EQ(focus->currentButton(), last);
+    EXPECT_EQ(scroller->currentPage(), 1);
+    // The scroller turns the pages by itself too, after the last the first.
+    scroller->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(scroller->currentPage(), 0);
+    scroller->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(scroller->currentPage(), 1);
+
+    QTest::keyClick(focus->currentButton(), Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1; }));
+    const Answer a = program.answer(0);
+    EXPECT_TRUE(a.exact);
+    EXPECT_EQ(a.key, "K21");
+    ASSERT_NE(client.waiting(kMain), nullptr);
     w->submit();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
