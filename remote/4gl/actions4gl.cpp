@@ -4,6 +4,7 @@
 #include "remote/4gl/display4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/toolbar4gl.h"
+#include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "remote/app/tapplication.h"
 
@@ -436,8 +437,10 @@ void t4JSFocusManager::focusButton(t4JSActionButton* button) {
     // A menu option on another page brings its page up first.
     m_menu->scroller()->checkScroll(button);
     button->setFocus(Qt::OtherFocusReason);
-    // The option's comment belongs on the menu line of the current 4GL window, which comes with
-    // the 4GL windows.
+    // The option's comment goes on the current window's menu line.
+    t4JSMainWindow* mw = m_mainWindow.data();
+    if (t4JSWindow* current = mw ? mw->currentWindow() : nullptr; current && button->action())
+        current->showMenuMessage(button->action()->comment());
 }
 
 void t4JSFocusManager::step(bool forward) {

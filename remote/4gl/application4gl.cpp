@@ -4,6 +4,7 @@
 #include "remote/4gl/display4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/toolbar4gl.h"
+#include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "remote/app/eventbuffer.h"
 #include "remote/app/tapplication.h"
@@ -197,6 +198,7 @@ void t4JSApplication::closeEvent(QCloseEvent* event) {
 }
 
 void register4GLHooks() {
+    register4GLWindowHook();
     TComponentFactoryHook::set4GLMakers(
         [](QWidget* topLevel, TTerminalMessageHook& session, uint16_t id) -> QWidget* {
             return new t4JSApplication(topLevel, session.inputBuffer(), id);

@@ -9,6 +9,7 @@
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/toolbar4gl.h"
+#include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "remote/hooks/sessionstate.h"
 #include "remote/windows/workspace.h"
@@ -695,6 +696,93 @@ TEST(FourGLSession, RingMenuPagesAndNavigation) {
     EXPECT_TRUE(a.exact);
     EXPECT_EQ(a.key, "K21");
     ASSERT_NE(client.waiting(kMain), nullptr);
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// 4GL windows through the component factory: the width rule, the border, overflow that widens the
+// content frame with scroll bars and its undoing, reopening by id, the current window, the message
+// line cut to 78 characters, lines and boxes, and closing back to the window before.
+TEST(FourGLSession, WindowsOpenReopenBecomeCurrentAndClose) {
+    constexpr uint16_t kCreateWindow = 0x02CA, kCloseWindow = 0x02CB, kSetCurrent = 0x0387, kSetMessage = 0x02CE,
+                       kDrawLine = 0x0381, kDrawBox = 0x0358;
+    constexpr uint16_t kW1 = 610, kW2 = 611, kW3 = 612;
+    auto window = [](uint16_t id, int line, int column, int height, int width, bool border) {
+        return ts::Message{1, kCreateWindow, {f::Int(line), f::Int(column), f::Int(height), f::Int(width), f::HandleC(id),
+                                              f::HandleC(kMain), f::Boolean(border), f::Boolean(false)}};
+    };
+    Program program({
+        {create(kMain), window(kW1, 2, 3, 10, 80, true), window(kW2, 1, 1, 5, 81, false), window(kW3, 20, 1, 10, 40, false),
+         wait(kMain)},
+        {window(kW1, 9, 9, 1, 1, false), {kMain, kSetCurrent, {f::HandleC(kW2)}},
+         {kW2, kSetMessage, {f::StringList({std::string(60, 'a'), std::string(40, 'b')}), f::HandleC(0)}},
+         {kW2, kDrawLine, {f::Int(2), f::Int(3), f::Int(-3), f::Int(0)}},
+         {kW1, kDrawBox, {f::Int(3), f::Int(10), f::Int(8), f::Int(4), f::Int(8)}}, {kMain, kCloseWindow, {f::HandleC(kW3)}},
+         wait(kMain)},
+        {{kMain, kCloseWindow, {f::HandleC(kW2)}}, {kMain, kCloseWindow, {f::HandleC(kW1)}}, wait(kMain)},
+    });
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->windows().size(), 3u);
+    auto* hook = qobject_cast<t4JSWindowHook*>(client.session->findObjectHook(kW1));
+    ASSERT_NE(hook, nullptr);
+    t4JSWindow* w1 = w->findWindow(kW1);
+    t4JSWindow* w2 = w->findWindow(kW2);
+    ASSERT_TRUE(w1 && w2 && w->findWindow(kW3));
+    EXPECT_EQ(hook->window(), w1);
+    EXPECT_EQ(w1->parentWidget(), w->contentFrame());
+    EXPECT_EQ(w1->objectName(), "610");
+    // 80 columns or fewer get two more; bordered: up by the margin, taller by it plus 3.
+    EXPECT_EQ(w1->geometry(), QRect(2 * 7, 19 + 7 - 7, 82 * 7, 10 * 19 + 7 + 3));
+    EXPECT_EQ(w1->frameStyle(), QFrame::Panel | QFrame::Raised);
+    EXPECT_EQ(w2->geometry(), QRect(0, 7, 81 * 7, 5 * 19));
+    EXPECT_EQ(w->currentWindow(), w->findWindow(kW3));
+    // The window at line 20 does not fit: the content frame grows, the vertical scroll bar shows.
+    // Two do not fit: the 82 columns of the bordered one widen it, line 20 makes it taller.
+    EXPECT_TRUE(w->verticalScrollShown());
+    EXPECT_TRUE(w->horizontalScrollShown());
+    EXPECT_TRUE(w1->overflowed());
+    EXPECT_EQ(w->contentFrame()->height(), 19 * 19 + 7 + 10 * 19 + 19);
+    EXPECT_TRUE(w->findWindow(kW3)->overflowed());
+    w->submit();
+
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    // Reopened by id: the same window; then made current by ZR_4GLSETCURRENTWINDOW.
+    EXPECT_EQ(w->findWindow(kW1), w1);
+    EXPECT_EQ(w->windows().size(), 2u);
+    EXPECT_EQ(w->findWindow(kW3), nullptr);
+    // The overflow of the closed window is undone; the wide one still widens the frame.
+    EXPECT_FALSE(w->verticalScrollShown());
+    EXPECT_EQ(w->contentFrame()->height(), 508);
+    EXPECT_TRUE(w->horizontalScrollShown());
+    EXPECT_EQ(w->contentFrame()->width(), 2 * 7 + 82 * 7 + 7);
+    // Closing the last window makes the one before it current; SETCURRENTWINDOW made w2 current before.
+    EXPECT_EQ(w->currentWindow(), w2);
+    EXPECT_EQ(w2->messageLine()->text(), QString(60, 'a') + QString(18, 'b'));
+    EXPECT_TRUE(w2->messageLine()->isVisible());
+    ASSERT_EQ(w2->shapes().size(), 1u);
+    const t4JSDisplayItem line = w2->shapes()[0];
+    EXPECT_EQ(line.kind, 3);
+    EXPECT_EQ(line.height, 57);
+    EXPECT_EQ(QPoint(line.x, line.y), QPoint(7 + 6, 2 * 19 + 8));
+    ASSERT_EQ(w1->shapes().size(), 1u);
+    const t4JSDisplayItem box = w1->shapes()[0];
+    EXPECT_EQ(box.kind, 2);
+    EXPECT_EQ(QRect(box.x, box.y, box.width, box.height), QRect(4 * 7 + 7, 7 * 19 + 7 + 7, 9 * 7, 2 * 19));
+    EXPECT_EQ(box.colour, QColor(Qt::black));
+    // Painted on the window: the box's pen shows where it is.
+    const QImage shot = w->grab().toImage();
+    const QPoint corner = w1->mapTo(w, QPoint(box.x, box.y + 5));
+    EXPECT_EQ(shot.pixelColor(corner), box.colour);
+    w->submit();
+
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    // w2 closes back to w1; w1 was the first: no current window any more.
+    EXPECT_TRUE(w->windows().empty());
+    EXPECT_EQ(w->currentWindow(), nullptr);
     w->submit();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
