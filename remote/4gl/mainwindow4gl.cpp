@@ -107,6 +107,8 @@ t4JSMainWindow::t4JSMainWindow(t4JSApplication* application, uint16_t id, t4JSMa
 t4JSMainWindow::~t4JSMainWindow() {
     // A request still open is answered as it stands, so that the session thread does not wait on it.
     dropPendingRequest();
+    // The windows go while the lists they leave still exist (Qt would delete them later).
+    for (t4JSWindow* window : windows()) delete window;
     // The managers' buttons and actions are children of this window: they go before Qt's turn.
     m_actions.reset();
 }

@@ -35,6 +35,7 @@ struct t4JSDisplayItem {
     QString text;
     int x = 0, y = 0, width = -1, height = -1;
     QColor colour, background;
+    int cell = -1;  // the display list's cell of a text written with ZR_4GLSETWINBUF
 };
 
 // A drawing surface of 4GL windows: the main window's content frame (the parent of its windows,
@@ -46,6 +47,11 @@ public:
     void addShape(const t4JSDisplayItem& item) {
         m_shapes.push_back(item);
         update();
+    }
+    // The text of a display cell: the cell's earlier text goes, the new one paints last.
+    void putCellShape(const t4JSDisplayItem& item) {
+        std::erase_if(m_shapes, [&](const t4JSDisplayItem& s) { return s.cell == item.cell; });
+        addShape(item);
     }
     void clearShapes() {
         m_shapes.clear();

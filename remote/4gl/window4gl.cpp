@@ -142,6 +142,27 @@ void t4JSWindow::drawLine(int column, int line, int length) {
     addShape(item);
 }
 
+bool t4JSWindow::writeCell(int line, int column, const QString& text, int attributes) {
+    // Line and column are checked each on its own: a column past the right edge must not land
+    // in the next line's cell.
+    if (line < 1 || line > m_height || column < 1 || column > m_width) return false;
+    const QFont& font = fourGLScheme().font();
+    const QFontMetrics metrics(font);
+    const QRect r = cellRect(column, line, 0, 0);
+    t4JSDisplayItem item;
+    item.kind = 1;
+    item.cell = m_width * (line - 1) + (column - 1);
+    item.text = text;
+    item.x = r.x();
+    item.y = r.y() + (kCellHeight - metrics.height()) / 2;
+    item.width = int(text.size()) * metrics.maxWidth();
+    item.height = kCellHeight;
+    if (attributes & 1) item.background = t4JSColorScheme::highlightColor();
+    putCellShape(item);
+    show();
+    return true;
+}
+
 void t4JSWindow::addText(int column, int line, const QString& text) {
     const QRect r = cellRect(column, line, 0, 0);
     const QFontMetrics metrics(fourGLScheme().font());
@@ -235,6 +256,12 @@ void t4JSWindowHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_4GLDRAWLINE::Code: {
         auto* m = static_cast<MESSAGE_ZR_4GLDRAWLINE*>(message);
         w->drawLine(m->column, m->row, m->length);
+        break;
+    }
+    case MESSAGE_ZR_4GLSETWINBUF::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLSETWINBUF*>(message);
+        if (t4JSMainWindow* mw = w->mainWindow()) mw->repaintAll();
+        w->writeCell(m->row, m->column, toQString(m->text), m->attributes);
         break;
     }
     case MESSAGE_ZR_4GLSTARTWINDOWTAB::Code:

@@ -35,6 +35,9 @@ public:
     void defineMessage(int column, int line, int width);
     void drawBox(int height, int width, int line, int column, int colourCode);
     void drawLine(int column, int line, int length);
+    // ZR_4GLSETWINBUF: the text at its cell of the window's grid, replacing the cell's earlier
+    // text; attribute bit 0 highlights it. A cell outside the grid writes nothing (false).
+    bool writeCell(int line, int column, const QString& text, int attributes);
     // A text shape at its cell (the help window's lines; the forms' labels later).
     void addText(int column, int line, const QString& text);
 

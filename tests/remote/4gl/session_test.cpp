@@ -6,6 +6,7 @@
 
 #include "lib_base/assertion.h"
 #include "remote/4gl/application4gl.h"
+#include "remote/4gl/display4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/toolbar4gl.h"
@@ -783,6 +784,57 @@ TEST(FourGLSession, WindowsOpenReopenBecomeCurrentAndClose) {
     // w2 closes back to w1; w1 was the first: no current window any more.
     EXPECT_TRUE(w->windows().empty());
     EXPECT_EQ(w->currentWindow(), nullptr);
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// ZR_4GLSETWINBUF: one text per cell, a rewrite replacing the cell's text and moving to the end of
+// the paint order, attribute 1 on the highlight grey; line or column 0, a column past the right
+// edge and a line past the bottom write nothing (they used to land outside the grid or in the
+// next line). The main window's grab shows the window, its texts and the menu column.
+TEST(FourGLSession, DisplayListKeepsOneTextPerCell) {
+    constexpr uint16_t kCreateWindow = 0x02CA, kSetWinBuf = 0x03C5, kCreateMenu = 0x02D0, kMenuCommand = 0x02D1;
+    constexpr uint16_t kW = 620;
+    auto put = [](int line, int column, const std::string& text, int attributes) {
+        return ts::Message{kW, kSetWinBuf, {f::Int(column), f::Int(line), f::String(text), f::Int(attributes)}};
+    };
+    Program program({
+        {create(kMain), {kMain, kCreateMenu, {f::String("Menu"), f::HandleC(0), f::HandleC(0)}},
+         {kMain, kMenuCommand, {f::String("Gravar"), f::String(""), f::Boolean(true), f::StringList({"g"}), f::Int(0)}},
+         {1, kCreateWindow, {f::Int(3), f::Int(2), f::Int(5), f::Int(20), f::HandleC(kW), f::HandleC(kMain), f::Boolean(true), f::Boolean(false)}},
+         put(2, 3, "abc", 0), put(1, 5, "first", 1), put(2, 3, "again", 1), put(0, 3, "x", 0), put(2, 0, "x", 0),
+         put(1, 23, "x", 0), put(6, 1, "x", 0), put(5, 22, "end", 0), wait(kMain)},
+    });
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    t4JSWindow* window = w->findWindow(kW);
+    ASSERT_NE(window, nullptr);
+    const auto& shapes = window->shapes();
+    ASSERT_EQ(shapes.size(), 3u);
+    EXPECT_EQ(shapes[0].text, "first");
+    EXPECT_EQ(shapes[0].background, t4JSColorScheme::highlightColor());
+    EXPECT_EQ(shapes[2].text, "end");
+    EXPECT_FALSE(shapes[2].background.isValid());
+    EXPECT_EQ(shapes[1].text, "again");
+    EXPECT_EQ(shapes[1].x, 2 * 7 + 7);
+    EXPECT_EQ(shapes[1].background, t4JSColorScheme::highlightColor());
+    // Painted: the highlighted text's cell is grey inside the window; the menu column shows the option.
+    const QImage shot = w->grab().toImage();
+    const QPoint grey = window->mapTo(w, QPoint(shapes[1].x + 1, shapes[1].y + 1));
+    EXPECT_EQ(shot.pixelColor(grey), t4JSColorScheme::highlightColor());
+    const QPoint form = window->mapTo(w, QPoint(window->width() - 12, window->height() - 12));
+    EXPECT_EQ(shot.pixelColor(form), fourGLScheme().formBackground());
+    t4JSActionButton* option = w->topManager()->menu()->buttons().at(0);
+    ASSERT_TRUE(option->isVisible());
+    EXPECT_EQ(option->text(), "Gravar");
+    const QRect optionArea(option->mapTo(w, QPoint(0, 0)), option->size());
+    EXPECT_TRUE(w->rect().contains(optionArea));
+    EXPECT_NE(shot.copy(optionArea).pixelColor(2, 2), fourGLScheme().windowBackground());
+    window->clear();
+    EXPECT_TRUE(window->shapes().empty());
     w->submit();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
