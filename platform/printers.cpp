@@ -1,6 +1,7 @@
 #include "platform/printers.h"
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/serverpath.h"
 
 #include <QPageSize>
@@ -49,6 +50,18 @@ PaperSize defaultPaper(std::string_view queue) {
     paper.widthPoints = points.width();
     paper.heightPoints = points.height();
     return paper;
+}
+
+bool submitPdfJob(std::string_view queue, const std::string& pdfPath, const std::string& title, int copies) {
+    const std::string lp = findSystemProgram("lp");
+    if (lp.empty() || pdfPath.empty()) return false;
+    std::vector<std::string> args;
+    if (!queue.empty()) args.insert(args.end(), {"-d", std::string(queue)});
+    args.insert(args.end(), {"-n", std::to_string(copies < 1 ? 1 : copies), "-o", "document-format=application/pdf"});
+    if (!title.empty()) args.insert(args.end(), {"-t", title});
+    args.push_back(pdfPath);
+    const ProcessResult r = runProcess(lp, args, 60000);
+    return r.finished && r.exitCode == 0;
 }
 
 bool isPrinterDevice(std::string_view name) {

@@ -29,6 +29,10 @@ struct PaperSize {
 };
 PaperSize defaultPaper(std::string_view queue);
 
+// Hands a PDF document to a queue (empty: the default one) through the spooler's lp, as a job
+// called `title` in `copies` copies; true once the spooler has taken the job (bounded in time).
+bool submitPdfJob(std::string_view queue, const std::string& pdfPath, const std::string& title, int copies);
+
 // Whether the server's device name ("LPT1", "prn:", "com2") names a device of the drive table that
 // opens for writing. Nothing is created, truncated or written; any other name answers false. The
 // failure's Windows number is left in lastError (platform/files.h).

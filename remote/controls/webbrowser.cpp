@@ -2,6 +2,7 @@
 
 #include "lib_base/appseam.h"
 #include "lib_base/qtext.h"
+#include "platform/printers.h"
 #include "remote/app/inisettings.h"
 #include "remote/app/tapplication.h"
 #include "remote/hooks/componentfactory.h"
@@ -11,7 +12,10 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
+#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
@@ -19,6 +23,8 @@
 #include <QWebEngineProfile>
 
 #include <unistd.h>
+
+#include <memory>
 
 namespace {
 // How long a print job may take to reach the printer before the server is let go.
@@ -113,21 +119,43 @@ void TIBrowser::navigate(const QString& text) {
 bool TIBrowser::print() {
     if (!m_ready) return false;
     QPrinter printer;
-    QPrintDialog dialog(&printer, this);
+    // A window of its own: inside the form, whose hook holds the user's input back while the
+    // server's message runs, the dialog would get neither clicks nor its own close.
+    QPrintDialog dialog(&printer);
+    dialog.setWindowModality(Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted) return false;
-    bool ok = false;
+    // The engine's own PDF keeps the page's text; the view's print would draw pictures of the pages.
+    // The result may come after the time limit: it then lands in a state nobody waits for.
+    struct Result {
+        QByteArray pdf;
+        bool done = false;
+        QPointer<QEventLoop> loop;
+    };
+    auto result = std::make_shared<Result>();
     QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(this, &QWebEngineView::printFinished, &loop, [&](bool success) {
-        ok = success;
-        loop.quit();
-    });
-    QWebEngineView::print(&printer);
-    limit.start(kPrintTimeoutMs);
-    loop.exec();
-    return ok;
+    result->loop = &loop;
+    page()->printToPdf(
+        [result](const QByteArray& pdf) {
+            result->pdf = pdf;
+            result->done = true;
+            if (result->loop) result->loop->quit();
+        },
+        printer.pageLayout(), printer.pageRanges());
+    if (!result->done) {
+        QTimer::singleShot(kPrintTimeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (result->pdf.isEmpty()) return false;
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        // the dialog's "print to file"
+        QSaveFile file(printer.outputFileName());
+        return !printer.outputFileName().isEmpty() && file.open(QIODevice::WriteOnly) &&
+               file.write(result->pdf) == result->pdf.size() && file.commit();
+    }
+    QTemporaryFile job(QDir::tempPath() + QStringLiteral("/lumenfront-page-XXXXXX.pdf"));
+    if (!job.open() || job.write(result->pdf) != result->pdf.size() || !job.flush()) return false;
+    return platform::submitPdfJob(printer.printerName().toStdString(), job.fileName().toStdString(),
+                                  title().toStdString(), printer.copyCount());
 }
 
 TIBrowserHook::TIBrowserHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session)

@@ -1,6 +1,8 @@
 #include "remote/printing/registration.h"
 
 #include "remote/hooks/resourcemanager.h"
+#include "remote/printing/graphicprinthook.h"
+#include "remote/printing/reportprinter.h"
 #include "remote/printing/tprinterhook.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
@@ -13,4 +15,8 @@ void registerPrintingHooks() {
             QObject::connect(resources, &TResourceManager::bmpSetFileName, hook, &TPrinterHook::exec_bmpSetFileName);
         return hook;
     });
+    TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::GraphicPrint,
+                                          [](TTerminalMessageHook& session) { return new TGraphicPrintHook(session); });
+    TTerminalMessageHook::setSubHookMaker(TTerminalMessageHook::ReportPrinter,
+                                          [](TTerminalMessageHook& s) { return new TReportPrinterHook(s); });
 }

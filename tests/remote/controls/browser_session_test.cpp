@@ -3,19 +3,26 @@
 // them navigated; the home marker anywhere and in any case goes to the home page of the settings;
 // "zv.htm" in any case opens that file of the current folder, or the home page without it, while an
 // address that only begins with it is navigated unchanged; script dialogs are not shown; a page
-// behind a certificate no one trusts is refused.
+// behind a certificate no one trusts is refused; printing, through the print dialog accepted onto a
+// PDF queue of a private CUPS spooler, gives a page holding the page's text.
 #include "peripherysession.h"
 
 #include "remote/controls/registration.h"
 #include "remote/controls/webbrowser.h"
 #include "tests/lib_comm/http_services.h"
+#include "tests/support/cups.h"
+#include "robot.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDialogButtonBox>
+#include <QPrintDialog>
+#include <QPushButton>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <fstream>
 
 // The web engine frees some of its own objects with a sized delete of a base class (its code, not
@@ -35,7 +42,7 @@ namespace f = ts::f;
 using namespace formsession;
 using periphery::Pack;
 
-constexpr uint16_t kCreateBrowser = 0x0032, kNavigate = 0x8123;
+constexpr uint16_t kCreateBrowser = 0x0032, kNavigate = 0x8123, kPrint = 0x819C;
 constexpr uint16_t kBrowser = 270;
 
 ts::Message go(const std::string& address) { return {kBrowser, kNavigate, {f::String(address)}}; }
@@ -54,6 +61,9 @@ bool dialogShown() {
 TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBeAsked) {
     PERIPHERY_NEEDS_DISPLAY();
     ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
+    // before the first print support call: the toolkit asks the spooler that CUPS_SERVER names
+    cupstest::Spooler& spooler = cupstest::spooler();
+    if (!spooler.ready()) LF_UNAVAILABLE(spooler.failure());
     httpservices::Folder certs;
     httpservices::Certificates certificates(certs);
     if (!certificates.error.empty()) LF_UNAVAILABLE(certificates.error);
@@ -62,6 +72,7 @@ TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBe
     page(web.docs() + "/pagina.html", "Pagina");
     page(web.docs() + "/inicio.html", "Inicio");
     page(web.docs() + "/segura.html", "Segura");
+    page(web.docs() + "/impressa.html", "Impressa", "<p>Xilografia</p>");
     page(web.docs() + "/scripts.html", "Scripts",
          "<script>alert('oi'); var c = confirm('certo?'); var p = prompt('nome?', 'x');"
          "document.title = 'scripts ' + c + ' ' + p;</script>");
@@ -90,7 +101,10 @@ TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBe
          [](TIBrowser* b) { return b->url().toString().contains("zv.htm?x=1") && !b->url().isLocalFile(); }},
         {{go(web.url("/scripts.html"))}, titled("scripts false null")},
         {{go(web.tlsUrl("/segura.html"))}, [](TIBrowser* b) { return b->refusedCertificates() > 0; }},
+        {{go(web.url("/impressa.html"))}, titled("Impressa")},
+        {{{kBrowser, kPrint, {}}}, [](TIBrowser*) { return true; }},
     };
+    const size_t printStep = steps.size() - 1;
     std::vector<Pack> packs;
     for (const Step& s : steps) packs.push_back(s.pack);
     periphery::SteppedServer server(form({control(kCreateBrowser, kBrowser, 0, {}, 300), periphery::nextButton()}), packs,
@@ -112,6 +126,21 @@ TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBe
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
         if (i == 5) page(folder / "zv.htm", "ZV local");
+        // the user takes the print dialog as it comes: the spooler's default queue
+        Robot robot;
+        int dialogs = 0;
+        if (i == printStep)
+            robot.then([&] {
+                const auto shown = Robot::shown<QPrintDialog>();
+                if (shown.empty()) return false;
+                ++dialogs;
+                // its own print button, as a user would
+                auto* buttons = shown.front()->findChild<QDialogButtonBox*>();
+                QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+                if (!ok) return false;
+                ok->click();
+                return true;
+            });
         ASSERT_TRUE(server.reached(int(i) + 1));
         // each navigation answered once, without fields
         EXPECT_EQ(server.transcript().count(ts::kReturn, kBrowser), int(i) + 1);
@@ -120,6 +149,18 @@ TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBe
         EXPECT_TRUE(pumpUntil([&] { return steps[i].done(browser); }, 20s))
             << browser->url().toString().toStdString() << " " << browser->title().toStdString();
         EXPECT_FALSE(dialogShown());
+        if (i == printStep) {
+            EXPECT_EQ(dialogs, 1);
+            const std::string pdf = spooler.takeOutput("lfpdf");
+            ASSERT_FALSE(pdf.empty()) << spooler.log();
+            std::vector<std::string> texts;
+            for (const cupstest::Word& w : cupstest::words(pdf)) texts.push_back(w.text);
+            EXPECT_NE(std::find(texts.begin(), texts.end(), "Xilografia"), texts.end()) << ::testing::PrintToString(texts);
+            auto info = cupstest::info(pdf);
+            EXPECT_EQ(info["Pages"], "1");
+            // the paper of the queue the dialog chose
+            EXPECT_NE(info["Page size"].find("(A4)"), std::string::npos) << info["Page size"];
+        }
         if (i + 1 < steps.size()) server.next(client);
     }
     EXPECT_EQ(browser->refusedDialogs(), 3);

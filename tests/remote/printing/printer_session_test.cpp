@@ -3,6 +3,7 @@
 // fragments and fixed-font cells found where they belong on the PDF pages; rules and logos by
 // pixel probes; the say list's reuse and cut; the printing flag; the failures with their ERR
 // texts; the printer-device probe that creates and writes nothing; the printer layer's queues.
+#include "printserver.h"
 #include "sessiontest.h"
 
 #include "lib_graphicprint/lineprint.h"
@@ -60,101 +61,10 @@ ts::Message end() { return {1, kPrtEnd, {}}; }
 ts::Message isPrinting() { return {1, kPrtIsPrinting, {}}; }
 ts::Message isPrinter(const std::string& name) { return {1, kIsPrinter, {f::String(name)}}; }
 
-// The server's side: after the client's announcement it sends the packs the test hands over one at
-// a time, and reads the client's messages until the pack's answers are all in.
-class PrintServer {
-public:
-    Transcript transcript;
 
-    ts::Script script() {
-        ts::Script s;
-        s.expectHello({}, true).reply(ts::BrokerReply::accept());
-        s.call("printing", [this](ts::Session& session) {
-            std::optional<ts::Received> first = session.nextOrClose();  // the announcement
-            if (!first) return;
-            transcript.add(*first);
-            for (;;) {
-                std::vector<ts::Message> next;
-                {
-                    std::unique_lock<std::mutex> g(m_lock);
-                    if (!m_wake.wait_for(g, std::chrono::seconds(60), [&] { return !m_packs.empty() || m_finished; }))
-                        return;
-                    if (m_packs.empty()) break;
-                    next = std::move(m_packs.front());
-                    m_packs.pop_front();
-                }
-                // As the server does: a pack ends with a message it waits for, and the next pack
-                // goes once the answer is in.
-                std::vector<ts::Message> pack;
-                for (size_t i = 0; i < next.size(); ++i) {
-                    pack.push_back(next[i]);
-                    const bool waits = answers(next[i].code);
-                    if (!waits && i + 1 < next.size()) continue;
-                    session.sendPack(pack);
-                    pack.clear();
-                    while (waits) {
-                        std::optional<ts::Received> r = session.nextOrClose();
-                        if (!r) return;
-                        transcript.add(*r);
-                        if (r->message.code == ts::kReturn) {
-                            ++m_answers;
-                            break;
-                        }
-                        if (r->message.code & ts::kBitCommit)
-                            session.sendPack({ts::Message{r->message.objectId, ts::kReturn, {}}});
-                    }
-                }
-            }
-            session.sendPack({{1, ts::kQuit, {}}});
-            while (session.nextOrClose()) {
-            }
-        });
-        return s;
-    }
-
-    static bool answers(uint16_t code) { return (code & ts::kBitCommit) || code == kPrtIsPrinting; }
-
-    // Sends the messages; true once the client has answered every one the server waits for.
-    bool exchange(std::vector<ts::Message> messages) {
-        int waits = 0;
-        for (const auto& m : messages) waits += answers(m.code);
-        const int target = m_answers.load() + waits;
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            m_packs.push_back(std::move(messages));
-        }
-        m_wake.notify_all();
-        const bool ok = pumpUntil([&] { return m_answers.load() >= target; }, std::chrono::seconds(30));
-        if (!ok)
-            for (const auto& m : transcript.messages())
-                std::fprintf(stderr, "client sent %04x to %u\n", m.code, m.objectId);
-        return ok;
-    }
-    void finish() {
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            m_finished = true;
-        }
-        m_wake.notify_all();
-    }
-    // The last answer's fields, decoded by the kinds.
-    std::vector<ts::Field> lastAnswer(const char* kinds) {
-        const auto all = transcript.messages();
-        for (int i = int(all.size()) - 1; i >= 0; --i)
-            if (all[i].code == ts::kReturn) return transcript.fields(i, kinds);
-        return {};
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::deque<std::vector<ts::Message>> m_packs;
-    bool m_finished = false;
-    std::atomic<int> m_answers{0};
-};
 
 struct PrinterSession : ::testing::Test {
-    PrintServer printServer;
+    PrintServer printServer{{kPrtIsPrinting}};
     std::unique_ptr<ts::Server> server;
     std::unique_ptr<SessionClient> client;
 

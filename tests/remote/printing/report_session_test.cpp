@@ -1,0 +1,325 @@
+// The report printer through real sessions against the test server, printing to the PDF queue of a
+// private CUPS spooler: the print dialog accepted and cancelled from a timer, the page sizes in
+// portrait and landscape, images by number, a three-page report as one job with its texts, lines
+// and images where the blocks put them, a one-page report in one message, and the answers and jobs
+// when nothing can be drawn, after a cancel, for a report whose last page never comes and at the
+// session's end.
+#include "printserver.h"
+#include "robot.h"
+
+#include "remote/printing/registration.h"
+#include "remote/printing/reportprinter.h"
+#include "tests/support/cups.h"
+#include "tests/support/pngbytes.h"
+#include "tests/support/unavailable.h"
+
+#include <QImage>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace {
+
+namespace f = ts::f;
+
+constexpr uint16_t kSetup = 0x826A, kPage = 0x826B, kSendImage = 0x026C, kSetLandscape = 0x826D,
+                   kPageSize = 0x826E;
+const char* const kQueue = "lfpdf";
+constexpr const char* kSizes = "Int Int Int Int";
+
+ts::Message setup() {
+    return {1, kSetup, {}};
+}
+ts::Message pageSize() {
+    return {1, kPageSize, {}};
+}
+ts::Message landscape(bool on) {
+    return {1, kSetLandscape, {f::Boolean(on)}};
+}
+ts::Message image(const std::string& bytes) {
+    return {1, kSendImage, {f::BinaryBuffer(bytes)}};
+}
+ts::Message page(int n, int first, int last, const std::string& block) {
+    return {1, kPage, {f::Int(n), f::Int(first), f::Int(last), f::BinaryBuffer(block), f::Boolean(false)}};
+}
+std::string png(int w, int h, QColor c) {
+    const QByteArray b = pngBytes(w, h, c);
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+std::vector<int> integers(const std::vector<ts::Field>& fields) {
+    std::vector<int> out;
+    for (const auto& x : fields)
+        out.push_back(static_cast<int>(x.integer));
+    return out;
+}
+
+// Device pixels of a screen-resolution Letter page to PDF points.
+struct Geometry {
+    QRect pageRect, paperRect;
+    int resolution = 96;
+    double xPt(int x) const { return (pageRect.left() - paperRect.left() + x) * 72.0 / resolution; }
+    double yPt(int y) const { return (pageRect.top() - paperRect.top() + y) * 72.0 / resolution; }
+    static Geometry of(QPrinter* p) {
+        return {p->pageRect(QPrinter::DevicePixel).toRect(), p->paperRect(QPrinter::DevicePixel).toRect(),
+                p->resolution()};
+    }
+};
+
+const cupstest::Word* findWord(const std::vector<cupstest::Word>& words, int page, const std::string& text) {
+    for (const auto& w : words)
+        if (w.page == page && w.text == text) return &w;
+    return nullptr;
+}
+
+struct ReportSession : ::testing::Test {
+    PrintServer printServer;
+    std::unique_ptr<ts::Server> server;
+    std::unique_ptr<SessionClient> client;
+
+    void SetUp() override {
+        cupstest::Spooler& spooler = cupstest::spooler({{kQueue, "A4"}});
+        if (!spooler.ready()) LF_UNAVAILABLE(spooler.failure());
+        registerPrintingHooks();
+        server = std::make_unique<ts::Server>(printServer.script());
+        server->start();
+        client = std::make_unique<SessionClient>(server->port());
+        ASSERT_TRUE(pumpUntil([&] { return !printServer.transcript.messages().empty(); }))
+            << server->wait(1s).text();
+    }
+    void TearDown() override { endSession(); }
+    void endSession() {
+        if (!server) return;
+        printServer.finish();
+        if (client) pumpUntil([&] { return client->ended(); }, std::chrono::seconds(10));
+        client.reset();
+        server->wait(10s);
+        server.reset();
+    }
+
+    TReportPrinterHook* hook() const {
+        return qobject_cast<TReportPrinterHook*>(
+            client->session->subHook(TTerminalMessageHook::ReportPrinter));
+    }
+    std::vector<int> ask(ts::Message m, const char* kinds) {
+        EXPECT_TRUE(printServer.exchange({std::move(m)}));
+        return integers(printServer.lastAnswer(kinds));
+    }
+    // The PAGE answer: whether the page was drawn.
+    int sendPage(int n, int first, int last, const std::string& block) {
+        return ask(page(n, first, last, block), "Boolean").at(0);
+    }
+    // SETUP with the dialog accepted or cancelled by the user.
+    // `from` and `to` set: the user chose that page range.
+    std::vector<int> setupAnswer(bool accept, int from = 0, int to = 0) {
+        Robot robot;
+        robot.then([accept, from, to] {
+            auto dialogs = Robot::shown<QPrintDialog>();
+            if (dialogs.empty()) return false;
+            if (from > 0) {
+                auto* range = dialogs[0]->findChild<QRadioButton*>(QStringLiteral("printRange"));
+                auto* fromBox = dialogs[0]->findChild<QSpinBox*>(QStringLiteral("from"));
+                auto* toBox = dialogs[0]->findChild<QSpinBox*>(QStringLiteral("to"));
+                if (!range || !fromBox || !toBox) {
+                    ADD_FAILURE() << "the dialog's page range is not found";
+                } else {
+                    range->setChecked(true);
+                    toBox->setValue(to);
+                    fromBox->setValue(from);
+                }
+            }
+            if (accept)
+                dialogs[0]->accept();
+            else
+                dialogs[0]->reject();
+            return true;
+        });
+        return ask(setup(), "Boolean Int Int Int Int Int Int");
+    }
+    std::string output(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        return cupstest::spooler().takeOutput(kQueue, limit);
+    }
+};
+
+// A Letter page at screen resolution: the answer's four sizes.
+std::vector<int> letterSizes(bool landscape) {
+    QPrinter p(QPrinter::ScreenResolution);
+    p.setPageSize(QPageSize(QPageSize::Letter));
+    p.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return {p.width(), p.height(), p.widthMM(), p.heightMM()};
+}
+
+TEST_F(ReportSession, PageSizesPortraitAndLandscape) {
+    // Before any SETUP: a Letter printer on the default queue.
+    const std::vector<int> portrait = ask(pageSize(), kSizes);
+    ASSERT_NE(hook()->printer(), nullptr);
+    EXPECT_EQ(hook()->printer()->printerName().toStdString(), kQueue);
+    EXPECT_EQ(hook()->printer()->pageLayout().pageSize().id(), QPageSize::Letter);
+    EXPECT_EQ(portrait, letterSizes(false));
+    EXPECT_GT(portrait[1], portrait[0]);
+    EXPECT_LE(portrait[2], 216); // 8.5 inches, less the margins
+    EXPECT_GT(portrait[2], 180);
+
+    const std::vector<int> wide = ask(landscape(true), kSizes);
+    EXPECT_EQ(wide, (std::vector<int>{portrait[1], portrait[0], portrait[3], portrait[2]}));
+    EXPECT_EQ(ask(pageSize(), kSizes), wide);
+    EXPECT_EQ(ask(landscape(false), kSizes), portrait);
+}
+
+TEST_F(ReportSession, SetupAcceptedAndCancelled) {
+    const std::vector<int> accepted = setupAnswer(true);
+    ASSERT_EQ(accepted.size(), 7u);
+    EXPECT_EQ(accepted[0], 1);
+    EXPECT_EQ(accepted[1], 0); // all pages
+    EXPECT_EQ(accepted[2], 0);
+    ASSERT_NE(hook()->printer(), nullptr);
+    QPrinter* p = hook()->printer();
+    EXPECT_EQ(std::vector<int>(accepted.begin() + 3, accepted.end()),
+              (std::vector<int>{p->width(), p->height(), p->widthMM(), p->heightMM()}));
+    EXPECT_GT(accepted[4], accepted[3]);
+    EXPECT_FALSE(hook()->cancelled());
+
+    const std::vector<int> range = setupAnswer(true, 2, 3);
+    ASSERT_EQ(range.size(), 7u);
+    EXPECT_EQ(range[1], 2);
+    EXPECT_EQ(range[2], 3);
+
+    EXPECT_EQ(setupAnswer(false), (std::vector<int>{0, 0, 0, -1, -1, -1, -1}));
+    EXPECT_TRUE(hook()->cancelled());
+    EXPECT_NE(hook()->printer(), nullptr);
+}
+
+// Images are numbered in sending order, an undecodable one included, and belong to their report.
+TEST_F(ReportSession, ImagesNumberedForTheirReport) {
+    ASSERT_TRUE(printServer.exchange(
+        {image(png(4, 4, Qt::red)), image("no image"), image(png(2, 2, Qt::blue)), pageSize()}));
+    ASSERT_NE(hook()->pageState(), nullptr);
+    const auto& images = hook()->pageState()->images;
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0].size(), QSize(4, 4));
+    EXPECT_TRUE(images[1].isNull());
+    EXPECT_EQ(images[2].pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(sendPage(1, 1, 1, "IM\t10\t10\t0\t0\t0\n"), 1);
+    EXPECT_EQ(hook()->pageState(), nullptr); // gone with the report
+    output();
+    ASSERT_TRUE(printServer.exchange({image(png(3, 3, Qt::green)), pageSize()}));
+    ASSERT_EQ(hook()->pageState()->images.size(), 1u); // the next report numbers from 0
+}
+
+// Pages 1 to 3 as three messages: one job of three pages, begun by the first and sent by the third.
+TEST_F(ReportSession, ThreePageReportIsOneJob) {
+    ask(pageSize(), kSizes);
+    const Geometry g = Geometry::of(hook()->printer());
+    ASSERT_TRUE(printServer.exchange({image(png(8, 8, Qt::red))}));
+    const std::string font = "FT\t0\t0\t0\t14\tDejaVu Sans\n";
+    EXPECT_EQ(
+        sendPage(1, 1, 3, "BP\n" + font + "SY\t100\t120\tPrimeira\nPN\t255\t4\t1\nDL\t100\t300\t400\t300\n"),
+        1);
+    EXPECT_TRUE(hook()->jobOpen());
+    EXPECT_EQ(sendPage(2, 1, 3, "BP\nSY\t300\t200\tSegunda\nIM\t100\t400\t0\t60\t60\n"), 1);
+    EXPECT_TRUE(hook()->jobOpen());
+    EXPECT_EQ(sendPage(3, 1, 3, "BP\nSY\t50\t600\tTerceira\n"), 1);
+    EXPECT_EQ(hook()->printer(), nullptr);
+
+    const std::string pdf = output();
+    ASSERT_FALSE(pdf.empty()) << cupstest::spooler().log();
+    EXPECT_EQ(cupstest::info(pdf)["Pages"], "3");
+    const auto words = cupstest::words(pdf);
+    struct Expect {
+        int page;
+        const char* text;
+        int x, baseline;
+    };
+    for (const Expect& e :
+         {Expect{1, "Primeira", 100, 120}, Expect{2, "Segunda", 300, 200}, Expect{3, "Terceira", 50, 600}}) {
+        SCOPED_TRACE(e.text);
+        const cupstest::Word* w = findWord(words, e.page, e.text);
+        ASSERT_NE(w, nullptr);
+        EXPECT_NEAR(w->xMin, g.xPt(e.x), 2.0);
+        EXPECT_GT(g.yPt(e.baseline), w->yMin);
+        EXPECT_NEAR(w->yMax, g.yPt(e.baseline), 6.0); // the box reaches the descent below the baseline
+    }
+    EXPECT_EQ(findWord(words, 1, "Segunda"), nullptr);
+
+    // The red line on page 1, the red image scaled to 60 x 60 on page 2, at 96 dpi (device pixels).
+    const auto probe = [&](int pageNo, int x, int y) {
+        QImage image(QString::fromStdString(cupstest::renderPage(pdf, pageNo, g.resolution)));
+        return image.isNull() ? QColor()
+                              : image.pixelColor(qRound(g.xPt(x) * g.resolution / 72.0),
+                                                 qRound(g.yPt(y) * g.resolution / 72.0));
+    };
+    const auto reddish = [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
+    EXPECT_TRUE(reddish(probe(1, 250, 300)));
+    EXPECT_FALSE(reddish(probe(1, 250, 310)));
+    EXPECT_TRUE(reddish(probe(2, 130, 430)));
+    EXPECT_TRUE(reddish(probe(2, 157, 457)));
+    EXPECT_FALSE(reddish(probe(2, 165, 465)));
+    EXPECT_FALSE(reddish(probe(3, 130, 430)));
+}
+
+TEST_F(ReportSession, OnePageReportInOneMessage) {
+    EXPECT_EQ(sendPage(7, 7, 7, "SY\t100\t100\tUnica\n"), 1);
+    EXPECT_EQ(hook()->printer(), nullptr);
+    const std::string pdf = output();
+    ASSERT_FALSE(pdf.empty()) << cupstest::spooler().log();
+    EXPECT_EQ(cupstest::info(pdf)["Pages"], "1");
+    EXPECT_NE(findWord(cupstest::words(pdf), 1, "Unica"), nullptr);
+}
+
+// The answer says whether the page was drawn: not while no report is open.
+TEST_F(ReportSession, PageWithoutReportAnswersFalse) {
+    EXPECT_EQ(sendPage(2, 1, 3, "SY\t100\t100\tNada\n"), 0);
+    EXPECT_EQ(hook()->printer(), nullptr);
+    EXPECT_EQ(sendPage(3, 1, 3, "SY\t100\t100\tNada\n"), 0);
+    EXPECT_TRUE(output(std::chrono::milliseconds(1500)).empty());
+}
+
+// The user's cancel holds for the report: its pages draw nothing and print nothing; the next report
+// prints.
+TEST_F(ReportSession, CancelledDialogPrintsNothing) {
+    EXPECT_EQ(setupAnswer(false).at(0), 0);
+    EXPECT_EQ(sendPage(1, 1, 2, "SY\t100\t100\tCancelada\n"), 0);
+    EXPECT_FALSE(hook()->jobOpen());
+    EXPECT_EQ(sendPage(2, 1, 2, "BP\nSY\t100\t100\tCancelada\n"), 0);
+    EXPECT_EQ(hook()->printer(), nullptr);
+    EXPECT_TRUE(output(std::chrono::milliseconds(1500)).empty());
+
+    EXPECT_EQ(sendPage(1, 1, 1, "SY\t100\t100\tSeguinte\n"), 1);
+    const std::string pdf = output();
+    ASSERT_FALSE(pdf.empty()) << cupstest::spooler().log();
+    const auto words = cupstest::words(pdf);
+    EXPECT_NE(findWord(words, 1, "Seguinte"), nullptr);
+    EXPECT_EQ(findWord(words, 1, "Cancelada"), nullptr);
+}
+
+// A report whose last page never comes: the next report's first page prints it as it stands.
+TEST_F(ReportSession, NewFirstPageEndsTheOpenJob) {
+    EXPECT_EQ(sendPage(1, 1, 5, "SY\t100\t100\tAbandonado\nBP\nBP\nSY\t100\t100\tDois\n"), 1);
+    // (The queue's device writes one file: each job is taken before the next one is sent.)
+    EXPECT_EQ(sendPage(1, 1, 2, "BP\nSY\t100\t100\tNovo\n"), 1);
+    const std::string first = output();
+    ASSERT_FALSE(first.empty()) << cupstest::spooler().log();
+    EXPECT_EQ(cupstest::info(first)["Pages"], "2");
+    EXPECT_NE(findWord(cupstest::words(first), 2, "Dois"), nullptr);
+    EXPECT_TRUE(hook()->jobOpen());
+    EXPECT_EQ(sendPage(2, 1, 2, "SY\t100\t200\tFim\n"), 1);
+    const std::string second = output();
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(cupstest::info(second)["Pages"], "1"); // its first "BP" ejects nothing
+    const auto words = cupstest::words(second);
+    EXPECT_NE(findWord(words, 1, "Novo"), nullptr);
+    EXPECT_NE(findWord(words, 1, "Fim"), nullptr);
+    EXPECT_EQ(findWord(words, 1, "Abandonado"), nullptr);
+}
+
+TEST_F(ReportSession, SessionEndPrintsTheOpenJob) {
+    EXPECT_EQ(sendPage(1, 1, 3, "SY\t100\t100\tPendente\n"), 1);
+    endSession();
+    const std::string pdf = output();
+    ASSERT_FALSE(pdf.empty()) << cupstest::spooler().log();
+    EXPECT_NE(findWord(cupstest::words(pdf), 1, "Pendente"), nullptr);
+}
+
+} // namespace
