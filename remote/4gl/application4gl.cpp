@@ -2,6 +2,7 @@
 
 #include "lib_base/assertion.h"
 #include "remote/4gl/display4gl.h"
+#include "remote/4gl/help4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/4gl/window4gl.h"
@@ -195,6 +196,11 @@ void t4JSApplication::resizeEvent(QResizeEvent* event) {
 void t4JSApplication::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (m_current) m_current->showError(QStringLiteral("Cannot be stopped !"));
+}
+
+t4JSHelpWindow* t4JSApplication::helpWindow() {
+    if (!m_help) m_help = new t4JSHelpWindow(this);
+    return m_help.data();
 }
 
 void register4GLHooks() {

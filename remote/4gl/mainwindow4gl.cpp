@@ -5,6 +5,7 @@
 #include "lib_base/stringlist.h"
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/display4gl.h"
+#include "remote/4gl/help4gl.h"
 #include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/4gl/window4gl.h"
@@ -546,13 +547,16 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_4GLUNREGISTERKEY::Code:
         if (top) top->removeAction(text(static_cast<MESSAGE_ZR_4GLUNREGISTERKEY*>(message)->key));
         break;
-    case MESSAGE_ZR_4GLSHOWHELP::Code:
-        // The help window comes with the 4GL message boxes; the server's wait ends meanwhile.
-        if (w->application()) {
-            w->application()->unsetCursor();
-            w->application()->holdInput(false);
+    case MESSAGE_ZR_4GLSHOWHELP::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLSHOWHELP*>(message);
+        m->result = false;
+        if (t4JSApplication* app = w->application()) {
+            app->unsetCursor();
+            app->holdInput(false);
+            app->helpWindow()->showHelp(w, texts(m->lines));
         }
         break;
+    }
     case MESSAGE_ZR_4GLWINBUTTON::Code: {
         auto* m = static_cast<MESSAGE_ZR_4GLWINBUTTON*>(message);
         const QPointer<t4JSMainWindowHook> self(this);

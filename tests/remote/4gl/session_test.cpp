@@ -7,6 +7,7 @@
 #include "lib_base/assertion.h"
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/display4gl.h"
+#include "remote/4gl/help4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/toolbar4gl.h"
@@ -835,6 +836,61 @@ TEST(FourGLSession, DisplayListKeepsOneTextPerCell) {
     EXPECT_NE(shot.copy(optionArea).pixelColor(2, 2), fourGLScheme().windowBackground());
     window->clear();
     EXPECT_TRUE(window->shapes().empty());
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// ZR_4GLSHOWHELP: 50 lines take three pages of the help window, which stands in for the main
+// window with its two options; the third page ends with the closing sentence, and Return there
+// brings the main window back with its request.
+TEST(FourGLSession, HelpPagesAndBackToTheProgram) {
+    constexpr uint16_t kShowHelp = 0x0356;
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 50; ++i) lines.push_back("linha " + std::to_string(i));
+    Program program({{create(kMain), {kMain, kShowHelp, {f::StringList(lines)}}}, {wait(kMain)}});
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    // The answer of ZR_4GLSHOWHELP: false, in the server's encoding.
+    const std::string body = program.body(0);
+    const auto fields = ts::decodeFields(body, ts::parseKinds("Boolean"));
+    EXPECT_EQ(fields.at(0).integer, 0);
+    EXPECT_EQ(ts::encodeMessage({kMain, ts::kReturn, fields}).substr(4), body);
+    client.activate();
+    t4JSHelpWindow* help = client.application()->helpWindow();
+    ASSERT_TRUE(help->isVisible());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(help->menuMode());
+    EXPECT_EQ(help->topManager()->menu()->title(), "HELP");
+    ASSERT_NE(help->topManager()->findByCaption("Screen"), nullptr);
+    EXPECT_EQ(help->topManager()->findByCaption("Screen")->comment(), "Display the next page of Help text.");
+    EXPECT_EQ(help->topManager()->findByCaption("Resume")->comment(), "Ends this help session.");
+    t4JSWindow* page = help->page();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->shapes().size(), 23u);
+    EXPECT_EQ(page->shapes().front().text, "linha 1");
+    EXPECT_EQ(page->shapes().front().y, 3 * 19 + (19 - QFontMetrics(fourGLScheme().font()).height()) / 2);
+    t4JSFocusManager* focus = help->topManager()->focusManager();
+    ASSERT_NE(focus->currentButton(), nullptr);
+    EXPECT_EQ(focus->currentButton()->action()->caption(), "Screen");
+    QTest::keyClick(focus->currentButton(), Qt::Key_Return);
+    ASSERT_EQ(page->shapes().size(), 23u);
+    EXPECT_EQ(page->shapes().front().text, "linha 24");
+    ASSERT_NE(focus->currentButton(), nullptr);
+    QTest::keyClick(focus->currentButton(), Qt::Key_Return);
+    ASSERT_EQ(page->shapes().size(), 5u);
+    EXPECT_EQ(page->shapes()[3].text, "linha 50");
+    EXPECT_EQ(page->shapes().back().text, "You have reached the end of this help Text. Press RETURN to continue.");
+    EXPECT_EQ(program.answerCount(), 1u);
+    ASSERT_NE(focus->currentButton(), nullptr);
+    QTest::keyClick(focus->currentButton(), Qt::Key_Return);
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_TRUE(w->isVisible());
+    // The help's Return answered nothing: the program's request is still open.
+    EXPECT_EQ(program.answerCount(), 1u);
+    ASSERT_NE(client.waiting(kMain), nullptr);
     w->submit();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
