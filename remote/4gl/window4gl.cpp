@@ -6,10 +6,13 @@
 #include "remote/app/colorscheme4gl.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
+#include <QWidget>  // before the session hook, which keeps a guarded widget
+#include "remote/session/terminal_hook.h"
 
 #include <QDebug>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTabWidget>
 
 #include <algorithm>
 
@@ -78,6 +81,50 @@ t4JSWindow::t4JSWindow(t4JSMainWindow* mainWindow, uint16_t id, int width, int h
     fillBackground(this, fourGLScheme().formBackground());
     m_messageLine = makeLine(this);
     m_menuLine = makeLine(this);
+    if (tabbed) {
+        m_tab = new QTabWidget(this);
+        m_tab->setGeometry(rect());
+        fillBackground(m_tab, fourGLScheme().formBackground());
+        connect(m_tab, &QTabWidget::currentChanged, this, &t4JSWindow::checkTab);
+        m_tab->show();
+    } else {
+        m_currentPage = this;
+    }
+}
+
+t4JSFrame* t4JSWindow::currentPage() const { return m_currentPage.data(); }
+
+void t4JSWindow::startTab(const QString& title) {
+    if (!m_tab) ThrowAssert(__FILE__, __LINE__, "Cannot add Tab to a non-tab window");
+    auto* page = new t4JSFrame(nullptr);
+    page->setFrameShape(QFrame::NoFrame);
+    page->setFont(fourGLScheme().font());
+    fillBackground(page, fourGLScheme().formBackground());
+    page->resize(size());
+    m_currentPage = page;
+    m_pages.push_back(page);
+    const QSignalBlocker quiet(m_tab);  // a new page is not a page the user turned to
+    m_tab->addTab(page, title);
+    m_tab->setTabEnabled(m_tab->count() - 1, true);
+}
+
+void t4JSWindow::restoreTab() {
+    if (!m_tab || !m_savedPage || m_savedPage == m_currentPage) return;
+    m_currentPage = m_savedPage;
+    const QSignalBlocker quiet(m_tab);
+    m_tab->setCurrentWidget(m_savedPage.data());
+}
+
+void t4JSWindow::checkTab(int index) {
+    t4JSMainWindow* mw = m_mainWindow.data();
+    if (!m_tab || !mw || mw->promptMode() || index < 0 || index >= int(m_pages.size())) return;
+    m_currentPage = m_pages[size_t(index)];
+    TTerminalMessageHook* session = mw->hook() ? mw->hook()->terminalHook() : nullptr;
+    if (!session) return;
+    const auto it = session->folderKeys().find(index + 1);
+    if (it == session->folderKeys().end()) return;
+    t4JSActionManager* top = mw->topManager();
+    if (t4JSAction* action = top ? top->findByName(it->second) : nullptr) action->trigger();
 }
 
 t4JSWindow::~t4JSWindow() {
@@ -99,6 +146,7 @@ void t4JSWindow::applyBorder() {
 
 void t4JSWindow::clear() {
     clearShapes();
+    for (t4JSFrame* page : m_pages) page->clearShapes();
     m_messageLine->clear();
 }
 
@@ -139,7 +187,7 @@ void t4JSWindow::drawLine(int column, int line, int length) {
         item.width = 0;
         item.height = -length * kCellHeight;
     }
-    addShape(item);
+    if (t4JSFrame* page = currentPage()) page->addShape(item);
 }
 
 bool t4JSWindow::writeCell(int line, int column, const QString& text, int attributes) {
@@ -158,7 +206,10 @@ bool t4JSWindow::writeCell(int line, int column, const QString& text, int attrib
     item.width = int(text.size()) * metrics.maxWidth();
     item.height = kCellHeight;
     if (attributes & 1) item.background = t4JSColorScheme::highlightColor();
-    putCellShape(item);
+    // Each page keeps its own grid.
+    t4JSFrame* page = currentPage();
+    if (!page) return false;
+    page->putCellShape(item);
     show();
     return true;
 }
@@ -264,9 +315,14 @@ void t4JSWindowHook::ExecMessage(TReceiveMessage* message) {
         w->writeCell(m->row, m->column, toQString(m->text), m->attributes);
         break;
     }
-    case MESSAGE_ZR_4GLSTARTWINDOWTAB::Code:
-        if (!w->isTabbed()) ThrowAssert(__FILE__, __LINE__, "Cannot add Tab to a non-tab window");
+    case MESSAGE_ZR_4GLSTARTWINDOWTAB::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLSTARTWINDOWTAB*>(message);
+        w->startTab(toQString(m->caption));
+        m->result = true;
         break;
+    }
+    case MESSAGE_ZR_4GLSAVETAB::Code: w->saveTab(); break;
+    case MESSAGE_ZR_4GLRESTORETAB::Code: w->restoreTab(); break;
     default:
         // The forms, their input order and the display list come with the 4GL forms.
         break;

@@ -5,6 +5,7 @@
 #include "remote/4gl/mainwindow4gl.h"
 
 class QLineEdit;
+class QTabWidget;
 
 class t4JSWindow : public t4JSFrame {
     Q_OBJECT
@@ -29,6 +30,15 @@ public:
     // The pixel rectangle of `columns` x `lines` cells from cell (column, line), margins included.
     QRect cellRect(int column, int line, int columns, int lines) const;
     QLineEdit* messageLine() const { return m_messageLine; }
+
+    // Tab pages (a tabbed window): each page is a frame with its own shapes and its own display
+    // grid; writes go to the current page. The window itself is its only page otherwise.
+    QTabWidget* tabWidget() const { return m_tab; }
+    void startTab(const QString& title);
+    t4JSFrame* currentPage() const;
+    const std::vector<t4JSFrame*>& pages() const { return m_pages; }
+    void saveTab() { m_savedPage = m_currentPage; }
+    void restoreTab();
     QLineEdit* menuLine() const { return m_menuLine; }
 
     void clear();
@@ -52,6 +62,9 @@ public slots:
     void cleanMessage();
     void cleanMenuMessage();
     void toFront();
+    // The visible tab changed: the page becomes current, and the folder key of its number (the
+    // session's map) performs its action.
+    void checkTab(int index);
 
 private:
     QPointer<t4JSMainWindow> m_mainWindow;
@@ -62,6 +75,9 @@ private:
     int m_messageColumn = 0, m_messageLine_ = 0;
     QLineEdit* m_messageLine;
     QLineEdit* m_menuLine;
+    QTabWidget* m_tab = nullptr;
+    std::vector<t4JSFrame*> m_pages;
+    QPointer<t4JSFrame> m_currentPage, m_savedPage;
 };
 
 class t4JSWindowHook : public TControlHook {

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QScrollArea>
 #include <QTest>
@@ -892,6 +893,64 @@ TEST(FourGLSession, HelpPagesAndBackToTheProgram) {
     EXPECT_EQ(program.answerCount(), 1u);
     ASSERT_NE(client.waiting(kMain), nullptr);
     w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// A tabbed window: a page per ZR_4GLSTARTWINDOWTAB, one more line for the tab bar, each page its
+// own grid (repeated writes to one cell leave one text, where every write used to add one), save and
+// restore of the current page, and turning to a page whose number has a folder key performs it.
+TEST(FourGLSession, TabPagesKeepTheirTextsAndFolderKeysAct) {
+    constexpr uint16_t kCreateWindow = 0x02CA, kStartTab = 0x03AC, kSetWinBuf = 0x03C5, kSaveTab = 0x0401,
+                       kRestoreTab = 0x0402;
+    constexpr uint16_t kW = 630;
+    auto put = [](const std::string& text) {
+        return ts::Message{kW, kSetWinBuf, {f::Int(4), f::Int(2), f::String(text), f::Int(0)}};
+    };
+    Program program({
+        {create(kMain), registerKey(kMain, "F8"), wait(kMain)},
+        // A message that is answered ends its pack (code 0 starts the next one).
+        {{1, kCreateWindow, {f::Int(1), f::Int(1), f::Int(10), f::Int(60), f::HandleC(kW), f::HandleC(kMain), f::Boolean(false), f::Boolean(true)}},
+         {kW, kStartTab, {f::String("Dados"), f::HandleC(0), f::HandleC(0)}}, {0, 0, {}}, put("um"),
+         {kW, kStartTab, {f::String("Outros"), f::HandleC(0), f::HandleC(0)}}, {0, 0, {}}, put("a"), put("b"), put("c"),
+         {kW, kSaveTab, {}}, wait(kMain)},
+        {{kW, kRestoreTab, {}}, wait(kMain)},
+    });
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    w->submit();
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1; }));
+    w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    t4JSWindow* window = w->findWindow(kW);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->tabWidget(), nullptr);
+    EXPECT_EQ(window->height(), 11 * 19);
+    ASSERT_EQ(window->pages().size(), 2u);
+    EXPECT_EQ(window->tabWidget()->tabText(1), "Outros");
+    ASSERT_EQ(window->pages()[0]->shapes().size(), 1u);
+    EXPECT_EQ(window->pages()[0]->shapes()[0].text, "um");
+    ASSERT_EQ(window->pages()[1]->shapes().size(), 1u);
+    EXPECT_EQ(window->pages()[1]->shapes()[0].text, "c");
+    EXPECT_EQ(window->currentPage(), window->pages()[1]);
+    // The user turns to page 2 and back to page 1, then the program restores the saved page 2.
+    window->tabWidget()->setCurrentIndex(1);
+    window->tabWidget()->setCurrentIndex(0);
+    EXPECT_EQ(window->currentPage(), window->pages()[0]);
+    EXPECT_EQ(program.answerCount(), 1u);
+    w->submit();
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    EXPECT_EQ(window->currentPage(), window->pages()[1]);
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 1);
+    // Turned to by the user, page 2 performs its folder key: the request is answered with F8.
+    client.session->folderKeys()[2] = QStringLiteral("F8");
+    window->tabWidget()->setCurrentIndex(0);
+    EXPECT_EQ(program.answerCount(), 2u);
+    window->tabWidget()->setCurrentIndex(1);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 3; }));
+    expectAnswer(program.answer(2), kMain, "", "F8", "F8");
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
 }
