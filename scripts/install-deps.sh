@@ -19,6 +19,8 @@ PACKAGES=(
   libzint-dev zbar-tools dmtx-utils
   # the user check through PAM, and the tool that makes the pam_userdb database of its test
   libpam0g-dev db-util
+  # the earlier build's user check: GSSAPI with the NTLM mechanism
+  gss-ntlmssp libgssapi-krb5-2 libkrb5-dev
   # locales for the locale-independence tests
   locales
   # real peers used by the tests; ping is also what the client runs for latency checks

@@ -9,6 +9,7 @@
 #include "remote/messages/message_event.h"
 #include "remote/messages/message_locks.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QString>
 
@@ -397,6 +398,12 @@ void TMessageHook::releasePendingWait()
         message->SetHook(nullptr);
 }
 
+void THookConnection::postRest(QObject* receiver, TReceiveMessageEvent* rest)
+{
+    releaseBeforePost();
+    QCoreApplication::postEvent(receiver, rest);
+}
+
 // ---- events ----
 
 namespace {
@@ -449,7 +456,9 @@ bool TMessageHook::executeBatch(QEvent* e)
     uint16_t code = 0;
     int position = PosStart;
     bool cleared = false;
+    bool handedOn = false;
     auto* batch = static_cast<TReceiveMessageEvent*>(e);
+    TReceiveMessage* following = nullptr;  // the message behind the one executing
     // However the walk ends (the last message, a quit, a failure in the middle), the session thread
     // must be able to post its next batch.
     auto clearPending = [&] {
@@ -474,17 +483,57 @@ bool TMessageHook::executeBatch(QEvent* e)
             if (message == batch->last())
                 clearPending();
             position = PosExecuting;
+            following = next;
             ExecMessage(message);
+            following = nullptr;
             if (applicationQuitRequested())
                 break;
             message = next;
         }
     } catch (...) {
-        clearPending();
+        // The failing handler has ended; the messages behind it are not executed by this walk.
+        // They go on as a batch of their own, still ahead of the next batch (the pending flag
+        // stays set until it reaches its last message): left out, they would never run, a request
+        // the server waits for would be answered with its defaults, and a modal one - whose level
+        // nothing would ever end - would stall the session for good.
+        TReceiveMessageEvent* rest = position == PosExecuting ? detachRest(batch, following) : nullptr;
+        if (!rest)
+            clearPending();
         reportCurrentFailure(code, position);
+        if (rest) {
+            THookConnection* c = connection();
+            if (c && !c->IsClosed()) {
+                c->postRest(this, rest);
+                handedOn = true;
+            } else {
+                delete rest;  // the session is over: its messages are let go like any batch
+            }
+        }
     }
-    clearPending();
+    if (!handedOn)
+        clearPending();
     return true;
+}
+
+TReceiveMessageEvent* TMessageHook::detachRest(TReceiveMessageEvent* batch, TReceiveMessage* from)
+{
+    THookConnection* c = connection();
+    if (!from || !c || c->IsClosed() || applicationQuitRequested())
+        return nullptr;
+    // The failing handler may have taken messages out of the batch (a freed one leaves it).
+    TReceiveMessage* m = batch->first();
+    while (m && m != from)
+        m = m->next;
+    if (!m)
+        return nullptr;
+    auto* rest = new TReceiveMessageEvent;
+    while (m) {
+        TReceiveMessage* next = m->next;
+        batch->removeMessage(m);
+        rest->appendMessage(m);
+        m = next;
+    }
+    return rest;
 }
 
 bool TMessageHook::event(QEvent* e)

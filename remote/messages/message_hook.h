@@ -16,7 +16,7 @@
 // connection (blocking the window's input first when the sender waits), and the batch event 2004
 // executes received messages in order. A handler's failure never leaves the event: it becomes the
 // ERR0026 / ERR0025 text that the application shows (TApplicationSeam::reportError), and the rest of
-// that batch is not executed.
+// that batch is not executed by that walk: it follows as a batch of its own, ahead of the next one.
 //
 // The pending-message pointer and the message's pointer back to the hook are kept in step under
 // one lock, so that whichever of the two is destroyed first clears the other's pointer.
@@ -33,6 +33,7 @@ class QEvent;
 class TMessage;
 class TMessageHook;
 class TReceiveMessage;
+class TReceiveMessageEvent;
 class TSendMessage;
 struct THookIndex;
 
@@ -50,6 +51,9 @@ public:
     // The handler is done with a message that answers: the session thread may send its answer now,
     // before the batch that holds it is let go.
     virtual void releaseAnswer(TReceiveMessage* message) = 0;
+    // Posts the rest of a batch whose walk a failing handler ended to `receiver`, as a batch of
+    // its own, without clearing the receive-event-pending flag (that batch's last message does).
+    virtual void postRest(QObject* receiver, TReceiveMessageEvent* rest);
 };
 
 class TMessageHook : public QObject {
@@ -124,6 +128,9 @@ public:
 protected:
     // Executes a batch event (type 2004); a failure is shown to the user (see the .cpp).
     bool executeBatch(QEvent* e);
+    // Moves the messages from `from` to the end of `batch` into a new batch (null when there is
+    // nothing to move or the session can no longer run them).
+    TReceiveMessageEvent* detachRest(TReceiveMessageEvent* batch, TReceiveMessage* from);
 
 private:
     friend class TMessage;

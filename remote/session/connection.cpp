@@ -177,6 +177,8 @@ void TConnection::ClearEventPending() {
     wake();
 }
 
+void TConnection::postRest(QObject* receiver, TReceiveMessageEvent* rest) { postGuarded(receiver, rest); }
+
 void TConnection::releaseAnswer(TReceiveMessage* message) {
     if (!message) return;
     message->clearFlag(TMessage::Pending);

@@ -79,6 +79,8 @@ public:
     void ClearEventPending() override;
     // GUI thread: the hook is done with an answering message; the session thread answers it now.
     void releaseAnswer(TReceiveMessage* message) override;
+    // Guarded like every batch, so that its messages outlive a connection that goes meanwhile.
+    void postRest(QObject* receiver, TReceiveMessageEvent* rest) override;
     // A free running byte (set to 1) of the modal table; ERR0033 when all 128 are in use.
     std::atomic<uint8_t>* acquireModalSlot();
     // GUI thread: the modal operation of this running byte ended.

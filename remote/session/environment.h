@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
 
 class QWidget;
 class TTerminalMessageHook;
@@ -37,3 +38,8 @@ unsigned runCommandLine(const QString& commandLine, int show, bool wait);
 // PAM service files instead of the system's, default none). The enciphered password travels as
 // hexadecimal text.
 bool checkUserCredentials(const QString& domainOrSid, const QString& user, const QString& encipheredHex);
+
+// The earlier build's credential test in place of PAM (its NTLM handshake): called with the composed
+// name and the deciphered password. Installed by that program at its start; none (the default) asks PAM.
+using TCredentialTest = std::function<bool(const std::string& name, const std::string& password)>;
+void setCredentialTest(TCredentialTest test);

@@ -46,6 +46,7 @@ struct Plugs {
     std::mutex lock;
     TExecInClient execInClient;
     THelpBalloonShower helpBalloon;
+    TCredentialTest credentialTest;
 };
 
 Plugs& plugs() {
@@ -235,6 +236,11 @@ void setHelpBalloonShower(THelpBalloonShower shower) {
     plugs().helpBalloon = std::move(shower);
 }
 
+void setCredentialTest(TCredentialTest test) {
+    std::lock_guard<std::mutex> g(plugs().lock);
+    plugs().credentialTest = std::move(test);
+}
+
 unsigned runCommandLine(const QString& commandLine, int, bool wait) {
     platform::StartedProgram p = platform::runCommandLine(commandLine.toStdString(), wait);
     if (p.error || !wait) return p.error;
@@ -295,9 +301,16 @@ bool checkUserCredentials(const QString& domainOrSid, const QString& user, const
     domain = domain.trimmed();
     if (!domain.isEmpty() && domain.compare(computer, Qt::CaseInsensitive) != 0)
         name += QLatin1Char('@') + domain;
-    const bool valid = platform::checkUserPassword(setting("security", "pamservice", QStringLiteral("login")).toStdString(),
-                                                   setting("security", "pamconfdir", QString()).toStdString(),
-                                                   name.toStdString(), password);
+    TCredentialTest test;
+    {
+        std::lock_guard<std::mutex> g(plugs().lock);
+        test = plugs().credentialTest;
+    }
+    const bool valid =
+        test ? test(name.toStdString(), password)
+             : platform::checkUserPassword(setting("security", "pamservice", QStringLiteral("login")).toStdString(),
+                                           setting("security", "pamconfdir", QString()).toStdString(),
+                                           name.toStdString(), password);
     wipe(password);
     return valid;
 }

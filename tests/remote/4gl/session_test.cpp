@@ -954,3 +954,46 @@ TEST(FourGLSession, TabPagesKeepTheirTextsAndFolderKeysAct) {
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
 }
+
+// ZR_4GLENDMAINWINDOW on the only main window fails (ERR0026, "No more main windows."): that
+// handler ends and the failure is shown, but the messages behind it in the same pack still run -
+// the title, the request the server then waits for, and a question whose answer is its real one
+// (ZR_4GLHIDEALLMENU answers true, not its default false) - and the next pack runs too.
+TEST(FourGLSession, AFailingHandlerLeavesTheRestOfItsPackAndTheNextPacksRunning) {
+    constexpr uint16_t kHideAll = 0x02D4;
+    const ts::Message endMain{1, kEndMain, {f::HandleC(kMain)}};
+    auto title = [](const std::string& text) { return ts::Message{kMain, kSetTitle, {f::String(text), f::HandleC(0)}}; };
+    Program program({
+        {create(kMain), wait(kMain)},
+        {endMain, title("Depois"), wait(kMain)},
+        {endMain, title("Fim"), {kMain, kHideAll, {f::HandleC(0)}}},
+    });
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    w->submit();
+
+    // The request behind the failing message is open: the session did not stall on it.
+    w = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1 && client.waiting(kMain); }));
+    w = client.current();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(client.application()->windowTitle(), "Depois");
+    EXPECT_EQ(client.application()->mainWindows().size(), 1u);
+    w->submit();
+
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 3; }));
+    expectAnswer(program.answer(0), kMain, "", "RETURN", "RETURN");
+    expectAnswer(program.answer(1), kMain, "", "RETURN", "RETURN");
+    const std::string body = program.body(2);
+    const auto fields = ts::decodeFields(body, ts::parseKinds("Boolean"));
+    EXPECT_EQ(fields.at(0).integer, 1) << "the question was answered with its defaults";
+    EXPECT_EQ(ts::encodeMessage({kMain, ts::kReturn, fields}).substr(4), body);
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+    int failures = 0;
+    for (const auto& box : client.boxes.boxes)
+        failures += box.text.startsWith("ERR0026: ZR_4GLENDMAINWINDOW\nNo more main windows.") ? 1 : 0;
+    EXPECT_EQ(failures, 2);
+}

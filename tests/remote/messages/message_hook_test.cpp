@@ -256,7 +256,8 @@ TEST(HookBatch, EndsEarlyOnQuitOrAClosedConnection) {
 }
 
 // A failure inside a handler never leaves the event (Qt cannot carry it): its text is shown
-// through the application, the rest of the batch is dropped, and the session may post again.
+// through the application, and the rest of the batch runs after it as a batch of its own, before
+// the session may post again.
 TEST(HookBatch, AFailingHandlerShowsTheErrorTextsAndLeavesTheMarkCleared) {
     qtApp();
     struct Case {
@@ -297,8 +298,30 @@ TEST(HookBatch, AFailingHandlerShowsTheErrorTextsAndLeavesTheMarkCleared) {
         EXPECT_NE(text.rfind(k.tail), std::string::npos) << text;
         EXPECT_EQ(seam.reports[0].file, k.file);
         EXPECT_EQ(seam.reports[0].line, k.line);
-        EXPECT_EQ(hook.codes.size(), 2u);  // the rest of the batch is not executed
-        EXPECT_EQ(c.clears, 1);            // but the session may post again
+        EXPECT_EQ(hook.codes.size(), 2u);  // the rest of the batch is not executed by this walk
+        EXPECT_EQ(c.clears, 0);            // it follows as a batch of its own, ahead of the next one
+        QCoreApplication::sendPostedEvents(&hook, TReceiveMessageEvent::EventType);
+        EXPECT_EQ(hook.codes, (std::vector<uint16_t>{0x0101, ZR_SETTEXT, 0x0103}));
+        EXPECT_EQ(c.clears, 1);  // then the session may post again
+        EXPECT_EQ(seam.reports.size(), 1u);
+    }
+    // Nothing is handed on when the failing message is the last, or when the session is over.
+    for (const bool closeFirst : {false, true}) {
+        QuitSeam seam;
+        Connection c;
+        Recorder hook(5, static_cast<QObject*>(nullptr));
+        hook.setConnection(&c);
+        hook.exec = [&](TReceiveMessage& m) {
+            if (m.code != ZR_SETTEXT) return;
+            c.closed = closeFirst;
+            ThrowAssert("hook.cpp", 78, "falhou");
+        };
+        Batch batch = closeFirst ? Batch{0x0101, ZR_SETTEXT, 0x0103} : Batch{0x0101, ZR_SETTEXT};
+        EXPECT_TRUE(hook.event(batch.event));
+        EXPECT_EQ(seam.reports.size(), 1u);
+        EXPECT_EQ(c.clears, 1) << closeFirst;
+        QCoreApplication::sendPostedEvents(&hook, TReceiveMessageEvent::EventType);
+        EXPECT_EQ(hook.codes.size(), 2u) << closeFirst;
     }
 }
 

@@ -454,6 +454,8 @@ TEST_F(PrinterSession, FailuresRaiseTheirErrors) {
     ASSERT_TRUE(printServer.exchange({begin(kQueue, "80"), isPrinting()}));
     setPrinterFaultForTests(TPrinterFault::Eject, EIO);
     ASSERT_TRUE(printServer.exchange({eject(), isPrinting()}));
+    // The question behind the failing eject still runs and gets its real answer.
+    EXPECT_EQ(printServer.lastAnswer("Boolean").at(0).integer, 1);
     ASSERT_TRUE(pumpUntil([&] { return client->boxes.boxes.size() == 2; }));
     const QString err17 = client->boxes.boxes[1].text;
     EXPECT_TRUE(err17.startsWith(QString::fromUtf8("ERR0017: Erro desconhecido durante processo de impressão.\n")))

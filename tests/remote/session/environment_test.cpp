@@ -22,6 +22,7 @@
 #include "tests/lib_comm/http_services.h"
 #include "tests/support/childproc.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/usercheck.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -703,21 +704,7 @@ TEST(EnvironmentRequests, RunInASessionThatEndsMeanwhileAnswersEmpty) {
 
 // ---- the user check through PAM ----
 
-std::string toHex(const std::string& bytes) { return QByteArray::fromStdString(bytes).toHex().toUpper().toStdString(); }
-
-// The server's side of the password: Blowfish CBC (the default cipher entry) with the first 16
-// bytes of the key pool and the first 8 of the IV pool, by openssl.
-std::string encipher(const std::string& dir, const std::string& password, std::string& error) {
-    const std::string key = toHex(tCryptoKeySettings::defaultKeyPool().substr(0, 16));
-    const std::string iv = toHex(tCryptoKeySettings::defaultIVPool().substr(0, 8));
-    writeText(dir + "/clear.txt", password);
-    const int rc = childproc::run({"/usr/bin/openssl", "enc", "-bf-cbc", "-provider", "legacy", "-provider", "default", "-K", key,
-                                   "-iv", iv, "-in", dir + "/clear.txt", "-out", dir + "/cipher.bin"},
-                                  dir + "/openssl.log", "", 10000);
-    std::filesystem::remove(dir + "/clear.txt");
-    if (rc != 0) error = "openssl enc failed: " + fileText(dir + "/openssl.log");
-    return toHex(fileText(dir + "/cipher.bin"));
-}
+using usercheck::encipher;
 
 TEST(EnvironmentRequests, UserCheckAgainstAPamServiceOfTheTestsOwn) {
     httpservices::Folder dir;
