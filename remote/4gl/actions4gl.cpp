@@ -4,6 +4,7 @@
 #include "remote/4gl/display4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/toolbar4gl.h"
+#include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "remote/app/tapplication.h"
 
@@ -102,7 +103,7 @@ void t4JSAction::attachButton(t4JSActionButton* button) {
 }
 
 void t4JSAction::showButton(bool on) {
-    if (t4JSActionButton* b = m_button.data()) b->setVisible(on);
+    if (t4JSActionButton* b = m_button.data()) b->showByAction(on);
 }
 
 void t4JSAction::perform() {
@@ -164,6 +165,141 @@ void t4JSActionButton::paintEvent(QPaintEvent* event) {
     painter.drawRect(rect().adjusted(3, 3, -4, -4));
 }
 
+// ---- t4JSMenuButton ----
+
+t4JSMenuButton::t4JSMenuButton(t4JSAction* action, t4JSMenu* menu) : t4JSActionButton(action, menu), m_menu(menu) {
+    resize(150, 19);
+    setFont(fourGLScheme().menuFont());
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QPushButton::clicked, action, &QAction::trigger);
+    connect(this, &t4JSMenuButton::nextFocus, action, &t4JSAction::lastMenuButton);
+    setCaption(action->caption());
+}
+
+QString t4JSMenuButton::shownCaption(const QString& caption) {
+    return caption.size() > 17 ? caption.left(15) + QLatin1String("...") : caption;
+}
+
+void t4JSMenuButton::setCaption(const QString& caption) {
+    const QString trimmed = caption.trimmed();
+    setText(shownCaption(trimmed));
+    setToolTip(trimmed);
+    if (trimmed.isEmpty()) {
+        // An option without a caption is neither shown nor chosen.
+        showByAction(false);
+        setEnabled(false);
+        if (t4JSAction* a = action()) a->setVisible(false);
+    }
+    emit captionChanged(this);
+}
+
+void t4JSMenuButton::showByAction(bool on) {
+    // "!" marks an option the program answers but never shows.
+    t4JSAction* a = action();
+    if (on && (!a || a->keyName() == QLatin1String("!") || text().isEmpty())) on = false;
+    m_enabled = on;
+    if (!on) {
+        hide();
+        return;
+    }
+    // Only the shown page's options are visible; the others wait for their page.
+    t4JSMenuScroller* scroller = m_menu ? m_menu->scroller() : nullptr;
+    const int page = scroller ? scroller->pageOf(this) : -1;
+    if (page < 0 || page == scroller->currentPage()) show();
+}
+
+void t4JSMenuButton::focusInEvent(QFocusEvent* event) {
+    t4JSActionButton::focusInEvent(event);
+    setFont(fourGLScheme().boldMenuFont());
+}
+
+void t4JSMenuButton::focusOutEvent(QFocusEvent* event) {
+    t4JSActionButton::focusOutEvent(event);
+    emit nextFocus(this);
+    setFont(fourGLScheme().menuFont());
+}
+
+// ---- t4JSMenuScroller ----
+
+t4JSMenuScroller::t4JSMenuScroller(t4JSMenu* menu) : QScrollBar(Qt::Vertical, menu), m_menu(menu) {
+    resize(20, 40);
+    setRange(0, 1);
+    hide();
+    connect(this, &QAbstractSlider::actionTriggered, this, &t4JSMenuScroller::scrollAction);
+}
+
+int t4JSMenuScroller::pageOf(const t4JSActionButton* button) const {
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        if (std::find(m_pages[i].begin(), m_pages[i].end(), button) != m_pages[i].end()) return int(i);
+    return -1;
+}
+
+void t4JSMenuScroller::showPage(int index) {
+    if (index == m_current || index < 0 || index >= int(m_pages.size())) return;
+    if (m_current >= 0 && m_current < int(m_pages.size()))
+        for (t4JSActionButton* b : m_pages[m_current]) b->hide();
+    for (t4JSActionButton* b : m_pages[index]) b->show();
+    m_current = index;
+}
+
+void t4JSMenuScroller::scrollDown() {
+    if (m_pages.empty()) return;
+    showPage(m_current + 1 >= int(m_pages.size()) ? 0 : m_current + 1);
+}
+
+void t4JSMenuScroller::scrollUp() {
+    if (m_pages.empty()) return;
+    showPage(m_current <= 0 ? int(m_pages.size()) - 1 : m_current - 1);
+}
+
+void t4JSMenuScroller::scrollAction(int action) {
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+    case QAbstractSlider::SliderPageStepAdd: scrollDown(); break;
+    case QAbstractSlider::SliderSingleStepSub:
+    case QAbstractSlider::SliderPageStepSub: scrollUp(); break;
+    default: break;
+    }
+}
+
+void t4JSMenuScroller::checkScroll(t4JSActionButton* button) {
+    const int page = pageOf(button);
+    if (page >= 0 && page != m_current) showPage(page);
+}
+
+void t4JSMenuScroller::getMenuPages() {
+    m_pages.clear();
+    const int top = t4JSMenu::kOriginY + m_menu->titleLabel()->height();
+    int y = top;
+    int tallest = 19;
+    for (t4JSActionButton* b : m_menu->buttons()) {
+        if (!b->accepts()) continue;
+        if (m_pages.empty() || int(m_pages.back().size()) == kPageSize) {
+            m_pages.emplace_back();
+            y = top;
+        }
+        b->move(t4JSMenu::kOriginX, y);
+        y += b->height();
+        tallest = std::max(tallest, b->height());
+        connect(b, &t4JSActionButton::focused, this, &t4JSMenuScroller::checkScroll, Qt::UniqueConnection);
+        m_pages.back().push_back(b);
+    }
+    const int width = m_menu->width();
+    if (m_pages.size() <= 1) {
+        const int count = m_pages.empty() ? 0 : int(m_pages.front().size());
+        m_menu->resize(width, top + count * tallest + t4JSMenu::kOriginY);
+        hide();
+    } else {
+        m_menu->resize(width, top + 382 + t4JSMenu::kOriginY + this->height() + 4);
+        move((width - this->width()) / 2, m_menu->height() - this->height() - 2);
+        show();
+        raise();
+    }
+    for (t4JSActionButton* b : m_menu->buttons()) b->hide();
+    m_current = -1;
+    showPage(0);
+}
+
 // ---- t4JSMenu ----
 
 t4JSMenu::t4JSMenu(QWidget* parent) : QLabel(parent), m_titleLabel(new QLabel(this)) {
@@ -171,12 +307,66 @@ t4JSMenu::t4JSMenu(QWidget* parent) : QLabel(parent), m_titleLabel(new QLabel(th
     fillBackground(this, fourGLScheme().windowBackground());
     m_titleLabel->setFont(fourGLScheme().menuFont());
     m_titleLabel->setAlignment(Qt::AlignCenter);
-    m_titleLabel->setGeometry(2, 2, 156, 20);
+    m_titleLabel->setGeometry(3, 3, 150, 19);
+    m_scroller = new t4JSMenuScroller(this);
+}
+
+t4JSMenu::~t4JSMenu() {
+    for (const QPointer<t4JSMenuButton>& b : m_buttons)
+        if (b) {
+            if (t4JSAction* a = b->action(); a && a->button() == b) a->detachButton();
+            delete b.data();
+        }
 }
 
 void t4JSMenu::setTitle(const QString& title) {
     m_title = title;
     m_titleLabel->setText(title);
+    m_titleLabel->show();
+}
+
+std::vector<t4JSActionButton*> t4JSMenu::buttons() const {
+    std::vector<t4JSActionButton*> out;
+    for (const QPointer<t4JSMenuButton>& b : m_buttons)
+        if (b) out.push_back(b.data());
+    return out;
+}
+
+void t4JSMenu::layoutPages() {
+    m_scroller->getMenuPages();
+    m_laidOut = true;
+}
+
+void t4JSMenu::actionCreated(t4JSAction* action) {
+    if (!action || action->isPermanent() || action->button()) return;
+    auto* b = new t4JSMenuButton(action, this);
+    action->attachButton(b);
+    if (action->keyName() == QLatin1String("!")) b->showByAction(false);
+    m_buttons.emplace_back(b);
+    connect(action, &t4JSAction::captionChanged, this, &t4JSMenu::actionCaptionChanged, Qt::UniqueConnection);
+    b->addAction(action);
+    m_laidOut = false;
+}
+
+void t4JSMenu::removeButton(t4JSAction* action) {
+    auto it = std::find_if(m_buttons.begin(), m_buttons.end(), [&](const QPointer<t4JSMenuButton>& b) {
+        return b && b->action() == action;
+    });
+    if (it == m_buttons.end()) return;
+    t4JSMenuButton* b = it->data();
+    m_buttons.erase(it);
+    disconnect(action, &t4JSAction::captionChanged, this, &t4JSMenu::actionCaptionChanged);
+    if (action->button() == b) action->detachButton();
+    delete b;
+    m_laidOut = false;
+}
+
+void t4JSMenu::actionRemoved(t4JSAction* action) {
+    if (action) removeButton(action);
+}
+
+void t4JSMenu::actionCaptionChanged(t4JSAction* action) {
+    if (action && action->caption().trimmed().isEmpty()) removeButton(action);
 }
 
 // ---- t4JSFocusManager ----
@@ -191,7 +381,7 @@ void t4JSFocusManager::reset() {
 }
 
 bool t4JSFocusManager::eligible(t4JSActionButton* button) const {
-    return button && button->isEnabled() && !button->isHidden() && button->accepts();
+    return button && button->navigable();
 }
 
 void t4JSFocusManager::enterMenu(const QString& option) {
@@ -244,9 +434,13 @@ void t4JSFocusManager::enterMenu(const QString& option) {
 void t4JSFocusManager::focusButton(t4JSActionButton* button) {
     if (!button) return;
     m_current = button;
+    // A menu option on another page brings its page up first.
+    m_menu->scroller()->checkScroll(button);
     button->setFocus(Qt::OtherFocusReason);
-    // The option's comment belongs on the menu line of the current 4GL window, which comes with
-    // the 4GL windows.
+    // The option's comment goes on the current window's menu line.
+    t4JSMainWindow* mw = m_mainWindow.data();
+    if (t4JSWindow* current = mw ? mw->currentWindow() : nullptr; current && button->action())
+        current->showMenuMessage(button->action()->comment());
 }
 
 void t4JSFocusManager::step(bool forward) {
@@ -338,6 +532,8 @@ t4JSActionManager::t4JSActionManager(t4JSMainWindow* mainWindow, bool base)
     fillBackground(m_toolbar, fourGLScheme().windowBackground());
     m_toolbar->setFrameStyle(QFrame::Panel | QFrame::Raised);
     m_toolbar->show();
+    connect(this, &t4JSActionManager::actionCreated, m_menu, &t4JSMenu::actionCreated);
+    connect(this, &t4JSActionManager::actionRemoved, m_menu, &t4JSMenu::actionRemoved);
     connect(this, &t4JSActionManager::actionCreated, m_toolbar, &t4JSToolbar::actionCreated);
     connect(this, &t4JSActionManager::actionRemoved, m_toolbar, &t4JSToolbar::actionRemoved);
     for (const Standard& s : kStandard) {

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QString>
 
 #include <vector>
@@ -96,6 +97,10 @@ public:
     virtual void setCaption(const QString& caption);
     // Whether the button lets its action perform (a disabled button refuses).
     virtual bool accepts() const { return isEnabled(); }
+    // The action shown or hidden (not a page of the menu column turning).
+    virtual void showByAction(bool on) { setVisible(on); }
+    // Whether menu navigation may stop on the button (a menu button on another page may).
+    virtual bool navigable() const { return isEnabled() && !isHidden() && accepts(); }
 
 signals:
     void captionChanged(t4JSActionButton* button);
@@ -109,31 +114,97 @@ private:
     QPointer<t4JSAction> m_action;
 };
 
-// A button of the menu column (the ring menu's buttons come with the 4GL menus).
+class t4JSMenu;
+
+// A ring-menu option in the menu column: the focused one in bold; a caption longer than 17
+// characters shows its first 15 and "...".
 class t4JSMenuButton : public t4JSActionButton {
     Q_OBJECT
 public:
-    using t4JSActionButton::t4JSActionButton;
+    t4JSMenuButton(t4JSAction* action, t4JSMenu* menu);
+    void setCaption(const QString& caption) override;
+    bool accepts() const override { return m_enabled; }
+    void showByAction(bool on) override;
+    bool navigable() const override { return isEnabled() && m_enabled; }
+    static QString shownCaption(const QString& caption);
+
+signals:
+    void nextFocus(t4JSMenuButton* button);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    t4JSMenu* m_menu;
+    bool m_enabled = true;
 };
 
-// The menu column of an action manager. The ring menu's buttons and pages come with the 4GL menus;
-// until then the column is the empty bar at the right edge, with the menu's title and start option.
+// The pages of the menu column: 20 options a page, the scroller turning them (after the last
+// page the first, before the first the last).
+class t4JSMenuScroller : public QScrollBar {
+    Q_OBJECT
+public:
+    static constexpr int kPageSize = 20;
+    explicit t4JSMenuScroller(t4JSMenu* menu);
+    const std::vector<std::vector<t4JSActionButton*>>& pages() const { return m_pages; }
+    int currentPage() const { return m_current; }
+    // The page that holds the button, -1 for none.
+    int pageOf(const t4JSActionButton* button) const;
+
+public slots:
+    void scrollUp();
+    void scrollDown();
+    void showPage(int index);
+    void checkScroll(t4JSActionButton* button);
+    void getMenuPages();
+    void scrollAction(int action);
+
+private:
+    t4JSMenu* m_menu;
+    std::vector<std::vector<t4JSActionButton*>> m_pages;
+    int m_current = -1;
+};
+
+// The menu column of an action manager: the title and a button for each of its manager's
+// non-permanent actions, laid out on pages.
 class t4JSMenu : public QLabel {
     Q_OBJECT
 public:
+    static constexpr int kOriginX = 5, kOriginY = 12;
     explicit t4JSMenu(QWidget* parent);
+    ~t4JSMenu() override;
     const QString& title() const { return m_title; }
     void setTitle(const QString& title);
     const QString& startOption() const { return m_startOption; }
     void setStartOption(const QString& option) { m_startOption = option; }
-    // The buttons of the column in order (none yet).
-    std::vector<t4JSActionButton*> buttons() const { return {}; }
-    // Lays the buttons out on pages; the column has none yet.
-    void layoutPages() { m_laidOut = true; }
+    void setStartOption(const QString& option, bool force) {
+        if (force || m_startOption.isEmpty()) m_startOption = option;
+    }
+    void clearStartOption() { m_startOption.clear(); }
+    // The buttons of the column in creation order.
+    std::vector<t4JSActionButton*> buttons() const;
+    // Lays the buttons out on pages (ZR_4GLHIDEMENU and the like do it at once).
+    void layoutPages();
+    // Lays out unless nothing changed since the last time.
+    void layOutOnce() {
+        if (!m_laidOut) layoutPages();
+    }
     bool isLaidOut() const { return m_laidOut; }
+    t4JSMenuScroller* scroller() const { return m_scroller; }
+    QLabel* titleLabel() const { return m_titleLabel; }
+
+public slots:
+    void actionCreated(t4JSAction* action);
+    void actionRemoved(t4JSAction* action);
+    void actionCaptionChanged(t4JSAction* action);
 
 private:
+    void removeButton(t4JSAction* action);
+
     QLabel* m_titleLabel;
+    t4JSMenuScroller* m_scroller;
+    std::vector<QPointer<t4JSMenuButton>> m_buttons;
     QString m_title, m_startOption;
     bool m_laidOut = false;
 };

@@ -2,8 +2,10 @@
 
 #include "lib_base/assertion.h"
 #include "remote/4gl/display4gl.h"
+#include "remote/4gl/help4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/toolbar4gl.h"
+#include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "remote/app/eventbuffer.h"
 #include "remote/app/tapplication.h"
@@ -196,7 +198,13 @@ void t4JSApplication::closeEvent(QCloseEvent* event) {
     if (m_current) m_current->showError(QStringLiteral("Cannot be stopped !"));
 }
 
+t4JSHelpWindow* t4JSApplication::helpWindow() {
+    if (!m_help) m_help = new t4JSHelpWindow(this);
+    return m_help.data();
+}
+
 void register4GLHooks() {
+    register4GLWindowHook();
     TComponentFactoryHook::set4GLMakers(
         [](QWidget* topLevel, TTerminalMessageHook& session, uint16_t id) -> QWidget* {
             return new t4JSApplication(topLevel, session.inputBuffer(), id);

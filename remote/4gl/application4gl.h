@@ -15,6 +15,7 @@
 class TEventBuffer;
 class TTerminalMessageHook;
 class t4JSApplication;
+class t4JSHelpWindow;
 class t4JSMainWindow;
 
 using t4JSMainWindowList = std::vector<t4JSMainWindow*>;
@@ -41,6 +42,8 @@ public:
     // Only the current main window may be closed, and never the last one (assertions).
     void closeMainWindow(t4JSMainWindow* window);
     Q_INVOKABLE void closeCurrentMainWindow();
+    // The help window, made on first use.
+    t4JSHelpWindow* helpWindow();
     // Counts the requests that hold the user's input; returns whether input was held before.
     bool holdInput(bool on);
     int holdCount() const { return m_holdCount; }
@@ -68,6 +71,7 @@ private:
     TTerminalMessageHook* m_session = nullptr;
     QPointer<QObject> m_sessionGuard;
     int m_holdCount = 0;
+    QPointer<t4JSHelpWindow> m_help;
     TEventBuffer* m_inputBuffer;
 };
 

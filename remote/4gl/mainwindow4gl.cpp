@@ -5,7 +5,10 @@
 #include "lib_base/stringlist.h"
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/display4gl.h"
+#include "remote/4gl/help4gl.h"
+#include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/toolbar4gl.h"
+#include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "remote/app/eventbuffer.h"
 #include "remote/app/tapplication.h"
@@ -15,6 +18,7 @@
 #include "remote/session/terminal_hook.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -98,13 +102,112 @@ t4JSMainWindow::t4JSMainWindow(t4JSApplication* application, uint16_t id, t4JSMa
     base->menu()->setGeometry(width() - 160, 0, 160, height());
     base->menu()->show();
     m_contentExtent = m_content->geometry();
+    m_initialContent = m_content->size();
 }
 
 t4JSMainWindow::~t4JSMainWindow() {
     // A request still open is answered as it stands, so that the session thread does not wait on it.
     dropPendingRequest();
+    // The windows go while the lists they leave still exist (Qt would delete them later).
+    for (t4JSWindow* window : windows()) delete window;
     // The managers' buttons and actions are children of this window: they go before Qt's turn.
     m_actions.reset();
+}
+
+t4JSWindow* t4JSMainWindow::currentWindow() const { return m_currentWindow.data(); }
+
+t4JSWindow* t4JSMainWindow::findWindow(uint16_t id) const {
+    for (const QPointer<t4JSWindow>& w : m_windows)
+        if (w && w->objectId() == id) return w.data();
+    return nullptr;
+}
+
+std::vector<t4JSWindow*> t4JSMainWindow::windows() const {
+    std::vector<t4JSWindow*> out;
+    for (const QPointer<t4JSWindow>& w : m_windows)
+        if (w) out.push_back(w.data());
+    return out;
+}
+
+t4JSWindow* t4JSMainWindow::openWindow(int line, int column, int height, int width, uint16_t id, bool bordered,
+                                       bool tabbed) {
+    t4JSWindow* window = findWindow(id);
+    if (!window) {
+        window = new t4JSWindow(this, id, width, height, column, line, tabbed);
+        if (bordered) window->applyBorder();
+        m_windows.emplace_back(window);
+        fitWindow(window);
+    }
+    window->show();
+    window->toFront();
+    m_currentWindow = window;
+    return window;
+}
+
+void t4JSMainWindow::fitWindow(t4JSWindow* window) {
+    if (!window) return;
+    const QRect r = window->geometry();
+    bool over = false;
+    QSize size = m_content->size();
+    if (r.x() + r.width() > m_contentLabel->width()) {
+        size.setWidth(std::max(size.width(), r.x() + r.width() + 7));
+        m_hScroll->show();
+        over = true;
+    }
+    if (r.y() + r.height() > m_contentLabel->height()) {
+        size.setHeight(std::max(size.height(), r.y() + r.height() + 19));
+        m_vScroll->show();
+        over = true;
+    }
+    if (!over) return;
+    m_content->resize(size);
+    m_hScroll->setRange(0, std::max(0, size.width() - m_initialContent.width()));
+    m_vScroll->setRange(0, std::max(0, size.height() - m_initialContent.height()));
+    m_corner->show();
+    m_corner->raise();
+    window->setOverflowed(true);
+    if (std::find(m_overflowed.begin(), m_overflowed.end(), window) == m_overflowed.end())
+        m_overflowed.emplace_back(window);
+}
+
+void t4JSMainWindow::forgetWindow(t4JSWindow* window) {
+    const bool over = std::find(m_overflowed.begin(), m_overflowed.end(), window) != m_overflowed.end();
+    std::erase_if(m_windows, [&](const QPointer<t4JSWindow>& w) { return !w || w == window; });
+    std::erase_if(m_overflowed, [&](const QPointer<t4JSWindow>& w) { return !w || w == window; });
+    if (m_currentWindow == window) m_currentWindow.clear();
+    if (!over) return;
+    // Back to the initial content frame; the windows still too big widen it again.
+    m_content->move(1, 0);
+    m_content->resize(m_initialContent);
+    m_hScroll->setValue(0);
+    m_vScroll->setValue(0);
+    m_hScroll->hide();
+    m_vScroll->hide();
+    m_corner->hide();
+    const std::vector<QPointer<t4JSWindow>> rest = m_overflowed;
+    for (const QPointer<t4JSWindow>& w : rest)
+        if (w) fitWindow(w.data());
+}
+
+void t4JSMainWindow::closeWindow(uint16_t id) {
+    t4JSWindow* window = findWindow(id);
+    auto it = std::find(m_windows.begin(), m_windows.end(), window);
+    if (!window || it == m_windows.begin()) {
+        m_currentWindow.clear();
+        qDebug("WINDOW HAS ALREADY CLOSED!");
+    } else {
+        m_currentWindow = *(it - 1);
+    }
+    if (!window) return;
+    window->close();
+    forgetWindow(window);
+}
+
+void t4JSMainWindow::setCurrentWindow(uint16_t id) {
+    t4JSWindow* window = findWindow(id);
+    if (!window) return;
+    window->toFront();
+    m_currentWindow = window;
 }
 
 void t4JSMainWindow::activate() {
@@ -148,7 +251,7 @@ void t4JSMainWindow::clearReply() {
 }
 
 void t4JSMainWindow::waitSubmit(MESSAGE_ZR_4GLWAITSUBMIT* message) {
-    if (t4JSActionManager* top = topManager(); top && !top->menu()->isLaidOut()) top->menu()->layoutPages();
+    if (t4JSActionManager* top = topManager()) top->menu()->layOutOnce();
     repaintAll();
     if (m_application) {
         m_application->unsetCursor();
@@ -252,6 +355,12 @@ void t4JSMainWindow::consumeNextOption(QString& option) {
 void t4JSMainWindow::setMenuMode(bool on) {
     m_menuMode = on;
     if (!on) return;
+    if (t4JSWindow* current = currentWindow()) {
+        const QRect r = current->cellRect(1, 2, std::max(0, current->columns() - 2), 1);
+        current->menuLine()->setGeometry(r);
+        current->menuLine()->hide();
+        current->toFront();
+    }
     if (t4JSActionManager* top = topManager()) top->focusManager()->enterMenu(top->menu()->startOption());
     repaintAll();
 }
@@ -347,6 +456,31 @@ void t4JSMainWindowHook::flushInputBuffer() {
     if (w && w->application()) QCoreApplication::postEvent(w->application(), new TFlushEventsEvent);
 }
 
+namespace {
+
+// A modal question takes the keys while the server waits for its answer: the held input goes to it,
+// and the hold comes back afterwards (the server works on until its next request).
+bool releaseInputHold(t4JSMainWindow* w) {
+    t4JSApplication* app = w ? w->application() : nullptr;
+    if (!app) return false;
+    app->unsetCursor();
+    bool held = false;
+    while (app->holdCount() > 0) {
+        held = true;
+        app->holdInput(false);
+    }
+    return held;
+}
+
+void restoreInputHold(t4JSMainWindow* w) {
+    if (t4JSApplication* app = w ? w->application() : nullptr) {
+        app->setCursor(Qt::BusyCursor);
+        app->holdInput(true);
+    }
+}
+
+}  // namespace
+
 void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
     t4JSMainWindow* w = m_window.data();
     if (!message || !w || message->objectId != objectId()) return;
@@ -413,13 +547,41 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_4GLUNREGISTERKEY::Code:
         if (top) top->removeAction(text(static_cast<MESSAGE_ZR_4GLUNREGISTERKEY*>(message)->key));
         break;
-    case MESSAGE_ZR_4GLSHOWHELP::Code:
-        // The help window comes with the 4GL message boxes; the server's wait ends meanwhile.
-        if (w->application()) {
-            w->application()->unsetCursor();
-            w->application()->holdInput(false);
+    case MESSAGE_ZR_4GLSHOWHELP::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLSHOWHELP*>(message);
+        m->result = false;
+        if (t4JSApplication* app = w->application()) {
+            app->unsetCursor();
+            app->holdInput(false);
+            app->helpWindow()->showHelp(w, texts(m->lines));
         }
         break;
+    }
+    case MESSAGE_ZR_4GLWINBUTTON::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLWINBUTTON*>(message);
+        const QPointer<t4JSMainWindowHook> self(this);
+        const bool held = releaseInputHold(w);
+        auto* box = new t4JSMessageBox(objectId());
+        box->setText(text(m->text));
+        box->setWindowTitle(text(m->title));
+        box->setDefault(text(m->text2));
+        for (const QString& caption : texts(m->captions)) box->addButton(caption);
+        box->setIcon(messageBoxIconCode(text(m->icon)));
+        const QString answer = box->run();
+        delete box;
+        m->caption = fromQString(answer);
+        if (self && held) restoreInputHold(w);
+        break;
+    }
+    case MESSAGE_ZR_4GLWINMESSAGE::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLWINMESSAGE*>(message);
+        const QPointer<t4JSMainWindowHook> self(this);
+        const bool held = releaseInputHold(w);
+        // The current window's form names the OK button once the 4GL forms come; until then the hook's id.
+        showFourGLMessage(text(m->title), text(m->text), messageBoxIconCode(text(m->icon)), QString::number(objectId()));
+        if (self && held) restoreInputHold(w);
+        break;
+    }
     case MESSAGE_ZR_4GLWINPROMPT::Code: ThrowAssert(__FILE__, __LINE__, "Mensagem obsoleta.");
     case MESSAGE_ZR_4GLSETKEYLABEL::Code: {
         auto* m = static_cast<MESSAGE_ZR_4GLSETKEYLABEL*>(message);
@@ -450,6 +612,10 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
             }
         break;
     }
+    case MESSAGE_ZR_4GLCLOSEWINDOW::Code: w->closeWindow(static_cast<MESSAGE_ZR_4GLCLOSEWINDOW*>(message)->windowId); break;
+    case MESSAGE_ZR_4GLSETCURRENTWINDOW::Code:
+        w->setCurrentWindow(static_cast<MESSAGE_ZR_4GLSETCURRENTWINDOW*>(message)->windowId);
+        break;
     case MESSAGE_ZR_4GLWAITSUBMIT::Code: w->waitSubmit(static_cast<MESSAGE_ZR_4GLWAITSUBMIT*>(message)); break;
     default: break;  // the 4GL windows, message boxes and help come with their own hooks
     }

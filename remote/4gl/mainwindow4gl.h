@@ -11,6 +11,7 @@
 #include "remote/app/fourgl.h"
 #include "remote/hooks/controlhook.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -27,12 +28,45 @@ class t4JSApplication;
 class t4JSBitmap;
 class t4JSMainWindowHook;
 
-// The parent of a main window's 4GL windows, scrolled by the two scroll bars.
+// A shape drawn on a frame: 1 text, 2 box (outline), 3 line (horizontal when the height is 0 or
+// less); an invalid background is the scheme's form background.
+struct t4JSDisplayItem {
+    int kind = 0;
+    QString text;
+    int x = 0, y = 0, width = -1, height = -1;
+    QColor colour, background;
+    int cell = -1;  // the display list's cell of a text written with ZR_4GLSETWINBUF
+};
+
+// A drawing surface of 4GL windows: the main window's content frame (the parent of its windows,
+// scrolled by the two scroll bars), each window and each tab page. It paints its shapes in order.
 class t4JSFrame : public QFrame {
     Q_OBJECT
 public:
     explicit t4JSFrame(QWidget* parent) : QFrame(parent) {}
+    void addShape(const t4JSDisplayItem& item) {
+        m_shapes.push_back(item);
+        update();
+    }
+    // The text of a display cell: the cell's earlier text goes, the new one paints last.
+    void putCellShape(const t4JSDisplayItem& item) {
+        std::erase_if(m_shapes, [&](const t4JSDisplayItem& s) { return s.cell == item.cell; });
+        addShape(item);
+    }
+    void clearShapes() {
+        m_shapes.clear();
+        update();
+    }
+    const std::vector<t4JSDisplayItem>& shapes() const { return m_shapes; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<t4JSDisplayItem> m_shapes;
 };
+
+class t4JSWindow;
 
 class t4JSMainWindow : public QLabel, public T4GLInputHolder {
     Q_OBJECT
@@ -85,6 +119,21 @@ public:
     const QString& nextOption() const { return m_nextOption; }
     QWidget* contentFrame() const { return m_content; }
     QLabel* menuArea() const { return m_menuArea; }
+    t4JSFrame* content() const { return m_content; }
+
+    // The 4GL windows: opened (an id still open is reused) and made current, made current by id,
+    // closed (the one before it becomes current). A window that does not fit widens the content
+    // frame and shows the scroll bars until it closes.
+    t4JSWindow* openWindow(int line, int column, int height, int width, uint16_t id, bool bordered, bool tabbed);
+    void closeWindow(uint16_t id);
+    void setCurrentWindow(uint16_t id);
+    t4JSWindow* currentWindow() const;
+    t4JSWindow* findWindow(uint16_t id) const;
+    std::vector<t4JSWindow*> windows() const;
+    void fitWindow(t4JSWindow* window);
+    void forgetWindow(t4JSWindow* window);
+    bool horizontalScrollShown() const { return !m_hScroll->isHidden(); }
+    bool verticalScrollShown() const { return !m_vScroll->isHidden(); }
 
 signals:
     void bmpArrived(t4JSBitmap* bitmap);
@@ -131,6 +180,10 @@ private:
     uint16_t m_focusedId = 0;
     int m_originX = 0, m_originY = 7;
     QRect m_contentExtent;
+    std::vector<QPointer<t4JSWindow>> m_windows;
+    std::vector<QPointer<t4JSWindow>> m_overflowed;
+    QPointer<t4JSWindow> m_currentWindow;
+    QSize m_initialContent;
     std::unique_ptr<tStackActionManager> m_actions;
 };
 

@@ -69,9 +69,11 @@ TEST_F(MainWindowFixture, StandardActionsHaveTheirBitmapsAndSeparators) {
     // The navigation actions have no button.
     EXPECT_EQ(top()->findByName("ESC")->button(), nullptr);
     EXPECT_TRUE(top()->findByName("ESC")->shortcuts().contains(QKeySequence(Qt::Key_Escape)));
-    // A non-permanent action never gets a toolbar button.
+    // A non-permanent action never gets a toolbar button: it is an option of the menu column.
     window->registerAction("Gravar", "F9", "", "save.bmp", false);
-    EXPECT_EQ(top()->findByName("F9")->button(), nullptr);
+    EXPECT_EQ(qobject_cast<t4JSToolbarButton*>(top()->findByName("F9")->button()), nullptr);
+    EXPECT_NE(qobject_cast<t4JSMenuButton*>(top()->findByName("F9")->button()), nullptr);
+    EXPECT_EQ(bar->buttons().size(), 17u);
     EXPECT_THROW(top()->findByName("incluir")->attachButton(bar->buttons().back()), tAssertException);
 }
 

@@ -6,14 +6,23 @@
 
 #include "lib_base/assertion.h"
 #include "remote/4gl/application4gl.h"
+#include "remote/4gl/display4gl.h"
+#include "remote/4gl/help4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
+#include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/toolbar4gl.h"
+#include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "remote/hooks/sessionstate.h"
 #include "remote/windows/workspace.h"
 #include "tests/support/pngbytes.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
 #include <QScrollArea>
 #include <QTest>
 
@@ -460,8 +469,10 @@ TEST(FourGLSession, MainWindowMessages) {
     EXPECT_EQ(include->keyName(), "INCLUIR");
     EXPECT_EQ(include->comment(), "inclui um registro");
     EXPECT_FALSE(include->button()->isHidden());
-    // "Sair" has no button to hide yet: the caption is remembered.
-    EXPECT_TRUE(w->hiddenCaptions().contains("Sair"));
+    // "Sair" is an option of the menu column, hidden.
+    ASSERT_NE(top->findByCaption("Sair"), nullptr);
+    ASSERT_NE(top->findByCaption("Sair")->button(), nullptr);
+    EXPECT_TRUE(top->findByCaption("Sair")->button()->isHidden());
     EXPECT_EQ(w->errorText(), "Erro grave");
     ASSERT_NE(top->findByName("F9"), nullptr);
     EXPECT_TRUE(top->findByName("F9")->isPermanent());
@@ -529,6 +540,417 @@ TEST(FourGLSession, MenuModeWalksTheOptionsAndSubmitsTheFocusedOne) {
     ASSERT_NE(client.waiting(kMain), nullptr);
     EXPECT_FALSE(w->menuMode());
     w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+namespace {
+
+// Runs `act` once a top-level widget of type T is visible (the boxes run their own event loop).
+template <typename T>
+void whenShown(std::function<void(T*)> act, int tries = 500) {
+    QTimer::singleShot(10, [act, tries] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) {
+                act(t);
+                return;
+            }
+        if (tries > 0) whenShown<T>(act, tries - 1);
+    });
+}
+
+}  // namespace
+
+// ZR_4GLWINBUTTON: the box is sized by its text, the default button has the focus, Escape does not
+// close it, the first letter presses a button and its caption is the answer; ZR_4GLWINMESSAGE: a
+// standard box whose OK button is named after the hook, answered with an empty string.
+TEST(FourGLSession, MessageBoxesAnswerThePressedCaption) {
+    constexpr uint16_t kWinButton = 0x0361, kWinMessage = 0x0363;
+    Program program({
+        {create(kMain), {kMain, kWinButton, {f::String("Pergunta"), f::String("Confirma a exclusao?"), f::String("Nao"),
+                                             f::StringList({"Sim", "Nao"}), f::String("QUESTION"), f::Int(0)}}},
+        {{kMain, kWinButton, {f::String("Aviso"), f::String("linha um\\nlinha dois\\nlinha tres\\nlinha quatro longa"),
+                              f::String("Ok"), f::StringList({"Ok"}), f::String("other"), f::Int(0)}}},
+        {{kMain, kWinMessage, {f::String("Info"), f::String("Gravado\\ncom sucesso"), f::String("INFO")}}},
+        {wait(kMain)},
+    });
+    program.start();
+    struct Seen {
+        QString focused, objectName, text, okName, title;
+        bool afterEscape = false;
+        QSize size, size2;
+        int textHeight = 0, textHeight2 = 0;
+    } seen;
+    FourGLClient client(program.server->port());
+    whenShown<t4JSMessageBox>([&](t4JSMessageBox* box) {
+        seen.title = box->windowTitle();
+        seen.focused = box->focusWidget() ? box->focusWidget()->objectName() : QString();
+        seen.objectName = box->objectName();
+        seen.size = box->size();
+        seen.textHeight = box->textLabel()->height();
+        QTest::keyClick(box, Qt::Key_Escape);
+        seen.afterEscape = box->isVisible();
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_S);
+        whenShown<t4JSMessageBox>([&](t4JSMessageBox* second) {
+            seen.size2 = second->size();
+            seen.textHeight2 = second->textLabel()->height();
+            second->button(0)->click();
+            whenShown<QMessageBox>([&](QMessageBox* box) {
+                seen.text = box->text();
+                seen.okName = box->button(QMessageBox::Ok)->objectName();
+                box->button(QMessageBox::Ok)->click();
+            });
+        });
+    });
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(program.answerCount(), 3u);
+    EXPECT_EQ(seen.title, "Pergunta");
+    EXPECT_EQ(seen.objectName, "600");
+    EXPECT_EQ(seen.focused, "QPushButton_Nao");
+    EXPECT_TRUE(seen.afterEscape);
+    // One line of text still reserves three lines; four lines take four.
+    EXPECT_EQ(seen.textHeight, 3 * 19);
+    EXPECT_EQ(seen.textHeight2, 4 * 19);
+    EXPECT_GT(seen.size2.height(), seen.size.height());
+    EXPECT_EQ(seen.text, "Gravado\n com sucesso");
+    EXPECT_EQ(seen.okName, "msgbox600");
+    const std::vector<std::string> expected = {"Sim", "Ok", ""};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const std::string body = program.body(i);
+        const auto fields = ts::decodeFields(body, ts::parseKinds("String"));
+        EXPECT_EQ(fields.at(0).bytes, expected[i]) << i;
+        EXPECT_EQ(ts::encodeMessage({kMain, ts::kReturn, fields}).substr(4), body) << i;
+    }
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// A ring menu of 21 options and a hidden "!" one: two pages with the scroller, a long caption
+// shortened, the focused option in bold; Down past the 20th turns the page and wraps to the first,
+// Up from the first comes back to the last; Return answers the focused option's key.
+TEST(FourGLSession, RingMenuPagesAndNavigation) {
+    constexpr uint16_t kCreateMenu = 0x02D0, kMenuCommand = 0x02D1, kEnterMenu = 0x0373;
+    auto option = [](const std::string& caption, const std::string& key) {
+        return ts::Message{kMain, kMenuCommand,
+                           {f::String(caption), f::String("comentario"), f::Boolean(true), f::StringList({key}), f::Int(0)}};
+    };
+    std::vector<ts::Message> first = {create(kMain), {kMain, kCreateMenu, {f::String("Cadastro"), f::HandleC(0), f::HandleC(0)}},
+                                      option("ABCDEFGHIJKLMNOPQ", "k01")};
+    for (int i = 2; i <= 20; ++i) first.push_back(option("Opcao " + std::to_string(i), "k" + std::to_string(i)));
+    first.push_back(option("Uma opcao bem longa", "k21"));
+    first.push_back(option("Oculta", "!"));
+    first.push_back({kMain, kEnterMenu, {f::String("Opcao 20")}});
+    first.push_back(wait(kMain));
+    Program program({first, {wait(kMain)}});
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    client.activate();
+    t4JSMenu* menu = w->topManager()->menu();
+    EXPECT_EQ(menu->titleLabel()->text(), "Cadastro");
+    ASSERT_EQ(menu->buttons().size(), 22u);
+    t4JSMenuScroller* scroller = menu->scroller();
+    ASSERT_EQ(scroller->pages().size(), 2u);
+    EXPECT_EQ(scroller->pages()[0].size(), 20u);
+    EXPECT_EQ(scroller->pages()[1].size(), 1u);
+    EXPECT_TRUE(scroller->isVisible());
+    EXPECT_EQ(scroller->x(), (menu->width() - scroller->width()) / 2);
+    EXPECT_EQ(menu->buttons()[0]->text(), "ABCDEFGHIJKLMNOPQ");
+    EXPECT_EQ(menu->buttons()[20]->text(), "Uma opcao bem l...");
+    EXPECT_EQ(menu->buttons()[20]->toolTip(), "Uma opcao bem longa");
+    EXPECT_TRUE(menu->buttons()[21]->isHidden());
+    EXPECT_EQ(menu->buttons()[1]->pos(), QPoint(t4JSMenu::kOriginX, t4JSMenu::kOriginY + menu->titleLabel()->height() + 19));
+
+    t4JSFocusManager* focus = w->topManager()->focusManager();
+    ASSERT_NE(focus->currentButton(), nullptr);
+    t4JSActionButton* twentieth = menu->buttons()[19];
+    EXPECT_EQ(focus->currentButton(), twentieth);
+    ASSERT_TRUE(pumpUntil([&] { return twentieth->hasFocus(); }));
+    EXPECT_TRUE(twentieth->font().bold());
+    EXPECT_EQ(scroller->currentPage(), 0);
+    EXPECT_TRUE(menu->buttons()[20]->isHidden());
+
+    QTest::keyClick(focus->currentButton(), Qt::Key_Down);
+    t4JSActionButton* last = menu->buttons()[20];
+    EXPECT_EQ(focus->currentButton(), last);
+    EXPECT_EQ(scroller->currentPage(), 1);
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_TRUE(twentieth->isHidden());
+    EXPECT_TRUE(last->font().bold());
+    EXPECT_FALSE(twentieth->font().bold());
+    QTest::keyClick(focus->currentButton(), Qt::Key_Down);
+    EXPECT_EQ(focus->currentButton(), menu->buttons()[0]);
+    EXPECT_EQ(scroller->currentPage(), 0);
+    QTest::keyClick(focus->currentButton(), Qt::Key_Up);
+    EXPECT_EQ(focus->currentButton(), last);
+    EXPECT_EQ(scroller->currentPage(), 1);
+    // The scroller turns the pages by itself too, after the last the first.
+    scroller->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(scroller->currentPage(), 0);
+    scroller->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(scroller->currentPage(), 1);
+
+    QTest::keyClick(focus->currentButton(), Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1; }));
+    const Answer a = program.answer(0);
+    EXPECT_TRUE(a.exact);
+    EXPECT_EQ(a.key, "K21");
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// 4GL windows through the component factory: the width rule, the border, overflow that widens the
+// content frame with scroll bars and its undoing, reopening by id, the current window, the message
+// line cut to 78 characters, lines and boxes, and closing back to the window before.
+TEST(FourGLSession, WindowsOpenReopenBecomeCurrentAndClose) {
+    constexpr uint16_t kCreateWindow = 0x02CA, kCloseWindow = 0x02CB, kSetCurrent = 0x0387, kSetMessage = 0x02CE,
+                       kDrawLine = 0x0381, kDrawBox = 0x0358;
+    constexpr uint16_t kW1 = 610, kW2 = 611, kW3 = 612;
+    auto window = [](uint16_t id, int line, int column, int height, int width, bool border) {
+        return ts::Message{1, kCreateWindow, {f::Int(line), f::Int(column), f::Int(height), f::Int(width), f::HandleC(id),
+                                              f::HandleC(kMain), f::Boolean(border), f::Boolean(false)}};
+    };
+    Program program({
+        {create(kMain), window(kW1, 2, 3, 10, 80, true), window(kW2, 1, 1, 5, 81, false), window(kW3, 20, 1, 10, 40, false),
+         wait(kMain)},
+        {window(kW1, 9, 9, 1, 1, false), {kMain, kSetCurrent, {f::HandleC(kW2)}},
+         {kW2, kSetMessage, {f::StringList({std::string(60, 'a'), std::string(40, 'b')}), f::HandleC(0)}},
+         {kW2, kDrawLine, {f::Int(2), f::Int(3), f::Int(-3), f::Int(0)}},
+         {kW1, kDrawBox, {f::Int(3), f::Int(10), f::Int(8), f::Int(4), f::Int(8)}}, {kMain, kCloseWindow, {f::HandleC(kW3)}},
+         wait(kMain)},
+        {{kMain, kCloseWindow, {f::HandleC(kW2)}}, {kMain, kCloseWindow, {f::HandleC(kW1)}}, wait(kMain)},
+    });
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->windows().size(), 3u);
+    auto* hook = qobject_cast<t4JSWindowHook*>(client.session->findObjectHook(kW1));
+    ASSERT_NE(hook, nullptr);
+    t4JSWindow* w1 = w->findWindow(kW1);
+    t4JSWindow* w2 = w->findWindow(kW2);
+    ASSERT_TRUE(w1 && w2 && w->findWindow(kW3));
+    EXPECT_EQ(hook->window(), w1);
+    EXPECT_EQ(w1->parentWidget(), w->contentFrame());
+    EXPECT_EQ(w1->objectName(), "610");
+    // 80 columns or fewer get two more; bordered: up by the margin, taller by it plus 3.
+    EXPECT_EQ(w1->geometry(), QRect(2 * 7, 19 + 7 - 7, 82 * 7, 10 * 19 + 7 + 3));
+    EXPECT_EQ(w1->frameStyle(), QFrame::Panel | QFrame::Raised);
+    EXPECT_EQ(w2->geometry(), QRect(0, 7, 81 * 7, 5 * 19));
+    EXPECT_EQ(w->currentWindow(), w->findWindow(kW3));
+    // The window at line 20 does not fit: the content frame grows, the vertical scroll bar shows.
+    // Two do not fit: the 82 columns of the bordered one widen it, line 20 makes it taller.
+    EXPECT_TRUE(w->verticalScrollShown());
+    EXPECT_TRUE(w->horizontalScrollShown());
+    EXPECT_TRUE(w1->overflowed());
+    EXPECT_EQ(w->contentFrame()->height(), 19 * 19 + 7 + 10 * 19 + 19);
+    EXPECT_TRUE(w->findWindow(kW3)->overflowed());
+    w->submit();
+
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    // Reopened by id: the same window; then made current by ZR_4GLSETCURRENTWINDOW.
+    EXPECT_EQ(w->findWindow(kW1), w1);
+    EXPECT_EQ(w->windows().size(), 2u);
+    EXPECT_EQ(w->findWindow(kW3), nullptr);
+    // The overflow of the closed window is undone; the wide one still widens the frame.
+    EXPECT_FALSE(w->verticalScrollShown());
+    EXPECT_EQ(w->contentFrame()->height(), 508);
+    EXPECT_TRUE(w->horizontalScrollShown());
+    EXPECT_EQ(w->contentFrame()->width(), 2 * 7 + 82 * 7 + 7);
+    // Closing the last window makes the one before it current; SETCURRENTWINDOW made w2 current before.
+    EXPECT_EQ(w->currentWindow(), w2);
+    EXPECT_EQ(w2->messageLine()->text(), QString(60, 'a') + QString(18, 'b'));
+    EXPECT_TRUE(w2->messageLine()->isVisible());
+    ASSERT_EQ(w2->shapes().size(), 1u);
+    const t4JSDisplayItem line = w2->shapes()[0];
+    EXPECT_EQ(line.kind, 3);
+    EXPECT_EQ(line.height, 57);
+    EXPECT_EQ(QPoint(line.x, line.y), QPoint(7 + 6, 2 * 19 + 8));
+    ASSERT_EQ(w1->shapes().size(), 1u);
+    const t4JSDisplayItem box = w1->shapes()[0];
+    EXPECT_EQ(box.kind, 2);
+    EXPECT_EQ(QRect(box.x, box.y, box.width, box.height), QRect(4 * 7 + 7, 7 * 19 + 7 + 7, 9 * 7, 2 * 19));
+    EXPECT_EQ(box.colour, QColor(Qt::black));
+    // Painted on the window: the box's pen shows where it is.
+    const QImage shot = w->grab().toImage();
+    const QPoint corner = w1->mapTo(w, QPoint(box.x, box.y + 5));
+    EXPECT_EQ(shot.pixelColor(corner), box.colour);
+    w->submit();
+
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    // w2 closes back to w1; w1 was the first: no current window any more.
+    EXPECT_TRUE(w->windows().empty());
+    EXPECT_EQ(w->currentWindow(), nullptr);
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// ZR_4GLSETWINBUF: one text per cell, a rewrite replacing the cell's text and moving to the end of
+// the paint order, attribute 1 on the highlight grey; line or column 0, a column past the right
+// edge and a line past the bottom write nothing (they used to land outside the grid or in the
+// next line). The main window's grab shows the window, its texts and the menu column.
+TEST(FourGLSession, DisplayListKeepsOneTextPerCell) {
+    constexpr uint16_t kCreateWindow = 0x02CA, kSetWinBuf = 0x03C5, kCreateMenu = 0x02D0, kMenuCommand = 0x02D1;
+    constexpr uint16_t kW = 620;
+    auto put = [](int line, int column, const std::string& text, int attributes) {
+        return ts::Message{kW, kSetWinBuf, {f::Int(column), f::Int(line), f::String(text), f::Int(attributes)}};
+    };
+    Program program({
+        {create(kMain), {kMain, kCreateMenu, {f::String("Menu"), f::HandleC(0), f::HandleC(0)}},
+         {kMain, kMenuCommand, {f::String("Gravar"), f::String(""), f::Boolean(true), f::StringList({"g"}), f::Int(0)}},
+         {1, kCreateWindow, {f::Int(3), f::Int(2), f::Int(5), f::Int(20), f::HandleC(kW), f::HandleC(kMain), f::Boolean(true), f::Boolean(false)}},
+         put(2, 3, "abc", 0), put(1, 5, "first", 1), put(2, 3, "again", 1), put(0, 3, "x", 0), put(2, 0, "x", 0),
+         put(1, 23, "x", 0), put(6, 1, "x", 0), put(5, 22, "end", 0), wait(kMain)},
+    });
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    t4JSWindow* window = w->findWindow(kW);
+    ASSERT_NE(window, nullptr);
+    const auto& shapes = window->shapes();
+    ASSERT_EQ(shapes.size(), 3u);
+    EXPECT_EQ(shapes[0].text, "first");
+    EXPECT_EQ(shapes[0].background, t4JSColorScheme::highlightColor());
+    EXPECT_EQ(shapes[2].text, "end");
+    EXPECT_FALSE(shapes[2].background.isValid());
+    EXPECT_EQ(shapes[1].text, "again");
+    EXPECT_EQ(shapes[1].x, 2 * 7 + 7);
+    EXPECT_EQ(shapes[1].background, t4JSColorScheme::highlightColor());
+    // Painted: the highlighted text's cell is grey inside the window; the menu column shows the option.
+    const QImage shot = w->grab().toImage();
+    const QPoint grey = window->mapTo(w, QPoint(shapes[1].x + 1, shapes[1].y + 1));
+    EXPECT_EQ(shot.pixelColor(grey), t4JSColorScheme::highlightColor());
+    const QPoint form = window->mapTo(w, QPoint(window->width() - 12, window->height() - 12));
+    EXPECT_EQ(shot.pixelColor(form), fourGLScheme().formBackground());
+    t4JSActionButton* option = w->topManager()->menu()->buttons().at(0);
+    ASSERT_TRUE(option->isVisible());
+    EXPECT_EQ(option->text(), "Gravar");
+    const QRect optionArea(option->mapTo(w, QPoint(0, 0)), option->size());
+    EXPECT_TRUE(w->rect().contains(optionArea));
+    EXPECT_NE(shot.copy(optionArea).pixelColor(2, 2), fourGLScheme().windowBackground());
+    window->clear();
+    EXPECT_TRUE(window->shapes().empty());
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// ZR_4GLSHOWHELP: 50 lines take three pages of the help window, which stands in for the main
+// window with its two options; the third page ends with the closing sentence, and Return there
+// brings the main window back with its request.
+TEST(FourGLSession, HelpPagesAndBackToTheProgram) {
+    constexpr uint16_t kShowHelp = 0x0356;
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 50; ++i) lines.push_back("linha " + std::to_string(i));
+    Program program({{create(kMain), {kMain, kShowHelp, {f::StringList(lines)}}}, {wait(kMain)}});
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    // The answer of ZR_4GLSHOWHELP: false, in the server's encoding.
+    const std::string body = program.body(0);
+    const auto fields = ts::decodeFields(body, ts::parseKinds("Boolean"));
+    EXPECT_EQ(fields.at(0).integer, 0);
+    EXPECT_EQ(ts::encodeMessage({kMain, ts::kReturn, fields}).substr(4), body);
+    client.activate();
+    t4JSHelpWindow* help = client.application()->helpWindow();
+    ASSERT_TRUE(help->isVisible());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(help->menuMode());
+    EXPECT_EQ(help->topManager()->menu()->title(), "HELP");
+    ASSERT_NE(help->topManager()->findByCaption("Screen"), nullptr);
+    EXPECT_EQ(help->topManager()->findByCaption("Screen")->comment(), "Display the next page of Help text.");
+    EXPECT_EQ(help->topManager()->findByCaption("Resume")->comment(), "Ends this help session.");
+    t4JSWindow* page = help->page();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->shapes().size(), 23u);
+    EXPECT_EQ(page->shapes().front().text, "linha 1");
+    EXPECT_EQ(page->shapes().front().y, 3 * 19 + (19 - QFontMetrics(fourGLScheme().font()).height()) / 2);
+    t4JSFocusManager* focus = help->topManager()->focusManager();
+    ASSERT_NE(focus->currentButton(), nullptr);
+    EXPECT_EQ(focus->currentButton()->action()->caption(), "Screen");
+    QTest::keyClick(focus->currentButton(), Qt::Key_Return);
+    ASSERT_EQ(page->shapes().size(), 23u);
+    EXPECT_EQ(page->shapes().front().text, "linha 24");
+    ASSERT_NE(focus->currentButton(), nullptr);
+    QTest::keyClick(focus->currentButton(), Qt::Key_Return);
+    ASSERT_EQ(page->shapes().size(), 5u);
+    EXPECT_EQ(page->shapes()[3].text, "linha 50");
+    EXPECT_EQ(page->shapes().back().text, "You have reached the end of this help Text. Press RETURN to continue.");
+    EXPECT_EQ(program.answerCount(), 1u);
+    ASSERT_NE(focus->currentButton(), nullptr);
+    QTest::keyClick(focus->currentButton(), Qt::Key_Return);
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_TRUE(w->isVisible());
+    // The help's Return answered nothing: the program's request is still open.
+    EXPECT_EQ(program.answerCount(), 1u);
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// A tabbed window: a page per ZR_4GLSTARTWINDOWTAB, one more line for the tab bar, each page its
+// own grid (repeated writes to one cell leave one text, where every write used to add one), save and
+// restore of the current page, and turning to a page whose number has a folder key performs it.
+TEST(FourGLSession, TabPagesKeepTheirTextsAndFolderKeysAct) {
+    constexpr uint16_t kCreateWindow = 0x02CA, kStartTab = 0x03AC, kSetWinBuf = 0x03C5, kSaveTab = 0x0401,
+                       kRestoreTab = 0x0402;
+    constexpr uint16_t kW = 630;
+    auto put = [](const std::string& text) {
+        return ts::Message{kW, kSetWinBuf, {f::Int(4), f::Int(2), f::String(text), f::Int(0)}};
+    };
+    Program program({
+        {create(kMain), registerKey(kMain, "F8"), wait(kMain)},
+        // A message that is answered ends its pack (code 0 starts the next one).
+        {{1, kCreateWindow, {f::Int(1), f::Int(1), f::Int(10), f::Int(60), f::HandleC(kW), f::HandleC(kMain), f::Boolean(false), f::Boolean(true)}},
+         {kW, kStartTab, {f::String("Dados"), f::HandleC(0), f::HandleC(0)}}, {0, 0, {}}, put("um"),
+         {kW, kStartTab, {f::String("Outros"), f::HandleC(0), f::HandleC(0)}}, {0, 0, {}}, put("a"), put("b"), put("c"),
+         {kW, kSaveTab, {}}, wait(kMain)},
+        {{kW, kRestoreTab, {}}, wait(kMain)},
+    });
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    w->submit();
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1; }));
+    w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    t4JSWindow* window = w->findWindow(kW);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->tabWidget(), nullptr);
+    EXPECT_EQ(window->height(), 11 * 19);
+    ASSERT_EQ(window->pages().size(), 2u);
+    EXPECT_EQ(window->tabWidget()->tabText(1), "Outros");
+    ASSERT_EQ(window->pages()[0]->shapes().size(), 1u);
+    EXPECT_EQ(window->pages()[0]->shapes()[0].text, "um");
+    ASSERT_EQ(window->pages()[1]->shapes().size(), 1u);
+    EXPECT_EQ(window->pages()[1]->shapes()[0].text, "c");
+    EXPECT_EQ(window->currentPage(), window->pages()[1]);
+    // The user turns to page 2 and back to page 1, then the program restores the saved page 2.
+    window->tabWidget()->setCurrentIndex(1);
+    window->tabWidget()->setCurrentIndex(0);
+    EXPECT_EQ(window->currentPage(), window->pages()[0]);
+    EXPECT_EQ(program.answerCount(), 1u);
+    w->submit();
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    EXPECT_EQ(window->currentPage(), window->pages()[1]);
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 1);
+    // Turned to by the user, page 2 performs its folder key: the request is answered with F8.
+    client.session->folderKeys()[2] = QStringLiteral("F8");
+    window->tabWidget()->setCurrentIndex(0);
+    EXPECT_EQ(program.answerCount(), 2u);
+    window->tabWidget()->setCurrentIndex(1);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 3; }));
+    expectAnswer(program.answer(2), kMain, "", "F8", "F8");
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
 }

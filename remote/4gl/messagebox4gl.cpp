@@ -1,0 +1,150 @@
+#include "remote/4gl/messagebox4gl.h"
+
+#include "remote/4gl/display4gl.h"
+#include "remote/app/colorscheme4gl.h"
+#include "remote/app/imagerepository.h"
+#include "remote/app/tapplication.h"
+
+#include <QButtonGroup>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kIconWidth = 70, kTextX = 70, kTextY = 10, kCharWidth = 7, kLineHeight = 19, kButtonHeight = 22,
+              kBoxHeight = 40, kLeftMargin = 5, kGap = 11;
+
+}  // namespace
+
+t4JSMessageBox::t4JSMessageBox(uint16_t id)
+    : QDialog(nullptr), m_box(new QGroupBox(this)), m_group(new QButtonGroup(this)), m_text(new QLabel(this)),
+      m_icon(new QLabel(this)) {
+    if (id != 0) setObjectName(QString::number(id));
+    setWindowModality(Qt::ApplicationModal);
+    setFont(fourGLScheme().font());
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    connect(m_group, &QButtonGroup::idClicked, this, &t4JSMessageBox::buttonClicked);
+    hide();
+}
+
+void t4JSMessageBox::setText(const QString& text) {
+    QString shown = text;
+    shown.replace(QLatin1String("\\n"), QLatin1String("\r\n"));
+    const QStringList lines = shown.split(QLatin1String("\r\n"));
+    int longest = 0;
+    for (const QString& line : lines) longest = std::max(longest, int(line.size()));
+    const int count = std::max(3, int(lines.size()));
+    m_text->setText(shown);
+    m_text->setGeometry(kTextX, kTextY, longest * kCharWidth + 10, count * kLineHeight);
+    layOut();
+}
+
+void t4JSMessageBox::setIcon(int code) {
+    static const char* const names[] = {nullptr, "information.bmp", "warning.bmp", "critical.bmp", "question.bmp"};
+    QPixmap pixmap;
+    if (code >= 1 && code <= 4) {
+        TApplication* app = application();
+        if (app && app->imageRepository() && app->imageRepository()->loadPixmap(&pixmap, QLatin1String(names[code])))
+            pixmap.setMask(pixmap.createHeuristicMask());
+    }
+    m_icon->setPixmap(pixmap);
+}
+
+QPushButton* t4JSMessageBox::button(int id) const { return qobject_cast<QPushButton*>(m_group->button(id)); }
+
+void t4JSMessageBox::addButton(const QString& caption) {
+    auto* b = new QPushButton(m_box);
+    b->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(b->metaObject()->className()), caption));
+    b->setFont(fourGLScheme().font());
+    b->setText(caption.trimmed());
+    const int average = QFontMetrics(b->font()).averageCharWidth();
+    b->resize(average * (int(caption.size()) + 2), kButtonHeight);
+    // The first letter answers the button (Qt's own mnemonic would need an ampersand in the text).
+    const QString trimmed = caption.trimmed();
+    if (!trimmed.isEmpty()) b->setShortcut(QKeySequence(QString(trimmed.front())));
+    m_group->addButton(b, int(m_group->buttons().size()));
+    m_captionLength += int(caption.size());
+    if (!m_default.isEmpty() && caption == m_default) {
+        b->setDefault(true);
+        b->setFocus(Qt::OtherFocusReason);
+        setFocusProxy(b);
+    }
+    layOut();
+}
+
+void t4JSMessageBox::layOut() {
+    const QList<QAbstractButton*> buttons = m_group->buttons();
+    const int count = int(buttons.size());
+    const int average = QFontMetrics(fourGLScheme().font()).averageCharWidth();
+    const int boxWidth = average * (m_captionLength + 2 * count) + 10 * count;
+    const int textBottom = m_text->y() + m_text->height();
+    const int width = std::max(boxWidth, kIconWidth + m_text->width() + kTextX / 7);
+    const int boxY = m_text->height() + 31;
+    m_icon->setGeometry(0, 0, kIconWidth, std::max(textBottom, kIconWidth));
+    setFixedSize(width, boxY + kBoxHeight + 10);
+    m_box->setGeometry((width - boxWidth) / 2, boxY, boxWidth, kBoxHeight);
+    int used = 0;
+    for (QAbstractButton* b : buttons) used += b->width();
+    if (count > 1) used += kGap * (count - 1);
+    int x = std::max(kLeftMargin, (boxWidth - used) / 2);
+    for (QAbstractButton* b : buttons) {
+        b->move(x, (kBoxHeight - kButtonHeight) / 2);
+        x += b->width() + kGap;
+    }
+}
+
+void t4JSMessageBox::buttonClicked(int id) {
+    if (QAbstractButton* b = m_group->button(id)) m_result = b->text();
+    done(id);
+}
+
+void t4JSMessageBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    // The first letter presses its button also where the window system has not made the box the
+    // active window yet (its shortcuts only fire in the active window).
+    const QString typed = event->text();
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::ShiftModifier)
+        if (typed.size() == 1 && typed.front().isPrint())
+            for (QAbstractButton* b : m_group->buttons())
+                if (!b->text().isEmpty() && b->text().front().toUpper() == typed.front().toUpper()) {
+                    b->click();
+                    return;
+                }
+    QDialog::keyPressEvent(event);
+}
+
+QString t4JSMessageBox::run() {
+    QPointer<t4JSMessageBox> self(this);
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    raise();
+    activateWindow();
+    if (QWidget* proxy = focusProxy()) proxy->setFocus(Qt::OtherFocusReason);
+    loop.exec(QEventLoop::DialogExec);
+    return self ? m_result : QString();
+}
+
+void showFourGLMessage(const QString& title, const QString& text, int iconCode, const QString& okName) {
+    static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Information, QMessageBox::Warning,
+                                              QMessageBox::Critical, QMessageBox::Question};
+    const QMessageBox::Icon icon = iconCode >= 0 && iconCode <= 4 ? icons[iconCode] : QMessageBox::NoIcon;
+    QString shown = text;
+    shown.replace(QLatin1String("\\n"), QLatin1String("\n "));
+    auto* box = new QMessageBox(icon, title, shown, QMessageBox::Ok, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->setObjectName(QStringLiteral("msgbox%1").arg(okName));
+    QPointer<QMessageBox> guard(box);
+    box->exec();
+    delete guard.data();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The 4GL program's modal questions: t4JSMessageBox shows a text with the program's own buttons
+// and answers the caption of the one pressed (ZR_4GLWINBUTTON); `showFourGLMessage` is the plain
+// message with one OK button (ZR_4GLWINMESSAGE). Both run a local event loop while the server waits.
+#include <QDialog>
+#include <QString>
+
+#include <cstdint>
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+class t4JSMessageBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit t4JSMessageBox(uint16_t id);
+
+    void addButton(const QString& caption);
+    // Every backslash + n starts a new line; the text label is sized by the longest line and
+    // reserves at least three lines.
+    void setText(const QString& text);
+    // The icon codes of messageBoxIconCode (0 no icon).
+    void setIcon(int code);
+    // The caption of the pressed button (empty until one is pressed).
+    const QString& result() const { return m_result; }
+    void setDefault(const QString& caption) { m_default = caption; }
+    QLabel* textLabel() const { return m_text; }
+    QPushButton* button(int id) const;
+    // Shows the box and waits until a button closes it.
+    QString run();
+
+public slots:
+    void buttonClicked(int id);
+
+protected:
+    // Escape does not close the box: the program needs one of its answers.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void layOut();
+
+    QString m_result, m_default;
+    QGroupBox* m_box;
+    QButtonGroup* m_group;
+    QLabel* m_text;
+    QLabel* m_icon;
+    int m_captionLength = 0;
+};
+
+// ZR_4GLWINMESSAGE: a standard box with one OK button named "msgbox<okName>", run modally.
+void showFourGLMessage(const QString& title, const QString& text, int iconCode, const QString& okName);

@@ -1,0 +1,339 @@
+#include "remote/4gl/window4gl.h"
+
+#include "lib_base/assertion.h"
+#include "lib_base/qtext.h"
+#include "remote/4gl/display4gl.h"
+#include "remote/app/colorscheme4gl.h"
+#include "remote/hooks/componentfactory.h"
+#include "remote/messages/all_messages.h"
+#include <QWidget>  // before the session hook, which keeps a guarded widget
+#include "remote/session/terminal_hook.h"
+
+#include <QDebug>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTabWidget>
+
+#include <algorithm>
+
+// ---- t4JSFrame ----
+
+void t4JSFrame::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (m_shapes.empty()) return;
+    QPainter painter(this);
+    painter.setFont(fourGLScheme().font());
+    for (const t4JSDisplayItem& s : m_shapes) {
+        painter.save();
+        const QRect r(s.x, s.y, std::max(0, s.width), std::max(0, s.height));
+        switch (s.kind) {
+        case 1:
+            painter.fillRect(r, s.background.isValid() ? s.background : fourGLScheme().formBackground());
+            painter.drawText(r, Qt::AlignJustify, s.text);
+            break;
+        case 2:
+            painter.setPen(s.colour);
+            painter.drawRect(s.x, s.y, s.width - 1, s.height - 1);
+            break;
+        case 3:
+            painter.setPen(s.colour);
+            if (s.height <= 0) painter.drawLine(s.x, s.y, s.x + s.width, s.y);
+            else painter.drawLine(s.x, s.y, s.x, s.y + s.height);
+            break;
+        default: break;
+        }
+        painter.restore();
+    }
+}
+
+// ---- t4JSWindow ----
+
+namespace {
+
+QLineEdit* makeLine(QWidget* parent) {
+    auto* line = new QLineEdit(parent);
+    line->setFont(fourGLScheme().font());
+    QPalette p = line->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Disabled, QPalette::Window, Qt::white);
+    line->setPalette(p);
+    line->setAutoFillBackground(true);
+    line->setFrame(false);
+    line->hide();
+    return line;
+}
+
+}  // namespace
+
+t4JSWindow::t4JSWindow(t4JSMainWindow* mainWindow, uint16_t id, int width, int height, int column, int line, bool tabbed)
+    : t4JSFrame(mainWindow->content()),
+      m_mainWindow(mainWindow),
+      m_id(id),
+      m_width(width <= 80 ? width + 2 : width),
+      m_height(tabbed ? height + 1 : height),
+      m_column(column),
+      m_line(line),
+      m_tabbed(tabbed) {
+    if (id != 0) setObjectName(QString::number(id));
+    setFont(fourGLScheme().font());
+    const QRect r = cellRect(column, line, m_width, m_height);
+    setGeometry(r.translated(0, mainWindow->windowOriginY()));
+    fillBackground(this, fourGLScheme().formBackground());
+    m_messageLine = makeLine(this);
+    m_menuLine = makeLine(this);
+    if (tabbed) {
+        m_tab = new QTabWidget(this);
+        m_tab->setGeometry(rect());
+        fillBackground(m_tab, fourGLScheme().formBackground());
+        connect(m_tab, &QTabWidget::currentChanged, this, &t4JSWindow::checkTab);
+        m_tab->show();
+    } else {
+        m_currentPage = this;
+    }
+}
+
+t4JSFrame* t4JSWindow::currentPage() const { return m_currentPage.data(); }
+
+void t4JSWindow::startTab(const QString& title) {
+    if (!m_tab) ThrowAssert(__FILE__, __LINE__, "Cannot add Tab to a non-tab window");
+    auto* page = new t4JSFrame(nullptr);
+    page->setFrameShape(QFrame::NoFrame);
+    page->setFont(fourGLScheme().font());
+    fillBackground(page, fourGLScheme().formBackground());
+    page->resize(size());
+    m_currentPage = page;
+    m_pages.push_back(page);
+    const QSignalBlocker quiet(m_tab);  // a new page is not a page the user turned to
+    m_tab->addTab(page, title);
+    m_tab->setTabEnabled(m_tab->count() - 1, true);
+}
+
+void t4JSWindow::restoreTab() {
+    if (!m_tab || !m_savedPage || m_savedPage == m_currentPage) return;
+    m_currentPage = m_savedPage;
+    const QSignalBlocker quiet(m_tab);
+    m_tab->setCurrentWidget(m_savedPage.data());
+}
+
+void t4JSWindow::checkTab(int index) {
+    t4JSMainWindow* mw = m_mainWindow.data();
+    if (!m_tab || !mw || mw->promptMode() || index < 0 || index >= int(m_pages.size())) return;
+    m_currentPage = m_pages[size_t(index)];
+    TTerminalMessageHook* session = mw->hook() ? mw->hook()->terminalHook() : nullptr;
+    if (!session) return;
+    const auto it = session->folderKeys().find(index + 1);
+    if (it == session->folderKeys().end()) return;
+    t4JSActionManager* top = mw->topManager();
+    if (t4JSAction* action = top ? top->findByName(it->second) : nullptr) action->trigger();
+}
+
+t4JSWindow::~t4JSWindow() {
+    if (t4JSMainWindow* mw = m_mainWindow.data()) mw->forgetWindow(this);
+}
+
+QRect t4JSWindow::cellRect(int column, int line, int columns, int lines) const {
+    return {(column - 1) * kCellWidth + m_leftMargin, (line - 1) * kCellHeight + m_topMargin, columns * kCellWidth,
+            lines * kCellHeight};
+}
+
+void t4JSWindow::applyBorder() {
+    m_bordered = true;
+    m_leftMargin = m_topMargin = 7;
+    if (fourGLScheme().embedded) setFrameShape(QFrame::Box);
+    else setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setGeometry(x(), y() - m_topMargin, width(), height() + m_topMargin + 3);
+}
+
+void t4JSWindow::clear() {
+    clearShapes();
+    for (t4JSFrame* page : m_pages) page->clearShapes();
+    m_messageLine->clear();
+}
+
+void t4JSWindow::defineMessage(int column, int line, int width) {
+    m_messageColumn = column;
+    m_messageLine_ = line;
+    if (!m_messageLine->isHidden()) return;
+    const QRect r = cellRect(1, line, std::max(0, width - 1), 1);
+    m_messageLine->setGeometry(r.x() - 3, r.y(), r.width(), kCellHeight);
+}
+
+void t4JSWindow::drawBox(int height, int width, int line, int column, int colourCode) {
+    // The box lives on the window itself, so that it moves, scrolls and closes with it.
+    const QRect r = cellRect(column + 1, line, width - 1, height - 1);
+    t4JSDisplayItem box;
+    box.kind = 2;
+    box.x = r.x();
+    box.y = r.y() + 7;
+    box.width = r.width();
+    box.height = r.height();
+    t4JSColorCode(colourCode, box.colour);
+    addShape(box);
+}
+
+void t4JSWindow::drawLine(int column, int line, int length) {
+    const QRect r = cellRect(column, line, 0, 0);
+    t4JSDisplayItem item;
+    item.kind = 3;
+    item.colour = fourGLScheme().lineColor();
+    item.x = r.x() + 3;
+    item.y = r.y() + 8;
+    if (length >= 0) {
+        item.x -= 3;
+        item.width = length * kCellWidth + 4;
+        item.height = 0;
+    } else {
+        item.x += 3;
+        item.width = 0;
+        item.height = -length * kCellHeight;
+    }
+    if (t4JSFrame* page = currentPage()) page->addShape(item);
+}
+
+bool t4JSWindow::writeCell(int line, int column, const QString& text, int attributes) {
+    // Line and column are checked each on its own: a column past the right edge must not land
+    // in the next line's cell.
+    if (line < 1 || line > m_height || column < 1 || column > m_width) return false;
+    const QFont& font = fourGLScheme().font();
+    const QFontMetrics metrics(font);
+    const QRect r = cellRect(column, line, 0, 0);
+    t4JSDisplayItem item;
+    item.kind = 1;
+    item.cell = m_width * (line - 1) + (column - 1);
+    item.text = text;
+    item.x = r.x();
+    item.y = r.y() + (kCellHeight - metrics.height()) / 2;
+    item.width = int(text.size()) * metrics.maxWidth();
+    item.height = kCellHeight;
+    if (attributes & 1) item.background = t4JSColorScheme::highlightColor();
+    // Each page keeps its own grid.
+    t4JSFrame* page = currentPage();
+    if (!page) return false;
+    page->putCellShape(item);
+    show();
+    return true;
+}
+
+void t4JSWindow::addText(int column, int line, const QString& text) {
+    const QRect r = cellRect(column, line, 0, 0);
+    const QFontMetrics metrics(fourGLScheme().font());
+    t4JSDisplayItem item;
+    item.kind = 1;
+    item.text = text;
+    item.x = r.x() + 1;
+    item.y = r.y() + (kCellHeight - metrics.height()) / 2;
+    item.width = int(text.size()) * metrics.averageCharWidth();
+    item.height = kCellHeight;
+    addShape(item);
+}
+
+void t4JSWindow::showError(const QString& text) {
+    if (t4JSMainWindow* mw = m_mainWindow.data()) mw->showError(text);
+}
+
+void t4JSWindow::cleanError() {
+    if (t4JSMainWindow* mw = m_mainWindow.data()) mw->cleanError();
+}
+
+void t4JSWindow::showMessage(const QString& text) {
+    if (!text.isEmpty() && m_mainWindow) m_mainWindow->repaintAll();
+    m_messageLine->setText(text.left(78));
+    m_messageLine->show();
+    m_messageLine->raise();
+}
+
+void t4JSWindow::showMenuMessage(const QString& text) {
+    m_menuLine->setText(text);
+    m_menuLine->show();
+    m_menuLine->raise();
+}
+
+void t4JSWindow::cleanMessage() { m_messageLine->clear(); }
+
+void t4JSWindow::cleanMenuMessage() { m_menuLine->clear(); }
+
+void t4JSWindow::toFront() {
+    t4JSMainWindow* mw = m_mainWindow.data();
+    if (!m_raised && mw)
+        for (t4JSWindow* w : mw->windows()) w->setRaised(w == this);
+    raise();
+    show();
+}
+
+// ---- t4JSWindowHook ----
+
+t4JSWindowHook::t4JSWindowHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session, int line,
+                               int column, int height, int width, bool bordered, bool tabbed)
+    : TControlHook(id, parentHook, session) {
+    auto* owner = qobject_cast<t4JSMainWindowHook*>(parentHook);
+    if (!owner || !owner->mainWindow()) ThrowAssert(__FILE__, __LINE__, "Invalid main hook.");
+    m_window = owner->mainWindow()->openWindow(line, column, height, width, id, bordered, tabbed);
+}
+
+t4JSWindowHook::~t4JSWindowHook() { delete m_window.data(); }
+
+void t4JSWindowHook::ExecMessage(TReceiveMessage* message) {
+    t4JSWindow* w = m_window.data();
+    if (!message || !w || message->objectId != objectId()) {
+        TControlHook::ExecMessage(message);
+        return;
+    }
+    switch (message->code) {
+    case MESSAGE_ZR_FREE::Code:
+        delete w;
+        TControlHook::ExecMessage(message);
+        break;
+    case MESSAGE_ZR_4GLCLEARWINDOW::Code:
+        w->clear();
+        static_cast<MESSAGE_ZR_4GLCLEARWINDOW*>(message)->result = false;
+        break;
+    case MESSAGE_ZR_4GLSETWINMESSAGE::Code: {
+        const tStringList& pieces = static_cast<MESSAGE_ZR_4GLSETWINMESSAGE*>(message)->pieces;
+        QString joined;
+        for (int i = 0; i < pieces.Count(); ++i) joined += toQString(pieces.Get(i));
+        w->showMessage(joined);
+        break;
+    }
+    case MESSAGE_ZR_4GLDEFINEWINMESSAGE::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLDEFINEWINMESSAGE*>(message);
+        w->defineMessage(m->kept, m->row, m->width);
+        break;
+    }
+    case MESSAGE_ZR_4GLDRAWBOX::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLDRAWBOX*>(message);
+        w->drawBox(m->height, m->width, m->top, m->left, m->color);
+        break;
+    }
+    case MESSAGE_ZR_4GLDRAWLINE::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLDRAWLINE*>(message);
+        w->drawLine(m->column, m->row, m->length);
+        break;
+    }
+    case MESSAGE_ZR_4GLSETWINBUF::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLSETWINBUF*>(message);
+        if (t4JSMainWindow* mw = w->mainWindow()) mw->repaintAll();
+        w->writeCell(m->row, m->column, toQString(m->text), m->attributes);
+        break;
+    }
+    case MESSAGE_ZR_4GLSTARTWINDOWTAB::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLSTARTWINDOWTAB*>(message);
+        w->startTab(toQString(m->caption));
+        m->result = true;
+        break;
+    }
+    case MESSAGE_ZR_4GLSAVETAB::Code: w->saveTab(); break;
+    case MESSAGE_ZR_4GLRESTORETAB::Code: w->restoreTab(); break;
+    default:
+        // The forms, their input order and the display list come with the 4GL forms.
+        break;
+    }
+}
+
+void register4GLWindowHook() {
+    TComponentFactoryHook::registerCreator(
+        ZR_4GLCREATEWINDOW,
+        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage& message) -> TMessageHook* {
+            auto& m = static_cast<MESSAGE_ZR_4GLCREATEWINDOW&>(message);
+            return new t4JSWindowHook(id, parent, &session, m.top, m.left, m.height, m.width, m.border, m.tabs);
+        });
+}
