@@ -938,6 +938,19 @@ TEST(FourGLSession, HelpPagesAndBackToTheProgram) {
     EXPECT_TRUE(program.server->wait(5s).ok);
 }
 
+namespace {
+
+// The main window once its first request is answered and the second one is open (null if not).
+t4JSMainWindow* secondRequest(Program& program, FourGLClient& client) {
+    t4JSMainWindow* w = client.waiting(kMain);
+    if (!w) return nullptr;
+    w->submit();
+    if (!pumpUntil([&] { return program.answerCount() == 1; })) return nullptr;
+    return client.waiting(kMain);
+}
+
+}  // namespace
+
 // A tabbed window: a page per ZR_4GLSTARTWINDOWTAB, one more line for the tab bar, each page its
 // own grid (repeated writes to one cell leave one text, where every write used to add one), save and
 // restore of the current page, and turning to a page whose number has a folder key performs it.
@@ -959,11 +972,7 @@ TEST(FourGLSession, TabPagesKeepTheirTextsAndFolderKeysAct) {
     });
     program.start();
     FourGLClient client(program.server->port());
-    t4JSMainWindow* w = client.waiting(kMain);
-    ASSERT_NE(w, nullptr);
-    w->submit();
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1; }));
-    w = client.waiting(kMain);
+    t4JSMainWindow* w = secondRequest(program, client);
     ASSERT_NE(w, nullptr);
     t4JSWindow* window = w->findWindow(kW);
     ASSERT_NE(window, nullptr);
@@ -1013,11 +1022,7 @@ TEST(FourGLSession, FolderKeysComeBackAfterANewKeyStack) {
     });
     program.start();
     FourGLClient client(program.server->port());
-    t4JSMainWindow* w = client.waiting(kMain);
-    ASSERT_NE(w, nullptr);
-    w->submit();
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1; }));
-    w = client.waiting(kMain);
+    t4JSMainWindow* w = secondRequest(program, client);
     ASSERT_NE(w, nullptr);
     t4JSWindow* window = w->findWindow(kW);
     ASSERT_NE(window, nullptr);
