@@ -11,6 +11,8 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
@@ -171,6 +173,7 @@ t4JSMenuButton::t4JSMenuButton(t4JSAction* action, t4JSMenu* menu) : t4JSActionB
     resize(150, 19);
     setFont(fourGLScheme().menuFont());
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
     connect(this, &QPushButton::clicked, action, &QAction::trigger);
     connect(this, &t4JSMenuButton::nextFocus, action, &t4JSAction::lastMenuButton);
     setCaption(action->caption());
@@ -211,6 +214,14 @@ void t4JSMenuButton::showByAction(bool on) {
 void t4JSMenuButton::focusInEvent(QFocusEvent* event) {
     t4JSActionButton::focusInEvent(event);
     setFont(fourGLScheme().boldMenuFont());
+}
+
+void t4JSMenuButton::mouseMoveEvent(QMouseEvent* event) {
+    t4JSActionButton::mouseMoveEvent(event);
+    // Only a menu line already on the screen takes the comment: hovering never brings it up.
+    t4JSMainWindow* mw = action() ? action()->mainWindow() : nullptr;
+    t4JSWindow* current = mw ? mw->currentWindow() : nullptr;
+    if (current && !current->menuLine()->isHidden()) current->showMenuMessage(action()->comment());
 }
 
 void t4JSMenuButton::focusOutEvent(QFocusEvent* event) {

@@ -134,6 +134,8 @@ signals:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Pointing at an option tells what it does, as focusing it does.
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     t4JSMenu* m_menu;

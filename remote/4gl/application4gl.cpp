@@ -4,6 +4,7 @@
 #include "remote/4gl/display4gl.h"
 #include "remote/4gl/help4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
+#include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
@@ -78,6 +79,7 @@ t4JSApplication::t4JSApplication(QWidget* parent, TEventBuffer* inputBuffer, uin
     setMinimumSize(734, 566);
     resize(734, 566);
     show();
+    m_wait = new t4JSWaitWindow(this, id);
 }
 
 t4JSApplication::~t4JSApplication() {

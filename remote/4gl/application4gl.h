@@ -17,6 +17,7 @@ class TTerminalMessageHook;
 class t4JSApplication;
 class t4JSHelpWindow;
 class t4JSMainWindow;
+class t4JSWaitWindow;
 
 using t4JSMainWindowList = std::vector<t4JSMainWindow*>;
 
@@ -44,6 +45,8 @@ public:
     Q_INVOKABLE void closeCurrentMainWindow();
     // The help window, made on first use.
     t4JSHelpWindow* helpWindow();
+    // The wait window, made with the application and never shown.
+    t4JSWaitWindow* waitWindow() const { return m_wait; }
     // Counts the requests that hold the user's input; returns whether input was held before.
     bool holdInput(bool on);
     int holdCount() const { return m_holdCount; }
@@ -72,6 +75,7 @@ private:
     QPointer<QObject> m_sessionGuard;
     int m_holdCount = 0;
     QPointer<t4JSHelpWindow> m_help;
+    t4JSWaitWindow* m_wait;
     TEventBuffer* m_inputBuffer;
 };
 

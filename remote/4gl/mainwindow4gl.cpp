@@ -601,6 +601,7 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
             if (t4JSActionManager* t = w->topManager()) t->focusManager()->reset();
         }
         w->activate();
+        if (t4JSWindow* current = w->currentWindow(); current && current->isTabbed()) current->registerFolderKeys();
         break;
     case MESSAGE_ZR_4GLKEYSTACKPOP::Code: w->actionStack().pop(); break;
     case MESSAGE_ZR_4GLEXITDISPLAY::Code: {

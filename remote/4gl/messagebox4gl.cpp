@@ -1,5 +1,6 @@
 #include "remote/4gl/messagebox4gl.h"
 
+#include "lib_base/appseam.h"
 #include "remote/4gl/display4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "remote/app/imagerepository.h"
@@ -147,4 +148,15 @@ void showFourGLMessage(const QString& title, const QString& text, int iconCode, 
     QPointer<QMessageBox> guard(box);
     box->exec();
     delete guard.data();
+}
+
+t4JSWaitWindow::t4JSWaitWindow(QWidget* application, uint16_t id) : QDialog(application), m_label(new QLabel(this)) {
+    setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(metaObject()->className())).arg(id));
+    setWindowTitle(QString::fromUtf8(brandTitle("@BUILD Lumenfront").c_str()));
+    resize(150, 30);
+    fillBackground(this, fourGLScheme().windowBackground());
+    m_label->setFont(fourGLScheme().font());
+    m_label->setText(QStringLiteral("Aguarde...."));
+    m_label->resize(size());
+    fillBackground(m_label, fourGLScheme().windowBackground());
 }

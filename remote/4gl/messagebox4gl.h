@@ -49,5 +49,17 @@ private:
     int m_captionLength = 0;
 };
 
+// The application's small "Aguarde...." window. Nothing in the client shows it; it is kept so that
+// the program's screens hold the same widgets wherever they run.
+class t4JSWaitWindow : public QDialog {
+    Q_OBJECT
+public:
+    t4JSWaitWindow(QWidget* application, uint16_t id);
+    QLabel* label() const { return m_label; }
+
+private:
+    QLabel* m_label;
+};
+
 // ZR_4GLWINMESSAGE: a standard box with one OK button named "msgbox<okName>", run modally.
 void showFourGLMessage(const QString& title, const QString& text, int iconCode, const QString& okName);

@@ -127,6 +127,18 @@ void t4JSWindow::checkTab(int index) {
     if (t4JSAction* action = top ? top->findByName(it->second) : nullptr) action->trigger();
 }
 
+void t4JSWindow::registerFolderKeys() {
+    t4JSMainWindow* mw = m_mainWindow.data();
+    TTerminalMessageHook* session = mw && mw->hook() ? mw->hook()->terminalHook() : nullptr;
+    if (!m_tab || !session) return;
+    const std::map<int, QString>& keys = session->folderKeys();
+    for (int page = 1;; ++page) {
+        const auto it = keys.find(page);
+        if (it == keys.end()) break;
+        mw->registerAction(it->second, it->second, QString(), QString(), true);
+    }
+}
+
 t4JSWindow::~t4JSWindow() {
     if (t4JSMainWindow* mw = m_mainWindow.data()) mw->forgetWindow(this);
 }

@@ -65,6 +65,9 @@ public slots:
     // The visible tab changed: the page becomes current, and the folder key of its number (the
     // session's map) performs its action.
     void checkTab(int index);
+    // A new key stack knows none of the folder keys: they are defined again on its top manager,
+    // page 1 onwards until a page without one, so that turning to a page still finds its action.
+    void registerFolderKeys();
 
 private:
     QPointer<t4JSMainWindow> m_mainWindow;

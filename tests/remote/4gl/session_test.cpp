@@ -18,7 +18,9 @@
 #include "tests/support/pngbytes.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -634,9 +636,13 @@ TEST(FourGLSession, RingMenuPagesAndNavigation) {
     constexpr uint16_t kCreateMenu = 0x02D0, kMenuCommand = 0x02D1, kEnterMenu = 0x0373;
     auto option = [](const std::string& caption, const std::string& key) {
         return ts::Message{kMain, kMenuCommand,
-                           {f::String(caption), f::String("comentario"), f::Boolean(true), f::StringList({key}), f::Int(0)}};
+                           {f::String(caption), f::String("Faz " + caption), f::Boolean(true), f::StringList({key}), f::Int(0)}};
     };
-    std::vector<ts::Message> first = {create(kMain), {kMain, kCreateMenu, {f::String("Cadastro"), f::HandleC(0), f::HandleC(0)}},
+    // A window for the menu line the comments go to.
+    const ts::Message window{1, 0x02CA, {f::Int(1), f::Int(1), f::Int(10), f::Int(60), f::HandleC(620), f::HandleC(kMain),
+                                          f::Boolean(false), f::Boolean(false)}};
+    std::vector<ts::Message> first = {create(kMain), window,
+                                      {kMain, kCreateMenu, {f::String("Cadastro"), f::HandleC(0), f::HandleC(0)}},
                                       option("ABCDEFGHIJKLMNOPQ", "k01")};
     for (int i = 2; i <= 20; ++i) first.push_back(option("Opcao " + std::to_string(i), "k" + std::to_string(i)));
     first.push_back(option("Uma opcao bem longa", "k21"));
@@ -672,6 +678,27 @@ TEST(FourGLSession, RingMenuPagesAndNavigation) {
     EXPECT_TRUE(twentieth->font().bold());
     EXPECT_EQ(scroller->currentPage(), 0);
     EXPECT_TRUE(menu->buttons()[20]->isHidden());
+
+    // The focused option's comment is on the current window's menu line; pointing at another
+    // option puts that one's there and leaves the focus where it was.
+    t4JSWindow* current = w->currentWindow();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->menuLine()->text(), "Faz Opcao 20");
+    auto hover = [](QWidget* button) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(button, &move);
+    };
+    hover(menu->buttons()[0]);
+    EXPECT_EQ(current->menuLine()->text(), "Faz ABCDEFGHIJKLMNOPQ");
+    EXPECT_EQ(focus->currentButton(), twentieth);
+    EXPECT_TRUE(twentieth->hasFocus());
+    // A menu line that is not up stays down.
+    current->menuLine()->hide();
+    hover(menu->buttons()[2]);
+    EXPECT_TRUE(current->menuLine()->isHidden());
+    EXPECT_EQ(current->menuLine()->text(), "Faz ABCDEFGHIJKLMNOPQ");
+    current->menuLine()->show();
 
     QTest::keyClick(focus->currentButton(), Qt::Key_Down);
     t4JSActionButton* last = menu->buttons()[20];
@@ -860,7 +887,21 @@ TEST(FourGLSession, HelpPagesAndBackToTheProgram) {
     EXPECT_EQ(fields.at(0).integer, 0);
     EXPECT_EQ(ts::encodeMessage({kMain, ts::kReturn, fields}).substr(4), body);
     client.activate();
-    t4JSHelpWindow* help = client.application()->helpWindow();
+    // The application also made its wait window, which nothing shows.
+    t4JSApplication* app = client.application();
+    t4JSWaitWindow* waitWindow = app->waitWindow();
+    ASSERT_NE(waitWindow, nullptr);
+    EXPECT_EQ(waitWindow->parent(), app);
+    EXPECT_TRUE(waitWindow->isHidden());
+    EXPECT_EQ(waitWindow->objectName(),
+              QStringLiteral("t4JSWaitWindow_%1").arg(app->objectName().isEmpty() ? QStringLiteral("0") : app->objectName()));
+    EXPECT_EQ(waitWindow->size(), QSize(150, 30));
+    EXPECT_FALSE(waitWindow->windowTitle().isEmpty());
+    EXPECT_FALSE(waitWindow->windowTitle().contains(QLatin1String("@BUILD")));
+    EXPECT_EQ(waitWindow->label()->text(), "Aguarde....");
+    EXPECT_EQ(waitWindow->label()->font(), fourGLScheme().font());
+    EXPECT_EQ(waitWindow->palette().color(QPalette::Window), fourGLScheme().windowBackground());
+    t4JSHelpWindow* help = app->helpWindow();
     ASSERT_TRUE(help->isVisible());
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(help->menuMode());
@@ -897,6 +938,19 @@ TEST(FourGLSession, HelpPagesAndBackToTheProgram) {
     EXPECT_TRUE(program.server->wait(5s).ok);
 }
 
+namespace {
+
+// The main window once its first request is answered and the second one is open (null if not).
+t4JSMainWindow* secondRequest(Program& program, FourGLClient& client) {
+    t4JSMainWindow* w = client.waiting(kMain);
+    if (!w) return nullptr;
+    w->submit();
+    if (!pumpUntil([&] { return program.answerCount() == 1; })) return nullptr;
+    return client.waiting(kMain);
+}
+
+}  // namespace
+
 // A tabbed window: a page per ZR_4GLSTARTWINDOWTAB, one more line for the tab bar, each page its
 // own grid (repeated writes to one cell leave one text, where every write used to add one), save and
 // restore of the current page, and turning to a page whose number has a folder key performs it.
@@ -918,11 +972,7 @@ TEST(FourGLSession, TabPagesKeepTheirTextsAndFolderKeysAct) {
     });
     program.start();
     FourGLClient client(program.server->port());
-    t4JSMainWindow* w = client.waiting(kMain);
-    ASSERT_NE(w, nullptr);
-    w->submit();
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1; }));
-    w = client.waiting(kMain);
+    t4JSMainWindow* w = secondRequest(program, client);
     ASSERT_NE(w, nullptr);
     t4JSWindow* window = w->findWindow(kW);
     ASSERT_NE(window, nullptr);
@@ -951,6 +1001,45 @@ TEST(FourGLSession, TabPagesKeepTheirTextsAndFolderKeysAct) {
     window->tabWidget()->setCurrentIndex(1);
     ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 3; }));
     expectAnswer(program.answer(2), kMain, "", "F8", "F8");
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// A new key stack on a tabbed window defines the folder keys again (pages 1 onwards, up to the
+// first page without one), so that turning to a page still performs its key.
+TEST(FourGLSession, FolderKeysComeBackAfterANewKeyStack) {
+    constexpr uint16_t kCreateWindow = 0x02CA, kStartTab = 0x03AC, kSetFolderKey = 0x8400;
+    constexpr uint16_t kW = 631;
+    auto folderKey = [](int page, const std::string& key) {
+        return ts::Message{1, kSetFolderKey, {f::Int(page), f::String(key)}};
+    };
+    Program program({
+        {create(kMain), wait(kMain)},
+        {{1, kCreateWindow, {f::Int(1), f::Int(1), f::Int(10), f::Int(60), f::HandleC(kW), f::HandleC(kMain), f::Boolean(false), f::Boolean(true)}},
+         {kW, kStartTab, {f::String("Dados"), f::HandleC(0), f::HandleC(0)}}, {0, 0, {}},
+         {kW, kStartTab, {f::String("Outros"), f::HandleC(0), f::HandleC(0)}}, {0, 0, {}}, folderKey(1, "F8"), {0, 0, {}},
+         folderKey(2, "F9"), {0, 0, {}}, folderKey(4, "F10"), {0, 0, {}}, {kMain, kPush, {}}, wait(kMain)},
+    });
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = secondRequest(program, client);
+    ASSERT_NE(w, nullptr);
+    t4JSWindow* window = w->findWindow(kW);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->pages().size(), 2u);
+    ASSERT_EQ(w->actionStack().depth(), 2);
+    t4JSActionManager* top = w->topManager();
+    for (const char* key : {"F8", "F9"}) {
+        t4JSAction* action = top->findByName(QLatin1String(key));
+        ASSERT_NE(action, nullptr) << key;
+        EXPECT_EQ(action->caption(), QLatin1String(key));
+        EXPECT_TRUE(action->isPermanent());
+    }
+    EXPECT_EQ(top->findByName(QStringLiteral("F10")), nullptr);
+    ASSERT_EQ(window->tabWidget()->currentIndex(), 0);
+    window->tabWidget()->setCurrentIndex(1);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 2; }));
+    expectAnswer(program.answer(1), kMain, "", "F9", "F9");
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
 }
