@@ -651,33 +651,31 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(views, 1);
     EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
     EXPECT_EQ(pack.back().objectId, ts::demo::kPreviewForm);
-    sendOne(ts::demo::kPreviewForm, ts::demo::kSysClose);
-    pack = c.readPack();
-    ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::demo::kFormEnd);
-    pack = c.readPack();
-    ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::kReturn);
-    EXPECT_EQ(pack[0].objectId, ts::demo::kPreviewForm);
-    sendOne(ts::demo::kPreviewForm, ts::kReturn);
-    pack = c.readPack();
+    // A dialog's close request: the dialog ends, then the request is answered; the activation's
+    // answer frees it, and the pack that does so comes back.
+    auto closeDialog = [&](uint16_t form) {
+        sendOne(form, ts::demo::kSysClose);
+        std::vector<ts::RawMessage> p = c.readPack();
+        EXPECT_EQ(p.size(), 1u);
+        EXPECT_EQ(p.at(0).code, ts::demo::kFormEnd);
+        p = c.readPack();
+        EXPECT_EQ(p.size(), 1u);
+        EXPECT_EQ(p.at(0).code, ts::kReturn);
+        EXPECT_EQ(p.at(0).objectId, form);
+        sendOne(form, ts::kReturn);
+        p = c.readPack();
+        EXPECT_EQ(p.size(), 2u);
+        EXPECT_EQ(p.at(0).code, ts::demo::kFree);
+        return p;
+    };
+    pack = closeDialog(ts::demo::kPreviewForm);
     ASSERT_EQ(pack.size(), 2u);
-    EXPECT_EQ(pack[0].code, ts::demo::kFree);
     EXPECT_EQ(pack[1].code, ts::kReturn);
     EXPECT_EQ(pack[1].objectId, ts::demo::kPreviewButton);
 
     // the form ends before the close request is answered; the activation's answer ends the session
-    sendOne(ts::demo::kFormId, ts::demo::kSysClose);
-    pack = c.readPack();
-    ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::demo::kFormEnd);
-    pack = c.readPack();
-    ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::kReturn);
-    sendOne(ts::demo::kFormId, ts::kReturn);
-    pack = c.readPack();
+    pack = closeDialog(ts::demo::kFormId);
     ASSERT_EQ(pack.size(), 2u);
-    EXPECT_EQ(pack[0].code, ts::demo::kFree);
     EXPECT_EQ(pack[1].code, ts::kQuit);
     c.shutdownWrite();
     ts::Result r = server.wait(std::chrono::seconds(10));
