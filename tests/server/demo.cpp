@@ -1,6 +1,7 @@
 #include "tests/server/demo.h"
 
 #include "tests/server/browsepages.h"
+#include "tests/support/pagestream.h"
 
 #include <chrono>
 #include <cstdio>
@@ -617,6 +618,126 @@ std::vector<Message> paintFormMessages() {
     return m;
 }
 
+// ---- the print previews ----
+
+namespace {
+
+constexpr uint16_t kSpoolPageSize = 0x01CA, kSpoolPortrait = 0x01CB, kSpoolZoom = 0x01CC, kSpoolPage = 0x01C9;
+constexpr uint16_t kViewFonts = 0x80A8, kViewPageSize = 0x80A9, kViewPrint = 0x80AA, kViewZoom = 0x80AB, kViewBmps = 0x8193;
+
+std::string escape(int code, int part) { return std::string{'\x1b', char(code), char(part)}; }
+std::string reportField(const std::string& text) { return escape(2, 1) + text + escape(2, 2); }
+
+// A header of three fields, the body rows, a rule and a total. (A sequence that ends a line is
+// followed by a space, or its run would take the line's CR.)
+std::string sampleReportPage() {
+    const std::string crlf = "\r\n", endRun = " \r\n";
+    std::string page = escape(1, 1) + endRun + reportField("Velmoran") + reportField("RELATORIO DE VENDAS") +
+                       reportField("Pagina 1") + endRun + escape(1, 2) + endRun;
+    for (const char* row : kPreviewReportRows) page += row + crlf;
+    return page + escape(5, 1) + endRun + "Total                         2.547,55" + crlf;
+}
+
+// A graphic page: a title, a framed table of the same rows with a shaded heading, and an image.
+std::string sampleGraphicPage() {
+    pagestream::Stream s;
+    s.pageStart().font(0).text(60, 120, "Nota de pedidos").image(0, 40, 1400, 96, 96).font(1);
+    s.box(200, 120, 240, 1500, 0x00E0E0E0).frame(200, 120, 200 + 50 * int(std::size(kPreviewReportRows)), 1500);
+    for (size_t i = 0; i < std::size(kPreviewReportRows); ++i) {
+        const int y = 210 + 50 * int(i);
+        s.text(y, 140, kPreviewReportRows[i]);
+        if (i > 0) s.line(y - 10, 120, y - 10, 1500);
+    }
+    return s.bytes();
+}
+
+// A control of the previews' dialog, placed at (x, 10) and shown.
+void previewControl(std::vector<Message>& m, uint16_t create, uint16_t id, int x, const std::vector<Message>& setup) {
+    m.push_back({1, create, {f::HandleC(id), f::HandleC(kPreviewForm)}});
+    m.push_back({id, kSetParentWindow, {f::HandleC(kPreviewForm)}});
+    m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(10), f::Coords(430), f::Coords(520)}});
+    m.insert(m.end(), setup.begin(), setup.end());
+    m.push_back({id, kShow, {}});
+}
+
+// The dialog's side of the exchange: the packs still to send while the page view answers, and
+// whether the dialog is open.
+struct PreviewWindow {
+    bool open = false;
+    std::vector<std::vector<Message>> packs;
+    size_t next = 0;
+
+    void sendNext(Session& s) {
+        if (next < packs.size()) send(s, packs[next++]);
+    }
+    // True when the message was the dialog's.
+    bool react(Session& s, const Message& m) {
+        if (!open) {
+            if (m.code != kClick || m.objectId != kPreviewButton) return false;
+            // the click is answered once the dialog has ended
+            s.log("demo: print previews");
+            packs = previewFormPacks();
+            next = 0;
+            open = true;
+            sendNext(s);
+            return true;
+        }
+        if (m.code == kReturn && m.objectId == kPreviewPage && next < packs.size()) {
+            sendNext(s);
+            return true;
+        }
+        if (m.code == kReturn && m.objectId == kPreviewForm) {
+            send(s, {{kPreviewForm, kFree, {}}, {kPreviewButton, kReturn, {}}});
+            open = false;
+            return true;
+        }
+        if (m.code == kSysClose && m.objectId == kPreviewForm) {
+            // the dialog ends before its close request is answered
+            s.log("demo: print previews closed");
+            send(s, {{kPreviewForm, kFormEnd, {}}});
+            send(s, {{kPreviewForm, kReturn, {}}});
+            return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+std::vector<std::vector<Message>> previewFormPacks() {
+    std::vector<Message> first;
+    first.push_back({1, kCreateDialog, {f::HandleC(kPreviewForm), f::HandleC(kWorkspace)}});
+    first.push_back({kPreviewForm, kSetStyle, {f::Int(kFormStyle)}});
+    first.push_back({kPreviewForm, kSetText, {f::String("Visualiza\xE7\xE3o de impress\xE3o")}});
+    first.push_back({kPreviewForm, kSetBounds, {f::Boolean(false), f::Coords(30), f::Coords(30), f::Coords(900), f::Coords(580)}});
+    previewControl(first, kCreatePrinterSpool, kPreviewSpool, 10,
+                   {{kPreviewSpool, kSpoolPageSize, {f::String("P"), f::Boolean(true)}},
+                    {kPreviewSpool, kSpoolPortrait, {f::Boolean(true)}},
+                    {kPreviewSpool, kSpoolZoom, {f::Int(2)}},
+                    {kPreviewSpool, kSpoolPage, {f::String(sampleReportPage())}}});
+    previewControl(first, kCreatePageView, kPreviewPage, 450, {});
+    // each of the page view's set-up messages waits for its answer: one a pack
+    std::vector<std::vector<Message>> packs{std::move(first)};
+    packs.back().push_back({kPreviewPage, kViewPageSize, {f::Coords(1632), f::Coords(2112)}});
+    packs.push_back({{kPreviewPage, kViewFonts,
+                      {f::BinaryBuffer(pagestream::fontRecord("DejaVu Sans", 28, true) + pagestream::fontRecord("DejaVu Sans Mono", 20))}}});
+    packs.push_back({{kPreviewPage, kViewBmps, {f::BinaryBuffer(pagestream::imageRecord("critical.bmp"))}}});
+    packs.push_back({{kPreviewPage, kViewPrint, {f::BinaryBuffer(sampleGraphicPage())}}});
+    packs.push_back({{kPreviewPage, kViewZoom, {f::Int(50)}}});
+    packs.push_back({{kPreviewForm, kShow, {}}, {kPreviewForm, kFormActivate, {}}});
+    return packs;
+}
+
+// The button that opens the print previews, on the folder's first page below "Olá".
+void addPreviewButton(std::vector<Message>& m) {
+    m.push_back({1, kCreatePushButton, {f::HandleC(kPreviewButton), f::HandleC(kFirstPage)}});
+    m.push_back({kPreviewButton, kSetParentWindow, {f::HandleC(kFirstPage)}});
+    m.push_back({kPreviewButton, kSetText, {f::String("Visualizar...")}});
+    m.push_back({kPreviewButton, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(50), f::Coords(100), f::Coords(30)}});
+    m.push_back({kPreviewButton, kHasSrvClick, {f::Boolean(true)}});
+    m.push_back({kPreviewButton, kShow, {}});
+}
+
 // The button that asks for a file, on the folder's first page beside "Olá", and the open/save
 // dialog's hook.
 void addFileDialog(std::vector<Message>& m) {
@@ -731,6 +852,7 @@ std::vector<Message> formMessages(const Options& options) {
     addToolbar(m);
     addLabelAndChoices(m);
     addFileDialog(m);
+    addPreviewButton(m);
     addCalendarAndWorkTime(m);
     addSchedulingGrid(m);
     addPanelsPage(m);
@@ -871,6 +993,7 @@ void serve(Session& s, const Options& options) {
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
     TreeServer tree;
     PaintBoard board;
+    PreviewWindow previews;
     // The request that waits for its answer while the server asks or works (a close or a click).
     Message held{0, 0, {}};
     bool holding = false;  // the current request is answered later
@@ -919,6 +1042,7 @@ void serve(Session& s, const Options& options) {
             if (m.code == kAnnounce) continue;  // answered by the end of the session
         }
         if (board.react(s, m, next->body)) continue;
+        if ((state == State::Running || previews.open) && previews.react(s, m)) continue;
         if (m.code == kReturn && m.objectId == kScrollForm && scrollFormOpen) {
             // The dialog has ended: it goes, then the choice that opened it is answered.
             send(s, {{kScrollForm, kFree, {}}});

@@ -46,6 +46,12 @@
 // dialog's questions about its folder "DEMO" (labelAfterFile's folders and files), and once the
 // dialog is answered shows the chosen path in the label (240), then answers the click.
 //
+// Below "Olá", a button "Visualizar..." (620) opens a dialog (621) of print previews: a spool
+// preview (622) of a sample report page beside a page view (623) of a sample graphic page. The
+// page view's page size, fonts, images, page stream and zoom go out one pack each, every one
+// waiting for the client's answer before the next. The dialog's close request ends it; once its
+// activation is answered it is freed and the click is answered.
+//
 // The popup's last entry "Rolagem" (220) opens a second form, a dialog (221), whose scroll box
 // (222) holds twelve edit fields (223 to 234), more than fit: the box shows its bars and scrolls
 // the field the focus reaches into view; a value a field sends comes back in the dialog's title.
@@ -167,6 +173,16 @@ constexpr uint16_t kPanelsMainDock = 405;
 constexpr uint16_t kPanelsCentral = 406;
 constexpr uint16_t kPanelsDocks[] = {407, 408};
 constexpr uint16_t kPanelsDockContents[] = {409, 410};
+
+// The print previews' dialog opened by "Visualizar..." on the folder's first page.
+constexpr uint16_t kPreviewButton = 620;
+constexpr uint16_t kPreviewForm = 621;
+constexpr uint16_t kPreviewSpool = 622;
+constexpr uint16_t kPreviewPage = 623;
+constexpr uint16_t kCreatePrinterSpool = 0x01C8, kCreatePageView = 0x003F;
+// The sample report page's body lines, below its header and above its rule.
+constexpr const char* kPreviewReportRows[] = {"Pedido  Cliente                 Valor", "000101  Mercado Central      1.250,00",
+                                              "000102  Padaria Estrela        310,40", "000103  Oficina Silva          987,15"};
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
@@ -294,6 +310,10 @@ std::vector<Message> paintFormMessages();
 // went into a column (cp1252).
 std::pair<int, int> paintSlot(int column, int slot);
 std::string paintTitleAfterDrop(int piece, int column);
+// The print previews' dialog in packs: the first builds the dialog, the spool preview with its
+// sample report page and the page view; each later one sets up the page view and ends with a
+// message the client answers; the last shows and activates the dialog.
+std::vector<std::vector<Message>> previewFormPacks();
 // The title after `clicks` clicks on a button with this caption (cp1252).
 std::string titleAfterClick(const Options& options, const std::string& caption, int clicks);
 

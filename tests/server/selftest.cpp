@@ -516,7 +516,7 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
         if (m.code == ts::demo::kSetText && m.objectId == ts::demo::kFormId)
             EXPECT_EQ(ts::decodeFields(m.body, ts::parseKinds("String")), std::vector<ts::Field>{ts::f::String(options.title)});
     }
-    EXPECT_EQ(buttons, 6 + int(std::size(ts::demo::kToolbarButtons)));  // and the server tool bar's, and "Arquivo..."
+    EXPECT_EQ(buttons, 7 + int(std::size(ts::demo::kToolbarButtons)));  // and the server tool bar's, "Arquivo..." and "Visualizar..."
     EXPECT_EQ(openSaves, 1);
     EXPECT_EQ(fields, 4);
     EXPECT_EQ(choices, 3);
@@ -627,18 +627,55 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(pack[0].code, ts::kReturn);
     EXPECT_EQ(pack[0].objectId, ts::demo::kShortcuts);
 
-    // the form ends before the close request is answered; the activation's answer ends the session
-    sendOne(ts::demo::kFormId, ts::demo::kSysClose);
-    pack = c.readPack();
-    ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::demo::kFormEnd);
-    pack = c.readPack();
-    ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::kReturn);
-    sendOne(ts::demo::kFormId, ts::kReturn);
-    pack = c.readPack();
+    // "Visualizar...": the previews' dialog in packs, each page view question answered before the
+    // next; the dialog ends on its close request, and its activation's answer frees it and answers
+    // the click
+    sendOne(ts::demo::kPreviewButton, ts::demo::kClick);
+    const std::vector<std::vector<ts::Message>> previews = ts::demo::previewFormPacks();
+    ASSERT_EQ(previews.size(), 6u);
+    int spools = 0, views = 0;
+    for (size_t i = 0; i < previews.size(); ++i) {
+        pack = c.readPack();
+        ASSERT_EQ(pack.size(), previews[i].size());
+        for (const ts::RawMessage& m : pack) {
+            spools += m.code == ts::demo::kCreatePrinterSpool;
+            views += m.code == ts::demo::kCreatePageView;
+        }
+        if (i + 1 < previews.size()) {
+            EXPECT_EQ(pack.back().objectId, ts::demo::kPreviewPage);
+            EXPECT_NE(pack.back().code & ts::kBitCommit, 0);
+            sendOne(ts::demo::kPreviewPage, ts::kReturn);
+        }
+    }
+    EXPECT_EQ(spools, 1);
+    EXPECT_EQ(views, 1);
+    EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
+    EXPECT_EQ(pack.back().objectId, ts::demo::kPreviewForm);
+    // A dialog's close request: the dialog ends, then the request is answered; the activation's
+    // answer frees it, and the pack that does so comes back.
+    auto closeDialog = [&](uint16_t form) {
+        sendOne(form, ts::demo::kSysClose);
+        std::vector<ts::RawMessage> p = c.readPack();
+        EXPECT_EQ(p.size(), 1u);
+        EXPECT_EQ(p.at(0).code, ts::demo::kFormEnd);
+        p = c.readPack();
+        EXPECT_EQ(p.size(), 1u);
+        EXPECT_EQ(p.at(0).code, ts::kReturn);
+        EXPECT_EQ(p.at(0).objectId, form);
+        sendOne(form, ts::kReturn);
+        p = c.readPack();
+        EXPECT_EQ(p.size(), 2u);
+        EXPECT_EQ(p.at(0).code, ts::demo::kFree);
+        return p;
+    };
+    pack = closeDialog(ts::demo::kPreviewForm);
     ASSERT_EQ(pack.size(), 2u);
-    EXPECT_EQ(pack[0].code, ts::demo::kFree);
+    EXPECT_EQ(pack[1].code, ts::kReturn);
+    EXPECT_EQ(pack[1].objectId, ts::demo::kPreviewButton);
+
+    // the form ends before the close request is answered; the activation's answer ends the session
+    pack = closeDialog(ts::demo::kFormId);
+    ASSERT_EQ(pack.size(), 2u);
     EXPECT_EQ(pack[1].code, ts::kQuit);
     c.shutdownWrite();
     ts::Result r = server.wait(std::chrono::seconds(10));
