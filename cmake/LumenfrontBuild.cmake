@@ -84,10 +84,16 @@ function(lf_fuzzer name)
     set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 60 LABELS fuzz)
 endfunction()
 
-# lf_benchmark(<name> SOURCES ... DEPS ...) - a Google Benchmark program; CTest runs it once, briefly,
-# so that it keeps building and running. Real measurements: run the program itself.
+# lf_benchmark(<name> [QT] SOURCES ... DEPS ...) - a Google Benchmark program; CTest runs it once,
+# briefly, so that it keeps building and running. Real measurements: run the program itself. QT: the
+# program draws or builds widgets and takes the shared main with an offscreen application.
 function(lf_benchmark name)
-    cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(A "QT" "" "SOURCES;DEPS" ${ARGN})
+    if(A_QT)
+        find_package(Qt6 REQUIRED COMPONENTS Widgets)
+        list(APPEND A_SOURCES "${CMAKE_SOURCE_DIR}/bench/qtmain.cpp")
+        list(APPEND A_DEPS Qt6::Widgets)
+    endif()
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
     if(TARGET lf_testenv)

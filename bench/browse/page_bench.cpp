@@ -24,7 +24,6 @@ namespace {
 constexpr int kLines = 40;
 constexpr int kColumns = 30;
 
-std::unique_ptr<QApplication> g_app;
 
 // The lines of the page that starts at `first`: type letter and text, as the wire carries them.
 std::vector<tStringList> pageLines(int first) {
@@ -121,13 +120,3 @@ BENCHMARK(BaselineQTableWidget)->Unit(benchmark::kMillisecond);
 BENCHMARK(TwoHundredPageDowns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_app = std::make_unique<QApplication>(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_app.reset();
-    return 0;
-}

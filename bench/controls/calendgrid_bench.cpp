@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint32_t kIntervals = 10000, kRows = 500;
 
-std::unique_ptr<QApplication> g_app;
 
 struct Bar {
     uint32_t row, start, end;
@@ -114,14 +113,3 @@ BENCHMARK(GridRecolourOne)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BaselineRectanglesOnImage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// The application lives while the benchmarks run and goes before the program's statics.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_app = std::make_unique<QApplication>(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_app.reset();
-    return 0;
-}

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kPoints = 20000;
 
-std::unique_ptr<QApplication> g_app;
 
 TChartPoint point(int i) {
     TChartPoint p;
@@ -67,14 +66,3 @@ BENCHMARK(ChartFill)->ArgNames({"series", "points"})->Args({1, kPoints / 4})->Ar
 BENCHMARK(BaselineLineSeries)->ArgNames({"series", "points"})->Args({1, kPoints})->Args({4, kPoints})->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// The application lives while the benchmarks run and goes before the program's statics.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_app = std::make_unique<QApplication>(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_app.reset();
-    return 0;
-}

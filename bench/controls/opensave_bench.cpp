@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<QApplication> g_app;
 
 int fileCount() { return std::getenv("LF_BENCH_QUICK") ? 2000 : 20000; }
 
@@ -74,14 +73,3 @@ BENCHMARK(DialogListsLocalFolder)->Unit(benchmark::kMillisecond);
 BENCHMARK(BaselineDiskManagerAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// The application lives while the benchmarks run and goes before the program's statics.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_app = std::make_unique<QApplication>(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_app.reset();
-    return 0;
-}

@@ -16,7 +16,6 @@
 
 namespace {
 
-std::unique_ptr<QApplication> g_app;
 
 // The CTest run (LF_BENCH_QUICK) reads a tenth of the records.
 int recordCount() { return qEnvironmentVariableIsSet("LF_BENCH_QUICK") ? 5000 : 50000; }
@@ -120,14 +119,3 @@ BENCHMARK(ParseRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BaselineSplitRecords)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// The application lives while the benchmarks run and goes before the program's statics.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_app = std::make_unique<QApplication>(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_app.reset();
-    return 0;
-}

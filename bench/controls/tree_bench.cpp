@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kRecords = 50000;
 
-std::unique_ptr<QApplication> g_app;
 
 // The parent list: depth 1 gives a flat list, depth 10 chains of ten.
 QStringList parentList(int depth) {
@@ -83,14 +82,3 @@ BENCHMARK(TreeAddAndGoToLast)->ArgName("depth")->Arg(1)->Arg(10)->Unit(benchmark
 BENCHMARK(BaselinePlainTreeWidget)->ArgName("depth")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// The application lives while the benchmarks run and goes before the program's statics.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_app = std::make_unique<QApplication>(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_app.reset();
-    return 0;
-}

@@ -96,15 +96,3 @@ BENCHMARK(ReportBlockInterpreted)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReportBlockBaselinePainterCalls)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// The application lives in main, so that it is gone before the program ends.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -118,16 +118,3 @@ BENCHMARK(ExpandCollapseTreeMenu)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 BENCHMARK(ExpandCollapseBaselineTreeWidget)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// The application lives in main, so that it (and the font caches the menus filled) is gone before
-// the program ends.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
