@@ -173,7 +173,10 @@ tString tHttpClient::target(const char* query) const {
 }
 
 bool tHttpClient::connectPlain(const tString& host, int port, tSocket*& socket) {
-    auto* s = new tSocket(host.c_str(), port);
+    return connectWith(new tSocket(host.c_str(), port), socket);
+}
+
+bool tHttpClient::connectWith(tSocket* s, tSocket*& socket) {
     tSocket* keep = m_socket;
     m_socket = s;  // so that the status comes from this socket
     bool ok = s->GetHandle() >= 0 && s->GetLastErrorCode() == 0;
