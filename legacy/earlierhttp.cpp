@@ -53,14 +53,13 @@ tHttpProxyClient::tHttpProxyClient(const char* proxyHost, int proxyPort, const c
 
 bool tHttpProxyClient::ParseURL(const tString& url) {
     if (!tHttpClient::ParseURL(url)) return false;
-    if (!TunnelOpen()) {
-        // The leg to the proxy is plain TCP; the proxy gets the whole URL.
-        m_savedPath = m_path;
-        m_targetTls = m_tls;
-        m_tls = false;
-        m_target = url;
-    }
+    // The request target is the whole URL, also inside a tunnel (each request its own).
+    m_savedPath = m_path;
+    m_targetTls = m_tls;
+    m_target = url;
     m_path = m_target;
+    // The leg to the proxy is plain TCP.
+    if (!TunnelOpen()) m_tls = false;
     return true;
 }
 
