@@ -95,30 +95,11 @@ bool tHttpProxyClient::OpenTunnel() {
     const tString method = m_method;  // the request waiting for the tunnel
     m_method = "CONNECT";
     const tString target = authority(true);
-    bool answered = false;
-    for (int attempt = 0;; ++attempt) {
-        m_close = false;
-        if (!m_socket && !connectPlain(m_proxyHost, m_proxyPort, m_socket)) break;
-        tString request = "CONNECT ";
-        request += target;
-        request += " HTTP/1.0\r\nProxy-Connection: Keep-Alive\r\nContent-Length: 0\r\n";
-        m_requestTarget = target;
-        if (!AuthorizationHeader(request, "CONNECT")) break;
-        request += "\r\n";
-        if (!sendAll(request.c_str(), request.Length())) break;
-        const bool read = ReadResponse();
-        // An open tunnel is the connection itself, whatever an HTTP/1.0 proxy says of closing.
-        if (read && m_status == 200) {
-            answered = true;
-            break;
-        }
-        if (!read || m_close) closeSocket();
-        if (m_status == 407 && attempt <= 3) {
-            m_proxyAuth.requested = true;
-            continue;
-        }
-        break;
-    }
+    tString head = "CONNECT ";
+    head += target;
+    head += " HTTP/1.0\r\nProxy-Connection: Keep-Alive\r\nContent-Length: 0\r\n";
+    m_requestTarget = target;
+    const bool answered = requestTunnel(m_proxyHost, m_proxyPort, head, m_proxyAuth);
     m_lastMethod = "";
     m_method = method;
     if (!answered) {

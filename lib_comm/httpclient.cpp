@@ -205,6 +205,24 @@ bool tHttpClient::Connect(const tString& host, int port) {
     return connectPlain(host, port, m_socket);
 }
 
+bool tHttpClient::requestTunnel(const tString& proxyHost, int proxyPort, const tString& head,
+                                tAuthChallenge& proxyAuth) {
+    for (int counter = 0;; ++counter) {
+        m_close = false;
+        if (!m_socket && !connectPlain(proxyHost, proxyPort, m_socket)) return false;
+        tString request = head;
+        if (!AuthorizationHeader(request, "CONNECT")) return false;
+        request += "\r\n";
+        if (!sendAll(request.c_str(), request.Length())) return false;
+        const bool read = ReadResponse();
+        // An open tunnel is the connection itself, whatever an HTTP/1.0 proxy says of closing.
+        if (read && m_status == 200) return true;
+        if (!read || m_close) closeSocket();
+        if (m_status != 407 || counter > 3) return false;
+        proxyAuth.requested = true;
+    }
+}
+
 bool tHttpClient::sendAll(const char* data, int length) {
     int done = 0;
     while (done < length) {

@@ -126,6 +126,12 @@ protected:
     // The same for a socket already made for its peer (a TLS socket connects and shakes hands);
     // takes it over: it is deleted when the connect fails.
     bool connectWith(tSocket* made, tSocket*& socket);
+    // The CONNECT exchange with a proxy over m_socket (connected to the proxy first when there is
+    // none): `head` is the request up to its authorization lines, which AuthorizationHeader adds for
+    // the method "CONNECT" (m_requestTarget: the tunnel's target). A 407 asks again with
+    // `proxyAuth` marked as answered, five requests at most. True when the proxy answered 200: the
+    // connection is then the tunnel.
+    bool requestTunnel(const tString& proxyHost, int proxyPort, const tString& head, tAuthChallenge& proxyAuth);
     bool bodyExpected() const;
     // One CR LF line of the reply (longer lines than the buffer are joined); false when the peer
     // stopped or the time-out ran out before its end, or the header grew too large.

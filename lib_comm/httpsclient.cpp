@@ -268,32 +268,13 @@ bool tHttpsProxyClient::OpenTunnel() {
     tSocket* kept = m_socket;
     m_socket = nullptr;
     const tString target = authority(true);
-    bool ok = false;
-    for (int counter = 0;; ++counter) {
-        m_close = false;
-        if (!m_socket && !connectPlain(m_proxyHost, m_proxyPort, m_socket)) break;
-        tString request = "CONNECT ";
-        request += target;
-        request += " HTTP/1.1\r\nHost: ";
-        request += target;
-        request += "\r\nProxy-Connection: Keep-Alive\r\nContent-Length: 0\r\n";
-        m_requestTarget = target;
-        if (!AuthorizationHeader(request, "CONNECT")) break;
-        request += "\r\n";
-        if (!sendAll(request.c_str(), request.Length())) break;
-        const bool read = ReadResponse();
-        // An open tunnel is the connection itself, whatever an HTTP/1.0 proxy says of closing.
-        if (read && m_status == 200) {
-            ok = true;
-            break;
-        }
-        if (!read || m_close) closeSocket();
-        if (m_status == 407 && counter <= 3) {
-            m_proxyAuth.requested = true;
-            continue;
-        }
-        break;
-    }
+    tString head = "CONNECT ";
+    head += target;
+    head += " HTTP/1.1\r\nHost: ";
+    head += target;
+    head += "\r\nProxy-Connection: Keep-Alive\r\nContent-Length: 0\r\n";
+    m_requestTarget = target;
+    const bool ok = requestTunnel(m_proxyHost, m_proxyPort, head, m_proxyAuth);
     m_methodText = "";
     m_method = method;
     if (!ok) {
