@@ -66,12 +66,12 @@ public:
         }
         // The negotiating method: every version the flags do not exclude, up to the newest.
         const int lowest = c.ssl2 && tls1 ? TLS1_VERSION : TLS1_1_VERSION;
-        if (lo < lowest) lo = lowest;
-        if (hi && lo > hi) {
-            std::snprintf(text, sizeof text, "No TLS version is left: TLS1 %d and the allowed versions (%s to %s)",
-                          int(tls1), tSSLConfig::VersionName(lo), tSSLConfig::VersionName(hi));
+        if (hi && hi < lowest) {
+            std::snprintf(text, sizeof text, "No TLS version is left: TLS 1.0 is off and the allowed versions end at %s",
+                          tSSLConfig::VersionName(hi));
             return refuse(text);
         }
+        if (lo < lowest) lo = lowest;
         *minimum = lo;
         *maximum = hi;
         return true;

@@ -164,15 +164,16 @@ TEST_F(EarlierTlsPeers, LogTextsAreThoseOfEachBuild) {
     const std::map<BuildVariant, Texts> expected = {
         {BuildVariant::R11572,
          {{"\n[INFO ][SSL] SSL CIPHERS DEFAULT:@SECLEVEL=1\n", "\n[INFO ][SSL] [tSSLSocketAPI][Initialize] SSL2 (1), SSL3 (1), TLS1(0)",
+           "\n[ERROR][SSL] SSL erro = -1",
            "\n[INFO ][SSL] [tSSLSocketAPI][Connect] Connecting SSL\n", "\n[INFO ][SSL] [tSSLSocketAPI][Connect] Connecting SSL Ok",
            "\n[INFO ][SSL] [tSSLSocketAPI][Connect] Connecting SSL with Proxy\n",
            "\n[INFO ][SSL] [tSSLSocketAPI][Connect] Connecting SSL with Proxy Ok", "\n[ERROR][SSL] Failed Handshake SSL..\n"},
           {"Using TLS protocol", "Connecting SSL OK."}}},
         {BuildVariant::Current,
-         {{"\n[INFO ][SSL] SSL CIPHERS DEFAULT:@SECLEVEL=1\n[INFO", "[Initialize] SSL2 (0), SSL3 (0), TLS1 (0)",
+         {{"[Initialize] SSL2 (0), SSL3 (0), TLS1 (0)",
            "\n[INFO ][SSL] [tSSLSocketAPI][Connect] Connecting SSL OK.\n", "\n[ERROR][SSL] Failed Handshake SSL.\n",
            "Using TLS protocol"},
-          {"Connecting SSL Ok", "Failed Handshake SSL.."}}},
+          {"Connecting SSL Ok", "Failed Handshake SSL..", "SSL CIPHERS", "SSL erro"}}},
     };
     for (const auto& [build, texts] : expected) {
         SCOPED_TRACE(buildName(build));
@@ -180,22 +181,50 @@ TEST_F(EarlierTlsPeers, LogTextsAreThoseOfEachBuild) {
         // both builds agree on TLS 1.2 (SSL 2 and SSL 3 on is the earlier build's negotiating method)
         const bool earlierBuild = build == BuildVariant::R11572;
         configure(earlierBuild, earlierBuild, 0, true);
+        auto s = client(*certs, server.port);
+        // set after the socket copied the settings: the earlier build reads it at the handshake
         {
             tWaiting guard(&sslConfigLock());
             GetSSLConfig().SetCipherList("DEFAULT:@SECLEVEL=1");
         }
-        auto s = client(*certs, server.port);
         EXPECT_TRUE(s->Connect()) << scope.log();
         s.reset();
+        {
+            tWaiting guard(&sslConfigLock());
+            GetSSLConfig().SetCipherList("");
+        }
         tSocket tunnel("127.0.0.1", server.port);
         ASSERT_TRUE(tunnel.Connect());
         auto overTunnel = client(*certs, server.port);
         EXPECT_TRUE(overTunnel->ConnectWithProxy(&tunnel)) << scope.log();
         overTunnel.reset();
-        // without the test CA the server is not trusted: the handshake fails
-        EXPECT_FALSE(std::make_unique<tSSLSocketClientAPI>("localhost", server.port)->Connect());
+        // without the test CA the server is not trusted: the handshake fails; Verbose turned on
+        // after the socket copied the settings writes the library's error lines in the earlier
+        // build only
+        configure(earlierBuild, earlierBuild, 0, false);
+        auto untrusted = std::make_unique<tSSLSocketClientAPI>("localhost", server.port);
+        {
+            tWaiting guard(&sslConfigLock());
+            GetSSLConfig().verbose = true;
+        }
+        EXPECT_FALSE(untrusted->Connect());
         const std::string log = scope.log();
         for (const std::string& text : texts.present) EXPECT_TRUE(has(log, text)) << text << "\n" << log;
         for (const std::string& text : texts.absent) EXPECT_FALSE(has(log, text)) << text;
+    }
+}
+
+TEST(EarlierTls, SocketOptionsOfThatBuild) {
+    for (BuildVariant build : kBothBuilds) {
+        SCOPED_TRACE(buildName(build));
+        EarlierTls scope(build);
+        tSSLSocketClientAPI s("localhost");
+        s.SetOption(tSSLSocketAPI::OptTLSVersion, 2);  // TLS 1.0 on or off there, a version here
+        s.SetOption(tSSLSocketAPI::OptCipherList, 0, "DEFAULT");
+        s.SetOption(tSSLSocketAPI::OptTryProtocols, 1);
+        const bool earlier = build == BuildVariant::R11572;
+        EXPECT_EQ(s.Config().tlsVersion, earlier ? 1 : 2);
+        EXPECT_EQ(s.Config().cipherList, earlier ? "" : "DEFAULT");
+        EXPECT_EQ(s.Config().tryProtocols, !earlier);
     }
 }
