@@ -1,7 +1,6 @@
 #include "legacy/earlierhttp.h"
 
 #include "lib_comm/sslsocket.h"
-#include "platform/net.h"
 #include "remote/services/hsmhook.h"
 
 #include <strings.h>
