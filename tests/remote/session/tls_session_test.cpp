@@ -25,13 +25,6 @@
 #include <regex>
 #include <thread>
 
-using namespace std::chrono_literals;
-using httpservices::Certificates;
-using httpservices::findProgram;
-using httpservices::Folder;
-using httpservices::freePort;
-using httpservices::tiedToTest;
-
 using namespace tlssession;
 
 namespace {
