@@ -277,6 +277,10 @@ public:
     ~RawClient() { ::close(fd_); }
     bool ok() const { return ok_; }
     void send(const std::string& s) { ASSERT_EQ(::send(fd_, s.data(), s.size(), MSG_NOSIGNAL), ssize_t(s.size())); }
+    // One message in a data pack of its own.
+    void sendOne(uint16_t id, uint16_t code, std::vector<ts::Field> fields = {}) {
+        send(ts::encodeFrame(ts::encodeDataPack({ts::Message{id, code, std::move(fields)}})));
+    }
     // Reads up to n bytes (fewer when the peer closes or after the 5 s receive time-out).
     std::string read(std::size_t n) {
         std::string out;
@@ -477,9 +481,7 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     server.start();
     RawClient c(server.port());
     ASSERT_TRUE(c.ok());
-    auto sendOne = [&](uint16_t id, uint16_t code, std::vector<ts::Field> fields = {}) {
-        c.send(ts::encodeFrame(ts::encodeDataPack({ts::Message{id, code, std::move(fields)}})));
-    };
+    auto sendOne = [&](uint16_t id, uint16_t code, std::vector<ts::Field> fields = {}) { c.sendOne(id, code, std::move(fields)); };
     // the form arrives in one pack inside the announcement's exchange
     sendOne(1, ts::demo::kAnnounce, {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO"), ts::f::HandleT(0)});
     std::vector<ts::RawMessage> pack = c.readPack();
@@ -697,14 +699,11 @@ TEST(Demo, AFourGLProgramGetsTheFourGLScreen) {
     server.start();
     RawClient c(server.port());
     ASSERT_TRUE(c.ok());
-    auto sendOne = [&](uint16_t id, uint16_t code, std::vector<ts::Field> fields = {}) {
-        c.send(ts::encodeFrame(ts::encodeDataPack({ts::Message{id, code, std::move(fields)}})));
-    };
     auto answer = [&](uint16_t id, const std::string& value, const std::string& key) {
-        sendOne(id, ts::kReturn, {ts::f::Boolean(true), ts::f::String(value), ts::f::String(key), ts::f::String(key),
+        c.sendOne(id, ts::kReturn, {ts::f::Boolean(true), ts::f::String(value), ts::f::String(key), ts::f::String(key),
                                   ts::f::HandleC(id), ts::f::String("")});
     };
-    sendOne(1, d::kAnnounce, {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO.4GL"), ts::f::HandleT(0)});
+    c.sendOne(1, d::kAnnounce, {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO.4GL"), ts::f::HandleT(0)});
     std::vector<ts::RawMessage> pack = c.readPack();
     ASSERT_FALSE(pack.empty());
     EXPECT_EQ(pack.front().code, d::kCreateMain4GL);
