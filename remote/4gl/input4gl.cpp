@@ -152,7 +152,9 @@ void t4JSInputAbs::resizeToCells() {
 
 void t4JSInputAbs::setMaxLength(int n) {
     setWidth(n);
-    if (n > 0) m_value.reserve(n);
+    // Room for the value ahead of time; a length beyond any screen (a faulty message) gets none.
+    constexpr int kMostReserved = 4096;
+    if (n > 0 && n <= kMostReserved) m_value.reserve(n);
 }
 
 void t4JSInputAbs::setUpdatesEnabled(bool on) {
