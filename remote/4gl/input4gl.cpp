@@ -210,6 +210,13 @@ t4JSInputAbs* t4JSInputList::findById(uint16_t id) const {
 
 t4JSForm::t4JSForm(t4JSWindow* window, const QString& name) : m_window(window), m_name(name) {}
 
+QWidget* t4JSForm::fieldParent() const {
+    t4JSWindow* w = window();
+    if (!w) return nullptr;
+    t4JSFrame* page = w->currentPage();
+    return page ? static_cast<QWidget*>(page) : w;
+}
+
 t4JSForm::~t4JSForm() {
     stopInput();
     for (t4JSInputAbs* field : m_inputs) {
