@@ -56,7 +56,7 @@ enum FieldKind : int {
 int fieldTypeOf(const QString& type);
 // The kind of widget a create message builds: 0 with a line count other than 1 is 8.
 int widgetKindOf(int fieldType, int lineCount);
-}  // namespace fourgl
+} // namespace fourgl
 
 class t4JSInputAbs {
 public:
@@ -310,8 +310,8 @@ struct t4JSFieldArgs {
     t4JSForm* form;
     uint16_t id;
     t4JSInputHook* hook;
-    QString name;                  // form name + field name
-    MESSAGE_ZR_4GLCREATEEDITALIAS* message;  // the create message (type, extra text, lines, ...)
+    QString name;                           // form name + field name
+    MESSAGE_ZR_4GLCREATEEDITALIAS* message; // the create message (type, extra text, lines, ...)
 };
 using t4JSFieldMaker = std::function<t4JSInputAbs*(const t4JSFieldArgs& args)>;
 void register4GLFieldMaker(int widgetKind, t4JSFieldMaker maker);
