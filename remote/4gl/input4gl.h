@@ -284,7 +284,8 @@ public:
 
     void ExecMessage(TReceiveMessage* message) override;
     QWidget* widget() const override;
-    t4JSInputAbs* field() const { return m_field; }
+    // The field, null once its widget has gone (with its form or its window).
+    t4JSInputAbs* field() const { return m_fieldWidget ? m_field : nullptr; }
     t4JSWindow* window() const;
 
     // ZR_4GLATRIBUTE's colour code with its reverse flag, on the field.

@@ -26,7 +26,7 @@ namespace {
 
 namespace f = ts::f;
 
-constexpr uint16_t kWin = 630, kWin2 = 631;
+constexpr uint16_t kWin = 630, kWin2 = 631, kFree = 0x0167;
 constexpr uint16_t kCreateWindow = 0x02CA, kInitForm = 0x030C, kDisplayForm = 0x0357, kFormLine = 0x02E9,
                    kEndFormLine = 0x030D, kCreateField = 0x030E, kPerAttr = 0x0317, kAttribute = 0x02F0,
                    kInput = 0x02E5, kDisplayTo = 0x02E6, kInputOrder = 0x035F, kClearOrder = 0x0360,
@@ -310,13 +310,15 @@ TEST(FourGLForms, FormsShowHideAndTakeInputInTheirOrder) {
                       ts::Message{},
                       {kWin, kFormLine, {f::Int(1), f::Int(2), f::String("[+---+]"), f::HandleC(0)}},
                       {kWin, kClearOrder, {}},
+                      {661, kFree, {}},
                       wait(kMain)}});
     program.start();
     FourGLClient client(program.server->port());
     t4JSMainWindow* w = client.waiting(kMain);
     ASSERT_NE(w, nullptr);
     t4JSWindow* win = w->findWindow(kWin);
-    t4JSInputText *a = textField(client, 660), *b = textField(client, 661), *c = textField(client, 662);
+    t4JSInputText *a = textField(client, 660), *c = textField(client, 662);
+    QPointer<t4JSInputText> b = textField(client, 661);
     ASSERT_TRUE(win && a && b && c);
     EXPECT_TRUE(a->isHidden());
     EXPECT_TRUE(a->shown()) << "shown once by its own form's end";
@@ -333,7 +335,7 @@ TEST(FourGLForms, FormsShowHideAndTakeInputInTheirOrder) {
     ASSERT_NE(client.waiting(kMain), nullptr);
     EXPECT_EQ(win->currentForm()->name(), "f1");
     EXPECT_TRUE(a->isVisible());
-    EXPECT_TRUE(b->isHidden() && c->isHidden());
+    EXPECT_TRUE(c->isHidden());
     EXPECT_FALSE(c->isInInput());
     EXPECT_TRUE(c->isReadOnly());
     EXPECT_TRUE(win->forms().find("F2")->inputOrder().empty() == false)
@@ -342,6 +344,11 @@ TEST(FourGLForms, FormsShowHideAndTakeInputInTheirOrder) {
     for (const t4JSDisplayItem& item : win->shapes())
         found |= item.kind == 1 && item.text == "    -  ";
     EXPECT_TRUE(found) << "the form line as a text of the window";
+    // ZR_FREE of a field: it leaves its form with its widget.
+    EXPECT_TRUE(pumpUntil([&] { return b.isNull(); }));
+    t4JSForm* second = win->forms().find("f2");
+    EXPECT_EQ(second->inputs().findById(661), nullptr);
+    EXPECT_EQ(second->inputs().size(), 1u);
     w->submit();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
