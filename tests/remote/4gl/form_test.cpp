@@ -10,6 +10,7 @@
 #include "remote/4gl/display4gl.h"
 #include "remote/4gl/input4gl.h"
 #include "remote/4gl/textinput4gl.h"
+#include "remote/4gl/toolbar4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "tests/support/pngbytes.h"
@@ -639,6 +640,13 @@ TEST(FourGLForms, KeysThatEndTheInputAreAnsweredWithTheirNames) {
              EXPECT_EQ(c.current()->findWindow(kWin)->currentField(), other);
          },
          "copiado", "CLICK", "CLICK", kNext, "NC"},
+        {"a toolbar button while a field waits: the last key is its key name", kPlain,
+         [](t4JSInputText*, FourGLClient& c) {
+             t4JSAction* include = c.current()->topManager()->findByName("incluir");
+             ASSERT_TRUE(include && include->button());
+             include->button()->click();
+         },
+         "copiado", "INCLUIR", "INCLUIR", kPlain, "NC"},
         {"double click", kNext,
          [](t4JSInputText* t, FourGLClient&) { QTest::mouseDClick(t, Qt::LeftButton, {}, QPoint(3, 3)); }, "",
          "DBLCLICK", "DBLCLICK", kNext, "NC"},
@@ -659,7 +667,9 @@ TEST(FourGLForms, KeysThatEndTheInputAreAnsweredWithTheirNames) {
     std::vector<std::vector<ts::Message>> more;
     for (const Step& step : steps)
         more.push_back({{step.field, kWaitSubmit, {f::HandleC(0)}}});
-    Program program(formProgram(typingFields(), more));
+    std::vector<ts::Message> fields = typingFields();
+    fields.push_back(registerKey(kMain, "incluir"));
+    Program program(formProgram(fields, more));
     for (uint16_t id = kPic; id <= kNext; ++id)
         program.answering.insert(id);
     program.start();
