@@ -144,10 +144,11 @@ private:
     // What a lookup reads and writes first, beside the id, so that a lookup touches one line of the
     // hook: the hook whose child map holds this one (the first, when several do), the next hook of
     // the same id in the id table, and the hook whose cache names this one (a hit becomes the last
-    // found hook: see the caches below).
+    // found hook, and the old last found one lets go: see the caches below).
     TMessageHook* m_mapParent = nullptr;
     TMessageHook* m_sameIdNext = nullptr;
     TMessageHook* m_cacheHolder = nullptr;
+    std::unique_ptr<std::vector<TMessageHook*>> m_moreCacheHolders;
     // The previous hook of the same id in the id table.
     TMessageHook* m_sameIdPrev = nullptr;
     std::atomic<THookConnection*> m_connection{nullptr};
@@ -159,7 +160,6 @@ private:
     // m_moreCacheHolders).
     TMessageHook* m_lastFound = nullptr;
     TMessageHook* m_lastCreated = nullptr;
-    std::unique_ptr<std::vector<TMessageHook*>> m_moreCacheHolders;
     void setCached(TMessageHook*& slot, TMessageHook* hook);
     void addCacheHolder(TMessageHook* holder);
     void removeCacheHolder(TMessageHook* holder);
