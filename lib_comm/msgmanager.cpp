@@ -69,13 +69,10 @@ struct tMsgManager::Zlib {
         outLength = deflater.total_out;
         return true;
     }
-    // uncompress(out, &outLength, in, length) == Z_OK and the whole of out filled.
-    bool inflateAll(uint8_t* out, uLong outLength, const uint8_t* in, uLong length) {
-        return inflateFrom(in, length) && inflateLast(out, outLength, outLength);
-    }
-    // The same in two steps - the first `outLength` bytes to one place, the rest to another - with
-    // the same outcome for any input: inflateFrom, then inflateNext of the first part, then
-    // inflateLast of the rest.
+    // uncompress(out, &outLength, in, length) == Z_OK and the whole of out filled is inflateFrom(in,
+    // length), then inflateLast(out, outLength, outLength). The output may also go in two parts to
+    // two places, with the same outcome for any input: inflateNext of the first, inflateLast of the
+    // rest.
     bool inflateFrom(const uint8_t* in, uLong length) {
         if (!inflating) {
             if (inflateInit(&inflater) != Z_OK) return false;
@@ -438,7 +435,6 @@ int tMsgManager::ReceiveDataPack(TDataPack& pack, bool* inInbound) {
                 const uint32_t entry = length - LeadBytes;
                 if (!m_zlib->inflateLast(m_spare.WritableBlock(entry), entry, length)) {
                     pack.Clear();
-                    m_spare.Clear();
                     inflateError();
                 }
                 deliverSpare(pack, inInbound);
