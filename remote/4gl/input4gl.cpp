@@ -416,35 +416,12 @@ t4JSWindow* t4JSInputHook::window() const {
 
 void t4JSInputHook::applyColours(t4JSInputAbs* field, int code, bool reverse) {
     if (!field || code == 0) return;
+    // Codes 1 to 8 as RGBA; code 2 is brighter in reverse. Another code leaves opaque black.
+    static const QColor colours[] = {
+        QColor(46, 46, 46, 100), QColor(128, 128, 0, 80), QColor(255, 0, 255, 80), QColor(255, 0, 0, 80),
+        QColor(0, 255, 255, 80), QColor(0, 255, 0, 80),   QColor(0, 0, 255, 80),   QColor(0, 0, 0, 80)};
     QColor c(0, 0, 0, 255);
-    switch (code) {
-    case 1:
-        c = QColor(46, 46, 46, 100);
-        break;
-    case 2:
-        c = reverse ? QColor(255, 255, 0, 80) : QColor(128, 128, 0, 80);
-        break;
-    case 3:
-        c = QColor(255, 0, 255, 80);
-        break;
-    case 4:
-        c = QColor(255, 0, 0, 80);
-        break;
-    case 5:
-        c = QColor(0, 255, 255, 80);
-        break;
-    case 6:
-        c = QColor(0, 255, 0, 80);
-        break;
-    case 7:
-        c = QColor(0, 0, 255, 80);
-        break;
-    case 8:
-        c = QColor(0, 0, 0, 80);
-        break;
-    default:
-        break;
-    }
+    if (code >= 1 && code <= 8) c = code == 2 && reverse ? QColor(255, 255, 0, 80) : colours[code - 1];
     if (!reverse) {
         field->setForegroundColor(c);
         return;

@@ -527,39 +527,37 @@ TEST(FourGLForms, TextFieldsApplyPictureShiftAndInsertModeWhileTyping) {
     EXPECT_TRUE(plain->savedSelection().isEmpty());
 
     // The context menu: its entries and when each is enabled.
+    // The entries with whether each is enabled ("-" a separator).
     auto entries = [](QMenu* m) {
         std::vector<std::pair<QString, bool>> out;
         for (QAction* a : m->actions())
             out.emplace_back(a->isSeparator() ? QString("-") : a->text(), a->isEnabled());
         return out;
     };
+    auto expected = [](std::vector<bool> enabled) {
+        static const char* const names[] = {"Undo",
+                                            "Redo",
+                                            "-",
+                                            "Cut  <Shift>+<Delete>",
+                                            "Copy  <Ctrl>+<Insert>",
+                                            "Paste  <Shift>+<Insert>",
+                                            "Clear",
+                                            "-",
+                                            "Select All"};
+        std::vector<std::pair<QString, bool>> out;
+        for (size_t i = 0; i < std::size(names); ++i)
+            out.emplace_back(names[i], enabled.at(i));
+        return out;
+    };
     plain->selectAll();
     menu.reset(plain->createFieldMenu());
     // Every edit passes through the field's own setText, which leaves nothing to undo.
-    const std::vector<std::pair<QString, bool>> editable = {{"Undo", false},
-                                                            {"Redo", false},
-                                                            {"-", true},
-                                                            {"Cut  <Shift>+<Delete>", true},
-                                                            {"Copy  <Ctrl>+<Insert>", true},
-                                                            {"Paste  <Shift>+<Insert>", true},
-                                                            {"Clear", true},
-                                                            {"-", true},
-                                                            {"Select All", true}};
-    EXPECT_EQ(entries(menu.get()), editable);
+    EXPECT_EQ(entries(menu.get()), expected({false, false, true, true, true, true, true, true, true}));
     t4JSInputText* readOnly = textField(client, kNext);
     readOnly->endInput();
     readOnly->setValueText("abc");
     menu.reset(readOnly->createFieldMenu());
-    const std::vector<std::pair<QString, bool>> fixed = {{"Undo", false},
-                                                         {"Redo", false},
-                                                         {"-", true},
-                                                         {"Cut  <Shift>+<Delete>", false},
-                                                         {"Copy  <Ctrl>+<Insert>", false},
-                                                         {"Paste  <Shift>+<Insert>", false},
-                                                         {"Clear", false},
-                                                         {"-", true},
-                                                         {"Select All", true}};
-    EXPECT_EQ(entries(menu.get()), fixed);
+    EXPECT_EQ(entries(menu.get()), expected({false, false, true, false, false, false, false, true, true}));
     readOnly->setValueText("");
     menu.reset(readOnly->createFieldMenu());
     EXPECT_FALSE(menu->actions().back()->isEnabled()) << "nothing to select";
