@@ -338,7 +338,9 @@ void t4JSWindow::addText(int column, int line, const QString& text) {
     item.y = r.y() + (kCellHeight - metrics.height()) / 2;
     item.width = int(text.size()) * metrics.averageCharWidth();
     item.height = kCellHeight;
-    addShape(item);
+    // On a tabbed window the text belongs to the page being built, like its fields.
+    if (t4JSFrame* page = currentPage()) page->addShape(item);
+    else addShape(item);
 }
 
 void t4JSWindow::showError(const QString& text) {

@@ -92,7 +92,7 @@ public:
     // ZR_4GLSETWINBUF: the text at its cell of the window's grid, replacing the cell's earlier
     // text; attribute bit 0 highlights it. A cell outside the grid writes nothing (false).
     bool writeCell(int line, int column, const QString& text, int attributes);
-    // A text shape at its cell (the help window's lines; the forms' labels later).
+    // A text shape at its cell on the current page (the help window's lines, the forms' lines).
     void addText(int column, int line, const QString& text);
 
 signals:

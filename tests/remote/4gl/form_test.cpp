@@ -852,6 +852,7 @@ TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
           tab("Um"),
           ts::Message{},
           initForm(kTabbed, "abas"),
+          {kTabbed, kFormLine, {f::Int(1), f::Int(1), f::String("[um]"), f::HandleC(0)}},
           field(690, 2, 2, 8, "", 1, kTabbed),
           tab("Dois"),
           ts::Message{},
@@ -878,6 +879,8 @@ TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
     EXPECT_EQ(win->pages()[0]->fields(), std::vector<t4JSInputAbs*>{one});
     EXPECT_EQ(win->pages()[1]->fields(), (std::vector<t4JSInputAbs*>{two, three}));
     EXPECT_EQ(three->parentWidget(), win->pages()[1]);
+    ASSERT_EQ(win->pages()[0]->shapes().size(), 1u) << "the form line on the page being built";
+    EXPECT_EQ(win->pages()[0]->shapes()[0].text, " um ");
     // The wait on the second page's field shows that page; no folder key was pressed.
     EXPECT_EQ(win->tabWidget()->currentIndex(), 1);
     EXPECT_EQ(win->currentField(), three);
