@@ -32,7 +32,6 @@ class QLabel;
 class QLineEdit;
 class QPixmap;
 class MESSAGE_ZR_4GLCREATEEDITALIAS;
-class MESSAGE_ZR_4GLDISPLAYFORMLINE;
 class t4JSForm;
 class t4JSInputHook;
 class t4JSMainWindow;
@@ -236,7 +235,8 @@ public:
     void stopInput();
     void showAll();
     void hideAll();
-    // ZR_4GLDISPLAYFORMLINE: the line with brackets and '-' runs rewritten, as a text of the window.
+    // ZR_4GLDISPLAYFORMLINE: the line with brackets and '-' runs rewritten, as a text of the window
+    // (on its current page).
     void displayFormLine(int line, int column, const QString& text);
     // The rewrite itself: '[' and ']' become blanks, and a run of '-' (with its '+' corners) keeps
     // only its last '-'.
@@ -320,6 +320,6 @@ bool has4GLFieldMaker(int widgetKind);
 // The field of that kind, or null when the kind has no maker yet.
 t4JSInputAbs* make4GLField(int widgetKind, const t4JSFieldArgs& args);
 
-// The component factory builds t4JSInputHook for ZR_4GLCREATEEDITALIAS; the text field's maker
-// is registered with it.
+// The component factory builds t4JSInputHook for ZR_4GLCREATEEDITALIAS (the kinds' makers are
+// registered by their own files).
 void register4GLInputHook();
