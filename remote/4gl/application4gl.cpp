@@ -4,6 +4,7 @@
 #include "remote/4gl/display4gl.h"
 #include "remote/4gl/help4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
+#include "remote/4gl/prompt4gl.h"
 #include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/4gl/window4gl.h"
@@ -207,6 +208,7 @@ t4JSHelpWindow* t4JSApplication::helpWindow() {
 
 void register4GLHooks() {
     register4GLWindowHook();
+    register4GLPromptHook();
     TComponentFactoryHook::set4GLMakers(
         [](QWidget* topLevel, TTerminalMessageHook& session, uint16_t id) -> QWidget* {
             return new t4JSApplication(topLevel, session.inputBuffer(), id);
