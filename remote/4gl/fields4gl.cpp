@@ -2,6 +2,9 @@
 
 #include "lib_base/assertion.h"
 #include "remote/4gl/actions4gl.h"
+#include "remote/4gl/array4gl.h"
+#include "remote/4gl/multiline4gl.h"
+#include "remote/4gl/prompt4gl.h"
 #include "remote/4gl/display4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/window4gl.h"
@@ -528,6 +531,9 @@ void t4JSInputImage::mousePressEvent(QMouseEvent* event) {
 // ---- registration ----
 
 void register4GLFieldKinds() {
+    register4GLPromptHook();
+    register4GLArrayHooks();
+    register4GLMultiLineField();
     register4GLFieldMaker(fourgl::KindCheck, [](const t4JSFieldArgs& a) -> t4JSInputAbs* { return new t4JSInputCheck(a); });
     register4GLFieldMaker(fourgl::KindRadio, [](const t4JSFieldArgs& a) -> t4JSInputAbs* { return new t4JSInputRadio(a); });
     register4GLFieldMaker(fourgl::KindImage, [](const t4JSFieldArgs& a) -> t4JSInputAbs* { return new t4JSInputImage(a); });

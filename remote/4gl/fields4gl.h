@@ -184,6 +184,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
-// Enters the makers of the check, radio and image kinds (and the field with a button) for the
-// input hook.
+// Enters the makers of the check, radio, image, field-with-button and multi-line kinds for the
+// input hook, and the prompt and array hooks in the component factory.
 void register4GLFieldKinds();

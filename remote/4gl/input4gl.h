@@ -146,6 +146,11 @@ public:
     // ---- shared, not virtual in the slot table ----
     // Ctrl+Ins: kinds 0 and 5 copy the line edit's selection; the multi-line kind overrides it.
     virtual void copySelection();
+    // ZR_4GLENDDISPLAYFORMLINE on a radio field (kind 2): the form's display is complete.
+    virtual void finishDisplay() {}
+    // The main window submits while another field than this one, which had the focus at the
+    // request, is current: the field lost the focus.
+    virtual void focusLost() {}
     // ZR_4GLGETCURSORPOS of the multi-line kind: its text cursor's column times (block + 1).
     virtual int cursorProduct() const { return 0; }
 
