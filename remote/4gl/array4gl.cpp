@@ -6,7 +6,6 @@
 #include "lib_base/stringlist.h"
 #include "remote/4gl/actions4gl.h"
 #include "remote/4gl/display4gl.h"
-#include "remote/4gl/form4gl.h"
 #include "remote/4gl/input4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/window4gl.h"
@@ -142,7 +141,7 @@ void t4JSDisplayArray::addLine(const QStringList& ids) {
     for (const QString& text : ids) {
         bool ok = false;
         const uint id = text.trimmed().toUInt(&ok);
-        t4JSInputAbs* field = ok && form && id <= 0xFFFF ? form->inputs()->findById(uint16_t(id)) : nullptr;
+        t4JSInputAbs* field = ok && form && id <= 0xFFFF ? form->inputs().findById(uint16_t(id)) : nullptr;
         if (!field) {
             // The server named a field the form does not hold: the line goes on without it.
             const QByteArray log = QStringLiteral("[WARN ] [4GL] array line %1: no field %2 in the current form\n")
@@ -267,13 +266,12 @@ t4JSInputHook* t4JSDisplayArrayHook::fieldHook(uint16_t fieldId, const char* fil
 }
 
 void t4JSDisplayArrayHook::waitOnField(t4JSInputAbs* field, TReceiveMessage* message) {
-    auto* wait = static_cast<MESSAGE_ZR_4GLWAITSUBMIT*>(message);
     if (field && field->hook()) {
-        field->hook()->onWaitSubmit(wait);
+        field->hook()->onWaitSubmit(message, true);
         return;
     }
     t4JSWindow* window = m_array ? m_array->window() : nullptr;
-    if (t4JSMainWindow* mw = window ? window->mainWindow() : nullptr) mw->waitSubmit(wait);
+    if (t4JSMainWindow* mw = window ? window->mainWindow() : nullptr) mw->waitSubmit(message);
 }
 
 void t4JSDisplayArrayHook::ExecMessage(TReceiveMessage* message) {
@@ -315,6 +313,10 @@ void t4JSDisplayArrayHook::ExecMessage(TReceiveMessage* message) {
         break;
     default: TControlHook::ExecMessage(message); break;
     }
+}
+
+int t4JSDisplayArrayHook::cursorPositionOf(t4JSInputAbs* field) const {
+    return field && field->hook() ? field->hook()->cursorPosition() : 0;
 }
 
 // ---- t4JSInputArrayHook ----
@@ -365,7 +367,7 @@ void t4JSInputArrayHook::ExecMessage(TReceiveMessage* message) {
         break;
     case MESSAGE_ZR_4GLGETCURSORPOS::Code:
         static_cast<MESSAGE_ZR_4GLGETCURSORPOS*>(message)->position =
-            m_inputCurrent.get() && m_inputCurrent.get()->hook() ? m_inputCurrent.get()->hook()->onGetCursorPos() : 0;
+            cursorPositionOf(m_inputCurrent.get());
         break;
     default: t4JSDisplayArrayHook::ExecMessage(message); break;
     }

@@ -136,6 +136,8 @@ protected:
     // The wait of ZR_4GLWAITSUBMIT goes to the field's own hook; without a field the main window
     // keeps the request with no field focused.
     void waitOnField(t4JSInputAbs* field, TReceiveMessage* message);
+    // ZR_4GLGETCURSORPOS answered from the field (0 without one).
+    int cursorPositionOf(t4JSInputAbs* field) const;
 
     t4JSDisplayArray* m_array = nullptr;
     t4JSFieldRef m_current;

@@ -21,13 +21,7 @@ namespace {
 
 const QColor kWhite(255, 255, 255);
 
-// The page new fields go on: the window itself, or its current tab page.
-QWidget* pageOf(const t4JSFieldArgs& args) {
-    t4JSWindow* window = args.form ? args.form->window() : nullptr;
-    if (!window) return nullptr;
-    t4JSFrame* page = window->currentPage();
-    return page ? static_cast<QWidget*>(page) : window;
-}
+QWidget* pageOf(const t4JSFieldArgs& args) { return fieldPage(args.form); }
 
 QSize cellsToSize(const t4JSInputAbs* field, int columns, int lines) {
     const t4JSWindow* window = field->fieldWindow();
@@ -37,11 +31,11 @@ QSize cellsToSize(const t4JSInputAbs* field, int columns, int lines) {
 // The field has the main window's focus (its id is the focused one).
 bool focusedHere(const t4JSInputAbs* field) {
     t4JSMainWindow* mw = field->mainWindow();
-    return mw && mw->focusedID() == field->id();
+    return mw && mw->focusedId() == field->id();
 }
 
 void giveFocus(t4JSInputAbs* field, QWidget* widget) {
-    if (t4JSWindow* window = field->fieldWindow()) window->setFocusWidget(widget);
+    if (t4JSWindow* window = field->fieldWindow()) window->setFieldFocusWidget(widget);
     widget->setEnabled(true);
     widget->setFocus(Qt::OtherFocusReason);
 }
@@ -54,6 +48,13 @@ void startEveryForm(t4JSMainWindow* mw) {
 }
 
 }  // namespace
+
+QWidget* fieldPage(const t4JSForm* form) {
+    t4JSWindow* window = form ? form->window() : nullptr;
+    if (!window) return nullptr;
+    t4JSFrame* page = window->currentPage();
+    return page ? static_cast<QWidget*>(page) : window;
+}
 
 void paintFourGLFocusFrame(QWidget* widget) {
     if (!widget->hasFocus()) return;
@@ -155,7 +156,7 @@ void t4JSInputCheck::updateValue(bool checked) {
 void t4JSInputCheck::mousePressEvent(QMouseEvent* event) {
     t4JSMainWindow* mw = mainWindow();
     if (isArrayField() || !mw || mw->promptMode()) return;
-    if (mw->focusedID() != id()) {
+    if (mw->focusedId() != id()) {
         // A click into the box while another field has the focus: the server moves the focus
         // first, and "unchanged" undoes the click if the box changed meanwhile.
         m_clickRecorded = true;
@@ -190,7 +191,7 @@ void t4JSInputCheck::keyReleaseEvent(QKeyEvent* event) {
 
 void t4JSInputCheck::focusInEvent(QFocusEvent* event) {
     t4JSMainWindow* mw = mainWindow();
-    if (!isArrayField() && mw && !mw->menuMode() && !mw->promptMode() && mw->focusedID() != id()) {
+    if (!isArrayField() && mw && !mw->menuMode() && !mw->promptMode() && mw->focusedId() != id()) {
         mw->setFocusedID(id());
         if (event->reason() == Qt::MouseFocusReason) {
             mw->setLastKey(QStringLiteral("CLICK"));
@@ -241,13 +242,13 @@ void t4JSInputRadioItem::mouseReleaseEvent(QMouseEvent* event) {
 void t4JSInputRadioItem::focusInEvent(QFocusEvent* event) {
     t4JSInputRadio* radio = m_list->radio();
     t4JSMainWindow* mw = radio ? radio->mainWindow() : nullptr;
-    if (mw && mw->focusedID() != radio->id()) {
+    if (mw && mw->focusedId() != radio->id()) {
         // The focus came from outside the group: the server hears of the move first.
         mw->setFocusedID(radio->id());
         mw->submit();
     }
     if (t4JSWindow* window = radio ? radio->fieldWindow() : nullptr) {
-        window->setFocusWidget(this);
+        window->setFieldFocusWidget(this);
         window->setCurrentField(radio);
     }
     m_list->setCurrent(this);
@@ -528,6 +529,103 @@ void t4JSInputImage::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
 }
 
+// ---- t4JSInputFieldBmp ----
+
+namespace {
+constexpr int kButtonWidth = 11;
+}
+
+t4JSInputFieldBmpBtn::t4JSInputFieldBmpBtn(QWidget* parent, t4JSInputFieldBmp* field, const QString& name)
+    : QPushButton(parent), m_field(field) {
+    if (fourGLNamesWanted()) setObjectName(QStringLiteral("%1.btn").arg(name));
+    setAutoFillBackground(true);
+    setEnabled(false);
+    show();
+}
+
+void t4JSInputFieldBmpBtn::mousePressEvent(QMouseEvent* event) {
+    t4JSMainWindow* mw = m_field->mainWindow();
+    if (mw && mw->promptMode()) return;
+    if (mw && mw->focusedId() != m_field->id()) {
+        mw->setFocusedID(m_field->id());
+        mw->submit();
+    }
+    QPushButton::mousePressEvent(event);
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+t4JSInputFieldBmp::t4JSInputFieldBmp(const t4JSFieldArgs& args) : t4JSInputText(args.form, args.id, args.hook, args.name) {
+    setKindWidget(fourgl::KindFieldButton, this, this);
+    auto* button = new t4JSInputFieldBmpBtn(pageOf(args), this, args.name);
+    m_button = button;
+    connect(button, &QAbstractButton::clicked, this, &t4JSInputFieldBmp::perform);
+    placeButton();
+}
+
+// The button is the field's: it goes with it.
+t4JSInputFieldBmp::~t4JSInputFieldBmp() { delete m_button.data(); }
+
+void t4JSInputFieldBmp::placeButton() {
+    if (m_button) m_button->setGeometry(x() + QWidget::width(), y(), kButtonWidth, t4JSWindow::kCellHeight);
+}
+
+void t4JSInputFieldBmp::place() {
+    t4JSInputText::place();
+    placeButton();
+}
+
+void t4JSInputFieldBmp::resizeToCells() {
+    t4JSInputText::resizeToCells();
+    placeButton();
+}
+
+void t4JSInputFieldBmp::setImage(const QPixmap& pixmap) {
+    if (!m_button) return;
+    placeButton();
+    QPixmap icon = pixmap;
+    if (!icon.isNull()) icon.setMask(icon.createHeuristicMask());
+    m_button->setIcon(QIcon(icon));
+    m_button->setIconSize(pixmap.size());
+    m_button->show();
+}
+
+void t4JSInputFieldBmp::setReadOnly(bool on) {
+    t4JSInputText::setReadOnly(on);
+    if (m_button) m_button->setEnabled(!on);
+}
+
+void t4JSInputFieldBmp::setEnabled(bool on) {
+    t4JSInputText::setEnabled(on);
+    if (m_button) m_button->setEnabled(on);
+}
+
+void t4JSInputFieldBmp::beginInput() {
+    t4JSInputText::beginInput();
+    if (m_button) m_button->setFocusPolicy(Qt::NoFocus);
+}
+
+void t4JSInputFieldBmp::endInput() {
+    t4JSInputText::endInput();
+    if (m_button) m_button->setFocusPolicy(Qt::NoFocus);
+}
+
+void t4JSInputFieldBmp::bringToFront() {
+    t4JSInputText::bringToFront();
+    t4JSInputFieldBmpBtn* button = m_button.data();
+    if (!button) return;
+    const QPoint at = button->pos();
+    button->setParent(button->parentWidget());
+    button->setGeometry(at.x(), at.y(), kButtonWidth, t4JSWindow::kCellHeight);
+    button->show();
+}
+
+void t4JSInputFieldBmp::perform() {
+    t4JSMainWindow* mw = mainWindow();
+    if (!mw) return;
+    mw->setKey(actionKey());
+    mw->submit();
+}
+
 // ---- registration ----
 
 void register4GLFieldKinds() {
@@ -537,4 +635,6 @@ void register4GLFieldKinds() {
     register4GLFieldMaker(fourgl::KindCheck, [](const t4JSFieldArgs& a) -> t4JSInputAbs* { return new t4JSInputCheck(a); });
     register4GLFieldMaker(fourgl::KindRadio, [](const t4JSFieldArgs& a) -> t4JSInputAbs* { return new t4JSInputRadio(a); });
     register4GLFieldMaker(fourgl::KindImage, [](const t4JSFieldArgs& a) -> t4JSInputAbs* { return new t4JSInputImage(a); });
+    register4GLFieldMaker(fourgl::KindFieldButton,
+                          [](const t4JSFieldArgs& a) -> t4JSInputAbs* { return new t4JSInputFieldBmp(a); });
 }

@@ -6,6 +6,7 @@
 // group take their values and labels from the field's configuration (the create message's extra
 // text).
 #include "remote/4gl/input4gl.h"
+#include "remote/4gl/textinput4gl.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,6 +21,9 @@
 
 class t4JSInputRadio;
 class t4JSInputRadioList;
+
+// The page a new field of the form goes on: the window itself, or its current tab page.
+QWidget* fieldPage(const t4JSForm* form);
 
 // Draws the 4GL focus frame: one pixel along the four edges in the inverse of the window colour,
 // with the toolkit's 50 % dense pattern.
@@ -182,6 +186,50 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+};
+
+class t4JSInputFieldBmp;
+
+// The small image button right of a field with a button: a click submits the field's action key.
+class t4JSInputFieldBmpBtn : public QPushButton {
+    Q_OBJECT
+public:
+    t4JSInputFieldBmpBtn(QWidget* parent, t4JSInputFieldBmp* field, const QString& name);
+    t4JSInputFieldBmp* field() const { return m_field; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    t4JSInputFieldBmp* m_field;
+};
+
+// A text field with an image button at its right ("FIELD_BMP").
+class t4JSInputFieldBmp : public t4JSInputText {
+    Q_OBJECT
+public:
+    explicit t4JSInputFieldBmp(const t4JSFieldArgs& args);
+    ~t4JSInputFieldBmp() override;
+    t4JSInputFieldBmpBtn* button() const { return m_button.data(); }
+
+    // The button follows the field: right of it, 11 x 19 pixels.
+    void place() override;
+    void resizeToCells() override;
+    void setImage(const QPixmap& pixmap) override;
+    void setReadOnly(bool on) override;
+    void setEnabled(bool on) override;
+    void beginInput() override;
+    void endInput() override;
+    void bringToFront() override;
+
+public slots:
+    // The field's action key is submitted.
+    void perform();
+
+private:
+    void placeButton();
+
+    QPointer<t4JSInputFieldBmpBtn> m_button;
 };
 
 // Enters the makers of the check, radio, image, field-with-button and multi-line kinds for the

@@ -1,6 +1,7 @@
 #include "remote/4gl/multiline4gl.h"
 
 #include "remote/4gl/actions4gl.h"
+#include "remote/4gl/fields4gl.h"
 #include "remote/4gl/display4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/window4gl.h"
@@ -17,20 +18,10 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTextBlock>
-
-namespace {
-
-QWidget* pageOf(const t4JSFieldArgs& args) {
-    t4JSWindow* window = args.form ? args.form->window() : nullptr;
-    if (!window) return nullptr;
-    t4JSFrame* page = window->currentPage();
-    return page ? static_cast<QWidget*>(page) : window;
-}
-
-}  // namespace
+#include <QTextDocumentFragment>
 
 t4JSMultiLineInputText::t4JSMultiLineInputText(const t4JSFieldArgs& args)
-    : QTextEdit(pageOf(args)), t4JSInputAbs(args.form, args.id, args.hook, args.name) {
+    : QTextEdit(fieldPage(args.form)), t4JSInputAbs(args.form, args.id, args.hook, args.name) {
     setKindWidget(fourgl::KindMultiLine, this);
     if (fourGLNamesWanted()) setObjectName(QStringLiteral("%1.mfld").arg(args.name));
     setAcceptRichText(false);
@@ -181,7 +172,7 @@ void t4JSMultiLineInputText::mousePressEvent(QMouseEvent* event) {
             focusOutEvent(&out);
             return;
         }
-        if (mw && mw->focusedID() != id()) {
+        if (mw && mw->focusedId() != id()) {
             mw->setLastKey(QStringLiteral("CLICK"));
             mw->setKey(QStringLiteral("CLICK"));
             focusRequested();
