@@ -1,7 +1,7 @@
 // The 4GL prompt, the field kinds beside the text field and the display and input arrays through
 // real sessions against the test server: the component factory builds their hooks, and what the
 // client answers is checked byte for byte through the server's codec.
-#include "fourglprogram.h"
+#include "fourglsession.h"
 
 #include "lib_base/assertion.h"
 #include "remote/4gl/prompt4gl.h"
@@ -45,13 +45,17 @@ TEST(FourGLFieldsSession, PromptAsksOnItsLineAndSubmitsTheAnswer) {
     constexpr uint16_t kPrompt = 700, kSingle = 701, kThird = 702, kFourth = 703;
     Program program({
         {create(kMain), window4gl(2, 3, 10, 60), wait(kMain)},
-        {prompt(kPrompt, {"Nome", ": "}, 5, false, 3), kSplit, endPrompt(kPrompt), kSplit, wait(kPrompt)},
-        {prompt(kSingle, {"Continua? "}, 9, true, 4), kSplit, endPrompt(kSingle), kSplit, wait(kSingle)},
-        {prompt(kThird, {"C"}, 5, false, 5), kSplit, endPrompt(kThird), kSplit, wait(kThird)},
-        {prompt(kFourth, {"S/N "}, 1, true, 6), kSplit, endPrompt(kFourth), kSplit, wait(kFourth)},
+        // The answer of ZR_4GLENDPROMPT starts the next step: the wait.
+        {prompt(kPrompt, {"Nome", ": "}, 5, false, 3), kSplit, endPrompt(kPrompt)},
+        {wait(kPrompt)},
+        {prompt(kSingle, {"Continua? "}, 9, true, 4), kSplit, endPrompt(kSingle)},
+        {wait(kSingle)},
+        {prompt(kThird, {"C"}, 5, false, 5), kSplit, endPrompt(kThird)},
+        {wait(kThird)},
+        {prompt(kFourth, {"S/N "}, 1, true, 6), kSplit, endPrompt(kFourth)},
+        {wait(kFourth)},
     });
-    // The waits' answers move the program on, not the one-Boolean answers of the prompt's messages.
-    program.answersFrom = [](uint16_t id, const std::string& body) { return id == kMain || body.size() > 1; };
+    program.answering = {kMain, kPrompt, kSingle, kThird, kFourth};
     program.start();
     FourGLClient client(program.server->port());
     t4JSMainWindow* w = client.waiting(kMain);
@@ -101,10 +105,10 @@ TEST(FourGLFieldsSession, PromptAsksOnItsLineAndSubmitsTheAnswer) {
     QTest::keyClick(input, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(input->text(), "a");
     QTest::keyClicks(input, "xy");
-    EXPECT_EQ(program.answerCount(), 1u);
+    EXPECT_EQ(program.answerCount(), 2u);
     QTest::keyClick(input, Qt::Key_Return);
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 2; }));
-    expectAnswer(program.answer(1), kPrompt, "axy", "RETURN", "RETURN");
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 3; }));
+    expectAnswer(program.answer(2), kPrompt, "axy", "RETURN", "RETURN");
     EXPECT_FALSE(w->promptMode());
     EXPECT_FALSE(input->isVisible());
     EXPECT_FALSE(input->isEnabled());
@@ -117,8 +121,8 @@ TEST(FourGLFieldsSession, PromptAsksOnItsLineAndSubmitsTheAnswer) {
     EXPECT_EQ(hook->input()->maxLength(), 1);
     ASSERT_TRUE(pumpUntil([&] { return hook->input()->hasFocus(); }));
     QTest::keyClick(hook->input(), Qt::Key_S);
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 3; }));
-    expectAnswer(program.answer(2), kSingle, "s", "RETURN", "RETURN");
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 5; }));
+    expectAnswer(program.answer(4), kSingle, "s", "RETURN", "RETURN");
 
     // Control+X submits what has been typed.
     hook = promptOf(kThird);
@@ -126,16 +130,16 @@ TEST(FourGLFieldsSession, PromptAsksOnItsLineAndSubmitsTheAnswer) {
     ASSERT_TRUE(pumpUntil([&] { return hook->input()->hasFocus(); }));
     QTest::keyClicks(hook->input(), "ab");
     QTest::keyClick(hook->input(), Qt::Key_X, Qt::ControlModifier);
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 4; }));
-    expectAnswer(program.answer(3), kThird, "ab", "RETURN", "RETURN");
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 7; }));
+    expectAnswer(program.answer(6), kThird, "ab", "RETURN", "RETURN");
 
     // Return in a one-keystroke prompt: an empty answer.
     hook = promptOf(kFourth);
     ASSERT_NE(hook, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return hook->input()->hasFocus(); }));
     QTest::keyClick(hook->input(), Qt::Key_Return);
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 5; }));
-    expectAnswer(program.answer(4), kFourth, "", "RETURN", "RETURN");
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 9; }));
+    expectAnswer(program.answer(8), kFourth, "", "RETURN", "RETURN");
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
 }

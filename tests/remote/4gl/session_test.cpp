@@ -2,7 +2,7 @@
 // ".4gl" builds its application and main windows through the component factory; every
 // ZR_4GLWAITSUBMIT is answered when the user acts, and the answer is checked byte for byte
 // through the server's codec. Input typed while the server works is held and replayed in order.
-#include "fourglprogram.h"
+#include "sessiontest.h"
 
 #include "lib_base/assertion.h"
 #include "remote/4gl/application4gl.h"
@@ -32,6 +32,9 @@
 
 #include <atomic>
 #include <condition_variable>
+
+#include "fourglsession.h"
+
 
 // Return, a function key, Control keys, Shift+Tab and a toolbar click each answer the request
 // with their key names; an empty key and last key take their defaults.

@@ -1,7 +1,6 @@
 #pragma once
-// The 4GL session tests' harness: a scripted server that sends the next pack each time the client
-// answers a request (or acknowledges a pack), the application with a main session running a
-// ".4gl" program, and the answer of ZR_4GLWAITSUBMIT decoded through the server's codec.
+// The 4GL session tests' program and client: a scripted test server that sends one step of packs
+// per answered request, and the application with a session running a ".4gl" program.
 #include "sessiontest.h"
 
 #include "remote/4gl/application4gl.h"
@@ -13,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
+#include <set>
 
 namespace {
 
@@ -51,11 +50,8 @@ struct Program {
     std::atomic<int> gateAt{-1};
     std::atomic<bool> gateOpen{false};
     std::unique_ptr<ts::Server> server;
-    // Which answers move the program on (by the object answered for and the answer's bytes): the
-    // main windows' by default.
-    std::function<bool(uint16_t id, const std::string& body)> answersFrom = [](uint16_t id, const std::string&) {
-        return id == kMain || id == kSecond;
-    };
+    // The objects whose answers count as steps (the main windows; a field's own requests too).
+    std::set<uint16_t> answering{kMain, kSecond};
 
     explicit Program(std::vector<std::vector<ts::Message>> steps) : packs(std::move(steps)) {}
 
@@ -64,7 +60,7 @@ struct Program {
         server = std::make_unique<ts::Server>(responder.script(packs.front(), [this, rest](ts::Session& s, const ts::Message& m, bool& done) {
             // A pack that ends in nothing the client answers is acknowledged: the next step follows.
             const bool ack = m.code == ts::kAck;
-            if (!ack && (m.code != ts::kReturn || !answersFrom(m.objectId, responder.transcript.lastBody()))) return false;
+            if (!ack && (m.code != ts::kReturn || !answering.count(m.objectId))) return false;
             Answer a;
             a.id = m.objectId;
             a.body = responder.transcript.lastBody();
