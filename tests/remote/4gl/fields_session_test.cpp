@@ -4,14 +4,21 @@
 #include "fourglsession.h"
 
 #include "lib_base/assertion.h"
+#include "remote/4gl/array4gl.h"
+#include "remote/4gl/fields4gl.h"
 #include "remote/4gl/prompt4gl.h"
 #include "remote/4gl/window4gl.h"
 
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 namespace {
 
-constexpr uint16_t kCreateWindow = 0x02CA, kCreatePrompt = 0x02C9, kEndPrompt = 0x034C;
+constexpr uint16_t kCreateWindow = 0x02CA, kCreatePrompt = 0x02C9, kEndPrompt = 0x034C, kInitForm = 0x030C,
+                   kCreateField = 0x030E, kCreateDisplayArray = 0x02EA, kCreateInputArray = 0x02EF, kArrayIds = 0x0374,
+                   kEndArrayIds = 0x0376, kSetArrayRow = 0x0372, kEndArrays = 0x0378, kArrayScroll = 0x0382,
+                   kInput = 0x02E5, kArrayInsert = 0x035A, kArrayDelete = 0x035B, kGetCursorPos = 0x842C;
 constexpr uint16_t kWin = 620;
 
 ts::Message window4gl(int line, int column, int height, int width) {
@@ -24,6 +31,52 @@ ts::Message prompt(uint16_t id, std::vector<std::string> text, int length, bool 
 }
 ts::Message endPrompt(uint16_t id) { return {id, kEndPrompt, {f::HandleC(0)}}; }
 const ts::Message kSplit{0, 0, {}};
+ts::Message initForm(const std::string& name) { return {kWin, kInitForm, {f::HandleC(0), f::String(name)}}; }
+ts::Message field(uint16_t id, int line, int column, const std::string& name, int width, const std::string& kind = "",
+                  const std::string& key = "", const std::string& items = "", int lines = 1) {
+    return {1, kCreateField, {f::Int(line), f::Int(column), f::HandleC(id), f::HandleC(kWin), f::String(name), f::Int(width),
+                              f::String(kind), f::String(key), f::String(items), f::Int(lines)}};
+}
+ts::Message arrayIds(uint16_t array, const std::vector<std::string>& ids) { return {array, kArrayIds, {f::StringList(ids)}}; }
+ts::Message arrayInput(uint16_t array, const std::string& value, uint16_t fieldId) {
+    return {array, kInput, {f::String(value), f::Char('C'), f::HandleC(fieldId)}};
+}
+ts::Message arrayScroll(uint16_t array, int rows, int top) { return {array, kArrayScroll, {f::Int(rows), f::Int(top)}}; }
+
+QColor backgroundOf(t4JSInputAbs* field) {
+    QWidget* w = field->fieldWidget();
+    return w->palette().color(w->backgroundRole());
+}
+
+// The middle of a scroll bar's handle.
+QPoint handleCentre(QScrollBar* bar) {
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar).center();
+}
+
+// Drags the handle of the bar to its top (or bottom) end.
+void dragHandle(QScrollBar* bar, bool toTop) {
+    const QPoint from = handleCentre(bar);
+    const QPoint to(from.x(), toTop ? -bar->height() : 2 * bar->height());
+    QTest::mousePress(bar, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 4; ++i) QTest::mouseMove(bar, from + (to - from) * i / 4);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+}
+
+int errorsFor(const FourGLClient& client, const QString& text) {
+    int n = 0;
+    for (const auto& box : client.boxes.boxes) n += box.text.startsWith(text) ? 1 : 0;
+    return n;
+}
 
 // The transcript's answers (ZR_RETURN) in order, with the object each answers for.
 std::vector<std::pair<uint16_t, std::string>> answersOf(const Program& program) {
@@ -140,6 +193,181 @@ TEST(FourGLFieldsSession, PromptAsksOnItsLineAndSubmitsTheAnswer) {
     QTest::keyClick(hook->input(), Qt::Key_Return);
     ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 9; }));
     expectAnswer(program.answer(8), kFourth, "", "RETURN", "RETURN");
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// A display array of three screen lines of a text field, a field with a button and a text field
+// that starts under the button: the block's bounds, the neighbour narrowed, the scroll bar right of
+// the block (inactive with fewer rows than lines, which disables the lines beyond the rows), the
+// current row's colour, the wait on the current field, and the keys of the scroll bar's single
+// steps, pages and drags to both ends. Then an input array: insert and delete answered true, the
+// cursor position of its current field, and its wait. An unknown field id is the assertion
+// "Input não encontrado." and leaves the session running.
+TEST(FourGLFieldsSession, ArraysScrollThroughTheServer) {
+    constexpr uint16_t kDisplay = 900, kInputArray = 901;
+    std::vector<ts::Message> setUp{initForm("f")};
+    for (int i = 0; i < 3; ++i) {
+        const auto base = uint16_t(800 + 3 * i);
+        setUp.push_back(field(base, 5 + i, 2, "a", 8));
+        setUp.push_back(field(uint16_t(base + 1), 5 + i, 12, "b", 6, "FIELD_BMP", "F9"));
+        setUp.push_back(field(uint16_t(base + 2), 5 + i, 15, "c", 10));
+    }
+    for (int i = 0; i < 2; ++i) {
+        setUp.push_back(field(uint16_t(820 + 2 * i), 11 + i, 2, "d", 5));
+        setUp.push_back(field(uint16_t(821 + 2 * i), 11 + i, 9, "e", 6, "FIELD_BMP", "F9"));
+    }
+    setUp.push_back({1, kCreateDisplayArray, {f::HandleC(kDisplay), f::HandleC(kWin)}});
+    for (int i = 0; i < 3; ++i)
+        setUp.push_back(arrayIds(kDisplay, {std::to_string(800 + 3 * i), std::to_string(801 + 3 * i), std::to_string(802 + 3 * i)}));
+    setUp.push_back({kDisplay, kEndArrayIds, {}});
+    setUp.push_back(arrayScroll(kDisplay, 2, 0));
+    setUp.push_back(arrayInput(kDisplay, "x", 999));
+    setUp.push_back(arrayInput(kDisplay, "abc", 803));
+    setUp.push_back({kDisplay, kSetArrayRow, {f::Int(1)}});
+    setUp.push_back(wait(kDisplay));
+    Program program({
+        {create(kMain), window4gl(1, 1, 16, 70), wait(kMain)},
+        setUp,
+        {arrayScroll(kDisplay, 10, 3), wait(kDisplay)},
+        {wait(kDisplay)},
+        {wait(kDisplay)},
+        {wait(kDisplay)},
+        {{kDisplay, kEndArrays, {}}, {1, kCreateInputArray, {f::HandleC(kInputArray), f::HandleC(kWin)}},
+         arrayIds(kInputArray, {"820", "821"}), arrayIds(kInputArray, {"822", "823"}), {kInputArray, kEndArrayIds, {}},
+         arrayInput(kInputArray, "hello", 822), {kInputArray, kArrayInsert, {f::Int(1), f::Int(2)}}},
+        {{kInputArray, kArrayDelete, {f::Int(1), f::Int(2)}}},
+        {{kInputArray, kGetCursorPos, {}}},
+        {arrayInput(kInputArray, "x", 998), wait(kInputArray)},
+    });
+    program.answering = {kMain, kDisplay, kInputArray};
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    client.activate();
+    w->submit();
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1 && w->hasPendingRequest(); }));
+    auto* hook = qobject_cast<t4JSDisplayArrayHook*>(client.session->findObjectHook(kDisplay));
+    ASSERT_TRUE(hook && hook->array());
+    t4JSDisplayArray* array = hook->array();
+    ASSERT_EQ(array->lines().size(), 3u);
+    auto at = [&](int line, int index) { return array->lines()[size_t(line)].fields().at(size_t(index)); };
+    ASSERT_EQ(array->lines()[2].fields().size(), 3u);
+    // The block: columns 2 to 24 (the narrowed neighbour ends there), lines 5 to 7.
+    EXPECT_EQ(array->left(), 2);
+    EXPECT_EQ(array->top(), 5);
+    EXPECT_EQ(array->right(), 25);
+    EXPECT_EQ(array->height(), 3);
+    for (int line = 0; line < 3; ++line) {
+        t4JSInputAbs* neighbour = at(line, 2);
+        EXPECT_EQ(neighbour->column(), 17) << line;
+        EXPECT_EQ(neighbour->fieldWidth(), 7) << line;
+        EXPECT_EQ(neighbour->displayWidth(), 10) << line;
+        auto* withButton = dynamic_cast<t4JSInputFieldBmp*>(at(line, 1));
+        ASSERT_TRUE(withButton && withButton->button()) << line;
+        EXPECT_EQ(withButton->button()->geometry(), QRect(withButton->geometry().topRight() + QPoint(1, 0), QSize(11, 19)));
+    }
+    // Two rows for three lines: no scrolling, and the third line is out of use.
+    t4JSWindow* window = w->findWindow(kWin);
+    t4JSScrollBar* bar = array->scrollBar();
+    ASSERT_TRUE(bar && window);
+    EXPECT_FALSE(bar->isActive());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry(), QRect(window->cellToPoint(25, 5), QSize(17, 57)));
+    EXPECT_EQ(bar->maximum(), 2);
+    EXPECT_EQ(bar->value(), 1);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(at(0, i)->fieldWidget()->isEnabled());
+        EXPECT_TRUE(at(1, i)->fieldWidget()->isEnabled());
+        EXPECT_FALSE(at(2, i)->fieldWidget()->isEnabled());
+        // The current row (1) in its colour, the others white.
+        EXPECT_EQ(backgroundOf(at(1, i)), QColor(224, 223, 227));
+        EXPECT_EQ(backgroundOf(at(0, i)), QColor(255, 255, 255));
+    }
+    // The wait went to the current field.
+    t4JSInputAbs* current = at(1, 0);
+    EXPECT_EQ(hook->currentField(), current);
+    EXPECT_EQ(current->value(), "abc");
+    EXPECT_FALSE(current->isReadOnly());
+    EXPECT_EQ(w->focusedId(), 803);
+    EXPECT_EQ(errorsFor(client, QString::fromUtf8("ERR0026: ZR_4GLINPUT\nInput não encontrado.")), 1);
+    // An inactive scroll bar takes no click.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(8, bar->height() - 4));
+    pumpFor(50ms);
+    EXPECT_EQ(bar->value(), 1);
+    EXPECT_EQ(program.answerCount(), 1u);
+    w->submit();
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 2 && w->hasPendingRequest(); }));
+    Answer a = program.answer(1);
+    EXPECT_TRUE(a.exact);
+    EXPECT_EQ(a.id, kDisplay);
+    EXPECT_EQ(a.value, "abc");
+    EXPECT_EQ(a.focused, 803);
+
+    // Ten rows: the scroll bar scrolls, and every line is in use.
+    EXPECT_TRUE(bar->isActive());
+    EXPECT_EQ(bar->maximum(), 10);
+    EXPECT_EQ(bar->value(), 4);
+    EXPECT_TRUE(at(2, 0)->fieldWidget()->isEnabled());
+    // Prompt mode: the scroll bar ignores the mouse.
+    w->setPromptMode(true);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(8, bar->height() - 4));
+    pumpFor(50ms);
+    EXPECT_EQ(program.answerCount(), 2u);
+    w->setPromptMode(false);
+    // A click on the bottom arrow: one step down.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(8, bar->height() - 4));
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 3 && w->hasPendingRequest(); }));
+    a = program.answer(2);
+    EXPECT_TRUE(a.exact);
+    EXPECT_EQ(a.key, "DOWN");
+    EXPECT_EQ(a.lastKey, "DOWN");
+    // A page up, as a click on the groove does it.
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 4 && w->hasPendingRequest(); }));
+    EXPECT_EQ(program.answer(3).key, "PREVPAGE");
+    // The handle dragged to the top and to the bottom.
+    bar->setValue(5);
+    dragHandle(bar, true);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 5 && w->hasPendingRequest(); }));
+    EXPECT_EQ(program.answer(4).key, "CONTROL-HOME");
+    EXPECT_EQ(bar->value(), 1);
+    dragHandle(bar, false);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 6; }));
+    EXPECT_EQ(program.answer(5).key, "CONTROL-END");
+
+    // ZR_4GLENDARRAYS: the display array's fields are out of use.
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 7; }));
+    for (t4JSInputAbs* f : array->fields()) {
+        EXPECT_FALSE(f->fieldWidget()->isEnabled());
+        EXPECT_EQ(backgroundOf(f), QColor(255, 255, 255));
+    }
+    auto* input = qobject_cast<t4JSInputArrayHook*>(client.session->findObjectHook(kInputArray));
+    ASSERT_TRUE(input && input->array());
+    // The field with a button is the rightmost of the second line: the block is two wider.
+    EXPECT_EQ(input->array()->right(), 9 + 6 + 3);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 9 && w->hasPendingRequest(); }));
+    for (size_t i : {6u, 7u}) {
+        const std::string body = program.body(i);
+        const auto fields = ts::decodeFields(body, ts::parseKinds("Boolean"));
+        EXPECT_EQ(fields.at(0).integer, 1) << i;
+        EXPECT_EQ(ts::encodeMessage({kInputArray, ts::kReturn, fields}).substr(4), body);
+    }
+    const std::string position = program.body(8);
+    const auto positionFields = ts::decodeFields(position, ts::parseKinds("Int"));
+    EXPECT_EQ(positionFields.at(0).integer, 5);
+    EXPECT_EQ(ts::encodeMessage({kInputArray, ts::kReturn, positionFields}).substr(4), position);
+    EXPECT_EQ(errorsFor(client, QString::fromUtf8("ERR0026: ZR_4GLINPUT\nInput não encontrado.")), 2);
+    EXPECT_EQ(input->inputField(), input->array()->lines()[1].fields()[0]);
+    EXPECT_FALSE(input->inputField()->isArrayField());
+    EXPECT_EQ(w->focusedId(), 822);
+    w->submit();
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 10; }));
+    a = program.answer(9);
+    EXPECT_TRUE(a.exact);
+    EXPECT_EQ(a.value, "hello");
+    EXPECT_EQ(a.focused, 822);
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
 }
