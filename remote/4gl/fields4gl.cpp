@@ -34,6 +34,11 @@ bool focusedHere(const t4JSInputAbs* field) {
     return mw && mw->focusedId() == field->id();
 }
 
+// Another field has the main window's focus (none has it while a request is being opened).
+bool focusedElsewhere(const t4JSMainWindow* mw, const t4JSInputAbs* field) {
+    return mw->focusedId() != 0 && mw->focusedId() != field->id();
+}
+
 void giveFocus(t4JSInputAbs* field, QWidget* widget) {
     if (t4JSWindow* window = field->fieldWindow()) window->setFieldFocusWidget(widget);
     widget->setEnabled(true);
@@ -111,6 +116,9 @@ void t4JSInputCheck::setValueText(const QString& text) {
     if (v.isEmpty() || v == m_unchecked) setChecked(false);
     else if (v == m_checked) setChecked(true);
     m_value = v;
+    // The value shown at the start of an input is reported once without an autonext submit; a
+    // change after it is the user's.
+    initValue();
 }
 
 void t4JSInputCheck::initValue() {
@@ -191,7 +199,7 @@ void t4JSInputCheck::keyReleaseEvent(QKeyEvent* event) {
 
 void t4JSInputCheck::focusInEvent(QFocusEvent* event) {
     t4JSMainWindow* mw = mainWindow();
-    if (!isArrayField() && mw && !mw->menuMode() && !mw->promptMode() && mw->focusedId() != id()) {
+    if (!isArrayField() && mw && !mw->menuMode() && !mw->promptMode() && focusedElsewhere(mw, this)) {
         mw->setFocusedID(id());
         if (event->reason() == Qt::MouseFocusReason) {
             mw->setLastKey(QStringLiteral("CLICK"));
@@ -242,8 +250,8 @@ void t4JSInputRadioItem::mouseReleaseEvent(QMouseEvent* event) {
 void t4JSInputRadioItem::focusInEvent(QFocusEvent* event) {
     t4JSInputRadio* radio = m_list->radio();
     t4JSMainWindow* mw = radio ? radio->mainWindow() : nullptr;
-    if (mw && mw->focusedId() != radio->id()) {
-        // The focus came from outside the group: the server hears of the move first.
+    if (mw && focusedElsewhere(mw, radio)) {
+        // The focus came from another field: the server hears of the move first.
         mw->setFocusedID(radio->id());
         mw->submit();
     }
@@ -599,14 +607,19 @@ void t4JSInputFieldBmp::setEnabled(bool on) {
     if (m_button) m_button->setEnabled(on);
 }
 
+// The text field's input switches its read-only state itself: the button follows it here.
 void t4JSInputFieldBmp::beginInput() {
     t4JSInputText::beginInput();
-    if (m_button) m_button->setFocusPolicy(Qt::NoFocus);
+    if (!m_button) return;
+    m_button->setFocusPolicy(Qt::NoFocus);
+    m_button->setEnabled(!isReadOnly());
 }
 
 void t4JSInputFieldBmp::endInput() {
     t4JSInputText::endInput();
-    if (m_button) m_button->setFocusPolicy(Qt::NoFocus);
+    if (!m_button) return;
+    m_button->setFocusPolicy(Qt::NoFocus);
+    m_button->setEnabled(!isReadOnly());
 }
 
 void t4JSInputFieldBmp::bringToFront() {

@@ -4,11 +4,14 @@
 #include "fourglsession.h"
 
 #include "lib_base/assertion.h"
+#include "tests/support/pngbytes.h"
 #include "remote/4gl/array4gl.h"
 #include "remote/4gl/fields4gl.h"
+#include "remote/4gl/multiline4gl.h"
 #include "remote/4gl/prompt4gl.h"
 #include "remote/4gl/window4gl.h"
 
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -18,7 +21,8 @@ namespace {
 constexpr uint16_t kCreateWindow = 0x02CA, kCreatePrompt = 0x02C9, kEndPrompt = 0x034C, kInitForm = 0x030C,
                    kCreateField = 0x030E, kCreateDisplayArray = 0x02EA, kCreateInputArray = 0x02EF, kArrayIds = 0x0374,
                    kEndArrayIds = 0x0376, kSetArrayRow = 0x0372, kEndArrays = 0x0378, kArrayScroll = 0x0382,
-                   kInput = 0x02E5, kArrayInsert = 0x035A, kArrayDelete = 0x035B, kGetCursorPos = 0x842C;
+                   kInput = 0x02E5, kArrayInsert = 0x035A, kArrayDelete = 0x035B, kGetCursorPos = 0x842C,
+                   kDisplayTo = 0x02E6, kInputOrder = 0x035F, kDisplayForm = 0x0357;
 constexpr uint16_t kWin = 620;
 
 ts::Message window4gl(int line, int column, int height, int width) {
@@ -71,6 +75,12 @@ void dragHandle(QScrollBar* bar, bool toTop) {
     for (int i = 1; i <= 4; ++i) QTest::mouseMove(bar, from + (to - from) * i / 4);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
 }
+
+ts::Message displayTo(uint16_t id, const std::string& value) {
+    return {id, kDisplayTo, {f::String(value), f::Char('C'), f::Boolean(false), f::Int(0)}};
+}
+ts::Message inputOrder(const std::vector<std::string>& ids) { return {kWin, kInputOrder, {f::StringList(ids)}}; }
+ts::Message displayForm(const std::string& name) { return {kWin, kDisplayForm, {f::String(name)}}; }
 
 int errorsFor(const FourGLClient& client, const QString& text) {
     int n = 0;
@@ -368,6 +378,246 @@ TEST(FourGLFieldsSession, ArraysScrollThroughTheServer) {
     EXPECT_TRUE(a.exact);
     EXPECT_EQ(a.value, "hello");
     EXPECT_EQ(a.focused, 822);
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// Check boxes and a radio group built by the input hook through the factory: the configuration's
+// values and label, Space and Return (autonext submits), a value in braces, focus by mouse
+// submitting "CLICK" and the click undone by "unchanged"; the radio's braced labels, Down and Up
+// inside the group and past its ends, and a typed letter selecting and submitting.
+TEST(FourGLFieldsSession, CheckBoxesAndRadioGroupsAnswerTheirValues) {
+    constexpr uint16_t kCheck = 700, kOther = 701, kRadio = 702;
+    Program program({
+        {create(kMain), window4gl(1, 1, 16, 70), wait(kMain)},
+        {initForm("f"), field(kCheck, 2, 2, "aceite", 1, "CHECK", "", "S N {Aceito}"),
+         field(kOther, 3, 2, "outro", 1, "check", "", "Y N {}"), field(kRadio, 5, 2, "opcao", 10, "RADIO", "", "A {Opcao um} B Dois"),
+         inputOrder({"700", "701", "702"}), displayForm("f"), kSplit, wait(kCheck)},
+        {wait(kCheck)},
+        {displayTo(kCheck, "{S}"), wait(kCheck)},
+        {wait(kCheck)},
+        {wait(kOther)},
+        {wait(kRadio)},
+        {displayTo(kRadio, "A"), wait(kRadio)},
+        {wait(kRadio)},
+    });
+    program.answering = {kMain, kCheck, kOther, kRadio};
+    program.gateAt = 5;
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    client.activate();
+    w->submit();
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1 && w->hasPendingRequest(); }))
+        << program.answerCount() << " " << program.answer(1).key << " " << program.answer(1).focused;
+    auto fieldOf = [&](uint16_t id) {
+        auto* hook = qobject_cast<t4JSInputHook*>(client.session->findObjectHook(id));
+        return hook ? hook->field() : nullptr;
+    };
+    auto* check = dynamic_cast<t4JSInputCheck*>(fieldOf(kCheck));
+    auto* other = dynamic_cast<t4JSInputCheck*>(fieldOf(kOther));
+    auto* radio = dynamic_cast<t4JSInputRadio*>(fieldOf(kRadio));
+    ASSERT_TRUE(check && other && radio);
+    EXPECT_EQ(check->text(), "Aceito");
+    EXPECT_EQ(check->checkedValue(), "S");
+    EXPECT_EQ(check->uncheckedValue(), "N");
+    EXPECT_FALSE(check->isChecked());
+    EXPECT_EQ(check->type(), 'H');
+    EXPECT_EQ(other->text(), " ");
+    EXPECT_EQ(other->checkedValue(), "Y");
+    EXPECT_FALSE(other->isChecked());
+    ASSERT_TRUE(pumpUntil([&] { return check->hasFocus(); }));
+
+    // Space checks the box; the value goes with the submit.
+    QTest::keyClick(check, Qt::Key_Space);
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_EQ(program.answerCount(), 1u);
+    w->submit();
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 2 && w->hasPendingRequest(); }));
+    Answer a = program.answer(1);
+    EXPECT_TRUE(a.exact);
+    EXPECT_EQ(a.value, "S");
+    EXPECT_EQ(a.focused, kCheck);
+    EXPECT_EQ(a.other, "");
+
+    // With autonext, a change submits at once.
+    check->setAutoNext(true);
+    ASSERT_TRUE(pumpUntil([&] { return check->hasFocus(); }));
+    QTest::keyClick(check, Qt::Key_Space);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 3 && w->hasPendingRequest(); }));
+    EXPECT_EQ(program.answer(2).value, "N");
+    // "{S}" checks the box; Return reports the state and, with autonext, submits.
+    EXPECT_TRUE(check->isChecked());
+    ASSERT_TRUE(pumpUntil([&] { return check->hasFocus(); }));
+    QTest::keyClick(check, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 4 && w->hasPendingRequest(); }));
+    EXPECT_EQ(program.answer(3).value, "S");
+
+    // A click on the other box while this one has the focus: the focus moves with "CLICK".
+    ASSERT_TRUE(other->isEnabled());
+    QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 5; }));
+    a = program.answer(4);
+    EXPECT_TRUE(a.exact);
+    EXPECT_EQ(a.key, "CLICK");
+    EXPECT_EQ(a.lastKey, "CLICK");
+    EXPECT_EQ(a.focused, kOther);
+    // Whatever the click did to the box meanwhile is undone when the server starts its input.
+    other->setChecked(true);
+    program.gateOpen = true;
+    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest(); }));
+    EXPECT_FALSE(other->isChecked());
+    w->submit();
+
+    // The radio group: two items, the braced label whole.
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 6 && w->hasPendingRequest(); }));
+    t4JSInputRadioList* list = radio->list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->items().size(), 2u);
+    EXPECT_EQ(list->item(0)->text(), "Opcao um");
+    EXPECT_EQ(list->item(0)->value(), "A");
+    EXPECT_EQ(list->item(1)->text(), "Dois");
+    EXPECT_EQ(list->item(1)->geometry(), QRect(0, 19, list->width(), 19));
+    EXPECT_EQ(list->size(), QSize(11 * 7, 2 * 19));
+    EXPECT_EQ(radio->value(), "");
+    EXPECT_EQ(radio->type(), 'H');
+    ASSERT_TRUE(pumpUntil([&] { return list->item(0)->hasFocus(); }));
+    QTest::keyClicks(list->item(0), "b");
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 7 && w->hasPendingRequest(); }));
+    a = program.answer(6);
+    EXPECT_EQ(a.value, "B");
+    EXPECT_EQ(a.focused, kRadio);
+    // Selected by value; Down to the next item, Down past the last sends DOWN.
+    EXPECT_TRUE(list->item(0)->isChecked());
+    ASSERT_TRUE(pumpUntil([&] { return list->item(0)->hasFocus(); }));
+    QTest::keyClick(list->item(0), Qt::Key_Down);
+    ASSERT_TRUE(pumpUntil([&] { return list->item(1)->hasFocus(); }));
+    EXPECT_EQ(program.answerCount(), 7u);
+    QTest::keyClick(list->item(1), Qt::Key_Down);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 8 && w->hasPendingRequest(); }));
+    EXPECT_EQ(program.answer(7).key, "DOWN");
+    EXPECT_EQ(program.answer(7).value, "A");
+    // Up on the first item sends UP.
+    ASSERT_TRUE(pumpUntil([&] { return list->item(0)->hasFocus(); }));
+    QTest::keyClick(list->item(0), Qt::Key_Up);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 9; }));
+    EXPECT_EQ(program.answer(8).key, "UP");
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// An image and a field with a button: a click sends the action key once; the button sits right
+// of the field, follows read-only and ignores the mouse in prompt mode. The multi-line field:
+// lines x width characters (typed or pasted), Backspace and the arrows when full, Shift+Home and
+// Shift+End, Tab submitting, a value that looks like markup kept as it is, its cursor position.
+TEST(FourGLFieldsSession, ImagesButtonsAndMultiLineFields) {
+    constexpr uint16_t kImage = 703, kButtonField = 704, kMulti = 705;
+    const std::string png = pngBytes(16, 16, Qt::red).toStdString();
+    auto image = [&](uint16_t id) { return ts::Message{id, kSendBmp, {f::String("x.png"), f::Uint(png.size()), f::BinaryBuffer(png)}}; };
+    Program program({
+        {create(kMain), window4gl(1, 1, 16, 70), wait(kMain)},
+        {initForm("f"), field(kImage, 2, 2, "foto", 4, "BMP", "F7"), field(kButtonField, 5, 2, "cod", 6, "FIELD_BMP", "F9"),
+         field(kMulti, 7, 2, "obs", 10, "", "", "", 3), image(kImage), image(kButtonField),
+         inputOrder({"703", "704", "705"}), displayForm("f"), kSplit, wait(kImage)},
+        {wait(kButtonField)},
+        {wait(kMulti)},
+        {{kMulti, kGetCursorPos, {}}},
+    });
+    program.answering = {kMain, kImage, kButtonField, kMulti};
+    program.gateAt = 4;
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    client.activate();
+    w->submit();
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1 && w->hasPendingRequest(); }));
+    auto fieldOf = [&](uint16_t id) {
+        auto* hook = qobject_cast<t4JSInputHook*>(client.session->findObjectHook(id));
+        return hook ? hook->field() : nullptr;
+    };
+    auto* picture = dynamic_cast<t4JSInputImage*>(fieldOf(kImage));
+    auto* withButton = dynamic_cast<t4JSInputFieldBmp*>(fieldOf(kButtonField));
+    auto* multi = dynamic_cast<t4JSMultiLineInputText*>(fieldOf(kMulti));
+    ASSERT_TRUE(picture && withButton && multi);
+    EXPECT_EQ(picture->size(), QSize(16, 16));
+    EXPECT_EQ(picture->type(), 'I');
+    QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 2 && w->hasPendingRequest(); }));
+    pumpFor(30ms);
+    EXPECT_EQ(program.answerCount(), 2u) << "one click, one submit";
+    Answer a = program.answer(1);
+    EXPECT_TRUE(a.exact);
+    EXPECT_EQ(a.key, "F7");
+    EXPECT_EQ(a.focused, kImage);
+
+    // The button: right of the field, 11 x 19, enabled while the field is not read-only.
+    t4JSInputFieldBmpBtn* button = withButton->button();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->geometry(), QRect(withButton->geometry().topRight() + QPoint(1, 0), QSize(11, 19)));
+    EXPECT_EQ(button->iconSize(), QSize(16, 16));
+    EXPECT_TRUE(button->isEnabled());
+    withButton->setReadOnly(true);
+    EXPECT_FALSE(button->isEnabled());
+    withButton->setReadOnly(false);
+    EXPECT_TRUE(button->isEnabled());
+    w->setPromptMode(true);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 4));
+    pumpFor(30ms);
+    EXPECT_EQ(program.answerCount(), 2u);
+    w->setPromptMode(false);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 3 && w->hasPendingRequest(); }));
+    pumpFor(30ms);
+    EXPECT_EQ(program.answerCount(), 3u);
+    EXPECT_EQ(program.answer(2).key, "F9");
+    EXPECT_EQ(program.answer(2).focused, kButtonField);
+
+    // The multi-line field: 10 wide and 3 high holds 30 characters.
+    EXPECT_EQ(multi->maxCharacters(), 30);
+    EXPECT_EQ(multi->size(), QSize(std::max(7, QFontMetrics(multi->currentFont()).horizontalAdvance('X')) * 11 + 3, 39));
+    ASSERT_TRUE(pumpUntil([&] { return multi->hasFocus(); }));
+    QTest::keyClicks(multi, QString(40, QLatin1Char('x')));
+    EXPECT_EQ(multi->toPlainText().size(), 30);
+    QTest::keyClick(multi, Qt::Key_Backspace);
+    EXPECT_EQ(multi->toPlainText().size(), 29);
+    QTest::keyClicks(multi, "yz");
+    EXPECT_EQ(multi->toPlainText(), QString(29, QLatin1Char('x')) + "y");
+    QTest::keyClick(multi, Qt::Key_Left);
+    QTest::keyClick(multi, Qt::Key_Left);
+    EXPECT_EQ(multi->textCursor().position(), 28);
+    QTest::keyClick(multi, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(multi->textCursor().selectedText().size(), 2);
+    QTest::keyClick(multi, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(multi->textCursor().selectedText().size(), 28);
+    // A paste is cut to the room there is.
+    multi->selectAll();
+    QApplication::clipboard()->setText(QString(50, QLatin1Char('p')));
+    multi->paste();
+    EXPECT_EQ(multi->toPlainText(), QString(30, QLatin1Char('p')));
+    EXPECT_EQ(w->value(), QString(30, QLatin1Char('p')));
+    // A value that looks like markup is shown as it is.
+    multi->setValueText("<b>a</b>");
+    EXPECT_EQ(multi->toPlainText(), "<b>a</b>");
+    // Tab submits.
+    QTest::keyClick(multi, Qt::Key_Tab);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 4; }));
+    a = program.answer(3);
+    EXPECT_TRUE(a.exact);
+    EXPECT_EQ(a.value, "<b>a</b>");
+    EXPECT_EQ(a.focused, kMulti);
+    // The cursor position: column 3 of the second line is 3 x 2.
+    multi->setValueText("ab\ncdef");
+    QTextCursor cursor = multi->textCursor();
+    cursor.setPosition(6);
+    multi->setTextCursor(cursor);
+    program.gateOpen = true;
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 5; }));
+    const std::string body = program.body(4);
+    const auto fields = ts::decodeFields(body, ts::parseKinds("Int"));
+    EXPECT_EQ(fields.at(0).integer, 6);
+    EXPECT_EQ(ts::encodeMessage({kMulti, ts::kReturn, fields}).substr(4), body);
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
 }
