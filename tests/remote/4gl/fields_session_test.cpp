@@ -344,11 +344,12 @@ TEST(FourGLFieldsSession, ArraysScrollThroughTheServer) {
     EXPECT_EQ(program.answer(4).key, "CONTROL-HOME");
     EXPECT_EQ(bar->value(), 1);
     dragHandle(bar, false);
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 6; }));
+    // The next steps need no user: the answers may run ahead.
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() >= 6; }));
     EXPECT_EQ(program.answer(5).key, "CONTROL-END");
 
     // ZR_4GLENDARRAYS: the display array's fields are out of use.
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 7; }));
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() >= 7; }));
     for (t4JSInputAbs* f : array->fields()) {
         EXPECT_FALSE(f->fieldWidget()->isEnabled());
         EXPECT_EQ(backgroundOf(f), QColor(255, 255, 255));
