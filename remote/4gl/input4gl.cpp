@@ -94,7 +94,11 @@ t4JSInputAbs::t4JSInputAbs(t4JSForm* form, uint16_t id, t4JSInputHook* hook, con
     : m_hook(hook), m_name(name), m_form(form), m_id(id) {}
 
 t4JSInputAbs::~t4JSInputAbs() {
-    if (t4JSForm* f = m_form.data()) f->removeInput(this);
+    if (t4JSForm* f = m_form.data()) {
+        if (t4JSWindow* w = f->window())
+            for (t4JSFrame* page : w->pages()) page->removeInput(this);
+        f->removeInput(this);
+    }
 }
 
 void t4JSInputAbs::setKindWidget(int kind, QWidget* self, QLineEdit* lineEdit) {
@@ -376,13 +380,8 @@ t4JSInputHook::t4JSInputHook(uint16_t id, TObjectHook* ownerHook, TTerminalMessa
 }
 
 t4JSInputHook::~t4JSInputHook() {
-    // The widget belongs to the window's widget tree; the field leaves its form now.
-    if (m_fieldWidget) {
-        if (t4JSForm* f = m_field->form()) f->removeInput(m_field);
-        if (t4JSWindow* w = m_field->fieldWindow())
-            for (t4JSFrame* page : w->pages()) page->removeInput(m_field);
-        delete m_fieldWidget.data();
-    }
+    // The field (and with it its place in the form and the pages) goes with its hook.
+    delete m_fieldWidget.data();
 }
 
 QWidget* t4JSInputHook::widget() const { return m_fieldWidget.data(); }

@@ -236,6 +236,11 @@ void t4JSWindow::expandInput(t4JSInputAbs* field) {
     m_expanded->expand(field);
 }
 
+void t4JSWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    t4JSFrame::mouseDoubleClickEvent(event);
+    emit dblClick();
+}
+
 void t4JSWindow::showComment(const QString& text) { showMessage(text); }
 
 void t4JSWindow::cleanComment() { cleanMessage(); }

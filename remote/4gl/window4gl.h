@@ -96,6 +96,7 @@ public:
     void addText(int column, int line, const QString& text);
 
 signals:
+    // A double click on the window (its forms submit "DBLCLICK" while they take input).
     void dblClick();
 
 public slots:
@@ -112,6 +113,9 @@ public slots:
     // A new key stack knows none of the folder keys: they are defined again on its top manager,
     // page 1 onwards until a page without one, so that turning to a page still finds its action.
     void registerFolderKeys();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     QPointer<t4JSMainWindow> m_mainWindow;

@@ -23,9 +23,9 @@ constexpr uint16_t kCreateMain = 0x02F3, kEndMain = 0x0379, kWaitSubmit = 0x836E
 constexpr uint16_t kRegisterKey = 0x02F1, kSetBackground = 0x0458, kSendBmp = 0x00BB, kPush = 0x0383, kPop = 0x0384;
 constexpr const char* kAnswerKinds = "Boolean String String String HandleC String";
 
-ts::Message create(uint16_t id) { return {1, kCreateMain, {f::HandleC(id), f::HandleC(0)}}; }
-ts::Message wait(uint16_t id) { return {id, kWaitSubmit, {f::HandleC(0)}}; }
-ts::Message registerKey(uint16_t id, const std::string& key) {
+inline ts::Message create(uint16_t id) { return {1, kCreateMain, {f::HandleC(id), f::HandleC(0)}}; }
+inline ts::Message wait(uint16_t id) { return {id, kWaitSubmit, {f::HandleC(0)}}; }
+inline ts::Message registerKey(uint16_t id, const std::string& key) {
     return {id, kRegisterKey, {f::String(key), f::Boolean(true), f::HandleC(0)}};
 }
 
@@ -174,7 +174,7 @@ struct FourGLClient {
     }
 };
 
-void expectAnswer(const Answer& a, uint16_t id, const std::string& value, const std::string& key,
+inline void expectAnswer(const Answer& a, uint16_t id, const std::string& value, const std::string& key,
                   const std::string& lastKey) {
     EXPECT_EQ(a.id, id);
     EXPECT_TRUE(a.done);

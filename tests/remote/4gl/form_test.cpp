@@ -1,0 +1,299 @@
+// 4GL forms and their fields through real sessions against the test server: the input hook built
+// by the component factory for ZR_4GLCREATEEDITALIAS, the field messages, the forms of a window,
+// the text field's typing, paste and context menu, and the expanded input. Every answer the
+// client sends is decoded through the server's codec and compared byte for byte.
+#include "fourglsession.h"
+
+#include "lib_base/assertion.h"
+#include "remote/4gl/input4gl.h"
+#include "remote/4gl/textinput4gl.h"
+#include "remote/4gl/window4gl.h"
+#include "remote/app/colorscheme4gl.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+
+namespace {
+
+namespace f = ts::f;
+
+constexpr uint16_t kWin = 630, kWin2 = 631;
+constexpr uint16_t kCreateWindow = 0x02CA, kInitForm = 0x030C, kDisplayForm = 0x0357, kFormLine = 0x02E9,
+                   kEndFormLine = 0x030D, kCreateField = 0x030E, kPerAttr = 0x0317, kAttribute = 0x02F0,
+                   kInput = 0x02E5, kDisplayTo = 0x02E6, kInputOrder = 0x035F, kClearOrder = 0x0360,
+                   kCursorPos = 0x842C, kTabFocus = 0x8478;
+
+ts::Message window(uint16_t id, int line, int column, int height, int width) {
+    return {1, kCreateWindow, {f::Int(line), f::Int(column), f::Int(height), f::Int(width), f::HandleC(id), f::HandleC(kMain),
+                               f::Boolean(false), f::Boolean(false)}};
+}
+ts::Message initForm(uint16_t win, const std::string& name) { return {win, kInitForm, {f::HandleC(0), f::String(name)}}; }
+ts::Message field(uint16_t id, int line, int column, int width, const std::string& type = "", int lines = 1,
+                  uint16_t owner = kWin, const std::string& name = "campo") {
+    return {1, kCreateField, {f::Int(line), f::Int(column), f::HandleC(id), f::HandleC(owner), f::String(name), f::Int(width),
+                              f::String(type), f::String(""), f::String(""), f::Int(lines)}};
+}
+struct Attrs {
+    bool noEntry = false, upshift = false, autoNext = false;
+    std::string comment;
+    bool invisible = false, downshift = false;
+    std::string picture;
+    bool grey = false;
+};
+ts::Message perAttr(uint16_t id, const Attrs& a) {
+    return {id, kPerAttr, {f::Boolean(a.noEntry), f::Boolean(a.upshift), f::Boolean(a.autoNext), f::String(""),
+                           f::String(a.comment), f::Boolean(a.invisible), f::Boolean(false), f::Boolean(false),
+                           f::Boolean(a.downshift), f::String(a.picture), f::Boolean(a.grey), f::Value(ts::Variant{}),
+                           f::Boolean(false), f::Boolean(false), f::String(""), f::HandleC(id)}};
+}
+ts::Message attribute(uint16_t id, int colour, bool reverse, bool underline = false, int length = 0) {
+    return {id, kAttribute, {f::Int(colour), f::Boolean(false), f::Boolean(reverse), f::Boolean(false), f::Boolean(underline),
+                             f::Int(0), f::Int(0), f::Int(0), f::Int(0), f::Int(0), f::Int(0), f::Boolean(length > 0),
+                             f::Int(length)}};
+}
+ts::Message inputOrder(uint16_t win, std::vector<std::string> ids) { return {win, kInputOrder, {f::StringList(std::move(ids))}}; }
+ts::Message endForm(uint16_t win) { return {win, kEndFormLine, {f::HandleC(0)}}; }
+
+t4JSInputText* textField(FourGLClient& client, uint16_t id) {
+    auto* hook = qobject_cast<t4JSInputHook*>(client.session->findObjectHook(id));
+    return hook ? dynamic_cast<t4JSInputText*>(hook->field()) : nullptr;
+}
+
+int boxesWith(const FourGLClient& client, const QString& text) {
+    int n = 0;
+    for (const auto& box : client.boxes.boxes) n += box.text.contains(text) ? 1 : 0;
+    return n;
+}
+
+// A program that opens the window with one form of the given fields and their attributes, then
+// waits on the main window; `more` are the steps after it.
+std::vector<std::vector<ts::Message>> formProgram(std::vector<ts::Message> fields, std::vector<std::vector<ts::Message>> more) {
+    std::vector<ts::Message> first{create(kMain), window(kWin, 2, 2, 16, 60), initForm(kWin, "cliente")};
+    first.insert(first.end(), fields.begin(), fields.end());
+    first.push_back(endForm(kWin));
+    first.push_back(wait(kMain));
+    std::vector<std::vector<ts::Message>> steps{first};
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
+}  // namespace
+
+TEST(FourGLForms, TypeTextsGiveTheirKindsWithoutCase) {
+    const std::vector<std::pair<const char*, int>> cases = {
+        {"RADIO", 2}, {"radio", 2}, {"Button", 6}, {"CHECK", 3}, {"field_bmp", 5}, {"COMBO", 4},
+        {"label", 7}, {"BMP", 1}, {"", 0}, {"CHAR", 0}, {"RADIOS", 0},
+    };
+    for (const auto& [text, kind] : cases) EXPECT_EQ(fourgl::fieldTypeOf(QString::fromLatin1(text)), kind) << text;
+    EXPECT_EQ(fourgl::widgetKindOf(0, 1), 0);
+    EXPECT_EQ(fourgl::widgetKindOf(0, 2), 8);
+    EXPECT_EQ(fourgl::widgetKindOf(0, 0), 8);
+    EXPECT_EQ(fourgl::widgetKindOf(3, 2), 3);
+}
+
+TEST(FourGLForms, FormLinesLoseTheirBracketsAndKeepTheLastDashOfARun) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"+-----+", "     - "},
+        {"[nome      ]", " nome       "},
+        {"a-b", "a-b"},
+        {"--", " -"},
+        {"-+", "- "},
+        {"Codigo: [    ] - Nome", "Codigo:        - Nome"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(t4JSForm::rewriteFormLine(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
+// The factory builds t4JSInputHook with a text field on the window's current form, placed on its
+// cells; kinds whose widgets are not built yet build nothing; COMBO, BUTTON and LABEL, a field
+// without an owner and a window without a form are assertions of their messages.
+TEST(FourGLForms, TheInputHookBuildsTheFieldOfItsKindOnTheCurrentForm) {
+    Program program({{create(kMain), window(kWin, 2, 2, 16, 60), initForm(kWin, "cliente"), field(640, 2, 5, 10, "", 1, kWin, "nome"),
+                      field(641, 3, 5, 10, "radio"), field(642, 4, 5, 10, "", 2), field(643, 5, 5, 4, "Combo"),
+                      field(644, 5, 5, 4, "button"), field(645, 5, 5, 4, "LABEL"), field(646, 6, 5, 4, "", 1, 0),
+                      window(kWin2, 1, 1, 4, 20), field(647, 1, 1, 4, "", 1, kWin2), wait(kMain)}});
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    t4JSWindow* win = w->findWindow(kWin);
+    ASSERT_NE(win, nullptr);
+    t4JSInputText* text = textField(client, 640);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->kind(), 0);
+    EXPECT_EQ(text->name(), "clientenome");
+    EXPECT_EQ(text->column(), 5);
+    EXPECT_EQ(text->line(), 2);
+    EXPECT_EQ(text->fieldWidth(), 10);
+    EXPECT_EQ(text->maxLength(), 10);
+    EXPECT_EQ(text->parentWidget(), win);
+    EXPECT_EQ(text->geometry(), QRect(win->cellToPoint(5, 2), QSize(11 * 7, 19)));
+    EXPECT_EQ(text->font().pixelSize(), 11);
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_FALSE(text->isInInput());
+    EXPECT_EQ(text->focusPolicy(), Qt::NoFocus);
+    ASSERT_NE(win->currentForm(), nullptr);
+    EXPECT_EQ(win->currentForm()->name(), "cliente");
+    EXPECT_EQ(win->currentForm()->inputs().findById(640), text);
+    // Radio (kind 2) and the two-line text field (kind 8) come with their own widgets.
+    EXPECT_EQ(client.session->findObjectHook(641) != nullptr, has4GLFieldMaker(2));
+    EXPECT_EQ(client.session->findObjectHook(642) != nullptr, has4GLFieldMaker(8));
+    for (uint16_t id : {643, 644, 645, 646, 647}) EXPECT_EQ(client.session->findObjectHook(id), nullptr) << id;
+    EXPECT_EQ(boxesWith(client, "Input nao implementado."), 3);
+    EXPECT_EQ(boxesWith(client, "INVALID OWNER HANDLE"), 1);
+    EXPECT_EQ(boxesWith(client, "INVALID ACTIVE FORM"), 1);
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// The field's messages: the value trimmed, DISPLAYTO with its length, the colours with and
+// without reverse, the per-field attributes in their order, the wait for a submit that focuses
+// the field and marks it unchanged, the cursor position and the tab focus request.
+TEST(FourGLForms, FieldMessagesReachTheFieldThroughItsHook) {
+    Attrs nome;
+    nome.upshift = true;
+    nome.comment = "Nome do cliente";
+    Attrs fixed;
+    fixed.noEntry = true;
+    fixed.grey = true;
+    fixed.invisible = true;
+    Program program(formProgram(
+        {field(640, 2, 5, 10), field(641, 3, 5, 10), field(642, 4, 5, 6), field(643, 5, 5, 6), field(644, 6, 5, 6),
+         field(645, 7, 5, 6), field(646, 8, 5, 6), perAttr(640, nome), perAttr(646, fixed),
+         {640, kInput, {f::String("abc   "), f::Char('C'), f::HandleC(640)}},
+         {641, kDisplayTo, {f::String("12  "), f::Char('N'), f::Boolean(true), f::Int(6)}}, attribute(642, 2, false),
+         attribute(643, 2, true, true, 8), attribute(644, 0, true), attribute(645, 9, true), attribute(646, 4, true)},
+        {{{640, kWaitSubmit, {f::HandleC(0)}}}, {{640, kCursorPos, {}}}, {{641, kTabFocus, {f::HandleC(641)}}}}));
+    program.answering.insert({640, 641});
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    t4JSInputText* nomeField = textField(client, 640);
+    t4JSInputText* number = textField(client, 641);
+    ASSERT_TRUE(nomeField && number);
+    EXPECT_EQ(nomeField->value(), "abc");
+    EXPECT_EQ(nomeField->text(), "abc");
+    EXPECT_EQ(number->type(), 'N');
+    EXPECT_EQ(number->maxLength(), 6);
+    EXPECT_EQ(number->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    // Colours: the Text role without reverse; with it the background, and black text.
+    auto text = [](QWidget* x) { return x->palette().color(QPalette::Active, QPalette::Text); };
+    auto back = [](QWidget* x) { return x->palette().color(x->backgroundRole()); };
+    QWidget* c2 = textField(client, 642);
+    QWidget* c2r = textField(client, 643);
+    QWidget* c0r = textField(client, 644);
+    QWidget* c9r = textField(client, 645);
+    QWidget* grey = textField(client, 646);
+    EXPECT_EQ(text(c2), QColor(128, 128, 0, 80));
+    EXPECT_EQ(back(c2), QColor(Qt::white));
+    EXPECT_EQ(back(c2r), QColor(255, 255, 0, 80));
+    EXPECT_EQ(text(c2r), QColor(0, 0, 0, 255));
+    EXPECT_TRUE(c2r->font().underline());
+    EXPECT_EQ(textField(client, 643)->maxLength(), 8);
+    EXPECT_EQ(back(c0r), QColor(Qt::white)) << "colour 0 changes nothing";
+    EXPECT_EQ(text(c0r), QApplication::palette(c0r).color(QPalette::Active, QPalette::Text));
+    EXPECT_EQ(back(c9r), QColor(46, 46, 46, 100));
+    // Grey first, then the reverse red of ZR_4GLATRIBUTE that came later.
+    EXPECT_EQ(back(grey), QColor(255, 0, 0, 80));
+    EXPECT_TRUE(textField(client, 646)->isGreyed());
+    EXPECT_TRUE(textField(client, 646)->isReadOnly());
+    EXPECT_FALSE(textField(client, 646)->isInInput());
+    EXPECT_TRUE(textField(client, 646)->isPassword());
+    EXPECT_TRUE(nomeField->upshift());
+    w->submit();
+
+    // The field's own wait: in input, focused, its comment shown, the value and "NC" ready.
+    client.activate();
+    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && nomeField->hasFocus(); }));
+    EXPECT_TRUE(nomeField->isInInput());
+    EXPECT_FALSE(nomeField->isReadOnly());
+    EXPECT_EQ(w->focusedId(), 640);
+    EXPECT_EQ(w->otherParms(), "NC");
+    EXPECT_EQ(w->value(), "abc");
+    EXPECT_EQ(w->lastFocusedField(), nomeField);
+    EXPECT_EQ(w->findWindow(kWin)->currentField(), nomeField);
+    EXPECT_EQ(w->findWindow(kWin)->messageLine()->text(), "Nome do cliente");
+    EXPECT_EQ(nomeField->selectedText(), "abc") << "focus selects all";
+    QTest::keyClicks(nomeField, "xy");
+    EXPECT_EQ(nomeField->text(), "XY");
+    QTest::keyClick(nomeField, Qt::Key_Left);
+    QTest::keyClick(nomeField, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 2; }));
+    Answer a = program.answer(1);
+    EXPECT_EQ(a.id, 640);
+    EXPECT_TRUE(a.exact);
+    EXPECT_EQ(a.value, "XY");
+    EXPECT_EQ(a.key, "RETURN");
+    EXPECT_EQ(a.lastKey, "\r");
+    EXPECT_EQ(a.focused, 640);
+    EXPECT_EQ(a.other, "") << "typing clears the unchanged mark";
+
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 3; }));
+    const auto pos = ts::decodeFields(program.body(2), ts::parseKinds("Int"));
+    EXPECT_EQ(pos.at(0).integer, 1);
+    EXPECT_EQ(ts::encodeMessage({640, ts::kReturn, pos}).substr(4), program.body(2));
+
+    // ZR_SETTABFOCUS: the same answer as a wait, without the focus moving there.
+    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest(); }));
+    EXPECT_EQ(w->focusedId(), 641);
+    EXPECT_EQ(w->otherParms(), "NC");
+    EXPECT_EQ(w->findWindow(kWin)->currentField(), number);
+    EXPECT_FALSE(number->isInInput());
+    w->submit();
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 4; }));
+    a = program.answer(3);
+    EXPECT_EQ(a.id, 641);
+    EXPECT_TRUE(a.exact);
+    EXPECT_EQ(a.value, "12");
+    EXPECT_EQ(a.focused, 641);
+    EXPECT_EQ(a.other, "NC");
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// Forms show and hide their fields together: a new form hides the one before, the end of the
+// form lines shows it; the input order starts input, a double click on the window submits, and
+// ZR_4GLDISPLAYFORM (without case) brings the first form back and stops the second's input.
+TEST(FourGLForms, FormsShowHideAndTakeInputInTheirOrder) {
+    Program program({{create(kMain), window(kWin, 2, 2, 16, 60), initForm(kWin, "f1"), field(660, 2, 5, 10), endForm(kWin),
+                      initForm(kWin, "f2"), field(661, 3, 5, 10), field(662, 4, 5, 10), endForm(kWin),
+                      inputOrder(kWin, {"662", "x", "999"}), wait(kMain)},
+                     // ZR_4GLDISPLAYFORM answers: it ends its pack.
+                     {{kWin, kDisplayForm, {f::String("F1")}}, ts::Message{}, {kWin, kFormLine, {f::Int(1), f::Int(2), f::String("[+---+]"), f::HandleC(0)}},
+                      {kWin, kClearOrder, {}}, wait(kMain)}});
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    t4JSWindow* win = w->findWindow(kWin);
+    t4JSInputText *a = textField(client, 660), *b = textField(client, 661), *c = textField(client, 662);
+    ASSERT_TRUE(win && a && b && c);
+    EXPECT_TRUE(a->isHidden());
+    EXPECT_TRUE(a->shown()) << "shown once by its own form's end";
+    EXPECT_TRUE(b->isVisible() && c->isVisible());
+    EXPECT_EQ(win->currentForm()->name(), "f2");
+    EXPECT_EQ(win->currentForm()->inputOrder(), (std::vector<uint16_t>{662, 999}));
+    EXPECT_TRUE(c->isInInput());
+    EXPECT_FALSE(c->isReadOnly());
+    EXPECT_FALSE(b->isInInput());
+    QTest::mouseDClick(win, Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1; }));
+    expectAnswer(program.answer(0), kMain, "", "DBLCLICK", "DBLCLICK");
+
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    EXPECT_EQ(win->currentForm()->name(), "f1");
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_TRUE(b->isHidden() && c->isHidden());
+    EXPECT_FALSE(c->isInInput());
+    EXPECT_TRUE(c->isReadOnly());
+    EXPECT_TRUE(win->forms().find("F2")->inputOrder().empty() == false) << "only the current form's order is cleared";
+    bool found = false;
+    for (const t4JSDisplayItem& item : win->shapes()) found |= item.kind == 1 && item.text == "    -  ";
+    EXPECT_TRUE(found) << "the form line as a text of the window";
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
