@@ -28,7 +28,10 @@ bool typedText(const QKeyEvent* event) {
 }
 
 // The name the prompt input takes after: the window's current form.
-QString formNameOf(const t4JSWindow*) { return QString(); }
+QString formNameOf(const t4JSWindow* window) {
+    const t4JSForm* form = window ? window->currentForm() : nullptr;
+    return form ? form->name() : QString();
+}
 
 }  // namespace
 
