@@ -265,6 +265,15 @@ t4JSInputHook* t4JSDisplayArrayHook::fieldHook(uint16_t fieldId, const char* fil
     return hook;
 }
 
+t4JSInputAbs* t4JSDisplayArrayHook::takeInput(MESSAGE_ZR_4GLINPUT* message, int line) {
+    t4JSInputAbs* field = fieldHook(message->fieldId, __FILE__, line)->field();
+    field->setEnabled(true);
+    field->setReadOnly(false);
+    field->setValueText(toQString(message->value));
+    field->setType(message->type);
+    return field;
+}
+
 void t4JSDisplayArrayHook::waitOnField(t4JSInputAbs* field, TReceiveMessage* message) {
     if (field && field->hook()) {
         field->hook()->onWaitSubmit(message, true);
@@ -282,13 +291,8 @@ void t4JSDisplayArrayHook::ExecMessage(TReceiveMessage* message) {
     }
     switch (message->code) {
     case MESSAGE_ZR_4GLINPUT::Code: {
-        auto* m = static_cast<MESSAGE_ZR_4GLINPUT*>(message);
-        t4JSInputAbs* field = fieldHook(m->fieldId, __FILE__, __LINE__)->field();
+        t4JSInputAbs* field = takeInput(static_cast<MESSAGE_ZR_4GLINPUT*>(message), __LINE__);
         m_current = field;
-        field->setEnabled(true);
-        field->setReadOnly(false);
-        field->setValueText(toQString(m->value));
-        field->setType(m->type);
         field->setArrayField(true);
         break;
     }
@@ -331,16 +335,9 @@ void t4JSInputArrayHook::ExecMessage(TReceiveMessage* message) {
         return;
     }
     switch (message->code) {
-    case MESSAGE_ZR_4GLINPUT::Code: {
-        auto* m = static_cast<MESSAGE_ZR_4GLINPUT*>(message);
-        t4JSInputAbs* field = fieldHook(m->fieldId, __FILE__, __LINE__)->field();
-        m_inputCurrent = field;
-        field->setEnabled(true);
-        field->setReadOnly(false);
-        field->setValueText(toQString(m->value));
-        field->setType(m->type);
+    case MESSAGE_ZR_4GLINPUT::Code:
+        m_inputCurrent = takeInput(static_cast<MESSAGE_ZR_4GLINPUT*>(message), __LINE__);
         break;
-    }
     case MESSAGE_ZR_4GLFORMPERATTR::Code: {
         auto* m = static_cast<MESSAGE_ZR_4GLFORMPERATTR*>(message);
         t4JSInputAbs* field = fieldHook(m->fieldId, __FILE__, __LINE__)->field();

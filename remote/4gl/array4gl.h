@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class MESSAGE_ZR_4GLINPUT;
 class t4JSDisplayArray;
 class t4JSInputAbs;
 class t4JSInputHook;
@@ -133,6 +134,9 @@ public slots:
 protected:
     // The field hook of the id among the owner's hooks; "Input não encontrado." at `line` when none.
     t4JSInputHook* fieldHook(uint16_t fieldId, const char* file, int line);
+    // ZR_4GLINPUT: the named field in use, editable, with the value and type ("Input não
+    // encontrado." at `line` for an unknown id).
+    t4JSInputAbs* takeInput(MESSAGE_ZR_4GLINPUT* message, int line);
     // The wait of ZR_4GLWAITSUBMIT goes to the field's own hook; without a field the main window
     // keeps the request with no field focused.
     void waitOnField(t4JSInputAbs* field, TReceiveMessage* message);

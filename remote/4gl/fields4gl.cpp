@@ -607,16 +607,19 @@ void t4JSInputFieldBmp::setEnabled(bool on) {
     if (m_button) m_button->setEnabled(on);
 }
 
-// The text field's input switches its read-only state itself: the button follows it here.
 void t4JSInputFieldBmp::beginInput() {
     t4JSInputText::beginInput();
-    if (!m_button) return;
-    m_button->setFocusPolicy(Qt::NoFocus);
-    m_button->setEnabled(!isReadOnly());
+    buttonFollowsInput();
 }
 
 void t4JSInputFieldBmp::endInput() {
     t4JSInputText::endInput();
+    buttonFollowsInput();
+}
+
+// The text field's input switches its read-only state itself: the button follows it here, and
+// never takes the focus.
+void t4JSInputFieldBmp::buttonFollowsInput() {
     if (!m_button) return;
     m_button->setFocusPolicy(Qt::NoFocus);
     m_button->setEnabled(!isReadOnly());

@@ -228,6 +228,7 @@ public slots:
 
 private:
     void placeButton();
+    void buttonFollowsInput();
 
     QPointer<t4JSInputFieldBmpBtn> m_button;
 };

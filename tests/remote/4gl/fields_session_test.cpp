@@ -82,6 +82,21 @@ ts::Message displayTo(uint16_t id, const std::string& value) {
 ts::Message inputOrder(const std::vector<std::string>& ids) { return {kWin, kInputOrder, {f::StringList(ids)}}; }
 ts::Message displayForm(const std::string& name) { return {kWin, kDisplayForm, {f::String(name)}}; }
 
+// The main window once the program's first request (on the main window) is answered and the
+// window's first field request is open; the application is active. Null when that does not come.
+t4JSMainWindow* pastFirstRequest(Program& program, FourGLClient& client) {
+    t4JSMainWindow* w = client.waiting(kMain);
+    if (!w) return nullptr;
+    client.activate();
+    w->submit();
+    return pumpUntil([&] { return program.answerCount() == 1 && w->hasPendingRequest(); }) ? w : nullptr;
+}
+
+t4JSInputAbs* fieldOf(FourGLClient& client, uint16_t id) {
+    auto* hook = qobject_cast<t4JSInputHook*>(client.session->findObjectHook(id));
+    return hook ? hook->field() : nullptr;
+}
+
 int errorsFor(const FourGLClient& client, const QString& text) {
     int n = 0;
     for (const auto& box : client.boxes.boxes) n += box.text.startsWith(text) ? 1 : 0;
@@ -253,11 +268,8 @@ TEST(FourGLFieldsSession, ArraysScrollThroughTheServer) {
     program.answering = {kMain, kDisplay, kInputArray};
     program.start();
     FourGLClient client(program.server->port());
-    t4JSMainWindow* w = client.waiting(kMain);
+    t4JSMainWindow* w = pastFirstRequest(program, client);
     ASSERT_NE(w, nullptr);
-    client.activate();
-    w->submit();
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1 && w->hasPendingRequest(); }));
     auto* hook = qobject_cast<t4JSDisplayArrayHook*>(client.session->findObjectHook(kDisplay));
     ASSERT_TRUE(hook && hook->array());
     t4JSDisplayArray* array = hook->array();
@@ -406,19 +418,11 @@ TEST(FourGLFieldsSession, CheckBoxesAndRadioGroupsAnswerTheirValues) {
     program.gateAt = 5;
     program.start();
     FourGLClient client(program.server->port());
-    t4JSMainWindow* w = client.waiting(kMain);
+    t4JSMainWindow* w = pastFirstRequest(program, client);
     ASSERT_NE(w, nullptr);
-    client.activate();
-    w->submit();
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1 && w->hasPendingRequest(); }))
-        << program.answerCount() << " " << program.answer(1).key << " " << program.answer(1).focused;
-    auto fieldOf = [&](uint16_t id) {
-        auto* hook = qobject_cast<t4JSInputHook*>(client.session->findObjectHook(id));
-        return hook ? hook->field() : nullptr;
-    };
-    auto* check = dynamic_cast<t4JSInputCheck*>(fieldOf(kCheck));
-    auto* other = dynamic_cast<t4JSInputCheck*>(fieldOf(kOther));
-    auto* radio = dynamic_cast<t4JSInputRadio*>(fieldOf(kRadio));
+    auto* check = dynamic_cast<t4JSInputCheck*>(fieldOf(client, kCheck));
+    auto* other = dynamic_cast<t4JSInputCheck*>(fieldOf(client, kOther));
+    auto* radio = dynamic_cast<t4JSInputRadio*>(fieldOf(client, kRadio));
     ASSERT_TRUE(check && other && radio);
     EXPECT_EQ(check->text(), "Aceito");
     EXPECT_EQ(check->checkedValue(), "S");
@@ -529,18 +533,11 @@ TEST(FourGLFieldsSession, ImagesButtonsAndMultiLineFields) {
     program.gateAt = 4;
     program.start();
     FourGLClient client(program.server->port());
-    t4JSMainWindow* w = client.waiting(kMain);
+    t4JSMainWindow* w = pastFirstRequest(program, client);
     ASSERT_NE(w, nullptr);
-    client.activate();
-    w->submit();
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1 && w->hasPendingRequest(); }));
-    auto fieldOf = [&](uint16_t id) {
-        auto* hook = qobject_cast<t4JSInputHook*>(client.session->findObjectHook(id));
-        return hook ? hook->field() : nullptr;
-    };
-    auto* picture = dynamic_cast<t4JSInputImage*>(fieldOf(kImage));
-    auto* withButton = dynamic_cast<t4JSInputFieldBmp*>(fieldOf(kButtonField));
-    auto* multi = dynamic_cast<t4JSMultiLineInputText*>(fieldOf(kMulti));
+    auto* picture = dynamic_cast<t4JSInputImage*>(fieldOf(client, kImage));
+    auto* withButton = dynamic_cast<t4JSInputFieldBmp*>(fieldOf(client, kButtonField));
+    auto* multi = dynamic_cast<t4JSMultiLineInputText*>(fieldOf(client, kMulti));
     ASSERT_TRUE(picture && withButton && multi);
     EXPECT_EQ(picture->size(), QSize(16, 16));
     EXPECT_EQ(picture->type(), 'I');
