@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <utility>
+
 // ---- t4JSLineEdit ----
 
 t4JSLineEdit::t4JSLineEdit(QWidget* parent, const QString& name) : QLineEdit(parent) {
@@ -83,7 +85,7 @@ void t4JSInputText::setValueText(const QString& text) {
             shown.remove(0, displayWidth() - fieldWidth());
         if (mw) mw->setValue(shown);
         m_value = shown;
-        QLineEdit::setText(shown);
+        showText(shown);
         return;
     }
     if (mw) mw->setValue(text);
@@ -93,7 +95,15 @@ void t4JSInputText::setValueText(const QString& text) {
             w->expandInput(this);
             w->expandedInput()->selectAllIfFocused();
         }
+    showText(text);
+}
+
+void t4JSInputText::showText(const QString& text) {
+    // A value shown is no edit of the user: it must not come back through setText (no autonext
+    // submit, no cleared "NC", no value cut to the line edit's length).
+    const bool was = std::exchange(m_inSetText, true);
     QLineEdit::setText(text);
+    m_inSetText = was;
 }
 
 void t4JSInputText::prepareInput() {

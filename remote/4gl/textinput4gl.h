@@ -94,6 +94,7 @@ private:
     PictureResult pictureKey(QKeyEvent* event);
     void insertChars(const QString& text);
     void sendKey(const QString& key);
+    void showText(const QString& text);
     void runFocusOut();
 
     QString m_picture;

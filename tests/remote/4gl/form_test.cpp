@@ -5,6 +5,8 @@
 #include "fourglsession.h"
 
 #include "lib_base/assertion.h"
+#include "lib_base/qtext.h"
+#include "remote/4gl/display4gl.h"
 #include "remote/4gl/input4gl.h"
 #include "remote/4gl/textinput4gl.h"
 #include "remote/4gl/window4gl.h"
@@ -203,10 +205,10 @@ TEST(FourGLForms, FieldMessagesReachTheFieldThroughItsHook) {
     EXPECT_FALSE(textField(client, 646)->isInInput());
     EXPECT_TRUE(textField(client, 646)->isPassword());
     EXPECT_TRUE(nomeField->upshift());
+    client.activate();
     w->submit();
 
     // The field's own wait: in input, focused, its comment shown, the value and "NC" ready.
-    client.activate();
     ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && nomeField->hasFocus(); }));
     EXPECT_TRUE(nomeField->isInInput());
     EXPECT_FALSE(nomeField->isReadOnly());
@@ -214,6 +216,7 @@ TEST(FourGLForms, FieldMessagesReachTheFieldThroughItsHook) {
     EXPECT_EQ(w->otherParms(), "NC");
     EXPECT_EQ(w->value(), "abc");
     EXPECT_EQ(w->lastFocusedField(), nomeField);
+    EXPECT_EQ(w->findWindow(kWin)->fieldFocusWidget(), nomeField);
     EXPECT_EQ(w->findWindow(kWin)->currentField(), nomeField);
     EXPECT_EQ(w->findWindow(kWin)->messageLine()->text(), "Nome do cliente");
     EXPECT_EQ(nomeField->selectedText(), "abc") << "focus selects all";
@@ -293,6 +296,162 @@ TEST(FourGLForms, FormsShowHideAndTakeInputInTheirOrder) {
     bool found = false;
     for (const t4JSDisplayItem& item : win->shapes()) found |= item.kind == 1 && item.text == "    -  ";
     EXPECT_TRUE(found) << "the form line as a text of the window";
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+namespace {
+
+// The fields of the typing tests, all in input on one form.
+enum : uint16_t { kPic = 700, kRight, kAlpha, kPlain, kDown, kNum, kAuto, kAutoPic, kLong, kPaste, kNext };
+
+std::vector<ts::Message> typingFields() {
+    auto attrs = [](uint16_t id, auto set) {
+        Attrs a;
+        set(a);
+        return perAttr(id, a);
+    };
+    std::vector<ts::Message> out = {
+        field(kPic, 1, 2, 5), field(kRight, 2, 2, 4), field(kAlpha, 3, 2, 2), field(kPlain, 4, 2, 12), field(kDown, 5, 2, 10),
+        field(kNum, 6, 2, 4), field(kAuto, 7, 2, 3), field(kAutoPic, 8, 2, 3), field(kLong, 9, 2, 5), field(kPaste, 10, 2, 10),
+        field(kNext, 11, 2, 20),
+        attrs(kPic, [](Attrs& a) { a.picture = "##/##"; }), attrs(kRight, [](Attrs& a) { a.picture = " ###"; }),
+        attrs(kAlpha, [](Attrs& a) { a.picture = "AA"; }), attrs(kDown, [](Attrs& a) { a.downshift = true; }),
+        attrs(kAuto, [](Attrs& a) { a.autoNext = true; }),
+        attrs(kAutoPic, [](Attrs& a) { a.autoNext = true; a.picture = "###"; }),
+        attrs(kPaste, [](Attrs& a) { a.autoNext = true; }),
+        {kNum, kInput, {f::String(""), f::Char('N'), f::HandleC(kNum)}},
+        {kLong, kInput, {f::String(""), f::Char('T'), f::HandleC(kLong)}},
+    };
+    std::vector<std::string> order;
+    for (uint16_t id = kPic; id <= kNext; ++id) order.push_back(std::to_string(id));
+    out.push_back(inputOrder(kWin, order));
+    return out;
+}
+
+}  // namespace
+
+// Typing without a round trip: pictures with their literals, refused characters, Delete and
+// Backspace, right alignment, insert and overwrite, the shifts, Control+D, numbers fitted to
+// their width, paste cleaning and the saved selection, and the context menu's entries.
+TEST(FourGLForms, TextFieldsApplyPictureShiftAndInsertModeWhileTyping) {
+    Program program(formProgram(typingFields(), {}));
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    client.activate();
+    auto focus = [&](uint16_t id) {
+        t4JSInputText* t = textField(client, id);
+        t->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(pumpUntil([&] { return t->hasFocus(); })) << id;
+        return t;
+    };
+    for (uint16_t id = kPic; id <= kNext; ++id) ASSERT_TRUE(textField(client, id) && textField(client, id)->isInInput()) << id;
+
+    // "##/##": the literal is skipped, a letter refused, Delete shows the picture error, Backspace
+    // writes a blank one to the left.
+    t4JSInputText* pic = focus(kPic);
+    QTest::keyClicks(pic, "123");
+    EXPECT_EQ(pic->text(), "12/3 ");
+    EXPECT_EQ(pic->cursorPosition(), 4);
+    QTest::keyClick(pic, Qt::Key_Delete);
+    EXPECT_EQ(pic->text(), "12/3 ");
+    EXPECT_EQ(w->errorText(), "You cannot use this editing feature because a picture exists.");
+    QTest::keyClick(pic, Qt::Key_Backspace);
+    EXPECT_EQ(pic->text(), "12/  ");
+    EXPECT_EQ(pic->cursorPosition(), 3);
+    QTest::keyClick(pic, Qt::Key_A);
+    EXPECT_EQ(pic->text(), "12/  ");
+    EXPECT_EQ(w->value(), "12/  ");
+
+    // A leading blank aligns right; 'A' takes letters only.
+    EXPECT_EQ(textField(client, kRight)->applyShiftAndPicture("12"), "  12");
+    EXPECT_EQ(textField(client, kRight)->applyShiftAndPicture("1"), "   1");
+    EXPECT_EQ(textField(client, kPic)->applyShiftAndPicture("12/34"), "12/34");
+    t4JSInputText* alpha = focus(kAlpha);
+    QTest::keyClicks(alpha, "1b");
+    EXPECT_EQ(alpha->text(), "b ");
+
+    // Insert, then overwrite after Insert; Control+D deletes to the end.
+    t4JSInputText* plain = focus(kPlain);
+    QTest::keyClicks(plain, "abc");
+    QTest::keyClick(plain, Qt::Key_Home);
+    QTest::keyClick(plain, Qt::Key_X);
+    EXPECT_EQ(plain->text(), "xabc");
+    EXPECT_TRUE(plain->insertMode());
+    QTest::keyClick(plain, Qt::Key_Insert);
+    EXPECT_FALSE(plain->insertMode());
+    QTest::keyClick(plain, Qt::Key_Y);
+    EXPECT_EQ(plain->text(), "xybc");
+    QTest::keyClick(plain, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(plain->text(), "xy");
+    EXPECT_FALSE(w->hasPendingRequest() == false) << "Control+D does not submit";
+
+    t4JSInputText* down = focus(kDown);
+    QTest::keyClicks(down, "ABC");
+    EXPECT_EQ(down->text(), "abc");
+
+    // Type N: right aligned, fitted to its width ('*' when it does not fit).
+    t4JSInputText* num = textField(client, kNum);
+    EXPECT_EQ(num->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    num->setValueText("12");
+    EXPECT_EQ(num->value(), "12");
+    num->setValueText("12345");
+    tString stars("12345");
+    fitNumberToWidth(stars, 4);
+    EXPECT_EQ(num->value(), toQString(stars));
+    EXPECT_EQ(num->text(), "****") << "the line edit shows what fits";
+
+    // Paste: CR, LF and TAB go; a saved selection before the cursor is replaced.
+    plain = focus(kPlain);
+    plain->clear();
+    QApplication::clipboard()->setText("a\r\nb\tc");
+    plain->paste();
+    EXPECT_EQ(plain->text(), "abc");
+    plain->setText("hello world");
+    plain->setSelection(6, 5);
+    std::unique_ptr<QMenu> menu(plain->createFieldMenu());
+    EXPECT_EQ(plain->savedSelection(), "world");
+    QApplication::clipboard()->setText("there");
+    plain->deselect();
+    plain->setCursorPosition(11);
+    plain->paste();
+    EXPECT_EQ(plain->text(), "hello there");
+    EXPECT_TRUE(plain->savedSelection().isEmpty());
+
+    // The context menu: its entries and when each is enabled.
+    auto entries = [](QMenu* m) {
+        std::vector<std::pair<QString, bool>> out;
+        for (QAction* a : m->actions()) out.emplace_back(a->isSeparator() ? QString("-") : a->text(), a->isEnabled());
+        return out;
+    };
+    plain->selectAll();
+    menu.reset(plain->createFieldMenu());
+    // Every edit passes through the field's own setText, which leaves nothing to undo.
+    const std::vector<std::pair<QString, bool>> editable = {
+        {"Undo", false}, {"Redo", false}, {"-", true}, {"Cut  <Shift>+<Delete>", true}, {"Copy  <Ctrl>+<Insert>", true},
+        {"Paste  <Shift>+<Insert>", true}, {"Clear", true}, {"-", true}, {"Select All", true}};
+    EXPECT_EQ(entries(menu.get()), editable);
+    t4JSInputText* readOnly = textField(client, kNext);
+    readOnly->endInput();
+    readOnly->setValueText("abc");
+    menu.reset(readOnly->createFieldMenu());
+    const std::vector<std::pair<QString, bool>> fixed = {
+        {"Undo", false}, {"Redo", false}, {"-", true}, {"Cut  <Shift>+<Delete>", false}, {"Copy  <Ctrl>+<Insert>", false},
+        {"Paste  <Shift>+<Insert>", false}, {"Clear", false}, {"-", true}, {"Select All", true}};
+    EXPECT_EQ(entries(menu.get()), fixed);
+    readOnly->setValueText("");
+    menu.reset(readOnly->createFieldMenu());
+    EXPECT_FALSE(menu->actions().back()->isEnabled()) << "nothing to select";
+    QApplication::clipboard()->clear();
+    menu.reset(plain->createFieldMenu());
+    EXPECT_FALSE(menu->actions().at(5)->isEnabled()) << "nothing to paste";
+    menu.reset();
+
+    EXPECT_THROW(plain->checkMaxLength(0), tAssertException);
+    plain->checkMaxLength(3);
     w->submit();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
