@@ -133,6 +133,7 @@ TEST(FourGLFieldsSession, PromptAsksOnItsLineAndSubmitsTheAnswer) {
         {prompt(kFourth, {"S/N "}, 1, true, 6), kSplit, endPrompt(kFourth)},
         {wait(kFourth)},
     });
+    // The next prompt's ZR_4GLENDPROMPT is answered on its own: counts may run ahead of a wait's.
     program.answering = {kMain, kPrompt, kSingle, kThird, kFourth};
     program.start();
     FourGLClient client(program.server->port());
@@ -185,13 +186,14 @@ TEST(FourGLFieldsSession, PromptAsksOnItsLineAndSubmitsTheAnswer) {
     QTest::keyClicks(input, "xy");
     EXPECT_EQ(program.answerCount(), 2u);
     QTest::keyClick(input, Qt::Key_Return);
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 3; }));
-    expectAnswer(program.answer(2), kPrompt, "axy", "RETURN", "RETURN");
+    // The submit ends the prompt at once (before the next prompt can start).
     EXPECT_FALSE(w->promptMode());
     EXPECT_FALSE(input->isVisible());
     EXPECT_FALSE(input->isEnabled());
     EXPECT_EQ(input->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(hook->label(), nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() >= 3; }));
+    expectAnswer(program.answer(2), kPrompt, "axy", "RETURN", "RETURN");
 
     // One keystroke: the first letter is the answer.
     hook = promptOf(kSingle);
@@ -199,7 +201,7 @@ TEST(FourGLFieldsSession, PromptAsksOnItsLineAndSubmitsTheAnswer) {
     EXPECT_EQ(hook->input()->maxLength(), 1);
     ASSERT_TRUE(pumpUntil([&] { return hook->input()->hasFocus(); }));
     QTest::keyClick(hook->input(), Qt::Key_S);
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 5; }));
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() >= 5; }));
     expectAnswer(program.answer(4), kSingle, "s", "RETURN", "RETURN");
 
     // Control+X submits what has been typed.
@@ -208,7 +210,7 @@ TEST(FourGLFieldsSession, PromptAsksOnItsLineAndSubmitsTheAnswer) {
     ASSERT_TRUE(pumpUntil([&] { return hook->input()->hasFocus(); }));
     QTest::keyClicks(hook->input(), "ab");
     QTest::keyClick(hook->input(), Qt::Key_X, Qt::ControlModifier);
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 7; }));
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() >= 7; }));
     expectAnswer(program.answer(6), kThird, "ab", "RETURN", "RETURN");
 
     // Return in a one-keystroke prompt: an empty answer.
@@ -216,7 +218,7 @@ TEST(FourGLFieldsSession, PromptAsksOnItsLineAndSubmitsTheAnswer) {
     ASSERT_NE(hook, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return hook->input()->hasFocus(); }));
     QTest::keyClick(hook->input(), Qt::Key_Return);
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 9; }));
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() >= 9; }));
     expectAnswer(program.answer(8), kFourth, "", "RETURN", "RETURN");
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
