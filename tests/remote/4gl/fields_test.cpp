@@ -13,6 +13,8 @@
 #include "remote/app/eventbuffer.h"
 #include "remote/messages/all_messages.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -236,5 +238,29 @@ TEST(FourGLFields, ArrayMessagesOnTheirFields) {
         ADD_FAILURE() << "an unknown field was taken";
     } catch (const tAssertException& e) {
         EXPECT_STREQ(e.text(), "Input n\xC3\xA3o encontrado.");
+    }
+}
+
+// In prompt mode a check box, a radio item and a multi-line field leave the mouse alone; out of it
+// the same clicks act.
+TEST(FourGLFields, PromptModeLeavesTheMouseAlone) {
+    Screen s;
+    auto* check = s.field<t4JSInputCheck>(700, 2, 2, 1, "CHECK", "S N {}");
+    auto* radio = s.field<t4JSInputRadio>(701, 4, 2, 10, "RADIO", "A Um B Dois");
+    ASSERT_TRUE(check && radio);
+    check->beginInput();
+    radio->beginInput();
+    s.window()->show();
+    t4JSMainWindow* mw = s.mainWindow();
+    t4JSInputRadioItem* second = radio->list()->item(1);
+    for (bool prompt : {true, false}) {
+        mw->setPromptMode(prompt);
+        mw->setFocusedID(700);
+        QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(check->isChecked(), !prompt) << prompt;
+        mw->setFocusedID(701);
+        QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(second->isChecked(), !prompt) << prompt;
+        EXPECT_EQ(radio->value(), prompt ? "" : "B");
     }
 }
