@@ -5,9 +5,11 @@
 #include "windowstest.h"
 
 #include "lib_base/assertion.h"
+#include "lib_base/qtext.h"
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/array4gl.h"
 #include "remote/4gl/fields4gl.h"
+#include "remote/4gl/multiline4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/app/eventbuffer.h"
@@ -263,4 +265,52 @@ TEST(FourGLFields, PromptModeLeavesTheMouseAlone) {
         EXPECT_EQ(second->isChecked(), !prompt) << prompt;
         EXPECT_EQ(radio->value(), prompt ? "" : "B");
     }
+}
+
+// The multi-line field: Return submits like Tab; focus selects all; a click while another field
+// has the focus asks for the focus with "CLICK"; the cursor position answered is column x line.
+TEST(FourGLFields, MultiLineFieldSubmitsAndTakesTheFocus) {
+    Screen s;
+    MESSAGE_ZR_4GLCREATEEDITALIAS create(1);
+    create.row = 2;
+    create.column = 2;
+    create.newId = 705;
+    create.parentId = kWindowId;
+    create.name = "obs";
+    create.width = 10;
+    create.lines = 3;
+    auto* hook = new t4JSInputHook(705, s.windowHook.get(), nullptr, create);
+    s.hooks.emplace_back(hook);
+    auto* multi = dynamic_cast<t4JSMultiLineInputText*>(hook->field());
+    ASSERT_NE(multi, nullptr);
+    multi->beginInput();
+    s.window()->show();
+    t4JSMainWindow* mw = s.mainWindow();
+    MESSAGE_ZR_4GLWAITSUBMIT wait(705);
+    mw->waitSubmit(&wait);
+    mw->setFocusedID(700);
+    multi->setValueText("um\ndois");
+    QTest::mouseClick(multi->viewport(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_FALSE(mw->hasPendingRequest());
+    EXPECT_TRUE(wait.submitted);
+    EXPECT_EQ(toQString(wait.key), "CLICK");
+    EXPECT_EQ(toQString(wait.lastKey), "CLICK");
+    EXPECT_EQ(wait.focusedId, 705);
+    EXPECT_EQ(s.window()->currentField(), multi);
+
+    // The server's own wait: the field's value is the answer's until the user changes it.
+    MESSAGE_ZR_4GLWAITSUBMIT next(705);
+    hook->ExecMessage(&next);
+    ASSERT_TRUE(mw->hasPendingRequest());
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(multi, &in);
+    EXPECT_EQ(multi->textCursor().selectedText().size(), 7);
+    QTest::keyClick(multi, Qt::Key_Return);
+    EXPECT_TRUE(next.submitted);
+    EXPECT_EQ(toQString(next.value), "um\ndois");
+
+    QTextCursor cursor = multi->textCursor();
+    cursor.setPosition(7);
+    multi->setTextCursor(cursor);
+    EXPECT_EQ(multi->cursorProduct(), 4 * 2);
 }
