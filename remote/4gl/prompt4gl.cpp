@@ -92,7 +92,6 @@ t4JSPromptHook::t4JSPromptHook(uint16_t id, TObjectHook* parentHook, TTerminalMe
     m_label = label;
     auto* input = new t4JSPromptInput(mw, this, formNameOf(window), id);
     m_input = input;
-    setWidget(input);
 
     int length = message.maxLength;
     if (message.oneChar) {
@@ -119,7 +118,12 @@ t4JSPromptHook::t4JSPromptHook(uint16_t id, TObjectHook* parentHook, TTerminalMe
     message.result = true;
 }
 
-t4JSPromptHook::~t4JSPromptHook() { delete m_label.data(); }
+// The label goes at once (it may still show when the server frees an unanswered prompt); the input
+// may be inside its own key handling, so it goes on the next pass of the event loop.
+t4JSPromptHook::~t4JSPromptHook() {
+    delete m_label.data();
+    if (m_input) m_input->deleteLater();
+}
 
 void t4JSPromptHook::ExecMessage(TReceiveMessage* message) {
     t4JSPromptInput* input = m_input.data();

@@ -44,6 +44,7 @@ public:
     ~t4JSPromptHook() override;
 
     void ExecMessage(TReceiveMessage* message) override;
+    QWidget* widget() const override { return m_input.data(); }
     QLabel* label() const { return m_label.data(); }
     t4JSPromptInput* input() const { return m_input.data(); }
 
