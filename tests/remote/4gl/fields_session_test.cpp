@@ -222,6 +222,11 @@ TEST(FourGLFieldsSession, PromptAsksOnItsLineAndSubmitsTheAnswer) {
     expectAnswer(program.answer(8), kFourth, "", "RETURN", "RETURN");
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
+    // After the announcement the client sent answers only: typing into a prompt is no event of
+    // the server's objects.
+    const std::vector<ts::Message> sent = program.responder.transcript.messages();
+    for (size_t i = 1; i < sent.size(); ++i)
+        EXPECT_TRUE(sent[i].code == ts::kReturn || sent[i].code == ts::kAck) << i << " " << std::hex << sent[i].code;
 }
 
 // A display array of three screen lines of a text field, a field with a button and a text field
