@@ -484,7 +484,9 @@ void t4JSInputHook::onWaitSubmit(TReceiveMessage* message, bool focus) {
     t4JSMainWindow* mw = w ? w->mainWindow() : nullptr;
     if (w) w->setCurrentField(f);
     if (mw) {
-        mw->waitSubmit(message);
+        // The field takes the focus below, after it is marked unchanged: a paste waiting for it
+        // then counts as a change.
+        mw->waitSubmit(message, false);
         mw->setFocusedID(f->id());
         mw->setLastFocusedField(f);
     }

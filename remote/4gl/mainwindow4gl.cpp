@@ -269,7 +269,7 @@ void replyOf(M* m, bool*& submitted, tString*& value, tString*& key, tString*& l
 
 }  // namespace
 
-void t4JSMainWindow::waitSubmit(TReceiveMessage* message) {
+void t4JSMainWindow::waitSubmit(TReceiveMessage* message, bool focusCurrentField) {
     if (t4JSActionManager* top = topManager()) top->menu()->layOutOnce();
     repaintAll();
     if (m_application) {
@@ -305,7 +305,7 @@ void t4JSMainWindow::waitSubmit(TReceiveMessage* message) {
         }
         return;
     }
-    if (t4JSInputAbs* field = currentFormField(); field && field->widget()) {
+    if (t4JSInputAbs* field = currentFormField(); focusCurrentField && field && field->widget()) {
         field->widget()->setFocus(Qt::OtherFocusReason);
         setLastFocusedField(field);
     }

@@ -97,8 +97,9 @@ public:
     void repaintAll();
 
     // ZR_4GLWAITSUBMIT (or a field's ZR_SETTABFOCUS, which answers the same parts): the request
-    // stays open until `submit`.
-    void waitSubmit(TReceiveMessage* message);
+    // stays open until `submit`. The current field takes the focus unless the field's own hook
+    // asked (it focuses the field itself, after marking it unchanged).
+    void waitSubmit(TReceiveMessage* message, bool focusCurrentField = true);
     bool hasPendingRequest() const { return m_pending != nullptr; }
     // Lets an open request go unanswered by the user (the main window ends with its session).
     void dropPendingRequest();

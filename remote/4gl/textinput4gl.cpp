@@ -311,7 +311,8 @@ void t4JSInputText::insertChars(const QString& chars) {
     t.truncate(limit);
     m_savedCursor = start + 1;
     setText(t);
-    if (!isExpanded()) setCursorPosition(pos >= limit ? limit - 1 : pos);
+    // A field that has just expanded goes on in the expanded input, which took the cursor.
+    if (!m_expandedFlag) setCursorPosition(pos >= limit ? limit - 1 : pos);
 }
 
 void t4JSInputText::keyPressEvent(QKeyEvent* event) {
@@ -320,8 +321,11 @@ void t4JSInputText::keyPressEvent(QKeyEvent* event) {
     const bool control = mods & Qt::ControlModifier;
     const bool alt = mods & Qt::AltModifier;
     t4JSMainWindow* mw = mainWindow();
+    // A read-only field (no-entry, out of input, expanded) takes no edit of ours; the line edit's
+    // own handling knows it is read-only.
+    const bool editable = !QLineEdit::isReadOnly();
     if (control && key == Qt::Key_D) {
-        setText(text().left(cursorPosition()));
+        if (editable) setText(text().left(cursorPosition()));
         return;
     }
     if (control && key != Qt::Key_Control) {
@@ -349,21 +353,21 @@ void t4JSInputText::keyPressEvent(QKeyEvent* event) {
         sendKey(key == Qt::Key_PageDown ? QStringLiteral("NEXTPAGE") : QStringLiteral("PREVPAGE"));
         return;
     }
-    if (!m_picture.isEmpty() && !alt && !control) {
+    if (!m_picture.isEmpty() && !alt && !control && editable) {
+        // The last key is known before an accepted key fills the field and autonext submits.
+        if (mw && !event->text().isEmpty()) mw->setLastKey(event->text());
         switch (pictureKey(event)) {
         case PictureResult::Refused:
             if (key == Qt::Key_Left || key == Qt::Key_Right) QLineEdit::keyPressEvent(event);
             return;
-        case PictureResult::Accepted:
-            if (mw) mw->setLastKey(event->text());
-            return;
+        case PictureResult::Accepted: return;
         case PictureResult::Pass: break;
         }
     }
     if (mw) mw->setLastKey(event->text());
     if (key == Qt::Key_End) setCursorPosition(int(text().size()));
     if (hasSelectedText() || event->text().isEmpty()) {
-        if (key == Qt::Key_Insert && mods == Qt::ShiftModifier) {
+        if (key == Qt::Key_Insert && mods == Qt::ShiftModifier && editable) {
             const int cursor = cursorPosition();
             del();
             QString t = text().trimmed();
@@ -377,7 +381,7 @@ void t4JSInputText::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const QChar first = event->text().at(0);
-    if (first.isPrint() && key != Qt::Key_Return && key != Qt::Key_Enter) {
+    if (first.isPrint() && key != Qt::Key_Return && key != Qt::Key_Enter && editable) {
         insertChars(event->text());
         return;
     }
@@ -385,6 +389,7 @@ void t4JSInputText::keyPressEvent(QKeyEvent* event) {
 }
 
 void t4JSInputText::paste() {
+    if (QLineEdit::isReadOnly()) return;  // a pending paste waits for a field that takes it
     t4JSWindow* w = fieldWindow();
     QString source = w && w->hasPendingPaste() ? w->takePendingPaste() : QApplication::clipboard()->text();
     source.remove(u'\r');
@@ -412,7 +417,7 @@ void t4JSInputText::paste() {
     m_pasting = true;
     setText(t);
     m_pasting = false;
-    if (!isExpanded()) setCursorPosition(int(std::min<qsizetype>(at + source.size(), text().size())));
+    if (!m_expandedFlag) setCursorPosition(int(std::min<qsizetype>(at + source.size(), text().size())));
 }
 
 void t4JSInputText::runFocusOut() {

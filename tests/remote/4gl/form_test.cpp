@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QSignalSpy>
 
 namespace {
 
@@ -348,7 +349,11 @@ TEST(FourGLForms, TextFieldsApplyPictureShiftAndInsertModeWhileTyping) {
         EXPECT_TRUE(pumpUntil([&] { return t->hasFocus(); })) << id;
         return t;
     };
-    for (uint16_t id = kPic; id <= kNext; ++id) ASSERT_TRUE(textField(client, id) && textField(client, id)->isInInput()) << id;
+    // Fields with attributes take input with their own ZR_4GLWAITSUBMIT; here all at once.
+    for (uint16_t id = kPic; id <= kNext; ++id) {
+        ASSERT_NE(textField(client, id), nullptr) << id;
+        textField(client, id)->beginInput();
+    }
 
     // "##/##": the literal is skipped, a letter refused, Delete shows the picture error, Backspace
     // writes a blank one to the left.
@@ -452,6 +457,188 @@ TEST(FourGLForms, TextFieldsApplyPictureShiftAndInsertModeWhileTyping) {
 
     EXPECT_THROW(plain->checkMaxLength(0), tAssertException);
     plain->checkMaxLength(3);
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// Keys that end the input, each answered to the server with its name: Control keys (function keys
+// whole), Control+Insert copying the selection, Left and Right at the edges, the page keys,
+// autonext with and without a picture, a click on another field and a double click, a paste that
+// overflows an autonext field into the next field to take the focus.
+TEST(FourGLForms, KeysThatEndTheInputAreAnsweredWithTheirNames) {
+    // Each step is the server's ZR_4GLWAITSUBMIT on a field, answered by what the user does there.
+    struct Step {
+        const char* what;
+        uint16_t field;
+        std::function<void(t4JSInputText*, FourGLClient&)> act;
+        std::string value, key, lastKey;
+        int64_t focused;
+        std::string other = "";
+    };
+    const std::vector<Step> steps = {
+        {"Control+W", kPlain, [](t4JSInputText* t, FourGLClient&) { QTest::keyClick(t, Qt::Key_W, Qt::ControlModifier); }, "",
+         "CONTROL-W", "CONTROL-W", kPlain, "NC"},
+        {"Control+F12 keeps the whole function key", kPlain,
+         [](t4JSInputText* t, FourGLClient&) { QTest::keyClick(t, Qt::Key_F12, Qt::ControlModifier); }, "", "CONTROL-F12",
+         "CONTROL-F12", kPlain, "NC"},
+        {"Control+Insert copies", kPlain,
+         [](t4JSInputText* t, FourGLClient&) {
+             QTest::keyClicks(t, "copiado");
+             t->selectAll();
+             QTest::keyClick(t, Qt::Key_Insert, Qt::ControlModifier);
+             EXPECT_EQ(QApplication::clipboard()->text(), "copiado");
+         },
+         // QTest presses Control first: a key without text, so no last key.
+         "copiado", "CONTROL-In", "CONTROL-In", kPlain},
+        {"Left at the start", kDown,
+         [](t4JSInputText* t, FourGLClient&) {
+             t->setCursorPosition(0);
+             QTest::keyClick(t, Qt::Key_Left);
+         },
+         "", "LEFT", "LEFT", kDown, "NC"},
+        {"Right at the end", kDown,
+         [](t4JSInputText* t, FourGLClient&) {
+             QTest::keyClicks(t, "ab");
+             QTest::keyClick(t, Qt::Key_Right);
+         },
+         "ab", "RIGHT", "b", kDown},
+        {"Page Down", kDown, [](t4JSInputText* t, FourGLClient&) { QTest::keyClick(t, Qt::Key_PageDown); }, "ab", "NEXTPAGE",
+         "NEXTPAGE", kDown, "NC"},
+        {"Page Up", kDown, [](t4JSInputText* t, FourGLClient&) { QTest::keyClick(t, Qt::Key_PageUp); }, "ab", "PREVPAGE",
+         "PREVPAGE", kDown, "NC"},
+        {"autonext without picture", kAuto, [](t4JSInputText* t, FourGLClient&) { QTest::keyClicks(t, "abc"); }, "abc",
+         "RETURN_F", "c", kAuto},
+        {"autonext with a picture, at its last position", kAutoPic,
+         [](t4JSInputText* t, FourGLClient&) {
+             QTest::keyClicks(t, "12");
+             EXPECT_EQ(t->text(), "12 ") << "not yet at the last position";
+             QTest::keyClick(t, Qt::Key_3);
+         },
+         "123", "RETURN_F", "3", kAutoPic},
+        {"click on another field", kPlain,
+         [](t4JSInputText*, FourGLClient& c) {
+             t4JSInputText* other = textField(c, kNext);
+             other->beginInput();
+             QSignalSpy clicked(other, &t4JSInputText::clicked);
+             QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(3, 3));
+             EXPECT_EQ(clicked.count(), 1);
+             EXPECT_EQ(c.current()->findWindow(kWin)->currentField(), other);
+         },
+         "copiado", "CLICK", "CLICK", kNext, "NC"},
+        {"double click", kNext,
+         [](t4JSInputText* t, FourGLClient&) { QTest::mouseDClick(t, Qt::LeftButton, {}, QPoint(3, 3)); }, "", "DBLCLICK",
+         "DBLCLICK", kNext, "NC"},
+        {"paste beyond an autonext field", kPaste,
+         [](t4JSInputText* t, FourGLClient&) {
+             QApplication::clipboard()->setText("0123456789abcdefghijklmno");
+             t->paste();
+         },
+         "0123456789", "RETURN_F", "RETURN_F", kPaste},
+        {"the rest goes to the next field that takes the focus", kNext,
+         [](t4JSInputText* t, FourGLClient&) {
+             EXPECT_EQ(t->text(), "abcdefghijklmno");
+             EXPECT_FALSE(t->fieldWindow()->hasPendingPaste());
+             QTest::keyClick(t, Qt::Key_Return);
+         },
+         "abcdefghijklmno", "RETURN", "\r", kNext},
+    };
+    std::vector<std::vector<ts::Message>> more;
+    for (const Step& step : steps) more.push_back({{step.field, kWaitSubmit, {f::HandleC(0)}}});
+    Program program(formProgram(typingFields(), more));
+    for (uint16_t id = kPic; id <= kNext; ++id) program.answering.insert(id);
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    client.activate();
+    w->submit();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        t4JSInputText* t = textField(client, step.field);
+        ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == i + 1 && w->hasPendingRequest() && t->hasFocus(); }))
+            << step.what;
+        EXPECT_TRUE(t->isInInput()) << step.what;
+        step.act(t, client);
+        ASSERT_TRUE(pumpUntil([&] { return program.answerCount() > i + 1; })) << step.what;
+        const Answer a = program.answer(i + 1);
+        EXPECT_TRUE(a.exact) << step.what;
+        EXPECT_EQ(a.id, step.field) << step.what;
+        EXPECT_EQ(a.value, step.value) << step.what;
+        EXPECT_EQ(a.key, step.key) << step.what;
+        EXPECT_EQ(a.lastKey, step.lastKey) << step.what;
+        EXPECT_EQ(a.focused, step.focused) << step.what;
+        EXPECT_EQ(a.other, step.other) << step.what;
+    }
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// A type 'T' field filled by typing opens the window's expanded input with the cursor kept;
+// typing goes on there, shortening below the field's width closes it and hands the value back;
+// a submit closes it too. The expanded input cannot expand itself.
+TEST(FourGLForms, ATypeTFieldFilledByTypingOpensTheExpandedInput) {
+    Program program(formProgram(typingFields(), {{wait(kMain)}, {wait(kMain)}}));
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    client.activate();
+    t4JSWindow* win = w->findWindow(kWin);
+    t4JSExpandedInput* expanded = win->expandedInput();
+    t4JSInputText* t = textField(client, kLong);
+    ASSERT_TRUE(expanded && t);
+    EXPECT_TRUE(expanded->isHidden());
+    EXPECT_EQ(expanded->pos(), win->cellToPoint(1, win->lines()) + QPoint(3, 7));
+    t->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(pumpUntil([&] { return t->hasFocus(); }));
+    QTest::keyClicks(t, "abcd");
+    EXPECT_TRUE(expanded->isHidden());
+    QTest::keyClick(t, Qt::Key_E);
+    ASSERT_TRUE(expanded->isVisible());
+    EXPECT_TRUE(t->isExpanded());
+    EXPECT_TRUE(t->isReadOnly());
+    EXPECT_EQ(t->widget(), expanded);
+    EXPECT_EQ(expanded->text(), "abcde");
+    EXPECT_EQ(expanded->cursorPosition(), 5) << "the cursor where typing left it";
+    EXPECT_EQ(expanded->maxLength(), win->columns() - 2);
+    EXPECT_TRUE(pumpUntil([&] { return expanded->hasFocus(); }));
+    QTest::keyClicks(expanded, "fg");
+    EXPECT_EQ(expanded->text(), "abcdefg");
+    QTest::keyClick(expanded, Qt::Key_Backspace);
+    QTest::keyClick(expanded, Qt::Key_Backspace);
+    EXPECT_TRUE(expanded->isVisible()) << "still as long as the field";
+    QTest::keyClick(expanded, Qt::Key_Backspace);
+    EXPECT_TRUE(expanded->isHidden());
+    EXPECT_FALSE(t->isExpanded());
+    EXPECT_EQ(t->value(), "abcd");
+    EXPECT_EQ(t->text(), "abcd");
+    EXPECT_TRUE(t->isInInput());
+    EXPECT_TRUE(pumpUntil([&] { return t->hasFocus(); }));
+    EXPECT_EQ(w->lastFocusedField(), t);
+    EXPECT_THROW(expanded->setExpanded(true), tAssertException);
+
+    // Full again, then a submit from the expanded input: it closes and the value is answered.
+    QTest::keyClicks(t, "e");
+    ASSERT_TRUE(expanded->isVisible());
+    QTest::keyClicks(expanded, "xyz");
+    QTest::keyClick(expanded, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1; }));
+    const Answer a = program.answer(0);
+    EXPECT_EQ(a.value, "abcdexyz");
+    EXPECT_EQ(a.key, "RETURN");
+    EXPECT_TRUE(expanded->isHidden());
+    EXPECT_EQ(t->value(), "abcdexyz");
+    EXPECT_FALSE(t->isExpanded());
+
+    // A value longer than the field from the server opens it as well.
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    t->setValueText("um texto mais longo");
+    EXPECT_TRUE(expanded->isVisible());
+    EXPECT_EQ(expanded->text(), "um texto mais longo");
+    w->submit();
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    EXPECT_TRUE(expanded->isHidden());
     w->submit();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
