@@ -11,9 +11,11 @@
 #include "remote/4gl/textinput4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
+#include "tests/support/pngbytes.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 
@@ -225,7 +227,8 @@ TEST(FourGLForms, FieldMessagesReachTheFieldThroughItsHook) {
     EXPECT_EQ(nomeField->text(), "XY");
     QTest::keyClick(nomeField, Qt::Key_Left);
     QTest::keyClick(nomeField, Qt::Key_Return);
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 2; }));
+    // The cursor position is asked right after: count at least.
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() >= 2; }));
     Answer a = program.answer(1);
     EXPECT_EQ(a.id, 640);
     EXPECT_TRUE(a.exact);
@@ -235,7 +238,7 @@ TEST(FourGLForms, FieldMessagesReachTheFieldThroughItsHook) {
     EXPECT_EQ(a.focused, 640);
     EXPECT_EQ(a.other, "") << "typing clears the unchanged mark";
 
-    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 3; }));
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() >= 3; }));
     const auto pos = ts::decodeFields(program.body(2), ts::parseKinds("Int"));
     EXPECT_EQ(pos.at(0).integer, 1);
     EXPECT_EQ(ts::encodeMessage({640, ts::kReturn, pos}).substr(4), program.body(2));
@@ -640,6 +643,69 @@ TEST(FourGLForms, ATypeTFieldFilledByTypingOpensTheExpandedInput) {
     ASSERT_NE(client.waiting(kMain), nullptr);
     EXPECT_TRUE(expanded->isHidden());
     w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+namespace {
+
+// An image field that keeps what it is given (the image kinds bring their own widgets).
+class RecordingImageField : public QLabel, public t4JSInputAbs {
+public:
+    explicit RecordingImageField(const t4JSFieldArgs& a)
+        : QLabel(a.form->window()), t4JSInputAbs(a.form, a.id, a.hook, a.name) {
+        setKindWidget(fourgl::KindImage, this);
+    }
+    void setValueText(const QString& text) override { m_value = text; }
+    QWidget* widget() const override { return const_cast<RecordingImageField*>(this); }
+    char type() const override { return 'I'; }
+    void setType(char) override {}
+    void setImage(const QPixmap& pixmap) override {
+        image = pixmap;
+        ++images;
+    }
+    void setUpdatesEnabled(bool on) override { t4JSInputAbs::setUpdatesEnabled(on); }
+    void setEnabled(bool on) override { QWidget::setEnabled(on); }
+    QPixmap image;
+    int images = 0;
+};
+
+}  // namespace
+
+// ZR_SENDBMPBUFFER on a field: the image data decoded; inside another window the "_mdi.png"
+// form of a ".bmp" name (without case) comes from the image repository first. A field other than
+// a text field answers ZR_4GLGETCURSORPOS with 0.
+TEST(FourGLForms, FieldImagesPreferTheirMdiFormWhenEmbedded) {
+    const std::string blue = pngBytes(4, 4, Qt::blue).toStdString();
+    const std::string red = pngBytes(6, 6, Qt::red).toStdString();
+    auto image = [](uint16_t id, const std::string& name, const std::string& data) {
+        return ts::Message{id, kSendBmp, {f::String(name), f::Uint(1), f::BinaryBuffer(data)}};
+    };
+    Program program(formProgram({image(1, "logo_mdi.png", red), field(680, 2, 2, 4, "BMP"), field(681, 3, 2, 4, "bmp"),
+                                 image(680, "foto.BMP", blue), image(681, "logo.Bmp", blue)},
+                                {{{680, kCursorPos, {}}}}));
+    program.answering.insert(680);
+    program.start();
+    FourGLClient client(program.server->port());
+    (*client.app)->colorSet().embedded = true;
+    register4GLFieldMaker(fourgl::KindImage, [](const t4JSFieldArgs& a) { return new RecordingImageField(a); });
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    auto imageField = [&](uint16_t id) {
+        auto* hook = qobject_cast<t4JSInputHook*>(client.session->findObjectHook(id));
+        return hook ? dynamic_cast<RecordingImageField*>(hook->field()) : nullptr;
+    };
+    RecordingImageField* foto = imageField(680);
+    RecordingImageField* logo = imageField(681);
+    ASSERT_TRUE(foto && logo);
+    EXPECT_EQ(foto->column(), 2) << "the column sent";
+    EXPECT_EQ(foto->images, 1);
+    EXPECT_EQ(foto->image.size(), QSize(4, 4)) << "no _mdi.png form: the data";
+    EXPECT_EQ(logo->image.size(), QSize(6, 6)) << "the _mdi.png form from the repository";
+    w->submit();
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() >= 2; }));
+    const auto pos = ts::decodeFields(program.body(1), ts::parseKinds("Int"));
+    EXPECT_EQ(pos.at(0).integer, 0);
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
 }
