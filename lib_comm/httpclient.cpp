@@ -173,7 +173,10 @@ tString tHttpClient::target(const char* query) const {
 }
 
 bool tHttpClient::connectPlain(const tString& host, int port, tSocket*& socket) {
-    auto* s = new tSocket(host.c_str(), port);
+    return connectWith(new tSocket(host.c_str(), port), socket);
+}
+
+bool tHttpClient::connectWith(tSocket* s, tSocket*& socket) {
     tSocket* keep = m_socket;
     m_socket = s;  // so that the status comes from this socket
     bool ok = s->GetHandle() >= 0 && s->GetLastErrorCode() == 0;
@@ -200,6 +203,24 @@ bool tHttpClient::connectPlain(const tString& host, int port, tSocket*& socket) 
 bool tHttpClient::Connect(const tString& host, int port) {
     if (m_socket) return true;
     return connectPlain(host, port, m_socket);
+}
+
+bool tHttpClient::requestTunnel(const tString& proxyHost, int proxyPort, const tString& head,
+                                tAuthChallenge& proxyAuth) {
+    for (int counter = 0;; ++counter) {
+        m_close = false;
+        if (!m_socket && !connectPlain(proxyHost, proxyPort, m_socket)) return false;
+        tString request = head;
+        if (!AuthorizationHeader(request, "CONNECT")) return false;
+        request += "\r\n";
+        if (!sendAll(request.c_str(), request.Length())) return false;
+        const bool read = ReadResponse();
+        // An open tunnel is the connection itself, whatever an HTTP/1.0 proxy says of closing.
+        if (read && m_status == 200) return true;
+        if (!read || m_close) closeSocket();
+        if (m_status != 407 || counter > 3) return false;
+        proxyAuth.requested = true;
+    }
 }
 
 bool tHttpClient::sendAll(const char* data, int length) {

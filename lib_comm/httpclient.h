@@ -60,6 +60,11 @@ public:
     virtual bool ParseHeaderLine(const tString& line, const tString& received);
     virtual bool OpenTunnel() { return false; }
 
+    // For a header line (as ParseHeaderLine gets it) that starts with `name` ("connection:"): the
+    // value after it, trimmed, and when asked the same part of the line as received.
+    static bool headerValue(const tString& line, const tString& received, const char* name, tString& value,
+                            tString* original = nullptr);
+
     // Extra header lines ("Name: value"), kept by pointer: the list must outlive the requests.
     void SetHeaders(const tStringList* headers) { m_headers = headers; }
     void SetCredentials(const char* user, const char* password);
@@ -92,10 +97,6 @@ protected:
     // The request loop shared by Get, Request and PostFileWithType (and by the HTTPS client, which
     // adds its protocol steps through the hooks below).
     bool perform(const Call& call, tString& out);
-    // For a header line (as ParseHeaderLine gets it) that starts with `name` ("connection:"): the
-    // value after it, trimmed, and when asked the same part of the line as received.
-    static bool headerValue(const tString& line, const tString& received, const char* name, tString& value,
-                            tString* original = nullptr);
     // Hooks of the loop: before the first attempt (after ParseURL); before each attempt; whether a
     // failed connect or send may be tried again (false: the call fails); after the request went out.
     virtual void beginRequest(const char* url) { (void)url; }
@@ -122,6 +123,15 @@ protected:
     void closeSocket();
     // Bounded connect of a plain socket to host:port with keep-alive and no delay.
     bool connectPlain(const tString& host, int port, tSocket*& socket);
+    // The same for a socket already made for its peer (a TLS socket connects and shakes hands);
+    // takes it over: it is deleted when the connect fails.
+    bool connectWith(tSocket* made, tSocket*& socket);
+    // The CONNECT exchange with a proxy over m_socket (connected to the proxy first when there is
+    // none): `head` is the request up to its authorization lines, which AuthorizationHeader adds for
+    // the method "CONNECT" (m_requestTarget: the tunnel's target). A 407 asks again with
+    // `proxyAuth` marked as answered, five requests at most. True when the proxy answered 200: the
+    // connection is then the tunnel.
+    bool requestTunnel(const tString& proxyHost, int proxyPort, const tString& head, tAuthChallenge& proxyAuth);
     bool bodyExpected() const;
     // One CR LF line of the reply (longer lines than the buffer are joined); false when the peer
     // stopped or the time-out ran out before its end, or the header grew too large.

@@ -176,19 +176,23 @@ bool tHttpsClient::retryAfterFailure() {
     return true;
 }
 
-int tHttpsClient::receiveSome(char* buffer, int size, bool* timedOut) {
+int tlsReceiveSome(tSSLSocketClientAPI& s, char* buffer, int size, int seconds, bool* timedOut) {
     // The TLS socket waits by itself (records without data, such as session tickets, do not end
     // the wait); 0 is the end of the connection when the socket reports an error (close notify or
     // a lost connection), else the time-out.
-    tSSLSocketClientAPI* s = ssl();
-    if (!s) return tHttpClient::receiveSome(buffer, size, timedOut);
     *timedOut = false;
-    const int n = s->Receive(buffer, size, 0, m_timeout);
+    const int n = s.Receive(buffer, size, 0, seconds);
     if (n > 0) return n;
     if (n < 0) return -1;
-    if (s->HasError()) return 0;
+    if (s.HasError()) return 0;
     *timedOut = true;
     return -1;
+}
+
+int tHttpsClient::receiveSome(char* buffer, int size, bool* timedOut) {
+    tSSLSocketClientAPI* s = ssl();
+    if (!s) return tHttpClient::receiveSome(buffer, size, timedOut);
+    return tlsReceiveSome(*s, buffer, size, m_timeout, timedOut);
 }
 
 void tHttpsClient::requestSent() {
@@ -204,6 +208,20 @@ tHttpProxyCore::tHttpProxyCore(const char* proxyHost, int proxyPort, const char*
       m_proxyPassword(proxyPassword ? proxyPassword : "") {}
 
 tHttpProxyCore::~tHttpProxyCore() = default;
+
+bool tHttpProxyCore::ParseProxyHeaderLine(const tString& line, const tString& received, bool& close) {
+    tString v, original;
+    if (tHttpClient::headerValue(line, received, "proxy-connection:", v)) {
+        m_proxyConnection = v;
+        if (v == "close") close = true;
+        return true;
+    }
+    if (tHttpClient::headerValue(line, received, "proxy-authenticate:", v, &original)) {
+        m_proxyAuth.Parse(v, original);
+        return true;
+    }
+    return false;
+}
 
 bool tHttpProxyCore::ProxyAuthorizationHeader(tString& request, const char* method, const tString& uri) {
     return m_proxyAuth.AppendCredentials(request, "Proxy-Authorization", method, uri, m_proxyUser, m_proxyPassword);
@@ -240,18 +258,7 @@ bool tHttpsProxyClient::AuthorizationHeader(tString& request, const char* method
 }
 
 bool tHttpsProxyClient::ParseHeaderLine(const tString& line, const tString& received) {
-    if (tHttpsClient::ParseHeaderLine(line, received)) return true;
-    tString v, original;
-    if (headerValue(line, received, "proxy-connection:", v)) {
-        m_proxyConnection = v;
-        if (v == "close") m_close = true;
-        return true;
-    }
-    if (headerValue(line, received, "proxy-authenticate:", v, &original)) {
-        m_proxyAuth.Parse(v, original);
-        return true;
-    }
-    return false;
+    return tHttpsClient::ParseHeaderLine(line, received) || ParseProxyHeaderLine(line, received, m_close);
 }
 
 bool tHttpsProxyClient::OpenTunnel() {
@@ -261,32 +268,13 @@ bool tHttpsProxyClient::OpenTunnel() {
     tSocket* kept = m_socket;
     m_socket = nullptr;
     const tString target = authority(true);
-    bool ok = false;
-    for (int counter = 0;; ++counter) {
-        m_close = false;
-        if (!m_socket && !connectPlain(m_proxyHost, m_proxyPort, m_socket)) break;
-        tString request = "CONNECT ";
-        request += target;
-        request += " HTTP/1.1\r\nHost: ";
-        request += target;
-        request += "\r\nProxy-Connection: Keep-Alive\r\nContent-Length: 0\r\n";
-        m_requestTarget = target;
-        if (!AuthorizationHeader(request, "CONNECT")) break;
-        request += "\r\n";
-        if (!sendAll(request.c_str(), request.Length())) break;
-        const bool read = ReadResponse();
-        // An open tunnel is the connection itself, whatever an HTTP/1.0 proxy says of closing.
-        if (read && m_status == 200) {
-            ok = true;
-            break;
-        }
-        if (!read || m_close) closeSocket();
-        if (m_status == 407 && counter <= 3) {
-            m_proxyAuth.requested = true;
-            continue;
-        }
-        break;
-    }
+    tString head = "CONNECT ";
+    head += target;
+    head += " HTTP/1.1\r\nHost: ";
+    head += target;
+    head += "\r\nProxy-Connection: Keep-Alive\r\nContent-Length: 0\r\n";
+    m_requestTarget = target;
+    const bool ok = requestTunnel(m_proxyHost, m_proxyPort, head, m_proxyAuth);
     m_methodText = "";
     m_method = method;
     if (!ok) {

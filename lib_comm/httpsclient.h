@@ -18,6 +18,10 @@
 class tSSLSocketClientAPI;
 class tSSLConfig;
 
+// One read of a client over a TLS socket, as tHttpClient::receiveSome reads: > 0 bytes, 0 the end
+// of the connection, -1 a time-out (`timedOut`) or a failure.
+int tlsReceiveSome(tSSLSocketClientAPI& socket, char* buffer, int size, int seconds, bool* timedOut);
+
 class tHttpsClient : public tHttpClient {
 public:
     static constexpr unsigned FullMask = 0x7FFF;
@@ -84,6 +88,9 @@ public:
     // Appends the "Proxy-Authorization" line of the scheme the proxy asked for; false when the
     // request must not be sent.
     virtual bool ProxyAuthorizationHeader(tString& request, const char* method, const tString& uri);
+    // The proxy's own header lines ("Proxy-Connection", "Proxy-Authenticate"), as ParseHeaderLine
+    // gets them; `close` is set when the proxy asks to close the connection.
+    bool ParseProxyHeaderLine(const tString& line, const tString& received, bool& close);
 
 protected:
     tString m_proxyHost;

@@ -1,9 +1,11 @@
 #include "lib_comm/sslconfig.h"
 
+#include "lib_base/buildvariant.h"
 #include "lib_base/logging.h"
 
 #include <openssl/ssl.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <string>
@@ -148,7 +150,7 @@ tSSLConfig& SSLConfigure(bool ssl2, bool ssl3, int tlsVersion, const char* passP
     tSSLConfig& c = GetSSLConfig();
     c.ssl2 = ssl2;
     c.ssl3 = ssl3;
-    c.tlsVersion = tlsVersion & 3;
+    c.tlsVersion = sslDialect().messageTls(tlsVersion);
     c.bugs = bugs;
     c.state = state;
     c.tryProtocols = tryProtocols;
@@ -158,26 +160,72 @@ tSSLConfig& SSLConfigure(bool ssl2, bool ssl3, int tlsVersion, const char* passP
     c.certificateFiles[2] = clientCertificate && *clientCertificate ? clientCertificate : "";
     c.keyFiles[2] = clientKey && *clientKey ? clientKey : "";
     c.certificateFiles[3] = secondClientCertificate && *secondClientCertificate ? secondClientCertificate : "";
-    if (verbose) {
-        info("\n[INFO ][SSL] SSL2:    %d", ssl2);
-        info("\n[INFO ][SSL] SSL3:    %d", ssl3);
-        info("\n[INFO ][SSL] TLS1:    %d", c.tlsVersion);
-        info("\n[INFO ][SSL] HSM:     %d", hsm);
-        info("\n[INFO ][SSL] Verbose: %d", verbose);
-        info("\n[INFO ][SSL] Bugs:    %d", bugs);
-        info("\n[INFO ][SSL] State:   %d", state);
-        logPrintf("logmsg", 16, 6, -1, nullptr, nullptr, "\n[INFO ][SSL] Try Protocols:   %u", unsigned(tryProtocols));
-        if (!c.certificateFiles[2].IsEmpty())
-            logPrintf("logmsg", 16, 6, -1, nullptr, nullptr, "\n[INFO ][SSL] Cert client:  %s",
-                      c.certificateFiles[2].c_str());
-        if (!c.keyFiles[2].IsEmpty())
-            logPrintf("logmsg", 16, 6, -1, nullptr, nullptr, "\n[INFO ][SSL] Key client:  %s", c.keyFiles[2].c_str());
-        if (!c.certificateFiles[3].IsEmpty())
-            logPrintf("logmsg", 16, 6, -1, nullptr, nullptr, "\n[INFO ][SSL] Second Cert client:  %s",
-                      c.certificateFiles[3].c_str());
-    }
+    sslDialect().logSettings(c);
     return c;
 }
+
+// --- the dialect of this build ----------------------------------------------------------------------
+
+namespace {
+
+const tSSLDialect laterDialect;
+std::atomic<const tSSLDialect*> installedDialect{nullptr};
+
+} // namespace
+
+tSSLDialect::~tSSLDialect() = default;
+
+const char* tSSLDialect::text(Text which) const {
+    switch (which) {
+    case CiphersLine: return "\n[INFO ][SSL] SSL CIPHERS %s";
+    case ConnectStart: return "\n[INFO ][SSL] [tSSLSocketAPI][Connect] Connecting SSL.";
+    case ContextFailed: return "\n[ERROR][SSL] Failed to initialize Context SSL.\n";
+    case HandshakeFailed: return "\n[ERROR][SSL] Failed Handshake SSL.\n";
+    case SessionReused: return "\n[INFO ][SSL] Reused session-id.";
+    case ConnectOk: return "\n[INFO ][SSL] [tSSLSocketAPI][Connect] Connecting SSL OK.\n";
+    case ProxyStart: return "\n[INFO ][SSL] [tSSLSocketAPI][Connect] Connecting SSL with Proxy.";
+    case ProxyHandshakeFailed: return "\n[ERROR][SSL] Failed Handshake SSL.\n";
+    case ProxyOk: return "\n[INFO ][SSL] [tSSLSocketAPI][Connect] Connecting SSL with Proxy OK.\n";
+    }
+    return "";
+}
+
+tString tSSLDialect::protocolsLine(const char* className, const tSSLConfig& config) const {
+    tString line;
+    line.sprintf("\n[INFO ][SSL] [%s][Initialize] SSL2 (%d), SSL3 (%d), TLS1 (%d)", className, int(config.ssl2),
+                 int(config.ssl3), config.tlsVersion);
+    return line;
+}
+
+bool tSSLDialect::versionRange(const tSSLConfig& config, int* minimum, int* maximum, tString* why) const {
+    return config.VersionRange(minimum, maximum, why);
+}
+
+void tSSLDialect::logSettings(const tSSLConfig& c) const {
+    if (!c.verbose) return;
+    info("\n[INFO ][SSL] SSL2:    %d", c.ssl2);
+    info("\n[INFO ][SSL] SSL3:    %d", c.ssl3);
+    info("\n[INFO ][SSL] TLS1:    %d", c.tlsVersion);
+    info("\n[INFO ][SSL] HSM:     %d", c.hsm);
+    info("\n[INFO ][SSL] Verbose: %d", c.verbose);
+    info("\n[INFO ][SSL] Bugs:    %d", c.bugs);
+    info("\n[INFO ][SSL] State:   %d", c.state);
+    logPrintf("logmsg", 16, 6, -1, nullptr, nullptr, "\n[INFO ][SSL] Try Protocols:   %u", unsigned(c.tryProtocols));
+    if (!c.certificateFiles[2].IsEmpty())
+        logPrintf("logmsg", 16, 6, -1, nullptr, nullptr, "\n[INFO ][SSL] Cert client:  %s", c.certificateFiles[2].c_str());
+    if (!c.keyFiles[2].IsEmpty())
+        logPrintf("logmsg", 16, 6, -1, nullptr, nullptr, "\n[INFO ][SSL] Key client:  %s", c.keyFiles[2].c_str());
+    if (!c.certificateFiles[3].IsEmpty())
+        logPrintf("logmsg", 16, 6, -1, nullptr, nullptr, "\n[INFO ][SSL] Second Cert client:  %s",
+                  c.certificateFiles[3].c_str());
+}
+
+const tSSLDialect& sslDialect() {
+    const tSSLDialect* d = installedDialect.load(std::memory_order_acquire);
+    return d && isEarlierBuild() ? *d : laterDialect;
+}
+
+void setSSLDialect(const tSSLDialect* dialect) { installedDialect.store(dialect, std::memory_order_release); }
 
 bool SSLConnectionLookup(const char* url, unsigned char* code) {
     tWaiting guard(&sslLibraryLock());

@@ -97,6 +97,49 @@ public:
     static const char* VersionName(int version);
 };
 
+// What a build varies in its TLS set-up, asked by SSLConfigure and by every TLS socket. The base
+// class is this build's; another deliverable installs its own at start (setSSLDialect), which
+// serves only while the process runs as that build (lib_base/buildvariant.h).
+class tSSLDialect {
+public:
+    // Fixed log texts of the socket steps.
+    enum Text : int {
+        CiphersLine,          // format with the cipher list (%s)
+        ConnectStart,
+        ContextFailed,
+        HandshakeFailed,
+        SessionReused,
+        ConnectOk,
+        ProxyStart,
+        ProxyHandshakeFailed,
+        ProxyOk,
+    };
+    virtual ~tSSLDialect();
+
+    virtual const char* text(Text which) const;
+    // The "[Initialize] SSL2 (..), SSL3 (..), TLS1 (..)" line of a socket of class `className`.
+    virtual tString protocolsLine(const char* className, const tSSLConfig& config) const;
+    // Whether the socket's informational lines name the method and versions chosen.
+    virtual bool namesMethod() const { return true; }
+    // The TLS version range of a socket's settings as OpenSSL version numbers (0 = no limit); false
+    // with the reason when no version can be used.
+    virtual bool versionRange(const tSSLConfig& config, int* minimum, int* maximum, tString* why) const;
+    // Whether the lines of a failing TLS call are written (`copy`: the socket's settings).
+    virtual bool errorLines(const tSSLConfig& copy) const { return copy.verbose; }
+    // Takes into the socket's copy what a build reads from the process-wide record at each set-up.
+    virtual void refresh(tSSLConfig& copy) const { (void)copy; }
+    // Whether the socket option of that index exists, and the TLS field its value gives (kind 2).
+    virtual bool hasOption(int index) const { (void)index; return true; }
+    virtual int optionTls(int value) const { return value & 3; }
+    // The TLS field the server's settings message gives, and the log of what it set.
+    virtual int messageTls(int value) const { return value & 3; }
+    virtual void logSettings(const tSSLConfig& config) const;
+};
+// The dialect in force: the installed one while the process runs as the earlier build, else this
+// build's. Null installs this build's again.
+const tSSLDialect& sslDialect();
+void setSSLDialect(const tSSLDialect* dialect);
+
 // The process-wide settings (created with the defaults on first use) and their lock. Readers and
 // writers of the record take the lock.
 tSSLConfig& GetSSLConfig();
@@ -105,8 +148,8 @@ tCriticalSection& sslConfigLock();
 tCriticalSection& sslLibraryLock();
 
 // Sets the process-wide settings as the server asks (HSM hook). The texts are set when not empty;
-// the pass phrase only then replaces the current one. With verbose, logs every value but the pass
-// phrase.
+// the pass phrase only then replaces the current one. Logs the values (never the pass phrase) as
+// the dialect says: this build with verbose only.
 tSSLConfig& SSLConfigure(bool ssl2, bool ssl3, int tlsVersion, const char* passPhrase, const char* clientCertificate,
                          const char* clientKey, bool hsm, bool verbose, bool bugs, bool state,
                          const char* secondClientCertificate, bool tryProtocols);

@@ -142,13 +142,13 @@ tSSLSocketAPI::~tSSLSocketAPI() {
 }
 
 void tSSLSocketAPI::SetOption(int index, int value, const char* text, int slot) {
-    if (m_context) return;
+    if (m_context || !sslDialect().hasOption(index)) return;
     tSSLConfig& c = m_config;
     const char* t = text ? text : "";
     switch (index) {
     case OptSSL2: c.ssl2 = value != 0; break;
     case OptSSL3: c.ssl3 = value != 0; break;
-    case OptTLSVersion: c.tlsVersion = value & 3; break;
+    case OptTLSVersion: c.tlsVersion = sslDialect().optionTls(value); break;
     case OptDHFromFile: c.dhFromFile = value != 0; break;
     case OptDHDefault: c.dhDefault = value != 0; break;
     case OptSessionCache: c.sessionCache = value & 3; break;
@@ -228,7 +228,7 @@ bool tSSLSocketAPI::fail(const char* logText, const char* errorText) {
 int tSSLSocketAPI::CheckError(int result, ssl_st* session) {
     if (result < 0 && session) {
         int kind = SSL_get_error(session, result);
-        if (kind != SSL_ERROR_SYSCALL && m_config.verbose) {
+        if (kind != SSL_ERROR_SYSCALL && sslDialect().errorLines(m_config)) {
             unsigned long code;
             while ((code = ERR_get_error()) != 0) {
                 char text[256];
@@ -249,11 +249,13 @@ int tSSLSocketAPI::CheckError(int result, ssl_st* session) {
 const ssl_method_st* tSSLSocketAPI::ChooseMethod() {
     int lo = 0, hi = 0;
     tString why;
-    if (!m_config.VersionRange(&lo, &hi, &why)) {
+    const tSSLDialect& dialect = sslDialect();
+    if (!dialect.versionRange(m_config, &lo, &hi, &why)) {
         logLine(LevelError, "\n[ERROR][SSL] %s.\n", why.c_str());
         fail(nullptr, why.c_str());
         return nullptr;
     }
+    if (!dialect.namesMethod()) return m_server ? TLS_server_method() : TLS_client_method();
     if (m_config.ssl2 || m_config.ssl3)
         info("\n[INFO ][SSL] [%s] SSL2 and SSL3 are not available; using TLS only.", className());
     if (lo && lo == hi)
@@ -276,7 +278,7 @@ bool tSSLSocketAPI::buildContext(bool server) {
     if (!m_context)
         return fail("\n[ERROR][SSL] Unable to initialize context SSL.", "Unable to initialize context SSL");
     int lo = 0, hi = 0;
-    m_config.VersionRange(&lo, &hi, nullptr);
+    sslDialect().versionRange(m_config, &lo, &hi, nullptr);
     SSL_CTX_set_min_proto_version(m_context, lo);
     SSL_CTX_set_max_proto_version(m_context, hi);
     // OpenSSL 3 refuses TLS 1.0 and 1.1 at its default security level: settings that allow them
@@ -291,15 +293,14 @@ bool tSSLSocketAPI::buildContext(bool server) {
     SSL_CTX_clear_mode(m_context, SSL_MODE_AUTO_RETRY);
 
     if (!m_config.cipherList.IsEmpty()) {
-        info("\n[INFO ][SSL] SSL CIPHERS %s", m_config.cipherList.c_str());
+        info(sslDialect().text(tSSLDialect::CiphersLine), m_config.cipherList.c_str());
         if (SSL_CTX_set_cipher_list(m_context, m_config.cipherList.c_str()) != 1 && m_config.verbose)
             logLine(LevelWarn, "\n[WARN ][SSL] SetCipherList failed");
         ERR_clear_error();
     }
     info("\n[INFO ][SSL] [%s][Initialize] Bugs (%d)", className(), int(m_config.bugs));
     if (m_config.bugs) SSL_CTX_set_options(m_context, SSL_OP_ALL);
-    info("\n[INFO ][SSL] [%s][Initialize] SSL2 (%d), SSL3 (%d), TLS1 (%d)", className(), int(m_config.ssl2),
-         int(m_config.ssl3), m_config.tlsVersion);
+    info("%s", sslDialect().protocolsLine(className(), m_config).c_str());
     info("\n[INFO ][SSL] [%s][Initialize] State (%d)", className(), int(m_config.state));
     if (m_config.state) SSL_CTX_set_info_callback(m_context, infoCallback);
     SSL_CTX_sess_set_cache_size(m_context, m_config.sessionCache);
@@ -366,6 +367,7 @@ bool tSSLSocketAPI::buildSession() {
 
 bool tSSLSocketAPI::Initialize(bool reset) {
     m_error = false;
+    sslDialect().refresh(m_config);
     if (reset) ResetVerify();
     info("\n[INFO ][SSL] [%s][Initialize] starting handshake ..", className());
     return buildContext(m_server) && buildSession();
@@ -461,7 +463,7 @@ bool tSSLSocketAPI::LoadDHParameters(const char* file) {
 
 // --- connecting ------------------------------------------------------------------------------------------
 
-bool tSSLSocketAPI::handshake(const char* okText) {
+bool tSSLSocketAPI::handshake(const char* okText, const char* failedText) {
     ERR_clear_error();
     SSL_set_connect_state(m_session);
     int result;
@@ -481,14 +483,14 @@ bool tSSLSocketAPI::handshake(const char* okText) {
             why += queuedErrorText(result == 0 ? "connection closed by the server" : "no reason given");
         }
         CheckError(result < 0 ? result : -1, m_session);
-        logLine(LevelError, "\n[ERROR][SSL] Failed Handshake SSL.\n");
+        logLine(LevelError, "%s", failedText);
         char text[700];
         cSnprintf(text, sizeof text, "%s (host %s)", why.c_str(), m_host.c_str());
         logLine(LevelError, "\n[ERROR][SSL] %s.\n", text);
         return fail(nullptr, text);
     }
     m_handshakeDone = true;
-    if (SSL_session_reused(m_session)) logLine(LevelInfo, "\n[INFO ][SSL] Reused session-id.");
+    if (SSL_session_reused(m_session)) logLine(LevelInfo, "%s", sslDialect().text(tSSLDialect::SessionReused));
     info("%s", okText);
     return true;
 }
@@ -497,7 +499,8 @@ bool tSSLSocketAPI::Connect() { return ConnectWT(0); }
 
 bool tSSLSocketAPI::ConnectWT(int seconds) {
     m_error = false;
-    info("\n[INFO ][SSL] [tSSLSocketAPI][Connect] Connecting SSL.");
+    const tSSLDialect& dialect = sslDialect();
+    info("%s", dialect.text(tSSLDialect::ConnectStart));
     if (!(seconds == 0 ? tSocket::Connect() : tSocket::ConnectWT(seconds))) {
         logLine(LevelError, "\n[ERROR][SSL] Failed to connect socket SSL.\n");
         m_error = true;
@@ -506,11 +509,11 @@ bool tSSLSocketAPI::ConnectWT(int seconds) {
     m_clientMode = true;
     m_server = false;
     if (!Initialize(true)) {
-        logLine(LevelError, "\n[ERROR][SSL] Failed to initialize Context SSL.\n");
+        logLine(LevelError, "%s", dialect.text(tSSLDialect::ContextFailed));
         m_error = true;
         return false;
     }
-    return handshake("\n[INFO ][SSL] [tSSLSocketAPI][Connect] Connecting SSL OK.\n");
+    return handshake(dialect.text(tSSLDialect::ConnectOk), dialect.text(tSSLDialect::HandshakeFailed));
 }
 
 bool tSSLSocketAPI::ConnectWithProxy(tSocket* tunnel) {
@@ -523,7 +526,8 @@ bool tSSLSocketAPI::ConnectWithProxy(tSocket* tunnel) {
     // The TLS server name and the name checked are the target host; the tunnel's address is the
     // proxy's and is used only when no host was given.
     if (m_host.IsEmpty()) m_host = tunnel->GetAddressText();
-    info("\n[INFO ][SSL] [tSSLSocketAPI][Connect] Connecting SSL with Proxy.");
+    const tSSLDialect& dialect = sslDialect();
+    info("%s", dialect.text(tSSLDialect::ProxyStart));
     m_clientMode = true;
     m_server = false;
     if (!Initialize(true)) {
@@ -531,7 +535,7 @@ bool tSSLSocketAPI::ConnectWithProxy(tSocket* tunnel) {
         m_error = true;
         return false;
     }
-    return handshake("\n[INFO ][SSL] [tSSLSocketAPI][Connect] Connecting SSL with Proxy OK.\n");
+    return handshake(dialect.text(tSSLDialect::ProxyOk), dialect.text(tSSLDialect::ProxyHandshakeFailed));
 }
 
 bool tSSLSocketAPI::Reopen() {
@@ -734,6 +738,8 @@ void tSSLSocketAPI::StatusReport(tString& text) {
 
 tSSLSocketClientAPI::tSSLSocketClientAPI(const char* host, int port, int type) : tSSLSocketAPI(host, port, type) {}
 
+tSSLSocketClientAPI::tSSLSocketClientAPI(const char* serverName) { m_host = serverName ? serverName : ""; }
+
 void tSSLSocketClientAPI::SetClientCertificate(const char* certificate, const char* key, const char* passPhrase) {
     m_wsCertificate = certificate ? certificate : "";
     m_wsKey = key ? key : "";
@@ -804,6 +810,7 @@ bool tSSLSocketClientAPI::set_cert_key_stuff(ssl_ctx_st* context, x509_st* certi
 
 bool tSSLSocketClientAPI::Initialize(bool reset) {
     m_error = false;
+    sslDialect().refresh(m_config);
     bool fromWS = !m_wsKey.IsEmpty() && !m_wsCertificate.IsEmpty();
     if (!fromWS && m_config.keyFiles[2].IsEmpty() && m_config.certificateFiles[2].IsEmpty())
         return tSSLSocketAPI::Initialize(reset);

@@ -88,7 +88,7 @@ protected:
     // Shared by both sides: context, options, versions, verification, certificates, session.
     bool buildContext(bool server);
     bool buildSession();
-    bool handshake(const char* okText);
+    bool handshake(const char* okText, const char* failedText);
     bool fail(const char* logText, const char* errorText);
     void info(const char* format, ...) __attribute__((format(printf, 2, 3)));
     virtual const char* className() const { return "tSSLSocketAPI"; }
@@ -113,6 +113,9 @@ protected:
 class tSSLSocketClientAPI : public tSSLSocketAPI {
 public:
     tSSLSocketClientAPI(const char* host, int port, int type = 1);
+    // A socket without an address, for a handshake over a proxy tunnel (ConnectWithProxy):
+    // `serverName` is the TLS server name sent and the name its certificate must carry.
+    explicit tSSLSocketClientAPI(const char* serverName);
 
     virtual bool set_cert_key_stuff(ssl_ctx_st* context, x509_st* certificate, evp_pkey_st* key);
     virtual evp_pkey_st* load_key(const char* path, const char* passPhrase);

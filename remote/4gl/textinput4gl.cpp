@@ -289,7 +289,9 @@ t4JSInputText::PictureResult t4JSInputText::pictureKey(QKeyEvent* event) {
     const bool ok = pc == u'X' || (pc == u'A' && c >= u'A' && c <= u'z') || (pc == u'#' && (c.isDigit() || c == u' '));
     if (!ok) return PictureResult::Refused;
     QString t = text();
-    if (t.size() < n) t = t.leftJustified(n, u' ');
+    // A text shorter than the picture (an empty field) takes the picture's literals where it
+    // has no characters, so that the rebuild finds them in place.
+    for (qsizetype j = t.size(); j < n; ++j) t += literal(m_picture[j]) ? m_picture[j] : QChar(u' ');
     t[i] = c;
     setCursorPosition(int(i));
     setText(t);

@@ -4,6 +4,7 @@
 #include "remote/services/hsmhook.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/buildvariant.h"
 #include "lib_base/generalfunc.h"
 #include "lib_base/stringlist.h"
 #include "lib_base/variant.h"
@@ -14,6 +15,7 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +28,26 @@ tString extractHost(const tString& text) {
     if (size_t p = host.find('@'); p != std::string::npos) host.erase(0, p + 1);
     if (size_t p = host.find(':'); p != std::string::npos) host.resize(p);
     return tString(host.c_str());
+}
+
+namespace {
+
+std::atomic<THttpsClientMaker> installedMaker{nullptr};
+
+} // namespace
+
+void setHttpsClientMaker(THttpsClientMaker maker) { installedMaker.store(maker); }
+
+std::unique_ptr<tHttpClient> makeHttpsClient(const THttpsClientSpec& spec) {
+    if (THttpsClientMaker maker = installedMaker.load(); maker && isEarlierBuild()) return maker(spec);
+    std::unique_ptr<tHttpsClient> client;
+    if (spec.proxyHost)
+        client = std::make_unique<tHttpsProxyClient>(spec.proxyHost, spec.proxyPort, spec.proxyUser, spec.proxyPassword,
+                                                     spec.timeout);
+    else
+        client = std::make_unique<tHttpsClient>(spec.timeout);
+    client->SetClientCertificate(spec.certificate, spec.key, spec.passPhrase);
+    return client;
 }
 
 THSMHook::THSMHook(TTerminalMessageHook& session) : TMessageHook(1, static_cast<TMessageHook*>(&session)) {}
@@ -78,7 +100,11 @@ void THSMHook::request(TReceiveMessage& message, bool post) {
     RequestFields r = fieldsOf();
     r.succeeded = false;
     r.response = "";
-    std::unique_ptr<tHttpsClient> client;
+    THttpsClientSpec spec;
+    spec.timeout = r.timeout;
+    spec.certificate = r.certFile.c_str();
+    spec.key = r.keyFile.c_str();
+    spec.passPhrase = r.passPhrase.c_str();
     if (useProxy(r.url)) {
         // A port the proxy cannot have fails the request instead of wrapping round.
         if (m_proxyPort < 1 || m_proxyPort > 65535) {
@@ -88,15 +114,15 @@ void THSMHook::request(TReceiveMessage& message, bool post) {
             m_statusText = "";
             return;
         }
-        client = std::make_unique<tHttpsProxyClient>(m_proxyHost.c_str(), m_proxyPort, m_proxyUser.c_str(),
-                                                     m_proxyPassword.c_str(), r.timeout);
-    } else {
-        client = std::make_unique<tHttpsClient>(r.timeout);
+        spec.proxyHost = m_proxyHost.c_str();
+        spec.proxyPort = m_proxyPort;
+        spec.proxyUser = m_proxyUser.c_str();
+        spec.proxyPassword = m_proxyPassword.c_str();
     }
+    std::unique_ptr<tHttpClient> client = makeHttpsClient(spec);
     tStringList headers;
     for (const tVariant* v : r.headers) headers.Add(v && v->Type() == 'C' ? v->String() : tString());
     client->SetHeaders(&headers);
-    client->SetClientCertificate(r.certFile.c_str(), r.keyFile.c_str(), r.passPhrase.c_str());
     client->SetCredentials(m_httpUser.c_str(), m_httpPassword.c_str());
     tString content;
     if (post) {

@@ -9,7 +9,29 @@
 
 #include "lib_base/stringz.h"
 
+#include <memory>
+
 class TTerminalMessageHook;
+class tHttpClient;
+
+// What the client of one HTTPS request is made for: the proxy (none when its host is null), the
+// request's time-out and client certificate.
+struct THttpsClientSpec {
+    const char* proxyHost = nullptr;
+    int proxyPort = 0;
+    const char* proxyUser = "";
+    const char* proxyPassword = "";
+    int timeout = 0;
+    const char* certificate = "";
+    const char* key = "";
+    const char* passPhrase = "";
+};
+// Makes the client of one request. This build's are tHttpsClient and tHttpsProxyClient; another
+// deliverable installs its own maker at start, which serves only while the process runs as that
+// build (lib_base/buildvariant.h). Null installs this build's again.
+using THttpsClientMaker = std::unique_ptr<tHttpClient> (*)(const THttpsClientSpec& spec);
+void setHttpsClientMaker(THttpsClientMaker maker);
+std::unique_ptr<tHttpClient> makeHttpsClient(const THttpsClientSpec& spec);
 
 class THSMHook : public TMessageHook {
 public:

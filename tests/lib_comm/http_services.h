@@ -145,6 +145,22 @@ struct Certificates {
         ca = dir / "ca.pem";
         serverPem = dir / "server.pem";
     }
+    // A client certificate "CN=<name>" issued by the CA, in `crt` and its key in `key` (files of
+    // `dir`); false with the reason in `error`.
+    bool client(const Folder& dir, const std::string& name, std::string& crt, std::string& key) {
+        crt = dir / "client.crt";
+        key = dir / "client.key";
+        for (const auto& step : std::vector<std::vector<std::string>>{
+                 {"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + name, "-keyout", key, "-out",
+                  dir / "client.csr"},
+                 {"openssl", "x509", "-req", "-days", "2", "-in", dir / "client.csr", "-CA", ca, "-CAkey", dir / "ca.key",
+                  "-CAcreateserial", "-out", crt}})
+            if (childproc::run(step, dir / "client.log") != 0) {
+                error = "openssl failed: " + readAll(dir / "client.log");
+                return false;
+            }
+        return true;
+    }
 };
 
 // lighttpd: /hello.txt, /basic/ and /digest/ (user "alice", password "wonder land", realm

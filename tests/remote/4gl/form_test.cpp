@@ -308,7 +308,7 @@ TEST(FourGLForms, FormsShowHideAndTakeInputInTheirOrder) {
 namespace {
 
 // The fields of the typing tests, all in input on one form.
-enum : uint16_t { kPic = 700, kRight, kAlpha, kPlain, kDown, kNum, kAuto, kAutoPic, kLong, kPaste, kNext };
+enum : uint16_t { kPic = 700, kRight, kAlpha, kPlain, kDown, kNum, kAuto, kAutoPic, kLong, kPaste, kNext, kPhone };
 
 std::vector<ts::Message> typingFields() {
     auto attrs = [](uint16_t id, auto set) {
@@ -319,7 +319,8 @@ std::vector<ts::Message> typingFields() {
     std::vector<ts::Message> out = {
         field(kPic, 1, 2, 5), field(kRight, 2, 2, 4), field(kAlpha, 3, 2, 2), field(kPlain, 4, 2, 12), field(kDown, 5, 2, 10),
         field(kNum, 6, 2, 4), field(kAuto, 7, 2, 3), field(kAutoPic, 8, 2, 3), field(kLong, 9, 2, 5), field(kPaste, 10, 2, 10),
-        field(kNext, 11, 2, 20),
+        field(kNext, 11, 2, 20), field(kPhone, 12, 2, 15),
+        attrs(kPhone, [](Attrs& a) { a.picture = "(##) #####-####"; }),
         attrs(kPic, [](Attrs& a) { a.picture = "##/##"; }), attrs(kRight, [](Attrs& a) { a.picture = " ###"; }),
         attrs(kAlpha, [](Attrs& a) { a.picture = "AA"; }), attrs(kDown, [](Attrs& a) { a.downshift = true; }),
         attrs(kAuto, [](Attrs& a) { a.autoNext = true; }),
@@ -329,7 +330,7 @@ std::vector<ts::Message> typingFields() {
         {kLong, kInput, {f::String(""), f::Char('T'), f::HandleC(kLong)}},
     };
     std::vector<std::string> order;
-    for (uint16_t id = kPic; id <= kNext; ++id) order.push_back(std::to_string(id));
+    for (uint16_t id = kPic; id <= kPhone; ++id) order.push_back(std::to_string(id));
     out.push_back(inputOrder(kWin, order));
     return out;
 }
@@ -353,7 +354,7 @@ TEST(FourGLForms, TextFieldsApplyPictureShiftAndInsertModeWhileTyping) {
         return t;
     };
     // Fields with attributes take input with their own ZR_4GLWAITSUBMIT; here all at once.
-    for (uint16_t id = kPic; id <= kNext; ++id) {
+    for (uint16_t id = kPic; id <= kPhone; ++id) {
         ASSERT_NE(textField(client, id), nullptr) << id;
         textField(client, id)->beginInput();
     }
@@ -373,6 +374,11 @@ TEST(FourGLForms, TextFieldsApplyPictureShiftAndInsertModeWhileTyping) {
     QTest::keyClick(pic, Qt::Key_A);
     EXPECT_EQ(pic->text(), "12/  ");
     EXPECT_EQ(w->value(), "12/  ");
+
+    // A literal before the first position: an empty field takes the picture's literals.
+    t4JSInputText* phone = focus(kPhone);
+    QTest::keyClicks(phone, "11987654321");
+    EXPECT_EQ(phone->text(), "(11) 98765-4321");
 
     // A leading blank aligns right; 'A' takes letters only.
     EXPECT_EQ(textField(client, kRight)->applyShiftAndPicture("12"), "  12");

@@ -132,7 +132,7 @@ struct FourGLClient {
     TTerminalMessageHook* session = nullptr;
 
     // `host` makes the widget the session opens in, once the application exists.
-    explicit FourGLClient(uint16_t port, std::function<QWidget*()> host = {}) {
+    explicit FourGLClient(uint16_t port, std::function<QWidget*()> host = {}, const QString& program = "MENU.4gl") {
         env.writeIni("[config]\nlatencylog=0\n[drivers]\nactive=demo\n[demo]\nserver=127.0.0.1\nport=" +
                      std::to_string(port) + "\n");
         app = std::make_unique<AppHolder>(std::vector<std::string>{"/opt/lf/lumenfront", "-m"}, env.socket());
@@ -143,7 +143,7 @@ struct FourGLClient {
         registerWindowHooks();
         register4GLHooks();
         terminal = std::make_unique<TTerminal>();
-        session = terminal->createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("MENU.4gl"), {}, host ? host() : nullptr, false,
+        session = terminal->createSession(QStringLiteral("MAIN_THREAD"), program, {}, host ? host() : nullptr, false,
                                           nullptr, nullptr);
     }
     ~FourGLClient() {

@@ -196,13 +196,8 @@ TEST(HSMHookSession, HttpsRequestsWithClientCertificateCredentialsHeadersAndProx
     Certificates certs(dir);
     if (!certs.error.empty()) LF_UNAVAILABLE(certs.error);
     // the client's certificate, issued by the test CA
-    const std::string clientKey = dir / "client.key", clientCrt = dir / "client.crt";
-    for (const auto& step : std::vector<std::vector<std::string>>{
-             {"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=lumen client", "-keyout", clientKey, "-out",
-              dir / "client.csr"},
-             {"openssl", "x509", "-req", "-days", "2", "-in", dir / "client.csr", "-CA", dir / "ca.pem", "-CAkey",
-              dir / "ca.key", "-CAcreateserial", "-out", clientCrt}})
-        ASSERT_EQ(childproc::run(step, dir / "client.log"), 0) << httpservices::readAll(dir / "client.log");
+    std::string clientCrt, clientKey;
+    ASSERT_TRUE(certs.client(dir, "lumen client", clientCrt, clientKey)) << certs.error;
     Lighttpd server(&certs, true);
     if (!server.missing.empty()) LF_UNAVAILABLE(server.missing);
     Squid proxy("basic", "pxuser", "pxsecret");

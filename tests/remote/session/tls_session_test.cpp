@@ -12,6 +12,7 @@
 #include "tests/remote/app/apptest.h"
 #include "tests/server/server.h"
 #include "tests/support/qtpump.h"
+#include "tests/remote/session/tlssession.h"
 #include "tests/support/unavailable.h"
 
 #include <QCoreApplication>
@@ -24,88 +25,9 @@
 #include <regex>
 #include <thread>
 
-using namespace std::chrono_literals;
-using httpservices::Certificates;
-using httpservices::findProgram;
-using httpservices::Folder;
-using httpservices::freePort;
-using httpservices::tiedToTest;
+using namespace tlssession;
 
 namespace {
-
-
-const std::vector<ts::Kind> kStarted =
-    ts::parseKinds("Int Int String HandleT Boolean String String StringArray HandleC Int Int Int");
-
-// The server's side of a short session: the hello over TLS, the client's announcement, the quit.
-ts::Script announcedAndQuit() {
-    ts::Script s;
-    s.expectHello({}, true).reply(ts::BrokerReply::accept());
-    s.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted).send(ts::Message{1, ts::kQuit, {}}).expectClosed();
-    return s;
-}
-
-// socat in front of a plain port: TLS with the test certificate on a free port of its own.
-struct TlsFront {
-    Folder dir;
-    childproc::Background process;
-    int port = 0;
-    std::string missing;
-
-    TlsFront(const Certificates& certs, int backend) {
-        const std::string socat = findProgram("socat");
-        if (socat.empty()) {
-            missing = "socat is not installed (scripts/install-deps.sh installs it)";
-            return;
-        }
-        port = freePort();
-        const std::string log = dir / "socat.log";
-        if (!process.start(tiedToTest({socat, "-d", "-d",
-                                       "OPENSSL-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork,cert=" +
-                                           certs.serverPem + ",verify=0",
-                                       "TCP:127.0.0.1:" + std::to_string(backend)}),
-                           log)) {
-            missing = "socat did not start";
-            return;
-        }
-        // Ready once it listens (a probe connection would reach the server's script).
-        for (int i = 0; i < 500; ++i) {
-            if (httpservices::readAll(log).find("listening on") != std::string::npos) return;
-            if (!process.running()) break;
-            std::this_thread::sleep_for(10ms);
-        }
-        missing = "socat did not listen: " + httpservices::readAll(log);
-    }
-};
-
-// The application with a settings file: the connection section "tcp" (secure, the given keys) and
-// the client log on.
-struct Client {
-    AppEnv env;
-    BoxRecorder boxes;
-    std::unique_ptr<AppHolder> app;
-
-    explicit Client(const std::string& connection) {
-        env.writeIni("[config]\nlatencylog=0\nlocallog=1\n[drivers]\nactive=TCP\n[tcp]\nsecureconnection=1\n" +
-                     connection);
-        app = std::make_unique<AppHolder>(std::vector<std::string>{"/opt/lf/lumenfront", "-m"}, env.socket());
-        (*app)->detectBrand();
-        (*app)->parseCommandLine();
-        (*app)->readSettings();
-        TTerminalThread::setHandshakeTimeout(5);
-    }
-    // Runs the main session to its end; false when it did not end in time.
-    bool runSession() {
-        TTerminal terminal;
-        TTerminalMessageHook* hook = terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("TLS"), {},
-                                                            nullptr, false, nullptr, nullptr);
-        return hook && pumpUntil([&] { return terminal.sessionCount() == 0; }, 20s);
-    }
-    std::string clientLog() const {
-        TLogFile* log = (*app)->clientLog();
-        return log ? httpservices::readAll(log->FilePath()) : std::string();
-    }
-};
 
 struct TlsSession : ::testing::Test {
     Folder dir;
