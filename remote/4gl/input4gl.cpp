@@ -152,7 +152,9 @@ void t4JSInputAbs::resizeToCells() {
 
 void t4JSInputAbs::setMaxLength(int n) {
     setWidth(n);
-    if (n > 0) m_value.reserve(n);
+    // Room for the value ahead of time; a length beyond any screen (a faulty message) gets none.
+    constexpr int kMostReserved = 4096;
+    if (n > 0 && n <= kMostReserved) m_value.reserve(n);
 }
 
 void t4JSInputAbs::setUpdatesEnabled(bool on) {
@@ -207,6 +209,13 @@ t4JSInputAbs* t4JSInputList::findById(uint16_t id) const {
 }
 
 t4JSForm::t4JSForm(t4JSWindow* window, const QString& name) : m_window(window), m_name(name) {}
+
+QWidget* t4JSForm::fieldParent() const {
+    t4JSWindow* w = window();
+    if (!w) return nullptr;
+    t4JSFrame* page = w->currentPage();
+    return page ? static_cast<QWidget*>(page) : w;
+}
 
 t4JSForm::~t4JSForm() {
     stopInput();

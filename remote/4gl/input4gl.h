@@ -214,6 +214,9 @@ public:
     ~t4JSForm() override;
 
     t4JSWindow* window() const { return m_window.data(); }
+    // The parent of a new field's widget: the window's current page (its current tab page, or the
+    // window itself); null once the window has gone.
+    QWidget* fieldParent() const;
     const QString& name() const { return m_name; }
     const t4JSInputList& inputs() const { return m_inputs; }
     // Display font and white background on the widget, the widget at its cell; appended.

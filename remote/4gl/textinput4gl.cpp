@@ -27,13 +27,6 @@ t4JSLineEdit::t4JSLineEdit(QWidget* parent, const QString& name) : QLineEdit(par
 
 namespace {
 
-QWidget* currentPageOf(t4JSForm* form) {
-    t4JSWindow* w = form ? form->window() : nullptr;
-    if (!w) return nullptr;
-    t4JSFrame* page = w->currentPage();
-    return page ? static_cast<QWidget*>(page) : w;
-}
-
 bool allBlanks(const QString& s) {
     for (QChar c : s)
         if (c != u' ') return false;
@@ -43,7 +36,7 @@ bool allBlanks(const QString& s) {
 }  // namespace
 
 t4JSInputText::t4JSInputText(t4JSForm* form, uint16_t id, t4JSInputHook* hook, const QString& name)
-    : t4JSInputText(currentPageOf(form), form, id, hook, name) {}
+    : t4JSInputText(form ? form->fieldParent() : nullptr, form, id, hook, name) {}
 
 t4JSInputText::t4JSInputText(QWidget* parent, t4JSForm* form, uint16_t id, t4JSInputHook* hook, const QString& name)
     : t4JSLineEdit(parent, name), t4JSInputAbs(form, id, hook, name) {

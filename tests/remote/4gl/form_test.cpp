@@ -17,6 +17,9 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QSignalSpy>
 
 namespace {
@@ -712,6 +715,84 @@ TEST(FourGLForms, FieldImagesPreferTheirMdiFormWhenEmbedded) {
     ASSERT_TRUE(pumpUntil([&] { return program.answerCount() >= 2; }));
     const auto pos = ts::decodeFields(program.body(1), ts::parseKinds("Int"));
     EXPECT_EQ(pos.at(0).integer, 0);
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// Fields on the pages of a tabbed window: each page keeps its fields; a field's wait shows its
+// page without pressing the page's folder key; turning back to an earlier page makes its last
+// field current before the page's folder key answers; ZR_4GLDISPLAYTO shows the field's page
+// quietly too.
+TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
+    constexpr uint16_t kTabbed = 632, kStartTab = 0x03AC;
+    auto tab = [](const std::string& title) { return ts::Message{kTabbed, kStartTab, {f::String(title), f::HandleC(0), f::HandleC(0)}}; };
+    // Answered messages end their packs: the first step is one pack, so the tabs come second.
+    Program program({{create(kMain), registerKey(kMain, "F8"), registerKey(kMain, "F9"), wait(kMain)},
+                     {{1, kCreateWindow, {f::Int(1), f::Int(1), f::Int(10), f::Int(60), f::HandleC(kTabbed), f::HandleC(kMain),
+                                          f::Boolean(false), f::Boolean(true)}},
+                      tab("Um"), ts::Message{}, initForm(kTabbed, "abas"), field(690, 2, 2, 8, "", 1, kTabbed), tab("Dois"),
+                      ts::Message{}, field(691, 2, 2, 8, "", 1, kTabbed), field(692, 3, 2, 8, "", 1, kTabbed), endForm(kTabbed),
+                      {692, kWaitSubmit, {f::HandleC(0)}}},
+                     {{691, kDisplayTo, {f::String("dois"), f::Char('C'), f::Boolean(false), f::Int(0)}}, wait(kMain)}});
+    program.answering.insert(692);
+    program.start();
+    FourGLClient client(program.server->port());
+    client.session->folderKeys()[1] = QStringLiteral("F8");
+    client.session->folderKeys()[2] = QStringLiteral("F9");
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    w->submit();
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1 && w->hasPendingRequest(); }));
+    t4JSWindow* win = w->findWindow(kTabbed);
+    ASSERT_TRUE(win && win->tabWidget());
+    ASSERT_EQ(win->pages().size(), 2u);
+    t4JSInputText *one = textField(client, 690), *two = textField(client, 691), *three = textField(client, 692);
+    ASSERT_TRUE(one && two && three);
+    EXPECT_EQ(win->pages()[0]->fields(), std::vector<t4JSInputAbs*>{one});
+    EXPECT_EQ(win->pages()[1]->fields(), (std::vector<t4JSInputAbs*>{two, three}));
+    EXPECT_EQ(three->parentWidget(), win->pages()[1]);
+    // The wait on the second page's field shows that page; no folder key was pressed.
+    EXPECT_EQ(win->tabWidget()->currentIndex(), 1);
+    EXPECT_EQ(win->currentField(), three);
+    EXPECT_EQ(program.answerCount(), 1u);
+
+    // Back to the first page: its last field is current, and its folder key answers.
+    win->tabWidget()->setCurrentIndex(0);
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() >= 2; }));
+    const Answer a = program.answer(1);
+    EXPECT_EQ(a.id, 692);
+    EXPECT_EQ(a.key, "F8");
+    EXPECT_EQ(a.focused, 690);
+    EXPECT_EQ(win->currentField(), one);
+
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    EXPECT_EQ(two->text(), "dois");
+    EXPECT_EQ(win->tabWidget()->currentIndex(), 1) << "the displayed field's page";
+    pumpFor(50ms);
+    EXPECT_EQ(program.answerCount(), 2u) << "no folder key for a page the program shows";
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// ZR_4GLWINMESSAGE names its OK button after the current window's current form.
+TEST(FourGLForms, TheStandardBoxIsNamedAfterTheCurrentForm) {
+    constexpr uint16_t kWinMessage = 0x0363;
+    Program program(formProgram({}, {{{kMain, kWinMessage, {f::String("Info"), f::String("Gravado"), f::String("INFO")}}},
+                                     {wait(kMain)}}));
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    QString okName;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        okName = box->button(QMessageBox::Ok)->objectName();
+        box->button(QMessageBox::Ok)->click();
+    });
+    w->submit();
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() >= 2 && client.waiting(kMain); }));
+    EXPECT_EQ(okName, "msgboxcliente");
+    client.current()->submit();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
 }

@@ -7,7 +7,9 @@
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/hooks/sessionstate.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,19 @@ inline void expectAnswer(const Answer& a, uint16_t id, const std::string& value,
     EXPECT_EQ(a.lastKey, lastKey);
     EXPECT_EQ(a.focused, 0);
     EXPECT_EQ(a.other, "");
+}
+
+// Runs `act` once a top-level widget of type T is visible (the boxes run their own event loop).
+template <typename T>
+void whenShown(std::function<void(T*)> act, int tries = 500) {
+    QTimer::singleShot(10, [act, tries] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) {
+                act(t);
+                return;
+            }
+        if (tries > 0) whenShown<T>(act, tries - 1);
+    });
 }
 
 }  // namespace

@@ -377,23 +377,6 @@ TEST(FourGLSession, MenuModeWalksTheOptionsAndSubmitsTheFocusedOne) {
     EXPECT_TRUE(program.server->wait(5s).ok);
 }
 
-namespace {
-
-// Runs `act` once a top-level widget of type T is visible (the boxes run their own event loop).
-template <typename T>
-void whenShown(std::function<void(T*)> act, int tries = 500) {
-    QTimer::singleShot(10, [act, tries] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) {
-                act(t);
-                return;
-            }
-        if (tries > 0) whenShown<T>(act, tries - 1);
-    });
-}
-
-}  // namespace
-
 // ZR_4GLWINBUTTON: the box is sized by its text, the default button has the focus, Escape does not
 // close it, the first letter presses a button and its caption is the answer; ZR_4GLWINMESSAGE: a
 // standard box whose OK button is named after the hook, answered with an empty string.
