@@ -21,7 +21,7 @@ namespace {
 
 const QColor kWhite(255, 255, 255);
 
-QWidget* pageOf(const t4JSFieldArgs& args) { return fieldPage(args.form); }
+QWidget* pageOf(const t4JSFieldArgs& args) { return args.form ? args.form->fieldParent() : nullptr; }
 
 QSize cellsToSize(const t4JSInputAbs* field, int columns, int lines) {
     const t4JSWindow* window = field->fieldWindow();
@@ -53,13 +53,6 @@ void startEveryForm(t4JSMainWindow* mw) {
 }
 
 }  // namespace
-
-QWidget* fieldPage(const t4JSForm* form) {
-    t4JSWindow* window = form ? form->window() : nullptr;
-    if (!window) return nullptr;
-    t4JSFrame* page = window->currentPage();
-    return page ? static_cast<QWidget*>(page) : window;
-}
 
 void paintFourGLFocusFrame(QWidget* widget) {
     if (!widget->hasFocus()) return;

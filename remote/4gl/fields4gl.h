@@ -22,9 +22,6 @@
 class t4JSInputRadio;
 class t4JSInputRadioList;
 
-// The page a new field of the form goes on: the window itself, or its current tab page.
-QWidget* fieldPage(const t4JSForm* form);
-
 // Draws the 4GL focus frame: one pixel along the four edges in the inverse of the window colour,
 // with the toolkit's 50 % dense pattern.
 void paintFourGLFocusFrame(QWidget* widget);

@@ -1,7 +1,6 @@
 #include "remote/4gl/multiline4gl.h"
 
 #include "remote/4gl/actions4gl.h"
-#include "remote/4gl/fields4gl.h"
 #include "remote/4gl/display4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/window4gl.h"
@@ -21,7 +20,7 @@
 #include <QTextDocumentFragment>
 
 t4JSMultiLineInputText::t4JSMultiLineInputText(const t4JSFieldArgs& args)
-    : QTextEdit(fieldPage(args.form)), t4JSInputAbs(args.form, args.id, args.hook, args.name) {
+    : QTextEdit(args.form ? args.form->fieldParent() : nullptr), t4JSInputAbs(args.form, args.id, args.hook, args.name) {
     setKindWidget(fourgl::KindMultiLine, this);
     if (fourGLNamesWanted()) setObjectName(QStringLiteral("%1.mfld").arg(args.name));
     setAcceptRichText(false);
