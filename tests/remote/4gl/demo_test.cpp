@@ -30,16 +30,22 @@ void clickTool(t4JSMainWindow* w, const QString& caption) {
     ADD_FAILURE() << "no toolbar button " << caption.toStdString();
 }
 
+// The demonstration's server, started.
+std::unique_ptr<ts::Server> demoServer(const demo::Options& options) {
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    demo::addDemo(script, options);
+    auto server = std::make_unique<ts::Server>(std::move(script));
+    server->start();
+    return server;
+}
+
 }  // namespace
 
 TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
     demo::Options options;
-    ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
-    demo::addDemo(script, options);
-    ts::Server server(std::move(script));
-    server.start();
-    FourGLClient client(server.port(), {}, QStringLiteral("DEMO.4gl"));
+    const std::unique_ptr<ts::Server> server = demoServer(options);
+    FourGLClient client(server->port(), {}, QStringLiteral("DEMO.4gl"));
     t4JSMainWindow* w = client.waiting(demo::kFourGLMain);
     ASSERT_NE(w, nullptr);
     client.activate();
@@ -112,7 +118,7 @@ TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
 
     clickTool(w, "Fim");
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    const ts::Result r = server.wait(10s);
+    const ts::Result r = server->wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
 }
 
@@ -121,12 +127,8 @@ TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
 // order down, pages go three orders on and back, and the top line is the current row.
 TEST(FourGLDemo, TheOrdersScrollAndTheChoicesShowTheirValues) {
     demo::Options options;
-    ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
-    demo::addDemo(script, options);
-    ts::Server server(std::move(script));
-    server.start();
-    FourGLClient client(server.port(), {}, QStringLiteral("DEMO.4gl"));
+    const std::unique_ptr<ts::Server> server = demoServer(options);
+    FourGLClient client(server->port(), {}, QStringLiteral("DEMO.4gl"));
     t4JSMainWindow* w = client.waiting(demo::kFourGLMain);
     ASSERT_NE(w, nullptr);
     client.activate();
@@ -174,6 +176,6 @@ TEST(FourGLDemo, TheOrdersScrollAndTheChoicesShowTheirValues) {
 
     clickTool(w, "Fim");
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    const ts::Result r = server.wait(10s);
+    const ts::Result r = server->wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
 }
