@@ -396,6 +396,14 @@ int TMsgPack::Write(const void* buffer, int len, int index) {
     return TMemoryStream::Write(buffer, len, index);
 }
 
+void TMsgPack::SwapBlocks(TMsgPack& other) {
+    std::swap(m_data, other.m_data);
+    std::swap(m_capacity, other.m_capacity);
+    std::swap(m_size, other.m_size);
+    m_pos = other.m_pos = 0;
+    m_headerChanged = other.m_headerChanged = 1;
+}
+
 void TMsgPack::refreshHeader() {
     if (!m_headerChanged) return;
     m_objectId = ReadZRHandleC(0);

@@ -236,6 +236,9 @@ public:
     // The object id (offset 0) and message code (offset 2), re-read from the header when it changed.
     uint16_t ObjectId();
     uint16_t MsgCode();
+    // Trades bytes (block and size) with the other pack, without copying them; both are read from
+    // their first field again.
+    void SwapBlocks(TMsgPack& other);
 
 private:
     void refreshHeader();

@@ -69,8 +69,11 @@ struct tMsgManager::Zlib {
         outLength = deflater.total_out;
         return true;
     }
-    // uncompress(out, &outLength, in, length) == Z_OK and the whole of out filled.
-    bool inflateAll(uint8_t* out, uLong outLength, const uint8_t* in, uLong length) {
+    // uncompress(out, &outLength, in, length) == Z_OK and the whole of out filled is inflateFrom(in,
+    // length), then inflateLast(out, outLength, outLength). The output may also go in two parts to
+    // two places, with the same outcome for any input: inflateNext of the first, inflateLast of the
+    // rest.
+    bool inflateFrom(const uint8_t* in, uLong length) {
         if (!inflating) {
             if (inflateInit(&inflater) != Z_OK) return false;
             inflating = true;
@@ -79,11 +82,20 @@ struct tMsgManager::Zlib {
         }
         inflater.next_in = const_cast<Bytef*>(in);
         inflater.avail_in = static_cast<uInt>(length);
+        return true;
+    }
+    // Fills all of out, the stream going on past it.
+    bool inflateNext(uint8_t* out, uLong outLength) {
         inflater.next_out = out;
         inflater.avail_out = static_cast<uInt>(outLength);
-        // uncompress gives up too when the data ends before the stream or the space is full.
-        const int rc = inflate(&inflater, Z_FINISH);
-        return rc == Z_STREAM_END && inflater.total_out == outLength;
+        return inflate(&inflater, Z_NO_FLUSH) == Z_OK && inflater.avail_out == 0;
+    }
+    // Fills all of out, the stream ending there with `total` bytes inflated in all. uncompress gives
+    // up too when the data ends before the stream or the space is full.
+    bool inflateLast(uint8_t* out, uLong outLength, uLong total) {
+        inflater.next_out = out;
+        inflater.avail_out = static_cast<uInt>(outLength);
+        return inflate(&inflater, Z_FINISH) == Z_STREAM_END && inflater.total_out == total;
     }
 };
 
@@ -230,20 +242,24 @@ void tMsgManager::ReceiveAnswer() {
     TDataPack& pack = *current;
     pack.Clear();
     for (;;) {
-        while (pack.Remaining() == 0) {
-            if (ReceivePack(pack) <= 0 || m_status == Failed) return;
+        // Set when the pack's only message went straight into the inbound stream (already checked).
+        bool inInbound = false;
+        while (pack.Remaining() == 0 && !inInbound) {
+            if (ReceivePack(pack, &inInbound) <= 0 || m_status == Failed) return;
         }
-        // One entry: its length must cover a message header and stay inside the pack.
-        const uint32_t at = TDataPack::HeaderBytes + pack.Tell();
-        const uint32_t entry = pack.Remaining() >= 4 ? pack.ReadZRUint(static_cast<int>(at)) : 0;
-        if (pack.Remaining() < 4 || entry < TMsgPack::HeaderBytes || entry > pack.Remaining() - 4) {
-            GenError(SyncError, SourceName, 467);
-            return;
-        }
-        pack.ReadStream(&m_inbound);
-        if (pack.ReadZRMsg(0) != PackMagic || pack.ReadZRUint(2) != pack.Size()) {
-            GenError(SyncError, SourceName, 467);
-            return;
+        if (!inInbound) {
+            // One entry: its length must cover a message header and stay inside the pack.
+            const uint32_t at = TDataPack::HeaderBytes + pack.Tell();
+            const uint32_t entry = pack.Remaining() >= 4 ? pack.ReadZRUint(static_cast<int>(at)) : 0;
+            if (pack.Remaining() < 4 || entry < TMsgPack::HeaderBytes || entry > pack.Remaining() - 4) {
+                GenError(SyncError, SourceName, 467);
+                return;
+            }
+            pack.ReadStream(&m_inbound);
+            if (pack.ReadZRMsg(0) != PackMagic || pack.ReadZRUint(2) != pack.Size()) {
+                GenError(SyncError, SourceName, 467);
+                return;
+            }
         }
 
         // Kept here: a nested exchange inside Deliver reuses the inbound stream.
@@ -266,7 +282,7 @@ void tMsgManager::ReceiveAnswer() {
     }
 }
 
-int tMsgManager::ReceivePack(TDataPack& pack) {
+int tMsgManager::ReceivePack(TDataPack& pack, bool* inInbound) {
     if (m_status == Failed) {
         GenError(SyncError, SourceName, 386);
         return -1;
@@ -274,7 +290,8 @@ int tMsgManager::ReceivePack(TDataPack& pack) {
     m_status = Receiving;
     pack.Clear();
     pack.Write(nullptr, static_cast<int>(TDataPack::HeaderBytes), 0);  // no stale header
-    const int length = ReceiveDataPack(pack);
+    if (inInbound) *inInbound = false;
+    const int length = ReceiveDataPack(pack, inInbound);
     if (length < 0) {
         GenError(SyncError, SourceName, 415);
         return -1;
@@ -287,8 +304,10 @@ int tMsgManager::ReceivePack(TDataPack& pack) {
         GenError(SyncError, SourceName, 410);
         return -1;
     }
-    if (pack.ReadZRMsg(0) != PackMagic || pack.ReadZRUint(2) != static_cast<uint32_t>(length) ||
-        pack.Size() != static_cast<uint32_t>(length)) {
+    // A pack whose message went straight into the inbound stream passed these checks on its lead.
+    const bool whole = !inInbound || !*inInbound;
+    if (whole && (pack.ReadZRMsg(0) != PackMagic || pack.ReadZRUint(2) != static_cast<uint32_t>(length) ||
+                  pack.Size() != static_cast<uint32_t>(length))) {
         GenError(SyncError, SourceName, 425);
         return -1;
     }
@@ -321,7 +340,23 @@ int tMsgManager::receiveExactly(char* buffer, int count, bool* failed) {
     return got;
 }
 
-int tMsgManager::ReceiveDataPack(TDataPack& pack) {
+// A pack that holds a single message whose bytes are those after the lead - the pack's header and
+// the entry's length word, all checked here as the receive loop would check them - so that the
+// message can go straight into the inbound stream.
+bool tMsgManager::soleEntry(const uint8_t* lead, uint32_t length) {
+    const uint32_t entry = readLE32(reinterpret_cast<const char*>(lead) + TDataPack::HeaderBytes);
+    return (lead[0] | lead[1] << 8) == PackMagic && readLE32(reinterpret_cast<const char*>(lead) + 2) == length &&
+           entry == length - LeadBytes && entry >= TMsgPack::HeaderBytes;
+}
+
+// The spare stream, holding the whole message, becomes the inbound stream; the pack is left empty.
+void tMsgManager::deliverSpare(TDataPack& pack, bool* inInbound) {
+    m_inbound.SwapBlocks(m_spare);
+    pack.Clear();
+    *inInbound = true;
+}
+
+int tMsgManager::ReceiveDataPack(TDataPack& pack, bool* inInbound) {
     if (m_status != Receiving) {
         logPrintf("logmsg", 16, 3, -1, nullptr, nullptr,
                   "\n[ERROR][SERVER] [Thread %u] ReceiveDataPack - Status not reading - %i\n",
@@ -336,18 +371,33 @@ int tMsgManager::ReceiveDataPack(TDataPack& pack) {
     const bool compressed = (word & 0x80000000u) != 0;
     const uint32_t frameLength = word & 0x7FFFFFFFu;
     if (frameLength > m_maxFrame) return -1;
+    // A large pack of one message (a long list, a file) is not copied from the pack into the
+    // inbound stream: its lead comes first, then the message goes straight into the spare stream.
+    // Smaller ones cost less to copy than to split.
+    const auto direct = [&](uint32_t length) { return inInbound && length > DirectAbove; };
 
     if (!compressed) {
         if (frameLength >= TDataPack::HeaderBytes) {
-            // Straight into the pack's own block, in pieces that never pass the frame's end.
-            char* block = reinterpret_cast<char*>(pack.WritableBlock(frameLength));
+            // Straight into the pack's own block (or the spare stream), in pieces that never pass
+            // the frame's end.
             uint32_t done = 0;
-            while (done < frameLength) {
-                const int n = std::min<int>(static_cast<int>(frameLength - done), PieceBytes);
-                if (receiveExactly(block + done, n, &failed) < 0) return -1;
-                done += static_cast<uint32_t>(n);
-                if (done < frameLength) m_socket->SetSRMode(tSocketBase::SRReceiveAgain);
+            if (direct(frameLength)) {
+                uint8_t* lead = pack.WritableBlock(LeadBytes);
+                if (receiveExactly(reinterpret_cast<char*>(lead), static_cast<int>(LeadBytes), &failed) < 0)
+                    return -1;
+                m_socket->SetSRMode(tSocketBase::SRReceiveAgain);
+                done = LeadBytes;
+                if (soleEntry(lead, frameLength)) {
+                    const uint32_t entry = frameLength - LeadBytes;
+                    auto* message = reinterpret_cast<char*>(m_spare.WritableBlock(entry));
+                    if (receiveExactly(message, static_cast<int>(entry), &failed) < 0) return -1;
+                    deliverSpare(pack, inInbound);
+                    return static_cast<int>(frameLength);
+                }
             }
+            // Keeps the lead already read.
+            char* block = reinterpret_cast<char*>(pack.WritableBlock(frameLength));
+            if (receiveExactly(block + done, static_cast<int>(frameLength - done), &failed) < 0) return -1;
             return static_cast<int>(frameLength);
         }
         // Shorter than a pack header: written over the zeroed header, which keeps its size.
@@ -368,9 +418,32 @@ int tMsgManager::ReceiveDataPack(TDataPack& pack) {
     if (dataBytes > 0 && receiveExactly(data, static_cast<int>(dataBytes), &failed) < 0) return -1;
 
     if (length >= TDataPack::HeaderBytes) {
-        // Inflated straight into the pack's block by the kept inflate state.
+        // Inflated straight into the pack's block (or the spare stream) by the kept inflate state.
+        if (!m_zlib->inflateFrom(reinterpret_cast<const uint8_t*>(data), dataBytes)) {
+            pack.Clear();
+            inflateError();
+        }
+        uint32_t done = 0;
+        if (direct(length)) {
+            uint8_t* lead = pack.WritableBlock(LeadBytes);
+            if (!m_zlib->inflateNext(lead, LeadBytes)) {
+                pack.Clear();
+                inflateError();
+            }
+            done = LeadBytes;
+            if (soleEntry(lead, length)) {
+                const uint32_t entry = length - LeadBytes;
+                if (!m_zlib->inflateLast(m_spare.WritableBlock(entry), entry, length)) {
+                    pack.Clear();
+                    inflateError();
+                }
+                deliverSpare(pack, inInbound);
+                return static_cast<int>(length);
+            }
+        }
+        // Keeps the lead already inflated.
         uint8_t* block = pack.WritableBlock(length);
-        if (!m_zlib->inflateAll(block, length, reinterpret_cast<const uint8_t*>(data), dataBytes)) {
+        if (!m_zlib->inflateLast(block + done, length - done, length)) {
             pack.Clear();
             inflateError();
         }

@@ -81,10 +81,13 @@ public:
 protected:
     // Frames and sends the data pack; its length, or -1 (status not idle) / 0 after a failed send.
     int SendDataPack(TDataPack& pack);
-    // Receives one data pack and checks its header; its length, or a failure value.
-    int ReceivePack(TDataPack& pack);
-    // Reads one frame into the data pack; its length, or -1.
-    int ReceiveDataPack(TDataPack& pack);
+    // Receives one data pack and checks its header; its length, or a failure value. Given
+    // `inInbound`, a large pack of a single message may leave that message in the inbound stream
+    // (positioned at its first field) and the pack empty instead; *inInbound tells which.
+    int ReceivePack(TDataPack& pack, bool* inInbound = nullptr);
+    // Reads one frame into the data pack (or, as above, its only message into the inbound stream);
+    // its length, or -1.
+    int ReceiveDataPack(TDataPack& pack, bool* inInbound = nullptr);
     // Closes the socket and throws tConnnErrorException, unless the status already is Failed.
     void GenError(int8_t code, const char* file, int line);
     // The receive loop of a waited exchange.
@@ -98,6 +101,13 @@ private:
     uint8_t* frameBuffer(size_t bytes);
     void closeSocket();
     [[noreturn]] void inflateError();
+    static bool soleEntry(const uint8_t* lead, uint32_t length);
+    void deliverSpare(TDataPack& pack, bool* inInbound);
+
+    // The pack's header and its first entry's length word.
+    static constexpr uint32_t LeadBytes = 6 + 4;
+    // Packs of one message up to this long are copied from the pack into the inbound stream.
+    static constexpr uint32_t DirectAbove = 64 * 1024;
 
     int32_t m_queued = 0;
     TMsgPack m_scratch;
@@ -116,6 +126,8 @@ private:
     std::unique_ptr<uint8_t[]> m_frame;
     size_t m_frameCapacity = 0;
     TDataPack m_incoming;
+    // Receives a large pack's only message; then trades blocks with the inbound stream.
+    TMsgPack m_spare;
     bool m_receiving = false;
 };
 

@@ -4,7 +4,11 @@
 // 20,000 controls, in creation order (consecutive ids) and in random order (every message a
 // different control, so the caches never help). The time per message should not grow with the
 // number of controls (within 1.3x from 200 to 20,000) and should stay within 2x of the baseline
-// beside it: the same 10,000 messages executed by hooks already in hand (no lookup).
+// beside it: the same 10,000 messages executed by hooks already in hand (no lookup). The baseline
+// runs first; every lookup in random order then prints beside its own cost the baseline's (`in_hand`, the
+// median of the baseline's runs at that size) and the difference, the lookup's own cost per
+// message (`lookup_added`), which should stay flat across the sizes even where the controls' own
+// cost grows (20,000 buttons no longer fit in the processor's caches).
 #include "remote/hooks/componentfactory.h"
 #include "remote/hooks/controlhook.h"
 #include "remote/messages/all_messages.h"
@@ -17,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -103,6 +108,35 @@ Window& window(int count) {
     return *w;
 }
 
+// Seconds per message of the baseline's runs so far, per number of controls: only the longest
+// runs (the framework's short trial runs, made to find the number of iterations, are dropped).
+struct InHandRuns {
+    benchmark::IterationCount iterations = 0;
+    std::vector<double> perMessage;
+    void add(benchmark::IterationCount n, double value) {
+        if (n < iterations) return;
+        if (n > iterations) perMessage.clear();
+        iterations = n;
+        perMessage.push_back(value);
+    }
+};
+
+std::map<int64_t, InHandRuns>& inHandRuns() {
+    static std::map<int64_t, InHandRuns> runs;
+    return runs;
+}
+
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// A counter of seconds, printed as the per-message figures are ("12.5ns").
+benchmark::Counter seconds(double value) {
+    if (value == 0) value = 1e-15;
+    return benchmark::Counter(1 / value, benchmark::Counter::kInvert);
+}
+
 void deliver(benchmark::State& state, bool random, bool lookup) {
     Window& w = window(static_cast<int>(state.range(0)));
     const std::vector<uint16_t> ids = messageIds(w, random);
@@ -113,23 +147,35 @@ void deliver(benchmark::State& state, bool random, bool lookup) {
         messages.push_back(std::make_unique<MESSAGE_ZR_SETENABLED>(id));
         messages.back()->enabled = (id & 1) != 0;
     }
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (size_t i = 0; i < messages.size(); ++i) {
             if (lookup) w.session->ExecMessage(messages[i].get());
             else hooks[i]->ExecMessage(messages[i].get());
         }
     }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     // Seconds per message (printed with an SI prefix: "1.5u" is 1.5 microseconds).
     state.counters["per_message"] =
         benchmark::Counter(kMessages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (state.iterations() == 0) return;
+    const double perMessage = elapsed.count() / (static_cast<double>(state.iterations()) * kMessages);
+    InHandRuns& baseline = inHandRuns()[state.range(0)];
+    if (!lookup) {
+        baseline.add(state.iterations(), perMessage);
+    } else if (random && !baseline.perMessage.empty()) {
+        const double inHand = median(baseline.perMessage);
+        state.counters["in_hand"] = seconds(inHand);
+        state.counters["lookup_added"] = seconds(perMessage - inHand);
+    }
 }
 
 void CreationOrder(benchmark::State& state) { deliver(state, false, true); }
 void RandomOrder(benchmark::State& state) { deliver(state, true, true); }
 void BaselineHooksInHand(benchmark::State& state) { deliver(state, true, false); }
 
+BENCHMARK(BaselineHooksInHand)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CreationOrder)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RandomOrder)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BaselineHooksInHand)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -141,22 +141,25 @@ private:
     TMessageHook* searchChildMaps(uint16_t id);
 
     uint16_t m_id = 0;
-    // The lookup's links first, beside the id, so that a lookup touches one line of the hook: the
-    // hook whose child map holds this one (the first, when several do), and the next and previous
-    // hook of the same id in the id table.
+    // What a lookup reads and writes first, beside the id, so that a lookup touches one line of the
+    // hook: the hook whose child map holds this one (the first, when several do), the next hook of
+    // the same id in the id table, and the hook whose cache names this one (a hit becomes the last
+    // found hook, and the old last found one lets go: see the caches below).
     TMessageHook* m_mapParent = nullptr;
     TMessageHook* m_sameIdNext = nullptr;
+    TMessageHook* m_cacheHolder = nullptr;
+    std::unique_ptr<std::vector<TMessageHook*>> m_moreCacheHolders;
+    // The previous hook of the same id in the id table.
     TMessageHook* m_sameIdPrev = nullptr;
     std::atomic<THookConnection*> m_connection{nullptr};
     TMessage* m_pending = nullptr;
     std::map<uint16_t, TMessageHook*> m_children;
     QPointer<TMessageHook> m_parentHook;
     // The two cached hooks. Plain pointers, cleared by the cached hook when it goes: every hook
-    // knows the hooks whose caches name it (as a rule one, the session hook).
+    // knows the hooks whose caches name it (as a rule one, the session hook: m_cacheHolder, then
+    // m_moreCacheHolders).
     TMessageHook* m_lastFound = nullptr;
     TMessageHook* m_lastCreated = nullptr;
-    TMessageHook* m_cacheHolder = nullptr;
-    std::unique_ptr<std::vector<TMessageHook*>> m_moreCacheHolders;
     void setCached(TMessageHook*& slot, TMessageHook* hook);
     void addCacheHolder(TMessageHook* holder);
     void removeCacheHolder(TMessageHook* holder);

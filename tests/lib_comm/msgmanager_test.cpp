@@ -158,6 +158,58 @@ TEST(MsgManager, ReceivesPlainCompressedAndSplitFrames) {
     EXPECT_EQ(x.manager->delivered[2].body, le32(77));
 }
 
+// A pack of one long message goes straight into the inbound stream; its frame may come in any
+// pieces (the cut inside the pack's header and entry length, then inside the message), the stream
+// may be needed by a nested exchange meanwhile, and long packs of several messages are read as
+// before.
+TEST(MsgManager, LongPacksOfOneOrSeveralMessagesInAnyPieces) {
+    const std::string big = pattern(70000);
+    const std::string other = pattern(90000).substr(17);
+    const std::string half = pattern(40000);
+    ts::Script script;
+    script.expect(0x8020, 1);
+    for (ts::Framing framing : {ts::Framing::Plain, ts::Framing::Compressed}) {
+        const uint16_t id = framing == ts::Framing::Plain ? 3 : 4;
+        const std::string frame = ts::encodeFrame(ts::encodeDataPack({{id, 0x0101, {f::Text(big)}}}), framing);
+        // Plain: the word and 3 bytes of the pack; compressed: the word, 2 bytes of its length.
+        const size_t middle = 7 + (frame.size() - 7) / 2;
+        script.sendRaw(frame.substr(0, 7)).stall(50ms).sendRaw(frame.substr(7, middle - 7)).stall(50ms);
+        script.sendRaw(frame.substr(middle));
+        // The owner's exchange on the first one receives a long answer of its own.
+        if (id == 3) script.expect(0x8030, 30).answer(30, {f::Text(other)});
+        script.expectAck(id);
+    }
+    script.send({{5, 0x0102, {f::Text(half)}}, {6, 0x0103, {f::Text(big)}}}, ts::Framing::Plain)
+        .expectAck(6)
+        .send({{7, 0x0104, {f::Text(big)}}, {8, 0x0105, {f::Text(half)}}}, ts::Framing::Compressed)
+        .expectAck(8)
+        .answer(1, {f::Text(other)});
+    Exchange x(std::move(script));
+    std::string inner;
+    x.manager->onDeliver = [&](Manager& m, TMsgPack& in, bool&) {
+        if (in.ObjectId() != 3) return;
+        TMsgPack* answer = m.send(30, 0x8030, true);
+        ASSERT_EQ(answer, &in);
+        inner.assign(reinterpret_cast<const char*>(answer->Data()) + 4, answer->Size() - 4);
+    };
+    TMsgPack* in = x.manager->send(1, 0x8020, true);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->MsgCode(), 0xC16E);
+    EXPECT_EQ(in->Tell(), 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(in->Data()) + 4, in->Size() - 4), other);
+    EXPECT_EQ(inner, other);
+    auto r = x.finish();
+    EXPECT_TRUE(r.ok) << r.text();
+    const Delivered expected[] = {{3, 0x0101, big},  {4, 0x0101, big}, {5, 0x0102, half},
+                                  {6, 0x0103, big}, {7, 0x0104, big}, {8, 0x0105, half}};
+    ASSERT_EQ(x.manager->delivered.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(x.manager->delivered[i].objectId, expected[i].objectId) << i;
+        EXPECT_EQ(x.manager->delivered[i].code, expected[i].code) << i;
+        EXPECT_TRUE(x.manager->delivered[i].body == expected[i].body) << i;
+    }
+}
+
 // --- batching and acknowledgements ---------------------------------------------------------------------
 
 TEST(MsgManager, UnwaitedMessagesTravelWithTheNextWaitingOneInOrder) {
@@ -296,7 +348,27 @@ std::vector<BadInput> badInputs() {
     const std::string entry = le32(4) + bytesOf({5, 0, 1, 0});
     const std::string good = rawPack(0xAB21, 14, entry);
     const std::string trailer = pattern(40);  // bytes the client must not read
+    // Packs long enough for a single message to go straight into the inbound stream.
+    const uint32_t n = 70000;
+    const std::string message = bytesOf({5, 0, 1, 0}) + pattern(n - 14);
+    const std::string long1 = rawPack(0xAB21, n, le32(n - 10) + message);
+    const std::string longFrame = le32(n) + long1;
+    std::string cutZlib = compressedFrame(long1, n);
+    cutZlib = le32(static_cast<uint32_t>(cutZlib.size() / 2 - 4) | 0x80000000u) + cutZlib.substr(4, cutZlib.size() / 2 - 4);
     return {
+        {"LongWrongMagic", le32(n) + rawPack(0x1234, n, le32(n - 10) + message) + trailer, false, 0, false},
+        {"LongLengthFieldDiffers", le32(n) + rawPack(0xAB21, n + 1, le32(n - 10) + message) + trailer, false, 0, false},
+        {"LongEntryShorterThanHeader", le32(n) + rawPack(0xAB21, n, le32(2) + message), false, 0, false},
+        {"LongEntryLongerThanPack", le32(n) + rawPack(0xAB21, n, le32(n - 9) + message) + trailer, false, 0, false},
+        {"LongClosedInLead", longFrame.substr(0, 9), false, 0, true},
+        {"LongClosedInMessage", longFrame.substr(0, 30000), false, 0, true},
+        {"LongCompressedWrongMagic", compressedFrame(rawPack(0x1234, n, le32(n - 10) + message), n) + trailer, false, 0,
+         false},
+        {"LongInflatesShort", compressedFrame(long1, n + 20), true, 0, false},
+        {"LongInflatesLong", compressedFrame(long1, n - 20), true, 0, false},
+        {"LongZlibDataCut", cutZlib, true, 0, false},
+        {"LongStreamEndsInLead", compressedFrame(long1.substr(0, 8), n), true, 0, false},
+        {"LongNotZlibData", le32(12 | 0x80000000u) + le32(n) + pattern(8), true, 0, false},
         {"WrongMagic", le32(14) + rawPack(0x1234, 14, entry) + trailer, false, 0, false},
         {"LengthFieldDiffers", le32(14) + rawPack(0xAB21, 13, entry) + trailer, false, 0, false},
         {"EntryLongerThanPack", le32(14) + rawPack(0xAB21, 14, le32(5) + bytesOf({5, 0, 1, 0})) + trailer, false, 0,
