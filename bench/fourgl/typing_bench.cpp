@@ -43,8 +43,7 @@ struct Form {
 };
 
 // Sends the kKeys digits to the widget, emptying it with `clear` after every full picture.
-template <class Clear>
-void typeDigits(QWidget* target, Clear clear) {
+template <class Clear> void typeDigits(QWidget* target, Clear clear) {
     for (int i = 0; i < kKeys; ++i) {
         const int digit = i % 10;
         QKeyEvent e(QEvent::KeyPress, Qt::Key_0 + digit, Qt::NoModifier, QString(QChar(u'0' + digit)));
@@ -56,7 +55,8 @@ void typeDigits(QWidget* target, Clear clear) {
 void Typing_PlainLineEdit(benchmark::State& state) {
     QLineEdit edit;
     edit.setMaxLength(int(kPicture.size()));
-    for (auto _ : state) typeDigits(&edit, [&] { edit.clear(); });
+    for (auto _ : state)
+        typeDigits(&edit, [&] { edit.clear(); });
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
@@ -74,7 +74,7 @@ void Typing_PictureField(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(Typing_PlainLineEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(Typing_PictureField)->Unit(benchmark::kMillisecond);

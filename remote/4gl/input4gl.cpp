@@ -10,8 +10,8 @@
 #include "remote/app/imagerepository.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
+#include <QWidget> // before the session hook, which keeps a guarded widget
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,10 +26,9 @@
 // ---- kinds ----
 
 int fourgl::fieldTypeOf(const QString& type) {
-    static const std::pair<const char*, int> kinds[] = {{"RADIO", KindRadio},     {"BUTTON", KindButton},
-                                                        {"CHECK", KindCheck},     {"FIELD_BMP", KindFieldButton},
-                                                        {"COMBO", KindCombo},     {"LABEL", KindLabel},
-                                                        {"BMP", KindImage}};
+    static const std::pair<const char*, int> kinds[] = {
+        {"RADIO", KindRadio}, {"BUTTON", KindButton}, {"CHECK", KindCheck}, {"FIELD_BMP", KindFieldButton},
+        {"COMBO", KindCombo}, {"LABEL", KindLabel},   {"BMP", KindImage}};
     for (const auto& [text, kind] : kinds)
         if (type.compare(QLatin1String(text), Qt::CaseInsensitive) == 0) return kind;
     return KindText;
@@ -68,20 +67,25 @@ void logMissingKind(int kind) {
     }
     char line[200];
     cSnprintf(line, sizeof line,
-              "[WARN ] [SERVER] ZR_4GLCREATEEDITALIAS (0x030E): 4GL field kind %d is not built yet; nothing created\n",
+              "[WARN ] [SERVER] ZR_4GLCREATEEDITALIAS (0x030E): 4GL field kind %d is not built yet; nothing "
+              "created\n",
               kind);
     writeLocalLog(line, true);
 }
 
-}  // namespace
+} // namespace
 
 void register4GLFieldMaker(int widgetKind, t4JSFieldMaker maker) {
     std::lock_guard<std::mutex> guard(makers().lock);
-    if (maker) makers().makers[widgetKind] = std::move(maker);
-    else makers().makers.erase(widgetKind);
+    if (maker)
+        makers().makers[widgetKind] = std::move(maker);
+    else
+        makers().makers.erase(widgetKind);
 }
 
-bool has4GLFieldMaker(int widgetKind) { return bool(makerOf(widgetKind)); }
+bool has4GLFieldMaker(int widgetKind) {
+    return bool(makerOf(widgetKind));
+}
 
 t4JSInputAbs* make4GLField(int widgetKind, const t4JSFieldArgs& args) {
     const t4JSFieldMaker maker = makerOf(widgetKind);
@@ -96,7 +100,8 @@ t4JSInputAbs::t4JSInputAbs(t4JSForm* form, uint16_t id, t4JSInputHook* hook, con
 t4JSInputAbs::~t4JSInputAbs() {
     if (t4JSForm* f = m_form.data()) {
         if (t4JSWindow* w = f->window())
-            for (t4JSFrame* page : w->pages()) page->removeInput(this);
+            for (t4JSFrame* page : w->pages())
+                page->removeInput(this);
         f->removeInput(this);
     }
 }
@@ -117,7 +122,9 @@ t4JSMainWindow* t4JSInputAbs::mainWindow() const {
     return w ? w->mainWindow() : nullptr;
 }
 
-bool t4JSInputAbs::handleArrowKey(const QKeySequence&) { return false; }
+bool t4JSInputAbs::handleArrowKey(const QKeySequence&) {
+    return false;
+}
 
 void t4JSInputAbs::copyShiftFrom(t4JSInputAbs*) {}
 
@@ -220,10 +227,11 @@ QWidget* t4JSForm::fieldParent() const {
 t4JSForm::~t4JSForm() {
     stopInput();
     for (t4JSInputAbs* field : m_inputs) {
-        field->m_form.clear();  // the field must not come back to this list
+        field->m_form.clear(); // the field must not come back to this list
         if (QWidget* w = field->fieldWidget()) w->deleteLater();
     }
-    for (QLabel* label : m_labels) label->deleteLater();
+    for (QLabel* label : m_labels)
+        label->deleteLater();
 }
 
 void t4JSForm::addInput(t4JSInputAbs* field) {
@@ -257,7 +265,8 @@ void t4JSForm::startInput() {
         t4JSInputAbs* field = m_inputs.findById(id);
         if (!field) continue;
         // A text field already editable or already in input is left alone.
-        if ((field->isReadOnly() && !field->isInInput()) || field->kind() != fourgl::KindText) field->beginInput();
+        if ((field->isReadOnly() && !field->isInInput()) || field->kind() != fourgl::KindText)
+            field->beginInput();
     }
 }
 
@@ -281,7 +290,8 @@ void t4JSForm::showAll() {
 }
 
 void t4JSForm::hideAll() {
-    for (QLabel* label : m_labels) label->hide();
+    for (QLabel* label : m_labels)
+        label->hide();
     for (t4JSInputAbs* field : m_inputs)
         if (QWidget* w = field->fieldWidget()) w->hide();
 }
@@ -298,8 +308,8 @@ QString t4JSForm::rewriteFormLine(const QString& text) {
     QString out = text;
     for (qsizetype i = 0; i < out.size(); ++i) {
         const QChar c = out[i];
-        const QChar prev = i > 0 ? out[i - 1] : QChar();  // as already rewritten
-        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();  // as it stood
+        const QChar prev = i > 0 ? out[i - 1] : QChar();                // as already rewritten
+        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar(); // as it stood
         const bool edge = c == u'+' || c == u'-';
         if (c == u'[' || c == u']' || (prev == u'-' && edge) || (edge && next == u'-')) out[i] = u' ';
     }
@@ -310,7 +320,9 @@ void t4JSForm::displayFormLine(int line, int column, const QString& text) {
     if (t4JSWindow* w = window()) w->addText(column, line, rewriteFormLine(text));
 }
 
-t4JSFormList::~t4JSFormList() { clear(); }
+t4JSFormList::~t4JSFormList() {
+    clear();
+}
 
 t4JSForm* t4JSFormList::find(const QString& name) const {
     for (t4JSForm* form : m_forms)
@@ -348,11 +360,12 @@ int checkedWidgetKind(TObjectHook* owner, MESSAGE_ZR_4GLCREATEEDITALIAS& m) {
 
 QString trimmedRight(const QString& s) {
     qsizetype n = s.size();
-    while (n > 0 && s[n - 1] == u' ') --n;
+    while (n > 0 && s[n - 1] == u' ')
+        --n;
     return s.left(n);
 }
 
-}  // namespace
+} // namespace
 
 t4JSInputHook::t4JSInputHook(uint16_t id, TObjectHook* ownerHook, TTerminalMessageHook* session,
                              MESSAGE_ZR_4GLCREATEEDITALIAS& m)
@@ -393,31 +406,54 @@ t4JSInputHook::~t4JSInputHook() {
     delete m_fieldWidget.data();
 }
 
-QWidget* t4JSInputHook::widget() const { return m_fieldWidget.data(); }
+QWidget* t4JSInputHook::widget() const {
+    return m_fieldWidget.data();
+}
 
-t4JSWindow* t4JSInputHook::window() const { return m_field && m_fieldWidget ? m_field->fieldWindow() : nullptr; }
+t4JSWindow* t4JSInputHook::window() const {
+    return m_field && m_fieldWidget ? m_field->fieldWindow() : nullptr;
+}
 
 void t4JSInputHook::applyColours(t4JSInputAbs* field, int code, bool reverse) {
     if (!field || code == 0) return;
     QColor c(0, 0, 0, 255);
     switch (code) {
-    case 1: c = QColor(46, 46, 46, 100); break;
-    case 2: c = reverse ? QColor(255, 255, 0, 80) : QColor(128, 128, 0, 80); break;
-    case 3: c = QColor(255, 0, 255, 80); break;
-    case 4: c = QColor(255, 0, 0, 80); break;
-    case 5: c = QColor(0, 255, 255, 80); break;
-    case 6: c = QColor(0, 255, 0, 80); break;
-    case 7: c = QColor(0, 0, 255, 80); break;
-    case 8: c = QColor(0, 0, 0, 80); break;
-    default: break;
+    case 1:
+        c = QColor(46, 46, 46, 100);
+        break;
+    case 2:
+        c = reverse ? QColor(255, 255, 0, 80) : QColor(128, 128, 0, 80);
+        break;
+    case 3:
+        c = QColor(255, 0, 255, 80);
+        break;
+    case 4:
+        c = QColor(255, 0, 0, 80);
+        break;
+    case 5:
+        c = QColor(0, 255, 255, 80);
+        break;
+    case 6:
+        c = QColor(0, 255, 0, 80);
+        break;
+    case 7:
+        c = QColor(0, 0, 255, 80);
+        break;
+    case 8:
+        c = QColor(0, 0, 0, 80);
+        break;
+    default:
+        break;
     }
     if (!reverse) {
         field->setForegroundColor(c);
         return;
     }
     QColor text(0, 0, 0, 255);
-    if (c == QColor(0, 0, 0, 255)) field->setBackgroundColor(QColor(46, 46, 46, 100));
-    else field->setBackgroundColor(c);
+    if (c == QColor(0, 0, 0, 255))
+        field->setBackgroundColor(QColor(46, 46, 46, 100));
+    else
+        field->setBackgroundColor(c);
     field->setForegroundColor(text);
 }
 
@@ -475,12 +511,18 @@ void t4JSInputHook::ExecMessage(TReceiveMessage* message) {
         f->setAutoNext(m->autoNext);
         break;
     }
-    case MESSAGE_ZR_4GLWAITSUBMIT::Code: onWaitSubmit(message, true); break;
-    case MESSAGE_ZR_SETTABFOCUS::Code: onWaitSubmit(message, false); break;
+    case MESSAGE_ZR_4GLWAITSUBMIT::Code:
+        onWaitSubmit(message, true);
+        break;
+    case MESSAGE_ZR_SETTABFOCUS::Code:
+        onWaitSubmit(message, false);
+        break;
     case MESSAGE_ZR_4GLGETCURSORPOS::Code:
         static_cast<MESSAGE_ZR_4GLGETCURSORPOS*>(message)->position = cursorPosition();
         break;
-    default: TObjectHook::ExecMessage(message); break;
+    default:
+        TObjectHook::ExecMessage(message);
+        break;
     }
 }
 
@@ -518,8 +560,10 @@ int t4JSInputHook::cursorPosition() const {
     case fourgl::KindText:
         if (auto* edit = qobject_cast<QLineEdit*>(m_field->widget())) return edit->cursorPosition();
         return 0;
-    case fourgl::KindMultiLine: return m_field->cursorProduct();
-    default: return 0;
+    case fourgl::KindMultiLine:
+        return m_field->cursorProduct();
+    default:
+        return 0;
     }
 }
 
@@ -537,16 +581,16 @@ void t4JSInputHook::setImage(const QString& name, const uint8_t* data, int size)
 }
 
 void register4GLInputHook() {
-    TComponentFactoryHook::registerCreator(
-        ZR_4GLCREATEEDITALIAS,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage& message) -> TMessageHook* {
-            auto& m = static_cast<MESSAGE_ZR_4GLCREATEEDITALIAS&>(message);
-            const int kind = checkedWidgetKind(parent, m);
-            // A kind whose widget has not arrived builds no hook at all.
-            if (!has4GLFieldMaker(kind)) {
-                logMissingKind(kind);
-                return nullptr;
-            }
-            return new t4JSInputHook(id, parent, &session, m);
-        });
+    TComponentFactoryHook::registerCreator(ZR_4GLCREATEEDITALIAS,
+                                           [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session,
+                                              TReceiveMessage& message) -> TMessageHook* {
+                                               auto& m = static_cast<MESSAGE_ZR_4GLCREATEEDITALIAS&>(message);
+                                               const int kind = checkedWidgetKind(parent, m);
+                                               // A kind whose widget has not arrived builds no hook at all.
+                                               if (!has4GLFieldMaker(kind)) {
+                                                   logMissingKind(kind);
+                                                   return nullptr;
+                                               }
+                                               return new t4JSInputHook(id, parent, &session, m);
+                                           });
 }

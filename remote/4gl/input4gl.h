@@ -56,7 +56,7 @@ enum FieldKind : int {
 int fieldTypeOf(const QString& type);
 // The kind of widget a create message builds: 0 with a line count other than 1 is 8.
 int widgetKindOf(int fieldType, int lineCount);
-}  // namespace fourgl
+} // namespace fourgl
 
 class t4JSInputAbs {
 public:
@@ -284,7 +284,8 @@ public:
 
     void ExecMessage(TReceiveMessage* message) override;
     QWidget* widget() const override;
-    t4JSInputAbs* field() const { return m_field; }
+    // The field, null once its widget has gone (with its form or its window).
+    t4JSInputAbs* field() const { return m_fieldWidget ? m_field : nullptr; }
     t4JSWindow* window() const;
 
     // ZR_4GLATRIBUTE's colour code with its reverse flag, on the field.
@@ -311,8 +312,8 @@ struct t4JSFieldArgs {
     t4JSForm* form;
     uint16_t id;
     t4JSInputHook* hook;
-    QString name;                  // form name + field name
-    MESSAGE_ZR_4GLCREATEEDITALIAS* message;  // the create message (type, extra text, lines, ...)
+    QString name;                           // form name + field name
+    MESSAGE_ZR_4GLCREATEEDITALIAS* message; // the create message (type, extra text, lines, ...)
 };
 using t4JSFieldMaker = std::function<t4JSInputAbs*(const t4JSFieldArgs& args)>;
 void register4GLFieldMaker(int widgetKind, t4JSFieldMaker maker);

@@ -33,12 +33,13 @@ bool allBlanks(const QString& s) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 t4JSInputText::t4JSInputText(t4JSForm* form, uint16_t id, t4JSInputHook* hook, const QString& name)
     : t4JSInputText(form ? form->fieldParent() : nullptr, form, id, hook, name) {}
 
-t4JSInputText::t4JSInputText(QWidget* parent, t4JSForm* form, uint16_t id, t4JSInputHook* hook, const QString& name)
+t4JSInputText::t4JSInputText(QWidget* parent, t4JSForm* form, uint16_t id, t4JSInputHook* hook,
+                             const QString& name)
     : t4JSLineEdit(parent, name), t4JSInputAbs(form, id, hook, name) {
     setUp();
 }
@@ -148,7 +149,8 @@ void t4JSInputText::beginInput() {
     QLineEdit::setReadOnly(false);
     m_inInput = true;
     setFocusPolicy(Qt::StrongFocus);
-    if (m_picture.isEmpty()) connect(this, &QLineEdit::textChanged, this, &t4JSInputText::setText, Qt::UniqueConnection);
+    if (m_picture.isEmpty())
+        connect(this, &QLineEdit::textChanged, this, &t4JSInputText::setText, Qt::UniqueConnection);
     if (t4JSMainWindow* mw = mainWindow())
         connect(this, &QLineEdit::returnPressed, mw, &t4JSMainWindow::submit, Qt::UniqueConnection);
     setAttribute(Qt::WA_InputMethodEnabled, true);
@@ -159,7 +161,8 @@ void t4JSInputText::endInput() {
     m_inInput = false;
     setFocusPolicy(Qt::NoFocus);
     disconnect(this, &QLineEdit::textChanged, this, &t4JSInputText::setText);
-    if (t4JSMainWindow* mw = mainWindow()) disconnect(this, &QLineEdit::returnPressed, mw, &t4JSMainWindow::submit);
+    if (t4JSMainWindow* mw = mainWindow())
+        disconnect(this, &QLineEdit::returnPressed, mw, &t4JSMainWindow::submit);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     deselect();
 }
@@ -168,12 +171,16 @@ void t4JSInputText::selectOnEntry() {
     if ((m_type == 'N' || m_type == 'D') && hasFocus()) selectAll();
 }
 
-void t4JSInputText::focusLost() { runFocusOut(); }
+void t4JSInputText::focusLost() {
+    runFocusOut();
+}
 
 QString t4JSInputText::applyShiftAndPicture(const QString& text) const {
     QString s = text;
-    if (m_upshift) s = s.toUpper();
-    else if (m_downshift) s = s.toLower();
+    if (m_upshift)
+        s = s.toUpper();
+    else if (m_downshift)
+        s = s.toLower();
     if (m_picture.isEmpty()) return s;
     const QString& p = m_picture;
     const qsizetype n = p.size();
@@ -200,15 +207,18 @@ QString t4JSInputText::applyShiftAndPicture(const QString& text) const {
             continue;
         }
         // Right alignment: blanks until the text fits at the end.
-        while (i >= L && i + L >= n) ++L;
-        if (i + L < n) out += u' ';
-        else out += take();
+        while (i >= L && i + L >= n)
+            ++L;
+        if (i + L < n)
+            out += u' ';
+        else
+            out += take();
     }
     return s.size() == 0 ? s : out;
 }
 
 void t4JSInputText::setText(const QString& text) {
-    if (m_inSetText) return;  // the shown text changing again comes back here
+    if (m_inSetText) return; // the shown text changing again comes back here
     m_inSetText = true;
     QString s = text;
     if (!s.isEmpty() && !allBlanks(s)) s = applyShiftAndPicture(s);
@@ -254,12 +264,14 @@ t4JSInputText::PictureResult t4JSInputText::pictureKey(QKeyEvent* event) {
     case Qt::Key_Home:
     case Qt::Key_End:
     case Qt::Key_Tab:
-    case Qt::Key_Left: return PictureResult::Pass;
+    case Qt::Key_Left:
+        return PictureResult::Pass;
     case Qt::Key_Delete:
         if (t4JSWindow* w = fieldWindow())
             w->showError(QStringLiteral("You cannot use this editing feature because a picture exists."));
         return PictureResult::Refused;
-    default: break;
+    default:
+        break;
     }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return PictureResult::Pass;
     const bool back = key == Qt::Key_Backspace;
@@ -279,12 +291,14 @@ t4JSInputText::PictureResult t4JSInputText::pictureKey(QKeyEvent* event) {
     }
     if (i < 0 || i >= n || m_picture[i] == QChar(0)) return PictureResult::Refused;
     const QChar pc = m_picture[i];
-    const bool ok = pc == u'X' || (pc == u'A' && c >= u'A' && c <= u'z') || (pc == u'#' && (c.isDigit() || c == u' '));
+    const bool ok =
+        pc == u'X' || (pc == u'A' && c >= u'A' && c <= u'z') || (pc == u'#' && (c.isDigit() || c == u' '));
     if (!ok) return PictureResult::Refused;
     QString t = text();
     // A text shorter than the picture (an empty field) takes the picture's literals where it
     // has no characters, so that the rebuild finds them in place.
-    for (qsizetype j = t.size(); j < n; ++j) t += literal(m_picture[j]) ? m_picture[j] : QChar(u' ');
+    for (qsizetype j = t.size(); j < n; ++j)
+        t += literal(m_picture[j]) ? m_picture[j] : QChar(u' ');
     t[i] = c;
     setCursorPosition(int(i));
     setText(t);
@@ -299,8 +313,10 @@ void t4JSInputText::insertChars(const QString& chars) {
     int pos = start;
     for (QChar c : chars) {
         if (pos >= limit) break;
-        if (m_insertMode || pos >= t.size()) t.insert(pos, c);
-        else t[pos] = c;
+        if (m_insertMode || pos >= t.size())
+            t.insert(pos, c);
+        else
+            t[pos] = c;
         ++pos;
     }
     t.truncate(limit);
@@ -355,8 +371,10 @@ void t4JSInputText::keyPressEvent(QKeyEvent* event) {
         case PictureResult::Refused:
             if (key == Qt::Key_Left || key == Qt::Key_Right) QLineEdit::keyPressEvent(event);
             return;
-        case PictureResult::Accepted: return;
-        case PictureResult::Pass: break;
+        case PictureResult::Accepted:
+            return;
+        case PictureResult::Pass:
+            break;
         }
     }
     if (mw) mw->setLastKey(event->text());
@@ -384,7 +402,7 @@ void t4JSInputText::keyPressEvent(QKeyEvent* event) {
 }
 
 void t4JSInputText::paste() {
-    if (QLineEdit::isReadOnly()) return;  // a pending paste waits for a field that takes it
+    if (QLineEdit::isReadOnly()) return; // a pending paste waits for a field that takes it
     t4JSWindow* w = fieldWindow();
     QString source = w && w->hasPendingPaste() ? w->takePendingPaste() : QApplication::clipboard()->text();
     source.remove(u'\r');
@@ -531,7 +549,8 @@ void t4JSExpandedInput::expand(t4JSInputAbs* field) {
     setType('T');
     setMaxLength(w->columns() - 2);
     setValueText(field->value());
-    m_changed = connect(this, &QLineEdit::textChanged, this, &t4JSExpandedInput::checkNeed, Qt::UniqueConnection);
+    m_changed =
+        connect(this, &QLineEdit::textChanged, this, &t4JSExpandedInput::checkNeed, Qt::UniqueConnection);
     setAutoNext(field->autoNext());
     if (field->isExpanding() && !field->isPasting())
         if (QLineEdit* edit = field->lineEdit()) setCursorPosition(edit->cursorPosition());

@@ -15,11 +15,15 @@ namespace {
 constexpr const char* kAnswerKinds4GL = "Boolean String String String HandleC String";
 
 Message menuOption(const MenuOption4GL& o) {
-    return {kFourGLMain, kMenuCommand4GL,
-            {f::String(o.caption), f::String(o.comment), f::Boolean(true), f::StringList({o.key}), f::Int(0)}};
+    return {
+        kFourGLMain,
+        kMenuCommand4GL,
+        {f::String(o.caption), f::String(o.comment), f::Boolean(true), f::StringList({o.key}), f::Int(0)}};
 }
 
-Message waitOn(uint16_t id) { return {id, kWaitSubmit4GL, {f::HandleC(0)}}; }
+Message waitOn(uint16_t id) {
+    return {id, kWaitSubmit4GL, {f::HandleC(0)}};
+}
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -27,7 +31,8 @@ std::string lower(std::string s) {
 }
 
 std::string trimmedRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     return s;
 }
 
@@ -38,11 +43,12 @@ std::vector<Message> backToMenu(const std::string& message) {
             waitOn(kFourGLMain)};
 }
 
-}  // namespace
+} // namespace
 
 std::string announcedProgram(const std::string& body) {
     // The announcement's fields; a short one (a raw client's) names its program all the same.
-    std::vector<Kind> kinds = parseKinds("Int Int String HandleT Boolean String String StringArray HandleC Int Int Int");
+    std::vector<Kind> kinds =
+        parseKinds("Int Int String HandleT Boolean String String StringArray HandleC Int Int Int");
     for (; kinds.size() >= 3; kinds.pop_back()) {
         try {
             return decodeFields(body, kinds).at(2).bytes;
@@ -60,20 +66,27 @@ bool isFourGLProgram(const std::string& program) {
 void addFourGLForm(std::vector<Message>& m) {
     m.push_back({kFourGLWindow, kInitForm4GL, {f::HandleC(0), f::String(kFourGLFormName)}});
     for (const FormLine4GL& l : kFourGLFormLines)
-        m.push_back({kFourGLWindow, kFormLine4GL, {f::Int(l.line), f::Int(l.column), f::String(l.text), f::HandleC(0)}});
+        m.push_back({kFourGLWindow,
+                     kFormLine4GL,
+                     {f::Int(l.line), f::Int(l.column), f::String(l.text), f::HandleC(0)}});
     for (const Field4GL& fld : kFourGLFields) {
-        m.push_back({1, kCreateEditAlias4GL,
-                     {f::Int(fld.line), f::Int(fld.column), f::HandleC(fld.id), f::HandleC(kFourGLWindow), f::String(fld.name),
-                      f::Int(fld.width), f::String(fld.type), f::String(""), f::String(fld.items), f::Int(fld.lines)}});
-        m.push_back({fld.id, kFormPerAttr4GL,
-                     {f::Boolean(!fld.input), f::Boolean(fld.upshift), f::Boolean(false), f::String(""), f::String(fld.comment),
-                      f::Boolean(false), f::Boolean(false), f::Boolean(false), f::Boolean(false), f::String(fld.picture),
-                      f::Boolean(false), f::Value(Variant{}), f::Boolean(false), f::Boolean(false), f::String(""),
-                      f::HandleC(fld.id)}});
+        m.push_back({1,
+                     kCreateEditAlias4GL,
+                     {f::Int(fld.line), f::Int(fld.column), f::HandleC(fld.id), f::HandleC(kFourGLWindow),
+                      f::String(fld.name), f::Int(fld.width), f::String(fld.type), f::String(""),
+                      f::String(fld.items), f::Int(fld.lines)}});
+        m.push_back({fld.id,
+                     kFormPerAttr4GL,
+                     {f::Boolean(!fld.input), f::Boolean(fld.upshift), f::Boolean(false), f::String(""),
+                      f::String(fld.comment), f::Boolean(false), f::Boolean(false), f::Boolean(false),
+                      f::Boolean(false), f::String(fld.picture), f::Boolean(false), f::Value(Variant{}),
+                      f::Boolean(false), f::Boolean(false), f::String(""), f::HandleC(fld.id)}});
         if (fld.colour != 0)
-            m.push_back({fld.id, kAtribute4GL,
-                         {f::Int(fld.colour), f::Boolean(false), f::Boolean(false), f::Boolean(false), f::Boolean(false),
-                          f::Int(0), f::Int(0), f::Int(0), f::Int(7), f::Int(0), f::Int(0), f::Boolean(false), f::Int(0)}});
+            m.push_back({fld.id,
+                         kAtribute4GL,
+                         {f::Int(fld.colour), f::Boolean(false), f::Boolean(false), f::Boolean(false),
+                          f::Boolean(false), f::Int(0), f::Int(0), f::Int(0), f::Int(7), f::Int(0), f::Int(0),
+                          f::Boolean(false), f::Int(0)}});
         m.push_back({fld.id, kInput4GL, {f::String(""), f::Char(fld.dataType), f::HandleC(fld.id)}});
     }
     m.push_back({kFourGLWindow, kEndFormLine4GL, {f::HandleC(0)}});
@@ -83,24 +96,29 @@ std::vector<Message> fourGLScreenMessages(const Options& options) {
     std::vector<Message> m = {
         {1, kCreateMain4GL, {f::HandleC(kFourGLMain), f::HandleC(0)}},
         {kFourGLMain, kSetTitle4GL, {f::String(options.title + " - 4GL"), f::HandleC(0)}},
-        {1, kCreateWindow4GL, {f::Int(2), f::Int(2), f::Int(kFourGLWindowLines), f::Int(kFourGLWindowColumns),
-                               f::HandleC(kFourGLWindow), f::HandleC(kFourGLMain), f::Boolean(true), f::Boolean(false)}},
+        {1,
+         kCreateWindow4GL,
+         {f::Int(2), f::Int(2), f::Int(kFourGLWindowLines), f::Int(kFourGLWindowColumns),
+          f::HandleC(kFourGLWindow), f::HandleC(kFourGLMain), f::Boolean(true), f::Boolean(false)}},
     };
     addFourGLForm(m);
     addFourGLChoices(m);
     m.push_back({kFourGLMain, kCreateMenu4GL, {f::String("Clientes"), f::HandleC(0), f::HandleC(0)}});
-    for (const MenuOption4GL& o : kFourGLMenu) m.push_back(menuOption(o));
+    for (const MenuOption4GL& o : kFourGLMenu)
+        m.push_back(menuOption(o));
     m.push_back({kFourGLMain, kEnterMenu4GL, {f::String(kFourGLMenu[0].caption)}});
     m.push_back(waitOn(kFourGLMain));
     return m;
 }
 
 std::string fourGLMessageAfterInput(const std::map<uint16_t, std::string>& values) {
-    std::string text = "Cliente inclu\xED" "do:";
+    std::string text = "Cliente inclu\xED"
+                       "do:";
     for (const Field4GL& fld : kFourGLFields) {
         if (!fld.input) continue;
         auto it = values.find(fld.id);
-        text += std::string(" ") + fld.name + "=" + (it == values.end() ? std::string() : trimmedRight(it->second));
+        text += std::string(" ") + fld.name + "=" +
+                (it == values.end() ? std::string() : trimmedRight(it->second));
     }
     return text;
 }
@@ -112,7 +130,7 @@ void serveFourGL(Session& s, const Options& options) {
     for (const Field4GL& fld : kFourGLFields)
         if (fld.input) order.push_back(fld.id);
     std::map<uint16_t, std::string> values;
-    size_t inputAt = 0;  // the field waiting for input while inputting; order.size() in the menu
+    size_t inputAt = 0; // the field waiting for input while inputting; order.size() in the menu
     bool inputting = false;
     bool done = false;
     FourGLOrderList orders;
@@ -136,9 +154,12 @@ void serveFourGL(Session& s, const Options& options) {
         }
         if (m.code != kReturn) {
             // Another waiting message (a ping, the server's pulse) gets its answer.
-            if (m.code == kPulseServer) s.sendPack({{m.objectId, kReturn, {f::String("OK")}}});
-            else if (m.code == kSendPingInfo) s.sendPack({{m.objectId, kReturn, {f::String("0")}}});
-            else if (m.code & kBitCommit) s.sendPack({{m.objectId, kReturn, {}}});
+            if (m.code == kPulseServer)
+                s.sendPack({{m.objectId, kReturn, {f::String("OK")}}});
+            else if (m.code == kSendPingInfo)
+                s.sendPack({{m.objectId, kReturn, {f::String("0")}}});
+            else if (m.code & kBitCommit)
+                s.sendPack({{m.objectId, kReturn, {}}});
             continue;
         }
         const std::vector<Field> answer = decodeFields(next->body, parseKinds(kAnswerKinds4GL));
@@ -153,9 +174,12 @@ void serveFourGL(Session& s, const Options& options) {
                 std::vector<Message> pack;
                 for (const Field4GL& fld : kFourGLFields)
                     if (fld.input)
-                        pack.push_back({fld.id, kDisplayTo4GL,
-                                        {f::String(values[fld.id]), f::Char(fld.dataType), f::Boolean(false), f::Int(0)}});
-                for (Message& back : backToMenu(fourGLMessageAfterInput(values))) pack.push_back(std::move(back));
+                        pack.push_back({fld.id,
+                                        kDisplayTo4GL,
+                                        {f::String(values[fld.id]), f::Char(fld.dataType), f::Boolean(false),
+                                         f::Int(0)}});
+                for (Message& back : backToMenu(fourGLMessageAfterInput(values)))
+                    pack.push_back(std::move(back));
                 s.sendPack(pack);
             } else if (std::vector<Message> pack; orders.scroll(key, pack)) {
                 s.sendPack(pack);
@@ -184,4 +208,4 @@ void serveFourGL(Session& s, const Options& options) {
     }
 }
 
-}  // namespace ts::demo
+} // namespace ts::demo

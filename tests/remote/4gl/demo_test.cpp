@@ -40,7 +40,7 @@ std::unique_ptr<ts::Server> demoServer(const demo::Options& options) {
     return server;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
     demo::Options options;
@@ -63,12 +63,14 @@ TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
     t4JSInputText* obs = demoField(client, demo::kFourGLNote);
     t4JSInputText* valor = demoField(client, demo::kFourGLAmount);
     ASSERT_TRUE(cep && nome && obs && valor);
-    for (t4JSInputText* t : {cep, nome, obs, valor}) EXPECT_TRUE(t->isVisible());
+    for (t4JSInputText* t : {cep, nome, obs, valor})
+        EXPECT_TRUE(t->isVisible());
     EXPECT_EQ(cep->picture(), "#####-###");
     EXPECT_EQ(obs->type(), 'T');
     EXPECT_EQ(valor->type(), 'N');
     bool label = false;
-    for (const t4JSDisplayItem& item : win->shapes()) label |= item.text == "CEP.......:            ";
+    for (const t4JSDisplayItem& item : win->shapes())
+        label |= item.text == "CEP.......:            ";
     EXPECT_TRUE(label) << "the form line with its brackets blanked";
     EXPECT_TRUE(w->menuMode());
     EXPECT_EQ(w->topManager()->menu()->titleLabel()->text(), "Clientes");
@@ -83,7 +85,8 @@ TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
     clickTool(w, "Incluir");
     std::map<uint16_t, std::string> typed;
     auto enter = [&](t4JSInputText* t, const char* keys, const std::string& expected) {
-        ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && t->hasFocus(); })) << t->name().toStdString();
+        ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && t->hasFocus(); }))
+            << t->name().toStdString();
         QTest::keyClicks(t, keys);
         EXPECT_EQ(t->text().toStdString(), expected);
         typed[t->id()] = expected;
@@ -110,7 +113,8 @@ TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
     EXPECT_TRUE(win->expandedInput()->isHidden());
 
     // "Consultar" shows them in the fields again.
-    for (t4JSInputText* t : {cep, nome, valor}) t->clear();
+    for (t4JSInputText* t : {cep, nome, valor})
+        t->clear();
     clickTool(w, "Consultar");
     ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && cep->text() == "12345-678"; }));
     EXPECT_EQ(nome->text(), "MARIA SILVA");

@@ -19,28 +19,34 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QSignalSpy>
+#include <QTabWidget>
 
 namespace {
 
 namespace f = ts::f;
 
-constexpr uint16_t kWin = 630, kWin2 = 631;
+constexpr uint16_t kWin = 630, kWin2 = 631, kFree = 0x0167;
 constexpr uint16_t kCreateWindow = 0x02CA, kInitForm = 0x030C, kDisplayForm = 0x0357, kFormLine = 0x02E9,
                    kEndFormLine = 0x030D, kCreateField = 0x030E, kPerAttr = 0x0317, kAttribute = 0x02F0,
                    kInput = 0x02E5, kDisplayTo = 0x02E6, kInputOrder = 0x035F, kClearOrder = 0x0360,
                    kCursorPos = 0x842C, kTabFocus = 0x8478;
 
 ts::Message window(uint16_t id, int line, int column, int height, int width) {
-    return {1, kCreateWindow, {f::Int(line), f::Int(column), f::Int(height), f::Int(width), f::HandleC(id), f::HandleC(kMain),
-                               f::Boolean(false), f::Boolean(false)}};
+    return {1,
+            kCreateWindow,
+            {f::Int(line), f::Int(column), f::Int(height), f::Int(width), f::HandleC(id), f::HandleC(kMain),
+             f::Boolean(false), f::Boolean(false)}};
 }
-ts::Message initForm(uint16_t win, const std::string& name) { return {win, kInitForm, {f::HandleC(0), f::String(name)}}; }
+ts::Message initForm(uint16_t win, const std::string& name) {
+    return {win, kInitForm, {f::HandleC(0), f::String(name)}};
+}
 ts::Message field(uint16_t id, int line, int column, int width, const std::string& type = "", int lines = 1,
                   uint16_t owner = kWin, const std::string& name = "campo") {
-    return {1, kCreateField, {f::Int(line), f::Int(column), f::HandleC(id), f::HandleC(owner), f::String(name), f::Int(width),
-                              f::String(type), f::String(""), f::String(""), f::Int(lines)}};
+    return {1,
+            kCreateField,
+            {f::Int(line), f::Int(column), f::HandleC(id), f::HandleC(owner), f::String(name), f::Int(width),
+             f::String(type), f::String(""), f::String(""), f::Int(lines)}};
 }
 struct Attrs {
     bool noEntry = false, upshift = false, autoNext = false;
@@ -50,18 +56,26 @@ struct Attrs {
     bool grey = false;
 };
 ts::Message perAttr(uint16_t id, const Attrs& a) {
-    return {id, kPerAttr, {f::Boolean(a.noEntry), f::Boolean(a.upshift), f::Boolean(a.autoNext), f::String(""),
-                           f::String(a.comment), f::Boolean(a.invisible), f::Boolean(false), f::Boolean(false),
-                           f::Boolean(a.downshift), f::String(a.picture), f::Boolean(a.grey), f::Value(ts::Variant{}),
-                           f::Boolean(false), f::Boolean(false), f::String(""), f::HandleC(id)}};
+    return {id,
+            kPerAttr,
+            {f::Boolean(a.noEntry), f::Boolean(a.upshift), f::Boolean(a.autoNext), f::String(""),
+             f::String(a.comment), f::Boolean(a.invisible), f::Boolean(false), f::Boolean(false),
+             f::Boolean(a.downshift), f::String(a.picture), f::Boolean(a.grey), f::Value(ts::Variant{}),
+             f::Boolean(false), f::Boolean(false), f::String(""), f::HandleC(id)}};
 }
 ts::Message attribute(uint16_t id, int colour, bool reverse, bool underline = false, int length = 0) {
-    return {id, kAttribute, {f::Int(colour), f::Boolean(false), f::Boolean(reverse), f::Boolean(false), f::Boolean(underline),
-                             f::Int(0), f::Int(0), f::Int(0), f::Int(0), f::Int(0), f::Int(0), f::Boolean(length > 0),
-                             f::Int(length)}};
+    return {id,
+            kAttribute,
+            {f::Int(colour), f::Boolean(false), f::Boolean(reverse), f::Boolean(false), f::Boolean(underline),
+             f::Int(0), f::Int(0), f::Int(0), f::Int(0), f::Int(0), f::Int(0), f::Boolean(length > 0),
+             f::Int(length)}};
 }
-ts::Message inputOrder(uint16_t win, std::vector<std::string> ids) { return {win, kInputOrder, {f::StringList(std::move(ids))}}; }
-ts::Message endForm(uint16_t win) { return {win, kEndFormLine, {f::HandleC(0)}}; }
+ts::Message inputOrder(uint16_t win, std::vector<std::string> ids) {
+    return {win, kInputOrder, {f::StringList(std::move(ids))}};
+}
+ts::Message endForm(uint16_t win) {
+    return {win, kEndFormLine, {f::HandleC(0)}};
+}
 
 t4JSInputText* textField(FourGLClient& client, uint16_t id) {
     auto* hook = qobject_cast<t4JSInputHook*>(client.session->findObjectHook(id));
@@ -70,13 +84,15 @@ t4JSInputText* textField(FourGLClient& client, uint16_t id) {
 
 int boxesWith(const FourGLClient& client, const QString& text) {
     int n = 0;
-    for (const auto& box : client.boxes.boxes) n += box.text.contains(text) ? 1 : 0;
+    for (const auto& box : client.boxes.boxes)
+        n += box.text.contains(text) ? 1 : 0;
     return n;
 }
 
 // A program that opens the window with one form of the given fields and their attributes, then
 // waits on the main window; `more` are the steps after it.
-std::vector<std::vector<ts::Message>> formProgram(std::vector<ts::Message> fields, std::vector<std::vector<ts::Message>> more) {
+std::vector<std::vector<ts::Message>> formProgram(std::vector<ts::Message> fields,
+                                                  std::vector<std::vector<ts::Message>> more) {
     std::vector<ts::Message> first{create(kMain), window(kWin, 2, 2, 16, 60), initForm(kWin, "cliente")};
     first.insert(first.end(), fields.begin(), fields.end());
     first.push_back(endForm(kWin));
@@ -86,14 +102,15 @@ std::vector<std::vector<ts::Message>> formProgram(std::vector<ts::Message> field
     return steps;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FourGLForms, TypeTextsGiveTheirKindsWithoutCase) {
     const std::vector<std::pair<const char*, int>> cases = {
         {"RADIO", 2}, {"radio", 2}, {"Button", 6}, {"CHECK", 3}, {"field_bmp", 5}, {"COMBO", 4},
-        {"label", 7}, {"BMP", 1}, {"", 0}, {"CHAR", 0}, {"RADIOS", 0},
+        {"label", 7}, {"BMP", 1},   {"", 0},       {"CHAR", 0},  {"RADIOS", 0},
     };
-    for (const auto& [text, kind] : cases) EXPECT_EQ(fourgl::fieldTypeOf(QString::fromLatin1(text)), kind) << text;
+    for (const auto& [text, kind] : cases)
+        EXPECT_EQ(fourgl::fieldTypeOf(QString::fromLatin1(text)), kind) << text;
     EXPECT_EQ(fourgl::widgetKindOf(0, 1), 0);
     EXPECT_EQ(fourgl::widgetKindOf(0, 2), 8);
     EXPECT_EQ(fourgl::widgetKindOf(0, 0), 8);
@@ -110,17 +127,20 @@ TEST(FourGLForms, FormLinesLoseTheirBracketsAndKeepTheLastDashOfARun) {
         {"Codigo: [    ] - Nome", "Codigo:        - Nome"},
         {"", ""},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(t4JSForm::rewriteFormLine(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(t4JSForm::rewriteFormLine(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 }
 
 // The factory builds t4JSInputHook with a text field on the window's current form, placed on its
 // cells; kinds whose widgets are not built yet build nothing; COMBO, BUTTON and LABEL, a field
 // without an owner and a window without a form are assertions of their messages.
 TEST(FourGLForms, TheInputHookBuildsTheFieldOfItsKindOnTheCurrentForm) {
-    Program program({{create(kMain), window(kWin, 2, 2, 16, 60), initForm(kWin, "cliente"), field(640, 2, 5, 10, "", 1, kWin, "nome"),
-                      field(641, 3, 5, 10, "radio"), field(642, 4, 5, 10, "", 2), field(643, 5, 5, 4, "Combo"),
-                      field(644, 5, 5, 4, "button"), field(645, 5, 5, 4, "LABEL"), field(646, 6, 5, 4, "", 1, 0),
-                      window(kWin2, 1, 1, 4, 20), field(647, 1, 1, 4, "", 1, kWin2), wait(kMain)}});
+    Program program(
+        {{create(kMain), window(kWin, 2, 2, 16, 60), initForm(kWin, "cliente"),
+          field(640, 2, 5, 10, "", 1, kWin, "nome"), field(641, 3, 5, 10, "radio"),
+          field(642, 4, 5, 10, "", 2), field(643, 5, 5, 4, "Combo"), field(644, 5, 5, 4, "button"),
+          field(645, 5, 5, 4, "LABEL"), field(646, 6, 5, 4, "", 1, 0), window(kWin2, 1, 1, 4, 20),
+          field(647, 1, 1, 4, "", 1, kWin2), wait(kMain)}});
     program.start();
     FourGLClient client(program.server->port());
     t4JSMainWindow* w = client.waiting(kMain);
@@ -147,7 +167,8 @@ TEST(FourGLForms, TheInputHookBuildsTheFieldOfItsKindOnTheCurrentForm) {
     // Radio (kind 2) and the two-line text field (kind 8) come with their own widgets.
     EXPECT_EQ(client.session->findObjectHook(641) != nullptr, has4GLFieldMaker(2));
     EXPECT_EQ(client.session->findObjectHook(642) != nullptr, has4GLFieldMaker(8));
-    for (uint16_t id : {643, 644, 645, 646, 647}) EXPECT_EQ(client.session->findObjectHook(id), nullptr) << id;
+    for (uint16_t id : {643, 644, 645, 646, 647})
+        EXPECT_EQ(client.session->findObjectHook(id), nullptr) << id;
     EXPECT_EQ(boxesWith(client, "Input nao implementado."), 3);
     EXPECT_EQ(boxesWith(client, "INVALID OWNER HANDLE"), 1);
     EXPECT_EQ(boxesWith(client, "INVALID ACTIVE FORM"), 1);
@@ -167,13 +188,26 @@ TEST(FourGLForms, FieldMessagesReachTheFieldThroughItsHook) {
     fixed.noEntry = true;
     fixed.grey = true;
     fixed.invisible = true;
-    Program program(formProgram(
-        {field(640, 2, 5, 10), field(641, 3, 5, 10), field(642, 4, 5, 6), field(643, 5, 5, 6), field(644, 6, 5, 6),
-         field(645, 7, 5, 6), field(646, 8, 5, 6), perAttr(640, nome), perAttr(646, fixed),
-         {640, kInput, {f::String("abc   "), f::Char('C'), f::HandleC(640)}},
-         {641, kDisplayTo, {f::String("12  "), f::Char('N'), f::Boolean(true), f::Int(6)}}, attribute(642, 2, false),
-         attribute(643, 2, true, true, 8), attribute(644, 0, true), attribute(645, 9, true), attribute(646, 4, true)},
-        {{{640, kWaitSubmit, {f::HandleC(0)}}}, {{640, kCursorPos, {}}}, {{641, kTabFocus, {f::HandleC(641)}}}}));
+    Program program(
+        formProgram({field(640, 2, 5, 10),
+                     field(641, 3, 5, 10),
+                     field(642, 4, 5, 6),
+                     field(643, 5, 5, 6),
+                     field(644, 6, 5, 6),
+                     field(645, 7, 5, 6),
+                     field(646, 8, 5, 6),
+                     perAttr(640, nome),
+                     perAttr(646, fixed),
+                     {640, kInput, {f::String("abc   "), f::Char('C'), f::HandleC(640)}},
+                     {641, kDisplayTo, {f::String("12  "), f::Char('N'), f::Boolean(true), f::Int(6)}},
+                     attribute(642, 2, false),
+                     attribute(643, 2, true, true, 8),
+                     attribute(644, 0, true),
+                     attribute(645, 9, true),
+                     attribute(646, 4, true)},
+                    {{{640, kWaitSubmit, {f::HandleC(0)}}},
+                     {{640, kCursorPos, {}}},
+                     {{641, kTabFocus, {f::HandleC(641)}}}}));
     program.answering.insert({640, 641});
     program.start();
     FourGLClient client(program.server->port());
@@ -268,18 +302,23 @@ TEST(FourGLForms, FieldMessagesReachTheFieldThroughItsHook) {
 // form lines shows it; the input order starts input, a double click on the window submits, and
 // ZR_4GLDISPLAYFORM (without case) brings the first form back and stops the second's input.
 TEST(FourGLForms, FormsShowHideAndTakeInputInTheirOrder) {
-    Program program({{create(kMain), window(kWin, 2, 2, 16, 60), initForm(kWin, "f1"), field(660, 2, 5, 10), endForm(kWin),
-                      initForm(kWin, "f2"), field(661, 3, 5, 10), field(662, 4, 5, 10), endForm(kWin),
-                      inputOrder(kWin, {"662", "x", "999"}), wait(kMain)},
+    Program program({{create(kMain), window(kWin, 2, 2, 16, 60), initForm(kWin, "f1"), field(660, 2, 5, 10),
+                      endForm(kWin), initForm(kWin, "f2"), field(661, 3, 5, 10), field(662, 4, 5, 10),
+                      endForm(kWin), inputOrder(kWin, {"662", "x", "999"}), wait(kMain)},
                      // ZR_4GLDISPLAYFORM answers: it ends its pack.
-                     {{kWin, kDisplayForm, {f::String("F1")}}, ts::Message{}, {kWin, kFormLine, {f::Int(1), f::Int(2), f::String("[+---+]"), f::HandleC(0)}},
-                      {kWin, kClearOrder, {}}, wait(kMain)}});
+                     {{kWin, kDisplayForm, {f::String("F1")}},
+                      ts::Message{},
+                      {kWin, kFormLine, {f::Int(1), f::Int(2), f::String("[+---+]"), f::HandleC(0)}},
+                      {kWin, kClearOrder, {}},
+                      {661, kFree, {}},
+                      wait(kMain)}});
     program.start();
     FourGLClient client(program.server->port());
     t4JSMainWindow* w = client.waiting(kMain);
     ASSERT_NE(w, nullptr);
     t4JSWindow* win = w->findWindow(kWin);
-    t4JSInputText *a = textField(client, 660), *b = textField(client, 661), *c = textField(client, 662);
+    t4JSInputText *a = textField(client, 660), *c = textField(client, 662);
+    QPointer<t4JSInputText> b = textField(client, 661);
     ASSERT_TRUE(win && a && b && c);
     EXPECT_TRUE(a->isHidden());
     EXPECT_TRUE(a->shown()) << "shown once by its own form's end";
@@ -296,13 +335,20 @@ TEST(FourGLForms, FormsShowHideAndTakeInputInTheirOrder) {
     ASSERT_NE(client.waiting(kMain), nullptr);
     EXPECT_EQ(win->currentForm()->name(), "f1");
     EXPECT_TRUE(a->isVisible());
-    EXPECT_TRUE(b->isHidden() && c->isHidden());
+    EXPECT_TRUE(c->isHidden());
     EXPECT_FALSE(c->isInInput());
     EXPECT_TRUE(c->isReadOnly());
-    EXPECT_TRUE(win->forms().find("F2")->inputOrder().empty() == false) << "only the current form's order is cleared";
+    EXPECT_TRUE(win->forms().find("F2")->inputOrder().empty() == false)
+        << "only the current form's order is cleared";
     bool found = false;
-    for (const t4JSDisplayItem& item : win->shapes()) found |= item.kind == 1 && item.text == "    -  ";
+    for (const t4JSDisplayItem& item : win->shapes())
+        found |= item.kind == 1 && item.text == "    -  ";
     EXPECT_TRUE(found) << "the form line as a text of the window";
+    // ZR_FREE of a field: it leaves its form with its widget.
+    EXPECT_TRUE(pumpUntil([&] { return b.isNull(); }));
+    t4JSForm* second = win->forms().find("f2");
+    EXPECT_EQ(second->inputs().findById(661), nullptr);
+    EXPECT_EQ(second->inputs().size(), 1u);
     w->submit();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
@@ -311,7 +357,20 @@ TEST(FourGLForms, FormsShowHideAndTakeInputInTheirOrder) {
 namespace {
 
 // The fields of the typing tests, all in input on one form.
-enum : uint16_t { kPic = 700, kRight, kAlpha, kPlain, kDown, kNum, kAuto, kAutoPic, kLong, kPaste, kNext, kPhone };
+enum : uint16_t {
+    kPic = 700,
+    kRight,
+    kAlpha,
+    kPlain,
+    kDown,
+    kNum,
+    kAuto,
+    kAutoPic,
+    kLong,
+    kPaste,
+    kNext,
+    kPhone
+};
 
 std::vector<ts::Message> typingFields() {
     auto attrs = [](uint16_t id, auto set) {
@@ -320,25 +379,41 @@ std::vector<ts::Message> typingFields() {
         return perAttr(id, a);
     };
     std::vector<ts::Message> out = {
-        field(kPic, 1, 2, 5), field(kRight, 2, 2, 4), field(kAlpha, 3, 2, 2), field(kPlain, 4, 2, 12), field(kDown, 5, 2, 10),
-        field(kNum, 6, 2, 4), field(kAuto, 7, 2, 3), field(kAutoPic, 8, 2, 3), field(kLong, 9, 2, 5), field(kPaste, 10, 2, 10),
-        field(kNext, 11, 2, 20), field(kPhone, 12, 2, 15),
+        field(kPic, 1, 2, 5),
+        field(kRight, 2, 2, 4),
+        field(kAlpha, 3, 2, 2),
+        field(kPlain, 4, 2, 12),
+        field(kDown, 5, 2, 10),
+        field(kNum, 6, 2, 4),
+        field(kAuto, 7, 2, 3),
+        field(kAutoPic, 8, 2, 3),
+        field(kLong, 9, 2, 5),
+        field(kPaste, 10, 2, 10),
+        field(kNext, 11, 2, 20),
+        field(kPhone, 12, 2, 15),
         attrs(kPhone, [](Attrs& a) { a.picture = "(##) #####-####"; }),
-        attrs(kPic, [](Attrs& a) { a.picture = "##/##"; }), attrs(kRight, [](Attrs& a) { a.picture = " ###"; }),
-        attrs(kAlpha, [](Attrs& a) { a.picture = "AA"; }), attrs(kDown, [](Attrs& a) { a.downshift = true; }),
+        attrs(kPic, [](Attrs& a) { a.picture = "##/##"; }),
+        attrs(kRight, [](Attrs& a) { a.picture = " ###"; }),
+        attrs(kAlpha, [](Attrs& a) { a.picture = "AA"; }),
+        attrs(kDown, [](Attrs& a) { a.downshift = true; }),
         attrs(kAuto, [](Attrs& a) { a.autoNext = true; }),
-        attrs(kAutoPic, [](Attrs& a) { a.autoNext = true; a.picture = "###"; }),
+        attrs(kAutoPic,
+              [](Attrs& a) {
+                  a.autoNext = true;
+                  a.picture = "###";
+              }),
         attrs(kPaste, [](Attrs& a) { a.autoNext = true; }),
         {kNum, kInput, {f::String(""), f::Char('N'), f::HandleC(kNum)}},
         {kLong, kInput, {f::String(""), f::Char('T'), f::HandleC(kLong)}},
     };
     std::vector<std::string> order;
-    for (uint16_t id = kPic; id <= kPhone; ++id) order.push_back(std::to_string(id));
+    for (uint16_t id = kPic; id <= kPhone; ++id)
+        order.push_back(std::to_string(id));
     out.push_back(inputOrder(kWin, order));
     return out;
 }
 
-}  // namespace
+} // namespace
 
 // Typing without a round trip: pictures with their literals, refused characters, Delete and
 // Backspace, right alignment, insert and overwrite, the shifts, Control+D, numbers fitted to
@@ -441,23 +516,36 @@ TEST(FourGLForms, TextFieldsApplyPictureShiftAndInsertModeWhileTyping) {
     // The context menu: its entries and when each is enabled.
     auto entries = [](QMenu* m) {
         std::vector<std::pair<QString, bool>> out;
-        for (QAction* a : m->actions()) out.emplace_back(a->isSeparator() ? QString("-") : a->text(), a->isEnabled());
+        for (QAction* a : m->actions())
+            out.emplace_back(a->isSeparator() ? QString("-") : a->text(), a->isEnabled());
         return out;
     };
     plain->selectAll();
     menu.reset(plain->createFieldMenu());
     // Every edit passes through the field's own setText, which leaves nothing to undo.
-    const std::vector<std::pair<QString, bool>> editable = {
-        {"Undo", false}, {"Redo", false}, {"-", true}, {"Cut  <Shift>+<Delete>", true}, {"Copy  <Ctrl>+<Insert>", true},
-        {"Paste  <Shift>+<Insert>", true}, {"Clear", true}, {"-", true}, {"Select All", true}};
+    const std::vector<std::pair<QString, bool>> editable = {{"Undo", false},
+                                                            {"Redo", false},
+                                                            {"-", true},
+                                                            {"Cut  <Shift>+<Delete>", true},
+                                                            {"Copy  <Ctrl>+<Insert>", true},
+                                                            {"Paste  <Shift>+<Insert>", true},
+                                                            {"Clear", true},
+                                                            {"-", true},
+                                                            {"Select All", true}};
     EXPECT_EQ(entries(menu.get()), editable);
     t4JSInputText* readOnly = textField(client, kNext);
     readOnly->endInput();
     readOnly->setValueText("abc");
     menu.reset(readOnly->createFieldMenu());
-    const std::vector<std::pair<QString, bool>> fixed = {
-        {"Undo", false}, {"Redo", false}, {"-", true}, {"Cut  <Shift>+<Delete>", false}, {"Copy  <Ctrl>+<Insert>", false},
-        {"Paste  <Shift>+<Insert>", false}, {"Clear", false}, {"-", true}, {"Select All", true}};
+    const std::vector<std::pair<QString, bool>> fixed = {{"Undo", false},
+                                                         {"Redo", false},
+                                                         {"-", true},
+                                                         {"Cut  <Shift>+<Delete>", false},
+                                                         {"Copy  <Ctrl>+<Insert>", false},
+                                                         {"Paste  <Shift>+<Insert>", false},
+                                                         {"Clear", false},
+                                                         {"-", true},
+                                                         {"Select All", true}};
     EXPECT_EQ(entries(menu.get()), fixed);
     readOnly->setValueText("");
     menu.reset(readOnly->createFieldMenu());
@@ -489,11 +577,12 @@ TEST(FourGLForms, KeysThatEndTheInputAreAnsweredWithTheirNames) {
         std::string other = "";
     };
     const std::vector<Step> steps = {
-        {"Control+W", kPlain, [](t4JSInputText* t, FourGLClient&) { QTest::keyClick(t, Qt::Key_W, Qt::ControlModifier); }, "",
+        {"Control+W", kPlain,
+         [](t4JSInputText* t, FourGLClient&) { QTest::keyClick(t, Qt::Key_W, Qt::ControlModifier); }, "",
          "CONTROL-W", "CONTROL-W", kPlain, "NC"},
         {"Control+F12 keeps the whole function key", kPlain,
-         [](t4JSInputText* t, FourGLClient&) { QTest::keyClick(t, Qt::Key_F12, Qt::ControlModifier); }, "", "CONTROL-F12",
-         "CONTROL-F12", kPlain, "NC"},
+         [](t4JSInputText* t, FourGLClient&) { QTest::keyClick(t, Qt::Key_F12, Qt::ControlModifier); }, "",
+         "CONTROL-F12", "CONTROL-F12", kPlain, "NC"},
         {"Control+Insert copies", kPlain,
          [](t4JSInputText* t, FourGLClient&) {
              QTest::keyClicks(t, "copiado");
@@ -515,12 +604,12 @@ TEST(FourGLForms, KeysThatEndTheInputAreAnsweredWithTheirNames) {
              QTest::keyClick(t, Qt::Key_Right);
          },
          "ab", "RIGHT", "b", kDown},
-        {"Page Down", kDown, [](t4JSInputText* t, FourGLClient&) { QTest::keyClick(t, Qt::Key_PageDown); }, "ab", "NEXTPAGE",
-         "NEXTPAGE", kDown, "NC"},
-        {"Page Up", kDown, [](t4JSInputText* t, FourGLClient&) { QTest::keyClick(t, Qt::Key_PageUp); }, "ab", "PREVPAGE",
-         "PREVPAGE", kDown, "NC"},
-        {"autonext without picture", kAuto, [](t4JSInputText* t, FourGLClient&) { QTest::keyClicks(t, "abc"); }, "abc",
-         "RETURN_F", "c", kAuto},
+        {"Page Down", kDown, [](t4JSInputText* t, FourGLClient&) { QTest::keyClick(t, Qt::Key_PageDown); },
+         "ab", "NEXTPAGE", "NEXTPAGE", kDown, "NC"},
+        {"Page Up", kDown, [](t4JSInputText* t, FourGLClient&) { QTest::keyClick(t, Qt::Key_PageUp); }, "ab",
+         "PREVPAGE", "PREVPAGE", kDown, "NC"},
+        {"autonext without picture", kAuto,
+         [](t4JSInputText* t, FourGLClient&) { QTest::keyClicks(t, "abc"); }, "abc", "RETURN_F", "c", kAuto},
         {"autonext with a picture, at its last position", kAutoPic,
          [](t4JSInputText* t, FourGLClient&) {
              QTest::keyClicks(t, "12");
@@ -539,8 +628,8 @@ TEST(FourGLForms, KeysThatEndTheInputAreAnsweredWithTheirNames) {
          },
          "copiado", "CLICK", "CLICK", kNext, "NC"},
         {"double click", kNext,
-         [](t4JSInputText* t, FourGLClient&) { QTest::mouseDClick(t, Qt::LeftButton, {}, QPoint(3, 3)); }, "", "DBLCLICK",
-         "DBLCLICK", kNext, "NC"},
+         [](t4JSInputText* t, FourGLClient&) { QTest::mouseDClick(t, Qt::LeftButton, {}, QPoint(3, 3)); }, "",
+         "DBLCLICK", "DBLCLICK", kNext, "NC"},
         {"paste beyond an autonext field", kPaste,
          [](t4JSInputText* t, FourGLClient&) {
              QApplication::clipboard()->setText("0123456789abcdefghijklmno");
@@ -556,9 +645,11 @@ TEST(FourGLForms, KeysThatEndTheInputAreAnsweredWithTheirNames) {
          "abcdefghijklmno", "RETURN", "\r", kNext},
     };
     std::vector<std::vector<ts::Message>> more;
-    for (const Step& step : steps) more.push_back({{step.field, kWaitSubmit, {f::HandleC(0)}}});
+    for (const Step& step : steps)
+        more.push_back({{step.field, kWaitSubmit, {f::HandleC(0)}}});
     Program program(formProgram(typingFields(), more));
-    for (uint16_t id = kPic; id <= kNext; ++id) program.answering.insert(id);
+    for (uint16_t id = kPic; id <= kNext; ++id)
+        program.answering.insert(id);
     program.start();
     FourGLClient client(program.server->port());
     t4JSMainWindow* w = client.waiting(kMain);
@@ -568,8 +659,9 @@ TEST(FourGLForms, KeysThatEndTheInputAreAnsweredWithTheirNames) {
     for (size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
         t4JSInputText* t = textField(client, step.field);
-        ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == i + 1 && w->hasPendingRequest() && t->hasFocus(); }))
-            << step.what;
+        ASSERT_TRUE(pumpUntil([&] {
+            return program.answerCount() == i + 1 && w->hasPendingRequest() && t->hasFocus();
+        })) << step.what;
         EXPECT_TRUE(t->isInInput()) << step.what;
         step.act(t, client);
         ASSERT_TRUE(pumpUntil([&] { return program.answerCount() > i + 1; })) << step.what;
@@ -679,7 +771,7 @@ public:
     int images = 0;
 };
 
-}  // namespace
+} // namespace
 
 // ZR_SENDBMPBUFFER on a field: the image data decoded; inside another window the "_mdi.png"
 // form of a ".bmp" name (without case) comes from the image repository first. A field other than
@@ -690,14 +782,16 @@ TEST(FourGLForms, FieldImagesPreferTheirMdiFormWhenEmbedded) {
     auto image = [](uint16_t id, const std::string& name, const std::string& data) {
         return ts::Message{id, kSendBmp, {f::String(name), f::Uint(1), f::BinaryBuffer(data)}};
     };
-    Program program(formProgram({image(1, "logo_mdi.png", red), field(680, 2, 2, 4, "BMP"), field(681, 3, 2, 4, "bmp"),
-                                 image(680, "foto.BMP", blue), image(681, "logo.Bmp", blue)},
-                                {{{680, kCursorPos, {}}}}));
+    Program program(
+        formProgram({image(1, "logo_mdi.png", red), field(680, 2, 2, 4, "BMP"), field(681, 3, 2, 4, "bmp"),
+                     image(680, "foto.BMP", blue), image(681, "logo.Bmp", blue)},
+                    {{{680, kCursorPos, {}}}}));
     program.answering.insert(680);
     program.start();
     FourGLClient client(program.server->port());
     (*client.app)->colorSet().embedded = true;
-    register4GLFieldMaker(fourgl::KindImage, [](const t4JSFieldArgs& a) { return new RecordingImageField(a); });
+    register4GLFieldMaker(fourgl::KindImage,
+                          [](const t4JSFieldArgs& a) { return new RecordingImageField(a); });
     t4JSMainWindow* w = client.waiting(kMain);
     ASSERT_NE(w, nullptr);
     auto imageField = [&](uint16_t id) {
@@ -725,15 +819,27 @@ TEST(FourGLForms, FieldImagesPreferTheirMdiFormWhenEmbedded) {
 // quietly too.
 TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
     constexpr uint16_t kTabbed = 632, kStartTab = 0x03AC;
-    auto tab = [](const std::string& title) { return ts::Message{kTabbed, kStartTab, {f::String(title), f::HandleC(0), f::HandleC(0)}}; };
+    auto tab = [](const std::string& title) {
+        return ts::Message{kTabbed, kStartTab, {f::String(title), f::HandleC(0), f::HandleC(0)}};
+    };
     // Answered messages end their packs: the first step is one pack, so the tabs come second.
-    Program program({{create(kMain), registerKey(kMain, "F8"), registerKey(kMain, "F9"), wait(kMain)},
-                     {{1, kCreateWindow, {f::Int(1), f::Int(1), f::Int(10), f::Int(60), f::HandleC(kTabbed), f::HandleC(kMain),
-                                          f::Boolean(false), f::Boolean(true)}},
-                      tab("Um"), ts::Message{}, initForm(kTabbed, "abas"), field(690, 2, 2, 8, "", 1, kTabbed), tab("Dois"),
-                      ts::Message{}, field(691, 2, 2, 8, "", 1, kTabbed), field(692, 3, 2, 8, "", 1, kTabbed), endForm(kTabbed),
-                      {692, kWaitSubmit, {f::HandleC(0)}}},
-                     {{691, kDisplayTo, {f::String("dois"), f::Char('C'), f::Boolean(false), f::Int(0)}}, wait(kMain)}});
+    Program program(
+        {{create(kMain), registerKey(kMain, "F8"), registerKey(kMain, "F9"), wait(kMain)},
+         {{1,
+           kCreateWindow,
+           {f::Int(1), f::Int(1), f::Int(10), f::Int(60), f::HandleC(kTabbed), f::HandleC(kMain),
+            f::Boolean(false), f::Boolean(true)}},
+          tab("Um"),
+          ts::Message{},
+          initForm(kTabbed, "abas"),
+          field(690, 2, 2, 8, "", 1, kTabbed),
+          tab("Dois"),
+          ts::Message{},
+          field(691, 2, 2, 8, "", 1, kTabbed),
+          field(692, 3, 2, 8, "", 1, kTabbed),
+          endForm(kTabbed),
+          {692, kWaitSubmit, {f::HandleC(0)}}},
+         {{691, kDisplayTo, {f::String("dois"), f::Char('C'), f::Boolean(false), f::Int(0)}}, wait(kMain)}});
     program.answering.insert(692);
     program.start();
     FourGLClient client(program.server->port());
@@ -746,7 +852,8 @@ TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
     t4JSWindow* win = w->findWindow(kTabbed);
     ASSERT_TRUE(win && win->tabWidget());
     ASSERT_EQ(win->pages().size(), 2u);
-    t4JSInputText *one = textField(client, 690), *two = textField(client, 691), *three = textField(client, 692);
+    t4JSInputText *one = textField(client, 690), *two = textField(client, 691),
+                  *three = textField(client, 692);
     ASSERT_TRUE(one && two && three);
     EXPECT_EQ(win->pages()[0]->fields(), std::vector<t4JSInputAbs*>{one});
     EXPECT_EQ(win->pages()[1]->fields(), (std::vector<t4JSInputAbs*>{two, three}));
@@ -778,8 +885,9 @@ TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
 // ZR_4GLWINMESSAGE names its OK button after the current window's current form.
 TEST(FourGLForms, TheStandardBoxIsNamedAfterTheCurrentForm) {
     constexpr uint16_t kWinMessage = 0x0363;
-    Program program(formProgram({}, {{{kMain, kWinMessage, {f::String("Info"), f::String("Gravado"), f::String("INFO")}}},
-                                     {wait(kMain)}}));
+    Program program(
+        formProgram({}, {{{kMain, kWinMessage, {f::String("Info"), f::String("Gravado"), f::String("INFO")}}},
+                         {wait(kMain)}}));
     program.start();
     FourGLClient client(program.server->port());
     t4JSMainWindow* w = client.waiting(kMain);
