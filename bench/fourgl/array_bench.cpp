@@ -37,7 +37,8 @@ struct ArrayScreen {
         register4GLHooks();
         app = std::make_unique<t4JSApplication>(nullptr, &buffer, 1);
         mainHook = std::make_unique<t4JSMainWindowHook>(kMainId, nullptr, nullptr, app.get());
-        windowHook = std::make_unique<t4JSWindowHook>(kWindowId, mainHook.get(), nullptr, 1, 1, 24, 80, false, false);
+        windowHook =
+            std::make_unique<t4JSWindowHook>(kWindowId, mainHook.get(), nullptr, 1, 1, 24, 80, false, false);
         windowHook->window()->initForm(QStringLiteral("f"));
         for (int line = 0; line < kLines; ++line)
             for (int column = 0; column < kFields; ++column) {
@@ -49,7 +50,8 @@ struct ArrayScreen {
                 create.name = "campo";
                 create.width = 10;
                 create.lines = 1;
-                fieldHooks.push_back(std::make_unique<t4JSInputHook>(create.newId, windowHook.get(), nullptr, create));
+                fieldHooks.push_back(
+                    std::make_unique<t4JSInputHook>(create.newId, windowHook.get(), nullptr, create));
             }
         array = std::make_unique<t4JSDisplayArrayHook>(kArrayId, windowHook.get(), nullptr);
         for (int line = 0; line < kLines; ++line) {
@@ -96,7 +98,7 @@ void ArrayScroll_ColoursDirect(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSteps);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(ArrayScroll_ThroughHooks)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArrayScroll_ColoursDirect)->Unit(benchmark::kMillisecond);

@@ -12,8 +12,8 @@
 #include "remote/app/colorscheme4gl.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
+#include <QWidget> // before the session hook, which keeps a guarded widget
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,11 +28,12 @@ const QColor kWhite(255, 255, 255);
 
 constexpr const char* kNotFound = "Input n\xC3\xA3o encontrado.";
 
-}  // namespace
+} // namespace
 
 // ---- t4JSScrollBar ----
 
-t4JSScrollBar::t4JSScrollBar(QWidget* parent, t4JSDisplayArray* array) : QScrollBar(Qt::Vertical, parent), m_array(array) {
+t4JSScrollBar::t4JSScrollBar(QWidget* parent, t4JSDisplayArray* array)
+    : QScrollBar(Qt::Vertical, parent), m_array(array) {
     if (fourGLNamesWanted() && array->window())
         setObjectName(QStringLiteral("%1.scroll").arg(array->window()->objectName()));
     setTracking(true);
@@ -54,13 +55,15 @@ void t4JSScrollBar::send(const QString& key) {
     mw->submit();
 }
 
-void t4JSScrollBar::sliderwasPressed() { m_dragging = true; }
+void t4JSScrollBar::sliderwasPressed() {
+    m_dragging = true;
+}
 
 void t4JSScrollBar::mousePressing(int action) {
     // A button that has the focus would keep the mouse: it is let go first.
     if (qobject_cast<QAbstractButton*>(QApplication::focusWidget())) {
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(this, &release);
     }
     if (m_dragging) return;
@@ -73,8 +76,12 @@ void t4JSScrollBar::mousePressing(int action) {
         m_lastKey = QString::fromLatin1(names[action - SliderSingleStepAdd]);
         send(m_lastKey);
         break;
-    case SliderNoAction: send(m_lastKey); break;
-    default: send(QString()); break;
+    case SliderNoAction:
+        send(m_lastKey);
+        break;
+    default:
+        send(QString());
+        break;
     }
 }
 
@@ -91,7 +98,10 @@ void t4JSScrollBar::mouseReleaseEvent(QMouseEvent* event) {
     if (!m_dragging) return;
     m_dragging = false;
     const int v = value();
-    const char* key = v == 1 ? "CONTROL-HOME" : v == maximum() ? "CONTROL-END" : v > m_valueAtPress ? "NEXTPAGE" : "PREVPAGE";
+    const char* key = v == 1               ? "CONTROL-HOME"
+                      : v == maximum()     ? "CONTROL-END"
+                      : v > m_valueAtPress ? "NEXTPAGE"
+                                           : "PREVPAGE";
     send(QString::fromLatin1(key));
     m_valueAtPress = v;
 }
@@ -114,9 +124,12 @@ t4JSDisplayArray::t4JSDisplayArray(t4JSWindow* window) : m_window(window) {
     if (window) connect(this, &t4JSDisplayArray::toFront, window, &t4JSWindow::toFront);
 }
 
-t4JSDisplayArray::~t4JSDisplayArray() { delete m_scroll.data(); }
+t4JSDisplayArray::~t4JSDisplayArray() {
+    delete m_scroll.data();
+}
 
-t4JSFieldRef::t4JSFieldRef(t4JSInputAbs* field) : m_field(field), m_guard(field ? field->fieldWidget() : nullptr) {}
+t4JSFieldRef::t4JSFieldRef(t4JSInputAbs* field)
+    : m_field(field), m_guard(field ? field->fieldWidget() : nullptr) {}
 
 std::vector<t4JSInputAbs*> t4JSArrayLine::fields() const {
     std::vector<t4JSInputAbs*> out;
@@ -144,10 +157,11 @@ void t4JSDisplayArray::addLine(const QStringList& ids) {
         t4JSInputAbs* field = ok && form && id <= 0xFFFF ? form->inputs().findById(uint16_t(id)) : nullptr;
         if (!field) {
             // The server named a field the form does not hold: the line goes on without it.
-            const QByteArray log = QStringLiteral("[WARN ] [4GL] array line %1: no field %2 in the current form\n")
-                                       .arg(line.index)
-                                       .arg(text)
-                                       .toUtf8();
+            const QByteArray log =
+                QStringLiteral("[WARN ] [4GL] array line %1: no field %2 in the current form\n")
+                    .arg(line.index)
+                    .arg(text)
+                    .toUtf8();
             writeLocalLog(log.constData(), true);
             continue;
         }
@@ -224,13 +238,15 @@ void t4JSDisplayArray::scroll(int rowCount, int topRow) {
     t4JSWindow* window = m_window.data();
     if (!window) return;
     if (!m_scroll) {
-        m_scroll = new t4JSScrollBar(window->currentPage() ? static_cast<QWidget*>(window->currentPage()) : window, this);
+        m_scroll = new t4JSScrollBar(
+            window->currentPage() ? static_cast<QWidget*>(window->currentPage()) : window, this);
         connect(m_scroll.data(), &QObject::destroyed, this, &t4JSDisplayArray::onDeletedScroll);
     }
     m_scrollPlaced = true;
     m_scroll->setActive(int(m_lines.size()) < rowCount);
     for (const t4JSArrayLine& line : m_lines)
-        for (t4JSInputAbs* field : line.fields()) field->setEnabled(line.index < rowCount);
+        for (t4JSInputAbs* field : line.fields())
+            field->setEnabled(line.index < rowCount);
     const QPoint cell = window->cellToPoint(m_right, m_top);
     m_scroll->setGeometry(cell.x(), cell.y(), 17, m_height * t4JSWindow::kCellHeight);
     m_scroll->setSingleStep(1);
@@ -244,7 +260,8 @@ void t4JSDisplayArray::scroll(int rowCount, int topRow) {
 
 // ---- t4JSDisplayArrayHook ----
 
-t4JSDisplayArrayHook::t4JSDisplayArrayHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session)
+t4JSDisplayArrayHook::t4JSDisplayArrayHook(uint16_t id, TObjectHook* parentHook,
+                                           TTerminalMessageHook* session)
     : TControlHook(id, parentHook, session) {
     auto* owner = qobject_cast<t4JSWindowHook*>(parentHook);
     if (!owner || !owner->window()) ThrowAssert(__FILE__, __LINE__, "INVALID OWNER HANDLE");
@@ -296,16 +313,23 @@ void t4JSDisplayArrayHook::ExecMessage(TReceiveMessage* message) {
         field->setArrayField(true);
         break;
     }
-    case MESSAGE_ZR_4GLSETARRAYROW::Code: array->setCurrentRow(static_cast<MESSAGE_ZR_4GLSETARRAYROW*>(message)->row); break;
+    case MESSAGE_ZR_4GLSETARRAYROW::Code:
+        array->setCurrentRow(static_cast<MESSAGE_ZR_4GLSETARRAYROW*>(message)->row);
+        break;
     case MESSAGE_ZR_4GLARRAYIDSINPUTS::Code: {
         const tStringList& ids = static_cast<MESSAGE_ZR_4GLARRAYIDSINPUTS*>(message)->fieldIds;
         QStringList texts;
-        for (int i = 0; i < ids.Count(); ++i) texts.append(toQString(ids.Get(i)));
+        for (int i = 0; i < ids.Count(); ++i)
+            texts.append(toQString(ids.Get(i)));
         array->addLine(texts);
         break;
     }
-    case MESSAGE_ZR_4GLENDARRAYIDSINPUTS::Code: array->layOut(); break;
-    case MESSAGE_ZR_4GLENDARRAYS::Code: array->endArrays(); break;
+    case MESSAGE_ZR_4GLENDARRAYIDSINPUTS::Code:
+        array->layOut();
+        break;
+    case MESSAGE_ZR_4GLENDARRAYS::Code:
+        array->endArrays();
+        break;
     case MESSAGE_ZR_4GLARRAYSCROLL::Code: {
         auto* m = static_cast<MESSAGE_ZR_4GLARRAYSCROLL*>(message);
         array->scroll(m->rowCount, m->firstRow);
@@ -315,7 +339,9 @@ void t4JSDisplayArrayHook::ExecMessage(TReceiveMessage* message) {
         emit array->toFront();
         waitOnField(m_current.get(), message);
         break;
-    default: TControlHook::ExecMessage(message); break;
+    default:
+        TControlHook::ExecMessage(message);
+        break;
     }
 }
 
@@ -355,30 +381,33 @@ void t4JSInputArrayHook::ExecMessage(TReceiveMessage* message) {
         }
         break;
     }
-    case MESSAGE_ZR_4GLINPUTARRAYINSERT::Code: static_cast<MESSAGE_ZR_4GLINPUTARRAYINSERT*>(message)->result = true; break;
-    case MESSAGE_ZR_4GLINPUTARRAYDELETE::Code: static_cast<MESSAGE_ZR_4GLINPUTARRAYDELETE*>(message)->result = true; break;
+    case MESSAGE_ZR_4GLINPUTARRAYINSERT::Code:
+        static_cast<MESSAGE_ZR_4GLINPUTARRAYINSERT*>(message)->result = true;
+        break;
+    case MESSAGE_ZR_4GLINPUTARRAYDELETE::Code:
+        static_cast<MESSAGE_ZR_4GLINPUTARRAYDELETE*>(message)->result = true;
+        break;
     case MESSAGE_ZR_4GLWAITSUBMIT::Code:
         emit array->toFront();
         if (t4JSInputAbs* field = m_inputCurrent.get()) field->setArrayField(false);
         waitOnField(m_inputCurrent.get(), message);
         break;
     case MESSAGE_ZR_4GLGETCURSORPOS::Code:
-        static_cast<MESSAGE_ZR_4GLGETCURSORPOS*>(message)->position =
-            cursorPositionOf(m_inputCurrent.get());
+        static_cast<MESSAGE_ZR_4GLGETCURSORPOS*>(message)->position = cursorPositionOf(m_inputCurrent.get());
         break;
-    default: t4JSDisplayArrayHook::ExecMessage(message); break;
+    default:
+        t4JSDisplayArrayHook::ExecMessage(message);
+        break;
     }
 }
 
 void register4GLArrayHooks() {
     TComponentFactoryHook::registerCreator(
         ZR_4GLCREATEDISPLAYARRAY,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new t4JSDisplayArrayHook(id, parent, &session);
-        });
+        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session,
+           TReceiveMessage&) -> TMessageHook* { return new t4JSDisplayArrayHook(id, parent, &session); });
     TComponentFactoryHook::registerCreator(
         ZR_4GLCREATEINPUTARRAY,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
-            return new t4JSInputArrayHook(id, parent, &session);
-        });
+        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session,
+           TReceiveMessage&) -> TMessageHook* { return new t4JSInputArrayHook(id, parent, &session); });
 }

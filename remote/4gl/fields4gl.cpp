@@ -3,10 +3,10 @@
 #include "lib_base/assertion.h"
 #include "remote/4gl/actions4gl.h"
 #include "remote/4gl/array4gl.h"
-#include "remote/4gl/multiline4gl.h"
-#include "remote/4gl/prompt4gl.h"
 #include "remote/4gl/display4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
+#include "remote/4gl/multiline4gl.h"
+#include "remote/4gl/prompt4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "remote/messages/all_messages.h"
@@ -21,11 +21,14 @@ namespace {
 
 const QColor kWhite(255, 255, 255);
 
-QWidget* pageOf(const t4JSFieldArgs& args) { return args.form ? args.form->fieldParent() : nullptr; }
+QWidget* pageOf(const t4JSFieldArgs& args) {
+    return args.form ? args.form->fieldParent() : nullptr;
+}
 
 QSize cellsToSize(const t4JSInputAbs* field, int columns, int lines) {
     const t4JSWindow* window = field->fieldWindow();
-    return window ? window->cellsToSize(columns, lines) : QSize(columns * t4JSWindow::kCellWidth, lines * t4JSWindow::kCellHeight);
+    return window ? window->cellsToSize(columns, lines)
+                  : QSize(columns * t4JSWindow::kCellWidth, lines * t4JSWindow::kCellHeight);
 }
 
 // The field has the main window's focus (its id is the focused one).
@@ -49,16 +52,18 @@ void giveFocus(t4JSInputAbs* field, QWidget* widget) {
 // every window of the main window takes input again first.
 void startEveryForm(t4JSMainWindow* mw) {
     for (t4JSWindow* window : mw->windows())
-        for (t4JSForm* form : window->forms().forms()) form->startInput();
+        for (t4JSForm* form : window->forms().forms())
+            form->startInput();
 }
 
-}  // namespace
+} // namespace
 
 void paintFourGLFocusFrame(QWidget* widget) {
     if (!widget->hasFocus()) return;
     QPainter painter(widget);
     const QColor window = widget->palette().color(QPalette::Window);
-    const QBrush brush(QColor(255 - window.red(), 255 - window.green(), 255 - window.blue()), Qt::Dense4Pattern);
+    const QBrush brush(QColor(255 - window.red(), 255 - window.green(), 255 - window.blue()),
+                       Qt::Dense4Pattern);
     const QRect r = widget->rect();
     painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), brush);
     painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), brush);
@@ -106,8 +111,10 @@ void t4JSInputCheck::setValueText(const QString& text) {
     if (v.startsWith(QLatin1Char('{'))) v[0] = QLatin1Char(' ');
     if (v.endsWith(QLatin1Char('}'))) v[v.size() - 1] = QLatin1Char(' ');
     v = v.trimmed();
-    if (v.isEmpty() || v == m_unchecked) setChecked(false);
-    else if (v == m_checked) setChecked(true);
+    if (v.isEmpty() || v == m_unchecked)
+        setChecked(false);
+    else if (v == m_checked)
+        setChecked(true);
     m_value = v;
     // The value shown at the start of an input is reported once without an autonext submit; a
     // change after it is the user's.
@@ -126,11 +133,15 @@ void t4JSInputCheck::markUnchanged() {
     m_clickRecorded = false;
 }
 
-void t4JSInputCheck::resizeToCells() { resize(cellsToSize(this, fieldWidth() + 1, lines()) + QSize(4, 0)); }
+void t4JSInputCheck::resizeToCells() {
+    resize(cellsToSize(this, fieldWidth() + 1, lines()) + QSize(4, 0));
+}
 
 void t4JSInputCheck::setEnabled(bool on) {
-    if (on) beginInput();
-    else endInput();
+    if (on)
+        beginInput();
+    else
+        endInput();
 }
 
 void t4JSInputCheck::beginInput() {
@@ -177,9 +188,15 @@ void t4JSInputCheck::keyPressEvent(QKeyEvent* event) {
     if (isArrayField()) return;
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: updateValue(isChecked()); break;
-    case Qt::Key_Space: setChecked(!isChecked()); break;
-    default: QCheckBox::keyPressEvent(event); break;
+    case Qt::Key_Enter:
+        updateValue(isChecked());
+        break;
+    case Qt::Key_Space:
+        setChecked(!isChecked());
+        break;
+    default:
+        QCheckBox::keyPressEvent(event);
+        break;
     }
 }
 
@@ -236,8 +253,10 @@ void t4JSInputRadioItem::mousePressEvent(QMouseEvent* event) {
 
 void t4JSInputRadioItem::mouseReleaseEvent(QMouseEvent* event) {
     t4JSInputRadio* radio = m_list->radio();
-    if (radio && focusedHere(radio)) QRadioButton::mouseReleaseEvent(event);
-    else setDown(false);
+    if (radio && focusedHere(radio))
+        QRadioButton::mouseReleaseEvent(event);
+    else
+        setDown(false);
 }
 
 void t4JSInputRadioItem::focusInEvent(QFocusEvent* event) {
@@ -305,7 +324,8 @@ t4JSInputRadioList::~t4JSInputRadioList() {
 
 std::vector<t4JSInputRadioItem*> t4JSInputRadioList::items() const {
     std::vector<t4JSInputRadioItem*> out;
-    for (QAbstractButton* b : m_group->buttons()) out.push_back(static_cast<t4JSInputRadioItem*>(b));
+    for (QAbstractButton* b : m_group->buttons())
+        out.push_back(static_cast<t4JSInputRadioItem*>(b));
     return out;
 }
 
@@ -324,7 +344,8 @@ void t4JSInputRadioList::addItem(const QString& value, const QString& label) {
     const int index = int(m_group->buttons().size());
     m_group->addButton(item, index);
     m_values.push_back(value);
-    if (fourGLNamesWanted()) item->setObjectName(QStringLiteral("%1%2%3.rdo").arg(m_name, label).arg(index + 1));
+    if (fourGLNamesWanted())
+        item->setObjectName(QStringLiteral("%1%2%3.rdo").arg(m_name, label).arg(index + 1));
     item->resize(20, t4JSWindow::kCellHeight);
     item->move(0, index * t4JSWindow::kCellHeight);
     item->show();
@@ -373,7 +394,8 @@ void t4JSInputRadioList::previousItem() {
 
 // ---- t4JSInputRadio ----
 
-t4JSInputRadio::t4JSInputRadio(const t4JSFieldArgs& args) : t4JSInputAbs(args.form, args.id, args.hook, args.name) {
+t4JSInputRadio::t4JSInputRadio(const t4JSFieldArgs& args)
+    : t4JSInputAbs(args.form, args.id, args.hook, args.name) {
     auto* list = new t4JSInputRadioList(pageOf(args), this, args.name);
     m_list = list;
     setKindWidget(fourgl::KindRadio, list);
@@ -390,9 +412,12 @@ t4JSInputRadio::~t4JSInputRadio() {
 bool t4JSInputRadio::handleArrowKey(const QKeySequence& key) {
     if (!m_list || key.isEmpty()) return false;
     const int k = key[0].key();
-    if (k == Qt::Key_Up) m_list->previousItem();
-    else if (k == Qt::Key_Down) m_list->nextItem();
-    else return false;
+    if (k == Qt::Key_Up)
+        m_list->previousItem();
+    else if (k == Qt::Key_Down)
+        m_list->nextItem();
+    else
+        return false;
     return true;
 }
 
@@ -423,7 +448,8 @@ QWidget* t4JSInputRadio::widget() const {
 void t4JSInputRadio::resizeToCells() {
     if (!m_list) return;
     m_list->resize(cellsToSize(this, fieldWidth() + 1, int(m_list->values().size())));
-    for (t4JSInputRadioItem* item : m_list->items()) item->resize(m_list->width(), item->height());
+    for (t4JSInputRadioItem* item : m_list->items())
+        item->resize(m_list->width(), item->height());
 }
 
 void t4JSInputRadio::beginInput() {
@@ -499,7 +525,9 @@ t4JSInputImage::t4JSInputImage(const t4JSFieldArgs& args)
     beginInput();
 }
 
-void t4JSInputImage::resizeToCells() { resize(cellsToSize(this, fieldWidth(), lines())); }
+void t4JSInputImage::resizeToCells() {
+    resize(cellsToSize(this, fieldWidth(), lines()));
+}
 
 void t4JSInputImage::setImage(const QPixmap& pixmap) {
     resize(pixmap.size());
@@ -555,7 +583,8 @@ void t4JSInputFieldBmpBtn::mousePressEvent(QMouseEvent* event) {
     m_field->setFocus(Qt::OtherFocusReason);
 }
 
-t4JSInputFieldBmp::t4JSInputFieldBmp(const t4JSFieldArgs& args) : t4JSInputText(args.form, args.id, args.hook, args.name) {
+t4JSInputFieldBmp::t4JSInputFieldBmp(const t4JSFieldArgs& args)
+    : t4JSInputText(args.form, args.id, args.hook, args.name) {
     setKindWidget(fourgl::KindFieldButton, this, this);
     auto* button = new t4JSInputFieldBmpBtn(pageOf(args), this, args.name);
     m_button = button;
@@ -564,7 +593,9 @@ t4JSInputFieldBmp::t4JSInputFieldBmp(const t4JSFieldArgs& args) : t4JSInputText(
 }
 
 // The button is the field's: it goes with it.
-t4JSInputFieldBmp::~t4JSInputFieldBmp() { delete m_button.data(); }
+t4JSInputFieldBmp::~t4JSInputFieldBmp() {
+    delete m_button.data();
+}
 
 void t4JSInputFieldBmp::placeButton() {
     if (m_button) m_button->setGeometry(x() + QWidget::width(), y(), kButtonWidth, t4JSWindow::kCellHeight);
@@ -641,9 +672,12 @@ void register4GLFieldKinds() {
     register4GLPromptHook();
     register4GLArrayHooks();
     register4GLMultiLineField();
-    register4GLFieldMaker(fourgl::KindCheck, [](const t4JSFieldArgs& a) -> t4JSInputAbs* { return new t4JSInputCheck(a); });
-    register4GLFieldMaker(fourgl::KindRadio, [](const t4JSFieldArgs& a) -> t4JSInputAbs* { return new t4JSInputRadio(a); });
-    register4GLFieldMaker(fourgl::KindImage, [](const t4JSFieldArgs& a) -> t4JSInputAbs* { return new t4JSInputImage(a); });
+    register4GLFieldMaker(fourgl::KindCheck,
+                          [](const t4JSFieldArgs& a) -> t4JSInputAbs* { return new t4JSInputCheck(a); });
+    register4GLFieldMaker(fourgl::KindRadio,
+                          [](const t4JSFieldArgs& a) -> t4JSInputAbs* { return new t4JSInputRadio(a); });
+    register4GLFieldMaker(fourgl::KindImage,
+                          [](const t4JSFieldArgs& a) -> t4JSInputAbs* { return new t4JSInputImage(a); });
     register4GLFieldMaker(fourgl::KindFieldButton,
                           [](const t4JSFieldArgs& a) -> t4JSInputAbs* { return new t4JSInputFieldBmp(a); });
 }

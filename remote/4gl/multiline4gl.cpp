@@ -20,7 +20,8 @@
 #include <QTextDocumentFragment>
 
 t4JSMultiLineInputText::t4JSMultiLineInputText(const t4JSFieldArgs& args)
-    : QTextEdit(args.form ? args.form->fieldParent() : nullptr), t4JSInputAbs(args.form, args.id, args.hook, args.name) {
+    : QTextEdit(args.form ? args.form->fieldParent() : nullptr),
+      t4JSInputAbs(args.form, args.id, args.hook, args.name) {
     setKindWidget(fourgl::KindMultiLine, this);
     if (fourGLNamesWanted()) setObjectName(QStringLiteral("%1.mfld").arg(args.name));
     setAcceptRichText(false);
@@ -63,8 +64,10 @@ void t4JSMultiLineInputText::setValueText(const QString& text) {
 
 void t4JSMultiLineInputText::setText() {
     QString text = toPlainText();
-    if (m_upshift) text = text.toUpper();
-    else if (m_downshift) text = text.toLower();
+    if (m_upshift)
+        text = text.toUpper();
+    else if (m_downshift)
+        text = text.toLower();
     // The limit holds for every change: a paste or a composed text is cut to fit.
     if (m_maxChars > 0 && text.size() > m_maxChars) text.truncate(m_maxChars);
     setValueText(text);
@@ -106,7 +109,8 @@ void t4JSMultiLineInputText::endInput() {
     m_inInput = false;
     setFocusPolicy(Qt::NoFocus);
     disconnect(this, &QTextEdit::textChanged, this, &t4JSMultiLineInputText::setText);
-    disconnect(this, &t4JSMultiLineInputText::returnPressed, this, &t4JSMultiLineInputText::submitFromMainWindow);
+    disconnect(this, &t4JSMultiLineInputText::returnPressed, this,
+               &t4JSMultiLineInputText::submitFromMainWindow);
     setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
@@ -150,7 +154,8 @@ void t4JSMultiLineInputText::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Up:
-    case Qt::Key_Down: break;
+    case Qt::Key_Down:
+        break;
     default:
         if (toPlainText().size() >= m_maxChars) return;
         break;
@@ -209,18 +214,21 @@ void t4JSMultiLineInputText::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(QStringLiteral("Undo"), this, &QTextEdit::undo)->setEnabled(document()->isUndoAvailable());
     menu.addAction(QStringLiteral("Redo"), this, &QTextEdit::redo)->setEnabled(document()->isRedoAvailable());
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Cut  <Ctrl>+<Delete>"), this, &QTextEdit::cut)->setEnabled(editable && selected);
+    menu.addAction(QStringLiteral("Cut  <Ctrl>+<Delete>"), this, &QTextEdit::cut)
+        ->setEnabled(editable && selected);
     menu.addAction(QStringLiteral("Copy  <Ctrl>+<Insert>"), this, &QTextEdit::copy)->setEnabled(selected);
     menu.addAction(QStringLiteral("Paste  <Shift>+<Insert>"), this, &QTextEdit::paste)
         ->setEnabled(editable && !QApplication::clipboard()->text().isEmpty());
     menu.addAction(QStringLiteral("Clear"), this, &QTextEdit::clear)
         ->setEnabled(editable && !toPlainText().isEmpty() && selected);
     menu.addSeparator();
-    menu.addAction(QStringLiteral("Select All"), this, &QTextEdit::selectAll)->setEnabled(!toPlainText().isEmpty());
+    menu.addAction(QStringLiteral("Select All"), this, &QTextEdit::selectAll)
+        ->setEnabled(!toPlainText().isEmpty());
     menu.exec(event->globalPos());
 }
 
 void register4GLMultiLineField() {
-    register4GLFieldMaker(fourgl::KindMultiLine,
-                          [](const t4JSFieldArgs& a) -> t4JSInputAbs* { return new t4JSMultiLineInputText(a); });
+    register4GLFieldMaker(fourgl::KindMultiLine, [](const t4JSFieldArgs& a) -> t4JSInputAbs* {
+        return new t4JSMultiLineInputText(a);
+    });
 }

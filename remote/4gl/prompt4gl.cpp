@@ -9,8 +9,8 @@
 #include "remote/app/colorscheme4gl.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
+#include <QWidget> // before the session hook, which keeps a guarded widget
 
 #include <QKeyEvent>
 
@@ -33,20 +33,23 @@ QString formNameOf(const t4JSWindow* window) {
     return form ? form->name() : QString();
 }
 
-}  // namespace
+} // namespace
 
 // ---- t4JSPromptInput ----
 
-t4JSPromptInput::t4JSPromptInput(t4JSMainWindow* parent, t4JSPromptHook* hook, const QString& formName, uint16_t id)
+t4JSPromptInput::t4JSPromptInput(t4JSMainWindow* parent, t4JSPromptHook* hook, const QString& formName,
+                                 uint16_t id)
     : QLineEdit(parent), m_mainWindow(parent), m_hook(hook) {
     if (id != 0 && fourGLNamesWanted())
-        setObjectName(formName.isEmpty() ? QString::number(id) : QStringLiteral("%1.%2").arg(formName).arg(id));
+        setObjectName(formName.isEmpty() ? QString::number(id)
+                                         : QStringLiteral("%1.%2").arg(formName).arg(id));
     styleOnMainWindow(this);
     if (parent) connect(parent, &t4JSMainWindow::submited, this, &t4JSPromptInput::submit);
 }
 
 void t4JSPromptInput::submit() {
-    if (m_mainWindow) disconnect(m_mainWindow.data(), &t4JSMainWindow::submited, this, &t4JSPromptInput::submit);
+    if (m_mainWindow)
+        disconnect(m_mainWindow.data(), &t4JSMainWindow::submited, this, &t4JSPromptInput::submit);
     hide();
     setFocusPolicy(Qt::NoFocus);
     setEnabled(false);
@@ -101,14 +104,16 @@ t4JSPromptHook::t4JSPromptHook(uint16_t id, TObjectHook* parentHook, TTerminalMe
     input->setMaxLength(std::max(1, length));
 
     QString text;
-    for (int i = 0; i < message.pieces.Count(); ++i) text += toQString(message.pieces.Get(i));
+    for (int i = 0; i < message.pieces.Count(); ++i)
+        text += toQString(message.pieces.Get(i));
     label->setText(text);
     const QFontMetrics metrics(label->font());
     label->resize(int(text.size()) * metrics.maxWidth(), metrics.height());
 
     // The line's cell, in the coordinates of the main window the two widgets live on.
     QPoint p = window->cellRect(1, message.row, 0, 0).topLeft();
-    for (QWidget* w = window->currentPage(); w && w != mw; w = w->parentWidget()) p += w->pos();
+    for (QWidget* w = window->currentPage(); w && w != mw; w = w->parentWidget())
+        p += w->pos();
     label->move(p);
     label->resize(label->width(), t4JSWindow::kCellHeight);
     input->move(label->x() + label->width(), label->y());
@@ -133,7 +138,8 @@ void t4JSPromptHook::ExecMessage(TReceiveMessage* message) {
     }
     t4JSMainWindow* mw = m_window ? m_window->mainWindow() : nullptr;
     switch (message->code) {
-    case MESSAGE_ZR_4GLATRIBUTE::Code: break;
+    case MESSAGE_ZR_4GLATRIBUTE::Code:
+        break;
     case MESSAGE_ZR_4GLENDPROMPT::Code:
         if (m_label) m_label->show();
         input->show();
@@ -149,14 +155,18 @@ void t4JSPromptHook::ExecMessage(TReceiveMessage* message) {
         input->setFocus(Qt::OtherFocusReason);
         if (mw) mw->waitSubmit(static_cast<MESSAGE_ZR_4GLWAITSUBMIT*>(message));
         break;
-    default: TControlHook::ExecMessage(message); break;
+    default:
+        TControlHook::ExecMessage(message);
+        break;
     }
 }
 
 void register4GLPromptHook() {
-    TComponentFactoryHook::registerCreator(
-        ZR_4GLCREATEPROMPT,
-        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage& message) -> TMessageHook* {
-            return new t4JSPromptHook(id, parent, &session, static_cast<MESSAGE_ZR_4GLCREATEPROMPT&>(message));
-        });
+    TComponentFactoryHook::registerCreator(ZR_4GLCREATEPROMPT,
+                                           [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session,
+                                              TReceiveMessage& message) -> TMessageHook* {
+                                               return new t4JSPromptHook(
+                                                   id, parent, &session,
+                                                   static_cast<MESSAGE_ZR_4GLCREATEPROMPT&>(message));
+                                           });
 }

@@ -57,7 +57,8 @@ TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
     ASSERT_NE(win->currentForm(), nullptr);
     EXPECT_EQ(win->currentForm()->name(), demo::kFourGLFormName);
     // The text fields, then the check box, the radio group and the orders' array lines.
-    EXPECT_EQ(win->currentForm()->inputs().size(), std::size(demo::kFourGLFields) + 2 + 2 * demo::kFourGLOrderLines);
+    EXPECT_EQ(win->currentForm()->inputs().size(),
+              std::size(demo::kFourGLFields) + 2 + 2 * demo::kFourGLOrderLines);
     t4JSInputText* cep = demoField(client, demo::kFourGLPostalCode);
     t4JSInputText* nome = demoField(client, demo::kFourGLName);
     t4JSInputText* obs = demoField(client, demo::kFourGLNote);
@@ -146,10 +147,12 @@ TEST(FourGLDemo, TheOrdersScrollAndTheChoicesShowTheirValues) {
     EXPECT_TRUE(urgent->isChecked());
     EXPECT_EQ(kind->value(), "J");
     ASSERT_EQ(kind->list()->items().size(), 2u);
-    EXPECT_EQ(kind->list()->item(1)->text(), QString::fromLatin1("Pessoa jur\xED" "dica"));
+    EXPECT_EQ(kind->list()->item(1)->text(), QString::fromLatin1("Pessoa jur\xED"
+                                                                 "dica"));
     EXPECT_TRUE(kind->list()->isVisible());
 
-    auto* orders = qobject_cast<t4JSDisplayArrayHook*>(client.session->findObjectHook(demo::kFourGLOrders4GL));
+    auto* orders =
+        qobject_cast<t4JSDisplayArrayHook*>(client.session->findObjectHook(demo::kFourGLOrders4GL));
     ASSERT_TRUE(orders && orders->array());
     t4JSDisplayArray* array = orders->array();
     ASSERT_EQ(array->lines().size(), size_t(demo::kFourGLOrderLines));
@@ -174,9 +177,11 @@ TEST(FourGLDemo, TheOrdersScrollAndTheChoicesShowTheirValues) {
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[4][0]; }));
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[last][0]; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[last][0]; }));
     bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[last - 3][0]; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[last - 3][0]; }));
 
     clickTool(w, "Fim");
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));

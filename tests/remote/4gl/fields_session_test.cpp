@@ -4,12 +4,12 @@
 #include "fourglsession.h"
 
 #include "lib_base/assertion.h"
-#include "tests/support/pngbytes.h"
 #include "remote/4gl/array4gl.h"
 #include "remote/4gl/fields4gl.h"
 #include "remote/4gl/multiline4gl.h"
 #include "remote/4gl/prompt4gl.h"
 #include "remote/4gl/window4gl.h"
+#include "tests/support/pngbytes.h"
 
 #include <QClipboard>
 #include <QKeyEvent>
@@ -19,33 +19,48 @@
 namespace {
 
 constexpr uint16_t kCreateWindow = 0x02CA, kCreatePrompt = 0x02C9, kEndPrompt = 0x034C, kInitForm = 0x030C,
-                   kCreateField = 0x030E, kCreateDisplayArray = 0x02EA, kCreateInputArray = 0x02EF, kArrayIds = 0x0374,
-                   kEndArrayIds = 0x0376, kSetArrayRow = 0x0372, kEndArrays = 0x0378, kArrayScroll = 0x0382,
-                   kInput = 0x02E5, kArrayInsert = 0x035A, kArrayDelete = 0x035B, kGetCursorPos = 0x842C,
-                   kDisplayTo = 0x02E6, kInputOrder = 0x035F, kDisplayForm = 0x0357;
+                   kCreateField = 0x030E, kCreateDisplayArray = 0x02EA, kCreateInputArray = 0x02EF,
+                   kArrayIds = 0x0374, kEndArrayIds = 0x0376, kSetArrayRow = 0x0372, kEndArrays = 0x0378,
+                   kArrayScroll = 0x0382, kInput = 0x02E5, kArrayInsert = 0x035A, kArrayDelete = 0x035B,
+                   kGetCursorPos = 0x842C, kDisplayTo = 0x02E6, kInputOrder = 0x035F, kDisplayForm = 0x0357;
 constexpr uint16_t kWin = 620;
 
 ts::Message window4gl(int line, int column, int height, int width) {
-    return {1, kCreateWindow, {f::Int(line), f::Int(column), f::Int(height), f::Int(width), f::HandleC(kWin),
-                               f::HandleC(kMain), f::Boolean(false), f::Boolean(false)}};
+    return {1,
+            kCreateWindow,
+            {f::Int(line), f::Int(column), f::Int(height), f::Int(width), f::HandleC(kWin), f::HandleC(kMain),
+             f::Boolean(false), f::Boolean(false)}};
 }
 ts::Message prompt(uint16_t id, std::vector<std::string> text, int length, bool single, int line) {
-    return {1, kCreatePrompt, {f::StringList(std::move(text)), f::Int(length), f::Boolean(single), f::HandleC(id),
-                               f::HandleC(kWin), f::Int(line)}};
+    return {1,
+            kCreatePrompt,
+            {f::StringList(std::move(text)), f::Int(length), f::Boolean(single), f::HandleC(id),
+             f::HandleC(kWin), f::Int(line)}};
 }
-ts::Message endPrompt(uint16_t id) { return {id, kEndPrompt, {f::HandleC(0)}}; }
+ts::Message endPrompt(uint16_t id) {
+    return {id, kEndPrompt, {f::HandleC(0)}};
+}
 const ts::Message kSplit{0, 0, {}};
-ts::Message initForm(const std::string& name) { return {kWin, kInitForm, {f::HandleC(0), f::String(name)}}; }
-ts::Message field(uint16_t id, int line, int column, const std::string& name, int width, const std::string& kind = "",
-                  const std::string& key = "", const std::string& items = "", int lines = 1) {
-    return {1, kCreateField, {f::Int(line), f::Int(column), f::HandleC(id), f::HandleC(kWin), f::String(name), f::Int(width),
-                              f::String(kind), f::String(key), f::String(items), f::Int(lines)}};
+ts::Message initForm(const std::string& name) {
+    return {kWin, kInitForm, {f::HandleC(0), f::String(name)}};
 }
-ts::Message arrayIds(uint16_t array, const std::vector<std::string>& ids) { return {array, kArrayIds, {f::StringList(ids)}}; }
+ts::Message field(uint16_t id, int line, int column, const std::string& name, int width,
+                  const std::string& kind = "", const std::string& key = "", const std::string& items = "",
+                  int lines = 1) {
+    return {1,
+            kCreateField,
+            {f::Int(line), f::Int(column), f::HandleC(id), f::HandleC(kWin), f::String(name), f::Int(width),
+             f::String(kind), f::String(key), f::String(items), f::Int(lines)}};
+}
+ts::Message arrayIds(uint16_t array, const std::vector<std::string>& ids) {
+    return {array, kArrayIds, {f::StringList(ids)}};
+}
 ts::Message arrayInput(uint16_t array, const std::string& value, uint16_t fieldId) {
     return {array, kInput, {f::String(value), f::Char('C'), f::HandleC(fieldId)}};
 }
-ts::Message arrayScroll(uint16_t array, int rows, int top) { return {array, kArrayScroll, {f::Int(rows), f::Int(top)}}; }
+ts::Message arrayScroll(uint16_t array, int rows, int top) {
+    return {array, kArrayScroll, {f::Int(rows), f::Int(top)}};
+}
 
 QColor backgroundOf(t4JSInputAbs* field) {
     QWidget* w = field->fieldWidget();
@@ -72,15 +87,20 @@ void dragHandle(QScrollBar* bar, bool toTop) {
     const QPoint from = handleCentre(bar);
     const QPoint to(from.x(), toTop ? -bar->height() : 2 * bar->height());
     QTest::mousePress(bar, Qt::LeftButton, {}, from);
-    for (int i = 1; i <= 4; ++i) QTest::mouseMove(bar, from + (to - from) * i / 4);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(bar, from + (to - from) * i / 4);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
 }
 
 ts::Message displayTo(uint16_t id, const std::string& value) {
     return {id, kDisplayTo, {f::String(value), f::Char('C'), f::Boolean(false), f::Int(0)}};
 }
-ts::Message inputOrder(const std::vector<std::string>& ids) { return {kWin, kInputOrder, {f::StringList(ids)}}; }
-ts::Message displayForm(const std::string& name) { return {kWin, kDisplayForm, {f::String(name)}}; }
+ts::Message inputOrder(const std::vector<std::string>& ids) {
+    return {kWin, kInputOrder, {f::StringList(ids)}};
+}
+ts::Message displayForm(const std::string& name) {
+    return {kWin, kDisplayForm, {f::String(name)}};
+}
 
 // The main window once the program's first request (on the main window) is answered and the
 // window's first field request is open; the application is active. Null when that does not come.
@@ -99,7 +119,8 @@ t4JSInputAbs* fieldOf(FourGLClient& client, uint16_t id) {
 
 int errorsFor(const FourGLClient& client, const QString& text) {
     int n = 0;
-    for (const auto& box : client.boxes.boxes) n += box.text.startsWith(text) ? 1 : 0;
+    for (const auto& box : client.boxes.boxes)
+        n += box.text.startsWith(text) ? 1 : 0;
     return n;
 }
 
@@ -108,11 +129,12 @@ std::vector<std::pair<uint16_t, std::string>> answersOf(const Program& program) 
     std::vector<std::pair<uint16_t, std::string>> out;
     const std::vector<ts::Message> all = program.responder.transcript.messages();
     for (size_t i = 0; i < all.size(); ++i)
-        if (all[i].code == ts::kReturn) out.emplace_back(all[i].objectId, program.responder.transcript.body(int(i)));
+        if (all[i].code == ts::kReturn)
+            out.emplace_back(all[i].objectId, program.responder.transcript.body(int(i)));
     return out;
 }
 
-}  // namespace
+} // namespace
 
 // ZR_4GLCREATEPROMPT builds the label and the input on the line and is answered true;
 // ZR_4GLENDPROMPT shows them, is answered true and turns prompt mode on; the wait gives the input
@@ -226,7 +248,8 @@ TEST(FourGLFieldsSession, PromptAsksOnItsLineAndSubmitsTheAnswer) {
     // the server's objects.
     const std::vector<ts::Message> sent = program.responder.transcript.messages();
     for (size_t i = 1; i < sent.size(); ++i)
-        EXPECT_TRUE(sent[i].code == ts::kReturn || sent[i].code == ts::kAck) << i << " " << std::hex << sent[i].code;
+        EXPECT_TRUE(sent[i].code == ts::kReturn || sent[i].code == ts::kAck)
+            << i << " " << std::hex << sent[i].code;
 }
 
 // A display array of three screen lines of a text field, a field with a button and a text field
@@ -251,7 +274,8 @@ TEST(FourGLFieldsSession, ArraysScrollThroughTheServer) {
     }
     setUp.push_back({1, kCreateDisplayArray, {f::HandleC(kDisplay), f::HandleC(kWin)}});
     for (int i = 0; i < 3; ++i)
-        setUp.push_back(arrayIds(kDisplay, {std::to_string(800 + 3 * i), std::to_string(801 + 3 * i), std::to_string(802 + 3 * i)}));
+        setUp.push_back(arrayIds(kDisplay, {std::to_string(800 + 3 * i), std::to_string(801 + 3 * i),
+                                            std::to_string(802 + 3 * i)}));
     setUp.push_back({kDisplay, kEndArrayIds, {}});
     setUp.push_back(arrayScroll(kDisplay, 2, 0));
     setUp.push_back(arrayInput(kDisplay, "x", 999));
@@ -265,9 +289,13 @@ TEST(FourGLFieldsSession, ArraysScrollThroughTheServer) {
         {wait(kDisplay)},
         {wait(kDisplay)},
         {wait(kDisplay)},
-        {{kDisplay, kEndArrays, {}}, {1, kCreateInputArray, {f::HandleC(kInputArray), f::HandleC(kWin)}},
-         arrayIds(kInputArray, {"820", "821"}), arrayIds(kInputArray, {"822", "823"}), {kInputArray, kEndArrayIds, {}},
-         arrayInput(kInputArray, "hello", 822), {kInputArray, kArrayInsert, {f::Int(1), f::Int(2)}}},
+        {{kDisplay, kEndArrays, {}},
+         {1, kCreateInputArray, {f::HandleC(kInputArray), f::HandleC(kWin)}},
+         arrayIds(kInputArray, {"820", "821"}),
+         arrayIds(kInputArray, {"822", "823"}),
+         {kInputArray, kEndArrayIds, {}},
+         arrayInput(kInputArray, "hello", 822),
+         {kInputArray, kArrayInsert, {f::Int(1), f::Int(2)}}},
         {{kInputArray, kArrayDelete, {f::Int(1), f::Int(2)}}},
         {{kInputArray, kGetCursorPos, {}}},
         {arrayInput(kInputArray, "x", 998), wait(kInputArray)},
@@ -295,7 +323,8 @@ TEST(FourGLFieldsSession, ArraysScrollThroughTheServer) {
         EXPECT_EQ(neighbour->displayWidth(), 10) << line;
         auto* withButton = dynamic_cast<t4JSInputFieldBmp*>(at(line, 1));
         ASSERT_TRUE(withButton && withButton->button()) << line;
-        EXPECT_EQ(withButton->button()->geometry(), QRect(withButton->geometry().topRight() + QPoint(1, 0), QSize(11, 19)));
+        EXPECT_EQ(withButton->button()->geometry(),
+                  QRect(withButton->geometry().topRight() + QPoint(1, 0), QSize(11, 19)));
     }
     // Two rows for three lines: no scrolling, and the third line is out of use.
     t4JSWindow* window = w->findWindow(kWin);
@@ -411,7 +440,8 @@ TEST(FourGLFieldsSession, CheckBoxesAndRadioGroupsAnswerTheirValues) {
     Program program({
         {create(kMain), window4gl(1, 1, 16, 70), wait(kMain)},
         {initForm("f"), field(kCheck, 2, 2, "aceite", 1, "CHECK", "", "S N {Aceito}"),
-         field(kOther, 3, 2, "outro", 1, "check", "", "Y N {}"), field(kRadio, 5, 2, "opcao", 10, "RADIO", "", "A {Opcao um} B Dois"),
+         field(kOther, 3, 2, "outro", 1, "check", "", "Y N {}"),
+         field(kRadio, 5, 2, "opcao", 10, "RADIO", "", "A {Opcao um} B Dois"),
          inputOrder({"700", "701", "702"}), displayForm("f"), kSplit, wait(kCheck)},
         {wait(kCheck)},
         {displayTo(kCheck, "{S}"), wait(kCheck)},
@@ -526,10 +556,13 @@ TEST(FourGLFieldsSession, CheckBoxesAndRadioGroupsAnswerTheirValues) {
 TEST(FourGLFieldsSession, ImagesButtonsAndMultiLineFields) {
     constexpr uint16_t kImage = 703, kButtonField = 704, kMulti = 705;
     const std::string png = pngBytes(16, 16, Qt::red).toStdString();
-    auto image = [&](uint16_t id) { return ts::Message{id, kSendBmp, {f::String("x.png"), f::Uint(png.size()), f::BinaryBuffer(png)}}; };
+    auto image = [&](uint16_t id) {
+        return ts::Message{id, kSendBmp, {f::String("x.png"), f::Uint(png.size()), f::BinaryBuffer(png)}};
+    };
     Program program({
         {create(kMain), window4gl(1, 1, 16, 70), wait(kMain)},
-        {initForm("f"), field(kImage, 2, 2, "foto", 4, "BMP", "F7"), field(kButtonField, 5, 2, "cod", 6, "FIELD_BMP", "F9"),
+        {initForm("f"), field(kImage, 2, 2, "foto", 4, "BMP", "F7"),
+         field(kButtonField, 5, 2, "cod", 6, "FIELD_BMP", "F9"),
          field(kMulti, 7, 2, "obs", 10, "", "", "", 3), image(kImage), image(kButtonField),
          inputOrder({"703", "704", "705"}), displayForm("f"), kSplit, wait(kImage)},
         {wait(kButtonField)},
@@ -581,7 +614,8 @@ TEST(FourGLFieldsSession, ImagesButtonsAndMultiLineFields) {
 
     // The multi-line field: 10 wide and 3 high holds 30 characters.
     EXPECT_EQ(multi->maxCharacters(), 30);
-    EXPECT_EQ(multi->size(), QSize(std::max(7, QFontMetrics(multi->currentFont()).horizontalAdvance('X')) * 11 + 3, 39));
+    EXPECT_EQ(multi->size(),
+              QSize(std::max(7, QFontMetrics(multi->currentFont()).horizontalAdvance('X')) * 11 + 3, 39));
     ASSERT_TRUE(pumpUntil([&] { return multi->hasFocus(); }));
     QTest::keyClicks(multi, QString(40, QLatin1Char('x')));
     EXPECT_EQ(multi->toPlainText().size(), 30);

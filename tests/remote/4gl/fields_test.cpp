@@ -9,8 +9,8 @@
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/array4gl.h"
 #include "remote/4gl/fields4gl.h"
-#include "remote/4gl/multiline4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
+#include "remote/4gl/multiline4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/app/eventbuffer.h"
 #include "remote/messages/all_messages.h"
@@ -40,11 +40,13 @@ struct Screen {
         register4GLHooks();
         app = std::make_unique<t4JSApplication>(nullptr, &buffer, 1);
         mainHook = std::make_unique<t4JSMainWindowHook>(600, nullptr, nullptr, app.get());
-        windowHook = std::make_unique<t4JSWindowHook>(kWindowId, mainHook.get(), nullptr, 1, 1, 20, 70, false, false);
+        windowHook =
+            std::make_unique<t4JSWindowHook>(kWindowId, mainHook.get(), nullptr, 1, 1, 20, 70, false, false);
         window()->initForm(QStringLiteral("f"));
     }
     ~Screen() {
-        while (!hooks.empty()) hooks.pop_back();
+        while (!hooks.empty())
+            hooks.pop_back();
         windowHook.reset();
         mainHook.reset();
     }
@@ -66,13 +68,13 @@ struct Screen {
         hooks.emplace_back(hook);
         return dynamic_cast<Field*>(hook->field());
     }
-    template <class Hook>
-    Hook* array(uint16_t id, const std::vector<std::vector<std::string>>& lines) {
+    template <class Hook> Hook* array(uint16_t id, const std::vector<std::vector<std::string>>& lines) {
         auto* hook = new Hook(id, windowHook.get(), nullptr);
         hooks.emplace_back(hook);
         for (const auto& line : lines) {
             MESSAGE_ZR_4GLARRAYIDSINPUTS ids(id);
-            for (const std::string& text : line) ids.fieldIds.Add(text.c_str());
+            for (const std::string& text : line)
+                ids.fieldIds.Add(text.c_str());
             hook->ExecMessage(&ids);
         }
         MESSAGE_ZR_4GLENDARRAYIDSINPUTS end(id);
@@ -81,7 +83,7 @@ struct Screen {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(FourGLFields, CheckBoxConfigurationsGiveValuesAndLabel) {
     struct Case {
@@ -95,8 +97,8 @@ TEST(FourGLFields, CheckBoxConfigurationsGiveValuesAndLabel) {
         {"Y N {}", " ", "Y", "N", false},
         {"S N {Aceito}", "Aceito", "S", "N", false},
         {"S N {S}", "S", "S", "N", true},
-        {"  S   N  ", " ", "S", "N", false},           // two words: an empty third
-        {"S N texto", " ", "S", "N", false},           // a third word without braces: no label
+        {"  S   N  ", " ", "S", "N", false}, // two words: an empty third
+        {"S N texto", " ", "S", "N", false}, // a third word without braces: no label
         {"{} N {Com dois}", "Com dois", "", "N", false},
     };
     Screen s;
@@ -125,7 +127,8 @@ TEST(FourGLFields, CheckBoxValuesSetTheState) {
     auto* check = s.field<t4JSInputCheck>(700, 2, 2, 1, "check", "S N {}");
     ASSERT_NE(check, nullptr);
     // Text in, state out: braces are dropped, an unknown value leaves the state, empty unchecks.
-    const std::pair<const char*, bool> steps[] = {{"{S}", true}, {"X", true}, {"N", false}, {" S ", true}, {"", false}};
+    const std::pair<const char*, bool> steps[] = {
+        {"{S}", true}, {"X", true}, {"N", false}, {" S ", true}, {"", false}};
     for (const auto& [value, on] : steps) {
         check->setValueText(QString::fromLatin1(value));
         EXPECT_EQ(check->isChecked(), on) << value;
@@ -148,7 +151,7 @@ TEST(FourGLFields, RadioConfigurationsMakeItemsAndSelectByValue) {
     };
     const Case cases[] = {
         {"A {Opcao um} B Dois", {{"A", "Opcao um"}, {"B", "Dois"}}},
-        {"1 Um 2 {Dois dois} 3", {{"1", "Um"}, {"2", "Dois dois"}}},  // the unfinished pair is dropped
+        {"1 Um 2 {Dois dois} 3", {{"1", "Um"}, {"2", "Dois dois"}}}, // the unfinished pair is dropped
         {"{a b} {c d}", {{"a b", "c d"}}},
         {"", {}},
     };
@@ -170,7 +173,7 @@ TEST(FourGLFields, RadioConfigurationsMakeItemsAndSelectByValue) {
     ASSERT_NE(radio, nullptr);
     radio->setValueText(" B ");
     EXPECT_EQ(radio->value(), "B");
-    radio->setValueText("b");  // values compare with case
+    radio->setValueText("b"); // values compare with case
     EXPECT_EQ(radio->value(), "");
     EXPECT_FALSE(radio->list()->item(1)->isChecked());
     radio->setValueText("A");
@@ -185,7 +188,8 @@ TEST(FourGLFields, RadioConfigurationsMakeItemsAndSelectByValue) {
 
 TEST(FourGLFields, ArrayMessagesOnTheirFields) {
     Screen s;
-    for (uint16_t i = 0; i < 4; ++i) s.field<t4JSInputAbs>(uint16_t(800 + i), 5 + i / 2, 2 + (i % 2) * 10, 8, "");
+    for (uint16_t i = 0; i < 4; ++i)
+        s.field<t4JSInputAbs>(uint16_t(800 + i), 5 + i / 2, 2 + (i % 2) * 10, 8, "");
     // An id the form does not hold is left out of its line.
     auto* display = s.array<t4JSDisplayArrayHook>(900, {{"800", "801"}, {"802", "77", "803"}});
     ASSERT_EQ(display->array()->lines().size(), 2u);
