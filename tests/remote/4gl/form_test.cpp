@@ -5,10 +5,12 @@
 #include "fourglsession.h"
 
 #include "lib_base/assertion.h"
+#include "lib_base/logging.h"
 #include "lib_base/qtext.h"
 #include "remote/4gl/display4gl.h"
 #include "remote/4gl/input4gl.h"
 #include "remote/4gl/textinput4gl.h"
+#include "remote/4gl/toolbar4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "tests/support/pngbytes.h"
@@ -138,11 +140,12 @@ TEST(FourGLForms, TheInputHookBuildsTheFieldOfItsKindOnTheCurrentForm) {
     Program program(
         {{create(kMain), window(kWin, 2, 2, 16, 60), initForm(kWin, "cliente"),
           field(640, 2, 5, 10, "", 1, kWin, "nome"), field(641, 3, 5, 10, "radio"),
-          field(642, 4, 5, 10, "", 2), field(643, 5, 5, 4, "Combo"), field(644, 5, 5, 4, "button"),
-          field(645, 5, 5, 4, "LABEL"), field(646, 6, 5, 4, "", 1, 0), window(kWin2, 1, 1, 4, 20),
-          field(647, 1, 1, 4, "", 1, kWin2), wait(kMain)}});
+          field(648, 3, 30, 10, "RADIO"), field(642, 4, 5, 10, "", 2), field(643, 5, 5, 4, "Combo"),
+          field(644, 5, 5, 4, "button"), field(645, 5, 5, 4, "LABEL"), field(646, 6, 5, 4, "", 1, 0),
+          window(kWin2, 1, 1, 4, 20), field(647, 1, 1, 4, "", 1, kWin2), wait(kMain)}});
     program.start();
     FourGLClient client(program.server->port());
+    (*client.app)->clientLog()->Open(true);
     t4JSMainWindow* w = client.waiting(kMain);
     ASSERT_NE(w, nullptr);
     t4JSWindow* win = w->findWindow(kWin);
@@ -175,6 +178,16 @@ TEST(FourGLForms, TheInputHookBuildsTheFieldOfItsKindOnTheCurrentForm) {
     w->submit();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
+    // A kind without its widget is logged once, however many fields of it come.
+    (*client.app)->clientLog()->Close();
+    const std::string log = readAll((*client.app)->clientLog()->FilePath());
+    for (int kind : {2, 8}) {
+        const std::string line = "4GL field kind " + std::to_string(kind) + " is not built yet";
+        const size_t first = log.find(line);
+        if (has4GLFieldMaker(kind)) continue;
+        ASSERT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+    }
 }
 
 // The field's messages: the value trimmed, DISPLAYTO with its length, the colours with and
@@ -627,6 +640,13 @@ TEST(FourGLForms, KeysThatEndTheInputAreAnsweredWithTheirNames) {
              EXPECT_EQ(c.current()->findWindow(kWin)->currentField(), other);
          },
          "copiado", "CLICK", "CLICK", kNext, "NC"},
+        {"a toolbar button while a field waits: the last key is its key name", kPlain,
+         [](t4JSInputText*, FourGLClient& c) {
+             t4JSAction* include = c.current()->topManager()->findByName("incluir");
+             ASSERT_TRUE(include && include->button());
+             include->button()->click();
+         },
+         "copiado", "INCLUIR", "INCLUIR", kPlain, "NC"},
         {"double click", kNext,
          [](t4JSInputText* t, FourGLClient&) { QTest::mouseDClick(t, Qt::LeftButton, {}, QPoint(3, 3)); }, "",
          "DBLCLICK", "DBLCLICK", kNext, "NC"},
@@ -647,7 +667,9 @@ TEST(FourGLForms, KeysThatEndTheInputAreAnsweredWithTheirNames) {
     std::vector<std::vector<ts::Message>> more;
     for (const Step& step : steps)
         more.push_back({{step.field, kWaitSubmit, {f::HandleC(0)}}});
-    Program program(formProgram(typingFields(), more));
+    std::vector<ts::Message> fields = typingFields();
+    fields.push_back(registerKey(kMain, "incluir"));
+    Program program(formProgram(fields, more));
     for (uint16_t id = kPic; id <= kNext; ++id)
         program.answering.insert(id);
     program.start();
