@@ -6,6 +6,7 @@
 #include "remote/4gl/input4gl.h"
 #include "remote/4gl/textinput4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
+#include "remote/4gl/fields4gl.h"
 #include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/4gl/window4gl.h"
@@ -232,4 +233,5 @@ void register4GLHooks() {
             app->pushMainWindow(hook->mainWindow());
             return hook;
         });
+    register4GLFieldKinds();
 }

@@ -295,6 +295,7 @@ signals:
     void toFront();
 
 private:
+    friend class t4JSDisplayArrayHook;  // an array's wait and cursor position go to its current field
     void onWaitSubmit(TReceiveMessage* message, bool focus);
     int cursorPosition() const;
     void setImage(const QString& name, const uint8_t* data, int size);

@@ -75,6 +75,7 @@
 #pragma once
 #include "tests/server/server.h"
 
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -248,6 +249,38 @@ constexpr uint16_t kCreateMain4GL = 0x02F3, kSetTitle4GL = 0x0366, kCreateWindow
                    kFormPerAttr4GL = 0x0317, kAtribute4GL = 0x02F0, kInput4GL = 0x02E5, kDisplayTo4GL = 0x02E6,
                    kCreateMenu4GL = 0x02D0, kMenuCommand4GL = 0x02D1, kEnterMenu4GL = 0x0373, kWaitSubmit4GL = 0x836E,
                    kSetWinMessage4GL = 0x02CE;
+
+// ---- the 4GL screen's check box, radio group and display array (object ids 680 to 719) ----
+// Beside the text fields, shown by the server (no input): a check box "Urgente" (680, checked), a
+// radio group "Tipo" (681, "Pessoa juridica" selected) and, right of them, a display array (690)
+// of three screen lines of an order number and its amount (682 to 687) over the eight orders of
+// kFourGLOrders. Its scroll bar's keys ("DOWN", "UP", "NEXTPAGE", "PREVPAGE", "CONTROL-HOME",
+// "CONTROL-END"), answered to the menu's wait, scroll the orders; the top line is the current row.
+constexpr uint16_t kFourGLUrgent = 680, kFourGLKind = 681, kFourGLFirstOrderField = 682, kFourGLOrders4GL = 690;
+constexpr int kFourGLOrderLines = 3, kFourGLOrderTop = 8;
+constexpr const char* kFourGLOrders[][2] = {{"000101", "1.250,00"}, {"000102", "310,40"}, {"000103", "987,15"},
+                                            {"000104", "45,00"},    {"000105", "2.300,00"}, {"000106", "12,90"},
+                                            {"000107", "640,00"},   {"000108", "77,70"}};
+constexpr int kFourGLOrderRows = int(std::size(kFourGLOrders));
+constexpr FormLine4GL kFourGLChoiceLines[] = {
+    {7, 2, "Urgente...: [ ]"},
+    {8, 2, "Tipo......:"},
+    {7, 36, "Pedido  Valor"},
+};
+constexpr uint16_t kCreateDisplayArray4GL = 0x02EA, kArrayIds4GL = 0x0374, kEndArrayIds4GL = 0x0376,
+                   kSetArrayRow4GL = 0x0372, kArrayScroll4GL = 0x0382;
+// The orders' array as the demo scrolls it.
+struct FourGLOrderList {
+    int top = 0;  // the order on the first screen line
+    // The messages that show the orders from `top` on, the scroll bar and the current row.
+    std::vector<Message> show() const;
+    // A scroll bar key moves the orders and answers with `show` and the menu's wait; any other key
+    // is not the list's (false).
+    bool scroll(const std::string& key, std::vector<Message>& pack);
+};
+// The check box, the radio group and the array with their lines, values and orders, appended to
+// the form's messages.
+void addFourGLChoices(std::vector<Message>& m);
 
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED

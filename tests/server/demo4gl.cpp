@@ -102,6 +102,7 @@ std::vector<Message> fourGLScreenMessages(const Options& options) {
           f::HandleC(kFourGLWindow), f::HandleC(kFourGLMain), f::Boolean(true), f::Boolean(false)}},
     };
     addFourGLForm(m);
+    addFourGLChoices(m);
     m.push_back({kFourGLMain, kCreateMenu4GL, {f::String("Clientes"), f::HandleC(0), f::HandleC(0)}});
     for (const MenuOption4GL& o : kFourGLMenu)
         m.push_back(menuOption(o));
@@ -132,6 +133,7 @@ void serveFourGL(Session& s, const Options& options) {
     size_t inputAt = 0; // the field waiting for input while inputting; order.size() in the menu
     bool inputting = false;
     bool done = false;
+    FourGLOrderList orders;
     auto askField = [&](size_t at) {
         inputAt = at;
         std::vector<Message> pack;
@@ -178,6 +180,8 @@ void serveFourGL(Session& s, const Options& options) {
                                          f::Int(0)}});
                 for (Message& back : backToMenu(fourGLMessageAfterInput(values)))
                     pack.push_back(std::move(back));
+                s.sendPack(pack);
+            } else if (std::vector<Message> pack; orders.scroll(key, pack)) {
                 s.sendPack(pack);
             } else if (key == "FIM") {
                 s.sendPack({{1, kQuit, {}}});

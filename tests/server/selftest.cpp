@@ -713,7 +713,8 @@ TEST(Demo, AFourGLProgramGetsTheFourGLScreen) {
         options4gl += m.code == d::kMenuCommand4GL;
         forms += m.code == d::kInitForm4GL;
     }
-    EXPECT_EQ(fields, int(std::size(d::kFourGLFields)));
+    // The form's text fields, then the check box, the radio group and the orders' array lines.
+    EXPECT_EQ(fields, int(std::size(d::kFourGLFields)) + 2 + 2 * d::kFourGLOrderLines);
     EXPECT_EQ(options4gl, int(std::size(d::kFourGLMenu)));
     EXPECT_EQ(forms, 1);
     EXPECT_EQ(pack.back().code, d::kWaitSubmit4GL);

@@ -4,9 +4,12 @@
 // values on the message line, shows them again with "Consultar" and ends with "Fim".
 #include "fourglsession.h"
 
+#include "remote/4gl/array4gl.h"
+#include "remote/4gl/fields4gl.h"
 #include "remote/4gl/textinput4gl.h"
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/4gl/window4gl.h"
+#include "remote/app/colorscheme4gl.h"
 #include "tests/server/demo.h"
 
 namespace {
@@ -27,16 +30,22 @@ void clickTool(t4JSMainWindow* w, const QString& caption) {
     ADD_FAILURE() << "no toolbar button " << caption.toStdString();
 }
 
+// The demonstration's server, started.
+std::unique_ptr<ts::Server> demoServer(const demo::Options& options) {
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    demo::addDemo(script, options);
+    auto server = std::make_unique<ts::Server>(std::move(script));
+    server->start();
+    return server;
+}
+
 } // namespace
 
 TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
     demo::Options options;
-    ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
-    demo::addDemo(script, options);
-    ts::Server server(std::move(script));
-    server.start();
-    FourGLClient client(server.port(), {}, QStringLiteral("DEMO.4gl"));
+    const std::unique_ptr<ts::Server> server = demoServer(options);
+    FourGLClient client(server->port(), {}, QStringLiteral("DEMO.4gl"));
     t4JSMainWindow* w = client.waiting(demo::kFourGLMain);
     ASSERT_NE(w, nullptr);
     client.activate();
@@ -47,7 +56,9 @@ TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
     ASSERT_NE(win, nullptr);
     ASSERT_NE(win->currentForm(), nullptr);
     EXPECT_EQ(win->currentForm()->name(), demo::kFourGLFormName);
-    EXPECT_EQ(win->currentForm()->inputs().size(), std::size(demo::kFourGLFields));
+    // The text fields, then the check box, the radio group and the orders' array lines.
+    EXPECT_EQ(win->currentForm()->inputs().size(),
+              std::size(demo::kFourGLFields) + 2 + 2 * demo::kFourGLOrderLines);
     t4JSInputText* cep = demoField(client, demo::kFourGLPostalCode);
     t4JSInputText* nome = demoField(client, demo::kFourGLName);
     t4JSInputText* obs = demoField(client, demo::kFourGLNote);
@@ -112,6 +123,68 @@ TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
 
     clickTool(w, "Fim");
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    const ts::Result r = server.wait(10s);
+    const ts::Result r = server->wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+// The screen's check box (checked), radio group (the second option) and the orders' display array:
+// three lines of the eight orders, the scroll bar active; a click on its lower arrow scrolls one
+// order down, pages go three orders on and back, and the top line is the current row.
+TEST(FourGLDemo, TheOrdersScrollAndTheChoicesShowTheirValues) {
+    demo::Options options;
+    const std::unique_ptr<ts::Server> server = demoServer(options);
+    FourGLClient client(server->port(), {}, QStringLiteral("DEMO.4gl"));
+    t4JSMainWindow* w = client.waiting(demo::kFourGLMain);
+    ASSERT_NE(w, nullptr);
+    client.activate();
+    auto fieldOf = [&](uint16_t id) -> t4JSInputAbs* {
+        auto* hook = qobject_cast<t4JSInputHook*>(client.session->findObjectHook(id));
+        return hook ? hook->field() : nullptr;
+    };
+    auto* urgent = dynamic_cast<t4JSInputCheck*>(fieldOf(demo::kFourGLUrgent));
+    auto* kind = dynamic_cast<t4JSInputRadio*>(fieldOf(demo::kFourGLKind));
+    ASSERT_TRUE(urgent && kind);
+    EXPECT_TRUE(urgent->isChecked());
+    EXPECT_EQ(kind->value(), "J");
+    ASSERT_EQ(kind->list()->items().size(), 2u);
+    EXPECT_EQ(kind->list()->item(1)->text(), QString::fromLatin1("Pessoa jur\xED"
+                                                                 "dica"));
+    EXPECT_TRUE(kind->list()->isVisible());
+
+    auto* orders =
+        qobject_cast<t4JSDisplayArrayHook*>(client.session->findObjectHook(demo::kFourGLOrders4GL));
+    ASSERT_TRUE(orders && orders->array());
+    t4JSDisplayArray* array = orders->array();
+    ASSERT_EQ(array->lines().size(), size_t(demo::kFourGLOrderLines));
+    auto shown = [&](int line) { return array->lines()[size_t(line)].fields().at(0)->value().toStdString(); };
+    EXPECT_EQ(shown(0), demo::kFourGLOrders[0][0]);
+    EXPECT_EQ(shown(2), demo::kFourGLOrders[2][0]);
+    EXPECT_EQ(array->lines()[0].fields().at(1)->value().toStdString(), demo::kFourGLOrders[0][1]);
+    EXPECT_EQ(array->lines()[0].fields().at(0)->fieldWidget()->palette().color(QPalette::Base),
+              t4JSColorScheme::currentRowColor());
+    t4JSScrollBar* bar = array->scrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isActive());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), demo::kFourGLOrderRows);
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(8, bar->height() - 4));
+    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[1][0]; }));
+    EXPECT_EQ(bar->value(), 2);
+    EXPECT_TRUE(w->menuMode());
+    // Two pages down reach the last orders; a page up goes three back.
+    const int last = demo::kFourGLOrderRows - demo::kFourGLOrderLines;
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[4][0]; }));
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    ASSERT_TRUE(
+        pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[last][0]; }));
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    ASSERT_TRUE(
+        pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[last - 3][0]; }));
+
+    clickTool(w, "Fim");
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    const ts::Result r = server->wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
 }
