@@ -6,6 +6,7 @@
 
 #include "remote/windows/windowhook.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -135,21 +136,24 @@ TWindowHook* activeForm(SessionClient& c, F ready) {
 
 // Waits until the window holds no input back.
 inline bool settled(TWindowHook* hook) {
-    return pumpUntil([&] { return hook->blockCount() == 0; });
+    QPointer<TWindowHook> alive(hook);  // a session that ended frees its form: fail, do not read it
+    return pumpUntil([&] { return !alive || alive->blockCount() == 0; }) && alive;
 }
 
 // Runs the action, then: the window held input back at once (the message the action sent waits for
 // its answer), and the answer came.
 template <class F>
 bool waits(TWindowHook* hook, F action) {
+    QPointer<TWindowHook> alive(hook);
     action();
-    const bool blocked = hook->blockCount() > 0;
-    return settled(hook) && blocked;
+    const bool blocked = alive && alive->blockCount() > 0;
+    return settled(alive) && blocked;
 }
 
 inline bool focusOn(QWidget* w, TWindowHook* hook) {
     w->setFocus(Qt::TabFocusReason);
-    return pumpUntil([&] { return w->hasFocus() && hook->blockCount() == 0; });
+    QPointer<TWindowHook> alive(hook);
+    return pumpUntil([&] { return !alive || (w->hasFocus() && alive->blockCount() == 0); }) && alive;
 }
 
 // Closes the form once no exchange is out; the server ends it and then the session.

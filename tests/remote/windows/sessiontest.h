@@ -85,7 +85,9 @@ struct Responder {
 
     ts::Script script(std::vector<ts::Message> form, React react) {
         ts::Script s;
-        s.expectHello({}, true).reply(ts::BrokerReply::accept());
+        // A form waits for its user: a loaded machine may leave the client quiet for seconds between
+        // two messages, and a server that gave up then would free the form under the test.
+        s.expectHello({}, true).reply(ts::BrokerReply::accept()).timeout(std::chrono::seconds(20));
         s.call("responder", [this, form, react](ts::Session& session) {
             bool started = false, done = false;
             while (!done) {
