@@ -8,10 +8,15 @@
 // runs first; every lookup in random order then prints beside its own cost the baseline's (`in_hand`, the
 // median of the baseline's runs at that size) and the difference, the lookup's own cost per
 // message (`lookup_added`), which should stay flat across the sizes even where the controls' own
-// cost grows (20,000 buttons no longer fit in the processor's caches).
+// cost grows (20,000 buttons no longer fit in the processor's caches). `RandomOrderPacks` sends the
+// same random messages the way a session does: in batches of the connection's batch size, each one
+// executed by the session hook's batch walk (the event a received pack is posted as), with the same
+// two figures beside it.
 #include "remote/hooks/componentfactory.h"
 #include "remote/hooks/controlhook.h"
 #include "remote/messages/all_messages.h"
+#include "remote/messages/message_event.h"
+#include "remote/session/connection.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -64,13 +69,27 @@ public:
     QWidget* createWidget() override { return new QPushButton(containerWidget()); }
 };
 
+// The session's connection as the batch walk sees it: open, nothing to answer.
+class OpenConnection : public THookConnection {
+public:
+    int Send(TMessageHook*, TSendMessage* message) override {
+        delete message;
+        return 0;
+    }
+    bool IsClosed() const override { return false; }
+    void ClearEventPending() override {}
+    void releaseAnswer(TReceiveMessage*) override {}
+};
+
 struct Window {
+    OpenConnection connection;
     std::unique_ptr<TTerminalMessageHook> session;
     std::vector<TObjectHook*> controls;
 
     explicit Window(int count) {
         application();
         session = std::make_unique<TTerminalMessageHook>(nullptr, nullptr, nullptr, "BENCH", QStringList(), "");
+        session->setConnection(&connection);
         auto* window = new WindowHook(2, session.get());
         for (int i = 0; i < count; ++i) {
             const auto id = static_cast<uint16_t>(100 + i);
@@ -137,7 +156,9 @@ benchmark::Counter seconds(double value) {
     return benchmark::Counter(1 / value, benchmark::Counter::kInvert);
 }
 
-void deliver(benchmark::State& state, bool random, bool lookup) {
+enum class Delivery { InHand, OneByOne, Packs };
+
+void deliver(benchmark::State& state, bool random, Delivery delivery) {
     Window& w = window(static_cast<int>(state.range(0)));
     const std::vector<uint16_t> ids = messageIds(w, random);
     std::vector<TObjectHook*> hooks;
@@ -147,21 +168,37 @@ void deliver(benchmark::State& state, bool random, bool lookup) {
         messages.push_back(std::make_unique<MESSAGE_ZR_SETENABLED>(id));
         messages.back()->enabled = (id & 1) != 0;
     }
+    // The batches a session would post for these messages, made once: a walk leaves them as they are.
+    std::vector<std::unique_ptr<TReceiveMessageEvent>> batches;
+    if (delivery == Delivery::Packs) {
+        for (size_t i = 0; i < messages.size(); ++i) {
+            if (i % TConnection::BatchLimit == 0) batches.push_back(std::make_unique<TReceiveMessageEvent>());
+            batches.back()->appendMessage(messages[i].get());
+        }
+    }
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        for (size_t i = 0; i < messages.size(); ++i) {
-            if (lookup) w.session->ExecMessage(messages[i].get());
-            else hooks[i]->ExecMessage(messages[i].get());
+        switch (delivery) {
+        case Delivery::InHand:
+            for (size_t i = 0; i < messages.size(); ++i) hooks[i]->ExecMessage(messages[i].get());
+            break;
+        case Delivery::OneByOne:
+            for (size_t i = 0; i < messages.size(); ++i) w.session->ExecMessage(messages[i].get());
+            break;
+        case Delivery::Packs:
+            for (const auto& batch : batches) QCoreApplication::sendEvent(w.session.get(), batch.get());
+            break;
         }
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    batches.clear();
     // Seconds per message (printed with an SI prefix: "1.5u" is 1.5 microseconds).
     state.counters["per_message"] =
         benchmark::Counter(kMessages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     if (state.iterations() == 0) return;
     const double perMessage = elapsed.count() / (static_cast<double>(state.iterations()) * kMessages);
     InHandRuns& baseline = inHandRuns()[state.range(0)];
-    if (!lookup) {
+    if (delivery == Delivery::InHand) {
         baseline.add(state.iterations(), perMessage);
     } else if (random && !baseline.perMessage.empty()) {
         const double inHand = median(baseline.perMessage);
@@ -170,12 +207,14 @@ void deliver(benchmark::State& state, bool random, bool lookup) {
     }
 }
 
-void CreationOrder(benchmark::State& state) { deliver(state, false, true); }
-void RandomOrder(benchmark::State& state) { deliver(state, true, true); }
-void BaselineHooksInHand(benchmark::State& state) { deliver(state, true, false); }
+void CreationOrder(benchmark::State& state) { deliver(state, false, Delivery::OneByOne); }
+void RandomOrder(benchmark::State& state) { deliver(state, true, Delivery::OneByOne); }
+void RandomOrderPacks(benchmark::State& state) { deliver(state, true, Delivery::Packs); }
+void BaselineHooksInHand(benchmark::State& state) { deliver(state, true, Delivery::InHand); }
 
 BENCHMARK(BaselineHooksInHand)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CreationOrder)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RandomOrder)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RandomOrderPacks)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
