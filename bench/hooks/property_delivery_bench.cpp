@@ -8,10 +8,13 @@
 // runs first; every lookup in random order then prints beside its own cost the baseline's (`in_hand`, the
 // median of the baseline's runs at that size) and the difference, the lookup's own cost per
 // message (`lookup_added`), which should stay flat across the sizes even where the controls' own
-// cost grows (20,000 buttons no longer fit in the processor's caches). `RandomOrderPacks` sends the
-// same random messages the way a session does: in batches of the connection's batch size, each one
-// executed by the session hook's batch walk (the event a received pack is posted as), with the same
-// two figures beside it.
+// cost grows (20,000 buttons no longer fit in the processor's caches), and the ratio of the two
+// (`x_in_hand`, the goal: at most 2). Every row beyond the fewest controls prints its growth
+// against the same benchmark at 200 controls (`x_fewest`, the goal: at most 1.3).
+// `RandomOrderPacks` sends the same random messages the way a session does: in batches of the
+// connection's batch size, each one executed by the session hook's batch walk (the event a
+// received pack is posted as, which asks the processor ahead for what the next messages read),
+// with the same figures beside it; `RandomOrder` hands them to the session hook one by one.
 #include "remote/hooks/componentfactory.h"
 #include "remote/hooks/controlhook.h"
 #include "remote/messages/all_messages.h"
@@ -26,11 +29,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,9 +131,9 @@ Window& window(int count) {
     return *w;
 }
 
-// Seconds per message of the baseline's runs so far, per number of controls: only the longest
+// Seconds per message of a benchmark's runs so far at one number of controls: only the longest
 // runs (the framework's short trial runs, made to find the number of iterations, are dropped).
-struct InHandRuns {
+struct Runs {
     benchmark::IterationCount iterations = 0;
     std::vector<double> perMessage;
     void add(benchmark::IterationCount n, double value) {
@@ -140,8 +144,9 @@ struct InHandRuns {
     }
 };
 
-std::map<int64_t, InHandRuns>& inHandRuns() {
-    static std::map<int64_t, InHandRuns> runs;
+// Per kind of delivery and number of controls.
+std::map<std::pair<int, int64_t>, Runs>& runsOf() {
+    static std::map<std::pair<int, int64_t>, Runs> runs;
     return runs;
 }
 
@@ -154,6 +159,14 @@ double median(std::vector<double> values) {
 benchmark::Counter seconds(double value) {
     if (value == 0) value = 1e-15;
     return benchmark::Counter(1 / value, benchmark::Counter::kInvert);
+}
+
+// The processor time of this thread, in seconds: what the framework's per-message figure counts
+// too, so that the figures beside it do not count the time other programs had the processor.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 enum class Delivery { InHand, OneByOne, Packs };
@@ -176,7 +189,7 @@ void deliver(benchmark::State& state, bool random, Delivery delivery) {
             batches.back()->appendMessage(messages[i].get());
         }
     }
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     for (auto _ : state) {
         switch (delivery) {
         case Delivery::InHand:
@@ -190,21 +203,26 @@ void deliver(benchmark::State& state, bool random, Delivery delivery) {
             break;
         }
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double elapsed = threadSeconds() - start;
     batches.clear();
     // Seconds per message (printed with an SI prefix: "1.5u" is 1.5 microseconds).
     state.counters["per_message"] =
         benchmark::Counter(kMessages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     if (state.iterations() == 0) return;
-    const double perMessage = elapsed.count() / (static_cast<double>(state.iterations()) * kMessages);
-    InHandRuns& baseline = inHandRuns()[state.range(0)];
-    if (delivery == Delivery::InHand) {
-        baseline.add(state.iterations(), perMessage);
-    } else if (random && !baseline.perMessage.empty()) {
+    const double perMessage = elapsed / (static_cast<double>(state.iterations()) * kMessages);
+    const int kind = static_cast<int>(delivery) * 2 + (random ? 1 : 0);
+    runsOf()[{kind, state.range(0)}].add(state.iterations(), perMessage);
+    const Runs& baseline = runsOf()[{static_cast<int>(Delivery::InHand) * 2 + 1, state.range(0)}];
+    if (delivery != Delivery::InHand && random && !baseline.perMessage.empty()) {
         const double inHand = median(baseline.perMessage);
         state.counters["in_hand"] = seconds(inHand);
         state.counters["lookup_added"] = seconds(perMessage - inHand);
+        state.counters["x_in_hand"] = perMessage / inHand;
     }
+    // The growth with the number of controls: against the same delivery's median at the fewest.
+    const auto fewest = runsOf().lower_bound({kind, 0});
+    if (fewest != runsOf().end() && fewest->first.first == kind && fewest->first.second < state.range(0))
+        state.counters["x_fewest"] = perMessage / median(fewest->second.perMessage);
 }
 
 void CreationOrder(benchmark::State& state) { deliver(state, false, Delivery::OneByOne); }
