@@ -25,8 +25,11 @@ done
 port=$(cat "$WORK/port")
 echo "demonstration server on 127.0.0.1 port $port (log: messages of the client)"
 
-# Settings of the demonstration only, in the scratch folder.
-mkdir -p "$WORK/config/lumenfront"
-printf '[config]\r\nlastmainprog = DEMO\r\n[drivers]\r\nactive = demo\r\n[demo]\r\nserver = 127.0.0.1\r\nport = %s\r\n' \
-  "$port" >"$WORK/config/lumenfront/lumenfront.ini"
+# Settings of the demonstration only, in the scratch folder; a ".4gl" program (-P=DEMO.4gl) reads
+# the settings file of its own brand.
+for name in lumenfront dariveriraredid; do
+  mkdir -p "$WORK/config/$name"
+  printf '[config]\r\nlastmainprog = DEMO\r\n[drivers]\r\nactive = demo\r\n[demo]\r\nserver = 127.0.0.1\r\nport = %s\r\n' \
+    "$port" >"$WORK/config/$name/$name.ini"
+done
 XDG_CONFIG_HOME="$WORK/config" "$CLIENT" -Z=127.0.0.1 -Y="$port" -P=DEMO "$@"

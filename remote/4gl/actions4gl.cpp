@@ -2,6 +2,7 @@
 
 #include "lib_base/assertion.h"
 #include "remote/4gl/display4gl.h"
+#include "remote/4gl/input4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/4gl/window4gl.h"
@@ -119,8 +120,18 @@ void t4JSAction::perform() {
 void t4JSAction::performByClick() {
     t4JSMainWindow* mw = m_mainWindow.data();
     if (!mw) return;
-    // The 4GL windows and their fields come later: no field takes the click first.
-    if (!mw->menuMode()) mw->setLastKey(QStringLiteral("CLICK"));
+    if (!mw->menuMode()) {
+        // The current field may take the action itself (an array moves its row).
+        if (t4JSInputAbs* field = mw->currentFormField()) {
+            if (field->handleArrowKey(shortcut())) return;
+            mw->setLastKey(keyName());
+        } else {
+            mw->setLastKey(QStringLiteral("CLICK"));
+        }
+    }
+    t4JSWindow* current = mw->currentWindow();
+    if (current && current->menuLine()->isVisible() && button())
+        if (t4JSActionManager* top = mw->topManager()) top->focusManager()->focusButton(button());
     perform();
 }
 

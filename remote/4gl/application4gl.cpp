@@ -3,7 +3,10 @@
 #include "lib_base/assertion.h"
 #include "remote/4gl/display4gl.h"
 #include "remote/4gl/help4gl.h"
+#include "remote/4gl/input4gl.h"
+#include "remote/4gl/textinput4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
+#include "remote/4gl/fields4gl.h"
 #include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/4gl/window4gl.h"
@@ -35,10 +38,17 @@ t4JSMainWindow* mainWindowOf(QObject* object) {
 
 bool t4JSEventWindowActive::eventFilter(QObject* object, QEvent* event) {
     switch (event->type()) {
-    case QEvent::WindowActivate:
-        // The 4GL windows refocus their focus widget here once they exist. Other windows of the
-        // process (other sessions, dialogs) still see their own activation.
+    case QEvent::WindowActivate: {
+        // The field that had the focus takes it again. Other windows of the process (other
+        // sessions, dialogs) still see their own activation.
+        t4JSMainWindow* mw = m_application ? m_application->currentMainWindow() : nullptr;
+        t4JSWindow* w = mw ? mw->currentWindow() : nullptr;
+        if (QWidget* focus = w ? w->fieldFocusWidget() : nullptr) {
+            focus->setFocusPolicy(Qt::StrongFocus);
+            focus->setFocus(Qt::OtherFocusReason);
+        }
         return false;
+    }
     case QEvent::KeyPress: {
         if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Backtab) return false;
         t4JSMainWindow* w = mainWindowOf(object);
@@ -181,7 +191,8 @@ void t4JSApplication::keyPressEvent(QKeyEvent* event) {
         return;
     }
     m_current->setKey(controlKeyName(event->key()));
-    // Ctrl+Ins copies the selection of the focused 4GL field, which comes with the 4GL forms.
+    if (event->key() == Qt::Key_Insert)
+        if (t4JSInputAbs* field = m_current->currentFormField()) field->copySelection();
     if (m_current->menuMode() && event->key() == Qt::Key_W) {
         t4JSActionManager* top = m_current->topManager();
         t4JSActionButton* b = top ? top->focusManager()->currentButton() : nullptr;
@@ -207,6 +218,8 @@ t4JSHelpWindow* t4JSApplication::helpWindow() {
 
 void register4GLHooks() {
     register4GLWindowHook();
+    register4GLInputHook();
+    register4GLTextField();
     TComponentFactoryHook::set4GLMakers(
         [](QWidget* topLevel, TTerminalMessageHook& session, uint16_t id) -> QWidget* {
             return new t4JSApplication(topLevel, session.inputBuffer(), id);
@@ -220,4 +233,5 @@ void register4GLHooks() {
             app->pushMainWindow(hook->mainWindow());
             return hook;
         });
+    register4GLFieldKinds();
 }

@@ -6,6 +6,7 @@
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/display4gl.h"
 #include "remote/4gl/help4gl.h"
+#include "remote/4gl/input4gl.h"
 #include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/4gl/window4gl.h"
@@ -131,6 +132,7 @@ std::vector<t4JSWindow*> t4JSMainWindow::windows() const {
 
 t4JSWindow* t4JSMainWindow::openWindow(int line, int column, int height, int width, uint16_t id, bool bordered,
                                        bool tabbed) {
+    if (t4JSWindow* current = currentWindow()) current->loseScreen();
     t4JSWindow* window = findWindow(id);
     if (!window) {
         window = new t4JSWindow(this, id, width, height, column, line, tabbed);
@@ -197,6 +199,7 @@ void t4JSMainWindow::closeWindow(uint16_t id) {
         qDebug("WINDOW HAS ALREADY CLOSED!");
     } else {
         m_currentWindow = *(it - 1);
+        if (m_currentWindow) m_currentWindow->regainScreen();
     }
     if (!window) return;
     window->close();
@@ -206,6 +209,7 @@ void t4JSMainWindow::closeWindow(uint16_t id) {
 void t4JSMainWindow::setCurrentWindow(uint16_t id) {
     t4JSWindow* window = findWindow(id);
     if (!window) return;
+    window->regainScreen();
     window->toFront();
     m_currentWindow = window;
 }
@@ -250,7 +254,22 @@ void t4JSMainWindow::clearReply() {
     m_focusedId = 0;
 }
 
-void t4JSMainWindow::waitSubmit(MESSAGE_ZR_4GLWAITSUBMIT* message) {
+namespace {
+
+template <class M>
+void replyOf(M* m, bool*& submitted, tString*& value, tString*& key, tString*& lastKey, tString*& otherParms,
+             uint16_t*& focusedId) {
+    submitted = &m->submitted;
+    value = &m->value;
+    key = &m->key;
+    lastKey = &m->lastKey;
+    otherParms = &m->otherParms;
+    focusedId = &m->focusedId;
+}
+
+}  // namespace
+
+void t4JSMainWindow::waitSubmit(TReceiveMessage* message, bool focusCurrentField) {
     if (t4JSActionManager* top = topManager()) top->menu()->layOutOnce();
     repaintAll();
     if (m_application) {
@@ -259,11 +278,21 @@ void t4JSMainWindow::waitSubmit(MESSAGE_ZR_4GLWAITSUBMIT* message) {
     }
     // A request still open (the server asked again) is answered as it stands.
     if (m_pending) dropPendingRequest();
+    Reply r;
+    if (message && message->code == MESSAGE_ZR_4GLWAITSUBMIT::Code)
+        replyOf(static_cast<MESSAGE_ZR_4GLWAITSUBMIT*>(message), r.submitted, r.value, r.key, r.lastKey, r.otherParms,
+                r.focusedId);
+    else if (message && message->code == MESSAGE_ZR_SETTABFOCUS::Code)
+        replyOf(static_cast<MESSAGE_ZR_SETTABFOCUS*>(message), r.submitted, r.value, r.key, r.lastKey, r.otherParms,
+                r.focusedId);
+    else
+        message = nullptr;
     m_pending = message;
+    m_reply = r;
     m_pendingFlag = message ? message->runningFlag : nullptr;
     if (message) {
-        message->value = tString();
-        message->focusedId = 0;
+        *r.value = tString();
+        *r.focusedId = 0;
     }
     clearReply();
     if (m_menuMode) {
@@ -274,12 +303,33 @@ void t4JSMainWindow::waitSubmit(MESSAGE_ZR_4GLWAITSUBMIT* message) {
             if (!option.isEmpty()) top->menu()->setStartOption(option);
             top->focusManager()->enterMenu(top->menu()->startOption());
         }
+        return;
     }
+    if (t4JSInputAbs* field = currentFormField(); focusCurrentField && field && field->widget()) {
+        field->widget()->setFocus(Qt::OtherFocusReason);
+        setLastFocusedField(field);
+    }
+}
+
+t4JSInputAbs* t4JSMainWindow::currentFormField() const {
+    t4JSWindow* w = currentWindow();
+    return w ? w->currentField() : nullptr;
+}
+
+t4JSInputAbs* t4JSMainWindow::lastFocusedField() const {
+    // The field goes with its widget.
+    return m_lastFocusedWidget ? m_lastFocusedField : nullptr;
+}
+
+void t4JSMainWindow::setLastFocusedField(t4JSInputAbs* field) {
+    m_lastFocusedField = field;
+    m_lastFocusedWidget = field ? field->fieldWidget() : nullptr;
 }
 
 void t4JSMainWindow::dropPendingRequest() {
     std::atomic<uint8_t>* flag = m_pendingFlag;
     m_pending = nullptr;
+    m_reply = Reply();
     m_pendingFlag = nullptr;
     if (flag && m_hook) m_hook->releaseRequest(flag);
 }
@@ -293,14 +343,18 @@ void t4JSMainWindow::submit() {
         m_application->setCursor(Qt::BusyCursor);
         m_application->holdInput(true);
     }
-    MESSAGE_ZR_4GLWAITSUBMIT* m = m_pending;
+    if (!m_menuMode) {
+        t4JSInputAbs* last = lastFocusedField();
+        if (last && last != currentFormField()) last->focusLost();
+    }
+    const Reply& r = m_reply;
     const QString key = m_key.isEmpty() ? QStringLiteral("RETURN") : m_key;
-    m->value = fromQString(m_value);
-    m->key = fromQString(key);
-    m->lastKey = fromQString(m_lastKey.isEmpty() ? key : m_lastKey);
-    m->focusedId = m_focusedId;
-    m->otherParms = fromQString(m_otherParms);
-    m->submitted = true;
+    *r.value = fromQString(m_value);
+    *r.key = fromQString(key);
+    *r.lastKey = fromQString(m_lastKey.isEmpty() ? key : m_lastKey);
+    *r.focusedId = m_focusedId;
+    *r.otherParms = fromQString(m_otherParms);
+    *r.submitted = true;
     dropPendingRequest();
     cleanError();
     emit submited();
@@ -333,7 +387,7 @@ void t4JSMainWindow::actionPerformed() {
         action->perform();
         return;
     }
-    // No 4GL field takes the action first until the 4GL forms come.
+    if (t4JSInputAbs* field = currentFormField(); field && field->handleArrowKey(action->shortcut())) return;
     setLastKey(action->keyName());
     action->perform();
 }
@@ -355,6 +409,7 @@ void t4JSMainWindow::consumeNextOption(QString& option) {
 void t4JSMainWindow::setMenuMode(bool on) {
     m_menuMode = on;
     if (!on) return;
+    for (t4JSWindow* w : windows()) w->loseScreen();
     if (t4JSWindow* current = currentWindow()) {
         const QRect r = current->cellRect(1, 2, std::max(0, current->columns() - 2), 1);
         current->menuLine()->setGeometry(r);
@@ -366,6 +421,8 @@ void t4JSMainWindow::setMenuMode(bool on) {
 }
 
 void t4JSMainWindow::enterMenu(const QString& startOption) {
+    if (t4JSWindow* current = currentWindow())
+        if (t4JSForm* form = current->currentForm()) form->forgetCurrentField();
     t4JSActionManager* top = topManager();
     if (top && !startOption.isEmpty()) {
         top->menu()->setStartOption(startOption);
@@ -577,8 +634,11 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
         auto* m = static_cast<MESSAGE_ZR_4GLWINMESSAGE*>(message);
         const QPointer<t4JSMainWindowHook> self(this);
         const bool held = releaseInputHold(w);
-        // The current window's form names the OK button once the 4GL forms come; until then the hook's id.
-        showFourGLMessage(text(m->title), text(m->text), messageBoxIconCode(text(m->icon)), QString::number(objectId()));
+        // The OK button is named after the current window's current form, else the hook's id.
+        t4JSWindow* current = w->currentWindow();
+        t4JSForm* form = current ? current->currentForm() : nullptr;
+        showFourGLMessage(text(m->title), text(m->text), messageBoxIconCode(text(m->icon)),
+                          form ? form->name() : QString::number(objectId()));
         if (self && held) restoreInputHold(w);
         break;
     }
@@ -617,7 +677,7 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_4GLSETCURRENTWINDOW::Code:
         w->setCurrentWindow(static_cast<MESSAGE_ZR_4GLSETCURRENTWINDOW*>(message)->windowId);
         break;
-    case MESSAGE_ZR_4GLWAITSUBMIT::Code: w->waitSubmit(static_cast<MESSAGE_ZR_4GLWAITSUBMIT*>(message)); break;
+    case MESSAGE_ZR_4GLWAITSUBMIT::Code: w->waitSubmit(message); break;
     default: break;  // the 4GL windows, message boxes and help come with their own hooks
     }
 }

@@ -27,6 +27,7 @@ class MESSAGE_ZR_4GLWAITSUBMIT;
 class t4JSApplication;
 class t4JSBitmap;
 class t4JSMainWindowHook;
+class t4JSInputAbs;
 
 // A shape drawn on a frame: 1 text, 2 box (outline), 3 line (horizontal when the height is 0 or
 // less); an invalid background is the scheme's form background.
@@ -58,12 +59,17 @@ public:
         update();
     }
     const std::vector<t4JSDisplayItem>& shapes() const { return m_shapes; }
+    // The 4GL fields on this frame (a tab page's fields), not owned.
+    void addInput(t4JSInputAbs* field) { m_fields.push_back(field); }
+    void removeInput(t4JSInputAbs* field) { std::erase(m_fields, field); }
+    const std::vector<t4JSInputAbs*>& fields() const { return m_fields; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::vector<t4JSDisplayItem> m_shapes;
+    std::vector<t4JSInputAbs*> m_fields;
 };
 
 class t4JSWindow;
@@ -90,8 +96,10 @@ public:
     void addHiddenCaption(const QString& caption) { m_hiddenCaptions.append(caption); }
     void repaintAll();
 
-    // ZR_4GLWAITSUBMIT: the request stays open until `submit`.
-    void waitSubmit(MESSAGE_ZR_4GLWAITSUBMIT* message);
+    // ZR_4GLWAITSUBMIT (or a field's ZR_SETTABFOCUS, which answers the same parts): the request
+    // stays open until `submit`. The current field takes the focus unless the field's own hook
+    // asked (it focuses the field itself, after marking it unchanged).
+    void waitSubmit(TReceiveMessage* message, bool focusCurrentField = true);
     bool hasPendingRequest() const { return m_pending != nullptr; }
     // Lets an open request go unanswered by the user (the main window ends with its session).
     void dropPendingRequest();
@@ -116,10 +124,17 @@ public:
     const QString& key() const { return m_key; }
     const QString& lastKey() const { return m_lastKey; }
     const QString& value() const { return m_value; }
+    const QString& otherParms() const { return m_otherParms; }
+    uint16_t focusedId() const { return m_focusedId; }
     const QString& nextOption() const { return m_nextOption; }
     QWidget* contentFrame() const { return m_content; }
     QLabel* menuArea() const { return m_menuArea; }
     t4JSFrame* content() const { return m_content; }
+    // The field that last took the input focus at a request (null when it has gone).
+    t4JSInputAbs* lastFocusedField() const;
+    void setLastFocusedField(t4JSInputAbs* field);
+    // The current field of the current window's current form, or null.
+    t4JSInputAbs* currentFormField() const;
 
     // The 4GL windows: opened (an id still open is reused) and made current, made current by id,
     // closed (the one before it becomes current). A window that does not fit widens the content
@@ -172,7 +187,14 @@ private:
     QLabel* m_menuArea;
     QFrame* m_errorFrame;
     QLabel* m_errorLabel;
-    MESSAGE_ZR_4GLWAITSUBMIT* m_pending = nullptr;
+    // The answer parts of the open request.
+    struct Reply {
+        bool* submitted = nullptr;
+        tString *value = nullptr, *key = nullptr, *lastKey = nullptr, *otherParms = nullptr;
+        uint16_t* focusedId = nullptr;
+    };
+    TReceiveMessage* m_pending = nullptr;
+    Reply m_reply;
     std::atomic<uint8_t>* m_pendingFlag = nullptr;
     bool m_menuMode = false;
     bool m_promptMode = false;
@@ -183,6 +205,8 @@ private:
     std::vector<QPointer<t4JSWindow>> m_windows;
     std::vector<QPointer<t4JSWindow>> m_overflowed;
     QPointer<t4JSWindow> m_currentWindow;
+    QPointer<QObject> m_lastFocusedWidget;
+    t4JSInputAbs* m_lastFocusedField = nullptr;
     QSize m_initialContent;
     std::unique_ptr<tStackActionManager> m_actions;
 };

@@ -3,6 +3,7 @@
 #include "lib_base/assertion.h"
 #include "lib_base/qtext.h"
 #include "remote/4gl/display4gl.h"
+#include "remote/4gl/textinput4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
@@ -90,6 +91,7 @@ t4JSWindow::t4JSWindow(t4JSMainWindow* mainWindow, uint16_t id, int width, int h
     } else {
         m_currentPage = this;
     }
+    m_expanded = new t4JSExpandedInput(this);
 }
 
 t4JSFrame* t4JSWindow::currentPage() const { return m_currentPage.data(); }
@@ -118,13 +120,35 @@ void t4JSWindow::restoreTab() {
 void t4JSWindow::checkTab(int index) {
     t4JSMainWindow* mw = m_mainWindow.data();
     if (!m_tab || !mw || mw->promptMode() || index < 0 || index >= int(m_pages.size())) return;
-    m_currentPage = m_pages[size_t(index)];
+    t4JSFrame* page = m_pages[size_t(index)];
+    m_currentPage = page;
+    t4JSInputAbs* current = currentField();
+    // Back on the page that had the focus: its field takes it again.
+    if (page == m_focusPage && current && current->widget()) {
+        m_focusWidget = current->widget();
+        current->widget()->setFocus(Qt::OtherFocusReason);
+    }
     TTerminalMessageHook* session = mw->hook() ? mw->hook()->terminalHook() : nullptr;
-    if (!session) return;
-    const auto it = session->folderKeys().find(index + 1);
-    if (it == session->folderKeys().end()) return;
-    t4JSActionManager* top = mw->topManager();
-    if (t4JSAction* action = top ? top->findByName(it->second) : nullptr) action->trigger();
+    if (session && !session->folderKeys().empty() && current && !page->fields().empty()) {
+        // Turning back lands on the page's last field, turning forward on its first.
+        const auto focusIndex = std::find(m_pages.begin(), m_pages.end(), m_focusPage.data());
+        const bool before = focusIndex != m_pages.end() && index < focusIndex - m_pages.begin();
+        t4JSInputAbs* target = before ? page->fields().back() : page->fields().front();
+        if (t4JSForm* form = currentForm()) form->setCurrentField(target);
+        mw->setFocusedID(target->id());
+    }
+    if (session) {
+        const auto it = session->folderKeys().find(index + 1);
+        if (it != session->folderKeys().end()) {
+            t4JSActionManager* top = mw->topManager();
+            if (t4JSAction* action = top ? top->findByName(it->second) : nullptr) action->trigger();
+        }
+    }
+    if (m_messageLine->parentWidget() != page) {
+        const bool hidden = m_messageLine->isHidden();
+        m_messageLine->setParent(page);
+        if (!hidden) m_messageLine->show();
+    }
 }
 
 void t4JSWindow::registerFolderKeys() {
@@ -140,8 +164,86 @@ void t4JSWindow::registerFolderKeys() {
 }
 
 t4JSWindow::~t4JSWindow() {
+    if (m_tab) disconnect(m_tab, nullptr, this, nullptr);
+    m_forms.clear();
     if (t4JSMainWindow* mw = m_mainWindow.data()) mw->forgetWindow(this);
 }
+
+t4JSForm* t4JSWindow::initForm(const QString& name) {
+    auto* form = new t4JSForm(this, name);
+    m_forms.append(form);
+    if (t4JSForm* previous = m_currentForm.data()) {
+        previous->stopInput();
+        previous->hideAll();
+    }
+    m_currentForm = form;
+    return form;
+}
+
+bool t4JSWindow::displayForm(const QString& name) {
+    t4JSForm* form = m_forms.find(name);
+    if (!form) return false;
+    if (t4JSForm* previous = m_currentForm.data(); previous && previous != form) {
+        previous->stopInput();
+        previous->hideAll();
+    }
+    m_currentForm = form;
+    form->showAll();
+    return true;
+}
+
+t4JSInputAbs* t4JSWindow::currentField() const {
+    t4JSForm* form = m_currentForm.data();
+    return form ? form->currentField() : nullptr;
+}
+
+t4JSFrame* t4JSWindow::pageOf(const QWidget* w) const {
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if (auto* frame = qobject_cast<const t4JSFrame*>(p)) return const_cast<t4JSFrame*>(frame);
+    return nullptr;
+}
+
+void t4JSWindow::setCurrentField(t4JSInputAbs* field) {
+    if (!field) return;
+    if (t4JSForm* form = m_currentForm.data()) form->setCurrentField(field);
+    if (!m_tab) return;
+    t4JSFrame* page = pageOf(field->fieldWidget());
+    const int index = m_tab->indexOf(page);
+    if (index < 0) ThrowAssert(__FILE__, __LINE__, "Invalid Window Index.");
+    m_focusPage = page;
+    m_currentPage = page;
+    const QSignalBlocker quiet(m_tab);  // the program moved there; no folder key is pressed
+    m_tab->setCurrentIndex(index);
+}
+
+void t4JSWindow::loseScreen() {
+    for (t4JSForm* form : m_forms.forms()) form->stopInput();
+}
+
+void t4JSWindow::regainScreen() {
+    for (t4JSForm* form : m_forms.forms()) form->startInput();
+}
+
+void t4JSWindow::expandInput(t4JSInputAbs* field) {
+    if (!field) return;
+    if (m_tab) {
+        if (t4JSFrame* page = pageOf(field->fieldWidget()); page && m_expanded->parentWidget() != page) {
+            m_expanded->setParent(page);
+            m_expanded->move(cellToPoint(1, m_height - 1) - QPoint(5, 5));
+            m_expanded->show();
+        }
+    }
+    m_expanded->expand(field);
+}
+
+void t4JSWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    t4JSFrame::mouseDoubleClickEvent(event);
+    emit dblClick();
+}
+
+void t4JSWindow::showComment(const QString& text) { showMessage(text); }
+
+void t4JSWindow::cleanComment() { cleanMessage(); }
 
 QRect t4JSWindow::cellRect(int column, int line, int columns, int lines) const {
     return {(column - 1) * kCellWidth + m_leftMargin, (line - 1) * kCellHeight + m_topMargin, columns * kCellWidth,
@@ -236,7 +338,9 @@ void t4JSWindow::addText(int column, int line, const QString& text) {
     item.y = r.y() + (kCellHeight - metrics.height()) / 2;
     item.width = int(text.size()) * metrics.averageCharWidth();
     item.height = kCellHeight;
-    addShape(item);
+    // On a tabbed window the text belongs to the page being built, like its fields.
+    if (t4JSFrame* page = currentPage()) page->addShape(item);
+    else addShape(item);
 }
 
 void t4JSWindow::showError(const QString& text) {
@@ -335,9 +439,45 @@ void t4JSWindowHook::ExecMessage(TReceiveMessage* message) {
     }
     case MESSAGE_ZR_4GLSAVETAB::Code: w->saveTab(); break;
     case MESSAGE_ZR_4GLRESTORETAB::Code: w->restoreTab(); break;
-    default:
-        // The forms, their input order and the display list come with the 4GL forms.
+    case MESSAGE_ZR_4GLINITFORM::Code: w->initForm(toQString(static_cast<MESSAGE_ZR_4GLINITFORM*>(message)->formName)); break;
+    case MESSAGE_ZR_4GLDISPLAYFORM::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLDISPLAYFORM*>(message);
+        w->displayForm(toQString(m->formName));
+        m->result = false;
         break;
+    }
+    case MESSAGE_ZR_4GLDISPLAYFORMLINE::Code: {
+        auto* m = static_cast<MESSAGE_ZR_4GLDISPLAYFORMLINE*>(message);
+        if (t4JSForm* form = w->currentForm()) form->displayFormLine(m->row, m->column, toQString(m->text));
+        break;
+    }
+    case MESSAGE_ZR_4GLENDDISPLAYFORMLINE::Code:
+        if (t4JSForm* form = w->currentForm()) {
+            for (t4JSInputAbs* field : form->inputs())
+                if (field->kind() == fourgl::KindRadio) field->finishDisplay();
+            form->showAll();
+        }
+        if (w->tabWidget() && w->tabWidget()->count() > 0) {
+            const QSignalBlocker quiet(w->tabWidget());
+            w->tabWidget()->setCurrentIndex(0);
+        }
+        break;
+    case MESSAGE_ZR_4GLINPUTORDER::Code: {
+        const tStringList& ids = static_cast<MESSAGE_ZR_4GLINPUTORDER*>(message)->fieldIds;
+        t4JSForm* form = w->currentForm();
+        if (!form) break;
+        for (int i = 0; i < ids.Count(); ++i) {
+            bool ok = false;
+            const uint id = toQString(ids.Get(i)).trimmed().toUInt(&ok);
+            if (ok && id <= 0xFFFF) form->inputOrder().push_back(uint16_t(id));
+        }
+        for (t4JSForm* f : w->forms().forms()) f->startInput();
+        break;
+    }
+    case MESSAGE_ZR_4GLCLEARINPUTORDER::Code:
+        if (t4JSForm* form = w->currentForm()) form->inputOrder().clear();
+        break;
+    default: break;
     }
 }
 

@@ -2,10 +2,14 @@
 // t4JSWindow: a character-cell window of a 4GL program (cells 7 x 19 pixels) inside its main
 // window's content frame, with its shapes (boxes, lines, texts), a message line and a menu line;
 // t4JSWindowHook is the hook ZR_4GLCREATEWINDOW builds through the component factory.
+#include "remote/4gl/input4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
+
+#include <utility>
 
 class QLineEdit;
 class QTabWidget;
+class t4JSExpandedInput;
 
 class t4JSWindow : public t4JSFrame {
     Q_OBJECT
@@ -30,6 +34,46 @@ public:
     // The pixel rectangle of `columns` x `lines` cells from cell (column, line), margins included.
     QRect cellRect(int column, int line, int columns, int lines) const;
     QLineEdit* messageLine() const { return m_messageLine; }
+    // The top-left pixel of cell (column, line) and the pixel size of columns x lines cells.
+    QPoint cellToPoint(int column, int line) const { return cellRect(column, line, 0, 0).topLeft(); }
+    static QSize cellsToSize(int columns, int lines) { return {columns * kCellWidth, lines * kCellHeight}; }
+
+    // The forms: ZR_4GLINITFORM appends one and makes it current, ZR_4GLDISPLAYFORM makes the
+    // named one current; the form that stops being current is deactivated (its input stops and it
+    // hides).
+    t4JSFormList& forms() { return m_forms; }
+    t4JSForm* currentForm() const { return m_currentForm.data(); }
+    t4JSForm* initForm(const QString& name);
+    bool displayForm(const QString& name);
+    // The current form's current field (a null field changes nothing); in a tab window the page
+    // that holds it becomes current and the page that last had focus.
+    void setCurrentField(t4JSInputAbs* field);
+    t4JSInputAbs* currentField() const;
+    // Another window takes the screen (its forms stop input) and gives it back.
+    void loseScreen();
+    void regainScreen();
+    // The widget to give the focus back to when the program's window is activated.
+    QWidget* fieldFocusWidget() const { return m_focusWidget.data(); }
+    void setFieldFocusWidget(QWidget* w) { m_focusWidget = w; }
+    // The page that holds a field's widget (its nearest frame), the window itself without tabs.
+    t4JSFrame* pageOf(const QWidget* w) const;
+    // The one wider line over the window's bottom line where a long value is edited.
+    t4JSExpandedInput* expandedInput() const { return m_expanded; }
+    void expandInput(t4JSInputAbs* field);
+    // The part of a paste that did not fit an autonext field waits for the next field that takes
+    // the focus.
+    bool hasPendingPaste() const { return m_hasPendingPaste; }
+    void setPendingPaste(const QString& text) {
+        m_pendingPaste = text;
+        m_hasPendingPaste = true;
+    }
+    QString takePendingPaste() {
+        m_hasPendingPaste = false;
+        return std::exchange(m_pendingPaste, QString());
+    }
+    // The comment line shows a field's comment while it takes input.
+    void showComment(const QString& text);
+    void cleanComment();
 
     // Tab pages (a tabbed window): each page is a frame with its own shapes and its own display
     // grid; writes go to the current page. The window itself is its only page otherwise.
@@ -48,10 +92,11 @@ public:
     // ZR_4GLSETWINBUF: the text at its cell of the window's grid, replacing the cell's earlier
     // text; attribute bit 0 highlights it. A cell outside the grid writes nothing (false).
     bool writeCell(int line, int column, const QString& text, int attributes);
-    // A text shape at its cell (the help window's lines; the forms' labels later).
+    // A text shape at its cell on the current page (the help window's lines, the forms' lines).
     void addText(int column, int line, const QString& text);
 
 signals:
+    // A double click on the window (its forms submit "DBLCLICK" while they take input).
     void dblClick();
 
 public slots:
@@ -69,6 +114,9 @@ public slots:
     // page 1 onwards until a page without one, so that turning to a page still finds its action.
     void registerFolderKeys();
 
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
 private:
     QPointer<t4JSMainWindow> m_mainWindow;
     uint16_t m_id;
@@ -80,7 +128,13 @@ private:
     QLineEdit* m_menuLine;
     QTabWidget* m_tab = nullptr;
     std::vector<t4JSFrame*> m_pages;
-    QPointer<t4JSFrame> m_currentPage, m_savedPage;
+    QPointer<t4JSFrame> m_currentPage, m_savedPage, m_focusPage;
+    t4JSFormList m_forms;
+    QPointer<t4JSForm> m_currentForm;
+    QPointer<QWidget> m_focusWidget;
+    t4JSExpandedInput* m_expanded = nullptr;
+    QString m_pendingPaste;
+    bool m_hasPendingPaste = false;
 };
 
 class t4JSWindowHook : public TControlHook {

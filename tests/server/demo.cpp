@@ -1038,6 +1038,10 @@ void serve(Session& s, const Options& options) {
         }
         if (state == State::Waiting) {
             s.timeout = patience;
+            if (m.code == kAnnounce && isFourGLProgram(announcedProgram(next->body))) {
+                serveFourGL(s, options);
+                return;
+            }
             startForm();
             if (m.code == kAnnounce) continue;  // answered by the end of the session
         }

@@ -63,9 +63,20 @@
 // "Notas") docked at the bottom, and a main dock (405) filling the rest: a central panel (406) with
 // the window docks "Clientes" (407, left) and "Pedidos" (408, right), each holding a panel (409,
 // 410). Tab changes and the docks' floating, docking and closing are answered.
+//
+// A client whose program ends in ".4gl" gets the 4GL screen instead (serveFourGL, in
+// demo4gl.cpp): a 4GL main window (640) with one bordered window (641) holding the form "cliente"
+// of text fields (a postal code with a picture, an upper-case name, a type 'T' note that expands
+// when it fills, an amount of type 'N'), a ring menu "Clientes" ("Incluir", "Consultar", "Fim")
+// whose options also show on the toolbar. "Incluir" asks for every field in turn and shows the
+// values on the window's message line; "Consultar" shows them in the fields again; "Fim" ends the
+// session. Its object ids run from 640 to 679; the form is built by addFourGLForm from the table
+// kFourGLFields, where further field kinds join.
 #pragma once
 #include "tests/server/server.h"
 
+#include <iterator>
+#include <map>
 #include <string>
 
 namespace ts::demo {
@@ -184,6 +195,93 @@ constexpr uint16_t kCreatePrinterSpool = 0x01C8, kCreatePageView = 0x003F;
 constexpr const char* kPreviewReportRows[] = {"Pedido  Cliente                 Valor", "000101  Mercado Central      1.250,00",
                                               "000102  Padaria Estrela        310,40", "000103  Oficina Silva          987,15"};
 
+// ---- the 4GL screen (object ids 640 to 679) ----
+constexpr uint16_t kFourGLMain = 640;
+constexpr uint16_t kFourGLWindow = 641;
+constexpr int kFourGLWindowLines = 12, kFourGLWindowColumns = 60;
+constexpr const char* kFourGLFormName = "cliente";
+struct FormLine4GL {
+    int line, column;
+    const char* text;  // cp1252
+};
+constexpr FormLine4GL kFourGLFormLines[] = {
+    {1, 2, "Cadastro de clientes"},
+    {3, 2, "CEP.......: [         ]"},
+    {4, 2, "Nome......: [                              ]"},
+    {5, 2, "Observa\xE7\xE3o: [                    ]"},
+    {6, 2, "Valor.....: [          ]"},
+};
+// A field of the form: its cell (the column of its opening bracket), width, type text and lines
+// (ZR_4GLCREATEEDITALIAS), its attributes and the data type letter of its values.
+struct Field4GL {
+    uint16_t id;
+    int line, column, width;
+    const char* name;
+    const char* type = "";
+    int lines = 1;
+    char dataType = 'C';
+    const char* picture = "";
+    bool upshift = false;
+    const char* comment = "";
+    int colour = 0;  // ZR_4GLATRIBUTE's colour code, 0 for none
+    bool input = true;  // asked for by "Incluir"
+    const char* items = "";  // the extra text (a radio group's items)
+};
+constexpr uint16_t kFourGLPostalCode = 642, kFourGLName = 643, kFourGLNote = 644, kFourGLAmount = 645;
+constexpr Field4GL kFourGLFields[] = {
+    {kFourGLPostalCode, 3, 14, 9, "cep", "", 1, 'C', "#####-###", false, "CEP: oito d\xEDgitos"},
+    {kFourGLName, 4, 14, 30, "nome", "", 1, 'C', "", true, "Nome do cliente"},
+    {kFourGLNote, 5, 14, 20, "obs", "", 1, 'T', "", false, "Observa\xE7\xE3o: ao encher abre a linha longa"},
+    {kFourGLAmount, 6, 14, 10, "valor", "", 1, 'N', "", false, "Valor em reais", 7},
+};
+struct MenuOption4GL {
+    const char* caption;
+    const char* key;
+    const char* comment;
+};
+constexpr MenuOption4GL kFourGLMenu[] = {
+    {"Incluir", "incluir", "Inclui um cliente"},
+    {"Consultar", "consultar", "Mostra o cliente inclu\xED" "do"},
+    {"Fim", "fim", "Termina o programa"},
+};
+constexpr uint16_t kCreateMain4GL = 0x02F3, kSetTitle4GL = 0x0366, kCreateWindow4GL = 0x02CA, kInitForm4GL = 0x030C,
+                   kFormLine4GL = 0x02E9, kEndFormLine4GL = 0x030D, kCreateEditAlias4GL = 0x030E,
+                   kFormPerAttr4GL = 0x0317, kAtribute4GL = 0x02F0, kInput4GL = 0x02E5, kDisplayTo4GL = 0x02E6,
+                   kCreateMenu4GL = 0x02D0, kMenuCommand4GL = 0x02D1, kEnterMenu4GL = 0x0373, kWaitSubmit4GL = 0x836E,
+                   kSetWinMessage4GL = 0x02CE;
+
+// ---- the 4GL screen's check box, radio group and display array (object ids 680 to 719) ----
+// Beside the text fields, shown by the server (no input): a check box "Urgente" (680, checked), a
+// radio group "Tipo" (681, "Pessoa juridica" selected) and, right of them, a display array (690)
+// of three screen lines of an order number and its amount (682 to 687) over the eight orders of
+// kFourGLOrders. Its scroll bar's keys ("DOWN", "UP", "NEXTPAGE", "PREVPAGE", "CONTROL-HOME",
+// "CONTROL-END"), answered to the menu's wait, scroll the orders; the top line is the current row.
+constexpr uint16_t kFourGLUrgent = 680, kFourGLKind = 681, kFourGLFirstOrderField = 682, kFourGLOrders4GL = 690;
+constexpr int kFourGLOrderLines = 3, kFourGLOrderTop = 8;
+constexpr const char* kFourGLOrders[][2] = {{"000101", "1.250,00"}, {"000102", "310,40"}, {"000103", "987,15"},
+                                            {"000104", "45,00"},    {"000105", "2.300,00"}, {"000106", "12,90"},
+                                            {"000107", "640,00"},   {"000108", "77,70"}};
+constexpr int kFourGLOrderRows = int(std::size(kFourGLOrders));
+constexpr FormLine4GL kFourGLChoiceLines[] = {
+    {7, 2, "Urgente...: [ ]"},
+    {8, 2, "Tipo......:"},
+    {7, 36, "Pedido  Valor"},
+};
+constexpr uint16_t kCreateDisplayArray4GL = 0x02EA, kArrayIds4GL = 0x0374, kEndArrayIds4GL = 0x0376,
+                   kSetArrayRow4GL = 0x0372, kArrayScroll4GL = 0x0382;
+// The orders' array as the demo scrolls it.
+struct FourGLOrderList {
+    int top = 0;  // the order on the first screen line
+    // The messages that show the orders from `top` on, the scroll bar and the current row.
+    std::vector<Message> show() const;
+    // A scroll bar key moves the orders and answers with `show` and the menu's wait; any other key
+    // is not the list's (false).
+    bool scroll(const std::string& key, std::vector<Message>& pack);
+};
+// The check box, the radio group and the array with their lines, values and orders, appended to
+// the form's messages.
+void addFourGLChoices(std::vector<Message>& m);
+
 // Codes the demonstration speaks.
 constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
 constexpr uint16_t kCreateForm = 0x002E;
@@ -293,6 +391,19 @@ struct Options {
     bool echo = false;  // print every message of the client on stdout
     bool askBeforeClosing = false;  // a yes/no message box before the form closes
 };
+
+// The program the client's announcement (ZR_REMOTESTARTED) names; empty when it names none.
+std::string announcedProgram(const std::string& body);
+// Whether the announced program is a 4GL one (its name ends in ".4gl", without case).
+bool isFourGLProgram(const std::string& program);
+// The form's messages (ZR_4GLINITFORM, its lines and fields, ZR_4GLENDDISPLAYFORMLINE), appended.
+void addFourGLForm(std::vector<Message>& m);
+// The 4GL screen in one pack: main window, window, form, ring menu, then the menu's wait.
+std::vector<Message> fourGLScreenMessages(const Options& options);
+// The message line's text after "Incluir" took these values (by field id; cp1252).
+std::string fourGLMessageAfterInput(const std::map<uint16_t, std::string>& values);
+// Serves the 4GL screen on a session whose announcement named a 4GL program.
+void serveFourGL(Session& session, const Options& options);
 
 // The status text of the demonstration's workspace (cp1252; parts separated by tabs).
 inline const char* const kStatus = "Pronto\tServidor de demonstra\xE7\xE3o";

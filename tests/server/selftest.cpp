@@ -277,6 +277,10 @@ public:
     ~RawClient() { ::close(fd_); }
     bool ok() const { return ok_; }
     void send(const std::string& s) { ASSERT_EQ(::send(fd_, s.data(), s.size(), MSG_NOSIGNAL), ssize_t(s.size())); }
+    // One message in a data pack of its own.
+    void sendOne(uint16_t id, uint16_t code, std::vector<ts::Field> fields = {}) {
+        send(ts::encodeFrame(ts::encodeDataPack({ts::Message{id, code, std::move(fields)}})));
+    }
     // Reads up to n bytes (fewer when the peer closes or after the 5 s receive time-out).
     std::string read(std::size_t n) {
         std::string out;
@@ -477,9 +481,7 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     server.start();
     RawClient c(server.port());
     ASSERT_TRUE(c.ok());
-    auto sendOne = [&](uint16_t id, uint16_t code, std::vector<ts::Field> fields = {}) {
-        c.send(ts::encodeFrame(ts::encodeDataPack({ts::Message{id, code, std::move(fields)}})));
-    };
+    auto sendOne = [&](uint16_t id, uint16_t code, std::vector<ts::Field> fields = {}) { c.sendOne(id, code, std::move(fields)); };
     // the form arrives in one pack inside the announcement's exchange
     sendOne(1, ts::demo::kAnnounce, {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO"), ts::f::HandleT(0)});
     std::vector<ts::RawMessage> pack = c.readPack();
@@ -677,6 +679,71 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     pack = closeDialog(ts::demo::kFormId);
     ASSERT_EQ(pack.size(), 2u);
     EXPECT_EQ(pack[1].code, ts::kQuit);
+    c.shutdownWrite();
+    ts::Result r = server.wait(std::chrono::seconds(10));
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+// ---- the demonstration's 4GL screen, driven by a raw client ----
+
+TEST(Demo, AFourGLProgramGetsTheFourGLScreen) {
+    namespace d = ts::demo;
+    EXPECT_TRUE(d::isFourGLProgram("DEMO.4GL"));
+    EXPECT_TRUE(d::isFourGLProgram("menu.4gl"));
+    EXPECT_FALSE(d::isFourGLProgram("DEMO"));
+    EXPECT_FALSE(d::isFourGLProgram("4gl"));
+    d::Options options;
+    ts::Script script;
+    d::addDemo(script, options);
+    ts::Server server(std::move(script));
+    server.start();
+    RawClient c(server.port());
+    ASSERT_TRUE(c.ok());
+    auto answer = [&](uint16_t id, const std::string& value, const std::string& key) {
+        c.sendOne(id, ts::kReturn, {ts::f::Boolean(true), ts::f::String(value), ts::f::String(key), ts::f::String(key),
+                                  ts::f::HandleC(id), ts::f::String("")});
+    };
+    c.sendOne(1, d::kAnnounce, {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO.4GL"), ts::f::HandleT(0)});
+    std::vector<ts::RawMessage> pack = c.readPack();
+    ASSERT_FALSE(pack.empty());
+    EXPECT_EQ(pack.front().code, d::kCreateMain4GL);
+    int fields = 0, options4gl = 0, forms = 0;
+    for (const ts::RawMessage& m : pack) {
+        fields += m.code == d::kCreateEditAlias4GL;
+        options4gl += m.code == d::kMenuCommand4GL;
+        forms += m.code == d::kInitForm4GL;
+    }
+    // The form's text fields, then the check box, the radio group and the orders' array lines.
+    EXPECT_EQ(fields, int(std::size(d::kFourGLFields)) + 2 + 2 * d::kFourGLOrderLines);
+    EXPECT_EQ(options4gl, int(std::size(d::kFourGLMenu)));
+    EXPECT_EQ(forms, 1);
+    EXPECT_EQ(pack.back().code, d::kWaitSubmit4GL);
+    EXPECT_EQ(pack.back().objectId, d::kFourGLMain);
+
+    // "Incluir": each field in turn (its value, then its wait), then the menu with the values.
+    answer(d::kFourGLMain, "Incluir", "INCLUIR");
+    std::map<uint16_t, std::string> values;
+    for (const d::Field4GL& fld : d::kFourGLFields) {
+        if (!fld.input) continue;
+        pack = c.readPack();
+        ASSERT_EQ(pack.size(), 2u);
+        EXPECT_EQ(pack[0].code, d::kInput4GL);
+        EXPECT_EQ(pack[1].code, d::kWaitSubmit4GL);
+        EXPECT_EQ(pack[1].objectId, fld.id);
+        values[fld.id] = std::string(fld.name) + "1";
+        answer(fld.id, values[fld.id], "RETURN");
+    }
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 3u);
+    EXPECT_EQ(pack[0].code, d::kSetWinMessage4GL);
+    EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("StringList HandleC")).at(0).items,
+              std::vector<std::string>{d::fourGLMessageAfterInput(values)});
+    EXPECT_EQ(pack[2].code, d::kWaitSubmit4GL);
+
+    answer(d::kFourGLMain, "Fim", "FIM");
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].code, ts::kQuit);
     c.shutdownWrite();
     ts::Result r = server.wait(std::chrono::seconds(10));
     EXPECT_TRUE(r.ok) << r.text();

@@ -1,0 +1,320 @@
+// The 4GL field kinds and arrays as widgets on the offscreen platform, built by their hooks without
+// a session: check-box and radio configurations, values in and out, and the array messages whose
+// effect shows only in the widgets (the current row's last field, ids the form does not hold, the
+// input array's per-field attributes, a wait before any field is current).
+#include "windowstest.h"
+
+#include "lib_base/assertion.h"
+#include "lib_base/qtext.h"
+#include "remote/4gl/application4gl.h"
+#include "remote/4gl/array4gl.h"
+#include "remote/4gl/fields4gl.h"
+#include "remote/4gl/mainwindow4gl.h"
+#include "remote/4gl/multiline4gl.h"
+#include "remote/4gl/window4gl.h"
+#include "remote/app/eventbuffer.h"
+#include "remote/messages/all_messages.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kWindowId = 610;
+
+// A main window with one 4GL window and its form "f"; fields and arrays are made by their hooks.
+struct Screen {
+    TApplication& application = testApp();
+    TEventBuffer buffer;
+    std::unique_ptr<t4JSApplication> app;
+    std::unique_ptr<t4JSMainWindowHook> mainHook;
+    std::unique_ptr<t4JSWindowHook> windowHook;
+    std::vector<std::unique_ptr<TObjectHook>> hooks;
+
+    Screen() {
+        register4GLHooks();
+        app = std::make_unique<t4JSApplication>(nullptr, &buffer, 1);
+        mainHook = std::make_unique<t4JSMainWindowHook>(600, nullptr, nullptr, app.get());
+        windowHook =
+            std::make_unique<t4JSWindowHook>(kWindowId, mainHook.get(), nullptr, 1, 1, 20, 70, false, false);
+        window()->initForm(QStringLiteral("f"));
+    }
+    ~Screen() {
+        while (!hooks.empty())
+            hooks.pop_back();
+        windowHook.reset();
+        mainHook.reset();
+    }
+    t4JSWindow* window() const { return windowHook->window(); }
+    t4JSMainWindow* mainWindow() const { return mainHook->mainWindow(); }
+    template <class Field>
+    Field* field(uint16_t id, int line, int column, int width, const char* kind, const char* items = "") {
+        MESSAGE_ZR_4GLCREATEEDITALIAS create(1);
+        create.row = line;
+        create.column = column;
+        create.newId = id;
+        create.parentId = kWindowId;
+        create.name = "campo";
+        create.width = width;
+        create.kind = kind;
+        create.items = items;
+        create.lines = 1;
+        auto* hook = new t4JSInputHook(id, windowHook.get(), nullptr, create);
+        hooks.emplace_back(hook);
+        return dynamic_cast<Field*>(hook->field());
+    }
+    template <class Hook> Hook* array(uint16_t id, const std::vector<std::vector<std::string>>& lines) {
+        auto* hook = new Hook(id, windowHook.get(), nullptr);
+        hooks.emplace_back(hook);
+        for (const auto& line : lines) {
+            MESSAGE_ZR_4GLARRAYIDSINPUTS ids(id);
+            for (const std::string& text : line)
+                ids.fieldIds.Add(text.c_str());
+            hook->ExecMessage(&ids);
+        }
+        MESSAGE_ZR_4GLENDARRAYIDSINPUTS end(id);
+        hook->ExecMessage(&end);
+        return hook;
+    }
+};
+
+} // namespace
+
+TEST(FourGLFields, CheckBoxConfigurationsGiveValuesAndLabel) {
+    struct Case {
+        const char* config;
+        const char* label;
+        const char* checked;
+        const char* unchecked;
+        bool on;
+    };
+    const Case cases[] = {
+        {"Y N {}", " ", "Y", "N", false},
+        {"S N {Aceito}", "Aceito", "S", "N", false},
+        {"S N {S}", "S", "S", "N", true},
+        {"  S   N  ", " ", "S", "N", false}, // two words: an empty third
+        {"S N texto", " ", "S", "N", false}, // a third word without braces: no label
+        {"{} N {Com dois}", "Com dois", "", "N", false},
+    };
+    Screen s;
+    uint16_t id = 700;
+    for (const Case& c : cases) {
+        auto* check = s.field<t4JSInputCheck>(id++, 2, 2, 1, "CHECK", c.config);
+        ASSERT_NE(check, nullptr) << c.config;
+        EXPECT_EQ(check->text(), c.label) << c.config;
+        EXPECT_EQ(check->checkedValue(), c.checked) << c.config;
+        EXPECT_EQ(check->uncheckedValue(), c.unchecked) << c.config;
+        EXPECT_EQ(check->isChecked(), c.on) << c.config;
+        EXPECT_EQ(check->type(), 'H');
+        check->setType('N');
+        EXPECT_EQ(check->type(), 'H');
+    }
+    try {
+        s.field<t4JSInputCheck>(id++, 2, 2, 1, "CHECK", "SN");
+        ADD_FAILURE() << "a configuration without a blank was taken";
+    } catch (const tAssertException& e) {
+        EXPECT_STREQ(e.text(), "Invalid CONFIG for check input.");
+    }
+}
+
+TEST(FourGLFields, CheckBoxValuesSetTheState) {
+    Screen s;
+    auto* check = s.field<t4JSInputCheck>(700, 2, 2, 1, "check", "S N {}");
+    ASSERT_NE(check, nullptr);
+    // Text in, state out: braces are dropped, an unknown value leaves the state, empty unchecks.
+    const std::pair<const char*, bool> steps[] = {
+        {"{S}", true}, {"X", true}, {"N", false}, {" S ", true}, {"", false}};
+    for (const auto& [value, on] : steps) {
+        check->setValueText(QString::fromLatin1(value));
+        EXPECT_EQ(check->isChecked(), on) << value;
+    }
+    EXPECT_EQ(check->value(), "");
+    // The box follows read-only and input.
+    check->setReadOnly(true);
+    EXPECT_TRUE(check->isReadOnly());
+    check->setEnabled(true);
+    EXPECT_FALSE(check->isReadOnly());
+    EXPECT_EQ(check->focusPolicy(), Qt::StrongFocus);
+    check->setEnabled(false);
+    EXPECT_EQ(check->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(FourGLFields, RadioConfigurationsMakeItemsAndSelectByValue) {
+    struct Case {
+        const char* config;
+        std::vector<std::pair<const char*, const char*>> items;
+    };
+    const Case cases[] = {
+        {"A {Opcao um} B Dois", {{"A", "Opcao um"}, {"B", "Dois"}}},
+        {"1 Um 2 {Dois dois} 3", {{"1", "Um"}, {"2", "Dois dois"}}}, // the unfinished pair is dropped
+        {"{a b} {c d}", {{"a b", "c d"}}},
+        {"", {}},
+    };
+    Screen s;
+    uint16_t id = 700;
+    for (const Case& c : cases) {
+        auto* radio = s.field<t4JSInputRadio>(id++, 2, 2, 10, "Radio", c.config);
+        ASSERT_TRUE(radio && radio->list()) << c.config;
+        const auto items = radio->list()->items();
+        ASSERT_EQ(items.size(), c.items.size()) << c.config;
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i]->value(), c.items[i].first) << c.config;
+            EXPECT_EQ(items[i]->text(), c.items[i].second) << c.config;
+            EXPECT_EQ(items[i]->y(), int(i) * 19);
+        }
+        EXPECT_EQ(radio->list()->height(), int(items.size()) * 19);
+    }
+    auto* radio = s.field<t4JSInputRadio>(id++, 2, 2, 10, "RADIO", "A Um B Dois");
+    ASSERT_NE(radio, nullptr);
+    radio->setValueText(" B ");
+    EXPECT_EQ(radio->value(), "B");
+    radio->setValueText("b"); // values compare with case
+    EXPECT_EQ(radio->value(), "");
+    EXPECT_FALSE(radio->list()->item(1)->isChecked());
+    radio->setValueText("A");
+    EXPECT_EQ(radio->value(), "A");
+    // The list's items follow input.
+    radio->beginInput();
+    EXPECT_TRUE(radio->list()->item(0)->isEnabled());
+    EXPECT_EQ(radio->list()->item(1)->focusPolicy(), Qt::StrongFocus);
+    radio->endInput();
+    EXPECT_FALSE(radio->list()->item(1)->isEnabled());
+}
+
+TEST(FourGLFields, ArrayMessagesOnTheirFields) {
+    Screen s;
+    for (uint16_t i = 0; i < 4; ++i)
+        s.field<t4JSInputAbs>(uint16_t(800 + i), 5 + i / 2, 2 + (i % 2) * 10, 8, "");
+    // An id the form does not hold is left out of its line.
+    auto* display = s.array<t4JSDisplayArrayHook>(900, {{"800", "801"}, {"802", "77", "803"}});
+    ASSERT_EQ(display->array()->lines().size(), 2u);
+    EXPECT_EQ(display->array()->lines()[1].fields().size(), 2u);
+    // The current row's last field is the main window's last focused field.
+    MESSAGE_ZR_4GLSETARRAYROW row(900);
+    row.row = 1;
+    display->ExecMessage(&row);
+    EXPECT_EQ(s.mainWindow()->lastFocusedField(), display->array()->lines()[1].fields()[1]);
+    // A wait before any field is current: the main window keeps it with no field focused.
+    MESSAGE_ZR_4GLWAITSUBMIT wait(900);
+    display->ExecMessage(&wait);
+    EXPECT_TRUE(s.mainWindow()->hasPendingRequest());
+    EXPECT_EQ(s.mainWindow()->focusedId(), 0);
+    s.mainWindow()->dropPendingRequest();
+
+    auto* input = s.array<t4JSInputArrayHook>(901, {{"800", "801"}, {"802", "803"}});
+    MESSAGE_ZR_4GLINPUT into(901);
+    into.value = "ab";
+    into.type = 'C';
+    into.fieldId = 801;
+    input->ExecMessage(&into);
+    EXPECT_FALSE(input->inputField()->isReadOnly());
+    MESSAGE_ZR_4GLFORMPERATTR attributes(901);
+    attributes.noEntry = true;
+    attributes.upperCase = true;
+    attributes.invisible = true;
+    attributes.greyBackground = true;
+    attributes.fieldId = 801;
+    input->ExecMessage(&attributes);
+    t4JSInputAbs* field = input->inputField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->id(), 801);
+    EXPECT_TRUE(field->isGreyed());
+    EXPECT_FALSE(field->isInInput());
+    EXPECT_TRUE(field->isPassword());
+    EXPECT_TRUE(field->upshift());
+    // Unlike a single field, no-entry leaves the field editable.
+    EXPECT_FALSE(field->isReadOnly());
+    // The shift flags apply only to character fields.
+    MESSAGE_ZR_4GLINPUT numeric(901);
+    numeric.value = "12";
+    numeric.type = 'N';
+    numeric.fieldId = 802;
+    input->ExecMessage(&numeric);
+    attributes.fieldId = 802;
+    input->ExecMessage(&attributes);
+    EXPECT_FALSE(input->inputField()->upshift());
+    attributes.fieldId = 55;
+    try {
+        input->ExecMessage(&attributes);
+        ADD_FAILURE() << "an unknown field was taken";
+    } catch (const tAssertException& e) {
+        EXPECT_STREQ(e.text(), "Input n\xC3\xA3o encontrado.");
+    }
+}
+
+// In prompt mode a check box, a radio item and a multi-line field leave the mouse alone; out of it
+// the same clicks act.
+TEST(FourGLFields, PromptModeLeavesTheMouseAlone) {
+    Screen s;
+    auto* check = s.field<t4JSInputCheck>(700, 2, 2, 1, "CHECK", "S N {}");
+    auto* radio = s.field<t4JSInputRadio>(701, 4, 2, 10, "RADIO", "A Um B Dois");
+    ASSERT_TRUE(check && radio);
+    check->beginInput();
+    radio->beginInput();
+    s.window()->show();
+    t4JSMainWindow* mw = s.mainWindow();
+    t4JSInputRadioItem* second = radio->list()->item(1);
+    for (bool prompt : {true, false}) {
+        mw->setPromptMode(prompt);
+        mw->setFocusedID(700);
+        QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(check->isChecked(), !prompt) << prompt;
+        mw->setFocusedID(701);
+        QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(second->isChecked(), !prompt) << prompt;
+        EXPECT_EQ(radio->value(), prompt ? "" : "B");
+    }
+}
+
+// The multi-line field: Return submits like Tab; focus selects all; a click while another field
+// has the focus asks for the focus with "CLICK"; the cursor position answered is column x line.
+TEST(FourGLFields, MultiLineFieldSubmitsAndTakesTheFocus) {
+    Screen s;
+    MESSAGE_ZR_4GLCREATEEDITALIAS create(1);
+    create.row = 2;
+    create.column = 2;
+    create.newId = 705;
+    create.parentId = kWindowId;
+    create.name = "obs";
+    create.width = 10;
+    create.lines = 3;
+    auto* hook = new t4JSInputHook(705, s.windowHook.get(), nullptr, create);
+    s.hooks.emplace_back(hook);
+    auto* multi = dynamic_cast<t4JSMultiLineInputText*>(hook->field());
+    ASSERT_NE(multi, nullptr);
+    multi->beginInput();
+    s.window()->show();
+    t4JSMainWindow* mw = s.mainWindow();
+    MESSAGE_ZR_4GLWAITSUBMIT wait(705);
+    mw->waitSubmit(&wait);
+    mw->setFocusedID(700);
+    multi->setValueText("um\ndois");
+    QTest::mouseClick(multi->viewport(), Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_FALSE(mw->hasPendingRequest());
+    EXPECT_TRUE(wait.submitted);
+    EXPECT_EQ(toQString(wait.key), "CLICK");
+    EXPECT_EQ(toQString(wait.lastKey), "CLICK");
+    EXPECT_EQ(wait.focusedId, 705);
+    EXPECT_EQ(s.window()->currentField(), multi);
+
+    // The server's own wait: the field's value is the answer's until the user changes it.
+    MESSAGE_ZR_4GLWAITSUBMIT next(705);
+    hook->ExecMessage(&next);
+    ASSERT_TRUE(mw->hasPendingRequest());
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(multi, &in);
+    EXPECT_EQ(multi->textCursor().selectedText().size(), 7);
+    QTest::keyClick(multi, Qt::Key_Return);
+    EXPECT_TRUE(next.submitted);
+    EXPECT_EQ(toQString(next.value), "um\ndois");
+
+    QTextCursor cursor = multi->textCursor();
+    cursor.setPosition(7);
+    multi->setTextCursor(cursor);
+    EXPECT_EQ(multi->cursorProduct(), 4 * 2);
+}

@@ -1,0 +1,211 @@
+// The demonstration's 4GL screen: what the server of a ".4gl" program sends and how it answers.
+#include "tests/server/demo.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ts::demo {
+
+namespace {
+
+constexpr const char* kAnswerKinds4GL = "Boolean String String String HandleC String";
+
+Message menuOption(const MenuOption4GL& o) {
+    return {
+        kFourGLMain,
+        kMenuCommand4GL,
+        {f::String(o.caption), f::String(o.comment), f::Boolean(true), f::StringList({o.key}), f::Int(0)}};
+}
+
+Message waitOn(uint16_t id) {
+    return {id, kWaitSubmit4GL, {f::HandleC(0)}};
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+std::string trimmedRight(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// The menu again, with a message on the window's message line.
+std::vector<Message> backToMenu(const std::string& message) {
+    return {{kFourGLWindow, kSetWinMessage4GL, {f::StringList({message}), f::HandleC(0)}},
+            {kFourGLMain, kEnterMenu4GL, {f::String("")}},
+            waitOn(kFourGLMain)};
+}
+
+} // namespace
+
+std::string announcedProgram(const std::string& body) {
+    // The announcement's fields; a short one (a raw client's) names its program all the same.
+    std::vector<Kind> kinds =
+        parseKinds("Int Int String HandleT Boolean String String StringArray HandleC Int Int Int");
+    for (; kinds.size() >= 3; kinds.pop_back()) {
+        try {
+            return decodeFields(body, kinds).at(2).bytes;
+        } catch (const CodecError&) {
+        }
+    }
+    return {};
+}
+
+bool isFourGLProgram(const std::string& program) {
+    const std::string p = lower(program);
+    return p.size() >= 4 && p.compare(p.size() - 4, 4, ".4gl") == 0;
+}
+
+void addFourGLForm(std::vector<Message>& m) {
+    m.push_back({kFourGLWindow, kInitForm4GL, {f::HandleC(0), f::String(kFourGLFormName)}});
+    for (const FormLine4GL& l : kFourGLFormLines)
+        m.push_back({kFourGLWindow,
+                     kFormLine4GL,
+                     {f::Int(l.line), f::Int(l.column), f::String(l.text), f::HandleC(0)}});
+    for (const Field4GL& fld : kFourGLFields) {
+        m.push_back({1,
+                     kCreateEditAlias4GL,
+                     {f::Int(fld.line), f::Int(fld.column), f::HandleC(fld.id), f::HandleC(kFourGLWindow),
+                      f::String(fld.name), f::Int(fld.width), f::String(fld.type), f::String(""),
+                      f::String(fld.items), f::Int(fld.lines)}});
+        m.push_back({fld.id,
+                     kFormPerAttr4GL,
+                     {f::Boolean(!fld.input), f::Boolean(fld.upshift), f::Boolean(false), f::String(""),
+                      f::String(fld.comment), f::Boolean(false), f::Boolean(false), f::Boolean(false),
+                      f::Boolean(false), f::String(fld.picture), f::Boolean(false), f::Value(Variant{}),
+                      f::Boolean(false), f::Boolean(false), f::String(""), f::HandleC(fld.id)}});
+        if (fld.colour != 0)
+            m.push_back({fld.id,
+                         kAtribute4GL,
+                         {f::Int(fld.colour), f::Boolean(false), f::Boolean(false), f::Boolean(false),
+                          f::Boolean(false), f::Int(0), f::Int(0), f::Int(0), f::Int(7), f::Int(0), f::Int(0),
+                          f::Boolean(false), f::Int(0)}});
+        m.push_back({fld.id, kInput4GL, {f::String(""), f::Char(fld.dataType), f::HandleC(fld.id)}});
+    }
+    m.push_back({kFourGLWindow, kEndFormLine4GL, {f::HandleC(0)}});
+}
+
+std::vector<Message> fourGLScreenMessages(const Options& options) {
+    std::vector<Message> m = {
+        {1, kCreateMain4GL, {f::HandleC(kFourGLMain), f::HandleC(0)}},
+        {kFourGLMain, kSetTitle4GL, {f::String(options.title + " - 4GL"), f::HandleC(0)}},
+        {1,
+         kCreateWindow4GL,
+         {f::Int(2), f::Int(2), f::Int(kFourGLWindowLines), f::Int(kFourGLWindowColumns),
+          f::HandleC(kFourGLWindow), f::HandleC(kFourGLMain), f::Boolean(true), f::Boolean(false)}},
+    };
+    addFourGLForm(m);
+    addFourGLChoices(m);
+    m.push_back({kFourGLMain, kCreateMenu4GL, {f::String("Clientes"), f::HandleC(0), f::HandleC(0)}});
+    for (const MenuOption4GL& o : kFourGLMenu)
+        m.push_back(menuOption(o));
+    m.push_back({kFourGLMain, kEnterMenu4GL, {f::String(kFourGLMenu[0].caption)}});
+    m.push_back(waitOn(kFourGLMain));
+    return m;
+}
+
+std::string fourGLMessageAfterInput(const std::map<uint16_t, std::string>& values) {
+    std::string text = "Cliente inclu\xED"
+                       "do:";
+    for (const Field4GL& fld : kFourGLFields) {
+        if (!fld.input) continue;
+        auto it = values.find(fld.id);
+        text += std::string(" ") + fld.name + "=" +
+                (it == values.end() ? std::string() : trimmedRight(it->second));
+    }
+    return text;
+}
+
+void serveFourGL(Session& s, const Options& options) {
+    s.sendPack(fourGLScreenMessages(options));
+    s.log("demo: 4GL screen sent");
+    std::vector<uint16_t> order;
+    for (const Field4GL& fld : kFourGLFields)
+        if (fld.input) order.push_back(fld.id);
+    std::map<uint16_t, std::string> values;
+    size_t inputAt = 0; // the field waiting for input while inputting; order.size() in the menu
+    bool inputting = false;
+    bool done = false;
+    FourGLOrderList orders;
+    auto askField = [&](size_t at) {
+        inputAt = at;
+        std::vector<Message> pack;
+        const uint16_t id = order[at];
+        const Field4GL* spec = std::find_if(std::begin(kFourGLFields), std::end(kFourGLFields),
+                                            [id](const Field4GL& fld) { return fld.id == id; });
+        pack.push_back({id, kInput4GL, {f::String(values[id]), f::Char(spec->dataType), f::HandleC(id)}});
+        pack.push_back(waitOn(id));
+        s.sendPack(pack);
+    };
+    while (!done) {
+        const std::optional<Received> next = s.nextOrClose();
+        if (!next) throw ScriptError("demo: the client closed before the 4GL program ended");
+        const Message& m = next->message;
+        if (options.echo) {
+            std::printf("O %5u code 0x%04X fields [%s]\n", m.objectId, m.code, hex(next->body, 256).c_str());
+            std::fflush(stdout);
+        }
+        if (m.code != kReturn) {
+            // Another waiting message (a ping, the server's pulse) gets its answer.
+            if (m.code == kPulseServer)
+                s.sendPack({{m.objectId, kReturn, {f::String("OK")}}});
+            else if (m.code == kSendPingInfo)
+                s.sendPack({{m.objectId, kReturn, {f::String("0")}}});
+            else if (m.code & kBitCommit)
+                s.sendPack({{m.objectId, kReturn, {}}});
+            continue;
+        }
+        const std::vector<Field> answer = decodeFields(next->body, parseKinds(kAnswerKinds4GL));
+        const std::string value = answer.at(1).bytes;
+        const std::string key = answer.at(2).bytes;
+        if (!inputting && m.objectId == kFourGLMain) {
+            s.log("demo: 4GL menu " + key);
+            if (key == "INCLUIR") {
+                inputting = true;
+                askField(0);
+            } else if (key == "CONSULTAR") {
+                std::vector<Message> pack;
+                for (const Field4GL& fld : kFourGLFields)
+                    if (fld.input)
+                        pack.push_back({fld.id,
+                                        kDisplayTo4GL,
+                                        {f::String(values[fld.id]), f::Char(fld.dataType), f::Boolean(false),
+                                         f::Int(0)}});
+                for (Message& back : backToMenu(fourGLMessageAfterInput(values)))
+                    pack.push_back(std::move(back));
+                s.sendPack(pack);
+            } else if (std::vector<Message> pack; orders.scroll(key, pack)) {
+                s.sendPack(pack);
+            } else if (key == "FIM") {
+                s.sendPack({{1, kQuit, {}}});
+                done = true;
+            } else {
+                s.sendPack(backToMenu(""));
+            }
+            continue;
+        }
+        if (inputting && m.objectId == order[inputAt]) {
+            values[order[inputAt]] = value;
+            // Whatever key ended the field, the next one follows; after the last, the menu.
+            if (inputAt + 1 < order.size()) {
+                askField(inputAt + 1);
+                continue;
+            }
+            inputting = false;
+            s.sendPack(backToMenu(fourGLMessageAfterInput(values)));
+            s.log("demo: 4GL input done");
+        }
+    }
+    // The client closes the connection after the quit; a late message is not an error.
+    while (s.nextOrClose()) {
+    }
+}
+
+} // namespace ts::demo
