@@ -8,10 +8,18 @@
 // runs first; every lookup in random order then prints beside its own cost the baseline's (`in_hand`, the
 // median of the baseline's runs at that size) and the difference, the lookup's own cost per
 // message (`lookup_added`), which should stay flat across the sizes even where the controls' own
-// cost grows (20,000 buttons no longer fit in the processor's caches).
+// cost grows (20,000 buttons no longer fit in the processor's caches), and the ratio of the two
+// (`x_in_hand`, the goal: at most 2). Every row beyond the fewest controls prints its growth
+// against the same benchmark at 200 controls (`x_fewest`, the goal: at most 1.3).
+// `RandomOrderPacks` sends the same random messages the way a session does: in batches of the
+// connection's batch size, each one executed by the session hook's batch walk (the event a
+// received pack is posted as, which asks the processor ahead for what the next messages read),
+// with the same figures beside it; `RandomOrder` hands them to the session hook one by one.
 #include "remote/hooks/componentfactory.h"
 #include "remote/hooks/controlhook.h"
 #include "remote/messages/all_messages.h"
+#include "remote/messages/message_event.h"
+#include "remote/session/connection.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -21,11 +29,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,13 +73,27 @@ public:
     QWidget* createWidget() override { return new QPushButton(containerWidget()); }
 };
 
+// The session's connection as the batch walk sees it: open, nothing to answer.
+class OpenConnection : public THookConnection {
+public:
+    int Send(TMessageHook*, TSendMessage* message) override {
+        delete message;
+        return 0;
+    }
+    bool IsClosed() const override { return false; }
+    void ClearEventPending() override {}
+    void releaseAnswer(TReceiveMessage*) override {}
+};
+
 struct Window {
+    OpenConnection connection;
     std::unique_ptr<TTerminalMessageHook> session;
     std::vector<TObjectHook*> controls;
 
     explicit Window(int count) {
         application();
         session = std::make_unique<TTerminalMessageHook>(nullptr, nullptr, nullptr, "BENCH", QStringList(), "");
+        session->setConnection(&connection);
         auto* window = new WindowHook(2, session.get());
         for (int i = 0; i < count; ++i) {
             const auto id = static_cast<uint16_t>(100 + i);
@@ -108,9 +131,9 @@ Window& window(int count) {
     return *w;
 }
 
-// Seconds per message of the baseline's runs so far, per number of controls: only the longest
+// Seconds per message of a benchmark's runs so far at one number of controls: only the longest
 // runs (the framework's short trial runs, made to find the number of iterations, are dropped).
-struct InHandRuns {
+struct Runs {
     benchmark::IterationCount iterations = 0;
     std::vector<double> perMessage;
     void add(benchmark::IterationCount n, double value) {
@@ -121,8 +144,9 @@ struct InHandRuns {
     }
 };
 
-std::map<int64_t, InHandRuns>& inHandRuns() {
-    static std::map<int64_t, InHandRuns> runs;
+// Per kind of delivery and number of controls.
+std::map<std::pair<int, int64_t>, Runs>& runsOf() {
+    static std::map<std::pair<int, int64_t>, Runs> runs;
     return runs;
 }
 
@@ -137,7 +161,17 @@ benchmark::Counter seconds(double value) {
     return benchmark::Counter(1 / value, benchmark::Counter::kInvert);
 }
 
-void deliver(benchmark::State& state, bool random, bool lookup) {
+// The processor time of this thread, in seconds: what the framework's per-message figure counts
+// too, so that the figures beside it do not count the time other programs had the processor.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+enum class Delivery { InHand, OneByOne, Packs };
+
+void deliver(benchmark::State& state, bool random, Delivery delivery) {
     Window& w = window(static_cast<int>(state.range(0)));
     const std::vector<uint16_t> ids = messageIds(w, random);
     std::vector<TObjectHook*> hooks;
@@ -147,35 +181,58 @@ void deliver(benchmark::State& state, bool random, bool lookup) {
         messages.push_back(std::make_unique<MESSAGE_ZR_SETENABLED>(id));
         messages.back()->enabled = (id & 1) != 0;
     }
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    // The batches a session would post for these messages, made once: a walk leaves them as they are.
+    std::vector<std::unique_ptr<TReceiveMessageEvent>> batches;
+    if (delivery == Delivery::Packs) {
         for (size_t i = 0; i < messages.size(); ++i) {
-            if (lookup) w.session->ExecMessage(messages[i].get());
-            else hooks[i]->ExecMessage(messages[i].get());
+            if (i % TConnection::BatchLimit == 0) batches.push_back(std::make_unique<TReceiveMessageEvent>());
+            batches.back()->appendMessage(messages[i].get());
         }
     }
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double start = threadSeconds();
+    for (auto _ : state) {
+        switch (delivery) {
+        case Delivery::InHand:
+            for (size_t i = 0; i < messages.size(); ++i) hooks[i]->ExecMessage(messages[i].get());
+            break;
+        case Delivery::OneByOne:
+            for (size_t i = 0; i < messages.size(); ++i) w.session->ExecMessage(messages[i].get());
+            break;
+        case Delivery::Packs:
+            for (const auto& batch : batches) QCoreApplication::sendEvent(w.session.get(), batch.get());
+            break;
+        }
+    }
+    const double elapsed = threadSeconds() - start;
+    batches.clear();
     // Seconds per message (printed with an SI prefix: "1.5u" is 1.5 microseconds).
     state.counters["per_message"] =
         benchmark::Counter(kMessages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     if (state.iterations() == 0) return;
-    const double perMessage = elapsed.count() / (static_cast<double>(state.iterations()) * kMessages);
-    InHandRuns& baseline = inHandRuns()[state.range(0)];
-    if (!lookup) {
-        baseline.add(state.iterations(), perMessage);
-    } else if (random && !baseline.perMessage.empty()) {
+    const double perMessage = elapsed / (static_cast<double>(state.iterations()) * kMessages);
+    const int kind = static_cast<int>(delivery) * 2 + (random ? 1 : 0);
+    runsOf()[{kind, state.range(0)}].add(state.iterations(), perMessage);
+    const Runs& baseline = runsOf()[{static_cast<int>(Delivery::InHand) * 2 + 1, state.range(0)}];
+    if (delivery != Delivery::InHand && random && !baseline.perMessage.empty()) {
         const double inHand = median(baseline.perMessage);
         state.counters["in_hand"] = seconds(inHand);
         state.counters["lookup_added"] = seconds(perMessage - inHand);
+        state.counters["x_in_hand"] = perMessage / inHand;
     }
+    // The growth with the number of controls: against the same delivery's median at the fewest.
+    const auto fewest = runsOf().lower_bound({kind, 0});
+    if (fewest != runsOf().end() && fewest->first.first == kind && fewest->first.second < state.range(0))
+        state.counters["x_fewest"] = perMessage / median(fewest->second.perMessage);
 }
 
-void CreationOrder(benchmark::State& state) { deliver(state, false, true); }
-void RandomOrder(benchmark::State& state) { deliver(state, true, true); }
-void BaselineHooksInHand(benchmark::State& state) { deliver(state, true, false); }
+void CreationOrder(benchmark::State& state) { deliver(state, false, Delivery::OneByOne); }
+void RandomOrder(benchmark::State& state) { deliver(state, true, Delivery::OneByOne); }
+void RandomOrderPacks(benchmark::State& state) { deliver(state, true, Delivery::Packs); }
+void BaselineHooksInHand(benchmark::State& state) { deliver(state, true, Delivery::InHand); }
 
 BENCHMARK(BaselineHooksInHand)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CreationOrder)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RandomOrder)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RandomOrderPacks)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace

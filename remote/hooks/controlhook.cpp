@@ -14,6 +14,8 @@
 #include <QChildEvent>
 #include <QLayout>
 
+#include <cstring>
+
 TControlHook::TControlHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session)
     : TObjectHook(id, parentHook, session) {}
 
@@ -180,6 +182,15 @@ void TControlHook::setParentWindow(uint16_t windowId) {
     if (QWidget* old = m_widget.data()) postToApplication(new TDeleteMeLaterEvent(old));
     m_widget = createWidget();
     setWidget(m_widget ? static_cast<QObject*>(m_widget.data()) : createObject());
+    if (m_widget) {
+        // Every message reads the widget through its guard first: the guard here and the block it
+        // checks (its first word, when its second is the widget) go to the prefetch hints too.
+        addPrefetchHint(&m_widget);
+        const void* words[2] = {};
+        static_assert(sizeof(m_widget) == sizeof(words));
+        std::memcpy(words, static_cast<const void*>(&m_widget), sizeof(words));
+        if (words[1] == m_widget.data()) addPrefetchHint(words[0]);
+    }
     // The container hook learns of the child with its widget made: by the reparenting, or, for a
     // child that was its Qt child from the start (made before it had a widget), by the event again.
     if (TObjectHook* container = m_containerHook.data()) {

@@ -146,8 +146,25 @@ TObjectHook::~TObjectHook() {
 
 TTerminalMessageHook* TObjectHook::terminalHook() const { return d.session.data(); }
 
+namespace {
+
+// The object's private data (what its d pointer names), for the prefetch hints.
+struct ObjectPrivate : QObject {
+    static const void* of(const QObject* object) { return (object->*&ObjectPrivate::d_ptr).data(); }
+};
+
+} // namespace
+
 void TObjectHook::setWidget(QObject* object) {
     d.object = object;
+    // What a property message reads of the object first: the object, its private data and, for a
+    // widget, the widget's own data (attributes, flags, geometry).
+    clearPrefetchHints();
+    if (object) {
+        addPrefetchHint(object);
+        addPrefetchHint(ObjectPrivate::of(object));
+        if (object->isWidgetType()) addPrefetchHint(&static_cast<const QWidget*>(object)->geometry());
+    }
     if (object) {
         connectSignals();
         // A widget that passes its hooks' events on itself reaches this hook through the link

@@ -33,6 +33,36 @@ struct THookIndex {
         return page ? (*page)[id & 0xFF] : nullptr;
     }
 
+    // Hints for a batch walk, which knows the ids it will look up next: the slot of an id, and the
+    // part of its first hook a lookup and a call read. Neither changes anything.
+    void prefetchSlot(uint16_t id) const
+    {
+        if (const Page* page = pages[id >> 8].get())
+            __builtin_prefetch(&(*page)[id & 0xFF]);
+    }
+
+    void prefetchHook(uint16_t id) const
+    {
+        if (const TMessageHook* hook = head(id)) {
+            __builtin_prefetch(hook);
+            __builtin_prefetch(&hook->m_sameIdNext);
+            __builtin_prefetch(&hook->m_prefetchHints.front());
+            __builtin_prefetch(&hook->m_prefetchHints.back());
+        }
+    }
+
+    // What executing a message on the id's hook reads next (named by the hook's front, asked for
+    // earlier).
+    void prefetchHints(uint16_t id) const
+    {
+        if (const TMessageHook* hook = head(id))
+            for (const void* address : hook->m_prefetchHints) {
+                if (!address)
+                    break;
+                __builtin_prefetch(address);
+            }
+    }
+
     void link(TMessageHook* hook)
     {
         std::unique_ptr<Page>& page = pages[hook->m_id >> 8];
@@ -191,6 +221,17 @@ void TMessageHook::leaveMaps()
     if (m_linkedIn)
         m_linkedIn->unlink(this);
     m_mapParent = nullptr;
+}
+
+void TMessageHook::addPrefetchHint(const void* address)
+{
+    if (!address)
+        return;
+    for (const void*& slot : m_prefetchHints)
+        if (!slot) {
+            slot = address;
+            return;
+        }
 }
 
 void TMessageHook::registerChildHook(TMessageHook* hook)
@@ -482,6 +523,23 @@ bool TMessageHook::executeBatch(QEvent* e)
             // Cleared before the last message runs, which may run a nested event loop.
             if (message == batch->last())
                 clearPending();
+            // On a large form each message misses the caches one step after the other: the id's
+            // slot, its hook, the object the hook drives. Those steps are asked for ahead, each
+            // two messages before the step that reads it, so that they arrive while the messages
+            // before execute. Hints only: nothing is changed, and nothing read is kept across the
+            // execution.
+            if (const THookIndex* index = m_index.get(); index && !index->degraded) {
+                constexpr int HintsAhead = 2, HookAhead = 4, SlotAhead = 6;
+                const TReceiveMessage* ahead = next;
+                for (int k = 1; ahead && k <= SlotAhead; ++k, ahead = ahead->next) {
+                    if (k == HintsAhead)
+                        index->prefetchHints(ahead->objectId);
+                    else if (k == HookAhead)
+                        index->prefetchHook(ahead->objectId);
+                    else if (k == SlotAhead)
+                        index->prefetchSlot(ahead->objectId);
+                }
+            }
             position = PosExecuting;
             following = next;
             ExecMessage(message);

@@ -10,7 +10,9 @@
 // (kept in step with every child map), which names the hooks of an id; a hook found there counts
 // when its chain of map parents reaches the hook searched from. Only where the maps stop being a
 // plain tree (one hook in two maps, a grown subtree grafted under another tree) or an id is
-// reachable twice does the search walk the maps as before.
+// reachable twice does the search walk the maps as before. A batch walk asks the processor ahead
+// for what the next messages' lookups and handlers will read (the id's slot, the hook, the memory
+// the hook names in its prefetch hints); hints only, the walk itself is unchanged.
 //
 // The hook is also the sending side: SendMessage hands a client-to-server message to the session's
 // connection (blocking the window's input first when the sender waits), and the batch event 2004
@@ -23,6 +25,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -126,6 +129,15 @@ public:
     void releasePendingWait();
 
 protected:
+    // Memory that executing a message here reads first besides the hook's own front: the object
+    // the hook drives and its private data. A batch walk asks for it before the message comes up,
+    // so that on a large form the chain of cache misses overlaps the messages before. The addresses are only
+    // ever prefetched, never read through: one that went stale costs nothing.
+    static constexpr int PrefetchHintCount = 6;
+    void clearPrefetchHints() { m_prefetchHints.fill(nullptr); }
+    // Adds one address (nothing when null or when the list is full).
+    void addPrefetchHint(const void* address);
+
     // Executes a batch event (type 2004); a failure is shown to the user (see the .cpp).
     bool executeBatch(QEvent* e);
     // Moves the messages from `from` to the end of `batch` into a new batch (null when there is
@@ -151,6 +163,8 @@ private:
     std::unique_ptr<std::vector<TMessageHook*>> m_moreCacheHolders;
     // The previous hook of the same id in the id table.
     TMessageHook* m_sameIdPrev = nullptr;
+    // Read by a batch walk with the fields above (null ends the list).
+    std::array<const void*, PrefetchHintCount> m_prefetchHints{};
     std::atomic<THookConnection*> m_connection{nullptr};
     TMessage* m_pending = nullptr;
     std::map<uint16_t, TMessageHook*> m_children;
