@@ -74,6 +74,7 @@ public:
     uint8_t state() const { return m_state; }
     Qt::WindowFlags windowFlags() const { return m_windowFlags; }
     unsigned blockCount() const { return m_input.blockCount(); }
+    unsigned holdsStarted() const { return m_input.holdsStarted(); }
     // How long the window has waited for an answer (0 while it waits for none).
     qint64 blockedForMs() const { return m_input.blockedForMs(); }
     // A close while the window has waited this long for an answer asks whether to end the session.

@@ -24,7 +24,10 @@ void TWindowInput::postFlush() {
 bool TWindowInput::blockInput(bool block, const char*) {
     const bool before = m_count > 0;
     if (block) {
-        if (m_count++ == 0) m_since.start();
+        if (m_count++ == 0) {
+            m_since.start();
+            ++m_holds;
+        }
     } else if (m_count > 0) {
         --m_count;
     }

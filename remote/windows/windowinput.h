@@ -38,6 +38,9 @@ public:
     bool isLocked() const { return m_ended; }
     bool isBlocked() const { return m_count > 0 || m_ended; }
     unsigned blockCount() const { return m_count; }
+    // How many times the block count has risen from 0: a block that began and ended between two
+    // looks at blockCount still shows here.
+    unsigned holdsStarted() const { return m_holds; }
     // Milliseconds since the block count last rose from 0 (0 while not blocked).
     qint64 blockedForMs() const { return m_count > 0 && m_since.isValid() ? m_since.elapsed() : 0; }
     // Whether the hook is the session's main hook (only then does a running replay let input through).
@@ -50,6 +53,7 @@ private:
     QPointer<QObject> m_target;
     TEventBuffer* m_buffer;
     unsigned m_count = 1;
+    unsigned m_holds = 0;
     QElapsedTimer m_since;
     int m_replayDepth = 0;
     bool m_pause = false;

@@ -140,13 +140,15 @@ inline bool settled(TWindowHook* hook) {
     return pumpUntil([&] { return !alive || alive->blockCount() == 0; }) && alive;
 }
 
-// Runs the action, then: the window held input back at once (the message the action sent waits for
-// its answer), and the answer came.
+// Runs the action, then: the window held input back (the message the action sent waits for its
+// answer; on a fast loopback the answer may already have come, so a hold that began and ended counts
+// too), and the answer came.
 template <class F>
 bool waits(TWindowHook* hook, F action) {
     QPointer<TWindowHook> alive(hook);
+    const unsigned holds = hook->holdsStarted();
     action();
-    const bool blocked = alive && alive->blockCount() > 0;
+    const bool blocked = alive && (alive->blockCount() > 0 || alive->holdsStarted() > holds);
     return settled(alive) && blocked;
 }
 

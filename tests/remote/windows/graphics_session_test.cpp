@@ -260,10 +260,12 @@ TEST_F(GraphicsSession, ATrackMenuChoiceSendsTheEntrysIdAndWaits) {
     // the selection scrolled the second row to the top: y 30 to 59 is the third row; a click on it
     // sends after the release, once, with the wait
     EXPECT_EQ(menu->offset(), 30);
+    const unsigned holds = hook->holdsStarted();
     EXPECT_TRUE(waits(hook, [&] {
         send(menu, QEvent::MouseButtonPress, {50, 40}, Qt::LeftButton, Qt::LeftButton);
         send(menu, QEvent::MouseButtonRelease, {50, 40}, Qt::LeftButton, Qt::NoButton);
-        pumpUntil([&] { return hook->blockCount() > 0; });
+        // the menu passes the click on by posting it: the send comes a little later
+        pumpUntil([&] { return hook->holdsStarted() > holds; });
     }));
     ASSERT_EQ(t().count(kTrackMenuClicked, kTrack), 1);
     EXPECT_EQ(t().body(t().find(kTrackMenuClicked, kTrack)), std::string("FOR\0", 4));
