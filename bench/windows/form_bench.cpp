@@ -2,7 +2,9 @@
 // factory, window and push-button hooks, offscreen platform), each beside its bare baseline in the
 // same run:
 //   FormToStart/N    a form of N push buttons sent as one pack, from the server's send to the
-//                    arrival of ZR_FORMSTART at the server; counter: heap KiB per button
+//                    arrival of ZR_FORMSTART at the server; counters: heap KiB per button, and
+//                    painted_ms, the time until the last button's first paint (the bare side's
+//                    end): the activation that sends ZR_FORMSTART runs before the form paints
 //   BareQtForm/N     the same N buttons made, shown and painted once by plain Qt in this process
 //   ClickToWire/N    a click on one of N aligned buttons, from the mouse release to the arrival at
 //                    the server of the first message it causes (the window's and every aligned
@@ -187,9 +189,30 @@ int formSize(const benchmark::State& state) {
     return quick() ? quickSizes[n == 500 ? 0 : 1] : n;
 }
 
-// Per size: the median time and the heap per button, kept for the summary beside the baseline.
+// Per size: the median time (and, for the client, the median time to its paint) and the heap per
+// button, kept for the summary beside the baseline.
 struct FormFigures {
-    double medianMs = 0, kibPerButton = 0, kibAfterSweep = 0;
+    double medianMs = 0, kibPerButton = 0, kibAfterSweep = 0, paintedMs = 0;
+};
+
+// The moment the last button of a form (by its text) first receives a paint event, as the bare
+// program's end is taken.
+class LastButtonPaint : public QObject {
+public:
+    explicit LastButtonPaint(int count) : m_text(QStringLiteral("Botão %1").arg(count - 1)) {}
+    std::atomic<bool> done{false};
+    Clock::time_point at;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !done)
+            if (auto* b = qobject_cast<QPushButton*>(o); b && b->text() == m_text) {
+                at = Clock::now();
+                done = true;
+            }
+        return false;
+    }
+
+private:
+    QString m_text;
 };
 std::map<int, FormFigures>& clientFigures() {
     static std::map<int, FormFigures> figures;
@@ -204,10 +227,12 @@ double median(std::vector<double> v) {
 void FormToStart(benchmark::State& state) {
     const int count = formSize(state);
     double kibPerButton = 0, kibAfterSweep = 0, heldMessages = 0;
-    std::vector<double> times;
+    std::vector<double> times, painted;
     for (auto _ : state) {
         FormServer server(buttonForm(count, false));
         Client client(static_cast<uint16_t>(server.server->port()));
+        LastButtonPaint paint(count);
+        qApp->installEventFilter(&paint);
         const long before = residentKiB();
         if (!spinUntil([&] { return server.formStarted.load(); })) {
             state.SkipWithError("no ZR_FORMSTART");
@@ -220,6 +245,12 @@ void FormToStart(benchmark::State& state) {
         }
         kibPerButton = double(after - before) / count;
         times.push_back(std::chrono::duration<double, std::milli>(server.started - server.sent).count());
+        if (!spinUntil([&] { return paint.done.load(); }, 30s)) {
+            state.SkipWithError("form not painted");
+            break;
+        }
+        qApp->removeEventFilter(&paint);
+        painted.push_back(std::chrono::duration<double, std::milli>(paint.at - server.sent).count());
         if (!quick()) {
             // The received messages go to the collector, which deletes them within a second or so:
             // what the form itself holds is what remains then.
@@ -238,7 +269,8 @@ void FormToStart(benchmark::State& state) {
     // Received messages the connection still holds after those seconds.
     state.counters["messages_held"] = heldMessages;
     state.counters["median_ms"] = median(times);
-    clientFigures()[static_cast<int>(state.range(0))] = {median(times), kibPerButton, kibAfterSweep};
+    state.counters["painted_ms"] = median(painted);
+    clientFigures()[static_cast<int>(state.range(0))] = {median(times), kibPerButton, kibAfterSweep, median(painted)};
 }
 BENCHMARK(FormToStart)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(quick() ? 1 : 7);
 
@@ -286,8 +318,10 @@ void summary() {
     const int small = c.begin()->first, large = c.rbegin()->first;
     const int ns = quick() ? 20 : small, nl = quick() ? 60 : large;
     for (int n : {small, large})
-        std::printf("form of %d buttons to ZR_FORMSTART: median %.1f ms, bare Qt %.1f ms, ratio %.2f\n", n,
-                    c[n].medianMs, b[n].medianMs, b[n].medianMs > 0 ? c[n].medianMs / b[n].medianMs : 0);
+        std::printf("form of %d buttons to ZR_FORMSTART: median %.1f ms, bare Qt %.1f ms, ratio %.2f (painted after "
+                    "%.1f ms, ratio %.2f)\n",
+                    n, c[n].medianMs, b[n].medianMs, b[n].medianMs > 0 ? c[n].medianMs / b[n].medianMs : 0,
+                    c[n].paintedMs, b[n].medianMs > 0 ? c[n].paintedMs / b[n].medianMs : 0);
     auto extra = [&](const FormFigures& s, const FormFigures& l, bool swept) {
         const double ks = swept ? s.kibAfterSweep : s.kibPerButton, kl = swept ? l.kibAfterSweep : l.kibPerButton;
         return (kl * nl - ks * ns) / (nl - ns);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
@@ -29,6 +30,26 @@ public:
     virtual uint16_t windowObjectId() const = 0;
     // The session's default caption, the title of a new window.
     virtual QString defaultCaption() const = 0;
+};
+
+// Holds back the exposure of a window whose activation is due. The activation is a queued call that
+// runs after the events posted before it (the align layout's requests among them); a platform that
+// queues the exposure together with the show (the offscreen one does) may deliver it first, in the
+// same turn of the event loop, and the whole form would be painted before ZR_FORMSTART could leave.
+// The exposure waits instead and is posted again when the activation starts: as on the original
+// system, whose windows paint only once the messages posted to them are done. A child of the window.
+class TExposeHold : public QObject {
+public:
+    explicit TExposeHold(QWidget* window);
+    // Stops holding; an exposure held is posted again. Deletes the hold.
+    void release();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QPointer<QObject> m_handle;  // the window's QWindow, when it has one
+    bool m_held = false;
 };
 
 template <class T>
@@ -57,11 +78,14 @@ public:
 
     // Activation runs once control is back in the event loop, as a queued call rather than a zero
     // timer: the toolkit runs zero timers only after every pending repaint, so a large form would
-    // be painted (twice, with the activation change) before ZR_FORMSTART could leave.
+    // be painted (twice, with the activation change) before ZR_FORMSTART could leave. Its exposure
+    // waits for it (TExposeHold).
     virtual void startActivation() {
+        QPointer<TExposeHold> hold = new TExposeHold(this);
         QMetaObject::invokeMethod(
             this,
-            [this] {
+            [this, hold] {
+                if (hold) hold->release();
                 doActivate();
                 QApplication::restoreOverrideCursor();
             },
