@@ -65,6 +65,35 @@ TEST_F(WindowTest, ActivationRunsOnTheNextTurnOfTheLoop) {
     EXPECT_EQ(activated.count(), 1);
 }
 
+// The exposure of a window being shown is handed out in the same turn of the loop as the call that
+// showed it when the platform had other window events waiting (here: another window shown just
+// before): the whole form would be painted before its activation (and ZR_FORMSTART) ran. The
+// exposure waits for the activation, and the window is still painted.
+TEST_F(WindowTest, ActivationComesBeforeTheFirstPaint) {
+    struct Order : QObject {
+        std::vector<std::string> seen;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && (seen.empty() || seen.back() != "paint")) seen.push_back("paint");
+            return false;
+        }
+    } order;
+    window->resize(300, 200);
+    window->installEventFilter(&order);
+    QObject::connect(window.get(), &TWindow::onActivate, &order, [&] { order.seen.push_back("activate"); });
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    QMetaObject::invokeMethod(
+        window.get(),
+        [&] {
+            window->show();
+            window->startActivation();
+        },
+        Qt::QueuedConnection);
+    EXPECT_TRUE(waitFor([&] { return order.seen.size() >= 2; }));
+    EXPECT_EQ(order.seen, (std::vector<std::string>{"activate", "paint"}));
+}
+
 TEST_F(WindowTest, CloseRequestsGoToTheServerAndTheWindowStays) {
     showActive();
     hook.input.blockInput(false, "test");
