@@ -35,15 +35,10 @@ TEST(EarlierHttpsSession, GetAndPostWithTheEarlierClientsDirectAndThroughSquid) 
     HttpsPeers peers;
     if (!peers.unavailable.empty()) LF_UNAVAILABLE(peers.unavailable);
     ASSERT_TRUE(peers.failure.empty()) << peers.failure;
-    const Certificates& certs = peers.certs;
     const std::string &clientCrt = peers.clientCrt, &clientKey = peers.clientKey;
     Lighttpd& server = *peers.server;
     Squid& proxy = *peers.proxy;
-    sslCleanup();
-    {
-        tWaiting guard(&sslConfigLock());
-        GetSSLConfig().SetCAFile(certs.ca.c_str());
-    }
+    peers.trustTestCa();
     const std::string env = server.tlsUrl("/basic/env.sh", "localhost");
     auto get = [&](const std::string& url) {
         return req(kGet, {f::String(url), f::String(clientCrt), f::String(clientKey), f::String(""), f::String("a=1"),

@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <openssl/evp.h>
+#include "lib_comm/sslconfig.h"
 #include "tests/support/childproc.h"
 #include "tests/support/loopback.h"
 #include <sys/socket.h>
@@ -371,6 +372,13 @@ struct HttpsPeers {
         }
         proxy = std::make_unique<Squid>("basic", "pxuser", "pxsecret");
         if (!proxy->missing.empty()) unavailable = proxy->missing;
+    }
+
+    // Fresh TLS settings of the process that trust the test CA.
+    void trustTestCa() const {
+        sslCleanup();
+        tWaiting guard(&sslConfigLock());
+        GetSSLConfig().SetCAFile(certs.ca.c_str());
     }
 };
 

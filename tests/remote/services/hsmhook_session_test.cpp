@@ -195,16 +195,11 @@ TEST(HSMHookSession, HttpsRequestsWithClientCertificateCredentialsHeadersAndProx
     HttpsPeers peers;
     if (!peers.unavailable.empty()) LF_UNAVAILABLE(peers.unavailable);
     ASSERT_TRUE(peers.failure.empty()) << peers.failure;
-    const Certificates& certs = peers.certs;
     // the client's certificate, issued by the test CA
     const std::string &clientCrt = peers.clientCrt, &clientKey = peers.clientKey;
     Lighttpd& server = *peers.server;
     Squid& proxy = *peers.proxy;
-    sslCleanup();
-    {
-        tWaiting guard(&sslConfigLock());
-        GetSSLConfig().SetCAFile(certs.ca.c_str());
-    }
+    peers.trustTestCa();
     const std::string env = server.tlsUrl("/basic/env.sh");
     auto get = [&](const std::string& url, bool withCertificate) {
         return req(kGet, {f::String(url), f::String(withCertificate ? clientCrt : ""),
