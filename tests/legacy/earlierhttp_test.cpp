@@ -384,17 +384,19 @@ TEST_F(EarlierHttp, RealProxiesTinyproxyForPlainTargetsSquidForHttps) {
         EXPECT_EQ(body, Lighttpd::Hello);
         EXPECT_FALSE(client.TunnelOpen());
     }
-    const std::string url = server.tlsUrl("/hello.txt", "localhost");
-    r11572::tHttpProxyClient client("127.0.0.1", squid.port, "pxuser", "pxsecret", 10);
-    tString body;
-    ASSERT_TRUE(client.Get(url.c_str(), "", body)) << squid.accessLog() << earlier->log();
-    EXPECT_EQ(body, Lighttpd::Hello);
-    EXPECT_TRUE(client.TunnelOpen());
-    tString out;
-    ASSERT_TRUE(client.Post(server.tlsUrl("/echo.sh", "localhost").c_str(), "", "pelo tunel", out));
-    EXPECT_EQ(out, "POST:pelo tunel");
+    {
+        const std::string url = server.tlsUrl("/hello.txt", "localhost");
+        r11572::tHttpProxyClient client("127.0.0.1", squid.port, "pxuser", "pxsecret", 10);
+        tString body;
+        ASSERT_TRUE(client.Get(url.c_str(), "", body)) << squid.accessLog() << earlier->log();
+        EXPECT_EQ(body, Lighttpd::Hello);
+        EXPECT_TRUE(client.TunnelOpen());
+        tString out;
+        ASSERT_TRUE(client.Post(server.tlsUrl("/echo.sh", "localhost").c_str(), "", "pelo tunel", out));
+        EXPECT_EQ(out, "POST:pelo tunel");
+    }
     // one tunnel for both requests (its first CONNECT answered 407, then with the credentials)
-    const std::string passed = squid.accessLog();
+    const std::string passed = squid.accessLogWith("TCP_TUNNEL/200");
     EXPECT_EQ(count(passed, "TCP_TUNNEL/200"), 1u) << passed;
     EXPECT_EQ(count(passed, "CONNECT localhost:" + std::to_string(server.tlsPort)), 2u) << passed;
 }

@@ -32,20 +32,13 @@ TEST(EarlierHttpsSession, GetAndPostWithTheEarlierClientsDirectAndThroughSquid) 
     ScopedBuildVariant earlier(BuildVariant::R11572);
     installEarlierTls();
     installEarlierHttpClients();
-    Folder dir;
-    Certificates certs(dir);
-    if (!certs.error.empty()) LF_UNAVAILABLE(certs.error);
-    std::string clientCrt, clientKey;
-    ASSERT_TRUE(certs.client(dir, "lumen client", clientCrt, clientKey)) << certs.error;
-    Lighttpd server(&certs, true);
-    if (!server.missing.empty()) LF_UNAVAILABLE(server.missing);
-    Squid proxy("basic", "pxuser", "pxsecret");
-    if (!proxy.missing.empty()) LF_UNAVAILABLE(proxy.missing);
-    sslCleanup();
-    {
-        tWaiting guard(&sslConfigLock());
-        GetSSLConfig().SetCAFile(certs.ca.c_str());
-    }
+    HttpsPeers peers;
+    if (!peers.unavailable.empty()) LF_UNAVAILABLE(peers.unavailable);
+    ASSERT_TRUE(peers.failure.empty()) << peers.failure;
+    const std::string &clientCrt = peers.clientCrt, &clientKey = peers.clientKey;
+    Lighttpd& server = *peers.server;
+    Squid& proxy = *peers.proxy;
+    peers.trustTestCa();
     const std::string env = server.tlsUrl("/basic/env.sh", "localhost");
     auto get = [&](const std::string& url) {
         return req(kGet, {f::String(url), f::String(clientCrt), f::String(clientKey), f::String(""), f::String("a=1"),
@@ -86,7 +79,7 @@ TEST(EarlierHttpsSession, GetAndPostWithTheEarlierClientsDirectAndThroughSquid) 
     EXPECT_EQ(a[5].fields[0].integer, 200);
     ASSERT_TRUE(succeeded(7)) << raw(7) << proxy.accessLog();
     EXPECT_EQ(content(7), Lighttpd::Hello);
-    const std::string passed = proxy.accessLog();
+    const std::string passed = proxy.accessLogWith("TCP_TUNNEL/200");
     size_t tunnels = 0;
     for (size_t p = passed.find("TCP_TUNNEL/200"); p != std::string::npos; p = passed.find("TCP_TUNNEL/200", p + 1)) ++tunnels;
     EXPECT_EQ(tunnels, 1u) << passed;

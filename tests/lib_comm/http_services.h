@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <openssl/evp.h>
+#include "lib_comm/sslconfig.h"
 #include "tests/support/childproc.h"
 #include "tests/support/loopback.h"
 #include <sys/socket.h>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -327,10 +329,57 @@ public:
             missing = "squid did not start: " + readAll(m_dir / "out.log") + readAll(m_dir / "cache.log");
     }
     std::string accessLog() const { return readAll(m_dir / "access.log"); }
+    // The access log once it holds `text` (squid writes a tunnel's line only when the tunnel has
+    // closed, a moment after the client let it go), or as it stands after five seconds.
+    std::string accessLogWith(const std::string& text) const {
+        std::string log = accessLog();
+        for (int i = 0; i < 100 && log.find(text) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            log = accessLog();
+        }
+        return log;
+    }
 
 private:
     Folder m_dir;
     childproc::Background m_process;
+};
+
+// What the HTTPS session tests stand on: lighttpd over TLS asking for a client certificate of a
+// fresh test CA, that certificate, and squid asking for basic credentials ("pxuser"/"pxsecret").
+// `unavailable` names a peer that could not be made or started; `failure` a set-up step that failed.
+struct HttpsPeers {
+    Folder dir;
+    Certificates certs{dir};
+    std::string clientCrt, clientKey;
+    std::unique_ptr<Lighttpd> server;
+    std::unique_ptr<Squid> proxy;
+    std::string unavailable, failure;
+
+    HttpsPeers() {
+        if (!certs.error.empty()) {
+            unavailable = certs.error;
+            return;
+        }
+        if (!certs.client(dir, "lumen client", clientCrt, clientKey)) {
+            failure = "client certificate: " + certs.error;
+            return;
+        }
+        server = std::make_unique<Lighttpd>(&certs, true);
+        if (!server->missing.empty()) {
+            unavailable = server->missing;
+            return;
+        }
+        proxy = std::make_unique<Squid>("basic", "pxuser", "pxsecret");
+        if (!proxy->missing.empty()) unavailable = proxy->missing;
+    }
+
+    // Fresh TLS settings of the process that trust the test CA.
+    void trustTestCa() const {
+        sslCleanup();
+        tWaiting guard(&sslConfigLock());
+        GetSSLConfig().SetCAFile(certs.ca.c_str());
+    }
 };
 
 } // namespace httpservices

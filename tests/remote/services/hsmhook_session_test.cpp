@@ -192,21 +192,14 @@ TEST(HSMHookHosts, UserPartAndPortComeOffBeforeTheHostIsCompared) {
 // The HTTPS side: lighttpd asking for a client certificate of the test CA, squid as the proxy.
 TEST(HSMHookSession, HttpsRequestsWithClientCertificateCredentialsHeadersAndProxy) {
     using namespace httpservices;
-    Folder dir;
-    Certificates certs(dir);
-    if (!certs.error.empty()) LF_UNAVAILABLE(certs.error);
+    HttpsPeers peers;
+    if (!peers.unavailable.empty()) LF_UNAVAILABLE(peers.unavailable);
+    ASSERT_TRUE(peers.failure.empty()) << peers.failure;
     // the client's certificate, issued by the test CA
-    std::string clientCrt, clientKey;
-    ASSERT_TRUE(certs.client(dir, "lumen client", clientCrt, clientKey)) << certs.error;
-    Lighttpd server(&certs, true);
-    if (!server.missing.empty()) LF_UNAVAILABLE(server.missing);
-    Squid proxy("basic", "pxuser", "pxsecret");
-    if (!proxy.missing.empty()) LF_UNAVAILABLE(proxy.missing);
-    sslCleanup();
-    {
-        tWaiting guard(&sslConfigLock());
-        GetSSLConfig().SetCAFile(certs.ca.c_str());
-    }
+    const std::string &clientCrt = peers.clientCrt, &clientKey = peers.clientKey;
+    Lighttpd& server = *peers.server;
+    Squid& proxy = *peers.proxy;
+    peers.trustTestCa();
     const std::string env = server.tlsUrl("/basic/env.sh");
     auto get = [&](const std::string& url, bool withCertificate) {
         return req(kGet, {f::String(url), f::String(withCertificate ? clientCrt : ""),
@@ -271,7 +264,7 @@ TEST(HSMHookSession, HttpsRequestsWithClientCertificateCredentialsHeadersAndProx
     ASSERT_TRUE(succeeded(12)) << raw(12) << proxy.accessLog();
     EXPECT_EQ(content(12), Lighttpd::Hello);
     ASSERT_TRUE(succeeded(16)) << raw(16);
-    const std::string passed = proxy.accessLog();
+    const std::string passed = proxy.accessLogWith("TCP_TUNNEL/200");
     const std::string tls = std::to_string(server.tlsPort);
     EXPECT_EQ(passed.find("127.0.0.1:" + tls), std::string::npos) << passed;
     size_t through = 0;  // tunnels made (a first CONNECT is answered 407 and asked again with the credentials)
