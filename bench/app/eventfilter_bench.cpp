@@ -4,6 +4,7 @@
 //   MouseMove/UnderDialog  a modal dialog over the window: every widget of the window is blocked
 //                          and the move is swallowed after a look-up in the blocked list
 // The look-up takes constant time, so the two stay close whatever the number of widgets.
+#include "bench/appmain.h"
 #include "remote/app/tapplication.h"
 
 #include <QDialog>
@@ -76,27 +77,8 @@ void MouseMove_UnderDialog(benchmark::State& state) {
 BENCHMARK(MouseMove_NoDialog);
 BENCHMARK(MouseMove_UnderDialog);
 
-// The application lives for the run and goes before the program ends.
 int main(int argc, char** argv) {
-    std::string tmpl = std::filesystem::temp_directory_path().string() + "/lf-bench-XXXXXX";
-    const char* made = ::mkdtemp(tmpl.data());
-    const std::string dir = made ? made : "/tmp";
-    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int appArgc = 2;
-    char arg0[] = "lumenfront";
-    char arg1[] = "-m";
-    char* appArgv[] = {arg0, arg1, nullptr};
-    {
-        TApplication application(appArgc, appArgv, QString::fromStdString(dir + "/bench.sock"));
-        g_app = &application;
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        g_app = nullptr;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    return 0;
+    return benchmarkWithApplication(
+        argc, argv, {"lumenfront", "-m"}, [](TApplication& application) { g_app = &application; },
+        [] { g_app = nullptr; });
 }

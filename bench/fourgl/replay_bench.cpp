@@ -7,6 +7,7 @@
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/app/eventbuffer.h"
+#include "bench/appmain.h"
 #include "remote/app/tapplication.h"
 
 #include <QKeyEvent>
@@ -85,25 +86,4 @@ void KeyPresses_Replayed(benchmark::State& state) {
 BENCHMARK(KeyPresses_Posted)->Unit(benchmark::kMillisecond);
 BENCHMARK(KeyPresses_Replayed)->Unit(benchmark::kMillisecond);
 
-// The application lives for the run and goes before the program ends.
-int main(int argc, char** argv) {
-    std::string tmpl = std::filesystem::temp_directory_path().string() + "/lf-bench-XXXXXX";
-    const char* made = ::mkdtemp(tmpl.data());
-    const std::string dir = made ? made : "/tmp";
-    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int appArgc = 2;
-    char arg0[] = "lumenfront";
-    char arg1[] = "-m";
-    char* appArgv[] = {arg0, arg1, nullptr};
-    {
-        TApplication application(appArgc, appArgv, QString::fromStdString(dir + "/bench.sock"));
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    return 0;
-}
+int main(int argc, char** argv) { return benchmarkWithApplication(argc, argv, {"lumenfront", "-m"}); }

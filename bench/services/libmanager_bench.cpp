@@ -8,6 +8,7 @@
 // folder), its application folder, where the agent and the libraries are looked up.
 #include "lib_comm/binblock.h"
 #include "platform/dynlib.h"
+#include "bench/appmain.h"
 #include "remote/app/tapplication.h"
 #include "remote/messages/all_messages.h"
 #include "remote/services/agentrunner.h"
@@ -20,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -77,27 +79,17 @@ BENCHMARK(AgentBaselinePoll10ms)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The private folder (the agent's files) in a scratch folder of the run's own.
-    std::string scratch = std::filesystem::temp_directory_path().string() + "/lf-bench-libs-XXXXXX";
-    const char* made = ::mkdtemp(scratch.data());
-    const std::string dir = made ? made : "/tmp";
-    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::string program = platform::applicationFolder() + "lumenfront";
-    int appArgc = 1;
-    char* appArgv[] = {program.data(), nullptr};
-    {
-        TApplication application(appArgc, appArgv, QString::fromStdString(dir + "/bench.sock"));
-        application.detectBrand();
-        TTerminalMessageHook session(nullptr, nullptr, nullptr, QStringLiteral("BENCH"), QStringList(), QString());
-        g_session = &session;
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        g_session = nullptr;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    return 0;
+    std::unique_ptr<TTerminalMessageHook> session;
+    return benchmarkWithApplication(
+        argc, argv, {platform::applicationFolder() + "lumenfront"},
+        [&](TApplication& application) {
+            application.detectBrand();
+            session = std::make_unique<TTerminalMessageHook>(nullptr, nullptr, nullptr, QStringLiteral("BENCH"),
+                                                             QStringList(), QString());
+            g_session = session.get();
+        },
+        [&] {
+            g_session = nullptr;
+            session.reset();
+        });
 }
