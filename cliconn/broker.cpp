@@ -137,6 +137,7 @@ tSocket* tBrokerHandshake::run(int kind, const std::string& host, int port, uint
     m_port = port;
     m_tls = (kind & broker::TlsKindBit) != 0;
     m_tlsFailure.clear();
+    m_connectError = 0;
     const uint8_t requestKind = static_cast<uint8_t>(kind & ~broker::TlsKindBit & 0xFF);
     bool firstAttempt = true;
     uint8_t scratch = 0;
@@ -147,11 +148,18 @@ tSocket* tBrokerHandshake::run(int kind, const std::string& host, int port, uint
         tSocket* socket = openSocket();
         if (!socket) return nullptr;
         if (m_watcher) m_watcher(socket);
+        // A host name that could not be resolved is known before the connect, which then only
+        // finds no address.
+        const int setUpError = socket->GetLastErrorCode();
         if (!socket->Connect()) {
-            if (m_tls) {
-                tString why;
+            tString why;
+            const int code = socket->GetLastErrorCode();
+            if (m_tls && code == -1) {
+                // The TLS layer's own failure, with its reason.
                 socket->GetLastErrorText(why);
                 m_tlsFailure = why.c_str();
+            } else {
+                m_connectError = code != 0 ? code : setUpError;
             }
             discard(socket);
             return nullptr;

@@ -81,6 +81,9 @@ public:
     // Why the last TLS connection could not be made (the TLS layer's error text: an untrusted
     // certificate, a refused version...); empty when no TLS connect failed.
     const std::string& tlsFailure() const { return m_tlsFailure; }
+    // The socket error (Winsock number) of the last connect that failed before any TLS: a refused
+    // port, a host name not found, an unreachable network, a time-out; 0 when none failed so.
+    int connectError() const { return m_connectError; }
     bool usesTls() const { return m_tls; }
 
     // Seconds each receive of the reply may wait (120 unless changed).
@@ -109,6 +112,7 @@ private:
     int m_port = 0;
     bool m_tls = false;
     std::string m_tlsFailure;
+    int m_connectError = 0;
     int m_replyTimeout = 120;
     std::function<bool()> m_stopCheck;
     std::function<void(tSocket*)> m_watcher;

@@ -51,6 +51,7 @@ uint16_t tCliConnManager::connectToBroker(int kind, const char* host, uint16_t p
     m_host = handshake.host().c_str();
     m_port = static_cast<uint16_t>(handshake.port());
     m_tlsFailure = handshake.tlsFailure();
+    m_connectError = handshake.connectError();
     if (!socket) return 0;
     const uint16_t id = NextId();
     m_clients.emplace_back(CreateClient(id, socket, callback, m_host, m_port));

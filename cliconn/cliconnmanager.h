@@ -47,6 +47,8 @@ public:
     uint16_t Port() const { return m_port; }
     // Why the last handshake's TLS connection failed (tBrokerHandshake::tlsFailure); empty otherwise.
     const std::string& TlsFailure() const { return m_tlsFailure; }
+    // The socket error of the last handshake's failed connect (tBrokerHandshake::connectError).
+    int ConnectError() const { return m_connectError; }
     // Seconds each receive of the broker's reply may wait (120 unless changed).
     void setReplyTimeout(int seconds) { m_replyTimeout = seconds; }
     // Handed to the sockets of later handshakes (tBrokerHandshake::setStopCheck).
@@ -62,6 +64,7 @@ protected:
     tString m_host;
     uint16_t m_port = 0;
     std::string m_tlsFailure;
+    int m_connectError = 0;
     int m_replyTimeout = 120;
     std::function<bool()> m_stopCheck;
     std::function<void(tSocket*)> m_socketWatcher;

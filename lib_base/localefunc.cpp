@@ -98,3 +98,16 @@ bool convertCodePage(int from, int to, const char* source, int length, tString& 
     if (used > 0) target.Append(out.data(), static_cast<int>(used));
     return true;
 }
+
+bool codePageByteToUtf8(int page, unsigned char byte, tString& target) {
+    iconv_t cd = t_iconv.get(page, 2);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    char in[1] = {static_cast<char>(byte)};
+    char out[8];
+    char* inPtr = in;
+    char* outPtr = out;
+    size_t inLeft = 1, outLeft = sizeof out;
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) return false;
+    target.Append(out, static_cast<int>(outPtr - out));
+    return true;
+}

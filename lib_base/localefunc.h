@@ -13,3 +13,8 @@ const char* codePageName(int id);
 // utf-8!").
 bool convertCodePage(int from, int to, const tString& source, tString& target);
 bool convertCodePage(int from, int to, const char* source, int length, tString& target);
+
+// The character of one byte of a single-byte code page (1 cp1251, else cp1252) as UTF-8 in target;
+// false, without a log line, for a byte the code page leaves without a character (0x81 in cp1252).
+// For tables built byte by byte, where those holes are expected.
+bool codePageByteToUtf8(int page, unsigned char byte, tString& target);

@@ -19,11 +19,11 @@ struct tCodePageTable {
 
     explicit tCodePageTable(int page) : fromUnicode(65536, 0) {
         for (int b = 0; b < 256; ++b) {
-            const char byte = static_cast<char>(b);
             char16_t u = static_cast<char16_t>(b);
             if (b >= 0x80) {
+                // The code page's holes (five bytes of cp1252) are expected here: no WARN line.
                 tString utf8;
-                if (convertCodePage(page, 2, &byte, 1, utf8)) {
+                if (codePageByteToUtf8(page, static_cast<unsigned char>(b), utf8)) {
                     const QString s = QString::fromUtf8(utf8.c_str(), utf8.Length());
                     if (s.size() == 1) u = s.at(0).unicode();
                 }

@@ -82,16 +82,17 @@ tConnnErrorException::tConnnErrorException(int8_t code, const char* file, int li
     default: break;   // English; the Cyrillic translation has no texts of its own for these
     }
     const char* utf8 = TextFor(code, language);
+    m_utf8Text = utf8;
     m_text = utf8;
     if (threadCodePage() != CodePageUtf8) {
         tString converted;
         if (convertCodePage(CodePageUtf8, threadCodePage(), utf8, static_cast<int>(std::strlen(utf8)), converted))
             m_text = converted.c_str();
     }
-    // The earlier build writes no line for it.
+    // The earlier build writes no line for it. The log is UTF-8 whatever the session's code page.
     if (!isEarlierBuild())
         logPrintf("logmsg", 16, 3, -1, nullptr, nullptr,
                   "\n[ERROR][SERVER] [THROW][Thread %ld] tConnnErrorException (%i:%s) on %s:%i\n",
-                  static_cast<long>(platform::currentThreadId()), static_cast<int>(m_code), m_text.c_str(),
+                  static_cast<long>(platform::currentThreadId()), static_cast<int>(m_code), utf8,
                   m_file.empty() ? "NULL" : m_file.c_str(), m_line);
 }

@@ -19,6 +19,8 @@ public:
     const char* file() const { return m_file.c_str(); }
     int line() const { return m_line; }
     const char* text() const { return m_text.c_str(); }
+    // The same text in UTF-8, for the boxes and the logs.
+    const char* utf8Text() const { return m_utf8Text; }
     const char* what() const noexcept override { return m_text.c_str(); }
 
     // The text of a code in a language, as UTF-8 ("Communication error: Undefined" and its
@@ -30,4 +32,5 @@ private:
     std::string m_file;
     int m_line;
     std::string m_text;
+    const char* m_utf8Text = "";
 };

@@ -3,6 +3,7 @@
 #include "lib_base/buildvariant.h"
 #include "lib_base/logging.h"
 
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <atomic>
@@ -64,6 +65,17 @@ tSSLConfig::tSSLConfig() : passPhrase(DefaultPassPhrase) {}
 
 bool tSSLConfig::SetMinVersion(const char* text) { return parseVersion(text, &minVersion); }
 bool tSSLConfig::SetMaxVersion(const char* text) { return parseVersion(text, &maxVersion); }
+
+bool tSSLConfig::CipherListUsable(const char* text) {
+    if (!text || !*text) return false;
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    if (!context) return false;
+    const bool usable = SSL_CTX_set_cipher_list(context, text) == 1;
+    SSL_CTX_free(context);
+    // The failed call leaves its reason queued; it must not show up as the next TLS error.
+    ERR_clear_error();
+    return usable;
+}
 
 void tSSLConfig::SetPassPhrase(const char* text) {
     if (!text || !*text) return;

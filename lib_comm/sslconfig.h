@@ -23,7 +23,8 @@
 //   "sslpassphrase"  pass phrase of PEM private keys (default "pofe"); with the HSM flag on a
 //                    given pass phrase (never the default) is also the PIN of the token that holds
 //                    the client key
-//   "sslciphers"     OpenSSL cipher list (default: OpenSSL's own)
+//   "sslciphers"     OpenSSL cipher list of TLS 1.2 and earlier (default: OpenSSL's own); TLS 1.3
+//                    keeps OpenSSL's suites
 //   "ssldhfile"      PEM DH parameters of a server socket (default: OpenSSL's own)
 // Secrets (the pass phrase) never reach a log line.
 #include "lib_base/critsec.h"
@@ -81,6 +82,9 @@ public:
     // without a PIN).
     const char* TokenPin() const { return passPhraseGiven && !passPhrase.IsEmpty() ? passPhrase.c_str() : nullptr; }
     void SetCipherList(const char* text) { cipherList = text ? text : ""; }
+    // Whether OpenSSL finds at least one cipher in the list. The list governs TLS 1.2 and earlier;
+    // TLS 1.3 has suites of its own that the list does not touch.
+    static bool CipherListUsable(const char* text);
     void SetDHFile(const char* text) { dhFile = text ? text : ""; }
 
     // The protocol code of the protocol fields (1-15; nothing allowed gives 13).

@@ -1,6 +1,8 @@
 #pragma once
 // Desktop facts that the Windows build asked of the system and that have no counterpart here.
 
+#include <string>
+
 namespace platform {
 
 // Whether the desktop draws the program with visual themes (the Windows theme library). That
@@ -12,5 +14,10 @@ bool desktopThemed();
 using WindowHandle = unsigned long;
 WindowHandle findCompanionWindow();
 long sendCompanionText(WindowHandle window, const char* text);
+
+// Whether the X server that the display name (DISPLAY) names answers: empty when it does, else
+// the one-line reason. A connection is opened and closed at once (authorisation included), so a
+// name of a server that is gone is found before the toolkit, which would abort the process.
+std::string x11DisplayProblem(const char* displayName);
 
 } // namespace platform

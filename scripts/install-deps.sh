@@ -15,6 +15,8 @@ PACKAGES=(
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
   # libraries
   zlib1g-dev libssl-dev libsparsehash-dev libp11-dev libntlm0-dev
+  # the look whether DISPLAY names a running X server, before the toolkit starts
+  libxcb1-dev
   # print files: QR and Data Matrix symbols made in the process; their tests read them back
   libzint-dev zbar-tools dmtx-utils
   # the user check through PAM, and the tool that makes the pam_userdb database of its test

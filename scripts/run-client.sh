@@ -25,10 +25,13 @@ if [ ! -f "$B/build.ninja" ]; then
   cmake -S "$ROOT" -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLF_TESTS=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fi
+# Both programs and the desktop icons, so that `cmake --install "$B"` finds everything it installs;
+# the demonstration also needs the test server.
+TARGETS=(lumenfront lumenfront-r11572 lumenfront_icons)
 if [ "$demo" = 0 ]; then
-  cmake --build "$B" -j "$JOBS" --target lumenfront
+  cmake --build "$B" -j "$JOBS" --target "${TARGETS[@]}"
   exec "$CLIENT" "$@"
 fi
 
-cmake --build "$B" -j "$JOBS" --target lumenfront lf-testserver
+cmake --build "$B" -j "$JOBS" --target "${TARGETS[@]}" lf-testserver
 exec bash "$ROOT/scripts/run-demo.sh" "$B" "$@"

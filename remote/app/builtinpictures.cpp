@@ -59,8 +59,10 @@ QPixmap drawBanner(const QColor& colour) {
     font.setPixelSize(22);
     font.setBold(true);
     p.setFont(font);
+    // The product's name by the brand's rules, as the dialog's texts name it ("KORVA" where the
+    // brand words apply), so that the dialog names one product.
     p.drawText(QRect(52, 0, size.width() - 60, size.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Lumenfront"));
+               QString::fromUtf8(applyBrandNames("Velmoran").c_str()));
     return pixmap;
 }
 

@@ -125,6 +125,17 @@ long long leadingInteger(const QString& text) {
     return v;
 }
 
+std::optional<bool> parseSwitch(const QString& text) {
+    const QString word = text.trimmed().toLower();
+    if (word == QLatin1String("1") || word == QLatin1String("yes") || word == QLatin1String("true") ||
+        word == QLatin1String("on"))
+        return true;
+    if (word == QLatin1String("0") || word == QLatin1String("no") || word == QLatin1String("false") ||
+        word == QLatin1String("off"))
+        return false;
+    return std::nullopt;
+}
+
 int IniTextFile::intValue(const QString& key, int defaultValue) const {
     const QString text = value(key);
     if (text.isEmpty()) return defaultValue;
@@ -221,6 +232,30 @@ quint16 TIniSettings::settingsChecksum() {
     return m_checksum;
 }
 
+void TIniSettings::removeOtherCopies() {
+    // Every change of the client INI changes the checksum in the copy's name: the copies of the
+    // earlier checksums (each holding the pass phrase and the keys) go, and so does a stale copy
+    // under the current name, which a plain copy would not replace.
+    const QFileInfo current(m_userPath);
+    // The name up to the checksum: "<name>_user_<login>_".
+    const QString stem = current.fileName().left(current.fileName().lastIndexOf(QLatin1Char('_')) + 1);
+    if (stem.isEmpty()) return;
+    const QDir dir = current.absoluteDir();
+    const QStringList names = dir.entryList({QStringLiteral("*.ini")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!name.startsWith(stem)) continue;
+        const QString middle = name.mid(stem.size(), name.size() - stem.size() - 4);
+        bool digits = !middle.isEmpty();
+        for (QChar c : middle) digits = digits && c.isDigit();
+        if (!digits) continue;
+        const QString path = dir.filePath(name);
+        const QFileInfo info(path);
+        // Only the user's own plain files: a link or someone else's file is left alone.
+        if (info.isSymLink() || !platform::ownedByUser(path.toStdString())) continue;
+        QFile::remove(path);
+    }
+}
+
 IniTextFile* TIniSettings::openUserFile() {
     if (m_userPath.isEmpty()) return nullptr;
     // A file there that is not ours is left alone.
@@ -248,6 +283,7 @@ bool TIniSettings::load(bool reload) {
     m_reading = std::make_unique<IniTextFile>(m_clientIniPath, true);
     m_user.reset();
     if (!m_userPath.isEmpty()) {
+        removeOtherCopies();
         if (QFile::copy(m_clientIniPath, m_userPath))
             QFile::setPermissions(m_userPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (IniTextFile* user = openUserFile()) {

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 // An INI text file held as sections of keys (names and keys in lower case, both sorted).
 // Reading: lines are trimmed; "[name]" makes a section current (a repeated section adds to the
@@ -58,6 +59,12 @@ private:
 // Reads a leading decimal integer (optionally signed) the way the profile functions do: "8080"
 // gives 8080, "12ab" 12, "x" 0. Values beyond the int range are clipped.
 long long leadingInteger(const QString& text);
+
+// A switch of this client's own keys (the TLS settings, for one): "1", "yes", "true", "on" are on
+// and "0", "no", "false", "off" off, in any case and with blanks around them; anything else,
+// the empty text included, is no switch (nullopt), so that the caller keeps its default and says
+// so. The keys the profile functions read as numbers keep that reading (IniTextFile::boolValue).
+std::optional<bool> parseSwitch(const QString& text);
 
 // CRC-16/X-25 (reflected 0x1021, initial 0xFFFF, result complemented): 0x906E for "123456789".
 quint16 crc16X25(const QByteArray& data);
@@ -130,6 +137,9 @@ public:
 
 private:
     IniTextFile* openUserFile();
+    // Removes the user's copies of this client INI in the per-user folder, whatever their
+    // checksum (the current one included), before the copy is made anew.
+    void removeOtherCopies();
 
     TIniPlace m_place;
     std::unique_ptr<IniTextFile> m_reading;

@@ -26,7 +26,12 @@ void applySecuritySettings(TIniSettings& s, const QString& connection) {
     {
         tWaiting guard(&sslConfigLock());
         tSSLConfig& c = GetSSLConfig();
-        c.SetVerifyPeer(s.readBool(connection, QStringLiteral("sslverify"), true));
+        // A spelling that is no switch ("yes" read as a number was 0) must never turn the check off.
+        const QString verify = s.readString(connection, QStringLiteral("sslverify"));
+        const std::optional<bool> on = parseSwitch(verify);
+        if (!verify.trimmed().isEmpty() && !on)
+            refused(connection, "sslverify", "not a switch (1, yes, true, on or 0, no, false, off)");
+        c.SetVerifyPeer(on.value_or(true));
         const QByteArray caFile = s.readString(connection, QStringLiteral("sslcafile")).toUtf8();
         if (!caFile.isEmpty()) c.SetCAFile(caFile.constData());
         const QString minimum = s.readString(connection, QStringLiteral("sslminversion"), QStringLiteral("1.2"));
@@ -41,7 +46,12 @@ void applySecuritySettings(TIniSettings& s, const QString& connection) {
             c.SetMaxVersion("");
         }
         const QByteArray ciphers = s.readString(connection, QStringLiteral("sslciphers")).toUtf8();
-        if (!ciphers.isEmpty()) c.SetCipherList(ciphers.constData());
+        if (!ciphers.isEmpty()) {
+            if (tSSLConfig::CipherListUsable(ciphers.constData()))
+                c.SetCipherList(ciphers.constData());
+            else
+                refused(connection, "sslciphers", "no usable cipher in the list (it governs TLS 1.2 and earlier)");
+        }
         const QByteArray phrase = s.readString(connection, QStringLiteral("sslpassphrase")).toUtf8();
         if (!phrase.isEmpty()) c.SetPassPhrase(phrase.constData());
     }

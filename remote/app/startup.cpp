@@ -2,6 +2,10 @@
 
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
+#include "lib_base/qtext.h"
+#include "lib_comm/sockets.h"
+#include "platform/desktop.h"
+#include "platform/net.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "remote/app/commandline.h"
@@ -63,6 +67,34 @@ std::string connectionErrorText(const QString& server, unsigned port) {
     return text;
 }
 
+std::string connectionFailureCause(int socketError, const QString& tlsFailure) {
+    namespace wsa = platform::net::wsa;
+    QString why;
+    if (!tlsFailure.isEmpty()) {
+        why = trText("falha de TLS: %1").arg(tlsFailure);
+    } else {
+        switch (socketError) {
+        case 0: return std::string();
+        case wsa::ConnRefused: why = trText("conexão recusada"); break;
+        case wsa::HostNotFound:
+        case wsa::TryAgain:
+        case wsa::NoRecovery:
+        case wsa::NoData: why = trText("nome do servidor não encontrado"); break;
+        case wsa::NetUnreach:
+        case wsa::NetDown:
+        case wsa::HostUnreach:
+        case wsa::HostDown: why = trText("rede inalcançável"); break;
+        case wsa::TimedOut: why = trText("tempo de conexão esgotado"); break;
+        default:
+            why = trText("erro de rede %1 (%2)")
+                      .arg(socketError)
+                      .arg(QString::fromUtf8(tSocket::ErrorText(socketError)));
+            break;
+        }
+    }
+    return (trText("Causa: %1").arg(why)).toUtf8().toStdString();
+}
+
 std::string remoteExceptionText(const TRemoteException& e) {
     std::string text = e.text();
     if (e.file() && *e.file()) text += "\n" + std::string(e.file()) + " - line " + std::to_string(e.line());
@@ -98,12 +130,15 @@ std::string missingDisplay() {
         return v && *v;
     };
     if (name.rfind("xcb", 0) == 0)
-        return set("DISPLAY") ? std::string() : "QT_QPA_PLATFORM asks for X11 (xcb) but DISPLAY is not set";
+        return set("DISPLAY") ? platform::x11DisplayProblem(std::getenv("DISPLAY"))
+                              : "QT_QPA_PLATFORM asks for X11 (xcb) but DISPLAY is not set";
     if (name.rfind("wayland", 0) == 0)
         return set("WAYLAND_DISPLAY") ? std::string()
                                       : "QT_QPA_PLATFORM asks for Wayland but WAYLAND_DISPLAY is not set";
     if (!name.empty()) return {};   // offscreen, vnc, eglfs, ...: the platform needs no desktop
-    if (set("DISPLAY") || set("WAYLAND_DISPLAY")) return {};
+    if (set("WAYLAND_DISPLAY")) return {};
+    // The toolkit would abort on a DISPLAY whose X server is gone.
+    if (set("DISPLAY")) return platform::x11DisplayProblem(std::getenv("DISPLAY"));
     return "neither DISPLAY nor WAYLAND_DISPLAY is set (start it in a desktop session, or with "
            "QT_QPA_PLATFORM=offscreen for a run without windows)";
 }

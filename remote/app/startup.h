@@ -34,3 +34,7 @@ std::string missingDisplay();
 
 // The connection error text of a failed connection to server:port.
 std::string connectionErrorText(const QString& server, unsigned port);
+// Why a connection could not be made, as the line that follows that text, in the interface
+// language (UTF-8): a refused port, a host name not found, an unreachable network, a time-out (from
+// the socket error, a Winsock number) or the TLS layer's reason. Empty when nothing is known.
+std::string connectionFailureCause(int socketError, const QString& tlsFailure);

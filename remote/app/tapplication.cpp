@@ -343,6 +343,7 @@ bool TApplication::parseCommandLine() {
             m_serverDir = arg.rawValue;
         } else if (k == QLatin1String("Z")) {
             m_server = arg.value;
+            m_serverAsTyped = arg.rawValue.trimmed();
             if (m_port != 0) formNeeded = false;
         } else if (k == QLatin1String("Y")) {
             // A port is a number 1..65535; anything else is refused rather than cut to 16 bits.
@@ -396,7 +397,11 @@ bool TApplication::accessibilityActive() const { return m_accessibility || QAcce
 // ---- settings ----
 
 bool TApplication::execFirstRunDialog() {
-    TCreateIniFileDialog dialog(m_settings->clientIniPath(), m_server, m_port);
+    // The server as the user typed it (the command line's values are upper case), so that the
+    // settings file says what the user wrote.
+    const QString server =
+        m_serverAsTyped.compare(m_server, Qt::CaseInsensitive) == 0 ? m_serverAsTyped : m_server;
+    TCreateIniFileDialog dialog(m_settings->clientIniPath(), server, m_port);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -317,6 +317,7 @@ private:
     QString m_connection;
     quint16 m_port = 0;
     QString m_server;
+    QString m_serverAsTyped;   // the command line's -Z value before upper-casing
     std::string m_tempDir;
     QString m_environment;
     QStringList m_parameters;

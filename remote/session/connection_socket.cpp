@@ -113,6 +113,8 @@ bool TConnectionSocket::Connect(int kind, const char* first, const char* second)
 
 QString TConnectionSocket::tlsFailure() const { return QString::fromStdString(m_manager->TlsFailure()); }
 
+int TConnectionSocket::connectError() const { return m_manager->ConnectError(); }
+
 bool TConnectionSocket::Disconnect() {
     if (m_connectionId == 0) return false;
     {

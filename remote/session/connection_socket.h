@@ -77,6 +77,8 @@ public:
     int port() const { return m_port; }
     // Why the last attempt's TLS connection failed (the TLS layer's text); empty otherwise.
     QString tlsFailure() const;
+    // The socket error (Winsock number) of the last failed connect; 0 when none.
+    int connectError() const;
     int lastStatus() const { return m_lastStatus.load(); }
     uint16_t connectionId() const { return m_connectionId.load(); }
     // Seconds each receive of the broker's reply may wait (120 unless changed).

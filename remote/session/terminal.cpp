@@ -83,7 +83,7 @@ std::string connectionEndText(const tConnnErrorException& e) {
     case 8:
         return brandedText("ERR0032: Conexão entre Velmoran Derazu e Velmoran Server interrompida. Contate o "
                            "administrador do sistema.") +
-               "\n" + e.text();
+               "\n" + e.utf8Text();
     case 10:
         return brandedText("ERR0027: Velmoran Derazu conectou com Velmoran Server mas houve erro no início de "
                            "validação de conexão.");
@@ -93,16 +93,19 @@ std::string connectionEndText(const tConnnErrorException& e) {
         return brandedText("ERR0004: Conexão entre Velmoran Derazu e Velmoran Server interrompida. Contate o "
                            "administrador do sistema.");
     default:
-        return applyBrandNames(e.text());
+        return applyBrandNames(e.utf8Text());
     }
 }
+
+// The kinds whose text carries an ERR code of its own.
+bool hasOwnErrorCode(int8_t code) { return code == 0 || code == 3 || code == 8 || code == 10 || code == -1; }
 
 // "Conectando a host:port" with Cancel, shown while a session's connection takes more than a
 // second; not modal, so every other window keeps working.
 std::unique_ptr<QWidget> makeConnectingIndication(const QString& server, int port, std::function<void()> cancel) {
     auto widget = std::make_unique<QWidget>(nullptr, Qt::Dialog);
     widget->setObjectName(QStringLiteral("connectingIndication"));
-    widget->setWindowTitle(QString::fromUtf8(brandTitle("").c_str()));
+    widget->setWindowTitle(QString::fromUtf8(brandTitle("@BUILD Lumenfront").c_str()));
     widget->setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QHBoxLayout(widget.get());
     layout->addWidget(new QLabel(QStringLiteral("Conectando a %1:%2 ...").arg(server).arg(port), widget.get()));
@@ -263,6 +266,7 @@ bool TTerminal::event(QEvent* e) {
         return true;
     }
     // A gone MDI session is reported to the server once, by removeSession.
+    if (thread) thread->closeIndication();
     if (quit->showError) {
         QString text;
         const QString error = QString::fromUtf8(quit->errorText);
@@ -424,6 +428,11 @@ void TTerminalThread::showIndication() {
                                             [this] { endByUser(true); });
 }
 
+void TTerminalThread::closeIndication() {
+    m_indicationTimer.stop();
+    m_indication.reset();
+}
+
 void TTerminalThread::serverSpoke() {
     if (m_serverSpoke) return;
     m_serverSpoke = true;
@@ -487,17 +496,21 @@ void TTerminalThread::postQuit(TTerminalQuitEvent* event) {
 void TTerminalThread::run() {
     TTerminalQuitEvent* event = nullptr;
     const int id = m_control.sessionId;
+    std::string pingLog;
+    bool connecting = true;
     try {
         if (!connectToServer()) {
             m_state = Finished;
             TApplication* app = application();
             std::string text = connectionErrorText(app ? app->server() : QString(), app ? app->port() : 0);
-            // A TLS connection that failed says why (an untrusted certificate, a refused version).
+            // The cause: a refused port, an unknown host, an unreachable network, a time-out, or
+            // the TLS layer's reason (an untrusted certificate, a refused version).
             TConnectionSocket* c = m_connection.load();
-            const QString tls = c ? c->tlsFailure() : QString();
-            if (!tls.isEmpty()) text += "\n" + tls.toStdString();
+            const std::string cause = c ? connectionFailureCause(c->connectError(), c->tlsFailure()) : std::string();
+            if (!cause.empty()) text += "\n" + cause;
             throw TRemoteException(text.c_str());
         }
+        connecting = false;
         if (m_hook) m_hook->setConnection(m_connection.load());
         int starting = Starting;
         m_state.compare_exchange_strong(starting, Running);
@@ -515,6 +528,14 @@ void TTerminalThread::run() {
     } catch (const tConnnErrorException& e) {
         std::string text = connectionEndText(e);
         TConnectionSocket* c = m_connection.load();
+        if (connecting && !hasOwnErrorCode(e.code()) && e.code() != 14) {
+            // No session was ever made (a broker that answered short, for one): the connection
+            // error ERR0002 with the broker's code as its cause.
+            TApplication* app = application();
+            text = connectionErrorText(app ? app->server() : QString(), app ? app->port() : 0) + "\n" +
+                   trText("Causa: %1").arg(QString::fromUtf8(text.c_str())).toUtf8().toStdString();
+            c = nullptr;   // the server and port are in the text already
+        }
         if (c && !c->connectFailure().empty()) text += "\n" + c->connectFailure();
         if (e.code() == 14) {
             event = new TTerminalQuitEvent(id, nullptr, nullptr, 0);
@@ -529,10 +550,12 @@ void TTerminalThread::run() {
                     ping = g_lossPing;
                 }
                 std::string output;
+                // The ping's lines are for whoever reads the error log, not for the box.
                 if (ping && !m_control.stopRequested && ping(server, output, 3))
-                    text += "\n\nPing test result:" + output;
+                    pingLog = "Ping test result:" + output;
             }
             event = new TTerminalQuitEvent(id, text.c_str(), nullptr, 0);
+            if (TApplication* app = application(); app && !pingLog.empty()) app->writeErrorLog(pingLog);
         }
     } catch (const TRemoteException& e) {
         event = new TTerminalQuitEvent(id, e.text(), e.file(), e.line());

@@ -149,6 +149,9 @@ public:
     void endByUser(bool quietly = false);
     // GUI thread: the server has sent its first batch or answer; the connecting indication goes.
     void serverSpoke();
+    // GUI thread: the connecting indication goes (and does not come back) without the server
+    // having spoken: the session's end is about to be shown.
+    void closeIndication();
 
     const QString& name() const { return m_name; }
     uint16_t sessionId() const { return m_control.sessionId; }

@@ -1,16 +1,35 @@
 #!/usr/bin/env bash
-# `cmake --install` of a build folder into a scratch prefix: both programs, the desktop entry (as
-# desktop-file-validate sees it) and the icon at every size, each a PNG of its size; the installed
-# programs run from there.
-#   install_test.sh <build folder>
+# The installation as the README gives it, from a fresh copy of the source tree (so a fresh build
+# folder): its run command `bash scripts/run-client.sh` (here with -T, which prints the build and
+# ends, so that no window is needed), then `cmake --install build/release --prefix <prefix>`. Then
+# both programs, the desktop entry (as desktop-file-validate sees it) and the icon at every size,
+# each a PNG of its size; the installed programs run from there.
+#   install_test.sh <source folder>
 set -euo pipefail
-B=${1:?build folder}
-PREFIX=$(mktemp -d "${TMPDIR:-/tmp}/lf-install.XXXXXX")
-trap 'rm -rf "$PREFIX"' EXIT
+SRC=${1:?source folder}
+T=$(mktemp -d "${TMPDIR:-/tmp}/lf-install.XXXXXX")
+trap 'rm -rf "$T"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-cmake --install "$B" --prefix "$PREFIX" >"$PREFIX.log" 2>&1 || { cat "$PREFIX.log" >&2; rm -f "$PREFIX.log"; fail "cmake --install"; }
-rm -f "$PREFIX.log"
+# The tree without its build folders and Git data, as a fresh clone has it.
+mkdir -p "$T/src" "$T/config" "$T/run"
+chmod 700 "$T/run"
+tar -C "$SRC" --exclude=./build --exclude=./.git -cf - . | tar -C "$T/src" -xf -
+cd "$T/src"
+
+# The README's run command. -T prints the build and ends with 255, like every start that shows a
+# text and quits; the settings folder is a scratch one, so no settings of the user decide anything.
+set +e
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$T/config" XDG_RUNTIME_DIR="$T/run" \
+    bash scripts/run-client.sh -Z=127.0.0.1 -Y=7890 -T >"$T/run-client.log" 2>&1
+status=$?
+set -e
+[ "$status" = 255 ] || { tail -n 40 "$T/run-client.log" >&2; fail "run-client.sh -T ended with $status"; }
+grep -q "Revision: 13348" "$T/run-client.log" || { tail -n 40 "$T/run-client.log" >&2; fail "the client did not print its build"; }
+
+# The README's install command.
+PREFIX="$T/prefix"
+cmake --install build/release --prefix "$PREFIX" >"$T/install.log" 2>&1 || { cat "$T/install.log" >&2; fail "cmake --install"; }
 for p in lumenfront lumenfront-r11572; do
   [ -x "$PREFIX/bin/$p" ] || fail "bin/$p missing"
 done
@@ -30,11 +49,9 @@ done
 extra=$(cd "$PREFIX" && find . -type f | grep -v -e '^./bin/' -e '^./share/applications/' -e '^./share/icons/hicolor/' || true)
 [ -z "$extra" ] || fail "unexpected files: $extra"
 # The installed programs run from the prefix.
-mkdir -m 700 "$PREFIX/run"
-# (-T ends with -1 like every start that shows a text and quits.)
 for p in lumenfront:13348 lumenfront-r11572:11572; do
-  build=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$PREFIX/run" \
+  build=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$T/run" \
           "$PREFIX/bin/${p%%:*}" -T 2>/dev/null || true)
   grep -q "Revision: ${p#*:}" <<<"$build" || fail "${p%%:*} -T does not print its build: $build"
 done
-echo "installed into $PREFIX: ok"
+echo "built and installed as the README says: ok"

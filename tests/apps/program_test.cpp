@@ -146,6 +146,13 @@ public:
             std::chrono::milliseconds(timeoutMs));
         return id;
     }
+    // How many visible windows have a name that matches (0 when none or xdotool failed).
+    int countWindows(const std::string& name) const {
+        const std::string out = m_dir + "/count.txt";
+        if (childproc::run({"xdotool", "search", "--onlyvisible", "--name", name}, out, "", 5000) != 0) return 0;
+        const std::string ids = readAll(out);
+        return static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
+    }
     std::string activeWindowName() const {
         const std::string out = m_dir + "/active.txt";
         if (childproc::run({"xdotool", "getactivewindow", "getwindowname"}, out, "", 5000) != 0) return "";
@@ -185,8 +192,18 @@ uint16_t closedPort() {
     return port;
 }
 
-ts::Script acceptedThenQuit() {
+// A script whose waits, the first connection's included, allow for a sanitizer build starting on
+// a loaded machine; each ends as soon as the client is there. Its server accepts within the script:
+// ts::Server server(patientScript()..., kAcceptInScript).
+ts::Script patientScript() {
     ts::Script s;
+    s.timeout(60s).accept();
+    return s;
+}
+const ts::Server::Options kAcceptInScript{false, false};
+
+ts::Script acceptedThenQuit() {
+    ts::Script s = patientScript();
     s.expectHello().reply(ts::BrokerReply::accept());
     s.expect(kRemoteStarted, 1, kStarted).send(ts::Message{1, ts::kQuit, {}}).expectClosed();
     return s;
@@ -214,14 +231,21 @@ TEST(NoDisplay, TheStartEndsWithOneLineBeforeTheToolkitAndHelpStillPrints) {
         int status;
         const char* out; // on standard output
         const char* err; // on standard error
+        const char* display = nullptr;  // DISPLAY for this start (none when null)
     };
+    // A display name whose X server is not running: found before the toolkit, which would abort.
+    const char* dead = ":4711";
     const Case cases[] = {
         {{"-P=x"}, 255, "", "lumenfront: no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
         {{"-?"}, 255, "-Z  = Endereço do Servidor", ""},
         {{"-L=3", "/?"}, 255, "-L  = Language (2 Spanish, 3 English, 4 or r Cyrillic", ""},
         {{"-T"}, 255, "Revision: 13348", ""},
+        {{"-P=x"}, 255, "", "lumenfront: no display: DISPLAY=:4711 names no X server that answers", dead},
+        {{"-T"}, 255, "Revision: 13348", "", dead},
     };
     for (const Case& c : cases) {
+        if (c.display) ::setenv("DISPLAY", c.display, 1);
+        else ::unsetenv("DISPLAY");
         std::vector<std::string> args{program()};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const std::string out = home.dir + "/out.txt", err = home.dir + "/err.txt";
@@ -235,6 +259,7 @@ TEST(NoDisplay, TheStartEndsWithOneLineBeforeTheToolkitAndHelpStillPrints) {
             EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
         }
     }
+    ::unsetenv("DISPLAY");
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
@@ -280,7 +305,7 @@ TEST(FirstRun, TheDialogShowsTheServerOfTheCommandLineAndWritesWhatWasAccepted) 
     Home home;
     Display display;
     REQUIRE_DISPLAY(display);
-    ts::Server server(acceptedThenQuit());
+    ts::Server server(acceptedThenQuit(), kAcceptInScript);
     server.start();
     const std::string port = std::to_string(server.port());
     const pid_t pid = childproc::start({program(), "-m", "-Q", "-Z=127.0.0.1", "-Y=" + port, "-P=mata010"},
@@ -318,7 +343,7 @@ TEST(ExitCodes, FollowTheStartUpFailureTable) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(home.dir + "/cfg/lumenfront");
-        ts::Server server(acceptedThenQuit());
+        ts::Server server(acceptedThenQuit(), kAcceptInScript);
         server.start();
         if (c.settings != None)
             home.writeIni(
@@ -406,10 +431,10 @@ TEST(Language, TheLetterDecidesFormsErrTextsAndConnectionErrors) {
         std::filesystem::remove_all(home.privateDir());
         ::setenv("LANG", c.lang, 1);
         // The server drops the connection in the middle of the start.
-        ts::Script script;
+        ts::Script script = patientScript();
         script.expectHello().reply(ts::BrokerReply::accept());
         script.expect(kRemoteStarted, 1, kStarted).close();
-        ts::Server server(std::move(script));
+        ts::Server server(std::move(script), kAcceptInScript);
         server.start();
         const std::string out = home.dir + "/out.txt";
         const pid_t pid = childproc::start(
@@ -484,13 +509,13 @@ TEST(EarlierBuild, CommandLineBuildAnswerAndConnectionErrorLogOfBothPrograms) {
     for (const Deliverable& d : kBoth) {
         std::filesystem::remove_all(home.dir + "/cfg/lumenfront");
         std::filesystem::remove_all(home.privateDir());
-        ts::Script script;
+        ts::Script script = patientScript();
         script.expectHello().reply(ts::BrokerReply::accept());
         script.expect(kRemoteStarted, 1, kStarted)
             .send(ts::Message{1, 0x8472, {}})  // ZR_GETLUMENFRONTBUILD
             .expectAnswer(1, ts::parseKinds("String"))
             .close();
-        ts::Server server(std::move(script));
+        ts::Server server(std::move(script), kAcceptInScript);
         server.start();
         home.writeIni("[config]\r\nlatencylog=0\r\nlocallog=1\r\n[drivers]\r\nactive=tcp\r\n[tcp]\r\n"
                       "server=127.0.0.1\r\nport=" +
@@ -504,7 +529,7 @@ TEST(EarlierBuild, CommandLineBuildAnswerAndConnectionErrorLogOfBothPrograms) {
         if (box.empty()) childproc::wait(pid, 0);
         else display.answer(box, "Return");
         EXPECT_EQ(finish(pid), 255) << d.path << "\n" << readAll(out);
-        ts::Result r = server.wait(5s);
+        ts::Result r = server.wait(60s);
         ASSERT_TRUE(r.ok) << d.path << "\n" << r.text();
         ASSERT_EQ(r.received.size(), 2u);
         const auto& started = r.received[0].message.fields;
@@ -536,23 +561,28 @@ TEST(EarlierBuild, TheSingleInstanceProbeOfBothPrograms) {
         const pid_t first = childproc::start({d.path, "-Q", "-Z=127.0.0.1", "-Y=1"}, home.dir + "/first.txt");
         const std::string dialog = display.findWindow("^Par.*metros Iniciais$");
         ASSERT_FALSE(dialog.empty()) << d.path << "\n" << readAll(home.dir + "/first.txt");
-        for (const char* key : {"-m", "-14"}) {
-            const bool probes = d.earlier && std::string(key) == "-14";
+        // A second client that starts shows its own first-run dialog (then it is ended); one that
+        // probes ends by itself with 0. Either is waited for only until it happens.
+        auto second = [&](const std::string& path, const char* key, bool probes) {
             const std::string err = home.dir + "/second-err.txt";
-            // A second client that starts waits in its own first-run dialog: still running after
-            // the wait (and ended then); one that probes ends at once.
-            const int status =
-                childproc::wait(childproc::start({d.path, key, "-Q", "-Z=127.0.0.1", "-Y=1"}, "", "", err), 4000);
-            EXPECT_EQ(status, probes ? 0 : -1) << d.path << " " << key << "\n" << readAll(err);
-            EXPECT_EQ(readAll(err).find("a running client was found") != std::string::npos, probes)
-                << d.path << " " << key << "\n" << readAll(err);
-        }
+            const pid_t pid = childproc::start({path, key, "-Q", "-Z=127.0.0.1", "-Y=1"}, "", "", err);
+            if (probes) {
+                EXPECT_EQ(childproc::wait(pid, 60000), 0) << path << " " << key << "\n" << readAll(err);
+                EXPECT_NE(readAll(err).find("a running client was found"), std::string::npos)
+                    << path << " " << key << "\n" << readAll(err);
+                return;
+            }
+            EXPECT_TRUE(waitFor([&] { return display.countWindows("^Par.*metros Iniciais$") == 2; }, 60s))
+                << path << " " << key << ": no second dialog\n" << readAll(err);
+            childproc::wait(pid, 0);
+            EXPECT_EQ(readAll(err).find("a running client was found"), std::string::npos)
+                << path << " " << key << "\n" << readAll(err);
+            // The ended client's dialog is gone before the next start counts windows.
+            waitFor([&] { return display.countWindows("^Par.*metros Iniciais$") == 1; }, 30s);
+        };
+        for (const char* key : {"-m", "-14"}) second(d.path, key, d.earlier && std::string(key) == "-14");
         // The other program never asks this one: it starts.
-        const std::string other = d.earlier ? program() : earlierProgram();
-        const std::string err = home.dir + "/other-err.txt";
-        EXPECT_EQ(childproc::wait(childproc::start({other, "-14", "-Q", "-Z=127.0.0.1", "-Y=1"}, "", "", err), 4000), -1)
-            << other << "\n" << readAll(err);
-        EXPECT_EQ(readAll(err).find("a running client was found"), std::string::npos) << other;
+        second(d.earlier ? program() : earlierProgram(), "-14", false);
         display.answer(dialog, "Escape");
         EXPECT_EQ(finish(first), 255) << readAll(home.dir + "/first.txt");
     }

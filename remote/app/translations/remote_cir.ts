@@ -83,6 +83,34 @@
         <source>pressione ENTER... </source>
         <translation>нажмите ENTER... </translation>
     </message>
+    <message>
+        <source>Causa: %1</source>
+        <translation>Причина: %1</translation>
+    </message>
+    <message>
+        <source>falha de TLS: %1</source>
+        <translation>ошибка TLS: %1</translation>
+    </message>
+    <message>
+        <source>conexão recusada</source>
+        <translation>в соединении отказано</translation>
+    </message>
+    <message>
+        <source>nome do servidor não encontrado</source>
+        <translation>имя сервера не найдено</translation>
+    </message>
+    <message>
+        <source>rede inalcançável</source>
+        <translation>сеть недоступна</translation>
+    </message>
+    <message>
+        <source>tempo de conexão esgotado</source>
+        <translation>время ожидания соединения истекло</translation>
+    </message>
+    <message>
+        <source>erro de rede %1 (%2)</source>
+        <translation>сетевая ошибка %1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>TMessageBox</name>

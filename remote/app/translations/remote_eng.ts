@@ -349,6 +349,34 @@ Source Position %1
         <source>avança ano</source>
         <translation>next year</translation>
     </message>
+    <message>
+        <source>Causa: %1</source>
+        <translation>Cause: %1</translation>
+    </message>
+    <message>
+        <source>falha de TLS: %1</source>
+        <translation>TLS failure: %1</translation>
+    </message>
+    <message>
+        <source>conexão recusada</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>nome do servidor não encontrado</source>
+        <translation>host name not found</translation>
+    </message>
+    <message>
+        <source>rede inalcançável</source>
+        <translation>network unreachable</translation>
+    </message>
+    <message>
+        <source>tempo de conexão esgotado</source>
+        <translation>connection timed out</translation>
+    </message>
+    <message>
+        <source>erro de rede %1 (%2)</source>
+        <translation>network error %1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>TMessageBox</name>

@@ -349,6 +349,34 @@ Source Position %1
         <source>avança ano</source>
         <translation>año siguiente</translation>
     </message>
+    <message>
+        <source>Causa: %1</source>
+        <translation>Causa: %1</translation>
+    </message>
+    <message>
+        <source>falha de TLS: %1</source>
+        <translation>fallo de TLS: %1</translation>
+    </message>
+    <message>
+        <source>conexão recusada</source>
+        <translation>conexión rechazada</translation>
+    </message>
+    <message>
+        <source>nome do servidor não encontrado</source>
+        <translation>nombre del servidor no encontrado</translation>
+    </message>
+    <message>
+        <source>rede inalcançável</source>
+        <translation>red inaccesible</translation>
+    </message>
+    <message>
+        <source>tempo de conexão esgotado</source>
+        <translation>tiempo de conexión agotado</translation>
+    </message>
+    <message>
+        <source>erro de rede %1 (%2)</source>
+        <translation>error de red %1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>TMessageBox</name>

@@ -9,6 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <vector>
+
 namespace {
 
 QByteArray parsedText(const char* content) {
@@ -62,6 +70,22 @@ TEST(IniTextFileTest, TypedValues) {
     EXPECT_DOUBLE_EQ(ini.floatValue("f", 0), 1.5);
     EXPECT_DOUBLE_EQ(ini.floatValue("fbad", 7), 0.0);
     EXPECT_DOUBLE_EQ(ini.floatValue("missing", -1.0), -1.0);
+}
+
+// The switches of the client's own keys: a word is read as the word it is, never as the number 0.
+TEST(IniTextFileTest, SwitchSpellings) {
+    struct Row {
+        const char* text;
+        std::optional<bool> value;
+    };
+    const Row rows[] = {
+        {"1", true},         {"yes", true},       {"true", true},     {"on", true},         {"YES", true},
+        {" True ", true},    {"oN", true},        {"0", false},       {"no", false},        {"false", false},
+        {"off", false},      {"NO", false},       {"False", false},   {"\tOff", false},     {"", std::nullopt},
+        {"2", std::nullopt}, {"-1", std::nullopt}, {"01", std::nullopt}, {"y", std::nullopt}, {"sim", std::nullopt},
+        {"yes please", std::nullopt}, {"1.0", std::nullopt},
+    };
+    for (const Row& r : rows) EXPECT_EQ(parseSwitch(QString::fromUtf8(r.text)), r.value) << "'" << r.text << "'";
 }
 
 TEST(IniTextFileTest, WritingForm) {
@@ -173,6 +197,41 @@ TEST_F(SettingsTest, PerUserCopyFollowsTheClientIni) {
     EXPECT_TRUE(QFileInfo::exists(s.userFilePath()));
     s.deleteUserFile();
     EXPECT_FALSE(QFileInfo::exists(s.userFilePath()));
+}
+
+// Each change of the client INI (a new modification time, a new checksum) makes the copy anew;
+// the user keeps one copy, the current one (it holds the pass phrase and the keys). Files that
+// only look alike, and another user's copy, stay.
+TEST_F(SettingsTest, OneCopyPerUserAfterManyChanges) {
+    std::ofstream(temp + "lumenfront_user_bia_123.ini") << "[x]\n";
+    std::ofstream(temp + "lumenfront_user_ana_notes.ini") << "[x]\n";
+    std::ofstream(temp + "other_user_ana_7.ini") << "[x]\n";
+    std::set<std::string> names;
+    for (int change = 0; change < 7; ++change) {
+        writeClientIni("[tcp]\nserver=s" + std::to_string(change) + "\n");
+        QFile ini(QString::fromStdString(env.iniPath()));
+        ASSERT_TRUE(ini.open(QIODevice::ReadWrite));
+        ini.setFileTime(QDateTime::currentDateTime().addSecs(60 * (change + 1)), QFileDevice::FileModificationTime);
+        ini.close();
+        TIniSettings s(place);
+        ASSERT_TRUE(s.findIniFile());
+        EXPECT_EQ(s.readString("tcp", "server"), QString("s%1").arg(change));
+        EXPECT_TRUE(s.writeUserValue("config", "lastmainprog", "MATA010"));
+        names.insert(s.userFilePath().toStdString());
+    }
+    EXPECT_EQ(names.size(), 7u) << "each change has its own checksum";
+    std::vector<std::string> ana;
+    for (const auto& entry : std::filesystem::directory_iterator(temp))
+        if (entry.path().filename().string().rfind("lumenfront_user_ana_", 0) == 0)
+            ana.push_back(entry.path().filename().string());
+    std::sort(ana.begin(), ana.end());
+    ASSERT_EQ(ana.size(), 2u) << "the current copy and the look-alike";
+    EXPECT_EQ(ana[1], "lumenfront_user_ana_notes.ini");
+    struct stat st {};
+    ASSERT_EQ(::stat((temp + ana[0]).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(std::filesystem::exists(temp + "lumenfront_user_bia_123.ini"));
+    EXPECT_TRUE(std::filesystem::exists(temp + "other_user_ana_7.ini"));
 }
 
 TEST_F(SettingsTest, ProfileRequests) {

@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <QGroupBox>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -164,6 +166,30 @@ TEST(FirstRunTest, DialogWritesTheIni) {
     EXPECT_EQ(app->connectionName(), "tcp");
 }
 
+// The server of the command line is shown and written as the user typed it, and the dialog's texts
+// name the product as the brand's rules make it (the banner draws the same word).
+TEST(FirstRunTest, TheCommandLinesServerAsTypedAndOneProductName) {
+    AppEnv env;
+    AppHolder app({"/opt/lf/lumenfront", "-m", "-Z=Erp.Local", "-Y=7001"}, env.socket());
+    app->detectBrand();
+    app->parseCommandLine();
+    QStringList texts;
+    whenFirstRunDialogOpens([&texts](TCreateIniFileDialog* d) {
+        EXPECT_EQ(d->serverEdit()->text(), "Erp.Local");
+        EXPECT_EQ(d->portBox()->value(), 7001);
+        for (QLabel* label : d->findChildren<QLabel*>()) texts << label->text();
+        for (QGroupBox* group : d->findChildren<QGroupBox*>()) texts << group->title();
+        d->okButton()->click();
+    });
+    ASSERT_TRUE(app->readSettings());
+    EXPECT_NE(readAll(env.iniPath()).find("[tcp]\r\nserver=Erp.Local\r\nport=7001\r\n"), std::string::npos)
+        << readAll(env.iniPath());
+    const QString all = texts.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("KORVA"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("Velmoran"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("Lumenfront"))) << all.toStdString();
+}
+
 TEST(FirstRunTest, CancelEndsTheStart) {
     AppEnv env;
     AppHolder app({"/opt/lf/lumenfront", "-m"}, env.socket());
@@ -205,6 +231,21 @@ TEST(ReadSettingsTest, SecuritySettingsReachTheLayersThatUseThem) {
         {"[security]\narchivekey=0102030405060\n", true, "", tSSLConfig::Tls12, tSSLConfig::AnyVersion, "", false,
          tScrambleSchedule::DefaultSchedule,
          "[WARN ][SETTINGS] [security] archivekey: not 7 bytes in hexadecimal; the built-in default stays."},
+        // A word for "on" is on (read as a number it was 0, the check off); one that is no switch
+        // keeps the check on.
+        {"[tcp]\nsslverify=Yes\n", true, "", tSSLConfig::Tls12, tSSLConfig::AnyVersion, "", false,
+         tScrambleSchedule::DefaultSchedule, nullptr},
+        {"[tcp]\nsslverify=OFF\n", false, "", tSSLConfig::Tls12, tSSLConfig::AnyVersion, "", false,
+         tScrambleSchedule::DefaultSchedule, nullptr},
+        {"[tcp]\nsslverify=sim\n", true, "", tSSLConfig::Tls12, tSSLConfig::AnyVersion, "", false,
+         tScrambleSchedule::DefaultSchedule,
+         "[WARN ][SETTINGS] [tcp] sslverify: not a switch (1, yes, true, on or 0, no, false, off); the built-in "
+         "default stays."},
+        // A cipher list without one usable cipher is reported whatever the verbose flag says.
+        {"[tcp]\nsslciphers=NONSENSE\n", true, "", tSSLConfig::Tls12, tSSLConfig::AnyVersion, "", false,
+         tScrambleSchedule::DefaultSchedule,
+         "[WARN ][SETTINGS] [tcp] sslciphers: no usable cipher in the list (it governs TLS 1.2 and earlier); the "
+         "built-in default stays."},
     };
     const std::string defaultKeys = tCryptoKeySettings::defaultKeyPool();
     for (const Row& r : rows) {

@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <thread>
@@ -1016,6 +1017,161 @@ TEST(Session, AServerThatVanishesFromTheNetworkEndsItsSessionThroughTheKeepAlive
     EXPECT_TRUE(o.ok) << o.text();
     ts::Result m = mainServer.wait();
     EXPECT_TRUE(m.ok) << m.text();
+}
+
+// The Portuguese texts for the tests that read them, whatever the locale of the run.
+class PortugueseLocale {
+public:
+    PortugueseLocale() {
+        for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES"})
+            if (const char* v = std::getenv(name)) m_saved.emplace_back(name, v);
+        ::setenv("LANG", "C.UTF-8", 1);
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LC_MESSAGES");
+    }
+    ~PortugueseLocale() {
+        ::unsetenv("LANG");
+        for (const auto& [name, value] : m_saved) ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_saved;
+};
+
+// ERR0002 says why no connection was made, in the box and in the error log: a refused port, a host
+// name not found, a network without a route to the server, and one that drops every packet (the
+// connect times out; the client namespace's SYN retries are cut so that this takes seconds). The
+// configured server and port stay in the text.
+TEST(Session, Err0002SaysWhyTheConnectionFailed) {
+    PortugueseLocale portuguese;
+    AppEnv scratch;
+    NetPair net(scratch.dir);
+    std::string netFailure = net.failure;
+    if (net.ok && childproc::run({"ip", "netns", "exec", net.client, "sysctl", "-q", "-w", "net.ipv4.tcp_syn_retries=1"},
+                                 scratch.dir + "/sysctl.txt", "", 10000) != 0)
+        netFailure = "sysctl in the namespace: " + readAll(scratch.dir + "/sysctl.txt");
+    if (net.ok && netFailure.empty() && !net.vanish()) netFailure = net.failure;
+    struct Case {
+        const char* what;
+        std::string server;
+        uint16_t port;
+        bool inNamespace;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"refused port", "127.0.0.1", closedPort(), false, "Causa: conexão recusada"},
+        {"unknown host", "no-such-host.invalid", 7890, false, "Causa: nome do servidor não encontrado"},
+        {"no route", "10.232.0.9", 7890, true, "Causa: rede inalcançável"},
+        {"dropped network", NetPair::ServerAddress, 7890, true, "Causa: tempo de conexão esgotado"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.inNamespace && !netFailure.empty()) {
+            if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
+                ADD_FAILURE() << "cannot make the network namespaces: " << netFailure;
+            continue;
+        }
+        Client client("server=" + c.server + "\nport=" + std::to_string(c.port) + "\n");
+        std::filesystem::remove((*client.app)->errorLogFileName());
+        TTerminal terminal;
+        {
+            std::unique_ptr<InNamespace> in;
+            if (c.inNamespace) {
+                in = std::make_unique<InNamespace>(net.client);  // the session thread lives there
+                ASSERT_TRUE(in->ok);
+            }
+            terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {}, nullptr, false, nullptr,
+                                   nullptr);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 60s));
+        ASSERT_EQ(client.boxes.boxes.size(), 1u);
+        const std::string text = client.boxes.boxes[0].text.toStdString();
+        EXPECT_EQ(text.rfind("ERR0002: ", 0), 0u) << text;
+        const std::string ending = "Server = " + c.server + "\nPort = " + std::to_string(c.port) + "\n" + c.cause;
+        EXPECT_EQ(text.size() >= ending.size() ? text.substr(text.size() - ending.size()) : text, ending);
+        const std::string log = readAll((*client.app)->errorLogFileName());
+        EXPECT_NE(log.find(ending), std::string::npos) << log;
+    }
+}
+
+// A server that answers the hello with a short reply (the broker's TIMEOUT code): ERR0002 with the
+// code's text as its cause, every accented letter intact (the text was once given in the session's
+// code page and shown as UTF-8), and the connecting indication, with the full title, gone before
+// the box shows.
+TEST(Session, AShortBrokerReplyIsErr0002WithItsCauseAndNoIndicationBesideTheBox) {
+    PortugueseLocale portuguese;
+    ts::Script script;
+    script.expectHello()
+        .stall(1500ms)  // long enough for the indication
+        .call("short reply", [](ts::Session& s) { s.sendBytes(std::string(100, '\x01')); })
+        .close();
+    ts::Server server(std::move(script));
+    server.start();
+    Client client("server=127.0.0.1\nport=" + std::to_string(server.port()) + "\n");
+    QString indicationTitle;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("connectingIndication") && w->isVisible())
+                indicationTitle = w->windowTitle();
+    });
+    look.start(20);
+    int indicationsBesideTheBox = -1;
+    std::vector<QString> texts;
+    setBoxShower([&](TBoxKind, QWidget*, const QString&, const QString& text, int, int) {
+        indicationsBesideTheBox = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("connectingIndication") && w->isVisible()) ++indicationsBesideTheBox;
+        texts.push_back(text);
+        return 1;
+    });
+    TTerminal terminal;
+    terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {}, nullptr, false, nullptr, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 30s));
+    look.stop();
+    setBoxShower({});
+    ASSERT_EQ(texts.size(), 1u);
+    const std::string text = texts[0].toStdString();
+    EXPECT_EQ(text,
+              "ERR0002: Não foi possível estabelecer conexão com KORVA Application Server. Verifique suas "
+              "configurações (rede ou KORVA Derazu) ou contate o administrador do sistema.\nServer = 127.0.0.1\nPort = " +
+                  std::to_string(server.port()) +
+                  "\nCausa: Erro de comunicacao: KORVA Application Server não retornou dados válidos no tempo minimo "
+                  "de espera (TIMEOUT).");
+    EXPECT_EQ(indicationsBesideTheBox, 0);
+    EXPECT_EQ(indicationTitle.toStdString(), "KORVA | Lumenfront");
+    const std::string log = readAll((*client.app)->errorLogFileName());
+    EXPECT_NE(log.find(text), std::string::npos) << log;
+    ts::Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+// A connection lost in the middle of a session: the box holds the ERR text, the server and the
+// port; the ping's lines go to the error log only.
+TEST(Session, ThePingOfALostConnectionGoesToTheErrorLogNotTheBox) {
+    PortugueseLocale portuguese;
+    ts::Script script = accepted();
+    script.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted).close();
+    ts::Server server(std::move(script));
+    server.start();
+    Client client("server=127.0.0.1\nport=" + std::to_string(server.port()) + "\n");
+    std::filesystem::remove((*client.app)->errorLogFileName());
+    setConnectionLossPing([](const std::string& host, std::string& out, int count) {
+        out = "\nPING " + host + ": " + std::to_string(count) + " packets transmitted, 3 received, 0% packet loss\n";
+        return true;
+    });
+    TTerminal terminal;
+    terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {}, nullptr, false, nullptr, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 30s));
+    ASSERT_EQ(client.boxes.boxes.size(), 1u);
+    const std::string text = client.boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(text.find("Ping"), std::string::npos) << text;
+    EXPECT_EQ(text.find("packets transmitted"), std::string::npos) << text;
+    EXPECT_NE(text.find("Server = 127.0.0.1\nPort = " + std::to_string(server.port())), std::string::npos) << text;
+    const std::string log = readAll((*client.app)->errorLogFileName());
+    EXPECT_NE(log.find("Ping test result:\nPING 127.0.0.1: 3 packets transmitted"), std::string::npos) << log;
+    ts::Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(TlsFrontSession, WithoutTheCaTheServerIsRefusedWithTheReason) {
     ASSERT_EQ(client.boxes.boxes.size(), 1u);
     const std::string text = client.boxes.boxes[0].text.toStdString();
     EXPECT_EQ(text.rfind("ERR0002: ", 0), 0u) << text;
-    EXPECT_NE(text.find("\nServer certificate verification failed: unable to get local issuer certificate (host "
+    EXPECT_NE(text.find("Server certificate verification failed: unable to get local issuer certificate (host "
                         "127.0.0.1)"),
               std::string::npos)
         << text;
@@ -97,6 +97,56 @@ TEST_F(TlsFrontSession, VerificationOffIsAcceptedWithOneLogLine) {
                                "\"sslverify\")."),
               1u)
         << log;
+}
+
+// Every spelling of "sslverify" against a server whose certificate is self-signed: only the off
+// spellings connect; a spelling that is no switch keeps the check on and says so in the client log.
+TEST_F(TlsSession, OnlyTheOffSpellingsOfSslverifyReachASelfSignedServer) {
+    const std::string pem = dir / "self.pem";
+    if (childproc::run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                        "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir / "self.key",
+                        "-out", dir / "self.crt"},
+                       dir / "self.log") != 0)
+        LF_UNAVAILABLE("openssl failed: " + httpservices::readAll(dir / "self.log"));
+    httpservices::writeFile(pem, httpservices::readAll(dir / "self.crt") + httpservices::readAll(dir / "self.key"),
+                            0644);
+    struct Row {
+        const char* value;
+        bool connects;
+        bool warned;
+    };
+    const Row rows[] = {
+        {"0", true, false},     {"no", true, false},    {"false", true, false},  {"off", true, false},
+        {"NO", true, false},    {"False", true, false}, {" Off ", true, false},  {"1", false, false},
+        {"yes", false, false},  {"true", false, false}, {"on", false, false},    {"YES", false, false},
+        {"True", false, false}, {"banana", false, true}, {"2", false, true},     {"-1", false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("sslverify=") + row.value);
+        ts::Server server(announcedAndQuit());
+        server.start();
+        TlsFront front(pem, server.port());
+        if (!front.missing.empty()) LF_UNAVAILABLE(front.missing);
+        Client client("server=127.0.0.1\nport=" + std::to_string(front.port) + "\nsslverify=" + row.value + "\n");
+        ASSERT_TRUE(client.runSession());
+        if (row.connects) {
+            ts::Result r = server.wait(30s);
+            EXPECT_TRUE(r.ok) << r.text();
+            EXPECT_TRUE(client.boxes.boxes.empty());
+        } else {
+            ASSERT_EQ(client.boxes.boxes.size(), 1u);
+            const std::string text = client.boxes.boxes[0].text.toStdString();
+            EXPECT_EQ(text.rfind("ERR0002: ", 0), 0u) << text;
+            EXPECT_NE(text.find("Server certificate verification failed: self-signed certificate"), std::string::npos)
+                << text;
+            EXPECT_FALSE(server.wait(1s).ok) << "the server never saw a hello";
+        }
+        const std::string log = client.clientLog();
+        EXPECT_EQ(log.find("[WARN ][SETTINGS] [tcp] sslverify: not a switch (1, yes, true, on or 0, no, false, off); "
+                           "the built-in default stays.") != std::string::npos,
+                  row.warned)
+            << log;
+    }
 }
 
 TEST_F(TlsSession, TheBrokersSwitchToTlsTakesTheCaOfTheSettingsFile) {

@@ -40,7 +40,9 @@ struct TlsFront {
     int port = 0;
     std::string missing;
 
-    TlsFront(const Certificates& certs, int backend) {
+    TlsFront(const Certificates& certs, int backend) : TlsFront(certs.serverPem, backend) {}
+    // With the certificate and key of a PEM file of its own (a self-signed one, for one).
+    TlsFront(const std::string& pem, int backend) {
         const std::string socat = findProgram("socat");
         if (socat.empty()) {
             missing = "socat is not installed (scripts/install-deps.sh installs it)";
@@ -50,7 +52,7 @@ struct TlsFront {
         const std::string log = dir / "socat.log";
         if (!process.start(tiedToTest({socat, "-d", "-d",
                                        "OPENSSL-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork,cert=" +
-                                           certs.serverPem + ",verify=0",
+                                           pem + ",verify=0",
                                        "TCP:127.0.0.1:" + std::to_string(backend)}),
                            log)) {
             missing = "socat did not start";
