@@ -107,6 +107,19 @@ TEST(CodePage, FailureLogsAndLeavesTargetAlone) {
               std::string::npos);
 }
 
+// The byte tables of the Qt conversions are built once, on the first conversion: the bytes the
+// code pages leave without a character (0x81, 0x8D, 0x8F, 0x90, 0x9D of cp1252, 0x98 of cp1251) are
+// expected there and come back as themselves, without the WARN line a failed conversion writes.
+TEST(CodePage, TheHolesOfTheCodePagesWriteNoWarning) {
+    TestSeam app;
+    app.flagsA = appflags::Trace | appflags::ClientLog;
+    TLogFile& log = app.openLog();
+    const QString western = toQString("\x81\x8D\x8F\x90\x9D\x80", -1, 0);
+    EXPECT_EQ(western, QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D\u20AC"));
+    EXPECT_EQ(toQString("\x98\xC0", -1, 1), QString::fromUtf16(u"\u0098\u0410"));
+    EXPECT_EQ(readFile(log.FilePath()).find("Invalid conversion"), std::string::npos) << readFile(log.FilePath());
+}
+
 TEST(CodePage, ResultOfOneMebibyteIsRefused) {
     const std::string euros(349526, '\x80'); // 1,048,578 bytes in UTF-8
     tString target;

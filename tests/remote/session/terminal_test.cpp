@@ -190,7 +190,8 @@ TEST(Session, UnreachableServerEndsWithErr0002NamingTheConfiguredServer) {
     ASSERT_EQ(client.boxes.boxes.size(), 1u);
     const QString text = client.boxes.boxes[0].text;
     EXPECT_TRUE(text.startsWith(QStringLiteral("ERR0002: "))) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral("Server = 127.0.0.1\nPort = %1").arg(port))) << text.toStdString();
+    // The configured server and port, then the cause (Err0002SaysWhyTheConnectionFailed).
+    EXPECT_TRUE(text.contains(QStringLiteral("\nServer = 127.0.0.1\nPort = %1\n").arg(port))) << text.toStdString();
 }
 
 TEST(Session, PulsesFollowTheServersTimeOutAndABadAnswerEndsTheSession) {
@@ -231,7 +232,10 @@ TEST(Session, PulsesFollowTheServersTimeOutAndABadAnswerEndsTheSession) {
     ASSERT_EQ(client.boxes.boxes.size(), 1u);
     const std::string text = client.boxes.boxes[0].text.toStdString();
     EXPECT_NE(text.find("\nServer = 127.0.0.1\nPort = " + std::to_string(server.port()) + "\r"), std::string::npos);
-    EXPECT_NE(text.find("\n\nPing test result:3 packets transmitted"), std::string::npos) << text;
+    // The ping's result is for the error log, not the box.
+    EXPECT_EQ(text.find("Ping test result"), std::string::npos) << text;
+    const std::string log = readAll((*client.app)->errorLogFileName());
+    EXPECT_NE(log.find("Ping test result:3 packets transmitted"), std::string::npos) << log;
     EXPECT_EQ(pings, 1);
 }
 
