@@ -320,6 +320,10 @@ bool TIniSettings::readBool(const QString& section, const QString& key, bool def
     return m_reading->boolValue(key, defaultValue);
 }
 
+bool TIniSettings::readSwitch(const QString& section, const QString& key, bool defaultValue) {
+    return parseSwitch(readString(section, key)).value_or(defaultValue);
+}
+
 bool TIniSettings::hasKey(const QString& section, const QString& key) {
     if (!load()) return false;
     m_reading->setSection(section);

@@ -107,6 +107,8 @@ public:
     int readInt(const QString& section, const QString& key, int defaultValue);
     double readFloat(const QString& section, const QString& key, double defaultValue);
     bool readBool(const QString& section, const QString& key, bool defaultValue);
+    // A switch of the TLS settings (parseSwitch): a value that is no switch gives the default.
+    bool readSwitch(const QString& section, const QString& key, bool defaultValue);
     // True when the key is present in the section (with any value).
     bool hasKey(const QString& section, const QString& key);
     QStringList sectionKeys(const QString& section);

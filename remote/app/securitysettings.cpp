@@ -26,6 +26,10 @@ void applySecuritySettings(TIniSettings& s, const QString& connection) {
     {
         tWaiting guard(&sslConfigLock());
         tSSLConfig& c = GetSSLConfig();
+        // secureconnection itself is read by the settings reader, before the log is open.
+        const QString secure = s.readString(connection, QStringLiteral("secureconnection"));
+        if (!secure.trimmed().isEmpty() && !parseSwitch(secure))
+            refused(connection, "secureconnection", "not a switch (1, yes, true, on or 0, no, false, off)");
         // A spelling that is no switch ("yes" read as a number was 0) must never turn the check off.
         const QString verify = s.readString(connection, QStringLiteral("sslverify"));
         const std::optional<bool> on = parseSwitch(verify);

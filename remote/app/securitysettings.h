@@ -5,7 +5,9 @@
 // the server's user check, the field scrambler's schedule and the archives' password key). Read once at start-up, after the
 // client log is open, so that a value that cannot be used is reported there.
 //
-// Connection section:  sslverify (1/yes/true/on, 0/no/false/off), sslcafile, sslminversion, sslmaxversion ("1.0" ... "1.3",
+// Connection section:  secureconnection (1/yes/true/on, 0/no/false/off; the settings reader reads
+//                       it, only a value that is no switch is reported here), sslverify (the same
+//                       words), sslcafile, sslminversion, sslmaxversion ("1.0" ... "1.3",
 //                       empty: no limit), sslciphers (TLS 1.2 and earlier: OpenSSL keeps its
 //                       TLS 1.3 suites apart), sslpassphrase
 // Section "security":   keypool, ivpool (hexadecimal), scrambleschedule, archivekey (7 bytes in

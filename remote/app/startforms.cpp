@@ -285,7 +285,7 @@ void TParametersForm::applySettings() {
             app->setServer(m_settings->readString(connection, QStringLiteral("server")));
             const int port = m_settings->readInt(connection, QStringLiteral("port"), -1);
             app->setPort((port >= 1 && port <= 65535) ? static_cast<quint16>(port) : 0);
-            app->setSecure(m_settings->readBool(connection, QStringLiteral("secureconnection"), false));
+            app->setSecure(m_settings->readSwitch(connection, QStringLiteral("secureconnection"), false));
         }
     }
     if (m_settings && static_cast<qint16>(m_settings->readInt(connection, QStringLiteral("brokerproxy"), -1)) == 1)

@@ -491,7 +491,8 @@ bool TApplication::readSettings() {
 void TApplication::readConnectionSettings(const QString& name) {
     TIniSettings& s = *m_settings;
     const QString section = connectionSection(name);
-    setSecure(s.readBool(section, QStringLiteral("secureconnection"), false));
+    // A word ("yes") read as a number was 0: a plain connection where TLS was asked for.
+    setSecure(s.readSwitch(section, QStringLiteral("secureconnection"), false));
     if (m_server.isEmpty()) m_server = s.readString(section, QStringLiteral("server"));
     if (m_port == 0) {
         // A missing or unusable port stays "not given" (0); the start-parameters form asks.

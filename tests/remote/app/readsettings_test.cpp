@@ -282,6 +282,35 @@ TEST(ReadSettingsTest, SecuritySettingsReachTheLayersThatUseThem) {
     }
 }
 
+// secureconnection is a switch of words too: "yes" asks for TLS (read as a number it was a plain
+// connection); a value that is no switch leaves the connection plain and is reported.
+TEST(ReadSettingsTest, SecureConnectionIsASwitch) {
+    struct Row {
+        const char* value;
+        bool secure;
+        bool warned;
+    };
+    const Row rows[] = {{"1", true, false},   {"yes", true, false},   {"True", true, false}, {"ON", true, false},
+                        {"0", false, false},  {"no", false, false},   {"off", false, false}, {"", false, false},
+                        {"sim", false, true}, {"2", false, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.value);
+        AppEnv env;
+        env.writeIni(std::string("[config]\nlatencylog=0\nlocallog=1\n[drivers]\nactive=TCP\n[tcp]\n"
+                                 "server=erp.local\nport=8080\nsecureconnection=") +
+                     r.value + "\n");
+        AppHolder app({"/opt/lf/lumenfront", "-m", "-Q"}, env.socket());
+        app->detectBrand();
+        ASSERT_TRUE(app->parseCommandLine());
+        ASSERT_TRUE(app->readSettings());
+        EXPECT_EQ(app->isSecure(), r.secure);
+        std::ifstream in(app->clientLog()->FilePath(), std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(log.find("[WARN ][SETTINGS] [tcp] secureconnection: not a switch") != std::string::npos, r.warned)
+            << log;
+    }
+}
+
 TEST(ReadSettingsTest, TheArchiveKeyOfTheSettingsScramblesStoredPasswords) {
     // An archive with a password written under the key of the settings: the password's bytes at the
     // positions the key covers are the key's bytes combined with the password's.
