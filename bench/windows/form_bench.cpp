@@ -178,7 +178,7 @@ struct Client {
     // message) and waits for the session to go.
     void end(FormServer& s) {
         s.finish = true;
-        if (TWindowHook* hook = form()) QMetaObject::invokeMethod(hook, "SysClose");
+        if (TWindowHook* hook = form()) hook->SysClose();
         spinUntil([&] { return client->ended(); }, 30s);
     }
 };

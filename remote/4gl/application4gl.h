@@ -4,6 +4,7 @@
 // and active), takes the session's input buffer into 4GL mode and counts the requests that hold
 // the user's input. t4JSEventWindowActive sees every event of the process for the 4GL screens.
 #include "remote/app/fourgl.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,7 +32,7 @@ private:
     t4JSApplication* m_application;
 };
 
-class t4JSApplication : public QWidget, public T4GLActionWindow {
+class t4JSApplication : public QWidget, public T4GLActionWindow, public T4GLApplicationLink {
     Q_OBJECT
 public:
     t4JSApplication(QWidget* parent, TEventBuffer* inputBuffer, uint16_t id);
@@ -42,7 +43,7 @@ public:
     void pushMainWindow(t4JSMainWindow* window);
     // Only the current main window may be closed, and never the last one (assertions).
     void closeMainWindow(t4JSMainWindow* window);
-    Q_INVOKABLE void closeCurrentMainWindow();
+    void closeCurrentMainWindow() override;
     // The help window, made on first use.
     t4JSHelpWindow* helpWindow();
     // The wait window, made with the application and never shown.

@@ -10,6 +10,7 @@
 #include "remote/4gl/actions4gl.h"
 #include "remote/app/fourgl.h"
 #include "remote/hooks/controlhook.h"
+#include "remote/session/replay_links.h"
 
 #include <QColor>
 #include <QFrame>
@@ -211,7 +212,7 @@ private:
     std::unique_ptr<tStackActionManager> m_actions;
 };
 
-class t4JSMainWindowHook : public TControlHook {
+class t4JSMainWindowHook : public TControlHook, public TInputReplayLink {
     Q_OBJECT
 public:
     t4JSMainWindowHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session,
@@ -222,7 +223,7 @@ public:
     QWidget* widget() const override { return m_window.data(); }
     t4JSMainWindow* mainWindow() const { return m_window.data(); }
     // The session's input replay (ZR_REFRESH and the like) reaches the 4GL application.
-    Q_INVOKABLE void flushInputBuffer();
+    void flushInputBuffer() override;
     // Lets the server have the answer of a modal request.
     void releaseRequest(std::atomic<uint8_t>* flag);
 

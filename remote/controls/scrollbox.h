@@ -11,6 +11,7 @@
 // the mouse, and undoes the scrolling a grid inside it causes while the user moves through the
 // grid with the keyboard.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QFrame>
 #include <QPointF>
@@ -21,8 +22,8 @@
 
 class TScrollBox;
 
-// The canvas of a scroll box. The align layout reaches setAlign by name when it aligns a child.
-class TScrollBoxContainer : public QFrame {
+// The canvas of a scroll box. The align layout calls setAlign when it aligns a child.
+class TScrollBoxContainer : public QFrame, public TAlignedCanvasLink {
     Q_OBJECT
 public:
     explicit TScrollBoxContainer(TScrollBox* box);
@@ -30,13 +31,13 @@ public:
 
 public slots:
     // A child of the canvas was given this alignment code: the box stretches the canvas for it.
-    void setAlign(int code);
+    void setAlign(int code) override;
 
 private:
     QPointer<TScrollBox> m_box;
 };
 
-class TScrollBox : public QScrollArea {
+class TScrollBox : public QScrollArea, public TScrollBoxLink {
     Q_OBJECT
 public:
     explicit TScrollBox(QWidget* parent = nullptr);
@@ -59,12 +60,12 @@ signals:
     void rclicked(zrint x, zrint y);
 
 public slots:
-    // The canvas takes the control at its place and size and grows to cover it. Edit fields reach
-    // it by name for their side buttons.
-    void addControl(QWidget* control);
-    // Scrolls so that the control shows with margins as large as itself. Edit fields ask for it by
-    // name when they take the focus.
-    void ensureControlVisible(QWidget* control);
+    // The canvas takes the control at its place and size and grows to cover it. Edit fields call
+    // it for their side buttons.
+    void addControl(QWidget* control) override;
+    // Scrolls so that the control shows with margins as large as itself. Edit fields ask for it
+    // when they take the focus.
+    void ensureControlVisible(QWidget* control) override;
 
 protected:
     bool event(QEvent* e) override;

@@ -233,8 +233,8 @@ TCustomCalend::TCustomCalend(TCustomGet* field, TValue* value, Qt::WindowFlags f
     TApplication* app = application();
     applyLanguage(m_calendar, app ? app->languageLetter() : 0);
 
-    if (QObject* view = m_calendar->findChild<QObject*>(QStringLiteral("qt_calendar_calendarview")))
-        connect(view, SIGNAL(editingFinished()), this, SLOT(onEditingFinished()));
+    // Enter (or a click where the style activates on one) in the day table ends the choice.
+    connect(m_calendar, &QCalendarWidget::activated, this, &TCustomCalend::onEditingFinished);
     connect(this, &TCustomCalend::onEnter, this, &TCustomCalend::onClicked);
     connect(m_calendar, &QCalendarWidget::clicked, this, &TCustomCalend::onClicked);
     connect(m_today, &QPushButton::clicked, this, &TCustomCalend::onClickedToday);

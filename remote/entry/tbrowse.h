@@ -10,6 +10,7 @@
 // TZRSelBr (the selection browse) derive from TCBrowse.
 #include "remote/entry/imagecache.h"
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -176,7 +177,7 @@ public:
     QWidget* workspace() const { return m_workspace.data(); }
 
     // The control hook's focus handling: a page that once held more rows than fitted keeps them.
-    Q_INVOKABLE void applyDeferredRowCount();
+    void applyDeferredRowCount();
 
 signals:
     void goLineUp();
@@ -264,10 +265,12 @@ private:
     bool m_inGeometries = false;
 };
 
-class TCBrowse : public TBrowseBase {
+class TCBrowse : public TBrowseBase, public TDeferredRowsLink {
     Q_OBJECT
 public:
     explicit TCBrowse(QWidget* parent) : TBrowseBase(parent) {}
+    // The control hook's focus handling.
+    void applyDeferredRowCount() override { TBrowseBase::applyDeferredRowCount(); }
 
 signals:
     void onFocusChanged(zrboolean in, TFocusEventReason reason);

@@ -8,6 +8,7 @@
 #include "remote/entry/textfields.h"
 #include "remote/entry/popups.h"
 #include "remote/hooks/ensurevisible.h"
+#include "remote/hooks/widget_links.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
@@ -533,8 +534,7 @@ void TGet::focusOutEvent(QFocusEvent* e) {
 }
 
 void TCustomGet::ensureVisible() {
-    if (QObject* box = m_scrollBox.data())
-        QMetaObject::invokeMethod(box, "ensureControlVisible", Qt::DirectConnection, Q_ARG(QWidget*, this));
+    if (auto* box = dynamic_cast<TScrollBoxLink*>(m_scrollBox.data())) box->ensureControlVisible(this);
 }
 
 void TCustomGet::accessibleEnsureVisible() {
@@ -838,7 +838,7 @@ void TCustomGet::updateButton() {
     fitWidth();  // a new button always refits the field
     // At the field's right edge also inside a scroll box, which takes it there (the canvas grows).
     placeButton();
-    if (QObject* box = m_scrollBox.data()) QMetaObject::invokeMethod(box, "addControl", Q_ARG(QWidget*, b));
+    if (auto* box = dynamic_cast<TScrollBoxLink*>(m_scrollBox.data())) box->addControl(b);
     if (!isHidden()) b->show();
 }
 

@@ -123,7 +123,7 @@ public:
     TCustomCalend* calendar() const;
     // The context menu (the caller owns it), built as a right click would show it.
     QMenu* buildContextMenu();
-    // Asks the scroll box, when there is one, to show the field (by its slot ensureControlVisible).
+    // Asks the scroll box, when there is one, to show the field.
     void ensureVisible();
     // The ensure-visible event for the box, sent when an accessibility client asks for the field's
     // place.

@@ -9,6 +9,7 @@
 #include "remote/hooks/objecthook.h"
 #include "remote/hooks/resourcemanager.h"
 #include "remote/hooks/sessionstate.h"
+#include "remote/hooks/widget_links.h"
 #include "remote/messages/all_messages.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
@@ -212,9 +213,9 @@ void TComponentFactoryHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_4GLCREATEMAINWINDOW::Code: createMainWindow4GL(*message); return;
     case MESSAGE_ZR_4GLENDMAINWINDOW::Code: {
         TSessionHookState* state = TSessionHookState::of(&m_session);
-        QWidget* app = state ? state->fourGLApplication.data() : nullptr;
+        auto* app = dynamic_cast<T4GLApplicationLink*>(state ? state->fourGLApplication.data() : nullptr);
         if (!app) ThrowAssert(__FILE__, 699, "There is not mainwindow to destroy neither a 4JS Application.");
-        QMetaObject::invokeMethod(app, "closeCurrentMainWindow");
+        app->closeCurrentMainWindow();
         return;
     }
     case MESSAGE_ZR_4GLSETBACKGROUND::Code: {
@@ -279,10 +280,8 @@ void TComponentFactoryHook::createMainWindow4GL(TReceiveMessage& message) {
             const QString title =
                 m_session.defaultCaption().isEmpty() ? m_session.program() : m_session.defaultCaption();
             // A workspace folder adds its tabs itself (program name, close button).
-            if (!(tabs->inherits("TWorkspaceFolder") &&
-                  QMetaObject::invokeMethod(tabs, "addTab", Qt::DirectConnection, Q_ARG(QWidget*, scroll),
-                                            Q_ARG(QString, title))))
-                tabs->setCurrentIndex(tabs->addTab(scroll, title));
+            if (auto* host = dynamic_cast<TTabHostLink*>(tabs)) host->addHostedTab(scroll, title);
+            else tabs->setCurrentIndex(tabs->addTab(scroll, title));
             scroll->setAlignment(Qt::AlignCenter);
             scroll->setWidget(app);
             QObject::connect(app, &QObject::destroyed, scroll, &QObject::deleteLater);

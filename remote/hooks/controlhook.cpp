@@ -1,4 +1,5 @@
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include "lib_base/assertion.h"
 #include "lib_base/logging.h"
@@ -231,13 +232,13 @@ void TControlHook::setAlign(int mode) {
     const int alignment = alignmentForMode(mode);
     if (alignment >= 0) {
         // The align layout docks the widget itself (and tells a scroll box's canvas of it).
-        if (layout->metaObject()->indexOfMethod("setAlign(QWidget*,int)") >= 0)
-            QMetaObject::invokeMethod(layout, "setAlign", Qt::DirectConnection, Q_ARG(QWidget*, w), Q_ARG(int, alignment));
+        if (auto* docking = dynamic_cast<TDockingLayoutLink*>(layout))
+            docking->setAlign(w, alignment);
         else
             layout->setAlignment(w, Qt::Alignment(alignment));
     }
     layout->activate();
-    if (w->inherits("TFolder")) QMetaObject::invokeMethod(w, "refitPages");
+    if (auto* pages = dynamic_cast<TPageFitLink*>(w)) pages->refitPages();
 }
 
 void TControlHook::show() {
@@ -252,17 +253,13 @@ void TControlHook::show() {
 // ---- focus and values ----
 
 void TControlHook::focusChanged(zrboolean in, TFocusEventReason reason) {
-    if (QWidget* w = m_widget.data(); w && w->inherits("TCBrowse"))
-        QMetaObject::invokeMethod(w, "applyDeferredRowCount");
+    if (auto* rows = dynamic_cast<TDeferredRowsLink*>(m_widget.data())) rows->applyDeferredRowCount();
     TObjectHook* window = objectParentHook();
     while (window && !window->isWindow()) window = window->objectParentHook();
-    if (!window) return;
-    if (in) {
-        const TFocusEventReason why = isClickPending() ? FocusMouse : reason;
-        QMetaObject::invokeMethod(window, "ControlEnter", Q_ARG(TObjectHook*, this), Q_ARG(TFocusEventReason, why));
-    } else {
-        QMetaObject::invokeMethod(window, "ControlExit", Q_ARG(TObjectHook*, this));
-    }
+    auto* sink = dynamic_cast<TControlFocusLink*>(window);
+    if (!sink) return;
+    if (in) sink->ControlEnter(this, isClickPending() ? FocusMouse : reason);
+    else sink->ControlExit(this);
 }
 
 bool TControlHook::updateServerValue() {

@@ -20,6 +20,7 @@
 #include "remote/app/inisettings.h"
 #include "remote/app/tapplication.h"
 #include "remote/messages/all_messages.h"
+#include "remote/session/replay_links.h"
 #include "remote/session/terminal.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
@@ -363,8 +364,7 @@ void registerEnvironmentRequests() {
         if (name.compare(QLatin1String("MAIN_THREAD"), Qt::CaseInsensitive) == 0) return;
         TTerminalMessageHook* target = sessionNamed(session, name);
         if (!target) return;
-        if (TMessageHook* workspace = target->workspaceHook())
-            QMetaObject::invokeMethod(workspace, "closeWorkspace");
+        if (auto* workspace = dynamic_cast<TWorkspaceLink*>(target->workspaceHook())) workspace->closeWorkspace(true);
         if (target->mdiMainObject()) {
             auto* close = new MESSAGE_ZR_WORKSPACECLOSE(target->objectId());
             close->flag = true;

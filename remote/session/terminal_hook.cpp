@@ -1,4 +1,5 @@
 #include "remote/session/terminal_hook.h"
+#include "remote/session/replay_links.h"
 
 #include "lib_base/buildvariant.h"
 
@@ -224,6 +225,10 @@ QString TTerminalMessageHook::libraryAgentBaseName() {
 TMessageHook* TTerminalMessageHook::findObjectHook(uint16_t id) {
     TMessageHook* hook = findHook(id);
     return hook && hook->isObjectHook() ? hook : nullptr;
+}
+
+void flushSessionInput(TTerminalMessageHook& session) {
+    if (auto* main = dynamic_cast<TInputReplayLink*>(session.mainHook())) main->flushInputBuffer();
 }
 
 bool TTerminalMessageHook::isMdiSession() const {

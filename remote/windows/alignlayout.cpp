@@ -1,5 +1,6 @@
 #include "remote/windows/alignlayout.h"
 
+#include "remote/windows/tbitmap.h"
 #include "remote/windows/twindow.h"
 
 #include <QApplication>
@@ -71,8 +72,7 @@ void TAlignLayout::setAlign(QWidget* widget, int alignment) {
     for (QLayoutItem* item : m_items)
         if (item->widget() == widget) found = item;
     if (!found) return;
-    if (QWidget* parent = widget->parentWidget(); parent && parent->inherits("TScrollBoxContainer"))
-        QMetaObject::invokeMethod(parent, "setAlign", Qt::DirectConnection, Q_ARG(int, alignment));
+    if (auto* canvas = dynamic_cast<TAlignedCanvasLink*>(widget->parentWidget())) canvas->setAlign(alignment);
     found->setAlignment(Qt::Alignment(alignment));
     QWidget* container = parentWidget();
     if (!container || container->isHidden()) return;
@@ -89,10 +89,8 @@ namespace {
 
 void place(QWidget* w, const QRect& r) {
     // A bitmap control places its picture itself.
-    if (w->inherits("TBitmap") &&
-        QMetaObject::invokeMethod(w, "setBitmapGeometry", Qt::DirectConnection, Q_ARG(QRect, r)))
-        return;
-    w->setGeometry(r);
+    if (auto* bitmap = qobject_cast<TBitmap*>(w)) bitmap->setBitmapGeometry(r);
+    else w->setGeometry(r);
 }
 
 }  // namespace

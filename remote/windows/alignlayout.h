@@ -3,10 +3,12 @@
 // widgets are stretched along their edge in a fixed order of edges - tool bars at the top first,
 // then other top widgets, bottom, left, right - and client widgets fill what is left. Widgets
 // without an alignment keep the bounds the server gave them.
+#include "remote/hooks/widget_links.h"
+
 #include <QLayout>
 #include <QList>
 
-class TAlignLayout : public QLayout {
+class TAlignLayout : public QLayout, public TDockingLayoutLink {
     Q_OBJECT
 public:
     // Alignment values stored on the items (the control hook maps the server's codes 0 to 5 to them).
@@ -27,9 +29,9 @@ public:
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
 
-    // Docks the widget (its item must be in the layout) and lays the container out again. The
-    // control hooks reach it by name.
-    Q_INVOKABLE void setAlign(QWidget* widget, int alignment);
+    // Docks the widget (its item must be in the layout) and lays the container out again (the
+    // control hooks' docking).
+    void setAlign(QWidget* widget, int alignment) override;
     // The alignment stored on the widget's item (AlignNone when the widget has none).
     int alignOf(const QWidget* widget) const;
 

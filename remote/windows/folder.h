@@ -5,6 +5,7 @@
 // its consent, otherwise the tab bar goes back. Hidden pages lose their tab; tab numbers count the
 // shown pages.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -30,7 +31,7 @@ public:
     explicit TFolderTab(QWidget* parent = nullptr);
 };
 
-class TFolder : public TVBox {
+class TFolder : public TVBox, public TPageFitLink {
     Q_OBJECT
 public:
     enum : uint8_t { FirstSelectionPending = 0x01, ProgramSelection = 0x02 };
@@ -64,7 +65,7 @@ signals:
 public slots:
     void onSelected(int index);
     // Called by the control hook after docking the folder.
-    void refitPages() { adjustPages(); }
+    void refitPages() override { adjustPages(); }
 
 protected:
     bool event(QEvent* event) override;

@@ -287,3 +287,8 @@ void installMessageBoxShower() {
         return result;
     });
 }
+
+void TMessageBoxHook::flushInputBuffer() {
+    auto* under = dynamic_cast<TInputReplayLink*>(m_requests.replacedHook());
+    if (under && under != this) under->flushInputBuffer();
+}

@@ -3,6 +3,7 @@
 // server's ZR_MESSAGEBOX through TMessageBoxHook, a sub-hook of the session hook, and is the
 // client's own critical dialog (installed as the shower of remote/app/userboxes.h).
 #include "remote/messages/message_hook.h"
+#include "remote/session/replay_links.h"
 #include "remote/windows/modalrequests.h"
 #include "remote/windows/tdialog.h"
 
@@ -65,7 +66,7 @@ private:
     int m_result = -1;
 };
 
-class TMessageBoxHook : public TMessageHook {
+class TMessageBoxHook : public TMessageHook, public TInputReplayLink {
     Q_OBJECT
 public:
     TMessageBoxHook(uint16_t id, TTerminalMessageHook* session);
@@ -76,6 +77,8 @@ public:
     std::vector<QDialog*> openBoxes() const { return m_requests.boxes(); }
     // The box flags of ZR_MESSAGEBOX to the two buttons and the icon.
     static void buttonsForFlags(int32_t flags, int& button1, int& button2, int& icon);
+    // The session's replay while a box is open: the input held back is the form's under the boxes.
+    void flushInputBuffer() override;
 
 public slots:
     void exec_queryCloseDialog(int result, bool& allow, bool& deleteOnClose);

@@ -66,7 +66,7 @@ void registerWindowHooks() {
     registerGuiCommands();
     // The server's refresh requests replay the main window's held-back input, clicks included.
     auto refresh = [](TTerminalMessageHook& session, TReceiveMessage&) {
-        if (TMessageHook* main = session.mainHook()) QMetaObject::invokeMethod(main, "flushInputBuffer");
+        flushSessionInput(session);
     };
     TTerminalMessageHook::registerRequest(MESSAGE_ZR_REFRESH::Code, refresh);
     TTerminalMessageHook::registerRequest(MESSAGE_ZR_SYSREFRESH::Code, refresh);

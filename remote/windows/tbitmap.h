@@ -35,7 +35,7 @@ public:
     const QTransform& scaleMatrix() const { return m_scale; }
 
     // The align layout's placement (reached by name).
-    Q_INVOKABLE void setBitmapGeometry(const QRect& r);
+    void setBitmapGeometry(const QRect& r);
 
 signals:
     void clicked();

@@ -63,8 +63,15 @@ void TCheckBoxHook::connectSignals() {
     if (!box) return;
     connect(box, &QCheckBox::toggled, this, &TCheckBoxHook::onToggled, Qt::UniqueConnection);
     // The same form of connection as ZR_HASSRVCLICK's, which replaces it rather than doubling it.
-    QObject::disconnect(box, SIGNAL(clicked()), this, SLOT(click()));
-    QObject::connect(box, SIGNAL(clicked()), this, SLOT(click()));
+    connect(box, &QCheckBox::clicked, this, &TObjectHook::click, Qt::UniqueConnection);
+}
+
+void TCheckBoxHook::setHasSrvClick(bool on) {
+    TCheckBox* box = checkBox();
+    if (!box) return;
+    if (on) connect(box, &QCheckBox::clicked, this, &TObjectHook::click, Qt::UniqueConnection);
+    else disconnect(box, &QCheckBox::clicked, this, &TObjectHook::click);
+    box->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
 void TCheckBoxHook::updateClientValue() {

@@ -36,6 +36,9 @@ public:
 
     QWidget* createWidget() override;
     void connectSignals() override;
+    // ZR_HASSRVCLICK: the same connection as connectSignals makes, so that it replaces rather
+    // than doubles it.
+    void setHasSrvClick(bool on) override;
     void updateClientValue() override;
     void setText(const QString& text) override;
     void setForegroundColor(const QColor& colour) override;

@@ -4,6 +4,7 @@
 #include "lib_base/qtext.h"
 #include "remote/app/tapplication.h"
 #include "remote/hooks/ensurevisible.h"
+#include "remote/hooks/widget_links.h"
 #include "remote/messages/all_messages.h"
 #include "remote/utils/accessible.h"
 #include "remote/utils/guiutils.h"
@@ -261,10 +262,10 @@ QString TAccessibleComboBox::text(QAccessible::Text t) const {
 }
 
 QRect TAccessibleComboBox::rect() const {
-    // The scroll box that holds the box scrolls it into view first (its addControl slot marks it).
+    // The scroll box that holds the box scrolls it into view first.
     QWidget* box = widget();
     for (QWidget* w = box ? box->parentWidget() : nullptr; w; w = w->parentWidget()) {
-        if (w->metaObject()->indexOfSlot("addControl(QWidget*)") >= 0) {
+        if (dynamic_cast<TScrollBoxLink*>(w)) {
             TScrollBoxEnsureVisibleEvent event(box);
             QCoreApplication::sendEvent(w, &event);
             break;

@@ -48,12 +48,12 @@ void TSpinBox::focusOutEvent(QFocusEvent* e) {
 
 namespace {
 // Both hooks: the control's own connections, then the value report and the value changes.
-void connectValueSignals(QWidget* widget, QObject* hook) {
+template <class Widget, class Hook>
+void connectValueSignals(Widget* widget, Hook* hook) {
     if (!widget) return;
-    QObject::disconnect(widget, SIGNAL(onNeedUpdateServerValue()), hook, SLOT(doUpdateServerValue()));
-    QObject::connect(widget, SIGNAL(onNeedUpdateServerValue()), hook, SLOT(doUpdateServerValue()));
-    QObject::disconnect(widget, SIGNAL(valueChanged(int)), hook, SLOT(onValueChanged(int)));
-    QObject::connect(widget, SIGNAL(valueChanged(int)), hook, SLOT(onValueChanged(int)));
+    QObject::connect(widget, &Widget::onNeedUpdateServerValue, hook, &Hook::doUpdateServerValue,
+                     Qt::UniqueConnection);
+    QObject::connect(widget, &Widget::valueChanged, hook, &Hook::onValueChanged, Qt::UniqueConnection);
 }
 
 // Qt's tick positions are 0 to 3; another number shows none.

@@ -6,6 +6,8 @@
 //
 // A new window hook becomes the session hook's main hook and gives the role back when it goes.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
+#include "remote/session/replay_links.h"
 #include "remote/windows/windowinput.h"
 #include "remote/windows/windowtemplate.h"
 
@@ -22,7 +24,7 @@ class TWindow;
 // The window flags with the close button that a system menu implies.
 Qt::WindowFlags withCloseButton(Qt::WindowFlags flags);
 
-class TWindowHook : public TObjectHook, public TWindowHookLink {
+class TWindowHook : public TObjectHook, public TWindowHookLink, public TControlFocusLink, public TInputReplayLink {
     Q_OBJECT
 public:
     enum : uint8_t {
@@ -69,7 +71,7 @@ public:
     virtual void setWindowForegroundColor(const QColor& colour);
 
     // The session hook's replay after a round trip.
-    Q_INVOKABLE void flushInputBuffer();
+    void flushInputBuffer() override;
 
     uint8_t state() const { return m_state; }
     Qt::WindowFlags windowFlags() const { return m_windowFlags; }
@@ -96,8 +98,8 @@ public slots:
     void SysClose();
     // Asks the user whether to end a session whose server does not answer; ends it on "Sim".
     void askToEndSession();
-    void ControlEnter(TObjectHook* control, TFocusEventReason reason);
-    void ControlExit(TObjectHook* control);
+    void ControlEnter(TObjectHook* control, TFocusEventReason reason) override;
+    void ControlExit(TObjectHook* control) override;
     void onWindowStateChange(Qt::WindowStates state);
     void onFocusChange(zrboolean active);
 

@@ -6,6 +6,8 @@
 // while it lives and reports the user's request to close its workspace (the server decides and
 // frees the hook).
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
+#include "remote/session/replay_links.h"
 
 #include <QList>
 #include <QMdiArea>
@@ -41,14 +43,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-class TWorkspaceFolder : public QTabWidget {
+class TWorkspaceFolder : public QTabWidget, public TTabHostLink {
     Q_OBJECT
 public:
     explicit TWorkspaceFolder(QWidget* parent = nullptr);
 
     // Adds the widget as the current tab; the program name of the caption becomes the
-    // application's tab program name (also reached by name for a session's 4GL page).
-    Q_INVOKABLE int addTab(QWidget* widget, const QString& caption);
+    // application's tab program name (also a session's 4GL page, through addHostedTab).
+    int addTab(QWidget* widget, const QString& caption);
+    int addHostedTab(QWidget* widget, const QString& caption) override { return addTab(widget, caption); }
     // The program name a caption gives: the text before the first '(', else before the first '.',
     // else before the first ':', else the whole caption.
     static QString programName(const QString& caption);
@@ -128,7 +131,7 @@ private:
     QStringList m_parts;
 };
 
-class TWorkspaceHook : public TControlHook {
+class TWorkspaceHook : public TControlHook, public TWorkspaceLink {
     Q_OBJECT
 public:
     TWorkspaceHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session);
@@ -144,7 +147,7 @@ public:
 
 public slots:
     // Sends ZR_WORKSPACECLOSE with the flag (the server decides).
-    void closeWorkspace(bool flag);
+    void closeWorkspace(bool flag) override;
 };
 
 class TWorkspaceFolderHook : public TControlHook {

@@ -184,7 +184,7 @@ TEST(Browse, PageSizeFromViewportAndRowHeight) {
     EXPECT_EQ(int(w.browse->data().rows.size()), 15);
     EXPECT_TRUE(w.browse->deferredRowCount());  // more rows arrived than the page holds
     EXPECT_EQ(w.browse->rememberedRowCount(), 10);
-    QMetaObject::invokeMethod(w.browse, "applyDeferredRowCount");  // as the control hook's focus handling calls it
+    w.browse->applyDeferredRowCount();  // as the control hook's focus handling calls it
     EXPECT_FALSE(w.browse->deferredRowCount());
     w.page(4);
     EXPECT_EQ(w.browse->rowCount(), 4);

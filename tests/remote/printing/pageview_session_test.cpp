@@ -127,7 +127,7 @@ TEST_F(PageViewSession, ZoomControlsStayWithinTheirLimitsAndTellTheServerNothing
         const std::string a = s.action;
         if (a == "in") QTest::mouseClick(v->zoomInButton(), Qt::LeftButton);
         else if (a == "out") QTest::mouseClick(v->zoomOutButton(), Qt::LeftButton);
-        else QMetaObject::invokeMethod(v->zoomBox(), "activated", Q_ARG(int, a.back() - '0'));
+        else emit v->zoomBox()->activated(a.back() - '0');
         EXPECT_EQ(shape->zoom(), s.zoom);
         EXPECT_EQ(v->zoomBox()->currentText(), s.item);
         EXPECT_EQ(shape->size(), QSize(full.width() * s.zoom / 100, full.height() * s.zoom / 100));

@@ -99,7 +99,7 @@ TEST_F(SpoolSession, LayoutZoomAndTheTextTaken) {
     EXPECT_EQ(s->zoom(), 200);
     EXPECT_DOUBLE_EQ(s->transform().m11(), 2.0);
     EXPECT_EQ(s->strips()->zoomBox()->currentText(), "150 %");  // two steps were left
-    QMetaObject::invokeMethod(s->strips()->zoomBox(), "activated", Q_ARG(int, 0));
+    emit s->strips()->zoomBox()->activated(0);
     EXPECT_EQ(s->zoom(), 25);
     QTest::mouseClick(s->strips()->zoomOutButton(), Qt::LeftButton);
     EXPECT_EQ(s->zoom(), 25);

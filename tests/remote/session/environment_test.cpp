@@ -19,6 +19,7 @@
 #include "remote/app/inisettings.h"
 #include "remote/entry/registration.h"
 #include "remote/session/environment.h"
+#include "remote/windows/workspace.h"
 #include "tests/lib_comm/http_services.h"
 #include "tests/support/childproc.h"
 #include "tests/support/unavailable.h"
@@ -597,18 +598,10 @@ TTerminalMessageHook* startOther(SessionClient& client, const ts::Server& server
                                           nullptr);
 }
 
-// Stands in for a session's workspace: records that it was asked to close.
-class WorkspaceDouble : public TMessageHook {
-    Q_OBJECT
-public:
-    explicit WorkspaceDouble(TMessageHook* parent) : TMessageHook(77, parent) {}
-    Q_INVOKABLE void closeWorkspace() { closed = true; }
-    bool closed = false;
-};
-
 // Two sessions: the main one lists the sessions, runs expressions in the other through its
 // execInServer, shares the remote store with it and ends it with ZR_KILLSESSION (its workspace
-// is closed, and as an MDI session it reports the close to its own server).
+// - the real workspace hook of that session asks its server to close the workspace - and as an MDI
+// session it reports the close to its own server).
 TEST(EnvironmentRequests, SessionsListRunAndKillAcrossTwoSessionsWithOneStore) {
     constexpr uint16_t kExecInServerCode = 0x005C | ts::kBitCommit;
     std::vector<Case> mainCases = {
@@ -624,7 +617,8 @@ TEST(EnvironmentRequests, SessionsListRunAndKillAcrossTwoSessionsWithOneStore) {
     Exchanges main(std::move(mainCases));
     // the other server: its announcement answered, then two evaluations; inside the second it asks
     // its own requests (an MDI session; the store the main session filled); then the close report
-    Fields otherSessions, otherLoad, workspaceClose;
+    Fields otherSessions, otherLoad;
+    std::vector<std::pair<uint16_t, Fields>> workspaceCloses;
     std::vector<std::string> evaluated;
     std::atomic<bool> otherDone{false};
     ts::Script otherScript = otherSessionScript([&](ts::Session& session) {
@@ -645,9 +639,11 @@ TEST(EnvironmentRequests, SessionsListRunAndKillAcrossTwoSessionsWithOneStore) {
             }
             session.sendPack({ts::Message{1, ts::kReturn, {f::StringList(answer)}}});
         }
-        ts::Received r = session.next();
-        while (r.message.code != kWorkspaceClose) r = session.next();
-        workspaceClose = ts::decodeFields(r.body, ts::parseKinds("Boolean"));
+        while (workspaceCloses.size() < 2) {
+            ts::Received r = session.next();
+            if (r.message.code == kWorkspaceClose)
+                workspaceCloses.emplace_back(r.message.objectId, ts::decodeFields(r.body, ts::parseKinds("Boolean")));
+        }
         otherDone = true;
         while (session.nextOrClose()) {
         }
@@ -660,11 +656,10 @@ TEST(EnvironmentRequests, SessionsListRunAndKillAcrossTwoSessionsWithOneStore) {
     ASSERT_NE(client.session, nullptr);
     TTerminalMessageHook* other = startOther(client, otherServer);
     ASSERT_NE(other, nullptr);
-    auto* workspace = new WorkspaceDouble(other);
-    other->setWorkspaceHook(workspace);
+    auto* workspace = new TWorkspaceHook(77, nullptr, other);
+    ASSERT_EQ(other->workspaceHook(), workspace);
     other->setMdiMainObject(new QObject);
     main.run(client, mainServer, [&] {
-        EXPECT_TRUE(workspace->closed);
         EXPECT_TRUE(pumpUntil([&] { return otherDone.load(); }, 10s));
         client.terminal->removeSession(2);
     });
@@ -675,7 +670,9 @@ TEST(EnvironmentRequests, SessionsListRunAndKillAcrossTwoSessionsWithOneStore) {
     EXPECT_TRUE(otherSessions[0].items.empty());  // not the main session
     ASSERT_EQ(otherLoad.size(), 1u);
     EXPECT_EQ(otherLoad[0].bytes, "abc");
-    EXPECT_EQ(workspaceClose, Fields{f::Boolean(true)});
+    // the workspace's own request first, then the session's
+    const std::vector<std::pair<uint16_t, Fields>> closes = {{77, Fields{f::Boolean(true)}}, {1, Fields{f::Boolean(true)}}};
+    EXPECT_EQ(workspaceCloses, closes);
 }
 
 // The session asked to evaluate ends while the main session waits for it: the main session
@@ -906,4 +903,3 @@ TEST(EnvironmentRequests, HttpRequestsReachLighttpdDirectlyAndThroughTinyproxy) 
 
 } // namespace
 
-#include "environment_test.moc"

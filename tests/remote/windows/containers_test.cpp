@@ -376,7 +376,7 @@ TEST_F(ContainerTest, CaptionMakesItsTabCurrentAndPagesFitTheFolder) {
     f.folder->resize(250, 180);
     for (TFolderPage* p : f.pages) EXPECT_EQ(p->size(), QSize(246, 176 - f.folder->tabBar()->height())) << p->windowTitle().toStdString();
     for (TFolderPage* p : f.pages) p->resize(10, 10);
-    QMetaObject::invokeMethod(f.folder, "refitPages");  // what the control hook calls after docking
+    f.folder->refitPages();  // what the control hook calls after docking
     EXPECT_EQ(f.pages[2]->size(), f.folder->pageSize());
 }
 
