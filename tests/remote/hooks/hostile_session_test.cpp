@@ -14,6 +14,7 @@
 #include "remote/windows/multibtn.h"
 #include "remote/windows/popupmenu.h"
 #include "remote/windows/rmtmenu.h"
+#include "remote/windows/tcombobox.h"
 #include "remote/windows/trackmenu.h"
 #include "remote/windows/tsvg.h"
 
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 
 #include <climits>
+#include <cstdio>
 #include <fstream>
 
 namespace {
@@ -36,6 +38,7 @@ constexpr uint16_t kCreateTrackMenu = 0x0464, kTrAdd = 0x04A5, kTrSelect = 0x04A
 constexpr uint16_t kCreateMultiBtn = 0x03CB, kMbAddButton = 0x03CC, kMbSetTitle = 0x03CE;
 constexpr uint16_t kCreateListBoxEx = 0x03E3, kLbxAddItem = 0x03E4, kLbxSetHeight = 0x03E8;
 constexpr uint16_t kCreateDrawer = 0x0407, kResizeImage = 0x040A;
+constexpr uint16_t kCreateComboBox = 0x002B, kSetComboArray = 0x00CE;
 
 template <class Hook>
 Hook* hookAt(Client& c, uint16_t id) {
@@ -283,6 +286,44 @@ TEST(HostileSession, DrawerCanvasCapIsASetting) {
     EXPECT_EQ(d->size(), QSize(500, 500));
     EXPECT_TRUE(run.end(*c));
     lfbounds::setCanvasBytes(0);
+}
+
+// A compressed frame of one ZR_SETCOMBOARRAY for the combo box: `count` empty texts (a few KiB on
+// the wire, unfolding into `count` bytes).
+std::string comboArrayFrame(uint16_t id, uint32_t count) {
+    std::string body;
+    for (int i = 0; i < 4; ++i) body.push_back(char((count >> (8 * i)) & 0xFF));
+    body.append(count, '\0');
+    return ts::encodeFrame(ts::encodeDataPackRaw({ts::encodeMessage(id, kSetComboArray, body)}), ts::Framing::Compressed);
+}
+
+TEST(HostileSession, ComboListOfMillionsOfEntriesIsRefusedLikeAnOversizedFrame) {
+    constexpr uint16_t kCombo = 260;
+    const long before = residentMiB();
+    Run run(form({control(kCreateComboBox, kCombo)}), {{{kCombo, kSetComboArray, {f::StringList({"Norte", "Sul"})}}}, {}});
+    run.rawFrames[1] = comboArrayFrame(kCombo, 8u << 20);
+    Client c(run);
+    const auto start = std::chrono::steady_clock::now();
+    // The list is refused as the frame's contents: the session ends with a sync error, as for a
+    // frame over the limit, at once and without the memory the list would have taken.
+    EXPECT_FALSE(run.wait(*c));
+    EXPECT_TRUE(c->ended());
+    EXPECT_EQ(run.answered.load(), 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_LT(residentMiB() - before, 300);
+}
+
+TEST(HostileSession, ComboListAtTheBoundIsTaken) {
+    constexpr uint16_t kCombo = 260;
+    Run run(form({control(kCreateComboBox, kCombo)}), {{}});
+    run.rawFrames[0] = comboArrayFrame(kCombo, 100000);
+    Client c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    std::printf("100,000 entries answered after %.3f s\n", run.slowest());
+    TComboBox* box = hookAt<TComboBoxHook>(c, kCombo)->comboBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->count(), 100000);
+    EXPECT_TRUE(run.end(*c));
 }
 
 }  // namespace

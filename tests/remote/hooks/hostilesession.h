@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -70,6 +71,7 @@ struct Run {
     Responder responder;
     std::unique_ptr<ts::Server> server;
     std::vector<Pack> steps;
+    std::map<size_t, std::string> rawFrames;  // step index -> a whole frame sent before its pack
     std::atomic<int> answered{0};    // questions answered so far (the set-up's included)
     std::atomic<bool> finished{false};
     std::atomic<bool> release{false};
@@ -92,6 +94,8 @@ struct Run {
                     Pack pack = steps[next];
                     pack.push_back(question());
                     *sent = std::chrono::steady_clock::now();
+                    // A frame made by hand goes ahead of the step's pack.
+                    if (auto raw = rawFrames.find(next); raw != rawFrames.end()) s.sendBytes(raw->second);
                     s.sendPack(pack);
                     return true;
                 }
