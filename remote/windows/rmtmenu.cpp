@@ -47,7 +47,7 @@ void TRmtMenuItem::addChild(TRmtMenuItem* child) {
     if (!child || child == this || m_node.children.contains(child)) return;
     // An entry lives in one parent's list: a second parent would keep it after it is freed (only the
     // last parent hears of that), and an ancestor as a child makes the tree a loop.
-    if (child->m_node.parent) {
+    if (child->m_node.parent || child->m_node.topLevel) {
         lfbounds::logRefused("TRmtMenuItem", "ZR_MENUADDITEM of an entry that already has a parent");
         return;
     }
@@ -280,6 +280,12 @@ int TRmtMenu::indentStep() { return isZud12() ? 15 : 20; }
 
 void TRmtMenu::addItem(TRmtMenuItem* item) {
     if (!item || (item->m_node.topLevel && item->m_node.menu == this)) return;
+    // An entry under another entry stays there: in both lists it would be shown, walked and
+    // forgotten twice.
+    if (item->m_node.parent) {
+        lfbounds::logRefused("TRmtMenu", "ZR_MENUADDITEM of an entry that already has a parent");
+        return;
+    }
     if (TRmtMenu* other = item->m_node.menu.data(); other && other != this && item->m_node.topLevel) other->forget(item);
     item->m_node.menu = this;
     item->m_node.topLevel = true;

@@ -11,8 +11,8 @@
 // loops a message opens (menus, dialogs, boxes) are closed at once by a timer, as a user would.
 //
 // Nothing leaves the process: the session's connection only records what the hooks send, texts
-// carry no path separators or drive letters (a file a control writes lands in the run's scratch
-// folder, the working folder), printing has no print server (CUPS_SERVER names none), and the
+// carry no path separators, dots or drive letters (a file a control writes lands in the run's
+// scratch folder, the working folder), printing has no print server (CUPS_SERVER names none), and the
 // session handles only create codes and GUI commands itself (none of its local-service requests).
 //
 // Seeds: LF_FUZZ_WRITE_SEEDS=<folder> writes the test server's form scenarios (the demonstration
@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>

@@ -154,8 +154,8 @@ TEST_P(Extremes, EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnswered) {
             if (!pack.empty()) steps.push_back(std::move(pack));
         }
 
-    Run run(setup, steps);
-    Client c(run);
+    HostileRun run(setup, steps);
+    HostileClient c(run);
     // A menu, dialog or box a message opens is closed at once, as a user would close it.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [] {

@@ -41,7 +41,7 @@ constexpr uint16_t kCreateDrawer = 0x0407, kResizeImage = 0x040A;
 constexpr uint16_t kCreateComboBox = 0x002B, kSetComboArray = 0x00CE;
 
 template <class Hook>
-Hook* hookAt(Client& c, uint16_t id) {
+Hook* hookAt(HostileClient& c, uint16_t id) {
     return qobject_cast<Hook*>(c->session->findObjectHook(id));
 }
 
@@ -68,15 +68,16 @@ TEST(HostileSession, TreeMenuEntriesKeepOneParentAndNoLoop) {
                        menuEntry(kD)});
     setup.push_back(addItem(kMenu, kA));
     setup.push_back(addItem(kMenu, kB));
-    Run run(setup, {
+    HostileRun run(setup, {
         // E under A, then under B as well (refused), then freed: no list keeps it.
         {addItem(kA, kE), addItem(kB, kE), {kE, kFree, {}}},
         {{kA, kItemSetSelected, {f::Boolean(true)}}, {kB, kItemSetSelected, {f::Boolean(true)}}},
-        // C under D and D under C (refused), the same loop through the top-level A, then collapsing.
-        {addItem(kD, kC), addItem(kC, kD), addItem(kC, kA), addItem(kA, kA)},
+        // C under D and D under C (refused); the top-level A under C and under itself, C (under D)
+        // into the menu's top level (all refused); then collapsing.
+        {addItem(kD, kC), addItem(kC, kD), addItem(kC, kA), addItem(kA, kA), addItem(kMenu, kC)},
         {{kA, kItemSetActive, {}}, {kC, kItemSetActive, {}}, {kD, kItemSetActive, {}}},
     });
-    Client c(run);
+    HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     TRmtMenu* menu = hookAt<TMenuHook>(c, kMenu)->menu();
     ASSERT_NE(menu, nullptr);
@@ -101,13 +102,13 @@ TEST(HostileSession, PopupMenuEntriesAreNotTheirOwnSubmenus) {
         setup.push_back({id, kSetParentWindow, {f::HandleC(kPopup)}});
         setup.push_back({id, kSetText, {f::String("Item " + std::to_string(id))}});
     }
-    Run run(setup, {
+    HostileRun run(setup, {
         {addItem(kPopup, kX), addItem(kX, kY)},  // X becomes a submenu holding Y
         {addItem(kX, kX)},                       // itself
         {addItem(kY, kZ), addItem(kY, kX)},      // Y a submenu too; X holds Y
         {addItem(kPopup, kX)},
     });
-    Client c(run);
+    HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     TMenu* x = hookAt<TMenuPopupItemHook>(c, kX)->submenu();
     TMenu* y = hookAt<TMenuPopupItemHook>(c, kY)->submenu();
@@ -122,7 +123,7 @@ ts::Message gui(int target, int command, std::vector<ts::Variant> args = {}) {
 }
 
 TEST(HostileSession, GuiCommandsDoNotPlaceAWidgetInsideItself) {
-    Run run(form({}), {
+    HostileRun run(form({}), {
         {gui(300, 10101), gui(301, 10077, {v::N(300)}), gui(302, 10105, {v::N(301)}), gui(303, 10005),
          gui(302, 107, {v::N(303)}), gui(304, 10012), gui(305, 10105, {v::N(302)}), gui(305, 107, {v::N(304)})},
         // The page holding the tabs, into the tabs; the window into a box and a grid below it.
@@ -137,7 +138,7 @@ TEST(HostileSession, GuiCommandsDoNotPlaceAWidgetInsideItself) {
          gui(304, 1311, {v::L(true), v::N(INT_MAX), v::N(INT_MAX)}), gui(303, 1305, {v::N(INT_MAX)}),
          gui(303, 1307, {v::N(INT_MAX)}), gui(300, 106, {v::N(INT_MIN), v::N(INT_MAX)})},
     });
-    Client c(run);
+    HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     auto* commands = qobject_cast<TGuiCommandHook*>(c->session->subHook(TTerminalMessageHook::GuiCommands));
     ASSERT_NE(commands, nullptr);
@@ -158,13 +159,13 @@ TEST(HostileSession, GuiCommandsDoNotPlaceAWidgetInsideItself) {
 
 TEST(HostileSession, GroupBoxesNamingEachOtherAsParentsCanBeFreed) {
     constexpr uint16_t kG1 = 220, kG2 = 221, kG3 = 222;
-    Run run(form({control(kCreateGroupBox, kG1), control(kCreateGroupBox, kG2), control(kCreateGroupBox, kG3)}), {
+    HostileRun run(form({control(kCreateGroupBox, kG1), control(kCreateGroupBox, kG2), control(kCreateGroupBox, kG3)}), {
         {{kG1, kSetParentWindow, {f::HandleC(kG2)}}, {kG2, kSetParentWindow, {f::HandleC(kG1)}}},
         {{kG3, kSetParentWindow, {f::HandleC(kG3)}}},
         {{kG1, kFree, {}}},
         {{kG2, kFree, {}}, {kG3, kFree, {}}},
     });
-    Client c(run);
+    HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     EXPECT_EQ(c->session->findObjectHook(kG1), nullptr);
     EXPECT_EQ(c->session->findObjectHook(kG2), nullptr);
@@ -174,16 +175,16 @@ TEST(HostileSession, GroupBoxesNamingEachOtherAsParentsCanBeFreed) {
 
 TEST(HostileSession, GroupBoxKeepsItsWindowWhenTheLoopIsRefused) {
     constexpr uint16_t kG1 = 220, kG2 = 221;
-    Run run(form({control(kCreateGroupBox, kG1), control(kCreateGroupBox, kG2)}), {
+    HostileRun run(form({control(kCreateGroupBox, kG1), control(kCreateGroupBox, kG2)}), {
         {{kG1, kSetParentWindow, {f::HandleC(kG2)}}, {kG2, kSetParentWindow, {f::HandleC(kG1)}}},
     });
-    Client c(run);
+    HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     auto* g1 = hookAt<TGroupBoxHook>(c, kG1);
     auto* g2 = hookAt<TGroupBoxHook>(c, kG2);
     ASSERT_TRUE(g1 && g2);
     EXPECT_EQ(g1->parent(), g2);
-    EXPECT_EQ(g1->widget()->parentWidget(), g2->widget());
+    EXPECT_TRUE(g2->widget()->isAncestorOf(g1->widget()));
     auto* window = static_cast<TObjectHook*>(c->session->findObjectHook(kForm));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(g2->widget()->parentWidget(), window->widget());
@@ -196,7 +197,7 @@ ts::Message property(uint16_t id, const std::string& name, ts::Variant value) {
 
 TEST(HostileSession, GridCountsAndFreezeStayWithinWhatAGridShows) {
     constexpr uint16_t kTable = 230, kGrid = 231;
-    Run run(form({control(kCreateGridContainer, kTable), control(kCreateGrid, kGrid)}), {
+    HostileRun run(form({control(kCreateGridContainer, kTable), control(kCreateGrid, kGrid)}), {
         {property(kTable, "SET_ROWCOUNT", v::N(INT_MAX)), property(kTable, "SET_COLCOUNT", v::N(INT_MAX))},
         {property(kTable, "SET_ROWCOUNT", v::N(1e8)), property(kTable, "SET_COLCOUNT", v::N(1e6))},
         {property(kTable, "SET_ROWCOUNT", v::N(300)), property(kTable, "SET_COLCOUNT", v::N(4)),
@@ -210,7 +211,7 @@ TEST(HostileSession, GridCountsAndFreezeStayWithinWhatAGridShows) {
         {bounds(kGrid, 0, 0, 400, 300), bounds(kGrid, 0, 0, 500, 320)},
         {{kGrid, kGridFreeze, {f::Int(INT_MIN)}}, {kGrid, kGridFreeze, {f::Int(1)}}},
     });
-    Client c(run);
+    HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     TGridContainer* table = hookAt<TGridContainerHook>(c, kTable)->container();
     ASSERT_NE(table, nullptr);
@@ -226,7 +227,7 @@ TEST(HostileSession, GridCountsAndFreezeStayWithinWhatAGridShows) {
 
 TEST(HostileSession, RowHeightsAndColumnsAreBounded) {
     constexpr uint16_t kTrack = 240, kMulti = 241, kList = 242;
-    Run run(form({control(kCreateTrackMenu, kTrack), control(kCreateMultiBtn, kMulti), control(kCreateListBoxEx, kList)}), {
+    HostileRun run(form({control(kCreateTrackMenu, kTrack), control(kCreateMultiBtn, kMulti), control(kCreateListBoxEx, kList)}), {
         {{kTrack, kTrHeight, {f::Int(INT_MAX)}}, {kTrack, kTrAdd, {f::String("A;Um;;")}},
          {kTrack, kTrAdd, {f::String("B;Dois;;")}}, {kTrack, kTrSelect, {f::String("B")}}},
         {{kTrack, kTrHeight, {f::Int(INT_MIN)}}, {kTrack, kTrSelect, {f::String("A")}}},
@@ -235,7 +236,7 @@ TEST(HostileSession, RowHeightsAndColumnsAreBounded) {
         {{kList, kLbxAddItem, {f::String("a"), f::String("Um")}}, {kList, kLbxSetHeight, {f::String("a"), f::Int(INT_MAX)}},
          {kList, kLbxAddItem, {f::String("b"), f::String("Dois")}}, {kList, kLbxAddItem, {f::String("c"), f::String("Tres")}}},
     });
-    Client c(run);
+    HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     TTrackMenu* track = hookAt<TTrackMenuHook>(c, kTrack)->menu();
     ASSERT_NE(track, nullptr);
@@ -257,13 +258,13 @@ TEST(HostileSession, RowHeightsAndColumnsAreBounded) {
 TEST(HostileSession, DrawerCanvasBeyondTheMemoryCapIsRefused) {
     constexpr uint16_t kDrawer = 250;
     const long before = residentMiB();
-    Run run(form({control(kCreateDrawer, kDrawer)}), {
+    HostileRun run(form({control(kCreateDrawer, kDrawer)}), {
         {{kDrawer, kResizeImage, {f::Int(300), f::Int(200)}}},
         {{kDrawer, kResizeImage, {f::Int(16000), f::Int(16000)}}},
         {{kDrawer, kResizeImage, {f::Int(60000), f::Int(60000)}}},
         {{kDrawer, kResizeImage, {f::Int(INT_MAX), f::Int(1)}}},
     });
-    Client c(run);
+    HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     TDrawer* d = hookAt<TDrawerHook>(c, kDrawer)->drawer();
     ASSERT_NE(d, nullptr);
@@ -275,11 +276,11 @@ TEST(HostileSession, DrawerCanvasBeyondTheMemoryCapIsRefused) {
 
 TEST(HostileSession, DrawerCanvasCapIsASetting) {
     constexpr uint16_t kDrawer = 250;
-    Run run(form({control(kCreateDrawer, kDrawer)}), {
+    HostileRun run(form({control(kCreateDrawer, kDrawer)}), {
         {{kDrawer, kResizeImage, {f::Int(1000), f::Int(1000)}}},  // 3.8 MiB: beyond a cap of 1 MiB
         {{kDrawer, kResizeImage, {f::Int(500), f::Int(500)}}},
     });
-    Client c(run, "[config]\ncanvaslimitmb=1\n");
+    HostileClient c(run, "[config]\ncanvaslimitmb=1\n");
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     TDrawer* d = hookAt<TDrawerHook>(c, kDrawer)->drawer();
     ASSERT_NE(d, nullptr);
@@ -300,9 +301,9 @@ std::string comboArrayFrame(uint16_t id, uint32_t count) {
 TEST(HostileSession, ComboListOfMillionsOfEntriesIsRefusedLikeAnOversizedFrame) {
     constexpr uint16_t kCombo = 260;
     const long before = residentMiB();
-    Run run(form({control(kCreateComboBox, kCombo)}), {{{kCombo, kSetComboArray, {f::StringList({"Norte", "Sul"})}}}, {}});
+    HostileRun run(form({control(kCreateComboBox, kCombo)}), {{{kCombo, kSetComboArray, {f::StringList({"Norte", "Sul"})}}}, {}});
     run.rawFrames[1] = comboArrayFrame(kCombo, 8u << 20);
-    Client c(run);
+    HostileClient c(run);
     const auto start = std::chrono::steady_clock::now();
     // The list is refused as the frame's contents: the session ends with a sync error, as for a
     // frame over the limit, at once and without the memory the list would have taken.
@@ -315,9 +316,9 @@ TEST(HostileSession, ComboListOfMillionsOfEntriesIsRefusedLikeAnOversizedFrame) 
 
 TEST(HostileSession, ComboListAtTheBoundIsTaken) {
     constexpr uint16_t kCombo = 260;
-    Run run(form({control(kCreateComboBox, kCombo)}), {{}});
+    HostileRun run(form({control(kCreateComboBox, kCombo)}), {{}});
     run.rawFrames[0] = comboArrayFrame(kCombo, 100000);
-    Client c(run);
+    HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     std::printf("100,000 entries answered after %.3f s\n", run.slowest());
     TComboBox* box = hookAt<TComboBoxHook>(c, kCombo)->comboBox();

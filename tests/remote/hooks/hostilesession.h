@@ -67,7 +67,7 @@ inline void registerEveryHook() {
     register4GLHooks();
 }
 
-struct Run {
+struct HostileRun {
     Responder responder;
     std::unique_ptr<ts::Server> server;
     std::vector<Pack> steps;
@@ -79,7 +79,7 @@ struct Run {
     std::vector<double> seconds;     // each question's answer time, as the server measured it
 
     // `setup` (a form with its controls) then `steps`, each followed by the question.
-    Run(Pack setup, std::vector<Pack> stepPacks) : steps(std::move(stepPacks)) {
+    HostileRun(Pack setup, std::vector<Pack> stepPacks) : steps(std::move(stepPacks)) {
         setup.push_back(question());
         auto sent = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
         server = std::make_unique<ts::Server>(
@@ -130,9 +130,9 @@ struct Run {
 };
 
 // The client of a run: every hook the program registers, one main session.
-struct Client {
+struct HostileClient {
     std::unique_ptr<SessionClient> session;
-    explicit Client(Run& run, const std::string& moreIni = std::string()) {
+    explicit HostileClient(HostileRun& run, const std::string& moreIni = std::string()) {
         session = std::make_unique<SessionClient>(run.server->port(), moreIni);
         // The session's messages run on this thread only once the test pumps: in time.
         registerEveryHook();
