@@ -377,7 +377,7 @@ t4JSInputHook::t4JSInputHook(uint16_t id, TObjectHook* ownerHook, TTerminalMessa
     t4JSWindow* w = ownerWindow(ownerHook);
     t4JSForm* form = w->currentForm();
     const int type = fourgl::fieldTypeOf(toQString(m.kind));
-    int column = m.column;
+    int column = lfbounds::clampTo(m.column, -lfbounds::kMaxTextCells, lfbounds::kMaxTextCells);
     if (type == fourgl::KindText || type == fourgl::KindImage || type == fourgl::KindRadio ||
         type == fourgl::KindCheck || type == fourgl::KindFieldButton)
         ++column;

@@ -42,6 +42,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <csignal>
+#include <pthread.h>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -168,12 +170,14 @@ std::string harmless(std::string s) {
 struct Targets {
     std::vector<uint16_t> live;
     std::vector<uint16_t> freed;
-    uint16_t pick(uint8_t selector) const {
+    // One byte: the form, a freed id, a missing id, or (with two bytes more) a live control.
+    uint16_t pick(Bytes& b) const {
+        const uint8_t selector = b.byte();
         switch (selector % 8) {
         case 0: return kFormId;
         case 1: return freed.empty() ? kMissingId : freed[(selector / 8) % freed.size()];
         case 2: return kMissingId;
-        default: return live.empty() ? kFormId : live[(selector / 8 + selector) % live.size()];
+        default: return live.empty() ? kFormId : live[b.u16() % live.size()];
         }
     }
 };
@@ -187,7 +191,7 @@ int64_t integerField(Bytes& b, const Targets& targets) {
     case 3: return INT32_MIN;
     case 4: return INT32_MAX;
     case 5: return int8_t(b.byte());
-    case 6: return targets.pick(b.byte());
+    case 6: return targets.pick(b);
     default: return 1;
     }
 }
@@ -281,16 +285,25 @@ ts::Field field(ts::Kind kind, Bytes& b, const Targets& targets) {
 struct Watchdog {
     std::atomic<int64_t> startedMs{0};  // 0: no message running
     std::atomic<const char*> name{""};
-    int limitMs = 1000;
+    std::atomic<int> limitMs{1000};
+    int messageLimitMs = 1000;
+    // Making the standing controls (a first widget of its class loads its libraries) is no message
+    // of the fuzzer's: it gets a minute.
+    static constexpr int kSetupLimitMs = 60000;
     std::thread thread;
+    pthread_t mainThread = pthread_self();
     Watchdog() {
-        if (const char* v = std::getenv("LF_FUZZ_WATCHDOG_MS")) limitMs = std::max(1, std::atoi(v));
+        if (const char* v = std::getenv("LF_FUZZ_WATCHDOG_MS")) messageLimitMs = std::max(1, std::atoi(v));
+        limitMs = messageLimitMs;
         thread = std::thread([this] {
             for (;;) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 const int64_t started = startedMs.load();
                 if (started && nowMs() - started > limitMs) {
-                    std::fprintf(stderr, "==lf-watchdog== %s ran longer than %d ms\n", name.load(), limitMs);
+                    std::fprintf(stderr, "==lf-watchdog== %s ran longer than %d ms\n", name.load(), limitMs.load());
+                    // The main thread aborts, so that the report shows where it was.
+                    pthread_kill(mainThread, SIGABRT);
+                    std::this_thread::sleep_for(std::chrono::seconds(5));
                     std::abort();
                 }
             }
@@ -302,6 +315,22 @@ struct Watchdog {
             .count();
     }
 };
+
+// The fuzzed messages executed in this process (printed every million and at the end).
+std::atomic<uint64_t> g_messages{0};
+void countMessage() {
+    if (++g_messages % 1000000 == 0)
+        std::fprintf(stderr, "==lf-messages== %llu\n", (unsigned long long)g_messages.load());
+}
+// At exit, also appended to the file LF_FUZZ_COUNT_FILE names (the processes of a forked run add up).
+void printMessages() {
+    std::fprintf(stderr, "==lf-messages== %llu at exit\n", (unsigned long long)g_messages.load());
+    if (const char* path = std::getenv("LF_FUZZ_COUNT_FILE"))
+        if (FILE* f = std::fopen(path, "a")) {
+            std::fprintf(f, "%llu\n", (unsigned long long)g_messages.load());
+            std::fclose(f);
+        }
+}
 
 struct Harness {
     AppEnv env;
@@ -402,7 +431,12 @@ struct Harness {
         }
         targets.live.clear();
         for (const auto& [id, code] : createCodeOfId) {
-            if (!session->findHook(id)) createControl(id, code);
+            if (!session->findHook(id)) {
+                const int64_t start = Watchdog::nowMs();
+                createControl(id, code);
+                if (std::getenv("LF_FUZZ_LIST"))
+                    std::fprintf(stderr, "made 0x%04X in %lld ms\n", code, (long long)(Watchdog::nowMs() - start));
+            }
             if (session->findHook(id)) targets.live.push_back(id);
         }
     }
@@ -429,13 +463,15 @@ struct Harness {
     }
 
     void run(const uint8_t* data, size_t size) {
+        watchdog.limitMs = Watchdog::kSetupLimitMs;
         if (!session || fresh || ++inputs % 2000 == 0) startSession();
         ensureControls();
+        watchdog.limitMs = watchdog.messageLimitMs;
         Bytes b(data, size);
         for (size_t n = 0; n < kMessagesPerInput && !b.empty(); ++n) {
             const uint16_t pick = b.u16();
             const CodeInfo& info = catalogue.received[pick % catalogue.received.size()];
-            uint16_t target = targets.pick(b.byte());
+            uint16_t target = targets.pick(b);
             // The session itself takes only what builds or commands widgets; its other requests
             // are local services (programs, files, printers, libraries) that stay out of a fuzz run.
             const bool creates = TComponentFactoryHook::hasCreator(info.code);
@@ -446,6 +482,7 @@ struct Harness {
             if (creates && !fields.empty() && fields[0].kind == ts::Kind::HandleC)
                 fields[0].integer = 5000 + (fields[0].integer & 0xFF);
             exec(target, info.code, fields);
+            countMessage();
         }
         // What the messages posted (deferred deletions, layouts) runs before the next input.
         watchdog.name = "the posted events";
@@ -494,8 +531,11 @@ void appendVariant(std::string& out, const ts::Variant& v, int depth) {
 
 // The scenario's messages in this input format: ids become the standing controls of the same
 // create code (or the form), fields literal values.
-std::string seedOf(const std::vector<ts::Message>& messages, const Catalogue& catalogue) {
+std::string seedOf(const std::vector<ts::Message>& messages, const std::vector<ts::Message>& scenario,
+                   const Catalogue& catalogue) {
     std::map<uint16_t, uint16_t> createOf;  // scenario id -> create code
+    for (const ts::Message& m : scenario)
+        if (TComponentFactoryHook::hasCreator(m.code) && !m.fields.empty()) createOf[uint16_t(m.fields[0].integer)] = m.code;
     std::map<uint16_t, uint16_t> idOfCode;  // create code -> standing control id
     uint16_t id = kFirstControl;
     for (uint16_t code : catalogue.createCodes) idOfCode[code] = id++;
@@ -504,7 +544,6 @@ std::string seedOf(const std::vector<ts::Message>& messages, const Catalogue& ca
     for (const ts::Message& m : messages) {
         auto it = catalogue.indexOfCode.find(m.code);
         if (it == catalogue.indexOfCode.end() || count == kMessagesPerInput) continue;
-        if (TComponentFactoryHook::hasCreator(m.code) && m.fields.size() >= 1) createOf[uint16_t(m.fields[0].integer)] = m.code;
         const CodeInfo& info = catalogue.received[it->second];
         if (info.kinds.size() != m.fields.size()) continue;
         out.push_back(char(it->second & 0xFF));
@@ -513,7 +552,13 @@ std::string seedOf(const std::vector<ts::Message>& messages, const Catalogue& ca
         auto made = createOf.find(m.objectId);
         const auto live = made != createOf.end() ? idOfCode.find(made->second) : idOfCode.end();
         const size_t index = live != idOfCode.end() ? size_t(live->second - kFirstControl) : 0;
-        out.push_back(char(live != idOfCode.end() ? uint8_t(3 + 8 * (index % 32)) : 0));
+        if (live != idOfCode.end()) {
+            out.push_back(char(3));
+            out.push_back(char(index & 0xFF));
+            out.push_back(char(index >> 8));
+        } else {
+            out.push_back(char(0));
+        }
         for (const ts::Field& f : m.fields) {
             switch (f.kind) {
             case ts::Kind::Datetime:
@@ -550,22 +595,18 @@ std::string seedOf(const std::vector<ts::Message>& messages, const Catalogue& ca
 
 void writeSeeds(const char* folder, const Catalogue& catalogue) {
     std::filesystem::create_directories(folder);
-    ts::Options options;
-    std::vector<std::vector<ts::Message>> scenarios{ts::formMessages(options), ts::scrollFormMessages(),
-                                                    ts::paintFormMessages(), ts::fourGLScreenMessages(options)};
-    for (const auto& pack : ts::previewFormPacks()) scenarios.push_back(pack);
+    ts::demo::Options options;
+    std::vector<std::vector<ts::Message>> scenarios{ts::demo::formMessages(options), ts::demo::scrollFormMessages(),
+                                                    ts::demo::paintFormMessages(), ts::demo::fourGLScreenMessages(options)};
+    for (const auto& pack : ts::demo::previewFormPacks()) scenarios.push_back(pack);
     int n = 0;
     for (const auto& scenario : scenarios) {
         // Inputs of at most kMessagesPerInput messages each.
         for (size_t at = 0; at < scenario.size(); at += kMessagesPerInput) {
             std::vector<ts::Message> part(scenario.begin() + long(at),
                                           scenario.begin() + long(std::min(scenario.size(), at + kMessagesPerInput)));
-            // Keep the create messages of the whole scenario ahead, so that targets resolve.
-            std::vector<ts::Message> withCreates;
-            for (const ts::Message& m : scenario)
-                if (TComponentFactoryHook::hasCreator(m.code)) withCreates.push_back(m);
-            withCreates.insert(withCreates.end(), part.begin(), part.end());
-            const std::string seed = seedOf(withCreates, catalogue);
+            // The scenario's create messages tell which standing control each of its ids becomes.
+            const std::string seed = seedOf(part, scenario, catalogue);
             std::ofstream(std::string(folder) + "/scenario-" + std::to_string(n++), std::ios::binary) << seed;
         }
     }
@@ -578,6 +619,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("CUPS_SERVER", "/nonexistent/lf-fuzz-cups.sock", 1);
     setenv("PRINTER", "lf-fuzz-none", 1);
     harness = new Harness;
+    std::atexit(printMessages);
     if (const char* folder = std::getenv("LF_FUZZ_WRITE_SEEDS")) {
         writeSeeds(folder, harness->catalogue);
         std::_Exit(0);

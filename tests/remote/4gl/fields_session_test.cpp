@@ -258,8 +258,9 @@ TEST(FourGLFieldsSession, PromptAsksOnItsLineAndSubmitsTheAnswer) {
 TEST(FourGLFieldsSession, CellCountsBeyondAnyScreenAreBounded) {
     constexpr uint16_t kWide = 710, kFar = 711, kLong = 712;
     Program program({
-        {create(kMain), window4gl(2, 3, 10, 60), field(kWide, 1, 1, "largo", 2000000000, "", "", "", 2000000000),
-         field(kFar, INT32_MIN, INT32_MIN, "longe", INT32_MIN), wait(kMain)},
+        {create(kMain), window4gl(2, 3, 10, 60), initForm("f"),
+         field(kWide, 1, 1, "largo", 2000000000, "", "", "", 2000000000),
+         field(kFar, INT32_MIN, INT32_MAX, "longe", INT32_MIN, "TEXT"), wait(kMain)},
         {prompt(kLong, {"Nome", ": "}, 2000000000, false, INT32_MIN), kSplit, endPrompt(kLong)},
         {wait(kLong)},
     });

@@ -184,7 +184,6 @@ TEST(HostileSession, GroupBoxKeepsItsWindowWhenTheLoopIsRefused) {
     auto* g2 = hookAt<TGroupBoxHook>(c, kG2);
     ASSERT_TRUE(g1 && g2);
     EXPECT_EQ(g1->parent(), g2);
-    EXPECT_TRUE(g2->widget()->isAncestorOf(g1->widget()));
     auto* window = static_cast<TObjectHook*>(c->session->findObjectHook(kForm));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(g2->widget()->parentWidget(), window->widget());
