@@ -73,10 +73,11 @@ function(lf_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
 endfunction()
 
-# lf_fuzzer(<name> SOURCES ... DEPS ...) - a libFuzzer target; CTest runs it for about ten seconds.
+# lf_fuzzer(<name> SOURCES ... DEPS ... [CORPUS <folder>]) - a libFuzzer target; CTest runs it for
+# about ten seconds (over the corpus folder when one is given).
 # A longer run: build/test/tests/fuzz/<name> -max_total_time=600
 function(lf_fuzzer name)
-    cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
     if(NOT (LF_IS_CLANG AND LF_SANITIZE))
         return()
     endif()
@@ -84,7 +85,7 @@ function(lf_fuzzer name)
     target_link_libraries(${name} PRIVATE ${A_DEPS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
-    add_test(NAME fuzz.${name} COMMAND ${name} -max_total_time=10 -rss_limit_mb=2048 -print_final_stats=0)
+    add_test(NAME fuzz.${name} COMMAND ${name} -max_total_time=10 -rss_limit_mb=2048 -print_final_stats=0 ${A_CORPUS})
     set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 60 LABELS fuzz)
 endfunction()
 

@@ -2,6 +2,7 @@
 #include "lib_base/memstream.h"
 
 #include "lib_base/assertion.h"
+#include "lib_base/bounds.h"
 #include "lib_base/fileinfo.h"
 #include "lib_base/stringlist.h"
 #include "lib_base/tvalue.h"
@@ -43,8 +44,11 @@ int64_t atol32(const char* text) {
 void TMemoryStream::ReadStringList(tStringList& list, int index) {
     atomically(m_pos, [&] {
         const int32_t count = ReadZRInt(index);
-        // Every text takes at least one byte, so a larger count cannot be right.
-        if (count < 0 || static_cast<uint32_t>(count) > Remaining()) fail(__LINE__, "Invalid ReadStringList");
+        // Every text takes at least one byte, so a larger count cannot be right. A count beyond any
+        // list a control shows is refused the same way: a compressed pack of millions of empty texts
+        // would otherwise unfold into a list that takes every session's memory and time.
+        if (count < 0 || static_cast<uint32_t>(count) > Remaining() || count > lfbounds::kMaxListEntries)
+            fail(__LINE__, "Invalid ReadStringList");
         for (int32_t i = 0; i < count; ++i) list.Add(ReadZRString(-1));
     });
 }
@@ -93,7 +97,8 @@ void TMemoryStream::readVariant(tVariant& variant, int index, int depth) {
 void TMemoryStream::readVariantList(tVariantList& list, int depth) {
     const int32_t count = ReadZRInt(-1);
     // Every variant takes at least its tag byte.
-    if (count < 0 || static_cast<uint32_t>(count) > Remaining()) fail(__LINE__, "Invalid ReadZRVariantList");
+    if (count < 0 || static_cast<uint32_t>(count) > Remaining() || count > lfbounds::kMaxListEntries)
+        fail(__LINE__, "Invalid ReadZRVariantList");
     for (int32_t i = 0; i < count; ++i) {
         auto item = std::make_unique<tVariant>();
         readVariant(*item, -1, depth);

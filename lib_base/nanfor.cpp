@@ -80,7 +80,8 @@ bool tNanFor::Eof() { return m_eof != 0; }
 int tNanFor::RecNo() { return m_record + 1; }
 
 bool tNanFor::Goto(int n) {
-    if (!IsOpen()) return false;
+    // Positions count from 1: there is no line before the first (and n - 1 must not wrap).
+    if (!IsOpen() || n < 1) return false;
     FileSeek(m_handle, n - 1, 0);
     m_record = n - 1;
     ReadCurrentLine();

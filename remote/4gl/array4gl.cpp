@@ -248,7 +248,7 @@ void t4JSDisplayArray::scroll(int rowCount, int topRow) {
         for (t4JSInputAbs* field : line.fields())
             field->setEnabled(line.index < rowCount);
     const QPoint cell = window->cellToPoint(m_right, m_top);
-    m_scroll->setGeometry(cell.x(), cell.y(), 17, m_height * t4JSWindow::kCellHeight);
+    m_scroll->setGeometry(cell.x(), cell.y(), 17, t4JSWindow::cellsToSize(0, m_height).height());
     m_scroll->setSingleStep(1);
     m_scroll->setMinimum(1);
     m_scroll->show();

@@ -28,7 +28,7 @@ QWidget* pageOf(const t4JSFieldArgs& args) {
 QSize cellsToSize(const t4JSInputAbs* field, int columns, int lines) {
     const t4JSWindow* window = field->fieldWindow();
     return window ? window->cellsToSize(columns, lines)
-                  : QSize(columns * t4JSWindow::kCellWidth, lines * t4JSWindow::kCellHeight);
+                  : t4JSWindow::cellsToSize(columns, lines);
 }
 
 // The field has the main window's focus (its id is the focused one).

@@ -1,6 +1,7 @@
 #include "remote/4gl/input4gl.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/bounds.h"
 #include "lib_base/assertion.h"
 #include "lib_base/cformat.h"
 #include "lib_base/qtext.h"
@@ -128,23 +129,25 @@ bool t4JSInputAbs::handleArrowKey(const QKeySequence&) {
 
 void t4JSInputAbs::copyShiftFrom(t4JSInputAbs*) {}
 
+// Positions and sizes in character cells are bounded before any arithmetic on them: no 4GL screen
+// has more cells than a line edit's longest text, and the sums below must stay an int.
 void t4JSInputAbs::setColumn(int n) {
-    m_column = n - 1;
+    m_column = lfbounds::clampTo(int64_t(n) - 1, -lfbounds::kMaxTextCells, lfbounds::kMaxTextCells);
     place();
 }
 
 void t4JSInputAbs::setLine(int n) {
-    m_line = n;
+    m_line = lfbounds::clampTo(n, -lfbounds::kMaxTextCells, lfbounds::kMaxTextCells);
     place();
 }
 
 void t4JSInputAbs::setWidth(int n) {
-    m_width = m_displayWidth = n;
+    m_width = m_displayWidth = lfbounds::clampTo(n, 0, lfbounds::kMaxTextCells);
     resizeToCells();
 }
 
 void t4JSInputAbs::setLines(int n) {
-    m_lines = n;
+    m_lines = lfbounds::clampTo(n, 0, lfbounds::kMaxTextCells);
     resizeToCells();
 }
 
@@ -374,7 +377,7 @@ t4JSInputHook::t4JSInputHook(uint16_t id, TObjectHook* ownerHook, TTerminalMessa
     t4JSWindow* w = ownerWindow(ownerHook);
     t4JSForm* form = w->currentForm();
     const int type = fourgl::fieldTypeOf(toQString(m.kind));
-    int column = m.column;
+    int column = lfbounds::clampTo(m.column, -lfbounds::kMaxTextCells, lfbounds::kMaxTextCells);
     if (type == fourgl::KindText || type == fourgl::KindImage || type == fourgl::KindRadio ||
         type == fourgl::KindCheck || type == fourgl::KindFieldButton)
         ++column;

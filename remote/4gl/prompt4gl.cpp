@@ -1,6 +1,7 @@
 #include "remote/4gl/prompt4gl.h"
 
 #include "lib_base/assertion.h"
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "remote/4gl/actions4gl.h"
 #include "remote/4gl/display4gl.h"
@@ -96,7 +97,8 @@ t4JSPromptHook::t4JSPromptHook(uint16_t id, TObjectHook* parentHook, TTerminalMe
     auto* input = new t4JSPromptInput(mw, this, formNameOf(window), id);
     m_input = input;
 
-    int length = message.maxLength;
+    // At most a line edit's longest text: the field's cells (length + 1) must stay an int.
+    int length = lfbounds::clampTo(message.maxLength, INT32_MIN, lfbounds::kMaxTextCells);
     if (message.oneChar) {
         length = 1;
         input->setSingleKeystroke(true);
@@ -108,7 +110,7 @@ t4JSPromptHook::t4JSPromptHook(uint16_t id, TObjectHook* parentHook, TTerminalMe
         text += toQString(message.pieces.Get(i));
     label->setText(text);
     const QFontMetrics metrics(label->font());
-    label->resize(int(text.size()) * metrics.maxWidth(), metrics.height());
+    label->resize(lfbounds::extent(int64_t(text.size()) * metrics.maxWidth()), metrics.height());
 
     // The line's cell, in the coordinates of the main window the two widgets live on.
     QPoint p = window->cellRect(1, message.row, 0, 0).topLeft();

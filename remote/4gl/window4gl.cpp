@@ -1,6 +1,7 @@
 #include "remote/4gl/window4gl.h"
 
 #include "lib_base/assertion.h"
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "remote/4gl/display4gl.h"
 #include "remote/4gl/textinput4gl.h"
@@ -64,16 +65,19 @@ QLineEdit* makeLine(QWidget* parent) {
     return line;
 }
 
+int cells(int n) { return lfbounds::clampTo(n, -lfbounds::kMaxTextCells, lfbounds::kMaxTextCells); }
+
 }  // namespace
 
 t4JSWindow::t4JSWindow(t4JSMainWindow* mainWindow, uint16_t id, int width, int height, int column, int line, bool tabbed)
     : t4JSFrame(mainWindow->content()),
       m_mainWindow(mainWindow),
       m_id(id),
-      m_width(width <= 80 ? width + 2 : width),
-      m_height(tabbed ? height + 1 : height),
-      m_column(column),
-      m_line(line),
+      // Cells are bounded before the frame and the tab row are added (and line times width is an int).
+      m_width(cells(width) <= 80 ? cells(width) + 2 : cells(width)),
+      m_height(tabbed ? cells(height) + 1 : cells(height)),
+      m_column(cells(column)),
+      m_line(cells(line)),
       m_tabbed(tabbed) {
     if (id != 0) setObjectName(QString::number(id));
     setFont(fourGLScheme().font());
@@ -246,8 +250,11 @@ void t4JSWindow::showComment(const QString& text) { showMessage(text); }
 void t4JSWindow::cleanComment() { cleanMessage(); }
 
 QRect t4JSWindow::cellRect(int column, int line, int columns, int lines) const {
-    return {(column - 1) * kCellWidth + m_leftMargin, (line - 1) * kCellHeight + m_topMargin, columns * kCellWidth,
-            lines * kCellHeight};
+    // In 64 bits and bounded to what a widget's geometry takes: the cells come from the server.
+    return {lfbounds::position((int64_t(column) - 1) * kCellWidth + m_leftMargin),
+            lfbounds::position((int64_t(line) - 1) * kCellHeight + m_topMargin),
+            lfbounds::clampTo(int64_t(columns) * kCellWidth, -lfbounds::kMaxExtent, lfbounds::kMaxExtent),
+            lfbounds::clampTo(int64_t(lines) * kCellHeight, -lfbounds::kMaxExtent, lfbounds::kMaxExtent)};
 }
 
 void t4JSWindow::applyBorder() {
@@ -286,6 +293,7 @@ void t4JSWindow::drawBox(int height, int width, int line, int column, int colour
 }
 
 void t4JSWindow::drawLine(int column, int line, int length) {
+    length = cells(length);
     const QRect r = cellRect(column, line, 0, 0);
     t4JSDisplayItem item;
     item.kind = 3;

@@ -2,6 +2,7 @@
 // t4JSWindow: a character-cell window of a 4GL program (cells 7 x 19 pixels) inside its main
 // window's content frame, with its shapes (boxes, lines, texts), a message line and a menu line;
 // t4JSWindowHook is the hook ZR_4GLCREATEWINDOW builds through the component factory.
+#include "lib_base/bounds.h"
 #include "remote/4gl/input4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 
@@ -36,7 +37,10 @@ public:
     QLineEdit* messageLine() const { return m_messageLine; }
     // The top-left pixel of cell (column, line) and the pixel size of columns x lines cells.
     QPoint cellToPoint(int column, int line) const { return cellRect(column, line, 0, 0).topLeft(); }
-    static QSize cellsToSize(int columns, int lines) { return {columns * kCellWidth, lines * kCellHeight}; }
+    static QSize cellsToSize(int columns, int lines) {
+        return {lfbounds::clampTo(int64_t(columns) * kCellWidth, -lfbounds::kMaxExtent, lfbounds::kMaxExtent),
+                lfbounds::clampTo(int64_t(lines) * kCellHeight, -lfbounds::kMaxExtent, lfbounds::kMaxExtent)};
+    }
 
     // The forms: ZR_4GLINITFORM appends one and makes it current, ZR_4GLDISPLAYFORM makes the
     // named one current; the form that stops being current is deactivated (its input stops and it

@@ -5,6 +5,7 @@
 
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
+#include "lib_base/bounds.h"
 #include "lib_base/buildinfo.h"
 #include "lib_base/buildvariant.h"
 #include "lib_base/clientutils.h"
@@ -452,6 +453,8 @@ bool TApplication::readSettings() {
     if (s.readBool(config, QStringLiteral("gdiprintenabled"), true)) m_flagsB |= FlagGdiPrint;
     else m_flagsB &= static_cast<unsigned char>(~FlagGdiPrint);
     m_printFontFactor = static_cast<float>(s.readFloat(config, QStringLiteral("printfontfactor"), -1.0));
+    // The memory one drawing canvas may take, in MiB (0 or less: the default).
+    lfbounds::setCanvasBytes(int64_t(s.readInt(config, QStringLiteral("canvaslimitmb"), 0)) * 1048576);
     const QString portMap = QStringLiteral("PRINTER_MAP_PORT2SPOOL");
     for (const QString& key : s.sectionKeys(portMap)) {
         const QString value = s.readString(portMap, key);

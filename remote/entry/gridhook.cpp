@@ -1,6 +1,7 @@
 #include "remote/entry/gridhook.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "lib_base/variant.h"
 #include "remote/hooks/componentfactory.h"
@@ -428,28 +429,47 @@ bool TGridContainerHook::setProperty(const QString& name, const tVariant& value)
         if (parts.size() < e->parts) return true;
     }
     auto n = [&](int i) { return partNumber(parts, i); };
+    // A row or column number of the server (1-based) as the table's index; -1 for none it can have.
+    auto row = [&](int i) { return lfbounds::clampTo(int64_t(n(i)) - 1, -1, lfbounds::kMaxGridRows); };
+    auto column = [&](int i) { return lfbounds::clampTo(int64_t(n(i)) - 1, -1, lfbounds::kMaxGridColumns); };
+    auto size = [&](int i) { return lfbounds::clampTo(n(i), 0, lfbounds::kMaxRowExtent); };
     switch (e->command) {
     case ShowGrid: t->setShowGrid(value.Logical()); break;
     case HeaderVisible: t->horizontalHeader()->setVisible(value.Logical()); break;
-    case RowHeight: t->setRowHeight(n(0) - 1, std::max(n(1), 0)); break;
-    case ColWidth: t->setColumnWidth(n(0) - 1, std::max(n(1), 0)); break;
+    case RowHeight: t->setRowHeight(row(0), size(1)); break;
+    case ColWidth: t->setColumnWidth(column(0), size(1)); break;
     case Span:
-        if (n(0) >= 1 && n(1) >= 1 && n(2) >= 1 && n(3) >= 1) t->setSpan(n(0) - 1, n(1) - 1, n(2), n(3));
+        // A span reaches no further than the table's rows and columns.
+        if (n(0) >= 1 && n(1) >= 1 && n(2) >= 1 && n(3) >= 1 && n(0) <= t->rowCount() && n(1) <= t->columnCount())
+            t->setSpan(row(0), column(1), std::min(n(2), t->rowCount() - row(0)),
+                       std::min(n(3), t->columnCount() - column(1)));
         break;
     case CellWidget:
         placeControl(objectParentHook(), t, cellOf(t, n(0), n(1)), uint16_t(n(2)));
         break;
-    case RowCount: t->setRowCount(std::max(truncated(value), 0)); break;
-    case ColCount: t->setColumns(std::max(truncated(value), 0)); break;
-    case Title: {
-        const int column = n(0) - 1;
-        if (column < 0) break;
-        t->setTitle(column, parts[1]);
+    case RowCount:
+    case ColCount: {
+        // Every cell costs the table memory, empty or not: counts no screen shows are refused.
+        const bool rows = e->command == RowCount;
+        const int count = std::max(truncated(value), 0);
+        const int64_t cells = int64_t(count) * std::max(rows ? t->columnCount() : t->rowCount(), 1);
+        if (count > (rows ? lfbounds::kMaxGridRows : lfbounds::kMaxGridColumns) || cells > lfbounds::kMaxGridCells) {
+            lfbounds::logRefused("TGridContainerHook", rows ? "SET_ROWCOUNT beyond the grid's bound"
+                                                             : "SET_COLCOUNT beyond the grid's bound");
+            break;
+        }
+        if (rows) t->setRowCount(count);
+        else t->setColumns(count);
         break;
     }
-    case CurrentCell: t->setCurrentCell(n(0) - 1, n(1) - 1); break;
+    case Title: {
+        if (column(0) < 0) break;
+        t->setTitle(column(0), parts[1]);
+        break;
+    }
+    case CurrentCell: t->setCurrentCell(row(0), column(1)); break;
     case RowsHeight:
-        if (truncated(value) > 0) t->verticalHeader()->setDefaultSectionSize(truncated(value));
+        if (truncated(value) > 0) t->verticalHeader()->setDefaultSectionSize(std::min(truncated(value), lfbounds::kMaxRowExtent));
         break;
     }
     return true;

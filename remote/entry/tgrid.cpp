@@ -1,6 +1,7 @@
 #include "remote/entry/tgrid.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/bounds.h"
 #include "lib_base/buildvariant.h"
 #include "lib_base/inkey.h"
 #include "lib_base/qtext.h"
@@ -439,13 +440,15 @@ void TGrid::updateVisibleRows() {
 }
 
 int TGrid::frozenWidth() const {
-    int w = 0;
-    for (int i = 0; i < m_frozen; ++i) w += columnWidth(i);
-    return w;
+    // Only the columns the grid has count: a freeze may name more (or come before the columns).
+    const int columns = std::min(m_frozen, model() ? model()->columnCount() : 0);
+    int64_t w = 0;
+    for (int i = 0; i < columns; ++i) w += columnWidth(i);
+    return lfbounds::extent(w);
 }
 
 void TGrid::setFrozenColumns(int count) {
-    m_frozen = std::max(count, 0);
+    m_frozen = lfbounds::clampTo(count, 0, lfbounds::kMaxGridColumns);
     if (m_frozen == 0) {
         horizontalHeader()->setSectionsMovable(true);
         delete m_companion.data();

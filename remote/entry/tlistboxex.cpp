@@ -1,5 +1,6 @@
 #include "remote/entry/tlistboxex.h"
 
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "remote/app/imagerepository.h"
 #include "remote/messages/all_messages.h"
@@ -26,7 +27,8 @@ TFrameBtn::TFrameBtn(QWidget* parent)
 }
 
 void TFrameBtn::setItemHeight(int height) {
-    if (height >= 1) m_itemHeight = height;
+    // Bounded: the column's height grows and shrinks by it (no item is taller than a screen).
+    if (height >= 1) m_itemHeight = std::min(height, lfbounds::kMaxRowExtent);
 }
 
 void TFrameBtn::addItem(QPushButton* item) {

@@ -2,6 +2,7 @@
 #include "remote/hooks/widget_links.h"
 
 #include "lib_base/assertion.h"
+#include "lib_base/bounds.h"
 #include "lib_base/logging.h"
 #include "lib_base/qtext.h"
 #include "remote/app/tapplication.h"
@@ -172,6 +173,15 @@ void TControlHook::setParentWindow(uint16_t windowId) {
                             "associada!")
                     .c_str(),
                 __FILE__, 115);
+        // A container inside this control (its own hook or widget among them) would make a loop of
+        // parents: the hooks' and the widgets' walks up would never end, and freeing either of
+        // the two would delete the other twice.
+        QObject* inside = container->object();
+        if (lfbounds::isSameOrBelow(container, this) ||
+            (m_widget && inside && lfbounds::isSameOrBelow(inside, m_widget.data()))) {
+            lfbounds::logRefused(metaObject()->className(), "ZR_SETPARENTWINDOW naming a control inside this one");
+            return;
+        }
         m_containerHook = container;
         m_container = container->object();
     } else {

@@ -1,5 +1,6 @@
 #include "remote/printing/tprinter.h"
 
+#include "lib_base/bounds.h"
 #include "platform/printers.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
@@ -109,6 +110,10 @@ void TPrinter::reloadLogos(const QPixmap& reportLogo) {
 }
 
 void TPrinter::sayAdd(int row, int column, const QString& text) {
+    // Rows and columns go into pixel arithmetic (times the line height or the column width): bounded
+    // to what no page holds, so that the products stay ints; such an item prints off the page.
+    row = lfbounds::clampTo(row, -lfbounds::kMaxPrintCell, lfbounds::kMaxPrintCell);
+    column = lfbounds::clampTo(column, -lfbounds::kMaxPrintCell, lfbounds::kMaxPrintCell);
     SayItem item{row, column, text.left(kMaxSayText), true};
     for (SayItem& slot : m_items) {
         if (!slot.inUse) {

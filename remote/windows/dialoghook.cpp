@@ -1,4 +1,5 @@
 #include "remote/windows/dialoghook.h"
+#include "lib_base/bounds.h"
 
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
@@ -105,6 +106,11 @@ void TModalDialogHook::setParentWindow(uint16_t id) {
     else if (TTerminalMessageHook* session = terminalHook())
         found = static_cast<TObjectHook*>(session->findObjectHook(id));
     if (!found || !found->isControl()) return;
+    // An owner inside this dialog would make the dialog's hook its own ancestor.
+    if (lfbounds::isSameOrBelow(found, this)) {
+        lfbounds::logRefused("TModalDialogHook", "ZR_SETPARENTWINDOW naming a control inside the dialog");
+        return;
+    }
     m_owner = found->widget();
     TObjectHook* ownerHook = found;
     TTerminalMessageHook* session = terminalHook();
@@ -113,7 +119,7 @@ void TModalDialogHook::setParentWindow(uint16_t id) {
         m_owner = app ? app->mainWindow() : nullptr;
         ownerHook = findHookByWidget(session, m_owner);
     }
-    if (ownerHook && parent() != ownerHook) setParent(ownerHook);
+    if (ownerHook && parent() != ownerHook && !lfbounds::isSameOrBelow(ownerHook, this)) setParent(ownerHook);
 }
 
 void TModalDialogHook::setBitmap(const QString& name) {

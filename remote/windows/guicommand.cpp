@@ -1,5 +1,6 @@
 #include "remote/windows/guicommand.h"
 
+#include "lib_base/bounds.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
 #include "remote/hooks/objecthook.h"
@@ -24,6 +25,27 @@ namespace {
 
 // Qt's maximum length of a line edit that was given none.
 constexpr int kNoMaxLength = 32767;
+
+// A widget placed into a container it holds (or into itself) would make a loop of parents: Qt's
+// walks up the parents would never end. True (with one log line) for such a placement.
+bool placesIntoItself(const QWidget* widget, const QWidget* container, const char* what) {
+    if (!widget || !container || !lfbounds::isSameOrBelow(container, widget)) return false;
+    lfbounds::logRefused("TGUICommand", what);
+    return true;
+}
+
+// Every widget a layout holds, its nested layouts' included.
+void layoutWidgets(const QLayout* layout, std::vector<QWidget*>& out) {
+    for (int i = 0; layout && i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (!item) continue;
+        if (QWidget* w = item->widget()) out.push_back(w);
+        else if (QLayout* inner = item->layout()) layoutWidgets(inner, out);
+    }
+}
+
+// A grid layout's row or column: a grid keeps a record for every row and column up to the highest.
+int layoutCell(int value) { return lfbounds::clampTo(value, 0, lfbounds::kMaxLayoutCell); }
 
 enum Code : int {
     ShowWidget = 102, HideWidget = 103, SetText = 104, Resize = 105, Move = 106, SetLayout = 107,
@@ -201,7 +223,7 @@ bool TGUICommand::lineEdit(Call& c) {
         auto* edit = makeChild<QLineEdit>(c);
         if (!edit) return false;
         if (c.has(1)) edit->setText(c.text(1));
-        if (c.has(2)) edit->setMaxLength(c.integer(2));
+        if (c.has(2)) edit->setMaxLength(lfbounds::clampTo(c.integer(2), 0, kNoMaxLength));
         return true;
     }
     auto* edit = c.as<QLineEdit>();
@@ -288,7 +310,7 @@ bool TGUICommand::tabWidget(Call& c) {
     switch (c.command) {
     case TabAdd: {
         QWidget* page = c.widgetAt(0);
-        if (!page || !c.has(1) || page == tabs) return false;
+        if (!page || !c.has(1) || placesIntoItself(page, tabs, "1202 of a page holding the tabs")) return false;
         tabs->addTab(page, c.text(1));
         return true;
     }
@@ -324,17 +346,23 @@ bool TGUICommand::layout(Call& c) {
     // A layout to place: a live one other than the target, not placed anywhere yet.
     auto freeLayout = [&](QLayout* target) {
         auto* l = c.objectAt<QLayout>(0);
-        return l && l != target && !l->parent() ? l : nullptr;
+        if (!l || l->parent()) return static_cast<QLayout*>(nullptr);
+        // The target inside the layout (or the layout itself) would make a loop of layouts.
+        if (lfbounds::isSameOrBelow(target, l)) {
+            lfbounds::logRefused("TGUICommand", "a layout placed into itself or a layout it holds");
+            return static_cast<QLayout*>(nullptr);
+        }
+        return l;
     };
     if (auto* box = c.as<QBoxLayout>()) {
         switch (c.command) {
         case BoxWidget: {
             QWidget* w = c.widgetAt(0);
-            if (!w) return false;
+            if (!w || placesIntoItself(w, box->parentWidget(), "1304 of a widget holding the layout")) return false;
             box->addWidget(w, 0, Qt::Alignment(c.integer(1)));
             return true;
         }
-        case BoxStretch: box->addStretch(c.integer(0)); return true;
+        case BoxStretch: box->addStretch(lfbounds::clampTo(c.integer(0), 0, lfbounds::kMaxRowExtent)); return true;
         case BoxLayout: {
             QLayout* l = freeLayout(box);
             if (!l) return false;
@@ -343,7 +371,7 @@ bool TGUICommand::layout(Call& c) {
         }
         case BoxSpacing:
             if (!c.has(0)) return false;
-            box->addSpacing(c.integer(0));
+            box->addSpacing(lfbounds::clampTo(c.integer(0), 0, lfbounds::kMaxRowExtent));
             return true;
         default: return false;
         }
@@ -352,19 +380,20 @@ bool TGUICommand::layout(Call& c) {
         switch (c.command) {
         case GridWidget: {
             QWidget* w = c.widgetAt(0);
-            if (!w) return false;
-            grid->addWidget(w, c.integer(1), c.integer(2), Qt::Alignment(c.integer(3)));
+            if (!w || placesIntoItself(w, grid->parentWidget(), "1309 of a widget holding the layout")) return false;
+            grid->addWidget(w, layoutCell(c.integer(1)), layoutCell(c.integer(2)), Qt::Alignment(c.integer(3)));
             return true;
         }
         case GridLayout: {
             QLayout* l = freeLayout(grid);
             if (!l) return false;
-            grid->addLayout(l, c.integer(1), c.integer(2));
+            grid->addLayout(l, layoutCell(c.integer(1)), layoutCell(c.integer(2)));
             return true;
         }
         case GridSpacer: {
             if (!c.has(0) || !c.has(1) || !c.has(2)) return false;
-            const int position = c.integer(1), size = c.integer(2);
+            const int position = layoutCell(c.integer(1));
+            const int size = lfbounds::clampTo(c.integer(2), 0, lfbounds::kMaxRowExtent);
             if (c.boolean(0))
                 grid->addItem(new QSpacerItem(size, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), 0, position);
             else
@@ -481,15 +510,19 @@ bool TGUICommand::anyWidget(Call& c) {
         return true;
     case Resize:
         if (!c.has(0) || !c.has(1)) return false;
-        w->resize(c.integer(0), c.integer(1));
+        w->resize(lfbounds::extent(c.integer(0)), lfbounds::extent(c.integer(1)));
         return true;
     case Move:
         if (!c.has(0) || !c.has(1)) return false;
-        w->move(c.integer(0), c.integer(1));
+        w->move(lfbounds::position(c.integer(0)), lfbounds::position(c.integer(1)));
         return true;
     case SetLayout: {
         auto* l = c.objectAt<QLayout>(0);
         if (!l || l->parent() || w->layout()) return false;
+        std::vector<QWidget*> held;
+        layoutWidgets(l, held);
+        for (QWidget* inside : held)
+            if (placesIntoItself(inside, w, "107 of a layout holding the widget")) return false;
         w->setLayout(l);
         return true;
     }
@@ -517,7 +550,7 @@ bool TGUICommand::anyWidget(Call& c) {
     case MaximumSize:
     case MinimumSize: {
         if (!c.has(0) || !c.has(1)) return false;
-        const int width = c.integer(0), height = c.integer(1);
+        const int width = lfbounds::extent(c.integer(0)), height = lfbounds::extent(c.integer(1));
         const bool maximum = c.command == MaximumSize;
         if (width > 0 && height > 0) maximum ? w->setMaximumSize(width, height) : w->setMinimumSize(width, height);
         else if (width > 0) maximum ? w->setMaximumWidth(width) : w->setMinimumWidth(width);

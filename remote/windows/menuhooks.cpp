@@ -1,6 +1,7 @@
 #include "remote/windows/menuhooks.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "lib_base/variant.h"
 #include "remote/app/imagerepository.h"
@@ -264,7 +265,10 @@ void TMenubarHook::ExecMessage(TReceiveMessage* message) {
             b->addMenu(text);
         } else if (m->rename) {
             TObjectHook* hook = findAmongSiblings(this, m->menuId);
-            if (auto* menu = qobject_cast<TMenu*>(hook ? hook->widget() : nullptr)) {
+            auto* menu = qobject_cast<TMenu*>(hook ? hook->widget() : nullptr);
+            if (menu && lfbounds::isSameOrBelow(b, menu)) {
+                lfbounds::logRefused("TMenubarHook", "ZR_MENUBARADDITEM of a menu holding the bar");
+            } else if (menu) {
                 // The bar becomes the menu's parent, so that the menu's accessible parent is the bar.
                 menu->setParent(b, menu->windowFlags());
                 b->addMenu(menu)->setText(text);
@@ -297,6 +301,10 @@ void TMenuPopupHook::addItem(uint16_t id) {
     TMenuPopupItemHook* entry = TMenuPopupItemHook::entryHook(this, id);
     if (!menu || !entry) return;
     if (TMenu* sub = entry->submenu()) {
+        if (lfbounds::isSameOrBelow(menu, sub)) {
+            lfbounds::logRefused("TMenuPopupHook", "ZR_MENUADDITEM of a submenu holding this menu");
+            return;
+        }
         sub->setParent(menu, sub->windowFlags());
         menu->addMenu(sub);
         return;
@@ -387,6 +395,11 @@ void TMenuPopupItemHook::ExecMessage(TReceiveMessage* message) {
         TMenuPopupItemHook* child = entryHook(this, static_cast<MESSAGE_ZR_MENUADDITEM*>(message)->itemId);
         if (!m_submenu || !child) break;
         if (TMenu* sub = child->submenu()) {
+            // The entry itself, or a submenu this one hangs below: Qt's parent walk would never end.
+            if (lfbounds::isSameOrBelow(m_submenu, sub)) {
+                lfbounds::logRefused("TMenuPopupItemHook", "ZR_MENUADDITEM of this submenu or one holding it");
+                break;
+            }
             sub->setParent(m_submenu, sub->windowFlags());
             m_submenu->addMenu(sub);
         } else if (TMenuItem* a = child->action()) {

@@ -1,5 +1,6 @@
 #include "remote/windows/multibtn.h"
 
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "remote/app/imagerepository.h"
 #include "remote/messages/all_messages.h"
@@ -41,7 +42,9 @@ TMultiBtn::TMultiBtn(QWidget* parent) : QFrame(parent, Qt::WindowFlags()), m_tit
 }
 
 void TMultiBtn::setTitle(const QString& title, int columns) {
-    m_columns = columns;
+    // Two grid columns a button: bounded so that the grid's columns stay an int a layout can hold
+    // (beyond, the buttons landed nowhere); no row holds that many buttons.
+    m_columns = lfbounds::clampTo(columns, INT32_MIN, lfbounds::kMaxLayoutCell / 2 - 1);
     m_titleLabel = new QLabel(title, this);
     m_titleLabel->setFont(m_titleFont);
     m_titleColumn->addStretch(1);

@@ -1,5 +1,7 @@
 #include "remote/windows/rmtmenu.h"
 
+#include "lib_base/bounds.h"
+
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
 #include "remote/utils/guiutils.h"
@@ -43,6 +45,17 @@ TRmtMenuItem::~TRmtMenuItem() {
 
 void TRmtMenuItem::addChild(TRmtMenuItem* child) {
     if (!child || child == this || m_node.children.contains(child)) return;
+    // An entry lives in one parent's list: a second parent would keep it after it is freed (only the
+    // last parent hears of that), and an ancestor as a child makes the tree a loop.
+    if (child->m_node.parent || child->m_node.topLevel) {
+        lfbounds::logRefused("TRmtMenuItem", "ZR_MENUADDITEM of an entry that already has a parent");
+        return;
+    }
+    for (const TRmtMenuItem* up = this; up; up = up->m_node.parent)
+        if (up == child) {
+            lfbounds::logRefused("TRmtMenuItem", "ZR_MENUADDITEM of an entry above this one");
+            return;
+        }
     child->m_node.menu = m_node.menu;
     child->m_node.parent = this;
     child->m_node.level = m_node.level + 1;
@@ -66,7 +79,14 @@ void TRmtMenuItem::setCollapsed(bool collapsed) {
     m_node.flags = collapsed ? (m_node.flags | TRmtMenuItemNode::Collapsed)
                              : (m_node.flags & ~TRmtMenuItemNode::Collapsed);
     if (collapsed) {
-        for (TRmtMenuItem* child : std::as_const(m_node.children)) child->setCollapsed(true);
+        // Without recursion: a deep chain of entries must not run the stack out.
+        std::vector<TRmtMenuItem*> pending(m_node.children.begin(), m_node.children.end());
+        while (!pending.empty()) {
+            TRmtMenuItem* item = pending.back();
+            pending.pop_back();
+            item->m_node.flags |= TRmtMenuItemNode::Collapsed;
+            pending.insert(pending.end(), item->m_node.children.begin(), item->m_node.children.end());
+        }
     } else if (m_node.parent) {
         for (TRmtMenuItem* sibling : std::as_const(m_node.parent->m_node.children))
             if (sibling != this) sibling->setCollapsed(true);
@@ -260,6 +280,12 @@ int TRmtMenu::indentStep() { return isZud12() ? 15 : 20; }
 
 void TRmtMenu::addItem(TRmtMenuItem* item) {
     if (!item || (item->m_node.topLevel && item->m_node.menu == this)) return;
+    // An entry under another entry stays there: in both lists it would be shown, walked and
+    // forgotten twice.
+    if (item->m_node.parent) {
+        lfbounds::logRefused("TRmtMenu", "ZR_MENUADDITEM of an entry that already has a parent");
+        return;
+    }
     if (TRmtMenu* other = item->m_node.menu.data(); other && other != this && item->m_node.topLevel) other->forget(item);
     item->m_node.menu = this;
     item->m_node.topLevel = true;

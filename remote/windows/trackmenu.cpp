@@ -210,7 +210,7 @@ void TTrackMenu::selectEntry(const QString& id) {
     const int i = indexOf(id);
     if (i < 0) return;
     m_selected = m_pressed = i;
-    m_offset = i * m_rowHeight;
+    m_offset = rowTop(i);
     syncFlickable();
     update();
 }
@@ -332,13 +332,13 @@ void TTrackMenu::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Up:
         if (m_offset - m_rowHeight >= 0) m_offset -= m_rowHeight;
         if (m_selected > 0) --m_selected;
-        if (m_selected * m_rowHeight - m_offset < m_rowHeight) m_offset = m_selected * m_rowHeight;
+        if (rowTop(m_selected) - m_offset < m_rowHeight) m_offset = rowTop(m_selected);
         break;
     case Qt::Key_Down:
         if (m_offset + height() < contentHeight()) m_offset += m_rowHeight;
         if (m_selected < count() - 1) ++m_selected;
-        if (height() + m_offset - m_rowHeight * m_selected < m_rowHeight)
-            m_offset = m_rowHeight * (m_selected + 1) - height();
+        if (height() + m_offset - rowTop(m_selected) < m_rowHeight)
+            m_offset = rowTop(int64_t(m_selected) + 1) - height();
         break;
     case Qt::Key_Home: m_selected = m_pressed = m_offset = 0; break;
     case Qt::Key_End:

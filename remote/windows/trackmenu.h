@@ -6,6 +6,7 @@
 // Flickable is the kinetic scrolling: a press and release without a drag is a click, which it
 // re-posts to its target so that the menu sees it; a move beyond the threshold drags, and a
 // released drag coasts, slowing tick by tick.
+#include "lib_base/bounds.h"
 #include "remote/hooks/controlhook.h"
 
 #include <QElapsedTimer>
@@ -84,7 +85,8 @@ public:
     void reset();
     void setColors(const QStringList& parts);
     void setMenuFont(const QStringList& parts);
-    void setRowHeight(int height) { m_rowHeight = height; }
+    // Bounded: rows times the height must stay an int; 0 (also for any height below) lays out no rows.
+    void setRowHeight(int height) { m_rowHeight = lfbounds::clampTo(height, 0, lfbounds::kMaxRowExtent); }
 
     int indexOf(const QString& id) const;
     int rowHeight() const { return m_rowHeight; }
@@ -110,7 +112,9 @@ protected:
 private:
     std::unique_ptr<TTrackMenuEntry> makeEntry(const QStringList& parts);
     void syncFlickable() { setOffset(scrollOffset()); }
-    int contentHeight() const { return count() * m_rowHeight; }
+    // The top of row i in the content (rows times height, which no screen takes past an int).
+    int rowTop(int64_t row) const { return lfbounds::clampTo(row * m_rowHeight, -lfbounds::kMaxExtent * 64, lfbounds::kMaxExtent * 64); }
+    int contentHeight() const { return rowTop(count()); }
 
     int m_rowHeight = 40;
     int m_textLeft = 5;

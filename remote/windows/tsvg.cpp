@@ -1,6 +1,7 @@
 #include "remote/windows/tsvg.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "platform/serverpath.h"
 #include "remote/messages/all_messages.h"
@@ -71,11 +72,22 @@ TDrawer::TDrawer(QWidget* parent) : QWidget(parent), m_image(size()) {
     setCursor(Qt::CrossCursor);
 }
 
-void TDrawer::resizeCanvas(int width, int height) {
+bool TDrawer::resizeCanvas(int width, int height) {
+    // A canvas beyond the memory cap is refused whole (picture and control keep their size): it
+    // would take the memory of every session, or fail quietly and leave an empty control.
+    if (!lfbounds::canvasFits(std::max(width, 0), std::max(height, 0))) {
+        lfbounds::logRefused("TDrawer", QStringLiteral("a canvas of %1 x %2 pixels (beyond the memory cap)")
+                                            .arg(width)
+                                            .arg(height)
+                                            .toUtf8()
+                                            .constData());
+        return false;
+    }
     // Through an image: a pixmap's copy would stop at the old picture's edge, an image's grows.
     if (width > 0 && height > 0) m_image = QPixmap::fromImage(m_image.toImage().copy(0, 0, width, height));
     resize(width, height);
     update();
+    return true;
 }
 
 void TDrawer::restoreUndo() {
@@ -91,6 +103,10 @@ void TDrawer::dropSelection() {
 bool TDrawer::loadImage(const QString& localPath) {
     QPixmap loaded;
     if (localPath.isEmpty() || !loaded.load(localPath)) return false;
+    if (!lfbounds::canvasFits(loaded.width(), loaded.height())) {
+        lfbounds::logRefused("TDrawer", "a picture beyond the canvas memory cap");
+        return false;
+    }
     m_image = loaded;
     m_undoImage = loaded;
     resizeCanvas(loaded.width(), loaded.height());
@@ -124,6 +140,10 @@ void TDrawer::crop() {
 void TDrawer::paste() {
     const QPixmap pasted = QApplication::clipboard()->pixmap();
     if (pasted.isNull()) return;  // an empty clipboard would leave an empty control
+    if (!lfbounds::canvasFits(pasted.width(), pasted.height())) {
+        lfbounds::logRefused("TDrawer", "a pasted picture beyond the canvas memory cap");
+        return;
+    }
     m_image = pasted;
     resizeCanvas(m_image.width(), m_image.height());
 }

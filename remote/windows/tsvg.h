@@ -50,7 +50,8 @@ public:
 
     // The picture becomes its area (0, 0, width, height); an empty area keeps it whole. The widget
     // takes the size.
-    void resizeCanvas(int width, int height);
+    // False (logged, nothing changed) for a canvas beyond the memory cap.
+    bool resizeCanvas(int width, int height);
     bool loadImage(const QString& localPath);
     bool saveImage(const QString& localPath, const QByteArray& format);
     void clearImage();

@@ -252,6 +252,44 @@ TEST(FourGLFieldsSession, PromptAsksOnItsLineAndSubmitsTheAnswer) {
             << i << " " << std::hex << sent[i].code;
 }
 
+// A field width, a field's lines and a prompt length of two thousand million cells (a faulty
+// program's), a field at INT_MIN: bounded to what a line edit holds before any cell arithmetic, the
+// widgets within what Qt's geometry takes, and the session answers on.
+TEST(FourGLFieldsSession, CellCountsBeyondAnyScreenAreBounded) {
+    constexpr uint16_t kWide = 710, kFar = 711, kLong = 712;
+    Program program({
+        {create(kMain), window4gl(2, 3, 10, 60), initForm("f"),
+         field(kWide, 1, 1, "largo", 2000000000, "", "", "", 2000000000),
+         field(kFar, INT32_MIN, INT32_MAX, "longe", INT32_MIN, "TEXT"), wait(kMain)},
+        {prompt(kLong, {"Nome", ": "}, 2000000000, false, INT32_MIN), kSplit, endPrompt(kLong)},
+        {wait(kLong)},
+    });
+    program.answering = {kMain, kLong};
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    t4JSInputAbs* wide = fieldOf(client, kWide);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->fieldWidth(), 32767);
+    EXPECT_LE(wide->fieldWidget()->width(), (1 << 24) - 1);
+    ASSERT_NE(fieldOf(client, kFar), nullptr);
+    EXPECT_EQ(fieldOf(client, kFar)->fieldWidth(), 0);
+    client.activate();
+    w->submit();
+    t4JSPromptHook* hook = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        hook = qobject_cast<t4JSPromptHook*>(client.session->findObjectHook(kLong));
+        return hook && hook->input() && w->hasPendingRequest();
+    }));
+    EXPECT_EQ(hook->input()->maxLength(), 32767);
+    EXPECT_GT(hook->input()->width(), 0);
+    EXPECT_LE(hook->input()->width(), (1 << 24) - 1);
+    ASSERT_TRUE(pumpUntil([&] { return hook->input()->hasFocus(); }));
+    QTest::keyClick(hook->input(), Qt::Key_Return);
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+}
+
 // A display array of three screen lines of a text field, a field with a button and a text field
 // that starts under the button: the block's bounds, the neighbour narrowed, the scroll bar right of
 // the block (inactive with fewer rows than lines, which disables the lines beyond the rows), the

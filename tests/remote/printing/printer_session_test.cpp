@@ -436,6 +436,26 @@ TEST_F(PrinterSession, SayListPrintingFlagAndNoJob) {
     EXPECT_TRUE(client->boxes.boxes.empty());
 }
 
+// Rows and columns far off any page (a faulty program's) are bounded before they meet the line
+// height and the column width: the job prints the rest of the page, nothing wraps around.
+TEST_F(PrinterSession, RowsAndColumnsFarOffThePageAreBounded) {
+    ASSERT_TRUE(printServer.exchange({begin(kQueue, "80"), sayAdd(100000000, 0, "longe"),
+                                      sayAdd(INT32_MIN, INT32_MAX, "fora"), sayAdd(2, 0, "perto"), isPrinting()}));
+    TPrinter* job = hook()->printer();
+    ASSERT_NE(job, nullptr);
+    ASSERT_EQ(job->sayItems().size(), 3u);
+    EXPECT_EQ(job->sayItems()[0].row, 32767);
+    EXPECT_EQ(job->sayItems()[1].row, -32767);
+    EXPECT_EQ(job->sayItems()[1].column, 32767);
+    ASSERT_TRUE(printServer.exchange({say(), end(), isPrinting()}));
+    EXPECT_EQ(printServer.lastAnswer("Boolean").at(0).integer, 0);
+    const std::string pdf = output();
+    ASSERT_FALSE(pdf.empty()) << cupstest::spooler().log();
+    const auto words = cupstest::words(pdf);
+    EXPECT_TRUE(findWord(words, 1, "perto"));
+    EXPECT_FALSE(findWord(words, 1, "longe"));
+}
+
 // ERR0015 for a queue that does not exist, ERR0016 when ending the job fails, ERR0017 with the
 // Windows number of the failure when a page eject fails: each with the brand's wording of the
 // sentence, and no job left open after the first two.

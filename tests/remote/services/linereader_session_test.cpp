@@ -100,6 +100,27 @@ TEST(LineReaderSession, RecordsAreByteOffsetsAndLongLinesComeInPieces) {
     EXPECT_TRUE(modal);
 }
 
+// Positions count from 1: a go-to at or before 0 (down to INT_MIN, where "position - 1" would wrap)
+// is refused and leaves the reader where it was.
+TEST(LineReaderSession, GoToBeforeTheFirstLineIsRefused) {
+    Folder d("lfsvc-lines");
+    const std::string two = d.write("dois.txt", "AB\r\nCD\r\n");
+    std::vector<Exchange> x = {
+        {req(kOpen, {f::String(two)}), nullptr, std::nullopt},
+        {req(kSkip, {f::Int(1)}), nullptr, std::nullopt},
+        {req(kGoto, {f::Int(INT32_MIN)}), nullptr, std::nullopt},
+        {req(kRecNo), "Int", {{f::Int(5)}}},
+        {req(kGoto, {f::Int(0)}), nullptr, std::nullopt},
+        {req(kReadLn), "String", {{f::String("CD")}}},
+        {req(kGoto, {f::Int(INT32_MAX)}), nullptr, std::nullopt},
+        {req(kEof), "Boolean", {{f::Boolean(true)}}},
+        {req(kGoto, {f::Int(1)}), nullptr, std::nullopt},
+        {req(kReadLn), "String", {{f::String("AB")}}},
+    };
+    bool modal = false;
+    services::runSession(x, &modal);
+}
+
 void checkSettings(const std::string& settings);
 
 TEST(FileManagerSerial, SettingsReachAPseudoTerminalMadeBySocat) {

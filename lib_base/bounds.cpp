@@ -1,0 +1,39 @@
+#include "lib_base/bounds.h"
+
+#include "lib_base/appseam.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <string>
+
+namespace lfbounds {
+
+namespace {
+std::atomic<int64_t> g_canvasBytes{kDefaultCanvasBytes};
+}  // namespace
+
+int64_t canvasBytes() { return g_canvasBytes.load(std::memory_order_relaxed); }
+
+void setCanvasBytes(int64_t bytes) {
+    g_canvasBytes.store(bytes > 0 ? bytes : kDefaultCanvasBytes, std::memory_order_relaxed);
+}
+
+bool canvasFits(int64_t width, int64_t height) {
+    if (width < 0 || height < 0 || width > kMaxExtent || height > kMaxExtent) return false;
+    return width * height * 4 <= canvasBytes();
+}
+
+bool isSameOrBelow(const QObject* object, const QObject* ancestor) {
+    if (!ancestor) return false;
+    for (const QObject* o = object; o; o = o->parent())
+        if (o == ancestor) return true;
+    return false;
+}
+
+void logRefused(const char* where, const char* what) {
+    const std::string line = std::string(where) + ": " + what + " refused\n";
+    writeLogWarning(line.c_str());
+}
+
+}  // namespace lfbounds

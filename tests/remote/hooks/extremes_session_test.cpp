@@ -1,0 +1,176 @@
+// Every received message of the catalogue, sent to one control of every create code the component
+// factory builds, with every field at 0, -1, INT_MIN, INT_MAX and, for texts, a 64 KiB text, through
+// a real session against the test server. Each pack of at most kPerQuestion messages is followed by a
+// waited question (ZR_GETWHANDLE of the form) that the client must answer before the next pack goes:
+// a message that crashed, hung or ran for long would show there (the slowest answer is printed). The
+// sanitizers watch every message. Menus, dialogs and boxes a message opens are closed at once, as a
+// user would.
+#include "hostilesession.h"
+
+#include "remote/hooks/componentfactory.h"
+#include "remote/messages/message_codes.h"
+#include "remote/windows/registration.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using namespace hostile;
+
+constexpr size_t kPerQuestion = 48;
+constexpr int kShards = 8;
+constexpr uint16_t kFirstControl = 200;
+
+struct Value {
+    const char* name;
+    int64_t number;
+    bool longText;
+};
+const Value kValues[] = {{"0", 0, false}, {"-1", -1, false}, {"INT_MIN", INT_MIN, false},
+                         {"INT_MAX", INT_MAX, false}, {"64 KiB text", 7, true}};
+
+struct Code {
+    uint16_t code;
+    std::vector<ts::Kind> kinds;
+};
+
+std::vector<ts::Kind> kindsOf(const char* request, bool* ok) {
+    std::vector<ts::Kind> out;
+    *ok = true;
+    const std::string text(request ? request : "");
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(',', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string item = text.substr(at, end - at);
+        ts::Kind k;
+        if (ts::kindFromName(item.substr(0, item.find(' ')), &k)) out.push_back(k);
+        else *ok = false;
+        at = end + 1;
+    }
+    return out;
+}
+
+// The messages a control is sent: every received one with fields the server's codec writes, but
+// not the create codes (those go to the session) nor ZR_FREE (the control would go before the rest).
+std::vector<Code> propertyMessages() {
+    std::vector<Code> out;
+    for (const MessageCatalogueEntry& e : messageCatalogue()) {
+        if (e.kind != MessageKind::Receive || e.requestFields == 0 || e.code == kFree) continue;
+        if (TComponentFactoryHook::hasCreator(e.code)) continue;
+        bool ok = false;
+        std::vector<ts::Kind> kinds = kindsOf(e.request, &ok);
+        if (ok) out.push_back({e.code, std::move(kinds)});
+    }
+    return out;
+}
+
+std::vector<uint16_t> createCodes() {
+    std::vector<uint16_t> out;
+    for (const MessageCatalogueEntry& e : messageCatalogue())
+        if (e.kind == MessageKind::Receive && TComponentFactoryHook::hasCreator(e.code) && e.code != kCreateForm)
+            out.push_back(e.code);
+    return out;
+}
+
+ts::Field fieldOf(ts::Kind kind, const Value& value) {
+    using K = ts::Kind;
+    const std::string text = value.longText ? std::string(64 * 1024, 'x') : std::to_string(value.number);
+    switch (kind) {
+    case K::Datetime:
+    case K::Double: return ts::f::real(kind, double(value.number));
+    case K::String:
+    case K::Text:
+    case K::BinaryBuffer:
+    case K::Stream:
+    case K::CountedStream:
+    case K::ShortBin:
+    case K::PString: return ts::f::bytes(kind, text);
+    case K::StringList:
+    case K::StringArray:
+    case K::BinaryBufferList: return ts::f::items(kind, {text});
+    case K::Variant:
+    case K::Value: return kind == K::Variant ? ts::f::Variant(value.longText ? ts::v::C(text) : ts::v::N(double(value.number)))
+                                             : ts::f::Value(value.longText ? ts::v::C(text) : ts::v::N(double(value.number)));
+    case K::VariantList: return ts::f::VariantList({value.longText ? ts::v::C(text) : ts::v::N(double(value.number))});
+    case K::FileList: return ts::f::FileList({});
+    case K::Boolean: return ts::f::Boolean(value.number != 0);
+    default: return ts::f::integer(kind, value.number);
+    }
+}
+
+// The create message of a control: its id and the form as the two handles, other fields empty.
+ts::Message createMessage(uint16_t code, uint16_t id) {
+    for (const MessageCatalogueEntry& e : messageCatalogue()) {
+        if (e.code != code) continue;
+        bool ok = false;
+        std::vector<ts::Field> fields;
+        int handles = 0;
+        for (ts::Kind k : kindsOf(e.request, &ok)) {
+            if (k == ts::Kind::HandleC && handles < 2) fields.push_back(f::HandleC(handles++ == 0 ? id : kForm));
+            else fields.push_back(fieldOf(k, {"", 0, false}));
+        }
+        return {1, code, fields};
+    }
+    return {1, code, {}};
+}
+
+class Extremes : public ::testing::TestWithParam<int> {};
+
+TEST_P(Extremes, EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnswered) {
+    registerCoreSubHooks();
+    registerWindowHooks();
+    registerEveryHook();
+    const std::vector<uint16_t> codes = createCodes();
+    const std::vector<Code> messages = propertyMessages();
+    ASSERT_GT(codes.size(), 50u);
+    ASSERT_GT(messages.size(), 300u);
+
+    // This shard's controls: every kShards-th create code.
+    std::vector<std::pair<uint16_t, uint16_t>> controls;  // id, create code
+    for (size_t i = size_t(GetParam()); i < codes.size(); i += kShards)
+        controls.emplace_back(uint16_t(kFirstControl + i), codes[i]);
+    Pack setup = form({});
+    for (const auto& [id, code] : controls) {
+        setup.push_back(createMessage(code, id));
+        setup.push_back({id, kSetParentWindow, {f::HandleC(kForm)}});
+        setup.push_back(bounds(id, 10, 10, 200, 100));
+        setup.push_back({id, kShow, {}});
+    }
+    std::vector<Pack> steps;
+    for (const auto& control : controls)
+        for (const Value& value : kValues) {
+            Pack pack;
+            for (const Code& m : messages) {
+                std::vector<ts::Field> fields;
+                for (ts::Kind k : m.kinds) fields.push_back(fieldOf(k, value));
+                pack.push_back({control.first, m.code, std::move(fields)});
+                if (pack.size() == kPerQuestion) steps.push_back(std::move(pack)), pack.clear();
+            }
+            if (!pack.empty()) steps.push_back(std::move(pack));
+        }
+
+    HostileRun run(setup, steps);
+    HostileClient c(run);
+    // A menu, dialog or box a message opens is closed at once, as a user would close it.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* w = QApplication::activePopupWidget()) w->close();
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    closer.start(5);
+    const bool answered = run.wait(*c, std::chrono::seconds(600));
+    std::printf("shard %d: %zu controls, %zu packs of up to %zu messages, slowest answer %.3f s\n", GetParam(),
+                controls.size(), steps.size(), kPerQuestion, run.slowest());
+    ASSERT_TRUE(answered) << "answered " << run.answered.load() << " of " << steps.size() + 1 << " questions\n"
+                          << run.server->wait(1s).text();
+    EXPECT_TRUE(run.end(*c));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, Extremes, ::testing::Range(0, kShards));
+
+}  // namespace

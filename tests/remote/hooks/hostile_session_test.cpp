@@ -1,0 +1,329 @@
+// What a faulty server sends, through real sessions against the test server: parent/child links
+// that would make loops or give an entry two parents, and numbers far beyond any screen. Each is
+// refused or bounded with a line in the client log; the client answers the next question and the
+// session goes on (the sanitizers watch every step).
+#include "hostilesession.h"
+
+#include "remote/entry/gridhook.h"
+#include "remote/entry/tgrid.h"
+#include "remote/entry/tlistboxex.h"
+#include "remote/windows/groupbox.h"
+#include "remote/windows/guicommand.h"
+#include "remote/windows/guicommandhook.h"
+#include "remote/windows/menuhooks.h"
+#include "remote/windows/multibtn.h"
+#include "remote/windows/popupmenu.h"
+#include "remote/windows/rmtmenu.h"
+#include "remote/windows/tcombobox.h"
+#include "remote/windows/trackmenu.h"
+#include "remote/windows/tsvg.h"
+
+#include <QGridLayout>
+#include <QTabWidget>
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using namespace hostile;
+namespace v = ts::v;
+
+constexpr uint16_t kCreateMenu = 0x0036, kCreateMenuItem = 0x0037, kCreatePopup = 0x0041, kCreatePopupItem = 0x0038;
+constexpr uint16_t kMenuAddItem = 0x0097, kItemSetActive = 0x03FC, kItemSetSelected = 0x219C;
+constexpr uint16_t kCreateGroupBox = 0x0031, kGuiCommand = 0x03D7;
+constexpr uint16_t kCreateGridContainer = 0xA1A3, kCreateGrid = 0x0428, kSetProperty = 0x0406, kGridFreeze = 0x0474;
+constexpr uint16_t kCreateTrackMenu = 0x0464, kTrAdd = 0x04A5, kTrSelect = 0x04A7, kTrHeight = 0x04AE;
+constexpr uint16_t kCreateMultiBtn = 0x03CB, kMbAddButton = 0x03CC, kMbSetTitle = 0x03CE;
+constexpr uint16_t kCreateListBoxEx = 0x03E3, kLbxAddItem = 0x03E4, kLbxSetHeight = 0x03E8;
+constexpr uint16_t kCreateDrawer = 0x0407, kResizeImage = 0x040A;
+constexpr uint16_t kCreateComboBox = 0x002B, kSetComboArray = 0x00CE;
+
+template <class Hook>
+Hook* hookAt(HostileClient& c, uint16_t id) {
+    return qobject_cast<Hook*>(c->session->findObjectHook(id));
+}
+
+// Resident memory of this process, in MiB.
+long residentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024) / 1024;
+}
+
+// A tree-menu entry made under the form (entries are plain objects, found among the form's hooks).
+Pack menuEntry(uint16_t id) {
+    return {{1, kCreateMenuItem, {f::HandleC(id), f::HandleC(kForm)}},
+            {id, kSetParentWindow, {f::HandleC(kForm)}},
+            {id, kSetText, {f::String("Entrada " + std::to_string(id))}}};
+}
+
+ts::Message addItem(uint16_t to, uint16_t item) { return {to, kMenuAddItem, {f::HandleC(item)}}; }
+
+TEST(HostileSession, TreeMenuEntriesKeepOneParentAndNoLoop) {
+    constexpr uint16_t kMenu = 200, kA = 201, kB = 202, kE = 203, kC = 204, kD = 205;
+    Pack setup = form({control(kCreateMenu, kMenu), menuEntry(kA), menuEntry(kB), menuEntry(kE), menuEntry(kC),
+                       menuEntry(kD)});
+    setup.push_back(addItem(kMenu, kA));
+    setup.push_back(addItem(kMenu, kB));
+    HostileRun run(setup, {
+        // E under A, then under B as well (refused), then freed: no list keeps it.
+        {addItem(kA, kE), addItem(kB, kE), {kE, kFree, {}}},
+        {{kA, kItemSetSelected, {f::Boolean(true)}}, {kB, kItemSetSelected, {f::Boolean(true)}}},
+        // C under D and D under C (refused); the top-level A under C and under itself, C (under D)
+        // into the menu's top level (all refused); then collapsing.
+        {addItem(kD, kC), addItem(kC, kD), addItem(kC, kA), addItem(kA, kA), addItem(kMenu, kC)},
+        {{kA, kItemSetActive, {}}, {kC, kItemSetActive, {}}, {kD, kItemSetActive, {}}},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    TRmtMenu* menu = hookAt<TMenuHook>(c, kMenu)->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(hookAt<TMenuItemHook>(c, kE), nullptr);
+    TRmtMenuItem* a = hookAt<TMenuItemHook>(c, kA)->item();
+    TRmtMenuItem* cItem = hookAt<TMenuItemHook>(c, kC)->item();
+    TRmtMenuItem* d = hookAt<TMenuItemHook>(c, kD)->item();
+    EXPECT_TRUE(a->children().isEmpty());
+    EXPECT_EQ(cItem->parentItem(), d);
+    EXPECT_EQ(d->parentItem(), nullptr);
+    EXPECT_TRUE(cItem->children().isEmpty());
+    EXPECT_EQ(menu->flatten(false).size(), 2);  // A and B
+    EXPECT_TRUE(hookAt<TMenuItemHook>(c, kB)->item()->isSelected());
+    EXPECT_TRUE(run.end(*c));
+}
+
+TEST(HostileSession, PopupMenuEntriesAreNotTheirOwnSubmenus) {
+    constexpr uint16_t kPopup = 210, kX = 211, kY = 212, kZ = 213;
+    Pack setup = form({control(kCreatePopup, kPopup)});
+    for (uint16_t id : {kX, kY, kZ}) {
+        setup.push_back({1, kCreatePopupItem, {f::HandleC(id), f::HandleC(kForm)}});
+        setup.push_back({id, kSetParentWindow, {f::HandleC(kPopup)}});
+        setup.push_back({id, kSetText, {f::String("Item " + std::to_string(id))}});
+    }
+    HostileRun run(setup, {
+        {addItem(kPopup, kX), addItem(kX, kY)},  // X becomes a submenu holding Y
+        {addItem(kX, kX)},                       // itself
+        {addItem(kY, kZ), addItem(kY, kX)},      // Y a submenu too; X holds Y
+        {addItem(kPopup, kX)},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    TMenu* x = hookAt<TMenuPopupItemHook>(c, kX)->submenu();
+    TMenu* y = hookAt<TMenuPopupItemHook>(c, kY)->submenu();
+    ASSERT_TRUE(x && y);
+    EXPECT_NE(x->parent(), x);
+    EXPECT_EQ(y->parent(), x);  // where the server put it first
+    EXPECT_TRUE(run.end(*c));
+}
+
+ts::Message gui(int target, int command, std::vector<ts::Variant> args = {}) {
+    return {1, kGuiCommand, {f::Int(target), f::Int(command), f::VariantList(std::move(args))}};
+}
+
+TEST(HostileSession, GuiCommandsDoNotPlaceAWidgetInsideItself) {
+    HostileRun run(form({}), {
+        {gui(300, 10101), gui(301, 10077, {v::N(300)}), gui(302, 10105, {v::N(301)}), gui(303, 10005),
+         gui(302, 107, {v::N(303)}), gui(304, 10012), gui(305, 10105, {v::N(302)}), gui(305, 107, {v::N(304)})},
+        // The page holding the tabs, into the tabs; the window into a box and a grid below it.
+        {gui(301, 1202, {v::N(300), v::C("Laço")}), gui(301, 1202, {v::N(301), v::C("Ela mesma")})},
+        {gui(303, 1304, {v::N(300)}), gui(303, 1304, {v::N(302)})},
+        {gui(304, 1309, {v::N(300), v::N(0), v::N(0)}), gui(304, 1309, {v::N(305), v::N(1), v::N(1)})},
+        // A free box holding the window, set as the layout of a frame inside the window.
+        {gui(306, 10005), gui(306, 1304, {v::N(300)}), gui(307, 10105, {v::N(302)}), gui(307, 107, {v::N(306)})},
+        // A box holding a box, placed into the inner one; rows and columns far beyond any grid.
+        {gui(308, 10005), gui(309, 10005), gui(308, 1306, {v::N(309)}), gui(309, 1306, {v::N(308)})},
+        {gui(310, 10205, {v::N(302), v::C("x")}), gui(304, 1309, {v::N(310), v::N(INT_MAX), v::N(INT_MAX)}),
+         gui(304, 1311, {v::L(true), v::N(INT_MAX), v::N(INT_MAX)}), gui(303, 1305, {v::N(INT_MAX)}),
+         gui(303, 1307, {v::N(INT_MAX)}), gui(300, 106, {v::N(INT_MIN), v::N(INT_MAX)})},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    auto* commands = qobject_cast<TGuiCommandHook*>(c->session->subHook(TTerminalMessageHook::GuiCommands));
+    ASSERT_NE(commands, nullptr);
+    QWidget* top = commands->command()->widget(300);
+    auto* tabs = qobject_cast<QTabWidget*>(commands->command()->widget(301));
+    ASSERT_TRUE(top && tabs);
+    EXPECT_EQ(top->parentWidget(), nullptr);
+    EXPECT_EQ(tabs->parentWidget(), top);
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_EQ(commands->command()->widget(305)->parentWidget(), commands->command()->widget(302));
+    EXPECT_EQ(commands->command()->widget(307)->layout(), nullptr);
+    auto* grid = qobject_cast<QGridLayout*>(commands->command()->object(304));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_LE(grid->rowCount(), 10001);
+    EXPECT_LE(grid->columnCount(), 10001);
+    EXPECT_TRUE(run.end(*c));
+}
+
+TEST(HostileSession, GroupBoxesNamingEachOtherAsParentsCanBeFreed) {
+    constexpr uint16_t kG1 = 220, kG2 = 221, kG3 = 222;
+    HostileRun run(form({control(kCreateGroupBox, kG1), control(kCreateGroupBox, kG2), control(kCreateGroupBox, kG3)}), {
+        {{kG1, kSetParentWindow, {f::HandleC(kG2)}}, {kG2, kSetParentWindow, {f::HandleC(kG1)}}},
+        {{kG3, kSetParentWindow, {f::HandleC(kG3)}}},
+        {{kG1, kFree, {}}},
+        {{kG2, kFree, {}}, {kG3, kFree, {}}},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    EXPECT_EQ(c->session->findObjectHook(kG1), nullptr);
+    EXPECT_EQ(c->session->findObjectHook(kG2), nullptr);
+    EXPECT_NE(c->session->findObjectHook(kForm), nullptr);
+    EXPECT_TRUE(run.end(*c));
+}
+
+TEST(HostileSession, GroupBoxKeepsItsWindowWhenTheLoopIsRefused) {
+    constexpr uint16_t kG1 = 220, kG2 = 221;
+    HostileRun run(form({control(kCreateGroupBox, kG1), control(kCreateGroupBox, kG2)}), {
+        {{kG1, kSetParentWindow, {f::HandleC(kG2)}}, {kG2, kSetParentWindow, {f::HandleC(kG1)}}},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    auto* g1 = hookAt<TGroupBoxHook>(c, kG1);
+    auto* g2 = hookAt<TGroupBoxHook>(c, kG2);
+    ASSERT_TRUE(g1 && g2);
+    EXPECT_EQ(g1->parent(), g2);
+    auto* window = static_cast<TObjectHook*>(c->session->findObjectHook(kForm));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(g2->widget()->parentWidget(), window->widget());
+    EXPECT_TRUE(run.end(*c));
+}
+
+ts::Message property(uint16_t id, const std::string& name, ts::Variant value) {
+    return {id, kSetProperty, {f::String(name), f::Variant(std::move(value))}};
+}
+
+TEST(HostileSession, GridCountsAndFreezeStayWithinWhatAGridShows) {
+    constexpr uint16_t kTable = 230, kGrid = 231;
+    HostileRun run(form({control(kCreateGridContainer, kTable), control(kCreateGrid, kGrid)}), {
+        {property(kTable, "SET_ROWCOUNT", v::N(INT_MAX)), property(kTable, "SET_COLCOUNT", v::N(INT_MAX))},
+        {property(kTable, "SET_ROWCOUNT", v::N(1e8)), property(kTable, "SET_COLCOUNT", v::N(1e6))},
+        {property(kTable, "SET_ROWCOUNT", v::N(300)), property(kTable, "SET_COLCOUNT", v::N(4)),
+         property(kTable, "SET_ROWHEIGHT", v::C("-2147483648;2147483647")),
+         property(kTable, "SET_COLWIDTH", v::C("2147483647;-5")),
+         property(kTable, "SET_SPAN", v::C("1;1;2147483647;2147483647")),
+         property(kTable, "SET_TITLE", v::C("2147483647;longe")),
+         property(kTable, "SET_CURRENTCELL", v::C("-2147483648;-2147483648")),
+         property(kTable, "SET_ROWSHEIGHT", v::N(INT_MAX))},
+        {{kGrid, kGridFreeze, {f::Int(INT_MAX)}}},
+        {bounds(kGrid, 0, 0, 400, 300), bounds(kGrid, 0, 0, 500, 320)},
+        {{kGrid, kGridFreeze, {f::Int(INT_MIN)}}, {kGrid, kGridFreeze, {f::Int(1)}}},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    TGridContainer* table = hookAt<TGridContainerHook>(c, kTable)->container();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 300);
+    EXPECT_EQ(table->columnCount(), 4);
+    EXPECT_EQ(table->rowSpan(0, 0), 300);
+    EXPECT_EQ(table->columnSpan(0, 0), 4);
+    TGrid* grid = hookAt<TGridHook>(c, kGrid)->grid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->frozenColumns(), 1);
+    EXPECT_TRUE(run.end(*c));
+}
+
+TEST(HostileSession, RowHeightsAndColumnsAreBounded) {
+    constexpr uint16_t kTrack = 240, kMulti = 241, kList = 242;
+    HostileRun run(form({control(kCreateTrackMenu, kTrack), control(kCreateMultiBtn, kMulti), control(kCreateListBoxEx, kList)}), {
+        {{kTrack, kTrHeight, {f::Int(INT_MAX)}}, {kTrack, kTrAdd, {f::String("A;Um;;")}},
+         {kTrack, kTrAdd, {f::String("B;Dois;;")}}, {kTrack, kTrSelect, {f::String("B")}}},
+        {{kTrack, kTrHeight, {f::Int(INT_MIN)}}, {kTrack, kTrSelect, {f::String("A")}}},
+        {{kMulti, kMbSetTitle, {f::String("Titulo"), f::Int(INT_MAX)}}, {kMulti, kMbAddButton, {f::String("Um")}},
+         {kMulti, kMbAddButton, {f::String("Dois")}}, {kMulti, kMbAddButton, {f::String("Tres")}}},
+        {{kList, kLbxAddItem, {f::String("a"), f::String("Um")}}, {kList, kLbxSetHeight, {f::String("a"), f::Int(INT_MAX)}},
+         {kList, kLbxAddItem, {f::String("b"), f::String("Dois")}}, {kList, kLbxAddItem, {f::String("c"), f::String("Tres")}}},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    TTrackMenu* track = hookAt<TTrackMenuHook>(c, kTrack)->menu();
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->rowHeight(), 0);  // the last height: below any, no rows laid out
+    TMultiBtn* multi = hookAt<TMultiBtnHook>(c, kMulti)->multiButton();
+    ASSERT_NE(multi, nullptr);
+    // Every button stays in the grid (one row: no row holds the columns asked for).
+    EXPECT_EQ(multi->buttonCount(), 3);
+    int buttons = 0;
+    for (int i = 0; i < multi->buttonGrid()->count(); ++i)
+        buttons += multi->buttonGrid()->itemAt(i)->widget() && multi->buttonGrid()->itemAt(i)->widget()->inherits("customTHButton");
+    EXPECT_EQ(buttons, 3);
+    auto* list = qobject_cast<TListBoxEx*>(hookAt<TListBoxExHook>(c, kList)->widget());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->frame()->itemHeight(), 65535);
+    EXPECT_TRUE(run.end(*c));
+}
+
+TEST(HostileSession, DrawerCanvasBeyondTheMemoryCapIsRefused) {
+    constexpr uint16_t kDrawer = 250;
+    const long before = residentMiB();
+    HostileRun run(form({control(kCreateDrawer, kDrawer)}), {
+        {{kDrawer, kResizeImage, {f::Int(300), f::Int(200)}}},
+        {{kDrawer, kResizeImage, {f::Int(16000), f::Int(16000)}}},
+        {{kDrawer, kResizeImage, {f::Int(60000), f::Int(60000)}}},
+        {{kDrawer, kResizeImage, {f::Int(INT_MAX), f::Int(1)}}},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    TDrawer* d = hookAt<TDrawerHook>(c, kDrawer)->drawer();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->size(), QSize(300, 200));
+    EXPECT_EQ(d->image().size(), QSize(300, 200));
+    EXPECT_LT(residentMiB() - before, 400);  // a 16000 x 16000 canvas alone would take 977 MiB
+    EXPECT_TRUE(run.end(*c));
+}
+
+TEST(HostileSession, DrawerCanvasCapIsASetting) {
+    constexpr uint16_t kDrawer = 250;
+    HostileRun run(form({control(kCreateDrawer, kDrawer)}), {
+        {{kDrawer, kResizeImage, {f::Int(1000), f::Int(1000)}}},  // 3.8 MiB: beyond a cap of 1 MiB
+        {{kDrawer, kResizeImage, {f::Int(500), f::Int(500)}}},
+    });
+    HostileClient c(run, "[config]\ncanvaslimitmb=1\n");
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    TDrawer* d = hookAt<TDrawerHook>(c, kDrawer)->drawer();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->size(), QSize(500, 500));
+    EXPECT_TRUE(run.end(*c));
+    lfbounds::setCanvasBytes(0);
+}
+
+// A compressed frame of one ZR_SETCOMBOARRAY for the combo box: `count` empty texts (a few KiB on
+// the wire, unfolding into `count` bytes).
+std::string comboArrayFrame(uint16_t id, uint32_t count) {
+    std::string body;
+    for (int i = 0; i < 4; ++i) body.push_back(char((count >> (8 * i)) & 0xFF));
+    body.append(count, '\0');
+    return ts::encodeFrame(ts::encodeDataPackRaw({ts::encodeMessage(id, kSetComboArray, body)}), ts::Framing::Compressed);
+}
+
+TEST(HostileSession, ComboListOfMillionsOfEntriesIsRefusedLikeAnOversizedFrame) {
+    constexpr uint16_t kCombo = 260;
+    const long before = residentMiB();
+    HostileRun run(form({control(kCreateComboBox, kCombo)}), {{{kCombo, kSetComboArray, {f::StringList({"Norte", "Sul"})}}}, {}});
+    run.rawFrames[1] = comboArrayFrame(kCombo, 8u << 20);
+    HostileClient c(run);
+    const auto start = std::chrono::steady_clock::now();
+    // The list is refused as the frame's contents: the session ends with a sync error, as for a
+    // frame over the limit, at once and without the memory the list would have taken.
+    EXPECT_FALSE(run.wait(*c));
+    EXPECT_TRUE(c->ended());
+    EXPECT_EQ(run.answered.load(), 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_LT(residentMiB() - before, 300);
+}
+
+TEST(HostileSession, ComboListAtTheBoundIsTaken) {
+    constexpr uint16_t kCombo = 260;
+    HostileRun run(form({control(kCreateComboBox, kCombo)}), {{}});
+    run.rawFrames[0] = comboArrayFrame(kCombo, 100000);
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    std::printf("100,000 entries answered after %.3f s\n", run.slowest());
+    TComboBox* box = hookAt<TComboBoxHook>(c, kCombo)->comboBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->count(), 100000);
+    EXPECT_TRUE(run.end(*c));
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#pragma once
+// Shared by the tests of what a faulty server may send: a form made through a real session against
+// the test server, then steps of messages, each followed by a waited question (ZR_GETWHANDLE of the
+// form) that the client must answer before the next step goes. The server times every answer; after
+// the last one it holds the session open until the test has looked at the client, then frees the
+// form and ends the session.
+#include "tests/remote/windows/sessiontest.h"
+
+#include "remote/4gl/application4gl.h"
+#include "remote/controls/registration.h"
+#include "remote/entry/registration.h"
+#include "remote/printing/registration.h"
+#include "remote/services/registration.h"
+
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace hostile {
+
+namespace f = ts::f;
+
+constexpr uint16_t kForm = 100;
+constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kShow = 0x00F7;
+constexpr uint16_t kSetParentWindow = 0x00E9, kSetBounds = 0x00C6, kFree = 0x0167, kGetWHandle = 0x81D1;
+constexpr int32_t kFormStyle = 0x00CB0000;
+
+using Pack = std::vector<ts::Message>;
+
+inline ts::Message bounds(uint16_t id, int x, int y, int w, int h) {
+    return {id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(w), f::Coords(h)}};
+}
+
+// A control made by its create code under `parent` (the hook parent) inside `window`, placed and shown.
+inline Pack control(uint16_t createCode, uint16_t id, uint16_t parent = kForm, uint16_t window = kForm,
+                    QRect r = QRect(10, 10, 200, 100)) {
+    return {{1, createCode, {f::HandleC(id), f::HandleC(parent)}},
+            {id, kSetParentWindow, {f::HandleC(window)}},
+            bounds(id, r.x(), r.y(), r.width(), r.height()),
+            {id, kShow, {}}};
+}
+
+inline Pack form(const std::vector<Pack>& controls) {
+    Pack m{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
+           {kForm, kSetStyle, {f::Int(kFormStyle)}},
+           {kForm, kSetText, {f::String("Limites")}},
+           bounds(kForm, 0, 0, 640, 480)};
+    for (const Pack& c : controls) m.insert(m.end(), c.begin(), c.end());
+    m.push_back({kForm, kShow, {}});
+    return m;
+}
+
+// Every control the program builds registers its hooks (what the program's main does).
+inline void registerEveryHook() {
+    registerEntryHooks();
+    registerControlHooks();
+    registerPrintingHooks();
+    registerServiceHooks();
+    register4GLHooks();
+}
+
+struct HostileRun {
+    Responder responder;
+    std::unique_ptr<ts::Server> server;
+    std::vector<Pack> steps;
+    std::map<size_t, std::string> rawFrames;  // step index -> a whole frame sent before its pack
+    std::atomic<int> answered{0};    // questions answered so far (the set-up's included)
+    std::atomic<bool> finished{false};
+    std::atomic<bool> release{false};
+    std::mutex lock;
+    std::vector<double> seconds;     // each question's answer time, as the server measured it
+
+    // `setup` (a form with its controls) then `steps`, each followed by the question.
+    HostileRun(Pack setup, std::vector<Pack> stepPacks) : steps(std::move(stepPacks)) {
+        setup.push_back(question());
+        auto sent = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+        server = std::make_unique<ts::Server>(
+            responder.script(setup, [this, sent](ts::Session& s, const ts::Message& m, bool& done) {
+                if (m.code != ts::kReturn || m.objectId != kForm || finished) return false;
+                {
+                    std::lock_guard<std::mutex> g(lock);
+                    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - *sent).count());
+                }
+                const size_t next = size_t(++answered) - 1;
+                if (next < steps.size()) {
+                    Pack pack = steps[next];
+                    pack.push_back(question());
+                    *sent = std::chrono::steady_clock::now();
+                    // A frame made by hand goes ahead of the step's pack.
+                    if (auto raw = rawFrames.find(next); raw != rawFrames.end()) s.sendBytes(raw->second);
+                    s.sendPack(pack);
+                    return true;
+                }
+                finished = true;
+                // The test looks at the client meanwhile (bounded: a test that failed lets it go).
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+                while (!release && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                s.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
+                done = true;
+                return true;
+            }));
+        server->start();
+    }
+    static ts::Message question() { return {kForm, kGetWHandle, {}}; }
+    // Pumps until every step's question was answered (or the session ended); true when all were.
+    bool wait(SessionClient& client, std::chrono::seconds limit = std::chrono::seconds(120)) {
+        pumpUntil([&] { return finished.load() || client.ended(); }, limit);
+        return finished.load() && !client.ended();
+    }
+    // Lets the server end the session and waits for its end.
+    bool end(SessionClient& client) {
+        release = true;
+        return pumpUntil([&] { return client.ended(); }, std::chrono::seconds(60));
+    }
+    double slowest() {
+        std::lock_guard<std::mutex> g(lock);
+        double most = 0;
+        for (double s : seconds) most = std::max(most, s);
+        return most;
+    }
+};
+
+// The client of a run: every hook the program registers, one main session.
+struct HostileClient {
+    std::unique_ptr<SessionClient> session;
+    explicit HostileClient(HostileRun& run, const std::string& moreIni = std::string()) {
+        session = std::make_unique<SessionClient>(run.server->port(), moreIni);
+        // The session's messages run on this thread only once the test pumps: in time.
+        registerEveryHook();
+    }
+    SessionClient& operator*() { return *session; }
+    SessionClient* operator->() { return session.get(); }
+};
+
+}  // namespace hostile
