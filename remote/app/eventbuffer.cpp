@@ -31,7 +31,7 @@ TEventBuffer::~TEventBuffer() { clear(); }
 bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
     if (!event) return false;
     const QEvent::Type t = event->type();
-    if (m_mode == FourGLMode && t != QEvent::KeyPress && t != QEvent::Shortcut) return false;
+    if (m_mode == FourGLMode && t != QEvent::KeyPress && t != QEvent::InputMethod && t != QEvent::Shortcut) return false;
     switch (t) {
     case QEvent::KeyPress: {
         const auto* k = static_cast<const QKeyEvent*>(event);

@@ -46,6 +46,17 @@ std::string fileText(const std::string& path) {
     return s.str();
 }
 
+// Whether `setxkbmap -query` printed that layout.
+bool layoutIs(const std::string& query, const std::string& layout) {
+    std::istringstream lines(query);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("layout:", 0) != 0) continue;
+        const size_t at = line.find_first_not_of(' ', 7);
+        return at != std::string::npos && line.substr(at) == layout;
+    }
+    return false;
+}
+
 // The private display for one test: Xvfb, the jwm window manager, the Brazilian keyboard map. The
 // application made afterwards uses it (DISPLAY, QT_QPA_PLATFORM=xcb, QT_IM_MODULE=compose).
 class BrazilianDisplay {
@@ -62,21 +73,28 @@ public:
             return;
         }
         m_display = m_x->display;
-        const std::string map = m_dir + "/setxkbmap.out";
-        if (childproc::run({"setxkbmap", "-display", m_display, "br"}, map, "", 10000) != 0) {
-            failure = "setxkbmap br failed: " + fileText(map);
-            return;
-        }
         if (!m_wm.start({"jwm", "-display", m_display}, m_dir + "/jwm.log")) {
             failure = "jwm did not start";
             return;
         }
         ::setenv("DISPLAY", m_display.c_str(), 1);
         // The window manager is up once it has set the supported-hints property on the root window.
-        const bool up = waitFor([] { return childproc::run({"xprop", "-root", "_NET_SUPPORTED"}, "", "", 5000) == 0; },
-                                10000);
+        bool up = false;
+        for (int i = 0; i < 100 && !up; ++i) {  // at most about 10 s
+            up = childproc::run({"xprop", "-root", "_NET_SUPPORTED"}, "", "", 5000) == 0;
+            if (!up) ::usleep(100000);
+        }
         if (!up) {
             failure = "jwm did not come up: " + fileText(m_dir + "/jwm.log");
+            return;
+        }
+        // The keyboard map once the window manager holds its connection: an X server without
+        // clients resets, and the map with it.
+        const std::string map = m_dir + "/setxkbmap.out";
+        if (childproc::run({"setxkbmap", "-display", m_display, "br"}, map, "", 10000) != 0 ||
+            childproc::run({"setxkbmap", "-display", m_display, "-query"}, map, "", 10000) != 0 ||
+            !layoutIs(fileText(map), "br")) {
+            failure = "setxkbmap br failed: " + fileText(map);
             return;
         }
         // xdotool answers once it reaches the display.
@@ -219,7 +237,7 @@ TEST(TypingXvfb, DeadKeyAccentsReachTheEditFieldTheMemoAndTheDataEntryBrowse) {
     ASSERT_TRUE(focusIn(entry, hook));
     display.keys({"dead_acute", "a"});
     ASSERT_TRUE(pumpUntil([&] { return t.count(b::kGetDadosEdit, kEntry) == 1; }));
-    const auto edit = t.fields(t.find(b::kGetDadosEdit, kEntry), "String Word");
+    const auto edit = t.fields(t.find(b::kGetDadosEdit, kEntry), "String Word Int Int Int Int Int");
     EXPECT_EQ(edit.at(0).bytes, "\xE1");
     EXPECT_EQ(edit.at(1).integer, 0xE1);
 
