@@ -17,12 +17,14 @@
 #include "remote/entry/registration.h"
 #include "remote/entry/tbrowse.h"
 #include "remote/entry/tget.h"
+#include "remote/entry/vscrollbar.h"
 #include "tests/server/browsepages.h"
 #include "tests/support/childproc.h"
 #include "tests/support/unavailable.h"
 #include "tests/support/xvfb.h"
 
 #include <QInputMethod>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,12 @@ public:
     // Types plain text (letters and blanks).
     void type(const std::string& text, int delayMs = 40) const {
         run({"xdotool", "type", "--delay", std::to_string(delayMs), text});
+    }
+    // Any xdotool command chain (mouse moves, presses, the wheel's buttons 4 and 5).
+    void xdotool(const std::vector<std::string>& commands) const {
+        std::vector<std::string> args{"xdotool"};
+        args.insert(args.end(), commands.begin(), commands.end());
+        run(args);
     }
 
     bool ready = false;
@@ -243,6 +251,115 @@ TEST(TypingXvfb, DeadKeyAccentsReachTheEditFieldTheMemoAndTheDataEntryBrowse) {
 
     ASSERT_TRUE(formsession::settled(hook));
     formsession::closeForm(hook, client, server);
+}
+
+constexpr uint16_t kPaged = 404;
+
+// The fields of the last message of that code and id.
+std::vector<ts::Field> lastFields(const Transcript& t, uint16_t code, uint16_t id, const char* kinds) {
+    int last = -1;
+    for (int i = t.find(code, id); i >= 0; i = t.find(code, id, i + 1)) last = i;
+    return last < 0 ? std::vector<ts::Field>{} : t.fields(last, kinds);
+}
+
+// The browse's own scroll bar under the real wheel: one notch asks the server for the row the
+// desktop's wheel lines further, as the arrows ask, and the thumb moves only with the answer. A text
+// dragged from another program's line edit onto the edit field is refused: the field keeps its
+// value (the same drag onto a plain line edit shows that the drag itself works).
+TEST(TypingXvfb, TheBrowseBarsWheelAsksTheServerAndTheFieldRefusesADrag) {
+    BrazilianDisplay display;
+    NEED_DISPLAY(display);
+    registerEntryHooks();
+    Responder responder;
+    b::Pager pager(kPaged, 300, 3, 0);
+    std::vector<ts::Message> controls =
+        formsession::placed(kCreateGet, kChar, formsession::kForm, formsession::kForm, QRect(20, 20, 200, 24),
+                            {{kChar, kSetPicture, {ts::f::String("XXXXXXXX")}},
+                             {kChar, formsession::kUpdateClientValue, {ts::f::Value(v::C("abc     "))}}});
+    controls.push_back({1, b::kCreateTCBrowse, {ts::f::HandleC(kPaged), ts::f::HandleC(formsession::kForm)}});
+    controls.push_back({kPaged, formsession::kSetParentWindow, {ts::f::HandleC(formsession::kForm)}});
+    controls.push_back({kPaged, formsession::kSetBounds,
+                        {ts::f::Boolean(false), ts::f::Coords(20), ts::f::Coords(60), ts::f::Coords(300), ts::f::Coords(200)}});
+    for (auto& m : pager.setup()) controls.push_back(m);
+    for (auto& m : pager.page(6)) controls.push_back(m);
+    controls.push_back({kPaged, formsession::kShow, {}});
+    ts::Server server(responder.script(formsession::form({controls}), [&](ts::Session& s, const ts::Message& m, bool& done) {
+        std::vector<ts::Message> page;
+        if (pager.react(m, responder.transcript.lastBody(), page)) {
+            s.sendPack(page);
+            return false;
+        }
+        return endFormOnClose(s, m, done, formsession::kForm);
+    }));
+    server.start();
+    SessionClient client(server.port());
+    Transcript& t = responder.transcript;
+    TWindowHook* hook = formsession::activeForm(client, [&] {
+        auto* h = hookOf<TCBrowseHook>(client, kPaged);
+        return h && h->browse() && h->browse()->scrollbar() && h->browse()->scrollbar()->scrollBar() &&
+               h->browse()->scrollbar()->scrollBar()->maximum() == 300;
+    });
+    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+    TCBrowse* browse = hookOf<TCBrowseHook>(client, kPaged)->browse();
+    TVerticalScrollbarInternal* bar = browse->scrollbar()->scrollBar();
+    TGet* field = hookOf<TGetHook>(client, kChar)->field();
+    ASSERT_TRUE(focusIn(browse, hook));
+
+    auto at = [](QWidget* w) {
+        const QPoint p = w->mapToGlobal(w->rect().center());
+        return std::vector<std::string>{"mousemove", std::to_string(p.x()), std::to_string(p.y())};
+    };
+    const int step = QApplication::wheelScrollLines();
+    for (const char* button : {"5", "4"}) {
+        SCOPED_TRACE(button);
+        const int from = bar->value();
+        const int asked = t.count(b::kGoPosition, kPaged), lines = t.count(b::kLineDown, kPaged) + t.count(b::kLineUp, kPaged);
+        std::vector<std::string> wheel = at(bar);
+        wheel.insert(wheel.end(), {"click", button});
+        display.xdotool(wheel);
+        ASSERT_TRUE(pumpUntil([&] { return t.count(b::kGoPosition, kPaged) == asked + 1; }));
+        const int to = std::string(button) == "5" ? from + step : from - step;
+        EXPECT_EQ(lastFields(t, b::kGoPosition, kPaged, "Boolean Int Int").at(1).integer, to);
+        EXPECT_EQ(t.count(b::kLineDown, kPaged) + t.count(b::kLineUp, kPaged), lines);  // not the table's own wheel
+        ASSERT_TRUE(pumpUntil([&] { return pager.current() == to && bar->value() == to; })) << bar->value();
+        ASSERT_TRUE(formsession::settled(hook));
+    }
+
+    // a drag from another program's line edit
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("origem"));
+    auto* source = new QLineEdit(QStringLiteral("zz"), &other);
+    auto* plain = new QLineEdit(&other);
+    source->setDragEnabled(true);
+    source->setGeometry(10, 10, 120, 24);
+    plain->setGeometry(10, 60, 120, 24);
+    other.resize(160, 100);
+    other.move(600, 300);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, 10000));
+    pumpFor(300ms);
+    auto drag = [&](QWidget* to) {
+        source->selectAll();
+        const QPoint from = source->mapToGlobal(QPoint(8, source->height() / 2));
+        const QPoint target = to->mapToGlobal(to->rect().center());
+        display.xdotool({"mousemove", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1", "sleep", "0.3",
+                         "mousemove", std::to_string(from.x() + 20), std::to_string(from.y() + 5), "sleep", "0.3",
+                         "mousemove", std::to_string((from.x() + target.x()) / 2), std::to_string((from.y() + target.y()) / 2),
+                         "sleep", "0.3", "mousemove", std::to_string(target.x()), std::to_string(target.y()), "sleep", "0.5",
+                         "mousemove", std::to_string(target.x() + 2), std::to_string(target.y()), "sleep", "0.5",
+                         "mouseup", "1"});
+        pumpFor(300ms);
+    };
+    drag(plain);
+    ASSERT_EQ(plain->text(), QStringLiteral("zz")) << "the drag itself did not work";
+    source->setText(QStringLiteral("zz"));
+    drag(field);
+    EXPECT_EQ(field->text(), QStringLiteral("abc     "));
+    EXPECT_FALSE(field->isModified());
+
+    ASSERT_TRUE(formsession::settled(hook));
+    formsession::closeForm(hook, client, server);
+    EXPECT_EQ(t.count(entrysession::kUpdateGetServerValue, kChar), 0);
 }
 
 // The 4GL fields of the typing program: a picture of any characters, one of digits, a name that is
