@@ -459,6 +459,7 @@ bool t4JSMainWindow::holdInputWhileBusy(QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::KeyPress:
+    case QEvent::InputMethod:  // a dead-key accent among the keys typed ahead
     case QEvent::Shortcut:
         if (TEventBuffer* buffer = m_application->inputBuffer()) {
             buffer->add(event);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -265,6 +266,9 @@ t4JSInputText::PictureResult t4JSInputText::pictureKey(QKeyEvent* event) {
     case Qt::Key_End:
     case Qt::Key_Tab:
     case Qt::Key_Left:
+    // Return and Enter end the input as in a field without a picture; they are no character of it.
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
         return PictureResult::Pass;
     case Qt::Key_Delete:
         if (t4JSWindow* w = fieldWindow())
@@ -324,6 +328,19 @@ void t4JSInputText::insertChars(const QString& chars) {
     setText(t);
     // A field that has just expanded goes on in the expanded input, which took the cursor.
     if (!m_expandedFlag) setCursorPosition(pos >= limit ? limit - 1 : pos);
+}
+
+bool t4JSInputText::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Tab && mods == Qt::NoModifier && m_inInput && !QLineEdit::isReadOnly()) {
+            if (t4JSMainWindow* mw = mainWindow()) mw->setLastKey(key->text());
+            emit returnPressed();
+            return true;
+        }
+    }
+    return t4JSLineEdit::event(event);
 }
 
 void t4JSInputText::keyPressEvent(QKeyEvent* event) {
@@ -399,6 +416,45 @@ void t4JSInputText::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void t4JSInputText::inputMethodEvent(QInputMethodEvent* event) {
+    if (QLineEdit::isReadOnly()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    const QPointer<t4JSInputText> self(this);
+    const QString commit = event->commitString();
+    const bool composing = !event->preeditString().isEmpty();
+    if (m_composing) {
+        QInputMethodEvent none;
+        QLineEdit::inputMethodEvent(&none);
+        if (m_composeSelLength > 0) setSelection(m_composeSelStart, m_composeSelLength);
+        else setCursorPosition(m_composeSelStart);
+        m_composing = false;
+    }
+    for (QChar c : commit) {
+        if (!self || QLineEdit::isReadOnly()) break;  // the field filled and the input went on elsewhere
+        if (!c.isPrint()) continue;
+        QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        keyPressEvent(&typed);
+    }
+    if (!self) return;
+    if (composing && !QLineEdit::isReadOnly()) {
+        // The line edit would delete the selection when a composition starts, outside the field's
+        // own editing: the selection is set aside until the commit.
+        m_composeSelStart = hasSelectedText() ? selectionStart() : cursorPosition();
+        m_composeSelLength = hasSelectedText() ? int(selectedText().size()) : 0;
+        deselect();
+        setCursorPosition(m_composeSelStart);
+        QList<QInputMethodEvent::Attribute> shown;
+        for (const QInputMethodEvent::Attribute& a : event->attributes())
+            if (a.type == QInputMethodEvent::TextFormat || a.type == QInputMethodEvent::Cursor) shown.append(a);
+        QInputMethodEvent preedit(event->preeditString(), shown);
+        QLineEdit::inputMethodEvent(&preedit);
+        m_composing = true;
+    }
+    event->accept();
 }
 
 void t4JSInputText::paste() {

@@ -81,9 +81,15 @@ protected:
     // The expanded input's own construction (no form, parent the window).
     t4JSInputText(QWidget* parent, t4JSForm* form, uint16_t id, t4JSInputHook* hook, const QString& name);
 
+    // Tab in a field in input ends the input as Return does (the toolkit would otherwise move
+    // the focus on its own, without the server).
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Committed input-method text (dead-key accents, IBus, fcitx) is typed key by key through the
+    // field's own editing (shift, picture, insert mode, autonext); composed text is only shown.
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -108,6 +114,9 @@ private:
     bool m_inInput = false;
     bool m_inSetText = false;
     QString m_savedSelection;
+    // The selection set aside while an input method composes (start, length).
+    int m_composeSelStart = 0, m_composeSelLength = 0;
+    bool m_composing = false;
 };
 
 class t4JSExpandedInput : public t4JSInputText {

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QShortcutEvent>
 #include <QWidget>
@@ -30,7 +31,7 @@ TEventBuffer::~TEventBuffer() { clear(); }
 bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
     if (!event) return false;
     const QEvent::Type t = event->type();
-    if (m_mode == FourGLMode && t != QEvent::KeyPress && t != QEvent::Shortcut) return false;
+    if (m_mode == FourGLMode && t != QEvent::KeyPress && t != QEvent::InputMethod && t != QEvent::Shortcut) return false;
     switch (t) {
     case QEvent::KeyPress: {
         const auto* k = static_cast<const QKeyEvent*>(event);
@@ -43,6 +44,18 @@ bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
         else
             m_events.push_back({new TEventBufferKeyEvent(this, QEvent::KeyPress, k->key(), k->modifiers(), k->text(),
                                                          k->isAutoRepeat(), static_cast<quint16>(k->count())),
+                                nullptr});
+        return true;
+    }
+    case QEvent::InputMethod: {
+        // Text an input method committed (a dead-key accent) is typing like a key press: it is
+        // kept in its place among the keys and replayed as a key with that text.
+        const QString text = static_cast<const QInputMethodEvent*>(event)->commitString();
+        if (text.isEmpty()) return false;
+        if (m_mode == FourGLMode)
+            m_events.push_back({new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, text), nullptr});
+        else
+            m_events.push_back({new TEventBufferKeyEvent(this, QEvent::KeyPress, 0, Qt::NoModifier, text, false, 1),
                                 nullptr});
         return true;
     }

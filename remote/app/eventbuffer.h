@@ -56,13 +56,14 @@ public:
 
     enum Mode { WindowMode = 0, FourGLMode = 1 };
 
-    // Buffers a copy of a key press, shortcut, mouse press or release (Delete keys are not kept);
+    // Buffers a copy of a key press, shortcut, mouse press or release (Delete keys are not kept),
+    // or the text an input method committed (kept as a key press with that text and no key code);
     // false for null and for events that are not kept. A release is kept because a message sent
     // with the wait flag does not stop the GUI thread: the release of a button pressed just before
     // comes in while the window is blocked, and the click would otherwise be lost.
     // `receiver` is the widget the event was aimed at; without one, the widget whose input the
     // application's event filter is offering. A mouse event is replayed only onto that widget.
-    // In 4GL mode only key presses and shortcuts are kept.
+    // In 4GL mode only key presses, committed text and shortcuts are kept.
     bool add(const QEvent* event, QWidget* receiver = nullptr);
     // Replays the buffered events, oldest first, until the buffer is empty or a replay must wait.
     // Without `deliver` held-back shortcuts and mouse presses are dropped; key presses always go to

@@ -27,6 +27,8 @@ bool isInputEvent(QObject* receiver, QEvent::Type t) {
     case QEvent::Wheel:
     case QEvent::ContextMenu:
     case QEvent::Shortcut:
+    // an input method's committed text (dead-key accents) is typing
+    case QEvent::InputMethod:
         return true;
     case QEvent::MouseButtonRelease:
         // The earlier build routes the release of a label only, not of a push button.

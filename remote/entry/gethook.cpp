@@ -221,7 +221,22 @@ void TGetHook::setAccessibleName(const QString& name) {
 
 void TGetHook::setBitmap(const QString& name) {
     TGet* f = m_field.data();
-    if (TButtonGet* b = f ? f->buttonGet() : nullptr) b->setImage(name);
+    TButtonGet* b = f ? f->buttonGet() : nullptr;
+    if (!b) return;
+    b->setImage(name);
+    // The server's image dictionary (ZR_SETIMGDICT) may name another image for the button's kind.
+    TApplication* app = application();
+    if (!app || app->sessionTexts().empty()) return;
+    const char* key = nullptr;
+    switch (b->kind()) {
+    case TButtonGet::Calculator: key = "tget_f3_calc"; break;
+    case TButtonGet::Calendar: key = "tget_f3_calend"; break;
+    case TButtonGet::Lookup: key = "tget_f3_conpad"; break;
+    default: return;
+    }
+    const auto& dictionary = app->sessionTexts();
+    const auto it = dictionary.find(QLatin1String(key));
+    if (it != dictionary.end() && !it->second.isEmpty()) b->setImage(it->second);
 }
 
 void TGetHook::setForegroundColor(const QColor& colour) {

@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
@@ -131,6 +132,11 @@ void TCustomMultiGet::keyPressEvent(QKeyEvent* e) {
     }
     QTextEdit::keyPressEvent(e);
     emit onKeepClientUp();
+}
+
+void TCustomMultiGet::inputMethodEvent(QInputMethodEvent* e) {
+    QTextEdit::inputMethodEvent(e);
+    if (!e->commitString().isEmpty() && !isReadOnly()) emit onKeepClientUp();
 }
 
 void TCustomMultiGet::mousePressEvent(QMouseEvent* e) {

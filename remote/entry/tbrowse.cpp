@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMouseEvent>
@@ -708,6 +709,8 @@ TGetDados::TGetDados(QWidget* parent) : TCBrowse(parent) {
     setSelectionMode(QAbstractItemView::NoSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setAttribute(Qt::WA_KeyCompression);
+    // Accents typed with dead keys arrive through the input method.
+    setAttribute(Qt::WA_InputMethodEnabled);
 }
 
 void TGetDados::keyPressEvent(QKeyEvent* e) {
@@ -725,6 +728,14 @@ void TGetDados::keyPressEvent(QKeyEvent* e) {
         return;
     }
     TCBrowse::keyPressEvent(e);
+}
+
+void TGetDados::inputMethodEvent(QInputMethodEvent* e) {
+    e->accept();
+    const QString text = e->commitString();
+    if (text.isEmpty() || !text.at(0).isPrint()) return;
+    QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    keyPressEvent(&typed);
 }
 
 TZRSelBr::TZRSelBr(QWidget* parent) : TCBrowse(parent) {

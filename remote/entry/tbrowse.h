@@ -297,6 +297,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // A character committed by an input method (a dead-key accent) starts the edit as a typed
+    // key does; text still being composed does nothing.
+    void inputMethodEvent(QInputMethodEvent* e) override;
 
 private:
     bool m_autoEdit = true;

@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -118,6 +119,8 @@ TCustomGet::TCustomGet(TValue* value, QWidget* parent)
     QPalette p = palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) p.setColor(group, QPalette::Text, Qt::black);
     setPalette(p);
+    // No text-drag option: nothing may be dropped into the field (see dragEnterEvent).
+    setAcceptDrops(false);
 }
 
 TCustomGet::~TCustomGet() {
@@ -466,6 +469,51 @@ void TCustomGet::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Escape: QLineEdit::keyPressEvent(e); return;
     default: e->ignore(); return;
     }
+}
+
+void TCustomGet::inputMethodEvent(QInputMethodEvent* e) {
+    if (!editable() || !m_value) {
+        QLineEdit::inputMethodEvent(e);
+        return;
+    }
+    const QString commit = e->commitString();
+    const bool composing = !e->preeditString().isEmpty();
+    if (m_composing) {
+        // The composition ends (or changes): its text goes from the line edit, and the selection
+        // taken aside comes back for the commit to replace.
+        QInputMethodEvent none;
+        QLineEdit::inputMethodEvent(&none);
+        if (m_composeSelLength > 0) setSelection(m_composeSelStart, m_composeSelLength);
+        else setCursorPosition(m_composeSelStart);
+        m_composing = false;
+    }
+    if (!commit.isEmpty()) {
+        // The committed characters as the session's code page holds them; control characters
+        // are no typing.
+        QString printable;
+        for (QChar c : commit)
+            if (c.isPrint()) printable += c;
+        const QByteArray bytes = eightBit(printable);
+        if (!bytes.isEmpty()) {
+            setModified(true);
+            insertText(bytes);
+        }
+    }
+    if (composing) {
+        // The line edit would delete the selection itself when a composition starts, behind the
+        // picture's back: the selection is set aside and the composed text shown at the cursor.
+        m_composeSelStart = hasSelectedText() ? selectionStart() : cursorPosition();
+        m_composeSelLength = hasSelectedText() ? int(selectedText().length()) : 0;
+        deselect();
+        setCursorPosition(m_composeSelStart);
+        QList<QInputMethodEvent::Attribute> shown;
+        for (const QInputMethodEvent::Attribute& a : e->attributes())
+            if (a.type == QInputMethodEvent::TextFormat || a.type == QInputMethodEvent::Cursor) shown.append(a);
+        QInputMethodEvent preedit(e->preeditString(), shown);
+        QLineEdit::inputMethodEvent(&preedit);
+        m_composing = true;
+    }
+    e->accept();
 }
 
 // ---- focus ----
@@ -877,7 +925,11 @@ void TCustomGet::mouseReleaseEvent(QMouseEvent* e) {
     if (app && app->focusedWidget() != this && !hasSelectedText() && !(m_focus & FocusPopup)) deselect();
 }
 
-void TCustomGet::dragEnterEvent(QDragEnterEvent* e) { QLineEdit::dragEnterEvent(e); }
+void TCustomGet::dragEnterEvent(QDragEnterEvent* e) { e->ignore(); }
+
+void TCustomGet::dragMoveEvent(QDragMoveEvent* e) { e->ignore(); }
+
+void TCustomGet::dropEvent(QDropEvent* e) { e->ignore(); }
 
 bool TCustomGet::eventFilter(QObject* watched, QEvent* e) {
     if (watched == parentWidget() && e->type() == QEvent::FontChange && isZud12())

@@ -150,12 +150,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Text an input method commits (a dead-key accent, IBus, fcitx) is typed as keys are: through
+    // the picture, in the typing mode, marking the field modified. Text still being composed is
+    // only shown; it never edits the value.
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A drop would change the shown text behind the picture's back: without the application's
+    // text-drag option (this client has none) drags are refused.
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -199,6 +207,10 @@ private:
     QByteArray m_picture8;
     char m_passwordChar = 0;
     bool m_logicalPicture = false;
+    // The selection taken away while an input method composes (start, length; length 0 when none):
+    // the commit replaces it as a typed key would.
+    int m_composeSelStart = 0, m_composeSelLength = 0;
+    bool m_composing = false;
     // What the picture edits: the text of a character value, the number of a date or number.
     char m_text[kGetValueLength + 1] = {};
     double m_number = 0.0;

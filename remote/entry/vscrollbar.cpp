@@ -3,10 +3,14 @@
 #include "remote/app/imagerepository.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QBitmap>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 int scrollExtent(const QWidget* w) { return w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w); }
@@ -47,6 +51,19 @@ void TVerticalScrollbarInternal::mousePressEvent(QMouseEvent* e) {
 void TVerticalScrollbarInternal::mouseReleaseEvent(QMouseEvent* e) {
     QScrollBar::mouseReleaseEvent(e);
     if (value() != m_pressValue) emit rowChanged(value());
+}
+
+void TVerticalScrollbarInternal::wheelEvent(QWheelEvent* e) {
+    e->accept();
+    // Whole notches (a high-resolution wheel's parts add up first); as many rows per notch as the
+    // desktop's wheel setting.
+    m_wheelRest += e->angleDelta().y();
+    const int notches = m_wheelRest / 120;
+    m_wheelRest %= 120;
+    if (notches == 0) return;
+    const qint64 rows = qint64(notches) * QApplication::wheelScrollLines() * singleStep();
+    const int target = int(std::clamp<qint64>(qint64(value()) - rows, minimum(), maximum()));
+    if (target != value()) emit rowChanged(target);
 }
 
 // ---- the bar ----

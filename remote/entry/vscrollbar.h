@@ -33,7 +33,9 @@ private:
     ebtType m_type;
 };
 
-// The scroll bar of mode 0: reports a drag once, on the release, when the value changed.
+// The scroll bar of mode 0: reports a drag once, on the release, when the value changed. The
+// wheel asks for the row it would reach and leaves the thumb where it is: the thumb follows the
+// server's answer only, so that thumb and page never disagree.
 class TVerticalScrollbarInternal : public QScrollBar {
     Q_OBJECT
 public:
@@ -45,9 +47,11 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     int m_pressValue = 0;
+    int m_wheelRest = 0;  // eighths of a degree not yet a whole notch
 };
 
 class TVerticalScrollbar : public QFrame {

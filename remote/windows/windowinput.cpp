@@ -47,9 +47,10 @@ bool TWindowInput::queueInputEvent(QEvent* event) {
     const bool replayCopy = m_buffer && m_buffer->isReplayCopy(event);
     // Mouse releases reach here only for buttons (the application's event filter): kept as well.
     const bool held = t == QEvent::KeyPress || t == QEvent::Shortcut || t == QEvent::MouseButtonPress ||
-                      t == QEvent::MouseButtonRelease;
+                      t == QEvent::MouseButtonRelease || t == QEvent::InputMethod;
     if ((held && m_count > 0) || (hasCopies && !replayCopy)) {
-        if (spontaneous && !isMetaKey(event) && m_buffer) m_buffer->add(event);
+        // The input method sends its committed text itself (not spontaneous): kept all the same.
+        if ((spontaneous || t == QEvent::InputMethod) && !isMetaKey(event) && m_buffer) m_buffer->add(event);
         TApplication* app = application();
         if (!(app && app->focusedWidget())) postFlush();
     }
@@ -59,7 +60,7 @@ bool TWindowInput::queueInputEvent(QEvent* event) {
         return true;
     }
     if (!hasCopies || replayCopy) return false;
-    if (spontaneous) postFlush();
+    if (spontaneous || t == QEvent::InputMethod) postFlush();
     if (t == QEvent::Close) event->ignore();
     return true;
 }

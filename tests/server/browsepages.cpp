@@ -12,7 +12,8 @@ std::string Pager::text(int record, int column) {
     char buf[64];
     if (column == 1) std::snprintf(buf, sizeof buf, "%05d", record);
     else if (column == 2) std::snprintf(buf, sizeof buf, "Cliente %d", record);
-    else if (column == 3) std::snprintf(buf, sizeof buf, "%d.%02d", record * 7, record % 100);
+    // amounts with the decimal comma of the demonstration's interface language
+    else if (column == 3) std::snprintf(buf, sizeof buf, "%d,%02d", record * 7, record % 100);
     else std::snprintf(buf, sizeof buf, "r%dc%d", record, column);
     return buf;
 }

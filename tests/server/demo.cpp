@@ -3,6 +3,7 @@
 #include "tests/server/browsepages.h"
 #include "tests/support/pagestream.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iterator>
@@ -773,6 +774,8 @@ std::vector<Message> formMessages(const Options& options) {
     m.push_back({kWorkspace, kStatusText, {f::String(kStatus)}});
     m.push_back({1, kCreateDialog, {f::HandleC(kFormId), f::HandleC(kWorkspace)}});
     m.push_back({1, kSetCenturyOn, {f::Boolean(true)}});  // dates with four-digit years
+    // the dates of its interface language, day first, as the titles echo them
+    m.push_back({1, kSetDateFormat, {f::String("dd/mm/yy")}});
     m.push_back({kFormId, kSetStyle, {f::Int(kFormStyle)}});
     m.push_back({kFormId, kSetText, {f::String(options.title)}});
     m.push_back({kFormId, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(kFormWidth), f::Coords(kFormHeight)}});
@@ -947,6 +950,8 @@ std::string titleAfterEdit(const Options& options, uint16_t fieldId, const Varia
         char n[64];
         std::snprintf(n, sizeof n, "%.2f", value.number);
         text = n;
+        // the decimal comma of the interface language, as the amount field shows it
+        std::replace(text.begin(), text.end(), '.', ',');
         break;
     }
     case 'D': text = dateText(value.number); break;

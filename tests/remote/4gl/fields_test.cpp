@@ -11,10 +11,12 @@
 #include "remote/4gl/fields4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/multiline4gl.h"
+#include "remote/4gl/textinput4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/app/eventbuffer.h"
 #include "remote/messages/all_messages.h"
 
+#include <QInputMethodEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -317,4 +319,76 @@ TEST(FourGLFields, MultiLineFieldSubmitsAndTakesTheFocus) {
     cursor.setPosition(7);
     multi->setTextCursor(cursor);
     EXPECT_EQ(multi->cursorProduct(), 4 * 2);
+}
+
+// Text an input method commits (a dead-key accent) is typed as keys are, through the field's shift
+// and picture; composed text is only shown; Return ends the input in a field with a picture as in
+// one without, and is no character of the value.
+TEST(FourGLFields, InputMethodTextIsTypedAndReturnEndsEveryPicture) {
+    struct Case {
+        const char* what;
+        const char* picture;
+        bool upshift;
+        QString typed;  // key by key, "|" a composed then committed character
+        const char* value;  // cp1252
+    };
+    const Case cases[] = {
+        {"X picture", "XXXXX", false, QString::fromLatin1("a\xE7|\xE3o"), "a\xE7\xE3o "},
+        {"digits picture", "##/##", false, QStringLiteral("12|3"), "12/3 "},
+        {"upshift, no picture", "", true, QString::fromLatin1("jo|\xE3o"), "JO\xC3O"},
+    };
+    uint16_t id = 720;
+    for (const Case& c : cases) {
+        Screen s;
+        auto* t = s.field<t4JSInputText>(id, 1, 2, 5, "");
+        ASSERT_NE(t, nullptr) << c.what;
+        t->setPicture(QString::fromLatin1(c.picture));
+        t->setUpshift(c.upshift);
+        t->beginInput();
+        s.window()->show();
+        t4JSMainWindow* mw = s.mainWindow();
+        MESSAGE_ZR_4GLWAITSUBMIT wait(id);
+        mw->waitSubmit(&wait);
+        for (qsizetype i = 0; i < c.typed.size(); ++i) {
+            if (c.typed[i] != u'|') {
+                // a key with its character (QTest's own typing knows only ASCII)
+                const int key = c.typed[i].toUpper().unicode();
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c.typed[i]));
+                QApplication::sendEvent(t, &press);
+                continue;
+            }
+            const QString before = t->text();
+            QInputMethodEvent composing(QStringLiteral("~"), {});
+            QApplication::sendEvent(t, &composing);
+            EXPECT_EQ(t->text(), before) << c.what;
+            QInputMethodEvent committed;
+            committed.setCommitString(QString(c.typed[++i]));
+            QApplication::sendEvent(t, &committed);
+        }
+        EXPECT_EQ(std::string(fromQString(mw->value()).c_str()), std::string(c.value)) << c.what;
+        QTest::keyClick(t, Qt::Key_Return);
+        EXPECT_TRUE(wait.submitted) << c.what;
+        EXPECT_EQ(std::string(wait.value.c_str()), std::string(c.value)) << c.what;
+        EXPECT_EQ(toQString(wait.key), "RETURN") << c.what;
+        ++id;
+    }
+    // keypad Enter in a picture field ends the input too
+    Screen s;
+    auto* t = s.field<t4JSInputText>(id, 1, 2, 5, "");
+    t->setPicture(QStringLiteral("##/##"));
+    t->beginInput();
+    s.window()->show();
+    MESSAGE_ZR_4GLWAITSUBMIT wait(id);
+    s.mainWindow()->waitSubmit(&wait);
+    QTest::keyClicks(t, QStringLiteral("1"));
+    QTest::keyClick(t, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(wait.submitted);
+    EXPECT_EQ(std::string(wait.value.c_str()), "1 /  ");
+    // Tab ends the input as well, instead of moving the focus behind the server's back
+    MESSAGE_ZR_4GLWAITSUBMIT tabbed(id);
+    s.mainWindow()->waitSubmit(&tabbed);
+    QTest::keyClick(t, Qt::Key_Tab);
+    EXPECT_TRUE(tabbed.submitted);
+    EXPECT_EQ(toQString(tabbed.key), "RETURN");
+    EXPECT_EQ(toQString(tabbed.lastKey), "\t");
 }

@@ -382,7 +382,8 @@ enum : uint16_t {
     kLong,
     kPaste,
     kNext,
-    kPhone
+    kPhone,
+    kAnyPic
 };
 
 std::vector<ts::Message> typingFields() {
@@ -404,7 +405,9 @@ std::vector<ts::Message> typingFields() {
         field(kPaste, 10, 2, 10),
         field(kNext, 11, 2, 20),
         field(kPhone, 12, 2, 15),
+        field(kAnyPic, 13, 2, 5),
         attrs(kPhone, [](Attrs& a) { a.picture = "(##) #####-####"; }),
+        attrs(kAnyPic, [](Attrs& a) { a.picture = "XXXXX"; }),
         attrs(kPic, [](Attrs& a) { a.picture = "##/##"; }),
         attrs(kRight, [](Attrs& a) { a.picture = " ###"; }),
         attrs(kAlpha, [](Attrs& a) { a.picture = "AA"; }),
@@ -661,6 +664,21 @@ TEST(FourGLForms, KeysThatEndTheInputAreAnsweredWithTheirNames) {
              QTest::keyClick(t, Qt::Key_Return);
          },
          "abcdefghijklmno", "RETURN", "\r", kNext},
+        // Return ends the input in a field with a picture as in one without (no visible action
+        // holds the key), and is no character of the value
+        {"Return in a digits picture", kPic,
+         [](t4JSInputText* t, FourGLClient&) {
+             QTest::keyClicks(t, "12");
+             QTest::keyClick(t, Qt::Key_Return);
+         },
+         "12/  ", "RETURN", "\r", kPic},
+        {"Return in a picture of any characters", kAnyPic,
+         [](t4JSInputText* t, FourGLClient&) {
+             QTest::keyClicks(t, "ab");
+             QTest::keyClick(t, Qt::Key_Return);
+             EXPECT_EQ(t->text(), "ab   ");
+         },
+         "ab   ", "RETURN", "\r", kAnyPic},
     };
     std::vector<std::vector<ts::Message>> more;
     for (const Step& step : steps)
@@ -668,7 +686,7 @@ TEST(FourGLForms, KeysThatEndTheInputAreAnsweredWithTheirNames) {
     std::vector<ts::Message> fields = typingFields();
     fields.push_back(registerKey(kMain, "incluir"));
     Program program(formProgram(fields, more));
-    for (uint16_t id = kPic; id <= kNext; ++id)
+    for (uint16_t id = kPic; id <= kAnyPic; ++id)
         program.answering.insert(id);
     program.start();
     FourGLClient client(program.server->port());

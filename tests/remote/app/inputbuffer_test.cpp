@@ -5,6 +5,7 @@
 #include "remote/app/fourgl.h"
 #include "tests/support/qtpump.h"
 
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QMouseEvent>
@@ -111,6 +112,32 @@ TEST_F(FourGL, ABoundKeyStopsTheReplayAndIsDroppedUnboundKeysReachTheFocusWidget
     EXPECT_EQ(recorder.seen, (std::vector<QString>{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
+// Text an input method committed while the input was held (a dead-key accent) keeps its place
+// among the keys and is replayed as a key with that text, in 4GL mode and in window mode alike;
+// text still being composed is not kept.
+TEST_F(FourGL, CommittedTextKeepsItsPlaceAmongTheKeys) {
+    auto typeAhead = [&] {
+        key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QInputMethodEvent composing(QStringLiteral("~"), {});
+        EXPECT_FALSE(buffer.add(&composing));
+        QInputMethodEvent committed;
+        committed.setCommitString(QString::fromLatin1("\xE3"));
+        EXPECT_TRUE(buffer.add(&committed));
+        key(Qt::Key_O, Qt::NoModifier, QStringLiteral("o"));
+        EXPECT_EQ(buffer.size(), 3u);
+        buffer.flush(true);
+        settle();
+        EXPECT_TRUE(buffer.isEmpty());
+    };
+    typeAhead();  // window mode
+    EXPECT_EQ(edit.text(), QString::fromLatin1("a\xE3o"));
+    {
+        FakeFourGLApplication fourGL(&buffer);
+        typeAhead();
+    }
+    EXPECT_EQ(edit.text(), QString::fromLatin1("a\xE3o" "a\xE3o"));
+}
+
 TEST_F(FourGL, ABoundShortcutRunsItsActionAnUnboundOneGoesToTheFocusWidget) {
     FakeFourGLApplication fourGL(&buffer);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -146,17 +173,23 @@ TEST_F(FourGL, InputToAMainWindowThatHoldsItIsNotDelivered) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
 
+    // a dead-key accent arrives as the input method's committed text: held like the keys
+    QInputMethodEvent accent;
+    accent.setCommitString(QString::fromLatin1("\xE3"));
+
     window.busy = true;
     QApplication::sendEvent(child, &k);
     QApplication::sendEvent(child, &press);
-    EXPECT_EQ(window.held, (std::vector<QEvent::Type>{QEvent::KeyPress, QEvent::MouseButtonPress}));
+    QApplication::sendEvent(child, &accent);
+    EXPECT_EQ(window.held,
+              (std::vector<QEvent::Type>{QEvent::KeyPress, QEvent::MouseButtonPress, QEvent::InputMethod}));
     EXPECT_TRUE(childRecorder.seen.empty());
     EXPECT_TRUE(child->text().isEmpty());
 
     window.busy = false;
     QApplication::sendEvent(child, &k);
     EXPECT_EQ(child->text(), QStringLiteral("x"));
-    EXPECT_EQ(window.held.size(), 2u);
+    EXPECT_EQ(window.held.size(), 3u);
 }
 
 // A buffered click goes only to the widget it was aimed at; a dialog opened over the spot in the

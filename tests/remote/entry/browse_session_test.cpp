@@ -301,6 +301,23 @@ TEST(BrowseSession, EveryNavigationAsksTheServerForThePage) {
     pumpFor(100ms);
     EXPECT_EQ(c.t.count(b::kGoPosition, kPlain), gotos + 1);  // the server's new position raised nothing
 
+    // the wheel over the scroll bar asks for the row three lines on, as the arrows ask; the thumb
+    // stays until the server's answer moves it, and the next request starts from there
+    for (int delta : {-120, 120}) {
+        SCOPED_TRACE(delta);
+        const int from = bar->value();
+        const int n = c.t.count(b::kGoPosition, kPlain);
+        QWheelEvent wheel(QPointF(bar->rect().center()), QPointF(bar->mapToGlobal(bar->rect().center())), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(bar, &wheel);
+        EXPECT_EQ(bar->value(), from) << "the thumb moved before the server answered";
+        ASSERT_TRUE(c.sent(b::kGoPosition, kPlain, n + 1));
+        const int step = QApplication::wheelScrollLines();
+        EXPECT_EQ(c.last(b::kGoPosition, kPlain, "Boolean Int Int").at(1).integer, delta < 0 ? from + step : from - step);
+        ASSERT_TRUE(pumpUntil([&] { return bar->value() == c.srv.plain.current(); }));
+        EXPECT_EQ(bar->value(), delta < 0 ? from + step : from - step);
+    }
+
     c.close();
 }
 

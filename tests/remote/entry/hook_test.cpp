@@ -158,3 +158,39 @@ TEST(GetHook, ScrollBoxTakesTheButtonAndShowsTheField) {
 }  // namespace
 
 #include "hook_test.moc"
+
+// The server's image dictionary (ZR_SETIMGDICT) names the side button's image by the button's
+// kind: "tget_f3_calend" replaces the calendar's image that ZR_SETBMPNAME set.
+TEST(GetHook, SideButtonImageFollowsTheServersImageDictionary) {
+    HookInHand h;
+    MESSAGE_ZR_UPDATECLIENTVALUE date(5);
+    date.value.setDate(encodeDate(2024, 1, 2));
+    h.exec(date);
+    MESSAGE_ZR_GETHASBUTTON has(5);
+    has.hasButton = true;
+    h.exec(has);
+    h.form.window.show();
+    TButtonGet* b = h.field->buttonGet();
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->kind(), int(TButtonGet::Calendar));
+    auto imageOf = [](const char* name) {
+        TButtonGet other(nullptr);
+        other.setImage(QString::fromLatin1(name));
+        return other.image().toImage();
+    };
+    ASSERT_NE(imageOf("BTCALEND"), imageOf("BTCALC"));
+    MESSAGE_ZR_SETBMPNAME bitmap(5);
+    bitmap.imageName = "BTCALEND";
+    h.exec(bitmap);
+    EXPECT_EQ(b->image().toImage(), imageOf("BTCALEND"));
+    // the alias of another kind changes nothing; the calendar's own does
+    auto& dictionary = application()->sessionTexts();
+    dictionary[QStringLiteral("tget_f3_calc")] = QStringLiteral("btcalend");
+    h.exec(bitmap);
+    EXPECT_EQ(b->image().toImage(), imageOf("BTCALEND"));
+    dictionary[QStringLiteral("tget_f3_calend")] = QStringLiteral("btcalc");
+    h.exec(bitmap);
+    EXPECT_EQ(b->image().toImage(), imageOf("BTCALC"));
+    dictionary.erase(QStringLiteral("tget_f3_calc"));
+    dictionary.erase(QStringLiteral("tget_f3_calend"));
+}

@@ -405,8 +405,20 @@ TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {
     QTest::keyClicks(amount, QStringLiteral("42"));
     ASSERT_TRUE(tabOut(amount, hook));
     const std::string amounted = ts::demo::titleAfterEdit(options, ts::demo::kAmountField, v::N(42));
-    EXPECT_EQ(amounted, options.title + " - Valor: 42.00");
+    EXPECT_EQ(amounted, options.title + " - Valor: 42,00");  // the comma the field shows
     EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(amounted.c_str()); }))
+        << window->windowTitle().toStdString();
+    EXPECT_EQ(amount->text().trimmed(), QStringLiteral("42,00"));
+
+    // the date is typed day first, as the demonstration's language writes it, and comes back so
+    TGet* date = getHook(client, ts::demo::kDateField)->field();
+    EXPECT_EQ(date->text(), QStringLiteral("01/01/2024"));
+    ASSERT_TRUE(focusField(date, hook));
+    QTest::keyClick(date, Qt::Key_Home);
+    QTest::keyClicks(date, QStringLiteral("31122025"));  // fills the picture: the focus moves on
+    const std::string dated = ts::demo::titleAfterEdit(options, ts::demo::kDateField, v::D(serial(2025, 12, 31)));
+    EXPECT_EQ(dated, options.title + " - Data: 31/12/2025");
+    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(dated.c_str()); }))
         << window->windowTitle().toStdString();
 
     // the choices below the fields

@@ -1,0 +1,494 @@
+// Typing as a Brazilian user types, on a real X server: a private Xvfb with a window manager whose
+// keyboard map is Brazilian (setxkbmap br), the client on the xcb platform with the toolkit's
+// compose input context, keys pressed by xdotool through the XTEST extension. Dead keys (acute,
+// tilde) compose their accents in the input method, which commits them as text; the cedilla has
+// its own key. Each value is checked as the test server received it, in the session's code page.
+// Without Xvfb, jwm, setxkbmap or xdotool the tests skip; under CI (CI=true) they fail with the
+// tool's output.
+#include "entrysession.h"
+#include "fourglsession.h"
+
+#include "remote/4gl/textinput4gl.h"
+#include "remote/4gl/window4gl.h"
+#include "remote/controls/registration.h"
+#include "remote/entry/browsehook.h"
+#include "remote/entry/gethook.h"
+#include "remote/entry/multiget.h"
+#include "remote/entry/registration.h"
+#include "remote/entry/tbrowse.h"
+#include "remote/entry/tget.h"
+#include "remote/entry/vscrollbar.h"
+#include "tests/server/browsepages.h"
+#include "tests/support/childproc.h"
+#include "tests/support/unavailable.h"
+#include "tests/support/xvfb.h"
+
+#include <QInputMethod>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+// The xcb platform's D-Bus connection keeps a buffer the library never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+namespace b = ts::browse;
+namespace v = ts::v;
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Whether `setxkbmap -query` printed that layout.
+bool layoutIs(const std::string& query, const std::string& layout) {
+    std::istringstream lines(query);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("layout:", 0) != 0) continue;
+        const size_t at = line.find_first_not_of(' ', 7);
+        return at != std::string::npos && line.substr(at) == layout;
+    }
+    return false;
+}
+
+// The private display for one test: Xvfb, the jwm window manager, the Brazilian keyboard map. The
+// application made afterwards uses it (DISPLAY, QT_QPA_PLATFORM=xcb, QT_IM_MODULE=compose).
+class BrazilianDisplay {
+public:
+    BrazilianDisplay() {
+        m_dir = std::filesystem::temp_directory_path().string() + "/lf-kb-XXXXXX";
+        if (!::mkdtemp(m_dir.data())) {
+            failure = "no temporary folder";
+            return;
+        }
+        m_x = std::make_unique<XvfbServer>(m_dir, std::vector<std::string>{"1024x768x24"});
+        if (m_x->display.empty()) {
+            failure = m_x->failure;
+            return;
+        }
+        m_display = m_x->display;
+        if (!m_wm.start({"jwm", "-display", m_display}, m_dir + "/jwm.log")) {
+            failure = "jwm did not start";
+            return;
+        }
+        ::setenv("DISPLAY", m_display.c_str(), 1);
+        // The window manager is up once it has set the supported-hints property on the root window.
+        bool up = false;
+        for (int i = 0; i < 100 && !up; ++i) {  // at most about 10 s
+            up = childproc::run({"xprop", "-root", "_NET_SUPPORTED"}, "", "", 5000) == 0;
+            if (!up) ::usleep(100000);
+        }
+        if (!up) {
+            failure = "jwm did not come up: " + fileText(m_dir + "/jwm.log");
+            return;
+        }
+        // The keyboard map once the window manager holds its connection: an X server without
+        // clients resets, and the map with it.
+        const std::string map = m_dir + "/setxkbmap.out";
+        if (childproc::run({"setxkbmap", "-display", m_display, "br"}, map, "", 10000) != 0 ||
+            childproc::run({"setxkbmap", "-display", m_display, "-query"}, map, "", 10000) != 0 ||
+            !layoutIs(fileText(map), "br")) {
+            failure = "setxkbmap br failed: " + fileText(map);
+            return;
+        }
+        // xdotool answers once it reaches the display.
+        const std::string probe = m_dir + "/xdotool.out";
+        if (childproc::run({"xdotool", "getmouselocation"}, probe, "", 10000) != 0) {
+            failure = "xdotool failed: " + fileText(probe);
+            return;
+        }
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::setenv("QT_IM_MODULE", "compose", 1);
+        ready = true;
+    }
+    ~BrazilianDisplay() {
+        m_wm.stop();
+        m_x.reset();
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::unsetenv("QT_IM_MODULE");
+        ::unsetenv("DISPLAY");
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+
+    // Presses the keys (X key names) one after the other into the window with the input focus,
+    // as the user would; the event loop runs meanwhile.
+    void keys(const std::vector<std::string>& names, int delayMs = 40) const {
+        std::vector<std::string> args{"xdotool", "key", "--delay", std::to_string(delayMs)};
+        args.insert(args.end(), names.begin(), names.end());
+        run(args);
+    }
+    // Types plain text (letters and blanks).
+    void type(const std::string& text, int delayMs = 40) const {
+        run({"xdotool", "type", "--delay", std::to_string(delayMs), text});
+    }
+    // Any xdotool command chain (mouse moves, presses, the wheel's buttons 4 and 5).
+    void xdotool(const std::vector<std::string>& commands) const {
+        std::vector<std::string> args{"xdotool"};
+        args.insert(args.end(), commands.begin(), commands.end());
+        run(args);
+    }
+
+    bool ready = false;
+    std::string failure;
+
+private:
+    void run(const std::vector<std::string>& args) const {
+        // xdotool runs on its own while the toolkit takes the keys in.
+        childproc::Background tool;
+        tool.start(args, m_dir + "/xdotool.run");
+        pumpUntil([&] { return !tool.running(); }, 30s);
+        pumpFor(100ms);
+    }
+    std::string m_dir;
+    std::string m_display;
+    std::unique_ptr<XvfbServer> m_x;
+    childproc::Background m_wm;
+};
+
+#define NEED_DISPLAY(d)                       \
+    do {                                      \
+        if (!(d).ready) LF_UNAVAILABLE((d).failure); \
+    } while (0)
+
+// "ação" on a Brazilian keyboard: a, the cedilla key, the tilde dead key then a, o.
+const std::vector<std::string> kAcao{"a", "ccedilla", "dead_tilde", "a", "o"};
+// "João": Shift+j, o, the tilde dead key then a, o.
+const std::vector<std::string> kJoao{"shift+j", "o", "dead_tilde", "a", "o"};
+
+constexpr uint16_t kChar = 401, kMemo = 402, kEntry = 403;
+constexpr uint16_t kCreateGet = 0x002F, kSetPicture = 0x00EB, kCreateMultiGet = 0x003D, kSetAccents = 0x007B;
+
+std::vector<ts::Message> formControls(b::Pager& pager) {
+    using entrysession::f::Boolean;
+    using entrysession::f::Coords;
+    using entrysession::f::HandleC;
+    namespace fs = formsession;
+    std::vector<ts::Message> m = fs::placed(kCreateGet, kChar, fs::kForm, fs::kForm, QRect(20, 20, 200, 24),
+                                            {{kChar, kSetPicture, {ts::f::String("XXXXXXXX")}},
+                                             {kChar, fs::kUpdateClientValue, {ts::f::Value(v::C("        "))}}});
+    for (const ts::Message& x : fs::placed(kCreateMultiGet, kMemo, fs::kForm, fs::kForm, QRect(20, 60, 300, 80)))
+        m.push_back(x);
+    std::vector<ts::Message> browse{{1, b::kCreateGetDados, {HandleC(kEntry), HandleC(fs::kForm)}},
+                                    {kEntry, fs::kSetParentWindow, {HandleC(fs::kForm)}},
+                                    {kEntry, fs::kSetBounds, {Boolean(false), Coords(20), Coords(160), Coords(300), Coords(160)}}};
+    for (auto& s : pager.setup()) browse.push_back(s);
+    for (auto& s : pager.page(4)) browse.push_back(s);
+    browse.push_back({kEntry, fs::kShow, {}});
+    m.insert(m.end(), browse.begin(), browse.end());
+    return m;
+}
+
+// Gives the widget the focus inside the active window and waits until the window is free.
+bool focusIn(QWidget* w, TWindowHook* hook) {
+    w->activateWindow();
+    return formsession::focusOn(w, hook);
+}
+
+TEST(TypingXvfb, DeadKeyAccentsReachTheEditFieldTheMemoAndTheDataEntryBrowse) {
+    BrazilianDisplay display;
+    NEED_DISPLAY(display);
+    registerEntryHooks();
+    Responder responder;
+    b::Pager pager(kEntry, 50, 3, 1);
+    // the session keeps accents in its edit fields (ZR_GETSETACENTO)
+    const ts::Message accents{1, kSetAccents, {ts::f::Boolean(true)}};
+    ts::Server server(responder.script(entrysession::form({formControls(pager)}, {accents}),
+                                       [&](ts::Session& s, const ts::Message& m, bool& done) {
+                                           std::vector<ts::Message> page;
+                                           if (pager.react(m, responder.transcript.lastBody(), page)) {
+                                               s.sendPack(page);
+                                               return false;
+                                           }
+                                           return endFormOnClose(s, m, done, formsession::kForm);
+                                       }));
+    server.start();
+    SessionClient client(server.port());
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    Transcript& t = responder.transcript;
+    TWindowHook* hook = formsession::activeForm(client, [&] {
+        auto* g = hookOf<TGetDadosHook>(client, kEntry);
+        return g && g->getDados() && g->getDados()->rowCount() > 0;
+    });
+    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+    TGet* field = hookOf<TGetHook>(client, kChar)->field();
+    TMultiGet* memo = hookOf<TMultiGetHook>(client, kMemo)->editor();
+    TGetDados* entry = hookOf<TGetDadosHook>(client, kEntry)->getDados();
+    ASSERT_TRUE(field && memo && entry);
+
+    // the edit field with a picture: "ação", sent when Tab leaves it
+    ASSERT_TRUE(focusIn(field, hook));
+    display.keys(kAcao);
+    EXPECT_EQ(field->text(), QString::fromLatin1("a\xE7\xE3o    "));
+    display.keys({"Tab"});
+    ASSERT_TRUE(pumpUntil([&] { return t.count(entrysession::kUpdateGetServerValue, kChar) == 1; }))
+        << field->text().toStdString();
+    EXPECT_EQ(entrysession::sentValues(t, kChar), std::vector<ts::Variant>{v::C("a\xE7\xE3o    ")});
+
+    // the memo: "João", sent when Tab leaves it
+    ASSERT_TRUE(focusIn(memo, hook));
+    display.keys(kJoao);
+    EXPECT_EQ(memo->toPlainText(), QString::fromLatin1("Jo\xE3o"));
+    display.keys({"Tab"});
+    ASSERT_TRUE(pumpUntil([&] { return t.count(entrysession::kUpdateGetServerValue, kMemo) >= 1; }));
+    EXPECT_EQ(entrysession::sentValues(t, kMemo).back(), v::C("Jo\xE3o"));
+
+    // the data-entry browse: an accented first character starts the edit with that character
+    ASSERT_TRUE(focusIn(entry, hook));
+    display.keys({"dead_acute", "a"});
+    ASSERT_TRUE(pumpUntil([&] { return t.count(b::kGetDadosEdit, kEntry) == 1; }));
+    const auto edit = t.fields(t.find(b::kGetDadosEdit, kEntry), "String Word Int Int Int Int Int");
+    EXPECT_EQ(edit.at(0).bytes, "\xE1");
+    EXPECT_EQ(edit.at(1).integer, 0xE1);
+
+    ASSERT_TRUE(formsession::settled(hook));
+    formsession::closeForm(hook, client, server);
+}
+
+constexpr uint16_t kPaged = 404;
+
+// The fields of the last message of that code and id.
+std::vector<ts::Field> lastFields(const Transcript& t, uint16_t code, uint16_t id, const char* kinds) {
+    int last = -1;
+    for (int i = t.find(code, id); i >= 0; i = t.find(code, id, i + 1)) last = i;
+    return last < 0 ? std::vector<ts::Field>{} : t.fields(last, kinds);
+}
+
+// The browse's own scroll bar under the real wheel: one notch asks the server for the row the
+// desktop's wheel lines further, as the arrows ask, and the thumb moves only with the answer. A text
+// dragged from another program's line edit onto the edit field is refused: the field keeps its
+// value (the same drag onto a plain line edit shows that the drag itself works).
+TEST(TypingXvfb, TheBrowseBarsWheelAsksTheServerAndTheFieldRefusesADrag) {
+    BrazilianDisplay display;
+    NEED_DISPLAY(display);
+    registerEntryHooks();
+    Responder responder;
+    b::Pager pager(kPaged, 300, 3, 0);
+    std::vector<ts::Message> controls =
+        formsession::placed(kCreateGet, kChar, formsession::kForm, formsession::kForm, QRect(20, 20, 200, 24),
+                            {{kChar, kSetPicture, {ts::f::String("XXXXXXXX")}},
+                             {kChar, formsession::kUpdateClientValue, {ts::f::Value(v::C("abc     "))}}});
+    controls.push_back({1, b::kCreateTCBrowse, {ts::f::HandleC(kPaged), ts::f::HandleC(formsession::kForm)}});
+    controls.push_back({kPaged, formsession::kSetParentWindow, {ts::f::HandleC(formsession::kForm)}});
+    controls.push_back({kPaged, formsession::kSetBounds,
+                        {ts::f::Boolean(false), ts::f::Coords(20), ts::f::Coords(60), ts::f::Coords(300), ts::f::Coords(200)}});
+    for (auto& m : pager.setup()) controls.push_back(m);
+    for (auto& m : pager.page(6)) controls.push_back(m);
+    controls.push_back({kPaged, formsession::kShow, {}});
+    ts::Server server(responder.script(formsession::form({controls}), [&](ts::Session& s, const ts::Message& m, bool& done) {
+        std::vector<ts::Message> page;
+        if (pager.react(m, responder.transcript.lastBody(), page)) {
+            s.sendPack(page);
+            return false;
+        }
+        return endFormOnClose(s, m, done, formsession::kForm);
+    }));
+    server.start();
+    SessionClient client(server.port());
+    Transcript& t = responder.transcript;
+    TWindowHook* hook = formsession::activeForm(client, [&] {
+        auto* h = hookOf<TCBrowseHook>(client, kPaged);
+        return h && h->browse() && h->browse()->scrollbar() && h->browse()->scrollbar()->scrollBar() &&
+               h->browse()->scrollbar()->scrollBar()->maximum() == 300;
+    });
+    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+    TCBrowse* browse = hookOf<TCBrowseHook>(client, kPaged)->browse();
+    TVerticalScrollbarInternal* bar = browse->scrollbar()->scrollBar();
+    TGet* field = hookOf<TGetHook>(client, kChar)->field();
+    ASSERT_TRUE(focusIn(browse, hook));
+
+    auto at = [](QWidget* w) {
+        const QPoint p = w->mapToGlobal(w->rect().center());
+        return std::vector<std::string>{"mousemove", std::to_string(p.x()), std::to_string(p.y())};
+    };
+    const int step = QApplication::wheelScrollLines();
+    for (const char* button : {"5", "4"}) {
+        SCOPED_TRACE(button);
+        const int from = bar->value();
+        const int asked = t.count(b::kGoPosition, kPaged), lines = t.count(b::kLineDown, kPaged) + t.count(b::kLineUp, kPaged);
+        std::vector<std::string> wheel = at(bar);
+        wheel.insert(wheel.end(), {"click", button});
+        display.xdotool(wheel);
+        ASSERT_TRUE(pumpUntil([&] { return t.count(b::kGoPosition, kPaged) == asked + 1; }));
+        const int to = std::string(button) == "5" ? from + step : from - step;
+        EXPECT_EQ(lastFields(t, b::kGoPosition, kPaged, "Boolean Int Int").at(1).integer, to);
+        EXPECT_EQ(t.count(b::kLineDown, kPaged) + t.count(b::kLineUp, kPaged), lines);  // not the table's own wheel
+        ASSERT_TRUE(pumpUntil([&] { return pager.current() == to && bar->value() == to; })) << bar->value();
+        ASSERT_TRUE(formsession::settled(hook));
+    }
+
+    // a drag from another program's line edit
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("origem"));
+    auto* source = new QLineEdit(QStringLiteral("zz"), &other);
+    auto* plain = new QLineEdit(&other);
+    source->setDragEnabled(true);
+    source->setGeometry(10, 10, 120, 24);
+    plain->setGeometry(10, 60, 120, 24);
+    other.resize(160, 100);
+    other.move(600, 300);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, 10000));
+    pumpFor(300ms);
+    auto drag = [&](QWidget* to) {
+        source->selectAll();
+        const QPoint from = source->mapToGlobal(QPoint(8, source->height() / 2));
+        const QPoint target = to->mapToGlobal(to->rect().center());
+        display.xdotool({"mousemove", std::to_string(from.x()), std::to_string(from.y()), "mousedown", "1", "sleep", "0.3",
+                         "mousemove", std::to_string(from.x() + 20), std::to_string(from.y() + 5), "sleep", "0.3",
+                         "mousemove", std::to_string((from.x() + target.x()) / 2), std::to_string((from.y() + target.y()) / 2),
+                         "sleep", "0.3", "mousemove", std::to_string(target.x()), std::to_string(target.y()), "sleep", "0.5",
+                         "mousemove", std::to_string(target.x() + 2), std::to_string(target.y()), "sleep", "0.5",
+                         "mouseup", "1"});
+        pumpFor(300ms);
+    };
+    drag(plain);
+    ASSERT_EQ(plain->text(), QStringLiteral("zz")) << "the drag itself did not work";
+    source->setText(QStringLiteral("zz"));
+    drag(field);
+    EXPECT_EQ(field->text(), QStringLiteral("abc     "));
+    EXPECT_FALSE(field->isModified());
+
+    ASSERT_TRUE(formsession::settled(hook));
+    formsession::closeForm(hook, client, server);
+    EXPECT_EQ(t.count(entrysession::kUpdateGetServerValue, kChar), 0);
+}
+
+// The 4GL fields of the typing program: a picture of any characters, one of digits, a name that is
+// upper-cased, and one that keeps its case.
+constexpr uint16_t kWin = 650, kAny = 651, kDigits = 652, kName = 653, kNote = 654;
+constexpr uint16_t kCreateWindow = 0x02CA, kInitForm = 0x030C, kEndFormLine = 0x030D, kCreateField = 0x030E,
+                   kPerAttr = 0x0317;
+
+ts::Message field4gl(uint16_t id, int line, int width) {
+    return {1,
+            kCreateField,
+            {f::Int(line), f::Int(2), f::HandleC(id), f::HandleC(kWin), f::String("campo"), f::Int(width),
+             f::String(""), f::String(""), f::String(""), f::Int(1)}};
+}
+ts::Message attributes4gl(uint16_t id, const std::string& picture, bool upshift) {
+    return {id,
+            kPerAttr,
+            {f::Boolean(false), f::Boolean(upshift), f::Boolean(false), f::String(""), f::String(""), f::Boolean(false),
+             f::Boolean(false), f::Boolean(false), f::Boolean(false), f::String(picture), f::Boolean(false),
+             f::Value(ts::Variant{}), f::Boolean(false), f::Boolean(false), f::String(""), f::HandleC(id)}};
+}
+
+// The program: the window and its form, then one ZR_4GLWAITSUBMIT per field in `order`.
+std::vector<std::vector<ts::Message>> typingProgram(const std::vector<uint16_t>& order) {
+    std::vector<ts::Message> first{create(kMain),
+                                   {1,
+                                    kCreateWindow,
+                                    {f::Int(2), f::Int(2), f::Int(10), f::Int(50), f::HandleC(kWin), f::HandleC(kMain),
+                                     f::Boolean(false), f::Boolean(false)}},
+                                   {kWin, kInitForm, {f::HandleC(0), f::String("digita")}},
+                                   field4gl(kAny, 1, 5),
+                                   field4gl(kDigits, 2, 5),
+                                   field4gl(kName, 3, 30),
+                                   field4gl(kNote, 4, 20),
+                                   attributes4gl(kAny, "XXXXX", false),
+                                   attributes4gl(kDigits, "##/##", false),
+                                   attributes4gl(kName, "", true),
+                                   {kWin, kEndFormLine, {f::HandleC(0)}},
+                                   {order.front(), kWaitSubmit, {f::HandleC(0)}}};
+    std::vector<std::vector<ts::Message>> steps{first};
+    for (size_t i = 1; i < order.size(); ++i) steps.push_back({{order[i], kWaitSubmit, {f::HandleC(0)}}});
+    return steps;
+}
+
+t4JSInputText* textField(FourGLClient& client, uint16_t id) {
+    auto* hook = qobject_cast<t4JSInputHook*>(client.session->findObjectHook(id));
+    return hook ? dynamic_cast<t4JSInputText*>(hook->field()) : nullptr;
+}
+
+// Waits until the program's field has its request open and the focus.
+bool fieldWaits(FourGLClient& client, Program& program, size_t answers, uint16_t id) {
+    return pumpUntil([&] {
+        t4JSMainWindow* w = client.current();
+        t4JSInputText* t = textField(client, id);
+        return program.answerCount() == answers && w && w->hasPendingRequest() && t && t->hasFocus();
+    });
+}
+
+TEST(TypingXvfb, FourGLFieldsTakeAccentsAndReturnEndsPictureFields) {
+    BrazilianDisplay display;
+    NEED_DISPLAY(display);
+    Program program(typingProgram({kAny, kDigits, kName, kNote}));
+    for (uint16_t id : {kAny, kDigits, kName, kNote}) program.answering.insert(id);
+    program.start();
+    FourGLClient client(program.server->port());
+    ASSERT_TRUE(pumpUntil([&] { return client.application() != nullptr; }));
+    client.activate();
+
+    struct Step {
+        uint16_t id;
+        std::vector<std::string> keys;
+        const char* value;  // cp1252
+    };
+    const Step steps[] = {
+        {kAny, kAcao, "a\xE7\xE3o "},
+        {kDigits, {"1", "2", "3", "4"}, "12/34"},
+        {kName, kJoao, "JO\xC3O"},
+        {kNote, kJoao, "Jo\xE3o"},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        ASSERT_TRUE(fieldWaits(client, program, i, s.id)) << s.id;
+        display.keys(s.keys);
+        // no visible action holds Return: the field itself ends the input
+        display.keys({"Return"});
+        ASSERT_TRUE(pumpUntil([&] { return program.answerCount() > i; })) << s.id;
+        const Answer a = program.answer(i);
+        EXPECT_EQ(a.id, s.id);
+        EXPECT_TRUE(a.done);
+        EXPECT_EQ(a.value, s.value) << s.id;
+        EXPECT_EQ(a.value.find('\r'), std::string::npos) << s.id;
+        EXPECT_EQ(a.key, "RETURN") << s.id;
+    }
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// A line typed while the server is slow to answer (the next field's request held back) arrives
+// whole and in order in the field that becomes current; Tab there ends its input.
+TEST(TypingXvfb, FourGLTypeAheadGoesWholeIntoTheNextField) {
+    BrazilianDisplay display;
+    NEED_DISPLAY(display);
+    Program program(typingProgram({kDigits, kName, kNote}));
+    for (uint16_t id : {kDigits, kName, kNote}) program.answering.insert(id);
+    program.gateAt = 1;  // the name's request waits for the test
+    program.start();
+    FourGLClient client(program.server->port());
+    ASSERT_TRUE(pumpUntil([&] { return client.application() != nullptr; }));
+    client.activate();
+
+    ASSERT_TRUE(fieldWaits(client, program, 0, kDigits));
+    display.keys({"1", "2", "3", "4", "Return"});
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1; }));
+    EXPECT_EQ(program.answer(0).value, "12/34");
+    // the server is slow: the line is typed meanwhile, then the server asks for the name
+    display.type("joao da silva");
+    display.keys(kAcao);
+    program.gateOpen = true;
+    ASSERT_TRUE(fieldWaits(client, program, 1, kName));
+    t4JSInputText* name = textField(client, kName);
+    EXPECT_TRUE(pumpUntil([&] { return name->text() == QString::fromLatin1("JOAO DA SILVAA\xC7\xC3O"); }))
+        << name->text().toStdString();
+    display.keys({"Tab"});
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 2; }));
+    EXPECT_EQ(program.answer(1).value, "JOAO DA SILVAA\xC7\xC3O");
+    ASSERT_TRUE(fieldWaits(client, program, 2, kNote));
+    display.keys({"o", "k", "Return"});
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+}  // namespace
