@@ -44,22 +44,44 @@ t4JSBitmap::t4JSBitmap(const QString& name, const char* data, int size, bool emb
 
 // ---- t4JSToolbarButton ----
 
-t4JSToolbarButton::t4JSToolbarButton(t4JSAction* action, t4JSToolbar* toolbar) : t4JSActionButton(action, toolbar) {
+t4JSToolbarButton::t4JSToolbarButton(t4JSAction* action, t4JSToolbar* toolbar)
+    : t4JSActionButton(action, toolbar), m_toolbar(toolbar) {
     setFixedSize(30, 30);
     setFocusPolicy(Qt::StrongFocus);
     fill(this);
     if (embedded()) setFlat(true);
     setToolTip(action->caption().trimmed());
+    setText(action->caption().trimmed());
 }
 
 void t4JSToolbarButton::setCaption(const QString& caption) {
     setToolTip(caption.trimmed());
+    if (!m_hasImage) {
+        setText(caption.trimmed());
+        if (m_toolbar) m_toolbar->layOut();
+    }
     emit captionChanged(this);
+}
+
+void t4JSToolbarButton::showByAction(bool on) {
+    const bool changed = on == isHidden();
+    setVisible(on);
+    if (changed && !m_hasImage && m_toolbar) m_toolbar->layOut();
+}
+
+int t4JSToolbarButton::slotWidth() const {
+    if (m_hasImage || isHidden() || text().isEmpty()) return 30;
+    return std::max(30, fontMetrics().horizontalAdvance(text()) + 12);
 }
 
 void t4JSToolbarButton::setImage(const QPixmap& pixmap) {
     setIcon(QIcon(pixmap));
     setIconSize(pixmap.size());
+    if (m_hasImage) return;
+    // The image takes the caption's place: the caption stays the tool tip.
+    m_hasImage = true;
+    setText(QString());
+    if (m_toolbar) m_toolbar->layOut();
 }
 
 void t4JSToolbarButton::updateBmp(t4JSBitmap* bitmap) {
@@ -118,12 +140,27 @@ void t4JSToolbar::actionCreated(t4JSAction* action) {
         alternative.replace(QLatin1String(".bmp"), QLatin1String(".png"), Qt::CaseInsensitive);
         bitmap = mw->findBitmap(QStringLiteral("du4vo_tlb_") + alternative);
     }
+    m_buttons.push_back(button);
+    m_items.push_back(button);
     if (bitmap && bitmap->hasImage()) button->setImage(bitmap->pixmap());
     else if (mw) button->m_waiting = connect(mw, &t4JSMainWindow::bmpArrived, button, &t4JSToolbarButton::updateBmp);
-    button->move(m_x, 2);
-    m_x += button->width() + 2;
     button->show();
-    m_buttons.push_back(button);
+    layOut();
+}
+
+void t4JSToolbar::layOut() {
+    // Hidden buttons keep their 30-pixel places, as with images: only a shown caption is wider.
+    int x = 0;
+    for (QWidget* item : m_items) {
+        int width = item->width();
+        if (auto* b = qobject_cast<t4JSToolbarButton*>(item)) {
+            width = b->slotWidth();
+            b->setFixedSize(width, 30);
+        }
+        item->move(x, 2);
+        x += width + 2;
+    }
+    m_x = x;
 }
 
 void t4JSToolbar::actionRemoved(t4JSAction* action) {
@@ -133,8 +170,10 @@ void t4JSToolbar::actionRemoved(t4JSAction* action) {
     if (it == m_buttons.end()) return;
     t4JSToolbarButton* b = *it;
     m_buttons.erase(it);
+    std::erase(m_items, b);
     action->detachButton();
     delete b;
+    layOut();
 }
 
 void t4JSToolbar::addSeparator() {
@@ -144,4 +183,5 @@ void t4JSToolbar::addSeparator() {
     separator->show();
     m_x += separator->width() + 2;
     m_separators.push_back(separator);
+    m_items.push_back(separator);
 }

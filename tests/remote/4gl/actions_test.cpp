@@ -145,6 +145,59 @@ TEST_F(MainWindowFixture, ToolbarIconsFromServerBitmaps) {
     EXPECT_FALSE(top()->findByName("incluir")->button()->icon().isNull());
 }
 
+// Without an image a toolbar button shows its caption (it used to be a blank square with the
+// caption only as tool tip), as wide as the caption while it shows; hidden buttons keep their
+// 30-pixel places and the items after a wider one move along. The image, when it comes, takes the
+// caption's place and the button is a 30 x 30 square again.
+TEST_F(MainWindowFixture, ToolbarButtonsWithoutImagesShowTheirCaptions) {
+    t4JSToolbar* bar = top()->toolbar();
+    const int allSlots = 17 * 32 + 5 * 5;
+    auto button = [&](const char* key) { return qobject_cast<t4JSToolbarButton*>(top()->findByName(key)->button()); };
+    t4JSToolbarButton* include = button("incluir");
+    t4JSToolbarButton* query = button("consultar");
+    t4JSToolbarButton* quit = button("fim");
+    ASSERT_TRUE(include && query && quit);
+    for (const char* key : {"incluir", "consultar", "fim"}) window->registerAction("", key, "", "", false);
+    for (t4JSToolbarButton* b : {include, query, quit}) {
+        const QString caption = b->action()->caption();
+        EXPECT_FALSE(b->isHidden()) << caption.toStdString();
+        EXPECT_EQ(b->text(), caption);
+        EXPECT_EQ(b->toolTip(), caption);
+        EXPECT_GT(b->width(), b->fontMetrics().horizontalAdvance(caption)) << caption.toStdString();
+        EXPECT_EQ(b->height(), 30);
+    }
+    // In order, never overlapping: "Modificar" and "Excluir" keep their places between the first two.
+    EXPECT_EQ(include->pos(), QPoint(0, 2));
+    EXPECT_EQ(query->x(), include->width() + 2 + 2 * 32);
+    const int wider = (include->width() - 30) + (query->width() - 30) + (quit->width() - 30);
+    EXPECT_EQ(bar->nextX(), allSlots + wider);
+    EXPECT_GT(quit->x(), query->geometry().right());
+    // The caption is drawn: the button's face holds pixels of the text colour.
+    const QImage face = include->grab().toImage();
+    int dark = 0;
+    for (int y = 8; y < 22; ++y)
+        for (int x = 4; x < face.width() - 4; ++x) dark += face.pixelColor(x, y).lightness() < 100;
+    EXPECT_GT(dark, 10);
+
+    const QByteArray png = pngBytes(16, 16, Qt::red);
+    window->addBitmap("new.bmp", png.constData(), png.size());
+    EXPECT_EQ(include->size(), QSize(30, 30));
+    EXPECT_TRUE(include->text().isEmpty());
+    EXPECT_EQ(include->toolTip(), "Incluir");
+    EXPECT_FALSE(include->icon().isNull());
+    EXPECT_EQ(query->x(), 3 * 32);
+    // Hidden again, a caption gives its room back.
+    top()->hideAction("Consultar");
+    top()->hideAction("Fim");
+    EXPECT_EQ(query->width(), 30);
+    EXPECT_EQ(bar->nextX(), allSlots);
+    // A new caption shows on a button that has no image.
+    top()->showAction("Consultar");
+    query->action()->setCaption("Pesquisar");
+    EXPECT_EQ(query->text(), "Pesquisar");
+    EXPECT_EQ(bar->nextX(), allSlots + query->width() - 30);
+}
+
 // Menu navigation over the bars' buttons: the start option takes the focus, Down on the last
 // goes to the first, Up on the first to the last, Return executes the current one.
 TEST_F(MainWindowFixture, FocusManagerWalksTheButtonsCyclically) {
