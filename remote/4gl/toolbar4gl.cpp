@@ -50,14 +50,16 @@ t4JSToolbarButton::t4JSToolbarButton(t4JSAction* action, t4JSToolbar* toolbar)
     setFocusPolicy(Qt::StrongFocus);
     fill(this);
     if (embedded()) setFlat(true);
-    setToolTip(action->caption().trimmed());
-    setText(action->caption().trimmed());
+    m_caption = action->caption().trimmed();
+    setToolTip(m_caption);
+    setText(m_caption);
 }
 
 void t4JSToolbarButton::setCaption(const QString& caption) {
-    setToolTip(caption.trimmed());
+    m_caption = caption.trimmed();
+    setToolTip(m_caption);
     if (!m_hasImage) {
-        setText(caption.trimmed());
+        setText(m_caption);
         if (m_toolbar) m_toolbar->layOut();
     }
     emit captionChanged(this);
@@ -70,8 +72,15 @@ void t4JSToolbarButton::showByAction(bool on) {
 }
 
 int t4JSToolbarButton::slotWidth() const {
-    if (m_hasImage || isHidden() || text().isEmpty()) return 30;
-    return std::max(30, fontMetrics().horizontalAdvance(text()) + 12);
+    if (m_hasImage || isHidden() || m_caption.isEmpty()) return 30;
+    return std::max(30, fontMetrics().horizontalAdvance(m_caption) + 12);
+}
+
+void t4JSToolbarButton::fitCaption(int width) {
+    setFixedSize(width, 30);
+    if (m_hasImage) return;
+    const bool whole = width >= slotWidth();
+    setText(whole ? m_caption : fontMetrics().elidedText(m_caption, Qt::ElideRight, width - 6));
 }
 
 void t4JSToolbarButton::setImage(const QPixmap& pixmap) {
@@ -149,16 +158,56 @@ void t4JSToolbar::actionCreated(t4JSAction* action) {
 }
 
 void t4JSToolbar::layOut() {
-    // Hidden buttons keep their 30-pixel places, as with images: only a shown caption is wider.
-    int x = 0;
-    for (QWidget* item : m_items) {
-        int width = item->width();
-        if (auto* b = qobject_cast<t4JSToolbarButton*>(item)) {
-            width = b->slotWidth();
-            b->setFixedSize(width, 30);
+    // Each item's place: its width and whether it takes room in the strip.
+    struct Place {
+        QWidget* item;
+        int width;
+        bool room;
+    };
+    // Without `collapse`, the places of the images' layout: every button 30 pixels wide (a shown
+    // caption as wide as it needs), hidden ones included. With it, a hidden button without an
+    // image takes no room, nor does a separator with no button before it.
+    auto plan = [this](bool collapse, int& total) {
+        std::vector<Place> places;
+        total = 0;
+        bool afterButton = false;
+        for (QWidget* item : m_items) {
+            Place p{item, item->width(), true};
+            if (auto* b = qobject_cast<t4JSToolbarButton*>(item)) {
+                p.width = b->slotWidth();
+                p.room = !collapse || b->hasImage() || !b->isHidden();
+                afterButton = afterButton || p.room;
+            } else {
+                p.room = !collapse || afterButton;
+                afterButton = false;
+            }
+            if (p.room) total += p.width + 2;
+            places.push_back(p);
         }
-        item->move(x, 2);
-        x += width + 2;
+        return places;
+    };
+    int total = 0;
+    std::vector<Place> places = plan(false, total);
+    // The captions need more than the strip has: the empty places go first, ...
+    if (total > width()) places = plan(true, total);
+    // ... then the wider captions give up room in proportion (never below the 30 pixels of an
+    // image button, which always fit).
+    int extra = 0;
+    for (const Place& p : places)
+        if (p.room && qobject_cast<t4JSToolbarButton*>(p.item)) extra += p.width - 30;
+    const int excess = std::min(total - width(), extra);
+    int x = 0;
+    for (const Place& p : places) {
+        int w = p.width;
+        if (auto* b = qobject_cast<t4JSToolbarButton*>(p.item)) {
+            if (p.room && excess > 0 && w > 30) w -= (excess * (w - 30) + extra - 1) / extra;
+            b->fitCaption(std::max(30, w));
+            w = b->width();
+        } else {
+            p.item->setVisible(p.room);
+        }
+        p.item->move(x, 2);
+        if (p.room) x += w + 2;
     }
     m_x = x;
 }

@@ -3,7 +3,10 @@
 // an image as 30 x 30 icon buttons. Images come from the server (the main window's bitmaps); a
 // button whose image has not arrived yet waits for the main window's bmpArrived. Until then it
 // shows its caption as text, as wide as the caption needs while it is shown, so that an option
-// is never an unlabelled square; the items after it move along.
+// is never an unlabelled square; the items after it move along. Hidden buttons keep their places
+// as with images while the strip has room; when the captions need it, hidden buttons without an
+// image give their places up, and then the captions are shortened ("...") to fit, the whole
+// caption staying the tool tip.
 #include "remote/4gl/actions4gl.h"
 
 #include <QByteArray>
@@ -40,6 +43,8 @@ public:
     bool hasImage() const { return m_hasImage; }
     // The width the button takes in the strip: 30, or its caption's while it shows without image.
     int slotWidth() const;
+    // Shows the caption in `width` pixels (shortened when it needs more).
+    void fitCaption(int width);
 
 signals:
     void nextFocus(t4JSToolbarButton* button);
@@ -55,6 +60,7 @@ private:
     friend class t4JSToolbar;
     void setImage(const QPixmap& pixmap);
     t4JSToolbar* m_toolbar;
+    QString m_caption;
     QMetaObject::Connection m_waiting;
     bool m_hasImage = false;
 };

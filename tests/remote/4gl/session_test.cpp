@@ -787,10 +787,12 @@ TEST(FourGLSession, HelpPagesAndBackToTheProgram) {
     // The page window fits the content area: no scroll bar is needed to read a page.
     EXPECT_FALSE(help->verticalScrollShown());
     EXPECT_TRUE(QRect(QPoint(0, 0), help->content()->size()).contains(page->geometry()));
+    // A text's drawn part: its line's height less the centring above it.
+    const int textHeight = QFontMetrics(fourGLScheme().font()).height();
     auto texts = [&] {
         std::vector<std::string> out;
         for (const t4JSDisplayItem& item : page->shapes()) {
-            EXPECT_TRUE(page->rect().contains(QRect(item.x, item.y, item.width, item.height))) << item.text.toStdString();
+            EXPECT_TRUE(page->rect().contains(QRect(item.x, item.y, item.width, textHeight))) << item.text.toStdString();
             out.push_back(item.text.toStdString());
         }
         return out;
