@@ -282,8 +282,8 @@ t4JSInputHook* t4JSDisplayArrayHook::fieldHook(uint16_t fieldId, const char* fil
     return hook;
 }
 
-t4JSInputAbs* t4JSDisplayArrayHook::takeInput(MESSAGE_ZR_4GLINPUT* message, int line) {
-    t4JSInputAbs* field = fieldHook(message->fieldId, __FILE__, line)->field();
+t4JSInputAbs* t4JSDisplayArrayHook::takeInput(MESSAGE_ZR_4GLINPUT* message, const char* file, int line) {
+    t4JSInputAbs* field = fieldHook(message->fieldId, file, line)->field();
     field->setEnabled(true);
     field->setReadOnly(false);
     field->setValueText(toQString(message->value));
@@ -308,7 +308,8 @@ void t4JSDisplayArrayHook::ExecMessage(TReceiveMessage* message) {
     }
     switch (message->code) {
     case MESSAGE_ZR_4GLINPUT::Code: {
-        t4JSInputAbs* field = takeInput(static_cast<MESSAGE_ZR_4GLINPUT*>(message), __LINE__);
+        // The assertion names the place the program's own error reports have always named.
+        t4JSInputAbs* field = takeInput(static_cast<MESSAGE_ZR_4GLINPUT*>(message), "..\\remote\\t4jsdisplayarray", 67);
         m_current = field;
         field->setArrayField(true);
         break;
@@ -362,11 +363,11 @@ void t4JSInputArrayHook::ExecMessage(TReceiveMessage* message) {
     }
     switch (message->code) {
     case MESSAGE_ZR_4GLINPUT::Code:
-        m_inputCurrent = takeInput(static_cast<MESSAGE_ZR_4GLINPUT*>(message), __LINE__);
+        m_inputCurrent = takeInput(static_cast<MESSAGE_ZR_4GLINPUT*>(message), "..\\remote\\t4jsinputarray", 74);
         break;
     case MESSAGE_ZR_4GLFORMPERATTR::Code: {
         auto* m = static_cast<MESSAGE_ZR_4GLFORMPERATTR*>(message);
-        t4JSInputAbs* field = fieldHook(m->fieldId, __FILE__, __LINE__)->field();
+        t4JSInputAbs* field = fieldHook(m->fieldId, "..\\remote\\t4jsinputarray", 102)->field();
         m_inputCurrent = field;
         field->setGreyed(m->greyBackground);
         field->setInInput(!m->noEntry);

@@ -135,8 +135,8 @@ protected:
     // The field hook of the id among the owner's hooks; "Input não encontrado." at `line` when none.
     t4JSInputHook* fieldHook(uint16_t fieldId, const char* file, int line);
     // ZR_4GLINPUT: the named field in use, editable, with the value and type ("Input não
-    // encontrado." at `line` for an unknown id).
-    t4JSInputAbs* takeInput(MESSAGE_ZR_4GLINPUT* message, int line);
+    // encontrado." at `file` and `line` for an unknown id).
+    t4JSInputAbs* takeInput(MESSAGE_ZR_4GLINPUT* message, const char* file, int line);
     // The wait of ZR_4GLWAITSUBMIT goes to the field's own hook; without a field the main window
     // keeps the request with no field focused.
     void waitOnField(t4JSInputAbs* field, TReceiveMessage* message);

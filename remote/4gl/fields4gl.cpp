@@ -88,7 +88,7 @@ t4JSInputCheck::t4JSInputCheck(const t4JSFieldArgs& args)
 void t4JSInputCheck::setConfig(const QString& text) {
     const QString config = text.trimmed();
     const qsizetype firstBlank = config.indexOf(QLatin1Char(' '));
-    if (firstBlank < 0) ThrowAssert(__FILE__, __LINE__, "Invalid CONFIG for check input.");
+    if (firstBlank < 0) ThrowAssert("..\\remote\\t4jsinputcheck", 80, "Invalid CONFIG for check input.");
     const QString rest = config.mid(firstBlank + 1).trimmed();
     const qsizetype secondBlank = rest.indexOf(QLatin1Char(' '));
     auto word = [](const QString& w) { return w == QLatin1String("{}") ? QString() : w; };

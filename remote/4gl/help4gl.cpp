@@ -12,7 +12,7 @@ t4JSHelpWindow::t4JSHelpWindow(t4JSApplication* application) : t4JSMainWindow(ap
         top->menu()->setTitle(QStringLiteral("HELP"));
         top->menu()->setStartOption(QStringLiteral("Screen"));
     }
-    openWindow(1, 1, kPageLength + 2, 78, kId, false, false);
+    openWindow(1, 1, kPageLines, 78, kId, false, false);
 }
 
 t4JSWindow* t4JSHelpWindow::page() const { return findWindow(kId); }
@@ -21,9 +21,14 @@ void t4JSHelpWindow::showHelp(t4JSMainWindow* owner, const QStringList& lines) {
     m_owner = owner;
     if (owner) {
         move(owner->pos());
+        for (t4JSWindow* w : owner->windows()) w->loseScreen();
         owner->deactivate();
+        // The program's title stays in the application's title bar while its help is read.
+        setTitle(owner->title());
     }
     activate();
+    // The two options take their places under the title before the first page shows.
+    if (t4JSActionManager* top = topManager()) top->menu()->layoutPages();
     raise();
     if (t4JSWindow* w = page()) w->clear();
     m_lines = lines;
@@ -43,9 +48,11 @@ void t4JSHelpWindow::nextPage() {
         return;
     }
     w->clear();
-    int line = 4;
+    int line = kFirstLine;
     for (int i = 0; i < kPageLength && m_shown < m_total; ++i, ++m_shown) w->addText(1, line++, m_lines.at(m_shown));
-    if (m_shown >= m_total) {
+    // After a full last page the closing sentence has no line left on it: it comes on a page of
+    // its own with the next "Screen".
+    if (m_shown >= m_total && line <= kPageLines) {
         w->addText(1, line, QStringLiteral("You have reached the end of this help Text. Press RETURN to continue."));
         m_ended = true;
     }
@@ -56,7 +63,10 @@ void t4JSHelpWindow::endHelp() {
     if (t4JSActionManager* top = topManager()) top->focusManager()->reset();
     deactivate();
     m_ended = true;
-    if (t4JSMainWindow* owner = m_owner.data()) owner->activate();
+    if (t4JSMainWindow* owner = m_owner.data()) {
+        owner->activate();
+        for (t4JSWindow* w : owner->windows()) w->regainScreen();
+    }
     m_owner.clear();
 }
 

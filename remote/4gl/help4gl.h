@@ -8,10 +8,14 @@ class t4JSHelpWindow : public t4JSMainWindow {
     Q_OBJECT
 public:
     static constexpr int kPageLength = 23;
+    // The text's first line on the page window; the page window holds a full page from there.
+    static constexpr int kFirstLine = 4;
+    static constexpr int kPageLines = kFirstLine + kPageLength - 1;
     static constexpr uint16_t kId = 0xFFFF;
 
     explicit t4JSHelpWindow(t4JSApplication* application);
-    // Hides `owner` (the current main window) and shows the first page of `lines`.
+    // Hides `owner` (the current main window, whose windows lose the screen meanwhile; its title
+    // stays) and shows the first page of `lines`.
     void showHelp(t4JSMainWindow* owner, const QStringList& lines);
     int shownLines() const { return m_shown; }
     int totalLines() const { return m_total; }

@@ -44,22 +44,53 @@ t4JSBitmap::t4JSBitmap(const QString& name, const char* data, int size, bool emb
 
 // ---- t4JSToolbarButton ----
 
-t4JSToolbarButton::t4JSToolbarButton(t4JSAction* action, t4JSToolbar* toolbar) : t4JSActionButton(action, toolbar) {
+t4JSToolbarButton::t4JSToolbarButton(t4JSAction* action, t4JSToolbar* toolbar)
+    : t4JSActionButton(action, toolbar), m_toolbar(toolbar) {
     setFixedSize(30, 30);
     setFocusPolicy(Qt::StrongFocus);
     fill(this);
     if (embedded()) setFlat(true);
-    setToolTip(action->caption().trimmed());
+    m_caption = action->caption().trimmed();
+    setToolTip(m_caption);
+    setText(m_caption);
 }
 
 void t4JSToolbarButton::setCaption(const QString& caption) {
-    setToolTip(caption.trimmed());
+    m_caption = caption.trimmed();
+    setToolTip(m_caption);
+    if (!m_hasImage) {
+        setText(m_caption);
+        if (m_toolbar) m_toolbar->layOut();
+    }
     emit captionChanged(this);
+}
+
+void t4JSToolbarButton::showByAction(bool on) {
+    const bool changed = on == isHidden();
+    setVisible(on);
+    if (changed && !m_hasImage && m_toolbar) m_toolbar->layOut();
+}
+
+int t4JSToolbarButton::slotWidth() const {
+    if (m_hasImage || isHidden() || m_caption.isEmpty()) return 30;
+    return std::max(30, fontMetrics().horizontalAdvance(m_caption) + 12);
+}
+
+void t4JSToolbarButton::fitCaption(int width) {
+    setFixedSize(width, 30);
+    if (m_hasImage) return;
+    const bool whole = width >= slotWidth();
+    setText(whole ? m_caption : fontMetrics().elidedText(m_caption, Qt::ElideRight, width - 6));
 }
 
 void t4JSToolbarButton::setImage(const QPixmap& pixmap) {
     setIcon(QIcon(pixmap));
     setIconSize(pixmap.size());
+    if (m_hasImage) return;
+    // The image takes the caption's place: the caption stays the tool tip.
+    m_hasImage = true;
+    setText(QString());
+    if (m_toolbar) m_toolbar->layOut();
 }
 
 void t4JSToolbarButton::updateBmp(t4JSBitmap* bitmap) {
@@ -118,12 +149,67 @@ void t4JSToolbar::actionCreated(t4JSAction* action) {
         alternative.replace(QLatin1String(".bmp"), QLatin1String(".png"), Qt::CaseInsensitive);
         bitmap = mw->findBitmap(QStringLiteral("du4vo_tlb_") + alternative);
     }
+    m_buttons.push_back(button);
+    m_items.push_back(button);
     if (bitmap && bitmap->hasImage()) button->setImage(bitmap->pixmap());
     else if (mw) button->m_waiting = connect(mw, &t4JSMainWindow::bmpArrived, button, &t4JSToolbarButton::updateBmp);
-    button->move(m_x, 2);
-    m_x += button->width() + 2;
     button->show();
-    m_buttons.push_back(button);
+    layOut();
+}
+
+void t4JSToolbar::layOut() {
+    // Each item's place: its width and whether it takes room in the strip.
+    struct Place {
+        QWidget* item;
+        int width;
+        bool room;
+    };
+    // Without `collapse`, the places of the images' layout: every button 30 pixels wide (a shown
+    // caption as wide as it needs), hidden ones included. With it, a hidden button without an
+    // image takes no room, nor does a separator with no button before it.
+    auto plan = [this](bool collapse, int& total) {
+        std::vector<Place> places;
+        total = 0;
+        bool afterButton = false;
+        for (QWidget* item : m_items) {
+            Place p{item, item->width(), true};
+            if (auto* b = qobject_cast<t4JSToolbarButton*>(item)) {
+                p.width = b->slotWidth();
+                p.room = !collapse || b->hasImage() || !b->isHidden();
+                afterButton = afterButton || p.room;
+            } else {
+                p.room = !collapse || afterButton;
+                afterButton = false;
+            }
+            if (p.room) total += p.width + 2;
+            places.push_back(p);
+        }
+        return places;
+    };
+    int total = 0;
+    std::vector<Place> places = plan(false, total);
+    // The captions need more than the strip has: the empty places go first, ...
+    if (total > width()) places = plan(true, total);
+    // ... then the wider captions give up room in proportion (never below the 30 pixels of an
+    // image button, which always fit).
+    int extra = 0;
+    for (const Place& p : places)
+        if (p.room && qobject_cast<t4JSToolbarButton*>(p.item)) extra += p.width - 30;
+    const int excess = std::min(total - width(), extra);
+    int x = 0;
+    for (const Place& p : places) {
+        int w = p.width;
+        if (auto* b = qobject_cast<t4JSToolbarButton*>(p.item)) {
+            if (p.room && excess > 0 && w > 30) w -= (excess * (w - 30) + extra - 1) / extra;
+            b->fitCaption(std::max(30, w));
+            w = b->width();
+        } else {
+            p.item->setVisible(p.room);
+        }
+        p.item->move(x, 2);
+        if (p.room) x += w + 2;
+    }
+    m_x = x;
 }
 
 void t4JSToolbar::actionRemoved(t4JSAction* action) {
@@ -133,8 +219,10 @@ void t4JSToolbar::actionRemoved(t4JSAction* action) {
     if (it == m_buttons.end()) return;
     t4JSToolbarButton* b = *it;
     m_buttons.erase(it);
+    std::erase(m_items, b);
     action->detachButton();
     delete b;
+    layOut();
 }
 
 void t4JSToolbar::addSeparator() {
@@ -144,4 +232,5 @@ void t4JSToolbar::addSeparator() {
     separator->show();
     m_x += separator->width() + 2;
     m_separators.push_back(separator);
+    m_items.push_back(separator);
 }

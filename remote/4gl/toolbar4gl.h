@@ -1,7 +1,12 @@
 #pragma once
 // The 4GL toolbar: the strip along the top of a main window that shows the permanent actions with
 // an image as 30 x 30 icon buttons. Images come from the server (the main window's bitmaps); a
-// button whose image has not arrived yet waits for the main window's bmpArrived.
+// button whose image has not arrived yet waits for the main window's bmpArrived. Until then it
+// shows its caption as text, as wide as the caption needs while it is shown, so that an option
+// is never an unlabelled square; the items after it move along. Hidden buttons keep their places
+// as with images while the strip has room; when the captions need it, hidden buttons without an
+// image give their places up, and then the captions are shortened ("...") to fit, the whole
+// caption staying the tool tip.
 #include "remote/4gl/actions4gl.h"
 
 #include <QByteArray>
@@ -34,6 +39,12 @@ class t4JSToolbarButton : public t4JSActionButton {
 public:
     t4JSToolbarButton(t4JSAction* action, t4JSToolbar* toolbar);
     void setCaption(const QString& caption) override;
+    void showByAction(bool on) override;
+    bool hasImage() const { return m_hasImage; }
+    // The width the button takes in the strip: 30, or its caption's while it shows without image.
+    int slotWidth() const;
+    // Shows the caption in `width` pixels (shortened when it needs more).
+    void fitCaption(int width);
 
 signals:
     void nextFocus(t4JSToolbarButton* button);
@@ -48,7 +59,10 @@ protected:
 private:
     friend class t4JSToolbar;
     void setImage(const QPixmap& pixmap);
+    t4JSToolbar* m_toolbar;
+    QString m_caption;
     QMetaObject::Connection m_waiting;
+    bool m_hasImage = false;
 };
 
 class t4JSToolbar : public QLabel {
@@ -62,6 +76,8 @@ public:
     int separatorCount() const { return static_cast<int>(m_separators.size()); }
     // The running x where the next item goes.
     int nextX() const { return m_x; }
+    // Places the buttons and separators again in their order (a button's width changed).
+    void layOut();
 
 public slots:
     void actionCreated(t4JSAction* action);
@@ -71,5 +87,6 @@ private:
     t4JSActionManager* m_manager;
     std::vector<t4JSToolbarButton*> m_buttons;
     std::vector<QFrame*> m_separators;
+    std::vector<QWidget*> m_items;  // buttons and separators in the order they were added
     int m_x = 0;
 };

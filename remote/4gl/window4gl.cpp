@@ -86,6 +86,11 @@ t4JSWindow::t4JSWindow(t4JSMainWindow* mainWindow, uint16_t id, int width, int h
     fillBackground(this, fourGLScheme().formBackground());
     m_messageLine = makeLine(this);
     m_menuLine = makeLine(this);
+    // Made before the expanded input, which covers it while a long value is edited.
+    m_commentLine = makeLine(this);
+    m_commentLine->setReadOnly(true);
+    m_commentLine->setFocusPolicy(Qt::NoFocus);
+    connect(mainWindow, &t4JSMainWindow::submited, this, &t4JSWindow::cleanComment);
     if (tabbed) {
         m_tab = new QTabWidget(this);
         m_tab->setGeometry(rect());
@@ -245,9 +250,26 @@ void t4JSWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     emit dblClick();
 }
 
-void t4JSWindow::showComment(const QString& text) { showMessage(text); }
+void t4JSWindow::showComment(const QString& text) {
+    // On the page the input is on; the expanded input's place in a tab window, the last line in
+    // any other.
+    t4JSFrame* page = currentPage();
+    if (m_tab && page) {
+        if (m_commentLine->parentWidget() != page) m_commentLine->setParent(page);
+        m_commentLine->setGeometry(QRect(cellToPoint(1, m_height - 1) - QPoint(5, 5), cellsToSize(m_width - 1, 1)));
+    } else {
+        if (m_commentLine->parentWidget() != this) m_commentLine->setParent(this);
+        // A border keeps its margin on the right as on the left.
+        m_commentLine->setGeometry(cellRect(1, m_height, m_width - (m_bordered ? 2 : 1), 1));
+    }
+    m_commentLine->setText(text);
+    m_commentLine->show();
+}
 
-void t4JSWindow::cleanComment() { cleanMessage(); }
+void t4JSWindow::cleanComment() {
+    m_commentLine->clear();
+    m_commentLine->hide();
+}
 
 QRect t4JSWindow::cellRect(int column, int line, int columns, int lines) const {
     // In 64 bits and bounded to what a widget's geometry takes: the cells come from the server.
@@ -418,6 +440,14 @@ void t4JSWindowHook::ExecMessage(TReceiveMessage* message) {
         w->showMessage(joined);
         break;
     }
+    case MESSAGE_ZR_4GLSETWINERROR::Code: {
+        // Addressed to a window, the error still goes on its main window's error line.
+        const tStringList& pieces = static_cast<MESSAGE_ZR_4GLSETWINERROR*>(message)->pieces;
+        QString joined;
+        for (int i = 0; i < pieces.Count(); ++i) joined += toQString(pieces.Get(i));
+        w->showError(joined);
+        break;
+    }
     case MESSAGE_ZR_4GLDEFINEWINMESSAGE::Code: {
         auto* m = static_cast<MESSAGE_ZR_4GLDEFINEWINMESSAGE*>(message);
         w->defineMessage(m->kept, m->row, m->width);
@@ -485,7 +515,14 @@ void t4JSWindowHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_4GLCLEARINPUTORDER::Code:
         if (t4JSForm* form = w->currentForm()) form->inputOrder().clear();
         break;
-    default: break;
+    case MESSAGE_ZR_4GLLASTKEY::Code:
+    case MESSAGE_ZR_4GLDEFINEWINCOMMENT::Code:
+    case MESSAGE_ZR_4GLDEFINEWINPROMPT::Code:
+    case MESSAGE_ZR_4GLENDDISPLAYTO::Code: break;
+    default:
+        // The generic properties (hint, show, hide, bounds...) are the object hook's.
+        TControlHook::ExecMessage(message);
+        break;
     }
 }
 

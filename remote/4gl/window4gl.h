@@ -75,9 +75,12 @@ public:
         m_hasPendingPaste = false;
         return std::exchange(m_pendingPaste, QString());
     }
-    // The comment line shows a field's comment while it takes input.
+    // The comment line shows a field's comment while it takes input: a line of its own on the
+    // window's last line (the tab page's, in a tab window), under the fields and the expanded
+    // input, never over the form's texts at the top; it goes when the main window submits.
     void showComment(const QString& text);
     void cleanComment();
+    QLineEdit* commentLine() const { return m_commentLine; }
 
     // Tab pages (a tabbed window): each page is a frame with its own shapes and its own display
     // grid; writes go to the current page. The window itself is its only page otherwise.
@@ -130,6 +133,7 @@ private:
     int m_messageColumn = 0, m_messageLine_ = 0;
     QLineEdit* m_messageLine;
     QLineEdit* m_menuLine;
+    QLineEdit* m_commentLine;
     QTabWidget* m_tab = nullptr;
     std::vector<t4JSFrame*> m_pages;
     QPointer<t4JSFrame> m_currentPage, m_savedPage, m_focusPage;

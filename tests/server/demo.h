@@ -67,9 +67,10 @@
 // A client whose program ends in ".4gl" gets the 4GL screen instead (serveFourGL, in
 // demo4gl.cpp): a 4GL main window (640) with one bordered window (641) holding the form "cliente"
 // of text fields (a postal code with a picture, an upper-case name, a type 'T' note that expands
-// when it fills, an amount of type 'N'), a ring menu "Clientes" ("Incluir", "Consultar", "Fim")
-// whose options also show on the toolbar. "Incluir" asks for every field in turn and shows the
-// values on the window's message line; "Consultar" shows them in the fields again; "Fim" ends the
+// when it fills, an amount of type 'N'), a ring menu "Clientes" ("Incluir", "Consultar", "Fim",
+// "Limpar"): the options with a standard caption show on the toolbar, "Limpar" in the menu column.
+// "Incluir" asks for every field in turn and shows the values on the window's message line;
+// "Consultar" shows them in the fields again; "Limpar" empties the message line; "Fim" ends the
 // session. Its object ids run from 640 to 679; the form is built by addFourGLForm from the table
 // kFourGLFields, where further field kinds join.
 #pragma once
@@ -243,6 +244,7 @@ constexpr MenuOption4GL kFourGLMenu[] = {
     {"Incluir", "incluir", "Inclui um cliente"},
     {"Consultar", "consultar", "Mostra o cliente inclu\xED" "do"},
     {"Fim", "fim", "Termina o programa"},
+    {"Limpar", "limpar", "Limpa a linha de mensagem"},
 };
 constexpr uint16_t kCreateMain4GL = 0x02F3, kSetTitle4GL = 0x0366, kCreateWindow4GL = 0x02CA, kInitForm4GL = 0x030C,
                    kFormLine4GL = 0x02E9, kEndFormLine4GL = 0x030D, kCreateEditAlias4GL = 0x030E,

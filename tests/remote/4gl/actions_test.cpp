@@ -145,6 +145,83 @@ TEST_F(MainWindowFixture, ToolbarIconsFromServerBitmaps) {
     EXPECT_FALSE(top()->findByName("incluir")->button()->icon().isNull());
 }
 
+// Without an image a toolbar button shows its caption (it used to be a blank square with the
+// caption only as tool tip), as wide as the caption while it shows. Hidden buttons keep their
+// 30-pixel places while the strip has room; the captions of the ring menu's standard options need
+// more, so hidden buttons without an image give their places up (and separators with nothing
+// before them); with every caption shown the captions are shortened to fit. The image, when it
+// comes, takes the caption's place and the button is a 30 x 30 square again.
+TEST_F(MainWindowFixture, ToolbarButtonsWithoutImagesShowTheirCaptions) {
+    t4JSToolbar* bar = top()->toolbar();
+    const int allSlots = 17 * 32 + 5 * 5;
+    auto button = [&](const char* key) { return qobject_cast<t4JSToolbarButton*>(top()->findByName(key)->button()); };
+    t4JSToolbarButton* include = button("incluir");
+    t4JSToolbarButton* query = button("consultar");
+    t4JSToolbarButton* quit = button("fim");
+    ASSERT_TRUE(include && query && quit);
+    // One short caption: the places of the images' layout still hold.
+    window->registerAction("", "OK", "", "", false);
+    EXPECT_EQ(button("OK")->text(), "OK");
+    EXPECT_EQ(button("OK")->x(), 11 * 32 + 3 * 5);
+    top()->hideAction("OK");
+    for (const char* key : {"incluir", "consultar", "fim"}) window->registerAction("", key, "", "", false);
+    for (t4JSToolbarButton* b : {include, query, quit}) {
+        const QString caption = b->action()->caption();
+        EXPECT_FALSE(b->isHidden()) << caption.toStdString();
+        EXPECT_EQ(b->text(), caption);
+        EXPECT_EQ(b->toolTip(), caption);
+        EXPECT_GT(b->width(), b->fontMetrics().horizontalAdvance(caption)) << caption.toStdString();
+        EXPECT_EQ(b->height(), 30);
+        EXPECT_TRUE(bar->rect().contains(b->geometry())) << caption.toStdString();
+    }
+    // Side by side in their order, the separator after "Fim" behind them, the other separators
+    // (nothing shows before them) out of the way.
+    EXPECT_EQ(include->pos(), QPoint(0, 2));
+    EXPECT_EQ(query->x(), include->width() + 2);
+    EXPECT_EQ(quit->x(), query->x() + query->width() + 2);
+    EXPECT_EQ(bar->nextX(), quit->x() + quit->width() + 2 + 5);
+    // The caption is drawn: the button's face holds pixels of the text colour.
+    const QImage face = include->grab().toImage();
+    int dark = 0;
+    for (int y = 8; y < 22; ++y)
+        for (int x = 4; x < face.width() - 4; ++x) dark += face.pixelColor(x, y).lightness() < 100;
+    EXPECT_GT(dark, 10);
+
+    const QByteArray png = pngBytes(16, 16, Qt::red);
+    window->addBitmap("new.bmp", png.constData(), png.size());
+    EXPECT_EQ(include->size(), QSize(30, 30));
+    EXPECT_TRUE(include->text().isEmpty());
+    EXPECT_EQ(include->toolTip(), "Incluir");
+    EXPECT_FALSE(include->icon().isNull());
+    EXPECT_EQ(query->x(), 32);
+    // Hidden again, the captions give their room back: every place as with images.
+    top()->hideAction("Consultar");
+    top()->hideAction("Fim");
+    EXPECT_EQ(query->width(), 30);
+    EXPECT_EQ(query->x(), 3 * 32);
+    EXPECT_EQ(bar->nextX(), allSlots);
+    // A new caption shows on a button that has no image.
+    top()->showAction("Consultar");
+    query->action()->setCaption("Pesquisar");
+    EXPECT_EQ(query->text(), "Pesquisar");
+    EXPECT_EQ(query->x(), 32);
+    // Every standard action at once: the captions are shortened to fit the strip, none is pushed
+    // past its end, and each keeps its whole caption as tool tip.
+    for (t4JSToolbarButton* b : bar->buttons()) window->registerAction("", b->action()->keyName(), "", "", false);
+    EXPECT_LE(bar->nextX(), bar->width() + 2);
+    int shortened = 0;
+    for (t4JSToolbarButton* b : bar->buttons()) {
+        const QString caption = b->action()->caption();
+        EXPECT_FALSE(b->isHidden()) << caption.toStdString();
+        EXPECT_TRUE(bar->rect().contains(b->geometry())) << caption.toStdString();
+        EXPECT_EQ(b->toolTip(), caption);
+        if (b->hasImage()) continue;
+        shortened += b->text() != caption;
+        EXPECT_TRUE(b->text() == caption || b->text().endsWith(QChar(0x2026))) << b->text().toStdString();
+    }
+    EXPECT_GT(shortened, 0);
+}
+
 // Menu navigation over the bars' buttons: the start option takes the focus, Down on the last
 // goes to the first, Up on the first to the last, Return executes the current one.
 TEST_F(MainWindowFixture, FocusManagerWalksTheButtonsCyclically) {

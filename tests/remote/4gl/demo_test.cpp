@@ -75,11 +75,18 @@ TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
     EXPECT_TRUE(label) << "the form line with its brackets blanked";
     EXPECT_TRUE(w->menuMode());
     EXPECT_EQ(w->topManager()->menu()->titleLabel()->text(), "Clientes");
+    // Every option shows by its name: a standard caption on the toolbar (the demonstration sends
+    // no images, so the caption is the button's text), any other in the menu column.
     for (const demo::MenuOption4GL& option : demo::kFourGLMenu) {
-        bool shown = false;
-        for (t4JSToolbarButton* b : w->topManager()->toolbar()->buttons())
-            shown |= b->action() && b->action()->caption() == option.caption && b->isVisible();
-        EXPECT_TRUE(shown) << option.caption;
+        t4JSAction* action = w->topManager()->findByCaption(QString::fromLatin1(option.caption));
+        ASSERT_NE(action, nullptr) << option.caption;
+        t4JSActionButton* b = action->button();
+        ASSERT_NE(b, nullptr) << option.caption;
+        EXPECT_TRUE(b->isVisible()) << option.caption;
+        EXPECT_EQ(b->text(), QString::fromLatin1(option.caption));
+        const bool standard = std::string(option.caption) != "Limpar";
+        EXPECT_EQ(qobject_cast<t4JSToolbarButton*>(b) != nullptr, standard) << option.caption;
+        EXPECT_EQ(qobject_cast<t4JSMenuButton*>(b) != nullptr, !standard) << option.caption;
     }
 
     // "Incluir" asks for the fields in turn.
@@ -120,6 +127,13 @@ TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
     ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && cep->text() == "12345-678"; }));
     EXPECT_EQ(nome->text(), "MARIA SILVA");
     EXPECT_EQ(valor->text(), "1234");
+    EXPECT_EQ(win->messageLine()->text(), message.left(78));
+
+    // "Limpar", an option of the menu column, empties the message line.
+    auto* clean = qobject_cast<t4JSMenuButton*>(w->topManager()->findByCaption("Limpar")->button());
+    ASSERT_NE(clean, nullptr);
+    clean->click();
+    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && win->messageLine()->text().isEmpty(); }));
 
     clickTool(w, "Fim");
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));

@@ -124,6 +124,13 @@ int errorsFor(const FourGLClient& client, const QString& text) {
     return n;
 }
 
+int errorsEndingIn(const FourGLClient& client, const QString& text) {
+    int n = 0;
+    for (const auto& box : client.boxes.boxes)
+        n += box.text.endsWith(text) ? 1 : 0;
+    return n;
+}
+
 // The transcript's answers (ZR_RETURN) in order, with the object each answers for.
 std::vector<std::pair<uint16_t, std::string>> answersOf(const Program& program) {
     std::vector<std::pair<uint16_t, std::string>> out;
@@ -388,6 +395,8 @@ TEST(FourGLFieldsSession, ArraysScrollThroughTheServer) {
     EXPECT_FALSE(current->isReadOnly());
     EXPECT_EQ(w->focusedId(), 803);
     EXPECT_EQ(errorsFor(client, QString::fromUtf8("ERR0026: ZR_4GLINPUT\nInput não encontrado.")), 1);
+    // The box names the position the program's error reports have always named.
+    EXPECT_EQ(errorsEndingIn(client, QStringLiteral("\n..\\remote\\t4jsdisplayarray - line 67")), 1);
     // An inactive scroll bar takes no click.
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(8, bar->height() - 4));
     pumpFor(50ms);
@@ -456,6 +465,7 @@ TEST(FourGLFieldsSession, ArraysScrollThroughTheServer) {
     EXPECT_EQ(positionFields.at(0).integer, 5);
     EXPECT_EQ(ts::encodeMessage({kInputArray, ts::kReturn, positionFields}).substr(4), position);
     EXPECT_EQ(errorsFor(client, QString::fromUtf8("ERR0026: ZR_4GLINPUT\nInput não encontrado.")), 2);
+    EXPECT_EQ(errorsEndingIn(client, QStringLiteral("\n..\\remote\\t4jsinputarray - line 74")), 1);
     EXPECT_EQ(input->inputField(), input->array()->lines()[1].fields()[0]);
     EXPECT_FALSE(input->inputField()->isArrayField());
     EXPECT_EQ(w->focusedId(), 822);

@@ -121,6 +121,8 @@ TEST(FourGLFields, CheckBoxConfigurationsGiveValuesAndLabel) {
         ADD_FAILURE() << "a configuration without a blank was taken";
     } catch (const tAssertException& e) {
         EXPECT_STREQ(e.text(), "Invalid CONFIG for check input.");
+        EXPECT_STREQ(e.file(), "..\\remote\\t4jsinputcheck");
+        EXPECT_EQ(e.line(), 80);
     }
 }
 

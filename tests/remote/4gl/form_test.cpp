@@ -8,6 +8,7 @@
 #include "lib_base/logging.h"
 #include "lib_base/qtext.h"
 #include "remote/4gl/display4gl.h"
+#include "remote/4gl/help4gl.h"
 #include "remote/4gl/input4gl.h"
 #include "remote/4gl/textinput4gl.h"
 #include "remote/4gl/toolbar4gl.h"
@@ -271,7 +272,12 @@ TEST(FourGLForms, FieldMessagesReachTheFieldThroughItsHook) {
     EXPECT_EQ(w->lastFocusedField(), nomeField);
     EXPECT_EQ(w->findWindow(kWin)->fieldFocusWidget(), nomeField);
     EXPECT_EQ(w->findWindow(kWin)->currentField(), nomeField);
-    EXPECT_EQ(w->findWindow(kWin)->messageLine()->text(), "Nome do cliente");
+    // The comment on a line of its own, the window's last: never over the form's texts above it.
+    QLineEdit* comment = w->findWindow(kWin)->commentLine();
+    EXPECT_EQ(comment->text(), "Nome do cliente");
+    EXPECT_TRUE(comment->isVisible());
+    EXPECT_EQ(comment->geometry(), w->findWindow(kWin)->cellRect(1, 16, 61, 1));
+    EXPECT_TRUE(w->findWindow(kWin)->messageLine()->isHidden());
     EXPECT_EQ(nomeField->selectedText(), "abc") << "focus selects all";
     QTest::keyClicks(nomeField, "xy");
     EXPECT_EQ(nomeField->text(), "XY");
@@ -287,6 +293,7 @@ TEST(FourGLForms, FieldMessagesReachTheFieldThroughItsHook) {
     EXPECT_EQ(a.lastKey, "\r");
     EXPECT_EQ(a.focused, 640);
     EXPECT_EQ(a.other, "") << "typing clears the unchanged mark";
+    EXPECT_TRUE(comment->isHidden()) << "the comment goes with the submit";
 
     ASSERT_TRUE(pumpUntil([&] { return program.answerCount() >= 3; }));
     const auto pos = ts::decodeFields(program.body(2), ts::parseKinds("Int"));
@@ -307,6 +314,44 @@ TEST(FourGLForms, FieldMessagesReachTheFieldThroughItsHook) {
     EXPECT_EQ(a.value, "12");
     EXPECT_EQ(a.focused, 641);
     EXPECT_EQ(a.other, "NC");
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+// Help takes the screen from the program: while ZR_4GLSHOWHELP's pages show, the forms of the
+// program's windows stop their input, and "Resume" gives it back to them with the program's window.
+TEST(FourGLForms, HelpTakesTheScreenFromTheProgramsFormsAndGivesItBack) {
+    constexpr uint16_t kShowHelp = 0x0356;
+    Program program({{create(kMain), window(kWin, 2, 2, 16, 60), initForm(kWin, "f"), field(665, 2, 5, 10),
+                      endForm(kWin), inputOrder(kWin, {"665"}), wait(kMain)},
+                     {{kMain, kShowHelp, {f::StringList({"Ajuda do campo"})}}},
+                     {wait(kMain)}});
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    t4JSInputText* field = textField(client, 665);
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isInInput());
+    client.activate();
+    w->submit();
+    t4JSHelpWindow* help = client.application()->helpWindow();
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 2 && help->isVisible(); }));
+    EXPECT_FALSE(field->isInInput());
+    EXPECT_TRUE(field->isReadOnly());
+    // Down to "Resume", Return on it.
+    t4JSFocusManager* focus = help->topManager()->focusManager();
+    ASSERT_NE(focus->currentButton(), nullptr);
+    QTest::keyClick(focus->currentButton(), Qt::Key_Down);
+    ASSERT_NE(focus->currentButton(), nullptr);
+    EXPECT_EQ(focus->currentButton()->action()->caption(), "Resume");
+    QTest::keyClick(focus->currentButton(), Qt::Key_Return);
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(field->isInInput());
+    EXPECT_FALSE(field->isReadOnly());
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    w->submit();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
 }

@@ -635,6 +635,39 @@ TEST(FourGLSession, WindowsOpenReopenBecomeCurrentAndClose) {
     EXPECT_TRUE(program.server->wait(5s).ok);
 }
 
+// A window's own messages: ZR_4GLSETWINERROR addressed to the window puts the joined pieces on the
+// main window's error line (the window hook used to drop it); a code the window hook does not list
+// goes on to the object hook, so the generic properties (a hint, hiding) reach the window.
+TEST(FourGLSession, WindowErrorsAndGenericPropertiesReachTheWindow) {
+    constexpr uint16_t kCreateWindow = 0x02CA, kSetError = 0x02CF, kSetHint = 0x00DC, kHide = 0x008C;
+    constexpr uint16_t kW = 613;
+    Program program({
+        {create(kMain),
+         {1, kCreateWindow, {f::Int(2), f::Int(2), f::Int(5), f::Int(20), f::HandleC(kW), f::HandleC(kMain),
+                             f::Boolean(false), f::Boolean(false)}},
+         {kW, kSetError, {f::StringList({"Valor ", "", "fora da faixa"}), f::HandleC(kW)}},
+         {kW, kSetHint, {f::String("Janela &de clientes")}}, wait(kMain)},
+        {{kW, kSetError, {f::StringList({"Outro ", "erro"}), f::HandleC(kW)}}, {kW, kHide, {}}, wait(kMain)},
+    });
+    program.start();
+    FourGLClient client(program.server->port());
+    t4JSMainWindow* w = client.waiting(kMain);
+    ASSERT_NE(w, nullptr);
+    t4JSWindow* window = w->findWindow(kW);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(w->errorText(), "Valor fora da faixa");
+    EXPECT_EQ(window->toolTip(), "Janela de clientes");
+    EXPECT_TRUE(window->isVisible());
+    w->submit();
+    ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 1; }));
+    ASSERT_NE(client.waiting(kMain), nullptr);
+    EXPECT_EQ(w->errorText(), "Outro erro");
+    EXPECT_TRUE(window->isHidden());
+    w->submit();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
 // ZR_4GLSETWINBUF: one text per cell, a rewrite replacing the cell's text and moving to the end of
 // the paint order, attribute 1 on the highlight grey; line or column 0, a column past the right
 // edge and a line past the bottom write nothing (they used to land outside the grid or in the
@@ -688,12 +721,20 @@ TEST(FourGLSession, DisplayListKeepsOneTextPerCell) {
 
 // ZR_4GLSHOWHELP: 50 lines take three pages of the help window, which stands in for the main
 // window with its two options; the third page ends with the closing sentence, and Return there
-// brings the main window back with its request.
+// brings the main window back with its request. Every line of every page lies inside the page
+// window, which fits the content area (the window used to be too short for the 23rd line); the
+// options are laid out under the "HELP" title (they used to lie on top of each other), and the
+// program's title stays. After a full last page the closing sentence comes on a page of its own.
 TEST(FourGLSession, HelpPagesAndBackToTheProgram) {
     constexpr uint16_t kShowHelp = 0x0356;
-    std::vector<std::string> lines;
-    for (int i = 1; i <= 50; ++i) lines.push_back("linha " + std::to_string(i));
-    Program program({{create(kMain), {kMain, kShowHelp, {f::StringList(lines)}}}, {wait(kMain)}});
+    auto numbered = [](int count) {
+        std::vector<std::string> lines;
+        for (int i = 1; i <= count; ++i) lines.push_back("linha " + std::to_string(i));
+        return lines;
+    };
+    Program program({{create(kMain), {kMain, kSetTitle, {f::String("Cadastro de clientes"), f::HandleC(0)}},
+                      {kMain, kShowHelp, {f::StringList(numbered(50))}}},
+                     {wait(kMain)}});
     program.start();
     FourGLClient client(program.server->port());
     t4JSMainWindow* w = client.waiting(kMain);
@@ -722,34 +763,98 @@ TEST(FourGLSession, HelpPagesAndBackToTheProgram) {
     ASSERT_TRUE(help->isVisible());
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(help->menuMode());
-    EXPECT_EQ(help->topManager()->menu()->title(), "HELP");
+    EXPECT_EQ(app->windowTitle(), "Cadastro de clientes");
+    t4JSMenu* menu = help->topManager()->menu();
+    EXPECT_EQ(menu->title(), "HELP");
     ASSERT_NE(help->topManager()->findByCaption("Screen"), nullptr);
     EXPECT_EQ(help->topManager()->findByCaption("Screen")->comment(), "Display the next page of Help text.");
     EXPECT_EQ(help->topManager()->findByCaption("Resume")->comment(), "Ends this help session.");
+    // Both options show, one under the other, below the title and inside the menu column.
+    std::vector<QRect> places;
+    for (const char* caption : {"Screen", "Resume"}) {
+        t4JSActionButton* option = help->topManager()->findByCaption(caption)->button();
+        ASSERT_NE(option, nullptr) << caption;
+        EXPECT_TRUE(option->isVisible()) << caption;
+        EXPECT_EQ(option->text(), caption);
+        EXPECT_GE(option->y(), menu->titleLabel()->geometry().bottom()) << caption;
+        EXPECT_TRUE(menu->rect().contains(option->geometry())) << caption;
+        places.push_back(option->geometry());
+    }
+    EXPECT_FALSE(places[0].intersects(places[1]));
+    EXPECT_TRUE(help->rect().contains(menu->geometry()));
     t4JSWindow* page = help->page();
     ASSERT_NE(page, nullptr);
-    ASSERT_EQ(page->shapes().size(), 23u);
-    EXPECT_EQ(page->shapes().front().text, "linha 1");
+    // The page window fits the content area: no scroll bar is needed to read a page.
+    EXPECT_FALSE(help->verticalScrollShown());
+    EXPECT_TRUE(QRect(QPoint(0, 0), help->content()->size()).contains(page->geometry()));
+    // A text's drawn part: its line's height less the centring above it.
+    const int textHeight = QFontMetrics(fourGLScheme().font()).height();
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (const t4JSDisplayItem& item : page->shapes()) {
+            EXPECT_TRUE(page->rect().contains(QRect(item.x, item.y, item.width, textHeight))) << item.text.toStdString();
+            out.push_back(item.text.toStdString());
+        }
+        return out;
+    };
+    const std::string closing = "You have reached the end of this help Text. Press RETURN to continue.";
+    std::vector<std::string> seen = texts();
+    ASSERT_EQ(seen.size(), 23u);
+    EXPECT_EQ(seen.front(), "linha 1");
+    EXPECT_EQ(seen.back(), "linha 23");
     EXPECT_EQ(page->shapes().front().y, 3 * 19 + (19 - QFontMetrics(fourGLScheme().font()).height()) / 2);
     t4JSFocusManager* focus = help->topManager()->focusManager();
     ASSERT_NE(focus->currentButton(), nullptr);
     EXPECT_EQ(focus->currentButton()->action()->caption(), "Screen");
     QTest::keyClick(focus->currentButton(), Qt::Key_Return);
-    ASSERT_EQ(page->shapes().size(), 23u);
-    EXPECT_EQ(page->shapes().front().text, "linha 24");
+    seen = texts();
+    ASSERT_EQ(seen.size(), 23u);
+    EXPECT_EQ(seen.front(), "linha 24");
+    EXPECT_EQ(seen.back(), "linha 46");
     ASSERT_NE(focus->currentButton(), nullptr);
     QTest::keyClick(focus->currentButton(), Qt::Key_Return);
-    ASSERT_EQ(page->shapes().size(), 5u);
-    EXPECT_EQ(page->shapes()[3].text, "linha 50");
-    EXPECT_EQ(page->shapes().back().text, "You have reached the end of this help Text. Press RETURN to continue.");
+    seen = texts();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[3], "linha 50");
+    EXPECT_EQ(seen.back(), closing);
     EXPECT_EQ(program.answerCount(), 1u);
     ASSERT_NE(focus->currentButton(), nullptr);
     QTest::keyClick(focus->currentButton(), Qt::Key_Return);
     EXPECT_FALSE(help->isVisible());
     EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(app->windowTitle(), "Cadastro de clientes");
     // The help's Return answered nothing: the program's request is still open.
     EXPECT_EQ(program.answerCount(), 1u);
     ASSERT_NE(client.waiting(kMain), nullptr);
+
+    // Full last pages: the closing sentence follows on a page of its own; no text at all shows it
+    // at once.
+    const struct {
+        int lines;
+        std::vector<std::vector<std::string>> pages;  // first and last text of each page
+    } cases[] = {
+        {46, {{"linha 1", "linha 23"}, {"linha 24", "linha 46"}, {closing, closing}}},
+        {23, {{"linha 1", "linha 23"}, {closing, closing}}},
+        {22, {{"linha 1", closing}}},
+        {0, {{closing, closing}}},
+    };
+    for (const auto& c : cases) {
+        QStringList lines;
+        for (const std::string& l : numbered(c.lines)) lines.append(QString::fromStdString(l));
+        help->showHelp(w, lines);
+        for (const auto& expected : c.pages) {
+            seen = texts();
+            ASSERT_FALSE(seen.empty()) << c.lines;
+            EXPECT_EQ(seen.front(), expected.front()) << c.lines;
+            EXPECT_EQ(seen.back(), expected.back()) << c.lines;
+            ASSERT_TRUE(help->isVisible()) << c.lines;
+            ASSERT_NE(focus->currentButton(), nullptr);
+            QTest::keyClick(focus->currentButton(), Qt::Key_Return);
+        }
+        EXPECT_FALSE(help->isVisible()) << c.lines;
+        EXPECT_TRUE(w->isVisible()) << c.lines;
+    }
+    EXPECT_EQ(app->windowTitle(), "Cadastro de clientes");
     w->submit();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
