@@ -312,8 +312,12 @@ TEST(Endings, APackOfFailingMessagesGivesOneBoxThatCountsThem) {
     EXPECT_EQ(boxesSeen.size(), 1u);
     EXPECT_EQ(mostAtOnce, 1u);
     EXPECT_TRUE(text.startsWith(QStringLiteral("ERR0026: ZR_SETTEXT"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("E mais %1 erro(s)").arg(kFailures - 1))) << text.toStdString();
-    EXPECT_LT(after - before, 300L * 1024) << before << " kB before, " << after << " kB after";
+    // (the box breaks its lines at 80 characters)
+    EXPECT_TRUE(text.simplified().contains(QStringLiteral("E mais %1 erro(s), gravado(s) no log de erros.").arg(kFailures - 1)))
+        << text.toStdString();
+    // Nested, the boxes took 875 MB for 5,000 failures; here the sanitizer's quarantine of freed
+    // memory (256 MB) is most of what grows.
+    EXPECT_LT(after - before, 512L * 1024) << before << " kB before, " << after << " kB after";
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 15s));
     ts::Result r = server.wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
