@@ -42,13 +42,13 @@ long vvLinkSend(const char* text) {
     return window ? platform::sendCompanionText(window, text) : 0;
 }
 
-bool runPing(const std::string& host, std::string& output, int count) {
+bool runPing(const std::string& host, std::string& output, int count, const std::atomic<bool>* cancel) {
     if (count < 1 || count > 1000 || !platform::validHostName(host)) return false;
     std::string ping = platform::findSystemProgram("ping");
     if (ping.empty()) return false;
     // The C locale keeps the summary lines in the form the callers parse.
     platform::ProcessResult r = platform::runProcess(
-        ping, {"-c", std::to_string(count), "-n", "--", host}, 30000, {"LC_ALL=C"});
+        ping, {"-c", std::to_string(count), "-n", "--", host}, 30000, {"LC_ALL=C"}, cancel);
     if (!r.started || !r.finished) return false;
     output = r.output;
     return true;

@@ -4,6 +4,7 @@
 // the ping runner. The build texts are in buildinfo.h, the key codes in inkey.h, brandTitle in
 // appseam.h.
 #include <cstddef>
+#include <atomic>
 #include <string>
 
 // The client's temporary folder, ending with '/': the application's (cached) folder, or the
@@ -28,5 +29,6 @@ long vvLinkSend(const char* text);
 
 // Runs the system ping `count` times (1 to 1000) against the host and keeps its whole standard
 // output. The host must be a host name or an address (see platform::validHostName); it is passed
-// after "--", never through a shell. True when ping ran and ended within 30 s.
-bool runPing(const std::string& host, std::string& output, int count);
+// after "--", never through a shell. True when ping ran and ended within 30 s; false too when
+// `cancel` became true first (the ping is killed then).
+bool runPing(const std::string& host, std::string& output, int count, const std::atomic<bool>* cancel = nullptr);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <zlib.h>
@@ -273,7 +274,9 @@ void tMsgManager::ReceiveAnswer() {
         Deliver(m_inbound, handled);
         if (m_status == Failed) return;
         if (handled) {
-            if (!last) ThrowAssert(SourceName, 545, nullptr);
+            // The server waits for this answer, yet more of its pack follows: the two sides no
+            // longer agree on the exchange. The socket goes at once, and the text says why.
+            if (!last) outOfStepError(code, objectId);
             PackAnswered();
         } else if (last) {
             TraceSent(code, objectId, true);
@@ -474,6 +477,18 @@ void tMsgManager::inflateError() {
     m_status = Failed;
     closeSocket();
     ThrowAssert(SourceName, 360, "[tMsgManager::ReceiveDataPack] Uncompress protocol buffer error.");
+}
+
+void tMsgManager::outOfStepError(uint16_t code, uint16_t objectId) {
+    m_lastErrorCode = SyncError;
+    m_status = Failed;
+    closeSocket();
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "[tMsgManager::ReceiveAnswer] Message 0x%04X for object %u waits for its answer but is not the last "
+                  "of its pack.",
+                  code, static_cast<unsigned>(objectId));
+    ThrowAssert(SourceName, 545, text);
 }
 
 void tMsgManager::GenError(int8_t code, const char* file, int line) {

@@ -101,6 +101,9 @@ private:
     uint8_t* frameBuffer(size_t bytes);
     void closeSocket();
     [[noreturn]] void inflateError();
+    // A message the owner answered before the end of its data pack: closes the socket and raises
+    // tAssertException naming the message.
+    [[noreturn]] void outOfStepError(uint16_t code, uint16_t objectId);
     static bool soleEntry(const uint8_t* lead, uint32_t length);
     void deliverSpare(TDataPack& pack, bool* inInbound);
 

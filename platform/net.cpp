@@ -397,6 +397,17 @@ int pendingError(Handle h) {
     return winsockFromErrno(err);
 }
 
+bool peerClosed(Handle h) {
+    // POLLRDHUP tells of the FIN even behind unread bytes (a TLS record the peer sent before it
+    // went), which a peeking read would return instead.
+    pollfd p{h, POLLRDHUP, 0};
+    int n = 0;
+    do {
+        n = ::poll(&p, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 && (p.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
 bool hostName(std::string* out) {
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) < 0) {

@@ -173,6 +173,9 @@ int waitSocket(Handle h, bool forRead, bool forWrite, int timeoutMs, Readiness* 
 
 // The pending error of the socket (read and cleared) as a Winsock number; 0 = none.
 int pendingError(Handle h);
+// Whether the peer has closed its side of the connection (its FIN arrived, or the connection
+// hung up), whatever unread data is still queued before it. Does not wait.
+bool peerClosed(Handle h);
 // TCP keep-alive on a stream socket: the first probe after `idleSeconds` without traffic, then one
 // every `intervalSeconds`; `count` unanswered probes end the connection with a time-out error. Data
 // the peer has not acknowledged gives up after the same total time (idle + interval x count).

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -70,7 +71,7 @@ void drain(int& fd, std::string& into, size_t limit) {
 } // namespace
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         int timeoutMs, const std::vector<std::string>& environment) {
+                         int timeoutMs, const std::vector<std::string>& environment, const std::atomic<bool>* cancel) {
     ProcessResult result;
     Pipe out, err;
     if (!out.open() || !err.open()) return result;
@@ -99,12 +100,18 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     out.closeEnd(1);
     err.closeEnd(1);
 
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+    const auto cancelled = [cancel] { return cancel && cancel->load(); };
+    const auto step = [&] { return cancel ? std::min(remainingMs(deadline), 50) : remainingMs(deadline); };
     int& outFd = out.fd[0];
     int& errFd = err.fd[0];
     while ((outFd >= 0 || errFd >= 0) && remainingMs(deadline) > 0) {
+        if (cancelled()) {
+            deadline = Clock::now();  // killed below, as at the time-out
+            break;
+        }
         pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-        int n = ::poll(fds, 2, remainingMs(deadline));
+        int n = ::poll(fds, 2, step());
         if (n < 0 && errno != EINTR) break;
         if (n <= 0) continue;
         if (outFd >= 0 && fds[0].revents) drain(outFd, result.output, kOutputLimit);
@@ -114,7 +121,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     // The pipes are closed (or the time is up): wait for the exit within what is left.
     int status = 0;
     pid_t done = 0;
-    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && remainingMs(deadline) > 0)
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && remainingMs(deadline) > 0 && !cancelled())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (done == pid) {
         result.finished = true;

@@ -289,7 +289,7 @@ void t4JSMainWindow::waitSubmit(TReceiveMessage* message, bool focusCurrentField
         message = nullptr;
     m_pending = message;
     m_reply = r;
-    m_pendingFlag = message ? message->runningFlag : nullptr;
+    m_pendingFlag = message ? message->takeRunningFlag() : nullptr;
     if (message) {
         *r.value = tString();
         *r.focusedId = 0;

@@ -159,7 +159,8 @@ void TGarbageCollectorThread::run() {
 
 // ---- latency logger ----
 
-TKorvingThread::TKorvingThread() : m_ping(&runPing) {}
+TKorvingThread::TKorvingThread()
+    : m_ping([](const std::string& host, std::string& output, int count) { return runPing(host, output, count); }) {}
 
 TKorvingThread::~TKorvingThread() { stop(10000); }
 

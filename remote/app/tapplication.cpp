@@ -725,7 +725,30 @@ void TApplication::reportError(const std::string& text, const char* file, int li
     if (file && *file) shown += QStringLiteral("\n%1 - line %2").arg(QString::fromUtf8(file)).arg(line);
     if (debugNumber() != 0) return;
     writeErrorLog(shown.toUtf8().toStdString());
-    QTimer::singleShot(0, this, [shown] { showCriticalDialog(nullptr, shown); });
+    showErrorBox(shown);
+}
+
+namespace {
+
+QString errorBoxText(const QString& first, int more) {
+    if (more <= 0) return first;
+    return first + trText("\n\nE mais %1 erro(s), gravado(s) no log de erros.").arg(more);
+}
+
+}  // namespace
+
+void TApplication::showErrorBox(const QString& text) {
+    if (m_errorBox.up) {
+        ++m_errorBox.more;
+        writeLocalLog(QStringLiteral("Critical Dialog (counted in the box shown) - %1\n").arg(text), true);
+        changeShownBoxText(errorBoxText(m_errorBox.text, m_errorBox.more));
+        return;
+    }
+    m_errorBox = ErrorBox{true, text, 0};
+    QTimer::singleShot(0, this, [this] {
+        showCriticalDialog(nullptr, errorBoxText(m_errorBox.text, m_errorBox.more));
+        m_errorBox = ErrorBox{};
+    });
 }
 
 // ---- helper threads ----

@@ -280,6 +280,11 @@ public:
     // A message handler's failure: written to the error log and shown in the critical dialog once
     // the event in hand is over, as the program's top-level handler would show it.
     void reportError(const std::string& text, const char* file, int line) override;
+    // Shows a failure in the critical dialog once the event in hand is over, one box at a time:
+    // a failure that comes while the box is due or up is counted in it ("e mais N") and written
+    // to the client log instead of opening a box inside it (a pack of failing messages would
+    // otherwise nest boxes until the stack or the memory gave out).
+    void showErrorBox(const QString& text);
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -381,6 +386,12 @@ private:
     std::map<QString, QString> m_sessionTexts;
     QProcess* m_serverProcess = nullptr;
     qint64 m_serverPid = 0;
+    // The error box due or up: its text and the failures counted in it since.
+    struct ErrorBox {
+        bool up = false;
+        QString text;
+        int more = 0;
+    } m_errorBox;
 };
 
 // The application object (null before it is built and after it is gone).

@@ -21,6 +21,11 @@ TBoxShower& defaultShower() {
     return s;
 }
 
+TBoxTextChanger& textChanger() {
+    static TBoxTextChanger c;
+    return c;
+}
+
 const char* buttonCaption(int kind) {
     switch (kind) {
     case 1: return "&Ok";
@@ -41,7 +46,9 @@ int toolkitBox(TBoxKind kind, QWidget* parent, const QString& title, const QStri
     if (const char* c = buttonCaption(button2)) second = box.addButton(trText(c), QMessageBox::RejectRole);
     if (!first && !second) first = box.addButton(QMessageBox::Ok);
     if (first) box.setDefaultButton(first);
+    TBoxTextChanger outer = setShownBoxTextChanger([&box](const QString& changed) { box.setText(changed); });
     box.exec();
+    setShownBoxTextChanger(std::move(outer));
     if (box.clickedButton() && box.clickedButton() == first) return button1 ? button1 : 1;
     if (box.clickedButton() && box.clickedButton() == second) return button2;
     return -1;
@@ -58,6 +65,20 @@ int show(TBoxKind kind, QWidget* parent, const QString& title, const QString& te
 void setBoxShower(TBoxShower s) { shower() = std::move(s); }
 
 void setDefaultBoxShower(TBoxShower s) { defaultShower() = std::move(s); }
+
+TBoxTextChanger setShownBoxTextChanger(TBoxTextChanger changer) {
+    TBoxTextChanger previous = std::move(textChanger());
+    textChanger() = std::move(changer);
+    return previous;
+}
+
+bool changeShownBoxText(const QString& text) {
+    if (!textChanger()) return false;
+    // A copy: the changer may be replaced while it runs.
+    TBoxTextChanger changer = textChanger();
+    changer(text);
+    return true;
+}
 
 QString criticalDialogTitle() {
     TApplicationSeam* app = appSeam();

@@ -26,6 +26,15 @@ void setBoxShower(TBoxShower shower);
 // "Critical Dialog - [title] text" first.
 int showCriticalDialog(QWidget* parent, const QString& text, int button1 = 1, int button2 = 0);
 
+// While a box is on screen its shower may offer a way to change its text (the windows library's box
+// does, and the toolkit's); the failures that come while an error box is up are counted in it so.
+using TBoxTextChanger = std::function<void(const QString& text)>;
+// Installs the changer of the box now shown; answers the one it replaces (a box shown inside another
+// puts it back when it closes).
+TBoxTextChanger setShownBoxTextChanger(TBoxTextChanger changer);
+// Changes the text of the box on screen; false when no box offers it.
+bool changeShownBoxText(const QString& text);
+
 // The product name as the brand gives it ("KORVA | Lumenfront" for this program's own name), then
 // " " (brand with the bar) or " - ", "build " and the version.
 QString criticalDialogTitle();

@@ -83,6 +83,7 @@ public:
     enum : uint8_t {
         AnswerCounted = 0x01, // delivery reports an answer to the manager even when none is written
         Answers = 0x02,       // the class answers
+        Taken = 0x04,         // a hook took over the modal operation (takeRunningFlag)
     };
 
     TReceiveMessage(uint16_t objectId, uint16_t code);
@@ -95,6 +96,17 @@ public:
     bool answers() const { return (answerFlags.load(std::memory_order_acquire) & Answers) != 0; }
     bool answerCounted() const { return (answerFlags.load(std::memory_order_acquire) & AnswerCounted) != 0; }
     void setAnswerCounted() { answerFlags.fetch_or(AnswerCounted, std::memory_order_acq_rel); }
+    // A hook takes over the modal operation of the message: it ends it later by releasing the
+    // running byte returned (null for a message that is not modal). A modal message that no hook
+    // took is ended by the session hook, with its default answer, once its execution is over:
+    // otherwise its level would stay open and the server and the session would wait on each other.
+    std::atomic<uint8_t>* takeRunningFlag()
+    {
+        if (runningFlag)
+            answerFlags.fetch_or(Taken, std::memory_order_acq_rel);
+        return runningFlag;
+    }
+    bool isTaken() const { return (answerFlags.load(std::memory_order_acquire) & Taken) != 0; }
     bool isReleased() const { return released.load(std::memory_order_acquire) != 0; }
     void setReleased() { released.store(1, std::memory_order_release); }
     // The batch that holds the message (null before chaining and after the batch let it go).

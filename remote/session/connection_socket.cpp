@@ -135,7 +135,10 @@ void TConnectionSocket::shutdownForStop() {
 
 bool TConnectionSocket::peerFailed() const {
     const tSocket* socket = m_live;
-    return socket && socket->GetHandle() >= 0 && platform::net::pendingError(socket->GetHandle()) != 0;
+    if (!socket || socket->GetHandle() < 0) return false;
+    // Between exchanges the server has nothing to say: a close of its side (its process ended,
+    // its host closed the connection) is the end of the session, as is an error on the socket.
+    return platform::net::peerClosed(socket->GetHandle()) || platform::net::pendingError(socket->GetHandle()) != 0;
 }
 
 bool TConnectionSocket::IsOpen() { return m_connectionId != 0; }

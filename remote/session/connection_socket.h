@@ -66,8 +66,8 @@ public:
     void setKeepAlive(const TKeepAliveSettings& settings) { m_keepAlive = settings; }
     // Why the last Connect failed with status 10 on the client's own judgement (empty otherwise).
     const std::string& connectFailure() const { return m_connectFailure; }
-    // Session thread, between exchanges: the socket holds an error (the keep-alive gave up on the
-    // peer, or the peer reset the connection).
+    // Session thread, between exchanges: the peer closed the connection, or the socket holds an
+    // error (the keep-alive gave up on the peer, or the peer reset the connection).
     bool peerFailed() const;
 
     // Session thread: writes and sends the message; when it waits, reads the answer into it.

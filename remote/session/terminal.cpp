@@ -121,7 +121,12 @@ std::unique_ptr<QWidget> makeConnectingIndication(const QString& server, int por
 }
 
 std::mutex g_lossPingLock;
-std::function<bool(const std::string&, std::string&, int)> g_lossPing = &runPing;
+// The system ping unless a test put its own in its place.
+bool g_lossPingSystem = true;
+std::function<bool(const std::string&, std::string&, int)> g_lossPing;
+
+// Dialogs closed over the end of one session before the end goes ahead regardless.
+constexpr int32_t kMaxDialogsClosed = 64;
 
 TTerminal* g_mainTerminal = nullptr;
 
@@ -145,7 +150,8 @@ TTerminalQuitEvent::TTerminalQuitEvent(const TTerminalQuitEvent& other)
       sourceLine(other.sourceLine),
       showError(other.showError),
       runUpdate(other.runUpdate),
-      endedByUser(other.endedByUser) {
+      endedByUser(other.endedByUser),
+      dialogsClosed(other.dialogsClosed) {
     std::memcpy(errorText, other.errorText, sizeof errorText);
     std::memcpy(sourceFile, other.sourceFile, sizeof sourceFile);
 }
@@ -253,12 +259,26 @@ bool TTerminal::event(QEvent* e) {
     if (quit->sessionId == 1 && (quit->showError || quit->endedByUser)) m_exitCode = -1;
     TTerminalThread* thread = session(quit->sessionId);
     // The earlier build closes the dialog for the end of any session, not only the main one.
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        dialog && thread && (isEarlierBuild() || thread->name().startsWith(QLatin1String("MAIN_THREAD")))) {
+    if (QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        dialog && thread && quit->dialogsClosed < kMaxDialogsClosed &&
+        (isEarlierBuild() || thread->name().startsWith(QLatin1String("MAIN_THREAD")))) {
         // Closed without its accept action: a confirmation the user never gave is never sent.
         dialog->reject();
-        QCoreApplication::postEvent(this, new TTerminalQuitEvent(*quit));
-        return true;
+        // A dialog may refuse the close: a server dialog whose click still waits for its answer
+        // holds it back like any input, and the answer will never come now. It goes all the same.
+        if (dialog && dialog->isVisible()) {
+            dialog->setResult(QDialog::Rejected);
+            dialog->hide();
+        }
+        // The end is handled once the dialog's loop has returned; posted again only while dialogs
+        // go, never for one that stays.
+        if (QApplication::activeModalWidget() != dialog.data()) {
+            auto* again = new TTerminalQuitEvent(*quit);
+            ++again->dialogsClosed;
+            QCoreApplication::postEvent(this, again);
+            return true;
+        }
+        writeLocalLog("[WARN ][SERVER] a modal dialog stays open over the end of its session\n", true);
     }
     if (quit->runUpdate) {
         if (TApplication* app = application()) app->offerSelfUpdate();
@@ -482,8 +502,8 @@ bool TTerminalThread::connectToServer() {
 }
 
 void TTerminalThread::postQuit(TTerminalQuitEvent* event) {
-    // Nothing of this object is touched after the release: the controller may delete it as soon
-    // as it has the event.
+    // The controller may delete this object as soon as it has the event: its destructor waits for
+    // run() to return, so run() may still read the stop flag afterwards, nothing else.
     TTerminal* terminal = m_terminal;
     m_state = Finished;
     releaseBeforePost();
@@ -494,21 +514,27 @@ void TTerminalThread::postQuit(TTerminalQuitEvent* event) {
 }
 
 void TTerminalThread::run() {
-    TTerminalQuitEvent* event = nullptr;
     const int id = m_control.sessionId;
-    std::string pingLog;
     bool connecting = true;
+    // How the session ended; the quit event is made once it is known (its error text goes to the
+    // error log as it is made, so a text that the user's own end replaces is never written).
+    bool showError = false;
+    std::string text;
+    std::string file;
+    int line = 0;
+    bool runUpdate = false;
+    std::string pingHost;
     try {
         if (!connectToServer()) {
             m_state = Finished;
             TApplication* app = application();
-            std::string text = connectionErrorText(app ? app->server() : QString(), app ? app->port() : 0);
+            std::string error = connectionErrorText(app ? app->server() : QString(), app ? app->port() : 0);
             // The cause: a refused port, an unknown host, an unreachable network, a time-out, or
             // the TLS layer's reason (an untrusted certificate, a refused version).
             TConnectionSocket* c = m_connection.load();
             const std::string cause = c ? connectionFailureCause(c->connectError(), c->tlsFailure()) : std::string();
-            if (!cause.empty()) text += "\n" + cause;
-            throw TRemoteException(text.c_str());
+            if (!cause.empty()) error += "\n" + cause;
+            throw TRemoteException(error.c_str());
         }
         connecting = false;
         if (m_hook) m_hook->setConnection(m_connection.load());
@@ -518,15 +544,16 @@ void TTerminalThread::run() {
         while (!m_control.stopRequested.load() && pass(false)) {
         }
         m_control.stopRequested = true;
-        event = new TTerminalQuitEvent(id, nullptr, nullptr, 0);
     } catch (const TQuitException&) {
         m_control.stopRequested = true;
         m_state = Quitting;
-        event = new TTerminalQuitEvent(id, nullptr, nullptr, 0);
     } catch (const tAssertException& e) {
-        event = new TTerminalQuitEvent(id, e.text() ? e.text() : "", e.file(), e.line());
+        showError = true;
+        text = e.text() ? e.text() : "";
+        file = e.file() ? e.file() : "";
+        line = e.line();
     } catch (const tConnnErrorException& e) {
-        std::string text = connectionEndText(e);
+        text = connectionEndText(e);
         TConnectionSocket* c = m_connection.load();
         if (connecting && !hasOwnErrorCode(e.code()) && e.code() != 14) {
             // No session was ever made (a broker that answered short, for one): the connection
@@ -538,56 +565,76 @@ void TTerminalThread::run() {
         }
         if (c && !c->connectFailure().empty()) text += "\n" + c->connectFailure();
         if (e.code() == 14) {
-            event = new TTerminalQuitEvent(id, nullptr, nullptr, 0);
-            event->runUpdate = true;
+            runUpdate = true;
         } else {
+            showError = true;
             if (c) {
-                const std::string server = c->server().toUtf8().toStdString();
-                text += "\nServer = " + server + "\nPort = " + std::to_string(c->port()) + "\r";
-                std::function<bool(const std::string&, std::string&, int)> ping;
-                {
-                    std::lock_guard<std::mutex> g(g_lossPingLock);
-                    ping = g_lossPing;
-                }
-                std::string output;
-                // The ping's lines are for whoever reads the error log, not for the box.
-                if (ping && !m_control.stopRequested && ping(server, output, 3))
-                    pingLog = "Ping test result:" + output;
+                pingHost = c->server().toUtf8().toStdString();
+                text += "\nServer = " + pingHost + "\nPort = " + std::to_string(c->port()) + "\r";
             }
-            event = new TTerminalQuitEvent(id, text.c_str(), nullptr, 0);
-            if (TApplication* app = application(); app && !pingLog.empty()) app->writeErrorLog(pingLog);
         }
     } catch (const TRemoteException& e) {
-        event = new TTerminalQuitEvent(id, e.text(), e.file(), e.line());
+        showError = e.text() != nullptr;
+        text = e.text() ? e.text() : "";
+        file = e.file() ? e.file() : "";
+        line = e.line();
     } catch (...) {
-        event = new TTerminalQuitEvent(
-            id,
-            brandedText("ERR0006: Erro indeterminado (2) na execução do Velmoran Derazu.\nComunique os passos "
-                        "para reproduzir o problema ao administrador do sistema.")
-                .c_str(),
-            nullptr, 0);
+        showError = true;
+        text = brandedText("ERR0006: Erro indeterminado (2) na execução do Velmoran Derazu.\nComunique os passos "
+                           "para reproduzir o problema ao administrador do sistema.");
     }
+    TConnectionSocket* c = m_connection.load();
+    const bool connected = c && c->connectionId() != 0;
+    // The server learns at once that the session is over (a field it sent that does not fit, a
+    // level too many): the socket is not left open while the user reads the box. (The connection
+    // object stays for the GUI thread until the controller deletes the session.)
+    if (c) c->Disconnect();
+    bool endedByUser = false;
     if (const int byUser = m_endedByUser.load(); byUser != 0 && !m_stoppedByController.load()) {
         // The user's own end replaces whatever the interrupted wait made of it.
-        delete event;
-        TConnectionSocket* c = m_connection.load();
-        if (byUser == EndCancelled || !c || c->connectionId() == 0) {
-            event = new TTerminalQuitEvent(id, nullptr, nullptr, 0);
-        } else {
-            const std::string text = connectionEndText(tConnnErrorException(-1, kSource, 1700)) +
-                                     "\nServer = " + c->server().toUtf8().toStdString() +
-                                     "\nPort = " + std::to_string(c->port()) + "\r";
-            event = new TTerminalQuitEvent(id, text.c_str(), nullptr, 0);
-        }
-        event->endedByUser = true;
+        endedByUser = true;
+        runUpdate = false;
+        pingHost.clear();
+        file.clear();
+        line = 0;
+        showError = byUser != EndCancelled && connected;
+        text.clear();
+        if (showError)
+            text = connectionEndText(tConnnErrorException(-1, kSource, 1700)) + "\nServer = " +
+                   c->server().toUtf8().toStdString() + "\nPort = " + std::to_string(c->port()) + "\r";
     }
     if (m_stoppedByController.load()) {
         // The controller ended the session itself: nothing to report.
-        delete event;
         m_state = Finished;
         return;
     }
+    auto* event = new TTerminalQuitEvent(id, showError ? text.c_str() : nullptr, file.empty() ? nullptr : file.c_str(),
+                                         line);
+    event->runUpdate = runUpdate;
+    event->endedByUser = endedByUser;
     postQuit(event);
+    if (!pingHost.empty()) pingAfterLoss(pingHost);
+}
+
+void TTerminalThread::pingAfterLoss(const std::string& host) {
+    bool system = false;
+    std::function<bool(const std::string&, std::string&, int)> ping;
+    {
+        std::lock_guard<std::mutex> g(g_lossPingLock);
+        system = g_lossPingSystem;
+        ping = g_lossPing;
+    }
+    // The system ping takes seconds (about 12 for a host that does not answer): it runs after the
+    // end was posted, so the user sees the error at once, and the stop that follows the box cuts it
+    // short.
+    std::string output;
+    bool answered = false;
+    if (system)
+        answered = runPing(host, output, 3, &m_control.stopRequested);
+    else if (ping)
+        answered = ping(host, output, 3);
+    if (answered)
+        if (TApplication* app = application()) app->writeErrorLog("Ping test result:" + output);
 }
 
 bool TTerminalThread::pass(bool idleOnly) {
@@ -688,8 +735,19 @@ void TTerminalThread::processEvents() { QCoreApplication::processEvents(); }
 void TTerminalThread::reportFailure(const tAssertException& failure) {
     const QString text = QString::fromUtf8(failure.text() ? failure.text() : "");
     releaseBeforePost();
+    // One box at a time, as for a handler's failure: a pack of codes this build lacks is counted.
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [text] { showCriticalDialog(nullptr, text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app,
+            [text] {
+                if (TApplication* a = application()) {
+                    a->writeErrorLog(text.toUtf8().toStdString());
+                    a->showErrorBox(text);
+                } else {
+                    showCriticalDialog(nullptr, text);
+                }
+            },
+            Qt::QueuedConnection);
 }
 
 std::unique_ptr<TSessionRequestHandler> TTerminalThread::createFileManager(TConnection& connection) {
@@ -714,6 +772,7 @@ TMessageCollector* TTerminalThread::collector() { return m_collector.get(); }
 
 void setConnectionLossPing(std::function<bool(const std::string&, std::string&, int)> ping) {
     std::lock_guard<std::mutex> g(g_lossPingLock);
+    g_lossPingSystem = false;
     g_lossPing = std::move(ping);
 }
 

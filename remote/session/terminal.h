@@ -59,6 +59,9 @@ public:
     // The user ended the session (Cancel while connecting, or ending a server that does not
     // answer): the program then ends with a failure code.
     bool endedByUser = false;
+    // Modal dialogs the controller closed before it could handle the end (each close posts the
+    // event again; bounded, so that dialogs that keep coming never hold the end back for good).
+    int32_t dialogsClosed = 0;
 };
 
 // The name of an MDI session that has gone, for the main session's hook (type 2007).
@@ -191,6 +194,8 @@ private:
     bool connectToServer();
     // One pass of the session loop.
     bool pass(bool idleOnly);
+    // After the end was posted: the ping of a lost server, its result to the error log.
+    void pingAfterLoss(const std::string& host);
     void pulse();
     void feedLatencyLogger();
     void postQuit(TTerminalQuitEvent* event);
@@ -220,8 +225,9 @@ private:
     TKeepAliveSettings m_keepAlive;
 };
 
-// What ends a session on a connection error pings the server 3 times for the error text (the
-// system ping); tests replace it.
+// A session that ends on a connection error pings the server 3 times once its error is on its
+// way to the user, and writes the result to the error log (the system ping, which the session's
+// stop cuts short); tests replace it (an empty function: no ping).
 void setConnectionLossPing(std::function<bool(const std::string& host, std::string& output, int count)> ping);
 
 // Makes the program's main session ("MAIN_THREAD") with a TTerminal once start-up is done; the

@@ -235,50 +235,87 @@ bool TTerminalMessageHook::isMdiSession() const {
     return !m_thread || m_thread->name().compare(QLatin1String("MAIN_THREAD"), Qt::CaseInsensitive) != 0;
 }
 
+namespace {
+
+// Whether the session thread may already be answering the message (its answer was let go, or its
+// modal operation ended), and so rewriting its code: nothing more may be offered it then.
+bool answerLetGo(const TReceiveMessage& message) {
+    if (message.runningFlag) return message.runningFlag->load(std::memory_order_acquire) == 0;
+    return message.answers() && !message.isPending();
+}
+
+}  // namespace
+
 void TTerminalMessageHook::ExecMessage(TReceiveMessage* message) {
     if (!message) return;
     // Once a handler lets the answer go, the session thread may rewrite the code: kept here.
     const uint16_t code = message->code;
+    const uint16_t objectId = message->objectId;
     logProtocolMessage(code, false);
-    if (message->objectId == 1) {
-        Request request;
-        {
-            std::lock_guard<std::mutex> guard(registry().lock);
-            auto it = registry().requests.find(message->code);
-            if (it != registry().requests.end()) request = it->second;
-        }
-        if (request) {
-            request(*this, *message);
-        } else {
-            static constexpr SubHook order[] = {ComponentFactory, ResourceManager, HotKeys,      HelpText,
-                                                LibraryManager,   HSM,             LinePrinter,  WaitDialogs,
-                                                GraphicPrint,     ReportPrinter,   GuiCommands,  MessageBox};
-            bool first = true;
-            for (SubHook slot : order) {
-                if (!first && applicationQuitRequested()) break;
-                first = false;
-                if (TMessageHook* hook = m_subHooks[slot].data()) hook->ExecMessage(message);
+    // A handler may run a loop of its own in which the session ends (and this hook with it).
+    QPointer<TTerminalMessageHook> self(this);
+    bool executed = false;
+    try {
+        if (objectId == 1) {
+            Request request;
+            {
+                std::lock_guard<std::mutex> guard(registry().lock);
+                auto it = registry().requests.find(code);
+                if (it != registry().requests.end()) request = it->second;
             }
+            if (request) {
+                request(*this, *message);
+            } else {
+                static constexpr SubHook order[] = {ComponentFactory, ResourceManager, HotKeys,      HelpText,
+                                                    LibraryManager,   HSM,             LinePrinter,  WaitDialogs,
+                                                    GraphicPrint,     ReportPrinter,   GuiCommands,  MessageBox};
+                bool first = true;
+                for (SubHook slot : order) {
+                    if (!first && applicationQuitRequested()) break;
+                    // A sub-hook before this one let the answer go: the session thread owns the
+                    // message again (it rewrites the code as it answers), and the message was
+                    // taken anyway.
+                    if (!first && answerLetGo(*message)) break;
+                    first = false;
+                    if (TMessageHook* hook = m_subHooks[slot].data()) hook->ExecMessage(message);
+                    if (!self) return;
+                }
+            }
+            executed = true;
+        } else if (TMessageHook* hook = findHook(objectId)) {
+            if (code == ZR_FREE)
+                delete hook;  // the hook's destructor unbinds its pending message under its lock
+            else
+                hook->ExecMessage(message);
+            executed = true;
+        } else {
+            answerWithoutHook(*message, "without a live hook");
         }
-    } else if (TMessageHook* hook = findHook(message->objectId)) {
-        if (message->code == ZR_FREE)
-            delete hook;  // the hook's destructor unbinds its pending message under its lock
-        else
-            hook->ExecMessage(message);
-    } else {
-        answerWithoutHook(*message);
+    } catch (...) {
+        // The failure is reported by the batch walk; a modal operation the failing handler never
+        // took is ended here all the same.
+        if (self && message->runningFlag && !message->isTaken() && !answerLetGo(*message))
+            answerWithoutHook(*message, "whose handler failed");
+        throw;
     }
+    // A live object that does not run a modal message (a push button asked for a message box, a
+    // form for a help dialog, id 1 for an activation) leaves it as it came: it is ended with its
+    // default answer, as for a missing object.
+    if (executed && self && code != ZR_FREE && message->runningFlag && !message->isTaken() && !answerLetGo(*message))
+        answerWithoutHook(*message, "that no hook runs");
     logProtocolMessage(code, true);
 }
 
-void TTerminalMessageHook::answerWithoutHook(TReceiveMessage& message) {
+void TTerminalMessageHook::answerWithoutHook(TReceiveMessage& message, const char* why) {
     // Nothing executes it. A message the server waits for is answered at once with the fields it
     // was built with; a modal one as if its modal operation had ended - otherwise server and client
     // would wait on each other for ever.
     const bool modal = message.runningFlag != nullptr;
     if (!modal && !message.answers()) return;
-    const std::string line = std::string("[WARN ][SERVER] ") + messageName(message.code) + " for object " +
-                             std::to_string(message.objectId) + " without a live hook: answered with its defaults\n";
+    // Read before the answer goes: the session thread rewrites the code as it answers.
+    const uint16_t code = message.code;
+    const std::string line = std::string("[WARN ][SERVER] ") + messageName(code) + " for object " +
+                             std::to_string(message.objectId) + " " + why + ": answered with its defaults\n";
     writeLocalLog(line.c_str(), true);
     if (message.answers()) sendAnswer(&message);
     // Last: a modal message is answered as soon as its running byte drops.

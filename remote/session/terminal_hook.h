@@ -133,8 +133,9 @@ public:
     void packAnswered() override {}
 
 private:
-    // A message for an object id without a live hook: answered at once when the server waits.
-    void answerWithoutHook(TReceiveMessage& message);
+    // A message nothing executes (`why` says what, for the log line): answered at once with its
+    // defaults when the server waits, a modal one by ending its level.
+    void answerWithoutHook(TReceiveMessage& message, const char* why);
 
     TTerminal* m_terminal;
     TTerminalThread* m_thread;

@@ -67,7 +67,7 @@ void TGuiCommandHook::ExecMessage(TReceiveMessage* message) {
         return;
     }
     case MESSAGE_ZR_GUICOMMANDRUNAPP::Code:
-        if (message->runningFlag) m_runMarkers.push_back(message->runningFlag);
+        if (std::atomic<uint8_t>* flag = message->takeRunningFlag()) m_runMarkers.push_back(flag);
         return;
     default: return;
     }

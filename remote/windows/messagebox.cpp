@@ -283,7 +283,16 @@ void installMessageBoxShower() {
         QObject::connect(box, &TDialog::queryCloseDialog, box, [box, &result](int, bool&, bool&) {
             result = box->buttonResult();
         });
+        // While it is up, its text may change (the failures counted in it).
+        QPointer<TMessageBox> shown(box);
+        TBoxTextChanger outer = setShownBoxTextChanger([shown](const QString& changed) {
+            if (!shown) return;
+            shown->textLabel()->setText(wrapMessageText(changed));
+            shown->textLabel()->adjustSize();
+            shown->adjustSize();
+        });
         box->showDialog();
+        setShownBoxTextChanger(std::move(outer));
         return result;
     });
 }

@@ -17,7 +17,7 @@ TModalRequests::~TModalRequests() {
 }
 
 void TModalRequests::open(TReceiveMessage* message, QDialog* box) {
-    Record r{message, message ? message->runningFlag : nullptr, nullptr, box};
+    Record r{message, message ? message->takeRunningFlag() : nullptr, nullptr, box};
     if (m_session) {
         r.previous = m_session->mainHook();
         m_session->setMainHook(m_owner);

@@ -44,8 +44,6 @@ TDialog::TDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags
         }
         if (windowModality() == Qt::ApplicationModal) setWindowModality(Qt::NonModal);
     }
-    TApplication* app = application();
-    if (!parent && app && !app->mainWindow()) app->setMainWindow(this);
     if (hasFrame() && isInWorkspace()) setFlag(FlagCentre, true);
     if (inWorkspace) {
         for (QWidget* w = parent; w; w = w->parentWidget()) {
@@ -283,7 +281,13 @@ TShortcutList* TDialog::shortcutOwner() {
 // ---- TModalDialog ----
 
 TModalDialog::TModalDialog(TWindowHookLink* hook, QWidget* parent, Qt::WindowFlags flags)
-    : TWindowTemplate<TDialog>(hook, parent, flags) {}
+    : TWindowTemplate<TDialog>(hook, parent, flags) {
+    // Only a window of the server's program becomes the main window (a server dialog without a
+    // parent before any form): a box of the client's own (a failure shown before the program's
+    // first form) would take the place of the form that follows it, which would then be refused.
+    TApplication* app = application();
+    if (!parent && app && !app->mainWindow()) app->setMainWindow(this);
+}
 
 void TModalDialog::doClose() {
     acceptChildDialogs(this);

@@ -126,7 +126,7 @@ void TWindowHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_FORMACTIVATE::Code:
         message->setAnswerCounted();
         releaseActivation();
-        m_activationFlag = message->runningFlag;
+        m_activationFlag = message->takeRunningFlag();
         startWindowTimer();
         break;
     default: TObjectHook::ExecMessage(message); break;

@@ -212,13 +212,26 @@ TEST(Session, PulsesFollowTheServersTimeOutAndABadAnswerEndsTheSession) {
     ts::Server server(std::move(script));
     server.start();
     Client client("server=127.0.0.1\nport=" + std::to_string(server.port()) + "\n");
-    int pings = 0;
+    // The ping (seconds long for a host that does not answer) does not hold the error back: it
+    // ends only once the box is up, and its result follows in the error log.
+    std::atomic<int> pings{0};
+    std::atomic<bool> boxUp{false}, pinged{false};
     setConnectionLossPing([&](const std::string& host, std::string& out, int count) {
         ++pings;
         EXPECT_EQ(host, "127.0.0.1");
         EXPECT_EQ(count, 3);
+        for (auto end = Clock::now() + 10s; !boxUp && Clock::now() < end;) std::this_thread::sleep_for(5ms);
         out = "3 packets transmitted, 3 received";
+        pinged = true;
         return true;
+    });
+    std::vector<QString> boxes;
+    bool pingedBeforeTheBox = true;
+    setBoxShower([&](TBoxKind, QWidget*, const QString&, const QString& text, int, int) {
+        pingedBeforeTheBox = pinged;
+        boxes.push_back(text);
+        boxUp = true;
+        return 1;
     });
     TTerminal terminal;
     terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {}, nullptr, false, nullptr, nullptr);
@@ -229,14 +242,16 @@ TEST(Session, PulsesFollowTheServersTimeOutAndABadAnswerEndsTheSession) {
     const double gap = std::chrono::duration<double>(pulses[1] - pulses[0]).count();
     EXPECT_GT(gap, 1.7);
     EXPECT_LT(gap, 3.5);
-    ASSERT_EQ(client.boxes.boxes.size(), 1u);
-    const std::string text = client.boxes.boxes[0].text.toStdString();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(pingedBeforeTheBox);
+    const std::string text = boxes[0].toStdString();
     EXPECT_NE(text.find("\nServer = 127.0.0.1\nPort = " + std::to_string(server.port()) + "\r"), std::string::npos);
     // The ping's result is for the error log, not the box.
     EXPECT_EQ(text.find("Ping test result"), std::string::npos) << text;
+    EXPECT_EQ(pings, 1);
     const std::string log = readAll((*client.app)->errorLogFileName());
     EXPECT_NE(log.find("Ping test result:3 packets transmitted"), std::string::npos) << log;
-    EXPECT_EQ(pings, 1);
+    EXPECT_LT(log.find("Server = 127.0.0.1"), log.find("Ping test result")) << log;
 }
 
 // The main session is redirected by the broker of the first server to a second server; the first
@@ -738,6 +753,86 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
     TTerminalMessageHook::registerRequest(kFailing, {});
 }
 
+// A session that ends on an error of its own finding closes its socket as it finds it: the server
+// sees the close while the user still reads the box. Fields that do not fit their message; a message
+// the server waits for in the middle of its pack (whose box says so).
+TEST(Session, TheSocketClosesWhenTheErrorIsFoundAndTheBoxComesAfter) {
+    struct Case {
+        const char* what;
+        std::vector<ts::Message> pack;
+        const char* shown;  // the start of the box
+        const char* cause;  // what the box says besides
+    };
+    const std::vector<Case> cases = {
+        {"a field cut short", {ts::Message{1, ZR_SETPULSETIMEOUT, {}}}, "ERR0032: ", "\nServer = 127.0.0.1"},
+        {"an answering message before the end of its pack",
+         {ts::Message{1, ZR_GETCLIENTRECT | BIT_COMMIT, {}}, ts::Message{9, ZR_SETTEXT, {ts::f::String("x")}}},
+         "[tMsgManager::ReceiveAnswer] Message 0x",
+         "waits for its answer but is not the last of its pack"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> closed{false};
+        ts::Script script = accepted();
+        script.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted).send(c.pack).call("until closed", [&](ts::Session& s) {
+            while (s.nextOrClose()) {
+            }
+            closed = true;
+        });
+        ts::Server server(std::move(script));
+        server.start();
+        Client client("server=127.0.0.1\nport=" + std::to_string(server.port()) + "\n");
+        std::vector<QString> boxes;
+        bool closedUnderTheBox = false;
+        setBoxShower([&](TBoxKind, QWidget*, const QString&, const QString& text, int, int) {
+            boxes.push_back(text);
+            closedUnderTheBox = pumpUntil([&] { return closed.load(); }, 10s);
+            return 1;
+        });
+        {
+            TTerminal terminal;
+            terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {}, nullptr, false, nullptr,
+                                   nullptr);
+            ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 30s));
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(closedUnderTheBox);
+        EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8(c.shown))) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(c.cause))) << boxes[0].toStdString();
+        ts::Result r = server.wait();
+        EXPECT_TRUE(r.ok) << r.text();
+    }
+}
+
+// A server that goes away while the session is idle (its process ended, and its system closed the
+// connection) ends the session at once with the connection error, not when the keep-alive or the
+// next pulse finds out minutes later.
+TEST(Session, AServerThatClosesWhileTheSessionIsIdleEndsItAtOnce) {
+    Clock::time_point closedAt;
+    std::atomic<bool> closed{false};
+    ts::Script script = accepted();
+    script.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
+        .answer(1)
+        .stall(300ms)
+        .call("closing", [&](ts::Session&) {
+            closedAt = Clock::now();
+            closed = true;
+        })
+        .close();
+    ts::Server server(std::move(script));
+    server.start();
+    Client client("server=127.0.0.1\nport=" + std::to_string(server.port()) + "\n");
+    TTerminal terminal;
+    terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {}, nullptr, false, nullptr, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 20s));
+    ASSERT_TRUE(closed.load());
+    EXPECT_LT(Clock::now() - closedAt, 5s);
+    ASSERT_EQ(client.boxes.boxes.size(), 1u);
+    EXPECT_TRUE(client.boxes.boxes[0].text.startsWith(QStringLiteral("ERR0032: "))) << client.boxes.boxes[0].text.toStdString();
+    ts::Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
 // The user ends a main session whose server went silent: the connection-lost text, and the program
 // quits with a failure code.
 TEST(Session, EndingASilentMainSessionQuitsWithAFailureCode) {
@@ -760,6 +855,10 @@ TEST(Session, EndingASilentMainSessionQuitsWithAFailureCode) {
     const std::string text = client.boxes.boxes[0].text.toStdString();
     EXPECT_EQ(text.rfind("ERR0004: ", 0), 0u) << text;
     EXPECT_NE(text.find("\nServer = 127.0.0.1\nPort = " + std::to_string(server.port())), std::string::npos) << text;
+    // The error log has the user's end only, not the error of the wait it cut short.
+    const std::string log = readAll((*client.app)->errorLogFileName());
+    EXPECT_NE(log.find("ERR0004: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERR0032"), std::string::npos) << log;
     ts::Result r = server.wait();
     EXPECT_TRUE(r.ok) << r.text();
 }

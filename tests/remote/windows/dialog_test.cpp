@@ -23,7 +23,7 @@ struct DialogTest : ::testing::Test {
 
 TEST_F(DialogTest, TopLevelBoundsWaitForTheShow) {
     TDialog framed(nullptr, dialogFlagsForStyle(winstyle::Caption | winstyle::SysMenu));
-    EXPECT_EQ(app.mainWindow(), &framed);  // no parent and no main window yet
+    EXPECT_EQ(app.mainWindow(), nullptr);  // a dialog of the client's own never is the main window
     EXPECT_FALSE(framed.isInWorkspace());
     EXPECT_EQ(framed.windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(framed.contentsMargins(), QMargins(1, 1, 1, 1));
@@ -34,7 +34,7 @@ TEST_F(DialogTest, TopLevelBoundsWaitForTheShow) {
     EXPECT_EQ(framed.geometry(), QRect(10, 38, 300, 195));
 
     TDialog frameless(nullptr, dialogFlagsForStyle(winstyle::Popup | winstyle::Caption));
-    EXPECT_EQ(app.mainWindow(), &framed);
+    EXPECT_EQ(app.mainWindow(), nullptr);
     EXPECT_FALSE(frameless.hasFrame());
     EXPECT_EQ(frameless.contentsMargins(), QMargins(0, 0, 0, 0));
     frameless.setBounds(10, 20, 300, 200, false);
@@ -103,6 +103,7 @@ TEST_F(DialogTest, StackedDialogsBlockWhatLiesBelow) {
 
 TEST_F(DialogTest, CloseVetoKeepsTheDialogOpen) {
     TDialog dialog(nullptr, Qt::Dialog);
+    app.setMainWindow(&dialog);
     dialog.show();
     bool refuse = true;
     int asked = 0;
@@ -133,6 +134,24 @@ TEST_F(DialogTest, ModalDialogIsDeletedAfterItsLoop) {
     ASSERT_FALSE(dialog.isNull());  // deleted later, once the loop has returned
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
+}
+
+// A server dialog without a parent, before any form, is the program's main window (the first of
+// two: the second is not); one with a parent never is.
+TEST_F(DialogTest, AServerDialogWithoutParentIsTheFirstMainWindow) {
+    TEventBuffer buffer;
+    FakeWindowHook hook(&buffer, 12);
+    QWidget owner;
+    {
+        TModalDialog owned(&hook, &owner, Qt::Dialog);
+        EXPECT_EQ(app.mainWindow(), nullptr);
+    }
+    {
+        TModalDialog first(&hook, nullptr, Qt::Dialog);
+        TModalDialog second(&hook, nullptr, Qt::Dialog);
+        EXPECT_EQ(app.mainWindow(), &first);
+    }
+    EXPECT_EQ(app.mainWindow(), nullptr);
 }
 
 TEST_F(DialogTest, ServerDialogWindowBehaviour) {
