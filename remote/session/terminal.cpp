@@ -374,6 +374,7 @@ void TTerminalThread::startSession(bool attached) {
         // small window offers Cancel after a second: a silent server never leaves the user
         // without a way out.
         m_indicationTimer.start();
+        m_codePage = threadCodePage();
         start(QThread::InheritPriority);
         waitWhileConnecting();
         if (m_state.load() == Finished) return;
@@ -485,6 +486,7 @@ void TTerminalThread::postQuit(TTerminalQuitEvent* event) {
 }
 
 void TTerminalThread::run() {
+    setThreadCodePage(m_codePage);
     TTerminalQuitEvent* event = nullptr;
     const int id = m_control.sessionId;
     try {
