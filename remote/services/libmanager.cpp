@@ -4,6 +4,7 @@
 #include "lib_base/assertion.h"
 #include "lib_base/qtext.h"
 #include "lib_comm/binblock.h"
+#include "platform/dynlib.h"
 #include "platform/serverpath.h"
 #include "remote/messages/all_messages.h"
 #include "remote/services/agentrunner.h"
@@ -128,7 +129,8 @@ bool TRmtLibrary::load() {
     for (const std::string& file : libraryFilesFor(m_name)) {
         if (m_library.load(file)) break;
         if (why.empty()) why = m_library.error();
-        tried += (tried.empty() ? "" : ", ") + file;
+        for (const std::string& candidate : platform::libraryCandidates(file))
+            tried += (tried.empty() ? "" : ", ") + candidate;
     }
     if (m_library.isLoaded()) {
         m_entry = m_library.symbol(LF_EXECINCLIENT_NAME);
@@ -136,7 +138,7 @@ bool TRmtLibrary::load() {
         if (!m_entry) why = m_library.path() + " exports no " LF_EXECINCLIENT_NAME;
     } else {
         if (why.empty()) why = "no such library";
-        if (!tried.empty() && why.find(tried) == std::string::npos) why += " [" + tried + "]";
+        if (!tried.empty()) why += "; looked for " + tried;
     }
     // A server can make the client load any library: every attempt leaves its trace, naming the
     // file, in the client log when it is on and on the standard error (the desktop's log) always.

@@ -294,6 +294,30 @@ TEST_F(ReportSession, CancelledDialogPrintsNothing) {
     EXPECT_EQ(findWord(words, 1, "Cancelada"), nullptr);
 }
 
+// A server takes the cancel and sends none of that report's pages: the next report, printed without
+// a dialog (it asks its page size first), prints, on a fresh Letter printer.
+TEST_F(ReportSession, CancelEndsWithItsReport) {
+    EXPECT_EQ(setupAnswer(false).at(0), 0);
+    EXPECT_TRUE(hook()->cancelled());
+    const std::vector<int> sizes = ask(pageSize(), kSizes);
+    EXPECT_FALSE(hook()->cancelled());
+    ASSERT_NE(hook()->printer(), nullptr);
+    EXPECT_EQ(hook()->printer()->pageLayout().pageSize().id(), QPageSize::Letter);
+    EXPECT_EQ(sizes.at(0), hook()->printer()->width());
+    EXPECT_EQ(sendPage(1, 1, 1, "SY\t100\t100\tSemDialogo\n"), 1);
+    const std::string pdf = output();
+    ASSERT_FALSE(pdf.empty()) << cupstest::spooler().log();
+    EXPECT_NE(findWord(cupstest::words(pdf), 1, "SemDialogo"), nullptr);
+    // the same after a cancel followed by a change of orientation
+    EXPECT_EQ(setupAnswer(false).at(0), 0);
+    ask(landscape(true), kSizes);
+    EXPECT_FALSE(hook()->cancelled());
+    EXPECT_EQ(sendPage(1, 1, 1, "SY\t100\t100\tDeitado\n"), 1);
+    const std::string second = output();
+    ASSERT_FALSE(second.empty()) << cupstest::spooler().log();
+    EXPECT_NE(findWord(cupstest::words(second), 1, "Deitado"), nullptr);
+}
+
 // A report whose last page never comes: the next report's first page prints it as it stands.
 TEST_F(ReportSession, NewFirstPageEndsTheOpenJob) {
     EXPECT_EQ(sendPage(1, 1, 5, "SY\t100\t100\tAbandonado\nBP\nBP\nSY\t100\t100\tDois\n"), 1);
