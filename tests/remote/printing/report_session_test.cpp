@@ -13,6 +13,7 @@
 #include "tests/support/pngbytes.h"
 #include "tests/support/unavailable.h"
 
+#include <QComboBox>
 #include <QImage>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -27,6 +28,7 @@ namespace f = ts::f;
 constexpr uint16_t kSetup = 0x826A, kPage = 0x826B, kSendImage = 0x026C, kSetLandscape = 0x826D,
                    kPageSize = 0x826E;
 const char* const kQueue = "lfpdf";
+const char* const kCupsPdfQueue = "lfcupspdf";
 constexpr const char* kSizes = "Int Int Int Int";
 
 ts::Message setup() {
@@ -316,6 +318,55 @@ TEST_F(ReportSession, CancelEndsWithItsReport) {
     const std::string second = output();
     ASSERT_FALSE(second.empty()) << cupstest::spooler().log();
     EXPECT_NE(findWord(cupstest::words(second), 1, "Deitado"), nullptr);
+}
+
+// Through a whole CUPS filter chain: the user picks the cups-pdf printer in the dialog; CUPS turns
+// the job into PostScript and the cups-pdf back end has Ghostscript write the PDF, which holds the
+// report's two pages with their text and draws them.
+TEST_F(ReportSession, PrintsThroughTheCupsPdfBackEnd) {
+    cupstest::Spooler& spooler = cupstest::spooler();
+    static const bool queue = spooler.addCupsPdfQueue(kCupsPdfQueue);
+    if (!queue) LF_UNAVAILABLE(spooler.failure());
+    Robot robot;
+    bool picked = false;
+    robot.then([&] {
+        auto dialogs = Robot::shown<QPrintDialog>();
+        if (dialogs.empty()) return false;
+        auto* printers = dialogs[0]->findChild<QComboBox*>(QStringLiteral("printers"));
+        const int index = printers ? printers->findText(QString::fromLatin1(kCupsPdfQueue)) : -1;
+        if (index < 0) {
+            ADD_FAILURE() << "the dialog does not offer " << kCupsPdfQueue;
+            dialogs[0]->reject();
+            return true;
+        }
+        printers->setCurrentIndex(index);
+        picked = true;
+        dialogs[0]->accept();
+        return true;
+    });
+    ASSERT_EQ(ask(setup(), "Boolean Int Int Int Int Int Int").at(0), 1);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(hook()->printer()->printerName().toStdString(), kCupsPdfQueue);
+    EXPECT_EQ(sendPage(1, 1, 2, "SY\t100\t100\tFiltros\nDL\t100\t300\t700\t300\n"), 1);
+    EXPECT_EQ(sendPage(2, 1, 2, "BP\nSY\t100\t100\tGhostscript\n"), 1);
+    const std::string pdf = spooler.takeCupsPdfOutput();
+    ASSERT_FALSE(pdf.empty()) << spooler.log();
+    auto info = cupstest::info(pdf);
+    EXPECT_EQ(info["Pages"], "2");
+    EXPECT_NE(info["Producer"].find("Ghostscript"), std::string::npos) << info["Producer"];
+    const auto words = cupstest::words(pdf);
+    EXPECT_NE(findWord(words, 1, "Filtros"), nullptr);
+    EXPECT_NE(findWord(words, 2, "Ghostscript"), nullptr);
+    const std::string png = cupstest::renderPage(pdf, 1, 50);
+    ASSERT_FALSE(png.empty());
+    QImage page(QString::fromStdString(png));
+    ASSERT_FALSE(page.isNull());
+    int dark = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) dark += qGray(page.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 20);  // the text and the rule are drawn
+    // nothing reached the plain queue
+    EXPECT_TRUE(output(std::chrono::milliseconds(500)).empty());
 }
 
 // A report whose last page never comes: the next report's first page prints it as it stands.
