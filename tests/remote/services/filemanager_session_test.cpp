@@ -285,6 +285,7 @@ TEST(FileManagerSession, CodePageNamesMeetUtf8Files) {
     std::vector<Exchange> x = {
         {req(kFileExists, {f::String(folder + "local.txt"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
         {req(kFileExists, {f::String("C:\\RELAT\xF3RIOS\\LOCAL.TXT"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
+        {req(kFileExists, {f::String("C:\\RELAT\xD3RIOS\\LOCAL.TXT"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
         {req(kExistDir, {f::String("C:\\Relat\xF3rios"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
         {req(kFileCreate, {f::String(folder + "Pre\xE7o.txt"), f::Int(0), f::Boolean(false)}), "HandleF", {{f::HandleF(1)}}},
         {req(kWriteString, {f::HandleF(1), f::String("ok")}), "Int", {{f::Int(2)}}},
@@ -306,7 +307,7 @@ TEST(FileManagerSession, CodePageNamesMeetUtf8Files) {
     EXPECT_EQ(slurp(d.path / utf8Folder / "c\xC3\xB3pia.txt"), "dados");
     EXPECT_TRUE(fs::is_directory(d.path / "Sa\xC3\xADda"));
     std::set<std::string> listed;
-    const services::Answer& dir = a.at(9);
+    const services::Answer& dir = a.at(10);
     ASSERT_EQ(dir.fields.size(), 1u) << dir.error;
     for (const ts::FileEntry& e : dir.fields[0].files) listed.insert(e.name);
     EXPECT_EQ(listed, (std::set<std::string>{"c\xF3pia.txt", "local.txt", "Pre\xE7o.txt"}));
