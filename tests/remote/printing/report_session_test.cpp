@@ -322,7 +322,8 @@ TEST_F(ReportSession, CancelEndsWithItsReport) {
 
 // Through a whole CUPS filter chain: the user picks the cups-pdf printer in the dialog; CUPS turns
 // the job into PostScript and the cups-pdf back end has Ghostscript write the PDF, which holds the
-// report's two pages with their text and draws them.
+// report's two pages and draws them (Ghostscript's fonts carry no text to read back: the pages are
+// checked drawn).
 TEST_F(ReportSession, PrintsThroughTheCupsPdfBackEnd) {
     cupstest::Spooler& spooler = cupstest::spooler();
     static const bool queue = spooler.addCupsPdfQueue(kCupsPdfQueue);
@@ -347,24 +348,38 @@ TEST_F(ReportSession, PrintsThroughTheCupsPdfBackEnd) {
     ASSERT_EQ(ask(setup(), "Boolean Int Int Int Int Int Int").at(0), 1);
     ASSERT_TRUE(picked);
     EXPECT_EQ(hook()->printer()->printerName().toStdString(), kCupsPdfQueue);
-    EXPECT_EQ(sendPage(1, 1, 2, "SY\t100\t100\tFiltros\nDL\t100\t300\t700\t300\n"), 1);
+    // a rule across the first page, text alone on the second
+    EXPECT_EQ(sendPage(1, 1, 2, "BP\nSY\t100\t100\tFiltros\nDL\t100\t300\t700\t300\n"), 1);
     EXPECT_EQ(sendPage(2, 1, 2, "BP\nSY\t100\t100\tGhostscript\n"), 1);
     const std::string pdf = spooler.takeCupsPdfOutput();
     ASSERT_FALSE(pdf.empty()) << spooler.log();
     auto info = cupstest::info(pdf);
     EXPECT_EQ(info["Pages"], "2");
     EXPECT_NE(info["Producer"].find("Ghostscript"), std::string::npos) << info["Producer"];
-    const auto words = cupstest::words(pdf);
-    EXPECT_NE(findWord(words, 1, "Filtros"), nullptr);
-    EXPECT_NE(findWord(words, 2, "Ghostscript"), nullptr);
-    const std::string png = cupstest::renderPage(pdf, 1, 50);
-    ASSERT_FALSE(png.empty());
-    QImage page(QString::fromStdString(png));
-    ASSERT_FALSE(page.isNull());
-    int dark = 0;
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x) dark += qGray(page.pixel(x, y)) < 128;
-    EXPECT_GT(dark, 20);  // the text and the rule are drawn
+    // Per page: dark pixels, and the longest dark run of a pixel row (the rule: 600 of 96 pixels
+    // per inch, 312 at 50 dpi).
+    auto drawn = [&](int number) {
+        const std::string png = cupstest::renderPage(pdf, number, 50);
+        QImage page(QString::fromStdString(png));
+        EXPECT_FALSE(page.isNull()) << number;
+        int dark = 0, longest = 0;
+        for (int y = 0; y < page.height(); ++y) {
+            int run = 0;
+            for (int x = 0; x < page.width(); ++x) {
+                const bool ink = qGray(page.pixel(x, y)) < 235;  // a thin rule is light grey at 50 dpi
+                dark += ink;
+                run = ink ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        return std::pair<int, int>(dark, longest);
+    };
+    const auto [firstInk, firstRun] = drawn(1);
+    const auto [secondInk, secondRun] = drawn(2);
+    EXPECT_GT(firstInk, 200);
+    EXPECT_GT(firstRun, 280);
+    EXPECT_GT(secondInk, 20);
+    EXPECT_LT(secondRun, 100);
     // nothing reached the plain queue
     EXPECT_TRUE(output(std::chrono::milliseconds(500)).empty());
 }

@@ -299,13 +299,13 @@ TEST(FileManagerSession, CodePageNamesMeetUtf8Files) {
         // 0x81 has no character in cp1252: refused, no file under some other name
         {req(kFileCreate, {f::String(folder + "x\x81.txt"), f::Int(0), f::Boolean(false)}), "HandleF",
          {{f::HandleF(0xFFFFFFFF)}}},
-        {req(kMakeDir, {f::String("C:\\Sa\xEDda"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
+        {req(kMakeDir, {f::String("C:\\Sa\xED" "da"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
     };
     const std::vector<services::Answer> a = services::runSession(x, nullptr, nullptr, ini);
     ASSERT_EQ(a.size(), x.size());
     EXPECT_EQ(slurp(d.path / utf8Folder / "Pre\xC3\xA7o.txt"), "ok");
     EXPECT_EQ(slurp(d.path / utf8Folder / "c\xC3\xB3pia.txt"), "dados");
-    EXPECT_TRUE(fs::is_directory(d.path / "Sa\xC3\xADda"));
+    EXPECT_TRUE(fs::is_directory(d.path / "Sa\xC3\xAD" "da"));
     std::set<std::string> listed;
     const services::Answer& dir = a.at(10);
     ASSERT_EQ(dir.fields.size(), 1u) << dir.error;

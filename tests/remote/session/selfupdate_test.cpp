@@ -3,6 +3,7 @@
 // files; backup, installed files with their times, progress and final text. Each failure result
 // from its own cause, and every failure after the program was moved leaves a runnable program.
 #include "lib_comm/connerror.h"
+#include "lib_base/logging.h"
 #include "remote/app/selfupdate.h"
 #include "remote/messages/message_codes.h"
 #include "remote/session/selfupdate_link.h"
