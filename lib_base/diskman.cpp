@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
@@ -46,28 +47,71 @@ bool isAscii(const char* text) {
 
 // The file system names its files in UTF-8; the server's names (and every tString of this thread)
 // are in the thread's code page. A name without a form on the other side is refused, never
-// replaced by a look-alike that could name another file.
+// replaced by a look-alike that could name another file. A file whose name on disk is no UTF-8
+// (written by an 8-bit program) keeps its own bytes both ways, so the server can still name it.
 
-// The file-system form of a name; false (invalid name for lastError) when it has none.
+bool isUtf8(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+bool existsMapped(const std::string& serverPath) {
+    const platform::LocalPath m = platform::mapServerPath(serverPath);
+    struct stat st{};
+    return m.error == 0 && !m.device && !m.path.empty() && ::lstat(m.path.c_str(), &st) == 0;
+}
+
+// The file-system form of a name; false (invalid name for lastError) when it has none. Each part
+// of a path is converted on its own: an 8-bit name on disk (as a listing handed it out) is taken as
+// written when no UTF-8 file of that name is there, also inside a folder named in UTF-8.
 bool fsName(const char* text, std::string& out) {
     const char* t = text ? text : "";
     if (threadCodePage() == CodePageUtf8 || isAscii(t)) {
         out = t;
         return true;
     }
-    tString converted;
-    if (!convertCodePage(threadCodePage(), CodePageUtf8, t, static_cast<int>(std::strlen(t)), converted)) {
-        platform::setLastError(platform::win32::kInvalidName);
-        return false;
+    std::string result;
+    const std::string_view all(t);
+    size_t i = 0;
+    while (i <= all.size()) {
+        size_t j = all.find_first_of("\\/", i);
+        if (j == std::string_view::npos) j = all.size();
+        const std::string part(all.substr(i, j - i));
+        if (isAscii(part.c_str())) {
+            result += part;
+        } else {
+            tString converted;
+            const bool ok =
+                convertCodePage(threadCodePage(), CodePageUtf8, part.c_str(), static_cast<int>(part.size()), converted);
+            const std::string asConverted = result + converted.c_str(), asWritten = result + part;
+            if ((!ok || !existsMapped(asConverted)) && existsMapped(asWritten)) {
+                result = asWritten;
+            } else if (!ok) {
+                platform::setLastError(platform::win32::kInvalidName);
+                return false;
+            } else {
+                result = asConverted;
+            }
+        }
+        if (j < all.size()) result += all[j];
+        i = j + 1;
     }
-    out = converted.c_str();
+    out = result;
     return true;
 }
 
-// The code-page form of a file-system name; false when the code page cannot hold it (or the name
-// is no UTF-8).
+// The code-page form of a file-system name; false when the code page cannot hold it. A name that
+// is no UTF-8 is given as it is.
 bool serverName(const std::string& name, tString& out) {
-    if (threadCodePage() == CodePageUtf8 || isAscii(name.c_str())) {
+    if (threadCodePage() == CodePageUtf8 || isAscii(name.c_str()) || !isUtf8(name)) {
         out = name.c_str();
         return true;
     }

@@ -5,9 +5,10 @@
 // (tDiskManLocalAbs) on the first call. Paths are the server's Windows paths; the platform layer
 // maps them to local ones. Names are in the thread's code page and become the file system's UTF-8
 // on the way down (and back in listings); a name without a form on the other side is refused or
-// left out, never replaced by a look-alike. Failures of the system are not thrown: each operation
-// leaves an FE code (fserror.h) in the object's last error, read with LastError() right after the
-// call. Broken preconditions (a handle number that was never handed out) raise tAssertException.
+// left out, never replaced by a look-alike; a name on disk that is no UTF-8 keeps its bytes.
+// Failures of the system are not thrown: each operation leaves an FE code (fserror.h) in the
+// object's last error, read with LastError() right after the call. Broken preconditions (a handle
+// number that was never handed out) raise tAssertException.
 //
 // Open files are numbered from 1; a closed number is reused by the next open.
 #include <cstdint>

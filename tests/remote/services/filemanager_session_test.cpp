@@ -273,13 +273,15 @@ TEST(FileManagerSession, CopyOrMoveOntoTheFileItselfFailsAndKeepsItsBytes) {
 
 // Names in the session's code page (cp1252 here) against a file system that names its files in
 // UTF-8: found, created and listed under the same names both ways; a name the code page cannot
-// hold is left out of a listing, and a name with no UTF-8 form is refused.
+// hold is left out of a listing, a name with no UTF-8 form is refused, and a name on disk that is
+// no UTF-8 keeps its bytes both ways.
 TEST(FileManagerSession, CodePageNamesMeetUtf8Files) {
     Folder d("lfcp");
     const std::string utf8Folder = "Relat\xC3\xB3rios";
     fs::create_directories(d.path / utf8Folder);
     d.write(utf8Folder + "/local.txt", "dados");
     d.write(utf8Folder + "/\xE4\xB8\xAD.txt", "han");   // a Chinese letter: no cp1252 form
+    d.write(utf8Folder + "/antigo\xE9.txt", "8 bits");   // written by an 8-bit program: no UTF-8
     const std::string ini = "[drives]\nc=" + d.path.string() + "\n";
     const std::string folder = "C:\\Relat\xF3rios\\";   // cp1252
     std::vector<Exchange> x = {
@@ -300,6 +302,11 @@ TEST(FileManagerSession, CodePageNamesMeetUtf8Files) {
         {req(kFileCreate, {f::String(folder + "x\x81.txt"), f::Int(0), f::Boolean(false)}), "HandleF",
          {{f::HandleF(0xFFFFFFFF)}}},
         {req(kMakeDir, {f::String("C:\\Sa\xED" "da"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
+        // the 8-bit name as the listing gave it names that file
+        {req(kFileOpen, {f::String(folder + "antigo\xE9.txt"), f::Int(0), f::String("NULL"), f::Boolean(false)}), "HandleF",
+         {{f::HandleF(1)}}},
+        {req(kReadString, {f::HandleF(1), f::Int(20)}), "String Int", {{f::String("8 bits"), f::Int(6)}}},
+        {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
     };
     const std::vector<services::Answer> a = services::runSession(x, nullptr, nullptr, ini);
     ASSERT_EQ(a.size(), x.size());
@@ -310,13 +317,13 @@ TEST(FileManagerSession, CodePageNamesMeetUtf8Files) {
     const services::Answer& dir = a.at(10);
     ASSERT_EQ(dir.fields.size(), 1u) << dir.error;
     for (const ts::FileEntry& e : dir.fields[0].files) listed.insert(e.name);
-    EXPECT_EQ(listed, (std::set<std::string>{"c\xF3pia.txt", "local.txt", "Pre\xE7o.txt"}));
+    EXPECT_EQ(listed, (std::set<std::string>{"antigo\xE9.txt", "c\xF3pia.txt", "local.txt", "Pre\xE7o.txt"}));
     size_t entries = 0;
     for (const auto& e : fs::directory_iterator(d.path / utf8Folder)) {
         (void)e;
         ++entries;
     }
-    EXPECT_EQ(entries, 4u);  // nothing made for the refused name
+    EXPECT_EQ(entries, 5u);  // nothing made for the refused name
 }
 
 // A message neither table knows goes on (to the line reader, then the GUI thread).
