@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
 #include "lib_base/fileinfo.h"
 #include "lib_base/fserror.h"
 #include "lib_base/generalfunc.h"
+#include "lib_base/localefunc.h"
 #include "lib_base/logging.h"
 #include "platform/files.h"
 #include "platform/serial.h"
@@ -37,11 +39,109 @@ tString trimmedNormalized(const char* path, bool lower) {
     return p;
 }
 
-void fillInfo(const platform::FindData& f, tFileInfo& out) {
-    out.name = f.name.c_str();
+bool isAscii(const char* text) {
+    for (const char* c = text; *c; ++c)
+        if (static_cast<unsigned char>(*c) >= 0x80) return false;
+    return true;
+}
+
+// The file system names its files in UTF-8; the server's names (and every tString of this thread)
+// are in the thread's code page. A name without a form on the other side is refused, never
+// replaced by a look-alike that could name another file. A file whose name on disk is no UTF-8
+// (written by an 8-bit program) keeps its own bytes both ways, so the server can still name it.
+
+bool isUtf8(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+bool existsMapped(const std::string& serverPath) {
+    const platform::LocalPath m = platform::mapServerPath(serverPath);
+    struct stat st{};
+    return m.error == 0 && !m.device && !m.path.empty() && ::lstat(m.path.c_str(), &st) == 0;
+}
+
+// The file-system form of a name; false (invalid name for lastError) when it has none. Each part
+// of a path is converted on its own: an 8-bit name on disk (as a listing handed it out) is taken as
+// written when no UTF-8 file of that name is there, also inside a folder named in UTF-8.
+bool fsName(const char* text, std::string& out) {
+    const char* t = text ? text : "";
+    if (threadCodePage() == CodePageUtf8 || isAscii(t)) {
+        out = t;
+        return true;
+    }
+    std::string result;
+    const std::string_view all(t);
+    size_t i = 0;
+    while (i <= all.size()) {
+        size_t j = all.find_first_of("\\/", i);
+        if (j == std::string_view::npos) j = all.size();
+        const std::string part(all.substr(i, j - i));
+        if (isAscii(part.c_str())) {
+            result += part;
+        } else {
+            tString converted;
+            const bool ok =
+                convertCodePage(threadCodePage(), CodePageUtf8, part.c_str(), static_cast<int>(part.size()), converted);
+            const std::string asConverted = result + converted.c_str(), asWritten = result + part;
+            if ((!ok || !existsMapped(asConverted)) && existsMapped(asWritten)) {
+                result = asWritten;
+            } else if (!ok) {
+                platform::setLastError(platform::win32::kInvalidName);
+                return false;
+            } else {
+                result = asConverted;
+            }
+        }
+        if (j < all.size()) result += all[j];
+        i = j + 1;
+    }
+    out = result;
+    return true;
+}
+
+// The code-page form of a file-system name; false when the code page cannot hold it. A name that
+// is no UTF-8 is given as it is.
+bool serverName(const std::string& name, tString& out) {
+    if (threadCodePage() == CodePageUtf8 || isAscii(name.c_str()) || !isUtf8(name)) {
+        out = name.c_str();
+        return true;
+    }
+    tString converted;
+    if (!convertCodePage(CodePageUtf8, threadCodePage(), name.c_str(), static_cast<int>(name.size()), converted)) {
+        platform::setLastError(platform::win32::kNoUnicodeTranslation);
+        return false;
+    }
+    out = converted;
+    return true;
+}
+
+} // namespace
+
+bool fileSystemName(const char* text, std::string& out) { return fsName(text, out); }
+bool serverFileName(const std::string& name, tString& out) { return serverName(name, out); }
+
+namespace {
+
+// Both names in file-system form.
+bool fsNames(const char* a, const char* b, std::string& outA, std::string& outB) {
+    return fsName(a, outA) && fsName(b, outB);
+}
+
+bool fillInfo(const platform::FindData& f, tFileInfo& out) {
+    if (!serverName(f.name, out.name)) return false;
     out.size = f.size > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(f.size);
     out.time = f.writeTime;
     out.attributes = AttributesFromWin32(f.attributes);
+    return true;
 }
 
 bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
@@ -221,7 +321,8 @@ int tDiskManLocalAbs::hostToFE(int hostCode, const char* sourceFile, int sourceL
 int tDiskManLocalAbs::MakeDir(const char* path, bool lower) {
     m_lastError = 0;
     tString p = trimmedNormalized(path, lower);
-    int err = platform::makeDir(p.c_str());
+    std::string name;
+    int err = fsName(p.c_str(), name) ? platform::makeDir(name) : static_cast<int>(platform::lastError());
     if (err == 0) return 0;
     m_lastError = hostToFE(err, kSource, __LINE__);
     return err == 2 ? 3 : 5;
@@ -229,7 +330,8 @@ int tDiskManLocalAbs::MakeDir(const char* path, bool lower) {
 
 int tDiskManLocalAbs::RemoveDir(const char* path) {
     m_lastError = 0;
-    int err = platform::removeDir(path ? path : "");
+    std::string name;
+    int err = fsName(path, name) ? platform::removeDir(name) : static_cast<int>(platform::lastError());
     if (err == 0) return 0;
     m_lastError = hostToFE(err, kSource, __LINE__);
     return -1;
@@ -251,7 +353,8 @@ int tDiskManLocalAbs::FileCreate(const char* path, int, int attribute, bool lowe
 int tDiskManLocalAbs::FileDelete(const char* path, bool lower) {
     m_lastError = 0;
     tString p = normalized(path, lower);
-    if (platform::deleteFile(p.c_str())) return 0;
+    std::string name;
+    if (fsName(p.c_str(), name) && platform::deleteFile(name)) return 0;
     recordHostError(__LINE__);
     return -1;
 }
@@ -263,7 +366,12 @@ int tDiskManLocalAbs::FileOpen(const char* path, int mode, int, const char* sett
     req.write = (mode & 7) != 0;
     req.create = (mode & 8) != 0;
     req.share = (mode & 0x10) ? platform::Share::None : (mode & 0x20) ? platform::Share::Read : platform::Share::ReadWrite;
-    tNativeHandle fd = platform::openFile(p.c_str(), req);
+    std::string name;
+    if (!fsName(p.c_str(), name)) {
+        recordHostError(__LINE__);
+        return -1;
+    }
+    tNativeHandle fd = platform::openFile(name, req);
     if (fd < 0) {
         recordHostError(__LINE__);
         // A printer or serial port that cannot be opened as asked is opened for writing.
@@ -353,7 +461,8 @@ int tDiskManLocalAbs::FileRename(const char* oldPath, const char* newPath, bool 
     m_lastError = 0;
     tString a = normalized(oldPath, lowerOld);
     tString b = normalized(newPath, lowerNew);
-    if (platform::moveFile(a.c_str(), b.c_str())) return 0;
+    std::string from, to;
+    if (fsNames(a.c_str(), b.c_str(), from, to) && platform::moveFile(from, to)) return 0;
     recordHostError(__LINE__);
     return -1;
 }
@@ -424,14 +533,16 @@ int64_t tDiskManLocalAbs::FileSize64(int number) {
 
 bool tDiskManLocalAbs::FileCopy(const char* source, const char* target, int, int) {
     m_lastError = 0;
-    if (platform::copyFile(source ? source : "", target ? target : "")) return true;
+    std::string from, to;
+    if (fsNames(source, target, from, to) && platform::copyFile(from, to)) return true;
     recordHostError(__LINE__);
     return false;
 }
 
 bool tDiskManLocalAbs::IsDirectory(const char* path) {
     m_lastError = 0;
-    uint32_t a = platform::fileAttributes(path ? path : "");
+    std::string name;
+    uint32_t a = fsName(path, name) ? platform::fileAttributes(name) : platform::attr::kInvalid;
     if (a == platform::attr::kInvalid) {
         recordHostError(__LINE__);
         return false;
@@ -446,7 +557,8 @@ bool tDiskManLocalAbs::SwapDir(tString path, tString& previous) {
 
 bool tDiskManLocalAbs::ChangeDir(tString path) {
     m_lastError = 0;
-    if (!platform::setCurrentDir(path.c_str())) {
+    std::string name;
+    if (!fsName(path.c_str(), name) || !platform::setCurrentDir(name)) {
         recordHostError(__LINE__);
         return false;
     }
@@ -456,12 +568,16 @@ bool tDiskManLocalAbs::ChangeDir(tString path) {
 
 bool tDiskManLocalAbs::GetCurrentDir(tString& out) {
     m_lastError = 0;
-    std::string dir = platform::currentDir();
-    if (dir.size() >= 260) {
+    tString dir;
+    if (!serverName(platform::currentDir(), dir)) {
+        recordHostError(__LINE__);
+        return false;
+    }
+    if (dir.Length() >= 260) {
         m_lastError = hostToFE(platform::win32::kFilenameTooLong, kSource, __LINE__);
         return false;
     }
-    out = dir.c_str();
+    out = dir;
     return true;
 }
 
@@ -481,15 +597,20 @@ int tDiskManLocalAbs::TempPath(tString& out) {
     } else {
         server = platform::tempPath(app ? app->brandFolder() : std::string("lumenfront"));
     }
-    if (server.size() >= 1024) server.clear();
-    out = server.c_str();
+    tString text;
+    if (server.size() >= 1024 || !serverName(server, text)) text = "";
+    out = text;
     return out.Length();
 }
 
 unsigned tDiskManLocalAbs::TempFileName(const char* directory, const char* prefix, int, tString& out) {
-    std::string name;
-    unsigned n = platform::tempFileName(directory ? directory : "", prefix ? prefix : "", name);
-    if (n != 0) out = name.c_str();
+    std::string folder, name;
+    if (!fsName(directory, folder)) return 0;
+    unsigned n = platform::tempFileName(folder, prefix ? prefix : "", name);
+    if (n == 0) return 0;
+    // the folder as given, the new name (ASCII) after it
+    out = directory ? directory : "";
+    out += name.c_str() + folder.size();
     return n;
 }
 
@@ -607,16 +728,26 @@ bool tDiskManLocalAbs::RootedPath(tString& out, const char* text) {
 
 tFindHandle tDiskManLocalAbs::FindFirst(const char* pattern, tFileInfo& out, int, int) {
     platform::FindData f;
-    platform::FileSearch* s = platform::findFirst(pattern ? pattern : "", f);
+    std::string name;
+    if (!fsName(pattern, name)) return nullptr;
+    platform::FileSearch* s = platform::findFirst(name, f);
     if (!s) return nullptr;
-    fillInfo(f, out);
+    // names the code page cannot hold are left out of the listing
+    while (!fillInfo(f, out)) {
+        if (!platform::findNext(s, f)) {
+            platform::findClose(s);
+            platform::setLastError(platform::win32::kFileNotFound);
+            return nullptr;
+        }
+    }
     return s;
 }
 
 bool tDiskManLocalAbs::FindNext(tFindHandle search, tFileInfo& out) {
     platform::FindData f;
-    if (!platform::findNext(static_cast<platform::FileSearch*>(search), f)) return false;
-    fillInfo(f, out);
+    do {
+        if (!platform::findNext(static_cast<platform::FileSearch*>(search), f)) return false;
+    } while (!fillInfo(f, out));
     return true;
 }
 
@@ -661,9 +792,10 @@ int tDiskManLocalAbs::DirectoryVolume(const char* mask, const char* letters, tFi
     if (letters && (std::strchr(letters, 'V') || std::strchr(letters, 'v'))) {
         std::string root(m, std::min<size_t>(3, std::strlen(m)));
         std::string label;
-        if (platform::volumeLabel(root, label)) {
+        tString text;
+        if (platform::volumeLabel(root, label) && serverName(label, text)) {
             auto* v = new tFileInfo;
-            v->name = label.c_str();
+            v->name = text;
             v->attributes = fattr::V;
             list.Add(v);
         }
@@ -697,20 +829,23 @@ bool tDiskManLocalAbs::FileExists(const char* path, int, bool lower) {
 }
 
 uint32_t tDiskManLocalAbs::FileAttributes(const char* path, tFileInfo& out) {
-    uint32_t w = platform::fileAttributes(path ? path : "");
+    std::string name;
+    uint32_t w = fsName(path, name) ? platform::fileAttributes(name) : platform::attr::kInvalid;
     out.attributes = w == platform::attr::kInvalid ? 0 : AttributesFromWin32(w);
     return out.attributes;
 }
 
 bool tDiskManLocalAbs::FileTimes(const char* path, int64_t* change, int64_t* access, int64_t* modification) {
-    if (!path) return false;
-    return platform::statTimes(path, change, access, modification);
+    std::string name;
+    if (!path || !fsName(path, name)) return false;
+    return platform::statTimes(name, change, access, modification);
 }
 
 bool tDiskManLocalAbs::FileSetTime(const char* path, const int64_t* time) {
     m_lastError = 0;
     if (!path || !time) return false;
-    int err = platform::setFileTime(path, *time);
+    std::string name;
+    int err = fsName(path, name) ? platform::setFileTime(name, *time) : static_cast<int>(platform::lastError());
     if (err != 0) m_lastError = hostToFE(err, kSource, __LINE__);
     return m_lastError == 0;
 }
@@ -741,7 +876,8 @@ bool tDiskManLocalAbs::FileGetTime(int number, int64_t* out, const char* path, b
 
 double tDiskManLocalAbs::DiskSpace(const char* root) {
     m_lastError = 0;
-    double free = platform::diskFree(root ? root : m_current.c_str());
+    std::string name;
+    double free = fsName(root ? root : m_current.c_str(), name) ? platform::diskFree(name) : -1;
     if (free < 0) {
         recordHostError(__LINE__);
         return -1;
@@ -756,13 +892,15 @@ double tDiskManLocalAbs::DiskSpaceDrive(int drive) {
 }
 
 bool tDiskManLocalAbs::FileSetMode(const char* path, int mode, int, int) {
-    return platform::setReadOnly(path ? path : "", mode != 2);
+    std::string name;
+    return fsName(path, name) && platform::setReadOnly(name, mode != 2);
 }
 
 bool tDiskManLocalAbs::RemoveDirTree(const char* path, int ignored, bool lower) {
     tString copy = normalized(path, lower);
     m_lastError = 0;
-    uint32_t a = platform::fileAttributes(copy.c_str());
+    std::string name;
+    uint32_t a = fsName(copy.c_str(), name) ? platform::fileAttributes(name) : platform::attr::kInvalid;
     if (a == platform::attr::kInvalid) {
         recordHostError(__LINE__);
         return false;

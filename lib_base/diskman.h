@@ -3,12 +3,16 @@
 // number, listings, copies, renames, temporary files, printer and serial ports) goes through the
 // interface tDiskManAbs. Callers use tDiskManLocal, which makes its implementation
 // (tDiskManLocalAbs) on the first call. Paths are the server's Windows paths; the platform layer
-// maps them to local ones. Failures of the system are not thrown: each operation leaves an FE code
-// (fserror.h) in the object's last error, read with LastError() right after the call. Broken
-// preconditions (a handle number that was never handed out) raise tAssertException.
+// maps them to local ones. Names are in the thread's code page and become the file system's UTF-8
+// on the way down (and back in listings); a name without a form on the other side is refused or
+// left out, never replaced by a look-alike; a name on disk that is no UTF-8 keeps its bytes.
+// Failures of the system are not thrown: each operation leaves an FE code (fserror.h) in the
+// object's last error, read with LastError() right after the call. Broken preconditions (a handle
+// number that was never handed out) raise tAssertException.
 //
 // Open files are numbered from 1; a closed number is reused by the next open.
 #include <cstdint>
+#include <string>
 
 #include "lib_base/list.h"
 #include "lib_base/stringz.h"
@@ -225,6 +229,12 @@ private:
 using tDiskManFactoryFn = tDiskManAbs* (*)(const char* textA, const char* textB);
 extern tDiskManFactoryFn DiskManFactory;
 tDiskManAbs* CreateLocalDiskMan(const char* textA, const char* textB);
+
+// A server name in the thread's code page in the file system's UTF-8 form; false (invalid name for
+// platform::lastError) when it has none.
+bool fileSystemName(const char* text, std::string& out);
+// A file-system name in the thread's code page; false when the code page cannot hold it.
+bool serverFileName(const std::string& name, tString& out);
 
 // Splits a path into drive ("C:", 3 bytes), directory (256), name (256) and extension with its
 // dot (256); a null buffer is skipped, longer parts are cut.

@@ -13,6 +13,13 @@
 
 namespace {
 
+// The file-system form of a server path in the thread's code page; an empty text (which opens
+// nothing) when it has none.
+std::string fsPath(const tString& path) {
+    std::string out;
+    return fileSystemName(path.c_str(), out) ? out : std::string();
+}
+
 const char kSource[] = "zrzip";
 constexpr size_t kBlock = 32768;
 constexpr uint32_t kMaxName = 1023;
@@ -116,7 +123,7 @@ void tZRZip::SetError(const char* format) {
 
 bool tZRZip::OpenForReading() {
     if (m_fd >= 0) return true;
-    m_fd = platform::openFile(m_path.c_str(), {});
+    m_fd = platform::openFile(fsPath(m_path), {});
     return m_fd >= 0;
 }
 
@@ -165,7 +172,7 @@ tZRZip::DirStatus tZRZip::ParseDirectory(const unsigned char* data, size_t size,
 }
 
 bool tZRZip::ReadDirectory() {
-    int fd = platform::openFile(m_path.c_str(), {});
+    int fd = platform::openFile(fsPath(m_path), {});
     if (fd < 0) return false;
     struct Closer {
         int fd;
@@ -226,7 +233,7 @@ bool tZRZip::AddFile(const tString& directory, const tString& name, bool deleteA
     if (stored.IsEmpty()) return false;
     for (int i = 0; i < m_entries.Count(); ++i)
         if (m_entries[i]->second == name) return false;
-    int fd = platform::openFile(full.c_str(), {});
+    int fd = platform::openFile(fsPath(full), {});
     if (fd < 0) return false;
     int64_t size = platform::fileSize(fd);
     int64_t mtime = 0;
@@ -253,7 +260,7 @@ bool tZRZip::WriteHeader() {
         platform::OpenRequest req;
         req.write = true;
         req.create = m_appendPos == -1;
-        m_fd = platform::openFile(m_path.c_str(), req);
+        m_fd = platform::openFile(fsPath(m_path), req);
         if (m_fd < 0) return false;
     }
     std::vector<unsigned char> head;
@@ -387,7 +394,7 @@ bool tZRZip::Extract(tString& directory, int index) {
     // The member is unpacked beside the target and takes its place only when complete: a damaged
     // member leaves an existing file as it was.
     platform::ReplacementFile part;
-    if (!platform::openReplacement(target.c_str(), part)) return false;
+    if (!platform::openReplacement(fsPath(target), part)) return false;
     const int out = part.fd;
 
     z_stream zs{};
@@ -428,7 +435,7 @@ bool tZRZip::Extract(tString& directory, int index) {
         platform::discardReplacement(part);
         return false;
     }
-    return platform::commitReplacement(part, target.c_str());
+    return platform::commitReplacement(part, fsPath(target));
 }
 
 bool tZRZip::ExtractAll(tString directory) {

@@ -8,6 +8,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QSaveFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -188,8 +189,11 @@ void httpclient::replySave(QNetworkReply* reply) {
 void httpclient::replytoFile(QNetworkReply* reply) {
     finish(reply);
     if (reply->error() == QNetworkReply::NoError) {
-        QFile file(m_fileName);
-        if (!file.open(QIODevice::WriteOnly) || file.write(reply->readAll()) < 0) fail(-20, "Reply save fail.");
+        // Written whole beside the file it replaces, then put in its place: a failed save leaves the
+        // old file as it was.
+        QSaveFile file(m_fileName);
+        if (!file.open(QIODevice::WriteOnly) || file.write(reply->readAll()) < 0 || !file.commit())
+            fail(-20, "Reply save fail.");
     }
     m_finished = true;
     emit requestDone();

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -94,8 +95,20 @@ bool copyData(int in, int out) {
     }
 }
 
-// Copies a regular file; the target is replaced. The write time goes along, as Windows copies do.
+// Whether two paths name the same file (the same device and inode: the same spelling, a case
+// variant that resolved to it, a hard or a symbolic link). A path that does not exist names none.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa{}, sb{};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Copies a regular file. The write time goes along, as Windows copies do. Without `replace` an
+// existing target fails (already exists). With it the copy is written whole under a hidden name in
+// the target's folder and then renamed over the target, so the old file stays as it was until the
+// new one is complete; a symbolic link as target has the file it points to replaced.
 bool copyLocal(const std::string& from, const std::string& to, bool replace) {
+    if (sameFile(from, to)) return fail(win32::kSharingViolation);  // as Windows refuses a copy onto itself
     int in = openRaw(from, O_RDONLY, false);
     if (in < 0) return failErrno(from);
     struct stat st{};
@@ -103,12 +116,53 @@ bool copyLocal(const std::string& from, const std::string& to, bool replace) {
         ::close(in);
         return fail(win32::kAccessDenied);
     }
-    int out = openRaw(to, O_WRONLY | O_CREAT | O_TRUNC | (replace ? 0 : O_EXCL), false);
-    if (out < 0) {
-        bool exists = errno == EEXIST;
-        failErrno(to);
-        ::close(in);
-        return exists ? fail(win32::kAlreadyExists) : false;
+    std::string target = to;
+    struct stat old{};
+    bool replacing = false;
+    if (replace && ::stat(to.c_str(), &old) == 0) {
+        if (S_ISDIR(old.st_mode) || !S_ISREG(old.st_mode)) {
+            ::close(in);
+            return fail(win32::kAccessDenied);
+        }
+        // a read-only target is refused, as Windows refuses to overwrite it
+        if (::access(to.c_str(), W_OK) != 0) {
+            ::close(in);
+            return fail(win32::kAccessDenied);
+        }
+        if (char* real = ::realpath(to.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+        replacing = true;
+    }
+    std::string written = target;
+    int out = -1;
+    if (replacing) {
+        const std::string name = baseName(target);
+        const std::string folder = target.substr(0, target.size() - name.size());
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+            char suffix[48];
+            std::snprintf(suffix, sizeof suffix, ".%d.%u.part", static_cast<int>(::getpid()), counter.fetch_add(1));
+            written = folder + "." + name + suffix;
+            out = ::open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (out < 0 && errno != EEXIST) break;
+        }
+        if (out < 0) {
+            failErrno(written);
+            ::close(in);
+            return false;
+        }
+        // the replacement keeps the permissions of the file it replaces
+        ::fchmod(out, old.st_mode & 07777);
+    } else {
+        out = openRaw(target, O_WRONLY | O_CREAT | O_TRUNC | (replace ? 0 : O_EXCL), false);
+        if (out < 0) {
+            bool exists = errno == EEXIST;
+            failErrno(target);
+            ::close(in);
+            return exists ? fail(win32::kAlreadyExists) : false;
+        }
     }
     bool ok = copyData(in, out);
     if (ok) {
@@ -117,6 +171,12 @@ bool copyLocal(const std::string& from, const std::string& to, bool replace) {
     }
     ::close(in);
     if (::close(out) != 0 && ok) ok = fail(win32FromErrno(errno));
+    if (replacing) {
+        if (ok && ::rename(written.c_str(), target.c_str()) != 0) ok = failErrno(target);
+        if (!ok) ::unlink(written.c_str());
+    } else if (!ok) {
+        ::unlink(written.c_str());  // no half file under the new name
+    }
     return ok;
 }
 
@@ -249,7 +309,9 @@ bool moveFile(const std::string& from, const std::string& to) {
     if (a.device || b.device) return fail(win32::kAccessDenied);
     struct stat st{};
     if (::lstat(a.path.c_str(), &st) != 0) return failErrno(a.path);
-    if (a.path == b.path) return true;
+    // A move onto the file itself (the same name, a case variant, a link to it) moves nothing: it
+    // fails as a move onto any existing name does, and the file stays as it was.
+    if (a.path == b.path || sameFile(a.path, b.path)) return fail(win32::kAlreadyExists);
     if (::renameat2(AT_FDCWD, a.path.c_str(), AT_FDCWD, b.path.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno == EEXIST) return fail(win32::kAlreadyExists);
     if (errno == EINVAL || errno == ENOSYS) {

@@ -21,11 +21,29 @@ bool isSep(char c) { return c == '\\' || c == '/'; }
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
+// The next character of UTF-8 text folded to lower case: ASCII and the accented capitals of Latin-1
+// (U+00C0..U+00DE, not U+00D7), which is what names in Portuguese and Spanish need; any other
+// byte stands for itself.
+unsigned foldNext(std::string_view s, size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == 0xC3 && i + 1 < s.size()) {
+        const auto d = static_cast<unsigned char>(s[i + 1]);
+        if (d >= 0x80 && d <= 0xBF) {
+            i += 2;
+            unsigned cp = 0xC0 + (d - 0x80);
+            if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) cp += 0x20;
+            return cp | 0x10000u;  // apart from the single bytes
+        }
+    }
+    ++i;
+    return static_cast<unsigned char>(lower(static_cast<char>(c)));
+}
+
 bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size())
+        if (foldNext(a, i) != foldNext(b, j)) return false;
+    return i == a.size() && j == b.size();
 }
 
 bool exists(const std::string& p) {

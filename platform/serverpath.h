@@ -7,7 +7,8 @@
 //   maps to "/". "\x" lies under the folder of the current drive (the drive of the current folder),
 //   a path without drive or leading separator is relative to the current folder.
 // - When a path does not exist as written, each component is looked up without regard to case
-//   (first the exact name, else the only entry that differs in case alone); a component with no
+//   (first the exact name, else the only entry that differs in case alone, the accented letters of
+//   Latin-1 included: "RELATÓRIOS" finds "Relatórios"); a component with no
 //   such entry is kept as written, so a new file gets its name as given.
 // - UNC paths ("\\host\share") are not mapped: they fail with "path not found".
 // - "lpt1".."lpt9", "prn" and "com1".."com9" (also with a trailing ":") are devices; nothing else is.

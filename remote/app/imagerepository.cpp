@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLocale>
@@ -74,13 +75,19 @@ void TImageRepository::storeImage(const char* bytes, int count, const QString& n
         // working folder).
         if (tempDir().isEmpty()) return;
         QDir dir(tempDir());
-        QFile file(dir.absoluteFilePath(name));
-        // Owner-only, in the private temporary folder; an existing link is replaced, not followed.
-        if (QFileInfo(file.fileName()).isSymLink()) QFile::remove(file.fileName());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+        // Owner-only, in the private temporary folder; an existing link is removed, not followed.
+        // Written whole under another name and then put in the place of an earlier file, so a
+        // failed write leaves the earlier image as it was.
+        const QString path = dir.absoluteFilePath(name);
+        if (QFileInfo(path).isSymLink()) QFile::remove(path);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return;
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        file.write(bytes, count);
-        file.close();
+        if (file.write(bytes, count) != count) {
+            file.cancelWriting();
+            return;
+        }
+        file.commit();
         return;
     }
     Entry& entry = m_cache[nameKey(name)];

@@ -1,5 +1,6 @@
 #include "remote/app/selfupdate.h"
 
+#include "lib_base/buildvariant.h"
 #include "remote/app/tapplication.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,9 @@ void removeFolder(const QString& path) {
 } // namespace
 
 QString updateExecutableName(bool brandWords, bool brandB, const QString& prefix) {
-    if (brandWords) return brandB ? QStringLiteral("lumenfront") : QStringLiteral("dariveriraredid");
+    // Each deliverable replaces itself: the earlier build is installed under its revision.
+    if (brandWords && brandB) return isEarlierBuild() ? QStringLiteral("lumenfront-r11572") : QStringLiteral("lumenfront");
+    if (brandWords) return QStringLiteral("dariveriraredid");
     return prefix + QStringLiteral("rmt");
 }
 

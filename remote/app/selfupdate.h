@@ -7,8 +7,9 @@
 // always works while the program runs, so no batch file is ever written to finish the job later.
 #include <QString>
 
-// The program's file name for the brand: "lumenfront" (brand B), "dariveriraredid" (the other
-// brands with product words), else the prefix followed by "rmt".
+// The program's file name for the brand: "lumenfront" (brand B; "lumenfront-r11572" for the
+// earlier build), "dariveriraredid" (the other brands with product words), else the prefix
+// followed by "rmt".
 QString updateExecutableName(bool brandWords, bool brandB, const QString& prefix);
 
 // appDir + "/temp_atu.001", or one above the highest existing "temp_atu.*" folder.

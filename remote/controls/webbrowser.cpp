@@ -3,6 +3,7 @@
 #include "lib_base/appseam.h"
 #include "lib_base/qtext.h"
 #include "platform/printers.h"
+#include "platform/serverpath.h"
 #include "remote/app/inisettings.h"
 #include "remote/app/tapplication.h"
 #include "remote/hooks/componentfactory.h"
@@ -39,6 +40,28 @@ void prepareEngine() {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         writeLogWarning("browser: running as root, the web engine's sandbox is switched off");
     }
+}
+// What the server names is an address ("http://...", "about:blank") or a file in its Windows form
+// ("C:\temp\pagina.htm", "\\servidor\docs\a.htm", "\ajuda\x.htm"). A file goes through the
+// server-path mapping like every other file the server names; a UNC name, which the mapping does
+// not reach, becomes the standard file address of the share so the engine reports what it could
+// not open instead of showing nothing.
+QUrl addressOf(const QString& text) {
+    // (a one-letter scheme is a drive: no address scheme has one letter)
+    const bool drive = text.size() >= 2 && text.at(0).unicode() < 0x80 && text.at(0).isLetter() &&
+                       text.at(1) == QLatin1Char(':');
+    const bool backslash = text.startsWith(QLatin1Char('\\'));
+    const bool unc = text.startsWith(QLatin1String("\\\\")) || text.startsWith(QLatin1String("//"));
+    if (unc) {
+        QString share = text;
+        share.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return QUrl::fromLocalFile(share);
+    }
+    if (drive || backslash) {
+        const platform::LocalPath local = platform::mapServerPath(text.toStdString());
+        if (!local.path.empty() && !local.device) return QUrl::fromLocalFile(QString::fromStdString(local.path));
+    }
+    return QUrl::fromUserInput(text, QDir::currentPath());
 }
 } // namespace
 
@@ -97,7 +120,7 @@ QString TIBrowser::homePage() {
 
 void TIBrowser::goHome() {
     if (!m_ready) return;
-    setUrl(QUrl::fromUserInput(homePage(), QDir::currentPath()));
+    setUrl(addressOf(homePage()));
 }
 
 void TIBrowser::navigate(const QString& text) {
@@ -113,7 +136,7 @@ void TIBrowser::navigate(const QString& text) {
         else goHome();
         return;
     }
-    setUrl(QUrl::fromUserInput(address, QDir::currentPath()));
+    setUrl(addressOf(address));
 }
 
 bool TIBrowser::print() {

@@ -59,6 +59,11 @@ void TReportPrinterHook::endReport() {
     m_cancelled = false;
 }
 
+void TReportPrinterHook::beginAfterCancel() {
+    // The cancelled report is over: the next one starts from scratch, with a new printer.
+    if (m_cancelled && !jobOpen()) endReport();
+}
+
 void TReportPrinterHook::ExecMessage(TReceiveMessage* message) {
     if (!message) return;
     switch (message->code) {
@@ -67,7 +72,9 @@ void TReportPrinterHook::ExecMessage(TReceiveMessage* message) {
         ensureReport();
         QPrintDialog dialog(m_printer.get(), dialogParent());
         m->confirmed = dialog.exec() == QDialog::Accepted;
-        // A cancel holds for the whole report: its pages print nothing.
+        // A cancel holds for the cancelled report only: pages the server still sends for it print
+        // nothing. A server that takes the cancel sends none, so the cancel also ends where the
+        // next report begins: that report asks its page geometry first (below).
         m_cancelled = !m->confirmed;
         if (m->confirmed) {
             m->firstPage = m_printer->fromPage();
@@ -81,12 +88,14 @@ void TReportPrinterHook::ExecMessage(TReceiveMessage* message) {
     }
     case MESSAGE_ZR_REPORTPRINTSETLANDSCAPE::Code: {
         auto* m = static_cast<MESSAGE_ZR_REPORTPRINTSETLANDSCAPE*>(message);
+        beginAfterCancel();
         ensureReport();
         m_printer->setPageOrientation(m->landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         pageSize(m_printer.get(), m);
         break;
     }
     case MESSAGE_ZR_REPORTPRINTGETPAGESIZE::Code:
+        beginAfterCancel();
         ensureReport();
         pageSize(m_printer.get(), static_cast<MESSAGE_ZR_REPORTPRINTGETPAGESIZE*>(message));
         break;

@@ -34,6 +34,9 @@ public:
 
 private:
     void ensureReport();
+    // A report that asks its page geometry after a cancelled dialog is a new report: the cancel,
+    // which belonged to the one before, ends.
+    void beginAfterCancel();
     // Ends painting (the job goes to the spooler) and lets the report go.
     void endReport();
 

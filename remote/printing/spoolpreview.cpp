@@ -170,7 +170,9 @@ void TPrinterSpoolPage::paint(QPainter* painter, const QStyleOptionGraphicsItem*
 }
 
 void TPrinterSpoolPage::drawText(QPainter& p) {
-    const int G = m_lineHeight, h = G / 2, L = int(rect().width());
+    // The right margin is the left one: right-aligned text and rules end inside the page, not on
+    // its edge.
+    const int G = m_lineHeight, h = G / 2, L = int(rect().width()) - kMargin;
     const auto baseline = [G](int line) { return G * (line + 1) + kMargin; };
     const QFontMetrics prop(m_proportional);
     const int W = prop.horizontalAdvance(QLatin1Char('*'));
@@ -398,6 +400,9 @@ void TPrinterSpool::setZoomIndex(int index) {
     const int target = TPreviewStrips::ZoomStep * index;
     while (m_zoom < target && zoomIn()) {}
     while (m_zoom > target && zoomOut()) {}
+    // The box names the zoom the page is drawn at, whoever set it: left alone after the server's
+    // zoom it would say "100 %" over a page drawn at half its size.
+    if (m_strips) m_strips->zoomBox()->setCurrentIndex(TPreviewStrips::zoomItem(m_zoom));
 }
 
 QCursor TPrinterSpool::largeMagnifierCursor() {

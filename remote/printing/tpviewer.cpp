@@ -2,6 +2,8 @@
 
 #include "remote/printing/printstream.h"
 
+#include "platform/serverpath.h"
+
 #include <QPrinter>
 
 ZidavAzadizi::ZidavAzadizi(QObject* parent) : QObject(parent) {}
@@ -9,8 +11,12 @@ ZidavAzadizi::ZidavAzadizi(QObject* parent) : QObject(parent) {}
 void ZidavAzadizi::printDocument(QPrinter* printer) {
     printed = false;
     if (path.isEmpty() || !printer) return;
+    // The server names its print file the Windows way ("C:\\tmp\\REL.PTF"): the same mapping as every
+    // other file it names, anew at each rendering (the file may appear after the path was given).
+    const platform::LocalPath local = platform::mapServerPath(path.toStdString());
+    if (local.path.empty() || local.device) return;
     ParserExt parser(printer, imageMode, 2.5);
-    if (parser.Load(path) && parser.Start() && parser.Run()) printed = true;
+    if (parser.Load(QString::fromStdString(local.path)) && parser.Start() && parser.Run()) printed = true;
 }
 
 TTPViewer::TTPViewer(QPrinter* printer, QWidget* parent, Qt::WindowFlags flags)

@@ -18,7 +18,7 @@ class ZidavAzadizi : public QObject {
 public:
     explicit ZidavAzadizi(QObject* parent = nullptr);
 
-    QString path;
+    QString path;           // as the server gave it (its Windows form); mapped at each rendering
     int offsetWidth = -1;   // kept for the server; the rendering does not use them
     int offsetHeight = -1;
     bool printed = false;   // the last rendering ran the whole file

@@ -4,6 +4,7 @@
 #include "lib_base/assertion.h"
 #include "lib_base/qtext.h"
 #include "lib_comm/binblock.h"
+#include "platform/dynlib.h"
 #include "platform/serverpath.h"
 #include "remote/messages/all_messages.h"
 #include "remote/services/agentrunner.h"
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -123,24 +125,31 @@ std::vector<std::string> libraryFilesFor(const QString& name) {
 
 bool TRmtLibrary::load() {
     std::string why;
+    std::string tried;  // the files looked for, for a library that was not found
     for (const std::string& file : libraryFilesFor(m_name)) {
         if (m_library.load(file)) break;
         if (why.empty()) why = m_library.error();
+        for (const std::string& candidate : platform::libraryCandidates(file))
+            tried += (tried.empty() ? "" : ", ") + candidate;
     }
     if (m_library.isLoaded()) {
         m_entry = m_library.symbol(LF_EXECINCLIENT_NAME);
         if (!m_entry) m_entry = m_library.symbol(LF_EXECINCLIENT_OLD_NAME);
-        if (!m_entry) why = "exports no " LF_EXECINCLIENT_NAME;
-    } else if (why.empty()) {
-        why = "no such library";
+        if (!m_entry) why = m_library.path() + " exports no " LF_EXECINCLIENT_NAME;
+    } else {
+        if (why.empty()) why = "no such library";
+        if (!tried.empty()) why += "; looked for " + tried;
     }
-    // A server can make the client load any library: every attempt leaves its trace.
+    // A server can make the client load any library: every attempt leaves its trace, naming the
+    // file, in the client log when it is on and on the standard error (the desktop's log) always.
     QString line = QStringLiteral("[INFO ] [LIBRARY] ExecInDllOpen(%1): ").arg(m_name);
     if (m_entry)
         line += QStringLiteral("loaded %1\n").arg(QString::fromStdString(m_library.path()));
     else
         line += QStringLiteral("not loaded (%1)\n").arg(QString::fromStdString(why));
-    writeLocalLog(line.toUtf8().constData(), true);
+    const QByteArray text = line.toUtf8();
+    writeLocalLog(text.constData(), true);
+    std::fprintf(stderr, "lumenfront: %s", text.constData());
     if (!m_entry) m_library.unload();
     return m_entry != nullptr;
 }

@@ -1,5 +1,6 @@
 #include "remote/session/selfupdate_link.h"
 
+#include "lib_base/appseam.h"
 #include "lib_base/datefunc.h"
 #include "lib_base/qtext.h"
 #include "lib_comm/connerror.h"
@@ -16,8 +17,11 @@
 #include <QPushButton>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -50,6 +54,26 @@ void copyFileTimes(const QString& from, const QString& to) {
 // The files of a folder (hidden ones included, symbolic links and folders left out), by name.
 QFileInfoList filesOf(const QString& dir) {
     return QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
+}
+
+// The program's own files in its folder: the program itself and the files beside it that are no
+// program (its libraries' data, settings, texts). Other programs that share the folder (the other
+// deliverable, everything else of a "bin" folder) are neither listed to the server, backed up
+// nor replaced.
+QFileInfoList ownFilesOf(const QString& dir, const QString& exeName) {
+    QFileInfoList own;
+    for (const QFileInfo& f : filesOf(dir))
+        if (f.fileName() == exeName || !(f.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)))
+            own << f;
+    return own;
+}
+
+// The program's file name for the running application's brand and build.
+QString programName() {
+    TApplication* app = application();
+    const unsigned char flags = app ? app->flagsA() : 0;
+    return updateExecutableName(flags & TApplication::FlagBrandWords, flags & TApplication::FlagBrandB,
+                                app ? QString::fromStdString(app->brandPrefix()) : QString());
 }
 
 // Copies a file over `target` through a temporary name beside it, so that a failed copy never
@@ -193,6 +217,17 @@ int TUpdateDriver::run() {
 int TUpdateDriver::runSteps() {
     TUpdateContext& c = *m_context;
     TApplication* app = application();
+    // A program installed for every user (in /usr/local/bin, say) cannot be replaced by one of
+    // them: the update stops before it asks the server for anything, and the log says why.
+    if (::access(QFile::encodeName(c.appDir).constData(), W_OK) != 0) {
+        const int error = errno;
+        writeLogWarning(("self-update: the program folder " + c.appDir.toStdString() +
+                         " is not writable by this user (" + std::strerror(error) +
+                         "); an installed copy is updated by an administrator with the system's tools")
+                            .c_str());
+        return ProgramNotMoved;
+    }
+    const QString exeName = programName();
     c.link = std::make_unique<TConnectionUpdate>(c.tempDir);
     c.link->SetServer(app ? app->server() : QString(), app ? app->port() : 0, app && app->isSecure());
     if (!c.link->Connect(11, nullptr, nullptr)) return NoConnection;
@@ -210,7 +245,7 @@ int TUpdateDriver::runSteps() {
     c.progress->show();
     c.link->setProgress(c.progress.get());
 
-    const QFileInfoList files = filesOf(c.appDir);
+    const QFileInfoList files = ownFilesOf(c.appDir, exeName);
     if (files.isEmpty()) return NoProgramFiles;
     MESSAGE_ZR_RMTUPD_DIRINFO dirInfo(1);
     dirInfo.version = 1;
@@ -226,7 +261,7 @@ int TUpdateDriver::runSteps() {
 
     showStep(c.progress.get(), QStringLiteral("Efetuando backup dos arquivos"));
     if (!QDir().mkpath(c.backupDir)) return Failed;
-    const QFileInfoList current = filesOf(c.appDir);
+    const QFileInfoList current = ownFilesOf(c.appDir, exeName);
     if (current.isEmpty()) return Failed;
     for (const QFileInfo& f : current)
         if (!replaceFile(f.absoluteFilePath(), c.backupDir + QLatin1Char('/') + f.fileName())) return Failed;
@@ -243,11 +278,7 @@ int TUpdateDriver::install() {
     const QFileInfoList received = filesOf(c.tempDir);
     if (received.isEmpty()) return Failed;
 
-    TApplication* app = application();
-    const unsigned char flags = app ? app->flagsA() : 0;
-    const QString exeName =
-        updateExecutableName(flags & TApplication::FlagBrandWords, flags & TApplication::FlagBrandB,
-                             app ? QString::fromStdString(app->brandPrefix()) : QString());
+    const QString exeName = programName();
     const QString exePath = c.appDir + QLatin1Char('/') + exeName;
     const QString bkpPath = exePath + QStringLiteral(".bkp");
     QFile::remove(bkpPath);
@@ -258,7 +289,7 @@ int TUpdateDriver::install() {
 
     QStringList touched;   // names in the program folder that the install changed
     bool programReplaced = false;
-    const QFileInfoList existing = filesOf(c.appDir);
+    const QFileInfoList existing = ownFilesOf(c.appDir, exeName);
     for (const QFileInfo& f : received) {
         const QString name = f.fileName();
         const QString target = c.appDir + QLatin1Char('/') + name;

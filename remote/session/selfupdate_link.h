@@ -6,6 +6,10 @@
 // folder is then backed up into the next "bkp_remote.NNN" folder, the running program is moved to
 // "<name>.bkp" (Linux lets a running program be moved) and the new files are copied in.
 //
+// Only the program's own files take part: the program and the files beside it that are no program
+// (other programs sharing its folder are left alone). A program folder the user cannot write
+// (an installed copy) ends the run at once with the status of a program that cannot be moved.
+//
 // Safety: a server file name is only ever a name inside the temporary folder (no separator, "..",
 // absolute path or drive); the current folder is never changed. A set with fewer closed files than
 // announced installs nothing. Any failure after the program was moved puts the program and every

@@ -398,6 +398,7 @@ void TTerminalThread::startSession(bool attached) {
         // small window offers Cancel after a second: a silent server never leaves the user
         // without a way out.
         m_indicationTimer.start();
+        m_codePage = threadCodePage();
         start(QThread::InheritPriority);
         waitWhileConnecting();
         if (m_state.load() == Finished) return;
@@ -514,6 +515,7 @@ void TTerminalThread::postQuit(TTerminalQuitEvent* event) {
 }
 
 void TTerminalThread::run() {
+    setThreadCodePage(m_codePage);
     const int id = m_control.sessionId;
     bool connecting = true;
     // How the session ended; the quit event is made once it is known (its error text goes to the

@@ -223,6 +223,9 @@ private:
     QTimer m_indicationTimer;
     std::unique_ptr<QWidget> m_indication;
     TKeepAliveSettings m_keepAlive;
+    // The code page of the thread that started the session: the session thread reads and writes the
+    // server's texts (file names included) in it.
+    int m_codePage = 0;
 };
 
 // A session that ends on a connection error pings the server 3 times once its error is on its

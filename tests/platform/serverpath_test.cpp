@@ -22,6 +22,8 @@ struct Drives : ::testing::Test {
         dir.write("c/Dados/BOTH", "upper");
         dir.write("c/Dados/Twin", "1");
         dir.write("c/Dados/tWIN", "2");
+        fs::create_directories(dir / "c/Relat\xC3\xB3rios");
+        dir.write("c/Relat\xC3\xB3rios/\xC3\x89poca.txt", "e");
         platform::DriveTable t;
         t.set("c", dir / "c");
         t.set("D", dir / "d/");
@@ -55,6 +57,11 @@ TEST_F(Drives, ServerPathsMapToLocalOnes) {
         {"\\dados\\a.txt", c + "/Dados/A.TXT"},            // the current drive
         {"a.txt", "A.TXT"},                                // relative to the current folder
         {"..\\dados\\a.txt", "../Dados/A.TXT"},
+        // accented capitals of Latin-1 fold too; other bytes stand for themselves
+        {"C:\\RELAT\xC3\x93RIOS\\\xC3\xA9POCA.TXT", c + "/Relat\xC3\xB3rios/\xC3\x89poca.txt"},
+        {"C:\\relat\xC3\xb3rios\\\xC3\x89POCA.txt", c + "/Relat\xC3\xB3rios/\xC3\x89poca.txt"},
+        {"C:\\RELAT\xC3\x97RIOS", c + "/RELAT\xC3\x97RIOS"},
+        {"C:\\RELATORIOS", c + "/RELATORIOS"},
     };
     for (const auto& k : cases) {
         auto m = platform::mapServerPath(k.server);

@@ -640,14 +640,19 @@ std::string sampleReportPage() {
 }
 
 // A graphic page: a title, a framed table of the same rows with a shaded heading, and an image.
+// A text's y is the top of its cell, which is about 76 units high for the table's font (size 20)
+// in the page view; each row gets 100 units, its text 12 below its top, and the rules lie on the
+// row boundaries, clear of the text's ascent and its descent, so no rule strikes a row.
 std::string sampleGraphicPage() {
+    constexpr int kTop = 200, kRow = 100, kLeft = 120, kRight = 1500;
+    const int rows = int(std::size(kPreviewReportRows));
     pagestream::Stream s;
     s.pageStart().font(0).text(60, 120, "Nota de pedidos").image(0, 40, 1400, 96, 96).font(1);
-    s.box(200, 120, 240, 1500, 0x00E0E0E0).frame(200, 120, 200 + 50 * int(std::size(kPreviewReportRows)), 1500);
-    for (size_t i = 0; i < std::size(kPreviewReportRows); ++i) {
-        const int y = 210 + 50 * int(i);
-        s.text(y, 140, kPreviewReportRows[i]);
-        if (i > 0) s.line(y - 10, 120, y - 10, 1500);
+    s.box(kTop, kLeft, kTop + kRow, kRight, 0x00E0E0E0).frame(kTop, kLeft, kTop + kRow * rows, kRight);
+    for (int i = 0; i < rows; ++i) {
+        const int top = kTop + kRow * i;
+        s.text(top + 12, 140, kPreviewReportRows[i]);
+        if (i > 0) s.line(top, kLeft, top, kRight);
     }
     return s.bytes();
 }

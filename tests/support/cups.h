@@ -6,7 +6,8 @@
 // folder, a free loopback port, nothing shared with the machine's spooler. CUPS_SERVER is set for
 // the process so that the toolkit's print support and the CUPS tools reach it. Its queues are PDF
 // queues: the job's PDF is written unchanged by a file: device into the test's folder (one file per
-// queue, taken aside after each job). The pages are read with poppler's pdftotext -bbox, pdfinfo and
+// queue, taken aside after each job); a cups-pdf queue goes through CUPS's filters and the cups-pdf
+// back end instead. The pages are read with poppler's pdftotext -bbox, pdfinfo and
 // pdftoppm.
 //
 // Under CI a spooler that cannot be started fails the test (see unavailable.h) with cupsd's own
@@ -109,6 +110,11 @@ public:
 
     void stop() {
         m_cupsd.stop();
+        for (const std::string& conf : m_cupsPdfConfigs) {
+            std::error_code ignored;
+            std::filesystem::remove(conf, ignored);
+        }
+        m_cupsPdfConfigs.clear();
         if (!m_folder.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(m_folder, ignored);
@@ -132,6 +138,58 @@ public:
         if (makeDefault && childproc::run({"lpadmin", "-h", server(), "-d", name}, out, "", 20000) != 0)
             return fail("lpadmin could not make " + name + " the default queue");
         return true;
+    }
+
+    // A queue through the whole filter chain of a real printer: the cups-pdf back end
+    // (printer-driver-cups-pdf) with its own printer description, which has the job turned into
+    // PostScript by CUPS's filters and written as a PDF by Ghostscript. The back end reads its
+    // settings only from the system's CUPS folder: this instance's file there ("cups-pdf-<instance>.conf",
+    // removed when the spooler stops) sends everything into the spooler's own folder. False with
+    // the reason in failure().
+    bool addCupsPdfQueue(const std::string& name) {
+        const std::string ppd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+        if (!std::filesystem::exists(ppd) || !std::filesystem::exists("/usr/lib/cups/backend/cups-pdf"))
+            return fail("the cups-pdf back end is not installed (package printer-driver-cups-pdf)");
+        const std::string instance = "lftest" + std::to_string(::getpid()) + name;
+        const std::string conf = "/etc/cups/cups-pdf-" + instance + ".conf";
+        for (const char* sub : {"cups-pdf/out", "cups-pdf/spool", "cups-pdf/anonymous"}) {
+            std::filesystem::create_directories(m_folder + "/" + sub);
+            std::filesystem::permissions(m_folder + "/" + sub, std::filesystem::perms::all);
+        }
+        {
+            std::ofstream out(conf);
+            out << "Out " << m_folder << "/cups-pdf/out\nAnonDirName " << m_folder << "/cups-pdf/anonymous\nSpool "
+                << m_folder << "/cups-pdf/spool\nLog " << m_folder << "/log\nGrp root\nLogType 3\nUserUMask 0000\n"
+                << "AnonUMask 0000\n";
+            if (!out) return fail("cannot write " + conf + " (the cups-pdf back end reads its settings only there)");
+        }
+        m_cupsPdfConfigs.push_back(conf);
+        const std::string out = m_folder + "/log/lpadmin.out";
+        if (childproc::run({"lpadmin", "-h", server(), "-p", name, "-E", "-v", "cups-pdf:/" + instance, "-P", ppd, "-o",
+                            "PageSize=A4"},
+                           out, "", 20000) != 0)
+            return fail("lpadmin could not add the cups-pdf queue " + name);
+        return true;
+    }
+
+    // Waits (bounded) for the next PDF that the cups-pdf back end writes whole, then moves it aside
+    // (as takeOutput). The moved file, or empty.
+    std::string takeCupsPdfOutput(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+        const std::string folder = m_folder + "/cups-pdf/out";
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::error_code e;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, e)) {
+                const std::string path = entry.path().string();
+                if (entry.path().extension() != ".pdf" || !entry.is_regular_file(e)) continue;
+                if (childproc::run({"pdfinfo", path}, "", "", 10000) != 0) continue;
+                const std::string taken = m_folder + "/out/cups-pdf-" + std::to_string(++m_taken) + ".pdf";
+                std::filesystem::rename(path, taken, e);
+                if (!e) return taken;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return {};
     }
 
     // Where the device of the queue writes.
@@ -158,8 +216,12 @@ public:
     // cupsd's own output and error log, for failure messages.
     std::string log() const {
         if (m_folder.empty()) return {};
-        return readFile(m_folder + "/log/cupsd.out") + readFile(m_folder + "/log/error_log") +
-               readFile(m_folder + "/log/lpadmin.out");
+        std::string text = readFile(m_folder + "/log/cupsd.out") + readFile(m_folder + "/log/error_log") +
+                           readFile(m_folder + "/log/lpadmin.out");
+        std::error_code e;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder + "/log", e))
+            if (entry.path().filename().string().find("cups-pdf") != std::string::npos) text += readFile(entry.path().string());
+        return text;
     }
 
 private:
@@ -170,6 +232,7 @@ private:
 
     childproc::Background m_cupsd;
     std::string m_folder;
+    std::vector<std::string> m_cupsPdfConfigs;  // the back end's settings files of this spooler
     std::string m_failure;
     int m_port = 0;
     int m_taken = 0;

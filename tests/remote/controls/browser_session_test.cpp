@@ -2,7 +2,8 @@
 // the component factory, its pages from a lighttpd the test starts. Addresses with spaces around
 // them navigated; the home marker anywhere and in any case goes to the home page of the settings;
 // "zv.htm" in any case opens that file of the current folder, or the home page without it, while an
-// address that only begins with it is navigated unchanged; script dialogs are not shown; a page
+// address that only begins with it is navigated unchanged; a file named the Windows way opens the
+// file the drive table maps it to, a share its standard file address; script dialogs are not shown; a page
 // behind a certificate no one trusts is refused; printing, through the print dialog accepted onto a
 // PDF queue of a private CUPS spooler, gives a page holding the page's text.
 #include "peripherysession.h"
@@ -23,6 +24,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 // The web engine frees some of its own objects with a sized delete of a base class (its code, not
@@ -78,6 +80,10 @@ TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBe
          "document.title = 'scripts ' + c + ' ' + p;</script>");
     // the client's current folder, where "zv.htm" is looked for
     periphery::TempDir folder;
+    std::filesystem::create_directories(folder / "temp");
+    std::filesystem::create_directories(folder / "ajuda");
+    page(folder / "temp/pagina.htm", "Windows local");
+    page(folder / "ajuda/indice.htm", "Ajuda local");
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.path)));
     struct Back {
@@ -100,6 +106,12 @@ TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBe
         {{go("zv.htm?x=1")},
          [](TIBrowser* b) { return b->url().toString().contains("zv.htm?x=1") && !b->url().isLocalFile(); }},
         {{go(web.url("/scripts.html"))}, titled("scripts false null")},
+        // files the server names the Windows way: through the drive table, the case need not match
+        {{go("C:\\TEMP\\Pagina.HTM")}, [](TIBrowser* b) { return b->title() == "Windows local" && b->url().isLocalFile(); }},
+        {{go("\\ajuda\\indice.htm")}, titled("Ajuda local")},
+        // a share the mapping does not reach: its standard file address, which the engine reports
+        {{go("\\\\servidor\\docs\\a.htm")},
+         [](TIBrowser* b) { return b->url().host() == "servidor" && b->url().path() == "/docs/a.htm"; }},
         {{go(web.tlsUrl("/segura.html"))}, [](TIBrowser* b) { return b->refusedCertificates() > 0; }},
         {{go(web.url("/impressa.html"))}, titled("Impressa")},
         {{{kBrowser, kPrint, {}}}, [](TIBrowser*) { return true; }},
@@ -109,7 +121,7 @@ TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBe
     for (const Step& s : steps) packs.push_back(s.pack);
     periphery::SteppedServer server(form({control(kCreateBrowser, kBrowser, 0, {}, 300), periphery::nextButton()}), packs,
                                     kBrowser);
-    SessionClient client(server.port(), "[browser]\nhome=" + web.url("/inicio.html") + "\n");
+    SessionClient client(server.port(), "[browser]\nhome=" + web.url("/inicio.html") + "\n[drives]\nc=" + folder.path + "\n");
     registerControlHooks();
     // The engine's own native window may keep the activation: the form only has to be up and idle.
     ASSERT_TRUE(pumpUntil(

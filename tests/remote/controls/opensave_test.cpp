@@ -196,7 +196,8 @@ TEST_F(LocalDrives, ButtonsAndFieldsGiveTheirAnswers) {
         list->item(1)->setSelected(true);
         list->item(3)->setSelected(true);
         d->okButton()->click();
-        EXPECT_EQ(d->result(), QByteArray("E:\\Relat\xc3\xb3rio.txt | E:\\a.txt | E:\\b.TXT"));
+        // (the UTF-8 name in the code page, as the server names it)
+        EXPECT_EQ(d->result(), QByteArray("E:\\Relat\xf3rio.txt | E:\\a.txt | E:\\b.TXT"));
     }
     // double click answers the file at once
     {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 namespace d = ts::demo;
@@ -57,6 +59,35 @@ TEST(PreviewDemo, TheButtonOpensBothPreviewsFilled) {
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x) ink += page.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_GT(ink, 300);
+    // "Nota de pedidos": the table's rules lie between its rows. A rule is a pixel row with an
+    // unbroken dark run of 40 % of the page's width (the page's own border left out); the pixel
+    // rows just above and below each rule hold no text ink.
+    const int left = 2, right = page.width() - 3;
+    auto darkIn = [&](int y, int* run) {
+        int n = 0, current = 0;
+        *run = 0;
+        for (int x = left; x <= right; ++x) {
+            const bool dark = qGray(page.pixel(x, y)) < 128;
+            n += dark;
+            current = dark ? current + 1 : 0;
+            *run = std::max(*run, current);
+        }
+        return n;
+    };
+    std::vector<int> rules;
+    for (int y = 2; y < page.height() - 2; ++y) {
+        int run = 0;
+        darkIn(y, &run);
+        if (run > page.width() * 4 / 10) rules.push_back(y);
+    }
+    ASSERT_GE(rules.size(), std::size(d::kPreviewReportRows) + 1);  // the frame's top and bottom, the rules between
+    for (int y : rules) {
+        int run = 0;
+        if (std::find(rules.begin(), rules.end(), y - 1) == rules.end())
+            EXPECT_LE(darkIn(y - 1, &run), 2) << "text ink just above the rule at " << y;  // the frame's sides
+        if (std::find(rules.begin(), rules.end(), y + 1) == rules.end())
+            EXPECT_LE(darkIn(y + 1, &run), 2) << "text ink just below the rule at " << y;
+    }
     // the close request ends the dialog; its end answers the click
     dialog->dialog()->close();
     ASSERT_TRUE(pumpUntil([&] { return client.ended() || !hookOf<TModalDialogHook>(client, d::kPreviewForm); }));

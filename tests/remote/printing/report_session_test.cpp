@@ -13,6 +13,7 @@
 #include "tests/support/pngbytes.h"
 #include "tests/support/unavailable.h"
 
+#include <QComboBox>
 #include <QImage>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -27,6 +28,7 @@ namespace f = ts::f;
 constexpr uint16_t kSetup = 0x826A, kPage = 0x826B, kSendImage = 0x026C, kSetLandscape = 0x826D,
                    kPageSize = 0x826E;
 const char* const kQueue = "lfpdf";
+const char* const kCupsPdfQueue = "lfcupspdf";
 constexpr const char* kSizes = "Int Int Int Int";
 
 ts::Message setup() {
@@ -292,6 +294,94 @@ TEST_F(ReportSession, CancelledDialogPrintsNothing) {
     const auto words = cupstest::words(pdf);
     EXPECT_NE(findWord(words, 1, "Seguinte"), nullptr);
     EXPECT_EQ(findWord(words, 1, "Cancelada"), nullptr);
+}
+
+// A server takes the cancel and sends none of that report's pages: the next report, printed without
+// a dialog (it asks its page size first), prints, on a fresh Letter printer.
+TEST_F(ReportSession, CancelEndsWithItsReport) {
+    EXPECT_EQ(setupAnswer(false).at(0), 0);
+    EXPECT_TRUE(hook()->cancelled());
+    const std::vector<int> sizes = ask(pageSize(), kSizes);
+    EXPECT_FALSE(hook()->cancelled());
+    ASSERT_NE(hook()->printer(), nullptr);
+    EXPECT_EQ(hook()->printer()->pageLayout().pageSize().id(), QPageSize::Letter);
+    EXPECT_EQ(sizes.at(0), hook()->printer()->width());
+    EXPECT_EQ(sendPage(1, 1, 1, "SY\t100\t100\tSemDialogo\n"), 1);
+    const std::string pdf = output();
+    ASSERT_FALSE(pdf.empty()) << cupstest::spooler().log();
+    EXPECT_NE(findWord(cupstest::words(pdf), 1, "SemDialogo"), nullptr);
+    // the same after a cancel followed by a change of orientation
+    EXPECT_EQ(setupAnswer(false).at(0), 0);
+    ask(landscape(true), kSizes);
+    EXPECT_FALSE(hook()->cancelled());
+    EXPECT_EQ(sendPage(1, 1, 1, "SY\t100\t100\tDeitado\n"), 1);
+    const std::string second = output();
+    ASSERT_FALSE(second.empty()) << cupstest::spooler().log();
+    EXPECT_NE(findWord(cupstest::words(second), 1, "Deitado"), nullptr);
+}
+
+// Through a whole CUPS filter chain: the user picks the cups-pdf printer in the dialog; CUPS turns
+// the job into PostScript and the cups-pdf back end has Ghostscript write the PDF, which holds the
+// report's two pages and draws them (Ghostscript's fonts carry no text to read back: the pages are
+// checked drawn).
+TEST_F(ReportSession, PrintsThroughTheCupsPdfBackEnd) {
+    cupstest::Spooler& spooler = cupstest::spooler();
+    static const bool queue = spooler.addCupsPdfQueue(kCupsPdfQueue);
+    if (!queue) LF_UNAVAILABLE(spooler.failure());
+    Robot robot;
+    bool picked = false;
+    robot.then([&] {
+        auto dialogs = Robot::shown<QPrintDialog>();
+        if (dialogs.empty()) return false;
+        auto* printers = dialogs[0]->findChild<QComboBox*>(QStringLiteral("printers"));
+        const int index = printers ? printers->findText(QString::fromLatin1(kCupsPdfQueue)) : -1;
+        if (index < 0) {
+            ADD_FAILURE() << "the dialog does not offer " << kCupsPdfQueue;
+            dialogs[0]->reject();
+            return true;
+        }
+        printers->setCurrentIndex(index);
+        picked = true;
+        dialogs[0]->accept();
+        return true;
+    });
+    ASSERT_EQ(ask(setup(), "Boolean Int Int Int Int Int Int").at(0), 1);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(hook()->printer()->printerName().toStdString(), kCupsPdfQueue);
+    // a rule across the first page, text alone on the second
+    EXPECT_EQ(sendPage(1, 1, 2, "BP\nSY\t100\t100\tFiltros\nDL\t100\t300\t700\t300\n"), 1);
+    EXPECT_EQ(sendPage(2, 1, 2, "BP\nSY\t100\t100\tGhostscript\n"), 1);
+    const std::string pdf = spooler.takeCupsPdfOutput();
+    ASSERT_FALSE(pdf.empty()) << spooler.log();
+    auto info = cupstest::info(pdf);
+    EXPECT_EQ(info["Pages"], "2");
+    EXPECT_NE(info["Producer"].find("Ghostscript"), std::string::npos) << info["Producer"];
+    // Per page: dark pixels, and the longest dark run of a pixel row (the rule: 600 of 96 pixels
+    // per inch, 312 at 50 dpi).
+    auto drawn = [&](int number) {
+        const std::string png = cupstest::renderPage(pdf, number, 50);
+        QImage page(QString::fromStdString(png));
+        EXPECT_FALSE(page.isNull()) << number;
+        int dark = 0, longest = 0;
+        for (int y = 0; y < page.height(); ++y) {
+            int run = 0;
+            for (int x = 0; x < page.width(); ++x) {
+                const bool ink = qGray(page.pixel(x, y)) < 235;  // a thin rule is light grey at 50 dpi
+                dark += ink;
+                run = ink ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        return std::pair<int, int>(dark, longest);
+    };
+    const auto [firstInk, firstRun] = drawn(1);
+    const auto [secondInk, secondRun] = drawn(2);
+    EXPECT_GT(firstInk, 200);
+    EXPECT_GT(firstRun, 280);
+    EXPECT_GT(secondInk, 20);
+    EXPECT_LT(secondRun, 100);
+    // nothing reached the plain queue
+    EXPECT_TRUE(output(std::chrono::milliseconds(500)).empty());
 }
 
 // A report whose last page never comes: the next report's first page prints it as it stands.

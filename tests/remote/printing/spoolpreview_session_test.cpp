@@ -90,15 +90,15 @@ TEST_F(SpoolSession, LayoutZoomAndTheTextTaken) {
     EXPECT_EQ(s->scene()->sceneRect(), QRectF(0, 0, 614, 974));
     s->setPageSize("X", true);
     EXPECT_EQ(s->page()->rect(), QRectF(15, 15, 1560, 1200));
-    // zoom index 6 from the server (9 changed nothing): 150 %, drawn at 150 %, the box left alone
+    // zoom index 6 from the server (9 changed nothing): 150 %, drawn at 150 %, and the box says so
     EXPECT_EQ(s->zoom(), 150);
     EXPECT_DOUBLE_EQ(s->transform().m11(), 1.5);
-    EXPECT_EQ(s->strips()->zoomBox()->currentText(), "100 %");
+    EXPECT_EQ(s->strips()->zoomBox()->currentText(), "150 %");
     // the buttons move the box with them, up to their ends
     for (int i = 0; i < 4; ++i) QTest::mouseClick(s->strips()->zoomInButton(), Qt::LeftButton);
     EXPECT_EQ(s->zoom(), 200);
     EXPECT_DOUBLE_EQ(s->transform().m11(), 2.0);
-    EXPECT_EQ(s->strips()->zoomBox()->currentText(), "150 %");  // two steps were left
+    EXPECT_EQ(s->strips()->zoomBox()->currentText(), "200 %");
     emit s->strips()->zoomBox()->activated(0);
     EXPECT_EQ(s->zoom(), 25);
     QTest::mouseClick(s->strips()->zoomOutButton(), Qt::LeftButton);
@@ -159,6 +159,10 @@ TEST_F(SpoolSession, PageDrawnWithRulesFragmentsAndHighlights) {
     EXPECT_GT(count(image, QRect(15 + 100, 15 + 8 * G + h + 20, 200, 1), black), 150);
     const QRect right(15 + 584 - 40, 15 + 9 * G + 20, 40, G);
     EXPECT_GT(right.width() * right.height() - count(image, right, white), 5);
+    // the right margin is the left one (20): right-aligned text and rules end before it, nothing
+    // runs into the page's edge
+    const QRect margin(15 + 584 - 20 + 4, 15 + 2, 20 - 6, 944 - 4);
+    EXPECT_EQ(count(image, margin, white), margin.width() * margin.height());
     // with case sensitivity only "abc" matches; with another text nothing
     page->setCaseSensitive(true);
     const int withCase = count(render(s), line7, blue);

@@ -60,7 +60,8 @@ struct TPViewerSession : ::testing::Test {
     std::unique_ptr<SessionClient> client;
     TWindowHook* hook = nullptr;
 
-    void start(std::vector<std::vector<ts::Message>> controls, std::function<bool()> ready) {
+    void start(std::vector<std::vector<ts::Message>> controls, std::function<bool()> ready,
+               const std::string& moreIni = std::string()) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(threePages());
@@ -71,7 +72,7 @@ struct TPViewerSession : ::testing::Test {
                 return answer(s, m, done);
             }));
         server->start();
-        client = std::make_unique<SessionClient>(server->port());
+        client = std::make_unique<SessionClient>(server->port(), moreIni);
         hook = activeForm(*client, ready);
         ASSERT_NE(hook, nullptr) << server->wait(1s).text();
     }
@@ -172,6 +173,23 @@ TEST_F(TPViewerSession, AViewerFreedBeforeItsWidgetIsDeletedDrawsOnALivePrinter)
     viewer->updatePreview();        // renders on the printer the hook made
     EXPECT_EQ(viewer->pageCount(), 3);
     EXPECT_TRUE(pumpUntil([&] { return viewer.isNull(); }));
+}
+
+// The server names its print file the Windows way: the viewer finds it through the drive table
+// like every other file the server names (the case of the name need not match).
+TEST_F(TPViewerSession, AWindowsPathOpensTheMappedFile) {
+    const uint16_t kDrive = kFreed + 2, kCase = kFreed + 3, kMissing = kFreed + 4;
+    start({placed(kCreateTPViewer, kDrive, kForm, kForm, QRect(10, 10, 300, 400), {call(kDrive, 0, {v::C("C:\\RELAT.TXT")})}),
+           placed(kCreateTPViewer, kCase, kForm, kForm, QRect(10, 10, 300, 400), {call(kCase, 0, {v::C("c:/relat.txt")})}),
+           placed(kCreateTPViewer, kMissing, kForm, kForm, QRect(10, 10, 300, 400),
+                  {call(kMissing, 0, {v::C("C:\\falta\\RELAT.TXT")})})},
+          [&] { return viewerHook(kMissing) && viewerHook(kMissing)->viewer(); }, "[drives]\nc=" + dir.path().toStdString() + "\n");
+    EXPECT_TRUE(pumpUntil([&] { return viewerHook(kDrive)->viewer()->pageCount() == 3; }));
+    EXPECT_TRUE(pumpUntil([&] { return viewerHook(kCase)->viewer()->pageCount() == 3; }));
+    EXPECT_EQ(viewerHook(kDrive)->viewer()->document()->path, QStringLiteral("C:\\RELAT.TXT"));
+    EXPECT_TRUE(viewerHook(kDrive)->viewer()->document()->printed);
+    EXPECT_EQ(viewerHook(kMissing)->viewer()->pageCount(), 0);
+    EXPECT_FALSE(viewerHook(kMissing)->viewer()->document()->printed);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -224,6 +225,105 @@ TEST(FileManagerSession, EveryRequestOfBothTablesAnsweredOnTheSessionThread) {
     const std::string member = outputOf({"gzip", "-dc"}, d / "membro.gz");  // the directory after it is ignored
     EXPECT_EQ(member.substr(0, content.size()), content);
     EXPECT_FALSE(fs::exists(d.path / "outra" / "c.txt"));
+}
+
+// A copy or a move onto the file itself (the same name, a case variant on a mapped drive, a hard
+// or a symbolic link) answers false and leaves the file's bytes as they were; a copy over another
+// file replaces it whole and leaves nothing of its own behind.
+TEST(FileManagerSession, CopyOrMoveOntoTheFileItselfFailsAndKeepsItsBytes) {
+    Folder d("lfsame");
+    const std::string bytes = "conteudo original\n" + std::string(200000, 'x');
+    d.write("a.txt", bytes);
+    d.write("outro.txt", "velho");
+    ASSERT_EQ(::link((d / "a.txt").c_str(), (d / "duro.txt").c_str()), 0);
+    ASSERT_EQ(::symlink((d / "a.txt").c_str(), (d / "mole.txt").c_str()), 0);
+    const std::string ini = "[drives]\nc=" + d.path.string() + "\n";
+    auto copy = [](const std::string& from, const std::string& to, bool ok) {
+        return Exchange{req(kFileCopy, {f::String(from), f::String(to), f::Boolean(false)}), "Boolean", {{f::Boolean(ok)}}};
+    };
+    auto rename = [](const std::string& from, const std::string& to, bool ok) {
+        return Exchange{req(kRename, {f::String(from), f::String(to), f::Boolean(false), f::Boolean(false)}), "Boolean",
+                        {{f::Boolean(ok)}}};
+    };
+    std::vector<Exchange> x = {
+        copy("C:\\a.txt", "C:\\a.txt", false),
+        copy("C:\\a.txt", "C:\\A.TXT", false),      // the case variant resolves to the same file
+        copy("C:\\A.txt", "c:/a.TXT", false),
+        copy("C:\\a.txt", "C:\\duro.txt", false),   // a hard link
+        copy("C:\\a.txt", "C:\\mole.txt", false),   // a symbolic link
+        copy("C:\\mole.txt", "C:\\a.txt", false),
+        rename("C:\\a.txt", "C:\\a.txt", false),
+        rename("C:\\a.txt", "C:\\A.TXT", false),
+        rename("C:\\a.txt", "C:\\duro.txt", false),
+        // a real copy over another file, and into a folder that is not there
+        copy("C:\\a.txt", "C:\\outro.txt", true),
+        copy("C:\\a.txt", "C:\\falta\\b.txt", false),
+    };
+    const std::vector<services::Answer> a = services::runSession(x, nullptr, nullptr, ini);
+    ASSERT_EQ(a.size(), x.size());
+    EXPECT_EQ(slurp(d.path / "a.txt"), bytes);
+    EXPECT_EQ(slurp(d.path / "duro.txt"), bytes);
+    EXPECT_EQ(slurp(d.path / "outro.txt"), bytes);
+    EXPECT_TRUE(fs::is_symlink(d.path / "mole.txt"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(d.path)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "duro.txt", "mole.txt", "outro.txt"}));
+}
+
+// Names in the session's code page (cp1252 here) against a file system that names its files in
+// UTF-8: found, created and listed under the same names both ways; a name the code page cannot
+// hold is left out of a listing, a name with no UTF-8 form is refused, and a name on disk that is
+// no UTF-8 keeps its bytes both ways.
+TEST(FileManagerSession, CodePageNamesMeetUtf8Files) {
+    Folder d("lfcp");
+    const std::string utf8Folder = "Relat\xC3\xB3rios";
+    fs::create_directories(d.path / utf8Folder);
+    d.write(utf8Folder + "/local.txt", "dados");
+    d.write(utf8Folder + "/\xE4\xB8\xAD.txt", "han");   // a Chinese letter: no cp1252 form
+    d.write(utf8Folder + "/antigo\xE9.txt", "8 bits");   // written by an 8-bit program: no UTF-8
+    const std::string ini = "[drives]\nc=" + d.path.string() + "\n";
+    const std::string folder = "C:\\Relat\xF3rios\\";   // cp1252
+    std::vector<Exchange> x = {
+        {req(kFileExists, {f::String(folder + "local.txt"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
+        {req(kFileExists, {f::String("C:\\RELAT\xF3RIOS\\LOCAL.TXT"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
+        {req(kFileExists, {f::String("C:\\RELAT\xD3RIOS\\LOCAL.TXT"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
+        {req(kExistDir, {f::String("C:\\Relat\xF3rios"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
+        {req(kFileCreate, {f::String(folder + "Pre\xE7o.txt"), f::Int(0), f::Boolean(false)}), "HandleF", {{f::HandleF(1)}}},
+        {req(kWriteString, {f::HandleF(1), f::String("ok")}), "Int", {{f::Int(2)}}},
+        {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
+        {req(kFileOpen, {f::String(folder + "local.txt"), f::Int(0), f::String("NULL"), f::Boolean(false)}), "HandleF",
+         {{f::HandleF(1)}}},
+        {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
+        {req(kFileCopy, {f::String(folder + "local.txt"), f::String(folder + "c\xF3pia.txt"), f::Boolean(false)}), "Boolean",
+         {{f::Boolean(true)}}},
+        {req(kFileDir, {f::String(folder + "*.*"), f::String(""), f::Boolean(false)}), "FileList", std::nullopt},
+        // 0x81 has no character in cp1252: refused, no file under some other name
+        {req(kFileCreate, {f::String(folder + "x\x81.txt"), f::Int(0), f::Boolean(false)}), "HandleF",
+         {{f::HandleF(0xFFFFFFFF)}}},
+        {req(kMakeDir, {f::String("C:\\Sa\xED" "da"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
+        // the 8-bit name as the listing gave it names that file
+        {req(kFileOpen, {f::String(folder + "antigo\xE9.txt"), f::Int(0), f::String("NULL"), f::Boolean(false)}), "HandleF",
+         {{f::HandleF(1)}}},
+        {req(kReadString, {f::HandleF(1), f::Int(20)}), "String Int", {{f::String("8 bits"), f::Int(6)}}},
+        {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
+    };
+    const std::vector<services::Answer> a = services::runSession(x, nullptr, nullptr, ini);
+    ASSERT_EQ(a.size(), x.size());
+    EXPECT_EQ(slurp(d.path / utf8Folder / "Pre\xC3\xA7o.txt"), "ok");
+    EXPECT_EQ(slurp(d.path / utf8Folder / "c\xC3\xB3pia.txt"), "dados");
+    EXPECT_TRUE(fs::is_directory(d.path / "Sa\xC3\xAD" "da"));
+    std::set<std::string> listed;
+    const services::Answer& dir = a.at(10);
+    ASSERT_EQ(dir.fields.size(), 1u) << dir.error;
+    for (const ts::FileEntry& e : dir.fields[0].files) listed.insert(e.name);
+    EXPECT_EQ(listed, (std::set<std::string>{"antigo\xE9.txt", "c\xF3pia.txt", "local.txt", "Pre\xE7o.txt"}));
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(d.path / utf8Folder)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 5u);  // nothing made for the refused name
 }
 
 // A message neither table knows goes on (to the line reader, then the GUI thread).

@@ -84,9 +84,15 @@ TEST(LibManagerSession, OpensCallsAndClosesLibrariesInTheProcess) {
         << o.clientLog;
     EXPECT_NE(o.clientLog.find("ExecInDllOpen(Q:\\LFDLL_SIZED.DLL): loaded " + folder + "liblfdll_sized.so"),
               std::string::npos);
-    EXPECT_NE(o.clientLog.find("ExecInDllOpen(lfdll_falta.dll): not loaded ("), std::string::npos);
-    EXPECT_NE(o.clientLog.find("ExecInDllOpen(lfdll_none.dll): not loaded (exports no ExecInClientDLL)"),
-              std::string::npos);
+    // a refusal names the file too: the one without the entry point, the one looked for
+    const size_t missing = o.clientLog.find("ExecInDllOpen(lfdll_falta.dll): not loaded (");
+    ASSERT_NE(missing, std::string::npos) << o.clientLog;
+    const std::string missingLine = o.clientLog.substr(missing, o.clientLog.find('\n', missing) - missing);
+    EXPECT_NE(missingLine.find("looked for " + folder + "liblfdll_falta.so"), std::string::npos) << missingLine;
+    EXPECT_NE(o.clientLog.find("ExecInDllOpen(lfdll_none.dll): not loaded (" + folder +
+                               "liblfdll_none.so exports no ExecInClientDLL)"),
+              std::string::npos)
+        << o.clientLog;
     // the session's end unloads what was still open
     EXPECT_FALSE(mapped("liblfdll_sized.so"));
     EXPECT_FALSE(mapped("liblfdll_text.so"));

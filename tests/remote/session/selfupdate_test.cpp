@@ -3,6 +3,7 @@
 // files; backup, installed files with their times, progress and final text. Each failure result
 // from its own cause, and every failure after the program was moved leaves a runnable program.
 #include "lib_comm/connerror.h"
+#include "lib_base/logging.h"
 #include "remote/app/selfupdate.h"
 #include "remote/messages/message_codes.h"
 #include "remote/session/selfupdate_link.h"
@@ -10,7 +11,10 @@
 #include "remote/session/terminal_hook.h"
 #include "tests/remote/app/apptest.h"
 #include "tests/server/server.h"
+#include "tests/legacy/variant.h"
+#include "tests/support/childproc.h"
 #include "tests/support/qtpump.h"
+#include "tests/support/unavailable.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -73,8 +78,8 @@ struct UpdateClient {
     QString dir;
     std::string exe;
 
-    explicit UpdateClient(uint16_t port) {
-        env.writeIni("[config]\nlatencylog=0\n[drivers]\nactive=TCP\n[tcp]\nserver=127.0.0.1\nport=" +
+    explicit UpdateClient(uint16_t port, const std::string& moreConfig = "") {
+        env.writeIni("[config]\nlatencylog=0\n" + moreConfig + "[drivers]\nactive=TCP\n[tcp]\nserver=127.0.0.1\nport=" +
                      std::to_string(port) + "\n");
         app = std::make_unique<AppHolder>(std::vector<std::string>{"/opt/lf/lumenfront", "-m"}, env.socket());
         (*app)->setBrand('B');
@@ -283,4 +288,77 @@ TEST(SelfUpdate, NoServerIsResult1) {
     UpdateClient client(port);
     EXPECT_EQ(client.runUpdate(), 1);
     EXPECT_EQ(client.runProgram(), 0);
+}
+
+// Each deliverable replaces its own program file, not the other one's.
+TEST(SelfUpdate, EachDeliverableUpdatesItself) {
+    for (BuildVariant v : kBothBuilds) {
+        ScopedBuildVariant build(v);
+        EXPECT_EQ(updateExecutableName(true, true, QString()).toStdString(), buildName(v));
+    }
+}
+
+// Other programs sharing the program's folder (the other deliverable, any program of a "bin"
+// folder) are neither listed to the server, backed up nor replaced.
+TEST(SelfUpdate, OnlyTheProgramsOwnFilesTakePart) {
+    ts::Server server(acceptedUpdate({{"lib.dat", "new library"}, {"lumenfront", kNewProgram}}, 2));
+    server.start();
+    UpdateClient client(server.port());
+    const fs::path dir = client.dir.toStdString();
+    fs::copy_file("/bin/true", dir / "lumenfront-r11572");
+    fs::copy_file("/bin/false", dir / "outro-programa");
+    EXPECT_EQ(client.runUpdate(), 0);
+    ts::Result r = server.wait(10s);
+    ASSERT_TRUE(r.ok) << r.text();
+    std::vector<std::string> listed;
+    for (const std::string& item : r.received.at(0).message.fields.at(1).items) listed.push_back(item.substr(0, item.find(';')));
+    EXPECT_EQ(listed, (std::vector<std::string>{"README", "lib.dat", "lumenfront"}));
+    EXPECT_EQ(client.read("lib.dat"), "new library");
+    EXPECT_EQ(client.runProgram(), 3);
+    EXPECT_FALSE(client.exists("bkp_remote.001/lumenfront-r11572"));
+    EXPECT_FALSE(client.exists("bkp_remote.001/outro-programa"));
+    EXPECT_EQ(client.read("lumenfront-r11572"), readAll("/bin/true"));
+    EXPECT_EQ(client.read("outro-programa"), readAll("/bin/false"));
+}
+
+// A program folder the user cannot write (an installed copy): the run ends at once, before any
+// connection, with the status of a program that cannot be moved, and the client log says why.
+TEST(SelfUpdate, AReadOnlyProgramFolderFailsAtOnceAndSaysWhy) {
+    uint16_t port = 0;
+    {
+        // nobody listens: a run that tried to connect would end with 1
+        ts::Server probe(ts::Script{}, {false, false});
+        probe.start();
+        port = probe.port();
+    }
+    UpdateClient client(port, "locallog=1\n");
+    const std::string dir = client.dir.toStdString();
+    const std::vector<std::string> before = {client.read("lib.dat"), client.read("README")};
+    bool mounted = false;
+    if (::geteuid() == 0) {
+        // the superuser writes whatever the modes say: a read-only view of the folder instead
+        const std::string out = client.env.dir + "/mount.out";
+        if (childproc::run({"mount", "--bind", dir, dir}, out, "", 10000) != 0)
+            LF_UNAVAILABLE("no read-only folder for the superuser: mount --bind failed: " + readAll(out));
+        mounted = true;
+        if (childproc::run({"mount", "-o", "remount,bind,ro", dir}, out, "", 10000) != 0) {
+            childproc::run({"umount", dir}, "", "", 10000);
+            LF_UNAVAILABLE("no read-only folder for the superuser: remount failed: " + readAll(out));
+        }
+    } else {
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    QString failed;
+    const int status = client.runUpdate(&failed);
+    if (mounted) childproc::run({"umount", dir}, "", "", 10000);
+    else fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_EQ(status, 8);
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_EQ((std::vector<std::string>{client.read("lib.dat"), client.read("README")}), before);
+    EXPECT_FALSE(client.exists("temp_atu.001"));
+    EXPECT_FALSE(client.exists("bkp_remote.001"));
+    EXPECT_EQ(client.runProgram(), 0);
+    ASSERT_NE((*client.app)->clientLog(), nullptr);
+    const std::string log = readAll((*client.app)->clientLog()->FilePath());
+    EXPECT_NE(log.find("self-update: the program folder " + dir + " is not writable"), std::string::npos) << log;
 }
