@@ -56,6 +56,8 @@ PACKAGES=(
   # the edit-field pop-ups on a small Xvfb screen, with the session bus and the accessibility bus
   # that tell the toolkit a screen reader is at work
   dbus-daemon dbus-bin at-spi2-core
+  # the screen reader's view of the demonstration: the accessibility tree read through AT-SPI
+  python3-pyatspi
   # the browser and the media player (with its back end's plugins), and the tray host of their tests
   qt6-webengine-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good trayer
   # printing: the CUPS spooler and PDF queues of the printing tests, the PDF readers that check their

@@ -6,6 +6,7 @@
 #include "remote/app/tapplication.h"
 #include "remote/entry/vscrollbar.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -293,6 +294,39 @@ void TBrowseBase::endText(int line, bool repaintHeader) {
     });
     if (repaintHeader && isFrozen()) m_rowHeader->viewport()->repaint();
     viewport()->repaint();
+    updateAccessibleCells();
+}
+
+void TBrowseBase::updateAccessibleCells() {
+    TApplication* app = application();
+    if (!(app ? app->accessibilityActive() : QAccessible::isActive())) return;
+    const int rows = rowCount(), columns = columnCount();
+    internally([&] {
+        for (int i = 0; i < rows; ++i) {
+            const TBrowseRow* row = i < int(m_data.rows.size()) ? &m_data.rows[size_t(i)] : nullptr;
+            for (int j = 0; j < columns; ++j) {
+                const stColumnInfo* info = j < int(m_columns.size()) ? &m_columns[size_t(j)] : nullptr;
+                const TBrowseCell* c = row ? row->cell(j) : nullptr;
+                // an image column's cell names a picture file: nothing to read out
+                const QString text = c && !(info && info->isImage()) ? c->text.trimmed() : QString();
+                QTableWidgetItem* cell = item(i, j);
+                if (!cell) {
+                    if (text.isEmpty()) continue;
+                    cell = new QTableWidgetItem;
+                    cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
+                    setItem(i, j, cell);
+                }
+                if (cell->data(Qt::AccessibleTextRole).toString() != text) cell->setData(Qt::AccessibleTextRole, text);
+            }
+        }
+    });
+    const int current = currentRow(), column = std::max(0, currentColumn());
+    if (!hasFocus() || current < 0 || current >= rows || column >= columns || !QAccessible::isActive()) return;
+    // the toolkit's table numbers its children row by row, each row after its header cell, the
+    // column headers first
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild((current + 1) * (columns + 1) + column + 1);
+    QAccessible::updateAccessibility(&focus);
 }
 
 void TBrowseBase::endPaint() {
@@ -336,6 +370,7 @@ void TBrowseBase::scrollRows(bool scroll, bool upward) {
         m_data.rows.pop_front();
     }
     viewport()->update();
+    updateAccessibleCells();
 }
 
 // ---- widths and geometry ----

@@ -231,6 +231,10 @@ private:
     // Gives the browse the focus when the application's focus is elsewhere; false when it cannot.
     bool takeFocusForNavigation();
     int headerHeight() const;
+    // While a reader may be at work, the visible rows' cell texts become the cells' accessible
+    // texts (the cells themselves stay empty: the browse paints them), and a browse with the focus
+    // has its current cell announced again, since a new page may keep the same current row.
+    void updateAccessibleCells();
     void applyAlternateStyle();
     void placeRowHeader();
 

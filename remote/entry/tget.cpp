@@ -64,7 +64,10 @@ void TButtonGet::setKind(int kind, const QString& fieldName) {
             if (!css.isEmpty()) setStyleSheet(css);
         }
     }
-    if (QAccessible::isActive()) {
+    // The client's accessibility mode (-AC) counts as an assistive technology at work: a reader
+    // that connects after the form was built must still find the buttons named.
+    TApplication* app = application();
+    if (app ? app->accessibilityActive() : QAccessible::isActive()) {
         static const char* const kSuffix[] = {"", "_buttonget_custom", "_buttonget_calc", "_buttonget_calend",
                                               "_buttonget_pesq"};
         if (kind >= Custom && kind <= Lookup) {

@@ -5,13 +5,15 @@
 // "TButton", "TBtnBmp", "TComboBox", "TWindow", "TWorkspaceFolder", "QWorkspace", "TModalDialog",
 // "TRmtMenu", "TRadioButtonItem", "TListBox", "QMenu"); the classes that use the toolkit's own
 // interfaces are registered from the start ("TPanel", "TCBrowse", "TGetDados", "TBitmap",
-// "TCheckBox", "TRadMenu").
+// "TCheckBox", "TRadMenu"). A browse keeps the toolkit's item-view interface (whose role is Table),
+// so that its rows and cells are not lost.
 class QAccessibleInterface;
 class QObject;
 class QString;
 class QWidget;
 
-// Makes the interface of a widget of that class (a new object, which the toolkit takes over).
+// Makes the interface of a widget of that class (a new object, which the toolkit takes over), or
+// null to leave the widget to the toolkit's own interface.
 using AccessibleMaker = QAccessibleInterface* (*)(QWidget* widget, const QString& className);
 
 // Registers (or replaces; null removes) the maker of a class name. Any thread, any time,

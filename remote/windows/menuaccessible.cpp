@@ -33,6 +33,12 @@ QWindow* windowOf(const QWidget* w) {
 
 // ---- tree menu ----
 
+// The entry of the menu's current row (none on a strip or an empty row).
+TRmtMenuItem* currentItem(const TRmtMenu* menu) {
+    const int row = menu ? menu->currentRow() : -1;
+    return row >= 0 ? menu->rowItem(row) : nullptr;
+}
+
 class TAccessibleRmtMenuRow : public QAccessibleInterface {
 public:
     TAccessibleRmtMenuRow(TRmtMenu* menu, TRmtMenuItem* item) : m_menu(menu), m_item(item) {}
@@ -64,6 +70,8 @@ public:
             return s;
         }
         s.disabled = !m_item->isItemEnabled();
+        s.focusable = true;
+        s.focused = m_menu->hasFocus() && currentItem(m_menu) == m_item;
         s.selectable = true;
         s.selected = m_item->isSelected();
         if (!m_item->children().isEmpty()) {
@@ -102,6 +110,12 @@ public:
         for (int i = 0; i < childCount(); ++i)
             if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y)) return c;
         return nullptr;
+    }
+    // The current row's entry while the menu has the focus: where a reader's focus is.
+    QAccessibleInterface* focusChild() const override {
+        TRmtMenu* m = menu();
+        if (!m || !m->hasFocus() || !currentItem(m)) return nullptr;
+        return child(m->currentRow());
     }
 
 private:

@@ -22,6 +22,7 @@
 #include "remote/windows/trackmenu.h"
 #include "remote/windows/tsvg.h"
 #include "remote/windows/waitdialogs.h"
+#include "remote/windows/windowaccessible.h"
 #include "remote/windows/workspace.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
@@ -43,6 +44,7 @@ void registerWindowHooks() {
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMENUITEMPOPUP::Code,
                                            hookCreator<TMenuPopupItemHook>());
     registerMenuAccessibility();
+    registerWindowAccessibility();
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATECHECKBOX::Code, hookCreator<TCheckBoxHook>());
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATECOMBOBOX::Code, hookCreator<TComboBoxHook>());
     TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATESLIDER::Code, hookCreator<TSliderHook>());

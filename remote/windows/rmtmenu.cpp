@@ -6,6 +6,7 @@
 #include "remote/app/tapplication.h"
 #include "remote/utils/guiutils.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBitmap>
 #include <QKeyEvent>
@@ -493,6 +494,7 @@ void TRmtMenu::moveRow(int step) {
     if (!m_current || m_current->isScrollStrip()) {
         ensureCurrent();
         update();
+        announceCurrent();
         return;
     }
     const int row = currentRow();
@@ -500,6 +502,19 @@ void TRmtMenu::moveRow(int step) {
     // at the edge the menu scrolls instead; a neighbour row without an entry is not entered
     if (row == (step < 0 ? 0 : rowCount() - 1)) scrollBy(step);
     else if (rowItem(row + step)) setCurrentRow(row + step);
+    announceCurrent();
+}
+
+void TRmtMenu::announceCurrent() {
+    if (!QAccessible::isActive() || !hasFocus()) return;
+    const int row = currentRow();
+    if (row < 0 || !rowItem(row)) return;
+    // only the client's tree interface has the rows as its children
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface* entry = tree && tree->role() == QAccessible::Tree ? tree->child(row) : nullptr;
+    if (!entry) return;
+    QAccessibleEvent focus(entry, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 // ---- events ----

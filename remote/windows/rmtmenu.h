@@ -204,6 +204,9 @@ private:
     void ensureCurrent();
     // Up (-1) or Down (1).
     void moveRow(int step);
+    // Tells a reader that the current row moved (while the menu has the focus): the row's entry
+    // is the focus from then on.
+    void announceCurrent();
     // The entry leaves the lists and rows (it is going away).
     void forget(TRmtMenuItem* item);
 

@@ -10,6 +10,8 @@
 #include "remote/utils/guiutils.h"
 
 #include <QAbstractItemView>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -255,10 +257,20 @@ void TComboBoxHook::setAccessibleName(const QString& name) {
 
 TAccessibleComboBox::TAccessibleComboBox(QWidget* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
 
+QComboBox* TAccessibleComboBox::box() const { return qobject_cast<QComboBox*>(widget()); }
+
 QString TAccessibleComboBox::text(QAccessible::Text t) const {
-    auto* box = qobject_cast<QComboBox*>(widget());
-    if (t == QAccessible::Value && box) return box->currentText();
-    return QAccessibleWidget::text(t);
+    QComboBox* b = box();
+    QString text;
+    // As the toolkit's interface on this platform: the name is what the box shows (a label
+    // reaches the reader through its relation), and so is the value.
+    if (b && (t == QAccessible::Name || t == QAccessible::Value)) {
+        auto* own = qobject_cast<TComboBox*>(b);
+        text = own ? own->displayText() : b->currentText();
+    }
+    // Down moves the focus here: F4 opens the list.
+    if (b && t == QAccessible::Accelerator) text = QKeySequence(Qt::Key_F4).toString(QKeySequence::NativeText);
+    return text.isEmpty() ? QAccessibleWidget::text(t) : text;
 }
 
 QRect TAccessibleComboBox::rect() const {
@@ -272,6 +284,72 @@ QRect TAccessibleComboBox::rect() const {
         }
     }
     return QAccessibleWidget::rect();
+}
+
+QAccessible::State TAccessibleComboBox::state() const {
+    QAccessible::State s = QAccessibleWidget::state();
+    QComboBox* b = box();
+    s.expandable = true;
+    s.expanded = b && b->view() && b->view()->isVisible();
+    s.editable = b && b->isEditable();
+    return s;
+}
+
+int TAccessibleComboBox::childCount() const {
+    QComboBox* b = box();
+    if (!b) return 0;
+    return b->isEditable() ? 2 : 1;  // the list, and the line edit of an editable box
+}
+
+QAccessibleInterface* TAccessibleComboBox::child(int index) const {
+    QComboBox* b = box();
+    if (!b) return nullptr;
+    if (index == 0) return QAccessible::queryAccessibleInterface(b->view());
+    if (index == 1 && b->isEditable()) return QAccessible::queryAccessibleInterface(b->lineEdit());
+    return nullptr;
+}
+
+int TAccessibleComboBox::indexOfChild(const QAccessibleInterface* child) const {
+    QComboBox* b = box();
+    if (!b || !child) return -1;
+    if (child->object() == b->view()) return 0;
+    if (b->isEditable() && child->object() == b->lineEdit()) return 1;
+    return -1;
+}
+
+QAccessibleInterface* TAccessibleComboBox::childAt(int x, int y) const {
+    QComboBox* b = box();
+    if (b && b->isEditable() && b->lineEdit()) {
+        const QRect r(b->lineEdit()->mapToGlobal(QPoint(0, 0)), b->lineEdit()->size());
+        if (r.contains(x, y)) return child(1);
+    }
+    return nullptr;
+}
+
+QStringList TAccessibleComboBox::actionNames() const {
+    return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+}
+
+QString TAccessibleComboBox::localizedActionDescription(const QString& action) const {
+    if (action == showMenuAction() || action == pressAction()) return QComboBox::tr("Open the combo box selection popup");
+    return QAccessibleWidget::localizedActionDescription(action);
+}
+
+void TAccessibleComboBox::doAction(const QString& action) {
+    QComboBox* b = box();
+    if (!b || (action != showMenuAction() && action != pressAction())) {
+        QAccessibleWidget::doAction(action);
+        return;
+    }
+    // A read-only box keeps its entry: its list does not open, as for the mouse.
+    if (b->view()->isVisible()) b->hidePopup();
+    else if (auto* own = qobject_cast<TComboBox*>(b); !own || !own->isReadOnly()) b->showPopup();
+}
+
+QStringList TAccessibleComboBox::keyBindingsForAction(const QString& action) const {
+    if (action == showMenuAction() || action == pressAction())
+        return {QKeySequence(Qt::Key_F4).toString(QKeySequence::NativeText)};
+    return QAccessibleWidget::keyBindingsForAction(action);
 }
 
 void registerComboBoxAccessible() {

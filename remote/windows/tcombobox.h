@@ -76,14 +76,28 @@ public:
     void setBoxHeight(int height);
 };
 
-// The combo box for screen readers (Qt 6 keeps its own combo-box interface private): the combo-box
-// role, the current entry as value; asked for its rectangle it first asks an enclosing scroll box
-// to show it.
+// The combo box for screen readers, as the toolkit's own combo-box interface gives it (Qt 6 keeps
+// that class private): the combo-box role; the drop-down list as its one child; expandable and
+// expanded states; the actions that open and close the list. Its name and value are what the
+// closed box shows (the description of a key "=" description entry), not the raw entry. Asked for
+// its rectangle it first asks an enclosing scroll box to show it.
 class TAccessibleComboBox : public QAccessibleWidget {
 public:
     explicit TAccessibleComboBox(QWidget* box);
     QString text(QAccessible::Text t) const override;
     QRect rect() const override;
+    QAccessible::State state() const override;
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+    QStringList actionNames() const override;
+    QString localizedActionDescription(const QString& action) const override;
+    void doAction(const QString& action) override;
+    QStringList keyBindingsForAction(const QString& action) const override;
+
+private:
+    QComboBox* box() const;
 };
 
 // Registers TAccessibleComboBox for "TComboBox" with the accessibility factory.

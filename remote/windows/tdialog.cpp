@@ -4,6 +4,7 @@
 #include "lib_base/clientutils.h"
 #include "lib_base/logging.h"
 #include "remote/app/tapplication.h"
+#include "remote/hooks/ensurevisible.h"
 #include "remote/windows/twindow.h"
 
 #include <QAbstractScrollArea>
@@ -13,8 +14,11 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +63,14 @@ TDialog::TDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags
             QMdiSubWindow* sub = m_mdi->addSubWindow(this, flags);
             m_mdi->setActiveSubWindow(sub);
             sub->setContentsMargins(margin, margin, margin, margin);
+            // A control that takes the keyboard focus below the part of the dialog that the
+            // workspace shows is scrolled into view, whatever moved the focus (Tab, Enter, the
+            // server). After the scroll boxes inside have shown it: the event is posted. A click
+            // needs no scrolling: the control is where the pointer is.
+            connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+                if (now && isAncestorOf(now) && QGuiApplication::mouseButtons() == Qt::NoButton)
+                    QCoreApplication::postEvent(this, new TScrollBoxEnsureVisibleEvent(now));
+            });
         }
     }
 }
@@ -262,6 +274,33 @@ bool TDialog::focusNextPrevChild(bool next) {
         }
     }
     return moved;
+}
+
+bool TDialog::event(QEvent* e) {
+    if (e->type() == TScrollBoxEnsureVisibleEvent::kType) {
+        showInWorkspace(static_cast<TScrollBoxEnsureVisibleEvent*>(e)->widget());
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+void TDialog::showInWorkspace(QWidget* widget) {
+    QMdiArea* area = mdiArea();
+    if (!area || !widget || !isAncestorOf(widget)) return;
+    QWidget* view = area->viewport();
+    const QRect r(widget->mapTo(view, QPoint(0, 0)), widget->size());
+    // How far the contents must move up (or left) for [low, high] to show within [0, size): the
+    // margin shrinks when the widget and two margins do not fit, and the start wins over the end.
+    auto shift = [](int low, int high, int size) {
+        const int margin = std::clamp((size - (high - low + 1)) / 2, 0, 50);
+        if (high + margin >= size) return std::min(high + margin - size + 1, low - margin);
+        if (low - margin < 0) return low - margin;
+        return 0;
+    };
+    const int dx = shift(r.left(), r.right(), view->width());
+    const int dy = shift(r.top(), r.bottom(), view->height());
+    if (dx) area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->value() + dx);
+    if (dy) area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + dy);
 }
 
 void TDialog::hideComboPopups() {

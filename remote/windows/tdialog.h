@@ -88,8 +88,14 @@ public slots:
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Scrolls the workspace that holds the dialog so that the widget, one of the dialog's, shows
+    // with a margin of 50 pixels where the area allows (the dialog may be larger than the area).
+    void showInWorkspace(QWidget* widget);
+
 protected:
     bool focusNextPrevChild(bool next) override;
+    // The ensure-visible event (type 2010) for one of the dialog's widgets: the workspace shows it.
+    bool event(QEvent* e) override;
 
 private:
     void setFlag(unsigned char bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }

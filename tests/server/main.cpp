@@ -88,8 +88,12 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The first client is awaited as long as any later message (a client started by hand, or one
+    // built with the sanitizers on a busy machine, may take more than the default few seconds).
     ts::Script script;
     script.timeout(std::chrono::milliseconds(idleMs));
+    options.acceptFirst = false;
+    script.accept();
     if (broker) {
         script.expectHello({}, true).reply(*broker);
         if (broker->status || broker->tlsSwitch || !broker->host.empty())

@@ -141,12 +141,16 @@ struct SessionClient {
     TTerminalMessageHook* session = nullptr;
 
     // `moreIni` is added to the settings file (a repeated section merges); `name` is the session's
-    // (any other than "MAIN_THREAD" makes it an MDI session).
+    // (any other than "MAIN_THREAD" makes it an MDI session); `moreArgs` go on the command line
+    // ("-AC" for the accessibility mode).
     explicit SessionClient(uint16_t port, const std::string& moreIni = std::string(),
-                           const QString& name = QStringLiteral("MAIN_THREAD")) {
+                           const QString& name = QStringLiteral("MAIN_THREAD"),
+                           const std::vector<std::string>& moreArgs = {}) {
         env.writeIni("[config]\nlatencylog=0\n[drivers]\nactive=demo\n[demo]\nserver=127.0.0.1\nport=" +
                      std::to_string(port) + "\n" + moreIni);
-        app = std::make_unique<AppHolder>(std::vector<std::string>{"/opt/lf/lumenfront", "-m"}, env.socket());
+        std::vector<std::string> args{"/opt/lf/lumenfront", "-m"};
+        args.insert(args.end(), moreArgs.begin(), moreArgs.end());
+        app = std::make_unique<AppHolder>(args, env.socket());
         (*app)->detectBrand();
         (*app)->parseCommandLine();
         (*app)->readSettings();

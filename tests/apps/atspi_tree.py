@@ -1,0 +1,122 @@
+#!/usr/bin/python3
+# Reads the demonstration's accessibility tree as a screen reader does, through AT-SPI (pyatspi), and
+# checks what a reader needs of it: the form's name, the combo box's value, list and press action,
+# the check box's toggle action, the side buttons' names and the browse's visible cells. Prints one
+# line per finding and "N passed, N failed" at the end; exits 1 on any failure.
+#   atspi_tree.py <title of the form> <seconds to wait for the client>
+import sys
+import time
+
+import pyatspi
+
+TITLE = sys.argv[1]
+WAIT = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
+FIRST_RECORD = ["00001", "Cliente 1", "7.01"]
+passed = failed = 0
+
+
+def check(ok, what):
+    global passed, failed
+    if ok:
+        passed += 1
+        print("ok: " + what)
+    else:
+        failed += 1
+        print("FAIL: " + what)
+
+
+def walk(node, depth=0, limit=40):
+    # Depth-first, bounded: a reader walks the tree the same way.
+    if node is None or depth > limit:
+        return
+    yield node
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    for i in range(min(count, 500)):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        yield from walk(child, depth + 1, limit)
+
+
+def role(node):
+    try:
+        return node.getRole()
+    except Exception:
+        return None
+
+
+def name(node):
+    try:
+        return node.name or ""
+    except Exception:
+        return ""
+
+
+def actions(node):
+    try:
+        a = node.queryAction()
+        return [a.getName(i) for i in range(a.nActions)]
+    except NotImplementedError:
+        return []
+
+
+def first_row(node):
+    # The first visible row's first three cells of a table; None for a table without the table
+    # interface (the calendar's and the grids' views are tables too).
+    try:
+        table = node.queryTable()
+    except NotImplementedError:
+        return None
+    if table.nRows < 1:
+        return []
+    return [name(table.getAccessibleAt(0, c)) for c in range(min(table.nColumns, 3))]
+
+
+def find_form():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        for node in walk(app):
+            if role(node) == pyatspi.ROLE_DIALOG and name(node) == TITLE:
+                # the form is ready once its browse holds its first page
+                if any(role(n) == pyatspi.ROLE_TABLE and first_row(n) == FIRST_RECORD for n in walk(node)):
+                    return node
+    return None
+
+
+form = None
+deadline = time.time() + WAIT
+while form is None and time.time() < deadline:
+    form = find_form()
+    if form is None:
+        time.sleep(0.5)
+check(form is not None, "a dialog named %r (the form) whose browse reads its first record %r" % (TITLE, FIRST_RECORD))
+if form is None:
+    print("%d passed, %d failed" % (passed, failed))
+    sys.exit(1)
+
+nodes = list(walk(form))
+combos = [n for n in nodes if role(n) == pyatspi.ROLE_COMBO_BOX]
+check(len(combos) == 1, "one combo box")
+if combos:
+    box = combos[0]
+    check(name(box) == "Norte", "the combo box reads what it shows: %r" % name(box))
+    check(box.childCount >= 1 and role(box.getChildAtIndex(0)) == pyatspi.ROLE_LIST,
+          "the combo box's list is its child")
+    check("Press" in actions(box), "the combo box can be pressed: %r" % actions(box))
+
+checks = [n for n in nodes if role(n) == pyatspi.ROLE_CHECK_BOX]
+check(len(checks) == 1, "one check box")
+if checks:
+    check("Toggle" in actions(checks[0]), "the check box toggles: %r" % actions(checks[0]))
+
+sides = sorted(name(n) for n in nodes if "_buttonget_" in name(n))
+check(len(sides) == 3 and all(s.startswith("_TGet_") for s in sides),
+      "the side buttons of the date, amount and yes/no fields are named after their fields: %r" % sides)
+
+print("%d passed, %d failed" % (passed, failed))
+sys.exit(1 if failed else 0)
