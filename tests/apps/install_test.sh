@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# `cmake --install` of a build folder into a scratch prefix: both programs, the desktop entry (as
+# `cmake --install` of a build folder into a scratch prefix: both programs, their control plugins, the desktop entry (as
 # desktop-file-validate sees it) and the icon at every size, each a PNG of its size; the installed
 # programs run from there.
 #   install_test.sh <build folder>
@@ -26,8 +26,12 @@ for size in 16 22 24 32 48 64 128 256; do
   got=$(identify -format '%m %wx%h' "$icon")
   [ "$got" = "PNG ${size}x${size}" ] || fail "icon $size is $got"
 done
+# The control plugins, found by the programs in ../lib/lumenfront.
+for plugin in web media charts; do
+  [ -f "$PREFIX/lib/lumenfront/liblumenfront-$plugin.so" ] || fail "plugin $plugin missing"
+done
 # Nothing else is installed.
-extra=$(cd "$PREFIX" && find . -type f | grep -v -e '^./bin/' -e '^./share/applications/' -e '^./share/icons/hicolor/' || true)
+extra=$(cd "$PREFIX" && find . -type f | grep -v -e '^./bin/' -e '^./lib/lumenfront/liblumenfront-[a-z]*\.so$' -e '^./share/applications/' -e '^./share/icons/hicolor/' || true)
 [ -z "$extra" ] || fail "unexpected files: $extra"
 # The installed programs run from the prefix.
 mkdir -m 700 "$PREFIX/run"
