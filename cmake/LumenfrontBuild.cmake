@@ -108,3 +108,25 @@ function(lf_benchmark name)
     add_test(NAME bench.${name} COMMAND ${name} --benchmark_min_time=0.001)
     set_tests_properties(bench.${name} PROPERTIES TIMEOUT 120 LABELS bench)
 endfunction()
+
+# The controls that need Qt WebEngine, Qt Multimedia or Qt Charts are plugins (shared libraries)
+# loaded when a session first creates one. A plugin links only the Qt modules it needs and is
+# resolved against the program that loads it, so every program exports its symbols.
+set(CMAKE_ENABLE_EXPORTS ON)
+set(LF_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
+
+# lf_plugin(<target> OUTPUT <file base> QT <Qt targets ...>) - the folder's sources as a control
+# plugin "lib<file base>.so" in the build's plugin folder, installed in lib/lumenfront.
+function(lf_plugin name)
+    cmake_parse_arguments(A "" "OUTPUT" "QT" ${ARGN})
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    add_library(${name} SHARED ${A_SOURCES})
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME "${A_OUTPUT}" LIBRARY_OUTPUT_DIRECTORY "${LF_PLUGIN_DIR}" AUTOMOC ON)
+    # The project's headers (the generated messages' too) without its libraries: their code is
+    # the program's.
+    target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:lf_remote_messages,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_link_libraries(${name} PUBLIC ${A_QT})
+    add_dependencies(${name} lf_remote_controls)
+    install(TARGETS ${name} LIBRARY DESTINATION lib/lumenfront)
+endfunction()

@@ -25,9 +25,10 @@ if [ ! -f "$B/build.ninja" ]; then
   cmake -S "$ROOT" -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLF_TESTS=ON \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fi
-# Both programs and the desktop icons, so that `cmake --install "$B"` finds everything it installs;
+# Both programs, their control plugins and the desktop icons, so that `cmake --install "$B"` finds
+# everything it installs;
 # the demonstration also needs the test server.
-TARGETS=(lumenfront lumenfront-r11572 lumenfront_icons)
+TARGETS=(lumenfront lumenfront-r11572 lf_plugin_web lf_plugin_media lf_plugin_charts lumenfront_icons)
 if [ "$demo" = 0 ]; then
   cmake --build "$B" -j "$JOBS" --target "${TARGETS[@]}"
   exec "$CLIENT" "$@"

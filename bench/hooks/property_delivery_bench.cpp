@@ -212,16 +212,19 @@ void deliver(benchmark::State& state, bool random, Delivery delivery) {
     const double perMessage = elapsed / (static_cast<double>(state.iterations()) * kMessages);
     const int kind = static_cast<int>(delivery) * 2 + (random ? 1 : 0);
     runsOf()[{kind, state.range(0)}].add(state.iterations(), perMessage);
-    const Runs& baseline = runsOf()[{static_cast<int>(Delivery::InHand) * 2 + 1, state.range(0)}];
-    if (delivery != Delivery::InHand && random && !baseline.perMessage.empty()) {
-        const double inHand = median(baseline.perMessage);
+    // Looked up, never inserted: with the runs interleaved at random the baseline at this size (or
+    // any run at the fewest controls) may not have run yet.
+    const auto baseline = runsOf().find({static_cast<int>(Delivery::InHand) * 2 + 1, state.range(0)});
+    if (delivery != Delivery::InHand && random && baseline != runsOf().end() && !baseline->second.perMessage.empty()) {
+        const double inHand = median(baseline->second.perMessage);
         state.counters["in_hand"] = seconds(inHand);
         state.counters["lookup_added"] = seconds(perMessage - inHand);
         state.counters["x_in_hand"] = perMessage / inHand;
     }
     // The growth with the number of controls: against the same delivery's median at the fewest.
     const auto fewest = runsOf().lower_bound({kind, 0});
-    if (fewest != runsOf().end() && fewest->first.first == kind && fewest->first.second < state.range(0))
+    if (fewest != runsOf().end() && fewest->first.first == kind && fewest->first.second < state.range(0) &&
+        !fewest->second.perMessage.empty())
         state.counters["x_fewest"] = perMessage / median(fewest->second.perMessage);
 }
 

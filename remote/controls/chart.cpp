@@ -1,5 +1,7 @@
 #include "remote/controls/chart.h"
 
+#include "remote/controls/controlplugins.h"
+
 #include "remote/controls/chartlist.h"
 #include "lib_base/clientutils.h"
 #include "lib_base/qtext.h"
@@ -468,6 +470,13 @@ void TChartWinHook::ExecMessage(TReceiveMessage* message) {
 }
 
 void registerChartHooks() {
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEGRAPHIC::Code, hookCreator<TChartWinHook>());
+    // The chart is drawn by the charts plugin: without it no chart is built, as for any control whose
+    // plugin is missing (the absence logged once).
+    TComponentFactoryHook::registerCreator(
+        MESSAGE_ZR_CREATEGRAPHIC::Code,
+        [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage&) -> TMessageHook* {
+            if (!controlplugins::entry(controlplugins::Plugin::Charts, "lf_charts_draw")) return nullptr;
+            return new TChartWinHook(id, parent, &session);
+        });
     registerChartListMaker();
 }

@@ -3,8 +3,8 @@
 // session's chart list). It keeps the chart the way the server describes it - a primary and a
 // secondary item model, the diagrams of the coordinate plane with their 3-D depth and value labels,
 // the axes, header and footer texts, the legend, the margins and the vertical range - and draws it
-// with Qt Charts. chartwidget.cpp is the only code that knows Qt Charts: Qt Charts draws no 3-D, so
-// the 3-D settings are kept but the drawing stays flat.
+// with Qt Charts. The charts plugin (remote/plugins/charts) is the only code that knows Qt Charts:
+// Qt Charts draws no 3-D, so the 3-D settings are kept but the drawing stays flat.
 #include <QBrush>
 #include <QColor>
 #include <QFont>
@@ -99,6 +99,10 @@ struct VerticalRange {
 
 }  // namespace chart
 
+class TKDChartWidget;
+// The charts plugin's entry: draws the widget with Qt Charts.
+extern "C" void lf_charts_draw(TKDChartWidget& widget, QPainter& painter);
+
 class TKDChartWidget : public QWidget {
     Q_OBJECT
 public:
@@ -144,6 +148,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    friend void ::lf_charts_draw(TKDChartWidget&, QPainter&);
+    // Defined in the charts plugin.
     void drawChart(QPainter& p);
 
     QStandardItemModel* m_primaryModel;

@@ -2,7 +2,7 @@
 # The installation as the README gives it, from a fresh copy of the source tree (so a fresh build
 # folder): its run command `bash scripts/run-client.sh` (here with -T, which prints the build and
 # ends, so that no window is needed), then `cmake --install build/release --prefix <prefix>`. Then
-# both programs, the desktop entry (as desktop-file-validate sees it) and the icon at every size,
+# both programs, their control plugins, the desktop entry (as desktop-file-validate sees it) and the icon at every size,
 # each a PNG of its size; the installed programs run from there.
 #   install_test.sh <source folder>
 set -euo pipefail
@@ -45,8 +45,12 @@ for size in 16 22 24 32 48 64 128 256; do
   got=$(identify -format '%m %wx%h' "$icon")
   [ "$got" = "PNG ${size}x${size}" ] || fail "icon $size is $got"
 done
+# The control plugins, found by the programs in ../lib/lumenfront.
+for plugin in web media charts; do
+  [ -f "$PREFIX/lib/lumenfront/liblumenfront-$plugin.so" ] || fail "plugin $plugin missing"
+done
 # Nothing else is installed.
-extra=$(cd "$PREFIX" && find . -type f | grep -v -e '^./bin/' -e '^./share/applications/' -e '^./share/icons/hicolor/' || true)
+extra=$(cd "$PREFIX" && find . -type f | grep -v -e '^./bin/' -e '^./lib/lumenfront/liblumenfront-[a-z]*\.so$' -e '^./share/applications/' -e '^./share/icons/hicolor/' || true)
 [ -z "$extra" ] || fail "unexpected files: $extra"
 # The installed programs run from the prefix.
 for p in lumenfront:13348 lumenfront-r11572:11572; do

@@ -9,7 +9,7 @@
 #include "peripherysession.h"
 
 #include "remote/controls/registration.h"
-#include "remote/controls/webbrowser.h"
+#include "remote/plugins/web/webbrowser.h"
 #include "tests/lib_comm/http_services.h"
 #include "tests/support/cups.h"
 #include "robot.h"

@@ -4,7 +4,7 @@
 // pause and stop. No sound card is needed. Answers are decoded by the server's own codec.
 #include "peripherysession.h"
 
-#include "remote/controls/mediaplayer.h"
+#include "remote/plugins/media/mediaplayer.h"
 #include "remote/controls/registration.h"
 
 #include <QAudioOutput>

@@ -1,4 +1,4 @@
-#include "remote/controls/webbrowser.h"
+#include "remote/plugins/web/webbrowser.h"
 
 #include "lib_base/appseam.h"
 #include "lib_base/qtext.h"
@@ -6,7 +6,6 @@
 #include "platform/serverpath.h"
 #include "remote/app/inisettings.h"
 #include "remote/app/tapplication.h"
-#include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
 
 #include <QDir>
@@ -208,6 +207,6 @@ void TIBrowserHook::ExecMessage(TReceiveMessage* message) {
     }
 }
 
-void registerBrowserHooks() {
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEIEXPLORER::Code, hookCreator<TIBrowserHook>());
+TMessageHook* lf_web_createBrowserHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session) {
+    return new TIBrowserHook(id, parentHook, session);
 }

@@ -54,5 +54,5 @@ public:
     TIBrowser* browser() const;
 };
 
-// Enters the browser hook in the component factory's table.
-void registerBrowserHooks();
+// The plugin's entry: the browser hook of a ZR_CREATEIEXPLORER.
+extern "C" TMessageHook* lf_web_createBrowserHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session);

@@ -1,8 +1,7 @@
-#include "remote/controls/mediaplayer.h"
+#include "remote/plugins/media/mediaplayer.h"
 
 #include "lib_base/qtext.h"
 #include "platform/serverpath.h"
-#include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
 
 #include <QAudioOutput>
@@ -130,6 +129,6 @@ void TMediaPlayerHook::ExecMessage(TReceiveMessage* message) {
     }
 }
 
-void registerMediaPlayerHooks() {
-    TComponentFactoryHook::registerCreator(MESSAGE_ZR_CREATEMPLAYER::Code, hookCreator<TMediaPlayerHook>());
+TMessageHook* lf_media_createPlayerHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session) {
+    return new TMediaPlayerHook(id, parentHook, session);
 }

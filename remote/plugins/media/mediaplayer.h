@@ -57,5 +57,5 @@ public:
     TMediaPlayer* player() const;
 };
 
-// Enters the media player hook in the component factory's table.
-void registerMediaPlayerHooks();
+// The plugin's entry: the media player hook of a ZR_CREATEMPLAYER.
+extern "C" TMessageHook* lf_media_createPlayerHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session);

@@ -1,0 +1,74 @@
+// The control plugins: found in the build's plugin folder, each with its entry; and a session whose
+// plugin folder holds none of them, where the server's browser, media player and chart are not
+// built, their questions are answered as for a missing object, and the session goes on to end its
+// form as usual.
+#include "demosession.h"
+#include "formsession.h"
+
+#include "remote/controls/chart.h"
+#include "remote/controls/controlplugins.h"
+#include "remote/controls/registration.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace formsession;
+namespace f = ts::f;
+using controlplugins::Plugin;
+
+constexpr uint16_t kCreateGraphic = 0x01DE, kCreateBrowser = 0x0032, kCreatePlayer = 0x046E;
+constexpr uint16_t kCreateSerie = 0x81E1, kNavigate = 0x8123;
+constexpr uint16_t kChart = 401, kBrowser = 402, kPlayer = 403;
+
+TEST(ControlPlugins, TheBuildsPluginsLoadWithTheirEntries) {
+    const struct {
+        Plugin plugin;
+        const char* entry;
+    } cases[] = {{Plugin::Web, "lf_web_createBrowserHook"},
+                 {Plugin::Media, "lf_media_createPlayerHook"},
+                 {Plugin::Charts, "lf_charts_draw"}};
+    for (const auto& c : cases) EXPECT_NE(controlplugins::entry(c.plugin, c.entry), nullptr) << controlplugins::fileName(c.plugin);
+    EXPECT_EQ(controlplugins::entry(Plugin::Charts, "lf_no_such_entry"), nullptr);
+    // never the current folder
+    for (const QString& folder : controlplugins::searchFolders()) EXPECT_TRUE(QDir::isAbsolutePath(folder)) << folder.toStdString();
+}
+
+TEST(ControlPlugins, WithoutThePluginsTheirControlsAreNotBuiltAndTheSessionGoesOn) {
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    controlplugins::setSearchFolders({empty.path()});
+    registerControlHooks();
+    const auto at = [](uint16_t code, uint16_t id, int x) {
+        return control(code, id, 0, {{id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(10), f::Coords(100), f::Coords(80)}}});
+    };
+    const auto made = form({at(kCreateGraphic, kChart, 10), at(kCreateBrowser, kBrowser, 120), at(kCreatePlayer, kPlayer, 230)});
+    SetupPacks setup;
+    setup.split({{kChart, kCreateSerie, {f::Int(1), f::String("Vendas"), f::Int(0), f::Boolean(false)}},
+                 {kBrowser, kNavigate, {f::String("about:blank")}}});
+    Responder responder;
+    ts::Server server(responder.script(made, [&](ts::Session& s, const ts::Message& m, bool& done) {
+        if (setup.react(s, m)) return true;
+        return endFormOnClose(s, m, done, kForm);
+    }));
+    server.start();
+    SessionClient client(server.port());
+    ASSERT_TRUE(pumpUntil([&] { return client.ended() || setup.done; })) << server.wait(std::chrono::seconds(1)).text();
+    ASSERT_FALSE(client.ended()) << server.wait(std::chrono::seconds(1)).text();
+    TWindowHook* hook = activeForm(client, [] { return true; });
+    ASSERT_NE(hook, nullptr);
+    EXPECT_EQ(hookOf<TChartWinHook>(client, kChart), nullptr);
+    for (uint16_t id : {kChart, kBrowser, kPlayer}) EXPECT_EQ(client.session->findObjectHook(id), nullptr) << id;
+    // both questions answered, in the order asked
+    const Transcript& t = responder.transcript;
+    const int chartAnswer = t.find(ts::kReturn, kChart);
+    EXPECT_GE(chartAnswer, 0);
+    EXPECT_GT(t.find(ts::kReturn, kBrowser), chartAnswer);
+    closeForm(hook, client, server);
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+}
+
+}  // namespace
