@@ -26,8 +26,7 @@ if [ ! -f "$B/build.ninja" ]; then
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fi
 # Both programs, their control plugins and the desktop icons, so that `cmake --install "$B"` finds
-# everything it installs;
-# the demonstration also needs the test server.
+# everything it installs; the demonstration also needs the test server.
 TARGETS=(lumenfront lumenfront-r11572 lf_plugin_web lf_plugin_media lf_plugin_charts lumenfront_icons)
 if [ "$demo" = 0 ]; then
   cmake --build "$B" -j "$JOBS" --target "${TARGETS[@]}"
