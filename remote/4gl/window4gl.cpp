@@ -251,12 +251,15 @@ void t4JSWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void t4JSWindow::showComment(const QString& text) {
-    // On the page the input is on; the expanded input's place in a tab window, the last line in
-    // any other.
+    // On the page the input is on; the expanded input's place in a tab window (kept inside the
+    // page, which the tab bar makes shorter than the window), the last line in any other.
     t4JSFrame* page = currentPage();
     if (m_tab && page) {
         if (m_commentLine->parentWidget() != page) m_commentLine->setParent(page);
-        m_commentLine->setGeometry(QRect(cellToPoint(1, m_height - 1) - QPoint(5, 5), cellsToSize(m_width - 1, 1)));
+        QRect r(cellToPoint(1, m_height - 1) - QPoint(5, 5), cellsToSize(m_width - 1, 1));
+        r.moveTopLeft({std::max(0, r.left()), std::max(0, std::min(r.top(), page->height() - kCellHeight))});
+        r.setWidth(std::max(0, std::min(r.width(), page->width() - r.left())));
+        m_commentLine->setGeometry(r);
     } else {
         if (m_commentLine->parentWidget() != this) m_commentLine->setParent(this);
         // A border keeps its margin on the right as on the left.

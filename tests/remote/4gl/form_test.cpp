@@ -905,6 +905,8 @@ TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
     auto tab = [](const std::string& title) {
         return ts::Message{kTabbed, kStartTab, {f::String(title), f::HandleC(0), f::HandleC(0)}};
     };
+    Attrs comment;
+    comment.comment = "Terceiro campo";
     // Answered messages end their packs: the first step is one pack, so the tabs come second.
     Program program(
         {{create(kMain), registerKey(kMain, "F8"), registerKey(kMain, "F9"), wait(kMain)},
@@ -921,6 +923,7 @@ TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
           ts::Message{},
           field(691, 2, 2, 8, "", 1, kTabbed),
           field(692, 3, 2, 8, "", 1, kTabbed),
+          perAttr(692, comment),
           endForm(kTabbed),
           {692, kWaitSubmit, {f::HandleC(0)}}},
          {{691, kDisplayTo, {f::String("dois"), f::Char('C'), f::Boolean(false), f::Int(0)}}, wait(kMain)}});
@@ -948,6 +951,14 @@ TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
     EXPECT_EQ(win->tabWidget()->currentIndex(), 1);
     EXPECT_EQ(win->currentField(), three);
     EXPECT_EQ(program.answerCount(), 1u);
+    // The field's comment on its page, at its bottom (the tab bar makes the page shorter than the
+    // window), below the page's fields.
+    QLineEdit* commentLine = win->commentLine();
+    EXPECT_EQ(commentLine->text(), "Terceiro campo");
+    EXPECT_EQ(commentLine->parentWidget(), win->pages()[1]);
+    EXPECT_TRUE(commentLine->isVisible());
+    EXPECT_TRUE(win->pages()[1]->rect().contains(commentLine->geometry()));
+    EXPECT_GT(commentLine->y(), three->geometry().bottom());
 
     // Back to the first page: its last field is current, and its folder key answers.
     win->tabWidget()->setCurrentIndex(0);
@@ -957,6 +968,7 @@ TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
     EXPECT_EQ(a.key, "F8");
     EXPECT_EQ(a.focused, 690);
     EXPECT_EQ(win->currentField(), one);
+    EXPECT_TRUE(commentLine->isHidden());
 
     ASSERT_NE(client.waiting(kMain), nullptr);
     EXPECT_EQ(two->text(), "dois");
