@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The demonstration as a screen-reader user meets it: the client started with -AC on a private Xvfb,
 # with a private session bus whose accessibility bus says a screen reader runs, and its tree read
-# through AT-SPI by tests/apps/atspi_tree.py (pyatspi), a key pressed with xdotool. Under CI=true a missing tool fails the test;
-# elsewhere it is skipped (exit 77).
+# through AT-SPI by tests/apps/atspi_tree.py (pyatspi), a key pressed with xdotool. Under CI=true a
+# missing tool fails the test; elsewhere it is skipped (exit 77).
 #   atspi_test.sh <build folder>
 set -uo pipefail
 B=${1:?build folder}

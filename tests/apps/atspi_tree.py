@@ -2,8 +2,8 @@
 # Reads the demonstration's accessibility tree as a screen reader does, through AT-SPI (pyatspi), and
 # checks what a reader needs of it: the form's name, the combo box's value, list and press action,
 # the check box's toggle action, the side buttons' names, the browse's visible cells and the tree
-# menu's focus event when Down makes an entry current. Prints one
-# line per finding and "N passed, N failed" at the end; exits 1 on any failure.
+# menu's focus event when Down makes an entry current. Prints one line per finding and
+# "N passed, N failed" at the end; exits 1 on any failure.
 #   atspi_tree.py <title of the form> <seconds to wait for the client>
 import sys
 import time
