@@ -155,5 +155,27 @@ if trees:
     check(first is not None and first in heard, "Down in the tree menu: the reader hears %r (heard %r)" % (first, heard))
     check(trees[0].getChildAtIndex(0).getState().contains(pyatspi.STATE_FOCUSED), "the current entry is focused")
 
+# Down in the browse moves the server's cursor: the reader hears a cell of the next record.
+browses = [n for n in nodes if role(n) == pyatspi.ROLE_TABLE and first_row(n) == FIRST_RECORD]
+if trees and browses:
+    cells = []
+
+    def on_cell(event):
+        if event.detail1 and role(event.source) == pyatspi.ROLE_TABLE_CELL and not name(event.source).startswith("_"):
+            cells.append(name(event.source))
+
+    pyatspi.Registry.registerEventListener(on_cell, "object:state-changed:focused")
+    # a click on the first record's second cell gives the browse the focus (the table has no
+    # focus action of its own)
+    box = browses[0].queryTable().getAccessibleAt(0, 1).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "1"],
+                   timeout=20)
+    GLib.timeout_add(2500, press_down)
+    GLib.timeout_add(8000, lambda: pyatspi.Registry.stop() or False)
+    pyatspi.Registry.start()
+    second = ["00002", "Cliente 2", "14.02"]
+    heard_second = [c for c in cells if c in second]
+    check(len(heard_second) == 1, "Down in the browse: the reader hears the next record once (heard %r)" % cells)
+
 print("%d passed, %d failed" % (passed, failed))
 sys.exit(1 if failed else 0)
