@@ -287,6 +287,7 @@ void TBrowseBase::setLineText(int line, const tStringList& items) {
 }
 
 void TBrowseBase::endText(int line, bool repaintHeader) {
+    const int rowBefore = currentRow();
     fitRowCount();
     internally([&] {
         m_currentLine = line;
@@ -294,10 +295,11 @@ void TBrowseBase::endText(int line, bool repaintHeader) {
     });
     if (repaintHeader && isFrozen()) m_rowHeader->viewport()->repaint();
     viewport()->repaint();
-    updateAccessibleCells();
+    // a new current row is announced by the table itself
+    updateAccessibleCells(currentRow() == rowBefore);
 }
 
-void TBrowseBase::updateAccessibleCells() {
+void TBrowseBase::updateAccessibleCells(bool announceCurrent) {
     TApplication* app = application();
     if (!(app ? app->accessibilityActive() : QAccessible::isActive())) return;
     const int rows = rowCount(), columns = columnCount();
@@ -321,7 +323,8 @@ void TBrowseBase::updateAccessibleCells() {
         }
     });
     const int current = currentRow(), column = std::max(0, currentColumn());
-    if (!hasFocus() || current < 0 || current >= rows || column >= columns || !QAccessible::isActive()) return;
+    if (!announceCurrent || !hasFocus() || current < 0 || current >= rows || column >= columns || !QAccessible::isActive())
+        return;
     // the toolkit's table numbers its children row by row, each row after its header cell, the
     // column headers first
     QAccessibleEvent focus(this, QAccessible::Focus);
@@ -370,7 +373,7 @@ void TBrowseBase::scrollRows(bool scroll, bool upward) {
         m_data.rows.pop_front();
     }
     viewport()->update();
-    updateAccessibleCells();
+    updateAccessibleCells(false);  // the end of text that follows announces the current cell
 }
 
 // ---- widths and geometry ----

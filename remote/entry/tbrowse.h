@@ -232,9 +232,10 @@ private:
     bool takeFocusForNavigation();
     int headerHeight() const;
     // While a reader may be at work, the visible rows' cell texts become the cells' accessible
-    // texts (the cells themselves stay empty: the browse paints them), and a browse with the focus
-    // has its current cell announced again, since a new page may keep the same current row.
-    void updateAccessibleCells();
+    // texts (the cells themselves stay empty: the browse paints them); with `announceCurrent` a
+    // browse with the focus has its current cell announced again (a new page may keep the same
+    // current row, which the table does not announce).
+    void updateAccessibleCells(bool announceCurrent);
     void applyAlternateStyle();
     void placeRowHeader();
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The demonstration as a screen-reader user meets it: the client started with -AC on a private Xvfb,
 # with a private session bus whose accessibility bus says a screen reader runs, and its tree read
-# through AT-SPI by tests/apps/atspi_tree.py (pyatspi). Under CI=true a missing tool fails the test;
-# elsewhere it is skipped (exit 77).
+# through AT-SPI by tests/apps/atspi_tree.py (pyatspi), a key pressed with xdotool. Under CI=true a
+# missing tool fails the test; elsewhere it is skipped (exit 77).
 #   atspi_test.sh <build folder>
 set -uo pipefail
 B=${1:?build folder}
@@ -12,7 +12,7 @@ unavailable() {
   [ "${CI:-}" = true ] && exit 1
   exit 77
 }
-for tool in Xvfb dbus-daemon dbus-send; do command -v "$tool" >/dev/null || unavailable "$tool"; done
+for tool in Xvfb dbus-daemon dbus-send xdotool; do command -v "$tool" >/dev/null || unavailable "$tool"; done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || unavailable "python3-pyatspi"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/lf-atspi.XXXXXX")
@@ -28,9 +28,22 @@ show() { for f in "$WORK"/*.log; do echo "--- $(basename "$f")"; tail -n 40 "$f"
 waitfor() { for _ in $(seq "$2"); do [ -s "$1" ] && return 0; sleep 0.1; done; return 1; }
 
 export XDG_RUNTIME_DIR="$WORK"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-pids+=($!)
-waitfor "$WORK/display" 100 || { show; unavailable "Xvfb did not start"; }
+# A display number of this run's own (a taken one makes Xvfb end at once: the next is tried); Xvfb
+# writes the number once it is ready.
+for attempt in 0 1 2 3 4 5 6 7 8 9; do
+  number=$((100 + ($$ * 7 + attempt * 37) % 800))
+  : >"$WORK/display"
+  Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do
+    [ -s "$WORK/display" ] && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -s "$WORK/display" ] && { pids+=("$xvfb"); break; }
+  kill "$xvfb" 2>/dev/null || true
+done
+[ -s "$WORK/display" ] || { show; unavailable "Xvfb did not start"; }
 export DISPLAY=":$(head -n 1 "$WORK/display")"
 dbus-daemon --session --nofork --print-address=1 >"$WORK/bus" 2>"$WORK/dbus.log" &
 pids+=($!)

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # Reads the demonstration's accessibility tree as a screen reader does, through AT-SPI (pyatspi), and
 # checks what a reader needs of it: the form's name, the combo box's value, list and press action,
-# the check box's toggle action, the side buttons' names and the browse's visible cells. Prints one
-# line per finding and "N passed, N failed" at the end; exits 1 on any failure.
+# the check box's toggle action, the side buttons' names, the browse's visible cells and the tree
+# menu's focus event when Down makes an entry current. Prints one line per finding and
+# "N passed, N failed" at the end; exits 1 on any failure.
 #   atspi_tree.py <title of the form> <seconds to wait for the client>
 import sys
 import time
@@ -117,6 +118,64 @@ if checks:
 sides = sorted(name(n) for n in nodes if "_buttonget_" in name(n))
 check(len(sides) == 3 and all(s.startswith("_TGet_") for s in sides),
       "the side buttons of the date, amount and yes/no fields are named after their fields: %r" % sides)
+
+# The keyboard in the tree menu: the window takes the keyboard (as a click on it would give it),
+# the menu the focus, and Down makes its first entry current: the reader hears of that entry.
+# (the entries carry the names the accessibility mode gives every control, as the server's own
+# accessible names would)
+trees = [n for n in nodes if role(n) == pyatspi.ROLE_TREE and n.childCount
+         and name(n.getChildAtIndex(0)).startswith("_TRmtMenuItem_")]
+check(len(trees) == 1, "one tree menu")
+if trees:
+    import subprocess
+    from gi.repository import GLib
+
+    heard = []
+
+    def on_focus(event):
+        # (the bridge gives a tree's entries the table-cell role)
+        if event.detail1 and role(event.source) in (pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_TABLE_CELL):
+            heard.append(name(event.source))
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    windows = subprocess.run(["xdotool", "search", "--name", "demonstra"], capture_output=True, text=True,
+                             timeout=20).stdout.split()
+    for w in windows:
+        subprocess.run(["xdotool", "windowfocus", w], timeout=20)
+    trees[0].queryComponent().grabFocus()
+
+    def press_down():
+        subprocess.run(["xdotool", "key", "Down"], timeout=20)
+        return False
+
+    GLib.timeout_add(1500, press_down)
+    GLib.timeout_add(8000, lambda: pyatspi.Registry.stop() or False)
+    pyatspi.Registry.start()
+    first = name(trees[0].getChildAtIndex(0)) if trees[0].childCount else None
+    check(first is not None and first in heard, "Down in the tree menu: the reader hears %r (heard %r)" % (first, heard))
+    check(trees[0].getChildAtIndex(0).getState().contains(pyatspi.STATE_FOCUSED), "the current entry is focused")
+
+# Down in the browse moves the server's cursor: the reader hears a cell of the next record.
+browses = [n for n in nodes if role(n) == pyatspi.ROLE_TABLE and first_row(n) == FIRST_RECORD]
+if trees and browses:
+    cells = []
+
+    def on_cell(event):
+        if event.detail1 and role(event.source) == pyatspi.ROLE_TABLE_CELL and not name(event.source).startswith("_"):
+            cells.append(name(event.source))
+
+    pyatspi.Registry.registerEventListener(on_cell, "object:state-changed:focused")
+    # a click on the first record's second cell gives the browse the focus (the table has no
+    # focus action of its own)
+    box = browses[0].queryTable().getAccessibleAt(0, 1).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "1"],
+                   timeout=20)
+    GLib.timeout_add(2500, press_down)
+    GLib.timeout_add(8000, lambda: pyatspi.Registry.stop() or False)
+    pyatspi.Registry.start()
+    second = ["00002", "Cliente 2", "14.02"]
+    heard_second = [c for c in cells if c in second]
+    check(len(heard_second) == 1, "Down in the browse: the reader hears the next record once (heard %r)" % cells)
 
 print("%d passed, %d failed" % (passed, failed))
 sys.exit(1 if failed else 0)
