@@ -596,18 +596,22 @@ std::string program() { return std::string(std::getenv("LF_BINARY_DIR")) + "/app
 // The program itself: its main session runs against the server, and the server's quit ends the
 // process with 0.
 TEST(Program, TheEndOfTheMainSessionEndsTheProgram) {
-    ts::Script script = accepted();
+    // A sanitizer build's process may take long to start on a loaded machine: its first connection
+    // is waited for up to a minute (the wait ends when it comes).
+    ts::Script script;
+    script.timeout(60s).accept();
+    script.expectHello().reply(ts::BrokerReply::accept());
     script.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
         .send(ts::Message{1, ts::kQuit, {}})
         .expectClosed();
-    ts::Server server(std::move(script));
+    ts::Server server(std::move(script), ts::Server::Options{false, false});
     server.start();
     AppEnv env;
     env.writeIni("[config]\nlatencylog=0\n[drivers]\nactive=tcp\n[tcp]\nserver=127.0.0.1\nport=" +
                  std::to_string(server.port()) + "\n");
-    const int status = childproc::run({program(), "-m", "-Q", "-P=mata010"}, env.dir + "/out.txt", "", 30000);
+    const int status = childproc::run({program(), "-m", "-Q", "-P=mata010"}, env.dir + "/out.txt", "", 120000);
     EXPECT_EQ(status, 0) << readAll(env.dir + "/out.txt");
-    ts::Result r = server.wait();
+    ts::Result r = server.wait(60s);
     EXPECT_TRUE(r.ok) << r.text();
     ASSERT_EQ(r.received.size(), 1u);
     EXPECT_EQ(r.received[0].message.fields[2], ts::f::String("MATA010"));
