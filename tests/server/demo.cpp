@@ -779,8 +779,9 @@ std::vector<Message> formMessages(const Options& options) {
     m.push_back({kWorkspace, kStatusText, {f::String(kStatus)}});
     m.push_back({1, kCreateDialog, {f::HandleC(kFormId), f::HandleC(kWorkspace)}});
     m.push_back({1, kSetCenturyOn, {f::Boolean(true)}});  // dates with four-digit years
-    // the dates of its interface language, day first, as the titles echo them
+    // the dates of its interface language, day first, as the titles echo them, and its accents
     m.push_back({1, kSetDateFormat, {f::String("dd/mm/yy")}});
+    m.push_back({1, kSetAccents, {f::Boolean(true)}});
     m.push_back({kFormId, kSetStyle, {f::Int(kFormStyle)}});
     m.push_back({kFormId, kSetText, {f::String(options.title)}});
     m.push_back({kFormId, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(kFormWidth), f::Coords(kFormHeight)}});

@@ -324,7 +324,7 @@ constexpr uint16_t kPlaceholder = 0x2199;
 constexpr uint16_t kUpdateClientValue = 0x0135;
 constexpr uint16_t kUpdateGetServerValue = 0x0208;
 constexpr uint16_t kSetCenturyOn = 0x00CB;
-constexpr uint16_t kSetDateFormat = 0x00D2;
+constexpr uint16_t kSetDateFormat = 0x00D2, kSetAccents = 0x007B;  // ZR_SETDATEFORMAT, ZR_GETSETACENTO
 constexpr uint16_t kCreateMenuBar = 0x021C;
 constexpr uint16_t kCreatePopupMenu = 0x0041;
 constexpr uint16_t kCreateMenuItemPopup = 0x0038;

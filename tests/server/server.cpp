@@ -421,8 +421,12 @@ void Server::run() {
         std::size_t i = 0;
         const std::vector<Step>& steps = script_.steps();
         try {
-            if (options_.acceptFirst)
+            if (options_.acceptFirst) {
+                const auto usual = s.timeout;
+                s.timeout = options_.acceptWithin;
                 s.accept();
+                s.timeout = usual;
+            }
             for (; i < steps.size(); ++i) {
                 r.log.push_back("step " + std::to_string(i + 1) + ": " + steps[i].what);
                 steps[i].run(s);

@@ -141,6 +141,8 @@ public:
     struct Options {
         bool ipv6 = false;  // ::1 instead of 127.0.0.1
         bool acceptFirst = true;  // accept the first client before the first step
+        // How long that first accept waits (a client on a loaded X display may start slowly).
+        std::chrono::milliseconds acceptWithin{5000};
     };
     explicit Server(Script script, Options options);
     explicit Server(Script script) : Server(std::move(script), Options{}) {}

@@ -54,6 +54,7 @@ struct Program {
     std::unique_ptr<ts::Server> server;
     // The objects whose answers count as steps (the main windows; a field's own requests too).
     std::set<uint16_t> answering{kMain, kSecond};
+    ts::Server::Options options;
 
     explicit Program(std::vector<std::vector<ts::Message>> steps) : packs(std::move(steps)) {}
 
@@ -93,7 +94,7 @@ struct Program {
             }
             s.sendPack(pack);
             return true;
-        }));
+        }), options);
         server->start();
     }
     size_t answerCount() {

@@ -107,6 +107,10 @@ public:
         }
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::setenv("QT_IM_MODULE", "compose", 1);
+        // No session bus: without an address the D-Bus library would launch one through the X
+        // display, which can take longer than the test server waits for the client's hello.
+        m_bus = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + m_dir + "/no-bus").c_str(), 1);
         ready = true;
     }
     ~BrazilianDisplay() {
@@ -115,6 +119,8 @@ public:
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::unsetenv("QT_IM_MODULE");
         ::unsetenv("DISPLAY");
+        if (m_bus.empty()) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else ::setenv("DBUS_SESSION_BUS_ADDRESS", m_bus.c_str(), 1);
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
@@ -150,9 +156,18 @@ private:
     }
     std::string m_dir;
     std::string m_display;
+    std::string m_bus;
     std::unique_ptr<XvfbServer> m_x;
     childproc::Background m_wm;
 };
+
+// The test server waits this long for the client's connection: a client starting on its own X
+// display takes longer than on the offscreen platform when the machine is busy.
+ts::Server::Options slowClient() {
+    ts::Server::Options o;
+    o.acceptWithin = std::chrono::seconds(60);
+    return o;
+}
 
 #define NEED_DISPLAY(d)                       \
     do {                                      \
@@ -209,7 +224,8 @@ TEST(TypingXvfb, DeadKeyAccentsReachTheEditFieldTheMemoAndTheDataEntryBrowse) {
                                                return false;
                                            }
                                            return endFormOnClose(s, m, done, formsession::kForm);
-                                       }));
+                                       }),
+                      slowClient());
     server.start();
     SessionClient client(server.port());
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -290,7 +306,7 @@ TEST(TypingXvfb, TheBrowseBarsWheelAsksTheServerAndTheFieldRefusesADrag) {
             return false;
         }
         return endFormOnClose(s, m, done, formsession::kForm);
-    }));
+    }), slowClient());
     server.start();
     SessionClient client(server.port());
     Transcript& t = responder.transcript;
@@ -423,6 +439,7 @@ TEST(TypingXvfb, FourGLFieldsTakeAccentsAndReturnEndsPictureFields) {
     NEED_DISPLAY(display);
     Program program(typingProgram({kAny, kDigits, kName, kNote}));
     for (uint16_t id : {kAny, kDigits, kName, kNote}) program.answering.insert(id);
+    program.options = slowClient();
     program.start();
     FourGLClient client(program.server->port());
     ASSERT_TRUE(pumpUntil([&] { return client.application() != nullptr; }));
@@ -465,6 +482,7 @@ TEST(TypingXvfb, FourGLTypeAheadGoesWholeIntoTheNextField) {
     Program program(typingProgram({kDigits, kName, kNote}));
     for (uint16_t id : {kDigits, kName, kNote}) program.answering.insert(id);
     program.gateAt = 1;  // the name's request waits for the test
+    program.options = slowClient();
     program.start();
     FourGLClient client(program.server->port());
     ASSERT_TRUE(pumpUntil([&] { return client.application() != nullptr; }));
