@@ -340,6 +340,7 @@ TTerminalThread::~TTerminalThread() {
     m_indication.reset();
     requestStop();
     wait();
+    acquirePosted();  // what run() did after its end was posted (see run)
     m_state = Finished;
     if (TApplication* app = application()) app->releaseSessionNumber(m_control.sessionId);
     delete m_hook;
@@ -615,7 +616,12 @@ void TTerminalThread::run() {
     event->runUpdate = runUpdate;
     event->endedByUser = endedByUser;
     postQuit(event);
-    if (!pingHost.empty()) pingAfterLoss(pingHost);
+    if (!pingHost.empty()) {
+        pingAfterLoss(pingHost);
+        // The destructor joins this thread before it frees what the ping read; the join inside Qt
+        // is invisible to the thread checker, so the hand-over is marked as a post is.
+        releaseBeforePost();
+    }
 }
 
 void TTerminalThread::pingAfterLoss(const std::string& host) {

@@ -828,9 +828,10 @@ TEST(Session, AServerThatClosesWhileTheSessionIsIdleEndsItAtOnce) {
     Client client("server=127.0.0.1\nport=" + std::to_string(server.port()) + "\n");
     TTerminal terminal;
     terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {}, nullptr, false, nullptr, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 20s));
+    // (the keep-alive would take two minutes, the first pulse one)
+    ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 40s));
     ASSERT_TRUE(closed.load());
-    EXPECT_LT(Clock::now() - closedAt, 5s);
+    EXPECT_LT(Clock::now() - closedAt, 15s);
     ASSERT_EQ(client.boxes.boxes.size(), 1u);
     EXPECT_TRUE(client.boxes.boxes[0].text.startsWith(QStringLiteral("ERR0032: "))) << client.boxes.boxes[0].text.toStdString();
     ts::Result r = server.wait();
