@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "remote/app/commandline.h"
+#include "remote/app/imagerepository.h"
 #include "remote/app/selfupdate.h"
 #include "remote/app/singleinstance.h"
 #include "remote/app/startforms.h"
@@ -17,12 +18,12 @@
 #include "remote/utils/accessible.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -154,6 +155,30 @@ bool asksForText(int argc, char** argv) {
     return false;
 }
 
+// The letter of the command line's -L (0 without one).
+char languageLetter(int argc, char** argv) {
+    char letter = 0;
+    for (int i = 1; i < argc; ++i) {
+        const TCommandArgument arg = splitCommandArgument(QString::fromLocal8Bit(argv[i]));
+        if (commandKeyAlias(arg.key) == QLatin1String("L") && !arg.value.isEmpty() && arg.value.at(0).unicode() <= 0xFF)
+            letter = static_cast<char>(arg.value.at(0).unicode());
+    }
+    return letter;
+}
+
+// Why the private folder cannot be used, in the interface language (the folder layer says it in
+// English for the log and the terminal).
+QString reasonText(const std::string& problem) {
+    const auto detail = [&](const char* prefix) { return QString::fromStdString(problem.substr(std::strlen(prefix))); };
+    unsigned owner = 0, self = 0;
+    if (problem == "it is not a folder") return trText("não é uma pasta");
+    if (std::sscanf(problem.c_str(), "it belongs to another user (uid %u, not %u)", &owner, &self) == 2)
+        return trText("pertence a outro usuário (uid %1, não %2)").arg(owner).arg(self);
+    if (problem.rfind("it cannot be created ", 0) == 0) return trText("não pode ser criada %1").arg(detail("it cannot be created "));
+    if (problem.rfind("it cannot be read ", 0) == 0) return trText("não pode ser lida %1").arg(detail("it cannot be read "));
+    return QString::fromStdString(problem);
+}
+
 // The private folder is where the logs, the error log and the per-user settings go; when it is not
 // ours nothing is written anywhere else: the start is refused.
 bool privateFolderUsable(int& argc, char** argv, bool withDisplay) {
@@ -163,9 +188,14 @@ bool privateFolderUsable(int& argc, char** argv, bool withDisplay) {
         "the private folder " + platform::privateFolderPath("lumenfront") + " cannot be used: " + problem;
     std::fprintf(stderr, "lumenfront: %s\n", text.c_str());
     if (withDisplay) {
-        // No application object yet (it would use the folder): a plain box.
+        // No application object yet (it would use the folder): the program's own box, in the
+        // language the command line (-L) or else the locale gives, as every other text.
         QApplication bare(argc, argv);
-        QMessageBox::critical(nullptr, QStringLiteral("Lumenfront"), QString::fromUtf8(text.c_str()));
+        TImageRepository translation;
+        translation.setLanguage(languageLetter(argc, argv));
+        showCriticalBox(QStringLiteral("Lumenfront"),
+                        trText("A pasta privada %1 não pode ser usada: %2")
+                            .arg(QString::fromStdString(platform::privateFolderPath("lumenfront")), reasonText(problem)));
     }
     return false;
 }

@@ -32,6 +32,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QBitmap>
+#include <QIcon>
+#include <QPixmap>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTcpSocket>
@@ -252,6 +255,14 @@ void TApplication::setBrand(char letter) {
         m_flagsA &= static_cast<unsigned char>(~(FlagBrandWords | FlagBrandL | FlagBrandB));
     }
     m_brandDetected = true;
+    // The brand's icon is every window's own unless it sets another: the task bar's entry and the
+    // title bars of the inner windows (a workspace's sub-windows) show it, not the toolkit's logo.
+    QPixmap icon;
+    if (m_images && m_images->loadBuiltinPixmap(&icon, (m_flagsA & FlagBrandL) ? QStringLiteral("forya") : QStringLiteral("korva")) &&
+        !icon.isNull()) {
+        icon.setMask(icon.createHeuristicMask());
+        setWindowIcon(QIcon(icon));
+    }
 }
 
 void TApplication::setMainProgram(const QString& name) {
@@ -601,6 +612,8 @@ bool TApplication::startInstanceReceiver() {
             }
         }
         if (!w) return;
+        // Whatever its state: a minimised client comes back as it was before (maximised stays so).
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
         w->show();
         w->raise();
         w->activateWindow();

@@ -101,3 +101,5 @@ int showCriticalDialog(QWidget* parent, const QString& text, int button1, int bu
 void showInformationBox(const QString& title, const QString& text) {
     show(TBoxKind::Information, nullptr, title, text, 1, 0);
 }
+
+void showCriticalBox(const QString& title, const QString& text) { show(TBoxKind::Critical, nullptr, title, text, 1, 0); }

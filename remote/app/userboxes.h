@@ -41,3 +41,6 @@ QString criticalDialogTitle();
 
 // A modal information box without parent.
 void showInformationBox(const QString& title, const QString& text);
+// A modal critical box without parent and without the client log's note (the start refused
+// before there is a log).
+void showCriticalBox(const QString& title, const QString& text);

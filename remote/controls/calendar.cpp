@@ -5,6 +5,7 @@
 #include "lib_base/buildvariant.h"
 #include "lib_base/datefunc.h"
 #include "lib_base/qtext.h"
+#include "remote/app/uilocale.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
@@ -114,6 +115,8 @@ void TCalendarHeader::onClick(TCalendarButton* button) {
 
 ZrCalendEx::ZrCalendEx(QWidget* parent) : QCalendarWidget(parent) {
     m_weekdayColors.fill(Qt::black);
+    // The day names beside the header's month names, in the same language.
+    applyInterfaceLanguage(this);
     const QDate today = QDate::currentDate();
     m_navigationBar = findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
     if (m_navigationBar) {

@@ -5,6 +5,7 @@
 #include "lib_base/tvalue.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
+#include "remote/app/uilocale.h"
 #include "remote/entry/tget.h"
 
 #include <QApplication>
@@ -230,8 +231,7 @@ TCustomCalend::TCustomCalend(TCustomGet* field, TValue* value, Qt::WindowFlags f
     m_today = new QPushButton(QStringLiteral("Hoje"), this);
     layout->addWidget(m_today);
 
-    TApplication* app = application();
-    applyLanguage(m_calendar, app ? app->languageLetter() : 0);
+    applyInterfaceLanguage(m_calendar);
 
     // Enter (or a click where the style activates on one) in the day table ends the choice.
     connect(m_calendar, &QCalendarWidget::activated, this, &TCustomCalend::onEditingFinished);
@@ -275,15 +275,6 @@ TCustomCalend::TCustomCalend(TCustomGet* field, TValue* value, Qt::WindowFlags f
     m_calendar->show();
     m_calendar->setSelectedDate(m_initial);
     m_calendar->setFocus();
-}
-
-void TCustomCalend::applyLanguage(QCalendarWidget* calendar, char letter) {
-    if (letter == 's') calendar->setLocale(QLocale(QLocale::Spanish));
-    else if (letter == 'e') calendar->setLocale(QLocale(QLocale::English));
-    else if (letter == 'r') {
-        calendar->setLocale(QLocale(QLocale::Russian));
-        calendar->setFirstDayOfWeek(Qt::Monday);
-    }
 }
 
 QPoint TCustomCalend::placement(QPoint wanted, QSize dialog, QRect screen, int fieldTop) {

@@ -66,10 +66,6 @@ public:
     // would pass the bottom.
     static QPoint placement(QPoint wanted, QSize dialog, QRect screen, int fieldTop);
 
-    // The calendar's locale by the application's language letter: 's' Spanish, 'e' English, 'r'
-    // Russian with Monday first; any other letter keeps the default.
-    static void applyLanguage(QCalendarWidget* calendar, char letter);
-
     QCalendarWidget* calendar() const { return m_calendar; }
     QPushButton* todayButton() const { return m_today; }
     QDate initialDate() const { return m_initial; }

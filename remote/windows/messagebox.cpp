@@ -266,6 +266,12 @@ void TMessageBoxHook::finish(const QDialog* box, int result) {
     m_requests.close(box);
     QApplication::restoreOverrideCursor();
     countOpenBox(-1);
+    if (m_replayPending && m_requests.openCount() == 0) {
+        m_replayPending = false;
+        QPointer<TTerminalMessageHook> session = m_session;
+        QMetaObject::invokeMethod(
+            this, [session] { if (session) flushSessionInput(*session); }, Qt::QueuedConnection);
+    }
 }
 
 // ---- the client's own boxes ----
@@ -298,6 +304,8 @@ void installMessageBoxShower() {
 }
 
 void TMessageBoxHook::flushInputBuffer() {
-    auto* under = dynamic_cast<TInputReplayLink*>(m_requests.replacedHook());
-    if (under && under != this) under->flushInputBuffer();
+    // The input held back is the form's under the boxes. It is replayed once the last box has
+    // closed and the form is the main hook again: replayed now it would reach the form past the
+    // box the user has to answer first.
+    if (m_requests.openCount() > 0) m_replayPending = true;
 }

@@ -77,8 +77,10 @@ public:
     std::vector<QDialog*> openBoxes() const { return m_requests.boxes(); }
     // The box flags of ZR_MESSAGEBOX to the two buttons and the icon.
     static void buttonsForFlags(int32_t flags, int& button1, int& button2, int& icon);
-    // The session's replay while a box is open: the input held back is the form's under the boxes.
+    // The session's replay while a box is open: the input held back is the form's under the boxes,
+    // replayed once the last box has closed.
     void flushInputBuffer() override;
+    bool replayPending() const { return m_replayPending; }
 
 public slots:
     void exec_queryCloseDialog(int result, bool& allow, bool& deleteOnClose);
@@ -89,6 +91,7 @@ private:
 
     TTerminalMessageHook* m_session;
     TModalRequests m_requests;
+    bool m_replayPending = false;
 };
 
 // Makes TMessageBox the box of showCriticalDialog and the information boxes.

@@ -34,8 +34,6 @@ public:
     int openCount() const { return static_cast<int>(m_records.size()); }
     // The open boxes, oldest first.
     std::vector<QDialog*> boxes() const;
-    // The mainHook the oldest open box replaced (null when none is open or it is gone).
-    TMessageHook* replacedHook() const { return m_records.empty() ? nullptr : m_records.front().previous.data(); }
 
 private:
     struct Record {

@@ -258,8 +258,14 @@ void TDialog::done(int result) {
 }
 
 bool TDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != this && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease))
-        return this->event(event);
+    // The sub-window's presses and releases reach the dialog's own handlers (its clicks), but the
+    // sub-window keeps them too: its title bar moves it and its close button asks the dialog to
+    // close (a close the server decides).
+    if (watched != this && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        const bool accepted = event->isAccepted();
+        this->event(event);
+        event->setAccepted(accepted);
+    }
     return false;
 }
 

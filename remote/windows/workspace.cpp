@@ -7,16 +7,19 @@
 #include "remote/app/tapplication.h"
 #include "remote/messages/all_messages.h"
 #include "remote/utils/guiutils.h"
+#include "remote/windows/windowhook.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMetaClassInfo>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -120,6 +123,12 @@ void TWorkspaceFolder::closeButtonclicked() {
 
 void TWorkspaceFolder::closeButtonclicked(int index) {
     if (index == currentIndex()) closeButtonclicked();
+}
+
+void TWorkspaceFolder::closeEvent(QCloseEvent* event) {
+    // No request lets the folder go on its own: the server ends what it holds.
+    event->ignore();
+    emit closeRequested();
 }
 
 void TWorkspaceFolder::tabRemoved(int index) {
@@ -306,11 +315,16 @@ TWorkspaceHook::~TWorkspaceHook() {
     if (session && session->workspaceHook() == this) session->setWorkspaceHook(nullptr);
 }
 
+TWorkspaceHook* TWorkspace::hook() const { return qobject_cast<TWorkspaceHook*>(m_hook.data()); }
+
+void TWorkspace::setHook(TWorkspaceHook* hook) { m_hook = hook; }
+
 TWorkspace* TWorkspaceHook::workspace() const { return qobject_cast<TWorkspace*>(m_widget.data()); }
 
 QWidget* TWorkspaceHook::createWidget() {
     QWidget* parent = containerWidget();
     auto* ws = new TWorkspace(parent);
+    ws->setHook(this);
     if (auto* folder = qobject_cast<TWorkspaceFolder*>(parent)) {
         // The earlier build wires the close requests in MDI sessions only: in its main session they
         // reach no hook.
@@ -392,8 +406,28 @@ QWidget* TWorkspaceFolderHook::createWidget() { return new TWorkspaceFolder(cont
 
 void TWorkspaceFolderHook::connectSignals() {
     TControlHook::connectSignals();
-    if (TWorkspaceFolder* f = folder())
+    if (TWorkspaceFolder* f = folder()) {
         connect(f, &QTabWidget::currentChanged, this, &TWorkspaceFolderHook::onCurrentChanged, Qt::UniqueConnection);
+        connect(f, &TWorkspaceFolder::closeRequested, this, &TWorkspaceFolderHook::onCloseRequested,
+                Qt::UniqueConnection);
+    }
+}
+
+void TWorkspaceFolderHook::onCloseRequested() {
+    TWorkspaceFolder* f = folder();
+    if (!f) return;
+    TTerminalMessageHook* session = terminalHook();
+    if (auto* form = qobject_cast<TWindowHook*>(session ? session->mainHook() : nullptr);
+        form && form->blockedForMs() >= TWindowHook::SilentServerMs) {
+        form->askToEndSession();
+        return;
+    }
+    QWidget* page = f->currentWidget();
+    if (auto* ws = qobject_cast<TWorkspace*>(page)) {
+        if (TWorkspaceHook* hook = ws->hook()) hook->closeWorkspace(false);
+    } else if (auto* scroll = qobject_cast<QScrollArea*>(page); scroll && scroll->widget()) {
+        scroll->widget()->close();
+    }
 }
 
 void TWorkspaceFolderHook::setBounds(int x, int y, int width, int height, bool flag) {

@@ -20,6 +20,7 @@
 class QLabel;
 class QStatusBar;
 class QVBoxLayout;
+class TWorkspaceHook;
 
 class TWorkspaceFolderTab : public QTabBar {
     Q_OBJECT
@@ -68,7 +69,13 @@ public slots:
     // The same, but only when the index is the current tab's.
     void closeButtonclicked(int index);
 
+signals:
+    // The window manager's close (the title bar's button, Alt+F4) of a top-level folder: the folder
+    // stays, its hook asks the server.
+    void closeRequested();
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void tabRemoved(int index) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -110,6 +117,9 @@ public:
     QWidget* toolbar() const { return m_toolbar.data(); }
     // Lays the workspace out again and activates every sub-window in creation order.
     Q_INVOKABLE void reactivate();
+    // The hook that made the workspace (it asks the server to close it).
+    TWorkspaceHook* hook() const;
+    void setHook(TWorkspaceHook* hook);
 
     // The property of a panel widget that holds its 16-bit object id (set by the panel's hook).
     static constexpr const char* PanelIdProperty = "lfObjectId";
@@ -123,6 +133,7 @@ protected:
 
 private:
     QPointer<QWidget> m_parentWidget;
+    QPointer<QObject> m_hook;
     QPointer<QWidget> m_toolbar;
     QPointer<QMdiArea> m_mdi;
     QStatusBar* m_statusBar;
@@ -165,4 +176,8 @@ public:
 public slots:
     // Reports the tab's text as the current tab's (ZR_WORKSPACEFOLDERCHANGECAPTION).
     void onCurrentChanged(int index);
+    // The window manager's close of the top-level folder: the current tab's workspace asks the
+    // server to close it (a 4GL page refuses, as its own window does). A session that has waited
+    // long for the server asks the user whether to end it instead.
+    void onCloseRequested();
 };

@@ -399,6 +399,29 @@ TEST(SecondStart, BringsTheFirstClientToTheFrontAndSaysSo) {
     EXPECT_EQ(finish(first), 255) << readAll(home.dir + "/first.txt");
 }
 
+// A second start over a first client that the user minimised: its window comes back and becomes
+// the active window (the window manager's own minimise, as the title bar's button does it).
+TEST(SecondStart, RestoresAMinimisedFirstClient) {
+    Home home;
+    Display display;
+    REQUIRE_DISPLAY(display);
+    const pid_t first = childproc::start({program(), "-Q", "-Z=127.0.0.1", "-Y=1"}, home.dir + "/first.txt");
+    const std::string dialog = display.findWindow("^Par.*metros Iniciais$");
+    ASSERT_FALSE(dialog.empty()) << readAll(home.dir + "/first.txt");
+    childproc::run({"xdotool", "windowminimize", "--sync", dialog}, "", "", 10000);
+    // a minimised window is not viewable: the search of visible windows no longer finds it
+    ASSERT_TRUE(waitFor([&] { return display.findWindow("^Par.*metros Iniciais$", 500).empty(); }, 10s));
+
+    const std::string out = home.dir + "/second.txt", err = home.dir + "/second-err.txt";
+    EXPECT_EQ(childproc::wait(childproc::start({program(), "-P=x"}, out, "", err), 30000), 0) << readAll(err);
+    EXPECT_FALSE(display.findWindow("^Par.*metros Iniciais$", 10000).empty());
+    EXPECT_TRUE(waitFor([&] { return display.activeWindowName() == "Parâmetros Iniciais"; }, 10s))
+        << display.activeWindowName();
+
+    display.answer(dialog, "Escape");
+    EXPECT_EQ(finish(first), 255) << readAll(home.dir + "/first.txt");
+}
+
 // One rule for the language: the letter decides the forms, the ERR texts and the connection
 // errors alike.
 TEST(Language, TheLetterDecidesFormsErrTextsAndConnectionErrors) {

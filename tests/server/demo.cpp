@@ -484,6 +484,7 @@ std::vector<Message> scrollFormMessages() {
     m.push_back({1, kCreateDialog, {f::HandleC(kScrollForm), f::HandleC(kWorkspace)}});
     m.push_back({kScrollForm, kSetStyle, {f::Int(kFormStyle)}});
     m.push_back({kScrollForm, kSetText, {f::String("Rolagem")}});
+    m.push_back({kScrollForm, kEscClose, {f::Boolean(true)}});  // Escape asks to close it
     m.push_back({kScrollForm, kSetBounds, {f::Boolean(false), f::Coords(40), f::Coords(40), f::Coords(320), f::Coords(240)}});
     m.push_back({1, kCreateScrollBox, {f::HandleC(kScrollBox), f::HandleC(kScrollForm)}});
     m.push_back({kScrollBox, kSetParentWindow, {f::HandleC(kScrollForm)}});
@@ -715,6 +716,7 @@ std::vector<std::vector<Message>> previewFormPacks() {
     first.push_back({1, kCreateDialog, {f::HandleC(kPreviewForm), f::HandleC(kWorkspace)}});
     first.push_back({kPreviewForm, kSetStyle, {f::Int(kFormStyle)}});
     first.push_back({kPreviewForm, kSetText, {f::String("Visualiza\xE7\xE3o de impress\xE3o")}});
+    first.push_back({kPreviewForm, kEscClose, {f::Boolean(true)}});  // Escape asks to close it
     first.push_back({kPreviewForm, kSetBounds, {f::Boolean(false), f::Coords(30), f::Coords(30), f::Coords(900), f::Coords(580)}});
     previewControl(first, kCreatePrinterSpool, kPreviewSpool, 10,
                    {{kPreviewSpool, kSpoolPageSize, {f::String("P"), f::Boolean(true)}},
@@ -1013,9 +1015,11 @@ void serve(Session& s, const Options& options) {
         send(s, {{kFormId, kFormEnd, {}}});
         state = State::Ending;
     };
-    // A close: asked first when so configured; its answer waits for the user's.
+    // A close: asked first when so configured; its answer waits for the user's. The workspace's
+    // request (its tab's close button, the top window's close) is not asked about: the user does
+    // not wait for its answer, so the form ends at once.
     auto closeRequested = [&](const Message& m) {
-        if (!options.askBeforeClosing) return endForm();
+        if (!options.askBeforeClosing || m.code == kWorkspaceClose) return endForm();
         held = m;
         holding = true;
         send(s, {{1, kMessageBox, {f::String(kCloseQuestion), f::String(options.title), f::Int(0x24)}}});

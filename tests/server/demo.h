@@ -26,8 +26,9 @@
 // the user picks a day or marks time slots, the server reads the date (ZR_GETDATAATU) or the mask
 // (ZR_GETWORKTVALUE) back inside the report's exchange and shows it in the title. The "Sobre"
 // button is answered slowly: a wait dialog shows meanwhile. A click on "Fechar" (button or menu), the form's
-// close button, Escape or the workspace's close button ends the form (with `askBeforeClosing`,
-// only once the user says "Sim" to a message box): the server sends
+// close button, Escape or the workspace's close request (its tab's close button, the close of the
+// top window) ends the form (with `askBeforeClosing`, the form's own requests only once the user
+// says "Sim" to a message box): the server sends
 // ZR_FORMEND, waits for the form's activation to be answered, frees the form and quits the session.
 //
 // Docked at the top below the multi-button: a label (240) telling the user to choose, a horizontal

@@ -200,5 +200,25 @@
         <source>Reduzir (-)</source>
         <translation>Уменьшить (-)</translation>
     </message>
+    <message>
+        <source>A pasta privada %1 não pode ser usada: %2</source>
+        <translation>Личную папку %1 нельзя использовать: %2</translation>
+    </message>
+    <message>
+        <source>não é uma pasta</source>
+        <translation>это не папка</translation>
+    </message>
+    <message>
+        <source>pertence a outro usuário (uid %1, não %2)</source>
+        <translation>она принадлежит другому пользователю (uid %1, не %2)</translation>
+    </message>
+    <message>
+        <source>não pode ser criada %1</source>
+        <translation>её нельзя создать %1</translation>
+    </message>
+    <message>
+        <source>não pode ser lida %1</source>
+        <translation>её нельзя прочитать %1</translation>
+    </message>
 </context>
 </TS>

@@ -466,5 +466,25 @@ Source Position %1
         <source>Reduzir (-)</source>
         <translation>Zoom out (-)</translation>
     </message>
+    <message>
+        <source>A pasta privada %1 não pode ser usada: %2</source>
+        <translation>The private folder %1 cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>não é uma pasta</source>
+        <translation>it is not a folder</translation>
+    </message>
+    <message>
+        <source>pertence a outro usuário (uid %1, não %2)</source>
+        <translation>it belongs to another user (uid %1, not %2)</translation>
+    </message>
+    <message>
+        <source>não pode ser criada %1</source>
+        <translation>it cannot be created %1</translation>
+    </message>
+    <message>
+        <source>não pode ser lida %1</source>
+        <translation>it cannot be read %1</translation>
+    </message>
 </context>
 </TS>

@@ -466,5 +466,25 @@ Source Position %1
         <source>Reduzir (-)</source>
         <translation>Reducir (-)</translation>
     </message>
+    <message>
+        <source>A pasta privada %1 não pode ser usada: %2</source>
+        <translation>La carpeta privada %1 no se puede usar: %2</translation>
+    </message>
+    <message>
+        <source>não é uma pasta</source>
+        <translation>no es una carpeta</translation>
+    </message>
+    <message>
+        <source>pertence a outro usuário (uid %1, não %2)</source>
+        <translation>pertenece a otro usuario (uid %1, no %2)</translation>
+    </message>
+    <message>
+        <source>não pode ser criada %1</source>
+        <translation>no se puede crear %1</translation>
+    </message>
+    <message>
+        <source>não pode ser lida %1</source>
+        <translation>no se puede leer %1</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 // The edit-field hook's own codes, executed on a hook in hand (the session test drives the same
 // hook through the test server): picture now or at the next load, password masking, the masked
 // entry, the frame, whole selection, the exit direction's answer, and the codes only logged.
+#include "remote/hooks/widget_links.h"
 #include "fieldtest.h"
 
 #include "lib_base/picture.h"
@@ -121,11 +122,11 @@ TEST(GetHook, ExitDirectionAnswersZeroAndLoggedCodesChangeNothing) {
 
 }  // namespace
 
-// ---- the scroll box, reached by its slot names and the ensure-visible event ----
+// ---- the scroll box, reached through its interface and the ensure-visible event ----
 
 namespace {
 
-class FakeScrollBox : public QObject {
+class FakeScrollBox : public QObject, public TScrollBoxLink {
     Q_OBJECT
 public:
     std::vector<QWidget*> added;
@@ -137,8 +138,8 @@ public:
         }
         return QObject::event(e);
     }
-public slots:
-    void addControl(QWidget* w) { added.push_back(w); }
+    void addControl(QWidget* w) override { added.push_back(w); }
+    void ensureControlVisible(QWidget*) override {}
 };
 
 TEST(GetHook, ScrollBoxTakesTheButtonAndShowsTheField) {

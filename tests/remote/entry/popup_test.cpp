@@ -5,6 +5,7 @@
 #include "fieldtest.h"
 
 #include "remote/entry/popups.h"
+#include "remote/app/uilocale.h"
 
 #include <QCalendarWidget>
 #include <QPushButton>
@@ -169,23 +170,34 @@ TEST(Popups, CalendarTakesADayTodayOrNothing) {
     }
 }
 
-TEST(Popups, CalendarLocaleByLanguageLetter) {
+// The day names follow the program's one language rule, as the month names do (the default is
+// Portuguese whatever the locale of the process).
+TEST(Popups, CalendarLocaleByInterfaceLanguage) {
     FieldForm form;
     const struct {
-        char letter;
-        QLocale::Language language;
-        bool mondayFirst;
-    } cases[] = {{'s', QLocale::Spanish, false}, {'e', QLocale::English, false}, {'r', QLocale::Russian, true}};
+        platform::UiLanguage language;
+        QLocale::Language locale;
+        Qt::DayOfWeek first;
+        const char* sunday;
+    } cases[] = {{platform::UiLanguage::Portuguese, QLocale::Portuguese, Qt::Sunday, "dom"},
+                 {platform::UiLanguage::Spanish, QLocale::Spanish, Qt::Sunday, "dom"},
+                 {platform::UiLanguage::English, QLocale::English, Qt::Sunday, "Sun"},
+                 {platform::UiLanguage::Cyrillic, QLocale::Russian, Qt::Monday, nullptr}};
     for (const auto& c : cases) {
         QCalendarWidget calendar;
-        TCustomCalend::applyLanguage(&calendar, c.letter);
-        EXPECT_EQ(calendar.locale().language(), c.language) << c.letter;
-        if (c.mondayFirst) EXPECT_EQ(calendar.firstDayOfWeek(), Qt::Monday) << c.letter;
+        applyInterfaceLanguage(&calendar, c.language);
+        EXPECT_EQ(calendar.locale().language(), c.locale) << int(c.language);
+        EXPECT_EQ(calendar.firstDayOfWeek(), c.first) << int(c.language);
+        if (c.sunday)
+            EXPECT_TRUE(calendar.locale().dayName(Qt::Sunday, QLocale::ShortFormat).startsWith(QLatin1String(c.sunday), Qt::CaseInsensitive))
+                << int(c.language);
     }
-    QCalendarWidget plain;
-    const QLocale before = plain.locale();
-    TCustomCalend::applyLanguage(&plain, 'p');
-    EXPECT_EQ(plain.locale(), before);
+    // the pop-up takes the program's language
+    TGet* f = form.date(encodeDate(2024, 5, 1));
+    platform::setUiLanguage(platform::UiLanguage::Portuguese);
+    TCustomCalend c(f, f->value(), Qt::FramelessWindowHint);
+    EXPECT_EQ(c.calendar()->locale().language(), QLocale::Portuguese);
+    platform::clearUiLanguage();
 }
 
 TEST(Popups, CalendarUnderTheZud12ProgramIsThemed) {

@@ -6,6 +6,7 @@
 #include "lib_base/logging.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_event.h"
 
@@ -70,7 +71,7 @@ signals:
     void onFocusChanged(zrboolean in, TFocusEventReason reason);
 };
 
-class TestWindowHook : public TObjectHook {
+class TestWindowHook : public TObjectHook, public TControlFocusLink {
     Q_OBJECT
 public:
     TestWindowHook(uint16_t id, TObjectHook* parent, TTerminalMessageHook* session) : TObjectHook(id, parent, session) {
@@ -89,12 +90,11 @@ public:
     int entered = 0, exited = 0;
     int lastReason = -1;
 
-public slots:
-    void ControlEnter(TObjectHook*, TFocusEventReason reason) {
+    void ControlEnter(TObjectHook*, TFocusEventReason reason) override {
         ++entered;
         lastReason = reason;
     }
-    void ControlExit(TObjectHook*) { ++exited; }
+    void ControlExit(TObjectHook*) override { ++exited; }
 
 private:
     QPointer<QWidget> m_window;

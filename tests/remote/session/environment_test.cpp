@@ -641,8 +641,9 @@ TEST(EnvironmentRequests, SessionsListRunAndKillAcrossTwoSessionsWithOneStore) {
         }
         while (workspaceCloses.size() < 2) {
             ts::Received r = session.next();
-            if (r.message.code == kWorkspaceClose)
-                workspaceCloses.emplace_back(r.message.objectId, ts::decodeFields(r.body, ts::parseKinds("Boolean")));
+            if (r.message.code != kWorkspaceClose) continue;
+            workspaceCloses.emplace_back(r.message.objectId, ts::decodeFields(r.body, ts::parseKinds("Boolean")));
+            session.sendPack({ts::Message{r.message.objectId, ts::kReturn, {}}});  // answered as a server does
         }
         otherDone = true;
         while (session.nextOrClose()) {

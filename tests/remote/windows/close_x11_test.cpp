@@ -1,0 +1,264 @@
+// Closing windows as a desktop user does, on a real X server with a window manager: a private Xvfb
+// of 1280 x 1024 with jwm, the client on the xcb platform, the demonstration's layout (a top-level
+// folder of workspaces whose forms are sub-windows) against the test server. Keys and clicks are
+// real X input (xdotool); Alt+F4 is the window manager's own close request. Every close asks the
+// server and the window stays until the server ends it.
+#include "robot.h"
+#include "sessiontest.h"
+
+#include "remote/controls/registration.h"
+#include "remote/entry/registration.h"
+#include "remote/windows/dialoghook.h"
+#include "remote/windows/messagebox.h"
+#include "remote/windows/tdialog.h"
+#include "remote/windows/windowhook.h"
+#include "remote/windows/workspace.h"
+#include "tests/server/demo.h"
+#include "tests/support/childproc.h"
+#include "tests/support/unavailable.h"
+#include "tests/support/xvfb.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+// The xcb platform's D-Bus connection keeps a buffer the library never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+// The display for one test: Xvfb, the window manager, and the xcb platform for the application the
+// test builds afterwards.
+class Desktop {
+public:
+    Desktop() {
+        std::string tmpl = std::filesystem::temp_directory_path().string() + "/lf-desk-XXXXXX";
+        char* made = ::mkdtemp(tmpl.data());
+        m_dir = made ? made : "/tmp";
+        m_x = std::make_unique<XvfbServer>(m_dir, std::vector<std::string>{"1280x1024x24"});
+        if (!m_x->failure.empty()) {
+            failure = m_x->failure;
+            return;
+        }
+        ::setenv("DISPLAY", m_x->display.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        m_wm.start({"jwm"}, m_dir + "/jwm.log");
+        // The window manager is up once it has announced what it supports on the root window.
+        const bool up = pumpUntil(
+            [] { return childproc::run({"xprop", "-root", "_NET_SUPPORTED"}, "", "", 5000) == 0; }, 20s);
+        if (!up) failure = "jwm did not start: " + readAll(m_dir + "/jwm.log");
+    }
+    ~Desktop() {
+        m_wm.stop();
+        m_x.reset();
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::unsetenv("DISPLAY");
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+
+    // Makes the widget's top-level window the active one (asked again until the manager agrees).
+    bool activate(QWidget* w) const {
+        QWidget* top = w->window();
+        return pumpUntil(
+            [&] {
+                xdotool({"windowactivate", "--sync", std::to_string(top->winId())});
+                pumpFor(100ms);
+                return top->isActiveWindow();
+            },
+            20s);
+    }
+    // Presses keys in the active window.
+    void key(const std::string& keys) const { xdotool({"key", "--delay", "50", keys}); }
+    // A real left click at the widget's point.
+    void click(QWidget* w, QPoint at) const {
+        const QPoint p = w->mapToGlobal(at);
+        xdotool({"mousemove", "--sync", std::to_string(p.x()), std::to_string(p.y()), "click", "1"});
+    }
+
+    std::string failure;
+
+private:
+    void xdotool(std::vector<std::string> args) const {
+        args.insert(args.begin(), "xdotool");
+        childproc::run(args, m_dir + "/xdotool.out", "", 10000);
+    }
+    std::string m_dir;
+    std::unique_ptr<XvfbServer> m_x;
+    childproc::Background m_wm;
+};
+
+// The middle of a sub-window's close button, from the title bar the style draws.
+QPoint closeButtonOf(QMdiSubWindow* sub) {
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = sub->windowFlags();
+    option.titleBarState = int(sub->windowState());
+    option.state |= QStyle::State_Active;
+    const int border = 4;
+    const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
+    option.rect = QRect(border, border, sub->width() - 2 * border, height - border);
+    return sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, sub).center();
+}
+
+TModalDialog* dialogOf(SessionClient& c, uint16_t id) {
+    auto* hook = hookOf<TModalDialogHook>(c, id);
+    return hook ? hook->dialog() : nullptr;
+}
+
+// The demonstration on the desktop, its form shown and waiting for the user; the server ends the
+// form and the session at the first close request.
+struct DemoOnDesktop {
+    ts::Server server;
+    SessionClient client;
+    TModalDialog* form = nullptr;
+    TWorkspaceFolder* folder = nullptr;
+    QPointer<TWindowHook> hook;
+    bool formShownUntilItWent = false;
+
+    static ts::Script script() {
+        ts::Script s;
+        s.expectHello({}, true).reply(ts::BrokerReply::accept());
+        ts::demo::addDemo(s, ts::demo::Options{});
+        return s;
+    }
+    DemoOnDesktop() : server(script()), client((server.start(), server.port())) {
+        registerEntryHooks();
+        registerControlHooks();
+    }
+    bool start() {
+        if (!pumpUntil(
+                [&] {
+                    if (client.ended()) return true;
+                    form = dialogOf(client, ts::demo::kFormId);
+                    return form && form->isVisible() && form->subWindow() && form->subWindow()->isVisible();
+                },
+                60s) ||
+            client.ended())
+            return false;
+        hook = hookOf<TWindowHook>(client, ts::demo::kFormId);
+        auto* ws = hookOf<TWorkspaceHook>(client, ts::demo::kWorkspace);
+        folder = ws ? qobject_cast<TWorkspaceFolder*>(ws->workspace()->parentFolder()) : nullptr;
+        if (!hook || !folder) return false;
+        // Whether the form was still on the screen when the server took it away.
+        QObject::connect(hook, &QObject::destroyed, folder,
+                         [this, f = QPointer<QWidget>(form)] { formShownUntilItWent = f && f->isVisible(); });
+        return idle();
+    }
+    bool idle() { return pumpUntil([&] { return hook && hook->blockCount() == 0; }, 20s); }
+    // Closes (tried again when the window manager let the input pass) until the session has ended.
+    bool closeUntilEnded(const std::function<void()>& close) {
+        for (int attempt = 0; attempt < 3 && !client.ended(); ++attempt) {
+            close();
+            pumpUntil([&] { return client.ended(); }, 15s);
+        }
+        return client.ended();
+    }
+    std::string log() {
+        const ts::Result r = server.wait(10s);
+        std::string out = r.ok ? std::string() : r.text();
+        for (const std::string& line : r.log)
+            if (line.rfind("demo: ", 0) == 0) out += line + "\n";
+        return out;
+    }
+};
+
+// The form's own close request (its sub-window's close button, a real click; or Escape) asks the
+// server, which ends the form and the session; the form stays until then. One session per
+// process: the widgets a session hands to the application go with its event loop.
+void formCloseAsksTheServer(bool escape) {
+    Desktop desktop;
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    std::string log;
+    {
+        DemoOnDesktop demo;
+        ASSERT_TRUE(demo.start()) << demo.server.wait(1s).text();
+        // the product's icon, not the toolkit's, on the top window and the form's sub-window
+        EXPECT_FALSE(demo.folder->windowIcon().isNull());
+        EXPECT_EQ(demo.form->subWindow()->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+        EXPECT_TRUE(demo.closeUntilEnded([&] {
+            ASSERT_TRUE(desktop.activate(demo.folder));
+            if (escape) {
+                demo.form->activateWindow();
+                pumpFor(200ms);
+                desktop.key("Escape");
+            } else {
+                desktop.click(demo.form->subWindow(), closeButtonOf(demo.form->subWindow()));
+            }
+        }));
+        EXPECT_TRUE(demo.formShownUntilItWent);
+        log = demo.log();
+    }
+    EXPECT_NE(log.find("demo: close request"), std::string::npos) << log;
+    EXPECT_NE(log.find("demo: session ended"), std::string::npos) << log;
+}
+
+TEST(CloseOnTheDesktop, TheFormsCloseButtonAsksTheServer) { formCloseAsksTheServer(false); }
+
+TEST(CloseOnTheDesktop, EscapeInTheFormAsksTheServer) { formCloseAsksTheServer(true); }
+
+// The modal "Rolagem" dialog inside the workspace: Escape, then (opened again) a real click on its
+// close button end it through the server; then Alt+F4 on the top window (the window manager's
+// close request) asks the workspace's close, which ends the form and the session.
+TEST(CloseOnTheDesktop, TheModalDialogAndTheTopWindowAskTheServer) {
+    Desktop desktop;
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    std::string log;
+    {
+        DemoOnDesktop demo;
+        ASSERT_TRUE(demo.start()) << demo.server.wait(1s).text();
+        for (const char* how : {"Escape", "close button"}) {
+            SCOPED_TRACE(how);
+            ASSERT_TRUE(demo.idle());
+            demo.hook->executeAction(ts::demo::kMenuScroll);
+            TModalDialog* scroll = nullptr;
+            ASSERT_TRUE(pumpUntil(
+                [&] {
+                    scroll = dialogOf(demo.client, ts::demo::kScrollForm);
+                    auto* h = hookOf<TWindowHook>(demo.client, ts::demo::kScrollForm);
+                    return scroll && scroll->isVisible() && scroll->subWindow() && scroll->subWindow()->isVisible() &&
+                           h && h->blockCount() == 0;
+                },
+                20s));
+            for (int attempt = 0; attempt < 3 && dialogOf(demo.client, ts::demo::kScrollForm); ++attempt) {
+                ASSERT_TRUE(desktop.activate(demo.folder));
+                if (std::string(how) == "Escape") {
+                    scroll->activateWindow();
+                    pumpFor(200ms);
+                    desktop.key("Escape");
+                } else {
+                    desktop.click(scroll->subWindow(), closeButtonOf(scroll->subWindow()));
+                }
+                pumpUntil([&] { return dialogOf(demo.client, ts::demo::kScrollForm) == nullptr; }, 10s);
+            }
+            EXPECT_EQ(dialogOf(demo.client, ts::demo::kScrollForm), nullptr);
+            EXPECT_TRUE(demo.form->isVisible());
+        }
+        ASSERT_TRUE(demo.idle());
+        EXPECT_TRUE(demo.closeUntilEnded([&] {
+            ASSERT_TRUE(desktop.activate(demo.folder));
+            desktop.key("alt+F4");
+        }));
+        EXPECT_TRUE(demo.formShownUntilItWent);
+        log = demo.log();
+    }
+    size_t closed = 0;
+    for (size_t at = log.find("demo: scroll dialog closed"); at != std::string::npos; at = log.find("demo: scroll dialog closed", at + 1))
+        ++closed;
+    EXPECT_EQ(closed, 2u) << log;
+    EXPECT_NE(log.find("demo: close request"), std::string::npos) << log;
+    EXPECT_NE(log.find("demo: session ended"), std::string::npos) << log;
+}
+
+}  // namespace
