@@ -17,6 +17,7 @@
 #include "remote/messages/message_event.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
+#include "remote/session/connection.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -424,7 +425,19 @@ void TObjectHook::ExecMessage(TReceiveMessage* message) {
         }
         break;
     }
-    default: break;
+    default:
+        // A modal request this object does not carry out (a form's activation sent to a button, a
+        // file dialog's to a label) would hold its modal level for ever: nothing here ends it, and
+        // the server waits for its answer while the client waits for the server. It ends at once,
+        // as for a request without a hook.
+        if (message->runningFlag) {
+            const std::string line = std::string(metaObject()->className()) + ": modal " + messageName(message->code) +
+                                     " that this object does not carry out: answered as ended\n";
+            writeLogWarning(line.c_str());
+            if (auto* c = dynamic_cast<TConnection*>(connection())) c->releaseModalSlot(message->runningFlag);
+            else message->runningFlag->store(0);
+        }
+        break;
     }
 }
 

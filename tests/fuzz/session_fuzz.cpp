@@ -44,6 +44,7 @@
 #include <atomic>
 #include <csignal>
 #include <pthread.h>
+#include <unistd.h>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -318,18 +319,24 @@ struct Watchdog {
 
 // The fuzzed messages executed in this process (printed every million and at the end).
 std::atomic<uint64_t> g_messages{0};
+void writeCount() {
+    // LF_FUZZ_COUNT_FILE: this process's total goes to "<file>.<pid>" (the processes of a run with
+    // several jobs add up; a job that crashed keeps its last total).
+    if (const char* path = std::getenv("LF_FUZZ_COUNT_FILE"))
+        if (FILE* f = std::fopen((std::string(path) + "." + std::to_string(::getpid())).c_str(), "w")) {
+            std::fprintf(f, "%llu\n", (unsigned long long)g_messages.load());
+            std::fclose(f);
+        }
+}
 void countMessage() {
-    if (++g_messages % 1000000 == 0)
-        std::fprintf(stderr, "==lf-messages== %llu\n", (unsigned long long)g_messages.load());
+    const uint64_t n = ++g_messages;
+    if (n % 1000000 == 0) std::fprintf(stderr, "==lf-messages== %llu\n", (unsigned long long)n);
+    if (n % 10000 == 0) writeCount();
 }
 // At exit, also appended to the file LF_FUZZ_COUNT_FILE names (the processes of a forked run add up).
 void printMessages() {
     std::fprintf(stderr, "==lf-messages== %llu at exit\n", (unsigned long long)g_messages.load());
-    if (const char* path = std::getenv("LF_FUZZ_COUNT_FILE"))
-        if (FILE* f = std::fopen(path, "a")) {
-            std::fprintf(f, "%llu\n", (unsigned long long)g_messages.load());
-            std::fclose(f);
-        }
+    writeCount();
 }
 
 struct Harness {
@@ -369,6 +376,9 @@ struct Harness {
         QObject::connect(&closer, &QTimer::timeout, [] {
             if (QWidget* w = QApplication::activePopupWidget()) w->close();
             if (QWidget* w = QApplication::activeModalWidget()) w->close();
+            // Dialogs that wait in a loop of their own without being modal.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && (w->inherits("QDialog") || w->inherits("QMenu"))) w->close();
         });
         closer.start(5);
         if (std::getenv("LF_FUZZ_LIST")) {
@@ -427,7 +437,8 @@ struct Harness {
             exec(kSessionId, MESSAGE_ZR_CREATEFORM::Code, {ts::f::HandleC(kFormId), ts::f::HandleC(kSessionId)});
             exec(kFormId, MESSAGE_ZR_SETBOUNDS::Code,
                  {ts::f::Boolean(false), ts::f::Coords(0), ts::f::Coords(0), ts::f::Coords(640), ts::f::Coords(480)});
-            exec(kFormId, MESSAGE_ZR_SHOW::Code, {});
+            // Not shown: painting a form of every control takes seconds under the sanitizers, and
+            // would be repeated after every input (a fuzzed ZR_SHOW may still show it).
         }
         targets.live.clear();
         for (const auto& [id, code] : createCodeOfId) {
@@ -486,10 +497,13 @@ struct Harness {
         }
         // What the messages posted (deferred deletions, layouts) runs before the next input.
         watchdog.name = "the posted events";
+        // A shown form is painted here whole: ten seconds for that.
+        watchdog.limitMs = std::max(watchdog.messageLimitMs, 10000);
         watchdog.startedMs = Watchdog::nowMs();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         watchdog.startedMs = 0;
+        watchdog.limitMs = watchdog.messageLimitMs;
         // Controls a create message of the input made (ids 5000 and up) go with the input.
         for (uint16_t id = 5000; id < 5256; ++id)
             if (session->findHook(id)) exec(id, ZR_FREE, {});

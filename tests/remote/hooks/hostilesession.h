@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,9 @@ struct HostileRun {
     std::atomic<bool> release{false};
     std::mutex lock;
     std::vector<double> seconds;     // each question's answer time, as the server measured it
+    // Whether a message is answered by the client (a step ending in one asks no further question).
+    std::function<bool(const ts::Message&)> asks;
+    std::atomic<uint16_t> expected{kForm};  // the object whose answer ends the current step
 
     // `setup` (a form with its controls) then `steps`, each followed by the question.
     HostileRun(Pack setup, std::vector<Pack> stepPacks) : steps(std::move(stepPacks)) {
@@ -84,7 +88,10 @@ struct HostileRun {
         auto sent = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
         server = std::make_unique<ts::Server>(
             responder.script(setup, [this, sent](ts::Session& s, const ts::Message& m, bool& done) {
-                if (m.code != ts::kReturn || m.objectId != kForm || finished) return false;
+                // The step's answer; a step ending in a message the client only acknowledges (it
+                // answers it without fields of its own) ends with the acknowledgement.
+                const bool acked = m.code == ts::kAck && expected != kForm;
+                if (finished || !(acked || (m.code == ts::kReturn && m.objectId == expected))) return false;
                 {
                     std::lock_guard<std::mutex> g(lock);
                     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - *sent).count());
@@ -92,7 +99,10 @@ struct HostileRun {
                 const size_t next = size_t(++answered) - 1;
                 if (next < steps.size()) {
                     Pack pack = steps[next];
-                    pack.push_back(question());
+                    // A step that ends in a message the client answers asks that; any other gets the
+                    // question.
+                    if (pack.empty() || !asks || !asks(pack.back())) pack.push_back(question());
+                    expected = pack.back().objectId;
                     *sent = std::chrono::steady_clock::now();
                     // A frame made by hand goes ahead of the step's pack.
                     if (auto raw = rawFrames.find(next); raw != rawFrames.end()) s.sendBytes(raw->second);
