@@ -745,7 +745,7 @@ namespace {
 
 QString errorBoxText(const QString& first, int more) {
     if (more <= 0) return first;
-    return first + trText("\n\nE mais %1 erro(s), gravado(s) no log de erros.").arg(more);
+    return first + QStringLiteral("\n\n") + trText("E mais %1 erro(s), gravado(s) no log de erros.").arg(more);
 }
 
 }  // namespace

@@ -220,5 +220,9 @@
         <source>não pode ser lida %1</source>
         <translation>её нельзя прочитать %1</translation>
     </message>
+    <message>
+        <source>E mais %1 erro(s), gravado(s) no log de erros.</source>
+        <translation>И ещё ошибок: %1, записаны в журнал ошибок.</translation>
+    </message>
 </context>
 </TS>

@@ -486,5 +486,9 @@ Source Position %1
         <source>não pode ser lida %1</source>
         <translation>it cannot be read %1</translation>
     </message>
+    <message>
+        <source>E mais %1 erro(s), gravado(s) no log de erros.</source>
+        <translation>And %1 more error(s), written to the error log.</translation>
+    </message>
 </context>
 </TS>

@@ -486,5 +486,9 @@ Source Position %1
         <source>não pode ser lida %1</source>
         <translation>no se puede leer %1</translation>
     </message>
+    <message>
+        <source>E mais %1 erro(s), gravado(s) no log de erros.</source>
+        <translation>Y %1 error(es) más, grabado(s) en el log de errores.</translation>
+    </message>
 </context>
 </TS>
