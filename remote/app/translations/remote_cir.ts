@@ -111,6 +111,10 @@
         <source>erro de rede %1 (%2)</source>
         <translation>сетевая ошибка %1 (%2)</translation>
     </message>
+    <message>
+        <source>E mais %1 erro(s), gravado(s) no log de erros.</source>
+        <translation>И ещё ошибок: %1, записаны в журнал ошибок.</translation>
+    </message>
 </context>
 <context>
     <name>TMessageBox</name>
@@ -219,10 +223,6 @@
     <message>
         <source>não pode ser lida %1</source>
         <translation>её нельзя прочитать %1</translation>
-    </message>
-    <message>
-        <source>E mais %1 erro(s), gravado(s) no log de erros.</source>
-        <translation>И ещё ошибок: %1, записаны в журнал ошибок.</translation>
     </message>
 </context>
 </TS>

@@ -377,6 +377,10 @@ Source Position %1
         <source>erro de rede %1 (%2)</source>
         <translation>network error %1 (%2)</translation>
     </message>
+    <message>
+        <source>E mais %1 erro(s), gravado(s) no log de erros.</source>
+        <translation>And %1 more error(s), written to the error log.</translation>
+    </message>
 </context>
 <context>
     <name>TMessageBox</name>
@@ -485,10 +489,6 @@ Source Position %1
     <message>
         <source>não pode ser lida %1</source>
         <translation>it cannot be read %1</translation>
-    </message>
-    <message>
-        <source>E mais %1 erro(s), gravado(s) no log de erros.</source>
-        <translation>And %1 more error(s), written to the error log.</translation>
     </message>
 </context>
 </TS>

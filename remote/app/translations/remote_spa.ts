@@ -377,6 +377,10 @@ Source Position %1
         <source>erro de rede %1 (%2)</source>
         <translation>error de red %1 (%2)</translation>
     </message>
+    <message>
+        <source>E mais %1 erro(s), gravado(s) no log de erros.</source>
+        <translation>Y %1 error(es) más, grabado(s) en el log de errores.</translation>
+    </message>
 </context>
 <context>
     <name>TMessageBox</name>
@@ -485,10 +489,6 @@ Source Position %1
     <message>
         <source>não pode ser lida %1</source>
         <translation>no se puede leer %1</translation>
-    </message>
-    <message>
-        <source>E mais %1 erro(s), gravado(s) no log de erros.</source>
-        <translation>Y %1 error(es) más, grabado(s) en el log de errores.</translation>
     </message>
 </context>
 </TS>
