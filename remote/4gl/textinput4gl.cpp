@@ -426,13 +426,7 @@ void t4JSInputText::inputMethodEvent(QInputMethodEvent* event) {
     const QPointer<t4JSInputText> self(this);
     const QString commit = event->commitString();
     const bool composing = !event->preeditString().isEmpty();
-    if (m_composing) {
-        QInputMethodEvent none;
-        QLineEdit::inputMethodEvent(&none);
-        if (m_composeSelLength > 0) setSelection(m_composeSelStart, m_composeSelLength);
-        else setCursorPosition(m_composeSelStart);
-        m_composing = false;
-    }
+    m_composition.end(*this, [this](QInputMethodEvent* shown) { QLineEdit::inputMethodEvent(shown); });
     for (QChar c : commit) {
         if (!self || QLineEdit::isReadOnly()) break;  // the field filled and the input went on elsewhere
         if (!c.isPrint()) continue;
@@ -441,18 +435,7 @@ void t4JSInputText::inputMethodEvent(QInputMethodEvent* event) {
     }
     if (!self) return;
     if (composing && !QLineEdit::isReadOnly()) {
-        // The line edit would delete the selection when a composition starts, outside the field's
-        // own editing: the selection is set aside until the commit.
-        m_composeSelStart = hasSelectedText() ? selectionStart() : cursorPosition();
-        m_composeSelLength = hasSelectedText() ? int(selectedText().size()) : 0;
-        deselect();
-        setCursorPosition(m_composeSelStart);
-        QList<QInputMethodEvent::Attribute> shown;
-        for (const QInputMethodEvent::Attribute& a : event->attributes())
-            if (a.type == QInputMethodEvent::TextFormat || a.type == QInputMethodEvent::Cursor) shown.append(a);
-        QInputMethodEvent preedit(event->preeditString(), shown);
-        QLineEdit::inputMethodEvent(&preedit);
-        m_composing = true;
+        m_composition.begin(*this, *event, [this](QInputMethodEvent* shown) { QLineEdit::inputMethodEvent(shown); });
     }
     event->accept();
 }

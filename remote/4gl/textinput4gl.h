@@ -4,6 +4,7 @@
 // expanded input: the wider line over the window's bottom line where a value too long for its
 // field is edited.
 #include "remote/4gl/input4gl.h"
+#include "remote/utils/composition.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -115,8 +116,7 @@ private:
     bool m_inSetText = false;
     QString m_savedSelection;
     // The selection set aside while an input method composes (start, length).
-    int m_composeSelStart = 0, m_composeSelLength = 0;
-    bool m_composing = false;
+    TComposition m_composition;
 };
 
 class t4JSExpandedInput : public t4JSInputText {

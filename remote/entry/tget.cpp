@@ -481,15 +481,7 @@ void TCustomGet::inputMethodEvent(QInputMethodEvent* e) {
     }
     const QString commit = e->commitString();
     const bool composing = !e->preeditString().isEmpty();
-    if (m_composing) {
-        // The composition ends (or changes): its text goes from the line edit, and the selection
-        // taken aside comes back for the commit to replace.
-        QInputMethodEvent none;
-        QLineEdit::inputMethodEvent(&none);
-        if (m_composeSelLength > 0) setSelection(m_composeSelStart, m_composeSelLength);
-        else setCursorPosition(m_composeSelStart);
-        m_composing = false;
-    }
+    m_composition.end(*this, [this](QInputMethodEvent* shown) { QLineEdit::inputMethodEvent(shown); });
     if (!commit.isEmpty()) {
         // The committed characters as the session's code page holds them; control characters
         // are no typing.
@@ -503,18 +495,7 @@ void TCustomGet::inputMethodEvent(QInputMethodEvent* e) {
         }
     }
     if (composing) {
-        // The line edit would delete the selection itself when a composition starts, behind the
-        // picture's back: the selection is set aside and the composed text shown at the cursor.
-        m_composeSelStart = hasSelectedText() ? selectionStart() : cursorPosition();
-        m_composeSelLength = hasSelectedText() ? int(selectedText().length()) : 0;
-        deselect();
-        setCursorPosition(m_composeSelStart);
-        QList<QInputMethodEvent::Attribute> shown;
-        for (const QInputMethodEvent::Attribute& a : e->attributes())
-            if (a.type == QInputMethodEvent::TextFormat || a.type == QInputMethodEvent::Cursor) shown.append(a);
-        QInputMethodEvent preedit(e->preeditString(), shown);
-        QLineEdit::inputMethodEvent(&preedit);
-        m_composing = true;
+        m_composition.begin(*this, *e, [this](QInputMethodEvent* shown) { QLineEdit::inputMethodEvent(shown); });
     }
     e->accept();
 }

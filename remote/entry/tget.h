@@ -10,6 +10,7 @@
 #include "lib_base/getsys.h"
 #include "lib_base/tvalue.h"
 #include "remote/hooks/controlhook.h"   // TFocusEventReason, zrboolean
+#include "remote/utils/composition.h"
 
 #include <QByteArray>
 #include <QFrame>
@@ -209,8 +210,7 @@ private:
     bool m_logicalPicture = false;
     // The selection taken away while an input method composes (start, length; length 0 when none):
     // the commit replaces it as a typed key would.
-    int m_composeSelStart = 0, m_composeSelLength = 0;
-    bool m_composing = false;
+    TComposition m_composition;
     // What the picture edits: the text of a character value, the number of a date or number.
     char m_text[kGetValueLength + 1] = {};
     double m_number = 0.0;

@@ -61,6 +61,11 @@
 #include <thread>
 #include <vector>
 
+// The session holds a web browser, whose engine reads the system's fonts through fontconfig and
+// keeps what it read for the life of the process (its code, not this program's), as the browser's
+// own session test allows too.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 constexpr uint16_t kSessionId = 1, kFormId = 100, kFirstControl = 200;

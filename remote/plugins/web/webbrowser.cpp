@@ -8,13 +8,16 @@
 #include "remote/app/tapplication.h"
 #include "remote/messages/all_messages.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QOpenGLContext>
 #include <QPrintDialog>
 #include <QPointer>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QSurfaceFormat>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QWebEngineCertificateError>
@@ -26,15 +29,29 @@
 
 #include <memory>
 
+// Qt's own setter of the context that OpenGL users share (exported by Qt GUI, not in its public
+// headers).
+void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 namespace {
 // How long a print job may take to reach the printer before the server is let go.
 constexpr int kPrintTimeoutMs = 120000;
 
 // The engine's sandbox cannot run as root; only then it is switched off (before the engine starts).
+// Linked into the program, the engine would make the OpenGL context its pages share while the
+// application starts; loaded with the plugin, it leaves that to its user, and a profile made
+// without one reads a null context. It is made here, once, as the engine itself would (on a
+// platform without OpenGL it stays uncreated, which the engine accepts).
 void prepareEngine() {
     static bool done = false;
     if (done) return;
     done = true;
+    if (!QOpenGLContext::globalShareContext()) {
+        auto* context = new QOpenGLContext(QCoreApplication::instance());
+        context->setFormat(QSurfaceFormat::defaultFormat());
+        context->create();
+        qt_gl_set_global_share_context(context);
+    }
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         writeLogWarning("browser: running as root, the web engine's sandbox is switched off");
