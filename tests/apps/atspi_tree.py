@@ -12,7 +12,7 @@ import pyatspi
 
 TITLE = sys.argv[1]
 WAIT = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
-FIRST_RECORD = ["00001", "Cliente 1", "7.01"]
+FIRST_RECORD = ["00001", "Cliente 1", "7,01"]
 passed = failed = 0
 
 

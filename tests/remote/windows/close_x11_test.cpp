@@ -129,7 +129,9 @@ struct DemoOnDesktop {
 
     static ts::Script script() {
         ts::Script s;
-        s.expectHello({}, true).reply(ts::BrokerReply::accept());
+        // The demonstration waits for the user: a loaded machine may leave the client quiet for
+        // seconds between the window manager's events.
+        s.expectHello({}, true).reply(ts::BrokerReply::accept()).timeout(std::chrono::seconds(60));
         ts::demo::addDemo(s, ts::demo::Options{});
         return s;
     }

@@ -140,7 +140,7 @@ TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
     ASSERT_TRUE(first && last);
     EXPECT_EQ(client.session->workspaceHook(), client.session->findObjectHook(113));  // the last made
     // the status text of the first workspace: two parts
-    EXPECT_EQ(first->statusParts(), (QStringList{"Pronto", "Filial 01"}));
+    EXPECT_EQ(first->statusParts().join(QLatin1Char(0x7C)).toStdString(), "Pronto|Filial 01");
     EXPECT_EQ(first->layout()->indexOf(first->statusBar()), 0);  // moved to the top
     TWorkspace* second = workspaceOf(112);
     EXPECT_TRUE(second->statusBar()->isHidden());

@@ -101,7 +101,7 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         TWorkspace* workspace = workspaceHook->workspace();
         EXPECT_TRUE(window->isInWorkspace());
         EXPECT_EQ(window->workspace(), workspace);
-        EXPECT_EQ(workspace->statusParts(), QString::fromLatin1(ts::demo::kStatus).split('\t'));
+        EXPECT_EQ(workspace->statusParts().join(QLatin1Char(0x7C)).toStdString(), QString::fromLatin1(ts::demo::kStatus).replace(QLatin1Char(0x09), QLatin1Char(0x7C)).toStdString());
         auto* folder = qobject_cast<TWorkspaceFolder*>(workspace->parentFolder());
         ASSERT_NE(folder, nullptr);
         EXPECT_TRUE(folder->isWindow());

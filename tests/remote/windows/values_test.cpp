@@ -4,6 +4,7 @@
 #include "windowstest.h"
 
 #include "remote/hooks/ensurevisible.h"
+#include "remote/hooks/widget_links.h"
 #include "remote/messages/all_messages.h"
 #include "remote/utils/accessible.h"
 #include "remote/windows/tcheckbox.h"
@@ -230,15 +231,15 @@ TEST_F(ComboTest, HeightStyleSheetChildNamesAndAccessibility) {
     EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("1=Um"));
 }
 
-// A stand-in for the scroll box: it has the slot that marks one and counts the requests.
-class ScrollBoxDouble : public QWidget {
-    Q_OBJECT
+// A scroll box as the lower layers know one (the interface the scroll box implements): it counts
+// the requests to show a control.
+class ScrollBoxDouble : public QWidget, public TScrollBoxLink {
 public:
     using QWidget::QWidget;
     int requests = 0;
     QWidget* last = nullptr;
-public slots:
-    void addControl(QWidget*) {}
+    void addControl(QWidget*) override {}
+    void ensureControlVisible(QWidget*) override {}
 
 protected:
     bool event(QEvent* e) override {
@@ -349,4 +350,3 @@ TEST(SpinBox, SettingsFollowTheTables) {
 
 }  // namespace
 
-#include "values_test.moc"
