@@ -20,7 +20,9 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QMdiArea>
 #include <QPointer>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
@@ -196,6 +198,15 @@ void formCloseAsksTheServer(bool escape) {
                 pumpFor(200ms);
                 desktop.key("Escape");
             } else {
+                // The activation focuses a control, and the workspace scrolls it into view, which
+                // may take the title bar out of sight: the user scrolls back up to reach the close
+                // button, which is looked for once the sub-window has settled.
+                pumpFor(500ms);
+                if (QMdiArea* area = demo.form->subWindow()->mdiArea()) {
+                    area->verticalScrollBar()->setValue(0);
+                    area->horizontalScrollBar()->setValue(0);
+                }
+                pumpFor(300ms);
                 desktop.click(demo.form->subWindow(), closeButtonOf(demo.form->subWindow()));
             }
         }));
