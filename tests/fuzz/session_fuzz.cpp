@@ -502,8 +502,9 @@ struct Harness {
         }
         // What the messages posted (deferred deletions, layouts) runs before the next input.
         watchdog.name = "the posted events";
-        // A shown form is painted here whole: ten seconds for that.
-        watchdog.limitMs = std::max(watchdog.messageLimitMs, 10000);
+        // A shown form of every control is painted here whole, under the sanitizers and beside the
+        // rest of a parallel test run: a minute for that (a hang still stops the run).
+        watchdog.limitMs = std::max(watchdog.messageLimitMs, 60000);
         watchdog.startedMs = Watchdog::nowMs();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
