@@ -9,6 +9,7 @@
 //                idle (1.5 s after that moment), in MiB and their ratio (rss_x_bare, the goal at
 //                most 1.5).
 // The CTest run (LF_BENCH_QUICK set) makes one round of a small form; by hand: 7 rounds of 500.
+#include "bench/windows/buttonform.h"
 #include "tests/server/server.h"
 
 #include <benchmark/benchmark.h>
@@ -40,33 +41,10 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 namespace f = ts::f;
 
-constexpr uint16_t kForm = 100, kFirstButton = 1000;
-constexpr uint16_t kCreateForm = 0x002E, kCreatePushButton = 0x0043, kSetParentWindow = 0x00E9;
-constexpr uint16_t kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6, kShow = 0x00F7;
-constexpr uint16_t kInitBlock = 0x0206, kFormActivate = 0x8062, kFormStart = 0x8064;
-constexpr int32_t kFormStyle = 0x00CB0000;
+using namespace buttonform;
 
 bool quick() { return std::getenv("LF_BENCH_QUICK") != nullptr; }
 
-std::vector<ts::Message> buttonForm(int count) {
-    std::vector<ts::Message> m{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-                               {kForm, kSetStyle, {f::Int(kFormStyle)}},
-                               {kForm, kSetText, {f::String("Formul\xE1rio")}},
-                               {kForm, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(1000), f::Coords(700)}},
-                               {kForm, kInitBlock, {f::Boolean(true)}}};
-    for (int i = 0; i < count; ++i) {
-        const auto id = static_cast<uint16_t>(kFirstButton + i);
-        m.push_back({1, kCreatePushButton, {f::HandleC(id), f::HandleC(kForm)}});
-        m.push_back({id, kSetParentWindow, {f::HandleC(kForm)}});
-        m.push_back({id, kSetText, {f::String("Bot\xE3o " + std::to_string(i))}});
-        m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(int16_t(10 + (i % 10) * 95)),
-                                      f::Coords(int16_t(10 + (i / 10) % 60 * 11)), f::Coords(90), f::Coords(24)}});
-        m.push_back({id, kShow, {}});
-    }
-    m.push_back({kForm, kShow, {}});
-    m.push_back({kForm, kFormActivate, {}});
-    return m;
-}
 
 long residentKiB(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -167,7 +145,7 @@ Round client(int count, const std::string& scratch, const std::vector<std::strin
     std::atomic<bool> started{false};
     std::mutex lock;
     Clock::time_point at;
-    const std::string form = ts::encodeFrame(ts::encodeDataPack(buttonForm(count)));
+    const std::string form = ts::encodeFrame(ts::encodeDataPack(buttonForm(count, false)));
     ts::Script s;
     s.expectHello({}, true).reply(ts::BrokerReply::accept()).timeout(120000ms);
     s.call("form", [&](ts::Session& session) {

@@ -13,6 +13,7 @@
 // The CTest run (LF_BENCH_QUICK set) uses small forms; the real sizes are 500 and 5,000 buttons
 // for the form and 5 and 500 aligned controls for the click.
 #include "bench/session/latency.h"
+#include "bench/windows/buttonform.h"
 #include "remote/messages/all_messages.h"
 #include "remote/session/connection.h"
 #include "remote/windows/windowhook.h"
@@ -37,13 +38,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 namespace f = ts::f;
+using namespace buttonform;
 
-constexpr uint16_t kForm = 100, kFirstButton = 1000;
-constexpr uint16_t kCreateForm = 0x002E, kCreatePushButton = 0x0043, kSetParentWindow = 0x00E9;
-constexpr uint16_t kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6, kSetAlign = 0x00BE;
-constexpr uint16_t kHasSrvClick = 0x0085, kShow = 0x00F7, kInitBlock = 0x0206, kFormActivate = 0x8062;
-constexpr uint16_t kFormEnd = 0x0063, kFree = 0x0167, kFormStart = 0x8064, kClick = 0x8021;
-constexpr int32_t kFormStyle = 0x00CB0000;
 
 bool quick() { return std::getenv("LF_BENCH_QUICK") != nullptr; }
 
@@ -64,40 +60,6 @@ bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return true;
 }
 
-// A form of `count` push buttons in a grid (or docked in turn to the four sides and the client
-// area, `aligned`), every one reporting clicks, started with an init block.
-std::vector<ts::Message> buttonForm(int count, bool aligned) {
-    std::vector<ts::Message> m{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-                               {kForm, kSetStyle, {f::Int(kFormStyle)}},
-                               {kForm, kSetText, {f::String("Formul\xE1rio")}},
-                               {kForm, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(1000), f::Coords(700)}},
-                               {kForm, kInitBlock, {f::Boolean(true)}}};
-    for (int i = 0; i < count; ++i) {
-        const auto id = static_cast<uint16_t>(kFirstButton + i);
-        m.push_back({1, kCreatePushButton, {f::HandleC(id), f::HandleC(kForm)}});
-        m.push_back({id, kSetParentWindow, {f::HandleC(kForm)}});
-        m.push_back({id, kSetText, {f::String("Bot\xE3o " + std::to_string(i))}});
-        m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(int16_t(10 + (i % 10) * 95)),
-                                      f::Coords(int16_t(10 + (i / 10) % 60 * 11)), f::Coords(90), f::Coords(24)}});
-        if (aligned) m.push_back({id, kSetAlign, {f::Int(1 + i % 4)}});
-        m.push_back({id, kHasSrvClick, {f::Boolean(true)}});
-        m.push_back({id, kShow, {}});
-    }
-    if (aligned) {
-        // The button clicked: placed by its bounds over the docked ones, which may be squeezed
-        // to nothing.
-        const auto id = static_cast<uint16_t>(kFirstButton + count);
-        m.push_back({1, kCreatePushButton, {f::HandleC(id), f::HandleC(kForm)}});
-        m.push_back({id, kSetParentWindow, {f::HandleC(kForm)}});
-        m.push_back({id, kSetText, {f::String("Alvo")}});
-        m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(400), f::Coords(300), f::Coords(90), f::Coords(24)}});
-        m.push_back({id, kHasSrvClick, {f::Boolean(true)}});
-        m.push_back({id, kShow, {}});
-    }
-    m.push_back({kForm, kShow, {}});
-    m.push_back({kForm, kFormActivate, {}});
-    return m;
-}
 
 // The server's side of one form: sends it once the client has announced itself, notes when it
 // sent it and when ZR_FORMSTART came, answers every waiting message (clicks noted with their
