@@ -95,6 +95,7 @@ TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBe
         Pack pack;
         std::function<bool(TIBrowser*)> done;
     };
+    bool loading = false;
     const auto titled = [](const char* title) { return [title](TIBrowser* b) { return b->title() == title; }; };
     const std::vector<Step> steps = {
         {{go("  " + web.url("/pagina.html") + "\t ")}, titled("Pagina")},
@@ -112,7 +113,8 @@ TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBe
         // a share the mapping does not reach: its standard file address, which the engine reports
         {{go("\\\\servidor\\docs\\a.htm")},
          [](TIBrowser* b) { return b->url().host() == "servidor" && b->url().path() == "/docs/a.htm"; }},
-        {{go(web.tlsUrl("/segura.html"))}, [](TIBrowser* b) { return b->refusedCertificates() > 0; }},
+        // refused, and the engine's own error page in its place before the server goes on
+        {{go(web.tlsUrl("/segura.html"))}, [&](TIBrowser* b) { return b->refusedCertificates() > 0 && !loading; }},
         {{go(web.url("/impressa.html"))}, titled("Impressa")},
         {{{kBrowser, kPrint, {}}}, [](TIBrowser*) { return true; }},
     };
@@ -135,6 +137,10 @@ TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBe
     TIBrowser* browser = hookOf<TIBrowserHook>(client, kBrowser)->browser();
     EXPECT_TRUE(browser->ready());
     EXPECT_EQ(TIBrowser::homePage().toStdString(), web.url("/inicio.html"));
+    // A navigation the server asks for while the engine still commits the error page of a refused one
+    // may be dropped by the engine: the test goes on as the server's user would, once the page is up.
+    QObject::connect(browser, &QWebEngineView::loadStarted, browser, [&] { loading = true; });
+    QObject::connect(browser, &QWebEngineView::loadFinished, browser, [&](bool) { loading = false; });
     for (size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
         if (i == 5) page(folder / "zv.htm", "ZV local");
