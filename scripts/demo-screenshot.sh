@@ -16,7 +16,7 @@ if [ "${LF_SCREENSHOT_INNER:-}" != 1 ]; then
           -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   fi
   cmake --build "$B" -j "$JOBS" --target lumenfront lf-testserver
-  exec env LF_SCREENSHOT_INNER=1 LF_BUILD="$B" xvfb-run -a -s "-screen 0 1280x1280x24" bash "$0" "$OUT"
+  exec env LF_SCREENSHOT_INNER=1 LF_BUILD="$B" xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$OUT"
 fi
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/lumenfront-shot.XXXXXX")
@@ -34,11 +34,11 @@ bash "$ROOT/scripts/run-demo.sh" "$B" >"$WORK/demo.log" 2>&1 &
 pids+=($!)
 win=$(timeout 30 xdotool search --sync --onlyvisible --name "demonstra")
 sleep 2
-# One click on "Contar" (docked left of the folder, right of the tree menu, in the middle of the
-# form): the server answers with a new title.
+# One click on "Contar" (docked left of the folder, right of the tree menu, in the lower half of
+# the form): the server answers with a new title.
 geometry=$(xdotool getwindowgeometry --shell "$win")
 eval "$geometry"
-xdotool mousemove --sync $((X + WIDTH * 29 / 100)) $((Y + HEIGHT * 53 / 100)) click 1
+xdotool mousemove --sync $((X + WIDTH * 22 / 100)) $((Y + HEIGHT * 70 / 100)) click 1
 sleep 2
 xwd -root -silent | convert xwd:- "$OUT"
 echo "screenshot: $OUT"

@@ -1,6 +1,7 @@
 #include "remote/app/splash.h"
 
 #include "remote/app/builtinpictures.h"
+#include "remote/app/imagerepository.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -42,6 +43,10 @@ void TSplash::timerEvent(QTimerEvent* event) {
 
 QPixmap TSplash::picture() {
     QPixmap image;
+    // A picture built into the resources, the brand's own first ("splash_korva", "splash_v<letter>"),
+    // as every built-in image; without one, the program's own drawing of the product.
+    if (TImageRepository* images = imageRepository())
+        if (images->loadBuiltinPixmap(&image, QStringLiteral("splash")) && !image.isNull()) return image;
     loadStartupPicture(&image, QStringLiteral("splash"));
     return image;
 }

@@ -389,14 +389,17 @@ bool TApplication::parseCommandLine() {
     m_language = language;
     m_images->setLanguage(language);
     for (auto& [title, text] : texts) {
-        if (title.isEmpty()) {
+        const bool help = title.isEmpty();
+        if (help) {
             title = trText("Parâmetros");
             text = commandLineHelpText();
         }
         // Also on standard output, so that the texts reach a terminal user.
         std::fprintf(stdout, "%s\n", text.toUtf8().constData());
         std::fflush(stdout);
-        if (!m_textOnly) showInformationBox(title, text);
+        if (m_textOnly) continue;
+        if (help) showOptionsBox(title, text);
+        else showInformationBox(title, text);
     }
     m_parametersGiven = !formNeeded;
     // Set only now, so that a second box is not closed by the quit request of the first.

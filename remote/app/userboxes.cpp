@@ -102,4 +102,6 @@ void showInformationBox(const QString& title, const QString& text) {
     show(TBoxKind::Information, nullptr, title, text, 1, 0);
 }
 
+void showOptionsBox(const QString& title, const QString& text) { show(TBoxKind::Options, nullptr, title, text, 1, 0); }
+
 void showCriticalBox(const QString& title, const QString& text) { show(TBoxKind::Critical, nullptr, title, text, 1, 0); }

@@ -7,7 +7,9 @@
 class QString;
 class QWidget;
 
-enum class TBoxKind { Critical, Information };
+// Options: an information box whose first line heads it and whose every further line is an option
+// and its text ("-P  = Programa inicial"), shown side by side in two columns.
+enum class TBoxKind { Critical, Information, Options };
 
 // Button kinds: 1 "&Ok", 2 "&Cancelar", 3 "&Sim", 4 "&Não", 5 "&Tentar novamente"; 0 none.
 // The shower answers the kind of the button pressed, -1 when the box was closed otherwise.
@@ -41,6 +43,8 @@ QString criticalDialogTitle();
 
 // A modal information box without parent.
 void showInformationBox(const QString& title, const QString& text);
+// A modal information box of options (TBoxKind::Options) without parent.
+void showOptionsBox(const QString& title, const QString& text);
 // A modal critical box without parent and without the client log's note (the start refused
 // before there is a log).
 void showCriticalBox(const QString& title, const QString& text);

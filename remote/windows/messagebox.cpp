@@ -16,6 +16,7 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -138,7 +139,10 @@ TMessageBox::TMessageBox(const QString& text, const QString& title, int icon, in
     }
     m_text->setText(wrapMessageText(shown));
     m_text->adjustSize();
-    row->addWidget(m_text);
+    m_textColumn = new QVBoxLayout;
+    m_textColumn->setSpacing(6);
+    m_textColumn->addWidget(m_text);
+    row->addLayout(m_textColumn);
     auto* line = new QFrame(this);
     line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     layout->addWidget(line);
@@ -169,6 +173,39 @@ TMessageBox::TMessageBox(const QString& text, const QString& title, int icon, in
             }
         }
     }
+}
+
+void TMessageBox::layOutOptions(const QString& text) {
+    if (!m_optionRows.empty()) return;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) line = line.trimmed();
+    lines.removeAll(QString());
+    if (lines.isEmpty()) return;
+    m_text->setText(lines.takeFirst());
+    m_text->adjustSize();
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(2);
+    grid->setColumnStretch(1, 1);
+    for (const QString& line : std::as_const(lines)) {
+        // "-L  = Idioma (...)": the option before the first '=', its text after it; a line without
+        // one is text alone, in the second column.
+        const int eq = line.indexOf(QLatin1Char('='));
+        auto* option = new QLabel(eq < 0 ? QString() : line.left(eq).trimmed(), this);
+        auto* about = new QLabel(eq < 0 ? line : line.mid(eq + 1).trimmed(), this);
+        for (QLabel* label : {option, about}) {
+            label->setFont(m_text->font());
+            label->setTextFormat(Qt::PlainText);
+        }
+        const int at = grid->rowCount();
+        grid->addWidget(option, at, 0, Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(about, at, 1, Qt::AlignLeft | Qt::AlignTop);
+        m_optionRows.emplace_back(option, about);
+    }
+    m_textColumn->addLayout(grid);
+    layout()->activate();
+    adjustSize();
+    if (isInWorkspace()) setBounds(0, 0, width() + 7, height() + 30, false);
 }
 
 QPushButton* TMessageBox::makeButton(int kind) {
@@ -284,6 +321,7 @@ void installMessageBoxShower() {
         if (!parent && app) parent = app->mainWindow();
         const int icon = kind == TBoxKind::Critical ? TMessageBox::Critical : TMessageBox::Information;
         auto* box = new TMessageBox(text, title, icon, button1, button2, parent);
+        if (kind == TBoxKind::Options) box->layOutOptions(text);
         box->setCentered(true);
         int result = -1;
         QObject::connect(box, &TDialog::queryCloseDialog, box, [box, &result](int, bool&, bool&) {

@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <utility>
+#include <vector>
+
 class QLabel;
 class TTerminalMessageHook;
 
@@ -45,6 +48,11 @@ public:
     int secondKind() const { return m_kind2; }
     QLabel* textLabel() const { return m_text; }
     QLabel* iconLabel() const { return m_icon; }
+    // Lays the text out as options: its first line heads the box (the text label), each further
+    // line "option = text" shows the option in a first column beside its text in a second.
+    void layOutOptions(const QString& text);
+    // The options' labels and their texts' labels, row by row (empty unless laid out as options).
+    const std::vector<std::pair<QLabel*, QLabel*>>& optionRows() const { return m_optionRows; }
     // The caption of a button kind, translated (context "TMessageBox"); empty for 0.
     static QString caption(int kind);
     // The answer code the server gets for a close with this result: 1, 6, 7 or 2.
@@ -58,6 +66,8 @@ private:
 
     QString m_fullText;
     QLabel* m_text = nullptr;
+    class QVBoxLayout* m_textColumn = nullptr;
+    std::vector<std::pair<QLabel*, QLabel*>> m_optionRows;
     QLabel* m_icon = nullptr;
     QPushButton* m_button1 = nullptr;
     QPushButton* m_button2 = nullptr;

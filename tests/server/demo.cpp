@@ -166,11 +166,28 @@ const ButtonSpec* findButton(uint16_t id) {
     return nullptr;
 }
 
+// The band below "Título": a panel docked at the top holding, from the left, the column of edit
+// fields and boxes (docked at its top, one below the other), the server tree (docked left when it
+// is made, after the column) and a column that fills the rest with the tool bar, the multi-button
+// and the browse below them. Side by side they keep the form within a 1280x1024 screen.
+void addTopBand(std::vector<Message>& m) {
+    auto panel = [&m](uint16_t id, uint16_t parent, int width, int height, int align) {
+        m.push_back({1, kCreatePanel, {f::HandleC(id), f::HandleC(kFormId)}});
+        m.push_back({id, kSetParentWindow, {f::HandleC(parent)}});
+        m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(width), f::Coords(height)}});
+        m.push_back({id, kSetAlign, {f::Int(align)}});
+        m.push_back({id, kShow, {}});
+    };
+    panel(kTopBand, kFormId, 400, kTopBandHeight, 3);
+    panel(kFieldsPanel, kTopBand, kFieldsWidth, kTopBandHeight, 1);
+    panel(kBrowsePanel, kTopBand, 400, kTopBandHeight, 5);
+}
+
 // The tool bar (a stretched bitmap with the image buttons on it) and the multi-button, docked at
-// the top below the controls before them.
+// the top of the band's last column.
 void addToolbar(std::vector<Message>& m) {
     m.push_back({1, kCreateBmp, {f::HandleC(kToolStrip), f::HandleC(kFormId)}});
-    m.push_back({kToolStrip, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kToolStrip, kSetParentWindow, {f::HandleC(kBrowsePanel)}});
     m.push_back({kToolStrip, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(56)}});
     m.push_back({kToolStrip, kSetAlign, {f::Int(3)}});
     m.push_back({kToolStrip, kSetBmpNoBorder, {f::Boolean(true)}});
@@ -190,7 +207,7 @@ void addToolbar(std::vector<Message>& m) {
     }
     m.push_back({kToolStrip, kShow, {}});
     m.push_back({1, kCreateMultiBtn, {f::HandleC(kShortcuts), f::HandleC(kFormId)}});
-    m.push_back({kShortcuts, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kShortcuts, kSetParentWindow, {f::HandleC(kBrowsePanel)}});
     m.push_back({kShortcuts, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(60)}});
     m.push_back({kShortcuts, kSetAlign, {f::Int(3)}});
     m.push_back({kShortcuts, kMbSetTitle, {f::String("Atalhos"), f::Int(3)}});
@@ -203,13 +220,13 @@ const char* const kRadioOptions[] = {"Norte", "Sul", "Leste", "Oeste"};
 // The label, the radio group and the standard buttons Ok and Cancelar.
 void addLabelAndChoices(std::vector<Message>& m) {
     m.push_back({1, kCreateSay, {f::HandleC(kSayLabel), f::HandleC(kFormId)}});
-    m.push_back({kSayLabel, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kSayLabel, kSetParentWindow, {f::HandleC(kFieldsPanel)}});
     m.push_back({kSayLabel, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(20)}});
     m.push_back({kSayLabel, kSetAlign, {f::Int(3)}});
     m.push_back({kSayLabel, kSetText, {f::String(labelAfterChoice(0))}});
     m.push_back({kSayLabel, kShow, {}});
     m.push_back({1, kCreateRadioButton, {f::HandleC(kRadioGroup), f::HandleC(kFormId)}});
-    m.push_back({kRadioGroup, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kRadioGroup, kSetParentWindow, {f::HandleC(kFieldsPanel)}});
     m.push_back({kRadioGroup, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(21)}});
     m.push_back({kRadioGroup, kSetAlign, {f::Int(3)}});
     m.push_back({kRadioGroup, kRadioSetHoriz, {f::Boolean(true)}});
@@ -338,7 +355,7 @@ std::vector<Message> chartPoints(const std::vector<int64_t>& ids) {
 }
 
 // Codes of the panels page.
-constexpr uint16_t kCreatePanel = 0x0040, kCreateSplitter = 0x03BD, kCreateMainDock = 0x0424;
+constexpr uint16_t kCreateSplitter = 0x03BD, kCreateMainDock = 0x0424;
 constexpr uint16_t kCreateWindowDock = 0x0423, kCreateTab = 0x0048, kSetRaised = 0x00EE, kSetLowered = 0x00DF;
 constexpr uint16_t kSetAlignment = 0x00BF, kSpMoveToLast = 0x03C1, kSpResizeMode = 0x03C4, kDockProp = 0x0422;
 constexpr uint16_t kDockAdd = 0x04BD, kMainDockCentral = 0x04BF, kMainDockAdd = 0x04C0, kTabSetPrompt = 0x00FF;
@@ -434,9 +451,9 @@ Field treeRecords(const std::string& parent) {
 
 void addTree(std::vector<Message>& m, int y) {
     m.push_back({1, kCreateTree, {f::HandleC(kDemoTree), f::HandleC(kFormId)}});
-    m.push_back({kDemoTree, kSetParentWindow, {f::HandleC(kFormId)}});
-    m.push_back({kDemoTree, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(480), f::Coords(120)}});
-    m.push_back({kDemoTree, kSetAlign, {f::Int(4)}});
+    m.push_back({kDemoTree, kSetParentWindow, {f::HandleC(kTopBand)}});
+    m.push_back({kDemoTree, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(kTreeWidth), f::Coords(120)}});
+    m.push_back({kDemoTree, kSetAlign, {f::Int(1)}});  // left, beside the fields' column
     m.push_back({kDemoTree, kTreeHasSrvChange, {f::Boolean(true)}});
     m.push_back({kDemoTree, kTreeAdd, {treeRecords("")}});
     m.push_back({kDemoTree, kShow, {}});
@@ -752,7 +769,7 @@ void addFileDialog(std::vector<Message>& m) {
     m.push_back({1, kCreatePushButton, {f::HandleC(kFileButton), f::HandleC(kFirstPage)}});
     m.push_back({kFileButton, kSetParentWindow, {f::HandleC(kFirstPage)}});
     m.push_back({kFileButton, kSetText, {f::String("Arquivo...")}});
-    m.push_back({kFileButton, kSetBounds, {f::Boolean(false), f::Coords(120), f::Coords(10), f::Coords(100), f::Coords(30)}});
+    m.push_back({kFileButton, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(90), f::Coords(100), f::Coords(30)}});
     m.push_back({kFileButton, kHasSrvClick, {f::Boolean(true)}});
     m.push_back({kFileButton, kShow, {}});
     m.push_back({1, kCreateOpenSave, {f::HandleC(kOpenSave), f::HandleC(kFormId)}});
@@ -819,10 +836,12 @@ std::vector<Message> formMessages(const Options& options) {
         m.push_back({b.id, kShow, {}});
         y += 40;
         if (b.id != kTopButton) continue;
-        // the edit fields come right below "Título", docked at the top too
+        // below "Título" a band of three columns docked at the top: the edit fields and the boxes
+        // of choices, the server tree, and the tool bar above the browse
+        addTopBand(m);
         for (const FieldSpec& fl : kFields) {
             m.push_back({1, kCreateGet, {f::HandleC(fl.id), f::HandleC(kFormId)}});
-            m.push_back({fl.id, kSetParentWindow, {f::HandleC(kFormId)}});
+            m.push_back({fl.id, kSetParentWindow, {f::HandleC(kFieldsPanel)}});
             m.push_back({fl.id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(24)}});
             m.push_back({fl.id, kSetAlign, {f::Int(3)}});
             m.push_back({fl.id, kSetPicture, {f::String(fl.picture)}});
@@ -832,14 +851,14 @@ std::vector<Message> formMessages(const Options& options) {
             y += 30;
         }
         m.push_back({1, kCreateMultiGet, {f::HandleC(kMemoField), f::HandleC(kFormId)}});
-        m.push_back({kMemoField, kSetParentWindow, {f::HandleC(kFormId)}});
+        m.push_back({kMemoField, kSetParentWindow, {f::HandleC(kFieldsPanel)}});
         m.push_back({kMemoField, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(60)}});
         m.push_back({kMemoField, kSetAlign, {f::Int(3)}});
         m.push_back({kMemoField, kShow, {}});
         y += 70;
         for (const ChoiceSpec& c : kChoices) {
             m.push_back({1, c.create, {f::HandleC(c.id), f::HandleC(kFormId)}});
-            m.push_back({c.id, kSetParentWindow, {f::HandleC(kFormId)}});
+            m.push_back({c.id, kSetParentWindow, {f::HandleC(kFieldsPanel)}});
             m.push_back({c.id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(c.height)}});
             m.push_back({c.id, kSetAlign, {f::Int(3)}});
             switch (c.id) {
@@ -869,11 +888,11 @@ std::vector<Message> formMessages(const Options& options) {
     addPanelsPage(m);
     addStatusControls(m);
     addChart(m);
-    // the browse pages through the server's records, docked at the bottom above "Fechar"
+    // the browse pages through the server's records, below the tool bar in the band's last column
     m.push_back({1, browse::kCreateTCBrowse, {f::HandleC(kBrowse), f::HandleC(kFormId)}});
-    m.push_back({kBrowse, kSetParentWindow, {f::HandleC(kFormId)}});
+    m.push_back({kBrowse, kSetParentWindow, {f::HandleC(kBrowsePanel)}});
     m.push_back({kBrowse, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(480), f::Coords(170)}});
-    m.push_back({kBrowse, kSetAlign, {f::Int(4)}});
+    m.push_back({kBrowse, kSetAlign, {f::Int(5)}});  // fills the column below the tool bar
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
     for (Message& b : pager.setup()) m.push_back(std::move(b));
     for (Message& b : pager.page(8)) m.push_back(std::move(b));

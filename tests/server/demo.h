@@ -12,16 +12,16 @@
 // change its title like the buttons, "Fechar" ends the form. It holds four buttons: "Título"
 // docked at the top, "Contar" at the left, "Sobre" at the right and "Fechar" at the bottom, and a
 // folder of two pages (170: "Geral" 171 with the button "Olá", "Detalhes" 172) filling the client
-// area, whose tab changes the server consents to. Below "Título" four edit fields are docked at the
-// top: a name (upper case), a date, an amount and a yes/no field, then a memo for notes (115; its
+// area, whose tab changes the server consents to. Below "Título" a band of three panels is docked
+// at the top (kTopBand): its left column (kFieldsPanel) holds, docked at its top, four edit fields: a name (upper case), a date, an amount and a yes/no field, then a memo for notes (115; its
 // lines come back joined by " / "), a check box ("Urgente"), a combo box of regions and a list box
 // of colours. The value a field sends when it is left, and the value a check box, combo box or list
-// box sends when the user changes it, come back in the form's title. Below them, docked at the top
-// too, a tool bar: a bitmap (150) stretching the tool bar background with a row of four image
+// box sends when the user changes it, come back in the form's title. The band's right column
+// (kBrowsePanel) holds, docked at its top, a tool bar: a bitmap (150) stretching the tool bar background with a row of four image
 // buttons on it ("Novo" 151, "Abrir" 152, "Avisos" 153, "Erros" 154), then a multi-button (160:
 // "Atalhos", three link buttons in a row) whose numbers the server answers like the clicks, with
-// the chosen entry in the title. Above "Fechar" a browse pages through 250 records the server
-// holds: every navigation request of the browse is answered with the page. On the "Detalhes" page
+// the chosen entry in the title, and below them, filling the column, a browse that pages through
+// 250 records the server holds: every navigation request of the browse is answered with the page. On the "Detalhes" page
 // a month calendar (300) docked at the right and a work-time control (301) filling the rest: when
 // the user picks a day or marks time slots, the server reads the date (ZR_GETDATAATU) or the mask
 // (ZR_GETWORKTVALUE) back inside the report's exchange and shows it in the title. The "Sobre"
@@ -31,7 +31,7 @@
 // says "Sim" to a message box): the server sends
 // ZR_FORMEND, waits for the form's activation to be answered, frees the form and quits the session.
 //
-// Docked at the top below the multi-button: a label (240) telling the user to choose, a horizontal
+// In the left column below the list box: a label (240) telling the user to choose, a horizontal
 // radio group (243: "Norte", "Sul", "Leste", "Oeste"), and the standard buttons Ok (241) and
 // Cancelar (242) docked at the right. Choosing a radio option sends its number; the server answers
 // by changing the label's text to the chosen option (labelAfterChoice). Ok and Cancelar are
@@ -138,10 +138,16 @@ constexpr int kMeterSteps = 10;
 constexpr uint16_t kPages = 170;
 constexpr uint16_t kFirstPage = 171;
 constexpr uint16_t kSecondPage = 172;
-// The workspace folder's size and the form's, large enough for every docked control.
-constexpr int kWorkspaceWidth = 980, kWorkspaceHeight = 1180;
-constexpr int kFormWidth = 940, kFormHeight = 1080;
-// The server tree (docked at the bottom above the browse): "Clientes" and "Produtos" load their
+// The workspace folder's size and the form's: large enough for every docked control, small enough
+// for a 1280x1024 screen with a window manager's title bar and task bar.
+constexpr int kWorkspaceWidth = 1260, kWorkspaceHeight = 950;
+constexpr int kFormWidth = 1220, kFormHeight = 840;
+// The band of three columns docked at the top below "Título" (panels): the edit fields and boxes,
+// the server tree, the tool bar with the browse below it.
+constexpr uint16_t kTopBand = 250, kFieldsPanel = 251, kBrowsePanel = 252;
+constexpr int kTopBandHeight = 330, kFieldsWidth = 380, kTreeWidth = 240;
+constexpr uint16_t kCreatePanel = 0x0040;
+// The server tree (the band's middle column, docked left after the fields' column): "Clientes" and "Produtos" load their
 // children when opened ("Papel" under "Produtos" loads its own too); a move of the selection to
 // "Arquivo morto" is refused, any other is approved and comes back in the window's title.
 constexpr uint16_t kDemoTree = 280;

@@ -138,7 +138,7 @@ TEST(CommandLineTest, HelpAndBuildBoxes) {
         BoxRecorder boxes;
         app->parseCommandLine();
         ASSERT_EQ(boxes.boxes.size(), 1u);
-        EXPECT_EQ(boxes.boxes[0].kind, TBoxKind::Information);
+        EXPECT_EQ(boxes.boxes[0].kind, TBoxKind::Options);  // each option beside its text
         EXPECT_EQ(boxes.boxes[0].title, "Parâmetros");
         EXPECT_TRUE(boxes.boxes[0].text.startsWith("Opções: \n-A  = Passagem de parâmetro para o programa \n"));
         EXPECT_TRUE(boxes.boxes[0].text.endsWith("-AC  = Módulo de acessibilidade ativo \n-?  = Help"));

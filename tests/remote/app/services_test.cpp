@@ -6,10 +6,13 @@
 
 #include "lib_comm/sslconfig.h"
 #include "remote/app/builtinpictures.h"
+#include "remote/app/imagerepository.h"
 #include "remote/app/selfupdate.h"
 #include "remote/app/splash.h"
 
 #include <QSignalSpy>
+
+#include <algorithm>
 #include <QSystemTrayIcon>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -233,7 +236,19 @@ TEST_F(ServicesTest, WebGetAndPost) {
 }
 
 TEST_F(ServicesTest, Splash) {
+    // The built-in "splash" is looked up as every built-in image, the brand's variant first; this
+    // program has none in its resources and draws its own picture of the product instead.
+    std::vector<QString> lookups;
+    ASSERT_NE(imageRepository(), nullptr);
+    imageRepository()->setLookupTrace(&lookups);
     const QPixmap picture = TSplash::picture();
+    imageRepository()->setLookupTrace(nullptr);
+    ASSERT_FALSE(lookups.empty());
+    EXPECT_TRUE(lookups.front().startsWith(QStringLiteral(":/remote/images/splash_"))) << lookups.front().toStdString();
+    EXPECT_NE(std::find(lookups.begin(), lookups.end(), QStringLiteral(":/remote/images/splash")), lookups.end());
+    QPixmap drawn;
+    ASSERT_TRUE(loadStartupPicture(&drawn, QStringLiteral("splash")));
+    EXPECT_EQ(picture.toImage(), drawn.toImage());
     EXPECT_FALSE(picture.isNull());
     TSplash full(false);
     EXPECT_EQ(full.size(), picture.size());

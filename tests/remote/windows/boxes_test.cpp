@@ -4,6 +4,7 @@
 #include "robot.h"
 #include "windowstest.h"
 
+#include "remote/app/commandline.h"
 #include "remote/app/imagerepository.h"
 #include "remote/hooks/messageboxopen.h"
 #include "remote/app/splash.h"
@@ -206,6 +207,54 @@ TEST_F(BoxesTest, TheCriticalDialogIsTheMessageBox) {
     });
     EXPECT_EQ(showCriticalDialog(nullptr, QStringLiteral("x")), -1);
     setDefaultBoxShower({});
+}
+
+// The command line's help ("-?"): the program's own box, each option beside its text.
+TEST_F(BoxesTest, TheHelpBoxShowsEachOptionBesideItsText) {
+    installMessageBoxShower();
+    QString heading;
+    std::vector<std::pair<QString, QString>> texts;
+    std::vector<std::pair<QRect, QRect>> places;  // in the box
+    Robot robot;
+    robot.then([&] {
+        auto boxes = Robot::shown<TMessageBox>();
+        if (boxes.empty()) return false;
+        TMessageBox* box = boxes[0];
+        heading = box->textLabel()->text();
+        for (const auto& [option, about] : box->optionRows()) {
+            texts.emplace_back(option->text(), about->text());
+            places.emplace_back(QRect(option->mapTo(box, QPoint(0, 0)), option->size()),
+                                QRect(about->mapTo(box, QPoint(0, 0)), about->size()));
+            EXPECT_TRUE(option->isVisible() && about->isVisible());
+            EXPECT_TRUE(box->rect().contains(places.back().first) && box->rect().contains(places.back().second));
+        }
+        QTest::mouseClick(box->firstButton(), Qt::LeftButton);
+        return true;
+    });
+    showOptionsBox(QStringLiteral("Parâmetros"), commandLineHelpText());
+    setDefaultBoxShower({});
+    EXPECT_EQ(heading, QStringLiteral("Opções:"));
+    const std::pair<const char*, const char*> expected[] = {
+        {"-A", "Passagem de parâmetro para o programa"}, {"-C", "Conexão"}, {"-E", "Ambiente no Servidor"},
+        {"-M", "Permite multiplas instâncias"}, {"-P", "Programa inicial"}, {"-Z", "Endereço do Servidor"},
+        {"-AC", "Módulo de acessibilidade ativo"}, {"-?", "Help"}};
+    ASSERT_EQ(texts.size(), 13u);
+    for (const auto& [option, about] : expected)
+        EXPECT_NE(std::find(texts.begin(), texts.end(), std::pair(QString::fromUtf8(option), QString::fromUtf8(about))), texts.end())
+            << option;
+    for (size_t i = 0; i < places.size(); ++i) {
+        const auto& [option, about] = places[i];
+        SCOPED_TRACE(texts[i].first.toStdString());
+        // the same row: each label's middle lies within the other's height, the option first
+        EXPECT_TRUE(about.top() <= option.center().y() && option.center().y() <= about.bottom());
+        EXPECT_TRUE(option.top() <= about.center().y() && about.center().y() <= option.bottom());
+        EXPECT_LT(option.right(), about.left());
+        // two columns: every option starts where the first does, every text where the first text does,
+        // and each row lies below the one before
+        EXPECT_EQ(option.left(), places[0].first.left());
+        EXPECT_EQ(about.left(), places[0].second.left());
+        if (i > 0) EXPECT_GT(about.top(), places[i - 1].second.bottom() - 1);
+    }
 }
 
 TEST_F(BoxesTest, WaitDialogPaintsItsTextOverTheWatermark) {

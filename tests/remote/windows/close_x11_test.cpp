@@ -19,6 +19,7 @@
 #include "tests/support/xvfb.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QMdiSubWindow>
 #include <QMdiArea>
 #include <QPointer>
@@ -30,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -272,6 +275,86 @@ TEST(CloseOnTheDesktop, TheModalDialogAndTheTopWindowAskTheServer) {
     EXPECT_EQ(closed, 2u) << log;
     EXPECT_NE(log.find("demo: close request"), std::string::npos) << log;
     EXPECT_NE(log.find("demo: session ended"), std::string::npos) << log;
+}
+
+// A form that is a top-level window of its own (no workspace): the window manager's close request
+// (Alt+F4, as the title bar's close button sends it) asks the server with ZR_SYSCLOSE. The window
+// stays on the screen while the server takes its time, and goes only with the server's end of the
+// form; then the session ends and the program's code is 0.
+TEST(CloseOnTheDesktop, ATopLevelFormAsksTheServerAndStaysUntilItEnds) {
+    namespace f = ts::f;
+    constexpr uint16_t kForm = 100, kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6;
+    constexpr uint16_t kShow = 0x00F7, kFormActivate = 0x8062, kSysClose = 0x80FA, kFormEnd = 0x0063, kFree = 0x0167;
+    Desktop desktop;
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    registerEntryHooks();
+    registerControlHooks();
+    Responder responder;
+    std::atomic<bool> endTheForm{false};
+    std::atomic<int> closes{0};
+    ts::Server server(responder.script(
+        {{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
+         {kForm, kSetStyle, {f::Int(ts::demo::kFormStyle)}},
+         {kForm, kSetText, {f::String("Pedidos")}},
+         {kForm, kSetBounds, {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400), f::Coords(300)}},
+         {kForm, kShow, {}},
+         {kForm, kFormActivate, {}}},
+        [&](ts::Session& s, const ts::Message& m, bool& done) {
+            if (m.code == kSysClose && m.objectId == kForm) {
+                ++closes;
+                // The server decides when the test lets it (within a minute), then ends the form
+                // before it answers the request.
+                for (int i = 0; i < 3000 && !endTheForm; ++i) std::this_thread::sleep_for(20ms);
+                s.sendPack({{kForm, kFormEnd, {}}});
+                return false;
+            }
+            if (m.code == ts::kReturn && m.objectId == kForm) {
+                s.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
+                done = true;
+                return true;
+            }
+            return false;
+        }));
+    server.start();
+    {
+        SessionClient client(server.port());
+        QPointer<QWidget> window;
+        QPointer<TWindowHook> hook;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                hook = qobject_cast<TWindowHook*>(client.session->mainHook());
+                window = hook ? hook->widget() : nullptr;
+                return window && window->isVisible() && hook->blockCount() == 0;
+            },
+            60s))
+            << server.wait(1s).text();
+        ASSERT_TRUE(window->isWindow()) << "a top-level window, not inside a workspace";
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Pedidos"));
+        for (int attempt = 0; attempt < 3 && closes == 0; ++attempt) {
+            ASSERT_TRUE(desktop.activate(window));
+            desktop.key("alt+F4");
+            pumpUntil([&] { return closes > 0; }, 10s);
+        }
+        ASSERT_EQ(closes, 1);
+        // the server has not decided: the window stays, mapped and shown by the window manager
+        pumpFor(1s);
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->windowHandle() && window->windowHandle()->isExposed());
+        EXPECT_FALSE(client.ended());
+        endTheForm = true;
+        EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 30s)) << server.wait(1s).text();
+        EXPECT_TRUE(!window || !window->isVisible());
+        EXPECT_EQ(closes, 1);
+        EXPECT_TRUE(client.boxes.boxes.empty());
+        EXPECT_EQ(client.terminal->exitCode(), 0);
+    }
+    const ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+    const Transcript& t = responder.transcript;
+    const int close = t.find(kSysClose, kForm);
+    EXPECT_GT(close, 0);
+    EXPECT_GT(t.find(ts::kReturn, kForm, close + 1), close) << "the form's activation answered after its end";
 }
 
 }  // namespace

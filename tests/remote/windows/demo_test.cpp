@@ -131,19 +131,51 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         EXPECT_EQ(tree->geometry().left(), 0);
         EXPECT_EQ(left->geometry().left(), tree->geometry().right() + 1);
         EXPECT_EQ(right->geometry().right(), r.right());
-        // the check and combo boxes, the tool bar (a bitmap), the multi-button, the label and the radio
-        // group are docked at the top below the first button too
-        int topEdge = top->geometry().bottom();
-        for (QWidget* docked : {static_cast<QWidget*>(window->findChild<TCheckBox*>()),
-                                static_cast<QWidget*>(window->findChild<TComboBox*>()),
-                                static_cast<QWidget*>(window->findChild<TBitmap*>()),
-                                static_cast<QWidget*>(window->findChild<TMultiBtn*>()),
-                                static_cast<QWidget*>(window->findChild<TSay*>()),
-                                static_cast<QWidget*>(window->findChild<TRadMenu*>())}) {
-            ASSERT_NE(docked, nullptr);
-            EXPECT_EQ(docked->width(), r.width());
-            topEdge = std::max(topEdge, docked->geometry().bottom());
+        // below the first button a band of three columns (panels) docked at the top: the column of
+        // the fields and boxes, the server tree, and the tool bar (a bitmap) and the multi-button
+        // above the browse; side by side, so that the form fits a 1280x1024 screen
+        auto widgetOf = [&](uint16_t id) {
+            TObjectHook* h = session->findObjectHook(id);
+            return h ? h->widget() : nullptr;
+        };
+        QWidget* band = widgetOf(ts::demo::kTopBand);
+        QWidget* fields = widgetOf(ts::demo::kFieldsPanel);
+        QWidget* serverTree = widgetOf(ts::demo::kDemoTree);
+        QWidget* browseColumn = widgetOf(ts::demo::kBrowsePanel);
+        QWidget* browse = widgetOf(ts::demo::kBrowse);
+        ASSERT_TRUE(band && fields && serverTree && browseColumn && browse);
+        EXPECT_EQ(band->parentWidget(), window);
+        EXPECT_EQ(band->geometry(), QRect(0, top->geometry().bottom() + 1, r.width(), ts::demo::kTopBandHeight));
+        EXPECT_EQ(fields->geometry(), QRect(0, 0, ts::demo::kFieldsWidth, band->height()));
+        EXPECT_EQ(serverTree->geometry(), QRect(fields->geometry().right() + 1, 0, ts::demo::kTreeWidth, band->height()));
+        EXPECT_EQ(browseColumn->geometry(),
+                  QRect(serverTree->geometry().right() + 1, 0, band->width() - fields->width() - serverTree->width(), band->height()));
+        // the fields, the memo, the boxes, the label and the radio group one below the other in the
+        // first column, every one whole
+        int fieldsBottom = -1;
+        for (uint16_t id : {ts::demo::kNameField, ts::demo::kDateField, ts::demo::kAmountField, ts::demo::kYesNoField,
+                            ts::demo::kMemoField, ts::demo::kCheckBox, ts::demo::kComboBox, ts::demo::kListBox,
+                            ts::demo::kSayLabel, ts::demo::kRadioGroup}) {
+            QWidget* docked = widgetOf(id);
+            ASSERT_NE(docked, nullptr) << id;
+            EXPECT_EQ(docked->parentWidget(), fields) << id;
+            EXPECT_EQ(docked->width(), fields->width()) << id;
+            EXPECT_EQ(docked->y(), fieldsBottom + 1) << id;
+            fieldsBottom = docked->geometry().bottom();
         }
+        EXPECT_LE(fieldsBottom, fields->height() - 1) << "the first column holds its controls whole";
+        // the tool bar and the multi-button at the top of the last column, the browse below them
+        int columnBottom = -1;
+        for (uint16_t id : {ts::demo::kToolStrip, ts::demo::kShortcuts}) {
+            QWidget* docked = widgetOf(id);
+            ASSERT_NE(docked, nullptr) << id;
+            EXPECT_EQ(docked->parentWidget(), browseColumn) << id;
+            EXPECT_EQ(docked->geometry(), QRect(0, columnBottom + 1, browseColumn->width(), docked->height())) << id;
+            columnBottom = docked->geometry().bottom();
+        }
+        EXPECT_EQ(browse->geometry(), QRect(0, columnBottom + 1, browseColumn->width(), browseColumn->height() - columnBottom - 1));
+        EXPECT_GT(browse->height(), 100);
+        const int topEdge = band->geometry().bottom();
         // the server's tool bar, the message bar and the meter are docked at the bottom after
         // "Fechar": above it, in that order
         auto* serverBar = window->findChild<TBar*>();
@@ -153,19 +185,29 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         EXPECT_EQ(serverBar->geometry().bottom(), bottom->geometry().top() - 1);
         EXPECT_EQ(messageBar->geometry().bottom(), serverBar->geometry().top() - 1);
         EXPECT_EQ(meter->geometry().bottom(), messageBar->geometry().top() - 1);
-        // the client area ends where the first control docked at the bottom below it begins (the
-        // meter, or the server tree and the browse docked after it)
-        int bottomEdge = meter->geometry().top();
-        for (QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w != client && w->isVisible() && w->geometry().top() > topEdge && w->geometry().top() < bottomEdge &&
-                w->geometry().left() <= client->geometry().right() && w->geometry().right() >= client->geometry().left())
-                bottomEdge = w->geometry().top();
+        // the client area ends where the meter, the last control docked at the bottom, begins
+        const int bottomEdge = meter->geometry().top();
         // the standard buttons Ok and Cancelar are docked at the right after "Sobre"
         int rightEdge = right->geometry().left();
         for (SButton* b : window->findChildren<SButton*>(Qt::FindDirectChildrenOnly))
             rightEdge = std::min(rightEdge, b->geometry().left());
         EXPECT_EQ(client->geometry(), QRect(left->geometry().right() + 1, topEdge + 1,
                                             rightEdge - left->geometry().right() - 1, bottomEdge - topEdge - 1));
+        // room for the pages: the chart beside the first page's buttons, the calendar beside the
+        // day's slots, the panels page's splitter, main dock and tab strip
+        EXPECT_GE(client->width(), 600);
+        EXPECT_GE(client->height(), 330);
+        // the form fits its workspace whole, and the workspace folder a 1280x1024 screen with room
+        // for a window manager's frame and task bar
+        ASSERT_TRUE(workspace->mdiArea());
+        QWidget* sub = window->isWindow() ? window : window->window() == folder ? window->parentWidget() : window;
+        while (sub && sub->parentWidget() && sub->parentWidget() != workspace->mdiArea()->viewport()) sub = sub->parentWidget();
+        ASSERT_NE(sub, nullptr);
+        EXPECT_TRUE(workspace->mdiArea()->viewport()->rect().contains(sub->geometry()))
+            << sub->geometry().x() << "," << sub->geometry().y() << " " << sub->width() << "x" << sub->height() << " in "
+            << workspace->mdiArea()->viewport()->width() << "x" << workspace->mdiArea()->viewport()->height();
+        EXPECT_LE(folder->width(), 1280 - 16);
+        EXPECT_LE(folder->height(), 1024 - 64);
 
         // a click reaches the server, whose answer changes the title (once the window's own
         // reports are answered: a click made while they are out is held back and dropped)
