@@ -790,7 +790,8 @@ std::vector<Message> formMessages(const Options& options) {
     m.push_back({1, kCreateWorkspaceFolder, {f::HandleC(kWorkspaceFolder), f::HandleC(1)}});
     m.push_back({kWorkspaceFolder, kSetParentWindow, {f::HandleC(0)}});
     m.push_back({kWorkspaceFolder, kSetText, {f::String(options.title)}});
-    m.push_back({kWorkspaceFolder, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(kWorkspaceWidth), f::Coords(kWorkspaceHeight)}});
+    m.push_back({kWorkspaceFolder, kSetBounds, {f::Boolean(false), f::Coords(kWorkspaceX), f::Coords(kWorkspaceY),
+                                                f::Coords(kWorkspaceWidth), f::Coords(kWorkspaceHeight)}});
     m.push_back({kWorkspaceFolder, kShow, {}});
     m.push_back({1, kCreateWorkspace, {f::HandleC(kWorkspace), f::HandleC(kWorkspaceFolder)}});
     m.push_back({kWorkspace, kSetParentWindow, {f::HandleC(kWorkspaceFolder)}});

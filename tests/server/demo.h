@@ -140,7 +140,8 @@ constexpr uint16_t kFirstPage = 171;
 constexpr uint16_t kSecondPage = 172;
 // The workspace folder's size and the form's: large enough for every docked control, small enough
 // for a 1280x1024 screen with a window manager's title bar and task bar.
-constexpr int kWorkspaceWidth = 1260, kWorkspaceHeight = 950;
+// It stands clear of the screen's top-left corner, where a window manager's title bar would go.
+constexpr int kWorkspaceX = 10, kWorkspaceY = 30, kWorkspaceWidth = 1250, kWorkspaceHeight = 930;
 constexpr int kFormWidth = 1220, kFormHeight = 840;
 // The band of three columns docked at the top below "Título" (panels): the edit fields and boxes,
 // the server tree, the tool bar with the browse below it.
