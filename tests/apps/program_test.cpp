@@ -3,6 +3,7 @@
 // front, a start without a display, the help text on standard output, and the one language rule
 // for forms, ERR texts and connection errors. Windows are found, answered and activated on a
 // virtual display (Xvfb with the jwm window manager) with xdotool, as a user would.
+#include "tests/server/demo.h"
 #include "tests/server/server.h"
 #include "tests/support/childproc.h"
 
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -420,6 +422,49 @@ TEST(SecondStart, RestoresAMinimisedFirstClient) {
 
     display.answer(dialog, "Escape");
     EXPECT_EQ(finish(first), 255) << readAll(home.dir + "/first.txt");
+}
+
+// The same in the demonstration's layout: the first client's window is the workspace folder that
+// holds the form. Minimised by the window manager, it comes back at the second start and becomes
+// the active window; the window manager's close then asks the server, which ends the session, and
+// the first client exits with 0.
+TEST(SecondStart, RestoresAMinimisedWorkspaceFolder) {
+    Home home;
+    Display display;
+    REQUIRE_DISPLAY(display);
+    ts::Script script = patientScript();
+    script.expectHello().reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(script, ts::demo::Options{});
+    ts::Server server(std::move(script), kAcceptInScript);
+    server.start();
+    const std::string port = std::to_string(server.port());
+    // the settings the README's run command writes for the demonstration
+    home.writeIni("[config]\r\nlastmainprog = DEMO\r\n[drivers]\r\nactive = demo\r\n[demo]\r\nserver = 127.0.0.1\r\nport = " +
+                  port + "\r\n");
+    const pid_t first = childproc::start({program(), "-Q", "-Z=127.0.0.1", "-Y=" + port, "-P=DEMO"}, home.dir + "/first.txt");
+    const std::string folder = display.findWindow("^lumenfront - demonstra", 60000);
+    ASSERT_FALSE(folder.empty()) << readAll(home.dir + "/first.txt") << server.wait(1s).text();
+    childproc::run({"xdotool", "windowminimize", "--sync", folder}, "", "", 10000);
+    ASSERT_TRUE(waitFor([&] { return display.findWindow("^lumenfront - demonstra", 500).empty(); }, 10s));
+
+    const std::string out = home.dir + "/second.txt", err = home.dir + "/second-err.txt";
+    EXPECT_EQ(childproc::wait(childproc::start({program(), "-P=x"}, out, "", err), 30000), 0) << readAll(err);
+    EXPECT_EQ(display.findWindow("^lumenfront - demonstra", 10000), folder);
+    EXPECT_TRUE(waitFor([&] { return display.activeWindowName().rfind("lumenfront - demonstra", 0) == 0; }, 10s))
+        << display.activeWindowName();
+
+    // Alt+F4 (asked again should the window manager have let the first go by)
+    int raw = 0;
+    bool ended = false;
+    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+        display.answer(folder, "alt+F4");
+        ended = waitFor([&] { return ::waitpid(first, &raw, WNOHANG) == first; }, 20s);
+    }
+    if (!ended) finish(first, 1000);  // ends it
+    ASSERT_TRUE(ended) << readAll(home.dir + "/first.txt");
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw << " " << readAll(home.dir + "/first.txt");
+    const ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
 }
 
 // One rule for the language: the letter decides the forms, the ERR texts and the connection
