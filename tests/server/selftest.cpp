@@ -527,8 +527,9 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(labelsAndRadios, 2);
     EXPECT_EQ(standardButtons, 2);
     EXPECT_EQ(trees, 1);
-    EXPECT_EQ(aligns, 30);  // with the calendar, the work-time control, the scheduling grid, the tree, the server tool
-                            // bar, the meter and the panels page's splitter, tab strip and main dock
+    EXPECT_EQ(aligns, 33);  // with the calendar, the work-time control, the scheduling grid, the tree, the server tool
+                            // bar, the meter, the panels page's splitter, tab strip and main dock, and the three
+                            // panels of the band below "Título"
 
     // a radio option comes back in the label, then the value (which waits) is answered
     sendOne(ts::demo::kRadioGroup, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(2))});

@@ -387,8 +387,10 @@ TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {
     ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
     TGet* name = getHook(client, ts::demo::kNameField)->field();
     TGet* amount = getHook(client, ts::demo::kAmountField)->field();
-    // docked at the top, below the first button, across the form (inside its frame margins)
-    EXPECT_TRUE(pumpUntil([&] { return window->width() > 200 && name->width() == window->contentsRect().width(); }))
+    // docked at the top of the fields' column, below the first button, across the column
+    QWidget* column = name->parentWidget();
+    ASSERT_NE(column, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return window->width() > 200 && name->width() == ts::demo::kFieldsWidth && column->width() == ts::demo::kFieldsWidth; }))
         << name->width() << " in " << window->width();
     EXPECT_EQ(amount->text().trimmed(), QStringLiteral("1.234,50"));
 
@@ -428,7 +430,7 @@ TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {
     ASSERT_TRUE(check && combo && list);
     EXPECT_EQ(combo->displayText(), QStringLiteral("Norte"));
     EXPECT_EQ(list->currentRow(), 0);
-    EXPECT_EQ(check->width(), window->contentsRect().width());  // docked at the top
+    EXPECT_EQ(check->width(), column->width());  // docked at the top of the column
     auto titled = [&](uint16_t id, ts::Variant value) {
         const std::string title = ts::demo::titleAfterEdit(options, id, value);
         return pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(title.c_str()); });

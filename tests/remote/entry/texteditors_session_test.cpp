@@ -271,8 +271,9 @@ TEST(TextEditorsSession, TheDemoServerReceivesTheMemosText) {
     ASSERT_NE(form, nullptr) << server.wait(1s).text();
     TMultiGet* memo = hookOf<TMultiGetHook>(client, ts::demo::kMemoField)->editor();
     QWidget* window = form->widget();
-    // docked at the top, across the window
-    EXPECT_EQ(memo->width(), window->contentsRect().width());
+    // docked at the top of the fields' column, across it
+    EXPECT_EQ(memo->width(), ts::demo::kFieldsWidth);
+    EXPECT_TRUE(window->isAncestorOf(memo));
     ASSERT_TRUE(focusOn(memo, form));
     QTest::keyClicks(memo, QStringLiteral("ol"));
     QKeyEvent accented(QEvent::KeyPress, Qt::Key_Aacute, Qt::NoModifier, QStringLiteral("\u00E1"));
