@@ -9,6 +9,8 @@
 #include "remote/windows/tcombobox.h"
 #include "remote/windows/tslider.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QStyleOptionSlider>
 #include <QTest>
 
@@ -218,6 +220,58 @@ TEST_F(ValuesSession, SpinBoxReportsOnMouseFocusLossAndForcedUpdateNotOnAnotherW
     pumpFor(100ms);
     EXPECT_EQ(sentInts(t(), kSpinBoxChange, kSpin), (std::vector<int64_t>{7, 0, 3}));
     EXPECT_TRUE(check->hasFocus());
+}
+
+// The value-change events of the combo box as a reader hears them: the value its interface reads
+// when the event comes.
+struct HeardValues {
+    static inline QObject* watched = nullptr;
+    static inline QStringList values;
+    static void handler(QAccessibleEvent* e) {
+        fprintf(stderr, "EVENT %d %s\n", int(e->type()), e->object() ? e->object()->metaObject()->className() : "-");
+        if (e->type() != QAccessible::ValueChanged || e->object() != watched) return;
+        QAccessibleInterface* a = e->accessibleInterface();
+        values << (a ? a->text(QAccessible::Value) : QStringLiteral("(none)"));
+    }
+};
+
+// Without the accessibility mode too, a reader hears what the combo box shows ("Beta", not the
+// entry "B=Beta"), and an entry the server sets reaches it as a value change that reads the new
+// description.
+TEST_F(ValuesSession, ComboBoxReadsWhatItShowsAndTheServersNewEntryReachesTheReader) {
+    ASSERT_FALSE(qApp->autoSipEnabled());
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(combo);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->role(), QAccessible::ComboBox);
+    EXPECT_EQ(box->text(QAccessible::Value), QStringLiteral("Beta"));
+    EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Beta"));
+    ASSERT_EQ(box->childCount(), 1);
+    EXPECT_EQ(box->child(0)->object(), static_cast<QObject*>(combo->view()));
+    // the entries themselves stay: the list, its keyboard search and the value read them
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("B=Beta"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("B=Beta"));
+
+    // the check box's value makes the server choose the combo box's first entry
+    extra = [](ts::Session& s, const ts::Message& m) {
+        if (m.code != kUpdateServerValue || m.objectId != kCheck) return false;
+        s.sendPack({{kCombo, kUpdateClientValue, {f::Value(v::N(0))}}, {kCheck, ts::kReturn, {}}});
+        return true;
+    };
+    HeardValues::watched = combo;
+    HeardValues::values.clear();
+    const bool wasActive = QAccessible::isActive();
+    QAccessible::setActive(true);  // a reader runs
+    QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(&HeardValues::handler);
+    fprintf(stderr, "ACTIVE %d\n", QAccessible::isActive());
+    ASSERT_TRUE(focusOn(check, hook));
+    EXPECT_TRUE(waits([&] { QTest::keyClick(check, Qt::Key_Space); }));
+    EXPECT_TRUE(pumpUntil([&] { return combo->currentIndex() == 0; }));
+    QAccessible::installUpdateHandler(before);
+    QAccessible::setActive(wasActive);
+    HeardValues::watched = nullptr;
+    EXPECT_EQ(HeardValues::values, QStringList{QStringLiteral("Alfa")});
+    EXPECT_EQ(box->text(QAccessible::Value), QStringLiteral("Alfa"));
+    EXPECT_EQ(t().count(kUpdateServerValue, kCombo), 0);  // the server's value is not echoed
 }
 
 }  // namespace
