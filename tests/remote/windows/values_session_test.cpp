@@ -222,23 +222,10 @@ TEST_F(ValuesSession, SpinBoxReportsOnMouseFocusLossAndForcedUpdateNotOnAnotherW
     EXPECT_TRUE(check->hasFocus());
 }
 
-// The value-change events of the combo box as a reader hears them: the value its interface reads
-// when the event comes.
-struct HeardValues {
-    static inline QObject* watched = nullptr;
-    static inline QStringList values;
-    static void handler(QAccessibleEvent* e) {
-        fprintf(stderr, "EVENT %d %s\n", int(e->type()), e->object() ? e->object()->metaObject()->className() : "-");
-        if (e->type() != QAccessible::ValueChanged || e->object() != watched) return;
-        QAccessibleInterface* a = e->accessibleInterface();
-        values << (a ? a->text(QAccessible::Value) : QStringLiteral("(none)"));
-    }
-};
-
 // Without the accessibility mode too, a reader hears what the combo box shows ("Beta", not the
-// entry "B=Beta"), and an entry the server sets reaches it as a value change that reads the new
-// description.
-TEST_F(ValuesSession, ComboBoxReadsWhatItShowsAndTheServersNewEntryReachesTheReader) {
+// entry "B=Beta"), while the list and what the program reads keep the entries. (What the reader
+// hears when the entry changes: accessibility_x11_test.cpp, where a reader runs.)
+TEST_F(ValuesSession, ComboBoxReadsWhatItShows) {
     ASSERT_FALSE(qApp->autoSipEnabled());
     QAccessibleInterface* box = QAccessible::queryAccessibleInterface(combo);
     ASSERT_NE(box, nullptr);
@@ -250,28 +237,6 @@ TEST_F(ValuesSession, ComboBoxReadsWhatItShowsAndTheServersNewEntryReachesTheRea
     // the entries themselves stay: the list, its keyboard search and the value read them
     EXPECT_EQ(combo->itemText(1), QStringLiteral("B=Beta"));
     EXPECT_EQ(combo->currentText(), QStringLiteral("B=Beta"));
-
-    // the check box's value makes the server choose the combo box's first entry
-    extra = [](ts::Session& s, const ts::Message& m) {
-        if (m.code != kUpdateServerValue || m.objectId != kCheck) return false;
-        s.sendPack({{kCombo, kUpdateClientValue, {f::Value(v::N(0))}}, {kCheck, ts::kReturn, {}}});
-        return true;
-    };
-    HeardValues::watched = combo;
-    HeardValues::values.clear();
-    const bool wasActive = QAccessible::isActive();
-    QAccessible::setActive(true);  // a reader runs
-    QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(&HeardValues::handler);
-    fprintf(stderr, "ACTIVE %d\n", QAccessible::isActive());
-    ASSERT_TRUE(focusOn(check, hook));
-    EXPECT_TRUE(waits([&] { QTest::keyClick(check, Qt::Key_Space); }));
-    EXPECT_TRUE(pumpUntil([&] { return combo->currentIndex() == 0; }));
-    QAccessible::installUpdateHandler(before);
-    QAccessible::setActive(wasActive);
-    HeardValues::watched = nullptr;
-    EXPECT_EQ(HeardValues::values, QStringList{QStringLiteral("Alfa")});
-    EXPECT_EQ(box->text(QAccessible::Value), QStringLiteral("Alfa"));
-    EXPECT_EQ(t().count(kUpdateServerValue, kCombo), 0);  // the server's value is not echoed
 }
 
 }  // namespace
