@@ -5,7 +5,8 @@
 // X input (xdotool). The combo box without the accessibility mode: the server's new entry and the
 // user's both reach the reader, whose interface then reads the shown description. The browse in the
 // accessibility mode: Page Down keeps the current row while the page changes, and the reader hears
-// the new record's cell once.
+// the new record's cell once, after the cell told it of its new name. One test per process (as
+// ctest runs them): the toolkit keeps its connection to the first test's session bus.
 #include "demosession.h"
 #include "formsession.h"
 
@@ -304,6 +305,14 @@ TEST(ReaderOnTheDesktop, TheBrowsesNewPageUnderTheSameCurrentRow) {
         const QStringList focus = Reader::texts(QAccessible::Focus);
         EXPECT_EQ(focus.count(heard), 1) << focus.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(focus.count(heardBefore), 0) << focus.join(QLatin1Char('|')).toStdString();
+        // and its cell told of its new name before (a reader keeps the names it has read)
+        auto first = [&](QAccessible::Event type) {
+            for (size_t i = 0; i < Reader::heard.size(); ++i)
+                if (Reader::heard[i].type == type && Reader::heard[i].text == heard) return int(i);
+            return -1;
+        };
+        EXPECT_GE(first(QAccessible::NameChanged), 0);
+        EXPECT_LT(first(QAccessible::NameChanged), first(QAccessible::Focus));
         ASSERT_TRUE(formsession::settled(dialog));
         dialog->dialog()->close();
         EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 20s));
