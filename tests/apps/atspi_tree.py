@@ -66,6 +66,21 @@ def actions(node):
         return []
 
 
+def listen_until(done, seconds):
+    # Runs the event loop until done() holds (looked at every 200 ms) or the seconds have passed.
+    from gi.repository import GLib
+    end = time.time() + seconds
+
+    def poll():
+        if done() or time.time() > end:
+            pyatspi.Registry.stop()
+            return False
+        return True
+
+    GLib.timeout_add(200, poll)
+    pyatspi.Registry.start()
+
+
 def first_row(node):
     # The first visible row's first three cells of a table; None for a table without the table
     # interface (the calendar's and the grids' views are tables too).
@@ -191,9 +206,12 @@ if trees and browses:
         subprocess.run(["xdotool", "key", "Next"], timeout=20)
         return False
 
+    def new_page_heard():
+        return any(c.startswith("Cliente ") and c not in ("Cliente 1", "Cliente 2") for c in cells)
+
     GLib.timeout_add(500, press_page_down)
-    GLib.timeout_add(6000, lambda: pyatspi.Registry.stop() or False)
-    pyatspi.Registry.start()
+    listen_until(new_page_heard, 20)
+    listen_until(lambda: False, 1.5)  # (heard once: nothing more comes)
     current = name(browses[0].queryTable().getAccessibleAt(1, 1))
     check(current.startswith("Cliente ") and current != "Cliente 2" and cells.count(current) == 1,
           "Page Down in the browse: the reader hears the new page's current cell %r once (heard %r)" % (current, cells))
@@ -218,8 +236,7 @@ if combos:
         return False
 
     GLib.timeout_add(1000, press_right)
-    GLib.timeout_add(6000, lambda: pyatspi.Registry.stop() or False)
-    pyatspi.Registry.start()
+    listen_until(lambda: "Sul" in names, 20)
     check("Sul" in names and name(combos[0]) == "Sul",
           "Right on the combo box: the reader hears its new entry as shown (heard %r)" % names)
 

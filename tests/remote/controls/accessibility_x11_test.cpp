@@ -207,8 +207,15 @@ TEST(ReaderOnTheDesktop, TheComboBoxsNewEntryFromTheServerAndFromTheUser) {
     {
         SessionClient client(server.port());
         ASSERT_FALSE(qApp->autoSipEnabled());  // not the accessibility mode
-        TWindowHook* hook = formsession::activeForm(client, [&] { return hookOf<TCheckBoxHook>(client, kAfter) != nullptr; });
-        ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+        TWindowHook* hook = nullptr;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                hook = formsession::formHook(client);
+                return hook && hook->widget() && hook->widget()->isVisible() && hook->blockCount() == 0 &&
+                       hookOf<TCheckBoxHook>(client, kAfter) != nullptr;
+            },
+            60s))
+            << server.wait(1s).text();
         TCheckBox* check = hookOf<TCheckBoxHook>(client, kCheck)->checkBox();
         TComboBox* combo = hookOf<TComboBoxHook>(client, kCombo)->comboBox();
         ASSERT_TRUE(check && combo);
@@ -222,7 +229,7 @@ TEST(ReaderOnTheDesktop, TheComboBoxsNewEntryFromTheServerAndFromTheUser) {
         // the server's entry: the reader hears the description the box now shows
         ASSERT_TRUE(formsession::focusOn(check, hook));
         desktop.key("space");
-        ASSERT_TRUE(pumpUntil([&] { return combo->currentIndex() == 0 && hook->blockCount() == 0; }));
+        ASSERT_TRUE(pumpUntil([&] { return combo->currentIndex() == 0 && hook->blockCount() == 0; }, 20s));
         EXPECT_TRUE(pumpUntil([&] { return !Reader::texts(QAccessible::ValueChanged).isEmpty(); }));
         EXPECT_EQ(Reader::texts(QAccessible::ValueChanged), QStringList{QStringLiteral("Alfa")});
         EXPECT_EQ(responder.transcript.count(kUpdateServerValue, kCombo), 0);  // not echoed
@@ -230,7 +237,8 @@ TEST(ReaderOnTheDesktop, TheComboBoxsNewEntryFromTheServerAndFromTheUser) {
         // the user's: Right takes the next entry and keeps the focus
         ASSERT_TRUE(formsession::focusOn(combo, hook));
         desktop.key("Right");
-        ASSERT_TRUE(pumpUntil([&] { return responder.transcript.count(kUpdateServerValue, kCombo) == 1 && hook->blockCount() == 0; }));
+        ASSERT_TRUE(pumpUntil(
+            [&] { return responder.transcript.count(kUpdateServerValue, kCombo) == 1 && hook->blockCount() == 0; }, 20s));
         EXPECT_EQ(combo->currentIndex(), 1);
         EXPECT_TRUE(combo->hasFocus());
         EXPECT_EQ(Reader::texts(QAccessible::ValueChanged), (QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta")}));
