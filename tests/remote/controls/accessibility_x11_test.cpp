@@ -3,7 +3,8 @@
 // reader running (the toolkit's accessibility active, its events taken by a handler as the
 // platform's bridge would take them), real sessions against the test server, keys pressed as real
 // X input (xdotool). The combo box without the accessibility mode: the server's new entry and the
-// user's both reach the reader, whose interface then reads the shown description. The browse in the
+// user's both reach the reader, whose interface then reads the shown description; the keys that
+// move the focus past it (Alt+Down among them) and past an image button leave its entry. The browse in the
 // accessibility mode: Page Down keeps the current row while the page changes, and the reader hears
 // the new record's cell once, after the cell told it of its new name. One test per process (as
 // ctest runs them): the toolkit keeps its connection to the first test's session bus.
@@ -19,6 +20,7 @@
 #include "tests/support/unavailable.h"
 #include "tests/support/xvfb.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QPointer>
@@ -60,7 +62,13 @@ public:
         }
         const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
         if (bus) m_bus = bus;
-        m_wm.start({"jwm"}, m_dir + "/jwm.log");
+        // The manager's own keys are only its close: its default configuration takes Alt with the
+        // arrows for its desktops, which the keys tried here must reach the client.
+        {
+            std::ofstream config(m_dir + "/jwmrc");
+            config << "<?xml version=\"1.0\"?>\n<JWM>\n<Key mask=\"A\" key=\"F4\">close</Key>\n</JWM>\n";
+        }
+        m_wm.start({"jwm", "-f", m_dir + "/jwmrc"}, m_dir + "/jwm.log");
         // The window manager is up once it has announced what it supports on the root window.
         const bool up = pumpUntil(
             [] { return childproc::run({"xprop", "-root", "_NET_SUPPORTED"}, "", "", 5000) == 0; }, 20s);
@@ -178,8 +186,8 @@ struct Reader {
 
 using formsession::kUpdateClientValue;
 using formsession::kUpdateServerValue;
-constexpr uint16_t kCheck = 301, kCombo = 302, kAfter = 303;
-constexpr uint16_t kCreateCheckBox = 0x002A, kCreateComboBox = 0x002B, kSetComboArray = 0x00CE;
+constexpr uint16_t kCheck = 301, kCombo = 302, kImage = 303, kAfter = 304;
+constexpr uint16_t kCreateCheckBox = 0x002A, kCreateComboBox = 0x002B, kSetComboArray = 0x00CE, kCreateBtnBmp = 0x0027;
 
 std::vector<ts::Message> comboForm() {
     using formsession::control;
@@ -188,7 +196,8 @@ std::vector<ts::Message> comboForm() {
                                               {kCheck, kUpdateClientValue, {f::Value(v::L(false))}}}),
          control(kCreateComboBox, kCombo, 1, {{kCombo, kSetComboArray, {f::StringList({"A=Alfa", "B=Beta", "C=Gama"})}},
                                               {kCombo, kUpdateClientValue, {f::Value(v::N(1))}}}),
-         control(kCreateCheckBox, kAfter, 2, {{kAfter, formsession::kSetText, {f::String("Depois")}}})});
+         control(kCreateBtnBmp, kImage, 2, {{kImage, formsession::kSetText, {f::String("Novo")}}}),
+         control(kCreateCheckBox, kAfter, 3, {{kAfter, formsession::kSetText, {f::String("Depois")}}})});
 }
 
 TEST(ReaderOnTheDesktop, TheComboBoxsNewEntryFromTheServerAndFromTheUser) {
@@ -243,11 +252,25 @@ TEST(ReaderOnTheDesktop, TheComboBoxsNewEntryFromTheServerAndFromTheUser) {
         EXPECT_TRUE(combo->hasFocus());
         EXPECT_EQ(Reader::texts(QAccessible::ValueChanged), (QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta")}));
         EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Beta"));
-        // Down moves the focus on and leaves the entry: nothing more to hear of its value
-        desktop.key("Down");
-        ASSERT_TRUE(pumpUntil([&] { return !combo->hasFocus(); }));
+        // Down, Alt+Down (modifiers other than Shift are not looked at) and Tab move the focus on
+        // and leave the entry, past the image button, which takes no focus: nothing more to hear
+        // of the box's value
+        QWidget* image = hookOf<TControlHook>(client, kImage)->widget();
+        QWidget* after = hookOf<TCheckBoxHook>(client, kAfter)->checkBox();
+        ASSERT_TRUE(image && after);
+        for (const char* key : {"Down", "alt+Down", "Tab"}) {
+            SCOPED_TRACE(key);
+            ASSERT_TRUE(formsession::focusOn(combo, hook));
+            desktop.key(key);
+            EXPECT_TRUE(pumpUntil([&] { return after->hasFocus() && hook->blockCount() == 0; }));
+            EXPECT_FALSE(combo->view()->isVisible());
+            EXPECT_EQ(combo->currentIndex(), 1);
+        }
+        EXPECT_EQ(image->focusPolicy(), Qt::NoFocus);
+        // Shift+Tab back: the image button passed by again
+        desktop.key("shift+Tab");
+        EXPECT_TRUE(pumpUntil([&] { return combo->hasFocus() && hook->blockCount() == 0; }));
         pumpFor(200ms);
-        EXPECT_EQ(combo->currentIndex(), 1);
         EXPECT_EQ(Reader::texts(QAccessible::ValueChanged).size(), 2);
         formsession::closeForm(hook, client, server);
     }
