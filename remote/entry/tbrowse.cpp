@@ -303,6 +303,7 @@ void TBrowseBase::updateAccessibleCells(bool announceCurrent) {
     TApplication* app = application();
     if (!(app ? app->accessibilityActive() : QAccessible::isActive())) return;
     const int rows = rowCount(), columns = columnCount();
+    std::vector<std::pair<int, int>> renamed;
     internally([&] {
         for (int i = 0; i < rows; ++i) {
             const TBrowseRow* row = i < int(m_data.rows.size()) ? &m_data.rows[size_t(i)] : nullptr;
@@ -318,17 +319,28 @@ void TBrowseBase::updateAccessibleCells(bool announceCurrent) {
                     cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
                     setItem(i, j, cell);
                 }
-                if (cell->data(Qt::AccessibleTextRole).toString() != text) cell->setData(Qt::AccessibleTextRole, text);
+                if (cell->data(Qt::AccessibleTextRole).toString() != text) {
+                    cell->setData(Qt::AccessibleTextRole, text);
+                    renamed.emplace_back(i, j);
+                }
             }
         }
     });
-    const int current = currentRow(), column = std::max(0, currentColumn());
-    if (!announceCurrent || !hasFocus() || current < 0 || current >= rows || column >= columns || !QAccessible::isActive())
-        return;
+    if (!QAccessible::isActive()) return;
     // the toolkit's table numbers its children row by row, each row after its header cell, the
     // column headers first
+    auto child = [&](int row, int column) { return (row + 1) * (columns + 1) + column + 1; };
+    // A reader keeps the names it has read: a cell whose record changed under it says so (the
+    // table itself only reports that its data changed).
+    for (const auto& [row, column] : renamed) {
+        QAccessibleEvent renamedCell(this, QAccessible::NameChanged);
+        renamedCell.setChild(child(row, column));
+        QAccessible::updateAccessibility(&renamedCell);
+    }
+    const int current = currentRow(), column = std::max(0, currentColumn());
+    if (!announceCurrent || !hasFocus() || current < 0 || current >= rows || column >= columns) return;
     QAccessibleEvent focus(this, QAccessible::Focus);
-    focus.setChild((current + 1) * (columns + 1) + column + 1);
+    focus.setChild(child(current, column));
     QAccessible::updateAccessibility(&focus);
 }
 

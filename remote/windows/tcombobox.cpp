@@ -10,6 +10,7 @@
 #include "remote/utils/guiutils.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QCoreApplication>
@@ -28,6 +29,19 @@ bool isZud12() {
     return app && app->currentProgram() == QLatin1String("ZUD_12");
 }
 
+// The combo box's own interface, in every mode: the toolkit's would read the raw entry ("N=Norte")
+// where the box shows only its description. The accessibility mode's factory gives the same one.
+QAccessibleInterface* comboBoxAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("TComboBox")) return nullptr;
+    auto* box = qobject_cast<TComboBox*>(object);
+    return box ? new TAccessibleComboBox(box) : nullptr;
+}
+
+void installComboBoxAccessible() {
+    static const bool installed = (QAccessible::installFactory(comboBoxAccessible), true);
+    (void)installed;
+}
+
 QWidget* applicationFocus() {
     TApplication* app = application();
     QWidget* tracked = app ? app->focusedWidget() : nullptr;
@@ -37,6 +51,7 @@ QWidget* applicationFocus() {
 }  // namespace
 
 TComboBox::TComboBox(QWidget* parent, TValue* value) : QComboBox(parent), m_value(value) {
+    installComboBoxAccessible();
     setFocusPolicy(Qt::StrongFocus);
     view()->setTextElideMode(Qt::ElideNone);
     connect(this, qOverload<int>(&QComboBox::activated), this, &TComboBox::selectItem);
@@ -353,6 +368,7 @@ QStringList TAccessibleComboBox::keyBindingsForAction(const QString& action) con
 }
 
 void registerComboBoxAccessible() {
+    installComboBoxAccessible();
     registerAccessible(QStringLiteral("TComboBox"),
                        [](QWidget* w, const QString&) -> QAccessibleInterface* { return new TAccessibleComboBox(w); });
 }

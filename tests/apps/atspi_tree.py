@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # Reads the demonstration's accessibility tree as a screen reader does, through AT-SPI (pyatspi), and
 # checks what a reader needs of it: the form's name, the combo box's value, list and press action,
-# the check box's toggle action, the side buttons' names, the browse's visible cells and the tree
-# menu's focus event when Down makes an entry current. Prints one line per finding and
+# the check box's toggle action, the side buttons' names, the browse's visible cells, the tree
+# menu's focus event when Down makes an entry current, what the reader hears when Down and Page
+# Down move the browse and when Right changes the combo box's entry. Prints one line per finding and
 # "N passed, N failed" at the end; exits 1 on any failure.
 #   atspi_tree.py <title of the form> <seconds to wait for the client>
 import sys
@@ -65,6 +66,21 @@ def actions(node):
         return []
 
 
+def listen_until(done, seconds):
+    # Runs the event loop until done() holds (looked at every 200 ms) or the seconds have passed.
+    from gi.repository import GLib
+    end = time.time() + seconds
+
+    def poll():
+        if done() or time.time() > end:
+            pyatspi.Registry.stop()
+            return False
+        return True
+
+    GLib.timeout_add(200, poll)
+    pyatspi.Registry.start()
+
+
 def first_row(node):
     # The first visible row's first three cells of a table; None for a table without the table
     # interface (the calendar's and the grids' views are tables too).
@@ -101,6 +117,11 @@ if form is None:
     sys.exit(1)
 
 nodes = list(walk(form))
+# As a reader does, it listens for changes of names, values and selections (the toolkit's bridge
+# sends only the events someone listens for).
+pyatspi.Registry.registerEventListener(lambda event: None, "object:property-change:accessible-name",
+                                       "object:property-change:accessible-value", "object:value-changed",
+                                       "object:selection-changed")
 combos = [n for n in nodes if role(n) == pyatspi.ROLE_COMBO_BOX]
 check(len(combos) == 1, "one combo box")
 if combos:
@@ -176,6 +197,48 @@ if trees and browses:
     second = ["00002", "Cliente 2", "14.02"]
     heard_second = [c for c in cells if c in second]
     check(len(heard_second) == 1, "Down in the browse: the reader hears the next record once (heard %r)" % cells)
+
+    # Page Down keeps the current row while the server sends the next page: the reader hears the
+    # current cell of the new page, once.
+    del cells[:]
+
+    def press_page_down():
+        subprocess.run(["xdotool", "key", "Next"], timeout=20)
+        return False
+
+    def new_page_heard():
+        return any(c.startswith("Cliente ") and c not in ("Cliente 1", "Cliente 2") for c in cells)
+
+    GLib.timeout_add(500, press_page_down)
+    listen_until(new_page_heard, 20)
+    listen_until(lambda: False, 1.5)  # (heard once: nothing more comes)
+    current = name(browses[0].queryTable().getAccessibleAt(1, 1))
+    check(current.startswith("Cliente ") and current != "Cliente 2" and cells.count(current) == 1,
+          "Page Down in the browse: the reader hears the new page's current cell %r once (heard %r)" % (current, cells))
+
+# The combo box's new entry (Right, as the user presses it): the reader hears the name change and
+# reads what the box now shows. (The server then retitles the form: this comes last.)
+if combos:
+    import subprocess
+    from gi.repository import GLib
+
+    names = []
+
+    def on_name(event):
+        if role(event.source) == pyatspi.ROLE_COMBO_BOX:
+            names.append(name(event.source))
+
+    pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
+    combos[0].queryComponent().grabFocus()
+
+    def press_right():
+        subprocess.run(["xdotool", "key", "Right"], timeout=20)
+        return False
+
+    GLib.timeout_add(1000, press_right)
+    listen_until(lambda: "Sul" in names, 20)
+    check("Sul" in names and name(combos[0]) == "Sul",
+          "Right on the combo box: the reader hears its new entry as shown (heard %r)" % names)
 
 print("%d passed, %d failed" % (passed, failed))
 sys.exit(1 if failed else 0)

@@ -9,6 +9,8 @@
 #include "remote/windows/tcombobox.h"
 #include "remote/windows/tslider.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QStyleOptionSlider>
 #include <QTest>
 
@@ -218,6 +220,23 @@ TEST_F(ValuesSession, SpinBoxReportsOnMouseFocusLossAndForcedUpdateNotOnAnotherW
     pumpFor(100ms);
     EXPECT_EQ(sentInts(t(), kSpinBoxChange, kSpin), (std::vector<int64_t>{7, 0, 3}));
     EXPECT_TRUE(check->hasFocus());
+}
+
+// Without the accessibility mode too, a reader hears what the combo box shows ("Beta", not the
+// entry "B=Beta"), while the list and what the program reads keep the entries. (What the reader
+// hears when the entry changes: accessibility_x11_test.cpp, where a reader runs.)
+TEST_F(ValuesSession, ComboBoxReadsWhatItShows) {
+    ASSERT_FALSE(qApp->autoSipEnabled());
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(combo);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->role(), QAccessible::ComboBox);
+    EXPECT_EQ(box->text(QAccessible::Value), QStringLiteral("Beta"));
+    EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Beta"));
+    ASSERT_EQ(box->childCount(), 1);
+    EXPECT_EQ(box->child(0)->object(), static_cast<QObject*>(combo->view()));
+    // the entries themselves stay: the list, its keyboard search and the value read them
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("B=Beta"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("B=Beta"));
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ TEST_F(ComboTest, HeightStyleSheetChildNamesAndAccessibility) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->role(), QAccessible::ComboBox);
-    EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("1=Um"));
+    EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("Um"));  // what the closed box shows
 }
 
 // A scroll box as the lower layers know one (the interface the scroll box implements): it counts

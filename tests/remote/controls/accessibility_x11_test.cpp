@@ -1,0 +1,355 @@
+// What a screen reader hears when the entry of a combo box or the page of a browse changes, on a
+// real X server: a private Xvfb with the jwm window manager, the client on the xcb platform with a
+// reader running (the toolkit's accessibility active, its events taken by a handler as the
+// platform's bridge would take them), real sessions against the test server, keys pressed as real
+// X input (xdotool). The combo box without the accessibility mode: the server's new entry and the
+// user's both reach the reader, whose interface then reads the shown description; the keys that
+// move the focus past it (Alt+Down among them) and past an image button leave its entry. The browse in the
+// accessibility mode: Page Down keeps the current row while the page changes, and the reader hears
+// the new record's cell once, after the cell told it of its new name. One test per process (as
+// ctest runs them): the toolkit keeps its connection to the first test's session bus.
+#include "demosession.h"
+#include "formsession.h"
+
+#include "remote/entry/tbrowse.h"
+#include "remote/utils/accessible.h"
+#include "remote/windows/tcheckbox.h"
+#include "remote/windows/tcombobox.h"
+#include "tests/server/browsepages.h"
+#include "tests/support/childproc.h"
+#include "tests/support/unavailable.h"
+#include "tests/support/xvfb.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QPointer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+// The xcb platform's D-Bus library keeps a buffer it never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+namespace f = ts::f;
+namespace v = ts::v;
+
+// The display for one test: Xvfb, the window manager, the xcb platform for the application the
+// test builds afterwards, and a session bus on which a screen reader runs. The test's handler takes
+// the toolkit's events in the bridge's place.
+class Desktop {
+public:
+    Desktop() {
+        std::string tmpl = std::filesystem::temp_directory_path().string() + "/lf-a11y-XXXXXX";
+        char* made = ::mkdtemp(tmpl.data());
+        m_dir = made ? made : "/tmp";
+        m_x = std::make_unique<XvfbServer>(m_dir, std::vector<std::string>{"1280x1024x24"});
+        if (!m_x->failure.empty()) {
+            failure = m_x->failure;
+            return;
+        }
+        ::setenv("DISPLAY", m_x->display.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        if (childproc::run({"xdotool", "version"}, m_dir + "/xdotool.out", "", 10000) != 0) {
+            failure = "xdotool did not run: " + read(m_dir + "/xdotool.out");
+            return;
+        }
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (bus) m_bus = bus;
+        // The manager's own keys are only its close: its default configuration takes Alt with the
+        // arrows for its desktops, which the keys tried here must reach the client.
+        {
+            std::ofstream config(m_dir + "/jwmrc");
+            config << "<?xml version=\"1.0\"?>\n<JWM>\n<Key mask=\"A\" key=\"F4\">close</Key>\n</JWM>\n";
+        }
+        m_wm.start({"jwm", "-f", m_dir + "/jwmrc"}, m_dir + "/jwm.log");
+        // The window manager is up once it has announced what it supports on the root window.
+        const bool up = pumpUntil(
+            [] { return childproc::run({"xprop", "-root", "_NET_SUPPORTED"}, "", "", 5000) == 0; }, 20s);
+        if (!up) {
+            failure = "jwm did not start: " + read(m_dir + "/jwm.log");
+            return;
+        }
+        // A session bus of the test's own whose accessibility status says a screen reader runs:
+        // the platform's bridge then makes the toolkit's accessibility active.
+        m_dbus.start({"env", "XDG_RUNTIME_DIR=" + m_dir, "dbus-daemon", "--session", "--nofork", "--print-address=1"},
+                     m_dir + "/bus");
+        std::string address;
+        pumpUntil(
+            [&] {
+                std::istringstream lines(read(m_dir + "/bus"));
+                while (std::getline(lines, address))
+                    if (address.rfind("unix:", 0) == 0) return true;
+                return !m_dbus.running();
+            },
+            20s);
+        if (address.rfind("unix:", 0) != 0) {
+            failure = "dbus-daemon did not start: " + read(m_dir + "/bus");
+            return;
+        }
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        if (childproc::run({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                            "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                            "string:ScreenReaderEnabled", "variant:boolean:true"},
+                           m_dir + "/a11y.out", "", 20000) != 0)
+            failure = "the accessibility bus did not answer: " + read(m_dir + "/a11y.out");
+    }
+    ~Desktop() {
+        m_dbus.stop();
+        m_wm.stop();
+        m_x.reset();
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::unsetenv("DISPLAY");
+        if (m_bus.empty()) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else ::setenv("DBUS_SESSION_BUS_ADDRESS", m_bus.c_str(), 1);
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+
+    // Makes the widget's top-level window the active one (asked again until the manager agrees).
+    bool activate(QWidget* w) const {
+        QWidget* top = w->window();
+        return pumpUntil(
+            [&] {
+                xdotool({"windowactivate", "--sync", std::to_string(top->winId())});
+                pumpFor(100ms);
+                return top->isActiveWindow();
+            },
+            20s);
+    }
+    // Presses keys in the active window.
+    void key(const std::string& keys) const { xdotool({"key", "--delay", "50", keys}); }
+
+    std::string failure;
+
+private:
+    static std::string read(const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void xdotool(std::vector<std::string> args) const {
+        args.insert(args.begin(), "xdotool");
+        childproc::run(args, m_dir + "/xdotool.out", "", 10000);
+    }
+    std::string m_dir;
+    std::string m_bus;
+    std::unique_ptr<XvfbServer> m_x;
+    childproc::Background m_wm;
+    childproc::Background m_dbus;
+};
+
+// The reader: the events of one widget, each with what the interface it names reads at that moment.
+struct Heard {
+    QAccessible::Event type;
+    QString text;
+};
+struct Reader {
+    static inline QObject* watched = nullptr;
+    static inline std::vector<Heard> heard;
+    static void handler(QAccessibleEvent* e) {
+        if (!watched || e->object() != watched) return;
+        QAccessibleInterface* a = e->accessibleInterface();
+        const QString text = !a ? QStringLiteral("(none)")
+                             : e->type() == QAccessible::ValueChanged ? a->text(QAccessible::Value)
+                                                                      : a->text(QAccessible::Name);
+        heard.push_back({e->type(), text});
+    }
+    QAccessible::UpdateHandler before;
+    explicit Reader(QObject* widget) {
+        watched = widget;
+        heard.clear();
+        before = QAccessible::installUpdateHandler(&Reader::handler);
+    }
+    // The bridge has found the reader (it asks the bus once the application runs).
+    static bool active() { return pumpUntil([] { return QAccessible::isActive(); }, 30s); }
+    ~Reader() {
+        QAccessible::installUpdateHandler(before);
+        watched = nullptr;
+    }
+    static QStringList texts(QAccessible::Event type) {
+        QStringList out;
+        for (const Heard& h : heard)
+            if (h.type == type) out << h.text;
+        return out;
+    }
+};
+
+// ---- the combo box, without the accessibility mode ----
+
+using formsession::kUpdateClientValue;
+using formsession::kUpdateServerValue;
+constexpr uint16_t kCheck = 301, kCombo = 302, kImage = 303, kAfter = 304;
+constexpr uint16_t kCreateCheckBox = 0x002A, kCreateComboBox = 0x002B, kSetComboArray = 0x00CE, kCreateBtnBmp = 0x0027;
+
+std::vector<ts::Message> comboForm() {
+    using formsession::control;
+    return formsession::form(
+        {control(kCreateCheckBox, kCheck, 0, {{kCheck, formsession::kSetText, {f::String("Ativo")}},
+                                              {kCheck, kUpdateClientValue, {f::Value(v::L(false))}}}),
+         control(kCreateComboBox, kCombo, 1, {{kCombo, kSetComboArray, {f::StringList({"A=Alfa", "B=Beta", "C=Gama"})}},
+                                              {kCombo, kUpdateClientValue, {f::Value(v::N(1))}}}),
+         control(kCreateBtnBmp, kImage, 2, {{kImage, formsession::kSetText, {f::String("Novo")}}}),
+         control(kCreateCheckBox, kAfter, 3, {{kAfter, formsession::kSetText, {f::String("Depois")}}})});
+}
+
+TEST(ReaderOnTheDesktop, TheComboBoxsNewEntryFromTheServerAndFromTheUser) {
+    Desktop desktop;
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    Responder responder;
+    // The check box's value makes the server choose the combo box's first entry.
+    ts::Server server(responder.script(comboForm(), [](ts::Session& s, const ts::Message& m, bool& done) {
+        if (m.code == kUpdateServerValue && m.objectId == kCheck) {
+            s.sendPack({{kCombo, kUpdateClientValue, {f::Value(v::N(0))}}, {kCheck, ts::kReturn, {}}});
+            return true;
+        }
+        return formsession::answer(s, m, done);
+    }));
+    server.start();
+    {
+        SessionClient client(server.port());
+        ASSERT_FALSE(qApp->autoSipEnabled());  // not the accessibility mode
+        TWindowHook* hook = nullptr;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                hook = formsession::formHook(client);
+                return hook && hook->widget() && hook->widget()->isVisible() && hook->blockCount() == 0 &&
+                       hookOf<TCheckBoxHook>(client, kAfter) != nullptr;
+            },
+            60s))
+            << server.wait(1s).text();
+        TCheckBox* check = hookOf<TCheckBoxHook>(client, kCheck)->checkBox();
+        TComboBox* combo = hookOf<TComboBoxHook>(client, kCombo)->comboBox();
+        ASSERT_TRUE(check && combo);
+        ASSERT_TRUE(desktop.activate(combo));
+        Reader reader(combo);
+        ASSERT_TRUE(Reader::active());
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(combo);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(QAccessible::Value), QStringLiteral("Beta"));
+
+        // the server's entry: the reader hears the description the box now shows
+        ASSERT_TRUE(formsession::focusOn(check, hook));
+        desktop.key("space");
+        ASSERT_TRUE(pumpUntil([&] { return combo->currentIndex() == 0 && hook->blockCount() == 0; }, 20s));
+        EXPECT_TRUE(pumpUntil([&] { return !Reader::texts(QAccessible::ValueChanged).isEmpty(); }));
+        EXPECT_EQ(Reader::texts(QAccessible::ValueChanged), QStringList{QStringLiteral("Alfa")});
+        EXPECT_EQ(responder.transcript.count(kUpdateServerValue, kCombo), 0);  // not echoed
+
+        // the user's: Right takes the next entry and keeps the focus
+        ASSERT_TRUE(formsession::focusOn(combo, hook));
+        desktop.key("Right");
+        ASSERT_TRUE(pumpUntil(
+            [&] { return responder.transcript.count(kUpdateServerValue, kCombo) == 1 && hook->blockCount() == 0; }, 20s));
+        EXPECT_EQ(combo->currentIndex(), 1);
+        EXPECT_TRUE(combo->hasFocus());
+        EXPECT_EQ(Reader::texts(QAccessible::ValueChanged), (QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta")}));
+        EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Beta"));
+        // Down, Alt+Down (modifiers other than Shift are not looked at) and Tab move the focus on
+        // and leave the entry, past the image button, which takes no focus: nothing more to hear
+        // of the box's value
+        QWidget* image = hookOf<TControlHook>(client, kImage)->widget();
+        QWidget* after = hookOf<TCheckBoxHook>(client, kAfter)->checkBox();
+        ASSERT_TRUE(image && after);
+        for (const char* key : {"Down", "alt+Down", "Tab"}) {
+            SCOPED_TRACE(key);
+            ASSERT_TRUE(formsession::focusOn(combo, hook));
+            desktop.key(key);
+            EXPECT_TRUE(pumpUntil([&] { return after->hasFocus() && hook->blockCount() == 0; }));
+            EXPECT_FALSE(combo->view()->isVisible());
+            EXPECT_EQ(combo->currentIndex(), 1);
+        }
+        EXPECT_EQ(image->focusPolicy(), Qt::NoFocus);
+        // Shift+Tab back: the image button passed by again
+        desktop.key("shift+Tab");
+        EXPECT_TRUE(pumpUntil([&] { return combo->hasFocus() && hook->blockCount() == 0; }));
+        pumpFor(200ms);
+        EXPECT_EQ(Reader::texts(QAccessible::ValueChanged).size(), 2);
+        formsession::closeForm(hook, client, server);
+    }
+}
+
+// ---- the browse, in the accessibility mode ----
+
+TEST(ReaderOnTheDesktop, TheBrowsesNewPageUnderTheSameCurrentRow) {
+    Desktop desktop;
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    installAccessibleFactory();  // before any widget, as the program does with -AC
+    ts::demo::Options options;
+    ts::Script script;
+    // The demonstration waits for the user: a loaded machine may leave the client quiet for
+    // seconds between the window manager's events.
+    script.expectHello({}, true).reply(ts::BrokerReply::accept()).timeout(std::chrono::seconds(60));
+    ts::demo::addDemo(script, options);
+    ts::Server server(std::move(script));
+    server.start();
+    {
+        SessionClient client(server.port(), std::string(), QStringLiteral("MAIN_THREAD"), std::vector<std::string>{"-AC"});
+        registerEntryHooks();
+        registerControlHooks();
+        TModalDialogHook* dialog = nullptr;
+        TBrowseBase* browse = nullptr;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                dialog = hookOf<TModalDialogHook>(client, ts::demo::kFormId);
+                auto* h = hookOf<TControlHook>(client, ts::demo::kBrowse);
+                browse = h ? qobject_cast<TBrowseBase*>(h->widget()) : nullptr;
+                return dialog && dialog->dialog() && dialog->dialog()->isVisible() && dialog->blockCount() == 0 && browse &&
+                       browse->rowCount() > 2;
+            },
+            60s))
+            << server.wait(1s).text();
+        ASSERT_TRUE(qApp->autoSipEnabled());
+        ASSERT_TRUE(desktop.activate(dialog->dialog()));
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(browse);
+        ASSERT_TRUE(table && table->tableInterface());
+        auto cellText = [&](int row, int column) {
+            QAccessibleInterface* cell = table->tableInterface()->cellAt(row, column);
+            return cell ? cell->text(QAccessible::Name) : QStringLiteral("(none)");
+        };
+        ASSERT_TRUE(formsession::focusOn(browse, dialog));
+        const int row = browse->currentRow(), column = std::max(0, browse->currentColumn());
+        ASSERT_GE(row, 0);
+        const QString before = cellText(row, 1);
+        ASSERT_EQ(before, QStringLiteral("Cliente %1").arg(row + 1));
+        const QString heardBefore = cellText(row, column);
+        Reader reader(browse);
+        ASSERT_TRUE(Reader::active());
+        // Page Down: the server's cursor moves a page on, the current row stays
+        desktop.key("Next");
+        ASSERT_TRUE(pumpUntil([&] { return cellText(row, 1) != before && dialog->blockCount() == 0; }, 20s));
+        EXPECT_EQ(browse->currentRow(), row);
+        const QString after = cellText(row, 1);
+        ASSERT_TRUE(after.startsWith(QLatin1String("Cliente ")));
+        EXPECT_GT(after.mid(8).toInt(), row + 2) << after.toStdString();  // a page on
+        // the reader hears the current cell of the new page, once
+        const QString heard = cellText(row, column);
+        ASSERT_NE(heard, heardBefore);
+        pumpFor(300ms);
+        const QStringList focus = Reader::texts(QAccessible::Focus);
+        EXPECT_EQ(focus.count(heard), 1) << focus.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(focus.count(heardBefore), 0) << focus.join(QLatin1Char('|')).toStdString();
+        // and its cell told of its new name before (a reader keeps the names it has read)
+        auto first = [&](QAccessible::Event type) {
+            for (size_t i = 0; i < Reader::heard.size(); ++i)
+                if (Reader::heard[i].type == type && Reader::heard[i].text == heard) return int(i);
+            return -1;
+        };
+        EXPECT_GE(first(QAccessible::NameChanged), 0);
+        EXPECT_LT(first(QAccessible::NameChanged), first(QAccessible::Focus));
+        ASSERT_TRUE(formsession::settled(dialog));
+        dialog->dialog()->close();
+        EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 20s));
+    }
+    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+}  // namespace
