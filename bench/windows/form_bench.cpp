@@ -24,6 +24,7 @@
 #include "tests/remote/windows/sessiontest.h"
 
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QWidget>
 
@@ -514,7 +515,8 @@ void ClickToWireBesideBare(benchmark::State& state) {
     QPushButton* button = nullptr;
     for (QPushButton* b : window->findChildren<QPushButton*>())
         if (b->text() == QLatin1String("Alvo")) button = b;
-    BareClickSocket bare;
+    auto bareHolder = std::make_unique<BareClickSocket>();
+    BareClickSocket& bare = *bareHolder;
     if (!button || !spinUntil([&] { return bare.button->isVisible(); }, 10s)) {
         state.SkipWithError("no button to click");
         return;
@@ -571,11 +573,162 @@ void ClickToWireBesideBare(benchmark::State& state) {
     std::printf("click to wire, %d aligned controls: median %.3f ms; bare Qt button to socket %.3f ms; ratio %.2f "
                 "(QTest mouse events, offscreen)\n",
                 count, c, b, b > 0 ? c / b : 0);
+    bareHolder.reset();  // its window goes before the application
     client.end(server);
     client.client.reset();
     server.server->wait(10s);
 }
 BENCHMARK(ClickToWireBesideBare)->Arg(500)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(quick() ? 4 : 60);
+
+// The other end of a bare echo: per request, reads one frame and writes back a frame of the length
+// the client's answer has - on a thread of its own, or on the GUI thread (a socket notifier, the
+// way a bare Qt program answers), whose event processing the benchmark's loop runs.
+class EchoPeer {
+public:
+    static constexpr uint16_t kNobody = 279;
+
+    explicit EchoPeer(bool onGuiThread) : m_reply(ts::encodeFrame(ts::encodeDataPack({{kNobody, ts::kReturn, {}}}))) {
+        int port = 0;
+        m_listener = listenOnLoopback(&port);
+        fd = connectToLoopback(port);
+        m_peer = ::accept(m_listener, nullptr, nullptr);
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(m_peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (onGuiThread) {
+            m_notifier = std::make_unique<QSocketNotifier>(m_peer, QSocketNotifier::Read);
+            QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
+                if (!answerOne()) m_notifier->setEnabled(false);
+            });
+        } else {
+            m_thread = std::thread([this] {
+                while (answerOne()) {
+                }
+            });
+        }
+    }
+    ~EchoPeer() {
+        ::shutdown(fd, SHUT_RDWR);
+        if (m_thread.joinable()) m_thread.join();
+        m_notifier.reset();
+        ::close(fd);
+        ::close(m_peer);
+        ::close(m_listener);
+    }
+    static bool readAll(int f, char* p, size_t n) {
+        while (n > 0) {
+            const ssize_t got = ::recv(f, p, n, 0);
+            if (got <= 0) return false;
+            p += got;
+            n -= size_t(got);
+        }
+        return true;
+    }
+    size_t replySize() const { return m_reply.size(); }
+    int fd = -1;
+
+private:
+    bool answerOne() {
+        char word[4];
+        if (!readAll(m_peer, word, 4)) return false;
+        const uint32_t w =
+            uint8_t(word[0]) | uint8_t(word[1]) << 8 | uint8_t(word[2]) << 16 | uint32_t(uint8_t(word[3])) << 24;
+        m_buffer.resize(w & 0x7FFFFFFF);
+        return readAll(m_peer, m_buffer.data(), m_buffer.size()) &&
+               ::send(m_peer, m_reply.data(), m_reply.size(), MSG_NOSIGNAL) == ssize_t(m_reply.size());
+    }
+
+    const std::string m_reply;
+    std::string m_buffer;
+    int m_listener = -1, m_peer = -1;
+    std::thread m_thread;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+// A waited message of the server answered by the client's GUI thread - ZR_SETMETERPOSITION to an
+// object the client does not have: the session thread reads it, the GUI thread executes its batch
+// and gives the answer, the session thread sends it - beside bare echoes of frames of the same
+// lengths over loopback, answered on the GUI thread (the baseline) and on a thread of their own
+// (the transport alone); measured on the server's side, in blocks taken in turn in the same run.
+void GuiRoundTripBesideEcho(benchmark::State& state) {
+    constexpr uint16_t kMeterPosition = 0x80E5;
+    const int blocks = quick() ? 3 : 20, perBlock = quick() ? 20 : 300;
+    std::atomic<bool> done{false};
+    std::atomic<EchoPeer*> guiEcho{nullptr}, threadEcho{nullptr};
+    std::atomic<double> clientUs{0}, guiUs{0}, threadUs{0};
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept()).timeout(120000ms);
+    script.call("round trips", [&](ts::Session& session) {
+        session.timeout = 120000ms;
+        session.next();  // the announcement: the round trips go out inside its exchange
+        while (!guiEcho.load() || !threadEcho.load()) std::this_thread::sleep_for(1ms);
+        std::vector<double> times[3];
+        for (int b = 0; b < blocks; ++b) {
+            for (int k = 0; k < 3; ++k) {
+                const int side = (b + k) % 3;  // 0 client, 1 bare on the GUI thread, 2 bare on a thread
+                const auto t0 = Clock::now();
+                for (int i = 0; i < perBlock; ++i) {
+                    const std::vector<ts::Message> pack{{EchoPeer::kNobody, kMeterPosition, {f::Int(i % 1000)}}};
+                    if (side == 0) {
+                        session.sendPack(pack);
+                        while (true) {
+                            const ts::Received r = session.next();
+                            if (r.message.code == ts::kReturn && r.message.objectId == EchoPeer::kNobody) break;
+                            if (r.message.code & ts::kBitCommit) session.sendPack({{r.message.objectId, ts::kReturn, {}}});
+                        }
+                    } else {
+                        EchoPeer* echo = side == 1 ? guiEcho.load() : threadEcho.load();
+                        const std::string frame = ts::encodeFrame(ts::encodeDataPack(pack));
+                        char reply[64];
+                        ::send(echo->fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+                        if (!EchoPeer::readAll(echo->fd, reply, echo->replySize())) throw ts::ScriptError("echo failed");
+                    }
+                }
+                times[side].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / perBlock);
+            }
+        }
+        clientUs = median(times[0]);
+        guiUs = median(times[1]);
+        threadUs = median(times[2]);
+        session.sendPack({{1, ts::kQuit, {}}});
+        done = true;
+        while (session.nextOrClose()) {
+        }
+    });
+    for (auto _ : state) {
+        ts::Server server(std::move(script));
+        server.start();
+        {
+            Client client(static_cast<uint16_t>(server.port()));
+            auto gui = std::make_unique<EchoPeer>(true);
+            auto thread = std::make_unique<EchoPeer>(false);
+            guiEcho = gui.get();
+            threadEcho = thread.get();
+            const bool ok = spinUntil([&] { return done.load() && client.client->ended(); }, 600s);
+            gui.reset();
+            thread.reset();
+            if (!ok) {
+                state.SkipWithError("round trips not done");
+                return;
+            }
+        }
+        const ts::Result r = server.wait(10s);
+        if (!r.ok) {
+            state.SkipWithError(r.text().c_str());
+            return;
+        }
+        state.SetIterationTime(clientUs.load() / 1e6);
+    }
+    const double c = clientUs.load(), g = guiUs.load(), t = threadUs.load();
+    state.counters["client_us"] = c;
+    state.counters["bare_gui_echo_us"] = g;
+    state.counters["bare_thread_echo_us"] = t;
+    state.counters["ratio"] = g > 0 ? c / g : 0;
+    std::printf("waited round trip answered on the GUI thread: median %.1f us; bare echo answered on the GUI thread "
+                "%.1f us (ratio %.2f); bare echo on a thread %.1f us (ratio %.2f)\n",
+                c, g, g > 0 ? c / g : 0, t, t > 0 ? c / t : 0);
+}
+BENCHMARK(GuiRoundTripBesideEcho)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
 
 void PlainLoopbackWrite(benchmark::State& state) { latency::loopbackWrite(state); }
 BENCHMARK(PlainLoopbackWrite)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(quick() ? 3 : 30);
