@@ -54,8 +54,11 @@ struct tMsgManager::Zlib {
         if (deflating) deflateEnd(&deflater);
         if (inflating) inflateEnd(&inflater);
     }
-    // compress2(out, &outLength, in, length, Z_DEFAULT_COMPRESSION).
-    bool compress(uint8_t* out, uLongf& outLength, const uint8_t* in, uLong length) {
+    // compress2(out, &outLength, in, length, Z_DEFAULT_COMPRESSION) of `in` followed by `tail`
+    // (tailLength bytes): deflate's output does not depend on how its input is cut, so the two
+    // pieces give the bytes that one piece holding both would.
+    bool compress(uint8_t* out, uLongf& outLength, const uint8_t* in, uLong length, const uint8_t* tail = nullptr,
+                  uLong tailLength = 0) {
         if (!deflating) {
             if (deflateInit(&deflater, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
             deflating = true;
@@ -66,6 +69,12 @@ struct tMsgManager::Zlib {
         deflater.avail_in = static_cast<uInt>(length);
         deflater.next_out = out;
         deflater.avail_out = static_cast<uInt>(outLength);
+        if (tailLength > 0) {
+            // The output space holds the whole bound, so the first piece is taken in one call.
+            if (deflate(&deflater, Z_NO_FLUSH) != Z_OK || deflater.avail_in != 0) return false;
+            deflater.next_in = const_cast<Bytef*>(tail);
+            deflater.avail_in = static_cast<uInt>(tailLength);
+        }
         if (deflate(&deflater, Z_FINISH) != Z_STREAM_END) return false;
         outLength = deflater.total_out;
         return true;
@@ -135,21 +144,30 @@ TMsgPack* tMsgManager::SendMsg(uint16_t objectId, uint16_t code, bool wait, TMem
     if (fields && fields != &m_outbound) {
         const uint32_t header = fields->HeaderSize();
         const uint32_t length = fields->Size() > header ? fields->Size() - header : 0;
-        queue(objectId, code, fields->Data() + header, length);
-        fields->Clear();
-    } else {
-        queue(objectId, code, nullptr, 0);
+        const bool direct = sendsFieldsDirect(code, wait, length);
+        queue(objectId, code, fields->Data() + header, length, direct);
+        if (!direct) {
+            fields->Clear();
+            return exchange(objectId, code, wait);
+        }
+        // Framed from the caller's stream: emptied once the pack has gone (or failed).
+        struct Empty {
+            TMemoryStream* stream;
+            ~Empty() { stream->Clear(); }
+        } empty{fields};
+        return exchange(objectId, code, wait);
     }
+    queue(objectId, code, nullptr, 0);
     return exchange(objectId, code, wait);
 }
 
 TMsgPack* tMsgManager::SendMsgBytes(uint16_t objectId, uint16_t code, bool wait, const void* fields, uint32_t length) {
     if (RefreshStatus() == Failed) return nullptr;
-    queue(objectId, code, fields, length);
+    queue(objectId, code, fields, length, fields && sendsFieldsDirect(code, wait, length));
     return exchange(objectId, code, wait);
 }
 
-void tMsgManager::queue(uint16_t objectId, uint16_t code, const void* fields, uint32_t length) {
+void tMsgManager::queue(uint16_t objectId, uint16_t code, const void* fields, uint32_t length, bool direct) {
     m_outbound.WriteZRHandleC(objectId, 0);
     m_outbound.WriteZRMsg(code, 2);
     if (code != 0) {
@@ -158,7 +176,14 @@ void tMsgManager::queue(uint16_t objectId, uint16_t code, const void* fields, ui
         // straight into the pack (the fields may lie in the outbound stream: it is emptied after).
         m_outgoing.WriteZRUint(length + TMsgPack::HeaderBytes);
         m_outgoing.Write(m_outbound.Data(), static_cast<int>(TMsgPack::HeaderBytes));
-        if (length) m_outgoing.Write(fields, static_cast<int>(length));
+        if (length && direct) {
+            // Left where they lie (perhaps the outbound stream itself, which keeps its bytes until
+            // it is written again): the frame is made from the pack and then from them.
+            m_tail = static_cast<const uint8_t*>(fields);
+            m_tailLength = length;
+        } else if (length) {
+            m_outgoing.Write(fields, static_cast<int>(length));
+        }
     }
     m_outbound.Clear();
 }
@@ -189,9 +214,18 @@ TMsgPack* tMsgManager::exchange(uint16_t objectId, uint16_t code, bool wait) {
 }
 
 int tMsgManager::SendDataPack(TDataPack& pack) {
+    // The last message's fields may follow the pack from where they lie (queue, direct); taken
+    // here whatever comes, so that they never reach a later pack.
+    const uint8_t* tail = &pack == &m_outgoing ? m_tail : nullptr;
+    const uint32_t tailLength = tail ? m_tailLength : 0;
+    if (&pack == &m_outgoing) {
+        m_tail = nullptr;
+        m_tailLength = 0;
+    }
     if (RefreshStatus() != Idle) return -1;
     m_status = Sending;
-    const uint32_t length = pack.Size();
+    const uint32_t head = pack.Size();
+    const uint32_t length = head + tailLength;
     pack.WriteZRMsg(PackMagic, 0);
     pack.WriteZRUint(length, 2);
 
@@ -201,7 +235,7 @@ int tMsgManager::SendDataPack(TDataPack& pack) {
         const uLong bound = std::max<uLong>((length + 4) / 1000 + (length + 4) + 20, compressBound(length));
         frame = frameBuffer(8 + bound);
         uLongf compressed = bound;
-        if (m_zlib->compress(frame + 8, compressed, pack.Data(), length)) {
+        if (m_zlib->compress(frame + 8, compressed, pack.Data(), head, tail, tailLength)) {
             writeLE32(frame, static_cast<uint32_t>(compressed + 4) | 0x80000000u);
             writeLE32(frame + 4, length);
             frameSize = static_cast<uint32_t>(compressed) + 8;
@@ -210,7 +244,8 @@ int tMsgManager::SendDataPack(TDataPack& pack) {
     if (frameSize == 0) {
         frame = frameBuffer(4 + static_cast<size_t>(length));
         writeLE32(frame, length);
-        std::memcpy(frame + 4, pack.Data(), length);
+        std::memcpy(frame + 4, pack.Data(), head);
+        if (tailLength) std::memcpy(frame + 4 + head, tail, tailLength);
         frameSize = length + 4;
     }
     int sent = m_socket->Send(frame, static_cast<int>(frameSize), 0);

@@ -96,7 +96,13 @@ protected:
 private:
     struct Zlib;
     int receiveExactly(char* buffer, int count, bool* failed);
-    void queue(uint16_t objectId, uint16_t code, const void* fields, uint32_t length);
+    // `direct`: a long field block of a message that goes out at once is not copied into the pack
+    // but framed from where it lies (the tail); it must stay put until the pack has gone.
+    void queue(uint16_t objectId, uint16_t code, const void* fields, uint32_t length, bool direct = false);
+    // Whether the fields of this message are left where they lie (see queue).
+    static bool sendsFieldsDirect(uint16_t code, bool wait, uint32_t length) {
+        return (wait || (code & BitCommit)) && length > DirectAbove;
+    }
     TMsgPack* exchange(uint16_t objectId, uint16_t code, bool wait);
     uint8_t* frameBuffer(size_t bytes);
     void closeSocket();
@@ -117,6 +123,9 @@ private:
     TMsgPack m_inbound;
     TMsgPack m_outbound;
     TDataPack m_outgoing;
+    // The fields of the pack's last message when they were not copied into it (queue, direct).
+    const uint8_t* m_tail = nullptr;
+    uint32_t m_tailLength = 0;
     uint32_t m_bytesSent = 0;
     uint32_t m_bytesReceived = 0;
     int32_t m_status = Opened;

@@ -42,7 +42,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -734,7 +737,23 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     return QApplication::notify(receiver, event);
 }
 
-void TApplication::checkFreeMemory() { ::checkFreeMemory(); }
+void TApplication::checkFreeMemory() {
+    // Asked before every batch of the server's messages, where reading the kernel's memory figures
+    // costs more than executing a small batch: a reading well above the limit stands for a fifth
+    // of a second; near the limit every call reads again.
+    constexpr long long Margin = 64ll << 20;
+    constexpr int64_t KeepMs = 200;
+    static std::atomic<int64_t> readAt{0};
+    static std::atomic<long long> lastFree{-1};
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (lastFree.load() >= Margin && now - readAt.load() < KeepMs) return;
+    const long long bytes = freeMemoryBytes();
+    readAt = now;
+    // Figures that cannot be read check nothing, as the check itself does.
+    lastFree = bytes < 0 ? LLONG_MAX : bytes;
+    if (bytes >= 0 && (bytes / 1024) * 1024 < 0x200000) throwBranded(trText(kErr0029));
+}
 
 void TApplication::reportError(const std::string& text, const char* file, int line) {
     QString shown = QString::fromUtf8(text.c_str());

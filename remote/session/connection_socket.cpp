@@ -14,6 +14,7 @@
 #include "remote/messages/message.h"
 #include "remote/messages/message_codes.h"
 #include "remote/messages/message_factory.h"
+#include "remote/messages/servercoords.h"
 #include "remote/session/session_links.h"
 
 #include <string>
@@ -159,6 +160,19 @@ void TConnectionSocket::SendMessage(TMessage* message) {
     tMsgManCli* client = m_manager->client();
     if (!client || !m_reader) throw tConnnErrorException(static_cast<int8_t>(m_lastStatus.load()), "tconnectionsocket", 246);
     TMsgPack& out = client->OutboundMessage();
+    if (auto* coords = dynamic_cast<TServerCoordsMessage*>(message)) {
+        // Each record is an entry of its own, written straight into the pack being built.
+        for (const TServerCoordsMessage::Record& record : coords->records) {
+            out.Clear();
+            TServerCoordsMessage::WriteRecord(record, *m_reader);
+            const int result = m_manager->SendToClient(m_connectionId, record.objectId, message->code,
+                                                       out.Data() + TMsgPack::HeaderBytes,
+                                                       static_cast<int>(out.Size() - TMsgPack::HeaderBytes), false);
+            m_lastStatus = m_manager->ClientStatus(m_connectionId);
+            if (result < 0) throw tConnnErrorException(static_cast<int8_t>(m_lastStatus.load()), "tconnectionsocket", 246);
+        }
+        return;
+    }
     out.Clear();
     message->Write(*m_reader);
     const int result = m_manager->SendToClient(m_connectionId, message->objectId, message->code,

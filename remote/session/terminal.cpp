@@ -41,6 +41,8 @@
 namespace {
 
 constexpr const char* kSource = "tterminalthread";
+// The longest wait of the session loop, and the longest time between two checks of the peer.
+constexpr int PeerCheckMs = 250;
 
 int64_t steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -656,11 +658,17 @@ bool TTerminalThread::pass(bool idleOnly) {
         return true;
     }
     if (shouldStop()) return false;
-    c->waitForWork(std::chrono::milliseconds(250));
+    const bool woken = c->waitForWork(std::chrono::milliseconds(PeerCheckMs));
     if (shouldStop()) return false;
     // The keep-alive gave up on the server (or it reset the connection) while nothing was being
-    // exchanged: the session ends now rather than at the next pulse.
-    if (c->peerFailed()) throw tConnnErrorException(tMsgManager::SyncError, kSource, 1600);
+    // exchanged: the session ends now rather than at the next pulse. Asked after a quiet wait and
+    // otherwise at most once per wait's length: a wait that work ended (the GUI thread's answer
+    // in the middle of a round trip) would pay two system calls for nothing.
+    const int64_t checkNow = steadyMs();
+    if (!woken || checkNow - m_peerCheckedMs >= PeerCheckMs) {
+        m_peerCheckedMs = checkNow;
+        if (c->peerFailed()) throw tConnnErrorException(tMsgManager::SyncError, kSource, 1600);
+    }
     if (!m_control.keepAlive) return true;
     ++m_control.idleRounds;
     const int64_t now = steadyMs();

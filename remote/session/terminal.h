@@ -213,6 +213,8 @@ private:
     TSessionControl m_control;
     TTerminalMessageHook* m_hook = nullptr;
     std::atomic<TConnectionSocket*> m_connection{nullptr};
+    // Session thread: when the loop last asked the socket whether the peer is still there.
+    int64_t m_peerCheckedMs = 0;
     std::unique_ptr<TMessageCollector> m_collector;
     // The alternate "server%1"/"port%1" entries 1..9, read on the GUI thread before the start.
     std::vector<std::pair<QString, int>> m_alternates;

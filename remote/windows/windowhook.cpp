@@ -7,6 +7,7 @@
 #include "remote/app/userboxes.h"
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_event.h"
+#include "remote/messages/servercoords.h"
 #include "remote/windows/tdialog.h"
 #include "remote/windows/twindow.h"
 #include "remote/windows/windowstyle.h"
@@ -290,10 +291,42 @@ void TWindowHook::getBounds(QRect& frame, QRect& client, bool) {
     if (m_clientOffset) client.setBottom(client.bottom() + m_clientOffset->height());
 }
 
+namespace {
+
+// Adds the hook's coordinate report to `message` when its widget exists and is visible.
+void addServerCoords(TObjectHook& hook, TServerCoordsMessage& message) {
+    QWidget* w = hook.widget();
+    if (!w || !w->isVisible()) return;
+    QRect frame(QPoint(0, 0), QPoint(-1, -1)), client = frame;
+    hook.getBounds(frame, client, false);
+    TServerCoordsMessage::Record& r = message.records.emplace_back();
+    r.objectId = hook.objectId();
+    r.left = static_cast<int16_t>(frame.left());
+    r.top = static_cast<int16_t>(frame.top());
+    r.width = static_cast<int16_t>(frame.right() - frame.left() + 1);
+    r.height = static_cast<int16_t>(frame.bottom() - frame.top() + 1);
+    r.clientWidth = static_cast<int16_t>(client.right() - client.left() + 1);
+    r.clientHeight = static_cast<int16_t>(client.bottom() - client.top() + 1);
+}
+
+} // namespace
+
 void TWindowHook::updateServerCoords() {
-    sendServerCoords();
+    // One message for the window and every aligned control: the connection writes its records
+    // into the pack one after the other, as if each had been sent on its own.
+    auto* m = new TServerCoordsMessage(objectId());
+    m->records.reserve(m_controls.size() + 1);
+    addServerCoords(*this, *m);
     for (const QPointer<TObjectHook>& control : m_controls)
-        if (control) control->sendServerCoords();
+        if (TObjectHook* hook = control.data()) addServerCoords(*hook, *m);
+    if (m->records.empty()) {
+        delete m;
+        return;
+    }
+    // The client log names every record, as it names every message (SendMessage names the last).
+    if (connection())
+        for (size_t i = 1; i < m->records.size(); ++i) logSentMessage(*m, false);
+    SendMessage(m);
 }
 
 void TWindowHook::registerControl(TObjectHook* hook) {

@@ -128,6 +128,59 @@ TEST(MsgManager, DataPacksUpTo124BytesGoPlainLongerOnesCompressed) {
     EXPECT_EQ(x.manager->BytesSent(), 124u + 125u);
 }
 
+// Long fields of a message that goes out at once are framed from where they lie instead of being
+// copied into the pack: the frame is still, byte for byte, the test server's compress2 frame of
+// the whole pack - for fields just under and over that length, after unwaited messages queued in
+// the same pack, and for fields written in the manager's own outbound stream (the session's way).
+TEST(MsgManager, LongFieldsFramedFromWhereTheyLieGiveTheSameFrame) {
+    // Text that compresses as forms and lists do, with enough variety for deflate to cut blocks.
+    auto text = [](size_t n) {
+        static const char* words[] = {"CLIENTE ", "PEDIDO ", "0001234 ", "VALOR ", "12.345,67 ", "DESCRICAO "};
+        std::string out;
+        uint32_t x = 77;
+        while (out.size() < n) {
+            x = x * 1103515245 + 12345;
+            out += words[(x >> 16) % 6];
+            out += static_cast<char>('A' + (x >> 8) % 26);
+        }
+        out.resize(n);
+        return out;
+    };
+    const std::string under = text(64 * 1024), over = text(64 * 1024 + 1), large = text((1 << 20) + 3);
+    const std::string small = pattern(40);
+    const std::vector<std::string> expected{
+        ts::encodeFrame(ts::encodeDataPackRaw({ts::encodeMessage(7, 0xC16E, under)})),
+        ts::encodeFrame(ts::encodeDataPackRaw({ts::encodeMessage(7, 0xC16E, over)})),
+        ts::encodeFrame(ts::encodeDataPackRaw({ts::encodeMessage(8, 0x0272, small), ts::encodeMessage(9, 0x0272, small),
+                                               ts::encodeMessage(7, 0xC16E, large)})),
+        ts::encodeFrame(ts::encodeDataPackRaw({ts::encodeMessage(7, 0xC16E, large)})),
+        ts::encodeFrame(ts::encodeDataPackRaw({ts::encodeMessage(7, 0xC16E, small)})),
+    };
+    ts::Script script;
+    for (size_t i = 0; i < expected.size(); ++i)
+        script.call("read frame " + std::to_string(i), [i, &expected](ts::Session& s) {
+            const std::string frame = s.readBytes(expected[i].size());
+            require(frame == expected[i], "frame " + std::to_string(i) + " differs from the codec's");
+        });
+    Exchange x(std::move(script));
+    // 0xC16E carries BIT_END: flushed at once, nothing awaited.
+    ASSERT_NE(x.manager->send(7, 0xC16E, false, under), nullptr);
+    ASSERT_NE(x.manager->send(7, 0xC16E, false, over), nullptr);
+    ASSERT_NE(x.manager->send(8, 0x0272, false, small), nullptr);
+    ASSERT_NE(x.manager->send(9, 0x0272, false, small), nullptr);
+    ASSERT_NE(x.manager->send(7, 0xC16E, false, large), nullptr);
+    // In the outbound stream after its header, as the session writes a message's fields.
+    TMsgPack& out = x.manager->OutboundMessage();
+    out.Clear();
+    out.Write(large.data(), static_cast<int>(large.size()));
+    ASSERT_NE(x.manager->SendMsgBytes(7, 0xC16E, false, out.Data() + TMsgPack::HeaderBytes, out.Size() - TMsgPack::HeaderBytes),
+              nullptr);
+    // Nothing of the long fields is left for the next pack.
+    ASSERT_NE(x.manager->send(7, 0xC16E, false, small), nullptr);
+    auto r = x.finish();
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
 TEST(MsgManager, ReceivesPlainCompressedAndSplitFrames) {
     const std::string big = pattern(70000);
     std::string split = ts::encodeFrame(ts::encodeDataPack({{9, 0x0102, {f::Int(77)}}}));

@@ -320,4 +320,77 @@ TEST(DialogHook, ServerDialogPlacedShownClosedAndFreed) {
     EXPECT_TRUE(r.ok) << r.text();
 }
 
+// A click on a form with aligned controls reports, in the click's own pack and before it, the
+// coordinates of the window and then of every visible aligned control in the order they were
+// aligned, each as the bytes the server's codec makes of that widget's frame and client sizes.
+TEST(FormHook, ClickReportsTheCoordinatesOfTheWindowAndItsAlignedControls) {
+    constexpr uint16_t kSetAlign = 0x00BE, kHasSrvClick = 0x0085, kClick = 0x8021;
+    constexpr uint16_t kFirst = 200, kTarget = 205;
+    std::vector<ts::Message> more{{kForm, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(600), f::Coords(400)}}};
+    auto button = [&](uint16_t id, const char* text, int align) {
+        more.push_back({1, kCreatePushButton, {f::HandleC(id), f::HandleC(kForm)}});
+        more.push_back({id, kSetParentWindow, {f::HandleC(kForm)}});
+        more.push_back({id, kSetText, {f::String(text)}});
+        more.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(250), f::Coords(180), f::Coords(90), f::Coords(24)}});
+        if (align) more.push_back({id, kSetAlign, {f::Int(align)}});
+        more.push_back({id, kHasSrvClick, {f::Boolean(true)}});
+        more.push_back({id, kShow, {}});
+    };
+    // Docked to the top, the bottom, the left, the right and the client area.
+    for (int i = 0; i < 5; ++i) button(uint16_t(kFirst + i), "Docado", 1 + i);
+    button(kTarget, "Alvo", 0);
+    Responder responder;
+    ts::Server server(responder.script(formStart(kForm, kCreateForm, kFormStyle, more),
+                                       [&](ts::Session& s, const ts::Message& m, bool& done) {
+                                           if (m.code == kSysClose) {
+                                               s.sendPack({{kForm, kFormEnd, {}}});
+                                               return false;
+                                           }
+                                           return endOnClose(s, m, done, kForm);
+                                       }));
+    server.start();
+    SessionClient client(server.port());
+    Transcript& t = responder.transcript;
+    TWindowHook* hook = activeForm(client, 6);
+    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+    TButton* target = nullptr;
+    for (TButton* b : hook->widget()->findChildren<TButton*>())
+        if (b->text() == QLatin1String("Alvo")) target = b;
+    ASSERT_NE(target, nullptr);
+    target->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(pumpUntil([&] { return target->hasFocus() && hook->blockCount() == 0; }));
+    pumpFor(100ms);
+    QTest::mouseClick(target, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kClick, kTarget) == 1 && hook->blockCount() == 0; }))
+        << server.wait(1s).text();
+
+    auto expectedBody = [](TObjectHook* h) {
+        QRect frame, inner;
+        h->getBounds(frame, inner, false);
+        return ts::encodeFields({f::Coords(int16_t(frame.left())), f::Coords(int16_t(frame.top())),
+                                 f::Coords(int16_t(frame.width())), f::Coords(int16_t(frame.height())),
+                                 f::Coords(int16_t(inner.width())), f::Coords(int16_t(inner.height()))});
+    };
+    const int click = t.find(kClick, kTarget);
+    const std::vector<uint16_t> ids{kForm, kFirst, uint16_t(kFirst + 1), uint16_t(kFirst + 2), uint16_t(kFirst + 3),
+                                    uint16_t(kFirst + 4)};
+    const int first = click - int(ids.size());
+    ASSERT_GE(first, 0);
+    const auto all = t.messages();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const int at = first + int(i);
+        SCOPED_TRACE(ids[i]);
+        EXPECT_EQ(all[at].code, kUpdateCoords);
+        EXPECT_EQ(all[at].objectId, ids[i]);
+        EXPECT_EQ(t.pack(at), t.pack(click));
+        TObjectHook* h = ids[i] == kForm ? hook : hook->findObjectHook(ids[i]);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(t.body(at), expectedBody(h));
+    }
+
+    hook->widget()->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(server.wait(10s).ok);
+}
+
 }  // namespace

@@ -33,6 +33,12 @@ public:
         std::lock_guard<std::mutex> g(m_lock);
         m_messages.push_back(r.message);
         m_bodies.push_back(r.body);
+        m_packs.push_back(r.pack);
+    }
+    // The index of the data pack message `index` travelled in.
+    int pack(int index) const {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_packs.at(index);
     }
     std::vector<ts::Message> messages() const {
         std::lock_guard<std::mutex> g(m_lock);
@@ -70,6 +76,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<ts::Message> m_messages;
     std::vector<std::string> m_bodies;
+    std::vector<int> m_packs;
 };
 
 // The server side: after the handshake and the client's announcement it sends `form`, then hands
