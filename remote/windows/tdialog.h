@@ -124,6 +124,9 @@ public:
     bool linkDoubleClick(TObjectHook* hook, bool on) override {
         return setLinked(this, &TModalDialog::dlbclicked, hook, &TObjectHook::dblclick, on);
     }
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TModalDialog::rclicked, hook, &TObjectHook::rclick, on);
+    }
     TModalDialog(TWindowHookLink* hook, QWidget* parent, Qt::WindowFlags flags);
 
     void doActivate() override { emit onActivate(); }

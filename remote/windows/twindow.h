@@ -17,6 +17,9 @@ public:
     bool linkDoubleClick(TObjectHook* hook, bool on) override {
         return setLinked(this, &TWindow::dlbclicked, hook, &TObjectHook::dblclick, on);
     }
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TWindow::rclicked, hook, &TObjectHook::rclick, on);
+    }
     // Throws the ERR0020 program error when the application already has a main window.
     TWindow(TWindowHookLink* hook, QWidget* parent, Qt::WindowFlags flags);
     ~TWindow() override;
