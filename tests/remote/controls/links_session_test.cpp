@@ -193,7 +193,7 @@ TEST_F(EventLinksSession, EachEventReachesTheServerOnceWhenLeftOnAndNeverWhenLef
     for (size_t i = 0; i < rows().size(); ++i) {
         const Row& r = rows()[i];
         SCOPED_TRACE(r.name);
-        TObjectHook* control = client->session->findObjectHook(idOf(i));
+        auto* control = qobject_cast<TObjectHook*>(client->session->findObjectHook(idOf(i)));
         ASSERT_NE(control, nullptr);
         ASSERT_NE(control->widget(), nullptr);
         ASSERT_TRUE(settled(hook));
