@@ -7,6 +7,7 @@
 // text).
 #include "remote/4gl/input4gl.h"
 #include "remote/4gl/textinput4gl.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -159,9 +160,13 @@ private:
     QPointer<t4JSInputRadioList> m_list;
 };
 
-class t4JSInputImage : public QLabel, public t4JSInputAbs {
+class t4JSInputImage : public QLabel, public t4JSInputAbs, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &t4JSInputImage::clicked, hook, &TObjectHook::click, on);
+    }
     explicit t4JSInputImage(const t4JSFieldArgs& args);
 
     void setValueText(const QString& text) override { m_value = text; }

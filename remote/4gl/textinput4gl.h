@@ -4,6 +4,7 @@
 // expanded input: the wider line over the window's bottom line where a value too long for its
 // field is edited.
 #include "remote/4gl/input4gl.h"
+#include "remote/hooks/widget_links.h"
 #include "remote/utils/composition.h"
 
 #include <QLineEdit>
@@ -18,9 +19,13 @@ public:
     t4JSLineEdit(QWidget* parent, const QString& name);
 };
 
-class t4JSInputText : public t4JSLineEdit, public t4JSInputAbs {
+class t4JSInputText : public t4JSLineEdit, public t4JSInputAbs, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &t4JSInputText::clicked, hook, &TObjectHook::click, on);
+    }
     // On the window's current page (the window, or its current tab page); read-only and out of input.
     t4JSInputText(t4JSForm* form, uint16_t id, t4JSInputHook* hook, const QString& name);
 

@@ -302,12 +302,12 @@ void TZRCalendarHook::ExecMessage(TReceiveMessage* message) {
         if (c) c->removeDayColors(static_cast<MESSAGE_ZR_DELRESTRI*>(message)->day);
         break;
     case MESSAGE_ZR_HASCHANGEMES::Code:
-        if (c) linkSignal(c, "changeMonth()", this, "onChangeMonth()", static_cast<MESSAGE_ZR_HASCHANGEMES*>(message)->wantsMonthChange);
+        setLinked(c, &ZrCalendEx::changeMonth, this, &TZRCalendarHook::onChangeMonth,
+                  static_cast<MESSAGE_ZR_HASCHANGEMES*>(message)->wantsMonthChange);
         break;
     case MESSAGE_ZR_HASSRVCHANGE::Code:
-        if (c)
-            linkSignal(c, "changeDate(QDate,QDate)", this, "onChangeDate(QDate,QDate)",
-                       static_cast<MESSAGE_ZR_HASSRVCHANGE*>(message)->wantsChange);
+        setLinked(c, &ZrCalendEx::changeDate, this, &TZRCalendarHook::onChangeDate,
+                  static_cast<MESSAGE_ZR_HASSRVCHANGE*>(message)->wantsChange);
         break;
     case MESSAGE_ZR_SETDATACALEND::Code:
         // A serial that is no date leaves the calendar as it is.

@@ -5,6 +5,7 @@
 // it back as a date serial; it is told when the picked day (ZR_CHANGE) or the shown month
 // (ZR_CHANGEMES) changes, when it asked for that.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QCalendarWidget>
 #include <QColor>
@@ -65,9 +66,16 @@ private:
     std::array<TCalendarButton*, 4> m_buttons{};
 };
 
-class ZrCalendEx : public QCalendarWidget {
+class ZrCalendEx : public QCalendarWidget, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkDoubleClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &ZrCalendEx::dlbclicked, hook, &TObjectHook::dblclick, on);
+    }
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &ZrCalendEx::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     explicit ZrCalendEx(QWidget* parent = nullptr);
 
     // Makes the date the initial, current and selected one, limits the widget to its month and adds

@@ -707,7 +707,6 @@ QWidget* TZRCalendGridHook::createWidget() { return new ZrCalendGrid(containerWi
 void TZRCalendGridHook::setHasSrvClick(bool on) {
     ZrCalendGrid* g = grid();
     if (!g) return;
-    linkSignal(g, "clicked()", this, "click()", false);
     disconnect(g, &ZrCalendGrid::lclicked, this, &TObjectHook::lclick);
     if (on) connect(g, &ZrCalendGrid::lclicked, this, &TObjectHook::lclick);
     g->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);

@@ -6,6 +6,7 @@
 // moves and deletes intervals and asks where the cell cursor stands. TZRCalendGridHook speaks the
 // protocol: rows and columns are 1-based on the wire and 0-based here.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QDate>
 #include <QFrame>
@@ -196,9 +197,16 @@ private:
     int m_headingDraws = 0;
 };
 
-class ZrCalendGrid : public QFrame {
+class ZrCalendGrid : public QFrame, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &ZrCalendGrid::rclicked, hook, &TObjectHook::rclick, on);
+    }
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &ZrCalendGrid::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     explicit ZrCalendGrid(QWidget* parent = nullptr);
     ~ZrCalendGrid() override;
 

@@ -5,6 +5,7 @@
 // is only ever the first diagram and then draws on a polar plane.
 #include "remote/controls/chartwidget.h"
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QScrollArea>
 #include <QString>
@@ -56,9 +57,19 @@ struct TChartSeries {
     size_t written = 0;
 };
 
-class TZRGraphic : public QWidget {
+class TZRGraphic : public QWidget, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TZRGraphic::clicked, hook, &TObjectHook::click, on);
+    }
+    bool linkDoubleClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TZRGraphic::dlbclicked, hook, &TObjectHook::dblclick, on);
+    }
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TZRGraphic::rclicked, hook, &TObjectHook::rclick, on);
+    }
     explicit TZRGraphic(QWidget* parent = nullptr);
 
     TKDChart* chartArea() const { return m_area; }

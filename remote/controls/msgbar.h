@@ -3,6 +3,7 @@
 // prompt on the left, an optional icon and the small text panes the server makes in it
 // (ZR_CREATEMESSAGEBARITEM). The window leaves the bar out of its client rectangle.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QLabel>
 #include <QList>
@@ -10,9 +11,13 @@
 #include <QStatusBar>
 
 // A pane of the bar: the prompt, or one of the server's items.
-class TMsgItem : public QLabel {
+class TMsgItem : public QLabel, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TMsgItem::clicked, hook, &TObjectHook::click, on);
+    }
     explicit TMsgItem(QWidget* parent);
 
 signals:

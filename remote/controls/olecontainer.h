@@ -3,14 +3,19 @@
 // of other programs (OLE) do not exist on this platform: opening one answers false, and the verb and
 // in-place messages do nothing. Pictures need no component and are drawn here.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QFrame>
 
 class QLabel;
 
-class TCustomOleContainer : public QFrame {
+class TCustomOleContainer : public QFrame, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkDoubleClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TCustomOleContainer::dlbclicked, hook, &TObjectHook::dblclick, on);
+    }
     explicit TCustomOleContainer(QWidget* parent);
 
 signals:

@@ -7,6 +7,7 @@
 // (ZR_CREATESPLITTER) holds controls the server moves into it and lets the user share its space
 // between them.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QColor>
 #include <QFrame>
@@ -14,9 +15,16 @@
 #include <QPoint>
 #include <QSplitter>
 
-class TPanel : public QLabel {
+class TPanel : public QLabel, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TPanel::clicked, hook, &TObjectHook::click, on);
+    }
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TPanel::rclicked, hook, &TObjectHook::rclick, on);
+    }
     explicit TPanel(QWidget* parent = nullptr);
 
     void setHookId(uint16_t id);

@@ -4,6 +4,7 @@
 // number of the checked option. The group takes the focus, its items never do; the arrow keys move
 // the check over the enabled items and leave the group at either end.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QAccessibleWidget>
 #include <QButtonGroup>
@@ -33,9 +34,13 @@ public:
     explicit TCustomRadioButton(QWidget* parent) : QWidget(parent) {}
 };
 
-class TRadMenu : public TCustomRadioButton {
+class TRadMenu : public TCustomRadioButton, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &TRadMenu::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     static constexpr int kItemHeight = 19;
 
     explicit TRadMenu(QWidget* parent);

@@ -37,9 +37,13 @@ private:
     QPointer<TScrollBox> m_box;
 };
 
-class TScrollBox : public QScrollArea, public TScrollBoxLink {
+class TScrollBox : public QScrollArea, public TScrollBoxLink, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TScrollBox::rclicked, hook, &TObjectHook::rclick, on);
+    }
     explicit TScrollBox(QWidget* parent = nullptr);
 
     TScrollBoxContainer* container() const { return m_container; }

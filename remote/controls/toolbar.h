@@ -8,6 +8,7 @@
 // tool bar of the dialog's workspace. The class name "TBar" is what the align layout and the image
 // buttons look for.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QFrame>
 #include <QPixmap>
@@ -58,9 +59,13 @@ private:
     bool m_live = false;
 };
 
-class TBar : public QFrame {
+class TBar : public QFrame, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TBar::rclicked, hook, &TObjectHook::rclick, on);
+    }
     explicit TBar(QWidget* parent);
     // Leaves the workspace it was given to.
     ~TBar() override;

@@ -5,13 +5,24 @@
 // Once made opaque it fills its background and shows rich text. Clicks, right clicks and double
 // clicks go to the server when the server asks for them.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QAccessibleWidget>
 #include <QLabel>
 
-class TSay : public QLabel {
+class TSay : public QLabel, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TSay::clicked, hook, &TObjectHook::click, on);
+    }
+    bool linkDoubleClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TSay::dlbclicked, hook, &TObjectHook::dblclick, on);
+    }
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TSay::rclicked, hook, &TObjectHook::rclick, on);
+    }
     explicit TSay(QWidget* parent);
 
     bool isTransparent() const { return m_transparent; }

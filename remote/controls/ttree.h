@@ -9,6 +9,7 @@
 // parent and moving the selection to a node do not walk the tree; with two nodes of one id the
 // first in item order wins, as the server expects.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QHash>
 #include <QTreeWidget>
@@ -62,9 +63,19 @@ struct TTreeState {
     TTreeNode* pending = nullptr;
 };
 
-class TCustomTree : public QTreeWidget {
+class TCustomTree : public QTreeWidget, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TCustomTree::clicked, hook, &TObjectHook::click, on);
+    }
+    bool linkDoubleClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TCustomTree::dlbclicked, hook, &TObjectHook::dblclick, on);
+    }
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TCustomTree::rclicked, hook, &TObjectHook::rclick, on);
+    }
     static constexpr const char* PlaceholderId = "_NIL_NIL_";
     static constexpr const char* TopLevelId = "0000000";
 
@@ -147,6 +158,10 @@ private:
 class TTree : public TCustomTree {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &TTree::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     explicit TTree(QWidget* parent = nullptr) : TCustomTree(parent) {}
 
 signals:

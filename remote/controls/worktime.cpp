@@ -291,7 +291,7 @@ QWidget* TWorktimeHook::createWidget() { return new ZrWorkTime(containerWidget()
 
 void TWorktimeHook::connectSignals() {
     TControlHook::connectSignals();
-    if (ZrWorkTime* w = workTime()) linkSignal(w, "clicked(uint)", this, "onClicked(uint)", true);
+    if (ZrWorkTime* w = workTime()) setLinked(w, &ZrWorkTime::clicked, this, &TWorktimeHook::onClicked, true);
 }
 
 void TWorktimeHook::ExecMessage(TReceiveMessage* message) {

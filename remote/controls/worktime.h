@@ -5,6 +5,7 @@
 // blank free), reads the mask, the counts and a slot's time back, and is told after each change
 // (ZR_CLICKWORKTIME with the number of marked slots).
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QFrame>
 #include <QRect>
@@ -40,9 +41,13 @@ private:
     int m_slotWidth = 0;
 };
 
-class TCustomWorktime : public TVBox {
+class TCustomWorktime : public TVBox, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TCustomWorktime::rclicked, hook, &TObjectHook::rclick, on);
+    }
     struct Slot {
         bool marked = false;
         QRect rect;  // in its strip; empty until laid out
@@ -98,6 +103,10 @@ private:
 class ZrWorkTime : public TCustomWorktime {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &ZrWorkTime::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     explicit ZrWorkTime(QWidget* parent = nullptr) : TCustomWorktime(parent) {}
 
 signals:

@@ -7,6 +7,7 @@
 // characters is cut with a message. TMultiGet adds the focus reports.
 #include "lib_base/tvalue.h"
 #include "remote/hooks/controlhook.h" // TFocusEventReason, zrboolean
+#include "remote/hooks/widget_links.h"
 
 #include <QPointer>
 #include <QTextEdit>
@@ -21,9 +22,13 @@ constexpr int kMultiGetLimit = 0x100000;
 // The least time between two keep-alive sends while the user types (milliseconds).
 constexpr int64_t kMultiGetKeepAliveMs = 30000;
 
-class TCustomMultiGet : public QTextEdit {
+class TCustomMultiGet : public QTextEdit, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TCustomMultiGet::rclicked, hook, &TObjectHook::rclick, on);
+    }
     // `value` is the hook's value (not owned; may be null).
     TCustomMultiGet(TValue* value, QWidget* parent);
 
@@ -77,9 +82,17 @@ private:
     uint8_t m_spelling = 0; // kept for the server's spelling switch, which changes nothing
 };
 
-class TMultiGet : public TCustomMultiGet {
+class TMultiGet : public TCustomMultiGet, public TClipboardFieldLink {
     Q_OBJECT
 public:
+    // A bitmap button's clipboard action.
+    void copyToClipboard() override { copy(); }
+    void cutToClipboard() override { cut(); }
+    void pasteFromClipboard() override { paste(); }
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &TMultiGet::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     TMultiGet(TValue* value, QWidget* parent) : TCustomMultiGet(value, parent) {}
 
 signals:

@@ -5,14 +5,19 @@
 // is always the plain text with CR LF line ends; the server reads the HTML with ZR_SE_RETTEXT.
 #include "lib_base/tvalue.h"
 #include "remote/hooks/controlhook.h" // TFocusEventReason, zrboolean
+#include "remote/hooks/widget_links.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QTextEdit>
 
-class TSimpleEditor : public QTextEdit {
+class TSimpleEditor : public QTextEdit, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &TSimpleEditor::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     // `value` is the hook's value (not owned; may be null).
     TSimpleEditor(TValue* value, QWidget* parent);
 

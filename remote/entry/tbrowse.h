@@ -104,9 +104,14 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 };
 
-class TBrowseBase : public QTableWidget {
+class TBrowseBase : public QTableWidget, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        setLinked(this, &TBrowseBase::rAbsClicked, hook, &TObjectHook::onRAbsClicked, on);
+        return setLinked(this, &TBrowseBase::rclicked, hook, &TObjectHook::rclick, on);
+    }
     enum : uint8_t { InternalChange = 0x01, AutoSizeText = 0x02 };
 
     explicit TBrowseBase(QWidget* parent);
@@ -273,6 +278,10 @@ private:
 class TCBrowse : public TBrowseBase, public TDeferredRowsLink {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &TCBrowse::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     explicit TCBrowse(QWidget* parent) : TBrowseBase(parent) {}
     // The control hook's focus handling.
     void applyDeferredRowCount() override { TBrowseBase::applyDeferredRowCount(); }

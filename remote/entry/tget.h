@@ -9,7 +9,8 @@
 // Text buffers hold the value's whole 512 characters (the value's maximum length) plus the NUL.
 #include "lib_base/getsys.h"
 #include "lib_base/tvalue.h"
-#include "remote/hooks/controlhook.h"   // TFocusEventReason, zrboolean
+#include "remote/hooks/controlhook.h" // TFocusEventReason, zrboolean
+#include "remote/hooks/widget_links.h"
 #include "remote/utils/composition.h"
 
 #include <QByteArray>
@@ -216,9 +217,17 @@ private:
     double m_number = 0.0;
 };
 
-class TGet : public TCustomGet {
+class TGet : public TCustomGet, public TWidgetEventLinks, public TClipboardFieldLink {
     Q_OBJECT
 public:
+    // A bitmap button's clipboard action.
+    void copyToClipboard() override { copy(); }
+    void cutToClipboard() override { cut(); }
+    void pasteFromClipboard() override { paste(); }
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &TGet::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     TGet(TValue* value, QWidget* parent) : TCustomGet(value, parent) {}
 
 signals:

@@ -7,6 +7,7 @@
 // and keeps in step with the main grid while that one scrolls horizontally under it.
 #include "remote/entry/imagecache.h"
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -100,9 +101,16 @@ private:
     int m_alternate = 0;
 };
 
-class TGrid : public QTableView {
+class TGrid : public QTableView, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TGrid::rclicked, hook, &TObjectHook::rclick, on);
+    }
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &TGrid::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     // Actions of move(int,int,int).
     enum Move { LineUp = 0, LineDown = 1, Top = 2, Bottom = 3, PageUp = 4, PageDown = 5 };
 

@@ -5,13 +5,27 @@
 // are never sent back. Clicks, right clicks and double clicks (Return too) are the object hook's
 // server events. TAccessibleListBox tells a screen reader which row is selected of how many.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QAccessibleWidget>
 #include <QListWidget>
 
-class TListBox : public QListWidget {
+class TListBox : public QListWidget, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TListBox::clicked, hook, &TObjectHook::click, on);
+    }
+    bool linkDoubleClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TListBox::dlbclicked, hook, &TObjectHook::dblclick, on);
+    }
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TListBox::rclicked, hook, &TObjectHook::rclick, on);
+    }
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &TListBox::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     explicit TListBox(QWidget* parent);
 
 signals:

@@ -104,8 +104,7 @@ void TControlHook::connectSignals() {
         source = children.isEmpty() ? nullptr : children.first();
     }
     if (!source) return;
-    linkSignal(source, "onFocusChanged(zrboolean,TFocusEventReason)", this, "focusChanged(zrboolean,TFocusEventReason)",
-               true);
+    if (auto* links = dynamic_cast<TWidgetEventLinks*>(source)) links->linkFocusChange(this, true);
 }
 
 QWidget* TControlHook::focusWidget() const {

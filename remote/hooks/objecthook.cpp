@@ -12,20 +12,22 @@
 #include "remote/app/tapplication.h"
 #include "remote/hooks/hotkeys.h"
 #include "remote/hooks/sessionstate.h"
+#include "remote/hooks/widget_links.h"
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_codes.h"
 #include "remote/messages/message_event.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
-#include "remote/session/terminal_hook.h"
 #include "remote/session/connection.h"
+#include "remote/session/terminal_hook.h"
+#include <QWidget> // before the session hook, which keeps a guarded widget
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QChildEvent>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -273,7 +275,7 @@ void TObjectHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_HASSRVDBLCLICK::Code: {
         const bool on = static_cast<MESSAGE_ZR_HASSRVDBLCLICK*>(message)->wantsDblClick;
         setFlag(TObjectHookPrivate::SrvDblClick, on);
-        linkSignal(w, "dlbclicked()", this, "dblclick()", on);
+        if (auto* links = dynamic_cast<TWidgetEventLinks*>(w)) links->linkDoubleClick(this, on);
         break;
     }
     case MESSAGE_ZR_HASSRVHELP::Code:
@@ -577,8 +579,7 @@ void TObjectHook::hide() {
 void TObjectHook::setServerMouseDown(bool on) {
     setFlag(TObjectHookPrivate::SrvMouseDown, on);
     QWidget* w = widget();
-    linkSignal(w, "rclicked(zrint,zrint)", this, "rclick(zrint,zrint)", on);
-    linkSignal(w, "rAbsClicked(int,int)", this, "onRAbsClicked(int,int)", on);
+    if (auto* links = dynamic_cast<TWidgetEventLinks*>(w)) links->linkRightClick(this, on);
 }
 
 bool TObjectHook::methodCall(int32_t, const tVariantList&) { return false; }
@@ -609,7 +610,14 @@ void TObjectHook::setHint(const QString& hint) {
 void TObjectHook::setHasSrvClick(bool on) {
     QWidget* w = widget();
     if (!w) return;
-    linkSignal(w, "clicked()", this, "click()", on);
+    auto* links = dynamic_cast<TWidgetEventLinks*>(w);
+    if (!links || !links->linkClick(this, on)) {
+        // The toolkit's buttons and group boxes have a clicked(bool) of their own.
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            setLinked(button, &QAbstractButton::clicked, this, &TObjectHook::click, on);
+        else if (auto* group = qobject_cast<QGroupBox*>(w))
+            setLinked(group, &QGroupBox::clicked, this, &TObjectHook::click, on);
+    }
     w->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
@@ -677,22 +685,6 @@ void TObjectHook::sendServerCoords() {
 }
 
 // ---- lookups ----
-
-bool linkSignal(QObject* object, const char* signal, QObject* receiver, const char* slot, bool on) {
-    if (!object || !receiver) return false;
-    // By method, not by signature text: no signature is parsed or normalized per link, and a
-    // unique connection stands in for cutting an old link before making it again.
-    const QMetaObject* source = object->metaObject();
-    const int signalIndex = source->indexOfSignal(signal);
-    if (signalIndex < 0) return false;
-    const QMetaObject* target = receiver->metaObject();
-    const int slotIndex = target->indexOfSlot(slot);
-    if (slotIndex < 0) return false;
-    const QMetaMethod from = source->method(signalIndex), to = target->method(slotIndex);
-    if (on) QObject::connect(object, from, receiver, to, Qt::UniqueConnection);
-    else QObject::disconnect(object, from, receiver, to);
-    return true;
-}
 
 TObjectHook* TObjectHook::findObjectHook(uint16_t id) {
     // The hook itself counts: a control made under its window names that window as its parent.

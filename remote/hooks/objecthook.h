@@ -182,7 +182,9 @@ signals:
     void rAbsClicked(int x, int y);
 
 public slots:
-    void click();
+    // Virtual: a hook may take its widget's clicks itself (the bitmap button's clipboard action);
+    // the click links connect to this one.
+    virtual void click();
     void lclick(zrint x, zrint y);
     void rclick(zrint x, zrint y);
     void onRAbsClicked(int x, int y);
@@ -219,11 +221,6 @@ private:
     const QObject* m_linkedObject = nullptr;
     void linkObject();
 };
-
-// Connects a signal of the object to a slot of the receiver (both given by their normalized
-// signatures) so that exactly one such link exists, or cuts it; false when the object has no such
-// signal or the receiver no such slot.
-bool linkSignal(QObject* object, const char* signal, QObject* receiver, const char* slot, bool on);
 
 // The session's object hook of a widget or of a widget inside it (depth-first over the registered
 // hooks in ascending id order); null when none. Answered through the links from objects to their

@@ -67,3 +67,46 @@ public:
     virtual ~TAlignedCanvasLink() = default;
     virtual void setAlign(int code) = 0;
 };
+
+// Makes (on) or cuts (off) one connection from a signal to a slot, both checked by the compiler. A
+// unique connection: making it again while it exists, as the server's flags may, does not double
+// the event.
+template <class Sender, class Signal, class Receiver, class Slot>
+bool setLinked(Sender* sender, Signal signal, Receiver* receiver, Slot slot, bool on) {
+    if (!sender || !receiver) return false;
+    if (on)
+        QObject::connect(sender, signal, receiver, slot, Qt::UniqueConnection);
+    else
+        QObject::disconnect(sender, signal, receiver, slot);
+    return true;
+}
+
+// The user events of a widget that its hook passes on when the server asks for them (click,
+// double click and right click: ZR_HASSRVCLICK, ZR_HASSRVDBLCLICK, ZR_HASSRVMOUSEDOWN) and the
+// keyboard focus its control hook reports to the window. A widget class implements the links of
+// the signals it has, each with `setLinked`; the others stay as they are and answer false (the
+// widget has no such signal). A button's and a group box's own `clicked` need no link: the hook
+// knows those toolkit classes.
+class TWidgetEventLinks {
+public:
+    virtual ~TWidgetEventLinks() = default;
+    // clicked() to the hook's click().
+    virtual bool linkClick(TObjectHook*, bool) { return false; }
+    // dlbclicked() to the hook's dblclick().
+    virtual bool linkDoubleClick(TObjectHook*, bool) { return false; }
+    // rclicked(x, y) to the hook's rclick, and a right click in absolute coordinates (a browse's
+    // rAbsClicked) to its onRAbsClicked.
+    virtual bool linkRightClick(TObjectHook*, bool) { return false; }
+    // onFocusChanged(in, reason) to the control hook's focusChanged.
+    virtual bool linkFocusChange(TControlHook*, bool) { return false; }
+};
+
+// An edit field that a bitmap button's clipboard action (its default action COPY, CUT or PASTE)
+// works on while the field has the focus: the line and the multi-line edit field.
+class TClipboardFieldLink {
+public:
+    virtual ~TClipboardFieldLink() = default;
+    virtual void copyToClipboard() = 0;
+    virtual void cutToClipboard() = 0;
+    virtual void pasteFromClipboard() = 0;
+};

@@ -4,6 +4,7 @@
 // per-page counts the server asks for. The server keeps the pages: the navigation and maximize
 // buttons only tell it which was clicked, and it answers with the page to show or a new size.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 #include "remote/printing/graphicprint.h"
 #include "remote/printing/previewstrips.h"
 
@@ -44,9 +45,19 @@ private:
     int m_zoom = 100;
 };
 
-class TPageView : public QScrollArea {
+class TPageView : public QScrollArea, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TPageView::clicked, hook, &TObjectHook::click, on);
+    }
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TPageView::rclicked, hook, &TObjectHook::rclick, on);
+    }
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &TPageView::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     using Button = TPreviewStrips::Button;
     static constexpr Button Maximize = TPreviewStrips::Maximize, NextPage = TPreviewStrips::NextPage,
                             PreviousPage = TPreviewStrips::PreviousPage, GoToPage = TPreviewStrips::GoToPage;

@@ -4,6 +4,7 @@
 // fragments and logos) on a white page in a zoomable scene, with a search highlight and the
 // navigation buttons whose clicks go back to the server (it keeps the pages).
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 #include "remote/printing/previewstrips.h"
 
 #include <QFont>
@@ -52,9 +53,16 @@ private:
     QString m_highlight;
 };
 
-class TPrinterSpool : public QGraphicsView {
+class TPrinterSpool : public QGraphicsView, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TPrinterSpool::clicked, hook, &TObjectHook::click, on);
+    }
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TPrinterSpool::rclicked, hook, &TObjectHook::rclick, on);
+    }
     enum PageType { Small = 0, Medium = 1, Large = 2, None = 3 };
 
     TPrinterSpool(QWidget* parent, TResourceManager* resources);

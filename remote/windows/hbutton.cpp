@@ -149,7 +149,7 @@ QWidget* TToolBoxHook::createWidget() { return new TToolBox(containerWidget()); 
 
 void TToolBoxHook::connectSignals() {
     TControlHook::connectSignals();
-    linkSignal(m_widget.data(), "currentChanged(int)", this, "onChangeGroup(int)", true);
+    setLinked(toolBox(), &QToolBox::currentChanged, this, &TToolBoxHook::onChangeGroup, true);
 }
 
 QWidget* TToolBoxHook::pageWidget(uint16_t pageId) const {

@@ -5,13 +5,18 @@
 // groups, each another control of the window, of which one is open; the user's changes of the open
 // group go to the server and wait for its answer.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QPushButton>
 #include <QToolBox>
 
-class THButton : public QPushButton {
+class THButton : public QPushButton, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &THButton::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     explicit THButton(QWidget* parent);
     // Qt alignment flags of the caption (centred both ways, mnemonic underlined at first).
     int textAlign() const { return m_textAlign; }
@@ -59,9 +64,13 @@ public:
     THButton* button() const;
 };
 
-class TToolBox : public QToolBox {
+class TToolBox : public QToolBox, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &TToolBox::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     explicit TToolBox(QWidget* parent);
 
 signals:

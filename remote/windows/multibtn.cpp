@@ -1,4 +1,5 @@
 #include "remote/windows/multibtn.h"
+#include "remote/hooks/widget_links.h"
 
 #include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
@@ -122,7 +123,7 @@ QWidget* TMultiBtnHook::createWidget() { return new TMultiBtn(containerWidget())
 
 void TMultiBtnHook::connectSignals() {
     TControlHook::connectSignals();
-    linkSignal(m_widget.data(), "sendId2Hook(int)", this, "sendClickId(int)", true);
+    setLinked(multiButton(), &TMultiBtn::sendId2Hook, this, &TMultiBtnHook::sendClickId, true);
 }
 
 void TMultiBtnHook::setBitmap(const QString& name) {

@@ -4,15 +4,23 @@
 // setBitmapGeometry, which remembers the size the server gave so that turning auto-size off brings
 // it back.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QFrame>
 #include <QPixmap>
 #include <QSize>
 #include <QTransform>
 
-class TBitmap : public QFrame {
+class TBitmap : public QFrame, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TBitmap::clicked, hook, &TObjectHook::click, on);
+    }
+    bool linkDoubleClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TBitmap::dlbclicked, hook, &TObjectHook::dblclick, on);
+    }
     enum : uint8_t { AutoSize = 0x01, Stretch = 0x02, Transparent = 0x04, RepaintPending = 0x08 };
 
     explicit TBitmap(QWidget* parent);

@@ -3,12 +3,13 @@
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
 #include "remote/hooks/ensurevisible.h"
+#include "remote/hooks/widget_links.h"
 #include "remote/messages/all_messages.h"
+#include "remote/session/terminal_hook.h"
 #include "remote/utils/accessible.h"
 #include "remote/utils/guiutils.h"
 #include "remote/windows/buttonhook.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
-#include "remote/session/terminal_hook.h"
+#include <QWidget> // before the session hook, which keeps a guarded widget
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -185,7 +186,7 @@ TBtnBmp* TBtnbmpHook::button() const { return qobject_cast<TBtnBmp*>(m_widget.da
 
 QWidget* TBtnbmpHook::createWidget() {
     auto* b = new TBtnBmp(containerWidget());
-    linkSignal(b, "clicked()", this, "click()", true);
+    setLinked(b, &QAbstractButton::clicked, this, &TObjectHook::click, true);
     return b;
 }
 
@@ -219,15 +220,27 @@ void TBtnbmpHook::setDflAction(const QString& name) {
     else if (name == QLatin1String("CUT")) m_clipboardAction = Cut;
     else if (name == QLatin1String("PASTE")) m_clipboardAction = Paste;
     // One link whatever the number of calls: a second one would paste twice per click.
-    if (m_clipboardAction != NoAction) linkSignal(button(), "clicked()", this, "doClipboardAction()", true);
+    if (m_clipboardAction != NoAction)
+        setLinked(button(), &QAbstractButton::clicked, this, &TBtnbmpHook::doClipboardAction, true);
 }
 
 void TBtnbmpHook::doClipboardAction() {
     QWidget* focus = QApplication::focusWidget();
-    if (!focus || !(focus->inherits("TGet") || focus->inherits("TMultiGet"))) return;
-    static const char* const kSlots[] = {nullptr, "copy", "cut", "paste"};
-    if (m_clipboardAction > NoAction && m_clipboardAction <= Paste)
-        QMetaObject::invokeMethod(focus, kSlots[m_clipboardAction], Qt::DirectConnection);
+    auto* field = dynamic_cast<TClipboardFieldLink*>(focus);
+    if (!field) return;
+    switch (m_clipboardAction) {
+    case Copy:
+        field->copyToClipboard();
+        break;
+    case Cut:
+        field->cutToClipboard();
+        break;
+    case Paste:
+        field->pasteFromClipboard();
+        break;
+    default:
+        break;
+    }
 }
 
 void TBtnbmpHook::setText(const QString& text) {

@@ -75,7 +75,7 @@ public:
 
 public slots:
     // The object hook's click, unless a clipboard action takes the button's clicks.
-    void click();
+    void click() override;
     void doClipboardAction();
 
 private:

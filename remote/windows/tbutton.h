@@ -4,6 +4,7 @@
 // while a key is held) and, inside a dialog, installs its "&" mnemonic as a plain-key shortcut.
 // TBrowseButton never takes the keyboard focus (it sits beside browse and lookup fields).
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QPushButton>
 #include <QPointer>
@@ -13,11 +14,15 @@
 class QShortcut;
 class TShortcutList;
 
-class TButton : public QPushButton {
+class TButton : public QPushButton, public TWidgetEventLinks {
     Q_OBJECT
     // Passes its hook's events on itself (remote/hooks/hookevents.h): no filter per button.
     Q_CLASSINFO("lfHookEvents", "forwarded")
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &TButton::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     enum : unsigned char { FlagReadOnly = 0x01, FlagColoured = 0x02 };
     explicit TButton(QWidget* parent);
     ~TButton() override;

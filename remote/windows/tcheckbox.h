@@ -4,12 +4,17 @@
 // server value read as a logical; the server's value is shown without an echo, a toggle by the
 // user goes back as ZR_UPDATESERVERVALUE.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QCheckBox>
 
-class TCheckBox : public QCheckBox {
+class TCheckBox : public QCheckBox, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &TCheckBox::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     explicit TCheckBox(QWidget* parent);
     bool isReadOnly() const { return m_flags & FlagReadOnly; }
     void setReadOnly(bool on);

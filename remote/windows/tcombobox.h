@@ -5,15 +5,20 @@
 // the closed box ("ZUD_12" shows " - " in place of the "="). A choice goes to the server at once
 // and the focus moves on, unless the choice was made with Shift+Up/Down or Left/Right.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QAccessibleWidget>
 #include <QComboBox>
 
 class TValue;
 
-class TComboBox : public QComboBox {
+class TComboBox : public QComboBox, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &TComboBox::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     TComboBox(QWidget* parent, TValue* value);
 
     // The hook's stored value (null once the hook is gone: the box then changes nothing).

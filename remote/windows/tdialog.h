@@ -6,6 +6,7 @@
 //
 // TModalDialog: a server dialog (TWindowTemplate over TDialog), driven by its window hook.
 #include "remote/app/eventfilter.h"
+#include "remote/hooks/widget_links.h"
 #include "remote/windows/windowtemplate.h"
 
 #include <QDialog>
@@ -113,9 +114,19 @@ private:
     QList<QPixmap> m_pixmaps;
 };
 
-class TModalDialog : public TWindowTemplate<TDialog> {
+class TModalDialog : public TWindowTemplate<TDialog>, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TModalDialog::clicked, hook, &TObjectHook::click, on);
+    }
+    bool linkDoubleClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TModalDialog::dlbclicked, hook, &TObjectHook::dblclick, on);
+    }
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TModalDialog::rclicked, hook, &TObjectHook::rclick, on);
+    }
     TModalDialog(TWindowHookLink* hook, QWidget* parent, Qt::WindowFlags flags);
 
     void doActivate() override { emit onActivate(); }

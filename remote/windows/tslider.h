@@ -5,13 +5,18 @@
 // by mouse or keyboard after a change, or when its value is asked for (ZR_SPINBOXCHANGE). Both
 // reports make the window wait for the server's answer.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QSlider>
 #include <QSpinBox>
 
-class TSlider : public QSlider {
+class TSlider : public QSlider, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &TSlider::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     enum : unsigned char { Pending = 0x01 };
     TSlider(QWidget* parent, Qt::Orientation orientation);
     bool isPending() const { return m_pending & Pending; }
@@ -46,9 +51,13 @@ private:
     unsigned char m_pending = 0;
 };
 
-class TSpinBox : public TCustomSpinBox {
+class TSpinBox : public TCustomSpinBox, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &TSpinBox::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
     explicit TSpinBox(QWidget* parent) : TCustomSpinBox(parent) {}
 
 signals:

@@ -273,7 +273,7 @@ TDrawerHook::TDrawerHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageH
 QWidget* TDrawerHook::createWidget() { return new TDrawer(containerWidget()); }
 
 void TDrawerHook::setHasSrvClick(bool on) {
-    if (on) linkSignal(widget(), "lclicked(zrint,zrint)", this, "lclick(zrint,zrint)", true);
+    if (on) setLinked(qobject_cast<TDrawer*>(widget()), &TDrawer::lclicked, this, &TObjectHook::lclick, true);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // area to crop; the server sets tool, colours, pen and font, adds text, loads, saves, clears,
 // crops, pastes and undoes. The drawing reaches the server only through files it asks to save.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QColor>
 #include <QFont>
@@ -13,9 +14,16 @@
 
 class QScrollArea;
 
-class TSVG : public QWidget {
+class TSVG : public QWidget, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TSVG::clicked, hook, &TObjectHook::click, on);
+    }
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TSVG::rclicked, hook, &TObjectHook::rclick, on);
+    }
     explicit TSVG(QWidget* parent);
     // Shows the document in a new view; the previous view goes. Text Qt cannot parse shows an
     // empty view.
@@ -42,9 +50,13 @@ public:
     TSVG* svg() const { return qobject_cast<TSVG*>(widget()); }
 };
 
-class TDrawer : public QWidget {
+class TDrawer : public QWidget, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TDrawer::rclicked, hook, &TObjectHook::rclick, on);
+    }
     enum Tool { Selection = 0, Line = 1, Freehand = 2, Ellipse = 3, Rectangle = 4, RoundedRectangle = 5 };
     explicit TDrawer(QWidget* parent);
 

@@ -1,14 +1,25 @@
 #pragma once
 // TWindow: the top-level widget of a server form. A program has at most one; it becomes the
 // application's main window. Its signals drive the form's window hook.
+#include "remote/hooks/widget_links.h"
 #include "remote/windows/windowtemplate.h"
 
 #include <QIcon>
 #include <QWidget>
 
-class TWindow : public TWindowTemplate<QWidget> {
+class TWindow : public TWindowTemplate<QWidget>, public TWidgetEventLinks {
     Q_OBJECT
 public:
+    // The links its hook makes for the server's events (widget_links.h).
+    bool linkClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TWindow::clicked, hook, &TObjectHook::click, on);
+    }
+    bool linkDoubleClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TWindow::dlbclicked, hook, &TObjectHook::dblclick, on);
+    }
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TWindow::rclicked, hook, &TObjectHook::rclick, on);
+    }
     // Throws the ERR0020 program error when the application already has a main window.
     TWindow(TWindowHookLink* hook, QWidget* parent, Qt::WindowFlags flags);
     ~TWindow() override;

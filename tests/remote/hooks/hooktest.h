@@ -59,11 +59,22 @@ public:
     std::vector<TMessageHook*> senders;
 };
 
-// A button with the signals the object hook wires for server clicks and mouse-downs.
-class TestButton : public QPushButton {
+// A button with the signals the object hook wires for server clicks and mouse-downs, linked as the
+// controls' widgets link theirs.
+class TestButton : public QPushButton, public TWidgetEventLinks {
     Q_OBJECT
 public:
     explicit TestButton(QWidget* parent) : QPushButton(parent) {}
+    bool linkDoubleClick(TObjectHook* hook, bool on) override {
+        return setLinked(this, &TestButton::dlbclicked, hook, &TObjectHook::dblclick, on);
+    }
+    bool linkRightClick(TObjectHook* hook, bool on) override {
+        setLinked(this, &TestButton::rAbsClicked, hook, &TObjectHook::onRAbsClicked, on);
+        return setLinked(this, &TestButton::rclicked, hook, &TObjectHook::rclick, on);
+    }
+    bool linkFocusChange(TControlHook* hook, bool on) override {
+        return setLinked(this, &TestButton::onFocusChanged, hook, &TControlHook::focusChanged, on);
+    }
 signals:
     void rclicked(zrint x, zrint y);
     void rAbsClicked(int x, int y);

@@ -9,6 +9,7 @@
 #include "remote/app/imagerepository.h"
 #include "remote/app/styles.h"
 #include "remote/hooks/ensurevisible.h"
+#include "remote/hooks/widget_links.h"
 #include "remote/messages/all_messages.h"
 #include "remote/utils/accessible.h"
 #include "remote/utils/guiutils.h"
@@ -348,17 +349,24 @@ TEST_F(BtnBmpTest, TextureOfTheParentAndAccessibility) {
 
 }  // namespace
 
-// Stand-ins for the edit field and the memo (reached by class name).
-class TGet : public QLineEdit {
+// A line and a multi-line field as the button's clipboard action reaches them (the edit field and
+// the memo of the entry library, a later layer, implement the same interface).
+class ClipboardLine : public QLineEdit, public TClipboardFieldLink {
     Q_OBJECT
 public:
     using QLineEdit::QLineEdit;
+    void copyToClipboard() override { copy(); }
+    void cutToClipboard() override { cut(); }
+    void pasteFromClipboard() override { paste(); }
 };
 
-class TMultiGet : public QPlainTextEdit {
+class ClipboardMemo : public QPlainTextEdit, public TClipboardFieldLink {
     Q_OBJECT
 public:
     using QPlainTextEdit::QPlainTextEdit;
+    void copyToClipboard() override { copy(); }
+    void cutToClipboard() override { cut(); }
+    void pasteFromClipboard() override { paste(); }
 };
 
 namespace {
@@ -377,8 +385,8 @@ struct BtnBmpHookUnderTest : TBtnbmpHook {
 TEST(BtnBmpHook, ClipboardActionsOnTheFocusedFieldOncePerClick) {
     TApplication& app = testApp();
     QWidget form;
-    auto* field = new TGet(&form);
-    auto* memo = new TMultiGet(&form);
+    auto* field = new ClipboardLine(&form);
+    auto* memo = new ClipboardMemo(&form);
     auto* other = new QLineEdit(&form);
     BtnBmpHookUnderTest hook;
     TBtnBmp* button = hook.build(&form);

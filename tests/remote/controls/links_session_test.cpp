@@ -1,0 +1,222 @@
+// The user events a control reports only when the server asks for them (click, double click, right
+// click, the calendar's date and month changes), through a real session against the test server.
+// The server switches each on and off in the set-up, in the order of a row; the event the user then
+// makes reaches the server once when the flag was left on (twice would mean a doubled connection)
+// and not at all when it was left off. One control per row, of each widget family the hooks link.
+#include "formsession.h"
+
+#include "remote/controls/calendar.h"
+#include "remote/controls/chart.h"
+#include "remote/controls/panels.h"
+#include "remote/controls/registration.h"
+#include "remote/controls/tsay.h"
+#include "remote/controls/ttree.h"
+#include "remote/entry/registration.h"
+#include "remote/entry/tbrowse.h"
+#include "remote/entry/tlistbox.h"
+#include "remote/windows/registration.h"
+#include "remote/windows/tbitmap.h"
+
+#include <QAbstractButton>
+#include <QDate>
+#include <QTest>
+
+#include <functional>
+#include <set>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace formsession;
+namespace f = ts::f;
+
+constexpr uint16_t kCreateSay = 0x0045, kCreateTree = 0x004E, kCreateListBox = 0x0033,
+                   kCreateGraphic = 0x01DE;
+constexpr uint16_t kCreatePanel = 0x0040, kCreateBmp = 0x0025, kCreateCalend = 0x0029, kCreateBrowse = 0x0049;
+constexpr uint16_t kCreateButton = 0x0028, kCreateBtnBmp = 0x0027;
+constexpr uint16_t kHasSrvClick = 0x0085, kHasSrvDblClick = 0x0086, kHasSrvMouseDown = 0x0088;
+constexpr uint16_t kHasChangeMes = 0x0080, kHasSrvChange = 0x0084;
+constexpr uint16_t kClick = 0x8021, kDblClick = 0x8052, kMouseDown = 0x00A6, kAbsMouseDown = 0x041D;
+constexpr uint16_t kChange = 0x801F, kChangeMes = 0x8020;
+
+// What the user does to the control's widget. The widget's own signal stands for its mouse
+// handling (tested with each control); what is under test is the way from the signal to the wire.
+using Act = std::function<void(QWidget*)>;
+
+template <class W, class F> Act on(F f) {
+    return [f](QWidget* w) {
+        W* widget = qobject_cast<W*>(w);
+        ASSERT_NE(widget, nullptr) << w->metaObject()->className();
+        f(widget);
+    };
+}
+
+struct Row {
+    const char* name;
+    uint16_t create;
+    uint16_t flag;
+    std::vector<bool> toggles; // the flag's values, in order
+    uint16_t event;
+    Act act;
+    int expected() const { return toggles.back() ? 1 : 0; }
+};
+
+const std::vector<bool> kOffOn{true, false, true}, kOnOff{true, false}, kOnTwice{true, true};
+
+const std::vector<Row>& rows() {
+    static const std::vector<Row> all = {
+        {"label click", kCreateSay, kHasSrvClick, kOffOn, kClick,
+         on<TSay>([](TSay* w) { emit w->clicked(); })},
+        {"label click left off", kCreateSay, kHasSrvClick, kOnOff, kClick,
+         on<TSay>([](TSay* w) { emit w->clicked(); })},
+        {"label double click", kCreateSay, kHasSrvDblClick, kOffOn, kDblClick,
+         on<TSay>([](TSay* w) { emit w->dlbclicked(); })},
+        {"label double click asked twice", kCreateSay, kHasSrvDblClick, kOnTwice, kDblClick,
+         on<TSay>([](TSay* w) { emit w->dlbclicked(); })},
+        {"label right click", kCreateSay, kHasSrvMouseDown, kOffOn, kMouseDown,
+         on<TSay>([](TSay* w) { emit w->rclicked(3, 4); })},
+        {"label right click left off", kCreateSay, kHasSrvMouseDown, kOnOff, kMouseDown,
+         on<TSay>([](TSay* w) { emit w->rclicked(3, 4); })},
+        {"tree click", kCreateTree, kHasSrvClick, kOffOn, kClick,
+         on<TCustomTree>([](TCustomTree* w) { emit w->clicked(); })},
+        {"tree double click", kCreateTree, kHasSrvDblClick, kOffOn, kDblClick,
+         on<TCustomTree>([](TCustomTree* w) { emit w->dlbclicked(); })},
+        {"tree right click", kCreateTree, kHasSrvMouseDown, kOffOn, kMouseDown,
+         on<TCustomTree>([](TCustomTree* w) { emit w->rclicked(5, 6); })},
+        {"tree right click asked twice", kCreateTree, kHasSrvMouseDown, kOnTwice, kMouseDown,
+         on<TCustomTree>([](TCustomTree* w) { emit w->rclicked(5, 6); })},
+        {"list box click", kCreateListBox, kHasSrvClick, kOffOn, kClick,
+         on<TListBox>([](TListBox* w) { emit w->clicked(); })},
+        {"list box double click", kCreateListBox, kHasSrvDblClick, kOffOn, kDblClick,
+         on<TListBox>([](TListBox* w) { emit w->dlbclicked(); })},
+        {"list box double click left off", kCreateListBox, kHasSrvDblClick, kOnOff, kDblClick,
+         on<TListBox>([](TListBox* w) { emit w->dlbclicked(); })},
+        {"list box right click", kCreateListBox, kHasSrvMouseDown, kOffOn, kMouseDown,
+         on<TListBox>([](TListBox* w) { emit w->rclicked(1, 2); })},
+        {"chart click", kCreateGraphic, kHasSrvClick, kOffOn, kClick,
+         on<TZRGraphic>([](TZRGraphic* w) { emit w->clicked(); })},
+        {"chart double click", kCreateGraphic, kHasSrvDblClick, kOffOn, kDblClick,
+         on<TZRGraphic>([](TZRGraphic* w) { emit w->dlbclicked(); })},
+        {"chart right click", kCreateGraphic, kHasSrvMouseDown, kOffOn, kMouseDown,
+         on<TZRGraphic>([](TZRGraphic* w) { emit w->rclicked(7, 8); })},
+        {"panel click", kCreatePanel, kHasSrvClick, kOffOn, kClick,
+         on<TPanel>([](TPanel* w) { emit w->clicked(); })},
+        {"panel right click", kCreatePanel, kHasSrvMouseDown, kOffOn, kMouseDown,
+         on<TPanel>([](TPanel* w) { emit w->rclicked(2, 2); })},
+        {"bitmap click", kCreateBmp, kHasSrvClick, kOffOn, kClick,
+         on<TBitmap>([](TBitmap* w) { emit w->clicked(); })},
+        {"bitmap double click", kCreateBmp, kHasSrvDblClick, kOffOn, kDblClick,
+         on<TBitmap>([](TBitmap* w) { emit w->dlbclicked(); })},
+        {"calendar double click", kCreateCalend, kHasSrvDblClick, kOffOn, kDblClick,
+         on<ZrCalendEx>([](ZrCalendEx* w) { emit w->dlbclicked(); })},
+        {"calendar month change", kCreateCalend, kHasChangeMes, kOffOn, kChangeMes,
+         on<ZrCalendEx>([](ZrCalendEx* w) { emit w->changeMonth(); })},
+        {"calendar month change left off", kCreateCalend, kHasChangeMes, kOnOff, kChangeMes,
+         on<ZrCalendEx>([](ZrCalendEx* w) { emit w->changeMonth(); })},
+        {"calendar date change", kCreateCalend, kHasSrvChange, kOffOn, kChange,
+         on<ZrCalendEx>([](ZrCalendEx* w) { emit w->changeDate(QDate(2024, 2, 28), QDate(2024, 2, 29)); })},
+        {"browse right click", kCreateBrowse, kHasSrvMouseDown, kOffOn, kMouseDown,
+         on<TBrowseBase>([](TBrowseBase* w) { emit w->rclicked(9, 9); })},
+        {"browse right click on the screen", kCreateBrowse, kHasSrvMouseDown, kOffOn, kAbsMouseDown,
+         on<TBrowseBase>([](TBrowseBase* w) { emit w->rAbsClicked(300, 400); })},
+        {"browse right click on the screen left off", kCreateBrowse, kHasSrvMouseDown, kOnOff, kAbsMouseDown,
+         on<TBrowseBase>([](TBrowseBase* w) { emit w->rAbsClicked(300, 400); })},
+        {"push button click", kCreateButton, kHasSrvClick, kOffOn, kClick,
+         on<QAbstractButton>([](QAbstractButton* w) { w->click(); })},
+        {"push button click left off", kCreateButton, kHasSrvClick, kOnOff, kClick,
+         on<QAbstractButton>([](QAbstractButton* w) { w->click(); })},
+        {"bitmap button click", kCreateBtnBmp, kHasSrvClick, kOffOn, kClick,
+         on<QAbstractButton>([](QAbstractButton* w) { w->click(); })},
+        {"bitmap button click left off", kCreateBtnBmp, kHasSrvClick, kOnOff, kClick,
+         on<QAbstractButton>([](QAbstractButton* w) { w->click(); })},
+    };
+    return all;
+}
+
+constexpr uint16_t kFirstId = 500;
+uint16_t idOf(size_t row) {
+    return static_cast<uint16_t>(kFirstId + row);
+}
+
+std::vector<ts::Message> linksForm() {
+    // The form's own right click, switched as a control's.
+    std::vector<std::vector<ts::Message>> controls{{{kForm, kHasSrvMouseDown, {f::Boolean(true)}},
+                                                    {kForm, kHasSrvMouseDown, {f::Boolean(false)}},
+                                                    {kForm, kHasSrvMouseDown, {f::Boolean(true)}}}};
+    for (size_t i = 0; i < rows().size(); ++i) {
+        const Row& r = rows()[i];
+        std::vector<ts::Message> toggles;
+        for (bool value : r.toggles)
+            toggles.push_back({idOf(i), r.flag, {f::Boolean(value)}});
+        // Two columns of rows, so that every control lies inside the form.
+        controls.push_back(placed(r.create, idOf(i), kForm, kForm,
+                                  QRect(10 + int(i % 2) * 260, 10 + int(i / 2) * 34, 240, 30), toggles));
+    }
+    return form(controls);
+}
+
+struct EventLinksSession : ::testing::Test {
+    Responder responder;
+    std::unique_ptr<ts::Server> server;
+    std::unique_ptr<SessionClient> client;
+    TWindowHook* hook = nullptr;
+
+    void SetUp() override {
+        server = std::make_unique<ts::Server>(
+            responder.script(linksForm(), [](ts::Session& s, const ts::Message& m, bool& done) {
+                // Right clicks wait for their answer without the commit bit.
+                if (m.code == kMouseDown || m.code == kAbsMouseDown) {
+                    s.sendPack({{m.objectId, ts::kReturn, {}}});
+                    return true;
+                }
+                return answer(s, m, done);
+            }));
+        server->start();
+        client = std::make_unique<SessionClient>(server->port());
+        registerControlHooks();
+        registerEntryHooks();
+        registerWindowHooks();
+        hook = activeForm(
+            *client, [&] { return client->session->findObjectHook(idOf(rows().size() - 1)) != nullptr; });
+        ASSERT_NE(hook, nullptr) << server->wait(1s).text();
+    }
+    template <class F> bool waits(F action) { return formsession::waits(hook, action); }
+    void TearDown() override {
+        if (hook && client && !client->ended()) closeForm(hook, *client, *server);
+        client.reset();
+    }
+};
+
+TEST_F(EventLinksSession, EachEventReachesTheServerOnceWhenLeftOnAndNeverWhenLeftOff) {
+    const Transcript& t = responder.transcript;
+    for (size_t i = 0; i < rows().size(); ++i) {
+        const Row& r = rows()[i];
+        SCOPED_TRACE(r.name);
+        auto* control = qobject_cast<TObjectHook*>(client->session->findObjectHook(idOf(i)));
+        ASSERT_NE(control, nullptr);
+        ASSERT_NE(control->widget(), nullptr);
+        ASSERT_TRUE(settled(hook));
+        r.act(control->widget());
+        if (r.expected() > 0)
+            EXPECT_TRUE(pumpUntil([&] { return t.count(r.event, idOf(i)) >= r.expected(); }));
+        // A doubled link sends its second message once the first is answered.
+        ASSERT_TRUE(settled(hook));
+        pumpFor(150ms);
+        EXPECT_EQ(t.count(r.event, idOf(i)), r.expected());
+    }
+}
+
+// A right click on the form itself, beside its controls.
+TEST_F(EventLinksSession, TheFormsRightClickReachesTheServerOnce) {
+    const Transcript& t = responder.transcript;
+    QWidget* window = hook->widget();
+    EXPECT_TRUE(waits([&] { QTest::mouseClick(window, Qt::RightButton, {}, QPoint(4, 3)); }));
+    pumpFor(150ms);
+    ASSERT_EQ(t.count(kMouseDown, kForm), 1);
+    const auto at = t.fields(t.find(kMouseDown, kForm), "Int Int");
+    EXPECT_EQ(at.at(0).integer, 4);
+    EXPECT_EQ(at.at(1).integer, 3);
+}
+
+} // namespace
