@@ -9,6 +9,7 @@
 #include "remote/controls/treehook.h"
 #include "tests/server/demo.h"
 
+#include <QPointer>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -310,17 +311,22 @@ TEST(TreeSession, DemoTreeFilledOnOpeningAndMovesApproved) {
     })) << server.wait(1s).text();
     TWindowHook* hook = activeForm(client, [] { return true; });
     ASSERT_NE(hook, nullptr);
-    TTree* tree = treeHook->tree();
-    QWidget* window = hook->widget();
+    // The session may end early when the server's wait for the client runs out on a loaded machine:
+    // the tree and the form go with it, and the test stops instead of reading them.
+    QPointer<TTree> tree = treeHook->tree();
+    QPointer<QWidget> window = hook->widget();
+    const auto alive = [&] { return !tree.isNull() && !window.isNull() && !client.ended(); };
     EXPECT_EQ(idOf(tree->currentItem()), "CLI");
 
     // opening "Produtos", then "Papel" under it: the server sends each one's children
     TTreeNode* products = tree->findNode("PRO");
     products->setExpanded(true);
-    ASSERT_TRUE(pumpUntil([&] { return tree->findNode("PRO-2") != nullptr && hook->blockCount() == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return !alive() || (tree->findNode("PRO-2") != nullptr && hook->blockCount() == 0); }));
+    ASSERT_TRUE(alive()) << server.wait(1s).text();
     EXPECT_EQ(products->childCount(), 2);
     tree->findNode("PRO-2")->setExpanded(true);
-    ASSERT_TRUE(pumpUntil([&] { return tree->findNode("PRO-2-2") != nullptr && hook->blockCount() == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return !alive() || (tree->findNode("PRO-2-2") != nullptr && hook->blockCount() == 0); }));
+    ASSERT_TRUE(alive()) << server.wait(1s).text();
     EXPECT_EQ(tree->findNode("PRO-2-2")->text(0), QString::fromLatin1("Of\xED"
                                                                       "cio"));
     const QString current = idOf(tree->currentItem());
@@ -328,12 +334,14 @@ TEST(TreeSession, DemoTreeFilledOnOpeningAndMovesApproved) {
 
     // a move to "Arquivo morto" is refused: the selection comes back
     tree->setCurrentItem(tree->findNode("ARQ"));
-    ASSERT_TRUE(pumpUntil([&] { return idOf(tree->currentItem()) == current && hook->blockCount() == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return !alive() || (idOf(tree->currentItem()) == current && hook->blockCount() == 0); }));
+    ASSERT_TRUE(alive()) << server.wait(1s).text();
     // a move to "Caneta" is approved and shown in the title
     tree->setCurrentItem(tree->findNode("PRO-1"));
     const QString title = QString::fromLatin1((options.title + " - \xC1rvore: PRO-1").c_str());
-    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == title; }))
-        << window->windowTitle().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return !alive() || window->windowTitle() == title; }));
+    ASSERT_TRUE(alive()) << server.wait(1s).text();
+    EXPECT_EQ(window->windowTitle().toStdString(), title.toStdString());
     EXPECT_EQ(tree->treeState().current, tree->findNode("PRO-1"));
 
     ASSERT_TRUE(settled(hook));
