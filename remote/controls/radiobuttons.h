@@ -37,6 +37,8 @@ class TRadMenu : public TCustomRadioButton {
     Q_OBJECT
 public:
     static constexpr int kItemHeight = 19;
+    // Options one group takes (a column of 190,000 pixels).
+    static constexpr int kMaxOptions = 10000;
 
     explicit TRadMenu(QWidget* parent);
 
