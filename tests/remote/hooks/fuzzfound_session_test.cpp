@@ -17,19 +17,26 @@ using namespace hostile;
 constexpr uint16_t kCreateButton = 0x0028, kSetLabel = 0x048F;
 constexpr uint16_t kCreateRadio = 0x0044, kSetRadioItems = 0x00ED;
 
-TEST(FuzzFoundSession, LabelOfExtremeFontAndTextIsAnswered) {
+// A control's label: laying out a caption costs its length on every size hint, and one of 64 KiB
+// held the session for more than the fuzzer's second. A caption is cut at 4,096 characters; a
+// font of any size and a text of separators only are taken.
+TEST(FuzzFoundSession, LabelCaptionIsBoundedAndExtremeFontsAreTaken) {
     constexpr uint16_t kButton = 300;
     const std::string longText(64 * 1024, 'A');
     HostileRun run(form({control(kCreateButton, kButton)}), {
         {{kButton, kSetLabel, {f::String("Rotulo;0;Sans;2147483647;1;0;0;0")}}},
-        {{kButton, kSetLabel, {f::String(longText + ";0;Sans;2147483647;1;1;0;0")}}},
         {{kButton, kSetLabel, {f::String(longText + ";1;dummy;0;0;0;0;0")}}},
         {{kButton, kSetLabel, {f::String("2147483647;-2147483648;0;-1;2147483647;-2147483648;0")}}},
         {{kButton, kSetLabel, {f::String(std::string(64 * 1024, ';'))}}},
+        {{kButton, kSetLabel, {f::String(longText + ";0;Sans;2147483647;1;1;0;0")}}},
     });
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     std::printf("slowest answer %.3f s\n", run.slowest());
+    auto* hook = qobject_cast<TObjectHook*>(c->session->findObjectHook(kButton));
+    ASSERT_NE(hook, nullptr);
+    ASSERT_NE(hook->companionLabel(), nullptr);
+    EXPECT_EQ(hook->companionLabel()->text(), QString(4096, QLatin1Char('A')));
     EXPECT_TRUE(run.end(*c));
 }
 
