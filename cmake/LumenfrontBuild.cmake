@@ -17,10 +17,20 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     set(LF_IS_CLANG ON)
 endif()
 
-if(LF_SANITIZE)
+# LF_SANITIZE=ON is the tests' build (ASan + UBSan). Two lighter values exist for long fuzz runs,
+# where speed buys coverage: "address" (ASan only) and "fuzzer" (no sanitizer, coverage only; crashes
+# and the watchdog still stop the run).
+if(LF_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address)
+elseif(LF_SANITIZE STREQUAL "fuzzer")
+    add_compile_options(-fno-omit-frame-pointer)
+elseif(LF_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                         -fno-omit-frame-pointer -fno-sanitize=vptr)
     add_link_options(-fsanitize=address,undefined)
+endif()
+if(LF_SANITIZE)
     if(LF_IS_CLANG)
         # Coverage instrumentation for the fuzz targets, which link the same libraries.
         add_compile_options(-fsanitize=fuzzer-no-link)

@@ -1,5 +1,6 @@
 #include "remote/controls/radiobuttons.h"
 
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "lib_base/stringlist.h"
 #include "remote/app/tapplication.h"
@@ -86,9 +87,12 @@ void TRadMenu::setHorizontal(bool on) {
 }
 
 void TRadMenu::setGeometry(int x, int y, int w, int h) {
-    m_itemHeight = h - 2;
+    // The server's numbers may be any: the sums and the options' height are taken in 64 bits and
+    // kept within what one row and one widget take.
+    m_itemHeight = lfbounds::clampTo(int64_t(h) - 2, 0, lfbounds::kMaxRowExtent);
     // Before the first option the server's height stands; then the options' fixed height rules.
-    QWidget::setGeometry(x, y, w + 2, m_count ? m_itemHeight * m_count : h);
+    QWidget::setGeometry(x, y, lfbounds::extent(int64_t(w) + 2),
+                         lfbounds::extent(m_count ? int64_t(m_itemHeight) * m_count : int64_t(h)));
 }
 
 void TRadMenu::show() {
@@ -207,11 +211,19 @@ void TRadioButtonHook::ExecMessage(TReceiveMessage* message) {
         if (QAbstractButton* item = m->group()->button(int(r->item) - 1)) item->setEnabled(r->enabled);
         return;
     }
-    case MESSAGE_ZR_SETRADIOITEMS::Code:
+    case MESSAGE_ZR_SETRADIOITEMS::Code: {
         if (!m) return;
+        const auto& captions = static_cast<MESSAGE_ZR_SETRADIOITEMS*>(message)->captions;
+        // Each option is a widget of its own, and taking them down again costs the square of their
+        // count: a list far beyond any screen is refused, and the options stay as they were.
+        if (captions.Count() > TRadMenu::kMaxOptions) {
+            lfbounds::logRefused("TRadioButtonHook", "ZR_SETRADIOITEMS of more options than a radio group shows");
+            return;
+        }
         m->clearItems();
-        for (const char* text : static_cast<MESSAGE_ZR_SETRADIOITEMS*>(message)->captions) m->addItem(toQString(text));
+        for (const char* text : captions) m->addItem(toQString(text));
         return;
+    }
     case MESSAGE_ZR_TRADMENUSETHORIZ::Code:
         if (m) m->setHorizontal(static_cast<MESSAGE_ZR_TRADMENUSETHORIZ*>(message)->horizontal);
         return;

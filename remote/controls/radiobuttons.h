@@ -42,6 +42,8 @@ public:
         return setLinked(this, &TRadMenu::onFocusChanged, hook, &TControlHook::focusChanged, on);
     }
     static constexpr int kItemHeight = 19;
+    // Options one group takes (a column of 190,000 pixels).
+    static constexpr int kMaxOptions = 10000;
 
     explicit TRadMenu(QWidget* parent);
 

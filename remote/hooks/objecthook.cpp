@@ -2,6 +2,7 @@
 #include "remote/hooks/hookevents.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/bounds.h"
 #include "lib_base/buildvariant.h"
 #include "lib_base/cformat.h"
 #include "lib_base/inkey.h"
@@ -492,6 +493,9 @@ void TObjectHook::setBackgroundColor(const QColor& colour) { setRoleColor(widget
 
 void TObjectHook::setForegroundColor(const QColor& colour) { setRoleColor(widget(), false, colour); }
 
+// Characters of a ZR_SETLABEL caption (a longer one is cut).
+constexpr int kMaxLabelChars = 4096;
+
 void TObjectHook::execSetLabel(const QString& text) {
     QWidget* w = widget();
     if (!w) return;
@@ -501,7 +505,13 @@ void TObjectHook::execSetLabel(const QString& text) {
     m_labelPosition = fields[1].trimmed().toInt();
     // A second label replaces the first.
     delete m_label.data();
-    const QString caption = fields[0] == QLatin1String("dummy") ? QString() : fields[0];
+    QString caption = fields[0] == QLatin1String("dummy") ? QString() : fields[0];
+    // Laying out a caption costs its length on every size hint: one far beyond any screen held the
+    // session for more than a second, so it is cut.
+    if (caption.size() > kMaxLabelChars) {
+        lfbounds::logRefused("TObjectHook", "ZR_SETLABEL caption beyond 4,096 characters (cut)");
+        caption.truncate(kMaxLabelChars);
+    }
     m_label = new tLabel(caption, w->parentWidget());
     if (TImageRepository* images = imageRepository()) {
         const QString css = images->cssDictionaryValue(QStringLiteral("tLabel"));

@@ -1,0 +1,75 @@
+// Faults the message fuzzer (tests/fuzz/session_fuzz.cpp) found in long runs, each replayed through
+// a real session against the test server: the client refuses or bounds the value with a log line,
+// answers the next question and the session goes on.
+#include "hostilesession.h"
+
+#include "remote/controls/radiobuttons.h"
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace hostile;
+
+constexpr uint16_t kCreateButton = 0x0028, kSetLabel = 0x048F;
+constexpr uint16_t kCreateRadio = 0x0044, kSetRadioItems = 0x00ED;
+
+// A control's label: laying out a caption costs its length on every size hint, and one of 64 KiB
+// held the session for more than the fuzzer's second. A caption is cut at 4,096 characters; a
+// font of any size and a text of separators only are taken.
+TEST(FuzzFoundSession, LabelCaptionIsBoundedAndExtremeFontsAreTaken) {
+    constexpr uint16_t kButton = 300;
+    const std::string longText(64 * 1024, 'A');
+    HostileRun run(form({control(kCreateButton, kButton)}), {
+        {{kButton, kSetLabel, {f::String("Rotulo;0;Sans;2147483647;1;0;0;0")}}},
+        {{kButton, kSetLabel, {f::String(longText + ";1;dummy;0;0;0;0;0")}}},
+        {{kButton, kSetLabel, {f::String("2147483647;-2147483648;0;-1;2147483647;-2147483648;0")}}},
+        {{kButton, kSetLabel, {f::String(std::string(64 * 1024, ';'))}}},
+        {{kButton, kSetLabel, {f::String(longText + ";0;Sans;2147483647;1;1;0;0")}}},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    std::printf("slowest answer %.3f s\n", run.slowest());
+    auto* hook = qobject_cast<TObjectHook*>(c->session->findObjectHook(kButton));
+    ASSERT_NE(hook, nullptr);
+    ASSERT_NE(hook->companionLabel(), nullptr);
+    EXPECT_EQ(hook->companionLabel()->text(), QString(4096, QLatin1Char('A')));
+    EXPECT_TRUE(run.end(*c));
+}
+
+// A radio group's bounds: its width grows by two, and its height is the options' height times their
+// count, which overflowed once a tall group held more than 65,535 options; taking such a list down
+// again held the session for more than 20 s. A group takes at most 10,000 options (a longer list is
+// refused and the options stay), and its sizes are taken in 64 bits.
+TEST(FuzzFoundSession, RadioGroupBoundsAtTheExtremesStayWithinAWidget) {
+    constexpr uint16_t kRadio = 301;
+    const std::vector<std::string> most(size_t(TRadMenu::kMaxOptions), "Opcao");
+    const std::vector<std::string> tooMany(70000, "Opcao");
+    HostileRun run(form({control(kCreateRadio, kRadio)}), {
+        {bounds(kRadio, 10, 10, 32767, 32767), bounds(kRadio, 10, 10, -32768, -32768)},
+        {{kRadio, kSetRadioItems, {f::StringList(most)}}},
+        {bounds(kRadio, 10, 10, 32767, 32767)},
+        {bounds(kRadio, 10, 10, -32768, -32768)},
+        {{kRadio, kSetRadioItems, {f::StringList({"Um", "Dois", "Tres"})}}},
+        {{kRadio, kSetRadioItems, {f::StringList(tooMany)}}},
+        {bounds(kRadio, 10, 10, 120, 21)},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    std::printf("slowest answer %.3f s\n", run.slowest());
+    auto* hook = qobject_cast<TRadioButtonHook*>(c->session->findObjectHook(kRadio));
+    ASSERT_NE(hook, nullptr);
+    TRadMenu* radio = hook->menu();
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->items().size(), 3);
+    // The last bounds, a real screen's, are taken as they come.
+    EXPECT_EQ(radio->itemHeight(), 19);
+    EXPECT_EQ(radio->width(), 122);
+    EXPECT_EQ(radio->height(), 19 * 3);
+    EXPECT_TRUE(run.end(*c));
+}
+
+}  // namespace
