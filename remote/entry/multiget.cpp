@@ -52,18 +52,7 @@ void TCustomMultiGet::setText(const QString& text, bool atEnd) {
         setPlainText(shown);
         document()->setModified(false);
     }
-    const QFontMetrics metrics(font());
-    int widest = 0;
-    int lines = 0;
-    for (QStringView line : QStringView(shown).tokenize(QLatin1Char('\n'))) {
-        widest = std::max(widest, metrics.horizontalAdvance(line.toString()));
-        ++lines;
-    }
-    if (widest >= width() && horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
-        lineWrapMode() == NoWrap)
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    if (lines * metrics.lineSpacing() >= height() && verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    showScrollBarsFor(shown);
     QTextCursor c = textCursor();
     if (atEnd) {
         c.movePosition(QTextCursor::End);
@@ -73,6 +62,46 @@ void TCustomMultiGet::setText(const QString& text, bool atEnd) {
     }
     setTextCursor(c);
     emit textChanged();
+}
+
+void TCustomMultiGet::appendText(const QString& added) {
+    QString shown = added;
+    shown.remove(QLatin1Char('\r'));
+    // The last line as it was, to measure it with what joins it.
+    const QString joined = document()->lastBlock().text() + shown.section(QLatin1Char('\n'), 0, 0);
+    {
+        QSignalBlocker quiet(this);
+        // As with a whole new text, what the server adds is not something the user can undo.
+        document()->setUndoRedoEnabled(false);
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(shown);
+        document()->setUndoRedoEnabled(true);
+        document()->setModified(false);
+    }
+    showScrollBarsFor(joined + QLatin1Char('\n') + shown.section(QLatin1Char('\n'), 1));
+    QTextCursor c = textCursor();
+    c.movePosition(QTextCursor::End);
+    c.movePosition(QTextCursor::StartOfBlock);
+    setTextCursor(c);
+    emit textChanged();
+}
+
+// Scroll bars switched off are switched on when the lines shown need them; `lines` are the lines
+// not yet measured, the height is that of the whole document.
+void TCustomMultiGet::showScrollBarsFor(const QString& lines) {
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (QStringView line : QStringView(lines).tokenize(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(line.toString()));
+        if (widest >= width()) break;
+    }
+    if (widest >= width() && horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+        lineWrapMode() == NoWrap)
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    const qint64 count = document()->blockCount();
+    if (count * metrics.lineSpacing() >= height() && verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 int TCustomMultiGet::selStartCrLf() const {
@@ -263,7 +292,7 @@ void TMultiGetHook::ExecMessage(TReceiveMessage* message) {
         tString whole(old ? old : "");
         whole += added;
         m_value.setString(whole.c_str());
-        e->setText(toQString(whole), true);
+        e->appendText(toQString(added));
         e->document()->setModified(typed);
         return;
     }

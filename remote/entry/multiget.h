@@ -39,6 +39,9 @@ public:
     // Shows a text (CR LF or LF line ends): the cursor goes to the start of the last line when
     // `atEnd`, else it keeps its position. Scroll bars that the text needs are switched on.
     void setText(const QString& text, bool atEnd);
+    // Adds a text (CR LF or LF line ends) at the end of what is shown, as setText(all, true) would
+    // show the whole, without laying out or measuring again what was there already.
+    void appendText(const QString& added);
     // The cursor position counted in CR LF text (the position plus the cursor's line number).
     int selStartCrLf() const;
     // -1: to the end; 0: to the start; n > 0: to the start of line n.
@@ -77,6 +80,7 @@ protected:
 
 private:
     bool editable() const { return !isReadOnly() && isEnabled(); }
+    void showScrollBarsFor(const QString& lines);
     TValue* m_value = nullptr;
     QPointer<QObject> m_scrollBox;
     uint8_t m_spelling = 0; // kept for the server's spelling switch, which changes nothing

@@ -4,6 +4,7 @@
 #include "hostilesession.h"
 
 #include "remote/controls/radiobuttons.h"
+#include "remote/entry/multiget.h"
 
 #include <climits>
 #include <cstdio>
@@ -16,6 +17,7 @@ using namespace hostile;
 
 constexpr uint16_t kCreateButton = 0x0028, kSetLabel = 0x048F;
 constexpr uint16_t kCreateRadio = 0x0044, kSetRadioItems = 0x00ED;
+constexpr uint16_t kCreateMemo = 0x003D, kMemoAppendText = 0x0273;
 
 // A control's label: laying out a caption costs its length on every size hint, and one of 64 KiB
 // held the session for more than the fuzzer's second. A caption is cut at 4,096 characters; a
@@ -69,6 +71,41 @@ TEST(FuzzFoundSession, RadioGroupBoundsAtTheExtremesStayWithinAWidget) {
     EXPECT_EQ(radio->itemHeight(), 19);
     EXPECT_EQ(radio->width(), 122);
     EXPECT_EQ(radio->height(), 19 * 3);
+    EXPECT_TRUE(run.end(*c));
+}
+
+// A memo the server adds to again and again: each addition showed the whole text anew and measured
+// every line of it, so a long run of additions slowed with each one until a single message held the
+// session for seconds. An addition now goes at the end of what is shown; the text, the cursor at
+// the start of the last line and the scroll bars are what showing the whole would give.
+TEST(FuzzFoundSession, MemoAdditionsGoAtTheEndOfWhatIsShown) {
+    constexpr uint16_t kMemo = 302;
+    constexpr int kAdditions = 400;
+    const std::string line(2000, 'x');
+    std::vector<Pack> steps;
+    std::string expected;
+    for (int i = 0; i < kAdditions; ++i) {
+        // lines of their own, a line joined to the last one, CR LF and bare LF
+        const std::string added = (i % 3 == 0 ? std::string("\r\n") : i % 3 == 1 ? std::string("\n") : std::string()) +
+                                  std::to_string(i) + line;
+        expected += added;
+        steps.push_back({{kMemo, kMemoAppendText, {f::String(added)}}});
+    }
+    HostileRun run(form({control(kCreateMemo, kMemo)}), steps);
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c, std::chrono::seconds(300))) << run.server->wait(1s).text();
+    std::printf("slowest answer %.3f s\n", run.slowest());
+    auto* hook = qobject_cast<TObjectHook*>(c->session->findObjectHook(kMemo));
+    ASSERT_NE(hook, nullptr);
+    auto* memo = qobject_cast<TCustomMultiGet*>(hook->widget());
+    ASSERT_NE(memo, nullptr);
+    QString shown = QString::fromLatin1(expected.c_str());
+    shown.remove(QLatin1Char('\r'));
+    EXPECT_EQ(memo->toPlainText(), shown);
+    EXPECT_EQ(memo->textCursor().position(), memo->document()->lastBlock().position());
+    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_FALSE(memo->document()->isModified());
+    EXPECT_FALSE(memo->document()->isUndoAvailable());
     EXPECT_TRUE(run.end(*c));
 }
 
