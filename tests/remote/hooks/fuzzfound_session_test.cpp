@@ -6,6 +6,9 @@
 #include "remote/controls/radiobuttons.h"
 #include "remote/entry/multiget.h"
 
+#include <QTextBlock>
+#include <QTextDocument>
+
 #include <climits>
 #include <cstdio>
 #include <string>
