@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <climits>
 
 // ---- TRadioButtonItem ----
 
@@ -204,7 +205,10 @@ void TRadioButtonHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_RADIOENABLEITEM::Code: {
         auto* r = static_cast<MESSAGE_ZR_RADIOENABLEITEM*>(message);
         if (!m) return;
-        if (QAbstractButton* item = m->group()->button(int(r->item) - 1)) item->setEnabled(r->enabled);
+        // Items count from 1; the button ids from 0 (in 64 bits: the server may send any number).
+        const int64_t id = int64_t(r->item) - 1;
+        if (id < 0 || id > INT_MAX) return;
+        if (QAbstractButton* item = m->group()->button(int(id))) item->setEnabled(r->enabled);
         return;
     }
     case MESSAGE_ZR_SETRADIOITEMS::Code:

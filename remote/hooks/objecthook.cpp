@@ -2,6 +2,7 @@
 #include "remote/hooks/hookevents.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/bounds.h"
 #include "lib_base/buildvariant.h"
 #include "lib_base/cformat.h"
 #include "lib_base/inkey.h"
@@ -417,7 +418,10 @@ void TObjectHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_SAVEASBMP::Code: {
         auto* m = static_cast<MESSAGE_ZR_SAVEASBMP*>(message);
         m->saved = false;
-        if (w) {
+        // The picture is as large as the widget: one beyond the canvas cap is refused.
+        if (w && !lfbounds::canvasFits(w->width(), w->height())) {
+            lfbounds::logRefused(metaObject()->className(), "ZR_SAVEASBMP of a widget beyond the canvas cap");
+        } else if (w) {
             const QPixmap shot = w->grab();
             const platform::LocalPath local = platform::mapServerPath(m->path.c_str());
             if (!shot.isNull() && !local.device && !local.path.empty())
@@ -456,7 +460,14 @@ void TObjectHook::execSetBounds(bool flag, int x, int y, int width, int height) 
             x += m_label->width() + 2;
         }
     }
-    setBounds(x, y, width, height, flag);
+    // Every control's geometry from the server comes this way: bounded to what a screen holds.
+    // A window (a form or dialog of its own) is drawn into an image of its size: a tighter bound.
+    const char* name = metaObject()->className();
+    const bool window = w && w->isWindow();
+    const auto size = window ? &lfbounds::windowExtent
+                             : static_cast<int (*)(int64_t, const char*, const char*)>(&lfbounds::extent);
+    setBounds(lfbounds::position(x, name, "ZR_SETBOUNDS x"), lfbounds::position(y, name, "ZR_SETBOUNDS y"),
+              size(width, name, "ZR_SETBOUNDS width"), size(height, name, "ZR_SETBOUNDS height"), flag);
     emit onSetBounds(this);
 }
 

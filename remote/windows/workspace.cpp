@@ -1,5 +1,6 @@
 #include "remote/windows/workspace.h"
 
+#include "lib_base/bounds.h"
 #include "lib_base/buildvariant.h"
 #include "lib_base/qtext.h"
 #include "remote/app/imagerepository.h"
@@ -242,7 +243,7 @@ void TWorkspace::addBarPanel(int panelId, int height) {
         if (id.isValid() && uint16_t(id.toUInt()) == uint16_t(panelId)) found = w;
     }
     if (!found) return;
-    m_statusBar->setFixedHeight(height);
+    m_statusBar->setFixedHeight(lfbounds::extent(height, "TWorkspace", "ZR_WSADDBARPANEL height"));
     m_statusBar->addWidget(found, 5000);
 }
 

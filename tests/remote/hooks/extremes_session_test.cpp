@@ -28,6 +28,8 @@ using namespace hostile;
 constexpr size_t kPerQuestion = 48;
 constexpr int kShards = 8;
 constexpr uint16_t kFirstControl = 200;
+// An answer slower than this is listed with its messages (the goal is well under it).
+constexpr double kSlow = 1.0;
 
 struct Value {
     const char* name;
@@ -89,6 +91,12 @@ std::vector<uint16_t> createCodes() {
         if (e.kind == MessageKind::Receive && TComponentFactoryHook::hasCreator(e.code) && e.code != kCreateForm)
             out.push_back(e.code);
     return out;
+}
+
+std::string nameOf(uint16_t code) {
+    for (const MessageCatalogueEntry& e : messageCatalogue())
+        if (e.code == code && e.kind == MessageKind::Receive && e.name) return e.name;
+    return std::to_string(code);
 }
 
 ts::Field fieldOf(ts::Kind kind, const Value& value) {
@@ -161,18 +169,26 @@ TEST_P(Extremes, DISABLED_EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnsw
     const char* per = std::getenv("LF_EXTREMES_PER_QUESTION");
     const size_t perQuestion = per && std::atoi(per) > 0 ? size_t(std::atoi(per)) : kPerQuestion;
     std::vector<Pack> steps;
+    std::vector<std::string> about;  // each step's control and value, for the report of a slow one
     for (const auto& control : controls)
         for (const Value& value : kValues) {
             Pack pack;
+            const std::string what = "control " + nameOf(control.second) + " at " + value.name + ":";
             for (const Code& m : messages) {
                 std::vector<ts::Field> fields;
                 for (ts::Kind k : m.kinds) fields.push_back(fieldOf(k, value));
                 pack.push_back({control.first, m.code, std::move(fields)});
                 // A message the client answers ends its pack (its answer is the step's question).
-                if (pack.size() == perQuestion || m.answered) steps.push_back(std::move(pack)), pack.clear();
+                if (pack.size() == perQuestion || m.answered)
+                    steps.push_back(std::move(pack)), about.push_back(what), pack.clear();
             }
-            if (!pack.empty()) steps.push_back(std::move(pack));
+            if (!pack.empty()) steps.push_back(std::move(pack)), about.push_back(what);
         }
+    auto describe = [&](size_t step) {
+        std::string text = about[step];
+        for (const ts::Message& m : steps[step]) text += " " + nameOf(m.code);
+        return text;
+    };
 
     std::set<uint16_t> answering;
     for (const Code& m : messages)
@@ -190,11 +206,16 @@ TEST_P(Extremes, DISABLED_EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnsw
             if (w->isVisible() && (w->inherits("QDialog") || w->inherits("QMenu"))) w->close();
     });
     closer.start(5);
-    const bool answered = run.wait(*c, std::chrono::seconds(600));
+    // A step unanswered for 20 s is a stall: the test names it rather than waiting on.
+    const bool answered = run.wait(*c, std::chrono::seconds(600), std::chrono::seconds(20));
     std::printf("shard %d: %zu controls, %zu packs of up to %zu messages, slowest answer %.3f s\n", GetParam(),
-                controls.size(), steps.size(), kPerQuestion, run.slowest());
-    ASSERT_TRUE(answered) << "answered " << run.answered.load() << " of " << steps.size() + 1 << " questions\n"
-                          << run.server->wait(1s).text();
+                controls.size(), steps.size(), perQuestion, run.slowest());
+    const std::vector<double> times = run.stepSeconds();
+    for (size_t i = 0; i < times.size() && i < steps.size(); ++i)
+        if (times[i] > kSlow) std::printf("  %.3f s: %s\n", times[i], describe(i).c_str());
+    ASSERT_TRUE(answered) << "answered " << run.answered.load() << " of " << steps.size() + 1 << " questions; "
+                          << (run.pending() < steps.size() ? "unanswered: " + describe(run.pending()) : std::string())
+                          << "\n" << run.server->wait(1s).text();
     EXPECT_TRUE(run.end(*c));
 }
 
