@@ -29,6 +29,8 @@ constexpr int kMaxRowExtent = 65535;
 constexpr int kMaxGridRows = 1000000;
 constexpr int kMaxGridColumns = 10000;
 constexpr int64_t kMaxGridCells = 16 * 1024 * 1024;
+// A font's size in pixels (each glyph is drawn into an image of about its size squared).
+constexpr int kMaxFontPixels = 1024;
 // Columns of a tree (each a header section laid out and painted on every pass).
 constexpr int kMaxTreeColumns = 1000;
 // Rows and columns of a layout cell (a grid layout keeps a record per row and column up to it).

@@ -223,10 +223,21 @@ void TRadioButtonHook::ExecMessage(TReceiveMessage* message) {
     }
 }
 
+namespace {
+
+// The button id of a server value (items count from 1, ids from 0); -1, which names no button, for a
+// value outside the ids (the server may send any number).
+int buttonIdOf(double value) {
+    if (!(value >= 1.0 && value <= double(INT_MAX))) return -1;
+    return int(value) - 1;
+}
+
+}  // namespace
+
 void TRadioButtonHook::updateClientValue() {
     TRadMenu* m = menu();
     if (!m) return;
-    if (QAbstractButton* item = m->group()->button(int(m_value.asNumeric()) - 1)) item->setChecked(true);
+    if (QAbstractButton* item = m->group()->button(buttonIdOf(m_value.asNumeric()))) item->setChecked(true);
 }
 
 void TRadioButtonHook::setReadOnly(bool on) {
@@ -242,7 +253,7 @@ void TRadioButtonHook::doOnClick(int id) {
     TRadMenu* m = menu();
     TApplication* app = application();
     if (!m || !app || app->focusedWidget() != m) return;
-    if (m_value.type() == 'N' && int(m_value.asNumeric()) == id + 1) return;
+    if (m_value.type() == 'N' && buttonIdOf(m_value.asNumeric()) == id) return;
     m_value.setNumeric(id + 1);
     updateClientValue();
     updateServerValue();
@@ -253,7 +264,7 @@ void TRadioButtonHook::afterClick(int id) {
     // option checked on screen: the check goes back to the option the server knows.
     TRadMenu* m = menu();
     if (!m) return;
-    const int known = m_value.type() == 'N' ? int(m_value.asNumeric()) - 1 : -1;
+    const int known = m_value.type() == 'N' ? buttonIdOf(m_value.asNumeric()) : -1;
     if (known == id) return;
     if (QAbstractButton* item = m->group()->button(known)) {
         item->setChecked(true);

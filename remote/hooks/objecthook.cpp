@@ -229,7 +229,7 @@ QColor TObjectHook::resolveColor(uint32_t colour, const QWidget* widget, bool ba
 bool TObjectHook::protocolFont(const QString& family, int size, int width, bool bold, bool italic, bool underline,
                                QFont& font) {
     if (size == 0) return false;
-    const int pixels = size > 0 ? size * 72 / 90 : -size;
+    const int pixels = lfbounds::clampTo(size > 0 ? int64_t(size) * 72 / 90 : -int64_t(size), 0, lfbounds::kMaxFontPixels);
     if (pixels <= 0) return false;
     font = QFont(family);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);

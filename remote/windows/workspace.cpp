@@ -448,7 +448,10 @@ void TWorkspaceFolderHook::ExecMessage(TReceiveMessage* message) {
     TWorkspaceFolder* f = folder();
     switch (message->code) {
     case MESSAGE_ZR_SETFOLDEROPTION::Code:
-        if (f) f->setCurrentIndex(static_cast<MESSAGE_ZR_SETFOLDEROPTION*>(message)->page - 1);
+        // Pages count from 1 (in 64 bits: the server may send any number); one out of range changes nothing.
+        if (const int64_t index = int64_t(static_cast<MESSAGE_ZR_SETFOLDEROPTION*>(message)->page) - 1;
+            f && index >= 0 && index < f->count())
+            f->setCurrentIndex(int(index));
         return;
     case MESSAGE_ZR_WSF_HASTAB::Code:
         if (f && !static_cast<MESSAGE_ZR_WSF_HASTAB*>(message)->hasTab) {

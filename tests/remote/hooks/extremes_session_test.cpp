@@ -143,9 +143,7 @@ ts::Message createMessage(uint16_t code, uint16_t id) {
 
 class Extremes : public ::testing::TestWithParam<int> {};
 
-// Not run by default yet: the table still finds faults that are not mended (see docs/design.md,
-// "Bounds on server values"); --gtest_also_run_disabled_tests runs it.
-TEST_P(Extremes, DISABLED_EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnswered) {
+TEST_P(Extremes, EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnswered) {
     registerCoreSubHooks();
     registerWindowHooks();
     registerEveryHook();
@@ -178,7 +176,8 @@ TEST_P(Extremes, DISABLED_EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnsw
                 std::vector<ts::Field> fields;
                 for (ts::Kind k : m.kinds) fields.push_back(fieldOf(k, value));
                 pack.push_back({control.first, m.code, std::move(fields)});
-                // A message the client answers ends its pack (its answer is the step's question).
+                // A message the client answers ends its pack: the server sends no more before its
+                // answer (its answer is the step's question).
                 if (pack.size() == perQuestion || m.answered)
                     steps.push_back(std::move(pack)), about.push_back(what), pack.clear();
             }
@@ -205,7 +204,7 @@ TEST_P(Extremes, DISABLED_EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnsw
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && (w->inherits("QDialog") || w->inherits("QMenu"))) w->close();
     });
-    closer.start(5);
+    closer.start(20);
     // A step unanswered for 20 s is a stall: the test names it rather than waiting on.
     const bool answered = run.wait(*c, std::chrono::seconds(600), std::chrono::seconds(20));
     std::printf("shard %d: %zu controls, %zu packs of up to %zu messages, slowest answer %.3f s\n", GetParam(),

@@ -414,7 +414,7 @@ TEST(HostileSession, TreeColumnsBeyondWhatATreeShowsAreCut) {
 }
 
 constexpr uint16_t kMenuAddSeparator = 0x0098, kCreateWorkspace = 0x021D, kCreateRadio = 0x0044;
-constexpr uint16_t kRadioEnableItem = 0x00B5;
+constexpr uint16_t kRadioEnableItem = 0x00B5, kUpdateClientValue = 0x0135;
 
 // What nothing else frees is freed with its control (the leak sanitizer checks at the end), and
 // item numbers at the ends of the range reach no arithmetic that overflows.
@@ -432,6 +432,8 @@ TEST(HostileSession, ControlsFreedAfterRepeatedLinksLeaveNothingBehind) {
         {{kWorkspace, kFree, {}}},
         {{kRadio, kRadioEnableItem, {f::Int(INT_MIN), f::Boolean(false)}},
          {kRadio, kRadioEnableItem, {f::Int(INT_MAX), f::Boolean(false)}}},
+        {{kRadio, kUpdateClientValue, {f::Value(v::N(INT_MIN))}}, {kRadio, kUpdateClientValue, {f::Value(v::N(1e300))}},
+         {kRadio, kUpdateClientValue, {f::Value(v::N(INT_MAX))}}},
     });
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();

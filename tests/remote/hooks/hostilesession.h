@@ -13,6 +13,8 @@
 #include "remote/printing/registration.h"
 #include "remote/services/registration.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -81,7 +83,9 @@ struct HostileRun {
     std::vector<double> seconds;     // each question's answer time, as the server measured it
     // Whether a message is answered by the client (a step ending in one asks no further question).
     std::function<bool(const ts::Message&)> asks;
-    std::atomic<uint16_t> expected{kForm};  // the object whose answer ends the current step
+    // The answers the current step still owes: one for each message of it the client answers (its
+    // answer or its acknowledgement) and one for the question.
+    std::atomic<int> owed{1};
     // When the current step went (its answer's time is measured from here).
     std::atomic<std::chrono::steady_clock::time_point> sentAt{std::chrono::steady_clock::now()};
 
@@ -95,8 +99,8 @@ struct HostileRun {
                 if (m.code != ts::kReturn && m.code != ts::kAck && answerClient(s, m)) return true;
                 // The step's answer; a step ending in a message the client only acknowledges (it
                 // answers it without fields of its own) ends with the acknowledgement.
-                const bool acked = m.code == ts::kAck && expected != kForm;
-                if (finished || !(acked || (m.code == ts::kReturn && m.objectId == expected))) return false;
+                if (finished || (m.code != ts::kReturn && m.code != ts::kAck) || owed.load() <= 0) return false;
+                if (--owed > 0) return true;  // an earlier answer of the step
                 {
                     std::lock_guard<std::mutex> g(lock);
                     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - sentAt.load()).count());
@@ -107,7 +111,9 @@ struct HostileRun {
                     // A step that ends in a message the client answers asks that; any other gets the
                     // question.
                     if (pack.empty() || !asks || !asks(pack.back())) pack.push_back(question());
-                    expected = pack.back().objectId;
+                    int answers = 0;
+                    for (const ts::Message& sent : pack) answers += (asks && asks(sent)) || sent.code == kGetWHandle;
+                    owed = answers;
                     sentAt = std::chrono::steady_clock::now();
                     // A frame made by hand goes ahead of the step's pack.
                     if (auto raw = rawFrames.find(next); raw != rawFrames.end()) s.sendBytes(raw->second);
@@ -145,10 +151,16 @@ struct HostileRun {
     // unanswered for `stall`); true when all were.
     bool wait(SessionClient& client, std::chrono::seconds limit = std::chrono::seconds(120),
               std::chrono::seconds stall = std::chrono::seconds(0)) {
-        pumpUntil([&] {
-            return finished.load() || client.ended() ||
-                   (stall.count() > 0 && std::chrono::steady_clock::now() - sentAt.load() > stall);
-        }, limit);
+        // The loop sleeps until an event comes (the session thread posts each pack; a timer wakes it
+        // at least every 50 ms to look at the clock) rather than polling: a run of thousands of steps
+        // spends its time on the messages.
+        QTimer wake;
+        wake.start(50);
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!(finished.load() || client.ended() ||
+                 (stall.count() > 0 && std::chrono::steady_clock::now() - sentAt.load() > stall)) &&
+               std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         return finished.load() && !client.ended();
     }
     // The step whose answer is awaited (steps.size() once every one was answered; the set-up's
