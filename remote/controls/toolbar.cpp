@@ -53,11 +53,7 @@ void TTimerHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_TM_SETLIVE::Code:
         m_live = static_cast<MESSAGE_ZR_TM_SETLIVE*>(message)->live;
         return;
-    default:
-        // The timer is no widget: the common messages mean nothing to it. A modal request still
-        // needs its end (the common handling answers it as ended), or it would hold its level.
-        if (message->runningFlag) TObjectHook::ExecMessage(message);
-        return;
+    default: return;  // the timer is no widget: the common messages mean nothing to it
     }
 }
 

@@ -467,7 +467,7 @@ void TWorkspaceFolderHook::ExecMessage(TReceiveMessage* message) {
         QPixmap pixmap;
         TImageRepository* images = imageRepository();
         if (f && images && images->loadPixmap(&pixmap, toQString(m->image)) && !pixmap.isNull())
-            f->setTabIcon(m->tab - 1, QIcon(pixmap));
+            f->setTabIcon(m->tab > 0 ? int(m->tab) - 1 : -1, QIcon(pixmap));
         return;
     }
     default: TControlHook::ExecMessage(message); return;

@@ -85,6 +85,13 @@ std::vector<Code> propertyMessages() {
     return out;
 }
 
+// True when the client answers the create message of `code`.
+bool createAnswered(uint16_t code) {
+    for (const MessageCatalogueEntry& e : messageCatalogue())
+        if (e.code == code && e.kind == MessageKind::Receive) return e.answers || (e.code & ts::kBitCommit) != 0;
+    return false;
+}
+
 std::vector<uint16_t> createCodes() {
     std::vector<uint16_t> out;
     for (const MessageCatalogueEntry& e : messageCatalogue())
@@ -157,17 +164,26 @@ TEST_P(Extremes, EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnswered) {
     for (size_t i = size_t(GetParam()); i < codes.size(); i += kShards)
         controls.emplace_back(uint16_t(kFirstControl + i), codes[i]);
     Pack setup = form({});
+    // A control whose create message the client answers is made in steps of its own: the server
+    // sends nothing after such a message before its answer.
+    std::vector<Pack> made;
+    std::set<uint16_t> answeredCreates;
     for (const auto& [id, code] : controls) {
+        const Pack placed{{id, kSetParentWindow, {f::HandleC(kForm)}}, bounds(id, 10, 10, 200, 100), {id, kShow, {}}};
+        if (createAnswered(code)) {
+            answeredCreates.insert(code);
+            made.push_back({createMessage(code, id)});
+            made.push_back(placed);
+            continue;
+        }
         setup.push_back(createMessage(code, id));
-        setup.push_back({id, kSetParentWindow, {f::HandleC(kForm)}});
-        setup.push_back(bounds(id, 10, 10, 200, 100));
-        setup.push_back({id, kShow, {}});
+        setup.insert(setup.end(), placed.begin(), placed.end());
     }
     // LF_EXTREMES_PER_QUESTION=1 asks after every message (to find the one that fails).
     const char* per = std::getenv("LF_EXTREMES_PER_QUESTION");
     const size_t perQuestion = per && std::atoi(per) > 0 ? size_t(std::atoi(per)) : kPerQuestion;
-    std::vector<Pack> steps;
-    std::vector<std::string> about;  // each step's control and value, for the report of a slow one
+    std::vector<Pack> steps = made;
+    std::vector<std::string> about(made.size(), "making the controls:");  // each step's control and value
     for (const auto& control : controls)
         for (const Value& value : kValues) {
             Pack pack;
@@ -189,7 +205,7 @@ TEST_P(Extremes, EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnswered) {
         return text;
     };
 
-    std::set<uint16_t> answering;
+    std::set<uint16_t> answering = answeredCreates;
     for (const Code& m : messages)
         if (m.answered) answering.insert(m.code);
     HostileRun run(setup, steps);

@@ -7,6 +7,7 @@
 #include "remote/entry/gridhook.h"
 #include "remote/entry/tgrid.h"
 #include "remote/entry/tlistboxex.h"
+#include "remote/session/connection_socket.h"
 #include "remote/windows/groupbox.h"
 #include "remote/windows/guicommand.h"
 #include "remote/windows/guicommandhook.h"
@@ -394,6 +395,10 @@ TEST(HostileSession, ModalRequestToATimerIsAnsweredAsEnded) {
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c, std::chrono::seconds(120), std::chrono::seconds(30))) << run.server->wait(1s).text();
     EXPECT_NE(c->session->findObjectHook(kTimer), nullptr);
+    // Both requests ended: no modal level is held (a held one is never given back).
+    TConnectionSocket* connection = c->terminal->session(1)->connection();
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->modalLevelsInUse(), 0);
     EXPECT_TRUE(run.end(*c));
 }
 
@@ -419,8 +424,10 @@ constexpr uint16_t kRadioEnableItem = 0x00B5, kUpdateClientValue = 0x0135;
 // What nothing else frees is freed with its control (the leak sanitizer checks at the end), and
 // item numbers at the ends of the range reach no arithmetic that overflows.
 TEST(HostileSession, ControlsFreedAfterRepeatedLinksLeaveNothingBehind) {
-    constexpr uint16_t kEntry = 290, kWorkspace = 291, kRadio = 292;
-    Pack setup = form({control(kCreateWorkspace, kWorkspace), control(kCreateRadio, kRadio)});
+    constexpr uint16_t kEntry = 290, kWorkspace = 291, kRadio = 292, kKeptWorkspace = 293;
+    // The kept workspace goes with the form as the session ends (its window area after it).
+    Pack setup = form({control(kCreateWorkspace, kWorkspace), control(kCreateRadio, kRadio),
+                       control(kCreateWorkspace, kKeptWorkspace)});
     setup.push_back({1, kCreatePopupItem, {f::HandleC(kEntry), f::HandleC(kForm)}});
     HostileRun run(setup, {
         // An entry with no menu that becomes a submenu (its first separator), then freed.
@@ -429,7 +436,7 @@ TEST(HostileSession, ControlsFreedAfterRepeatedLinksLeaveNothingBehind) {
         // The workspace placed again and again (the desktop, the form, a missing window), then freed.
         {{kWorkspace, kSetParentWindow, {f::HandleC(0)}}, {kWorkspace, kSetParentWindow, {f::HandleC(kForm)}},
          {kWorkspace, kSetParentWindow, {f::HandleC(0)}}, {kWorkspace, kShow, {}}},
-        {{kWorkspace, kFree, {}}},
+        {{kWorkspace, kFree, {}}, {kKeptWorkspace, kSetParentWindow, {f::HandleC(kForm)}}},
         {{kRadio, kRadioEnableItem, {f::Int(INT_MIN), f::Boolean(false)}},
          {kRadio, kRadioEnableItem, {f::Int(INT_MAX), f::Boolean(false)}}},
         {{kRadio, kUpdateClientValue, {f::Value(v::N(INT_MIN))}}, {kRadio, kUpdateClientValue, {f::Value(v::N(1e300))}},

@@ -83,9 +83,7 @@ struct HostileRun {
     std::vector<double> seconds;     // each question's answer time, as the server measured it
     // Whether a message is answered by the client (a step ending in one asks no further question).
     std::function<bool(const ts::Message&)> asks;
-    // The answers the current step still owes: one for each message of it the client answers (its
-    // answer or its acknowledgement) and one for the question.
-    std::atomic<int> owed{1};
+    std::atomic<uint16_t> expected{kForm};  // the object whose answer ends the current step
     // When the current step went (its answer's time is measured from here).
     std::atomic<std::chrono::steady_clock::time_point> sentAt{std::chrono::steady_clock::now()};
 
@@ -99,8 +97,8 @@ struct HostileRun {
                 if (m.code != ts::kReturn && m.code != ts::kAck && answerClient(s, m)) return true;
                 // The step's answer; a step ending in a message the client only acknowledges (it
                 // answers it without fields of its own) ends with the acknowledgement.
-                if (finished || (m.code != ts::kReturn && m.code != ts::kAck) || owed.load() <= 0) return false;
-                if (--owed > 0) return true;  // an earlier answer of the step
+                const bool acked = m.code == ts::kAck && expected != kForm;
+                if (finished || !(acked || (m.code == ts::kReturn && m.objectId == expected))) return false;
                 {
                     std::lock_guard<std::mutex> g(lock);
                     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - sentAt.load()).count());
@@ -111,9 +109,7 @@ struct HostileRun {
                     // A step that ends in a message the client answers asks that; any other gets the
                     // question.
                     if (pack.empty() || !asks || !asks(pack.back())) pack.push_back(question());
-                    int answers = 0;
-                    for (const ts::Message& sent : pack) answers += (asks && asks(sent)) || sent.code == kGetWHandle;
-                    owed = answers;
+                    expected = pack.back().objectId;
                     sentAt = std::chrono::steady_clock::now();
                     // A frame made by hand goes ahead of the step's pack.
                     if (auto raw = rawFrames.find(next); raw != rawFrames.end()) s.sendBytes(raw->second);
