@@ -151,7 +151,7 @@ void TFolder::switchTo(int number) {
             }
         break;
     }
-    m_current = number - 1;
+    m_current = number > 0 ? number - 1 : -1;
     setBit(ProgramSelection, false);
 }
 

@@ -424,12 +424,15 @@ constexpr uint16_t kRadioEnableItem = 0x00B5, kUpdateClientValue = 0x0135;
 // What nothing else frees is freed with its control (the leak sanitizer checks at the end), and
 // item numbers at the ends of the range reach no arithmetic that overflows.
 TEST(HostileSession, ControlsFreedAfterRepeatedLinksLeaveNothingBehind) {
-    constexpr uint16_t kEntry = 290, kWorkspace = 291, kRadio = 292, kKeptWorkspace = 293;
+    constexpr uint16_t kEntry = 290, kWorkspace = 291, kRadio = 292, kKeptWorkspace = 293, kTreeEntry = 294;
     // The kept workspace goes with the form as the session ends (its window area after it).
     Pack setup = form({control(kCreateWorkspace, kWorkspace), control(kCreateRadio, kRadio),
                        control(kCreateWorkspace, kKeptWorkspace)});
     setup.push_back({1, kCreatePopupItem, {f::HandleC(kEntry), f::HandleC(kForm)}});
+    setup.push_back({1, kCreateMenuItem, {f::HandleC(kTreeEntry), f::HandleC(kForm)}});
     HostileRun run(setup, {
+        // A tree-menu entry (an object, no widget) placed on the desktop, then in the form.
+        {{kTreeEntry, kSetParentWindow, {f::HandleC(0)}}, {kTreeEntry, kSetParentWindow, {f::HandleC(kForm)}}},
         // An entry with no menu that becomes a submenu (its first separator), then freed.
         {{kEntry, kSetParentWindow, {f::HandleC(0)}}, {kEntry, kMenuAddSeparator, {}}},
         {{kEntry, kSetParentWindow, {f::HandleC(kForm)}}, {kEntry, kMenuAddSeparator, {}}, {kEntry, kFree, {}}},
