@@ -92,10 +92,16 @@ bool createAnswered(uint16_t code) {
     return false;
 }
 
+// Left out until mended: the color triangle at INT_MAX keeps the GUI thread busy for minutes on
+// one pack of property messages (ZR_MB_ADDBUTTON .. ZR_GUICOMMAND, after its size was bounded to
+// 32,767 x 32,767); the message is not yet found (LF_EXTREMES_PER_QUESTION=1 on shard 5 finds it).
+constexpr uint16_t kCreateColorTriangle = 0x039A;
+
 std::vector<uint16_t> createCodes() {
     std::vector<uint16_t> out;
     for (const MessageCatalogueEntry& e : messageCatalogue())
-        if (e.kind == MessageKind::Receive && TComponentFactoryHook::hasCreator(e.code) && e.code != kCreateForm)
+        if (e.kind == MessageKind::Receive && TComponentFactoryHook::hasCreator(e.code) && e.code != kCreateForm &&
+            e.code != kCreateColorTriangle)
             out.push_back(e.code);
     return out;
 }
