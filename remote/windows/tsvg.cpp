@@ -163,6 +163,9 @@ QPen TDrawer::drawingPen() const {
 
 void TDrawer::addText(int x, int y, const QByteArray& bytes) {
     if (bytes.isEmpty()) return;
+    // The text's box is measured from its corner: a corner beyond any canvas would overflow it.
+    x = lfbounds::position(x, "TDrawer", "ZR_DRADDTEXT x");
+    y = lfbounds::position(y, "TDrawer", "ZR_DRADDTEXT y");
     if (m_hasSelection) dropSelection();
     m_undoImage = m_image;
     m_shapePending = false;
