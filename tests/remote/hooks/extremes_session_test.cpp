@@ -96,12 +96,16 @@ bool createAnswered(uint16_t code) {
 // one pack of property messages (ZR_MB_ADDBUTTON .. ZR_GUICOMMAND, after its size was bounded to
 // 32,767 x 32,767); the message is not yet found (LF_EXTREMES_PER_QUESTION=1 on shard 5 finds it).
 constexpr uint16_t kCreateColorTriangle = 0x039A;
+// Left out as well: on the offscreen platform the tray icon makes Qt warn "No such signal
+// QPlatformNativeInterface::systemTrayWindowChanged", which fails any test (its own session tests
+// run it where a tray exists).
+constexpr uint16_t kCreateSystemTray = 0x0466;
 
 std::vector<uint16_t> createCodes() {
     std::vector<uint16_t> out;
     for (const MessageCatalogueEntry& e : messageCatalogue())
         if (e.kind == MessageKind::Receive && TComponentFactoryHook::hasCreator(e.code) && e.code != kCreateForm &&
-            e.code != kCreateColorTriangle)
+            e.code != kCreateColorTriangle && e.code != kCreateSystemTray)
             out.push_back(e.code);
     return out;
 }
