@@ -20,7 +20,8 @@ void setCanvasBytes(int64_t bytes) {
 }
 
 bool canvasFits(int64_t width, int64_t height) {
-    if (width < 0 || height < 0 || width > kMaxExtent || height > kMaxExtent) return false;
+    // A canvas is shown at its size: it is a widget as well.
+    if (width < 0 || height < 0 || width > kMaxWidgetExtent || height > kMaxWidgetExtent) return false;
     return width * height * 4 <= canvasBytes();
 }
 
@@ -34,6 +35,30 @@ bool isSameOrBelow(const QObject* object, const QObject* ancestor) {
 void logRefused(const char* where, const char* what) {
     const std::string line = std::string(where) + ": " + what + " refused\n";
     writeLogWarning(line.c_str());
+}
+
+void logBounded(const char* where, const char* what, int64_t value, int64_t bound) {
+    const std::string line = std::string(where) + ": " + what + " of " + std::to_string(value) + " bounded to " +
+                             std::to_string(bound) + "\n";
+    writeLogWarning(line.c_str());
+}
+
+int extent(int64_t value, const char* where, const char* what) {
+    const int bounded = extent(value);
+    if (bounded != value) logBounded(where, what, value, bounded);
+    return bounded;
+}
+
+int windowExtent(int64_t value, const char* where, const char* what) {
+    const int bounded = clampTo(value, 0, kMaxWindowExtent);
+    if (bounded != value) logBounded(where, what, value, bounded);
+    return bounded;
+}
+
+int position(int64_t value, const char* where, const char* what) {
+    const int bounded = position(value);
+    if (bounded != value) logBounded(where, what, value, bounded);
+    return bounded;
 }
 
 }  // namespace lfbounds

@@ -15,14 +15,24 @@ class QObject;
 
 namespace lfbounds {
 
-// Widget sizes: what Qt's geometry takes (QWIDGETSIZE_MAX); positions within the same distance.
+// Sizes Qt's geometry takes at all (QWIDGETSIZE_MAX): the outer bound of any pixel figure.
 constexpr int kMaxExtent = (1 << 24) - 1;
+// Widget sizes and positions a server sets: what a screen can hold (X11's coordinates are 16-bit).
+// A widget millions of pixels wide takes seconds to lay out and paint, and no screen shows it.
+constexpr int kMaxWidgetExtent = 32767;
+// A window's (a form's, a dialog's) size: beyond the largest screens (8K is 7680 x 4320). Each
+// window is drawn into an image of its size, four bytes a pixel: 256 MiB at this bound.
+constexpr int kMaxWindowExtent = 8192;
 // One row, item or line of a list, menu or printed page, in pixels.
 constexpr int kMaxRowExtent = 65535;
 // Counts of the rows and columns a grid container builds (its cells cost memory even when empty).
 constexpr int kMaxGridRows = 1000000;
 constexpr int kMaxGridColumns = 10000;
 constexpr int64_t kMaxGridCells = 16 * 1024 * 1024;
+// A font's size in pixels (each glyph is drawn into an image of about its size squared).
+constexpr int kMaxFontPixels = 1024;
+// Columns of a tree (each a header section laid out and painted on every pass).
+constexpr int kMaxTreeColumns = 1000;
 // Rows and columns of a layout cell (a grid layout keeps a record per row and column up to it).
 constexpr int kMaxLayoutCell = 10000;
 // Character cells of a 4GL field, prompt or window (also a line edit's largest length).
@@ -38,8 +48,15 @@ constexpr int64_t kDefaultCanvasBytes = 256LL * 1024 * 1024;
 constexpr int clampTo(int64_t value, int low, int high) {
     return int(std::clamp<int64_t>(value, low, high));
 }
-constexpr int extent(int64_t value) { return clampTo(value, 0, kMaxExtent); }
-constexpr int position(int64_t value) { return clampTo(value, -kMaxExtent, kMaxExtent); }
+// A widget's size and position (silently bounded: for figures a caller has already derived).
+constexpr int extent(int64_t value) { return clampTo(value, 0, kMaxWidgetExtent); }
+constexpr int position(int64_t value) { return clampTo(value, -kMaxWidgetExtent, kMaxWidgetExtent); }
+// The same for a figure the server sent: a value beyond the bound writes one line in the client log
+// ("<where>: <what> of <value> bounded to <bound>").
+int extent(int64_t value, const char* where, const char* what);
+int position(int64_t value, const char* where, const char* what);
+// A window's size from the server, bounded to kMaxWindowExtent the same way.
+int windowExtent(int64_t value, const char* where, const char* what);
 
 // The canvas cap in bytes (the settings may change it; 0 or less restores the default).
 int64_t canvasBytes();
@@ -52,5 +69,7 @@ bool isSameOrBelow(const QObject* object, const QObject* ancestor);
 
 // One line in the client log for a refused link or value: "<where>: <what> refused".
 void logRefused(const char* where, const char* what);
+// One line in the client log for a value bounded: "<where>: <what> of <value> bounded to <bound>".
+void logBounded(const char* where, const char* what, int64_t value, int64_t bound);
 
 }  // namespace lfbounds

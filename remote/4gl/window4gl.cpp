@@ -278,8 +278,8 @@ QRect t4JSWindow::cellRect(int column, int line, int columns, int lines) const {
     // In 64 bits and bounded to what a widget's geometry takes: the cells come from the server.
     return {lfbounds::position((int64_t(column) - 1) * kCellWidth + m_leftMargin),
             lfbounds::position((int64_t(line) - 1) * kCellHeight + m_topMargin),
-            lfbounds::clampTo(int64_t(columns) * kCellWidth, -lfbounds::kMaxExtent, lfbounds::kMaxExtent),
-            lfbounds::clampTo(int64_t(lines) * kCellHeight, -lfbounds::kMaxExtent, lfbounds::kMaxExtent)};
+            lfbounds::clampTo(int64_t(columns) * kCellWidth, -lfbounds::kMaxWidgetExtent, lfbounds::kMaxWidgetExtent),
+            lfbounds::clampTo(int64_t(lines) * kCellHeight, -lfbounds::kMaxWidgetExtent, lfbounds::kMaxWidgetExtent)};
 }
 
 void t4JSWindow::applyBorder() {

@@ -38,8 +38,8 @@ public:
     // The top-left pixel of cell (column, line) and the pixel size of columns x lines cells.
     QPoint cellToPoint(int column, int line) const { return cellRect(column, line, 0, 0).topLeft(); }
     static QSize cellsToSize(int columns, int lines) {
-        return {lfbounds::clampTo(int64_t(columns) * kCellWidth, -lfbounds::kMaxExtent, lfbounds::kMaxExtent),
-                lfbounds::clampTo(int64_t(lines) * kCellHeight, -lfbounds::kMaxExtent, lfbounds::kMaxExtent)};
+        return {lfbounds::clampTo(int64_t(columns) * kCellWidth, -lfbounds::kMaxWidgetExtent, lfbounds::kMaxWidgetExtent),
+                lfbounds::clampTo(int64_t(lines) * kCellHeight, -lfbounds::kMaxWidgetExtent, lfbounds::kMaxWidgetExtent)};
     }
 
     // The forms: ZR_4GLINITFORM appends one and makes it current, ZR_4GLDISPLAYFORM makes the

@@ -167,8 +167,10 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
 }
 
 TApplication::~TApplication() {
-    // Widgets of freed hooks whose deferred deletion is still queued go now, not with the queue.
-    QCoreApplication::sendPostedEvents(this, TDeleteMeLaterEvent::kType);
+    // Widgets of freed hooks whose deferred deletion is still queued go now, not with the queue. A
+    // deletion may queue another (a workspace its window area, the area its dialogs), which a pass
+    // leaves for the next one: a few passes take every such chain.
+    for (int pass = 0; pass < 8; ++pass) QCoreApplication::sendPostedEvents(this, TDeleteMeLaterEvent::kType);
     if (m_collector) m_collector->stop();
     m_collector.reset();
     stopLatencyThread();

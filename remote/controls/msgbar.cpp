@@ -1,5 +1,6 @@
 #include "remote/controls/msgbar.h"
 
+#include "lib_base/bounds.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/styles.h"
 #include "remote/app/tapplication.h"
@@ -174,7 +175,9 @@ void TMessageBarItemHook::ExecMessage(TReceiveMessage* message) {
         if (i) i->setText(toQString(static_cast<MESSAGE_ZR_SETMESSAGEBARPROMPT*>(message)->text));
         return;
     case MESSAGE_ZR_SETMESSAGEBARSIZE::Code:
-        if (i) i->setMinimumWidth(static_cast<MESSAGE_ZR_SETMESSAGEBARSIZE*>(message)->width);
+        if (i)
+            i->setMinimumWidth(lfbounds::extent(static_cast<MESSAGE_ZR_SETMESSAGEBARSIZE*>(message)->width,
+                                                "TMessageBarItemHook", "ZR_SETMESSAGEBARSIZE width"));
         return;
     default: TControlHook::ExecMessage(message);
     }

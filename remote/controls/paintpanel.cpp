@@ -1,6 +1,7 @@
 #include "remote/controls/paintpanel.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "remote/controls/scrollbox.h"
 #include "remote/hooks/componentfactory.h"
@@ -273,6 +274,14 @@ void TPaintPanel::blinker() {
 }
 
 bool TPaintPanel::saveToPng(int x, int y, int width, int height, const QString& file) {
+    // The part is a picture of its own size: one beyond the canvas cap is refused, and its corner
+    // stays within a widget's reach (the rectangle's arithmetic stays within an int).
+    if (width < 0 || height < 0 || !lfbounds::canvasFits(width, height)) {
+        lfbounds::logRefused("TPaintPanel", "ZR_PPSAVETOPNG of a part beyond the canvas cap");
+        return false;
+    }
+    x = lfbounds::position(x, "TPaintPanel", "ZR_PPSAVETOPNG x");
+    y = lfbounds::position(y, "TPaintPanel", "ZR_PPSAVETOPNG y");
     // A fresh image starts fully transparent: the scene is drawn over nothing.
     QImage image(size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <climits>
 
 // ---- TRadioButtonItem ----
 
@@ -208,7 +209,10 @@ void TRadioButtonHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_RADIOENABLEITEM::Code: {
         auto* r = static_cast<MESSAGE_ZR_RADIOENABLEITEM*>(message);
         if (!m) return;
-        if (QAbstractButton* item = m->group()->button(int(r->item) - 1)) item->setEnabled(r->enabled);
+        // Items count from 1; the button ids from 0 (in 64 bits: the server may send any number).
+        const int64_t id = int64_t(r->item) - 1;
+        if (id < 0 || id > INT_MAX) return;
+        if (QAbstractButton* item = m->group()->button(int(id))) item->setEnabled(r->enabled);
         return;
     }
     case MESSAGE_ZR_SETRADIOITEMS::Code: {
@@ -231,10 +235,21 @@ void TRadioButtonHook::ExecMessage(TReceiveMessage* message) {
     }
 }
 
+namespace {
+
+// The button id of a server value (items count from 1, ids from 0); -1, which names no button, for a
+// value outside the ids (the server may send any number).
+int buttonIdOf(double value) {
+    if (!(value >= 1.0 && value <= double(INT_MAX))) return -1;
+    return int(value) - 1;
+}
+
+}  // namespace
+
 void TRadioButtonHook::updateClientValue() {
     TRadMenu* m = menu();
     if (!m) return;
-    if (QAbstractButton* item = m->group()->button(int(m_value.asNumeric()) - 1)) item->setChecked(true);
+    if (QAbstractButton* item = m->group()->button(buttonIdOf(m_value.asNumeric()))) item->setChecked(true);
 }
 
 void TRadioButtonHook::setReadOnly(bool on) {
@@ -250,7 +265,7 @@ void TRadioButtonHook::doOnClick(int id) {
     TRadMenu* m = menu();
     TApplication* app = application();
     if (!m || !app || app->focusedWidget() != m) return;
-    if (m_value.type() == 'N' && int(m_value.asNumeric()) == id + 1) return;
+    if (m_value.type() == 'N' && buttonIdOf(m_value.asNumeric()) == id) return;
     m_value.setNumeric(id + 1);
     updateClientValue();
     updateServerValue();
@@ -261,7 +276,7 @@ void TRadioButtonHook::afterClick(int id) {
     // option checked on screen: the check goes back to the option the server knows.
     TRadMenu* m = menu();
     if (!m) return;
-    const int known = m_value.type() == 'N' ? int(m_value.asNumeric()) - 1 : -1;
+    const int known = m_value.type() == 'N' ? buttonIdOf(m_value.asNumeric()) : -1;
     if (known == id) return;
     if (QAbstractButton* item = m->group()->button(known)) {
         item->setChecked(true);

@@ -39,7 +39,8 @@ void TTabs::clearPages() {
     }
 }
 
-void TTabs::insertPrompt(int n) { insertTab(n - 1, new QWidget, QStringLiteral("-")); }
+// Prompts count from 1; a number at or below 0 inserts at the end (as Qt does for any out of range).
+void TTabs::insertPrompt(int n) { insertTab(n > 0 ? n - 1 : -1, new QWidget, QStringLiteral("-")); }
 
 void TTabs::removePrompt(int n) {
     if (n < 1 || n > count()) return;

@@ -1,6 +1,7 @@
 #include "remote/controls/ttree.h"
 
 #include "lib_base/assertion.h"
+#include "lib_base/bounds.h"
 #include "lib_base/buildvariant.h"
 #include "lib_base/logging.h"
 #include "lib_base/qtext.h"
@@ -294,7 +295,12 @@ QString TCustomTree::currentPrompt() {
 
 void TCustomTree::setColumns(const QString& columnsText) {
     m_state.columns = columnsText;
-    const QStringList labels = columnsText.split(QLatin1Char(';'));
+    QStringList labels = columnsText.split(QLatin1Char(';'));
+    // Every column is a header section the tree lays out and paints on each pass.
+    if (labels.size() > lfbounds::kMaxTreeColumns) {
+        lfbounds::logRefused("TCustomTree", "ZR_TTREESETCOLUMNS beyond the columns a tree shows (the rest)");
+        labels.resize(lfbounds::kMaxTreeColumns);
+    }
     setColumnCount(int(labels.size()));
     setHeaderLabels(labels);
     setHeaderHidden(std::all_of(labels.begin(), labels.end(), [](const QString& l) { return l.isEmpty(); }));

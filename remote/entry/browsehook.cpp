@@ -1,5 +1,6 @@
 #include "remote/entry/browsehook.h"
 
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "remote/app/tapplication.h"
 #include "remote/entry/vscrollbar.h"
@@ -126,7 +127,8 @@ void TCBrowseHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_TCBROWSESETCOLUMN::Code:
         if (b) {
             auto* m = static_cast<MESSAGE_ZR_TCBROWSESETCOLUMN*>(message);
-            b->addColumn(m->column, toQString(m->title), m->width, m->alignment, m->flag0, m->flag1, colour(m->color1),
+            b->addColumn(m->column, toQString(m->title),
+                         lfbounds::extent(m->width, "TBrowseHook", "ZR_TCBROWSESETCOLUMN width"), m->alignment, m->flag0, m->flag1, colour(m->color1),
                          colour(m->color2), m->flag2, m->flag3);
         }
         return;

@@ -1,5 +1,6 @@
 #include "remote/entry/colortriangle.h"
 
+#include "lib_base/bounds.h"
 #include "remote/messages/all_messages.h"
 
 #include <QConicalGradient>
@@ -329,7 +330,9 @@ void TColorTriangleHook::ExecMessage(TReceiveMessage* message) {
         return;
     case MESSAGE_ZR_CT_SETSIZETRIANGLE::Code: {
         auto* m = static_cast<MESSAGE_ZR_CT_SETSIZETRIANGLE*>(message);
-        if (picker) picker->triangle()->setFixedSize(std::max(0, int(m->width)), std::max(0, int(m->height)));
+        if (picker)
+            picker->triangle()->setFixedSize(lfbounds::extent(m->width, "TColorTriangleHook", "ZR_CT_SETSIZETRIANGLE width"),
+                                             lfbounds::extent(m->height, "TColorTriangleHook", "ZR_CT_SETSIZETRIANGLE height"));
         return;
     }
     default:

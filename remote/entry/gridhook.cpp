@@ -130,7 +130,7 @@ void TGridHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_TCBROWSEHASHEADERIMAGE::Code:
         if (g) {
             auto* m = static_cast<MESSAGE_ZR_TCBROWSEHASHEADERIMAGE*>(message);
-            g->setHeaderImage(int(m->column) - 1, toQString(m->image));
+            g->setHeaderImage(m->column > 0 ? int(m->column) - 1 : -1, toQString(m->image));
         }
         return;
     case MESSAGE_ZR_TGRID_COLPOS::Code:

@@ -309,6 +309,8 @@ void TGrid::goColumn(int column) {
     if (selectionBehavior() != QAbstractItemView::SelectItems) return;
     gridTrace("LOGGRID-> QAbstractItemView::SelectItems");
     const int row = std::max(reportRow(), 0);
+    // Columns count from 1; at or below 0 none is named (and INT_MIN - 1 would overflow).
+    if (column < 1) return;
     gridTrace("LOGGRID->ChangeCol(%d)to(%d) in row(%d) ", currentIndex().column(), column - 1, row);
     if (!model()) return;
     const QModelIndex cell = model()->index(row, column - 1);

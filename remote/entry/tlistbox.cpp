@@ -86,7 +86,7 @@ void TListBoxHook::addRow(const QString& text) {
 void TListBoxHook::insertRow(const QString& text, int row) {
     TListBox* l = list();
     if (!l) return;
-    const int at = row == -1 || row > l->count() ? l->count() : std::max(0, row - 1);
+    const int at = row == -1 || row > l->count() ? l->count() : row < 1 ? 0 : row - 1;
     asServer([&] { l->insertItem(at, text); });
 }
 

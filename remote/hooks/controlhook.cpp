@@ -188,8 +188,10 @@ void TControlHook::setParentWindow(uint16_t windowId) {
         TTerminalMessageHook* session = terminalHook();
         m_container = session ? session->parentWidget() : nullptr;
     }
-    // A second ZR_SETPARENTWINDOW makes a new widget: the old one goes like a freed control's.
+    // A second ZR_SETPARENTWINDOW makes a new widget (or object): the old one goes like a freed
+    // control's.
     if (QWidget* old = m_widget.data()) postToApplication(new TDeleteMeLaterEvent(old));
+    else if (QObject* oldObject = d.object.data()) postToApplication(new TDeleteMeLaterEvent(oldObject));
     m_widget = createWidget();
     setWidget(m_widget ? static_cast<QObject*>(m_widget.data()) : createObject());
     if (m_widget) {

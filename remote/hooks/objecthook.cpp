@@ -231,7 +231,7 @@ QColor TObjectHook::resolveColor(uint32_t colour, const QWidget* widget, bool ba
 bool TObjectHook::protocolFont(const QString& family, int size, int width, bool bold, bool italic, bool underline,
                                QFont& font) {
     if (size == 0) return false;
-    const int pixels = size > 0 ? size * 72 / 90 : -size;
+    const int pixels = lfbounds::clampTo(size > 0 ? int64_t(size) * 72 / 90 : -int64_t(size), 0, lfbounds::kMaxFontPixels);
     if (pixels <= 0) return false;
     font = QFont(family);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
@@ -420,7 +420,10 @@ void TObjectHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_SAVEASBMP::Code: {
         auto* m = static_cast<MESSAGE_ZR_SAVEASBMP*>(message);
         m->saved = false;
-        if (w) {
+        // The picture is as large as the widget: one beyond the canvas cap is refused.
+        if (w && !lfbounds::canvasFits(w->width(), w->height())) {
+            lfbounds::logRefused(metaObject()->className(), "ZR_SAVEASBMP of a widget beyond the canvas cap");
+        } else if (w) {
             const QPixmap shot = w->grab();
             const platform::LocalPath local = platform::mapServerPath(m->path.c_str());
             if (!shot.isNull() && !local.device && !local.path.empty())
@@ -459,7 +462,14 @@ void TObjectHook::execSetBounds(bool flag, int x, int y, int width, int height) 
             x += m_label->width() + 2;
         }
     }
-    setBounds(x, y, width, height, flag);
+    // Every control's geometry from the server comes this way: bounded to what a screen holds.
+    // A window (a form or dialog of its own) is drawn into an image of its size: a tighter bound.
+    const char* name = metaObject()->className();
+    const bool window = w && w->isWindow();
+    const auto size = window ? &lfbounds::windowExtent
+                             : static_cast<int (*)(int64_t, const char*, const char*)>(&lfbounds::extent);
+    setBounds(lfbounds::position(x, name, "ZR_SETBOUNDS x"), lfbounds::position(y, name, "ZR_SETBOUNDS y"),
+              size(width, name, "ZR_SETBOUNDS width"), size(height, name, "ZR_SETBOUNDS height"), flag);
     emit onSetBounds(this);
 }
 

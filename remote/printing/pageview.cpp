@@ -3,6 +3,7 @@
 #include "remote/app/imagerepository.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 
 #include <QApplication>
@@ -60,7 +61,8 @@ void TPageViewShape::setPageSize(int width, int height) {
 void TPageViewShape::setZoom(int zoom) {
     m_zoom = zoom;
     m_renderer->setZoom(zoom);
-    resize(int(int64_t(m_width) * zoom / 100), int(int64_t(m_height) * zoom / 100));
+    resize(lfbounds::extent(int64_t(m_width) * zoom / 100, "TPageViewShape", "zoomed page width"),
+           lfbounds::extent(int64_t(m_height) * zoom / 100, "TPageViewShape", "zoomed page height"));
     update();
 }
 
@@ -102,7 +104,13 @@ TPageView::TPageView(QWidget* parent) : QScrollArea(parent) {
     connect(zoomBox(), &QComboBox::activated, this, qOverload<int>(&TPageView::execzoombuttonclick));
 }
 
+namespace {
+constexpr int kMaxZoom = 6400;  // per cent
+}  // namespace
+
 void TPageView::setZoom(int zoom) {
+    // Beyond what any viewer offers (64 times) the page would only be drawn at a giant scale.
+    zoom = lfbounds::clampTo(zoom, 0, kMaxZoom);
     m_shape->setZoom(zoom);
     zoomBox()->setCurrentIndex(TPreviewStrips::zoomItem(zoom));
 }

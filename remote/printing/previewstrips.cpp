@@ -107,7 +107,7 @@ QPushButton* TPreviewStrips::button(Button which) const {
 
 int TPreviewStrips::zoomItem(int zoom) {
     if (zoom < MinZoom) return -1;
-    return std::min((zoom + ZoomStep - 1) / ZoomStep - 1, int(std::size(kZoomItems)) - 1);
+    return int(std::min<int64_t>((int64_t(zoom) + ZoomStep - 1) / ZoomStep - 1, int64_t(std::size(kZoomItems)) - 1));
 }
 
 int TPreviewStrips::zoomOfItem(int index) const {

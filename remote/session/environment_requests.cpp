@@ -6,6 +6,7 @@
 #include "cliconn/cliconnmanager.h"
 #include "lib/security.h"
 #include "lib_base/assertion.h"
+#include "lib_base/bounds.h"
 #include "lib_base/buildinfo.h"
 #include "lib_base/clientutils.h"
 #include "lib_base/datefunc.h"
@@ -393,7 +394,8 @@ void registerEnvironmentRequests() {
     });
     add<MESSAGE_ZR_SETDEFAULTFONT>([](TTerminalMessageHook&, MESSAGE_ZR_SETDEFAULTFONT& m) {
         QFont font = requestedFont(m.family, m.bold, m.italic, m.underline);
-        const int size = m.pixelSize < 0 ? -m.pixelSize : m.pixelSize;
+        const int size = lfbounds::clampTo(m.pixelSize < 0 ? -int64_t(m.pixelSize) : int64_t(m.pixelSize), 0,
+                                           lfbounds::kMaxFontPixels);
         if (size > 0) font.setPixelSize(size);
         QApplication::setFont(font);
     });

@@ -30,7 +30,9 @@ void TModalDialogHook::ExecMessage(TReceiveMessage* message) {
     }
     case MESSAGE_ZR_DIALOGMINIMUMSIZE::Code: {
         auto* m = static_cast<MESSAGE_ZR_DIALOGMINIMUMSIZE*>(message);
-        if (TModalDialog* d = m_dialog.data()) d->setMinimumSize(m->minWidth, m->minHeight);
+        if (TModalDialog* d = m_dialog.data())
+            d->setMinimumSize(lfbounds::windowExtent(m->minWidth, "TModalDialogHook", "ZR_DIALOGMINIMUMSIZE width"),
+                              lfbounds::windowExtent(m->minHeight, "TModalDialogHook", "ZR_DIALOGMINIMUMSIZE height"));
         return;
     }
     default: TWindowHook::ExecMessage(message); return;

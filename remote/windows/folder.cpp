@@ -130,8 +130,10 @@ void TFolder::applyChange(int number, bool consent) {
 
 void TFolder::selectByProgram(int number) {
     setBit(ProgramSelection, true);
-    if (number - 1 == m_tabBar->currentIndex()) setBit(FirstSelectionPending, false);
-    m_tabBar->setCurrentIndex(number - 1);
+    // Pages count from 1; a number at or below 0 names none (and INT_MIN - 1 would overflow).
+    const int index = number > 0 ? number - 1 : -1;
+    if (index == m_tabBar->currentIndex()) setBit(FirstSelectionPending, false);
+    m_tabBar->setCurrentIndex(index);
     setBit(ProgramSelection, false);
 }
 
@@ -149,7 +151,7 @@ void TFolder::switchTo(int number) {
             }
         break;
     }
-    m_current = number - 1;
+    m_current = number > 0 ? number - 1 : -1;
     setBit(ProgramSelection, false);
 }
 

@@ -510,11 +510,17 @@ bool TGUICommand::anyWidget(Call& c) {
         return true;
     case Resize:
         if (!c.has(0) || !c.has(1)) return false;
-        w->resize(lfbounds::extent(c.integer(0)), lfbounds::extent(c.integer(1)));
+        if (w->isWindow())
+            w->resize(lfbounds::windowExtent(c.integer(0), "TGuiCommand", "resize width"),
+                      lfbounds::windowExtent(c.integer(1), "TGuiCommand", "resize height"));
+        else
+            w->resize(lfbounds::extent(c.integer(0), "TGuiCommand", "resize width"),
+                      lfbounds::extent(c.integer(1), "TGuiCommand", "resize height"));
         return true;
     case Move:
         if (!c.has(0) || !c.has(1)) return false;
-        w->move(lfbounds::position(c.integer(0)), lfbounds::position(c.integer(1)));
+        w->move(lfbounds::position(c.integer(0), "TGuiCommand", "move x"),
+                lfbounds::position(c.integer(1), "TGuiCommand", "move y"));
         return true;
     case SetLayout: {
         auto* l = c.objectAt<QLayout>(0);
@@ -550,7 +556,12 @@ bool TGUICommand::anyWidget(Call& c) {
     case MaximumSize:
     case MinimumSize: {
         if (!c.has(0) || !c.has(1)) return false;
-        const int width = lfbounds::extent(c.integer(0)), height = lfbounds::extent(c.integer(1));
+        // A window's minimum is bounded as its size is (its maximum may stay at a widget's bound).
+        const bool window = w->isWindow() && c.command == MinimumSize;
+        const int width = window ? lfbounds::windowExtent(c.integer(0), "TGuiCommand", "size width")
+                                 : lfbounds::extent(c.integer(0), "TGuiCommand", "size width");
+        const int height = window ? lfbounds::windowExtent(c.integer(1), "TGuiCommand", "size height")
+                                  : lfbounds::extent(c.integer(1), "TGuiCommand", "size height");
         const bool maximum = c.command == MaximumSize;
         if (width > 0 && height > 0) maximum ? w->setMaximumSize(width, height) : w->setMinimumSize(width, height);
         else if (width > 0) maximum ? w->setMaximumWidth(width) : w->setMinimumWidth(width);

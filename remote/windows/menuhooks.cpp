@@ -353,6 +353,11 @@ TMenuPopupItemHook::TMenuPopupItemHook(uint16_t id, TObjectHook* parent, TTermin
     setTakesFocus(false);
 }
 
+TMenuPopupItemHook::~TMenuPopupItemHook() {
+    // Without an owner menu (or the container's widget) nothing else would ever free it.
+    if (TMenu* sub = m_submenu.data()) postToApplication(new TDeleteMeLaterEvent(sub));
+}
+
 TMenuItem* TMenuPopupItemHook::action() const { return m_action.data(); }
 
 TMenu* TMenuPopupItemHook::submenu() const { return m_submenu.data(); }
@@ -377,6 +382,8 @@ void TMenuPopupItemHook::makeSubmenu() {
     if (!old) return;
     TMenu* owner = old->data().menu.data();
     if (owner) owner->removeAction(old);
+    // An entry placed again (ZR_SETPARENTWINDOW made it a new action) becomes a submenu anew there.
+    if (TMenu* earlier = m_submenu.data()) postToApplication(new TDeleteMeLaterEvent(earlier));
     m_submenu = new TMenu(owner ? static_cast<QWidget*>(owner) : containerWidget());
     QAction* entry = m_submenu->menuAction();
     entry->setText(old->text());

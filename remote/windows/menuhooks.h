@@ -75,6 +75,8 @@ class TMenuPopupItemHook : public TControlHook {
     Q_OBJECT
 public:
     TMenuPopupItemHook(uint16_t id, TObjectHook* parent, TTerminalMessageHook* session);
+    // The submenu goes with its entry (it is not the hook's object, which its first sub-item ended).
+    ~TMenuPopupItemHook() override;
     void ExecMessage(TReceiveMessage* message) override;
     QObject* createObject() override;
     void setEnabled(bool on) override;

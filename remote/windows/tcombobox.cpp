@@ -1,5 +1,6 @@
 #include "remote/windows/tcombobox.h"
 
+#include "lib_base/bounds.h"
 #include "lib_base/clientutils.h"
 #include "lib_base/qtext.h"
 #include "remote/app/tapplication.h"
@@ -228,7 +229,7 @@ void TComboBoxHook::setBoxHeight(int height) {
     if (!box) return;
     box->setMinimumSize(10, 20);
     box->setMaximumSize(10000, 10000);
-    box->setFixedHeight(height);
+    box->setFixedHeight(lfbounds::extent(height, "TComboBoxHook", "ZR_TCOMBOBOXSETHEIGHT height"));
 }
 
 void TComboBoxHook::connectSignals() {

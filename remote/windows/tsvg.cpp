@@ -59,7 +59,7 @@ QFont drawerFont(const QString& family, int size, bool bold, bool italic, bool u
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
     font.setUnderline(underline);
-    const int pixels = size <= 0 ? -size : size * 72 / 90;
+    const int pixels = lfbounds::clampTo(size <= 0 ? -int64_t(size) : int64_t(size) * 72 / 90, 0, lfbounds::kMaxFontPixels);
     if (pixels > 0) font.setPixelSize(pixels);  // Qt refuses a size of 0
     return font;
 }
@@ -163,6 +163,9 @@ QPen TDrawer::drawingPen() const {
 
 void TDrawer::addText(int x, int y, const QByteArray& bytes) {
     if (bytes.isEmpty()) return;
+    // The text's box is measured from its corner: a corner beyond any canvas would overflow it.
+    x = lfbounds::position(x, "TDrawer", "ZR_DRADDTEXT x");
+    y = lfbounds::position(y, "TDrawer", "ZR_DRADDTEXT y");
     if (m_hasSelection) dropSelection();
     m_undoImage = m_image;
     m_shapePending = false;

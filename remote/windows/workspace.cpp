@@ -1,5 +1,6 @@
 #include "remote/windows/workspace.h"
 
+#include "lib_base/bounds.h"
 #include "lib_base/buildvariant.h"
 #include "lib_base/qtext.h"
 #include "remote/app/imagerepository.h"
@@ -242,7 +243,7 @@ void TWorkspace::addBarPanel(int panelId, int height) {
         if (id.isValid() && uint16_t(id.toUInt()) == uint16_t(panelId)) found = w;
     }
     if (!found) return;
-    m_statusBar->setFixedHeight(height);
+    m_statusBar->setFixedHeight(lfbounds::extent(height, "TWorkspace", "ZR_WSADDBARPANEL height"));
     m_statusBar->addWidget(found, 5000);
 }
 
@@ -447,7 +448,10 @@ void TWorkspaceFolderHook::ExecMessage(TReceiveMessage* message) {
     TWorkspaceFolder* f = folder();
     switch (message->code) {
     case MESSAGE_ZR_SETFOLDEROPTION::Code:
-        if (f) f->setCurrentIndex(static_cast<MESSAGE_ZR_SETFOLDEROPTION*>(message)->page - 1);
+        // Pages count from 1 (in 64 bits: the server may send any number); one out of range changes nothing.
+        if (const int64_t index = int64_t(static_cast<MESSAGE_ZR_SETFOLDEROPTION*>(message)->page) - 1;
+            f && index >= 0 && index < f->count())
+            f->setCurrentIndex(int(index));
         return;
     case MESSAGE_ZR_WSF_HASTAB::Code:
         if (f && !static_cast<MESSAGE_ZR_WSF_HASTAB*>(message)->hasTab) {
@@ -463,7 +467,7 @@ void TWorkspaceFolderHook::ExecMessage(TReceiveMessage* message) {
         QPixmap pixmap;
         TImageRepository* images = imageRepository();
         if (f && images && images->loadPixmap(&pixmap, toQString(m->image)) && !pixmap.isNull())
-            f->setTabIcon(m->tab - 1, QIcon(pixmap));
+            f->setTabIcon(m->tab > 0 ? int(m->tab) - 1 : -1, QIcon(pixmap));
         return;
     }
     default: TControlHook::ExecMessage(message); return;

@@ -7,6 +7,7 @@
 #include "remote/entry/gridhook.h"
 #include "remote/entry/tgrid.h"
 #include "remote/entry/tlistboxex.h"
+#include "remote/session/connection_socket.h"
 #include "remote/windows/groupbox.h"
 #include "remote/windows/guicommand.h"
 #include "remote/windows/guicommandhook.h"
@@ -15,13 +16,16 @@
 #include "remote/windows/popupmenu.h"
 #include "remote/windows/rmtmenu.h"
 #include "remote/windows/tcombobox.h"
+#include "remote/windows/workspace.h"
 #include "remote/windows/trackmenu.h"
 #include "remote/windows/tsvg.h"
 
 #include <QGridLayout>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 
@@ -323,6 +327,128 @@ TEST(HostileSession, ComboListAtTheBoundIsTaken) {
     TComboBox* box = hookAt<TComboBoxHook>(c, kCombo)->comboBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->count(), 100000);
+    EXPECT_TRUE(run.end(*c));
+}
+
+// ---- found by the extremes table and the message fuzzer ----
+
+constexpr uint16_t kCreateColorTriangle = 0x039A, kCtSetSize = 0x03C8, kComboSetHeight = 0x0495;
+constexpr uint16_t kCreateMessageBar = 0x0039, kCreateMessageBarItem = 0x003A, kSetMessageBarSize = 0x00E4;
+
+TEST(HostileSession, WidgetExtentsBeyondAScreenAreBounded) {
+    constexpr uint16_t kCombo = 260, kTriangle = 261, kBar = 262, kItem = 263;
+    Pack setup = form({control(kCreateComboBox, kCombo), control(kCreateColorTriangle, kTriangle),
+                       control(kCreateMessageBar, kBar)});
+    setup.push_back({1, kCreateMessageBarItem, {f::HandleC(kItem), f::HandleC(kBar)}});
+    setup.push_back({kItem, kSetParentWindow, {f::HandleC(kBar)}});
+    setup.push_back({kItem, kShow, {}});
+    // Each control is given INT_MAX (or INT_MIN) for its width and height, then shown; the
+    // question after each step is answered once its paint is done.
+    HostileRun run(setup, {
+        {{kCombo, kComboSetHeight, {f::Int(INT_MAX)}}, {kCombo, kShow, {}}},
+        {{kTriangle, kCtSetSize, {f::Int(INT_MAX), f::Int(INT_MAX)}}, {kTriangle, kShow, {}}},
+        {{kItem, kSetMessageBarSize, {f::Int(INT_MAX)}}, {kItem, kShow, {}}, {kBar, kShow, {}}},
+        {bounds(kCombo, SHRT_MIN, SHRT_MIN, SHRT_MAX, SHRT_MAX), {kCombo, kShow, {}}},
+        // A GUI command frame in its window, resized to INT_MAX and to INT_MIN, and shown.
+        {gui(300, 10101), gui(300, 105, {v::N(320), v::N(200)}), gui(301, 10105, {v::N(300)}),
+         gui(301, 105, {v::N(INT_MAX), v::N(INT_MAX)}), gui(301, 106, {v::N(INT_MAX), v::N(INT_MIN)}),
+         gui(300, 102), gui(301, 102)},
+        {gui(301, 105, {v::N(INT_MIN), v::N(INT_MAX)})},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    std::printf("slowest answer %.3f s\n", run.slowest());
+    auto* commands = qobject_cast<TGuiCommandHook*>(c->session->subHook(TTerminalMessageHook::GuiCommands));
+    ASSERT_TRUE(commands && commands->command()->widget(300));
+    // Each control given the extreme: its own widget and every widget inside it.
+    for (uint16_t id : {kCombo, kTriangle, kItem}) {
+        QWidget* control = static_cast<TObjectHook*>(c->session->findObjectHook(id))->widget();
+        ASSERT_NE(control, nullptr) << id;
+        std::vector<QWidget*> widgets{control};
+        for (QWidget* w : control->findChildren<QWidget*>()) widgets.push_back(w);
+        for (QWidget* w : widgets) {
+            EXPECT_LE(w->width(), 32767) << w->metaObject()->className();
+            EXPECT_LE(w->height(), 32767) << w->metaObject()->className();
+            EXPECT_LE(w->minimumWidth(), 32767) << w->metaObject()->className();
+            EXPECT_LE(w->minimumHeight(), 32767) << w->metaObject()->className();
+        }
+    }
+    QWidget* frame = commands->command()->widget(301);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->size(), QSize(0, 32767));
+    EXPECT_EQ(hookAt<TComboBoxHook>(c, kCombo)->widget()->pos(), QPoint(-32767, -32767));
+    EXPECT_TRUE(run.end(*c));
+}
+
+constexpr uint16_t kCreateTimer = 0x004B, kFormActivate = 0x8062, kSetEnabled = 0x00D4;
+
+TEST(HostileSession, ModalRequestToATimerIsAnsweredAsEnded) {
+    constexpr uint16_t kTimer = 270;
+    Pack setup = form({});
+    setup.push_back({1, kCreateTimer, {f::HandleC(kTimer), f::HandleC(kForm)}});
+    HostileRun run(setup, {
+        {{kTimer, kSetEnabled, {f::Boolean(false)}}, {kTimer, kFormActivate, {}}},
+        {{kTimer, kFormActivate, {}}},
+    });
+    // The activation is the step's question: the timer answers it (as ended) or the run stalls.
+    run.asks = [](const ts::Message& m) { return m.code == kFormActivate; };
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c, std::chrono::seconds(120), std::chrono::seconds(30))) << run.server->wait(1s).text();
+    EXPECT_NE(c->session->findObjectHook(kTimer), nullptr);
+    // Both requests ended: no modal level is held (a held one is never given back).
+    TConnectionSocket* connection = c->terminal->session(1)->connection();
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->modalLevelsInUse(), 0);
+    EXPECT_TRUE(run.end(*c));
+}
+
+constexpr uint16_t kCreateTree = 0x004E, kTreeSetColumns = 0x049B;
+
+TEST(HostileSession, TreeColumnsBeyondWhatATreeShowsAreCut) {
+    constexpr uint16_t kTree = 280;
+    HostileRun run(form({control(kCreateTree, kTree)}), {
+        {{kTree, kTreeSetColumns, {f::String(std::string(64 * 1024, ';'))}}, {kTree, kShow, {}}},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    std::printf("slowest answer %.3f s\n", run.slowest());
+    auto* tree = qobject_cast<QTreeWidget*>(static_cast<TObjectHook*>(c->session->findObjectHook(kTree))->widget());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->columnCount(), 1000);
+    EXPECT_TRUE(run.end(*c));
+}
+
+constexpr uint16_t kMenuAddSeparator = 0x0098, kCreateWorkspace = 0x021D, kCreateRadio = 0x0044;
+constexpr uint16_t kRadioEnableItem = 0x00B5, kUpdateClientValue = 0x0135;
+
+// What nothing else frees is freed with its control (the leak sanitizer checks at the end), and
+// item numbers at the ends of the range reach no arithmetic that overflows.
+TEST(HostileSession, ControlsFreedAfterRepeatedLinksLeaveNothingBehind) {
+    constexpr uint16_t kEntry = 290, kWorkspace = 291, kRadio = 292, kKeptWorkspace = 293, kTreeEntry = 294;
+    // The kept workspace goes with the form as the session ends (its window area after it).
+    Pack setup = form({control(kCreateWorkspace, kWorkspace), control(kCreateRadio, kRadio),
+                       control(kCreateWorkspace, kKeptWorkspace)});
+    setup.push_back({1, kCreatePopupItem, {f::HandleC(kEntry), f::HandleC(kForm)}});
+    setup.push_back({1, kCreateMenuItem, {f::HandleC(kTreeEntry), f::HandleC(kForm)}});
+    HostileRun run(setup, {
+        // A tree-menu entry (an object, no widget) placed on the desktop, then in the form.
+        {{kTreeEntry, kSetParentWindow, {f::HandleC(0)}}, {kTreeEntry, kSetParentWindow, {f::HandleC(kForm)}}},
+        // An entry with no menu that becomes a submenu (its first separator), then freed.
+        {{kEntry, kSetParentWindow, {f::HandleC(0)}}, {kEntry, kMenuAddSeparator, {}}},
+        {{kEntry, kSetParentWindow, {f::HandleC(kForm)}}, {kEntry, kMenuAddSeparator, {}}, {kEntry, kFree, {}}},
+        // The workspace placed again and again (the desktop, the form, a missing window), then freed.
+        {{kWorkspace, kSetParentWindow, {f::HandleC(0)}}, {kWorkspace, kSetParentWindow, {f::HandleC(kForm)}},
+         {kWorkspace, kSetParentWindow, {f::HandleC(0)}}, {kWorkspace, kShow, {}}},
+        {{kWorkspace, kFree, {}}, {kKeptWorkspace, kSetParentWindow, {f::HandleC(kForm)}}},
+        {{kRadio, kRadioEnableItem, {f::Int(INT_MIN), f::Boolean(false)}},
+         {kRadio, kRadioEnableItem, {f::Int(INT_MAX), f::Boolean(false)}}},
+        {{kRadio, kUpdateClientValue, {f::Value(v::N(INT_MIN))}}, {kRadio, kUpdateClientValue, {f::Value(v::N(1e300))}},
+         {kRadio, kUpdateClientValue, {f::Value(v::N(INT_MAX))}}},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    EXPECT_EQ(c->session->findObjectHook(kEntry), nullptr);
+    EXPECT_EQ(c->session->findObjectHook(kWorkspace), nullptr);
     EXPECT_TRUE(run.end(*c));
 }
 

@@ -9,9 +9,12 @@
 #include "remote/4gl/application4gl.h"
 #include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
+#include "remote/messages/message_codes.h"
 #include "remote/printing/registration.h"
 #include "remote/services/registration.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -81,20 +84,24 @@ struct HostileRun {
     // Whether a message is answered by the client (a step ending in one asks no further question).
     std::function<bool(const ts::Message&)> asks;
     std::atomic<uint16_t> expected{kForm};  // the object whose answer ends the current step
+    // When the current step went (its answer's time is measured from here).
+    std::atomic<std::chrono::steady_clock::time_point> sentAt{std::chrono::steady_clock::now()};
 
     // `setup` (a form with its controls) then `steps`, each followed by the question.
     HostileRun(Pack setup, std::vector<Pack> stepPacks) : steps(std::move(stepPacks)) {
         setup.push_back(question());
-        auto sent = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
         server = std::make_unique<ts::Server>(
-            responder.script(setup, [this, sent](ts::Session& s, const ts::Message& m, bool& done) {
+            responder.script(setup, [this](ts::Session& s, const ts::Message& m, bool& done) {
+                // What the client asks and waits for (a timer's action, the keep-alive pulse) gets
+                // the answer a server gives, or the client would wait instead of answering.
+                if (m.code != ts::kReturn && m.code != ts::kAck && answerClient(s, m)) return true;
                 // The step's answer; a step ending in a message the client only acknowledges (it
                 // answers it without fields of its own) ends with the acknowledgement.
                 const bool acked = m.code == ts::kAck && expected != kForm;
                 if (finished || !(acked || (m.code == ts::kReturn && m.objectId == expected))) return false;
                 {
                     std::lock_guard<std::mutex> g(lock);
-                    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - *sent).count());
+                    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - sentAt.load()).count());
                 }
                 const size_t next = size_t(++answered) - 1;
                 if (next < steps.size()) {
@@ -103,7 +110,7 @@ struct HostileRun {
                     // question.
                     if (pack.empty() || !asks || !asks(pack.back())) pack.push_back(question());
                     expected = pack.back().objectId;
-                    *sent = std::chrono::steady_clock::now();
+                    sentAt = std::chrono::steady_clock::now();
                     // A frame made by hand goes ahead of the step's pack.
                     if (auto raw = rawFrames.find(next); raw != rawFrames.end()) s.sendBytes(raw->second);
                     s.sendPack(pack);
@@ -121,10 +128,44 @@ struct HostileRun {
         server->start();
     }
     static ts::Message question() { return {kForm, kGetWHandle, {}}; }
-    // Pumps until every step's question was answered (or the session ended); true when all were.
-    bool wait(SessionClient& client, std::chrono::seconds limit = std::chrono::seconds(120)) {
-        pumpUntil([&] { return finished.load() || client.ended(); }, limit);
+    // Answers a message the client sends and waits for: the pulse with "OK", any other that takes
+    // no fields with an empty answer. False for the rest.
+    static bool answerClient(ts::Session& s, const ts::Message& m) {
+        constexpr uint16_t kPulseServer = 0x01DC;
+        if (m.code == kPulseServer) {
+            s.sendPack({{m.objectId, ts::kReturn, {f::String("OK")}}});
+            return true;
+        }
+        for (const MessageCatalogueEntry& e : messageCatalogue())
+            if (e.code == m.code && e.kind == MessageKind::Send && e.waits && e.answerFields == 0) {
+                s.sendPack({{m.objectId, ts::kReturn, {}}});
+                return true;
+            }
+        return false;
+    }
+    // Pumps until every step's question was answered (or the session ended, or one step went
+    // unanswered for `stall`); true when all were.
+    bool wait(SessionClient& client, std::chrono::seconds limit = std::chrono::seconds(120),
+              std::chrono::seconds stall = std::chrono::seconds(0)) {
+        // The loop sleeps until an event comes (the session thread posts each pack; a timer wakes it
+        // at least every 50 ms to look at the clock) rather than polling: a run of thousands of steps
+        // spends its time on the messages.
+        QTimer wake;
+        wake.start(50);
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!(finished.load() || client.ended() ||
+                 (stall.count() > 0 && std::chrono::steady_clock::now() - sentAt.load() > stall)) &&
+               std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         return finished.load() && !client.ended();
+    }
+    // The step whose answer is awaited (steps.size() once every one was answered; the set-up's
+    // question is not a step).
+    size_t pending() const { return size_t(std::max(answered.load() - 1, 0)); }
+    // Each answered step's time (the set-up's question is not a step).
+    std::vector<double> stepSeconds() {
+        std::lock_guard<std::mutex> g(lock);
+        return seconds.size() > 1 ? std::vector<double>(seconds.begin() + 1, seconds.end()) : std::vector<double>();
     }
     // Lets the server end the session and waits for its end.
     bool end(SessionClient& client) {
