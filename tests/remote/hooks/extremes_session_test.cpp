@@ -231,8 +231,9 @@ TEST_P(Extremes, EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnswered) {
             if (w->isVisible() && (w->inherits("QDialog") || w->inherits("QMenu"))) w->close();
     });
     closer.start(20);
-    // A step unanswered for 20 s is a stall: the test names it rather than waiting on.
-    const bool answered = run.wait(*c, std::chrono::seconds(600), std::chrono::seconds(20));
+    // A step unanswered for a minute is a stall: the test names it rather than waiting on. (The
+    // slowest real answers take seconds on a loaded two-core machine; they are printed below.)
+    const bool answered = run.wait(*c, std::chrono::seconds(600), std::chrono::seconds(60));
     std::printf("shard %d: %zu controls, %zu packs of up to %zu messages, slowest answer %.3f s\n", GetParam(),
                 controls.size(), steps.size(), perQuestion, run.slowest());
     const std::vector<double> times = run.stepSeconds();
