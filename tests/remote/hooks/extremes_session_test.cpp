@@ -21,6 +21,14 @@
 #include <cstdlib>
 #include <string>
 
+// The browser and the media player are among the controls: the web engine frees some of its own
+// objects with a sized delete of a base class, and it, the sound server's and the bus's libraries
+// keep a few buffers for the life of the process (their code, not this program's).
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libpulse.so\nleak:libQt6WebEngineCore.so\nleak:libfontconfig.so\nleak:swrast_dri.so\n";
+}
+
 namespace {
 
 using namespace hostile;
