@@ -60,9 +60,11 @@ function(lf_library name)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
-# lf_test(<name> SOURCES ... DEPS ...) - one GoogleTest executable, each test case its own CTest test.
+# lf_test(<name> [RUN_SERIAL] SOURCES ... DEPS ...) - one GoogleTest executable, each test case its own
+# CTest test. RUN_SERIAL: its tests run alone (real input on a desktop that a loaded machine slows
+# beyond what a user would meet).
 function(lf_test name)
-    cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 120)
     endif()
@@ -79,6 +81,9 @@ function(lf_test name)
     set(_props TIMEOUT ${A_TIMEOUT})
     if(A_LABELS)
         list(APPEND _props LABELS "${A_LABELS}")
+    endif()
+    if(A_RUN_SERIAL)
+        list(APPEND _props RUN_SERIAL TRUE)
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
 endfunction()
