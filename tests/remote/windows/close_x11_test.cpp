@@ -205,9 +205,15 @@ void formCloseAsksTheServer(bool escape) {
                 // may take the title bar out of sight: the user scrolls back up to reach the close
                 // button, which is looked for once the sub-window has settled.
                 pumpFor(500ms);
+                // A scroll into view posted by the activation may come after the first scroll back:
+                // scrolled up until the area stays at its top.
                 if (QMdiArea* area = demo.form->subWindow()->mdiArea()) {
-                    area->verticalScrollBar()->setValue(0);
-                    area->horizontalScrollBar()->setValue(0);
+                    for (int i = 0; i < 20; ++i) {
+                        area->verticalScrollBar()->setValue(0);
+                        area->horizontalScrollBar()->setValue(0);
+                        pumpFor(300ms);
+                        if (area->verticalScrollBar()->value() == 0 && area->horizontalScrollBar()->value() == 0) break;
+                    }
                 }
                 pumpFor(300ms);
                 desktop.click(demo.form->subWindow(), closeButtonOf(demo.form->subWindow()));
