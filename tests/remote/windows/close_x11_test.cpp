@@ -117,6 +117,35 @@ QPoint closeButtonOf(QMdiSubWindow* sub) {
     return sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, sub).center();
 }
 
+// A real click on a sub-window's close button, as a user reaches it: the activation focuses a
+// control and the workspace scrolls it into view, which may take the title bar out of sight (a
+// scroll posted by the activation may also come late), so the workspace is scrolled to the
+// sub-window until the close button is on the screen and stays there, and only then clicked.
+void clickCloseButton(const Desktop& desktop, QMdiSubWindow* sub) {
+    const auto reachable = [sub] {
+        const QPoint p = sub->mapToGlobal(closeButtonOf(sub));
+        return QApplication::widgetAt(p) == sub;
+    };
+    if (QMdiArea* area = sub->mdiArea()) {
+        int steady = 0;
+        for (int i = 0; i < 40 && steady < 2; ++i) {
+            if (reachable()) {
+                ++steady;
+            } else {
+                steady = 0;
+                // the sub-window's top to the workspace's top; its right edge into sight
+                const QRect g = sub->geometry();
+                const int width = area->viewport()->width();
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + g.top());
+                const int dx = g.left() < 0 ? g.left() : std::min(g.left(), std::max(0, g.right() - width + 1));
+                area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->value() + dx);
+            }
+            pumpFor(250ms);
+        }
+    }
+    desktop.click(sub, closeButtonOf(sub));
+}
+
 TModalDialog* dialogOf(SessionClient& c, uint16_t id) {
     auto* hook = hookOf<TModalDialogHook>(c, id);
     return hook ? hook->dialog() : nullptr;
@@ -201,22 +230,8 @@ void formCloseAsksTheServer(bool escape) {
                 pumpFor(200ms);
                 desktop.key("Escape");
             } else {
-                // The activation focuses a control, and the workspace scrolls it into view, which
-                // may take the title bar out of sight: the user scrolls back up to reach the close
-                // button, which is looked for once the sub-window has settled.
                 pumpFor(500ms);
-                // A scroll into view posted by the activation may come after the first scroll back:
-                // scrolled up until the area stays at its top.
-                if (QMdiArea* area = demo.form->subWindow()->mdiArea()) {
-                    for (int i = 0; i < 20; ++i) {
-                        area->verticalScrollBar()->setValue(0);
-                        area->horizontalScrollBar()->setValue(0);
-                        pumpFor(300ms);
-                        if (area->verticalScrollBar()->value() == 0 && area->horizontalScrollBar()->value() == 0) break;
-                    }
-                }
-                pumpFor(300ms);
-                desktop.click(demo.form->subWindow(), closeButtonOf(demo.form->subWindow()));
+                clickCloseButton(desktop, demo.form->subWindow());
             }
         }));
         EXPECT_TRUE(demo.formShownUntilItWent);
@@ -260,7 +275,7 @@ TEST(CloseOnTheDesktop, TheModalDialogAndTheTopWindowAskTheServer) {
                     pumpFor(200ms);
                     desktop.key("Escape");
                 } else {
-                    desktop.click(scroll->subWindow(), closeButtonOf(scroll->subWindow()));
+                    clickCloseButton(desktop, scroll->subWindow());
                 }
                 pumpUntil([&] { return dialogOf(demo.client, ts::demo::kScrollForm) == nullptr; }, 10s);
             }
