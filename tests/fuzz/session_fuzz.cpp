@@ -6,8 +6,9 @@
 // extremes (0, -1, INT_MIN, INT_MAX; NaN and infinities; an empty, a 64 KiB or a ";"-parted text of
 // extreme numbers; long lists; nested variants). Freed controls are made again before each input.
 //
-// A crash or a sanitizer report fails, and so does a message that runs longer than a second (a
-// watchdog thread aborts with the message's name; LF_FUZZ_WATCHDOG_MS changes the limit). Modal
+// A crash or a sanitizer report fails, and so does a message that keeps the GUI thread busy for
+// longer than a second (a watchdog thread aborts with the message's name; LF_FUZZ_WATCHDOG_MS
+// changes the limit). Modal
 // loops a message opens (menus, dialogs, boxes) are closed at once by a timer, as a user would.
 //
 // Nothing leaves the process: the session's connection only records what the hooks send, texts
@@ -44,6 +45,7 @@
 #include <atomic>
 #include <csignal>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 #include <chrono>
 #include <climits>
@@ -288,25 +290,44 @@ ts::Field field(ts::Kind kind, Bytes& b, const Targets& targets) {
 
 // ---- the session ----
 
+// What is limited is the GUI thread's own processor time, not the time on the clock: a message that
+// keeps the thread busy for over a second freezes every session whatever the machine, while the
+// clock also counts the time other processes of a parallel test run took the processor. A message
+// that waits without working (a wait that is never released) is stopped by the clock, after a
+// limit long enough for any loaded machine.
 struct Watchdog {
-    std::atomic<int64_t> startedMs{0};  // 0: no message running
+    std::atomic<int64_t> startedMs{0};  // wall clock; 0: no message running
+    std::atomic<int64_t> startedCpuMs{0};
     std::atomic<const char*> name{""};
     std::atomic<int> limitMs{1000};
     int messageLimitMs = 1000;
     // Making the standing controls (a first widget of its class loads its libraries) is no message
     // of the fuzzer's: it gets a minute.
     static constexpr int kSetupLimitMs = 60000;
+    static constexpr int64_t kWaitLimitMs = 180000;
+    // The slowest fuzzed message of the process (processor time), printed at the end.
+    const char* slowestName = "";
+    int64_t slowestCpuMs = -1, slowestWallMs = 0;
     std::thread thread;
     pthread_t mainThread = pthread_self();
+    clockid_t mainClock = CLOCK_THREAD_CPUTIME_ID;
     Watchdog() {
         if (const char* v = std::getenv("LF_FUZZ_WATCHDOG_MS")) messageLimitMs = std::max(1, std::atoi(v));
         limitMs = messageLimitMs;
+        if (pthread_getcpuclockid(mainThread, &mainClock) != 0) mainClock = CLOCK_MONOTONIC;
         thread = std::thread([this] {
             for (;;) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 const int64_t started = startedMs.load();
-                if (started && nowMs() - started > limitMs) {
-                    std::fprintf(stderr, "==lf-watchdog== %s ran longer than %d ms\n", name.load(), limitMs.load());
+                if (!started) continue;
+                const int64_t cpu = cpuMs() - startedCpuMs.load();
+                const int64_t wall = nowMs() - started;
+                if (startedMs.load() != started) continue;  // the message ended meanwhile
+                const int limit = limitMs.load();
+                if (cpu > limit || wall > std::max<int64_t>(limit, kWaitLimitMs)) {
+                    std::fprintf(stderr, "==lf-watchdog== %s ran longer than %d ms (%lld ms of the GUI thread's time, %lld ms on the clock)\n",
+                                 name.load(), cpu > limit ? limit : int(std::max<int64_t>(limit, kWaitLimitMs)),
+                                 (long long)cpu, (long long)wall);
                     // The main thread aborts, so that the report shows where it was.
                     pthread_kill(mainThread, SIGABRT);
                     std::this_thread::sleep_for(std::chrono::seconds(5));
@@ -315,6 +336,27 @@ struct Watchdog {
             }
         });
         thread.detach();
+    }
+    // On the main thread, around each message.
+    void start(const char* what) {
+        name = what;
+        startedCpuMs = cpuMs();
+        startedMs = nowMs();
+    }
+    void stop() {
+        const int64_t cpu = cpuMs() - startedCpuMs.load();
+        const int64_t wall = nowMs() - startedMs.load();
+        startedMs = 0;
+        if (limitMs.load() == messageLimitMs && cpu > slowestCpuMs) {  // a fuzzed message, not the set-up
+            slowestCpuMs = cpu;
+            slowestWallMs = wall;
+            slowestName = name.load();
+        }
+    }
+    int64_t cpuMs() const {
+        timespec ts{};
+        ::clock_gettime(mainClock, &ts);
+        return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     }
     static int64_t nowMs() {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -338,9 +380,14 @@ void countMessage() {
     if (n % 1000000 == 0) std::fprintf(stderr, "==lf-messages== %llu\n", (unsigned long long)n);
     if (n % 10000 == 0) writeCount();
 }
+// The slowest message so far, for the line at exit (set by the harness).
+std::atomic<const Watchdog*> g_watchdog{nullptr};
 // At exit, also appended to the file LF_FUZZ_COUNT_FILE names (the processes of a forked run add up).
 void printMessages() {
     std::fprintf(stderr, "==lf-messages== %llu at exit\n", (unsigned long long)g_messages.load());
+    if (const Watchdog* w = g_watchdog.load(); w && w->slowestCpuMs >= 0)
+        std::fprintf(stderr, "==lf-slowest== %s: %lld ms of the GUI thread's time, %lld ms on the clock\n",
+                     w->slowestName, (long long)w->slowestCpuMs, (long long)w->slowestWallMs);
     writeCount();
 }
 
@@ -360,6 +407,7 @@ struct Harness {
     bool fresh = std::getenv("LF_FUZZ_FRESH") != nullptr;
 
     Harness() {
+        g_watchdog = &watchdog;
         std::filesystem::current_path(env.dir);
         platform::DriveTable drives;
         drives.set("c", env.dir);
@@ -422,14 +470,13 @@ struct Harness {
             return;  // the connection would end the session: nothing reaches a hook
         }
         if (!message) return;
-        watchdog.name = messageName(code);
-        watchdog.startedMs = Watchdog::nowMs();
+        watchdog.start(messageName(code));
         try {
             session->ExecMessage(message.get());
         } catch (...) {
             // The session's event handler reports a handler's failure to the user and goes on.
         }
-        watchdog.startedMs = 0;
+        watchdog.stop();
         if (code == ZR_FREE && objectId >= kFirstControl && !session->findHook(objectId)) {
             targets.freed.push_back(objectId);
             if (targets.freed.size() > 16) targets.freed.erase(targets.freed.begin());
@@ -501,14 +548,13 @@ struct Harness {
             countMessage();
         }
         // What the messages posted (deferred deletions, layouts) runs before the next input.
-        watchdog.name = "the posted events";
-        // A shown form of every control is painted here whole, under the sanitizers and beside the
-        // rest of a parallel test run: a minute for that (a hang still stops the run).
+        // A shown form of every control is painted here whole, under the sanitizers: a minute for
+        // that (a hang still stops the run).
         watchdog.limitMs = std::max(watchdog.messageLimitMs, 60000);
-        watchdog.startedMs = Watchdog::nowMs();
+        watchdog.start("the posted events");
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        watchdog.startedMs = 0;
+        watchdog.stop();
         watchdog.limitMs = watchdog.messageLimitMs;
         // Controls a create message of the input made (ids 5000 and up) go with the input.
         for (uint16_t id = 5000; id < 5256; ++id)

@@ -164,12 +164,13 @@ struct DemoOnDesktop {
     static ts::Script script() {
         ts::Script s;
         // The demonstration waits for the user: a loaded machine may leave the client quiet for
-        // seconds between the window manager's events.
-        s.expectHello({}, true).reply(ts::BrokerReply::accept()).timeout(std::chrono::seconds(60));
+        // seconds between the window manager's events (and start it slowly).
+        s.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
         ts::demo::addDemo(s, ts::demo::Options{});
         return s;
     }
-    DemoOnDesktop() : server(script()), client((server.start(), server.port())) {
+    // A client on a loaded X display may take a while to connect.
+    DemoOnDesktop() : server(script(), {.acceptWithin = std::chrono::seconds(60)}), client((server.start(), server.port())) {
         registerEntryHooks();
         registerControlHooks();
     }
@@ -335,7 +336,8 @@ TEST(CloseOnTheDesktop, ATopLevelFormAsksTheServerAndStaysUntilItEnds) {
                 return true;
             }
             return false;
-        }));
+        }),
+        {.acceptWithin = 60s});
     server.start();
     {
         SessionClient client(server.port());
@@ -343,11 +345,13 @@ TEST(CloseOnTheDesktop, ATopLevelFormAsksTheServerAndStaysUntilItEnds) {
         QPointer<TWindowHook> hook;
         ASSERT_TRUE(pumpUntil(
             [&] {
+                if (client.ended()) return true;  // its session object is gone with it
                 hook = qobject_cast<TWindowHook*>(client.session->mainHook());
                 window = hook ? hook->widget() : nullptr;
                 return window && window->isVisible() && hook->blockCount() == 0;
             },
-            60s))
+            60s) &&
+                    !client.ended())
             << server.wait(1s).text();
         ASSERT_TRUE(window->isWindow()) << "a top-level window, not inside a workspace";
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Pedidos"));
@@ -365,7 +369,8 @@ TEST(CloseOnTheDesktop, ATopLevelFormAsksTheServerAndStaysUntilItEnds) {
         EXPECT_FALSE(client.ended());
         endTheForm = true;
         EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 30s)) << server.wait(1s).text();
-        EXPECT_TRUE(!window || !window->isVisible());
+        // the freed form's window goes with the events the session's end left to the loop
+        EXPECT_TRUE(pumpUntil([&] { return !window || !window->isVisible(); }, 10s));
         EXPECT_EQ(closes, 1);
         EXPECT_TRUE(client.boxes.boxes.empty());
         EXPECT_EQ(client.terminal->exitCode(), 0);

@@ -94,7 +94,8 @@ struct Responder {
         ts::Script s;
         // A form waits for its user: a loaded machine may leave the client quiet for seconds between
         // two messages, and a server that gave up then would free the form under the test.
-        s.expectHello({}, true).reply(ts::BrokerReply::accept()).timeout(std::chrono::seconds(20));
+        // the bound covers the client's connection too: a loaded machine starts it slowly
+        s.timeout(std::chrono::seconds(20)).expectHello({}, true).reply(ts::BrokerReply::accept());
         s.call("responder", [this, form, react](ts::Session& session) {
             bool started = false, done = false;
             while (!done) {
