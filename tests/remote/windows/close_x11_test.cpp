@@ -85,10 +85,22 @@ public:
     }
     // Presses keys in the active window.
     void key(const std::string& keys) const { xdotool({"key", "--delay", "50", keys}); }
-    // A real left click at the widget's point.
+    // A real left click at the widget's point. The pointer is placed relative to the top-level X
+    // window: where the window manager put its frame is the X server's to know, while the toolkit's
+    // idea of it can lag behind a move on a loaded machine.
     void click(QWidget* w, QPoint at) const {
-        const QPoint p = w->mapToGlobal(at);
-        xdotool({"mousemove", "--sync", std::to_string(p.x()), std::to_string(p.y()), "click", "1"});
+        QWidget* top = w->window();
+        const QPoint p = w->mapTo(top, at);
+        xdotool({"mousemove", "--window", std::to_string(top->winId()), "--sync", std::to_string(p.x()),
+                 std::to_string(p.y()), "click", "1"});
+    }
+
+    // The window the window manager holds active (_NET_ACTIVE_WINDOW), as a decimal id.
+    std::string activeWindow() const {
+        xdotool({"getactivewindow"});
+        std::string out = readAll(m_dir + "/xdotool.out");
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+        return out;
     }
 
     std::string failure;
@@ -144,6 +156,24 @@ void clickCloseButton(const Desktop& desktop, QMdiSubWindow* sub) {
         }
     }
     desktop.click(sub, closeButtonOf(sub));
+}
+
+// What the application's windows are doing, for a failure's message.
+std::string windowsNow() {
+    const auto name = [](const QObject* o) {
+        return o ? std::string(o->metaObject()->className()) + " \"" + o->objectName().toStdString() + "\"" : std::string("none");
+    };
+    std::string out = "active window: " + name(QApplication::activeWindow()) +
+                      "; modal widget: " + name(QApplication::activeModalWidget()) +
+                      "; modal window: " + name(QGuiApplication::modalWindow()) +
+                      "; focus: " + name(QApplication::focusWidget()) +
+                      "; keyboard grabber: " + name(QWidget::keyboardGrabber()) +
+                      "; mouse grabber: " + name(QWidget::mouseGrabber()) + "; top-level windows:";
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() || w->testAttribute(Qt::WA_WState_Created))
+            out += " " + name(w) + (w->isVisible() ? "" : " (hidden)") + (w->isModal() ? " (modal)" : "") +
+                   (w->testAttribute(Qt::WA_WState_Created) ? " " + std::to_string(w->winId()) : std::string());
+    return out;
 }
 
 TModalDialog* dialogOf(SessionClient& c, uint16_t id) {
@@ -270,7 +300,8 @@ TEST(CloseOnTheDesktop, TheModalDialogAndTheTopWindowAskTheServer) {
                 },
                 20s));
             for (int attempt = 0; attempt < 3 && dialogOf(demo.client, ts::demo::kScrollForm); ++attempt) {
-                ASSERT_TRUE(desktop.activate(demo.folder));
+                ASSERT_TRUE(desktop.activate(demo.folder))
+                    << windowsNow() << "; active for the window manager: " << desktop.activeWindow();
                 if (std::string(how) == "Escape") {
                     scroll->activateWindow();
                     pumpFor(200ms);
@@ -287,7 +318,7 @@ TEST(CloseOnTheDesktop, TheModalDialogAndTheTopWindowAskTheServer) {
         EXPECT_TRUE(demo.closeUntilEnded([&] {
             ASSERT_TRUE(desktop.activate(demo.folder));
             desktop.key("alt+F4");
-        }));
+        })) << windowsNow() << "; folder " << demo.folder->winId() << "; active for the window manager: " << desktop.activeWindow();
         EXPECT_TRUE(demo.formShownUntilItWent);
         log = demo.log();
     }
