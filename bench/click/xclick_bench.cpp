@@ -158,7 +158,7 @@ private:
                 return;
             }
         }
-        m_down = std::thread([this, c, s] { pump(s, c, nullptr); });
+        m_down = std::thread([c, s] { pump(s, c, nullptr); });
         pump(c, s, &up);
     }
     static void pump(int from, int to, Arrivals* arrivals) {
@@ -281,7 +281,19 @@ public:
     // The screen position of the largest window of the process that is shown (the client area, as
     // the program laid it out).
     std::optional<Place> windowOf(pid_t pid) const {
-        std::optional<Place> best;
+        std::optional<std::pair<Window, Place>> w = windowAndPlaceOf(pid);
+        if (!w) return std::nullopt;
+        return w->second;
+    }
+    // Makes the process's window at least the size given, as a user would drag its border.
+    void growWindowOf(pid_t pid, int width, int height) const {
+        std::optional<std::pair<Window, Place>> w = windowAndPlaceOf(pid);
+        if (!w || (w->second.width >= width && w->second.height >= height)) return;
+        ::XResizeWindow(m_d, w->first, unsigned(std::max(width, w->second.width)), unsigned(std::max(height, w->second.height)));
+        ::XSync(m_d, False);
+    }
+    std::optional<std::pair<Window, Place>> windowAndPlaceOf(pid_t pid) const {
+        std::optional<std::pair<Window, Place>> best;
         for (unsigned long w : property(root(), "_NET_CLIENT_LIST", XA_WINDOW)) {
             const std::vector<unsigned long> owner = property(w, "_NET_WM_PID", XA_CARDINAL);
             XWindowAttributes a;
@@ -291,7 +303,8 @@ public:
             int x = 0, y = 0;
             Window child;
             ::XTranslateCoordinates(m_d, w, root(), 0, 0, &x, &y, &child);
-            if (!best || a.width * a.height > best->width * best->height) best = Place{x, y, a.width, a.height};
+            if (!best || a.width * a.height > best->second.width * best->second.height)
+                best = std::make_pair(Window(w), Place{x, y, a.width, a.height});
         }
         return best;
     }
@@ -352,6 +365,10 @@ public:
         else
             ::setenv("DISPLAY", saved.c_str(), 1);
         if (!waitFor([&] { return input->managed(); }, 20s)) failure = "jwm did not start: " + readFile(dir + "/jwm.log");
+    }
+    ~Desktop() {
+        input.reset();  // its connection closes before the X server goes
+        m_wm.stop();
     }
     std::string display() const { return m_x->display; }
     std::string failure;
@@ -469,6 +486,20 @@ void ClickToWireX(benchmark::State& state) {
             60s) ||
         !form || !bareWindow) {
         fail(!form ? "the client's form was not shown" : "the bare program's window was not shown");
+        return;
+    }
+    // The form is shown at a small size: it is made large enough for the button clicked, as a
+    // user would widen it, and the aligned controls follow.
+    const auto grown = [&] {
+        form = x.windowOf(client.pid);
+        return form && form->width >= 1000 && form->height >= 700;
+    };
+    for (int attempt = 0; attempt < 20 && !grown(); ++attempt) {
+        x.growWindowOf(client.pid, 1000, 700);
+        waitFor(grown, 1s);
+    }
+    if (!grown()) {
+        fail("the client's form did not take the size given");
         return;
     }
     std::this_thread::sleep_for(500ms);  // the first paints and the window manager's placing done
