@@ -1,7 +1,7 @@
 // A click on a crowded form from real X input, the whole client beside a bare Qt button: both are
 // processes of their own on a private Xvfb with a window manager (jwm), and the pointer input comes
 // from this program through the X server's XTest extension, as a user's would come:
-//   ClickToWireX/N  a click on a push button of the client's form of N aligned controls (the
+//   ClickToWireX/N  a click on a push button of the client's form of N aligned controls (5, 500; the
 //                   program `lumenfront` on the xcb platform in a real session against the test
 //                   server), from the injection of the button's release to the arrival at the
 //                   server's socket of the first bytes it causes (the window's and every aligned
@@ -14,7 +14,8 @@
 // server's decoding is not timed; the bare program's come straight to a socket read the same way.
 // Before each release the pointer is moved onto the button and pressed, and both settle, on both
 // sides alike.
-// The CTest run (LF_BENCH_QUICK set) makes a few clicks on a form of 20 controls; by hand: 60 on 500.
+// The CTest run (LF_BENCH_QUICK set) makes a few clicks on forms of at most 20 controls; by hand: 60
+// on 5 and on 500.
 #include "bench/windows/buttonform.h"
 #include "tests/server/server.h"
 #include "tests/support/childproc.h"
@@ -438,7 +439,7 @@ struct FormServer {
 };
 
 void ClickToWireX(benchmark::State& state) {
-    const int count = quick() ? 20 : static_cast<int>(state.range(0));
+    const int count = quick() ? std::min<int>(static_cast<int>(state.range(0)), 20) : static_cast<int>(state.range(0));
     const int rounds = quick() ? 4 : 60;
     std::string scratch = std::filesystem::temp_directory_path().string() + "/lf-xclick-XXXXXX";
     if (!::mkdtemp(scratch.data())) {
@@ -579,12 +580,12 @@ void ClickToWireX(benchmark::State& state) {
     state.counters["bare_ms"] = b;
     state.counters["x_bare"] = b > 0 ? c / b : 0;
     std::printf("click to wire from real X input, %d aligned controls, %zu clicks each interleaved: client %.3f ms "
-                "beside a bare Qt button %.3f ms (%.2fx)\n",
-                count, clientMs.size(), c, b, b > 0 ? c / b : 0);
+                "beside a bare Qt button %.3f ms (%.2fx, %+.3f ms)\n",
+                count, clientMs.size(), c, b, b > 0 ? c / b : 0, c - b);
     client.stop();
     bare.stop();
     server.server->wait(10s);
 }
-BENCHMARK(ClickToWireX)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ClickToWireX)->Arg(5)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
