@@ -45,6 +45,8 @@ PACKAGES=(
   # a virtual display with a small window manager for the demonstration's screenshot, and the
   # tools that find, click and capture its window
   xvfb xauth jwm x11-apps imagemagick xdotool
+  # the click benchmark's real pointer input, sent through the X server's XTest extension
+  libxtst-dev
   # the typing tests' Brazilian keyboard map on their own display (setxkbmap), its data, and the
   # compose tables through which the toolkit turns dead keys into accented letters
   x11-xkb-utils xkb-data libx11-data

@@ -23,6 +23,11 @@ public:
     explicit TServerCoordsMessage(uint16_t objectId);
     // The fields of one record, as ZR_UPDATESERVERCOORDS writes them.
     static void WriteRecord(const Record& record, TConnectionReader& reader);
+    // Hands the records' storage back once they are written: the next report takes it again, so
+    // that a click on a form of hundreds of aligned controls neither allocates its records nor
+    // touches fresh pages for them (the message itself is deleted much later). `records` is left
+    // empty.
+    void releaseRecords();
 
     std::vector<Record> records;
 };

@@ -171,6 +171,7 @@ void TConnectionSocket::SendMessage(TMessage* message) {
             m_lastStatus = m_manager->ClientStatus(m_connectionId);
             if (result < 0) throw tConnnErrorException(static_cast<int8_t>(m_lastStatus.load()), "tconnectionsocket", 246);
         }
+        coords->releaseRecords();
         return;
     }
     out.Clear();

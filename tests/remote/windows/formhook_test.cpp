@@ -371,21 +371,40 @@ TEST(FormHook, ClickReportsTheCoordinatesOfTheWindowAndItsAlignedControls) {
                                  f::Coords(int16_t(frame.width())), f::Coords(int16_t(frame.height())),
                                  f::Coords(int16_t(inner.width())), f::Coords(int16_t(inner.height()))});
     };
-    const int click = t.find(kClick, kTarget);
     const std::vector<uint16_t> ids{kForm, kFirst, uint16_t(kFirst + 1), uint16_t(kFirst + 2), uint16_t(kFirst + 3),
                                     uint16_t(kFirst + 4)};
-    const int first = click - int(ids.size());
-    ASSERT_GE(first, 0);
-    const auto all = t.messages();
-    for (size_t i = 0; i < ids.size(); ++i) {
-        const int at = first + int(i);
-        SCOPED_TRACE(ids[i]);
-        EXPECT_EQ(all[at].code, kUpdateCoords);
-        EXPECT_EQ(all[at].objectId, ids[i]);
-        EXPECT_EQ(t.pack(at), t.pack(click));
-        TObjectHook* h = ids[i] == kForm ? hook : hook->findObjectHook(ids[i]);
-        ASSERT_NE(h, nullptr);
-        EXPECT_EQ(t.body(at), expectedBody(h));
+    // The reports just before the click, in its pack, one per object as the objects are now; and
+    // nothing of an earlier report left in that pack.
+    auto expectReports = [&](int click) {
+        const int first = click - int(ids.size());
+        ASSERT_GE(first, 0);
+        const auto all = t.messages();
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const int at = first + int(i);
+            SCOPED_TRACE(ids[i]);
+            EXPECT_EQ(all[at].code, kUpdateCoords);
+            EXPECT_EQ(all[at].objectId, ids[i]);
+            EXPECT_EQ(t.pack(at), t.pack(click));
+            TObjectHook* h = ids[i] == kForm ? hook : hook->findObjectHook(ids[i]);
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(t.body(at), expectedBody(h));
+        }
+        if (first > 0) EXPECT_FALSE(all[first - 1].code == kUpdateCoords && t.pack(first - 1) == t.pack(click));
+    };
+    const int click = t.find(kClick, kTarget);
+    {
+        SCOPED_TRACE("first click");
+        expectReports(click);
+    }
+    // A second click after the form was resized: the reports give the new places, each once.
+    hook->widget()->resize(hook->widget()->width() + 70, hook->widget()->height() + 40);
+    pumpFor(100ms);
+    QTest::mouseClick(target, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return t.count(kClick, kTarget) == 2 && hook->blockCount() == 0; }))
+        << server.wait(1s).text();
+    {
+        SCOPED_TRACE("second click");
+        expectReports(t.find(kClick, kTarget, click + 1));
     }
 
     hook->widget()->close();
