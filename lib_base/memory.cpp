@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <malloc.h>
+#include <sys/mman.h>
 
 namespace {
 
@@ -50,6 +51,17 @@ void* allocZeroed(size_t size) {
     void* p = std::calloc(size ? size : 1, 1);
     if (!p) allocationFailure(size);
     return p;
+}
+
+void adviseLargeBlock(void* block, size_t size) {
+    // Below this a huge page would hold much besides the block; only fresh memory pays the faults.
+    constexpr size_t LargeBlock = size_t(4) << 20;
+    constexpr uintptr_t HugePage = uintptr_t(2) << 20;
+    if (!block || size < LargeBlock) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + HugePage - 1) & ~(HugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(HugePage - 1);
+    // Advice only: where huge pages are off the block is filled page by page as before.
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 void* countedAllocate(size_t n) {

@@ -13,6 +13,10 @@ void* allocZero(size_t count, size_t size);
 void release(void* block);
 // A zero-filled block (checked calloc).
 void* allocZeroed(size_t size);
+// A large block about to be filled (a long message, a network frame): its memory is asked for in
+// huge pages where the system offers them (the whole aligned huge pages inside the block), so that
+// filling it costs a few page faults instead of one per 4 KiB page. Nothing for smaller blocks.
+void adviseLargeBlock(void* block, size_t size);
 
 // Counted allocator: blocks of n 8-byte elements whose usable sizes are added to one process-wide
 // byte counter (an instrument of heap use).

@@ -59,6 +59,7 @@ void TMemoryStream::SetCapacity(uint32_t n, bool exact) {
     // Only the bytes in use move. The rest is never read before it is written: a larger size
     // zero-fills what it adds (SetSize, a write beyond the end), so the new space is left as it is.
     auto* block = static_cast<uint8_t*>(allocate(static_cast<size_t>(grown) + 1));
+    adviseLargeBlock(block, static_cast<size_t>(grown) + 1);
     std::memcpy(block, m_data, m_size);
     block[grown] = 0;
     release(m_data);

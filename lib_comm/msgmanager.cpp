@@ -2,6 +2,7 @@
 
 #include "lib_base/assertion.h"
 #include "lib_base/logging.h"
+#include "lib_base/memory.h"
 #include "lib_comm/connerror.h"
 #include "lib_comm/sockets.h"
 #include "platform/net.h"
@@ -128,6 +129,7 @@ uint8_t* tMsgManager::frameBuffer(size_t bytes) {
         // Grown by half again, so that a run of growing packs does not reallocate each time.
         const size_t grown = std::max(bytes, m_frameCapacity + m_frameCapacity / 2);
         m_frame.reset(new uint8_t[grown]);
+        adviseLargeBlock(m_frame.get(), grown);
         m_frameCapacity = grown;
     }
     return m_frame.get();
@@ -405,6 +407,8 @@ int tMsgManager::ReceiveDataPack(TDataPack& pack, bool* inInbound) {
     // The frame word is read whole even when it arrives in several pieces.
     char head[4];
     if (receiveExactly(head, 4, &failed) < 0) return -1;
+    // The frame's bytes follow its word, nearly always in the same segment.
+    m_socket->SetSRMode(tSocketBase::SRReceiveAgain);
     const uint32_t word = readLE32(head);
     const bool compressed = (word & 0x80000000u) != 0;
     const uint32_t frameLength = word & 0x7FFFFFFFu;

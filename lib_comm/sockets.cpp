@@ -604,7 +604,23 @@ int tSocket::Send(const void* data, int length, int flags) {
 }
 
 int tSocket::Receive(void* buffer, int size, int flags, int seconds) {
+    // The rest of data already begun (the caller says so with SRReceiveAgain, e.g. a frame's body
+    // after its length word) is nearly always there: it is taken without the wait's system call,
+    // which is made only when nothing was there yet.
+    const bool continuing = m_srMode.load() == SRReceiveAgain;
     enterBusy("tSocket::Receive", 1445, SRReceiving);
+    if (seconds > 0 && continuing && size > 0) {
+        const int n = net::receiveNow(m_handle, buffer, size, flags);
+        // Nothing there yet: waited for below. Bytes, the peer's close or a failure: as after the wait.
+        if (n > 0 || net::socketError() != net::wsa::WouldBlock) {
+            tracef("[Receive] Hnd %i wait for %i bytes - Flags %i TMO %i\n", m_handle, size, flags, seconds);
+            if (n <= 0) SetLastError(net::socketError(), "Receive()");
+            tracef("[Receive] Hnd %i Received %i Bytes\n", m_handle, n);
+            if (n > 0) countReceived(n);
+            leaveBusy(SRReceived);
+            return n;
+        }
+    }
     if (seconds > 0 && !WaitForReceive(seconds, 0)) {
         leaveBusy(SRReceiveAgain);
         return 0;

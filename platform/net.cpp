@@ -322,6 +322,13 @@ int receiveSome(Handle h, void* buffer, int size, int flags) {
     return succeed(static_cast<int>(n));
 }
 
+int receiveNow(Handle h, void* buffer, int size, int flags) {
+    ssize_t n;
+    do n = ::recv(h, buffer, static_cast<size_t>(size), nativeFlags(flags) | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    return n < 0 ? fail() : succeed(static_cast<int>(n));
+}
+
 int peekNow(Handle h, void* buffer, int size) {
     ssize_t n;
     do n = ::recv(h, buffer, static_cast<size_t>(size), MSG_PEEK | MSG_DONTWAIT);

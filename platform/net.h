@@ -156,6 +156,8 @@ int ioControl(Handle h, IoCommand command, unsigned long* argument);
 // One send or receive call; interrupted calls are repeated.
 int sendSome(Handle h, const void* data, int length, int flags);
 int receiveSome(Handle h, void* buffer, int size, int flags);
+// One receive that never blocks: -1 with WouldBlock when nothing is there.
+int receiveNow(Handle h, void* buffer, int size, int flags);
 // A peek of up to `size` bytes that never blocks.
 int peekNow(Handle h, void* buffer, int size);
 int sendTo(Handle h, const sockaddr_in* to, const void* data, int length);

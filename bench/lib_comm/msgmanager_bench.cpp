@@ -5,7 +5,8 @@
 //   receiving 1 MiB / 16 MiB data packs       beside reading the same frame bytes raw, and zlib's
 //     (plain and compressed frames)           own uncompress of the compressed pack
 //   sending 1 MiB / 16 MiB data packs         beside zlib's own compress2 of the pack
-//     (always compressed)
+//     (always compressed; a new manager, and
+//     one whose buffers are in place)
 // The peer is a thread on raw sockets that reads one frame (or one echo block) and writes back a
 // prepared reply.
 #include "lib_base/memstream.h"
@@ -308,6 +309,28 @@ void BM_Send_MsgManager(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 BENCHMARK(BM_Send_MsgManager)->Arg(1)->Arg(16)->ArgName("MiB")->UseRealTime();
+
+// The same with the manager's buffers in place, as a session's are after its first large pack (and
+// as compress2's output buffer below is made before its loop): one untimed send first, and the
+// caller's stream keeps its block.
+void BM_Send_MsgManagerWarm(benchmark::State& state) {
+    const size_t size = static_cast<size_t>(state.range(0)) << 20;
+    const std::string data = payload(size);
+    Peer peer(answerFrame());
+    auto m = connectManager(peer.port());
+    TMsgPack fields;
+    fields.Write(data.data(), static_cast<int>(data.size()));
+    if (!m->SendMsg(1, 0x8020, true, &fields)) state.SkipWithError("exchange failed");
+    for (auto _ : state) {
+        fields.Write(data.data(), static_cast<int>(data.size()));
+        if (!m->SendMsg(1, 0x8020, true, &fields)) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_Send_MsgManagerWarm)->Arg(1)->Arg(16)->ArgName("MiB")->UseRealTime();
 
 void BM_Zlib_Compress2(benchmark::State& state) {
     const size_t size = static_cast<size_t>(state.range(0)) << 20;

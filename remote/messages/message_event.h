@@ -12,9 +12,18 @@
 #include <QEvent>
 
 #include <cstdint>
+#include <memory>
 
 class TReceiveMessage;
 class TSendMessage;
+
+// Held by an event and destroyed right after it, once the event's own destructor has let its
+// messages go: the sender learns that the event is gone without posting a second event behind it
+// (each post is a wake-up write to the GUI thread's event loop).
+class TEventGuard {
+public:
+    virtual ~TEventGuard() = default;
+};
 
 class TReceiveMessageEvent : public QEvent {
 public:
@@ -35,8 +44,10 @@ public:
     TReceiveMessage* last() const { return m_last; }
     bool isClosing() const { return m_closing != 0; }
     int count() const;
+    void setGuard(std::unique_ptr<TEventGuard> guard) { m_guard = std::move(guard); }
 
 private:
+    std::unique_ptr<TEventGuard> m_guard;  // first member: destroyed last
     TReceiveMessage* m_first = nullptr;
     TReceiveMessage* m_last = nullptr;
     uint8_t m_closing = 0;
@@ -52,7 +63,9 @@ public:
     ~TSendMessageReturnEvent() override;
 
     TSendMessage* message() const { return m_message; }
+    void setGuard(std::unique_ptr<TEventGuard> guard) { m_guard = std::move(guard); }
 
 private:
+    std::unique_ptr<TEventGuard> m_guard;  // first member: destroyed last
     TSendMessage* m_message;
 };

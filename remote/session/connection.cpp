@@ -26,18 +26,24 @@ enum : uint8_t { FlagClosed = 0x01, FlagBatchPosted = 0x02 };
 
 // What outlives the connection while events that name its messages are still queued: the wake
 // condition of the session thread and, once the connection is gone, the messages those events may
-// still touch. Every guard event holds a reference; the last one to go deletes the messages.
+// still touch. Every posted event's guard holds a reference; the last one to go deletes the messages.
 struct Shared {
     std::mutex mutex;
     std::condition_variable cv;
-    int wakeups = 0;
+    // A wake-up not yet taken by the session thread.
+    std::atomic<bool> woken{false};
     bool closed = false;
     std::vector<TMessage*> orphans;
 
     void wake() {
+        // One round trip wakes several times (the answer let go, the batch gone, its mark
+        // cleared): while a wake-up is still pending the others need neither the lock nor a
+        // signal - the session thread looks at everything once it has taken it.
+        if (woken.exchange(true, std::memory_order_acq_rel)) return;
         {
+            // Taken and dropped, so that the signal cannot fall between the waiter's test and
+            // its sleep.
             std::lock_guard<std::mutex> lock(mutex);
-            ++wakeups;
         }
         cv.notify_all();
     }
@@ -46,13 +52,12 @@ struct Shared {
     }
 };
 
-// Posted right behind a batch or a send-return event, to the same receiver: Qt destroys it after
-// the event before it, so its destruction tells that the messages of that event were let go.
-class GuardEvent : public QEvent {
+// Held by a posted batch or send-return event and destroyed with it, after the event's destructor
+// has let its messages go: its destruction tells the session thread so.
+class PostedGuard : public TEventGuard {
 public:
-    static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(2099);
-    explicit GuardEvent(std::shared_ptr<Shared> shared) : QEvent(EventType), m_shared(std::move(shared)) {}
-    ~GuardEvent() override {
+    explicit PostedGuard(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+    ~PostedGuard() override {
         TConnection::acquirePostedEvents();
         m_shared->wake();
     }
@@ -178,7 +183,10 @@ void TConnection::ClearEventPending() {
     wake();
 }
 
-void TConnection::postRest(QObject* receiver, TReceiveMessageEvent* rest) { postGuarded(receiver, rest); }
+void TConnection::postRest(QObject* receiver, TReceiveMessageEvent* rest) {
+    rest->setGuard(std::make_unique<PostedGuard>(d->shared));
+    postEvent(receiver, rest);
+}
 
 void TConnection::releaseAnswer(TReceiveMessage* message) {
     if (!message) return;
@@ -212,8 +220,8 @@ bool TConnection::waitForWork(std::chrono::milliseconds limit) {
     {
         Shared& s = *d->shared;
         std::unique_lock<std::mutex> lock(s.mutex);
-        woken = s.cv.wait_for(lock, limit, [&] { return s.wakeups > 0; });
-        s.wakeups = 0;
+        s.cv.wait_for(lock, limit, [&] { return s.woken.load(std::memory_order_acquire); });
+        woken = s.woken.exchange(false, std::memory_order_acq_rel);
     }
     if (!woken) sweepIdle();
     return woken;
@@ -221,11 +229,9 @@ bool TConnection::waitForWork(std::chrono::milliseconds limit) {
 
 void TConnection::acquirePostedEvents() { acquirePosted(); }
 
-void TConnection::postGuarded(QObject* receiver, QEvent* event) {
-    QEvent* guard = new GuardEvent(d->shared);
+void TConnection::postEvent(QObject* receiver, QEvent* event) {
     releaseBeforePost();
     QCoreApplication::postEvent(receiver, event);
-    QCoreApplication::postEvent(receiver, guard);
 }
 
 // ---- received messages ----
@@ -360,7 +366,8 @@ void TConnection::postBatch(bool onlyFull) {
         return;
     }
     d->flags.fetch_or(FlagBatchPosted);
-    postGuarded(target, batch);
+    batch->setGuard(std::make_unique<PostedGuard>(d->shared));
+    postEvent(target, batch);
 }
 
 int TConnection::Answer(TReceiveMessage* message) {
@@ -420,7 +427,9 @@ void TConnection::NotifySent(TSendMessage* message) {
         if (lockForReturn(message)) {
             TMessageHook* owner = message->OwnerHook();
             if (owner && QCoreApplication::instance()) {
-                postGuarded(owner, new TSendMessageReturnEvent(message));
+                auto* returned = new TSendMessageReturnEvent(message);
+                returned->setGuard(std::make_unique<PostedGuard>(d->shared));
+                postEvent(owner, returned);
                 message->Unlock();
                 return;
             }

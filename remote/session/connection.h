@@ -119,9 +119,9 @@ protected:
     void park(TSendMessage* message);
     // The oldest parked message, taken off the list; null when none.
     TSendMessage* takeParked();
-    // Posts the event to the receiver on the GUI thread, followed by a guard event that keeps the
-    // messages alive until the first is gone and then wakes the session thread.
-    void postGuarded(QObject* receiver, QEvent* event);
+    // Posts a batch or send-return event (given its guard, which keeps the messages alive until
+    // the event is gone and then wakes the session thread) to the receiver on the GUI thread.
+    void postEvent(QObject* receiver, QEvent* event);
     void setClosed();
 
     TConnectionState* d;

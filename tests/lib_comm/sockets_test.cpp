@@ -93,6 +93,49 @@ TEST_P(Loopback, ReceiveTimeOutReturnsZeroWithoutError) {
     EXPECT_TRUE(pair.server->IsConnected(false));  // nothing pending, peer still there
 }
 
+// A receive that goes on with data already begun (SRMode 5, as the manager sets after a frame's
+// length word) takes what is there without waiting, yet still waits - bounded - when nothing is
+// there, and sees a close or a time-out as any receive does.
+TEST_P(Loopback, ContinuingReceiveTakesWhatIsThereAndOtherwiseWaits) {
+    enum class Peer { SentBefore, SendsLater, Silent, Closed };
+    for (Peer peer : {Peer::SentBefore, Peer::SendsLater, Peer::Silent, Peer::Closed}) {
+        SCOPED_TRACE(static_cast<int>(peer));
+        SocketPair pair(GetParam());
+        ASSERT_TRUE(pair.ok());
+        if (peer == Peer::SentBefore) ASSERT_EQ(pair.client->Send("body", 4, 0), 4);
+        if (peer == Peer::Closed) ASSERT_TRUE(pair.client->Close());
+        std::thread later;
+        if (peer == Peer::SendsLater)
+            later = std::thread([&] {
+                std::this_thread::sleep_for(200ms);
+                pair.client->Send("body", 4, 0);
+            });
+        if (peer == Peer::SentBefore) ASSERT_TRUE(eventually([&] { return pair.server->WaitForReceive(0, 0); }));
+        pair.server->SetSRMode(tSocketBase::SRReceiveAgain);
+        char buf[8] = {};
+        const int n = pair.server->Receive(buf, 4, 0, peer == Peer::Silent ? 1 : 30);
+        if (later.joinable()) later.join();
+        switch (peer) {
+        case Peer::SentBefore:
+        case Peer::SendsLater:
+            EXPECT_EQ(n, 4);
+            EXPECT_STREQ(buf, "body");
+            EXPECT_EQ(pair.server->GetSRMode(), tSocketBase::SRReceived);
+            break;
+        case Peer::Silent:
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(pair.server->GetSRMode(), tSocketBase::SRReceiveAgain);
+            EXPECT_EQ(pair.server->GetLastErrorCode(), 0);
+            break;
+        case Peer::Closed:
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(pair.server->GetSRMode(), tSocketBase::SRReceived);
+            break;
+        }
+        EXPECT_EQ(pair.server->BusyThread(), 0u);
+    }
+}
+
 TEST_P(Loopback, PeerCloseIsSeenByReceiveAndIsConnected) {
     SocketPair pair(GetParam());
     ASSERT_TRUE(pair.ok());
