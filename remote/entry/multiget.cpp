@@ -1,5 +1,6 @@
 #include "remote/entry/multiget.h"
 
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "remote/app/tapplication.h"
 #include "remote/app/userboxes.h"
@@ -85,6 +86,16 @@ void TCustomMultiGet::appendText(const QString& added) {
     c.movePosition(QTextCursor::StartOfBlock);
     setTextCursor(c);
     emit textChanged();
+}
+
+bool TCustomMultiGet::additionFits(const QString& added) const {
+    // The first added line joins the last line shown; carriage returns are not shown.
+    qint64 line = document()->lastBlock().length() - 1;
+    for (const QChar ch : added) {
+        if (ch == QLatin1Char('\n')) line = 0;
+        else if (ch != QLatin1Char('\r') && ++line > kMultiGetAddedLineLimit) return false;
+    }
+    return true;
 }
 
 // Scroll bars switched off are switched on when the lines shown need them; `lines` are the lines
@@ -284,15 +295,21 @@ void TMultiGetHook::ExecMessage(TReceiveMessage* message) {
     }
     case MESSAGE_ZR_MEMOAPPENDTEXT::Code: {
         if (!e) return;
+        const tString& added = static_cast<MESSAGE_ZR_MEMOAPPENDTEXT*>(message)->text;
+        const QString addedText = toQString(added);
+        if (!e->additionFits(addedText)) {
+            // Refused whole: the value and what is shown stay alike.
+            lfbounds::logRefused("TMultiGetHook", "ZR_MEMOAPPENDTEXT making a line longer than 65,536 characters");
+            return;
+        }
         // Text typed and not yet sent stays: it is the start of the new text and still goes out.
         const bool typed = e->document()->isModified();
         if (typed) e->syncValue();
         const char* old = m_value.type() == 'C' ? m_value.asString() : nullptr;
-        const tString& added = static_cast<MESSAGE_ZR_MEMOAPPENDTEXT*>(message)->text;
         tString whole(old ? old : "");
         whole += added;
         m_value.setString(whole.c_str());
-        e->appendText(toQString(added));
+        e->appendText(addedText);
         e->document()->setModified(typed);
         return;
     }

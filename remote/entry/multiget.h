@@ -19,6 +19,9 @@ class QMenu;
 
 // The longest text a memo holds (characters).
 constexpr int kMultiGetLimit = 0x100000;
+// The longest line an addition from the server may leave in a memo (characters). A line is laid out
+// whole on every change: one of a megabyte held the session for seconds at each addition.
+constexpr int kMultiGetAddedLineLimit = 0x10000;
 // The least time between two keep-alive sends while the user types (milliseconds).
 constexpr int64_t kMultiGetKeepAliveMs = 30000;
 
@@ -42,6 +45,8 @@ public:
     // Adds a text (CR LF or LF line ends) at the end of what is shown, as setText(all, true) would
     // show the whole, without laying out or measuring again what was there already.
     void appendText(const QString& added);
+    // True when appendText(added) leaves no line longer than kMultiGetAddedLineLimit.
+    bool additionFits(const QString& added) const;
     // The cursor position counted in CR LF text (the position plus the cursor's line number).
     int selStartCrLf() const;
     // -1: to the end; 0: to the start; n > 0: to the start of line n.

@@ -112,4 +112,39 @@ TEST(FuzzFoundSession, MemoAdditionsGoAtTheEndOfWhatIsShown) {
     EXPECT_TRUE(run.end(*c));
 }
 
+// A memo the server adds to without line ends: a line is laid out whole at every change, and one
+// grown by additions of 64 KiB toward the memo's megabyte held the session for seconds at each
+// addition. An addition that would leave a line longer than 65,536 characters is refused whole
+// (the value and what is shown stay); additions that start a new line go on.
+TEST(FuzzFoundSession, MemoAdditionsMakingAnOverlongLineAreRefused) {
+    constexpr uint16_t kMemo = 303;
+    const std::string full(kMultiGetAddedLineLimit, ';');
+    const std::string other(kMultiGetAddedLineLimit, 'A');
+    std::vector<Pack> steps;
+    steps.push_back({{kMemo, kMemoAppendText, {f::String(full)}}});
+    for (int i = 0; i < 20; ++i) steps.push_back({{kMemo, kMemoAppendText, {f::String(full)}}});
+    steps.push_back({{kMemo, kMemoAppendText, {f::String("x")}}});
+    steps.push_back({{kMemo, kMemoAppendText, {f::String("\r\n" + other)}}});
+    steps.push_back({{kMemo, kMemoAppendText, {f::String("Fim\r\n")}}});
+    steps.push_back({{kMemo, kMemoAppendText, {f::String("\r\nFim")}}});
+    HostileRun run(form({control(kCreateMemo, kMemo)}), steps);
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c, std::chrono::seconds(300))) << run.server->wait(1s).text();
+    std::printf("slowest answer %.3f s\n", run.slowest());
+    auto* hook = qobject_cast<TMultiGetHook*>(c->session->findObjectHook(kMemo));
+    ASSERT_NE(hook, nullptr);
+    auto* memo = qobject_cast<TCustomMultiGet*>(hook->widget());
+    ASSERT_NE(memo, nullptr);
+    const std::string expected = full + "\r\n" + other + "\r\nFim";
+    QString shown = QString::fromLatin1(expected.c_str());
+    shown.remove(QLatin1Char('\r'));
+    // Compared whole, reported by length (the texts are megabytes when the additions are taken).
+    EXPECT_TRUE(memo->toPlainText() == shown) << memo->toPlainText().size() << " characters shown";
+    ASSERT_EQ(hook->serverValue().type(), 'C');
+    const std::string value = hook->serverValue().asString();
+    EXPECT_TRUE(value == expected) << value.size() << " characters in the value";
+    EXPECT_FALSE(memo->document()->isModified());
+    EXPECT_TRUE(run.end(*c));
+}
+
 }  // namespace
