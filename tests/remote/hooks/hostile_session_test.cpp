@@ -4,6 +4,7 @@
 // session goes on (the sanitizers watch every step).
 #include "hostilesession.h"
 
+#include "remote/entry/colortriangle.h"
 #include "remote/entry/gridhook.h"
 #include "remote/entry/tgrid.h"
 #include "remote/entry/tlistboxex.h"
@@ -21,6 +22,7 @@
 #include "remote/windows/tsvg.h"
 
 #include <QGridLayout>
+#include <QLayout>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -377,6 +379,39 @@ TEST(HostileSession, WidgetExtentsBeyondAScreenAreBounded) {
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->size(), QSize(0, 32767));
     EXPECT_EQ(hookAt<TComboBoxHook>(c, kCombo)->widget()->pos(), QPoint(-32767, -32767));
+    EXPECT_TRUE(run.end(*c));
+}
+
+TEST(HostileSession, ColorTriangleStaysWithinAScreenAndIsDrawn) {
+    constexpr uint16_t kSized = 300, kLaidOut = 301, kUsual = 302;
+    Pack setup = form({control(kCreateColorTriangle, kSized), control(kCreateColorTriangle, kLaidOut),
+                       control(kCreateColorTriangle, kUsual, kForm, kForm, QRect(10, 120, 600, 340))});
+    HostileRun run(setup, {
+        // The triangle's own size at INT_MAX; a picker laid out at the largest bounds (its triangle
+        // takes what the layout gives it); a size a real screen uses.
+        {{kSized, kCtSetSize, {f::Int(INT_MAX), f::Int(INT_MAX)}}, {kSized, kShow, {}}},
+        {bounds(kLaidOut, 0, 0, SHRT_MAX, SHRT_MAX), {kLaidOut, kShow, {}}},
+        {{kUsual, kCtSetSize, {f::Int(300), f::Int(280)}}, {kUsual, kShow, {}}},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    auto triangle = [&](uint16_t id) { return hookAt<TColorTriangleHook>(c, id)->picker()->triangle(); };
+    // Each picker laid out as its showing on a screen would.
+    for (uint16_t id : {kSized, kLaidOut, kUsual}) {
+        QLayout* layout = hookAt<TColorTriangleHook>(c, id)->picker()->layout();
+        layout->invalidate();
+        layout->activate();
+    }
+    EXPECT_EQ(triangle(kSized)->size(), QSize(2048, 2048));
+    EXPECT_EQ(triangle(kLaidOut)->size(), QSize(2048, 2048));
+    EXPECT_EQ(triangle(kUsual)->size(), QSize(300, 280));
+    // Each is drawn as the window system would ask (a triangle of 32,767 a side took minutes and
+    // a 4 GiB picture): the middle of the triangle shows a colour.
+    for (uint16_t id : {kSized, kLaidOut, kUsual}) {
+        const QImage picture = triangle(id)->grab().toImage();
+        ASSERT_FALSE(picture.isNull()) << id;
+        EXPECT_GT(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)), 0) << id;
+    }
     EXPECT_TRUE(run.end(*c));
 }
 
