@@ -233,7 +233,7 @@ bool TObjectHook::protocolFont(const QString& family, int size, int width, bool 
     if (size == 0) return false;
     const int pixels = lfbounds::clampTo(size > 0 ? int64_t(size) * 72 / 90 : -int64_t(size), 0, lfbounds::kMaxFontPixels);
     if (pixels <= 0) return false;
-    font = QFont(family);
+    font = lfbounds::fontFamilyFits(family.size(), "TObjectHook", "ZR_SETFONT family") ? QFont(family) : QFont();
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
     font.setPixelSize(pixels);
@@ -528,7 +528,8 @@ void TObjectHook::execSetLabel(const QString& text) {
         if (!css.isEmpty()) m_label->setStyleSheet(css);
     }
     if (fields[2] != QLatin1String("dummy")) {
-        QFont font(fields[2]);
+        QFont font = lfbounds::fontFamilyFits(fields[2].size(), "TObjectHook", "ZR_SETLABEL font family") ? QFont(fields[2])
+                                                                                                      : QFont();
         font.setPointSize(fields[3].trimmed().toInt() > 0 ? fields[3].trimmed().toInt() : font.pointSize());
         font.setWeight(fields[4].trimmed() == QLatin1String("1") ? QFont::Bold : QFont::Light);
         font.setItalic(fields[5].trimmed().toInt() != 0);

@@ -21,6 +21,7 @@
 #include "remote/windows/trackmenu.h"
 #include "remote/windows/tsvg.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QLayout>
 #include <QTabWidget>
@@ -413,6 +414,39 @@ TEST(HostileSession, ColorTriangleStaysWithinAScreenAndIsDrawn) {
         EXPECT_GT(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)), 0) << id;
     }
     EXPECT_TRUE(run.end(*c));
+}
+
+constexpr uint16_t kCreateButton = 0x0028, kSetFont = 0x00D9, kSetDefaultFont = 0x03E2;
+
+TEST(HostileSession, FontFamiliesLongerThanAnyInstalledAreRefused) {
+    constexpr uint16_t kLong = 310, kUsual = 311;
+    const std::string family(64 * 1024, 'x');
+    HostileRun run(form({control(kCreateButton, kLong), control(kCreateButton, kUsual)}), {
+        // As the application's font: every widget was laid out again in it, for seconds.
+        {{1, kSetDefaultFont, {f::String(family), f::Boolean(true), f::Boolean(false), f::Boolean(false), f::Int(0),
+                                   f::Int(17)}}},
+        {{kLong, kSetFont, {f::String(family), f::Coords(-15), f::Coords(0), f::Boolean(false), f::Boolean(true),
+                            f::Boolean(false)}}},
+        {{kUsual, kSetFont, {f::String("DejaVu Sans Mono"), f::Coords(-15), f::Coords(0), f::Boolean(false),
+                             f::Boolean(true), f::Boolean(false)}}},
+    });
+    HostileClient c(run);
+    const QFont before = QApplication::font();
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    // The family is the default one, as for a family that is not installed; the rest is taken.
+    const QFont application = QApplication::font();
+    EXPECT_EQ(application.family(), before.family());
+    EXPECT_EQ(application.pixelSize(), 17);
+    EXPECT_TRUE(application.bold());
+    const QFont refused = hookAt<TObjectHook>(c, kLong)->widget()->font();
+    EXPECT_LE(refused.family().size(), 255);
+    EXPECT_EQ(refused.pixelSize(), 15);
+    EXPECT_TRUE(refused.italic());
+    const QFont taken = hookAt<TObjectHook>(c, kUsual)->widget()->font();
+    EXPECT_EQ(taken.family(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(taken.pixelSize(), 15);
+    EXPECT_TRUE(run.end(*c));
+    QApplication::setFont(before);
 }
 
 constexpr uint16_t kCreateTimer = 0x004B, kFormActivate = 0x8062, kSetEnabled = 0x00D4;
