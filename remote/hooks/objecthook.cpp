@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QCursor>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -423,11 +424,16 @@ void TObjectHook::ExecMessage(TReceiveMessage* message) {
         // The picture is as large as the widget: one beyond the canvas cap is refused.
         if (w && !lfbounds::canvasFits(w->width(), w->height())) {
             lfbounds::logRefused(metaObject()->className(), "ZR_SAVEASBMP of a widget beyond the canvas cap");
-        } else if (w) {
-            const QPixmap shot = w->grab();
+        } else if (w && w->width() > 0 && w->height() > 0) {
+            // The file is made before the picture is drawn: a window's picture takes seconds to draw,
+            // and it was drawn even for a path that could not be written.
             const platform::LocalPath local = platform::mapServerPath(m->path.c_str());
-            if (!shot.isNull() && !local.device && !local.path.empty())
-                m->saved = shot.save(QString::fromStdString(local.path), "BMP");
+            QFile file(QString::fromStdString(local.path));
+            if (!local.device && !local.path.empty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                const QPixmap shot = w->grab();
+                m->saved = !shot.isNull() && shot.save(&file, "BMP");
+                if (!m->saved) file.remove();
+            }
         }
         break;
     }

@@ -22,6 +22,8 @@
 #include "remote/windows/tsvg.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLayout>
 #include <QTabWidget>
@@ -447,6 +449,52 @@ TEST(HostileSession, FontFamiliesLongerThanAnyInstalledAreRefused) {
     EXPECT_EQ(taken.pixelSize(), 15);
     EXPECT_TRUE(run.end(*c));
     QApplication::setFont(before);
+}
+
+constexpr uint16_t kSaveAsBmp = 0x8276;
+
+// Counts the paints a widget is given.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST(HostileSession, PictureOfAControlIsDrawnOnlyForAFileThatCanBeWritten) {
+    constexpr uint16_t kButton = 320;
+    const QString folder = QDir::temp().filePath(QStringLiteral("lf-saveasbmp-%1").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string written = (folder + QStringLiteral("/button.bmp")).toStdString();
+    HostileRun run(form({control(kCreateButton, kButton)}), {
+        // The form saved to a name no file system takes and into a folder that does not exist (a
+        // window's picture is as large as the window: up to 256 MiB, seconds to draw).
+        {{kForm, kSaveAsBmp, {f::String(std::string(64 * 1024, 'x'))}}},
+        {{kForm, kSaveAsBmp, {f::String((folder + QStringLiteral("/missing/form.bmp")).toStdString())}}},
+        {{kButton, kSaveAsBmp, {f::String(written)}}},
+    });
+    run.asks = [](const ts::Message& m) { return m.code == kSaveAsBmp; };
+    HostileClient c(run);
+    PaintCount formPaints;
+    bool watching = false;
+    const bool answered = pumpUntil(
+        [&] {
+            if (!watching)
+                if (TObjectHook* hook = hookAt<TObjectHook>(c, kForm); hook && hook->widget())
+                    hook->widget()->installEventFilter(&formPaints), watching = true;
+            return run.finished.load() || c->ended();
+        },
+        std::chrono::seconds(120));
+    ASSERT_TRUE(answered && run.wait(*c)) << run.server->wait(1s).text();
+    // Neither file could be made: the window's picture was not drawn.
+    EXPECT_EQ(formPaints.paints, 0);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/missing/form.bmp")));
+    // The button's picture is saved at its size.
+    const QImage saved(QString::fromStdString(written), "BMP");
+    EXPECT_EQ(saved.size(), QSize(200, 100));
+    EXPECT_TRUE(run.end(*c));
+    QDir(folder).removeRecursively();
 }
 
 constexpr uint16_t kCreateTimer = 0x004B, kFormActivate = 0x8062, kSetEnabled = 0x00D4;
