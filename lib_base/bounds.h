@@ -31,6 +31,9 @@ constexpr int kMaxGridColumns = 10000;
 constexpr int64_t kMaxGridCells = 16 * 1024 * 1024;
 // A font's size in pixels (each glyph is drawn into an image of about its size squared).
 constexpr int kMaxFontPixels = 1024;
+// A caption or title shown in one line, in characters: a text is laid out again on every size hint,
+// and one of 64 KiB held the session for seconds on each pass.
+constexpr int kMaxCaptionChars = 4096;
 // A font family name, in characters (the longest installed families have under a hundred). Every
 // text drawn in a font looks its family up again; a family of 64 KiB made each lookup slow, and as the
 // application's font it held the session for seconds while every widget was laid out again.

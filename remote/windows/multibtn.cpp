@@ -146,7 +146,12 @@ void TMultiBtnHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_MB_SETTITLE::Code:
         if (w) {
             auto* m = static_cast<MESSAGE_ZR_MB_SETTITLE*>(message);
-            w->setTitle(toQString(m->title), m->value);
+            QString title = toQString(m->title);
+            if (title.size() > lfbounds::kMaxCaptionChars) {
+                lfbounds::logRefused("TMultiBtnHook", "ZR_MB_SETTITLE title beyond 4,096 characters (cut)");
+                title.truncate(lfbounds::kMaxCaptionChars);
+            }
+            w->setTitle(title, m->value);
         }
         return;
     case MESSAGE_ZR_MB_SETORIENTATION::Code:

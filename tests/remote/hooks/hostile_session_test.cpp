@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLayout>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -495,6 +496,24 @@ TEST(HostileSession, PictureOfAControlIsDrawnOnlyForAFileThatCanBeWritten) {
     EXPECT_EQ(saved.size(), QSize(200, 100));
     EXPECT_TRUE(run.end(*c));
     QDir(folder).removeRecursively();
+}
+
+TEST(HostileSession, MultiButtonTitleIsBoundedLikeACaption) {
+    constexpr uint16_t kLong = 330, kUsual = 331;
+    HostileRun run(form({control(kCreateMultiBtn, kLong), control(kCreateMultiBtn, kUsual)}), {
+        // A 64 KiB title was laid out again on every later change of the control (seconds each).
+        {{kLong, kMbSetTitle, {f::String(std::string(64 * 1024, 'T')), f::Int(2)}}, {kLong, kMbAddButton, {f::String("Um")}}},
+        {{kUsual, kMbSetTitle, {f::String("Opcoes de envio"), f::Int(2)}}, {kUsual, kMbAddButton, {f::String("Um")}}},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    QLabel* cut = hookAt<TMultiBtnHook>(c, kLong)->multiButton()->titleLabel();
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->text(), QString(4096, QLatin1Char('T')));
+    QLabel* kept = hookAt<TMultiBtnHook>(c, kUsual)->multiButton()->titleLabel();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->text(), QStringLiteral("Opcoes de envio"));
+    EXPECT_TRUE(run.end(*c));
 }
 
 constexpr uint16_t kCreateTimer = 0x004B, kFormActivate = 0x8062, kSetEnabled = 0x00D4;
