@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
 #include <QTabWidget>
@@ -502,7 +503,8 @@ TEST(HostileSession, MultiButtonTitleIsBoundedLikeACaption) {
     constexpr uint16_t kLong = 330, kUsual = 331;
     HostileRun run(form({control(kCreateMultiBtn, kLong), control(kCreateMultiBtn, kUsual)}), {
         // A 64 KiB title was laid out again on every later change of the control (seconds each).
-        {{kLong, kMbSetTitle, {f::String(std::string(64 * 1024, 'T')), f::Int(2)}}, {kLong, kMbAddButton, {f::String("Um")}}},
+        {{kLong, kMbSetTitle, {f::String(std::string(64 * 1024, 'T')), f::Int(2)}},
+         {kLong, kMbAddButton, {f::String(std::string(64 * 1024, 'B'))}}},
         {{kUsual, kMbSetTitle, {f::String("Opcoes de envio"), f::Int(2)}}, {kUsual, kMbAddButton, {f::String("Um")}}},
     });
     HostileClient c(run);
@@ -510,6 +512,10 @@ TEST(HostileSession, MultiButtonTitleIsBoundedLikeACaption) {
     QLabel* cut = hookAt<TMultiBtnHook>(c, kLong)->multiButton()->titleLabel();
     ASSERT_NE(cut, nullptr);
     EXPECT_EQ(cut->text(), QString(4096, QLatin1Char('T')));
+    // The button's caption likewise.
+    const QList<QAbstractButton*> buttons = hookAt<TMultiBtnHook>(c, kLong)->multiButton()->findChildren<QAbstractButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.front()->text(), QString(4096, QLatin1Char('B')));
     QLabel* kept = hookAt<TMultiBtnHook>(c, kUsual)->multiButton()->titleLabel();
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->text(), QStringLiteral("Opcoes de envio"));
