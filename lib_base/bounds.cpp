@@ -43,6 +43,13 @@ void logBounded(const char* where, const char* what, int64_t value, int64_t boun
     writeLogWarning(line.c_str());
 }
 
+bool fontFamilyFits(int64_t length, const char* where, const char* what) {
+    if (length <= kMaxFontFamilyChars) return true;
+    const std::string line = std::string(what) + " beyond " + std::to_string(kMaxFontFamilyChars) + " characters";
+    logRefused(where, line.c_str());
+    return false;
+}
+
 int extent(int64_t value, const char* where, const char* what) {
     const int bounded = extent(value);
     if (bounded != value) logBounded(where, what, value, bounded);

@@ -31,6 +31,13 @@ constexpr int kMaxGridColumns = 10000;
 constexpr int64_t kMaxGridCells = 16 * 1024 * 1024;
 // A font's size in pixels (each glyph is drawn into an image of about its size squared).
 constexpr int kMaxFontPixels = 1024;
+// A caption or title shown in one line, in characters: a text is laid out again on every size hint,
+// and one of 64 KiB held the session for seconds on each pass.
+constexpr int kMaxCaptionChars = 4096;
+// A font family name, in characters (the longest installed families have under a hundred). Every
+// text drawn in a font looks its family up again; a family of 64 KiB made each lookup slow, and as the
+// application's font it held the session for seconds while every widget was laid out again.
+constexpr int kMaxFontFamilyChars = 255;
 // Columns of a tree (each a header section laid out and painted on every pass).
 constexpr int kMaxTreeColumns = 1000;
 // Rows and columns of a layout cell (a grid layout keeps a record per row and column up to it).
@@ -57,6 +64,11 @@ int extent(int64_t value, const char* where, const char* what);
 int position(int64_t value, const char* where, const char* what);
 // A window's size from the server, bounded to kMaxWindowExtent the same way.
 int windowExtent(int64_t value, const char* where, const char* what);
+
+// True when a font family of `length` characters from the server is taken; a longer one writes one
+// line in the client log ("<where>: <what> beyond 255 characters refused") and the caller keeps the
+// default family, as for a family that is not installed.
+bool fontFamilyFits(int64_t length, const char* where, const char* what);
 
 // The canvas cap in bytes (the settings may change it; 0 or less restores the default).
 int64_t canvasBytes();

@@ -46,6 +46,8 @@ bool triangleCoordinates(const QPointF& p, const QPointF& hue, const QPointF& bl
 
 QtColorTriangle::QtColorTriangle(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // A picker laid out larger (its own bounds) leaves room around the triangle instead.
+    setMaximumSize(kMaxSide, kMaxSide);
     setColor(QColor(255, 0, 0));
 }
 
@@ -330,9 +332,14 @@ void TColorTriangleHook::ExecMessage(TReceiveMessage* message) {
         return;
     case MESSAGE_ZR_CT_SETSIZETRIANGLE::Code: {
         auto* m = static_cast<MESSAGE_ZR_CT_SETSIZETRIANGLE*>(message);
+        auto side = [](int32_t value, const char* what) {
+            const int bounded = lfbounds::clampTo(value, 0, QtColorTriangle::kMaxSide);
+            if (bounded != value) lfbounds::logBounded("TColorTriangleHook", what, value, bounded);
+            return bounded;
+        };
         if (picker)
-            picker->triangle()->setFixedSize(lfbounds::extent(m->width, "TColorTriangleHook", "ZR_CT_SETSIZETRIANGLE width"),
-                                             lfbounds::extent(m->height, "TColorTriangleHook", "ZR_CT_SETSIZETRIANGLE height"));
+            picker->triangle()->setFixedSize(side(m->width, "ZR_CT_SETSIZETRIANGLE width"),
+                                             side(m->height, "ZR_CT_SETSIZETRIANGLE height"));
         return;
     }
     default:

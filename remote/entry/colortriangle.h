@@ -22,6 +22,11 @@ class QtColorTriangle : public QWidget {
 public:
     explicit QtColorTriangle(QWidget* parent = nullptr);
 
+    // The largest side the triangle takes (a 4K screen is 2,160 pixels high). Its picture is worked
+    // out pixel by pixel on every change of hue or size, into an image of its size: a triangle of
+    // 32,767 pixels a side took a 4 GiB image and minutes of the session's thread.
+    static constexpr int kMaxSide = 2048;
+
     QColor color() const { return m_color; }
     QSize sizeHint() const override { return {150, 150}; }
 

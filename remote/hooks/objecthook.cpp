@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QCursor>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -233,7 +234,7 @@ bool TObjectHook::protocolFont(const QString& family, int size, int width, bool 
     if (size == 0) return false;
     const int pixels = lfbounds::clampTo(size > 0 ? int64_t(size) * 72 / 90 : -int64_t(size), 0, lfbounds::kMaxFontPixels);
     if (pixels <= 0) return false;
-    font = QFont(family);
+    font = lfbounds::fontFamilyFits(family.size(), "TObjectHook", "ZR_SETFONT family") ? QFont(family) : QFont();
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
     font.setPixelSize(pixels);
@@ -423,11 +424,16 @@ void TObjectHook::ExecMessage(TReceiveMessage* message) {
         // The picture is as large as the widget: one beyond the canvas cap is refused.
         if (w && !lfbounds::canvasFits(w->width(), w->height())) {
             lfbounds::logRefused(metaObject()->className(), "ZR_SAVEASBMP of a widget beyond the canvas cap");
-        } else if (w) {
-            const QPixmap shot = w->grab();
+        } else if (w && w->width() > 0 && w->height() > 0) {
+            // The file is made before the picture is drawn: a window's picture takes seconds to draw,
+            // and it was drawn even for a path that could not be written.
             const platform::LocalPath local = platform::mapServerPath(m->path.c_str());
-            if (!shot.isNull() && !local.device && !local.path.empty())
-                m->saved = shot.save(QString::fromStdString(local.path), "BMP");
+            QFile file(QString::fromStdString(local.path));
+            if (!local.device && !local.path.empty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                const QPixmap shot = w->grab();
+                m->saved = !shot.isNull() && shot.save(&file, "BMP");
+                if (!m->saved) file.remove();
+            }
         }
         break;
     }
@@ -528,7 +534,8 @@ void TObjectHook::execSetLabel(const QString& text) {
         if (!css.isEmpty()) m_label->setStyleSheet(css);
     }
     if (fields[2] != QLatin1String("dummy")) {
-        QFont font(fields[2]);
+        QFont font = lfbounds::fontFamilyFits(fields[2].size(), "TObjectHook", "ZR_SETLABEL font family") ? QFont(fields[2])
+                                                                                                      : QFont();
         font.setPointSize(fields[3].trimmed().toInt() > 0 ? fields[3].trimmed().toInt() : font.pointSize());
         font.setWeight(fields[4].trimmed() == QLatin1String("1") ? QFont::Bold : QFont::Light);
         font.setItalic(fields[5].trimmed().toInt() != 0);

@@ -134,7 +134,8 @@ QStringList runInSession(TTerminalMessageHook& session, const tString& name, con
 // ---- fonts ----
 
 QFont requestedFont(const tString& family, bool bold, bool italic, bool underline) {
-    QFont font(text(family));
+    const QString name = text(family);
+    QFont font = lfbounds::fontFamilyFits(name.size(), "TTerminalMessageHook", "font family") ? QFont(name) : QFont();
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
     font.setUnderline(underline);

@@ -141,12 +141,24 @@ void TMultiBtnHook::ExecMessage(TReceiveMessage* message) {
     TMultiBtn* w = multiButton();
     switch (message->code) {
     case MESSAGE_ZR_MB_ADDBUTTON::Code:
-        if (w) w->addButton(toQString(static_cast<MESSAGE_ZR_MB_ADDBUTTON*>(message)->caption));
+        if (w) {
+            QString caption = toQString(static_cast<MESSAGE_ZR_MB_ADDBUTTON*>(message)->caption);
+            if (caption.size() > lfbounds::kMaxCaptionChars) {
+                lfbounds::logRefused("TMultiBtnHook", "ZR_MB_ADDBUTTON caption beyond 4,096 characters (cut)");
+                caption.truncate(lfbounds::kMaxCaptionChars);
+            }
+            w->addButton(caption);
+        }
         return;
     case MESSAGE_ZR_MB_SETTITLE::Code:
         if (w) {
             auto* m = static_cast<MESSAGE_ZR_MB_SETTITLE*>(message);
-            w->setTitle(toQString(m->title), m->value);
+            QString title = toQString(m->title);
+            if (title.size() > lfbounds::kMaxCaptionChars) {
+                lfbounds::logRefused("TMultiBtnHook", "ZR_MB_SETTITLE title beyond 4,096 characters (cut)");
+                title.truncate(lfbounds::kMaxCaptionChars);
+            }
+            w->setTitle(title, m->value);
         }
         return;
     case MESSAGE_ZR_MB_SETORIENTATION::Code:

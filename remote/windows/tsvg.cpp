@@ -55,7 +55,7 @@ void TSVGHook::ExecMessage(TReceiveMessage* message) {
 // ---- TDrawer ----
 
 QFont drawerFont(const QString& family, int size, bool bold, bool italic, bool underline) {
-    QFont font(family);
+    QFont font = lfbounds::fontFamilyFits(family.size(), "TDrawerHook", "ZR_DRSETFONTTEXT family") ? QFont(family) : QFont();
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
     font.setUnderline(underline);

@@ -10,7 +10,17 @@ namespace {
 
 QtMessageHandler previousHandler = nullptr;
 
+// Qt's own call by name that our code cannot mend: the tray icon's fallback (used where the desktop
+// offers no tray of its own, as on the offscreen platform) connects by name to a signal only the
+// X11 platform plugin declares. Only this exact line is let through; the same warning about any
+// other member still fails the test.
+const char* const kQtInternalLines[] = {
+    "QObject::connect: No such signal QPlatformNativeInterface::systemTrayWindowChanged(QScreen*)",
+};
+
 bool namesMissingMember(const QString& text) {
+    for (const char* line : kQtInternalLines)
+        if (text == QLatin1String(line)) return false;
     return text.contains(QLatin1String("No such method")) || text.contains(QLatin1String("No such signal")) ||
            text.contains(QLatin1String("No such slot"));
 }

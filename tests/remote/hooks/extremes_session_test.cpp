@@ -100,20 +100,14 @@ bool createAnswered(uint16_t code) {
     return false;
 }
 
-// Left out until mended: the color triangle at INT_MAX keeps the GUI thread busy for minutes on
-// one pack of property messages (ZR_MB_ADDBUTTON .. ZR_GUICOMMAND, after its size was bounded to
-// 32,767 x 32,767); the message is not yet found (LF_EXTREMES_PER_QUESTION=1 on shard 5 finds it).
-constexpr uint16_t kCreateColorTriangle = 0x039A;
-// Left out as well: on the offscreen platform the tray icon makes Qt warn "No such signal
-// QPlatformNativeInterface::systemTrayWindowChanged", which fails any test (its own session tests
-// run it where a tray exists).
-constexpr uint16_t kCreateSystemTray = 0x0466;
-
 std::vector<uint16_t> createCodes() {
     std::vector<uint16_t> out;
+    // LF_EXTREMES_CONTROL=<create code> drives that control alone (in shard 0), to look at one.
+    const char* only = std::getenv("LF_EXTREMES_CONTROL");
+    const long onlyCode = only ? std::strtol(only, nullptr, 0) : 0;
     for (const MessageCatalogueEntry& e : messageCatalogue())
         if (e.kind == MessageKind::Receive && TComponentFactoryHook::hasCreator(e.code) && e.code != kCreateForm &&
-            e.code != kCreateColorTriangle && e.code != kCreateSystemTray)
+            (!only || e.code == onlyCode))
             out.push_back(e.code);
     return out;
 }
@@ -174,7 +168,7 @@ TEST_P(Extremes, EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnswered) {
     registerEveryHook();
     const std::vector<uint16_t> codes = createCodes();
     const std::vector<Code> messages = propertyMessages();
-    ASSERT_GT(codes.size(), 50u);
+    if (!std::getenv("LF_EXTREMES_CONTROL")) ASSERT_GT(codes.size(), 50u);
     ASSERT_GT(messages.size(), 300u);
 
     // This shard's controls: every kShards-th create code.

@@ -4,6 +4,7 @@
 // session goes on (the sanitizers watch every step).
 #include "hostilesession.h"
 
+#include "remote/entry/colortriangle.h"
 #include "remote/entry/gridhook.h"
 #include "remote/entry/tgrid.h"
 #include "remote/entry/tlistboxex.h"
@@ -20,7 +21,13 @@
 #include "remote/windows/trackmenu.h"
 #include "remote/windows/tsvg.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLayout>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -377,6 +384,141 @@ TEST(HostileSession, WidgetExtentsBeyondAScreenAreBounded) {
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->size(), QSize(0, 32767));
     EXPECT_EQ(hookAt<TComboBoxHook>(c, kCombo)->widget()->pos(), QPoint(-32767, -32767));
+    EXPECT_TRUE(run.end(*c));
+}
+
+TEST(HostileSession, ColorTriangleStaysWithinAScreenAndIsDrawn) {
+    constexpr uint16_t kSized = 300, kLaidOut = 301, kUsual = 302;
+    Pack setup = form({control(kCreateColorTriangle, kSized), control(kCreateColorTriangle, kLaidOut),
+                       control(kCreateColorTriangle, kUsual, kForm, kForm, QRect(10, 120, 600, 340))});
+    HostileRun run(setup, {
+        // The triangle's own size at INT_MAX; a picker laid out at the largest bounds (its triangle
+        // takes what the layout gives it); a size a real screen uses.
+        {{kSized, kCtSetSize, {f::Int(INT_MAX), f::Int(INT_MAX)}}, {kSized, kShow, {}}},
+        {bounds(kLaidOut, 0, 0, SHRT_MAX, SHRT_MAX), {kLaidOut, kShow, {}}},
+        {{kUsual, kCtSetSize, {f::Int(300), f::Int(280)}}, {kUsual, kShow, {}}},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    auto triangle = [&](uint16_t id) { return hookAt<TColorTriangleHook>(c, id)->picker()->triangle(); };
+    // Each picker laid out as its showing on a screen would.
+    for (uint16_t id : {kSized, kLaidOut, kUsual}) {
+        QLayout* layout = hookAt<TColorTriangleHook>(c, id)->picker()->layout();
+        layout->invalidate();
+        layout->activate();
+    }
+    EXPECT_EQ(triangle(kSized)->size(), QSize(2048, 2048));
+    EXPECT_EQ(triangle(kLaidOut)->size(), QSize(2048, 2048));
+    EXPECT_EQ(triangle(kUsual)->size(), QSize(300, 280));
+    // Each is drawn as the window system would ask (a triangle of 32,767 a side took minutes and
+    // a 4 GiB picture): the middle of the triangle shows a colour.
+    for (uint16_t id : {kSized, kLaidOut, kUsual}) {
+        const QImage picture = triangle(id)->grab().toImage();
+        ASSERT_FALSE(picture.isNull()) << id;
+        EXPECT_GT(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)), 0) << id;
+    }
+    EXPECT_TRUE(run.end(*c));
+}
+
+constexpr uint16_t kCreateButton = 0x0028, kSetFont = 0x00D9, kSetDefaultFont = 0x03E2;
+
+TEST(HostileSession, FontFamiliesLongerThanAnyInstalledAreRefused) {
+    constexpr uint16_t kLong = 310, kUsual = 311;
+    const std::string family(64 * 1024, 'x');
+    HostileRun run(form({control(kCreateButton, kLong), control(kCreateButton, kUsual)}), {
+        // As the application's font: every widget was laid out again in it, for seconds.
+        {{1, kSetDefaultFont, {f::String(family), f::Boolean(true), f::Boolean(false), f::Boolean(false), f::Int(0),
+                                   f::Int(17)}}},
+        {{kLong, kSetFont, {f::String(family), f::Coords(-15), f::Coords(0), f::Boolean(false), f::Boolean(true),
+                            f::Boolean(false)}}},
+        {{kUsual, kSetFont, {f::String("DejaVu Sans Mono"), f::Coords(-15), f::Coords(0), f::Boolean(false),
+                             f::Boolean(true), f::Boolean(false)}}},
+    });
+    HostileClient c(run);
+    const QFont before = QApplication::font();
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    // The family is the default one, as for a family that is not installed; the rest is taken.
+    const QFont application = QApplication::font();
+    EXPECT_EQ(application.family(), before.family());
+    EXPECT_EQ(application.pixelSize(), 17);
+    EXPECT_TRUE(application.bold());
+    const QFont refused = hookAt<TObjectHook>(c, kLong)->widget()->font();
+    EXPECT_LE(refused.family().size(), 255);
+    EXPECT_EQ(refused.pixelSize(), 15);
+    EXPECT_TRUE(refused.italic());
+    const QFont taken = hookAt<TObjectHook>(c, kUsual)->widget()->font();
+    EXPECT_EQ(taken.family(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(taken.pixelSize(), 15);
+    EXPECT_TRUE(run.end(*c));
+    QApplication::setFont(before);
+}
+
+constexpr uint16_t kSaveAsBmp = 0x8276;
+
+// Counts the paints a widget is given.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST(HostileSession, PictureOfAControlIsDrawnOnlyForAFileThatCanBeWritten) {
+    constexpr uint16_t kButton = 320;
+    const QString folder = QDir::temp().filePath(QStringLiteral("lf-saveasbmp-%1").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string written = (folder + QStringLiteral("/button.bmp")).toStdString();
+    HostileRun run(form({control(kCreateButton, kButton)}), {
+        // The form saved to a name no file system takes and into a folder that does not exist (a
+        // window's picture is as large as the window: up to 256 MiB, seconds to draw).
+        {{kForm, kSaveAsBmp, {f::String(std::string(64 * 1024, 'x'))}}},
+        {{kForm, kSaveAsBmp, {f::String((folder + QStringLiteral("/missing/form.bmp")).toStdString())}}},
+        {{kButton, kSaveAsBmp, {f::String(written)}}},
+    });
+    run.asks = [](const ts::Message& m) { return m.code == kSaveAsBmp; };
+    HostileClient c(run);
+    PaintCount formPaints;
+    bool watching = false;
+    const bool answered = pumpUntil(
+        [&] {
+            if (!watching)
+                if (TObjectHook* hook = hookAt<TObjectHook>(c, kForm); hook && hook->widget())
+                    hook->widget()->installEventFilter(&formPaints), watching = true;
+            return run.finished.load() || c->ended();
+        },
+        std::chrono::seconds(120));
+    ASSERT_TRUE(answered && run.wait(*c)) << run.server->wait(1s).text();
+    // Neither file could be made: the window's picture was not drawn.
+    EXPECT_EQ(formPaints.paints, 0);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/missing/form.bmp")));
+    // The button's picture is saved at its size.
+    const QImage saved(QString::fromStdString(written), "BMP");
+    EXPECT_EQ(saved.size(), QSize(200, 100));
+    EXPECT_TRUE(run.end(*c));
+    QDir(folder).removeRecursively();
+}
+
+TEST(HostileSession, MultiButtonTitleIsBoundedLikeACaption) {
+    constexpr uint16_t kLong = 330, kUsual = 331;
+    HostileRun run(form({control(kCreateMultiBtn, kLong), control(kCreateMultiBtn, kUsual)}), {
+        // A 64 KiB title was laid out again on every later change of the control (seconds each).
+        {{kLong, kMbSetTitle, {f::String(std::string(64 * 1024, 'T')), f::Int(2)}},
+         {kLong, kMbAddButton, {f::String(std::string(64 * 1024, 'B'))}}},
+        {{kUsual, kMbSetTitle, {f::String("Opcoes de envio"), f::Int(2)}}, {kUsual, kMbAddButton, {f::String("Um")}}},
+    });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    QLabel* cut = hookAt<TMultiBtnHook>(c, kLong)->multiButton()->titleLabel();
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->text(), QString(4096, QLatin1Char('T')));
+    // The button's caption likewise.
+    const QList<QAbstractButton*> buttons = hookAt<TMultiBtnHook>(c, kLong)->multiButton()->findChildren<QAbstractButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.front()->text(), QString(4096, QLatin1Char('B')));
+    QLabel* kept = hookAt<TMultiBtnHook>(c, kUsual)->multiButton()->titleLabel();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->text(), QStringLiteral("Opcoes de envio"));
     EXPECT_TRUE(run.end(*c));
 }
 

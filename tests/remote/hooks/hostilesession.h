@@ -90,6 +90,10 @@ struct HostileRun {
     // `setup` (a form with its controls) then `steps`, each followed by the question.
     HostileRun(Pack setup, std::vector<Pack> stepPacks) : steps(std::move(stepPacks)) {
         setup.push_back(question());
+        // The server waits as long as a test's stall limit (a minute): a window's picture saved on a
+        // loaded machine took over 20 s, and the server must not end the session before the test
+        // names the step.
+        responder.quiet = std::chrono::seconds(60);
         server = std::make_unique<ts::Server>(
             responder.script(setup, [this](ts::Session& s, const ts::Message& m, bool& done) {
                 // What the client asks and waits for (a timer's action, the keep-alive pulse) gets

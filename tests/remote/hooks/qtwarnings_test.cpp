@@ -30,6 +30,17 @@ TEST(QtWarnings, ACallToAMissingMemberFailsTheTest) {
     }
 }
 
+TEST(QtWarnings, OnlyTheTrayFallbacksOwnLineIsLetThrough) {
+    // Qt's tray fallback on a platform without a tray: its own call by name, not this program's.
+    qWarning("QObject::connect: No such signal QPlatformNativeInterface::systemTrayWindowChanged(QScreen*)");
+    // The same warning about another member, or a longer line holding it, still fails.
+    EXPECT_NONFATAL_FAILURE(qWarning("QObject::connect: No such signal QPlatformNativeInterface::somethingElse(QScreen*)"),
+                            "No such signal");
+    EXPECT_NONFATAL_FAILURE(
+        qWarning("QObject::connect: No such signal QPlatformNativeInterface::systemTrayWindowChanged(QScreen*) and more"),
+        "No such signal");
+}
+
 TEST(QtWarnings, OtherWarningsPass) {
     QTimer target;
     qWarning("an ordinary warning");

@@ -89,13 +89,15 @@ struct Responder {
     // Packs sent right after the form, each on its own (the client reads them while it waits for
     // the announcement's answer).
     std::vector<std::vector<ts::Message>> followUps;
+    // How long the server waits for the client's next message before it gives up.
+    std::chrono::seconds quiet{20};
 
     ts::Script script(std::vector<ts::Message> form, React react) {
         ts::Script s;
         // A form waits for its user: a loaded machine may leave the client quiet for seconds between
         // two messages, and a server that gave up then would free the form under the test.
         // the bound covers the client's connection too: a loaded machine starts it slowly
-        s.timeout(std::chrono::seconds(20)).expectHello({}, true).reply(ts::BrokerReply::accept());
+        s.timeout(quiet).expectHello({}, true).reply(ts::BrokerReply::accept());
         s.call("responder", [this, form, react](ts::Session& session) {
             bool started = false, done = false;
             while (!done) {
