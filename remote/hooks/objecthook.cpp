@@ -1,4 +1,5 @@
 #include "remote/hooks/objecthook.h"
+#include "remote/app/builtinfonts.h"
 #include "remote/hooks/hookevents.h"
 
 #include "lib_base/appseam.h"
@@ -233,6 +234,7 @@ bool TObjectHook::protocolFont(const QString& family, int size, int width, bool 
     if (size == 0) return false;
     const int pixels = lfbounds::clampTo(size > 0 ? int64_t(size) * 72 / 90 : -int64_t(size), 0, lfbounds::kMaxFontPixels);
     if (pixels <= 0) return false;
+    useBuiltinFontFamily(family);
     font = QFont(family);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
@@ -528,6 +530,7 @@ void TObjectHook::execSetLabel(const QString& text) {
         if (!css.isEmpty()) m_label->setStyleSheet(css);
     }
     if (fields[2] != QLatin1String("dummy")) {
+        useBuiltinFontFamily(fields[2]);
         QFont font(fields[2]);
         font.setPointSize(fields[3].trimmed().toInt() > 0 ? fields[3].trimmed().toInt() : font.pointSize());
         font.setWeight(fields[4].trimmed() == QLatin1String("1") ? QFont::Bold : QFont::Light);

@@ -1,6 +1,7 @@
 // The session hook's own environment requests: each handler reads its fields from the message,
 // acts, and fills the answer fields; the answer goes out after the handler (see `add`).
 #include "lib_base/buildvariant.h"
+#include "remote/app/builtinfonts.h"
 #include "remote/session/environment.h"
 
 #include "cliconn/cliconnmanager.h"
@@ -134,7 +135,9 @@ QStringList runInSession(TTerminalMessageHook& session, const tString& name, con
 // ---- fonts ----
 
 QFont requestedFont(const tString& family, bool bold, bool italic, bool underline) {
-    QFont font(text(family));
+    const QString name = text(family);
+    useBuiltinFontFamily(name);
+    QFont font(name);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
     font.setUnderline(underline);
@@ -412,6 +415,8 @@ void registerEnvironmentRequests() {
 
     // ---- fonts and text measurement ----
     add<MESSAGE_ZR_GETFONTLIST>([](TTerminalMessageHook&, MESSAGE_ZR_GETFONTLIST& m) {
+        // The built-in families are in the list as the session has always seen them.
+        useAllBuiltinFonts();
         fill(m.families, QFontDatabase::families());
     });
     add<MESSAGE_ZR_GETFONTPIXHEIGHT>([](TTerminalMessageHook&, MESSAGE_ZR_GETFONTPIXHEIGHT& m) {

@@ -4,6 +4,7 @@
 #include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "platform/serverpath.h"
+#include "remote/app/builtinfonts.h"
 #include "remote/messages/all_messages.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@ void TSVGHook::ExecMessage(TReceiveMessage* message) {
 // ---- TDrawer ----
 
 QFont drawerFont(const QString& family, int size, bool bold, bool italic, bool underline) {
+    useBuiltinFontFamily(family);
     QFont font(family);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);

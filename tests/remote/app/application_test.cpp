@@ -3,6 +3,7 @@
 #include "apptest.h"
 
 #include "lib_base/assertion.h"
+#include "remote/app/builtinfonts.h"
 #include "remote/app/startup.h"
 #include "remote/app/styles.h"
 #include "remote/utils/guiutils.h"
@@ -159,11 +160,37 @@ TEST_F(AppTest, ThemesAndStyleNumbers) {
     EXPECT_EQ(app->themeId(), 0);
 }
 
-TEST_F(AppTest, BuiltinFontsRegistered) {
-    EXPECT_EQ(app->builtinFontsLoaded(), 5);
-    EXPECT_TRUE(QFontDatabase::families().contains("DejaVu Sans"));
+TEST_F(AppTest, BuiltinFontsRegisteredOnFirstUseOfTheirFamily) {
+    EXPECT_EQ(app->builtinFontsLoaded(), 0);   // none at start
     EXPECT_EQ(app->font().family(), "Arial");
     EXPECT_EQ(app->font().pixelSize(), 11);
+    // Each request: the files registered after it (a family once registered is not registered again;
+    // names are compared without regard to case, quotes or foundry).
+    const struct {
+        const char* kind;
+        QString text;
+        int registered;
+    } cases[] = {
+        {"family", "Helvetica", 0},
+        {"family", "", 0},
+        {"family", " fw TESSIVAL [Velmoran] ", 2},
+        {"family", "FW Tessival", 2},
+        {"family", "Arial, 'Andale Mono'", 3},
+        {"sheet", "QLabel { font-family: \"Helvetica\"; }", 3},
+        {"sheet", "QLabel { font: bold 12px \"FW Tessival Icon\"; }", 4},
+        {"family", "Code 128", 5},
+        {"all", "", 5},
+    };
+    for (const auto& c : cases) {
+        if (QLatin1String(c.kind) == QLatin1String("family")) useBuiltinFontFamily(c.text);
+        else if (QLatin1String(c.kind) == QLatin1String("sheet")) useBuiltinFontsNamedIn(c.text);
+        else useAllBuiltinFonts();
+        EXPECT_EQ(app->builtinFontsLoaded(), c.registered) << c.kind << " " << c.text.toStdString();
+    }
+    // What each file declares, in the table's order (the table is written beside the files).
+    EXPECT_EQ(registeredBuiltinFamilies(),
+              QStringList({"DejaVu Sans", "DejaVu Serif", "DejaVu Sans", "DejaVu Sans Mono", "DejaVu Sans Mono"}));
+    EXPECT_TRUE(QFontDatabase::families().contains("DejaVu Sans"));
 }
 
 TEST_F(AppTest, ErrorLogEntry) {
