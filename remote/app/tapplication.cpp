@@ -201,7 +201,8 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
                              ? TSingleInstance::socketPathFor(QString::fromStdString(brandFolder()), appId)
                              : socketPath;
     m_instance = std::make_unique<TSingleInstance>(path);
-    initSSLThreadLocks();
+    // The TLS library is prepared (its error texts loaded) by the first TLS connection, which does
+    // it before its context is made; prepared here it cost every client about 2 MB, TLS or not.
 }
 
 TApplication::~TApplication() {
