@@ -4,13 +4,19 @@
 
 #include "lib_base/assertion.h"
 #include "remote/app/builtinfonts.h"
+#include "remote/app/imagerepository.h"
 #include "remote/app/startup.h"
 #include "remote/app/styles.h"
 #include "remote/utils/guiutils.h"
 
+#include <QApplication>
+#include <QBitmap>
 #include <QFontDatabase>
+#include <QIcon>
+#include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -191,6 +197,36 @@ TEST_F(AppTest, BuiltinFontsRegisteredOnFirstUseOfTheirFamily) {
     EXPECT_EQ(registeredBuiltinFamilies(),
               QStringList({"DejaVu Sans", "DejaVu Serif", "DejaVu Sans", "DejaVu Sans Mono", "DejaVu Sans Mono"}));
     EXPECT_TRUE(QFontDatabase::families().contains("DejaVu Sans"));
+}
+
+TEST_F(AppTest, TheBrandsWindowIconIsReadWhenFirstAskedFor) {
+    std::vector<QString> trace;
+    app->imageRepository()->setLookupTrace(&trace);
+    // Each brand: nothing read when the brand is set; the brand's image read once, masked, when the
+    // icon is first asked for.
+    const struct {
+        char letter;
+        const char* image;
+    } cases[] = {{'B', "korva"}, {'L', "forya"}};
+    for (const auto& c : cases) {
+        trace.clear();
+        app->setBrand(c.letter);
+        EXPECT_TRUE(trace.empty()) << c.letter;
+        const QIcon icon = QApplication::windowIcon();
+        EXPECT_FALSE(icon.isNull()) << c.letter;
+        const QPixmap shown = icon.pixmap(32);
+        EXPECT_FALSE(shown.isNull()) << c.letter;
+        QPixmap expected;
+        ASSERT_TRUE(app->imageRepository()->loadBuiltinPixmap(&expected, QString::fromLatin1(c.image))) << c.letter;
+        const size_t reads = trace.size();
+        expected.setMask(expected.createHeuristicMask());
+        EXPECT_EQ(shown.toImage(), QIcon(expected).pixmap(32).toImage()) << c.letter;
+        EXPECT_FALSE(icon.availableSizes().isEmpty()) << c.letter;
+        EXPECT_EQ(trace.size(), reads) << c.letter;   // read once
+        EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [&](const QString& p) { return p.contains(QLatin1String(c.image)); }))
+            << c.letter;
+    }
+    app->imageRepository()->setLookupTrace(nullptr);
 }
 
 TEST_F(AppTest, ErrorLogEntry) {
