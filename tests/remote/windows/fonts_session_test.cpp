@@ -4,6 +4,7 @@
 // start. The client log holds the program's resident memory when the session connected and ended.
 #include "formsession.h"
 
+#include "lib_base/logging.h"
 #include "remote/app/builtinfonts.h"
 #include "remote/windows/tcheckbox.h"
 
