@@ -128,6 +128,16 @@ endfunction()
 # loaded when a session first creates one. A plugin links only the Qt modules it needs and is
 # resolved against the program that loads it, so every program exports its symbols.
 set(CMAKE_ENABLE_EXPORTS ON)
+
+# The programs' relative relocations packed (DT_RELR, glibc 2.36 and later): at every start the
+# loader reads about 6 KB of them instead of about 660 KB, and those pages never become resident.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" LF_HAVE_PACKED_RELOCS)
+function(lf_program_link_options name)
+    if(LF_HAVE_PACKED_RELOCS)
+        target_link_options(${name} PRIVATE "-Wl,-z,pack-relative-relocs")
+    endif()
+endfunction()
 set(LF_PLUGIN_DIR "${CMAKE_BINARY_DIR}/plugins")
 
 # lf_plugin(<target> OUTPUT <file base> QT <Qt targets ...>) - the folder's sources as a control

@@ -163,8 +163,8 @@ bool SSLConnectionLookup(const char* url, unsigned char* code);
 bool SSLConnectionInsert(const char* url, unsigned char code);
 void SSLConnectionClear();
 
-// OpenSSL 3 locks itself: these remain for the application's start and end and only prepare and
-// release the library.
+// OpenSSL 3 locks itself: these only prepare (error texts loaded) and release the library. Every TLS
+// context is made after the same preparation, so nothing needs to call this at start.
 void initSSLThreadLocks();
 void releaseSSLThreadLocks();
 // At program exit: the settings back to their defaults and the connection list emptied.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -141,6 +142,25 @@ std::string findSystemProgram(const std::string& name) {
         if (::access(path.c_str(), X_OK) == 0) return path;
     }
     return {};
+}
+
+long residentMemoryKiB() {
+    // statm's second field is the resident pages; one read of a short file, no allocation.
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char text[128];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return -1;
+    text[n] = 0;
+    char* end = nullptr;
+    std::strtol(text, &end, 10);
+    if (!end || end == text) return -1;
+    char* after = nullptr;
+    const long pages = std::strtol(end, &after, 10);
+    if (after == end || pages < 0) return -1;
+    const long pageKiB = ::sysconf(_SC_PAGESIZE) / 1024;
+    return pages * (pageKiB > 0 ? pageKiB : 4);
 }
 
 } // namespace platform

@@ -28,4 +28,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 // none of them holds an executable of that name. PATH plays no part.
 std::string findSystemProgram(const std::string& name);
 
+// The resident memory of this process in KiB (from /proc/self/statm); -1 when it cannot be read.
+long residentMemoryKiB();
+
 } // namespace platform

@@ -2,6 +2,7 @@
 // set, style sheets, the self-update offer, the server's HTTP requests, the splash and the tray.
 #include "remote/app/tapplication.h"
 
+#include "remote/app/builtinfonts.h"
 #include "remote/app/colorscheme4gl.h"
 
 #include "lib_base/logging.h"
@@ -105,6 +106,7 @@ void TApplication::setAppStyleSheet(const QString& text) {
         sheet = text;
         if (m_styleSheets) m_styleSheets->resolveCssImages(sheet);
     }
+    useBuiltinFontsNamedIn(sheet);
     setStyleSheet(sheet);
 }
 

@@ -4,6 +4,7 @@
 #include "lib_base/logging.h"
 #include "platform/locale.h"
 #include "platform/paths.h"
+#include "remote/app/builtinfonts.h"
 #include "remote/app/tapplication.h"
 
 #include <QBuffer>
@@ -194,6 +195,7 @@ QByteArray TImageRepository::bmpData(const QString& name) {
 
 void TImageRepository::cssDictionaryAdd(const QString& key, QString styleSheet) {
     resolveCssImages(styleSheet);
+    useBuiltinFontsNamedIn(styleSheet);
     m_css.insert(key.toLower(), styleSheet);
 }
 
@@ -201,6 +203,7 @@ QString TImageRepository::cssDictionaryValue(const QString& key) const { return 
 
 void TImageRepository::resolveCssImages(QString& styleSheet) const {
     static const QString kTag = QStringLiteral("ruz:");
+    useBuiltinFontsNamedIn(styleSheet);
     const QString folder = QDir(tempDir()).absolutePath();
     int from = 0;
     for (;;) {

@@ -17,6 +17,7 @@
 #include "platform/serverpath.h"
 #include "platform/paths.h"
 #include "platform/thread.h"
+#include "remote/app/builtinfonts.h"
 #include "remote/app/commandline.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/inisettings.h"
@@ -31,9 +32,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QBitmap>
 #include <QIcon>
+#include <QIconEngine>
+#include <QPainter>
 #include <QPixmap>
 #include <QProcess>
 #include <QSystemTrayIcon>
@@ -51,9 +53,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// The built-in fonts live in a static library: pull their resource in.
-static void initFontResources() { Q_INIT_RESOURCE(lf_fonts); }
 
 namespace {
 
@@ -111,11 +110,6 @@ void replaceNoCase(std::string& text, const std::string& word, const std::string
     throw TRemoteException(branded.c_str(), file, line);
 }
 
-const char* const kBuiltinFonts[] = {
-    ":/remote/images/FW Tessival.ttf", ":/remote/images/FW Tessival Icon.ttf",
-    ":/remote/images/FW Tessival Bold.ttf", ":/remote/images/code128.ttf", ":/remote/images/andalemo.ttf",
-};
-
 // Characters that may stand in a file name taken from the server's name.
 std::string fileNamePart(const std::string& text) {
     std::string out;
@@ -126,6 +120,52 @@ std::string fileNamePart(const std::string& text) {
     }
     return out;
 }
+
+// The brand's window icon, read from the built-in images the first time it is asked for (a window
+// shown, its size or pixmap taken). An image that does not load gives a null icon, as none set.
+class BrandIconEngine final : public QIconEngine {
+public:
+    explicit BrandIconEngine(QString name) : m_name(std::move(name)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return icon().availableSizes(mode, state); }
+    bool isNull() override { return icon().isNull(); }
+    QString key() const override { return QStringLiteral("lf-brand"); }
+    QIconEngine* clone() const override {
+        auto* copy = new BrandIconEngine(m_name);
+        copy->m_loaded = m_loaded;
+        copy->m_icon = m_icon;
+        return copy;
+    }
+
+private:
+    const QIcon& icon() {
+        if (!m_loaded) {
+            m_loaded = true;
+            QPixmap pixmap;
+            TImageRepository* images = imageRepository();
+            if (images && images->loadBuiltinPixmap(&pixmap, m_name) && !pixmap.isNull()) {
+                pixmap.setMask(pixmap.createHeuristicMask());
+                m_icon = QIcon(pixmap);
+            }
+        }
+        return m_icon;
+    }
+
+    QString m_name;
+    bool m_loaded = false;
+    QIcon m_icon;
+};
 
 } // namespace
 
@@ -153,9 +193,7 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
     setStyleSheetSource(m_images.get());
     m_serial = std::make_unique<SerialSupportLibrary>();
     setQuitOnLastWindowClosed(false);
-    initFontResources();
-    for (const char* path : kBuiltinFonts)
-        if (QFontDatabase::addApplicationFont(QString::fromUtf8(path)) >= 0) ++m_fontsLoaded;
+    // The built-in fonts are registered the first time their family is asked for (builtinfonts.h).
     setEffectEnabled(Qt::UI_AnimateCombo, false);
     // The two deliverables never call each other: the earlier build's probe has its own socket.
     const QString appId = QLatin1String(kApplicationId) + (isEarlierBuild() ? QStringLiteral("_r11572") : QString());
@@ -163,7 +201,8 @@ TApplication::TApplication(int& argc, char** argv, const QString& socketPath)
                              ? TSingleInstance::socketPathFor(QString::fromStdString(brandFolder()), appId)
                              : socketPath;
     m_instance = std::make_unique<TSingleInstance>(path);
-    initSSLThreadLocks();
+    // The TLS library is prepared (its error texts loaded) by the first TLS connection, which does
+    // it before its context is made; prepared here it cost every client about 2 MB, TLS or not.
 }
 
 TApplication::~TApplication() {
@@ -262,12 +301,8 @@ void TApplication::setBrand(char letter) {
     m_brandDetected = true;
     // The brand's icon is every window's own unless it sets another: the task bar's entry and the
     // title bars of the inner windows (a workspace's sub-windows) show it, not the toolkit's logo.
-    QPixmap icon;
-    if (m_images && m_images->loadBuiltinPixmap(&icon, (m_flagsA & FlagBrandL) ? QStringLiteral("forya") : QStringLiteral("korva")) &&
-        !icon.isNull()) {
-        icon.setMask(icon.createHeuristicMask());
-        setWindowIcon(QIcon(icon));
-    }
+    // It is read from the built-in images when a window first shows it, not at start.
+    if (m_images) setWindowIcon(QIcon(new BrandIconEngine((m_flagsA & FlagBrandL) ? QStringLiteral("forya") : QStringLiteral("korva"))));
 }
 
 void TApplication::setMainProgram(const QString& name) {
@@ -824,3 +859,5 @@ void checkFreeMemory(const char* meminfoPath) {
     if (bytes < 0) return;
     if ((bytes / 1024) * 1024 < 0x200000) throwBranded(trText(kErr0029));
 }
+
+int TApplication::builtinFontsLoaded() { return builtinFontsRegistered(); }

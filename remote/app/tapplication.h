@@ -205,8 +205,9 @@ public:
     void setStyleNumber(int number);
     int themeId() const { return m_themeId; }
 
-    // The built-in fonts registered by the constructor (the number that loaded).
-    int builtinFontsLoaded() const { return m_fontsLoaded; }
+    // The built-in fonts registered so far (the number that loaded): none until a session asks for
+    // one of their families.
+    static int builtinFontsLoaded();
 
     void setDateBase(int value) { m_dateBase = value; }
 
@@ -373,7 +374,6 @@ private:
     std::unordered_map<const QWidget*, BlockedEntry> m_blocked;
     QWidget* m_inputReceiver = nullptr;
     std::map<QObject*, std::vector<QPointer<QWidget>>> m_dialogStacks;
-    int m_fontsLoaded = 0;
 
     unsigned m_guiThreadId = 0;
     bool m_win32ExtRegistered = false;

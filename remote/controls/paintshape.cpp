@@ -2,6 +2,7 @@
 
 #include "lib_base/clientutils.h"
 #include "platform/serverpath.h"
+#include "remote/app/builtinfonts.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -104,6 +105,7 @@ PaintFont paintFont(QStringView text) {
     int size = paintInteger(item(1));
     if (size <= 0) size = 8;
     PaintFont out;
+    useBuiltinFontFamily(item(0).toString());
     out.font = QFont(item(0).toString(), size, paintFlag(item(2)) ? QFont::Bold : QFont::Light, paintFlag(item(3)));
     if (items.size() >= 5) {
         switch (paintInteger(items[4])) {

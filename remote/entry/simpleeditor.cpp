@@ -1,6 +1,7 @@
 #include "remote/entry/simpleeditor.h"
 
 #include "lib_base/qtext.h"
+#include "remote/app/builtinfonts.h"
 #include "remote/entry/textfields.h"
 #include "remote/messages/all_messages.h"
 #include "remote/utils/guiutils.h"
@@ -179,7 +180,11 @@ void TSimpleEditorHook::ExecMessage(TReceiveMessage* message) {
         e->toggleItalic();
         return;
     case MESSAGE_ZR_SE_TEXTFAMILY::Code:
-        e->setFontFamily(toQString(static_cast<MESSAGE_ZR_SE_TEXTFAMILY*>(message)->family));
+    {
+        const QString family = toQString(static_cast<MESSAGE_ZR_SE_TEXTFAMILY*>(message)->family);
+        useBuiltinFontFamily(family);
+        e->setFontFamily(family);
+    }
         return;
     case MESSAGE_ZR_SE_TEXTSTYLE::Code:
         e->setListStyle(static_cast<MESSAGE_ZR_SE_TEXTSTYLE*>(message)->style);

@@ -1,4 +1,5 @@
 #include "remote/hooks/objecthook.h"
+#include "remote/app/builtinfonts.h"
 #include "remote/hooks/hookevents.h"
 
 #include "lib_base/appseam.h"
@@ -234,7 +235,9 @@ bool TObjectHook::protocolFont(const QString& family, int size, int width, bool 
     if (size == 0) return false;
     const int pixels = lfbounds::clampTo(size > 0 ? int64_t(size) * 72 / 90 : -int64_t(size), 0, lfbounds::kMaxFontPixels);
     if (pixels <= 0) return false;
-    font = lfbounds::fontFamilyFits(family.size(), "TObjectHook", "ZR_SETFONT family") ? QFont(family) : QFont();
+    const bool familyFits = lfbounds::fontFamilyFits(family.size(), "TObjectHook", "ZR_SETFONT family");
+    if (familyFits) useBuiltinFontFamily(family);
+    font = familyFits ? QFont(family) : QFont();
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
     font.setPixelSize(pixels);
@@ -534,8 +537,9 @@ void TObjectHook::execSetLabel(const QString& text) {
         if (!css.isEmpty()) m_label->setStyleSheet(css);
     }
     if (fields[2] != QLatin1String("dummy")) {
-        QFont font = lfbounds::fontFamilyFits(fields[2].size(), "TObjectHook", "ZR_SETLABEL font family") ? QFont(fields[2])
-                                                                                                      : QFont();
+        const bool familyFits = lfbounds::fontFamilyFits(fields[2].size(), "TObjectHook", "ZR_SETLABEL font family");
+        if (familyFits) useBuiltinFontFamily(fields[2]);
+        QFont font = familyFits ? QFont(fields[2]) : QFont();
         font.setPointSize(fields[3].trimmed().toInt() > 0 ? fields[3].trimmed().toInt() : font.pointSize());
         font.setWeight(fields[4].trimmed() == QLatin1String("1") ? QFont::Bold : QFont::Light);
         font.setItalic(fields[5].trimmed().toInt() != 0);

@@ -4,6 +4,7 @@
 #include "lib_base/assertion.h"
 #include "lib_base/qtext.h"
 #include "platform/printers.h"
+#include "remote/app/builtinfonts.h"
 #include "remote/app/imagerepository.h"
 #include "remote/hooks/objecthook.h"
 
@@ -33,8 +34,11 @@ int mulDiv(int a, int b, int c) {
     return static_cast<int>(p < 0 ? -q : q);
 }
 
+// The face a font record names (its built-in font registered when it is one).
 QString faceName(const sFont& font) {
-    return toQString(font.name().data(), static_cast<int>(font.name().size()));
+    QString name = toQString(font.name().data(), static_cast<int>(font.name().size()));
+    useBuiltinFontFamily(name);
+    return name;
 }
 
 } // namespace

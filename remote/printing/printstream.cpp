@@ -5,6 +5,7 @@
 #include "lib_base/qtext.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "remote/app/builtinfonts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -315,6 +316,7 @@ bool ParserExt::cmdFont() {
     bool italic = false, bold = false, underline = false;
     if (!in.number(4, size) || !in.flag(italic) || !in.flag(bold) || !in.flag(underline) || !in.number(2, number))
         return false;
+    useBuiltinFontFamily(QString::fromLatin1(familyOf(number)));
     QFont font(QString::fromLatin1(familyOf(number)));
     if (number == 50) {
         const double points = double(m_resolution) * size / m_device->logicalDpiY() * 0.97;

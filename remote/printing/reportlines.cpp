@@ -1,6 +1,7 @@
 #include "remote/printing/reportlines.h"
 
 #include "lib_base/qtext.h"
+#include "remote/app/builtinfonts.h"
 #include "remote/hooks/objecthook.h"
 
 #include <QBrush>
@@ -97,6 +98,7 @@ void interpretReportLine(QPainter& painter, TReportPageState& state, const char*
     case command('F', 'T'):
         if (has(6)) {
             const int points = toShort(f[4]);
+            useBuiltinFontFamily(f[5]);
             QFont font(f[5], points > 0 ? points : 12);
             font.setItalic(toShort(f[1]) != 0);
             font.setWeight(toShort(f[2]) != 0 ? QFont::Bold : QFont::Normal);

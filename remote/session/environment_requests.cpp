@@ -1,6 +1,7 @@
 // The session hook's own environment requests: each handler reads its fields from the message,
 // acts, and fills the answer fields; the answer goes out after the handler (see `add`).
 #include "lib_base/buildvariant.h"
+#include "remote/app/builtinfonts.h"
 #include "remote/session/environment.h"
 
 #include "cliconn/cliconnmanager.h"
@@ -135,7 +136,9 @@ QStringList runInSession(TTerminalMessageHook& session, const tString& name, con
 
 QFont requestedFont(const tString& family, bool bold, bool italic, bool underline) {
     const QString name = text(family);
-    QFont font = lfbounds::fontFamilyFits(name.size(), "TTerminalMessageHook", "font family") ? QFont(name) : QFont();
+    const bool familyFits = lfbounds::fontFamilyFits(name.size(), "TTerminalMessageHook", "font family");
+    if (familyFits) useBuiltinFontFamily(name);
+    QFont font = familyFits ? QFont(name) : QFont();
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
     font.setUnderline(underline);
@@ -413,6 +416,8 @@ void registerEnvironmentRequests() {
 
     // ---- fonts and text measurement ----
     add<MESSAGE_ZR_GETFONTLIST>([](TTerminalMessageHook&, MESSAGE_ZR_GETFONTLIST& m) {
+        // The built-in families are in the list as the session has always seen them.
+        useAllBuiltinFonts();
         fill(m.families, QFontDatabase::families());
     });
     add<MESSAGE_ZR_GETFONTPIXHEIGHT>([](TTerminalMessageHook&, MESSAGE_ZR_GETFONTPIXHEIGHT& m) {

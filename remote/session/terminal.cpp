@@ -11,6 +11,7 @@
 #include "lib_comm/msgmanager.h"
 #include "lib_comm/sockets.h"
 #include "platform/net.h"
+#include "platform/process.h"
 #include "remote/app/helperthreads.h"
 #include "remote/app/inisettings.h"
 #include "remote/app/startup.h"
@@ -31,6 +32,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <chrono>
@@ -517,6 +520,21 @@ void TTerminalThread::postQuit(TTerminalQuitEvent* event) {
         delete event;
 }
 
+namespace {
+
+// What each session costs on a terminal server of many users: the program's resident memory when
+// the session has connected and when it ends, one line each in the client log.
+void logResidentMemory(int session, const char* moment) {
+    const long kib = platform::residentMemoryKiB();
+    if (kib < 0) return;
+    char line[128];
+    std::snprintf(line, sizeof line, "[INFO ][MEMORY] session %d %s: resident %ld KiB (%.1f MiB)\n", session, moment,
+                  kib, double(kib) / 1024.0);
+    writeLocalLog(line, true);
+}
+
+} // namespace
+
 void TTerminalThread::run() {
     setThreadCodePage(m_codePage);
     const int id = m_control.sessionId;
@@ -542,6 +560,7 @@ void TTerminalThread::run() {
             throw TRemoteException(error.c_str());
         }
         connecting = false;
+        logResidentMemory(id, "connected");
         if (m_hook) m_hook->setConnection(m_connection.load());
         int starting = Starting;
         m_state.compare_exchange_strong(starting, Running);
@@ -590,6 +609,7 @@ void TTerminalThread::run() {
     }
     TConnectionSocket* c = m_connection.load();
     const bool connected = c && c->connectionId() != 0;
+    if (!connecting) logResidentMemory(id, "ended");
     // The server learns at once that the session is over (a field it sent that does not fit, a
     // level too many): the socket is not left open while the user reads the box. (The connection
     // object stays for the GUI thread until the controller deletes the session.)

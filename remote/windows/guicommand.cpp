@@ -1,6 +1,7 @@
 #include "remote/windows/guicommand.h"
 
 #include "lib_base/bounds.h"
+#include "remote/app/builtinfonts.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
 #include "remote/hooks/objecthook.h"
@@ -570,6 +571,7 @@ bool TGUICommand::anyWidget(Call& c) {
     }
     case SetFont: {
         if (!c.has(0) || !c.has(1)) return false;
+        useBuiltinFontFamily(c.text(0));
         QFont font(c.text(0), c.integer(1));
         font.setWeight(c.boolean(2) ? QFont::Bold : QFont::Normal);
         font.setItalic(c.boolean(3));

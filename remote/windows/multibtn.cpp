@@ -3,6 +3,7 @@
 
 #include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
+#include "remote/app/builtinfonts.h"
 #include "remote/app/imagerepository.h"
 #include "remote/messages/all_messages.h"
 #include "remote/windows/hbutton.h"
@@ -59,6 +60,8 @@ void TMultiBtn::setTitle(const QString& title, int columns) {
 }
 
 void TMultiBtn::setFonts(const QString& titleFamily, int titleSize, const QString& buttonFamily, int buttonSize) {
+    useBuiltinFontFamily(titleFamily);
+    useBuiltinFontFamily(buttonFamily);
     m_titleFont = QFont(titleFamily, titleSize);
     m_buttonFont = QFont(buttonFamily, buttonSize);
     if (m_titleLabel) m_titleLabel->setFont(m_titleFont);

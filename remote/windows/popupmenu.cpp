@@ -1,5 +1,6 @@
 #include "remote/windows/popupmenu.h"
 
+#include "remote/app/builtinfonts.h"
 #include "remote/app/tapplication.h"
 
 #include <QEvent>
@@ -48,6 +49,7 @@ TMenuItem::TMenuItem(QObject* parent, uint16_t id) : QAction(parent) { m_data.id
 bool menuFontFromValue(const QString& value, QChar separator, bool (*italicOn)(const QString&), QFont& font) {
     const QStringList parts = value.split(separator);
     if (parts.size() < 4) return false;
+    useBuiltinFontFamily(parts[0]);
     font.setFamily(parts[0]);
     const int points = parts[1].trimmed().toInt();
     if (points > 0) font.setPointSize(points);

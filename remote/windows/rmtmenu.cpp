@@ -2,6 +2,7 @@
 
 #include "lib_base/bounds.h"
 
+#include "remote/app/builtinfonts.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
 #include "remote/utils/guiutils.h"
@@ -252,6 +253,7 @@ TRmtMenu::TRmtMenu(QWidget* parent)
 QFont TRmtMenu::lookFont() const {
     QFont f(QStringLiteral("Arial"), 10);
     if (!windowsLook()) {
+        useBuiltinFontFamily(QStringLiteral("FW Tessival"));
         f.setFamily(QStringLiteral("FW Tessival"));
         f.setPixelSize(8);
     }

@@ -1,6 +1,7 @@
 #include "remote/windows/trackmenu.h"
 
 #include "lib_base/qtext.h"
+#include "remote/app/builtinfonts.h"
 #include "remote/app/imagerepository.h"
 #include "remote/messages/all_messages.h"
 
@@ -251,6 +252,7 @@ void TTrackMenu::setColors(const QStringList& parts) {
 }
 
 void TTrackMenu::setMenuFont(const QStringList& parts) {
+    useBuiltinFontFamily(parts[0]);
     QFont f(parts[0], parts[1].toInt());
     if (parts[2] == QLatin1String("1")) f.setWeight(QFont::Bold);
     f.setItalic(parts[3] == QLatin1String("1"));

@@ -4,6 +4,7 @@
 #include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "platform/serverpath.h"
+#include "remote/app/builtinfonts.h"
 #include "remote/messages/all_messages.h"
 
 #include <QApplication>
@@ -55,7 +56,9 @@ void TSVGHook::ExecMessage(TReceiveMessage* message) {
 // ---- TDrawer ----
 
 QFont drawerFont(const QString& family, int size, bool bold, bool italic, bool underline) {
-    QFont font = lfbounds::fontFamilyFits(family.size(), "TDrawerHook", "ZR_DRSETFONTTEXT family") ? QFont(family) : QFont();
+    const bool familyFits = lfbounds::fontFamilyFits(family.size(), "TDrawerHook", "ZR_DRSETFONTTEXT family");
+    if (familyFits) useBuiltinFontFamily(family);
+    QFont font = familyFits ? QFont(family) : QFont();
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
     font.setUnderline(underline);

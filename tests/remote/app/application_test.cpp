@@ -3,13 +3,20 @@
 #include "apptest.h"
 
 #include "lib_base/assertion.h"
+#include "remote/app/builtinfonts.h"
+#include "remote/app/imagerepository.h"
 #include "remote/app/startup.h"
 #include "remote/app/styles.h"
 #include "remote/utils/guiutils.h"
 
+#include <QApplication>
+#include <QBitmap>
 #include <QFontDatabase>
+#include <QIcon>
+#include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -159,11 +166,67 @@ TEST_F(AppTest, ThemesAndStyleNumbers) {
     EXPECT_EQ(app->themeId(), 0);
 }
 
-TEST_F(AppTest, BuiltinFontsRegistered) {
-    EXPECT_EQ(app->builtinFontsLoaded(), 5);
-    EXPECT_TRUE(QFontDatabase::families().contains("DejaVu Sans"));
+TEST_F(AppTest, BuiltinFontsRegisteredOnFirstUseOfTheirFamily) {
+    EXPECT_EQ(app->builtinFontsLoaded(), 0);   // none at start
     EXPECT_EQ(app->font().family(), "Arial");
     EXPECT_EQ(app->font().pixelSize(), 11);
+    // Each request: the files registered after it (a family once registered is not registered again;
+    // names are compared without regard to case, quotes or foundry).
+    const struct {
+        const char* kind;
+        QString text;
+        int registered;
+    } cases[] = {
+        {"family", "Helvetica", 0},
+        {"family", "", 0},
+        {"family", " fw TESSIVAL [Velmoran] ", 2},
+        {"family", "FW Tessival", 2},
+        {"family", "Arial, 'Andale Mono'", 3},
+        {"sheet", "QLabel { font-family: \"Helvetica\"; }", 3},
+        {"sheet", "QLabel { font: bold 12px \"FW Tessival Icon\"; }", 4},
+        {"family", "Code 128", 5},
+        {"all", "", 5},
+    };
+    for (const auto& c : cases) {
+        if (QLatin1String(c.kind) == QLatin1String("family")) useBuiltinFontFamily(c.text);
+        else if (QLatin1String(c.kind) == QLatin1String("sheet")) useBuiltinFontsNamedIn(c.text);
+        else useAllBuiltinFonts();
+        EXPECT_EQ(app->builtinFontsLoaded(), c.registered) << c.kind << " " << c.text.toStdString();
+    }
+    // What each file declares, in the table's order (the table is written beside the files).
+    EXPECT_EQ(registeredBuiltinFamilies(),
+              QStringList({"DejaVu Sans", "DejaVu Serif", "DejaVu Sans", "DejaVu Sans Mono", "DejaVu Sans Mono"}));
+    EXPECT_TRUE(QFontDatabase::families().contains("DejaVu Sans"));
+}
+
+TEST_F(AppTest, TheBrandsWindowIconIsReadWhenFirstAskedFor) {
+    std::vector<QString> trace;
+    app->imageRepository()->setLookupTrace(&trace);
+    // Each brand: nothing read when the brand is set; the brand's image read once, masked, when the
+    // icon is first asked for.
+    const struct {
+        char letter;
+        const char* image;
+    } cases[] = {{'B', "korva"}, {'L', "forya"}};
+    for (const auto& c : cases) {
+        trace.clear();
+        app->setBrand(c.letter);
+        EXPECT_TRUE(trace.empty()) << c.letter;
+        const QIcon icon = QApplication::windowIcon();
+        EXPECT_FALSE(icon.isNull()) << c.letter;
+        const QPixmap shown = icon.pixmap(32);
+        EXPECT_FALSE(shown.isNull()) << c.letter;
+        QPixmap expected;
+        ASSERT_TRUE(app->imageRepository()->loadBuiltinPixmap(&expected, QString::fromLatin1(c.image))) << c.letter;
+        const size_t reads = trace.size();
+        expected.setMask(expected.createHeuristicMask());
+        EXPECT_EQ(shown.toImage(), QIcon(expected).pixmap(32).toImage()) << c.letter;
+        EXPECT_FALSE(icon.availableSizes().isEmpty()) << c.letter;
+        EXPECT_EQ(trace.size(), reads) << c.letter;   // read once
+        EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [&](const QString& p) { return p.contains(QLatin1String(c.image)); }))
+            << c.letter;
+    }
+    app->imageRepository()->setLookupTrace(nullptr);
 }
 
 TEST_F(AppTest, ErrorLogEntry) {
