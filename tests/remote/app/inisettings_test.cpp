@@ -207,11 +207,14 @@ TEST_F(SettingsTest, OneCopyPerUserAfterManyChanges) {
     std::ofstream(temp + "lumenfront_user_ana_notes.ini") << "[x]\n";
     std::ofstream(temp + "other_user_ana_7.ini") << "[x]\n";
     std::set<std::string> names;
+    // Fixed times a minute apart: the name's checksum has 16 bits, so times taken from the clock
+    // could now and then give two changes the same name.
+    const QDateTime first(QDate(2026, 3, 2), QTime(9, 15, 30, 250));
     for (int change = 0; change < 7; ++change) {
         writeClientIni("[tcp]\nserver=s" + std::to_string(change) + "\n");
         QFile ini(QString::fromStdString(env.iniPath()));
         ASSERT_TRUE(ini.open(QIODevice::ReadWrite));
-        ini.setFileTime(QDateTime::currentDateTime().addSecs(60 * (change + 1)), QFileDevice::FileModificationTime);
+        ini.setFileTime(first.addSecs(60 * change), QFileDevice::FileModificationTime);
         ini.close();
         TIniSettings s(place);
         ASSERT_TRUE(s.findIniFile());
