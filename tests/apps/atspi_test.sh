@@ -40,7 +40,16 @@ for attempt in 0 1 2 3 4 5 6 7 8 9; do
     kill -0 "$xvfb" 2>/dev/null || break
     sleep 0.1
   done
-  [ -s "$WORK/display" ] && { pids+=("$xvfb"); break; }
+  # ready, and answering a client (a display that does not answer is left for the next number)
+  if [ -s "$WORK/display" ]; then
+    for _ in $(seq 50); do
+      DISPLAY=":$(head -n 1 "$WORK/display")" xdotool getdisplaygeometry >/dev/null 2>&1 && break
+      kill -0 "$xvfb" 2>/dev/null || break
+      sleep 0.2
+    done
+    DISPLAY=":$(head -n 1 "$WORK/display")" xdotool getdisplaygeometry >/dev/null 2>&1 && { pids+=("$xvfb"); break; }
+    : >"$WORK/display"
+  fi
   kill "$xvfb" 2>/dev/null || true
 done
 [ -s "$WORK/display" ] || { show; unavailable "Xvfb did not start"; }

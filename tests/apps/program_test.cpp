@@ -410,9 +410,14 @@ TEST(SecondStart, RestoresAMinimisedFirstClient) {
     const pid_t first = childproc::start({program(), "-Q", "-Z=127.0.0.1", "-Y=1"}, home.dir + "/first.txt");
     const std::string dialog = display.findWindow("^Par.*metros Iniciais$");
     ASSERT_FALSE(dialog.empty()) << readAll(home.dir + "/first.txt");
-    childproc::run({"xdotool", "windowminimize", "--sync", dialog}, "", "", 10000);
-    // a minimised window is not viewable: the search of visible windows no longer finds it
-    ASSERT_TRUE(waitFor([&] { return display.findWindow("^Par.*metros Iniciais$", 500).empty(); }, 10s));
+    // a minimised window is not viewable: the search of visible windows no longer finds it (asked
+    // again: a window found by its title may not yet be managed by the window manager)
+    ASSERT_TRUE(waitFor(
+        [&] {
+            childproc::run({"xdotool", "windowminimize", "--sync", dialog}, "", "", 5000);
+            return display.findWindow("^Par.*metros Iniciais$", 500).empty();
+        },
+        30s));
 
     const std::string out = home.dir + "/second.txt", err = home.dir + "/second-err.txt";
     EXPECT_EQ(childproc::wait(childproc::start({program(), "-P=x"}, out, "", err), 30000), 0) << readAll(err);
@@ -444,8 +449,12 @@ TEST(SecondStart, RestoresAMinimisedWorkspaceFolder) {
     const pid_t first = childproc::start({program(), "-Q", "-Z=127.0.0.1", "-Y=" + port, "-P=DEMO"}, home.dir + "/first.txt");
     const std::string folder = display.findWindow("^lumenfront - demonstra", 60000);
     ASSERT_FALSE(folder.empty()) << readAll(home.dir + "/first.txt") << server.wait(1s).text();
-    childproc::run({"xdotool", "windowminimize", "--sync", folder}, "", "", 10000);
-    ASSERT_TRUE(waitFor([&] { return display.findWindow("^lumenfront - demonstra", 500).empty(); }, 10s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            childproc::run({"xdotool", "windowminimize", "--sync", folder}, "", "", 5000);
+            return display.findWindow("^lumenfront - demonstra", 500).empty();
+        },
+        30s));
 
     const std::string out = home.dir + "/second.txt", err = home.dir + "/second-err.txt";
     EXPECT_EQ(childproc::wait(childproc::start({program(), "-P=x"}, out, "", err), 30000), 0) << readAll(err);
