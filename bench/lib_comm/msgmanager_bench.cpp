@@ -293,12 +293,19 @@ BENCHMARK(BM_Zlib_Uncompress)->Arg(1)->Arg(16)->ArgName("MiB")->UseRealTime();
 
 // --- sending large packs -------------------------------------------------------------------------------
 
-void BM_Send_MsgManager(benchmark::State& state) {
+// A 16 MiB (or 1 MiB) field sent through the manager. Warm: with the manager's buffers in place, as
+// a session's are after its first large pack (and as compress2's output buffer below is made before
+// its loop): one untimed send first, and the caller's stream keeps its block.
+void sendThroughManager(benchmark::State& state, bool warm) {
     const size_t size = static_cast<size_t>(state.range(0)) << 20;
     const std::string data = payload(size);
     Peer peer(answerFrame());
     auto m = connectManager(peer.port());
     TMsgPack fields;
+    if (warm) {
+        fields.Write(data.data(), static_cast<int>(data.size()));
+        if (!m->SendMsg(1, 0x8020, true, &fields)) state.SkipWithError("exchange failed");
+    }
     for (auto _ : state) {
         fields.Write(data.data(), static_cast<int>(data.size()));
         if (!m->SendMsg(1, 0x8020, true, &fields)) {
@@ -308,28 +315,9 @@ void BM_Send_MsgManager(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
+void BM_Send_MsgManager(benchmark::State& state) { sendThroughManager(state, false); }
 BENCHMARK(BM_Send_MsgManager)->Arg(1)->Arg(16)->ArgName("MiB")->UseRealTime();
-
-// The same with the manager's buffers in place, as a session's are after its first large pack (and
-// as compress2's output buffer below is made before its loop): one untimed send first, and the
-// caller's stream keeps its block.
-void BM_Send_MsgManagerWarm(benchmark::State& state) {
-    const size_t size = static_cast<size_t>(state.range(0)) << 20;
-    const std::string data = payload(size);
-    Peer peer(answerFrame());
-    auto m = connectManager(peer.port());
-    TMsgPack fields;
-    fields.Write(data.data(), static_cast<int>(data.size()));
-    if (!m->SendMsg(1, 0x8020, true, &fields)) state.SkipWithError("exchange failed");
-    for (auto _ : state) {
-        fields.Write(data.data(), static_cast<int>(data.size()));
-        if (!m->SendMsg(1, 0x8020, true, &fields)) {
-            state.SkipWithError("exchange failed");
-            break;
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-}
+void BM_Send_MsgManagerWarm(benchmark::State& state) { sendThroughManager(state, true); }
 BENCHMARK(BM_Send_MsgManagerWarm)->Arg(1)->Arg(16)->ArgName("MiB")->UseRealTime();
 
 void BM_Zlib_Compress2(benchmark::State& state) {
