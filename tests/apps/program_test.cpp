@@ -447,10 +447,16 @@ TEST(SecondStart, RestoresAMinimisedWorkspaceFolder) {
     home.writeIni("[config]\r\nlastmainprog = DEMO\r\n[drivers]\r\nactive = demo\r\n[demo]\r\nserver = 127.0.0.1\r\nport = " +
                   port + "\r\n");
     const pid_t first = childproc::start({program(), "-Q", "-Z=127.0.0.1", "-Y=" + port, "-P=DEMO"}, home.dir + "/first.txt");
-    const std::string folder = display.findWindow("^lumenfront - demonstra", 60000);
+    std::string folder = display.findWindow("^lumenfront - demonstra", 60000);
     ASSERT_FALSE(folder.empty()) << readAll(home.dir + "/first.txt") << server.wait(1s).text();
+    // Looked for again at each try: while the form is built, a window of the same title may be
+    // found first (the form before it goes into the workspace), and a window found by its title
+    // may not yet be managed by the window manager.
     ASSERT_TRUE(waitFor(
         [&] {
+            const std::string shown = display.findWindow("^lumenfront - demonstra", 500);
+            if (shown.empty()) return true;
+            folder = shown;
             childproc::run({"xdotool", "windowminimize", "--sync", folder}, "", "", 5000);
             return display.findWindow("^lumenfront - demonstra", 500).empty();
         },
