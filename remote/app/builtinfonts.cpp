@@ -1,5 +1,7 @@
 #include "remote/app/builtinfonts.h"
 
+#include "lib_base/bounds.h"
+
 #include <QFontDatabase>
 #include <QStringList>
 
@@ -92,4 +94,10 @@ int builtinFontCount() { return kCount; }
 QStringList registeredBuiltinFamilies() {
     std::lock_guard<std::mutex> g(g_lock);
     return QStringList(g_families.begin(), g_families.end());
+}
+
+QFont serverFamilyFont(const QString& family, const char* where, const char* what) {
+    if (!lfbounds::fontFamilyFits(family.size(), where, what)) return QFont();
+    useBuiltinFontFamily(family);
+    return QFont(family);
 }

@@ -4,12 +4,17 @@
 // toolkit the first time a font of its family is asked for: every place that makes a font from a
 // family name it did not choose itself (the server's messages, print streams, style sheets) passes
 // the name through here first. Safe from any thread.
+#include <QFont>
 #include <QString>
 
 // Registers the built-in files of the families named (a family, or a comma-separated list as a
 // QFont takes it, each with or without a "[foundry]"), compared without regard to case. A name
 // that is not built in costs a few compares.
 void useBuiltinFontFamily(const QString& families);
+// A font of the family the server named: a family longer than any installed one is refused (one
+// log line naming `where` and `what`) and the default family is used; otherwise its built-in file
+// is registered first.
+QFont serverFamilyFont(const QString& family, const char* where, const char* what);
 // Registers the built-in files of every family a style sheet's text names.
 void useBuiltinFontsNamedIn(const QString& text);
 // Registers every built-in file (before the installed families are listed).

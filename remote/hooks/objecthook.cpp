@@ -235,9 +235,7 @@ bool TObjectHook::protocolFont(const QString& family, int size, int width, bool 
     if (size == 0) return false;
     const int pixels = lfbounds::clampTo(size > 0 ? int64_t(size) * 72 / 90 : -int64_t(size), 0, lfbounds::kMaxFontPixels);
     if (pixels <= 0) return false;
-    const bool familyFits = lfbounds::fontFamilyFits(family.size(), "TObjectHook", "ZR_SETFONT family");
-    if (familyFits) useBuiltinFontFamily(family);
-    font = familyFits ? QFont(family) : QFont();
+    font = serverFamilyFont(family, "TObjectHook", "ZR_SETFONT family");
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
     font.setPixelSize(pixels);
@@ -537,9 +535,7 @@ void TObjectHook::execSetLabel(const QString& text) {
         if (!css.isEmpty()) m_label->setStyleSheet(css);
     }
     if (fields[2] != QLatin1String("dummy")) {
-        const bool familyFits = lfbounds::fontFamilyFits(fields[2].size(), "TObjectHook", "ZR_SETLABEL font family");
-        if (familyFits) useBuiltinFontFamily(fields[2]);
-        QFont font = familyFits ? QFont(fields[2]) : QFont();
+        QFont font = serverFamilyFont(fields[2], "TObjectHook", "ZR_SETLABEL font family");
         font.setPointSize(fields[3].trimmed().toInt() > 0 ? fields[3].trimmed().toInt() : font.pointSize());
         font.setWeight(fields[4].trimmed() == QLatin1String("1") ? QFont::Bold : QFont::Light);
         font.setItalic(fields[5].trimmed().toInt() != 0);

@@ -136,9 +136,7 @@ QStringList runInSession(TTerminalMessageHook& session, const tString& name, con
 
 QFont requestedFont(const tString& family, bool bold, bool italic, bool underline) {
     const QString name = text(family);
-    const bool familyFits = lfbounds::fontFamilyFits(name.size(), "TTerminalMessageHook", "font family");
-    if (familyFits) useBuiltinFontFamily(name);
-    QFont font = familyFits ? QFont(name) : QFont();
+    QFont font = serverFamilyFont(name, "TTerminalMessageHook", "font family");
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
     font.setUnderline(underline);

@@ -56,9 +56,7 @@ void TSVGHook::ExecMessage(TReceiveMessage* message) {
 // ---- TDrawer ----
 
 QFont drawerFont(const QString& family, int size, bool bold, bool italic, bool underline) {
-    const bool familyFits = lfbounds::fontFamilyFits(family.size(), "TDrawerHook", "ZR_DRSETFONTTEXT family");
-    if (familyFits) useBuiltinFontFamily(family);
-    QFont font = familyFits ? QFont(family) : QFont();
+    QFont font = serverFamilyFont(family, "TDrawerHook", "ZR_DRSETFONTTEXT family");
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
     font.setUnderline(underline);
