@@ -61,18 +61,43 @@ void TRadMenu::makeLayout() {
     m_layout->setSpacing(0);
 }
 
-void TRadMenu::addItem(const QString& text) {
+void TRadMenu::appendItem(const QString& text) {
     auto* item = new TRadioButtonItem(text, this);
     m_items.append(item);
     m_group->addButton(item, m_count);
     ++m_count;
     m_layout->addWidget(item);
+}
+
+void TRadMenu::addItem(const QString& text) {
+    appendItem(text);
     if (!m_horizontal) setFixedHeight(kItemHeight * m_count);
 }
 
+void TRadMenu::setItems(const QStringList& texts) {
+    clearItems();
+    // Each option shown on its own inside a shown group lays the whole column out again: the
+    // options are made hidden and shown together while the layout waits (nothing leaves it
+    // meanwhile: a waiting layout does not see its widgets go), which then lays them out once.
+    m_layout->setEnabled(false);
+    const int first = m_count;
+    for (const QString& text : texts) {
+        appendItem(text);
+        m_items.last()->hide();
+    }
+    if (!m_horizontal && m_count) setFixedHeight(kItemHeight * m_count);
+    for (int i = first; i < m_count; ++i) m_items[i]->show();
+    m_layout->setEnabled(true);
+    m_layout->activate();
+}
+
 void TRadMenu::clearItems() {
+    if (m_items.isEmpty()) return;
+    // A fresh layout first: the options leave the old one with it, instead of each being looked
+    // for in it and the rest laid out again.
+    makeLayout();
     while (!m_items.isEmpty()) {
-        TRadioButtonItem* item = m_items.takeLast();
+        TRadioButtonItem* item = m_items.takeFirst();
         m_group->removeButton(item);
         delete item;
     }
@@ -224,8 +249,10 @@ void TRadioButtonHook::ExecMessage(TReceiveMessage* message) {
             lfbounds::logRefused("TRadioButtonHook", "ZR_SETRADIOITEMS of more options than a radio group shows");
             return;
         }
-        m->clearItems();
-        for (const char* text : captions) m->addItem(toQString(text));
+        QStringList texts;
+        texts.reserve(qsizetype(captions.Count()));
+        for (const char* text : captions) texts.append(toQString(text));
+        m->setItems(texts);
         return;
     }
     case MESSAGE_ZR_TRADMENUSETHORIZ::Code:

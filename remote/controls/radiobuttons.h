@@ -48,6 +48,9 @@ public:
     explicit TRadMenu(QWidget* parent);
 
     void addItem(const QString& text);
+    // The options in place of the present ones, the group sized once for all of them (sized at each
+    // option, a long list was laid out again per option: the square of its count).
+    void setItems(const QStringList& texts);
     void clearItems();
     void setHorizontal(bool on);
     bool isHorizontal() const { return m_horizontal; }
@@ -74,6 +77,7 @@ protected:
 
 private:
     void makeLayout();
+    void appendItem(const QString& text);
     void repaintChecked();
 
     TRadioButtonGroup* m_group;

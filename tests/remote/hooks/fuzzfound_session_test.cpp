@@ -6,6 +6,8 @@
 #include "remote/controls/radiobuttons.h"
 #include "remote/entry/multiget.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -74,6 +76,54 @@ TEST(FuzzFoundSession, RadioGroupBoundsAtTheExtremesStayWithinAWidget) {
     EXPECT_EQ(radio->itemHeight(), 19);
     EXPECT_EQ(radio->width(), 122);
     EXPECT_EQ(radio->height(), 19 * 3);
+    EXPECT_TRUE(run.end(*c));
+}
+
+// A radio group's options: the group was sized at each option added, and each size laid the whole
+// column out again, so a list of 10,000 options held the session for more than the fuzzer's second.
+// Shown one by one inside a shown group, each option also laid the column out again (a whole list
+// took over a minute under the sanitizers). The options of a list are sized and laid out together.
+TEST(FuzzFoundSession, RadioOptionsOfAWholeListAreLaidOutOnce) {
+    constexpr uint16_t kRadio = 304;
+    // The form is shown as soon as the group exists (a hidden group is laid out only when shown);
+    // then the group's resizes are counted.
+    struct ResizeCounter : QObject {
+        int resizes = 0;
+        bool shown = false;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* radio = qobject_cast<TRadMenu*>(watched);
+            if (!radio) return false;
+            if (!shown) {
+                shown = true;
+                radio->window()->show();
+            }
+            if (event->type() == QEvent::Resize) ++resizes;
+            return false;
+        }
+    } counter;
+    const std::vector<std::string> most(size_t(TRadMenu::kMaxOptions), "Opcao");
+    HostileRun run(form({control(kCreateRadio, kRadio)}), {
+        {bounds(kRadio, 10, 10, 120, 21)},
+        {{kRadio, kSetRadioItems, {f::StringList(most)}}},
+        {{kRadio, kSetRadioItems, {f::StringList(most)}}},
+        {{kRadio, kSetRadioItems, {f::StringList({})}}},
+    });
+    HostileClient c(run);
+    // (the session's messages run once the test pumps)
+    qApp->installEventFilter(&counter);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    qApp->removeEventFilter(&counter);
+    std::printf("slowest answer %.3f s\n", run.slowest());
+    auto* hook = qobject_cast<TRadioButtonHook*>(c->session->findObjectHook(kRadio));
+    ASSERT_NE(hook, nullptr);
+    TRadMenu* radio = hook->menu();
+    ASSERT_NE(radio, nullptr);
+    // A handful of resizes (the bounds, the show, one per list), not one per option; an empty list
+    // leaves no option and the last height.
+    EXPECT_TRUE(radio->isVisible());
+    EXPECT_LT(counter.resizes, 20);
+    EXPECT_EQ(radio->items().size(), 0);
+    EXPECT_EQ(radio->height(), TRadMenu::kItemHeight * TRadMenu::kMaxOptions);
     EXPECT_TRUE(run.end(*c));
 }
 
