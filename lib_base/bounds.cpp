@@ -25,6 +25,10 @@ bool canvasFits(int64_t width, int64_t height) {
     return width * height * 4 <= canvasBytes();
 }
 
+bool pictureFits(int64_t width, int64_t height) {
+    return canvasFits(width, height) && width * height <= kMaxPicturePixels;
+}
+
 bool isSameOrBelow(const QObject* object, const QObject* ancestor) {
     if (!ancestor) return false;
     for (const QObject* o = object; o; o = o->parent())

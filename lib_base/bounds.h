@@ -70,6 +70,12 @@ int windowExtent(int64_t value, const char* where, const char* what);
 // default family, as for a family that is not installed.
 bool fontFamilyFits(int64_t length, const char* where, const char* what);
 
+// The pixels of a saved picture of a control (ZR_SAVEASBMP): an 8K screen's. A larger widget cannot
+// be seen whole on any screen, and its picture (drawn, converted and written at once) held the session
+// for more than a second.
+constexpr int64_t kMaxPicturePixels = 7680LL * 4320;
+// True when a picture of width x height fits both kMaxPicturePixels and the canvas cap.
+bool pictureFits(int64_t width, int64_t height);
 // The canvas cap in bytes (the settings may change it; 0 or less restores the default).
 int64_t canvasBytes();
 void setCanvasBytes(int64_t bytes);

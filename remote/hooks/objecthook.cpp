@@ -422,9 +422,10 @@ void TObjectHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_SAVEASBMP::Code: {
         auto* m = static_cast<MESSAGE_ZR_SAVEASBMP*>(message);
         m->saved = false;
-        // The picture is as large as the widget: one beyond the canvas cap is refused.
-        if (w && !lfbounds::canvasFits(w->width(), w->height())) {
-            lfbounds::logRefused(metaObject()->className(), "ZR_SAVEASBMP of a widget beyond the canvas cap");
+        // The picture is as large as the widget: one larger than a screen, or beyond the canvas
+        // cap, is refused.
+        if (w && !lfbounds::pictureFits(w->width(), w->height())) {
+            lfbounds::logRefused(metaObject()->className(), "ZR_SAVEASBMP of a widget larger than a screen");
         } else if (w && w->width() > 0 && w->height() > 0) {
             // The file is made before the picture is drawn: a window's picture takes seconds to draw,
             // and it was drawn even for a path that could not be written.

@@ -499,6 +499,29 @@ TEST(HostileSession, PictureOfAControlIsDrawnOnlyForAFileThatCanBeWritten) {
     QDir(folder).removeRecursively();
 }
 
+// A control's picture is at most an 8K screen's pixels: drawing, converting and writing one at the
+// window bound (256 MiB) held the session for more than a second. A larger one makes no file.
+TEST(HostileSession, PictureOfAControlIsNoLargerThanTheLargestScreen) {
+    constexpr uint16_t kButton = 321;
+    const QString folder = QDir::temp().filePath(QStringLiteral("lf-saveasbmp-big-%1").arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto path = [&](const char* name) { return (folder + QLatin1Char('/') + QLatin1String(name)).toStdString(); };
+    HostileRun run(form({control(kCreateButton, kButton)}), {
+        {bounds(kButton, 0, 0, 8192, 8192), {kButton, kSaveAsBmp, {f::String(path("window-bound.bmp"))}}},
+        {bounds(kButton, 0, 0, 7681, 4320), {kButton, kSaveAsBmp, {f::String(path("wider.bmp"))}}},
+        {bounds(kButton, 0, 0, 32767, 1013), {kButton, kSaveAsBmp, {f::String(path("long.bmp"))}}},
+        {bounds(kButton, 0, 0, 300, 40), {kButton, kSaveAsBmp, {f::String(path("usual.bmp"))}}},
+    });
+    run.asks = [](const ts::Message& m) { return m.code == kSaveAsBmp; };
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    for (const char* refused : {"window-bound.bmp", "wider.bmp", "long.bmp"})
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path(refused)))) << refused;
+    EXPECT_EQ(QImage(QString::fromStdString(path("usual.bmp")), "BMP").size(), QSize(300, 40));
+    EXPECT_TRUE(run.end(*c));
+    QDir(folder).removeRecursively();
+}
+
 TEST(HostileSession, MultiButtonTitleIsBoundedLikeACaption) {
     constexpr uint16_t kLong = 330, kUsual = 331;
     HostileRun run(form({control(kCreateMultiBtn, kLong), control(kCreateMultiBtn, kUsual)}), {
