@@ -24,7 +24,14 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$T/config"
     bash scripts/run-client.sh -Z=127.0.0.1 -Y=7890 -T >"$T/run-client.log" 2>&1
 status=$?
 set -e
-[ "$status" = 255 ] || { tail -n 40 "$T/run-client.log" >&2; fail "run-client.sh -T ended with $status"; }
+if [ "$status" != 255 ]; then
+  # The failed step with what it printed (ninja puts it right after "FAILED:"), then the end of the
+  # log and the free space: a full disk leaves a compiler's error unwritten.
+  grep -A 30 -m 3 '^FAILED:' "$T/run-client.log" >&2 || true
+  tail -n 20 "$T/run-client.log" >&2
+  df -h "$T" >&2 || true
+  fail "run-client.sh -T ended with $status"
+fi
 grep -q "Revision: 13348" "$T/run-client.log" || { tail -n 40 "$T/run-client.log" >&2; fail "the client did not print its build"; }
 
 # The README's install command.
