@@ -123,7 +123,18 @@ public:
                        readAll(props).find("ATOM") != std::string::npos;
             },
             20s);
-        std::this_thread::sleep_for(300ms);
+        // ...and manages windows: a probe window must reach its client list. (After a heavy build a
+        // client's first window once stayed mapped and unmanaged for good, the supported hints
+        // set: a window mapped before the manager takes the root's map requests is never managed.)
+        childproc::Background probe;
+        probe.start({"xclock", "-geometry", "40x40+0+0"}, m_dir + "/probe.log");
+        const auto managed = [&] {
+            return childproc::run({"xprop", "-root", "_NET_CLIENT_LIST"}, props, "", 5000) == 0 &&
+                   readAll(props).find("0x") != std::string::npos;
+        };
+        waitFor(managed, 20s);
+        probe.stop();
+        waitFor([&] { return !managed(); }, 5s);
     }
     ~Display() {
         m_wm.stop();
@@ -169,6 +180,28 @@ public:
         while (!name.empty() && name.back() == '\n')
             name.pop_back();
         return name;
+    }
+    // Every window whose name matches, visible or not, with its map state and the window manager's
+    // state of it: what a failure shows.
+    std::string describeWindows(const std::string& name) {
+        const std::string out = m_dir + "/all.txt", info = m_dir + "/info.txt";
+        childproc::run({"xdotool", "search", "--name", name}, out, "", 5000);
+        std::istringstream ids(readAll(out));
+        std::string text, id;
+        while (std::getline(ids, id)) {
+            text += "window " + id + ":";
+            childproc::run({"xwininfo", "-id", id}, info, "", 5000);
+            std::istringstream lines(readAll(info));
+            for (std::string line; std::getline(lines, line);)
+                if (line.find("Map State") != std::string::npos || line.find("Override") != std::string::npos ||
+                    line.find("xwininfo: Window id") != std::string::npos)
+                    text += " [" + line + "]";
+            childproc::run({"xprop", "-id", id, "WM_STATE", "_NET_WM_STATE"}, info, "", 5000);
+            text += " " + readAll(info) + "\n";
+        }
+        childproc::run({"xprop", "-root", "_NET_CLIENT_LIST", "_NET_SUPPORTING_WM_CHECK"}, info, "", 5000);
+        return text + "root: " + readAll(info) + "window manager " + (m_wm.running() ? "running" : "gone") +
+               ", its output: " + readAll(m_dir + "/jwm.log") + "\n";
     }
     void activate(const std::string& id) const {
         childproc::run({"xdotool", "windowactivate", "--sync", id}, "", "", 10000);
@@ -440,8 +473,10 @@ TEST(SecondStart, RestoresAMinimisedFirstClient) {
 // holds the form. Minimised by the window manager, it comes back at the second start and becomes
 // the active window; the window manager's close then asks the server, which ends the session, and
 // the first client exits with 0.
-// Disabled: run after the other program tests of a run (not alone), the window manager's minimise
-// of the folder does not take within 30 s; alone it passes every time. Cause not found yet.
+// Disabled: in about one run in five after a heavy build (not reproduced under busy loops alone)
+// the folder stays mapped and is never managed by the window manager (no WM_STATE, an empty client
+// list, the manager running and managing a probe window just before), so its minimise never takes.
+// A failure prints the windows' state. Cause not found yet.
 TEST(SecondStart, DISABLED_RestoresAMinimisedWorkspaceFolder) {
     Home home;
     Display display;
@@ -469,7 +504,8 @@ TEST(SecondStart, DISABLED_RestoresAMinimisedWorkspaceFolder) {
             childproc::run({"xdotool", "windowminimize", "--sync", folder}, "", "", 5000);
             return display.findWindow("^lumenfront - demonstra", 500).empty();
         },
-        30s));
+        30s))
+        << display.describeWindows("^lumenfront - demonstra") << readAll(home.dir + "/first.txt");
 
     const std::string out = home.dir + "/second.txt", err = home.dir + "/second-err.txt";
     EXPECT_EQ(childproc::wait(childproc::start({program(), "-P=x"}, out, "", err), 30000), 0) << readAll(err);
