@@ -473,7 +473,7 @@ TEST(SecondStart, RestoresAMinimisedFirstClient) {
 // holds the form. Minimised by the window manager, it comes back at the second start and becomes
 // the active window; the window manager's close then asks the server, which ends the session, and
 // the first client exits with 0.
-// Disabled: in about one run in five after a heavy build (not reproduced under busy loops alone)
+// Disabled: in about one run in six around a heavy build (not reproduced under busy loops alone)
 // the folder stays mapped and is never managed by the window manager (no WM_STATE, an empty client
 // list, the manager running and managing a probe window just before), so its minimise never takes.
 // A failure prints the windows' state. Cause not found yet.
