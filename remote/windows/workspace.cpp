@@ -103,9 +103,8 @@ QString TWorkspaceFolder::programName(const QString& caption) {
 
 int TWorkspaceFolder::addTab(QWidget* widget, const QString& caption) {
     if (TApplication* app = application()) app->setTabProgramName(programName(caption));
-    const bool first = count() == 0;
+    if (count() == 0) show();
     const int index = QTabWidget::addTab(widget, caption);
-    if (first) show();
     setCurrentIndex(index);
     TApplication* app = application();
     if (app && app->currentProgram() == QLatin1String("ZUD_12")) {
@@ -131,14 +130,6 @@ void TWorkspaceFolder::closeEvent(QCloseEvent* event) {
     // No request lets the folder go on its own: the server ends what it holds.
     event->ignore();
     emit closeRequested();
-}
-
-void TWorkspaceFolder::setVisible(bool visible) {
-    // A folder without a tab is not shown (its bounds and the removal of its last tab hide it too).
-    // Shown and hidden again within one message, a window manager that had not yet taken the first
-    // map put the window back on the screen still mapped and no longer managed: a main window
-    // without a frame that cannot be minimised or closed from its title bar.
-    QTabWidget::setVisible(visible && count() > 0);
 }
 
 void TWorkspaceFolder::tabRemoved(int index) {

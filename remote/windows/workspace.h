@@ -47,8 +47,6 @@ protected:
 class TWorkspaceFolder : public QTabWidget, public TTabHostLink {
     Q_OBJECT
 public:
-    // Never shown without a tab.
-    void setVisible(bool visible) override;
     explicit TWorkspaceFolder(QWidget* parent = nullptr);
 
     // Adds the widget as the current tab; the program name of the caption becomes the

@@ -67,10 +67,6 @@ TEST_F(ContainerTest, FolderShownWithItsFirstTabAndHiddenWithItsLast) {
     frame.show();
     auto* folder = new TWorkspaceFolder(&frame);
     EXPECT_FALSE(folder->isVisible());
-    // Asked to show without a tab (a server's ZR_SHOW, or its bounds), it stays hidden: shown and
-    // hidden again at once, a slow window manager left the window mapped and unmanaged.
-    folder->show();
-    EXPECT_FALSE(folder->isVisible());
     auto* a = new TWorkspace(folder);
     folder->addTab(a, QStringLiteral("A"));
     EXPECT_TRUE(folder->isVisible());
