@@ -80,13 +80,12 @@ void TRadMenu::setItems(const QStringList& texts) {
     // options are made hidden and shown together while the layout waits (nothing leaves it
     // meanwhile: a waiting layout does not see its widgets go), which then lays them out once.
     m_layout->setEnabled(false);
-    const int first = m_count;
     for (const QString& text : texts) {
         appendItem(text);
         m_items.last()->hide();
     }
     if (!m_horizontal && m_count) setFixedHeight(kItemHeight * m_count);
-    for (int i = first; i < m_count; ++i) m_items[i]->show();
+    for (TRadioButtonItem* item : m_items) item->show();
     m_layout->setEnabled(true);
     m_layout->activate();
 }

@@ -6,6 +6,7 @@
 #include "tests/server/demo.h"
 #include "tests/server/server.h"
 #include "tests/support/childproc.h"
+#include "tests/support/xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -114,27 +115,8 @@ public:
                  ("suppressions=" + std::string(std::getenv("LF_SOURCE_DIR")) + "/tests/lsan.supp").c_str(),
                  0);
         m_wm.start({"jwm"}, m_dir + "/jwm.log");
-        // The window manager is up once it has set the supported-hints property on the root window
-        // (xprop also ends with 0 when the property is not there yet).
-        const std::string props = m_dir + "/root.txt";
-        waitFor(
-            [&] {
-                return childproc::run({"xprop", "-root", "_NET_SUPPORTED"}, props, "", 5000) == 0 &&
-                       readAll(props).find("ATOM") != std::string::npos;
-            },
-            20s);
-        // ...and manages windows: a probe window must reach its client list. (After a heavy build a
-        // client's first window once stayed mapped and unmanaged for good, the supported hints
-        // set: a window mapped before the manager takes the root's map requests is never managed.)
-        childproc::Background probe;
-        probe.start({"xclock", "-geometry", "40x40+0+0"}, m_dir + "/probe.log");
-        const auto managed = [&] {
-            return childproc::run({"xprop", "-root", "_NET_CLIENT_LIST"}, props, "", 5000) == 0 &&
-                   readAll(props).find("0x") != std::string::npos;
-        };
-        waitFor(managed, 20s);
-        probe.stop();
-        waitFor([&] { return !managed(); }, 5s);
+        waitFor([&] { return windowManagerUp(m_dir + "/root.txt"); }, 20s);
+        std::this_thread::sleep_for(300ms);
     }
     ~Display() {
         m_wm.stop();
@@ -473,10 +455,11 @@ TEST(SecondStart, RestoresAMinimisedFirstClient) {
 // holds the form. Minimised by the window manager, it comes back at the second start and becomes
 // the active window; the window manager's close then asks the server, which ends the session, and
 // the first client exits with 0.
-// Disabled: in about one run in six around a heavy build (not reproduced under busy loops alone)
-// the folder stays mapped and is never managed by the window manager (no WM_STATE, an empty client
-// list, the manager running and managing a probe window just before), so its minimise never takes.
-// A failure prints the windows' state. Cause not found yet.
+// Disabled: in about one run in six around a heavy build the folder stays mapped and is never
+// managed by the window manager (no WM_STATE, an empty client list), so its minimise never takes.
+// The client's fault: each ZR_SETBOUNDS of the still empty folder shows it and hides it again at
+// once, and a slow window manager puts the withdrawn window back on the root still mapped. Enable
+// once that is mended. A failure prints the windows' state.
 TEST(SecondStart, DISABLED_RestoresAMinimisedWorkspaceFolder) {
     Home home;
     Display display;

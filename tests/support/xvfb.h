@@ -9,6 +9,16 @@
 #include <string>
 #include <vector>
 
+// Whether the window manager on $DISPLAY has set its supported hints on the root window. xprop
+// also ends with 0 while the property is not there yet, so its output (written to `scratch`) is read.
+inline bool windowManagerUp(const std::string& scratch) {
+    if (childproc::run({"xprop", "-root", "_NET_SUPPORTED"}, scratch, "", 5000) != 0) return false;
+    std::ifstream in(scratch);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str().find("ATOM") != std::string::npos;
+}
+
 class XvfbServer {
 public:
     // `screens`: one "WxHxD" per X screen.

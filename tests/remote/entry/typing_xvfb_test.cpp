@@ -83,7 +83,7 @@ public:
         // The window manager is up once it has set the supported-hints property on the root window.
         bool up = false;
         for (int i = 0; i < 100 && !up; ++i) {  // at most about 10 s
-            up = childproc::run({"xprop", "-root", "_NET_SUPPORTED"}, "", "", 5000) == 0;
+            up = windowManagerUp(m_dir + "/root.txt");
             if (!up) ::usleep(100000);
         }
         if (!up) {

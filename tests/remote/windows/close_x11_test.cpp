@@ -59,14 +59,7 @@ public:
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         m_wm.start({"jwm"}, m_dir + "/jwm.log");
         // The window manager is up once it has announced what it supports on the root window.
-        // (xprop also ends with 0 when the property is not there yet)
-        const std::string props = m_dir + "/root.txt";
-        const bool up = pumpUntil(
-            [&] {
-                return childproc::run({"xprop", "-root", "_NET_SUPPORTED"}, props, "", 5000) == 0 &&
-                       readAll(props).find("ATOM") != std::string::npos;
-            },
-            20s);
+        const bool up = pumpUntil([&] { return windowManagerUp(m_dir + "/root.txt"); }, 20s);
         if (!up) failure = "jwm did not start: " + readAll(m_dir + "/jwm.log");
     }
     ~Desktop() {
