@@ -33,7 +33,7 @@ export XDG_RUNTIME_DIR="$WORK"
 for attempt in 0 1 2 3 4 5 6 7 8 9; do
   number=$((100 + ($$ * 7 + attempt * 37) % 800))
   : >"$WORK/display"
-  Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   xvfb=$!
   for _ in $(seq 100); do
     [ -s "$WORK/display" ] && break

@@ -98,7 +98,7 @@ public:
         int fds[2];
         if (::pipe(fds) != 0) return;
         m_server.start(
-            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"},
+            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"},
             m_dir + "/xvfb.log");
         ::close(fds[1]);
         std::string number;
@@ -107,6 +107,7 @@ public:
             number += c;
         ::close(fds[0]);
         if (number.empty()) return;
+        if (!waitFor([&] { return xDisplayAnswers(std::stoi(number), 500); }, 10s)) return;
         m_display = ":" + number;
         ::setenv("DISPLAY", m_display.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -115,7 +116,7 @@ public:
                  ("suppressions=" + std::string(std::getenv("LF_SOURCE_DIR")) + "/tests/lsan.supp").c_str(),
                  0);
         m_wm.start({"jwm"}, m_dir + "/jwm.log");
-        waitFor([&] { return windowManagerUp(m_dir + "/root.txt"); }, 20s);
+        waitFor(windowManagerStarted(m_wm, {"jwm"}, m_dir + "/jwm.log", m_dir + "/root.txt"), 20s);
         std::this_thread::sleep_for(300ms);
     }
     ~Display() {

@@ -70,7 +70,8 @@ public:
         }
         m_wm.start({"jwm", "-f", m_dir + "/jwmrc"}, m_dir + "/jwm.log");
         // The window manager is up once it has announced what it supports on the root window.
-        const bool up = pumpUntil([&] { return windowManagerUp(m_dir + "/root.txt"); }, 20s);
+        const bool up = pumpUntil(
+            windowManagerStarted(m_wm, {"jwm", "-f", m_dir + "/jwmrc"}, m_dir + "/jwm.log", m_dir + "/root.txt"), 20s);
         if (!up) {
             failure = "jwm did not start: " + read(m_dir + "/jwm.log");
             return;

@@ -82,8 +82,10 @@ public:
         ::setenv("DISPLAY", m_display.c_str(), 1);
         // The window manager is up once it has set the supported-hints property on the root window.
         bool up = false;
+        const auto started =
+            windowManagerStarted(m_wm, {"jwm", "-display", m_display}, m_dir + "/jwm.log", m_dir + "/root.txt");
         for (int i = 0; i < 100 && !up; ++i) {  // at most about 10 s
-            up = windowManagerUp(m_dir + "/root.txt");
+            up = started();
             if (!up) ::usleep(100000);
         }
         if (!up) {
