@@ -221,7 +221,7 @@ void TControlHook::setParentWindow(uint16_t windowId) {
     }
 }
 
-void TControlHook::setBounds(int x, int y, int width, int height, bool) {
+void TControlHook::placeWidget(int x, int y, int width, int height) {
     QWidget* w = m_widget.data();
     if (!w) return;
     int top = y;
@@ -229,6 +229,12 @@ void TControlHook::setBounds(int x, int y, int width, int height, bool) {
         top += container->property("topOffset").toInt();
     w->move(x, top);
     w->resize(width, height);
+}
+
+void TControlHook::setBounds(int x, int y, int width, int height, bool) {
+    QWidget* w = m_widget.data();
+    if (!w) return;
+    placeWidget(x, y, width, height);
     if (isShownFlag() && !(accessibilityOn() && w->inherits("TGroup"))) w->setVisible(true);
 }
 

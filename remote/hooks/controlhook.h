@@ -76,6 +76,9 @@ public slots:
     void doUndo();
 
 protected:
+    // Moves and sizes the widget (the dialog's top offset added), without showing it.
+    void placeWidget(int x, int y, int width, int height);
+
     uint8_t m_controlFlags = TakesFocus;
     QPointer<QObject> m_container;
     QPointer<TObjectHook> m_containerHook;

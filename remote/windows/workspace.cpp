@@ -432,8 +432,17 @@ void TWorkspaceFolderHook::onCloseRequested() {
 }
 
 void TWorkspaceFolderHook::setBounds(int x, int y, int width, int height, bool flag) {
-    TControlHook::setBounds(x, y, width, height, flag);
-    if (TWorkspaceFolder* f = folder(); f && f->count() == 0) f->hide();
+    TWorkspaceFolder* f = folder();
+    if (!f || f->count() > 0) {
+        TControlHook::setBounds(x, y, width, height, flag);
+        return;
+    }
+    // A folder without a tab stays hidden until its first tab comes. It is never shown here only
+    // to be hidden again: a window manager that had not yet taken the first map then put the
+    // window back on the screen still mapped and no longer managed (a main window without a
+    // frame, which cannot be minimised or closed from a title bar).
+    placeWidget(x, y, width, height);
+    f->hide();
 }
 
 void TWorkspaceFolderHook::onCurrentChanged(int index) {

@@ -455,13 +455,8 @@ TEST(SecondStart, RestoresAMinimisedFirstClient) {
 // The same in the demonstration's layout: the first client's window is the workspace folder that
 // holds the form. Minimised by the window manager, it comes back at the second start and becomes
 // the active window; the window manager's close then asks the server, which ends the session, and
-// the first client exits with 0.
-// Disabled: in about one run in six around a heavy build the folder stays mapped and is never
-// managed by the window manager (no WM_STATE, an empty client list), so its minimise never takes.
-// The client's fault: each ZR_SETBOUNDS of the still empty folder shows it and hides it again at
-// once, and a slow window manager puts the withdrawn window back on the root still mapped. Enable
-// once that is mended. A failure prints the windows' state.
-TEST(SecondStart, DISABLED_RestoresAMinimisedWorkspaceFolder) {
+// the first client exits with 0. A failure prints the windows' state.
+TEST(SecondStart, RestoresAMinimisedWorkspaceFolder) {
     Home home;
     Display display;
     REQUIRE_DISPLAY(display);

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -99,6 +100,16 @@ TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
     pack.push_back({kDialog, kShow, {}});
     pack.push_back({kDialog, kFormActivate, {}});
 
+    // The folder's show and hide events until the session is ready, with its tab count at each.
+    struct FolderVisibility : QObject {
+        std::vector<std::pair<QEvent::Type, int>> seen;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show || e->type() == QEvent::Hide)
+                if (auto* f = qobject_cast<TWorkspaceFolder*>(o)) seen.emplace_back(e->type(), f->count());
+            return false;
+        }
+    } visibility;
+
     Responder responder;
     std::atomic<int> closeRequests{0};
     ts::Server server(responder.script(pack, [&](ts::Session& s, const ts::Message& m, bool&) {
@@ -110,6 +121,7 @@ TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
     }));
     server.start();
     SessionClient client(server.port());
+    qApp->installEventFilter(&visibility);  // the pack is run by the event loop below
     client.app->app->setCurrentProgram(QStringLiteral("ZUD_12"));
     Transcript& t = responder.transcript;
     const bool ready = (pumpUntil([&] {
@@ -121,6 +133,14 @@ TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
     ASSERT_FALSE(client.ended()) << (client.boxes.boxes.empty() ? std::string("no box")
                                                                 : client.boxes.boxes.front().text.toStdString());
     client.app->app->setCurrentProgram(QString());
+    qApp->removeEventFilter(&visibility);
+    // Shown once and never hidden on the way: its bounds, which come before its first tab, do not
+    // show and hide the empty folder at once (a window manager that had not yet taken the first
+    // map left the window mapped and unmanaged).
+    ASSERT_FALSE(visibility.seen.empty());
+    EXPECT_EQ(visibility.seen.front().first, QEvent::Show);
+    EXPECT_TRUE(std::none_of(visibility.seen.begin(), visibility.seen.end(),
+                             [](const auto& e) { return e.first == QEvent::Hide; }));
 
     auto* folderHook = qobject_cast<TWorkspaceFolderHook*>(client.session->findObjectHook(kFolder));
     ASSERT_NE(folderHook, nullptr);
