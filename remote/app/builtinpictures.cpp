@@ -3,6 +3,11 @@
 #include "lib_base/appseam.h"
 #include "lib_base/buildinfo.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QDateTime>
+#include <QImageReader>
+#include <QPixmapCache>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -82,15 +87,44 @@ QPixmap drawIcon(const QColor& colour) {
 
 } // namespace
 
+bool readPictureFile(QPixmap* target, const QString& file, const char* format) {
+    if (!target) return false;
+    const QFileInfo info(file);
+    const QByteArray kind = format && *format ? QByteArray(format).toLower() : info.suffix().toLower().toLatin1();
+    if (!kind.isEmpty()) {
+        // Kept in the toolkit's pixmap cache as its own loading keeps them (a file by its time and
+        // size): a picture many controls show is decoded once.
+        QString key = QStringLiteral("lf_picture:") + file + QLatin1Char(':') + QLatin1String(kind);
+        if (!file.startsWith(QLatin1Char(':')))
+            key += QLatin1Char(':') + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char(':') +
+                   QString::number(info.size());
+        QPixmap cached;
+        if (QPixmapCache::find(key, &cached)) {
+            *target = cached;
+            return true;
+        }
+        QImageReader reader(file, kind);
+        reader.setAutoDetectImageFormat(false);
+        QImage image = reader.read();
+        if (!image.isNull()) {
+            *target = QPixmap::fromImage(std::move(image));
+            QPixmapCache::insert(key, *target);
+            return true;
+        }
+    }
+    QPixmap pixmap;
+    if (!pixmap.load(file, format)) return false;
+    *target = pixmap;
+    return true;
+}
+
 bool loadStartupPicture(QPixmap* target, const QString& name) {
     if (!target) return false;
     const QString base = QStringLiteral(":/remote/images/") + name;
     for (const QString& path : {base, base + QStringLiteral(".png")}) {
-        QPixmap built(path);
-        if (!built.isNull()) {
-            *target = built;
-            return true;
-        }
+        // Only a picture that is there: for a name without a suffix that is not, the toolkit tries
+        // every suffix its image plugins know, and loads all of them to learn those suffixes.
+        if (QFile::exists(path) && readPictureFile(target, path)) return true;
     }
     const QColor korva(24, 64, 120), forya(20, 120, 60), plain(90, 90, 110);
     if (name == QLatin1String("splash")) *target = drawSplash();

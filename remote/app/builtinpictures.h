@@ -8,3 +8,9 @@
 
 // False (target untouched) only for a name that is neither built in nor drawn here.
 bool loadStartupPicture(QPixmap* target, const QString& name);
+
+// Reads a picture file (a resource too) whose kind is `format`, or else its suffix, with only the
+// reader of that kind: asked to read a picture of a named kind, the toolkit otherwise loads every
+// image plugin it has to ask each whether it reads that kind. A file the named reader cannot read
+// is tried once more as the toolkit reads any file. False (target untouched) when unreadable.
+bool readPictureFile(QPixmap* target, const QString& file, const char* format = nullptr);

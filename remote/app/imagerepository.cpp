@@ -5,6 +5,7 @@
 #include "platform/locale.h"
 #include "platform/paths.h"
 #include "remote/app/builtinfonts.h"
+#include "remote/app/builtinpictures.h"
 #include "remote/app/tapplication.h"
 
 #include <QBuffer>
@@ -145,21 +146,13 @@ bool TImageRepository::loadBuiltinPixmap(QPixmap* target, const QString& name) {
 bool TImageRepository::loadResourceFile(QPixmap* target, const QString& path, const char* format) {
     if (m_trace) m_trace->push_back(path);
     if (!QFile::exists(path)) return false;
-    QPixmap pixmap;
-    if (!pixmap.load(path, format)) return false;
-    *target = pixmap;
-    return true;
+    return readPictureFile(target, path, format);
 }
 
 bool TImageRepository::loadCompiled(QPixmap* target, const QString& name) {
     const QString path = compiledPath(name.toLower());
     if (m_trace) m_trace->push_back(path);
-    if (QFile::exists(path)) {
-        QPixmap pixmap;
-        if (!pixmap.load(path)) return false;
-        *target = pixmap;
-        return true;
-    }
+    if (QFile::exists(path)) return readPictureFile(target, path);
     if (name.contains(QLatin1Char('.'))) return false;
     static const struct {
         const char* ext;
@@ -168,12 +161,7 @@ bool TImageRepository::loadCompiled(QPixmap* target, const QString& name) {
     for (const auto& f : kFormats) {
         const QString file = path + QLatin1String(f.ext);
         if (m_trace) m_trace->push_back(file);
-        if (QFile::exists(file)) {
-            QPixmap pixmap;
-            if (!pixmap.load(file, f.format)) return false;
-            *target = pixmap;
-            return true;
-        }
+        if (QFile::exists(file)) return readPictureFile(target, file, f.format);
     }
     return false;
 }

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 struct AppTest : ::testing::Test {
@@ -227,6 +229,15 @@ TEST_F(AppTest, TheBrandsWindowIconIsReadWhenFirstAskedFor) {
             << c.letter;
     }
     app->imageRepository()->setLookupTrace(nullptr);
+    // Read by the reader of their own kind: no image plugin was loaded for them (asked for a
+    // picture of a named kind, the toolkit's loading loads every image plugin to ask each).
+    std::ifstream maps("/proc/self/maps");
+    std::string line, plugins;
+    while (std::getline(maps, line))
+        if (const size_t at = line.find('/'); at != std::string::npos && line.find("/imageformats/") != std::string::npos &&
+                                                plugins.find(line.substr(at)) == std::string::npos)
+            plugins += line.substr(at) + "\n";
+    EXPECT_EQ(plugins, "");
 }
 
 TEST_F(AppTest, ErrorLogEntry) {
