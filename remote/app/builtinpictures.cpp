@@ -3,13 +3,13 @@
 #include "lib_base/appseam.h"
 #include "lib_base/buildinfo.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QImageReader>
-#include <QPixmapCache>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace {
 

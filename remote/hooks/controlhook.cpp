@@ -232,10 +232,9 @@ void TControlHook::placeWidget(int x, int y, int width, int height) {
 }
 
 void TControlHook::setBounds(int x, int y, int width, int height, bool) {
-    QWidget* w = m_widget.data();
-    if (!w) return;
     placeWidget(x, y, width, height);
-    if (isShownFlag() && !(accessibilityOn() && w->inherits("TGroup"))) w->setVisible(true);
+    QWidget* w = m_widget.data();
+    if (w && isShownFlag() && !(accessibilityOn() && w->inherits("TGroup"))) w->setVisible(true);
 }
 
 void TControlHook::setAlign(int mode) {

@@ -125,7 +125,9 @@ TMessageBox::TMessageBox(const QString& text, const QString& title, int icon, in
     if (icon > 0 && icon <= Question) {
         m_icon = new QLabel(this);
         m_icon->setAlignment(Qt::AlignTop);
-        m_icon->setPixmap(masked(QPixmap(QLatin1String(kIcons[icon]))));
+        QPixmap picture;
+        readPictureFile(&picture, QLatin1String(kIcons[icon]));
+        m_icon->setPixmap(masked(picture));
         row->addWidget(m_icon, 0, Qt::AlignTop);
         row->addSpacing(5);
     }

@@ -1,6 +1,7 @@
 #include "remote/windows/waitdialogs.h"
 
 #include "lib_base/qtext.h"
+#include "remote/app/builtinpictures.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/splash.h"
 #include "remote/messages/all_messages.h"
@@ -83,7 +84,7 @@ void TMsgRunManager::ExecMessage(TReceiveMessage* message) {
         if (TImageRepository* images = imageRepository())
             images->loadBuiltinPixmap(&watermark, QStringLiteral("marcadagua.jpg"));
         else
-            watermark.load(QStringLiteral(":/remote/images/marcadagua.jpg"));
+            readPictureFile(&watermark, QStringLiteral(":/remote/images/marcadagua.jpg"));
         dialog->setWatermark(watermark);  // without it the text shows on the plain box
         // Boxes that went with their parent window are forgotten first.
         m_dialogs.erase(std::remove_if(m_dialogs.begin(), m_dialogs.end(), [](const QPointer<TMsgRunDlg>& d) { return !d; }),

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -94,43 +95,27 @@ public:
     Display() {
         m_dir = std::filesystem::temp_directory_path().string() + "/lf-x-XXXXXX";
         if (!::mkdtemp(m_dir.data())) return;
-        // Xvfb writes the number of the display it found free to the descriptor given.
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        m_server.start(
-            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"},
-            m_dir + "/xvfb.log");
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (number.empty()) return;
-        if (!waitFor([&] { return xDisplayAnswers(std::stoi(number), 500); }, 10s)) return;
-        m_display = ":" + number;
-        ::setenv("DISPLAY", m_display.c_str(), 1);
+        m_x = std::make_unique<XvfbServer>(m_dir, std::vector<std::string>{"800x600x24"});
+        if (m_x->display.empty()) return;
+        ::setenv("DISPLAY", m_x->display.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         // The X11 platform of the toolkit keeps a D-Bus connection for the life of the process.
         ::setenv("LSAN_OPTIONS",
                  ("suppressions=" + std::string(std::getenv("LF_SOURCE_DIR")) + "/tests/lsan.supp").c_str(),
                  0);
-        m_wm.start({"jwm"}, m_dir + "/jwm.log");
-        waitFor(windowManagerStarted(m_wm, {"jwm"}, m_dir + "/jwm.log", m_dir + "/root.txt"), 20s);
+        waitFor(startWindowManager(m_wm, {"jwm"}, m_dir + "/jwm.log", m_dir + "/root.txt"), 20s);
         std::this_thread::sleep_for(300ms);
     }
     ~Display() {
         m_wm.stop();
-        m_server.stop();
+        m_x.reset();
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::unsetenv("DISPLAY");
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
     // The failure text when the display could not be started (Xvfb's own output).
-    std::string failure() const {
-        return m_display.empty() ? "Xvfb did not start:\n" + readAll(m_dir + "/xvfb.log") : std::string();
-    }
+    std::string failure() const { return m_x ? m_x->failure : "no scratch folder for Xvfb"; }
 
     // The id of the visible window whose name matches, or "" after the wait. (xdotool matches the
     // bytes of the window's Latin-1 name: accented letters are best left to ".*".)
@@ -202,8 +187,7 @@ public:
 
 private:
     std::string m_dir;
-    std::string m_display;
-    childproc::Background m_server;
+    std::unique_ptr<XvfbServer> m_x;
     childproc::Background m_wm;
 };
 

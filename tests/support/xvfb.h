@@ -19,14 +19,18 @@
 #include <string>
 #include <vector>
 
+inline std::string xvfbFileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 // Whether the window manager on $DISPLAY has set its supported hints on the root window. xprop
 // also ends with 0 while the property is not there yet, so its output (written to `scratch`) is read.
 inline bool windowManagerUp(const std::string& scratch) {
-    if (childproc::run({"xprop", "-root", "_NET_SUPPORTED"}, scratch, "", 5000) != 0) return false;
-    std::ifstream in(scratch);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str().find("ATOM") != std::string::npos;
+    return childproc::run({"xprop", "-root", "_NET_SUPPORTED"}, scratch, "", 5000) == 0 &&
+           xvfbFileText(scratch).find("ATOM") != std::string::npos;
 }
 
 // Whether the X server of display `number` accepts a client: the connection set-up (no
@@ -57,10 +61,12 @@ inline bool xDisplayAnswers(int number, int timeoutMs) {
     return false;
 }
 
-// A check for the wait on the window manager `wm` started with `args`: true once it is up; a manager
-// that ended (it could not open the display) is started again, at most twice.
-inline std::function<bool()> windowManagerStarted(childproc::Background& wm, std::vector<std::string> args,
-                                                  std::string log, std::string scratch) {
+// Starts the window manager `wm` with `args` (its output to `log`) and returns the check for the
+// wait on it: true once it is up; a manager that ended (it could not open the display) is started
+// again, at most twice.
+inline std::function<bool()> startWindowManager(childproc::Background& wm, std::vector<std::string> args,
+                                                std::string log, std::string scratch) {
+    wm.start(args, log);
     return [&wm, args = std::move(args), log = std::move(log), scratch = std::move(scratch), starts = 1]() mutable {
         if (!wm.running() && starts < 3) {
             ++starts;
@@ -86,12 +92,7 @@ public:
     std::string failure;
 
 private:
-    std::string text() const {
-        std::ifstream in(m_output);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string text() const { return xvfbFileText(m_output); }
     std::string start(const std::vector<std::string>& screens, int number) {
         std::vector<std::string> args{"Xvfb", ":" + std::to_string(number), "-displayfd", "1", "-nolisten", "tcp",
                                       "-noreset"};

@@ -68,10 +68,9 @@ public:
             std::ofstream config(m_dir + "/jwmrc");
             config << "<?xml version=\"1.0\"?>\n<JWM>\n<Key mask=\"A\" key=\"F4\">close</Key>\n</JWM>\n";
         }
-        m_wm.start({"jwm", "-f", m_dir + "/jwmrc"}, m_dir + "/jwm.log");
         // The window manager is up once it has announced what it supports on the root window.
         const bool up = pumpUntil(
-            windowManagerStarted(m_wm, {"jwm", "-f", m_dir + "/jwmrc"}, m_dir + "/jwm.log", m_dir + "/root.txt"), 20s);
+            startWindowManager(m_wm, {"jwm", "-f", m_dir + "/jwmrc"}, m_dir + "/jwm.log", m_dir + "/root.txt"), 20s);
         if (!up) {
             failure = "jwm did not start: " + read(m_dir + "/jwm.log");
             return;

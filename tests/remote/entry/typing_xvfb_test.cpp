@@ -75,15 +75,11 @@ public:
             return;
         }
         m_display = m_x->display;
-        if (!m_wm.start({"jwm", "-display", m_display}, m_dir + "/jwm.log")) {
-            failure = "jwm did not start";
-            return;
-        }
         ::setenv("DISPLAY", m_display.c_str(), 1);
         // The window manager is up once it has set the supported-hints property on the root window.
         bool up = false;
         const auto started =
-            windowManagerStarted(m_wm, {"jwm", "-display", m_display}, m_dir + "/jwm.log", m_dir + "/root.txt");
+            startWindowManager(m_wm, {"jwm", "-display", m_display}, m_dir + "/jwm.log", m_dir + "/root.txt");
         for (int i = 0; i < 100 && !up; ++i) {  // at most about 10 s
             up = started();
             if (!up) ::usleep(100000);
@@ -92,8 +88,7 @@ public:
             failure = "jwm did not come up: " + fileText(m_dir + "/jwm.log");
             return;
         }
-        // The keyboard map once the window manager holds its connection: an X server without
-        // clients resets, and the map with it.
+        // The keyboard map once the window manager holds its connection.
         const std::string map = m_dir + "/setxkbmap.out";
         if (childproc::run({"setxkbmap", "-display", m_display, "br"}, map, "", 10000) != 0 ||
             childproc::run({"setxkbmap", "-display", m_display, "-query"}, map, "", 10000) != 0 ||

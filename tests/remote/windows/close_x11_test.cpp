@@ -57,9 +57,8 @@ public:
         }
         ::setenv("DISPLAY", m_x->display.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        m_wm.start({"jwm"}, m_dir + "/jwm.log");
         // The window manager is up once it has announced what it supports on the root window.
-        const bool up = pumpUntil(windowManagerStarted(m_wm, {"jwm"}, m_dir + "/jwm.log", m_dir + "/root.txt"), 20s);
+        const bool up = pumpUntil(startWindowManager(m_wm, {"jwm"}, m_dir + "/jwm.log", m_dir + "/root.txt"), 20s);
         if (!up) failure = "jwm did not start: " + readAll(m_dir + "/jwm.log");
     }
     ~Desktop() {

@@ -100,12 +100,12 @@ TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
     pack.push_back({kDialog, kShow, {}});
     pack.push_back({kDialog, kFormActivate, {}});
 
-    // The folder's show and hide events until the session is ready, with its tab count at each.
+    // The folder's show and hide events until the session is ready.
     struct FolderVisibility : QObject {
-        std::vector<std::pair<QEvent::Type, int>> seen;
+        std::vector<QEvent::Type> seen;
         bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::Show || e->type() == QEvent::Hide)
-                if (auto* f = qobject_cast<TWorkspaceFolder*>(o)) seen.emplace_back(e->type(), f->count());
+            if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && qobject_cast<TWorkspaceFolder*>(o))
+                seen.push_back(e->type());
             return false;
         }
     } visibility;
@@ -138,9 +138,8 @@ TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
     // show and hide the empty folder at once (a window manager that had not yet taken the first
     // map left the window mapped and unmanaged).
     ASSERT_FALSE(visibility.seen.empty());
-    EXPECT_EQ(visibility.seen.front().first, QEvent::Show);
-    EXPECT_TRUE(std::none_of(visibility.seen.begin(), visibility.seen.end(),
-                             [](const auto& e) { return e.first == QEvent::Hide; }));
+    EXPECT_EQ(visibility.seen.front(), QEvent::Show);
+    EXPECT_EQ(std::count(visibility.seen.begin(), visibility.seen.end(), QEvent::Hide), 0);
 
     auto* folderHook = qobject_cast<TWorkspaceFolderHook*>(client.session->findObjectHook(kFolder));
     ASSERT_NE(folderHook, nullptr);
