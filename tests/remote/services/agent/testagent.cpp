@@ -7,11 +7,12 @@
 // The library name chooses a few misbehaviours: "silent" ends before writing anything, "nokey"
 // reports the key 0, "norequest" puts a folder where the request file belongs. Some procedures
 // do the same for one call: 50 answers the input as the whole answer text, 97 answers the
-// agent's process id, 98 answers and ends, 99 ends without answering, 60 answers (result 60,
-// text "resposta") and then puts a folder in place of the answer file.
+// agent's process id, 98 answers and ends, 99 ends without answering, 60 puts a folder in place of
+// the answer file and then answers (result 60, text "resposta") into the file the client holds.
 // Built without the sanitizers: it starts in a few milliseconds, as the client's timing expects.
 #include "remote/services/libentry.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -64,6 +65,24 @@ off_t sizeOf(const std::string& path) {
 }
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Waits (at most 10 s) until the client, this agent's parent, has `path` open.
+void clientHolds(const std::string& path) {
+    const std::string fds = "/proc/" + std::to_string(::getppid()) + "/fd/";
+    for (int waited = 0; waited < 10000; waited += 5) {
+        if (DIR* dir = ::opendir(fds.c_str())) {
+            bool found = false;
+            while (const dirent* e = ::readdir(dir)) {
+                char target[4096];
+                const ssize_t n = ::readlink((fds + e->d_name).c_str(), target, sizeof target - 1);
+                if (n > 0 && std::string(target, size_t(n)) == path) found = true;
+            }
+            ::closedir(dir);
+            if (found) return;
+        }
+        sleepMs(5);
+    }
+}
 
 }  // namespace
 
@@ -159,12 +178,17 @@ int main(int argc, char** argv) {
         } else {
             answer = prefix + "%-1%_?";
         }
-        if (procedure == 60) sleepMs(300);  // the client has the answer file open by then
-        writeFile(answerFile, answer, true);
-        if (procedure == 98) return 0;
         if (procedure == 60) {
+            // The folder takes the answer file's place before the answer is written, into the
+            // file the client already holds open: the client's reset after reading it meets the
+            // folder whatever the machine's load.
+            clientHolds(answerFile);
             ::rename(answerFile.c_str(), (answerFile + ".old").c_str());
             ::mkdir(answerFile.c_str(), 0700);
+            writeFile(answerFile + ".old", answer, false);
+            continue;
         }
+        writeFile(answerFile, answer, true);
+        if (procedure == 98) return 0;
     }
 }
