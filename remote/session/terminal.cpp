@@ -435,7 +435,9 @@ void TTerminalThread::startSession(bool attached) {
 
 void TTerminalThread::waitWhileConnecting() {
     // The broker may take its time (120 s per reply): the program keeps painting and serving the
-    // other sessions meanwhile, and the user may give up (the indication's Cancel).
+    // other sessions meanwhile, and the user may give up (the indication's Cancel). The session
+    // thread wakes this wait when it connects (run) or ends (postQuit); the tick is only a
+    // safety net.
     QEventLoop loop;
     QTimer tick;
     tick.setInterval(50);
@@ -563,7 +565,11 @@ void TTerminalThread::run() {
         logResidentMemory(id, "connected");
         if (m_hook) m_hook->setConnection(m_connection.load());
         int starting = Starting;
-        m_state.compare_exchange_strong(starting, Running);
+        if (m_state.compare_exchange_strong(starting, Running)) {
+            // The GUI thread waits in waitWhileConnecting for this change: an empty call queued
+            // to this object (which lives there) ends its wait now, not at its next tick.
+            QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+        }
         // Ends when asked to stop, or when the connection has closed without a quit.
         while (!m_control.stopRequested.load() && pass(false)) {
         }
