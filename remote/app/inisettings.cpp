@@ -11,6 +11,10 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -66,16 +70,45 @@ QByteArray IniTextFile::text() const {
     return out;
 }
 
-bool IniTextFile::save(const QString& newName) {
+namespace {
+
+// Writes `text` into a new file beside `path` (mode 0600) and renames it over `path`: the old file
+// stays whole until the new one is complete, without waiting for the disk.
+bool replaceWithoutSync(const QString& path, const QByteArray& text) {
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray scratch = target + ".XXXXXX";
+    const int fd = ::mkostemp(scratch.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    const bool written = ::close(fd) == 0 && done == text.size();
+    if (written && ::rename(scratch.constData(), target.constData()) == 0) return true;
+    ::unlink(scratch.constData());
+    return false;
+}
+
+} // namespace
+
+bool IniTextFile::save(const QString& newName, Durability durability) {
     if (m_readOnly) return false;
     if (!newName.isEmpty()) m_fileName = newName;
-    QSaveFile file(m_fileName);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        const QByteArray all = text();
-        ok = file.write(all) == all.size();
-        ok = ok && file.commit();
-        if (!ok) file.cancelWriting();
+    bool ok = false;
+    if (durability == Durability::Scratch) {
+        ok = replaceWithoutSync(m_fileName, text());
+    } else {
+        QSaveFile file(m_fileName);
+        ok = file.open(QIODevice::WriteOnly);
+        if (ok) {
+            const QByteArray all = text();
+            ok = file.write(all) == all.size();
+            ok = ok && file.commit();
+            if (!ok) file.cancelWriting();
+        }
     }
     if (ok) m_dirty = false;
     if (!ok) {
@@ -284,14 +317,18 @@ bool TIniSettings::load(bool reload) {
     m_user.reset();
     if (!m_userPath.isEmpty()) {
         removeOtherCopies();
-        if (QFile::copy(m_clientIniPath, m_userPath))
-            QFile::setPermissions(m_userPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (IniTextFile* user = openUserFile()) {
-            user->setSection(QStringLiteral("ini_settings"));
-            user->setValue(QStringLiteral("checksum"), settingsChecksum());
-            user->save();
-            m_user.reset();
+        // The user's copy: the client INI as read, with its checksum. It is made again whenever
+        // it is missing or stale, so it is not waited for on the disk. A file there that is not
+        // ours is left alone.
+        if (!QFileInfo::exists(m_userPath) || platform::ownedByUser(m_userPath.toStdString())) {
+            IniTextFile copy(QString(), false);
+            copy.parse(m_reading->text());
+            copy.setSection(QStringLiteral("ini_settings"));
+            copy.setValue(QStringLiteral("checksum"), settingsChecksum());
+            if (copy.save(m_userPath, IniTextFile::Durability::Scratch))
+                QFile::setPermissions(m_userPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
+        m_user.reset();
     }
     return true;
 }

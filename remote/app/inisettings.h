@@ -23,10 +23,14 @@ public:
     IniTextFile(const IniTextFile&) = delete;
     IniTextFile& operator=(const IniTextFile&) = delete;
 
+    // How a save reaches the disk: Durable waits until the new text is on the disk before the
+    // file is replaced; Scratch replaces it as soon as the text is written (a copy that is made
+    // again from its source when it is missing or stale, written at every start after a change).
+    enum class Durability { Durable, Scratch };
     // Writes the whole file (a non-empty new name replaces the file name first). The file is
     // replaced only once the new text is completely written. False in read-only mode and when the
     // file cannot be written (no section is current then).
-    bool save(const QString& newName = QString());
+    bool save(const QString& newName = QString(), Durability durability = Durability::Durable);
 
     void setSection(const QString& name);
     bool hasCurrentSection() const { return m_hasCurrent; }
