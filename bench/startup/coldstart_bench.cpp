@@ -5,10 +5,12 @@
 //                shown and active: its activation runs in the turn of its first paint), beside the
 //                bare program (`lf-bare-form`) from its process start to the first paint of the
 //                last of its N buttons. Counters: the medians (client_ms, bare_ms) and their ratio
-//                (x_bare, the goal at most 1.5), then the resident memory of each, connected and
+//                (x_bare, the goal at most 1.5), the median of each round's own ratio
+//                (pair_x_bare), then the resident memory of each, connected and
 //                idle (1.5 s after that moment), in MiB and their ratio (rss_x_bare, the goal at
 //                most 1.5).
-// The CTest run (LF_BENCH_QUICK set) makes one round of a small form; by hand: 7 rounds of 500.
+// The CTest run (LF_BENCH_QUICK set) makes one round of a small form; by hand: 7 rounds of 500
+// (LF_BENCH_ROUNDS=N for N).
 #include "bench/windows/buttonform.h"
 #include "tests/server/server.h"
 
@@ -196,14 +198,16 @@ double median(std::vector<double> v) {
 
 void ColdStart(benchmark::State& state) {
     const int count = quick() ? 20 : static_cast<int>(state.range(0));
-    const int rounds = quick() ? 1 : 7;
+    // LF_BENCH_ROUNDS asks for more rounds by hand (a busy machine's figures settle with more).
+    const char* asked = std::getenv("LF_BENCH_ROUNDS");
+    const int rounds = quick() ? 1 : std::clamp(asked ? std::atoi(asked) : 7, 1, 101);
     std::string scratch = std::filesystem::temp_directory_path().string() + "/lf-coldstart-XXXXXX";
     if (!::mkdtemp(scratch.data())) {
         state.SkipWithError("no scratch folder");
         return;
     }
     const std::vector<std::string> env = environment(scratch);
-    std::vector<double> clientMs, bareMs, clientMiB, bareMiB;
+    std::vector<double> clientMs, bareMs, clientMiB, bareMiB, pairRatios;
     for (auto _ : state) {
         for (int i = 0; i < rounds; ++i) {
             Round b, c;
@@ -220,6 +224,7 @@ void ColdStart(benchmark::State& state) {
             }
             clientMs.push_back(c.ms);
             bareMs.push_back(b.ms);
+            pairRatios.push_back(c.ms / b.ms);
             clientMiB.push_back(double(c.kib) / 1024);
             bareMiB.push_back(double(b.kib) / 1024);
         }
@@ -231,13 +236,16 @@ void ColdStart(benchmark::State& state) {
     state.counters["client_ms"] = median(clientMs);
     state.counters["bare_ms"] = median(bareMs);
     state.counters["x_bare"] = median(clientMs) / median(bareMs);
+    state.counters["pair_x_bare"] = median(pairRatios);
     state.counters["client_rss_MiB"] = median(clientMiB);
     state.counters["bare_rss_MiB"] = median(bareMiB);
     state.counters["rss_x_bare"] = median(clientMiB) / median(bareMiB);
-    std::printf("cold start, %d buttons, %zu rounds interleaved: client %.1f ms beside bare %.1f ms (%.2fx); "
-                "resident idle: client %.1f MiB beside bare %.1f MiB (%.2fx)\n",
+    // The ratio of the medians, and the median of each round's own ratio (its two runs met the
+    // same moment of the machine, so a busy machine moves it less).
+    std::printf("cold start, %d buttons, %zu rounds interleaved: client %.1f ms beside bare %.1f ms (%.2fx; "
+                "round by round %.2fx); resident idle: client %.1f MiB beside bare %.1f MiB (%.2fx)\n",
                 count, clientMs.size(), median(clientMs), median(bareMs), median(clientMs) / median(bareMs),
-                median(clientMiB), median(bareMiB), median(clientMiB) / median(bareMiB));
+                median(pairRatios), median(clientMiB), median(bareMiB), median(clientMiB) / median(bareMiB));
 }
 BENCHMARK(ColdStart)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
