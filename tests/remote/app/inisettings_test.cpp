@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -197,6 +198,55 @@ TEST_F(SettingsTest, PerUserCopyFollowsTheClientIni) {
     EXPECT_TRUE(QFileInfo::exists(s.userFilePath()));
     s.deleteUserFile();
     EXPECT_FALSE(QFileInfo::exists(s.userFilePath()));
+}
+
+// The copy is made in one write and renamed into place: no scratch file is left beside it, a
+// stale copy (the last run's, a link) is replaced whole, and a file at its name that belongs to
+// someone else is neither read nor written.
+TEST_F(SettingsTest, TheCopyReplacesItsNameWholeAndLeavesAnotherUsersFileAlone) {
+    writeClientIni("[tcp]\nserver=one\n; a comment\n[config]\nlatencylog=0\n");
+    std::string userPath;
+    {
+        TIniSettings s(place);
+        ASSERT_TRUE(s.findIniFile());
+        userPath = s.userFilePath().toStdString();
+    }
+    const std::string checksum = userPath.substr(userPath.rfind('_') + 1, userPath.size() - userPath.rfind('_') - 5);
+    const std::string expected =
+        "[config]\r\nlatencylog = 0\r\n\r\n[ini_settings]\r\nchecksum = " + checksum + "\r\n\r\n[tcp]\r\nserver = one\r\n";
+    // a stale copy without the checksum, and then a link in the copy's place
+    const std::string elsewhere = env.dir + "/elsewhere.ini";
+    std::ofstream(elsewhere) << "[tcp]\nserver=elsewhere\n";
+    for (int kind = 0; kind < 2; ++kind) {
+        std::filesystem::remove(userPath);
+        if (kind == 0) std::ofstream(userPath) << "[tcp]\nserver=stale\n";
+        else std::filesystem::create_symlink(elsewhere, userPath);
+        TIniSettings s(place);
+        ASSERT_TRUE(s.findIniFile());
+        EXPECT_EQ(s.readString("tcp", "server"), "one") << kind;
+        EXPECT_FALSE(std::filesystem::is_symlink(userPath)) << kind;
+        EXPECT_EQ(readAll(userPath), expected) << kind;
+        struct stat st {};
+        ASSERT_EQ(::stat(userPath.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << kind;
+    }
+    EXPECT_EQ(readAll(elsewhere), "[tcp]\nserver=elsewhere\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{userPath.substr(temp.size())});
+
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root to be made";
+    const std::string foreign = "[tcp]\nserver=foreign\n[ini_settings]\nchecksum=" + checksum + "\n";
+    std::filesystem::remove(userPath);
+    std::ofstream(userPath) << foreign;
+    ASSERT_EQ(::chown(userPath.c_str(), 65534, 65534), 0);
+    TIniSettings s(place);
+    ASSERT_TRUE(s.findIniFile());
+    EXPECT_EQ(s.readString("tcp", "server"), "one");
+    EXPECT_EQ(readAll(userPath), foreign);
+    struct stat st {};
+    ASSERT_EQ(::stat(userPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
 }
 
 // Each change of the client INI (a new modification time, a new checksum) makes the copy anew;
