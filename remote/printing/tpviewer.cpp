@@ -4,6 +4,7 @@
 
 #include "platform/serverpath.h"
 
+#include <QGraphicsView>
 #include <QPrinter>
 
 ZidavAzadizi::ZidavAzadizi(QObject* parent) : QObject(parent) {}
@@ -22,6 +23,11 @@ void ZidavAzadizi::printDocument(QPrinter* printer) {
 TTPViewer::TTPViewer(QPrinter* printer, QWidget* parent, Qt::WindowFlags flags)
     : QPrintPreviewWidget(printer, parent, flags), m_document(new ZidavAzadizi(this)) {
     connect(this, &QPrintPreviewWidget::paintRequested, m_document, &ZidavAzadizi::printDocument);
+    // The pages' view keeps its vertical scroll bar: in facing pages fitted to the width or into
+    // the view, a bar that comes and goes changes the width the pages are fitted to, which brings
+    // it back or takes it away again, a re-layout without end that holds the GUI thread while the
+    // viewer shows.
+    if (auto* view = findChild<QGraphicsView*>()) view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
 // The preview's own destructor never draws on the printer, so the printer may go first.

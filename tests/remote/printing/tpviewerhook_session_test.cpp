@@ -11,6 +11,7 @@
 #include "remote/printing/tpviewerhook.h"
 
 #include <QFile>
+#include <QGraphicsView>
 #include <QPointer>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -146,6 +147,27 @@ TEST_F(TPViewerSession, MethodCallsDriveTheViewerWithMissingAndExtraArguments) {
         EXPECT_EQ(viewer->zoomMode(), cases[i].zoom);
         if (cases[i].page) EXPECT_EQ(viewer->currentPage(), cases[i].page);
         if (cases[i].zoomRatio > 0) EXPECT_NEAR(viewer->zoomFactor() / reference, cases[i].zoomRatio, 1e-6);
+    }
+    // Shown, every viewer comes to rest: facing pages fitted to the width or into the view used to
+    // lay their pages out again and again (a scroll bar coming and going changed the width they
+    // were fitted to), thousands of times a second, for as long as they showed.
+    {
+        struct Resizes : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                count += e->type() == QEvent::Resize;
+                return false;
+            }
+        };
+        std::vector<std::unique_ptr<Resizes>> resizes;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            auto* view = viewerHook(uint16_t(kFirstViewer + i))->viewer()->findChild<QGraphicsView*>();
+            ASSERT_NE(view, nullptr);
+            resizes.push_back(std::make_unique<Resizes>());
+            view->viewport()->installEventFilter(resizes.back().get());
+        }
+        pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        for (size_t i = 0; i < cases.size(); ++i) EXPECT_LE(resizes[i]->count, 2) << cases[i].what;
     }
     TTPViewer* empty = viewerHook(kEmpty)->viewer();
     EXPECT_TRUE(empty->document()->path.isEmpty());
