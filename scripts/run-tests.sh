@@ -12,7 +12,10 @@ if [ ! -f "$B/build.ninja" ]; then
 fi
 cmake --build "$B" -j "$JOBS"
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0
+# intercept_tls_get_addr=0: the leak checker of this toolchain, with this C library, at times reads
+# a bogus dynamic TLS range of a loaded plugin and its tracer dies ("Tracer caught signal 11") after
+# a test has passed; without the interception it does not track those ranges.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$B"
 exec ctest --output-on-failure --no-label-summary -j "$JOBS" --timeout 300
