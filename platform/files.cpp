@@ -337,8 +337,13 @@ bool openReplacement(const std::string& serverPath, ReplacementFile& file) {
     LocalPath m;
     if (!map(serverPath, m)) return false;
     if (m.device) return fail(win32::kAccessDenied);
-    const std::string name = baseName(m.path);
-    const std::string folder = m.path.substr(0, m.path.size() - name.size());
+    return openLocalReplacement(m.path, file);
+}
+
+bool openLocalReplacement(const std::string& localPath, ReplacementFile& file) {
+    file = ReplacementFile();
+    const std::string name = baseName(localPath);
+    const std::string folder = localPath.substr(0, localPath.size() - name.size());
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[48];
@@ -357,10 +362,16 @@ bool openReplacement(const std::string& serverPath, ReplacementFile& file) {
 
 bool commitReplacement(ReplacementFile& file, const std::string& serverPath) {
     LocalPath m;
-    bool ok = file.fd >= 0 && map(serverPath, m);
+    if (file.fd >= 0 && map(serverPath, m)) return commitLocalReplacement(file, m.path);
+    discardReplacement(file);
+    return false;
+}
+
+bool commitLocalReplacement(ReplacementFile& file, const std::string& localPath) {
+    bool ok = file.fd >= 0;
     if (file.fd >= 0 && ::close(file.fd) != 0 && ok) ok = failErrno(file.localPath);
     file.fd = -1;
-    if (ok && ::rename(file.localPath.c_str(), m.path.c_str()) != 0) ok = failErrno(m.path);
+    if (ok && ::rename(file.localPath.c_str(), localPath.c_str()) != 0) ok = failErrno(localPath);
     if (!ok && !file.localPath.empty()) ::unlink(file.localPath.c_str());
     file.localPath.clear();
     return ok;

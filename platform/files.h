@@ -66,6 +66,9 @@ struct ReplacementFile {
 bool openReplacement(const std::string& serverPath, ReplacementFile& file);
 bool commitReplacement(ReplacementFile& file, const std::string& serverPath);
 void discardReplacement(ReplacementFile& file);
+// The same for a local path, taken as it is (the program's own files, not the server's names).
+bool openLocalReplacement(const std::string& localPath, ReplacementFile& file);
+bool commitLocalReplacement(ReplacementFile& file, const std::string& localPath);
 
 // Make and remove a folder; 0 or the run-time library's error number (see crtErrnoFromErrno).
 int makeDir(const std::string& serverPath);

@@ -3,6 +3,7 @@
 #include "lib_base/inifile.h"
 #include "lib_base/stringlist.h"
 
+#include "platform/files.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -11,10 +12,8 @@
 #include <QSaveFile>
 #include <QThread>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -72,24 +71,16 @@ QByteArray IniTextFile::text() const {
 
 namespace {
 
-// Writes `text` into a new file beside `path` (mode 0600) and renames it over `path`: the old file
-// stays whole until the new one is complete, without waiting for the disk.
+// Writes `text` into a new file beside `path` (mode 0600 before any byte is written) and renames it
+// over `path`: the old file stays whole until the new one is complete, without waiting for the disk.
 bool replaceWithoutSync(const QString& path, const QByteArray& text) {
-    const QByteArray target = QFile::encodeName(path);
-    QByteArray scratch = target + ".XXXXXX";
-    const int fd = ::mkostemp(scratch.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    qsizetype done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
-    const bool written = ::close(fd) == 0 && done == text.size();
-    if (written && ::rename(scratch.constData(), target.constData()) == 0) return true;
-    ::unlink(scratch.constData());
-    return false;
+    const std::string target = QFile::encodeName(path).toStdString();
+    platform::ReplacementFile file;
+    const bool ok = platform::openLocalReplacement(target, file) && ::fchmod(file.fd, 0600) == 0 &&
+                    platform::writeFile(file.fd, text.constData(), size_t(text.size())) == text.size() &&
+                    platform::commitLocalReplacement(file, target);
+    if (!ok) platform::discardReplacement(file);
+    return ok;
 }
 
 } // namespace
@@ -289,10 +280,14 @@ void TIniSettings::removeOtherCopies() {
     }
 }
 
+bool TIniSettings::userFileIsForeign() const {
+    // A file at the copy's name that belongs to someone else is left alone.
+    return QFileInfo::exists(m_userPath) && !platform::ownedByUser(m_userPath.toStdString());
+}
+
 IniTextFile* TIniSettings::openUserFile() {
     if (m_userPath.isEmpty()) return nullptr;
-    // A file there that is not ours is left alone.
-    if (QFileInfo::exists(m_userPath) && !platform::ownedByUser(m_userPath.toStdString())) return nullptr;
+    if (userFileIsForeign()) return nullptr;
     if (!m_user) m_user = std::make_unique<IniTextFile>(m_userPath, false);
     return m_user.get();
 }
@@ -320,7 +315,7 @@ bool TIniSettings::load(bool reload) {
         // The user's copy: the client INI as read, with its checksum. It is made again whenever
         // it is missing or stale, so it is not waited for on the disk. A file there that is not
         // ours is left alone.
-        if (!QFileInfo::exists(m_userPath) || platform::ownedByUser(m_userPath.toStdString())) {
+        if (!userFileIsForeign()) {
             IniTextFile copy(QString(), false);
             copy.parse(m_reading->text());
             copy.setSection(QStringLiteral("ini_settings"));
@@ -328,7 +323,6 @@ bool TIniSettings::load(bool reload) {
             if (copy.save(m_userPath, IniTextFile::Durability::Scratch))
                 QFile::setPermissions(m_userPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
-        m_user.reset();
     }
     return true;
 }

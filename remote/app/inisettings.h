@@ -142,6 +142,8 @@ public:
     const QString& userFilePath() const { return m_userPath; }
 
 private:
+    // Whether a file at the copy's name belongs to someone else.
+    bool userFileIsForeign() const;
     IniTextFile* openUserFile();
     // Removes the user's copies of this client INI in the per-user folder, whatever their
     // checksum (the current one included), before the copy is made anew.

@@ -28,12 +28,7 @@
 
 namespace cupstest {
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+inline std::string readFile(const std::string& path) { return childproc::fileText(path); }
 
 // A PostScript printer description that takes PDF as it is: A4 by default, Letter besides, with
 // half-inch-less quarter-inch margins; the pass-through filter hands the job's PDF to the device.

@@ -15,22 +15,14 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
-
-inline std::string xvfbFileText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Whether the window manager on $DISPLAY has set its supported hints on the root window. xprop
 // also ends with 0 while the property is not there yet, so its output (written to `scratch`) is read.
 inline bool windowManagerUp(const std::string& scratch) {
     return childproc::run({"xprop", "-root", "_NET_SUPPORTED"}, scratch, "", 5000) == 0 &&
-           xvfbFileText(scratch).find("ATOM") != std::string::npos;
+           childproc::fileText(scratch).find("ATOM") != std::string::npos;
 }
 
 // Whether the X server of display `number` accepts a client: the connection set-up (no
@@ -92,7 +84,7 @@ public:
     std::string failure;
 
 private:
-    std::string text() const { return xvfbFileText(m_output); }
+    std::string text() const { return childproc::fileText(m_output); }
     std::string start(const std::vector<std::string>& screens, int number) {
         std::vector<std::string> args{"Xvfb", ":" + std::to_string(number), "-displayfd", "1", "-nolisten", "tcp",
                                       "-noreset"};
