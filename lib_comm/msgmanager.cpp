@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -46,32 +48,123 @@ uint32_t tMsgManager::DefaultMaxFrame() { return g_defaultMaxFrame; }
 // The deflate and inflate states of one manager, made on first use and reset for every pack: the
 // same bytes as compress2 and uncompress, without making and freeing the states (and their large
 // windows) per pack.
+//
+// A pack whose messages before its last one are long and the same as last time's (a click's
+// coordinate report on a form where nothing moved, then the click) starts from the state deflate
+// had after those bytes last time, kept with the output it had written for them: the bytes are
+// those of one deflate of the whole pack, without deflating the same kilobytes again per click.
 struct tMsgManager::Zlib {
+    // Below this many bytes before the last message, deflating them again costs less than keeping
+    // and copying a state.
+    static constexpr uLong CheckpointFrom = 4096;
+
     z_stream deflater{};
     z_stream inflater{};
+    z_stream checkpoint{};
     bool deflating = false;
     bool inflating = false;
+    bool checkpointed = false;
+    std::vector<uint8_t> checkpointInput;
+    std::vector<uint8_t> checkpointOutput;
+
+    // The blocks zlib asked for, kept for its next ask of the same size: a state copied from the
+    // checkpoint takes the blocks of the one it replaces instead of new pages, which here cost far
+    // more to touch than the copy.
+    struct Block {
+        void* address;
+        size_t size;
+        bool used;
+    };
+    std::vector<Block> blocks;
+
+    static voidpf allocate(voidpf opaque, uInt items, uInt size) {
+        auto& pool = static_cast<Zlib*>(opaque)->blocks;
+        const size_t bytes = static_cast<size_t>(items) * size;
+        for (Block& b : pool)
+            if (!b.used && b.size == bytes) {
+                b.used = true;
+                return b.address;
+            }
+        void* address = std::malloc(bytes);
+        if (!address) return Z_NULL;
+        pool.push_back({address, bytes, true});
+        return address;
+    }
+    static void release(voidpf opaque, voidpf address) {
+        for (Block& b : static_cast<Zlib*>(opaque)->blocks)
+            if (b.address == address) b.used = false;
+    }
+
+    Zlib() {
+        for (z_stream* z : {&deflater, &inflater, &checkpoint}) {
+            z->zalloc = &Zlib::allocate;
+            z->zfree = &Zlib::release;
+            z->opaque = this;
+        }
+    }
     ~Zlib() {
         if (deflating) deflateEnd(&deflater);
         if (inflating) inflateEnd(&inflater);
+        if (checkpointed) deflateEnd(&checkpoint);
+        for (Block& b : blocks) std::free(b.address);
     }
-    // compress2(out, &outLength, in, length, Z_DEFAULT_COMPRESSION) of `in` followed by `tail`
-    // (tailLength bytes): deflate's output does not depend on how its input is cut, so the two
-    // pieces give the bytes that one piece holding both would.
-    bool compress(uint8_t* out, uLongf& outLength, const uint8_t* in, uLong length, const uint8_t* tail = nullptr,
-                  uLong tailLength = 0) {
+    bool freshDeflate() {
         if (!deflating) {
             if (deflateInit(&deflater, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
             deflating = true;
-        } else if (deflateReset(&deflater) != Z_OK) {
-            return false;
+            return true;
         }
+        return deflateReset(&deflater) == Z_OK;
+    }
+    // Deflates in[0, at) into out from a fresh state, or takes the kept state and output when
+    // those bytes are the ones it was kept for; keeps the state after them otherwise. Returns the
+    // count of input bytes now behind the deflater (0 when there is nothing to keep).
+    uLong fromCheckpoint(uint8_t* out, uLongf outLength, const uint8_t* in, uLong at) {
+        if (checkpointed && checkpointInput.size() == at && checkpointOutput.size() <= outLength &&
+            std::memcmp(checkpointInput.data(), in, at) == 0) {
+            if (deflating) deflateEnd(&deflater);
+            deflating = deflateCopy(&deflater, &checkpoint) == Z_OK;
+            if (deflating) {
+                std::memcpy(out, checkpointOutput.data(), checkpointOutput.size());
+                deflater.next_out = out + checkpointOutput.size();
+                deflater.avail_out = static_cast<uInt>(outLength - checkpointOutput.size());
+                return at;
+            }
+            // No memory for the copy: deflated again below, from a new state.
+        }
+        if (!freshDeflate()) return at + 1;
         deflater.next_in = const_cast<Bytef*>(in);
-        deflater.avail_in = static_cast<uInt>(length);
+        deflater.avail_in = static_cast<uInt>(at);
         deflater.next_out = out;
         deflater.avail_out = static_cast<uInt>(outLength);
+        // The output space holds the whole bound, so the bytes are taken in one call.
+        if (deflate(&deflater, Z_NO_FLUSH) != Z_OK || deflater.avail_in != 0) return at + 1;
+        if (checkpointed) deflateEnd(&checkpoint);
+        checkpointed = deflateCopy(&checkpoint, &deflater) == Z_OK;
+        if (checkpointed) {
+            checkpointInput.assign(in, in + at);
+            checkpointOutput.assign(out, out + deflater.total_out);
+        }
+        return at;
+    }
+    // compress2(out, &outLength, in, length, Z_DEFAULT_COMPRESSION) of `in` followed by `tail`
+    // (tailLength bytes): deflate's output does not depend on how its input is cut, so the two
+    // pieces give the bytes that one piece holding both would. `lastMessage` is where the pack's
+    // last message starts in `in` (0 when unknown).
+    bool compress(uint8_t* out, uLongf& outLength, const uint8_t* in, uLong length, const uint8_t* tail = nullptr,
+                  uLong tailLength = 0, uLong lastMessage = 0) {
+        uLong done = 0;
+        if (lastMessage >= CheckpointFrom && lastMessage < length) {
+            done = fromCheckpoint(out, outLength, in, lastMessage);
+            if (done != lastMessage) return false;
+        } else {
+            if (!freshDeflate()) return false;
+            deflater.next_out = out;
+            deflater.avail_out = static_cast<uInt>(outLength);
+        }
+        deflater.next_in = const_cast<Bytef*>(in + done);
+        deflater.avail_in = static_cast<uInt>(length - done);
         if (tailLength > 0) {
-            // The output space holds the whole bound, so the first piece is taken in one call.
             if (deflate(&deflater, Z_NO_FLUSH) != Z_OK || deflater.avail_in != 0) return false;
             deflater.next_in = const_cast<Bytef*>(tail);
             deflater.avail_in = static_cast<uInt>(tailLength);
@@ -174,6 +267,7 @@ void tMsgManager::queue(uint16_t objectId, uint16_t code, const void* fields, ui
     m_outbound.WriteZRMsg(code, 2);
     if (code != 0) {
         ++m_queued;
+        m_lastEntry = m_outgoing.Size();
         // The entry of the data pack - its length, the message header, the fields - written once,
         // straight into the pack (the fields may lie in the outbound stream: it is emptied after).
         m_outgoing.WriteZRUint(length + TMsgPack::HeaderBytes);
@@ -220,9 +314,11 @@ int tMsgManager::SendDataPack(TDataPack& pack) {
     // here whatever comes, so that they never reach a later pack.
     const uint8_t* tail = &pack == &m_outgoing ? m_tail : nullptr;
     const uint32_t tailLength = tail ? m_tailLength : 0;
+    const uint32_t lastEntry = &pack == &m_outgoing ? m_lastEntry : 0;
     if (&pack == &m_outgoing) {
         m_tail = nullptr;
         m_tailLength = 0;
+        m_lastEntry = 0;
     }
     if (RefreshStatus() != Idle) return -1;
     m_status = Sending;
@@ -237,7 +333,7 @@ int tMsgManager::SendDataPack(TDataPack& pack) {
         const uLong bound = std::max<uLong>((length + 4) / 1000 + (length + 4) + 20, compressBound(length));
         frame = frameBuffer(8 + bound);
         uLongf compressed = bound;
-        if (m_zlib->compress(frame + 8, compressed, pack.Data(), head, tail, tailLength)) {
+        if (m_zlib->compress(frame + 8, compressed, pack.Data(), head, tail, tailLength, lastEntry)) {
             writeLE32(frame, static_cast<uint32_t>(compressed + 4) | 0x80000000u);
             writeLE32(frame + 4, length);
             frameSize = static_cast<uint32_t>(compressed) + 8;

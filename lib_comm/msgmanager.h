@@ -126,6 +126,9 @@ private:
     // The fields of the pack's last message when they were not copied into it (queue, direct).
     const uint8_t* m_tail = nullptr;
     uint32_t m_tailLength = 0;
+    // Where the pack's last entry starts (0: none yet): the bytes before it may be those of the
+    // last pack, whose deflate is then not done again.
+    uint32_t m_lastEntry = 0;
     uint32_t m_bytesSent = 0;
     uint32_t m_bytesReceived = 0;
     int32_t m_status = Opened;

@@ -181,6 +181,53 @@ TEST(MsgManager, LongFieldsFramedFromWhereTheyLieGiveTheSameFrame) {
     EXPECT_TRUE(r.ok) << r.text();
 }
 
+// A click on a form sends the same long coordinate report before each click message. Packs whose
+// bytes before their last message repeat the last pack's are still, byte for byte, the codec's
+// compress2 frames: the same report with the same or another click, a report that differs in one
+// byte or in length, a click of another length (the pack's header changes), a last message with
+// long fields framed from where they lie, and the first report again after all of them.
+TEST(MsgManager, PacksRepeatingTheLastPacksLeadingMessagesGiveTheSameFrames) {
+    auto report = [](uint32_t shift) {
+        std::string out;
+        for (uint32_t k = 0; k < 501; ++k)
+            for (uint32_t v : {1000 + k, k % 7 * 30 + shift, k * 14, 980u}) out += le32(v);
+        return out;
+    };
+    const std::string same = report(0), moved = report(1);
+    std::string oneByte = same;
+    oneByte[5000] ^= 1;
+    const std::string shorter = same.substr(0, same.size() - 16);
+    const std::string click = le32(13), other = le32(14), longer = le32(13) + le32(1);
+    const std::string direct = pattern(64 * 1024 + 7);
+    struct Pack {
+        std::string report;
+        uint16_t code;
+        std::string last;
+    };
+    const std::vector<Pack> packs{
+        {same, 0xC16E, click},  {same, 0xC16E, click},  {same, 0xC16E, other},   {oneByte, 0xC16E, click},
+        {same, 0xC16E, click},  {moved, 0xC16E, click}, {same, 0xC16E, longer},  {same, 0xC16E, click},
+        {shorter, 0xC16E, click}, {same, 0xC16E, direct}, {same, 0xC16E, direct}, {same, 0xC16E, click},
+    };
+    std::vector<std::string> expected;
+    for (const Pack& p : packs)
+        expected.push_back(ts::encodeFrame(
+            ts::encodeDataPackRaw({ts::encodeMessage(3, 0x0272, p.report), ts::encodeMessage(9, p.code, p.last)})));
+    ts::Script script;
+    for (size_t i = 0; i < expected.size(); ++i)
+        script.call("read frame " + std::to_string(i), [i, &expected](ts::Session& s) {
+            const std::string frame = s.readBytes(expected[i].size());
+            require(frame == expected[i], "frame " + std::to_string(i) + " differs from the codec's");
+        });
+    Exchange x(std::move(script));
+    for (const Pack& p : packs) {
+        ASSERT_NE(x.manager->send(3, 0x0272, false, p.report), nullptr);
+        ASSERT_NE(x.manager->send(9, p.code, false, p.last), nullptr);
+    }
+    auto r = x.finish();
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
 TEST(MsgManager, ReceivesPlainCompressedAndSplitFrames) {
     const std::string big = pattern(70000);
     std::string split = ts::encodeFrame(ts::encodeDataPack({{9, 0x0102, {f::Int(77)}}}));
