@@ -69,6 +69,55 @@ TEST_F(ButtonTest, MnemonicClicksOncePerKeyPressAlsoAfterHideAndShow) {
     EXPECT_EQ(clicks->count(), 2);
 }
 
+// A released button reports its click before it is repainted (the toolkit's own repaint at the
+// release first painted every control lying under the button, holding the click back on a crowded
+// form), and is repainted right after: by mouse, by the space bar, and released outside, where
+// there is no click.
+TEST_F(ButtonTest, TheClickIsReportedBeforeTheReleasedButtonIsRepainted) {
+    showActive();
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } paints;
+    button->installEventFilter(&paints);
+    int paintsAtClick = -1;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { paintsAtClick = paints.count; });
+    auto settle = [&] {
+        QTest::qWait(50);
+        paints.count = 0;
+        paintsAtClick = -1;
+    };
+    const QPoint inside(40, 12), outside(150, 80);
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "space bar" : "mouse");
+        if (byKey) {
+            button->setFocus();
+            QTest::keyPress(button, Qt::Key_Space);
+        } else {
+            QTest::mousePress(button, Qt::LeftButton, {}, inside);
+        }
+        ASSERT_TRUE(button->isDown());
+        settle();
+        if (byKey) QTest::keyRelease(button, Qt::Key_Space);
+        else QTest::mouseRelease(button, Qt::LeftButton, {}, inside);
+        EXPECT_EQ(paintsAtClick, 0);
+        EXPECT_TRUE(button->updatesEnabled());
+        EXPECT_TRUE(waitFor([&] { return paints.count > 0; }));
+    }
+    EXPECT_EQ(clicks->count(), 2);
+    QTest::mousePress(button, Qt::LeftButton, {}, inside);
+    settle();
+    QTest::mouseRelease(button, Qt::LeftButton, {}, button->mapFrom(dialog.get(), outside));
+    EXPECT_FALSE(button->isDown());
+    EXPECT_TRUE(button->updatesEnabled());
+    EXPECT_TRUE(waitFor([&] { return paints.count > 0; }));
+    EXPECT_EQ(clicks->count(), 2);
+    button->removeEventFilter(&paints);
+}
+
 TEST_F(ButtonTest, NoShortcutWithoutMnemonicOrUnderPravo) {
     struct Case {
         const char* caption;
