@@ -650,6 +650,7 @@ private:
 // and gives the answer, the session thread sends it - beside bare echoes of frames of the same
 // lengths over loopback, answered on the GUI thread (the baseline) and on a thread of their own
 // (the transport alone); measured on the server's side, in blocks taken in turn in the same run.
+// The server sends and reads raw frames on all three, so that its own decoding is not counted.
 void GuiRoundTripBesideEcho(benchmark::State& state) {
     constexpr uint16_t kMeterPosition = 0x80E5;
     const int blocks = quick() ? 3 : 20, perBlock = quick() ? 20 : 300;
@@ -661,6 +662,7 @@ void GuiRoundTripBesideEcho(benchmark::State& state) {
     script.call("round trips", [&](ts::Session& session) {
         session.timeout = 120000ms;
         session.next();  // the announcement: the round trips go out inside its exchange
+        const int fd = session.socket();
         while (!guiEcho.load() || !threadEcho.load()) std::this_thread::sleep_for(1ms);
         std::vector<double> times[3];
         for (int b = 0; b < blocks; ++b) {
@@ -670,11 +672,24 @@ void GuiRoundTripBesideEcho(benchmark::State& state) {
                 for (int i = 0; i < perBlock; ++i) {
                     const std::vector<ts::Message> pack{{EchoPeer::kNobody, kMeterPosition, {f::Int(i % 1000)}}};
                     if (side == 0) {
-                        session.sendPack(pack);
-                        while (true) {
-                            const ts::Received r = session.next();
-                            if (r.message.code == ts::kReturn && r.message.objectId == EchoPeer::kNobody) break;
-                            if (r.message.code & ts::kBitCommit) session.sendPack({{r.message.objectId, ts::kReturn, {}}});
+                        // The same raw frames as the echoes get, read the way they read theirs:
+                        // the server's own decoding is no part of the client's time.
+                        const std::string frame = ts::encodeFrame(ts::encodeDataPack(pack));
+                        ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+                        for (bool answered = false; !answered;) {
+                            char word[4];
+                            if (!EchoPeer::readAll(fd, word, 4)) throw ts::ScriptError("client closed");
+                            const uint32_t w = uint8_t(word[0]) | uint8_t(word[1]) << 8 | uint8_t(word[2]) << 16 |
+                                               uint32_t(uint8_t(word[3])) << 24;
+                            std::string body((w & 0x7FFFFFFF), '\0');
+                            if (!EchoPeer::readAll(fd, body.data(), body.size())) throw ts::ScriptError("client closed");
+                            for (const ts::RawMessage& m : ts::decodeDataPack(ts::frameBody(w, std::move(body)))) {
+                                if (m.code == ts::kReturn && m.objectId == EchoPeer::kNobody) answered = true;
+                                else if (m.code & ts::kBitCommit) {
+                                    const std::string ret = ts::encodeFrame(ts::encodeDataPack({{m.objectId, ts::kReturn, {}}}));
+                                    ::send(fd, ret.data(), ret.size(), MSG_NOSIGNAL);
+                                }
+                            }
                         }
                     } else {
                         EchoPeer* echo = side == 1 ? guiEcho.load() : threadEcho.load();

@@ -75,6 +75,9 @@ public:
 
     void log(std::string line);
     Result& result() { return *result_; }
+    // The client connection itself, for a benchmark that times raw frames without the decoding
+    // of next(); -1 when there is none.
+    int socket() const { return fd_; }
     std::chrono::milliseconds timeout{5000};
 
 private:
