@@ -34,6 +34,16 @@ if(LF_SANITIZE)
     if(LF_IS_CLANG)
         # Coverage instrumentation for the fuzz targets, which link the same libraries.
         add_compile_options(-fsanitize=fuzzer-no-link)
+        # The test programs' own sources are no fuzzer's code: without the instrumentation they
+        # build faster and come out smaller (lf_test).
+        set(LF_TEST_NO_COVERAGE -fno-sanitize=fuzzer-no-link)
+        # lld links the sanitizer build's large test programs about four times faster than the
+        # default linker (3.3 s against 13.9 s for one session test program), which counts on a
+        # two-core machine with over a hundred of them to link.
+        find_program(LF_LLD ld.lld)
+        if(LF_LLD)
+            add_link_options(-fuse-ld=lld)
+        endif()
     endif()
 endif()
 
@@ -69,6 +79,7 @@ function(lf_test name)
         set(A_TIMEOUT 120)
     endif()
     add_executable(${name} ${A_SOURCES})
+    target_compile_options(${name} PRIVATE ${LF_TEST_NO_COVERAGE})
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
     if(TARGET lf_testenv)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # tool chain
-  cmake ninja-build ccache clang libclang-rt-14-dev g++ python3 pkg-config
+  cmake ninja-build ccache clang lld libclang-rt-14-dev g++ python3 pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # benchmark-only: the protobuf baseline beside the field codec
