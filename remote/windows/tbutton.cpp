@@ -93,8 +93,9 @@ bool TButton::event(QEvent* e) {
     } else if (e->type() == QEvent::Show) {
         TApplication* app = application();
         if (!(app && app->currentProgram() == QLatin1String("PRAVO"))) installShortcuts();
-    } else if ((e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::KeyRelease) && isDown() &&
-               updatesEnabled()) {
+    } else if ((e->type() == QEvent::MouseButtonRelease ||
+                (e->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(e)->isAutoRepeat())) &&
+               isDown() && updatesEnabled()) {
         // The toolkit repaints a released button at once, before it reports the click, and that
         // repaint paints first every control lying under the button: on a crowded form (docked
         // controls under a placed one) it held the click back from the server for most of a
