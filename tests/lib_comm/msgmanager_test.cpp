@@ -96,6 +96,17 @@ void require(bool condition, const std::string& what) {
     if (!condition) throw ts::ScriptError(what);
 }
 
+// A script that reads the given frames in turn, each byte for byte.
+ts::Script readFrames(const std::vector<std::string>& expected) {
+    ts::Script script;
+    for (size_t i = 0; i < expected.size(); ++i)
+        script.call("read frame " + std::to_string(i), [i, expected](ts::Session& s) {
+            const std::string frame = s.readBytes(expected[i].size());
+            require(frame == expected[i], "frame " + std::to_string(i) + " differs from the codec's");
+        });
+    return script;
+}
+
 // --- framing -----------------------------------------------------------------------------------------
 
 TEST(MsgManager, DataPacksUpTo124BytesGoPlainLongerOnesCompressed) {
@@ -156,13 +167,7 @@ TEST(MsgManager, LongFieldsFramedFromWhereTheyLieGiveTheSameFrame) {
         ts::encodeFrame(ts::encodeDataPackRaw({ts::encodeMessage(7, 0xC16E, large)})),
         ts::encodeFrame(ts::encodeDataPackRaw({ts::encodeMessage(7, 0xC16E, small)})),
     };
-    ts::Script script;
-    for (size_t i = 0; i < expected.size(); ++i)
-        script.call("read frame " + std::to_string(i), [i, &expected](ts::Session& s) {
-            const std::string frame = s.readBytes(expected[i].size());
-            require(frame == expected[i], "frame " + std::to_string(i) + " differs from the codec's");
-        });
-    Exchange x(std::move(script));
+    Exchange x(readFrames(expected));
     // 0xC16E carries BIT_END: flushed at once, nothing awaited.
     ASSERT_NE(x.manager->send(7, 0xC16E, false, under), nullptr);
     ASSERT_NE(x.manager->send(7, 0xC16E, false, over), nullptr);
@@ -199,30 +204,22 @@ TEST(MsgManager, PacksRepeatingTheLastPacksLeadingMessagesGiveTheSameFrames) {
     const std::string shorter = same.substr(0, same.size() - 16);
     const std::string click = le32(13), other = le32(14), longer = le32(13) + le32(1);
     const std::string direct = pattern(64 * 1024 + 7);
+    // The report, unwaited, then the last message (0xC16E: it goes out at once).
     struct Pack {
-        std::string report;
-        uint16_t code;
-        std::string last;
+        std::string report, last;
     };
     const std::vector<Pack> packs{
-        {same, 0xC16E, click},  {same, 0xC16E, click},  {same, 0xC16E, other},   {oneByte, 0xC16E, click},
-        {same, 0xC16E, click},  {moved, 0xC16E, click}, {same, 0xC16E, longer},  {same, 0xC16E, click},
-        {shorter, 0xC16E, click}, {same, 0xC16E, direct}, {same, 0xC16E, direct}, {same, 0xC16E, click},
+        {same, click},    {same, click},   {same, other},  {oneByte, click}, {same, click},  {moved, click},
+        {same, longer},   {same, click},   {shorter, click}, {same, direct}, {same, direct}, {same, click},
     };
     std::vector<std::string> expected;
     for (const Pack& p : packs)
         expected.push_back(ts::encodeFrame(
-            ts::encodeDataPackRaw({ts::encodeMessage(3, 0x0272, p.report), ts::encodeMessage(9, p.code, p.last)})));
-    ts::Script script;
-    for (size_t i = 0; i < expected.size(); ++i)
-        script.call("read frame " + std::to_string(i), [i, &expected](ts::Session& s) {
-            const std::string frame = s.readBytes(expected[i].size());
-            require(frame == expected[i], "frame " + std::to_string(i) + " differs from the codec's");
-        });
-    Exchange x(std::move(script));
+            ts::encodeDataPackRaw({ts::encodeMessage(3, 0x0272, p.report), ts::encodeMessage(9, 0xC16E, p.last)})));
+    Exchange x(readFrames(expected));
     for (const Pack& p : packs) {
         ASSERT_NE(x.manager->send(3, 0x0272, false, p.report), nullptr);
-        ASSERT_NE(x.manager->send(9, p.code, false, p.last), nullptr);
+        ASSERT_NE(x.manager->send(9, 0xC16E, false, p.last), nullptr);
     }
     auto r = x.finish();
     EXPECT_TRUE(r.ok) << r.text();
