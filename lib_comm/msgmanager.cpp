@@ -92,7 +92,10 @@ struct tMsgManager::Zlib {
     }
     static void release(voidpf opaque, voidpf address) {
         for (Block& b : static_cast<Zlib*>(opaque)->blocks)
-            if (b.address == address) b.used = false;
+            if (b.address == address) {
+                b.used = false;
+                return;
+            }
     }
 
     Zlib() {
@@ -116,10 +119,9 @@ struct tMsgManager::Zlib {
         }
         return deflateReset(&deflater) == Z_OK;
     }
-    // Deflates in[0, at) into out from a fresh state, or takes the kept state and output when
-    // those bytes are the ones it was kept for; keeps the state after them otherwise. Returns the
-    // count of input bytes now behind the deflater (0 when there is nothing to keep).
-    uLong fromCheckpoint(uint8_t* out, uLongf outLength, const uint8_t* in, uLong at) {
+    // Puts in[0, at) behind the deflater, writing into out: from the kept state and output when
+    // those bytes are the ones it was kept for, else deflated from a fresh state, which is kept.
+    bool fromCheckpoint(uint8_t* out, uLongf outLength, const uint8_t* in, uLong at) {
         if (checkpointed && checkpointInput.size() == at && checkpointOutput.size() <= outLength &&
             std::memcmp(checkpointInput.data(), in, at) == 0) {
             if (deflating) deflateEnd(&deflater);
@@ -128,24 +130,24 @@ struct tMsgManager::Zlib {
                 std::memcpy(out, checkpointOutput.data(), checkpointOutput.size());
                 deflater.next_out = out + checkpointOutput.size();
                 deflater.avail_out = static_cast<uInt>(outLength - checkpointOutput.size());
-                return at;
+                return true;
             }
             // No memory for the copy: deflated again below, from a new state.
         }
-        if (!freshDeflate()) return at + 1;
+        if (!freshDeflate()) return false;
         deflater.next_in = const_cast<Bytef*>(in);
         deflater.avail_in = static_cast<uInt>(at);
         deflater.next_out = out;
         deflater.avail_out = static_cast<uInt>(outLength);
         // The output space holds the whole bound, so the bytes are taken in one call.
-        if (deflate(&deflater, Z_NO_FLUSH) != Z_OK || deflater.avail_in != 0) return at + 1;
+        if (deflate(&deflater, Z_NO_FLUSH) != Z_OK || deflater.avail_in != 0) return false;
         if (checkpointed) deflateEnd(&checkpoint);
         checkpointed = deflateCopy(&checkpoint, &deflater) == Z_OK;
         if (checkpointed) {
             checkpointInput.assign(in, in + at);
             checkpointOutput.assign(out, out + deflater.total_out);
         }
-        return at;
+        return true;
     }
     // compress2(out, &outLength, in, length, Z_DEFAULT_COMPRESSION) of `in` followed by `tail`
     // (tailLength bytes): deflate's output does not depend on how its input is cut, so the two
@@ -155,8 +157,8 @@ struct tMsgManager::Zlib {
                   uLong tailLength = 0, uLong lastMessage = 0) {
         uLong done = 0;
         if (lastMessage >= CheckpointFrom && lastMessage < length) {
-            done = fromCheckpoint(out, outLength, in, lastMessage);
-            if (done != lastMessage) return false;
+            if (!fromCheckpoint(out, outLength, in, lastMessage)) return false;
+            done = lastMessage;
         } else {
             if (!freshDeflate()) return false;
             deflater.next_out = out;

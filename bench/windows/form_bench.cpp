@@ -624,17 +624,21 @@ public:
         }
         return true;
     }
+    // One whole frame: its length word (returned, 0 when the peer closed) and its body.
+    static uint32_t readFrame(int f, std::string& body) {
+        char word[4];
+        if (!readAll(f, word, 4)) return 0;
+        const uint32_t w =
+            uint8_t(word[0]) | uint8_t(word[1]) << 8 | uint8_t(word[2]) << 16 | uint32_t(uint8_t(word[3])) << 24;
+        body.resize(w & 0x7FFFFFFF);
+        return readAll(f, body.data(), body.size()) ? w : 0;
+    }
     size_t replySize() const { return m_reply.size(); }
     int fd = -1;
 
 private:
     bool answerOne() {
-        char word[4];
-        if (!readAll(m_peer, word, 4)) return false;
-        const uint32_t w =
-            uint8_t(word[0]) | uint8_t(word[1]) << 8 | uint8_t(word[2]) << 16 | uint32_t(uint8_t(word[3])) << 24;
-        m_buffer.resize(w & 0x7FFFFFFF);
-        return readAll(m_peer, m_buffer.data(), m_buffer.size()) &&
+        return readFrame(m_peer, m_buffer) != 0 &&
                ::send(m_peer, m_reply.data(), m_reply.size(), MSG_NOSIGNAL) == ssize_t(m_reply.size());
     }
 
@@ -677,12 +681,9 @@ void GuiRoundTripBesideEcho(benchmark::State& state) {
                         const std::string frame = ts::encodeFrame(ts::encodeDataPack(pack));
                         ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
                         for (bool answered = false; !answered;) {
-                            char word[4];
-                            if (!EchoPeer::readAll(fd, word, 4)) throw ts::ScriptError("client closed");
-                            const uint32_t w = uint8_t(word[0]) | uint8_t(word[1]) << 8 | uint8_t(word[2]) << 16 |
-                                               uint32_t(uint8_t(word[3])) << 24;
-                            std::string body((w & 0x7FFFFFFF), '\0');
-                            if (!EchoPeer::readAll(fd, body.data(), body.size())) throw ts::ScriptError("client closed");
+                            std::string body;
+                            const uint32_t w = EchoPeer::readFrame(fd, body);
+                            if (w == 0) throw ts::ScriptError("client closed");
                             for (const ts::RawMessage& m : ts::decodeDataPack(ts::frameBody(w, std::move(body)))) {
                                 if (m.code == ts::kReturn && m.objectId == EchoPeer::kNobody) answered = true;
                                 else if (m.code & ts::kBitCommit) {

@@ -320,8 +320,7 @@ bool TIniSettings::load(bool reload) {
             copy.parse(m_reading->text());
             copy.setSection(QStringLiteral("ini_settings"));
             copy.setValue(QStringLiteral("checksum"), settingsChecksum());
-            if (copy.save(m_userPath, IniTextFile::Durability::Scratch))
-                QFile::setPermissions(m_userPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            copy.save(m_userPath, IniTextFile::Durability::Scratch);  // 0600 from its first byte
         }
     }
     return true;
