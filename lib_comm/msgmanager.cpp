@@ -50,9 +50,10 @@ uint32_t tMsgManager::DefaultMaxFrame() { return g_defaultMaxFrame; }
 // windows) per pack.
 //
 // A pack whose messages before its last one are long and the same as last time's (a click's
-// coordinate report on a form where nothing moved, then the click) starts from the state deflate
-// had after those bytes last time, kept with the output it had written for them: the bytes are
-// those of one deflate of the whole pack, without deflating the same kilobytes again per click.
+// coordinate report on a form where nothing moved, then the click) starts, from their second
+// time on, from the state deflate had after those bytes, kept with the output it had written for
+// them: the bytes are those of one deflate of the whole pack, without deflating the same
+// kilobytes again per click.
 struct tMsgManager::Zlib {
     // Below this many bytes before the last message, deflating them again costs less than keeping
     // and copying a state.
@@ -120,10 +121,12 @@ struct tMsgManager::Zlib {
         return deflateReset(&deflater) == Z_OK;
     }
     // Puts in[0, at) behind the deflater, writing into out: from the kept state and output when
-    // those bytes are the ones it was kept for, else deflated from a fresh state, which is kept.
+    // those bytes are the ones it was kept for, else deflated from a fresh state. The state is kept
+    // only for bytes that came a second time: a pack whose leading bytes differ from the last
+    // one's costs a comparison and a copy of them, not a copy of the state.
     bool fromCheckpoint(uint8_t* out, uLongf outLength, const uint8_t* in, uLong at) {
-        if (checkpointed && checkpointInput.size() == at && checkpointOutput.size() <= outLength &&
-            std::memcmp(checkpointInput.data(), in, at) == 0) {
+        const bool again = checkpointInput.size() == at && std::memcmp(checkpointInput.data(), in, at) == 0;
+        if (again && checkpointed && checkpointOutput.size() <= outLength) {
             if (deflating) deflateEnd(&deflater);
             deflating = deflateCopy(&deflater, &checkpoint) == Z_OK;
             if (deflating) {
@@ -134,6 +137,11 @@ struct tMsgManager::Zlib {
             }
             // No memory for the copy: deflated again below, from a new state.
         }
+        if (!again) {
+            if (checkpointed) deflateEnd(&checkpoint);
+            checkpointed = false;
+            checkpointInput.assign(in, in + at);
+        }
         if (!freshDeflate()) return false;
         deflater.next_in = const_cast<Bytef*>(in);
         deflater.avail_in = static_cast<uInt>(at);
@@ -141,11 +149,9 @@ struct tMsgManager::Zlib {
         deflater.avail_out = static_cast<uInt>(outLength);
         // The output space holds the whole bound, so the bytes are taken in one call.
         if (deflate(&deflater, Z_NO_FLUSH) != Z_OK || deflater.avail_in != 0) return false;
-        if (checkpointed) deflateEnd(&checkpoint);
-        checkpointed = deflateCopy(&checkpoint, &deflater) == Z_OK;
-        if (checkpointed) {
-            checkpointInput.assign(in, in + at);
-            checkpointOutput.assign(out, out + deflater.total_out);
+        if (again && !checkpointed) {
+            checkpointed = deflateCopy(&checkpoint, &deflater) == Z_OK;
+            if (checkpointed) checkpointOutput.assign(out, out + deflater.total_out);
         }
         return true;
     }
