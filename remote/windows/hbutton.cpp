@@ -3,6 +3,7 @@
 #include "lib_base/qtext.h"
 #include "lib_base/variant.h"
 #include "remote/messages/all_messages.h"
+#include "remote/windows/releaserepaint.h"
 #include "remote/windows/tbitmap.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
@@ -56,7 +57,7 @@ bool THButton::event(QEvent* e) {
         paintButton();
         return true;
     default:
-        return QPushButton::event(e);
+        return handleReleaseRepaintingLater(this, e, [&] { return QPushButton::event(e); });
     }
 }
 

@@ -8,6 +8,7 @@
 #include "remote/session/terminal_hook.h"
 #include "remote/utils/accessible.h"
 #include "remote/utils/guiutils.h"
+#include "remote/windows/releaserepaint.h"
 #include "remote/windows/buttonhook.h"
 #include <QWidget> // before the session hook, which keeps a guarded widget
 
@@ -122,7 +123,7 @@ bool TBtnBmp::event(QEvent* e) {
         repaint();
         return true;
     }
-    QPushButton::event(e);
+    handleReleaseRepaintingLater(this, e, [&] { return QPushButton::event(e); });
     // Mouse events go on to the parent as well.
     return false;
 }

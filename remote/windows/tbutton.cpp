@@ -6,6 +6,7 @@
 #include "remote/app/tapplication.h"
 #include "remote/hooks/hookevents.h"
 #include "remote/utils/guiutils.h"
+#include "remote/windows/releaserepaint.h"
 #include "remote/windows/tdialog.h"
 
 #include <QFrame>
@@ -93,34 +94,8 @@ bool TButton::event(QEvent* e) {
     } else if (e->type() == QEvent::Show) {
         TApplication* app = application();
         if (!(app && app->currentProgram() == QLatin1String("PRAVO"))) installShortcuts();
-    } else if ((e->type() == QEvent::MouseButtonRelease ||
-                (e->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(e)->isAutoRepeat())) &&
-               isDown() && updatesEnabled()) {
-        // The toolkit repaints a released button at once, before it reports the click, and that
-        // repaint paints first every control lying under the button: on a crowded form (docked
-        // controls under a placed one) it held the click back from the server for most of a
-        // millisecond. The repaint is held until the release is reported (`released` comes just
-        // before `clicked`) and then comes with the next paint pass, after the click has been
-        // handed on; a handler that opens a dialog finds the button painting again.
-        QPointer<TButton> self(this);
-        m_flags |= FlagRepaintHeld;
-        setUpdatesEnabled(false);
-        const QMetaObject::Connection released =
-            connect(this, &QAbstractButton::released, this, &TButton::repaintAfterRelease);
-        const bool taken = QPushButton::event(e);
-        if (self) {
-            disconnect(released);
-            repaintAfterRelease();
-        }
-        return taken;
     }
-    return QPushButton::event(e);
-}
-
-void TButton::repaintAfterRelease() {
-    if (!(m_flags & FlagRepaintHeld)) return;
-    m_flags &= ~FlagRepaintHeld;
-    setUpdatesEnabled(true);  // and schedules the repaint
+    return handleReleaseRepaintingLater(this, e, [&] { return QPushButton::event(e); });
 }
 
 void TButton::keyPressEvent(QKeyEvent* e) {

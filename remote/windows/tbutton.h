@@ -23,7 +23,7 @@ public:
     bool linkFocusChange(TControlHook* hook, bool on) override {
         return setLinked(this, &TButton::onFocusChanged, hook, &TControlHook::focusChanged, on);
     }
-    enum : unsigned char { FlagReadOnly = 0x01, FlagColoured = 0x02, FlagRepaintHeld = 0x04 };
+    enum : unsigned char { FlagReadOnly = 0x01, FlagColoured = 0x02 };
     explicit TButton(QWidget* parent);
     ~TButton() override;
 
@@ -56,8 +56,6 @@ protected:
     void paintImage(QPainter& painter);
 
 private:
-    // Ends the hold on repaints that a release of the button began (see event()).
-    void repaintAfterRelease();
     void installShortcuts();
     void removeShortcuts();
 

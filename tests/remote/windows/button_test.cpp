@@ -3,6 +3,8 @@
 #include "windowstest.h"
 
 #include "remote/hooks/objecthook.h"
+#include "remote/windows/hbutton.h"
+#include "remote/windows/tbtnbmp.h"
 #include "remote/windows/tbutton.h"
 #include "remote/windows/tdialog.h"
 
@@ -73,15 +75,18 @@ TEST_F(ButtonTest, MnemonicClicksOncePerKeyPressAlsoAfterHideAndShow) {
 // release first painted every control lying under the button, holding the click back on a crowded
 // form), and is repainted right after: by mouse, by the space bar, and released outside, where
 // there is no click.
+// Counts the paint events of the widgets it filters.
+struct Paints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
 TEST_F(ButtonTest, TheClickIsReportedBeforeTheReleasedButtonIsRepainted) {
     showActive();
-    struct Paints : QObject {
-        int count = 0;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint) ++count;
-            return false;
-        }
-    } paints;
+    Paints paints;
     button->installEventFilter(&paints);
     int paintsAtClick = -1;
     QObject::connect(button, &QAbstractButton::clicked, [&] { paintsAtClick = paints.count; });
@@ -116,6 +121,36 @@ TEST_F(ButtonTest, TheClickIsReportedBeforeTheReleasedButtonIsRepainted) {
     EXPECT_TRUE(waitFor([&] { return paints.count > 0; }));
     EXPECT_EQ(clicks->count(), 2);
     button->removeEventFilter(&paints);
+}
+
+// The bitmap button and the link button report their clicks before their repaint in the same way.
+TEST_F(ButtonTest, TheOtherServerButtonsReportTheirClickBeforeTheirRepaint) {
+    showActive();
+    std::vector<QAbstractButton*> others{new TBtnBmp(dialog.get()), new THButton(dialog.get())};
+    for (QAbstractButton* other : others) {
+        SCOPED_TRACE(other->metaObject()->className());
+        other->setGeometry(10, 50, 80, 24);
+        other->show();
+        other->raise();
+        Paints paints;
+        other->installEventFilter(&paints);
+        int paintsAtClick = -1, clicked = 0;
+        QObject::connect(other, &QAbstractButton::clicked, [&] {
+            paintsAtClick = paints.count;
+            ++clicked;
+        });
+        QTest::mousePress(other, Qt::LeftButton, {}, QPoint(40, 12));
+        ASSERT_TRUE(other->isDown());
+        QTest::qWait(50);
+        paints.count = 0;
+        QTest::mouseRelease(other, Qt::LeftButton, {}, QPoint(40, 12));
+        EXPECT_EQ(clicked, 1);
+        EXPECT_EQ(paintsAtClick, 0);
+        EXPECT_TRUE(other->updatesEnabled());
+        EXPECT_TRUE(waitFor([&] { return paints.count > 0; }));
+        other->removeEventFilter(&paints);
+        other->hide();
+    }
 }
 
 TEST_F(ButtonTest, NoShortcutWithoutMnemonicOrUnderPravo) {
