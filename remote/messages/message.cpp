@@ -24,7 +24,8 @@ std::mutex& pending()
 } // namespace messagelocks
 
 struct TMessage::Owner {
-    QPointer<TMessageHook> hook;
+    // Kept as a plain object pointer so that a copy can travel in a relayed send-return event.
+    QPointer<QObject> hook;
 };
 
 TMessage::TMessage(uint16_t objectId, uint16_t code) : objectId(objectId), code(code)
@@ -73,7 +74,17 @@ void TMessage::SetHook(TMessageHook* hook)
 
 TMessageHook* TMessage::OwnerHook() const
 {
-    return m_owner ? m_owner->hook.data() : nullptr;
+    return m_owner ? static_cast<TMessageHook*>(m_owner->hook.data()) : nullptr;
+}
+
+bool TMessage::RelayOwnerIn(TSendMessageReturnEvent& event) const
+{
+    if (!m_owner || m_owner->hook.isNull())
+        return false;
+    // A copy of the guard, not a guard made from the pointer: the hook may be in its destructor on
+    // the GUI thread, and only the guard's shared count may be touched from here.
+    event.relayVia(m_owner->hook);
+    return true;
 }
 
 TReceiveMessage::TReceiveMessage(uint16_t objectId, uint16_t code) : TMessage(objectId, code)

@@ -16,6 +16,7 @@
 class TConnectionReader;
 class TMessageHook;
 class TReceiveMessageEvent;
+class TSendMessageReturnEvent;
 
 class TMessage {
 public:
@@ -46,6 +47,9 @@ public:
     // The owner hook; null once that hook is destroyed. Read it on the hook's thread, or while
     // holding the lock (TryLock).
     TMessageHook* OwnerHook() const;
+    // Puts a guarded copy of the owner into the event, to be relayed to it (false, nothing done,
+    // when there is no owner). Call it holding the lock.
+    bool RelayOwnerIn(TSendMessageReturnEvent& event) const;
     // The lock that serialises SetHook against the posting of the send-return event. Only tried,
     // never waited for.
     bool TryLock() { return m_lock.try_lock(); }

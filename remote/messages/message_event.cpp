@@ -5,6 +5,8 @@
 #include "remote/messages/message_base.h"
 #include "remote/messages/message_locks.h"
 
+#include <QCoreApplication>
+
 TReceiveMessageEvent::TReceiveMessageEvent() : QEvent(EventType)
 {
 }
@@ -90,4 +92,30 @@ TSendMessageReturnEvent::~TSendMessageReturnEvent()
 {
     if (m_message)
         m_message->setFlag(TMessage::Done);
+}
+
+void TSendMessageReturnEvent::relayVia(const QPointer<QObject>& owner)
+{
+    m_owner = owner;
+    m_relayed = true;
+}
+
+bool TSendMessageReturnEvent::deliverRelayed(QObject* target, QEvent* e)
+{
+    if (e->type() != EventType)
+        return false;
+    auto* r = static_cast<TSendMessageReturnEvent*>(e);
+    if (!r->m_relayed)
+        return false;
+    QObject* owner = r->m_owner.data();
+    if (owner == target) {
+        r->m_relayed = false;
+        return false;
+    }
+    // Sent on to the owner as it stands, relayed no more (an owner that is itself an event target
+    // takes it as its own); an owner that went meanwhile never sees it.
+    r->m_relayed = false;
+    if (owner)
+        QCoreApplication::sendEvent(owner, e);
+    return true;
 }

@@ -10,6 +10,7 @@
 // deleted on one thread while its batch is destroyed on another never reaches a batch that is gone,
 // and a batch never walks a message that is gone.
 #include <QEvent>
+#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -53,8 +54,14 @@ private:
     uint8_t m_closing = 0;
 };
 
-// Posted to the hook that sent a waiting message once its answer is in (type 2005). Its
+// Delivered to the hook that sent a waiting message once its answer is in (type 2005). Its
 // destruction marks the message Done, whether or not the event was delivered.
+//
+// The session thread does not post it to that hook: the hook may be destroyed on the GUI thread
+// between the moment its pointer is read and the post, and an event posted after the hook's
+// destructor has cleared its queue would be delivered to freed memory. It posts it to the
+// session's event target instead, with the owner guarded (`relayVia`); the target hands it on
+// with `deliverRelayed`, on the GUI thread, where the guard cannot change under it.
 class TSendMessageReturnEvent : public QEvent {
 public:
     static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(2005);
@@ -65,7 +72,17 @@ public:
     TSendMessage* message() const { return m_message; }
     void setGuard(std::unique_ptr<TEventGuard> guard) { m_guard = std::move(guard); }
 
+    // Marks the event as relayed to the message's owner, guarded. Call it holding the message's
+    // lock (the owner is only changed under it).
+    void relayVia(const QPointer<QObject>& owner);
+    // For the session's event target: a relayed event is handed to its owner, or dropped when the
+    // owner is gone; true when the event was dealt with so. False (nothing done) for an event that
+    // is not relayed or whose owner is `target` itself.
+    static bool deliverRelayed(QObject* target, QEvent* e);
+
 private:
     std::unique_ptr<TEventGuard> m_guard;  // first member: destroyed last
     TSendMessage* m_message;
+    QPointer<QObject> m_owner;
+    bool m_relayed = false;
 };

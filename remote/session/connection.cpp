@@ -425,11 +425,15 @@ void TConnection::NotifySent(TSendMessage* message) {
     PostPendingBatch();
     if (message->waitAnswer() && !message->canRelease()) {
         if (lockForReturn(message)) {
-            TMessageHook* owner = message->OwnerHook();
-            if (owner && QCoreApplication::instance()) {
-                auto* returned = new TSendMessageReturnEvent(message);
+            // Posted through the session's event target, which hands it to the owner if the owner
+            // is still there when it comes up: the owner may be destroyed on the GUI thread at any
+            // moment, and an event posted to it once its destructor has run would reach freed memory.
+            TSessionHookLink* hook = d->thread ? d->thread->sessionHook() : nullptr;
+            QObject* target = hook ? hook->eventTarget() : nullptr;
+            auto returned = std::make_unique<TSendMessageReturnEvent>(message);
+            if (target && QCoreApplication::instance() && message->RelayOwnerIn(*returned)) {
                 returned->setGuard(std::make_unique<PostedGuard>(d->shared));
-                postEvent(owner, returned);
+                postEvent(target, returned.release());
                 message->Unlock();
                 return;
             }

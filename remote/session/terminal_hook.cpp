@@ -328,6 +328,8 @@ void TTerminalMessageHook::answerWithoutHook(TReceiveMessage& message, const cha
 }
 
 bool TTerminalMessageHook::event(QEvent* e) {
+    // The session's send-return events all come here first; those of other hooks go on to them.
+    if (TSendMessageReturnEvent::deliverRelayed(this, e)) return true;
     if (m_thread && (e->type() == TReceiveMessageEvent::EventType || e->type() == TSendMessageReturnEvent::EventType))
         m_thread->serverSpoke();
     if (e->type() == TSendMessageReturnEvent::EventType) {

@@ -278,6 +278,31 @@ TEST_F(Fixture, NotifySentPostsTheReturnEventOnlyToAWaitingSender) {
     EXPECT_EQ(hook.returned.back(), busy);
 }
 
+// The return event goes through the session's event target, never straight to the sender: the
+// sender may be in its destructor on the GUI thread while the session thread posts, and an event
+// posted to it once that destructor has cleared its queue would be delivered to freed memory.
+TEST_F(Fixture, TheReturnEventReachesItsSenderThroughTheSessionHookOrNobodyWhenTheSenderWent) {
+    auto other = std::make_unique<doubles::SessionHook>();
+    Sent* first = new Sent(ZR_VALID, 2);
+    connection->Send(other.get(), first);
+    first->SetHook(other.get());
+    connection->NotifySent(first);
+    EXPECT_TRUE(pumpUntil([&] { return other->returnCount.load() == 1; }));
+    EXPECT_EQ(other->returned, std::vector<TSendMessage*>{first});
+    EXPECT_EQ(hook.returnCount.load(), 0);
+
+    // Posted while the sender was there, the sender destroyed before the event came up: the event
+    // is the session hook's until then, is dropped, and its message is done.
+    Sent* second = new Sent(ZR_VALID, 2);
+    connection->Send(other.get(), second);
+    second->SetHook(other.get());
+    connection->NotifySent(second);
+    EXPECT_FALSE(second->isDone());
+    other.reset();
+    EXPECT_TRUE(pumpUntil([&] { return second->isDone(); }));
+    EXPECT_EQ(hook.returnCount.load(), 0);
+}
+
 TEST_F(Fixture, TheReceivedListIsSweptAtMostOnceInFiveSeconds) {
     releasable(251);
     EXPECT_EQ(gc.size(), 0u);

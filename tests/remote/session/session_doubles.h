@@ -60,6 +60,7 @@ public:
 
     bool event(QEvent* e) override {
         TConnection::acquirePostedEvents();
+        if (TSendMessageReturnEvent::deliverRelayed(this, e)) return true;
         if (e->type() == TReceiveMessageEvent::EventType) {
             auto* batch = static_cast<TReceiveMessageEvent*>(e);
             std::vector<uint16_t> codes;
