@@ -11,7 +11,7 @@ PACKAGES=(
   # benchmark-only: the protobuf baseline beside the field codec
   libprotobuf-dev protobuf-compiler
   # Qt 6
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev qt6-charts-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
   # libraries
   zlib1g-dev libssl-dev libsparsehash-dev libp11-dev libntlm0-dev

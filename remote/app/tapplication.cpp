@@ -19,6 +19,7 @@
 #include "platform/thread.h"
 #include "remote/app/builtinfonts.h"
 #include "remote/app/commandline.h"
+#include "remote/app/composedtext.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/inisettings.h"
 #include "remote/app/securitysettings.h"
@@ -769,6 +770,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
             m_flagsA &= static_cast<unsigned char>(~FlagQuit);
             return true;
         }
+        if (deliverComposedTextInOrder(receiver, event)) return true;
         if (filterEvent(receiver, event)) return true;
     }
     return QApplication::notify(receiver, event);

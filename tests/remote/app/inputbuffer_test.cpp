@@ -7,7 +7,10 @@
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
+#include <qpa/qwindowsysteminterface.h>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcutEvent>
@@ -263,4 +266,74 @@ TEST(BlockedWidgets, AnEntryLeavesWithItsWidgetAndUnblockingRemovesEveryRepeat) 
     const QWidget* const address = parent;
     delete parent;
     EXPECT_FALSE(app->isWidgetBlocked(address));
+}
+
+namespace {
+
+// Deletes the widget when a key reaches it (as a key that closes a form would).
+class DeleteOnKey : public QObject {
+public:
+    QPointer<QWidget> victim;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o != victim || e->type() != QEvent::KeyPress) return false;
+        delete victim.data();
+        return true;
+    }
+};
+
+}  // namespace
+
+// Text the input method composed while keys read before it from the display still wait in the
+// window system's queue (the client was busy while the user typed on): those keys reach the field
+// first. One of them moving the focus takes the text along to the next field; one deleting the
+// field drops it.
+TEST(ComposedText, ComesAfterTheKeysReadBeforeIt) {
+    AppEnv env;
+    AppHolder app{{"/opt/lf/lumenfront", "-m"}, env.socket()};
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QLineEdit(&window);
+    auto* second = new QLineEdit(&window);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first->setFocus();
+    ASSERT_TRUE(pumpUntil([&] { return first->hasFocus(); }));
+    QWindow* handle = window.windowHandle();
+    auto queueKey = [&](int key, const QString& text) {
+        for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                handle, t, key, Qt::NoModifier, text);
+    };
+    auto commit = [](QObject* to, const QString& text) {
+        QInputMethodEvent e;
+        e.setCommitString(text);
+        QCoreApplication::sendEvent(to, &e);
+    };
+
+    queueKey(Qt::Key_A, QStringLiteral("a"));
+    queueKey(Qt::Key_Space, QStringLiteral(" "));
+    commit(first, QString::fromLatin1("\xE3"));
+    EXPECT_EQ(first->text(), QString::fromLatin1("a \xE3"));
+
+    queueKey(Qt::Key_Tab, QStringLiteral("\t"));
+    commit(first, QString::fromLatin1("\xE9"));
+    EXPECT_TRUE(second->hasFocus());
+    EXPECT_EQ(first->text(), QString::fromLatin1("a \xE3"));
+    EXPECT_EQ(second->text(), QString::fromLatin1("\xE9"));
+
+    // Nothing queued: delivered where it was sent.
+    commit(first, QStringLiteral("x"));
+    EXPECT_EQ(first->text(), QString::fromLatin1("a \xE3x"));
+
+    DeleteOnKey deleter;
+    deleter.victim = second;
+    second->installEventFilter(&deleter);
+    queueKey(Qt::Key_B, QStringLiteral("b"));
+    QPointer<QLineEdit> gone(second);
+    commit(second, QStringLiteral("o"));
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(first->text(), QString::fromLatin1("a \xE3x"));
 }

@@ -129,6 +129,18 @@ public:
         args.insert(args.end(), names.begin(), names.end());
         run(args);
     }
+    // Presses the keys while the client's GUI thread is busy, as when the user types on while a
+    // form is being built: the display queues them, and the client reads them in one go once it
+    // is free again.
+    void keysWhileBusy(const std::vector<std::string>& names) const {
+        std::vector<std::string> args{"xdotool", "key", "--delay", "5"};
+        args.insert(args.end(), names.begin(), names.end());
+        childproc::Background tool;
+        tool.start(args, m_dir + "/xdotool.run");
+        for (int i = 0; i < 3000 && tool.running(); ++i) ::usleep(10000);  // at most 30 s
+        ::usleep(100000);  // the last events on their way to the client
+        pumpFor(300ms);
+    }
     // Types plain text (letters and blanks).
     void type(const std::string& text, int delayMs = 40) const {
         run({"xdotool", "type", "--delay", std::to_string(delayMs), text});
@@ -246,13 +258,18 @@ TEST(TypingXvfb, DeadKeyAccentsReachTheEditFieldTheMemoAndTheDataEntryBrowse) {
         << field->text().toStdString();
     EXPECT_EQ(entrysession::sentValues(t, kChar), std::vector<ts::Variant>{v::C("a\xE7\xE3o    ")});
 
-    // the memo: "João", sent when Tab leaves it
+    // the memo: "João", then " ação" typed while the client is busy: the accent composed from
+    // the keys read together keeps its place among them; sent when Tab leaves it
     ASSERT_TRUE(focusIn(memo, hook));
     display.keys(kJoao);
     EXPECT_EQ(memo->toPlainText(), QString::fromLatin1("Jo\xE3o"));
+    std::vector<std::string> burst{"space"};
+    burst.insert(burst.end(), kAcao.begin(), kAcao.end());
+    display.keysWhileBusy(burst);
+    EXPECT_EQ(memo->toPlainText(), QString::fromLatin1("Jo\xE3o a\xE7\xE3o"));
     display.keys({"Tab"});
     ASSERT_TRUE(pumpUntil([&] { return t.count(entrysession::kUpdateGetServerValue, kMemo) >= 1; }));
-    EXPECT_EQ(entrysession::sentValues(t, kMemo).back(), v::C("Jo\xE3o"));
+    EXPECT_EQ(entrysession::sentValues(t, kMemo).back(), v::C("Jo\xE3o a\xE7\xE3o"));
 
     // the data-entry browse: an accented first character starts the edit with that character
     ASSERT_TRUE(focusIn(entry, hook));
