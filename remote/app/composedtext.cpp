@@ -21,13 +21,15 @@ bool deliverComposedTextInOrder(QObject* receiver, QEvent* event) {
     // came after it has not been read yet.
     if (QWindowSystemInterface::windowSystemEventsQueued() == 0) return false;
     QPointer<QObject> target(receiver);
+    const bool toFocus = QGuiApplication::focusObject() == receiver;
     g_delivering = true;
     QWindowSystemInterface::flushWindowSystemEvents();
     g_delivering = false;
-    // One of those keys may have moved the focus (Tab) or closed the field's window: the text
-    // goes where it would have gone had the keys come one by one.
+    // One of those keys may have moved the focus (Tab) or closed the field's window: text meant
+    // for the focused field goes where it would have gone had the keys come one by one. Text sent
+    // to another object on purpose stays with it.
     QObject* focus = QGuiApplication::focusObject();
-    if (target && (!focus || focus == target.data())) return false;
-    if (focus) QCoreApplication::sendEvent(focus, event);
+    if (target && (!toFocus || !focus || focus == target.data())) return false;
+    if (focus && toFocus) QCoreApplication::sendEvent(focus, event);
     return true;
 }
