@@ -13,18 +13,18 @@ constexpr char kInputFill = static_cast<char>(0xB7); // shown in the empty cells
 constexpr int kMaxInputTemplate = 540;
 constexpr int kMaxScrollDigits = 5;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The value text with every "@<n>" written out as n "@" (a bare "@" stays one).
 tString expandInputTemplate(const char* v) {
     tString out;
     for (const char* p = v; *p;) {
-        if (*p != '@' || !isDigit(p[1])) {
+        if (*p != '@' || !isDecimalDigit(p[1])) {
             out += *p++;
         } else {
             ++p;
             long n = 0;
-            while (isDigit(*p)) {
+            while (isDecimalDigit(*p)) {
                 if (n <= kMaxInputTemplate) n = n * 10 + (*p - '0');
                 ++p;
             }
@@ -143,7 +143,7 @@ void TPictureString::ParseFunction(char letter, int position) {
         const char* p = m_picture.c_str() + position + 1;
         int digits = 0;
         int width = 0;
-        for (; isDigit(p[digits]); ++digits) {
+        for (; isDecimalDigit(p[digits]); ++digits) {
             if (digits == kMaxScrollDigits) ThrowAssert("tpicturestring", __LINE__, "AutoChar overrun", 1);
             width = width * 10 + (p[digits] - '0');
         }

@@ -55,7 +55,7 @@ bool contextReady() {
         plog("\n[ERROR][PKCS11]Context pkcs11 not init or empty.\n");
         return false;
     }
-    if (!(c->flags & tPkcs11Context::SlotsEnumerated) && !c->slots) {
+    if (!(c->flags & tPkcs11Context::SlotsEnumerated) && !c->slotList) {
         plog("\n[ERROR][PKCS11]Context pkcs11 not enumerate slots or empty.\n");
         return false;
     }
@@ -73,7 +73,7 @@ PKCS11_SLOT* slotWithToken(int number) {
         plog("\n[ERROR][PKCS11] Invalid slot number: %d\n", number);
         return nullptr;
     }
-    PKCS11_SLOT* slot = c->slots + number;
+    PKCS11_SLOT* slot = c->slotList + number;
     if (!slot->token) {
         plog("\n[ERROR][PKCS11]Found empty token.\n");
         return nullptr;
@@ -94,9 +94,9 @@ void releaseCaches(tPkcs11Context* c) {
 // Ends the current login, when there is one (the objects found under it go with it).
 void logout() {
     tPkcs11Context* c = GetPkcs11Context();
-    if ((c->flags & tPkcs11Context::LoggedIn) && c->slots && c->loginSlot >= 0 &&
+    if ((c->flags & tPkcs11Context::LoggedIn) && c->slotList && c->loginSlot >= 0 &&
         static_cast<unsigned>(c->loginSlot) < c->slotCount) {
-        if (PKCS11_logout(c->slots + c->loginSlot) != 0) ERR_clear_error();
+        if (PKCS11_logout(c->slotList + c->loginSlot) != 0) ERR_clear_error();
         if (isVerbose()) plog("\n[INFO][PKCS11]Logout.\n");
     }
     releaseCaches(c);
@@ -363,12 +363,12 @@ void Pkcs11Release() {
     tPkcs11Context* c = GetPkcs11Context();
     logout();
     if (c->ctx) {
-        if (c->slots) PKCS11_release_all_slots(c->ctx, c->slots, c->slotCount);
+        if (c->slotList) PKCS11_release_all_slots(c->ctx, c->slotList, c->slotCount);
         if (c->flags & tPkcs11Context::ModuleLoaded) PKCS11_CTX_unload(c->ctx);
         PKCS11_CTX_free(c->ctx);
     }
     c->ctx = nullptr;
-    c->slots = nullptr;
+    c->slotList = nullptr;
     c->slotCount = 0;
     c->flags = 0;
     c->modulePath.clear();
@@ -404,9 +404,9 @@ int Pkcs11Init() {
         c->flags |= tPkcs11Context::ModuleLoaded;
     }
     if (!(c->flags & tPkcs11Context::SlotsEnumerated)) {
-        if (PKCS11_enumerate_slots(c->ctx, &c->slots, &c->slotCount) < 0) {
+        if (PKCS11_enumerate_slots(c->ctx, &c->slotList, &c->slotCount) < 0) {
             ERR_clear_error();
-            c->slots = nullptr;
+            c->slotList = nullptr;
             c->slotCount = 0;
             plog("\n[ERROR][PKCS11] No slots available.\n");
             return 0;
@@ -416,7 +416,7 @@ int Pkcs11Init() {
     if (verbose) {
         plog("\n[INFO][PKCS11] Found %u slot%s\n", c->slotCount, c->slotCount > 1 ? "s" : "");
         for (unsigned i = 0; i < c->slotCount; ++i) {
-            const PKCS11_SLOT& slot = c->slots[i];
+            const PKCS11_SLOT& slot = c->slotList[i];
             std::string state;
             if (!slot.token) {
                 state = "no token";
@@ -620,7 +620,7 @@ bool HSMSlotArray(std::vector<tPkcs11SlotEntry>* out) {
         return false;
     }
     for (unsigned i = 0; i < c->slotCount; ++i) {
-        const PKCS11_SLOT& slot = c->slots[i];
+        const PKCS11_SLOT& slot = c->slotList[i];
         tPkcs11SlotEntry& e = (*out)[i];
         e.slot = static_cast<int>(i);
         if (!slot.token) continue;
@@ -772,9 +772,9 @@ const EVP_MD* digestOf(int code) {
 } // namespace
 
 int HSMSlotList(tVariantList& answer) {
-    std::vector<tPkcs11SlotEntry> slots;
-    if (!HSMSlotArray(&slots)) return 0;
-    for (const tPkcs11SlotEntry& s : slots) {
+    std::vector<tPkcs11SlotEntry> entries;
+    if (!HSMSlotArray(&entries)) return 0;
+    for (const tPkcs11SlotEntry& s : entries) {
         appendNumber(answer, s.slot);
         appendText(answer, s.label);
         appendText(answer, s.description);
@@ -783,7 +783,7 @@ int HSMSlotList(tVariantList& answer) {
         appendLogical(answer, s.flags & 4);
         appendLogical(answer, s.flags & 8);
     }
-    return static_cast<int>(slots.size());
+    return static_cast<int>(entries.size());
 }
 
 void HSMObjList(int slot, const tString& pin, tVariantList& answer) {

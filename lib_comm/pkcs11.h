@@ -45,7 +45,7 @@ struct tPkcs11Context {
     // again with it, so a wrong PIN fails even while the token is open.
     std::string loginPin;
     PKCS11_ctx_st* ctx = nullptr;
-    PKCS11_slot_st* slots = nullptr;
+    PKCS11_slot_st* slotList = nullptr;
     PKCS11_cert_st* certs = nullptr;
     PKCS11_key_st* keys = nullptr;
     unsigned slotCount = 0;
@@ -103,7 +103,7 @@ struct tPkcs11ObjectEntry {
 };
 
 // Null (false) when the context is not ready; otherwise one entry per slot.
-bool HSMSlotArray(std::vector<tPkcs11SlotEntry>* slots);
+bool HSMSlotArray(std::vector<tPkcs11SlotEntry>* entries);
 // The keys, then the certificates of the slot's token (enumerated afresh); false on failure.
 bool HSMObjectArray(int slot, const char* pin, std::vector<tPkcs11ObjectEntry>* objects);
 

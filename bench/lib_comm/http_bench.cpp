@@ -17,6 +17,10 @@
 #include <thread>
 #include <unistd.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace lib_comm_http_bench {
+
 namespace {
 
 constexpr int BodySize = 1048575;  // the largest body the client takes
@@ -128,3 +132,5 @@ void BM_CurlGet(benchmark::State& state) {
 BENCHMARK(BM_CurlGet)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+}  // namespace lib_comm_http_bench

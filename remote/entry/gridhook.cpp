@@ -19,7 +19,7 @@
 
 namespace {
 
-QColor colour(uint32_t value) { return TObjectHook::protocolColorToQColor(value); }
+QColor gridColour(uint32_t value) { return TObjectHook::protocolColorToQColor(value); }
 
 void appendNumber(tVariantList& list, double value) {
     auto* v = new tVariant;
@@ -215,13 +215,13 @@ void TGridHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_TGRIDROWCOLOR::Code:
         if (model) {
             auto* m = static_cast<MESSAGE_ZR_TGRIDROWCOLOR*>(message);
-            model->setRowColors(m->row, colour(m->background), colour(m->foreground));
+            model->setRowColors(m->row, gridColour(m->background), gridColour(m->foreground));
         }
         return;
     case MESSAGE_ZR_TGRIDCOLUMNCOLOR::Code:
         if (model) {
             auto* m = static_cast<MESSAGE_ZR_TGRIDCOLUMNCOLOR*>(message);
-            model->setColumnColors(m->column, colour(m->background), colour(m->foreground));
+            model->setColumnColors(m->column, gridColour(m->background), gridColour(m->foreground));
         }
         return;
     case MESSAGE_ZR_TGRIDSETCELLWIDGET::Code:

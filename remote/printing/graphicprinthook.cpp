@@ -16,7 +16,7 @@ using graphicstream::sFont;
 
 namespace {
 
-constexpr const char* kSource = "tgraphicprint_client";
+constexpr const char* kHookSource = "tgraphicprint_client";
 constexpr const char* kGraphicPrintFailed =
     "ERR0014: Erro desconhecido ao executar processo de impressão gráfica.\n"
     "Verifique a instalação de suas impressoras no computador que está executando o Velmoran Derazu.";
@@ -46,7 +46,7 @@ void TGraphicPrintHook::ExecMessage(TReceiveMessage* message) {
     try {
         execute(message);
     } catch (const std::exception&) {
-        throw TRemoteException(brandedText(kGraphicPrintFailed).c_str(), kSource, __LINE__);
+        throw TRemoteException(brandedText(kGraphicPrintFailed).c_str(), kHookSource, __LINE__);
     }
 }
 
@@ -99,7 +99,7 @@ void TGraphicPrintHook::execute(TReceiveMessage* message) {
             auto* m = static_cast<MESSAGE_ZR_PRINTGRAPHICPRINT*>(message);
             m_renderer->setPageStream(bytesOf(m->page), m->page.size);
             // A painter that does not begin on the printer would lose the pages without a word.
-            if (!m_renderer->playPageStream()) ThrowAssert(kSource, __LINE__, "playPageStream: no painter", 1);
+            if (!m_renderer->playPageStream()) ThrowAssert(kHookSource, __LINE__, "playPageStream: no painter", 1);
         }
         break;
     case MESSAGE_ZR_ENDDOCGRAPHICPRINT::Code:

@@ -30,7 +30,7 @@ constexpr QChar kEsc(0x1B);
 constexpr int kRunLength = 4;
 constexpr int kLogoName = 17;
 constexpr int kMargin = 20;
-constexpr int kFooterLine = 60;
+constexpr int kPreviewFooterLine = 60;
 
 // Page sizes at 100 %: portrait and landscape, by page type.
 constexpr QSize kPages[3][2] = {{{584, 944}, {584, 944}}, {{944, 1200}, {1176, 946}}, {{1560, 1200}, {1560, 1200}}};
@@ -191,7 +191,7 @@ void TPrinterSpoolPage::drawText(QPainter& p) {
         } else if (!footer && holds(line, lineprint::Footer, 1)) {
             footer = true;
         } else if (footer && holds(line, lineprint::Footer, 2)) {
-            thickRule(p, kFooterLine * G - h + kMargin, L);
+            thickRule(p, kPreviewFooterLine * G - h + kMargin, L);
             thickRule(p, 62 * G - h + kMargin, L);
             footer = false;
         } else if (holds(line, lineprint::Parameters, 1)) {
@@ -217,12 +217,12 @@ void TPrinterSpoolPage::drawText(QPainter& p) {
                     const int w = prop.horizontalAdvance(field);
                     if (number == 1 && !m_brandLogo.isNull() && m_brandLogo.height() > 0) {
                         const int logoWidth = G * m_brandLogo.width() / m_brandLogo.height();
-                        p.drawPixmap(QRect(kMargin, G * kFooterLine + kMargin, logoWidth, G), m_brandLogo);
+                        p.drawPixmap(QRect(kMargin, G * kPreviewFooterLine + kMargin, logoWidth, G), m_brandLogo);
                     }
                     if (number <= 2) x = L / 2 - w / 2;
                     else if (number == 3) x = L - w;
                     else x = kMargin;
-                    p.drawText(x, baseline(kFooterLine), field);
+                    p.drawText(x, baseline(kPreviewFooterLine), field);
                 }
             } else if (parameters) {
                 p.setFont(m_proportional);

@@ -17,6 +17,10 @@
 #include <atomic>
 #include <mutex>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace legacy_earlierhttp_test {
+
 namespace {
 
 using httpservices::Certificates;
@@ -400,3 +404,5 @@ TEST_F(EarlierHttp, RealProxiesTinyproxyForPlainTargetsSquidForHttps) {
     EXPECT_EQ(count(passed, "TCP_TUNNEL/200"), 1u) << passed;
     EXPECT_EQ(count(passed, "CONNECT localhost:" + std::to_string(server.tlsPort)), 2u) << passed;
 }
+
+}  // namespace legacy_earlierhttp_test

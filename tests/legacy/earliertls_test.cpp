@@ -13,6 +13,10 @@
 #include <map>
 #include <set>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace legacy_earliertls_test {
+
 namespace {
 
 using httpservices::Certificates;
@@ -228,3 +232,5 @@ TEST(EarlierTls, SocketOptionsOfThatBuild) {
         EXPECT_EQ(s.Config().tryProtocols, !earlier);
     }
 }
+
+}  // namespace legacy_earliertls_test

@@ -10,6 +10,10 @@
 
 #include <filesystem>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace legacy_files_session_test {
+
 namespace {
 
 using services::Exchange;
@@ -95,3 +99,5 @@ TEST(EarlierBuildFiles, ALineFileWithAUtf8Mark) {
 }
 
 }  // namespace
+
+}  // namespace legacy_files_session_test

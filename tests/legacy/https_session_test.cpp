@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace legacy_https_session_test {
+
 namespace {
 
 using services::Exchange;
@@ -86,3 +90,5 @@ TEST(EarlierHttpsSession, GetAndPostWithTheEarlierClientsDirectAndThroughSquid) 
     for (const char* secret : {Lighttpd::Password, "pxsecret"}) EXPECT_EQ(log.find(secret), std::string::npos) << secret;
     sslCleanup();
 }
+
+}  // namespace legacy_https_session_test

@@ -13,6 +13,10 @@
 #include <filesystem>
 #include <fstream>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace lib_comm_httpclient_test {
+
 namespace {
 
 using Step = HttpPeer::Step;
@@ -395,3 +399,5 @@ TEST(HttpClientAuth, DigestWithoutQop) {
     EXPECT_EQ(param(line, "opaque"), "<none>");
     EXPECT_EQ(param(line, "response"), md5(md5("u:r:p") + ":n1:" + md5("GET:/a")));
 }
+
+}  // namespace lib_comm_httpclient_test

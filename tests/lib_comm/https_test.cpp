@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 #include "tests/support/unavailable.h"
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace lib_comm_https_test {
+
 using namespace httpservices;
 using Step = HttpPeer::Step;
 using After = HttpPeer::After;
@@ -221,3 +225,5 @@ TEST_F(Secure, TunnelsThroughSquidWithBasicAndDigest) {
         EXPECT_EQ(wrong.GetStatus(text), 407);
     }
 }
+
+}  // namespace lib_comm_https_test

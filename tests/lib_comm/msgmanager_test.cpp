@@ -18,6 +18,10 @@
 #include <vector>
 #include <zlib.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace lib_comm_msgmanager_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -609,3 +613,5 @@ TEST(ConnError, TextFollowsTheInterfaceLanguage) {
 }
 
 } // namespace
+
+}  // namespace lib_comm_msgmanager_test

@@ -24,6 +24,10 @@
 #include <regex>
 #include "tests/support/unavailable.h"
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace lib_comm_pkcs11_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -193,20 +197,20 @@ TEST(Pkcs11Context, WithoutAModuleEveryOperationFailsCleanly) {
 // --- with the token ----------------------------------------------------------------------------------
 
 TEST_F(TokenTest, SlotAndObjectLists) {
-    tVariantList slots;
-    const int n = HSMSlotList(slots);
+    tVariantList slotAnswer;
+    const int n = HSMSlotList(slotAnswer);
     ASSERT_GE(n, 3); // two tokens and SoftHSM2's free slot
-    ASSERT_EQ(slots.Count(), 7 * n);
-    const tVariant* s = slots[7 * mainSlot];
+    ASSERT_EQ(slotAnswer.Count(), 7 * n);
+    const tVariant* s = slotAnswer[7 * mainSlot];
     EXPECT_EQ(s[0].Type(), 'N');
-    EXPECT_EQ(slots[7 * mainSlot]->Double(), mainSlot);
-    EXPECT_EQ(slots[7 * mainSlot + 1]->String(), "lftoken");
-    EXPECT_EQ(slots[7 * mainSlot + 2]->Type(), 'C');
-    EXPECT_FALSE(slots[7 * mainSlot + 2]->String().IsEmpty());
+    EXPECT_EQ(slotAnswer[7 * mainSlot]->Double(), mainSlot);
+    EXPECT_EQ(slotAnswer[7 * mainSlot + 1]->String(), "lftoken");
+    EXPECT_EQ(slotAnswer[7 * mainSlot + 2]->Type(), 'C');
+    EXPECT_FALSE(slotAnswer[7 * mainSlot + 2]->String().IsEmpty());
     const bool expected[4] = {true, true, true, false}; // initialised, user PIN, login, read-only
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(slots[7 * mainSlot + 3 + i]->Type(), 'L');
-        EXPECT_EQ(slots[7 * mainSlot + 3 + i]->Logical(), expected[i]) << i;
+        EXPECT_EQ(slotAnswer[7 * mainSlot + 3 + i]->Type(), 'L');
+        EXPECT_EQ(slotAnswer[7 * mainSlot + 3 + i]->Logical(), expected[i]) << i;
     }
 
     tVariantList objects;
@@ -541,3 +545,5 @@ TEST_F(TokenTest, TlsClientAuthenticationWithTheTokensKey) {
     }
     sslCleanup();
 }
+
+}  // namespace lib_comm_pkcs11_test

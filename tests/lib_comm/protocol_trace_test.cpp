@@ -7,6 +7,10 @@
 #include <ctime>
 #include <string>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace lib_comm_protocol_trace_test {
+
 namespace {
 
 const char* names(uint16_t code)
@@ -94,3 +98,5 @@ TEST(TraceOutput, WrittenToTheClientLogOnlyWhenEnabledAtCreation)
 }
 
 } // namespace
+
+}  // namespace lib_comm_protocol_trace_test

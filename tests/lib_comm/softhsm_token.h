@@ -128,10 +128,10 @@ private:
 inline bool openContext(int* mainSlot, int* keysSlot) {
     Pkcs11Release();
     Pkcs11SetModule(Token::get().module.c_str());
-    std::vector<tPkcs11SlotEntry> slots;
-    if (Pkcs11Init() != 1 || !HSMSlotArray(&slots)) return false;
+    std::vector<tPkcs11SlotEntry> entries;
+    if (Pkcs11Init() != 1 || !HSMSlotArray(&entries)) return false;
     *mainSlot = *keysSlot = -1;
-    for (const auto& s : slots) {
+    for (const auto& s : entries) {
         if (s.label == "lftoken") *mainSlot = s.slot;
         if (s.label == "keysonly") *keysSlot = s.slot;
     }

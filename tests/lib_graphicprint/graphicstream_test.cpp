@@ -9,6 +9,10 @@
 
 #include <sstream>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace lib_graphicprint_graphicstream_test {
+
 using namespace graphicstream;
 using pagestream::Stream;
 
@@ -183,3 +187,5 @@ TEST(GraphicStream, HighlightCountsPerPage) {
 }
 
 } // namespace
+
+}  // namespace lib_graphicprint_graphicstream_test

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace lib_graphicprint_lineprint_test {
+
 namespace {
 
 using namespace lineprint;
@@ -110,3 +114,5 @@ TEST(LinePrintLayout, RuleWidths) {
 }
 
 } // namespace
+
+}  // namespace lib_graphicprint_lineprint_test

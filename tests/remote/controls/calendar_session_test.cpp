@@ -24,6 +24,10 @@
 
 #include <unistd.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace controls_calendar_session_test {
+
 namespace {
 
 using namespace formsession;
@@ -363,3 +367,5 @@ TEST(ControlsDemo, TheServerReadsThePickedDayAndTheMarksBack) {
 }
 
 }  // namespace
+
+}  // namespace controls_calendar_session_test

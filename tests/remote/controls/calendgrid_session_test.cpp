@@ -18,6 +18,10 @@
 
 #include <atomic>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace controls_calendgrid_session_test {
+
 namespace {
 
 using namespace formsession;
@@ -318,3 +322,5 @@ TEST(SchedulingGridDemo, AWeekOfIntervalsAndAClickTheServerReadsBack) {
 }
 
 }  // namespace
+
+}  // namespace controls_calendgrid_session_test

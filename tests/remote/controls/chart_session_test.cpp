@@ -20,6 +20,10 @@
 
 #include <atomic>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace controls_chart_session_test {
+
 namespace {
 
 using namespace formsession;
@@ -347,3 +351,5 @@ TEST(ChartDemo, TheServerFillsTwoSeries) {
 }
 
 }  // namespace
+
+}  // namespace controls_chart_session_test

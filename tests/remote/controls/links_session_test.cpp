@@ -26,6 +26,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace controls_links_session_test {
+
 namespace {
 
 using namespace formsession;
@@ -220,3 +224,5 @@ TEST_F(EventLinksSession, TheFormsRightClickReachesTheServerOnce) {
 }
 
 } // namespace
+
+}  // namespace controls_links_session_test

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace controls_msgbar_test {
+
 namespace {
 
 void prompt(TObjectHook* h, const char* text) {
@@ -166,3 +170,5 @@ TEST(MessageBar, ItemSizeImageAndClockOnTheScreen) {
 }
 
 }  // namespace
+
+}  // namespace controls_msgbar_test

@@ -14,6 +14,10 @@
 
 #include <fstream>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace controls_ole_session_test {
+
 namespace {
 
 namespace f = ts::f;
@@ -96,3 +100,5 @@ TEST(OleContainerSession, PicturesShownByTheirLastSuffixDocumentsAnsweredFalse) 
 }
 
 } // namespace
+
+}  // namespace controls_ole_session_test

@@ -26,6 +26,10 @@
 #include <atomic>
 #include <map>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace controls_opensave_session_test {
+
 namespace {
 
 namespace f = ts::f;
@@ -414,3 +418,5 @@ TEST(OpenSaveDemo, TheFileButtonShowsTheChosenPath) {
 }
 
 } // namespace
+
+}  // namespace controls_opensave_session_test

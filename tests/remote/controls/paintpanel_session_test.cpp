@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace controls_paintpanel_session_test {
+
 namespace {
 
 namespace f = ts::f;
@@ -269,3 +273,5 @@ TEST(PaintPanelSession, DemoBoardAnswersDrops) {
 }
 
 }  // namespace
+
+}  // namespace controls_paintpanel_session_test

@@ -29,6 +29,10 @@
 #include <filesystem>
 #include <fstream>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace controls_panels_session_test {
+
 namespace {
 
 namespace f = ts::f;
@@ -472,3 +476,5 @@ TEST(PanelsSession, DemoPanelsPage) {
 }
 
 }  // namespace
+
+}  // namespace controls_panels_session_test

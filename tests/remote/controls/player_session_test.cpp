@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <fstream>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace controls_player_session_test {
+
 namespace {
 
 namespace f = ts::f;
@@ -115,3 +119,5 @@ TEST(MediaPlayerSession, OpensPlaysAndKeepsItsSettings) {
 }
 
 } // namespace
+
+}  // namespace controls_player_session_test

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace controls_plugins_session_test {
+
 namespace {
 
 using namespace formsession;
@@ -72,3 +76,5 @@ TEST(ControlPlugins, WithoutThePluginsTheirControlsAreNotBuiltAndTheSessionGoesO
 }
 
 }  // namespace
+
+}  // namespace controls_plugins_session_test

@@ -27,6 +27,10 @@
 
 #include <atomic>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace controls_scrollbox_session_test {
+
 namespace {
 
 namespace f = ts::f;
@@ -313,3 +317,5 @@ TEST(ScrollBoxSession, DemoSecondFormScrollsItsFields) {
 }
 
 }  // namespace
+
+}  // namespace controls_scrollbox_session_test

@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace controls_session_test {
+
 namespace {
 
 using namespace formsession;
@@ -204,3 +208,5 @@ TEST(ControlsDemo, RadioChoiceChangesTheLabel) {
 }
 
 }  // namespace
+
+}  // namespace controls_session_test

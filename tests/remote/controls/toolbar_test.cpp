@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace controls_toolbar_test {
+
 namespace {
 
 // Each message executed on the hook (the hook's own id).
@@ -349,3 +353,5 @@ TEST(ToolBarHook, ButtonSizeFieldsAreHeightThenWidth) {
 }
 
 }  // namespace
+
+}  // namespace controls_toolbar_test

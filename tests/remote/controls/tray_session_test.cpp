@@ -15,6 +15,10 @@
 #include <QMenu>
 #include <QTest>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace controls_tray_session_test {
+
 namespace {
 
 namespace f = ts::f;
@@ -188,3 +192,5 @@ TEST(SystemTraySession, ASecondTrayOrATrayOutsideAWindowIsAnError) {
 }
 
 } // namespace
+
+}  // namespace controls_tray_session_test

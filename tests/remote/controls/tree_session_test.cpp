@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace controls_tree_session_test {
+
 namespace {
 
 using namespace formsession;
@@ -352,3 +356,5 @@ TEST(TreeSession, DemoTreeFilledOnOpeningAndMovesApproved) {
 }
 
 } // namespace
+
+}  // namespace controls_tree_session_test

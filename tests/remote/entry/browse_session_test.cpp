@@ -22,6 +22,10 @@
 
 #include <atomic>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace entry_browse_session_test {
+
 namespace {
 
 namespace f = ts::f;
@@ -496,3 +500,5 @@ TEST(BrowseSession, TheDemonstrationPagesThroughItsRecords) {
 }
 
 }  // namespace
+
+}  // namespace entry_browse_session_test

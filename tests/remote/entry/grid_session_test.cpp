@@ -18,6 +18,10 @@
 
 #include <atomic>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace entry_grid_session_test {
+
 namespace {
 
 namespace f = ts::f;
@@ -393,3 +397,5 @@ TEST(GridSession, ContainerTakesControlsIntoCellsAndAnswersItsPosition) {
     EXPECT_EQ(one->parentWidget(), c.form->widget());
     c.close();
 }
+
+}  // namespace entry_grid_session_test

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace entry_lists_session_test {
+
 namespace {
 
 using namespace formsession;
@@ -186,3 +190,5 @@ TEST(ListsSession, ItemFrameListStylesClicksOneAtATimeAndFocusMoves) {
 }
 
 }  // namespace
+
+}  // namespace entry_lists_session_test

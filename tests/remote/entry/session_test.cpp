@@ -23,6 +23,10 @@
 
 #include <atomic>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace entry_session_test {
+
 namespace {
 
 using namespace entrysession;
@@ -450,3 +454,5 @@ TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {
 }
 
 }  // namespace
+
+}  // namespace entry_session_test

@@ -20,6 +20,10 @@
 
 #include <atomic>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace entry_texteditors_session_test {
+
 namespace {
 
 using namespace entrysession;
@@ -290,3 +294,5 @@ TEST(TextEditorsSession, TheDemoServerReceivesTheMemosText) {
 }
 
 } // namespace
+
+}  // namespace entry_texteditors_session_test

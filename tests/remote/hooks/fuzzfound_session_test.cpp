@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace hooks_fuzzfound_session_test {
+
 namespace {
 
 using namespace hostile;
@@ -198,3 +202,5 @@ TEST(FuzzFoundSession, MemoAdditionsMakingAnOverlongLineAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace hooks_fuzzfound_session_test

@@ -36,6 +36,10 @@
 #include <cstdio>
 #include <fstream>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace hooks_hostile_session_test {
+
 namespace {
 
 using namespace hostile;
@@ -618,3 +622,5 @@ TEST(HostileSession, ControlsFreedAfterRepeatedLinksLeaveNothingBehind) {
 }
 
 }  // namespace
+
+}  // namespace hooks_hostile_session_test

@@ -15,6 +15,10 @@
 #include <thread>
 #include <vector>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace messages_message_base_test {
+
 namespace {
 
 class Received : public TReceiveMessage {
@@ -412,3 +416,5 @@ TEST(LifeCycle, ReceivedMessagesAcrossTwoThreads)
 }
 
 } // namespace
+
+}  // namespace messages_message_base_test

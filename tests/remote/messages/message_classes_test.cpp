@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace messages_message_classes_test {
+
 namespace {
 
 using namespace msgtest;
@@ -668,3 +672,5 @@ TEST(MenuItems, StreamFieldIsTheRestOfTheMessage)
 }
 
 } // namespace
+
+}  // namespace messages_message_classes_test

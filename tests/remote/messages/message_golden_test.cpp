@@ -26,6 +26,10 @@
 #include <string>
 #include <vector>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace messages_message_golden_test {
+
 namespace {
 
 using namespace msgtest;
@@ -379,3 +383,5 @@ TEST(GoldenBytes, TokenAnswerBytesStopAtTheFirstZeroByte)
 }
 
 } // namespace
+
+}  // namespace messages_message_golden_test

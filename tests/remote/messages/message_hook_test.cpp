@@ -20,6 +20,10 @@
 #include <stdexcept>
 #include <vector>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace messages_message_hook_test {
+
 namespace {
 
 QCoreApplication& qtApp() {
@@ -358,3 +362,5 @@ TEST(HookEvents, SendReturnUnblocks) {
 }
 
 } // namespace
+
+}  // namespace messages_message_hook_test

@@ -17,6 +17,10 @@
 #include <memory>
 #include <string>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace messages_token_answer_test {
+
 namespace {
 
 using namespace msgtest;
@@ -100,3 +104,5 @@ TEST_F(TokenAnswer, ASignatureWithoutZeroBytesArrivesWhole) {
     ASSERT_EQ(expected.size(), 256u);
     EXPECT_EQ(fieldsText(answerFor(text)), fieldsText({ts::f::String(expected), ts::f::String("")}));
 }
+
+}  // namespace messages_token_answer_test

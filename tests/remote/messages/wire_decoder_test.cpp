@@ -7,6 +7,10 @@
 
 #include <string>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace messages_wire_decoder_test {
+
 namespace {
 
 constexpr int64_t When = 1765600000123; // any fixed instant
@@ -128,3 +132,5 @@ TEST(WireDecoder, MenuItemsShowsItsStreamAsTheRest)
 }
 
 } // namespace
+
+}  // namespace messages_wire_decoder_test

@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace printing_printstream_test {
+
 using namespace printfile;
 
 namespace {
@@ -650,3 +654,5 @@ TEST(PrintStream, ACodeThatCannotBeMadeIsNamedInAWarning) {
 }
 
 } // namespace
+
+}  // namespace printing_printstream_test

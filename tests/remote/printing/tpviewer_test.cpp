@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace printing_tpviewer_test {
+
 using namespace printfile;
 
 namespace {
@@ -128,3 +132,5 @@ TEST(PrintFilePreview, AnAdoptedPrinterLivesAsLongAsTheViewer) {
 }
 
 } // namespace
+
+}  // namespace printing_tpviewer_test

@@ -4,6 +4,10 @@
 
 #include "platform/dynlib.h"
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace services_agentrunner_session_test {
+
 using namespace libsession;
 
 namespace {
@@ -180,3 +184,5 @@ TEST(AgentSession, AnAgentThatCannotStart) {
               std::string::npos)
         << o.clientLog;
 }
+
+}  // namespace services_agentrunner_session_test

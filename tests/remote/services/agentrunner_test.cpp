@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace services_agentrunner_test {
+
 TEST(AgentRunner, FileStemDropsEveryDllInAnyCase) {
     struct Case {
         std::string folder;
@@ -46,3 +50,5 @@ TEST(AgentRunner, AnswerLinesGiveTheTextAndTheResultCode) {
         EXPECT_EQ(result, c.result) << c.answer;
     }
 }
+
+}  // namespace services_agentrunner_test

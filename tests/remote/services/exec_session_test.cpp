@@ -18,6 +18,10 @@
 
 #include <filesystem>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace services_exec_session_test {
+
 namespace {
 
 using namespace execsession;
@@ -203,3 +207,5 @@ TEST(ExecInClient, PrintersOfTheSpooler) {
 }
 
 }  // namespace
+
+}  // namespace services_exec_session_test

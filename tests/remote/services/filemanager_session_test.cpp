@@ -18,6 +18,10 @@
 #include <fstream>
 #include <set>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace services_filemanager_session_test {
+
 namespace {
 
 using services::Exchange;
@@ -339,3 +343,5 @@ TEST(FileManagerSession, CodesNeitherTableKnowsAreLeftToTheNextReceiver) {
 }
 
 }  // namespace
+
+}  // namespace services_filemanager_session_test

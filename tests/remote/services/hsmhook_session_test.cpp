@@ -19,6 +19,10 @@
 #include <filesystem>
 #include <fstream>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace services_hsmhook_session_test {
+
 namespace {
 
 using services::Exchange;
@@ -276,3 +280,5 @@ TEST(HSMHookSession, HttpsRequestsWithClientCertificateCredentialsHeadersAndProx
 }
 
 }  // namespace
+
+}  // namespace services_hsmhook_session_test

@@ -6,6 +6,10 @@
 #include "platform/dynlib.h"
 #include "platform/serverpath.h"
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace services_libmanager_session_test {
+
 using namespace libsession;
 
 namespace {
@@ -141,3 +145,5 @@ TEST(LibManagerSession, SwitchingTheKindReplacesTheManager) {
     });
     EXPECT_TRUE(o.boxes.empty());
 }
+
+}  // namespace services_libmanager_session_test

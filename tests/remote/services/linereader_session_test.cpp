@@ -16,6 +16,10 @@
 #include <filesystem>
 #include <fstream>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace services_linereader_session_test {
+
 namespace {
 
 using services::Exchange;
@@ -187,3 +191,5 @@ void checkSettings(const std::string& settings) {
 }
 
 }  // namespace
+
+}  // namespace services_linereader_session_test

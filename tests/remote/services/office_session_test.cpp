@@ -14,6 +14,10 @@
 
 #include <unistd.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace services_office_session_test {
+
 namespace {
 
 using namespace execsession;
@@ -268,3 +272,5 @@ TEST(OfficeBridge, SpreadsheetAddIn) {
 }
 
 }  // namespace
+
+}  // namespace services_office_session_test

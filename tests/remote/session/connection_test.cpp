@@ -13,6 +13,10 @@
 #include <cstring>
 #include <future>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace session_connection_test {
+
 using namespace std::chrono_literals;
 using doubles::pumpUntil;
 
@@ -470,3 +474,5 @@ TEST_F(Fixture, ALongSentListOfMessagesOnTheirWayIsNotSweptOnEverySend) {
     EXPECT_EQ(gc.size(), 2u);  // grown enough: both finished ones went
     EXPECT_EQ(connection->sentCount(), 251u + 40u);
 }
+
+}  // namespace session_connection_test

@@ -12,6 +12,10 @@
 #include <memory>
 #include <type_traits>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace session_delivery_test {
+
 using namespace std::chrono_literals;
 using doubles::pumpUntil;
 using doubles::SessionRunner;
@@ -453,3 +457,5 @@ TEST(Delivery, AStopInterruptsTheBrokerWaitAndAnExchangeAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace session_delivery_test

@@ -28,6 +28,10 @@
 
 #include <filesystem>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace session_selfupdate_test {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -362,3 +366,5 @@ TEST(SelfUpdate, AReadOnlyProgramFolderFailsAtOnceAndSaysWhy) {
     const std::string log = readAll((*client.app)->clientLog()->FilePath());
     EXPECT_NE(log.find("self-update: the program folder " + dir + " is not writable"), std::string::npos) << log;
 }
+
+}  // namespace session_selfupdate_test

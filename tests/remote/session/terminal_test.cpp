@@ -41,6 +41,10 @@
 #include <future>
 #include <thread>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace session_terminal_test {
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -1283,3 +1287,5 @@ TEST(Session, ThePingOfALostConnectionGoesToTheErrorLogNotTheBox) {
 }
 
 }  // namespace
+
+}  // namespace session_terminal_test

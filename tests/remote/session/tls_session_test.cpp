@@ -25,6 +25,10 @@
 #include <regex>
 #include <thread>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace session_tls_session_test {
+
 using namespace tlssession;
 
 namespace {
@@ -222,3 +226,5 @@ TEST_F(TlsSession, TheVersionRangeOfTheSettingsDecidesAboutATls11Server) {
         }
     }
 }
+
+}  // namespace session_tls_session_test

@@ -24,6 +24,10 @@
 
 #include <atomic>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace windows_boxes_session_test {
+
 namespace {
 
 namespace f = ts::f;
@@ -406,3 +410,5 @@ TEST(BoxesSession, TheHelpBalloonShowsOnTheFocusedControlAndItsF1AsksForHelp) {
     EXPECT_EQ(t.count(kHelp, 1), 1);  // one help request, and the balloon's request answered
     formsession::closeForm(hook, client, server);
 }
+
+}  // namespace windows_boxes_session_test

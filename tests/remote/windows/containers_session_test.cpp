@@ -24,6 +24,10 @@
 #include <algorithm>
 #include <atomic>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace windows_containers_session_test {
+
 namespace {
 
 namespace f = ts::f;
@@ -332,3 +336,5 @@ TEST(FolderSession, ChangesByConsentPagesAndTheGroupBox) {
 }
 
 }  // namespace
+
+}  // namespace windows_containers_session_test

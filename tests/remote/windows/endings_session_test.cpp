@@ -28,6 +28,10 @@
 #include <fstream>
 #include <set>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace windows_endings_session_test {
+
 namespace {
 
 namespace f = ts::f;
@@ -333,3 +337,5 @@ TEST(Endings, APackOfFailingMessagesGivesOneBoxThatCountsThem) {
 }
 
 }  // namespace
+
+}  // namespace windows_endings_session_test

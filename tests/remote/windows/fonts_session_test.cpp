@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace windows_fonts_session_test {
+
 namespace {
 
 using namespace formsession;
@@ -109,3 +113,5 @@ TEST(FontsSession, BuiltinFontsRegisteredWhenAControlFirstAsksForTheirFamily) {
 }
 
 }  // namespace
+
+}  // namespace windows_fonts_session_test

@@ -15,6 +15,10 @@
 
 #include <atomic>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace windows_formhook_test {
+
 namespace {
 
 namespace f = ts::f;
@@ -413,3 +417,5 @@ TEST(FormHook, ClickReportsTheCoordinatesOfTheWindowAndItsAlignedControls) {
 }
 
 }  // namespace
+
+}  // namespace windows_formhook_test

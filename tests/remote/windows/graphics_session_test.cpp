@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace windows_graphics_session_test {
+
 namespace {
 
 using namespace formsession;
@@ -277,3 +281,5 @@ TEST_F(GraphicsSession, ATrackMenuChoiceSendsTheEntrysIdAndWaits) {
 }
 
 }  // namespace
+
+}  // namespace windows_graphics_session_test

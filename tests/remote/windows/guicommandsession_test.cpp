@@ -27,6 +27,10 @@
 #include <atomic>
 #include <string>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace windows_guicommandsession_test {
+
 namespace {
 
 namespace f = ts::f;
@@ -374,3 +378,5 @@ TEST(GuiCommandSession, A4GLSessionOpensInsideTheCommandWidgetItsParentIdNames) 
 }
 
 }  // namespace
+
+}  // namespace windows_guicommandsession_test

@@ -22,6 +22,10 @@
 #include <atomic>
 #include <chrono>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace windows_menusession_test {
+
 namespace {
 
 namespace f = ts::f;
@@ -429,3 +433,5 @@ TEST(MenuSession, TreeMenuSelectionResetsAndActivation) {
 }
 
 }  // namespace
+
+}  // namespace windows_menusession_test

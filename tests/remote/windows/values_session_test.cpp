@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace windows_values_session_test {
+
 namespace {
 
 using namespace formsession;
@@ -240,3 +244,5 @@ TEST_F(ValuesSession, ComboBoxReadsWhatItShows) {
 }
 
 }  // namespace
+
+}  // namespace windows_values_session_test
