@@ -266,7 +266,9 @@ TEST(TypingXvfb, DeadKeyAccentsReachTheEditFieldTheMemoAndTheDataEntryBrowse) {
     std::vector<std::string> burst{"space"};
     burst.insert(burst.end(), kAcao.begin(), kAcao.end());
     display.keysWhileBusy(burst);
-    EXPECT_EQ(memo->toPlainText(), QString::fromLatin1("Jo\xE3o a\xE7\xE3o"));
+    // (a loaded machine may still be delivering the last keys)
+    const QString both = QString::fromLatin1("Jo\xE3o a\xE7\xE3o");
+    EXPECT_TRUE(pumpUntil([&] { return memo->toPlainText() == both; }, 5s)) << memo->toPlainText().toStdString();
     display.keys({"Tab"});
     ASSERT_TRUE(pumpUntil([&] { return t.count(entrysession::kUpdateGetServerValue, kMemo) >= 1; }));
     EXPECT_EQ(entrysession::sentValues(t, kMemo).back(), v::C("Jo\xE3o a\xE7\xE3o"));
