@@ -25,6 +25,8 @@
 
 #include <QInputMethod>
 #include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -280,6 +282,42 @@ TEST(TypingXvfb, DeadKeyAccentsReachTheEditFieldTheMemoAndTheDataEntryBrowse) {
     const auto edit = t.fields(t.find(b::kGetDadosEdit, kEntry), "String Word Int Int Int Int Int");
     EXPECT_EQ(edit.at(0).bytes, "\xE1");
     EXPECT_EQ(edit.at(1).integer, 0xE1);
+
+    // Two plain fields of another window, keys typed while the client is busy: a Tab read before the
+    // accent takes the accent to the next field, as it would had the keys come one by one; a key
+    // that deletes the field before the accent comes leaves the accent to the field that has the
+    // focus then (if any), and nothing reaches the deleted one.
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* first = new QLineEdit(&window);
+        auto* second = new QLineEdit(&window);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return window.isActiveWindow(); }));
+        first->setFocus();
+        ASSERT_TRUE(pumpUntil([&] { return first->hasFocus(); }));
+        display.keysWhileBusy({"a", "Tab", "dead_tilde", "a"});
+        EXPECT_TRUE(pumpUntil([&] { return second->text() == QString::fromLatin1("\xE3"); }, 5s))
+            << first->text().toStdString() << " | " << second->text().toStdString();
+        EXPECT_EQ(first->text(), QStringLiteral("a"));
+
+        struct DeleteOnX : QObject {
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_X) return false;
+                delete o;
+                return true;
+            }
+        } deleter;
+        second->installEventFilter(&deleter);
+        QPointer<QLineEdit> gone(second);
+        display.keysWhileBusy({"x", "dead_acute", "e"});
+        EXPECT_TRUE(pumpUntil([&] { return gone.isNull(); }, 5s));
+        pumpFor(200ms);
+        EXPECT_EQ(first->text(), QApplication::focusWidget() == first ? QString::fromLatin1("a\xE9") : QStringLiteral("a"));
+    }
 
     ASSERT_TRUE(formsession::settled(hook));
     formsession::closeForm(hook, client, server);
