@@ -155,10 +155,10 @@ function(_lf_unity_apply target)
             file(REMOVE "${f}")
         endif()
     endforeach()
+    # The batches include the sources by their path in the tree (every target made by the functions
+    # below has the tree as an include folder); a change to a source rebuilds its batch through the
+    # compiler's dependency file, like a header.
     set_property(TARGET ${target} PROPERTY SOURCES ${_kept} ${_headers} ${_files})
-    # The batches include the sources by their path in the tree; a change to a source rebuilds its batch
-    # through the compiler's dependency file, like a header.
-    target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}")
 endfunction()
 
 # lf_library(<target> [SOURCES ...] [DEPS ...]) - one library per folder. Without SOURCES it takes

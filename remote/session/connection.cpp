@@ -430,12 +430,14 @@ void TConnection::NotifySent(TSendMessage* message) {
             // moment, and an event posted to it once its destructor has run would reach freed memory.
             TSessionHookLink* hook = d->thread ? d->thread->sessionHook() : nullptr;
             QObject* target = hook ? hook->eventTarget() : nullptr;
-            auto returned = std::make_unique<TSendMessageReturnEvent>(message);
-            if (target && QCoreApplication::instance() && message->RelayOwnerIn(*returned)) {
-                returned->setGuard(std::make_unique<PostedGuard>(d->shared));
-                postEvent(target, returned.release());
-                message->Unlock();
-                return;
+            if (target && QCoreApplication::instance()) {
+                auto returned = std::make_unique<TSendMessageReturnEvent>(message);
+                if (message->RelayOwnerIn(*returned)) {
+                    returned->setGuard(std::make_unique<PostedGuard>(d->shared));
+                    postEvent(target, returned.release());
+                    message->Unlock();
+                    return;
+                }
             }
             message->Unlock();
         } else {
