@@ -8,7 +8,9 @@
 
 #include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
+#include "remote/windows/buttonhook.h"
 #include "remote/windows/dialoghook.h"
+#include "remote/windows/tbutton.h"
 #include "remote/windows/messagebox.h"
 #include "remote/windows/tdialog.h"
 #include "remote/windows/windowhook.h"
@@ -273,6 +275,37 @@ void formCloseAsksTheServer(bool escape) {
 TEST(CloseOnTheDesktop, TheFormsCloseButtonAsksTheServer) { formCloseAsksTheServer(false); }
 
 TEST(CloseOnTheDesktop, EscapeInTheFormAsksTheServer) { formCloseAsksTheServer(true); }
+
+// The space bar on a focused server button, a real key: the click reaches the server (the demo
+// writes the click count into the form's title) and the released button paints again.
+TEST(CloseOnTheDesktop, TheSpaceBarClicksAServerButtonWhichIsPaintedAgain) {
+    Desktop desktop;
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    std::string log;
+    {
+        DemoOnDesktop demo;
+        ASSERT_TRUE(demo.start()) << demo.server.wait(1s).text();
+        auto* buttonHook = hookOf<TButtonHook>(demo.client, ts::demo::kTopButton);
+        ASSERT_NE(buttonHook, nullptr);
+        TButton* button = buttonHook->button();
+        ASSERT_TRUE(desktop.activate(demo.folder));
+        demo.form->activateWindow();
+        button->setFocus();
+        ASSERT_TRUE(pumpUntil([&] { return button->hasFocus(); }, 10s)) << windowsNow();
+        desktop.key("space");
+        EXPECT_TRUE(pumpUntil([&] { return demo.form->windowTitle().endsWith(QStringLiteral("(1)")); }, 15s))
+            << demo.form->windowTitle().toStdString();
+        EXPECT_FALSE(button->isDown());
+        EXPECT_TRUE(button->updatesEnabled());
+        EXPECT_TRUE(demo.closeUntilEnded([&] {
+            ASSERT_TRUE(desktop.activate(demo.folder));
+            pumpFor(500ms);
+            clickCloseButton(desktop, demo.form->subWindow());
+        }));
+        log = demo.log();
+    }
+    EXPECT_NE(log.find("demo: click on " + std::to_string(ts::demo::kTopButton)), std::string::npos) << log;
+}
 
 // The modal "Rolagem" dialog inside the workspace: Escape, then (opened again) a real click on its
 // close button end it through the server; then Alt+F4 on the top window (the window manager's
