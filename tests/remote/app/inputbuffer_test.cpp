@@ -4,12 +4,12 @@
 #include "remote/app/eventbuffer.h"
 #include "remote/app/fourgl.h"
 #include "tests/support/qtpump.h"
+#include "tests/support/twofields.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
-#include <QVBoxLayout>
 #include <qpa/qwindowsysteminterface.h>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -290,18 +290,11 @@ public:
 TEST(ComposedText, ComesAfterTheKeysReadBeforeIt) {
     AppEnv env;
     AppHolder app{{"/opt/lf/lumenfront", "-m"}, env.socket()};
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* first = new QLineEdit(&window);
-    auto* second = new QLineEdit(&window);
-    layout->addWidget(first);
-    layout->addWidget(second);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    first->setFocus();
-    ASSERT_TRUE(pumpUntil([&] { return first->hasFocus(); }));
-    QWindow* handle = window.windowHandle();
+    TwoFields fields;
+    ASSERT_TRUE(fields.show());
+    QLineEdit* first = fields.first;
+    QLineEdit* second = fields.second;
+    QWindow* handle = fields.window.windowHandle();
     auto queueKey = [&](int key, const QString& text) {
         for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease})
             QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(

@@ -20,13 +20,13 @@
 #include "remote/entry/vscrollbar.h"
 #include "tests/server/browsepages.h"
 #include "tests/support/childproc.h"
+#include "tests/support/twofields.h"
 #include "tests/support/unavailable.h"
 #include "tests/support/xvfb.h"
 
 #include <QInputMethod>
 #include <QLineEdit>
 #include <QPointer>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -288,17 +288,10 @@ TEST(TypingXvfb, DeadKeyAccentsReachTheEditFieldTheMemoAndTheDataEntryBrowse) {
     // that deletes the field before the accent comes leaves the accent to the field that has the
     // focus then (if any), and nothing reaches the deleted one.
     {
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        auto* first = new QLineEdit(&window);
-        auto* second = new QLineEdit(&window);
-        layout->addWidget(first);
-        layout->addWidget(second);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(pumpUntil([&] { return window.isActiveWindow(); }));
-        first->setFocus();
-        ASSERT_TRUE(pumpUntil([&] { return first->hasFocus(); }));
+        TwoFields fields;
+        ASSERT_TRUE(fields.show());
+        QLineEdit* first = fields.first;
+        QLineEdit* second = fields.second;
         display.keysWhileBusy({"a", "Tab", "dead_tilde", "a"});
         EXPECT_TRUE(pumpUntil([&] { return second->text() == QString::fromLatin1("\xE3"); }, 5s))
             << first->text().toStdString() << " | " << second->text().toStdString();
