@@ -23,7 +23,8 @@ constexpr const char* SourceName = "msgmanager";
 // Each receive waits at most this long; an empty wait asks the socket whether the peer is still
 // there.
 constexpr int PieceTimeoutSeconds = 5;
-// Largest single receive. Pieces never reach past the frame being read.
+// Largest single receive straight into a frame's bytes. Such pieces never reach past the frame
+// being read; shorter reads go through the read-ahead (tMsgManager::AheadBytes).
 constexpr int PieceBytes = 64 * 1024;
 
 std::atomic<uint32_t> g_defaultMaxFrame{64u << 20};
@@ -460,13 +461,19 @@ int tMsgManager::ReceivePack(TDataPack& pack, bool* inInbound) {
     return length;
 }
 
-// Reads exactly `count` bytes (in pieces that never go past them). A piece that times out is
-// followed by a connection test: a peer that is still there is waited for again.
+// Reads exactly `count` bytes. What was read ahead comes first; a short rest is read together
+// with whatever is there after it (a frame's word with its body, often a next frame), so a small
+// frame costs one system call, not two; a long rest goes straight into the buffer, in pieces that
+// never go past it. A piece that times out is followed by a connection test: a peer that is still
+// there is waited for again. The manager owns its socket, and nothing else reads from it.
 int tMsgManager::receiveExactly(char* buffer, int count, bool* failed) {
-    int got = 0;
+    int got = takeAhead(buffer, count);
     while (got < count) {
-        const int want = std::min(count - got, PieceBytes);
-        const int n = m_socket->Receive(buffer + got, want, 0, PieceTimeoutSeconds);
+        const int rest = count - got;
+        const bool ahead = rest < AheadBytes;
+        if (ahead && !m_ahead) m_ahead = std::make_unique<char[]>(AheadBytes);
+        char* into = ahead ? m_ahead.get() : buffer + got;
+        const int n = m_socket->Receive(into, ahead ? AheadBytes : std::min(rest, PieceBytes), 0, PieceTimeoutSeconds);
         if (n < 0) {
             *failed = true;
             return -1;
@@ -478,10 +485,24 @@ int tMsgManager::receiveExactly(char* buffer, int count, bool* failed) {
             }
             continue;
         }
-        got += n;
+        if (ahead) {
+            m_aheadAt = 0;
+            m_aheadEnd = n;
+            got += takeAhead(buffer + got, rest);
+        } else {
+            got += n;
+        }
         if (got < count) m_socket->SetSRMode(tSocketBase::SRReceiveAgain);
     }
     return got;
+}
+
+int tMsgManager::takeAhead(char* buffer, int count) {
+    const int n = std::min(count, m_aheadEnd - m_aheadAt);
+    if (n <= 0) return 0;
+    std::memcpy(buffer, m_ahead.get() + m_aheadAt, static_cast<size_t>(n));
+    m_aheadAt += n;
+    return n;
 }
 
 // A pack that holds a single message whose bytes are those after the lead - the pack's header and
@@ -508,6 +529,8 @@ int tMsgManager::ReceiveDataPack(TDataPack& pack, bool* inInbound) {
         return -1;
     }
     bool failed = false;
+    // A new frame: unless it was read ahead, the socket is waited on before it is read.
+    if (m_aheadAt == m_aheadEnd) m_socket->SetSRMode(tSocketBase::SRReceived);
     // The frame word is read whole even when it arrives in several pieces.
     char head[4];
     if (receiveExactly(head, 4, &failed) < 0) return -1;

@@ -96,6 +96,8 @@ protected:
 private:
     struct Zlib;
     int receiveExactly(char* buffer, int count, bool* failed);
+    // Copies up to `count` bytes of what was read ahead; how many.
+    int takeAhead(char* buffer, int count);
     // `direct`: a long field block of a message that goes out at once is not copied into the pack
     // but framed from where it lies (the tail); it must stay put until the pack has gone.
     void queue(uint16_t objectId, uint16_t code, const void* fields, uint32_t length, bool direct = false);
@@ -144,6 +146,11 @@ private:
     // Receives a large pack's only message; then trades blocks with the inbound stream.
     TMsgPack m_spare;
     bool m_receiving = false;
+    // Bytes read from the socket past what was asked for, handed out first by the next reads.
+    static constexpr int AheadBytes = 4096;
+    std::unique_ptr<char[]> m_ahead;
+    int m_aheadAt = 0;
+    int m_aheadEnd = 0;
 };
 
 // The client side of a connection made by the broker handshake.

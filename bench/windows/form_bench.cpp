@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -67,6 +68,20 @@ bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     while (!done()) {
         if (Clock::now() > end) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return true;
+}
+
+// The same wait with the GUI thread asleep in its event loop between events, as a program's GUI
+// thread is in `exec`: what is answered on it pays the wake-up a user's client pays. A short timer
+// looks at `done` between events.
+bool waitInEventLoop(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
+    const auto end = Clock::now() + limit;
+    QTimer tick;
+    tick.start(5);
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -655,7 +670,11 @@ private:
 // lengths over loopback, answered on the GUI thread (the baseline) and on a thread of their own
 // (the transport alone); measured on the server's side, in blocks taken in turn in the same run.
 // The server sends and reads raw frames on all three, so that its own decoding is not counted.
+// Argument 0: the GUI thread sleeps in its event loop between events, as a program's does (the
+// figure that counts); 1: it polls without sleeping, which spares the bare echo on the GUI thread
+// its wake-up (kept beside it for comparison with earlier runs).
 void GuiRoundTripBesideEcho(benchmark::State& state) {
+    const bool spinning = state.range(0) == 1;
     constexpr uint16_t kMeterPosition = 0x80E5;
     const int blocks = quick() ? 3 : 20, perBlock = quick() ? 20 : 300;
     std::atomic<bool> done{false};
@@ -720,7 +739,8 @@ void GuiRoundTripBesideEcho(benchmark::State& state) {
             auto thread = std::make_unique<EchoPeer>(false);
             guiEcho = gui.get();
             threadEcho = thread.get();
-            const bool ok = spinUntil([&] { return done.load() && client.client->ended(); }, 600s);
+            const auto finished = [&] { return done.load() && client.client->ended(); };
+            const bool ok = spinning ? spinUntil(finished, 600s) : waitInEventLoop(finished, 600s);
             gui.reset();
             thread.reset();
             if (!ok) {
@@ -740,11 +760,12 @@ void GuiRoundTripBesideEcho(benchmark::State& state) {
     state.counters["bare_gui_echo_us"] = g;
     state.counters["bare_thread_echo_us"] = t;
     state.counters["ratio"] = g > 0 ? c / g : 0;
-    std::printf("waited round trip answered on the GUI thread: median %.1f us; bare echo answered on the GUI thread "
-                "%.1f us (ratio %.2f); bare echo on a thread %.1f us (ratio %.2f)\n",
-                c, g, g > 0 ? c / g : 0, t, t > 0 ? c / t : 0);
+    std::printf("waited round trip answered on the GUI thread (%s): median %.1f us; bare echo answered on the GUI "
+                "thread %.1f us (ratio %.2f); bare echo on a thread %.1f us (ratio %.2f)\n",
+                spinning ? "GUI thread polling without sleep" : "GUI thread asleep between events", c, g,
+                g > 0 ? c / g : 0, t, t > 0 ? c / t : 0);
 }
-BENCHMARK(GuiRoundTripBesideEcho)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
+BENCHMARK(GuiRoundTripBesideEcho)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1);
 
 void PlainLoopbackWrite(benchmark::State& state) { latency::loopbackWrite(state); }
 BENCHMARK(PlainLoopbackWrite)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(quick() ? 3 : 30);

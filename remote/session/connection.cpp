@@ -4,6 +4,7 @@
 #include "lib_base/assertion.h"
 #include "lib_base/buildvariant.h"
 #include "lib_base/logging.h"
+#include "platform/thread.h"
 #include "remote/messages/message.h"
 #include "remote/messages/message_codes.h"
 #include "remote/messages/message_event.h"
@@ -14,7 +15,6 @@
 #include <QThread>
 
 #include <array>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -29,24 +29,14 @@ enum : uint8_t { FlagClosed = 0x01, FlagBatchPosted = 0x02 };
 // still touch. Every posted event's guard holds a reference; the last one to go deletes the messages.
 struct Shared {
     std::mutex mutex;
-    std::condition_variable cv;
-    // A wake-up not yet taken by the session thread.
-    std::atomic<bool> woken{false};
     bool closed = false;
     std::vector<TMessage*> orphans;
+    // The session thread's wake-up. One round trip wakes it several times (the answer let go, the
+    // batch gone, its mark cleared): while a wake-up is still pending the others cost nothing - the
+    // session thread looks at everything once it has taken it.
+    platform::WakeWord wakeWord;
 
-    void wake() {
-        // One round trip wakes several times (the answer let go, the batch gone, its mark
-        // cleared): while a wake-up is still pending the others need neither the lock nor a
-        // signal - the session thread looks at everything once it has taken it.
-        if (woken.exchange(true, std::memory_order_acq_rel)) return;
-        {
-            // Taken and dropped, so that the signal cannot fall between the waiter's test and
-            // its sleep.
-            std::lock_guard<std::mutex> lock(mutex);
-        }
-        cv.notify_all();
-    }
+    void wake() { wakeWord.wake(); }
     ~Shared() {
         for (TMessage* m : orphans) delete m;
     }
@@ -216,13 +206,7 @@ int TConnection::modalLevelsInUse() const {
 void TConnection::wake() { d->shared->wake(); }
 
 bool TConnection::waitForWork(std::chrono::milliseconds limit) {
-    bool woken = false;
-    {
-        Shared& s = *d->shared;
-        std::unique_lock<std::mutex> lock(s.mutex);
-        s.cv.wait_for(lock, limit, [&] { return s.woken.load(std::memory_order_acquire); });
-        woken = s.woken.exchange(false, std::memory_order_acq_rel);
-    }
+    const bool woken = d->shared->wakeWord.wait(limit);
     if (!woken) sweepIdle();
     return woken;
 }

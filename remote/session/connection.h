@@ -7,8 +7,8 @@
 // the message it sent has been answered. TConnectionSocket binds it to the server.
 //
 // Waiting: whenever the session thread must wait for the GUI thread it runs steps of its own loop
-// (TSessionThreadLink::waitForInput). An idle step waits on a condition (waitForWork) that is
-// signalled when a message is parked, a batch reaches its last message or is let go, a modal
+// (TSessionThreadLink::waitForInput). An idle step sleeps on a wake-up word (waitForWork) that is
+// woken when a message is parked, a batch reaches its last message or is let go, a modal
 // operation ends or the connection closes - so nothing waits for the next idle tick.
 //
 // Threads: receiveMessage, PostPendingBatch, NotifySent, SendParked and the received list belong to

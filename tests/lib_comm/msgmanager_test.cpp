@@ -311,6 +311,54 @@ TEST(MsgManager, LongPacksOfOneOrSeveralMessagesInAnyPieces) {
     }
 }
 
+// Frames the server sends in one go are read together as far as they fit one read: small frames,
+// a frame word cut by the end of such a read, a long frame that began inside it (plain and
+// compressed, one message or two). Every message comes out whole and in order.
+TEST(MsgManager, FramesSentTogetherComeOutWholeAndInOrder) {
+    std::vector<std::pair<uint16_t, std::string>> sent;  // every message's object id and text
+    const auto frame = [&](std::vector<std::pair<uint16_t, std::string>> messages, ts::Framing framing) {
+        std::vector<ts::Message> pack;
+        for (auto& [id, text] : messages) {
+            pack.push_back({id, 0x0101, {f::Text(text)}});
+            sent.emplace_back(id, text);
+        }
+        return ts::encodeFrame(ts::encodeDataPack(pack), framing);
+    };
+    const auto plainSize = [](size_t length) {
+        return ts::encodeFrame(ts::encodeDataPack({{6, 0x0101, {f::Text(pattern(length))}}}), ts::Framing::Plain).size();
+    };
+    const size_t bare = plainSize(0);
+    ASSERT_EQ(plainSize(100), bare + 100);
+    std::string burst;
+    for (uint16_t id : {3, 4, 5}) burst += frame({{id, pattern(10 * id)}}, ts::Framing::Plain);
+    // Frame 6 is sized so that frame 7's word begins two bytes before 4096, where a read ends.
+    ASSERT_LT(burst.size() + bare, 4094u);
+    burst += frame({{6, pattern(4094 - burst.size() - bare)}}, ts::Framing::Plain);
+    ASSERT_EQ(burst.size(), 4094u);
+    burst += frame({{7, pattern(5)}}, ts::Framing::Plain);
+    burst += frame({{8, pattern(70000)}}, ts::Framing::Compressed);
+    burst += frame({{9, pattern(40000)}, {10, pattern(70001)}}, ts::Framing::Plain);
+    burst += frame({{11, pattern(3)}}, ts::Framing::Plain);
+    ts::Script script;
+    script.expect(0x8020, 1).sendRaw(burst);
+    for (uint16_t id : {3, 4, 5, 6, 7, 8, 10, 11}) script.expectAck(id);
+    script.answer(1, {f::Int(9)});
+    Exchange x(std::move(script));
+    TMsgPack* in = x.manager->send(1, 0x8020, true);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->ReadZRInt(), 9);
+    auto r = x.finish();
+    EXPECT_TRUE(r.ok) << r.text();
+    ASSERT_EQ(x.manager->delivered.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const Delivered& d = x.manager->delivered[i];
+        EXPECT_EQ(d.objectId, sent[i].first) << i;
+        // The text and its length word or end mark, nothing else.
+        EXPECT_TRUE(d.body.find(sent[i].second) != std::string::npos && d.body.size() <= sent[i].second.size() + 4)
+            << i;
+    }
+}
+
 // --- batching and acknowledgements ---------------------------------------------------------------------
 
 TEST(MsgManager, UnwaitedMessagesTravelWithTheNextWaitingOneInOrder) {
@@ -448,7 +496,7 @@ std::string compressedFrame(const std::string& pack, uint32_t announced) {
 std::vector<BadInput> badInputs() {
     const std::string entry = le32(4) + bytesOf({5, 0, 1, 0});
     const std::string good = rawPack(0xAB21, 14, entry);
-    const std::string trailer = pattern(40);  // bytes the client must not read
+    const std::string trailer = pattern(40);  // bytes after the bad frame, which nothing executes
     // Packs long enough for a single message to go straight into the inbound stream.
     const uint32_t n = 70000;
     const std::string message = bytesOf({5, 0, 1, 0}) + pattern(n - 14);
@@ -525,7 +573,8 @@ TEST_P(BadServerInput, EndsWithOneErrorAndAClosedSocket) {
     EXPECT_EQ(x.manager->send(1, 0x8020, true), nullptr);
     EXPECT_EQ(x.manager->send(1, 0x0001, false), nullptr);
 
-    // Nothing beyond the frame's own bytes was read.
+    // Past the frame the client reads at most one read-ahead (kept for a next frame, which a bad
+    // frame never gets to); the body of a frame above the cap is not waited for.
     uint32_t ios, bytes, largest;
     socket->GetReceiveStats(&ios, &bytes, &largest);
     const std::string& sent = bad.bytes;
@@ -533,9 +582,10 @@ TEST_P(BadServerInput, EndsWithOneErrorAndAClosedSocket) {
                                            static_cast<uint8_t>(sent[2]) << 16 |
                                            static_cast<uint32_t>(static_cast<uint8_t>(sent[3])) << 24
                                      : 0;
-    uint32_t frame = 4 + (word & 0x7FFFFFFF);
-    if (!bad.maxFrame || (word & 0x80000000u)) EXPECT_LE(bytes, std::min<uint32_t>(frame, sent.size()));
-    else EXPECT_EQ(bytes, 4u);  // only the word of a frame that is too long
+    const uint32_t frame = 4 + (word & 0x7FFFFFFF);
+    constexpr uint32_t ReadAhead = 4096;
+    EXPECT_LE(bytes, std::min<uint64_t>(uint64_t(frame) + ReadAhead, sent.size()));
+    if (bad.maxFrame && !(word & 0x80000000u)) EXPECT_LE(bytes, ReadAhead);
 
     auto r = x.finish();
     EXPECT_TRUE(r.ok) << r.text();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -55,6 +57,52 @@ TEST(PlatformThread, RecursiveLockReenters) {
     EXPECT_FALSE(otherGot);
     lock.unlock();
     lock.unlock();
+}
+
+TEST(PlatformThread, WakeWordKeepsAWakeUpGivenBeforeTheWaitAndCountsSeveralAsOne) {
+    using namespace std::chrono_literals;
+    platform::WakeWord word;
+    word.wake();
+    word.wake();
+    EXPECT_TRUE(word.wait(0ms));
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(word.wait(30ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, 30ms);
+    std::thread waker([&] {
+        std::this_thread::sleep_for(20ms);
+        word.wake();
+    });
+    EXPECT_TRUE(word.wait(10s));
+    waker.join();
+    EXPECT_FALSE(word.wait(0ms));
+}
+
+// Two threads hand the turn to each other through two words, waiting with limits so short (none,
+// or a millisecond) that wake-ups often come while a wait is ending: every wake-up is taken.
+TEST(PlatformThread, WakeWordLosesNoWakeUpRacingItsTimeOut) {
+    using namespace std::chrono_literals;
+    platform::WakeWord ping, pong;
+    std::atomic<bool> lost{false};
+    auto take = [&](platform::WakeWord& word, int round) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!word.wait(std::chrono::milliseconds(round % 2))) {
+            if (lost || std::chrono::steady_clock::now() > end) {
+                lost = true;
+                return false;
+            }
+        }
+        return true;
+    };
+    constexpr int Rounds = 5000;
+    std::thread other([&] {
+        for (int i = 0; i < Rounds && take(ping, i); ++i) pong.wake();
+    });
+    for (int i = 0; i < Rounds; ++i) {
+        ping.wake();
+        if (!take(pong, i + 1)) break;
+    }
+    other.join();
+    EXPECT_FALSE(lost.load());
 }
 
 TEST(PlatformPaths, FolderRulesAndModes) {
