@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdio>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -127,6 +128,7 @@ void BM_CurlGet(benchmark::State& state) {
             break;
         }
     }
+    std::remove(curlOutput().c_str());
     state.SetBytesProcessed(state.iterations() * BodySize);
 }
 BENCHMARK(BM_CurlGet)->Unit(benchmark::kMillisecond);

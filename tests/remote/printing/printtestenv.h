@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <memory>
 
 // Collects the warnings written while it lives (any thread); other messages pass on.
@@ -62,12 +64,20 @@ struct AppEnvironment : ::testing::Environment {
     int argc = 1;
     char name[16] = "printfile_test";
     char* argv[2] = {name, nullptr};
+    std::string runtime;   // $XDG_RUNTIME_DIR, removed after the last test
     void SetUp() override {
         char folder[] = "/tmp/lf-printfile-XXXXXX";
-        if (::mkdtemp(folder)) ::setenv("XDG_RUNTIME_DIR", folder, 1);
+        if (::mkdtemp(folder)) {
+            runtime = folder;
+            ::setenv("XDG_RUNTIME_DIR", folder, 1);
+        }
         app = std::make_unique<QApplication>(argc, argv);
     }
-    void TearDown() override { app.reset(); }
+    void TearDown() override {
+        app.reset();
+        std::error_code ec;
+        if (!runtime.empty()) std::filesystem::remove_all(runtime, ec);
+    }
 };
 inline ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 } // namespace printtest
