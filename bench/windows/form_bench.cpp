@@ -62,26 +62,17 @@ long residentKiB() {
     return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
 }
 
-// Processes events without sleeping until done (or the limit).
-bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
-    const auto end = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
-}
-
-// The same wait with the GUI thread asleep in its event loop between events, as a program's GUI
-// thread is in `exec`: what is answered on it pays the wake-up a user's client pays. A short timer
-// looks at `done` between events.
-bool waitInEventLoop(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
+// Processes events until done (or the limit). By default without sleeping; `asleep`: the GUI thread
+// sleeps in its event loop between events, as a program's GUI thread does in `exec`, so that what is
+// answered on it pays the wake-up a user's client pays (a short timer looks at `done` meanwhile).
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s, bool asleep = false) {
     const auto end = Clock::now() + limit;
     QTimer tick;
-    tick.start(5);
+    if (asleep) tick.start(5);
+    const auto how = asleep ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents;
     while (!done()) {
         if (Clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(how);
     }
     return true;
 }
@@ -740,7 +731,7 @@ void GuiRoundTripBesideEcho(benchmark::State& state) {
             guiEcho = gui.get();
             threadEcho = thread.get();
             const auto finished = [&] { return done.load() && client.client->ended(); };
-            const bool ok = spinning ? spinUntil(finished, 600s) : waitInEventLoop(finished, 600s);
+            const bool ok = spinUntil(finished, 600s, !spinning);
             gui.reset();
             thread.reset();
             if (!ok) {

@@ -36,7 +36,6 @@ struct Shared {
     // session thread looks at everything once it has taken it.
     platform::WakeWord wakeWord;
 
-    void wake() { wakeWord.wake(); }
     ~Shared() {
         for (TMessage* m : orphans) delete m;
     }
@@ -49,7 +48,7 @@ public:
     explicit PostedGuard(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
     ~PostedGuard() override {
         TConnection::acquirePostedEvents();
-        m_shared->wake();
+        m_shared->wakeWord.wake();
     }
 
 private:
@@ -203,7 +202,7 @@ int TConnection::modalLevelsInUse() const {
     return n;
 }
 
-void TConnection::wake() { d->shared->wake(); }
+void TConnection::wake() { d->shared->wakeWord.wake(); }
 
 bool TConnection::waitForWork(std::chrono::milliseconds limit) {
     const bool woken = d->shared->wakeWord.wait(limit);

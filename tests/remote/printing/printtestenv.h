@@ -1,6 +1,7 @@
 #pragma once
 // What the print-file tests share: one application for the program (fonts and widgets need it),
 // a private runtime folder, and a catcher of the toolkit's warning output.
+#include "tests/platform/tmpdir.h"
 #include "tests/support/pngbytes.h"
 #include "tests/support/unavailable.h"
 
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <memory>
 
 // Collects the warnings written while it lives (any thread); other messages pass on.
@@ -64,19 +63,15 @@ struct AppEnvironment : ::testing::Environment {
     int argc = 1;
     char name[16] = "printfile_test";
     char* argv[2] = {name, nullptr};
-    std::string runtime;   // $XDG_RUNTIME_DIR, removed after the last test
+    std::unique_ptr<ScratchDir> runtime;   // $XDG_RUNTIME_DIR, removed after the last test
     void SetUp() override {
-        char folder[] = "/tmp/lf-printfile-XXXXXX";
-        if (::mkdtemp(folder)) {
-            runtime = folder;
-            ::setenv("XDG_RUNTIME_DIR", folder, 1);
-        }
+        runtime = std::make_unique<ScratchDir>();
+        if (!runtime->path.empty()) ::setenv("XDG_RUNTIME_DIR", runtime->path.c_str(), 1);
         app = std::make_unique<QApplication>(argc, argv);
     }
     void TearDown() override {
         app.reset();
-        std::error_code ec;
-        if (!runtime.empty()) std::filesystem::remove_all(runtime, ec);
+        runtime.reset();
     }
 };
 inline ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
