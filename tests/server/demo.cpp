@@ -1051,9 +1051,9 @@ void serve(Session& s, const Options& options) {
         state = State::Running;
         s.log("demo: form sent");
     };
-    // A client that says nothing first still gets its form after a moment.
-    const auto patience = s.timeout;
-    s.timeout = std::chrono::milliseconds(1500);
+    // A client that says nothing first still gets its form, once the wait for its first message
+    // runs out. The wait is the session's whole bound: a slow client's announcement must come
+    // before the form, or a 4GL program would get the form.
     while (state != State::Done) {
         std::optional<Received> next;
         try {
@@ -1061,7 +1061,6 @@ void serve(Session& s, const Options& options) {
         } catch (const ScriptError&) {
             if (state != State::Waiting) throw;
             startForm();
-            s.timeout = patience;
             continue;
         }
         if (!next) throw ScriptError("demo: the client closed before the form ended");
@@ -1072,14 +1071,15 @@ void serve(Session& s, const Options& options) {
             std::fflush(stdout);
         }
         if (state == State::Waiting) {
-            s.timeout = patience;
             if (m.code == kAnnounce && isFourGLProgram(announcedProgram(next->body))) {
                 serveFourGL(s, options);
                 return;
             }
             startForm();
-            if (m.code == kAnnounce) continue;  // answered by the end of the session
         }
+        // The announcement is answered by the end of the session, also when it came after the
+        // form (a client that said nothing until the wait for its first message ran out).
+        if (m.code == kAnnounce) continue;
         if (board.react(s, m, next->body)) continue;
         if ((state == State::Running || previews.open) && previews.react(s, m)) continue;
         if (m.code == kReturn && m.objectId == kScrollForm && scrollFormOpen) {
@@ -1294,7 +1294,6 @@ void serve(Session& s, const Options& options) {
         else if (m.code == kDockChange || m.code == kDockEnd) send(s, {{m.objectId, kReturn, {}}});
         else if ((m.code & kBitCommit) && !holding) send(s, {{m.objectId, kReturn, {}}});
     }
-    s.timeout = patience;
     // The client closes the connection after the quit; a late message is not an error.
     while (s.nextOrClose()) {
     }

@@ -685,6 +685,44 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_TRUE(r.ok) << r.text();
 }
 
+// A client that says nothing gets its form once the server's wait for its first message runs
+// out; its announcement, coming after the form, is answered by the end of the session only, as
+// when it comes first (an answer would end the client's exchange before the session's end).
+TEST(Demo, AnAnnouncementAfterTheFormIsNotAnswered) {
+    ts::Script script;
+    script.timeout(300ms);
+    ts::demo::addDemo(script, {});
+    ts::Server server(std::move(script));
+    server.start();
+    RawClient c(server.port());
+    ASSERT_TRUE(c.ok());
+    std::vector<ts::RawMessage> pack = c.readPack();
+    ASSERT_FALSE(pack.empty());
+    EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
+    c.sendOne(1, ts::demo::kAnnounce, {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO"), ts::f::HandleT(0)});
+    // the next pack is the radio option's label, not an answer to the announcement
+    c.sendOne(ts::demo::kRadioGroup, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(2))});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].objectId, ts::demo::kSayLabel);
+    EXPECT_EQ(pack[0].code, ts::demo::kSetText);
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].objectId, ts::demo::kRadioGroup);
+    EXPECT_EQ(pack[0].code, ts::kReturn);
+    // the form's close: it ends, the request is answered, the activation's answer ends the session
+    c.sendOne(ts::demo::kFormId, ts::demo::kSysClose);
+    EXPECT_EQ(c.readPack().at(0).code, ts::demo::kFormEnd);
+    EXPECT_EQ(c.readPack().at(0).code, ts::kReturn);
+    c.sendOne(ts::demo::kFormId, ts::kReturn);
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 2u);
+    EXPECT_EQ(pack[1].code, ts::kQuit);
+    c.shutdownWrite();
+    ts::Result r = server.wait(std::chrono::seconds(10));
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
 // ---- the demonstration's 4GL screen, driven by a raw client ----
 
 TEST(Demo, AFourGLProgramGetsTheFourGLScreen) {
