@@ -436,10 +436,9 @@ void TWindowHook::ControlEnter(TObjectHook* control, TFocusEventReason reason) {
 bool TWindowHook::blockInput(bool block, const char* reason) { return m_input.blockInput(block, reason); }
 
 bool TWindowHook::queueInputEvent(QEvent* event) {
-    // Closing a window that has waited a while for an answer: the server may have stopped
-    // answering for good, and the close would only be held back behind the request in hand. The
-    // user decides whether to end the session. (A close during a short round trip is held back as
-    // any input is.)
+    // A window that waits for the server cannot be closed: a close during a short round trip is
+    // ignored. Once it has waited a while, the server may have stopped answering for good, and
+    // the user decides whether to end the session.
     if (event && event->type() == QEvent::Close && !m_input.isLocked() && blockedForMs() >= SilentServerMs) {
         event->ignore();
         askToEndSession();

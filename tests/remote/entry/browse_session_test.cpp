@@ -158,7 +158,9 @@ struct BrowseClient {
         const int at = lastIndex(code, id);
         return at < 0 ? std::vector<ts::Field>{} : t.fields(at, kinds);
     }
+    // A window cannot be closed while it waits for the server: the close waits for the last answer.
     void close() {
+        ASSERT_TRUE(pumpUntil([&] { return form->blockCount() == 0; }));
         form->widget()->close();
         EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
         ts::Result r = srv.server->wait(10s);
@@ -493,6 +495,9 @@ TEST(BrowseSession, TheDemonstrationPagesThroughItsRecords) {
         return !br->data().rows.empty() &&
                br->data().rows.back().cells.front().text == QString::fromStdString(b::Pager::text(ts::demo::kBrowseRecords, 1));
     }));
+    // the rows come before the answer to the request that asked for them, and a window cannot be
+    // closed while it waits for the server: the close waits for the answer
+    ASSERT_TRUE(pumpUntil([&] { return form->blockCount() == 0; }));
     form->widget()->close();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     ts::Result r = server.wait(10s);

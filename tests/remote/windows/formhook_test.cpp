@@ -167,7 +167,7 @@ TEST(FormHook, ClosingAWindowWhoseAnswerDoesNotComeAsksToEndTheSession) {
     window->close();
     Transcript& t = responder.transcript;
     ASSERT_TRUE(pumpUntil([&] { return t.count(kSysClose, kForm) == 1 && hook->blockCount() > 0; }));
-    window->close();  // within the first seconds: held back as usual, no question
+    window->close();  // within the first seconds: ignored as usual, no question
     pumpFor(100ms);
     EXPECT_TRUE(client.boxes.boxes.empty());
     QPointer<TWindowHook> alive(hook);
