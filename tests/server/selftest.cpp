@@ -473,6 +473,24 @@ TEST(Server, ListensOnIpv6Loopback) {
 
 // ---- the demonstration form, driven by a raw client ----
 
+// A form's close request: the form ends, then the request is answered; the activation's answer
+// frees it, and the pack that does so comes back.
+static std::vector<ts::RawMessage> closeDemoForm(RawClient& c, uint16_t form) {
+    c.sendOne(form, ts::demo::kSysClose);
+    std::vector<ts::RawMessage> p = c.readPack();
+    EXPECT_EQ(p.size(), 1u);
+    EXPECT_EQ(p.at(0).code, ts::demo::kFormEnd);
+    p = c.readPack();
+    EXPECT_EQ(p.size(), 1u);
+    EXPECT_EQ(p.at(0).code, ts::kReturn);
+    EXPECT_EQ(p.at(0).objectId, form);
+    c.sendOne(form, ts::kReturn);
+    p = c.readPack();
+    EXPECT_EQ(p.size(), 2u);
+    EXPECT_EQ(p.at(0).code, ts::demo::kFree);
+    return p;
+}
+
 TEST(Demo, FormClicksAndTheEndOfTheSession) {
     ts::demo::Options options;
     ts::Script script;
@@ -654,30 +672,13 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(views, 1);
     EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
     EXPECT_EQ(pack.back().objectId, ts::demo::kPreviewForm);
-    // A dialog's close request: the dialog ends, then the request is answered; the activation's
-    // answer frees it, and the pack that does so comes back.
-    auto closeDialog = [&](uint16_t form) {
-        sendOne(form, ts::demo::kSysClose);
-        std::vector<ts::RawMessage> p = c.readPack();
-        EXPECT_EQ(p.size(), 1u);
-        EXPECT_EQ(p.at(0).code, ts::demo::kFormEnd);
-        p = c.readPack();
-        EXPECT_EQ(p.size(), 1u);
-        EXPECT_EQ(p.at(0).code, ts::kReturn);
-        EXPECT_EQ(p.at(0).objectId, form);
-        sendOne(form, ts::kReturn);
-        p = c.readPack();
-        EXPECT_EQ(p.size(), 2u);
-        EXPECT_EQ(p.at(0).code, ts::demo::kFree);
-        return p;
-    };
-    pack = closeDialog(ts::demo::kPreviewForm);
+    pack = closeDemoForm(c, ts::demo::kPreviewForm);
     ASSERT_EQ(pack.size(), 2u);
     EXPECT_EQ(pack[1].code, ts::kReturn);
     EXPECT_EQ(pack[1].objectId, ts::demo::kPreviewButton);
 
     // the form ends before the close request is answered; the activation's answer ends the session
-    pack = closeDialog(ts::demo::kFormId);
+    pack = closeDemoForm(c, ts::demo::kFormId);
     ASSERT_EQ(pack.size(), 2u);
     EXPECT_EQ(pack[1].code, ts::kQuit);
     c.shutdownWrite();
@@ -710,12 +711,8 @@ TEST(Demo, AnAnnouncementAfterTheFormIsNotAnswered) {
     ASSERT_EQ(pack.size(), 1u);
     EXPECT_EQ(pack[0].objectId, ts::demo::kRadioGroup);
     EXPECT_EQ(pack[0].code, ts::kReturn);
-    // the form's close: it ends, the request is answered, the activation's answer ends the session
-    c.sendOne(ts::demo::kFormId, ts::demo::kSysClose);
-    EXPECT_EQ(c.readPack().at(0).code, ts::demo::kFormEnd);
-    EXPECT_EQ(c.readPack().at(0).code, ts::kReturn);
-    c.sendOne(ts::demo::kFormId, ts::kReturn);
-    pack = c.readPack();
+    // the form's close: the activation's answer ends the session
+    pack = closeDemoForm(c, ts::demo::kFormId);
     ASSERT_EQ(pack.size(), 2u);
     EXPECT_EQ(pack[1].code, ts::kQuit);
     c.shutdownWrite();
