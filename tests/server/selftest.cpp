@@ -491,6 +491,17 @@ static std::vector<ts::RawMessage> closeDemoForm(RawClient& c, uint16_t form) {
     return p;
 }
 
+// The main form's close: the form ends before the request is answered, the activation's answer
+// ends the session, and the script ran through.
+static void endDemoSession(RawClient& c, ts::Server& server) {
+    const std::vector<ts::RawMessage> pack = closeDemoForm(c, ts::demo::kFormId);
+    ASSERT_EQ(pack.size(), 2u);
+    EXPECT_EQ(pack[1].code, ts::kQuit);
+    c.shutdownWrite();
+    ts::Result r = server.wait(std::chrono::seconds(10));
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
 TEST(Demo, FormClicksAndTheEndOfTheSession) {
     ts::demo::Options options;
     ts::Script script;
@@ -677,13 +688,7 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     EXPECT_EQ(pack[1].code, ts::kReturn);
     EXPECT_EQ(pack[1].objectId, ts::demo::kPreviewButton);
 
-    // the form ends before the close request is answered; the activation's answer ends the session
-    pack = closeDemoForm(c, ts::demo::kFormId);
-    ASSERT_EQ(pack.size(), 2u);
-    EXPECT_EQ(pack[1].code, ts::kQuit);
-    c.shutdownWrite();
-    ts::Result r = server.wait(std::chrono::seconds(10));
-    EXPECT_TRUE(r.ok) << r.text();
+    endDemoSession(c, server);
 }
 
 // A client that says nothing gets its form once the server's wait for its first message runs
@@ -711,13 +716,7 @@ TEST(Demo, AnAnnouncementAfterTheFormIsNotAnswered) {
     ASSERT_EQ(pack.size(), 1u);
     EXPECT_EQ(pack[0].objectId, ts::demo::kRadioGroup);
     EXPECT_EQ(pack[0].code, ts::kReturn);
-    // the form's close: the activation's answer ends the session
-    pack = closeDemoForm(c, ts::demo::kFormId);
-    ASSERT_EQ(pack.size(), 2u);
-    EXPECT_EQ(pack[1].code, ts::kQuit);
-    c.shutdownWrite();
-    ts::Result r = server.wait(std::chrono::seconds(10));
-    EXPECT_TRUE(r.ok) << r.text();
+    endDemoSession(c, server);
 }
 
 // ---- the demonstration's 4GL screen, driven by a raw client ----
