@@ -21,6 +21,7 @@
 #include <QStyleOptionComboBox>
 #include <QWheelEvent>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -59,9 +60,14 @@ TComboBox::TComboBox(QWidget* parent, TValue* value) : QComboBox(parent), m_valu
     setFixedHeight(isAppThemed() ? 21 : 22);
 }
 
+int TComboBox::indexOf(double value) {
+    if (!(value >= double(INT_MIN) && value <= double(INT_MAX))) return -1;
+    return int(value);
+}
+
 void TComboBox::showStoredValue() {
     if (!m_value) return;
-    m_shown = int(m_value->asNumeric());
+    m_shown = indexOf(m_value->asNumeric());
     setCurrentIndex(m_shown);
 }
 
@@ -244,7 +250,7 @@ bool TComboBoxHook::updateServerValue() {
     TComboBox* box = comboBox();
     if (!box || box->count() == 0 || box->isReadOnly() || !m_value.isValid() || (m_controlFlags & ClientUpdate))
         return false;
-    if (int(m_value.asNumeric()) == box->shownIndex()) return false;
+    if (TComboBox::indexOf(m_value.asNumeric()) == box->shownIndex()) return false;
     return TControlHook::updateServerValue();
 }
 

@@ -26,6 +26,9 @@ public:
     int shownIndex() const { return m_shown; }
     // Shows the stored value's entry (the server's value: nothing is sent).
     void showStoredValue();
+    // The entry a stored number stands for, as an integer; a number no int holds (or not a
+    // number at all) stands for no entry (-1).
+    static int indexOf(double value);
     bool isReadOnly() const { return m_readOnly; }
     // True when the flag changed.
     bool setReadOnly(bool on);

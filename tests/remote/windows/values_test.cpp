@@ -18,6 +18,9 @@
 #include <QSignalSpy>
 #include <QWheelEvent>
 
+#include <climits>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -192,6 +195,33 @@ TEST_F(ComboTest, ReadOnlyEmptyOrSameIndexSendsNothingAndEscapeUndoes) {
     QSignalSpy undo(box, &TComboBox::onUndo);
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_EQ(undo.count(), 1);
+}
+
+// The server's number, whatever it is, picks an entry or none; one that no int holds (or not a
+// number at all) is no entry, and the same number again sends nothing back.
+TEST_F(ComboTest, AServerNumberAtItsExtremesPicksAnEntryOrNone) {
+    struct Case {
+        double value;
+        int shown;
+    } cases[] = {{1, 1},
+                 {2.9, 2},
+                 {3, -1},
+                 {-1, -1},
+                 {double(INT_MAX), -1},
+                 {double(INT_MIN), -1},
+                 {3.8e117, -1},
+                 {-1e300, -1},
+                 {std::numeric_limits<double>::infinity(), -1},
+                 {-std::numeric_limits<double>::infinity(), -1},
+                 {std::numeric_limits<double>::quiet_NaN(), -1},
+                 {0, 0}};
+    for (const Case& c : cases) {
+        MESSAGE_ZR_UPDATECLIENTVALUE value(5);
+        value.value.setNumeric(c.value);
+        h.exec(value);
+        EXPECT_EQ(box->currentIndex(), c.shown) << c.value;
+        EXPECT_FALSE(h.hook->updateServerValue()) << c.value;
+    }
 }
 
 TEST_F(ComboTest, TheWheelNeverChangesTheEntry) {
