@@ -55,6 +55,12 @@ constexpr int64_t kDefaultCanvasBytes = 256LL * 1024 * 1024;
 constexpr int clampTo(int64_t value, int low, int high) {
     return int(std::clamp<int64_t>(value, low, high));
 }
+// A number the server sends as a double (a control's value), as an int: its whole part when the
+// number lies within [low, high], `otherwise` for any other number, NaN and the infinities included
+// (converting those to an int is undefined).
+constexpr int wholeWithin(double value, int low, int high, int otherwise) {
+    return value >= double(low) && value <= double(high) ? int(value) : otherwise;
+}
 // A widget's size and position (silently bounded: for figures a caller has already derived).
 constexpr int extent(int64_t value) { return clampTo(value, 0, kMaxWidgetExtent); }
 constexpr int position(int64_t value) { return clampTo(value, -kMaxWidgetExtent, kMaxWidgetExtent); }

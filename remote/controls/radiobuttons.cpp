@@ -266,8 +266,7 @@ namespace {
 // The button id of a server value (items count from 1, ids from 0); -1, which names no button, for a
 // value outside the ids (the server may send any number).
 int buttonIdOf(double value) {
-    if (!(value >= 1.0 && value <= double(INT_MAX))) return -1;
-    return int(value) - 1;
+    return lfbounds::wholeWithin(value, 1, INT_MAX, 0) - 1;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "remote/entry/tlistbox.h"
 
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "remote/messages/all_messages.h"
 
@@ -128,7 +129,7 @@ void TListBoxHook::selectRow(int row) {
 void TListBoxHook::updateClientValue() {
     // A value that is not a number raises here, before the selection changes.
     const double value = m_value.asNumeric();
-    selectRow(value >= 1 && value <= double(INT32_MAX) ? int(value) : 0);
+    selectRow(lfbounds::wholeWithin(value, 1, INT32_MAX, 0));
 }
 
 void TListBoxHook::doSelected(int row) {

@@ -60,10 +60,7 @@ TComboBox::TComboBox(QWidget* parent, TValue* value) : QComboBox(parent), m_valu
     setFixedHeight(isAppThemed() ? 21 : 22);
 }
 
-int TComboBox::indexOf(double value) {
-    if (!(value >= double(INT_MIN) && value <= double(INT_MAX))) return -1;
-    return int(value);
-}
+int TComboBox::indexOf(double value) { return lfbounds::wholeWithin(value, INT_MIN, INT_MAX, -1); }
 
 void TComboBox::showStoredValue() {
     if (!m_value) return;
