@@ -103,10 +103,18 @@ bool sameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Whether a folder that refused a part file with this error may still hold a target the user can
+// write: a folder the user may not write (a shared or system folder where the file itself is
+// group-writable), an immutable one, or a target name too long to take the part file's suffix.
+bool partFileRefusedByTheFolder(int error) { return error == EACCES || error == EPERM || error == ENAMETOOLONG; }
+
 // Copies a regular file. The write time goes along, as Windows copies do. Without `replace` an
 // existing target fails (already exists). With it the copy is written whole under a hidden name in
 // the target's folder and then renamed over the target, so the old file stays as it was until the
-// new one is complete; a symbolic link as target has the file it points to replaced.
+// new one is complete; a symbolic link as target has the file it points to replaced. A folder
+// that takes no part file, while the user may write the target itself, has the target written in
+// place (it keeps its owner and permissions; a copy that fails half-way leaves it incomplete, as a
+// Windows copy does). Whichever way, a copy onto the source itself is refused first.
 bool copyLocal(const std::string& from, const std::string& to, bool replace) {
     if (sameFile(from, to)) return fail(win32::kSharingViolation);  // as Windows refuses a copy onto itself
     int in = openRaw(from, O_RDONLY, false);
@@ -137,24 +145,51 @@ bool copyLocal(const std::string& from, const std::string& to, bool replace) {
     }
     std::string written = target;
     int out = -1;
+    bool inPlace = false;
     if (replacing) {
         const std::string name = baseName(target);
         const std::string folder = target.substr(0, target.size() - name.size());
         static std::atomic<unsigned> counter{0};
+        int partError = 0;
         for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
             char suffix[48];
             std::snprintf(suffix, sizeof suffix, ".%d.%u.part", static_cast<int>(::getpid()), counter.fetch_add(1));
             written = folder + "." + name + suffix;
             out = ::open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            partError = out < 0 ? errno : 0;
             if (out < 0 && errno != EEXIST) break;
         }
-        if (out < 0) {
+        if (out < 0 && partFileRefusedByTheFolder(partError)) {
+            written = target;
+            out = openRaw(target, O_WRONLY, false);  // neither created nor emptied yet
+            if (out < 0) {
+                failErrno(target);
+                ::close(in);
+                return false;
+            }
+            inPlace = true;
+            // Another open of this client reads or writes the file: as Windows, no copy over a file
+            // in use (the part file's rename would have left that open its old file).
+            if (::flock(out, LOCK_EX | LOCK_NB) != 0) {
+                ::close(out);
+                ::close(in);
+                return fail(win32::kSharingViolation);
+            }
+            if (::ftruncate(out, 0) != 0) {
+                failErrno(target);
+                ::close(out);
+                ::close(in);
+                return false;
+            }
+        } else if (out < 0) {
+            errno = partError;
             failErrno(written);
             ::close(in);
             return false;
+        } else {
+            // the replacement keeps the permissions of the file it replaces
+            ::fchmod(out, old.st_mode & 07777);
         }
-        // the replacement keeps the permissions of the file it replaces
-        ::fchmod(out, old.st_mode & 07777);
     } else {
         out = openRaw(target, O_WRONLY | O_CREAT | O_TRUNC | (replace ? 0 : O_EXCL), false);
         if (out < 0) {
@@ -171,10 +206,10 @@ bool copyLocal(const std::string& from, const std::string& to, bool replace) {
     }
     ::close(in);
     if (::close(out) != 0 && ok) ok = fail(win32FromErrno(errno));
-    if (replacing) {
+    if (replacing && !inPlace) {
         if (ok && ::rename(written.c_str(), target.c_str()) != 0) ok = failErrno(target);
         if (!ok) ::unlink(written.c_str());
-    } else if (!ok) {
+    } else if (!ok && !replacing) {
         ::unlink(written.c_str());  // no half file under the new name
     }
     return ok;

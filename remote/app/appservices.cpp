@@ -12,7 +12,7 @@
 #include "remote/app/splash.h"
 #include "remote/app/userboxes.h"
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QNetworkProxy>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -114,10 +114,13 @@ void TApplication::offerSelfUpdate() {
     const QString question = branded(QStringLiteral("Velmoran Derazu e Velmoran Server estão incompatíveis em versão.\n"
                                                     "Deseja atualizar a versão do Velmoran Derazu ?"));
     if (showCriticalDialog(nullptr, question, 3, 4) != 3) return;
-    QString failedFile;
     // Without an update machinery in the build the update fails like any other.
-    const int status = m_selfUpdate ? m_selfUpdate(failedFile) : -1;
-    showCriticalDialog(nullptr, branded(selfUpdateStatusText(status, failedFile, QDir::currentPath())), 1);
+    TSelfUpdateResult result;
+    if (m_selfUpdate) result = m_selfUpdate();
+    // The box sends the user to the folder the update could not write, the one the client log
+    // names: the program's, not the working folder the program was started from.
+    if (result.programFolder.isEmpty()) result.programFolder = QCoreApplication::applicationDirPath();
+    showCriticalDialog(nullptr, branded(selfUpdateStatusText(result.status, result.failedFile, result.programFolder)), 1);
 }
 
 int TApplication::webPost(const QString& url, const QString& data, int timeoutSeconds,

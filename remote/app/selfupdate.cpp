@@ -77,14 +77,14 @@ void cleanUpAfterUpdate() {
                        prefix);
 }
 
-QString selfUpdateStatusText(int status, const QString& failedFile, const QString& currentDir) {
+QString selfUpdateStatusText(int status, const QString& failedFile, const QString& programFolder) {
     const QString notify = QString::fromUtf8(kNotify);
     switch (status) {
     case 0: return QStringLiteral("Atualização realizada com sucesso.\n- Reinicie o Velmoran Derazu");
     case 7: return QStringLiteral("Não foi recebido nenhum arquivo a atualizar.\n") + notify;
     case 8:
         return QStringLiteral("Não foi possível atualizar o executável do Velmoran Derazu.") +
-               QStringLiteral("\n- Verifique se possui direitos de escrita no diretório (") + currentDir +
+               QStringLiteral("\n- Verifique se possui direitos de escrita no diretório (") + programFolder +
                QStringLiteral(") ou se o executável pode ser sobrescrito!") +
                QStringLiteral("\n- Caso o problema persista, Notifique o Administrador do sistema para proceder "
                               "atualização da versão do Velmoran Derazu.");

@@ -26,5 +26,6 @@ void cleanUpAfterUpdate(const QString& appDir, const QString& exeName, const QSt
 // The same for the running application's folder and brand.
 void cleanUpAfterUpdate();
 
-// The report of an update status (product words not yet applied).
-QString selfUpdateStatusText(int status, const QString& failedFile, const QString& currentDir);
+// The report of an update status (product words not yet applied). Status 8 names the program
+// folder the update could not write.
+QString selfUpdateStatusText(int status, const QString& failedFile, const QString& programFolder);

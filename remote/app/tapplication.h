@@ -68,10 +68,16 @@ public:
     virtual void resolveCssImages(QString& styleSheet) const = 0;
 };
 
-// Runs the self-update and answers its status (0 done; 7, 8, 9, 10, 11 the known failures; else
-// failed). `failedFile` names the file whose copy failed (status 10).
+// What a self-update run answers: its status (0 done; 7, 8, 9, 10, 11 the known failures; else
+// failed), the file whose copy failed (status 10) and the program folder it updated (the one whose
+// write access status 8 is about).
 // (On this system the running program can always be replaced, so no batch is left to run.)
-using TSelfUpdateRunner = std::function<int(QString& failedFile)>;
+struct TSelfUpdateResult {
+    int status = -1;
+    QString failedFile;
+    QString programFolder;
+};
+using TSelfUpdateRunner = std::function<TSelfUpdateResult()>;
 
 class TApplication : public QApplication, public TApplicationSeam {
     Q_OBJECT

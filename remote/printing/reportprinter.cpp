@@ -56,12 +56,6 @@ void TReportPrinterHook::endReport() {
     m_painter.reset();
     m_state.reset();
     m_printer.reset();
-    m_cancelled = false;
-}
-
-void TReportPrinterHook::beginAfterCancel() {
-    // The cancelled report is over: the next one starts from scratch, with a new printer.
-    if (m_cancelled && !jobOpen()) endReport();
 }
 
 void TReportPrinterHook::ExecMessage(TReceiveMessage* message) {
@@ -72,10 +66,6 @@ void TReportPrinterHook::ExecMessage(TReceiveMessage* message) {
         ensureReport();
         QPrintDialog dialog(m_printer.get(), dialogParent());
         m->confirmed = dialog.exec() == QDialog::Accepted;
-        // A cancel holds for the cancelled report only: pages the server still sends for it print
-        // nothing. A server that takes the cancel sends none, so the cancel also ends where the
-        // next report begins: that report asks its page geometry first (below).
-        m_cancelled = !m->confirmed;
         if (m->confirmed) {
             m->firstPage = m_printer->fromPage();
             m->lastPage = m_printer->toPage();
@@ -83,19 +73,22 @@ void TReportPrinterHook::ExecMessage(TReceiveMessage* message) {
         } else {
             m->firstPage = m->lastPage = 0;
             m->widthPixels = m->heightPixels = m->widthMm = m->heightMm = -1;
+            // The answer tells the server the report is cancelled, and the report ends here: its
+            // printer, settings and images go. Nothing tells a page the server sends next from the
+            // first page of the next report (which may ask no page geometry and begin with its
+            // page), so whatever comes next is that next report, on a new printer, and prints.
+            endReport();
         }
         break;
     }
     case MESSAGE_ZR_REPORTPRINTSETLANDSCAPE::Code: {
         auto* m = static_cast<MESSAGE_ZR_REPORTPRINTSETLANDSCAPE*>(message);
-        beginAfterCancel();
         ensureReport();
         m_printer->setPageOrientation(m->landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         pageSize(m_printer.get(), m);
         break;
     }
     case MESSAGE_ZR_REPORTPRINTGETPAGESIZE::Code:
-        beginAfterCancel();
         ensureReport();
         pageSize(m_printer.get(), static_cast<MESSAGE_ZR_REPORTPRINTGETPAGESIZE*>(message));
         break;
@@ -115,10 +108,10 @@ void TReportPrinterHook::ExecMessage(TReceiveMessage* message) {
                 m_state->firstPage = true;
             }
             ensureReport();
-            if (!m_cancelled) m_painter->begin(m_printer.get());
+            m_painter->begin(m_printer.get());
         }
-        // The answer says whether the page was drawn: not without a report, after a cancelled
-        // dialog or when painting could not begin.
+        // The answer says whether the page was drawn: not without a report or when painting
+        // could not begin.
         bool drawn = false;
         if (jobOpen()) {
             QPrinter* printer = m_printer.get();

@@ -3,7 +3,8 @@
 // page as blocks of report lines (reportlines.h); the hook owns the report's printer (screen
 // resolution, Letter paper, the user's choices of the print dialog), its painter and its page
 // state, from the first report message to the report's last page. Every report starts with a new
-// printer, so the dialog's choices hold for that report only.
+// printer, so the dialog's choices hold for that report only. A cancelled print dialog ends its
+// report there: whatever the server sends next begins the next report.
 #include "remote/messages/message_hook.h"
 #include "remote/printing/reportlines.h"
 
@@ -29,19 +30,13 @@ public:
     const TReportPageState* pageState() const { return m_state.get(); }
     // Whether a print job is open (painting began on the report's first page).
     bool jobOpen() const;
-    // Whether the user cancelled the print dialog of the report in progress.
-    bool cancelled() const { return m_cancelled; }
 
 private:
     void ensureReport();
-    // A report that asks its page geometry after a cancelled dialog is a new report: the cancel,
-    // which belonged to the one before, ends.
-    void beginAfterCancel();
     // Ends painting (the job goes to the spooler) and lets the report go.
     void endReport();
 
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<QPainter> m_painter;
     std::unique_ptr<TReportPageState> m_state;
-    bool m_cancelled = false;
 };

@@ -338,10 +338,12 @@ void TUpdateDriver::restore(const QStringList& touched, const QString& exePath, 
 }
 
 void installSelfUpdateRunner(TApplication& app, const QString& appDir) {
-    app.setSelfUpdateRunner([appDir](QString& failedFile) {
+    app.setSelfUpdateRunner([appDir] {
         TUpdateDriver driver(nullptr, appDir);
-        const int status = driver.run();
-        failedFile = driver.context().failedFile;
-        return status;
+        TSelfUpdateResult result;
+        result.status = driver.run();
+        result.failedFile = driver.context().failedFile;
+        result.programFolder = driver.context().appDir;
+        return result;
     });
 }

@@ -5,17 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
+#include <poll.h>
 #include <pty.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "tests/platform/tmpdir.h"
 #include "tests/support/childproc.h"
+#include "tests/support/unavailable.h"
 
 #include <algorithm>
 
@@ -137,6 +145,130 @@ TEST_F(Files, MoveCopyDelete) {
     fs::create_directory(dir / "sub");
     EXPECT_FALSE(platform::deleteFile("c:\\sub"));
     EXPECT_EQ(lastError(), 5u);
+}
+
+// A file the user may write in a folder the user may not write (a shared or a system folder): a
+// copy over it writes the file in place, which keeps its inode, owner and permissions and leaves
+// no part file; a copy onto the file itself (another spelling, a hard link) still fails and leaves
+// it whole; a new name there, a read-only file and a file that another open of ours holds are
+// refused. Run as a user without write access to the folder: the superuser writes any folder
+// whatever its modes, so as root the copies run in a child process that has become "nobody"
+// (setgid and setuid after fork); any other user runs them against the folder made 0555.
+TEST_F(Files, ReplacingAFileInAFolderTheUserMayNotWrite) {
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+        bool holdTargetOpen;  // the child opens the target first and keeps it open
+        bool ok;
+        unsigned error;
+    };
+    const Case cases[] = {
+        {"a writable file replaced", "c:\\src\\novo.txt", "c:\\shared\\alvo.txt", false, true, 0},
+        {"onto itself through a hard link", "c:\\shared\\alvo.txt", "c:\\shared\\duro.txt", false, false,
+         platform::win32::kSharingViolation},
+        {"onto itself in another case", "c:\\shared\\alvo.txt", "c:\\SHARED\\ALVO.TXT", false, false,
+         platform::win32::kSharingViolation},
+        {"a read-only file", "c:\\src\\novo.txt", "c:\\shared\\somente.txt", false, false,
+         platform::win32::kAccessDenied},
+        {"a new name", "c:\\src\\novo.txt", "c:\\shared\\nenhum.txt", false, false, platform::win32::kAccessDenied},
+        {"a file another open holds", "c:\\src\\novo.txt", "c:\\shared\\usado.txt", true, false,
+         platform::win32::kSharingViolation},
+    };
+    const std::string fresh = "conteudo novo, mais longo que o velho\n";
+    const std::string oldText = "velho";
+    dir.write("src/novo.txt", fresh);
+    for (const char* name : {"alvo.txt", "somente.txt", "usado.txt"}) dir.write(std::string("shared/") + name, oldText);
+    ASSERT_EQ(::link((dir / "shared/alvo.txt").c_str(), (dir / "shared/duro.txt").c_str()), 0);
+    // Everyone may pass the folders and read the source; the targets are writable by everyone but
+    // the read-only one; the shared folder is writable by its owner alone (and, for a user who is
+    // not root, by nobody).
+    const bool root = ::geteuid() == 0;
+    using P = fs::perms;
+    const P all = P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec;
+    const P rw = P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read | P::others_write;
+    fs::permissions(dir.path, all);
+    fs::permissions(dir / "src", all);
+    fs::permissions(dir / "src/novo.txt", P::owner_read | P::group_read | P::others_read);
+    for (const char* name : {"shared/alvo.txt", "shared/usado.txt"}) fs::permissions(dir / name, rw);
+    fs::permissions(dir / "shared/somente.txt", P::owner_read | P::group_read | P::others_read);
+    fs::permissions(dir / "shared", root ? all : P::owner_read | P::owner_exec | P::group_read | P::group_exec |
+                                                      P::others_read | P::others_exec);
+    struct stat before{};
+    ASSERT_EQ(::stat((dir / "shared/alvo.txt").c_str(), &before), 0);
+
+    // The child writes one answer per case: the copy's result and the error number.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        if (root) {
+            const struct passwd* nobody = ::getpwnam("nobody");
+            const uid_t uid = nobody ? nobody->pw_uid : 65534;
+            const gid_t gid = nobody ? nobody->pw_gid : 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0 || ::geteuid() == 0) ::_exit(99);
+        }
+        for (const Case& c : cases) {
+            int held = -1;
+            if (c.holdTargetOpen) held = platform::openFile(c.to, {});
+            const unsigned answer[2] = {platform::copyFile(c.from, c.to) ? 1u : 0u, platform::lastError()};
+            if (held >= 0) platform::closeFile(held);
+            if (::write(fds[1], answer, sizeof answer) != static_cast<ssize_t>(sizeof answer)) ::_exit(98);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::vector<unsigned> answers;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        struct pollfd p{fds[0], POLLIN, 0};
+        if (::poll(&p, 1, 1000) > 0) {
+            unsigned buffer[2];
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n != static_cast<ssize_t>(sizeof buffer)) break;  // the child is done (or gone)
+            answers.insert(answers.end(), buffer, buffer + 2);
+        }
+        if (std::chrono::steady_clock::now() > limit) break;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the copying child did not end";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 99) LF_UNAVAILABLE("no user without write access: setuid to nobody failed");
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(answers.size(), 2 * std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(answers[2 * i] != 0, cases[i].ok);
+        if (!cases[i].ok) EXPECT_EQ(answers[2 * i + 1], cases[i].error);
+    }
+
+    // Written in place: the same file with the new bytes and the source's write time, the old
+    // permissions, and nothing else in the folder.
+    EXPECT_EQ(dir.read("shared/alvo.txt"), fresh);
+    EXPECT_EQ(dir.read("shared/duro.txt"), fresh);
+    struct stat after{}, source{};
+    ASSERT_EQ(::stat((dir / "shared/alvo.txt").c_str(), &after), 0);
+    ASSERT_EQ(::stat((dir / "src/novo.txt").c_str(), &source), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode & 0777, before.st_mode & 0777);
+    EXPECT_EQ(after.st_mtim.tv_sec, source.st_mtim.tv_sec);
+    EXPECT_EQ(dir.read("shared/somente.txt"), oldText);
+    EXPECT_EQ(dir.read("shared/usado.txt"), oldText);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "shared")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"alvo.txt", "duro.txt", "somente.txt", "usado.txt"}));
 }
 
 TEST_F(Files, FoldersAndTheirErrorNumbers) {

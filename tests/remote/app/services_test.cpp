@@ -100,10 +100,9 @@ TEST_F(ServicesTest, SelfUpdateOffer) {
     BoxRecorder boxes;
     int runs = 0;
     int status = 0;
-    app->setSelfUpdateRunner([&](QString& failed) {
+    app->setSelfUpdateRunner([&] {
         ++runs;
-        failed = QStringLiteral("/opt/lf/x.so");
-        return status;
+        return TSelfUpdateResult{status, QStringLiteral("/opt/lf/x.so"), QStringLiteral("/opt/lf")};
     });
     boxes.answer = 4;   // "&Não"
     app->offerSelfUpdate();
@@ -119,7 +118,7 @@ TEST_F(ServicesTest, SelfUpdateOffer) {
         {0, "Atualização realizada com sucesso.\n- Reinicie o KORVA Derazu"},
         {7, "Não foi recebido nenhum arquivo a atualizar.\n- Notifique o Administrador"},
         {8, "Não foi possível atualizar o executável do KORVA Derazu.\n- Verifique se possui direitos de escrita no "
-            "diretório ("},
+            "diretório (/opt/lf) ou se o executável pode ser sobrescrito!"},
         {9, "Não foi possível identificar os arquivos no diretório do KORVA Derazu.\n"},
         {10, "Não foi possível atualizar um arquivo do KORVA Derazu.\nArquivo [/opt/lf/x.so]\n- Verifique os "
              "atributos"},

@@ -1,9 +1,9 @@
 // The report printer through real sessions against the test server, printing to the PDF queue of a
-// private CUPS spooler: the print dialog accepted and cancelled from a timer, the page sizes in
-// portrait and landscape, images by number, a three-page report as one job with its texts, lines
-// and images where the blocks put them, a one-page report in one message, and the answers and jobs
-// when nothing can be drawn, after a cancel, for a report whose last page never comes and at the
-// session's end.
+// private CUPS spooler: the print dialog accepted, or cancelled with Escape, from a timer, the page
+// sizes in portrait and landscape, images by number, a three-page report as one job with its
+// texts, lines and images where the blocks put them, a one-page report in one message, and the
+// answers and jobs when nothing can be drawn, after a cancel (whatever the next report begins
+// with), for a report whose last page never comes and at the session's end.
 #include "printserver.h"
 #include "robot.h"
 
@@ -20,6 +20,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 
 namespace {
 
@@ -113,8 +114,8 @@ struct ReportSession : ::testing::Test {
     int sendPage(int n, int first, int last, const std::string& block) {
         return ask(page(n, first, last, block), "Boolean").at(0);
     }
-    // SETUP with the dialog accepted or cancelled by the user.
-    // `from` and `to` set: the user chose that page range.
+    // SETUP with the dialog accepted or cancelled by the user (Escape, through the dialog's own key
+    // handling). `from` and `to` set: the user chose that page range.
     std::vector<int> setupAnswer(bool accept, int from = 0, int to = 0) {
         Robot robot;
         robot.then([accept, from, to] {
@@ -135,7 +136,7 @@ struct ReportSession : ::testing::Test {
             if (accept)
                 dialogs[0]->accept();
             else
-                dialogs[0]->reject();
+                QTest::keyClick(dialogs[0], Qt::Key_Escape);
             return true;
         });
         return ask(setup(), "Boolean Int Int Int Int Int Int");
@@ -181,7 +182,6 @@ TEST_F(ReportSession, SetupAcceptedAndCancelled) {
     EXPECT_EQ(std::vector<int>(accepted.begin() + 3, accepted.end()),
               (std::vector<int>{p->width(), p->height(), p->widthMM(), p->heightMM()}));
     EXPECT_GT(accepted[4], accepted[3]);
-    EXPECT_FALSE(hook()->cancelled());
 
     const std::vector<int> range = setupAnswer(true, 2, 3);
     ASSERT_EQ(range.size(), 7u);
@@ -189,8 +189,8 @@ TEST_F(ReportSession, SetupAcceptedAndCancelled) {
     EXPECT_EQ(range[2], 3);
 
     EXPECT_EQ(setupAnswer(false), (std::vector<int>{0, 0, 0, -1, -1, -1, -1}));
-    EXPECT_TRUE(hook()->cancelled());
-    EXPECT_NE(hook()->printer(), nullptr);
+    EXPECT_EQ(hook()->printer(), nullptr);  // the cancelled report is over
+    EXPECT_TRUE(Robot::shown<QPrintDialog>().empty());
 }
 
 // Images are numbered in sending order, an undecodable one included, and belong to their report.
@@ -278,46 +278,59 @@ TEST_F(ReportSession, PageWithoutReportAnswersFalse) {
     EXPECT_TRUE(output(std::chrono::milliseconds(1500)).empty());
 }
 
-// The user's cancel holds for the report: its pages draw nothing and print nothing; the next report
-// prints.
-TEST_F(ReportSession, CancelledDialogPrintsNothing) {
-    EXPECT_EQ(setupAnswer(false).at(0), 0);
-    EXPECT_EQ(sendPage(1, 1, 2, "SY\t100\t100\tCancelada\n"), 0);
-    EXPECT_FALSE(hook()->jobOpen());
-    EXPECT_EQ(sendPage(2, 1, 2, "BP\nSY\t100\t100\tCancelada\n"), 0);
-    EXPECT_EQ(hook()->printer(), nullptr);
-    EXPECT_TRUE(output(std::chrono::milliseconds(1500)).empty());
-
-    EXPECT_EQ(sendPage(1, 1, 1, "SY\t100\t100\tSeguinte\n"), 1);
-    const std::string pdf = output();
-    ASSERT_FALSE(pdf.empty()) << cupstest::spooler().log();
-    const auto words = cupstest::words(pdf);
-    EXPECT_NE(findWord(words, 1, "Seguinte"), nullptr);
-    EXPECT_EQ(findWord(words, 1, "Cancelada"), nullptr);
-}
-
-// A server takes the cancel and sends none of that report's pages: the next report, printed without
-// a dialog (it asks its page size first), prints, on a fresh Letter printer.
-TEST_F(ReportSession, CancelEndsWithItsReport) {
-    EXPECT_EQ(setupAnswer(false).at(0), 0);
-    EXPECT_TRUE(hook()->cancelled());
-    const std::vector<int> sizes = ask(pageSize(), kSizes);
-    EXPECT_FALSE(hook()->cancelled());
-    ASSERT_NE(hook()->printer(), nullptr);
-    EXPECT_EQ(hook()->printer()->pageLayout().pageSize().id(), QPageSize::Letter);
-    EXPECT_EQ(sizes.at(0), hook()->printer()->width());
-    EXPECT_EQ(sendPage(1, 1, 1, "SY\t100\t100\tSemDialogo\n"), 1);
-    const std::string pdf = output();
-    ASSERT_FALSE(pdf.empty()) << cupstest::spooler().log();
-    EXPECT_NE(findWord(cupstest::words(pdf), 1, "SemDialogo"), nullptr);
-    // the same after a cancel followed by a change of orientation
-    EXPECT_EQ(setupAnswer(false).at(0), 0);
-    ask(landscape(true), kSizes);
-    EXPECT_FALSE(hook()->cancelled());
-    EXPECT_EQ(sendPage(1, 1, 1, "SY\t100\t100\tDeitado\n"), 1);
-    const std::string second = output();
-    ASSERT_FALSE(second.empty()) << cupstest::spooler().log();
-    EXPECT_NE(findWord(cupstest::words(second), 1, "Deitado"), nullptr);
+// A cancel ends its report and prints nothing; the next report prints, whatever message it begins
+// with: its page at once (page = first = last, or the first of several), an image, its page size
+// or its orientation. It starts on a new Letter printer in portrait: an orientation or an image of
+// the cancelled report does not carry over.
+TEST_F(ReportSession, ACancelEndsItsReportAndTheNextPrintsWhateverItBeginsWith) {
+    struct Case {
+        const char* what;
+        std::vector<ts::Message> before;  // sent for the report whose dialog is cancelled
+        std::vector<ts::Message> begins;  // the next report's messages before its pages
+        std::vector<std::pair<int, int>> pages;  // (page, last) of the next report, first page 1
+        int pdfPages;
+        bool redImage;  // the next report draws its image 0, which is red
+    };
+    const std::string blue = png(8, 8, Qt::blue), red = png(8, 8, Qt::red);
+    const Case cases[] = {
+        {"its one page at once", {}, {}, {{1, 1}}, 1, false},
+        {"the first of its two pages", {}, {}, {{1, 2}, {2, 2}}, 2, false},
+        {"an image, after one of the cancelled report", {image(blue)}, {image(red)}, {{1, 1}}, 1, true},
+        {"its page size", {}, {pageSize()}, {{1, 1}}, 1, false},
+        {"landscape off, after the cancelled report's landscape", {landscape(true)}, {landscape(false)}, {{1, 1}}, 1,
+         false},
+        {"its page, after the cancelled report's landscape", {landscape(true)}, {}, {{1, 1}}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.before.empty()) ASSERT_TRUE(printServer.exchange(c.before));
+        ASSERT_EQ(setupAnswer(false).at(0), 0);
+        EXPECT_TRUE(output(std::chrono::milliseconds(1000)).empty());
+        if (!c.begins.empty()) ASSERT_TRUE(printServer.exchange(c.begins));
+        for (const auto& [n, last] : c.pages) {
+            std::string block = "BP\nSY\t100\t100\tSeguinte" + std::to_string(n) + "\n";
+            if (c.redImage) block += "IM\t100\t200\t0\t60\t60\n";
+            EXPECT_EQ(sendPage(n, 1, last, block), 1) << "page " << n;
+        }
+        const std::string pdf = output();
+        ASSERT_FALSE(pdf.empty()) << cupstest::spooler().log();
+        EXPECT_EQ(cupstest::info(pdf)["Pages"], std::to_string(c.pdfPages));
+        EXPECT_EQ(cupstest::info(pdf)["Page size"].substr(0, 13), "612 x 792 pts");  // Letter, portrait
+        const auto words = cupstest::words(pdf);
+        for (int n = 1; n <= c.pdfPages; ++n) EXPECT_NE(findWord(words, n, "Seguinte" + std::to_string(n)), nullptr);
+        if (c.redImage) {
+            // the middle of image 0, drawn 60 x 60 at (100, 200): the next report's red one (the
+            // page laid out as a new Letter printer on the default queue lays it out)
+            QPrinter letter(QPrinter::ScreenResolution);
+            letter.setPageSize(QPageSize(QPageSize::Letter));
+            const Geometry g = Geometry::of(&letter);
+            QImage page(QString::fromStdString(cupstest::renderPage(pdf, 1, g.resolution)));
+            ASSERT_FALSE(page.isNull());
+            const QColor middle =
+                page.pixelColor(qRound(g.xPt(130) * g.resolution / 72.0), qRound(g.yPt(230) * g.resolution / 72.0));
+            EXPECT_TRUE(middle.red() > 200 && middle.green() < 80 && middle.blue() < 80) << middle.name().toStdString();
+        }
+    }
 }
 
 // Through a whole CUPS filter chain: the user picks the cups-pdf printer in the dialog; CUPS turns

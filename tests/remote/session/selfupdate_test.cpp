@@ -327,6 +327,8 @@ TEST(SelfUpdate, OnlyTheProgramsOwnFilesTakePart) {
 
 // A program folder the user cannot write (an installed copy): the run ends at once, before any
 // connection, with the status of a program that cannot be moved, and the client log says why.
+// Offered to the user of a program started from another working folder, the box names the
+// program's folder, the one the log names.
 TEST(SelfUpdate, AReadOnlyProgramFolderFailsAtOnceAndSaysWhy) {
     uint16_t port = 0;
     {
@@ -354,6 +356,13 @@ TEST(SelfUpdate, AReadOnlyProgramFolderFailsAtOnceAndSaysWhy) {
     }
     QString failed;
     const int status = client.runUpdate(&failed);
+    // The same through the offer, from the folder above the program's as the working folder.
+    installSelfUpdateRunner(**client.app, client.dir);
+    client.boxes.answer = 3;   // "&Sim"
+    const fs::path working = fs::current_path();
+    fs::current_path(client.env.dir);
+    (*client.app)->offerSelfUpdate();
+    fs::current_path(working);
     if (mounted) childproc::run({"umount", dir}, "", "", 10000);
     else fs::permissions(dir, fs::perms::owner_all);
     EXPECT_EQ(status, 8);
@@ -365,6 +374,13 @@ TEST(SelfUpdate, AReadOnlyProgramFolderFailsAtOnceAndSaysWhy) {
     ASSERT_NE((*client.app)->clientLog(), nullptr);
     const std::string log = readAll((*client.app)->clientLog()->FilePath());
     EXPECT_NE(log.find("self-update: the program folder " + dir + " is not writable"), std::string::npos) << log;
+    ASSERT_EQ(client.boxes.boxes.size(), 2u);
+    const QString box = client.boxes.boxes[1].text;
+    EXPECT_TRUE(box.contains(QStringLiteral("direitos de escrita no diretório (") + client.dir +
+                             QStringLiteral(") ou se o executável pode ser sobrescrito!")))
+        << box.toStdString();
+    EXPECT_FALSE(box.contains(QStringLiteral("(") + QString::fromStdString(client.env.dir) + QStringLiteral(")")))
+        << box.toStdString();
 }
 
 }  // namespace session_selfupdate_test
