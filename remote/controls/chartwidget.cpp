@@ -1,5 +1,6 @@
 #include "remote/controls/chartwidget.h"
 
+#include "remote/app/uilocale.h"
 #include "remote/controls/controlplugins.h"
 
 #include <QPainter>
@@ -83,6 +84,8 @@ void TKDChartWidget::set3D(bool on) {
         d->threeD = ThreeD{on, depth};
     }
 }
+
+QLocale TKDChartWidget::numberLocale() const { return interfaceLocale(); }
 
 void TKDChartWidget::showEvent(QShowEvent* e) {
     if (m_legend) m_legend->shown = m_legendVisible;

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QLocale>
 #include <QMargins>
 #include <QPen>
 #include <QStringList>
@@ -18,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+class QChart;
+class QGraphicsScene;
 class QPainter;
 class QStandardItemModel;
 
@@ -102,6 +105,9 @@ struct VerticalRange {
 class TKDChartWidget;
 // The charts plugin's entry: draws the widget with Qt Charts.
 extern "C" void lf_charts_draw(TKDChartWidget& widget, QPainter& painter);
+// The plugin's chart as the widget draws it now, laid out in the scene (which owns it) below the
+// header and above the footer lines: what the drawing is made of, for a look at its parts.
+extern "C" QChart* lf_charts_layout(TKDChartWidget& widget, QGraphicsScene& scene);
 
 class TKDChartWidget : public QWidget {
     Q_OBJECT
@@ -143,14 +149,23 @@ public:
     // Stores the flag and sets the depth of every line, bar and pie diagram of the plane.
     void set3D(bool on);
 
+    // The numbers of the axes and value labels are written as the interface writes numbers: in
+    // the locale of its language (1.234,5 in Portuguese).
+    QLocale numberLocale() const;
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
     friend void ::lf_charts_draw(TKDChartWidget&, QPainter&);
+    friend QChart* ::lf_charts_layout(TKDChartWidget&, QGraphicsScene&);
     // Defined in the charts plugin.
     void drawChart(QPainter& p);
+    // The widget's rectangle less the header lines above and the footer lines below the chart.
+    QRect chartArea() const;
+    // The chart of the description, laid out in `area` of the scene (which owns it).
+    QChart* layoutChart(QGraphicsScene& scene, const QRect& area);
 
     QStandardItemModel* m_primaryModel;
     QStandardItemModel* m_secondaryModel;

@@ -5,7 +5,11 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -14,6 +18,7 @@
 #include <QPieSlice>
 #include <QScatterSeries>
 #include <QStandardItemModel>
+#include <QTextDocument>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -56,7 +61,8 @@ bool hasData(const QStandardItemModel* m, int column) {
 }
 
 // The series of one diagram, one per model column (a pie: one slice per column of row 0).
-void addDiagramSeries(QChart* chart, const Diagram& d, QBarCategoryAxis* bottom, QValueAxis* left, const Legend* legend) {
+void addDiagramSeries(QChart* chart, const Diagram& d, QBarCategoryAxis* bottom, QValueAxis* left, const Legend* legend,
+                      const QLocale& numbers) {
     const QStandardItemModel* m = d.model;
     if (!m) return;
     const int rows = m->rowCount(), columns = m->columnCount();
@@ -74,7 +80,7 @@ void addDiagramSeries(QChart* chart, const Diagram& d, QBarCategoryAxis* bottom,
             slice->setBrush(d.brush(0, c));
             slice->setPen(d.pen);
             slice->setLabelVisible(d.valueLabels.visible);
-            if (d.valueLabels.visible) slice->setLabel(QString::number(number(m, 0, c)));
+            if (d.valueLabels.visible) slice->setLabel(numbers.toString(number(m, 0, c)));
         }
         chart->addSeries(pie);
         // the legend names the slices; the slices show their values
@@ -102,7 +108,10 @@ void addDiagramSeries(QChart* chart, const Diagram& d, QBarCategoryAxis* bottom,
     for (int c = 0; c < columns; ++c) {
         if (!hasData(m, c)) continue;
         auto* line = new QLineSeries;
-        for (int r = 0; r < rows; ++r) line->append(r + 0.5, number(m, r, c));
+        // Row r is the category r of the bottom axis, whose middle is at r: a line's points stand
+        // over their months (and over the bars of those months), the last one half a month inside
+        // the plot, so its value label shows whole instead of running under the legend.
+        for (int r = 0; r < rows; ++r) line->append(r, number(m, r, c));
         QColor colour = d.brush(0, c).color();
         if (d.displayArea) {
             auto* area = new QAreaSeries(line);
@@ -135,29 +144,62 @@ void addDiagramSeries(QChart* chart, const Diagram& d, QBarCategoryAxis* bottom,
     }
 }
 
+// The bottom axis's labels at the largest size up to the one asked for (the server's size for the
+// rows shown) at which every label fits the room Qt Charts gives it, so that no month is cut short
+// ("F...") or hidden while it has room under its column. Qt Charts gives each of n categories the
+// axis's width divided by n + 2, less a padding of 4 on both sides, and measures a label as a text
+// item with a margin of 0.5; the axis spans the plot and the room beside it, so the plot's width
+// makes a measure that always fits. Labels that do not fit at the smallest size are left to Qt
+// Charts.
+void fitCategoryLabels(QChart* chart, QBarCategoryAxis* axis) {
+    const QStringList labels = axis->categories();
+    if (labels.isEmpty()) return;
+    if (QGraphicsLayout* l = chart->layout()) l->activate();
+    const double room = chart->plotArea().width() / double(labels.size() + 2) - 2 * 4.0;
+    if (room <= 0) return;
+    QFont font = axis->labelsFont();
+    constexpr double kSmallest = 6.0;
+    // The widest label decides (a long series has thousands: each is measured once, cheaply).
+    const QFontMetricsF metrics(font);
+    const QString* widest = &labels.front();
+    double widestAdvance = 0;
+    for (const QString& text : labels)
+        if (const double a = metrics.horizontalAdvance(text); a > widestAdvance) {
+            widestAdvance = a;
+            widest = &text;
+        }
+    QGraphicsTextItem measure;
+    measure.document()->setDocumentMargin(0.5);
+    const auto fits = [&](const QFont& f) {
+        measure.setFont(f);
+        measure.setHtml(*widest);
+        return measure.boundingRect().width() <= room;
+    };
+    double size = font.pointSizeF();
+    while (size > kSmallest && !fits(font)) {
+        size = std::max(kSmallest, size - 0.5);
+        font.setPointSizeF(size);
+    }
+    if (font == axis->labelsFont()) return;
+    axis->setLabelsFont(font);
+    // laid out again now: the labels were cut to the room at the old size
+    if (QGraphicsLayout* l = chart->layout()) l->activate();
+}
+
 }  // namespace
 
-void TKDChartWidget::drawChart(QPainter& p) {
+QRect TKDChartWidget::chartArea() const {
     QRect area = rect();
-    // Header and footer texts take their own lines above and below the chart.
-    const auto drawTexts = [&](bool footer) {
-        for (const HeaderFooter& h : m_headers) {
-            if (h.footer != footer || h.text.isEmpty()) continue;
-            p.setFont(h.font);
-            p.setPen(h.colour);
-            const int height = p.fontMetrics().height() + 2;
-            QRect line = footer ? QRect(area.left(), area.bottom() - height + 1, area.width(), height)
-                                : QRect(area.left(), area.top(), area.width(), height);
-            p.drawText(line.adjusted(m_leading.left(), 0, -m_leading.right(), 0), int(textAlignment(h.position) | Qt::AlignVCenter),
-                       h.text);
-            if (footer) area.setBottom(area.bottom() - height);
-            else area.setTop(area.top() + height);
-        }
-    };
-    drawTexts(false);
-    drawTexts(true);
+    for (const HeaderFooter& h : m_headers) {
+        if (h.text.isEmpty()) continue;
+        const int height = QFontMetrics(h.font, this).height() + 2;
+        if (h.footer) area.setBottom(area.bottom() - height);
+        else area.setTop(area.top() + height);
+    }
+    return area;
+}
 
-    QGraphicsScene scene;
+QChart* TKDChartWidget::layoutChart(QGraphicsScene& scene, const QRect& area) {
     auto* c = new QChart;  // the scene owns it
     scene.addItem(c);
     c->setBackgroundBrush(Qt::white);
@@ -203,7 +245,11 @@ void TKDChartWidget::drawChart(QPainter& p) {
         c->addAxis(bottom, Qt::AlignBottom);
         c->addAxis(left, Qt::AlignLeft);
     }
-    for (const auto& d : m_diagrams) addDiagramSeries(c, *d, bottom, left, legend());
+    // Numbers written the interface's way: the value axis, the value labels of lines and bars.
+    const QLocale numbers = numberLocale();
+    c->setLocale(numbers);
+    c->setLocalizeNumbers(true);
+    for (const auto& d : m_diagrams) addDiagramSeries(c, *d, bottom, left, legend(), numbers);
     QLegend* l = c->legend();
     l->setVisible(m_legend && m_legend->shown && m_legendVisible);
     if (m_legend) {
@@ -218,8 +264,34 @@ void TKDChartWidget::drawChart(QPainter& p) {
     }
     c->setGeometry(area);
     scene.setSceneRect(area);
+    if (bottom && bottom->isVisible() && bottom->labelsVisible()) fitCategoryLabels(c, bottom);
+    return c;
+}
+
+void TKDChartWidget::drawChart(QPainter& p) {
+    // Header and footer texts take their own lines above and below the chart.
+    QRect lines = rect();
+    for (const HeaderFooter& h : m_headers) {
+        if (h.text.isEmpty()) continue;
+        p.setFont(h.font);
+        p.setPen(h.colour);
+        const int height = QFontMetrics(h.font, this).height() + 2;
+        const QRect line = h.footer ? QRect(lines.left(), lines.bottom() - height + 1, lines.width(), height)
+                                    : QRect(lines.left(), lines.top(), lines.width(), height);
+        p.drawText(line.adjusted(m_leading.left(), 0, -m_leading.right(), 0), int(textAlignment(h.position) | Qt::AlignVCenter),
+                   h.text);
+        if (h.footer) lines.setBottom(lines.bottom() - height);
+        else lines.setTop(lines.top() + height);
+    }
+    const QRect area = chartArea();
+    QGraphicsScene scene;
+    layoutChart(scene, area);
     p.setRenderHint(QPainter::Antialiasing);
     scene.render(&p, area, area);
 }
 
 extern "C" void lf_charts_draw(TKDChartWidget& widget, QPainter& painter) { widget.drawChart(painter); }
+
+extern "C" QChart* lf_charts_layout(TKDChartWidget& widget, QGraphicsScene& scene) {
+    return widget.layoutChart(scene, widget.chartArea());
+}

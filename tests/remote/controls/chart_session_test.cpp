@@ -7,14 +7,27 @@
 
 #include "remote/controls/chart.h"
 #include "remote/controls/chartlist.h"
+#include "remote/controls/controlplugins.h"
 #include "remote/controls/registration.h"
 #include "lib_base/clientutils.h"
+#include "platform/locale.h"
 #include "remote/session/terminal_hook.h"
+#include "tests/support/unavailable.h"
 
+#include <QChart>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QImage>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPainter>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -347,6 +360,119 @@ TEST(ChartDemo, TheServerFillsTwoSeries) {
     form->widget()->close();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+// The demonstration's chart as it is drawn (the charts plugin's scene, rendered as the widget
+// renders it): every month label whole under its month, the value axis in the interface
+// language's number format, and the line's last value inside the plot, clear of the legend.
+TEST(ChartDemo, LabelsInTheInterfacesNumbersAndLaidOutToFit) {
+    using Layout = QChart* (*)(TKDChartWidget&, QGraphicsScene&);
+    const auto layout =
+        reinterpret_cast<Layout>(controlplugins::entry(controlplugins::Plugin::Charts, "lf_charts_layout"));
+    if (!layout) LF_UNAVAILABLE("the charts plugin is not built");
+    DemoSession demo(false);
+    SessionClient& client = *demo.client;
+    const size_t months = std::size(ts::demo::kChartMonths);
+    auto filled = [&] {
+        auto* h = hookOf<TChartWinHook>(client, ts::demo::kDemoChart);
+        TZRGraphic* g = h ? h->graphic() : nullptr;
+        if (!g || g->series().size() != 2) return false;
+        for (const auto& [id, s] : g->series())
+            if (s.points.size() != months) return false;
+        return true;
+    };
+    TWindowHook* form = activeForm(client, filled);
+    ASSERT_NE(form, nullptr) << demo.server->wait(1s).text();
+    TKDChartWidget* widget = hookOf<TChartWinHook>(client, ts::demo::kDemoChart)->graphic()->chartWidget();
+    ASSERT_GT(widget->width(), 100);
+
+    const struct {
+        platform::UiLanguage language;
+        QLocale locale;
+    } languages[] = {{platform::UiLanguage::Portuguese, QLocale(QLocale::Portuguese, QLocale::Brazil)},
+                     {platform::UiLanguage::English, QLocale(QLocale::English, QLocale::UnitedStates)}};
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.locale.name().toStdString());
+        platform::setUiLanguage(language.language);
+        QGraphicsScene scene;
+        QChart* chart = layout(*widget, scene);
+        ASSERT_NE(chart, nullptr);
+        {
+            // laid out as the widget's paint lays it out
+            QImage image(widget->size(), QImage::Format_ARGB32);
+            QPainter painter(&image);
+            scene.render(&painter, scene.sceneRect(), scene.sceneRect());
+        }
+        const QRectF plot = chart->mapRectToScene(chart->plotArea());
+        ASSERT_GT(plot.width(), 50);
+
+        // The texts drawn below and left of the plot: the axes' labels, left to right and top down.
+        std::vector<std::pair<QRectF, QString>> below, beside;
+        for (QGraphicsItem* item : scene.items()) {
+            auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible() || text->toPlainText().isEmpty()) continue;
+            const QRectF r = text->sceneBoundingRect();
+            if (r.top() >= plot.bottom() - 1 && r.center().x() > plot.left() && r.center().x() < plot.right())
+                below.emplace_back(r, text->toPlainText());
+            else if (r.right() <= plot.left() + 1 && r.center().y() >= plot.top() - 1 && r.center().y() <= plot.bottom() + 1)
+                beside.emplace_back(r, text->toPlainText());
+        }
+        std::sort(below.begin(), below.end(), [](const auto& a, const auto& b) { return a.first.left() < b.first.left(); });
+        std::sort(beside.begin(), beside.end(), [](const auto& a, const auto& b) { return a.first.top() < b.first.top(); });
+
+        // Each month whole, within its own column of the plot.
+        ASSERT_EQ(below.size(), months);
+        const double column = plot.width() / double(months);
+        for (size_t i = 0; i < months; ++i) {
+            EXPECT_EQ(below[i].second, QString::fromLatin1(ts::demo::kChartMonths[i]));
+            EXPECT_GE(below[i].first.center().x(), plot.left() + column * double(i));
+            EXPECT_LE(below[i].first.center().x(), plot.left() + column * double(i + 1));
+        }
+
+        // The value axis: numbers of the locale, descending from the top, the fractional ones with
+        // its decimal separator.
+        ASSERT_GE(beside.size(), 3u);
+        double previous = std::numeric_limits<double>::infinity();
+        int fractional = 0;
+        const QChar other = language.locale.decimalPoint() == QLatin1String(",") ? QLatin1Char('.') : QLatin1Char(',');
+        for (const auto& [r, text] : beside) {
+            bool ok = false;
+            const double value = language.locale.toDouble(text, &ok);
+            EXPECT_TRUE(ok) << text.toStdString();
+            EXPECT_LT(value, previous) << text.toStdString();
+            previous = value;
+            EXPECT_FALSE(text.contains(other)) << text.toStdString();
+            fractional += text.contains(language.locale.decimalPoint());
+        }
+        EXPECT_GT(fractional, 0);
+
+        // The line's value labels sit above their points, centred: each whole inside the plot (no
+        // clipping) and none under the legend.
+        QLineSeries* line = nullptr;
+        for (QAbstractSeries* series : chart->series())
+            if (auto* l = qobject_cast<QLineSeries*>(series)) line = l;
+        ASSERT_NE(line, nullptr);
+        ASSERT_TRUE(line->pointLabelsVisible());
+        const QRectF legend = chart->legend()->sceneBoundingRect();
+        ASSERT_TRUE(chart->legend()->isVisible());
+        const QFontMetricsF metrics(line->pointLabelsFont());
+        const QList<QPointF> points = line->points();
+        ASSERT_EQ(size_t(points.size()), months);
+        for (int i = 0; i < points.size(); ++i) {
+            const QPointF at = chart->mapToScene(chart->mapToPosition(points[i], line));
+            const QString text = language.locale.toString(points[i].y());
+            const double width = metrics.horizontalAdvance(text);
+            const QRectF label(at.x() - width / 2, at.y() - metrics.height(), width, metrics.height());
+            EXPECT_TRUE(plot.contains(label)) << i << ": " << text.toStdString();
+            EXPECT_FALSE(legend.intersects(label)) << i << ": " << text.toStdString();
+        }
+    }
+    platform::clearUiLanguage();
+    ASSERT_TRUE(settled(form));
+    form->widget()->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    ts::Result r = demo.server->wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
 }
 
