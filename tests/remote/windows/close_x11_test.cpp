@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 
@@ -358,6 +359,128 @@ TEST(CloseOnTheDesktop, TheModalDialogAndTheTopWindowAskTheServer) {
         ++closed;
     EXPECT_EQ(closed, 2u) << log;
     EXPECT_NE(log.find("demo: close request"), std::string::npos) << log;
+    EXPECT_NE(log.find("demo: session ended"), std::string::npos) << log;
+}
+
+// What the screen shows now (the X server's pixels of the whole screen).
+QImage screenNow() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// The share of the pixels of `area` (screen coordinates) that two screens have alike.
+double alike(const QImage& a, const QImage& b, QRect area) {
+    area &= a.rect() & b.rect();
+    if (area.isEmpty()) return 0;
+    qint64 same = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) same += a.pixel(x, y) == b.pixel(x, y);
+    return double(same) / (qint64(area.width()) * area.height());
+}
+
+// The sub-windows the workspace shows.
+std::vector<QMdiSubWindow*> shownSubWindows(QMdiArea* area) {
+    std::vector<QMdiSubWindow*> out;
+    for (QMdiSubWindow* sub : area->subWindowList())
+        if (sub->isVisible()) out.push_back(sub);
+    return out;
+}
+
+// A dialog inside the workspace that ends takes its sub-window along, and the form it was opened
+// from is the active window again with the keyboard focus where it was. "Rolagem" opened from the
+// form's menu (Alt+M, R) and ended with Escape, twenty times: the empty frame of the dialog was
+// left behind at random, often on top and active, where it took the keys. Then "Visualizar..."
+// after the "Sobre" wait dialog, clicked. Checked in the workspace's sub-windows, in the focus and
+// on the screen: where the dialog was, the form shows again as it did before.
+TEST(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
+    Desktop desktop;
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    std::string log;
+    {
+        DemoOnDesktop demo;
+        ASSERT_TRUE(demo.start()) << demo.server.wait(1s).text();
+        QMdiSubWindow* formFrame = demo.form->subWindow();
+        QMdiArea* area = formFrame->mdiArea();
+        ASSERT_NE(area, nullptr);
+        // Opens a dialog by `open` (tried again when the window manager let the input pass), ends
+        // it with Escape and checks what is left; the focus goes back to `opener` (a button clicked
+        // to open it), else where it was before.
+        const auto openAndEscape = [&](int round, uint16_t dialogId, const std::function<void()>& open,
+                                       QWidget* opener) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            ASSERT_TRUE(demo.idle());
+            ASSERT_TRUE(desktop.activate(demo.folder)) << windowsNow();
+            ASSERT_TRUE(pumpUntil([&] { return area->activeSubWindow() == formFrame; }, 10s)) << windowsNow();
+            const QPointer<QWidget> focusBefore = opener ? opener : QApplication::focusWidget();
+            const QImage before = screenNow();
+            TModalDialog* dialog = nullptr;
+            for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+                open();
+                pumpUntil(
+                    [&] {
+                        dialog = dialogOf(demo.client, dialogId);
+                        auto* h = hookOf<TWindowHook>(demo.client, dialogId);
+                        return dialog && dialog->isVisible() && dialog->subWindow() &&
+                               dialog->subWindow()->isVisible() && h && h->blockCount() == 0;
+                    },
+                    15s);
+                if (!dialog || !dialog->isVisible()) dialog = nullptr;
+                // a menu the window manager's lost key left open
+                if (QWidget* popup = QApplication::activePopupWidget(); !dialog && popup) popup->close();
+            }
+            ASSERT_NE(dialog, nullptr) << windowsNow();
+            const QPointer<QMdiSubWindow> frame = dialog->subWindow();
+            const QRect where(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+            for (int attempt = 0; attempt < 3 && dialogOf(demo.client, dialogId); ++attempt) {
+                desktop.key("Escape");
+                pumpUntil([&] { return dialogOf(demo.client, dialogId) == nullptr; }, 10s);
+            }
+            ASSERT_EQ(dialogOf(demo.client, dialogId), nullptr) << windowsNow();
+            // the frame goes with its dialog
+            EXPECT_TRUE(pumpUntil([&] { return !frame || frame->isHidden(); }, 10s))
+                << "the dialog's empty frame stayed; " << windowsNow();
+            EXPECT_EQ(shownSubWindows(area), std::vector<QMdiSubWindow*>{formFrame});
+            // the form is the active window again, with the focus where it was
+            EXPECT_TRUE(pumpUntil([&] { return area->activeSubWindow() == formFrame; }, 10s)) << windowsNow();
+            EXPECT_TRUE(formFrame->isAncestorOf(QApplication::focusWidget())) << windowsNow();
+            if (focusBefore && formFrame->isAncestorOf(focusBefore))
+                EXPECT_EQ(QApplication::focusWidget(), focusBefore.data())
+                    << "before: " << focusBefore->metaObject()->className() << "; " << windowsNow();
+            // on the screen the dialog's place shows what it showed before (a focus mark may differ)
+            double share = 0;
+            EXPECT_TRUE(pumpUntil([&] { return (share = alike(before, screenNow(), where)) > 0.97; }, 5s))
+                << "alike " << share << " in " << where.x() << "," << where.y() << " " << where.width() << "x"
+                << where.height();
+        };
+        for (int round = 0; round < 20 && !HasFatalFailure() && !HasNonfatalFailure(); ++round)
+            openAndEscape(round, ts::demo::kScrollForm, [&] {
+                desktop.key("alt+m");
+                pumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5s);
+                desktop.key("r");
+            }, nullptr);
+        QWidget* about = hookOf<TObjectHook>(demo.client, ts::demo::kRightButton)->widget();
+        QWidget* previews = hookOf<TObjectHook>(demo.client, ts::demo::kPreviewButton)->widget();
+        ASSERT_TRUE(about && previews);
+        for (int round = 0; round < 3 && !HasFatalFailure() && !HasNonfatalFailure(); ++round) {
+            // "Sobre" answers slowly, with a wait dialog over the form meanwhile
+            const QString title = demo.form->windowTitle();
+            ASSERT_TRUE(demo.idle());
+            ASSERT_TRUE(desktop.activate(demo.folder));
+            desktop.click(about, about->rect().center());
+            ASSERT_TRUE(pumpUntil([&] { return demo.form->windowTitle() != title && demo.hook->blockCount() == 0; }, 20s))
+                << windowsNow();
+            openAndEscape(round, ts::demo::kPreviewForm, [&] { desktop.click(previews, previews->rect().center()); }, previews);
+        }
+        ASSERT_TRUE(demo.idle());
+        EXPECT_TRUE(demo.closeUntilEnded([&] {
+            ASSERT_TRUE(desktop.activate(demo.folder));
+            pumpFor(500ms);
+            clickCloseButton(desktop, demo.form->subWindow());
+        }));
+        log = demo.log();
+    }
+    EXPECT_NE(log.find("demo: scroll dialog closed"), std::string::npos) << log;
+    EXPECT_NE(log.find("demo: print previews closed"), std::string::npos) << log;
     EXPECT_NE(log.find("demo: session ended"), std::string::npos) << log;
 }
 

@@ -68,9 +68,15 @@ TEST_F(DialogTest, InsideAWorkspace) {
     EXPECT_EQ(dialog->subWindow()->geometry(), QRect(199, 149, 200, 100));
     dialog->setMinimumSize(50, 60);
     EXPECT_EQ(dialog->subWindow()->minimumSize(), QSize(50, 60));
+    const QPointer<QMdiSubWindow> frame = dialog->subWindow();
     dialog->accept();
     EXPECT_FALSE(dialog->isActivated());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    // the sub-window leaves the screen with its dialog, and goes when the dialog goes
+    EXPECT_TRUE(frame->isHidden());
+    delete dialog;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
     app.unregisterDialogOwner(&area);
 }
 
