@@ -1,8 +1,9 @@
-// Closing windows as a desktop user does, on a real X server with a window manager: a private Xvfb
-// of 1280 x 1024 with jwm, the client on the xcb platform, the demonstration's layout (a top-level
-// folder of workspaces whose forms are sub-windows) against the test server. Keys and clicks are
-// real X input (xdotool); Alt+F4 is the window manager's own close request. Every close asks the
-// server and the window stays until the server ends it.
+// Closing windows and moving the focus as a desktop user does, on a real X server with a window
+// manager: a private Xvfb of 1280 x 1024 with jwm, the client on the xcb platform, the
+// demonstration's layout (a top-level folder of workspaces whose forms are sub-windows) against the
+// test server. Keys and clicks are real X input (xdotool); Alt+F4 is the window manager's own close
+// request. Every close asks the server and the window stays until the server ends it; a dialog the
+// server ends leaves nothing behind. What the screen shows is read back from the X server.
 #include "robot.h"
 #include "sessiontest.h"
 
@@ -10,6 +11,8 @@
 #include "remote/entry/registration.h"
 #include "remote/windows/buttonhook.h"
 #include "remote/windows/dialoghook.h"
+#include "remote/windows/menuhooks.h"
+#include "remote/windows/rmtmenu.h"
 #include "remote/windows/tbutton.h"
 #include "remote/windows/messagebox.h"
 #include "remote/windows/tdialog.h"
@@ -482,6 +485,57 @@ TEST(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
     EXPECT_NE(log.find("demo: scroll dialog closed"), std::string::npos) << log;
     EXPECT_NE(log.find("demo: print previews closed"), std::string::npos) << log;
     EXPECT_NE(log.find("demo: session ended"), std::string::npos) << log;
+}
+
+// Tab onto the form's tree menu, real keys: the menu shows that it has the focus at once, before
+// any entry is current (a frame around the menu; around the current entry once there is one). The
+// menu is the first control of the demonstration's form: Tab takes the focus from it to the next
+// control, and Shift+Tab brings it back, when the pixels of the menu on the screen change.
+TEST(CloseOnTheDesktop, TabOntoTheTreeMenuShowsTheFocus) {
+    Desktop desktop;
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    {
+        DemoOnDesktop demo;
+        ASSERT_TRUE(demo.start()) << demo.server.wait(1s).text();
+        auto* menuHook = hookOf<TMenuHook>(demo.client, ts::demo::kTreeMenu);
+        TRmtMenu* menu = menuHook ? menuHook->menu() : nullptr;
+        ASSERT_TRUE(menu && menu->isVisible());
+        ASSERT_TRUE(desktop.activate(demo.folder));
+        ASSERT_TRUE(demo.idle());
+        if (!menu->hasFocus()) menu->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(pumpUntil([&] { return menu->hasFocus(); }, 10s)) << windowsNow();
+        const QRect where(menu->mapToGlobal(QPoint(0, 0)), menu->size());
+        // Tab to the next control
+        for (int attempt = 0; attempt < 3 && menu->hasFocus(); ++attempt) {
+            desktop.key("Tab");
+            pumpUntil([&] { return !menu->hasFocus(); }, 10s);
+        }
+        ASSERT_FALSE(menu->hasFocus()) << windowsNow();
+        ASSERT_TRUE(demo.form->isAncestorOf(QApplication::focusWidget())) << windowsNow();
+        pumpFor(300ms);
+        const QImage unfocused = screenNow();
+        // and back
+        for (int attempt = 0; attempt < 3 && !menu->hasFocus(); ++attempt) {
+            desktop.key("shift+Tab");
+            pumpUntil([&] { return menu->hasFocus(); }, 10s);
+        }
+        ASSERT_TRUE(menu->hasFocus()) << windowsNow();
+        EXPECT_EQ(menu->currentRow(), -1);
+        // a focus frame of dots around the menu: a few hundred of its pixels change
+        qint64 changed = 0;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                changed = qint64((1.0 - alike(unfocused, screenNow(), where)) * where.width() * where.height() + 0.5);
+                return changed >= 200;
+            },
+            5s))
+            << changed << " pixels of the menu changed with the focus";
+        EXPECT_TRUE(demo.closeUntilEnded([&] {
+            ASSERT_TRUE(desktop.activate(demo.folder));
+            pumpFor(500ms);
+            clickCloseButton(desktop, demo.form->subWindow());
+        }));
+    }
 }
 
 // A form that is a top-level window of its own (no workspace): the window manager's close request
