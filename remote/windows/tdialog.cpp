@@ -301,9 +301,11 @@ bool TDialog::event(QEvent* e) {
     }
     const bool handled = QDialog::event(e);
     // The toolkit's sub-window shows itself with the widget it holds but does not hide with it:
-    // a dialog hidden inside a workspace (accepted, ended, hidden by the server) takes it along.
+    // a dialog hidden inside a workspace (accepted, ended, hidden by the server) takes it along. A
+    // sub-window that minimizes or shades hides the dialog itself and stays.
     if (e->type() == QEvent::HideToParent)
-        if (QMdiSubWindow* sub = subWindow(); sub && sub->widget() == this) hideSubWindow(sub);
+        if (QMdiSubWindow* sub = subWindow(); sub && sub->widget() == this && !sub->isMinimized() && !sub->isShaded())
+            hideSubWindow(sub);
     return handled;
 }
 

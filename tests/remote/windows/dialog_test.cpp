@@ -69,6 +69,12 @@ TEST_F(DialogTest, InsideAWorkspace) {
     dialog->setMinimumSize(50, 60);
     EXPECT_EQ(dialog->subWindow()->minimumSize(), QSize(50, 60));
     const QPointer<QMdiSubWindow> frame = dialog->subWindow();
+    // minimized, the sub-window hides the dialog itself and stays, as its icon
+    frame->showMinimized();
+    EXPECT_TRUE(dialog->isHidden());
+    EXPECT_TRUE(frame->isVisible());
+    frame->showNormal();
+    EXPECT_TRUE(dialog->isVisible());
     dialog->accept();
     EXPECT_FALSE(dialog->isActivated());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
