@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyle>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -457,10 +458,13 @@ void t4JSWindow::placeMessageLine() {
     const QPoint cell = cellToPoint(1, line);
     // where the server's place would put it, cell 1 moved 3 pixels left, inside the page
     const QPoint at(std::max(0, cell.x() - 3), std::clamp(cell.y(), 0, std::max(0, page->height() - kCellHeight)));
-    const int room = page->width() - at.x() - (m_bordered ? m_leftMargin : 0);
-    // the text, the line's margins (its own 2 pixels a side besides the text margins) and its cursor
+    // up to the window's frame on the right (the border's margin too: a long message needs it)
+    const int room = page->contentsRect().right() + 1 - at.x();
+    // the text with the line's margins (its own 2 pixels a side besides the text margins), one
+    // pixel and the cursor's width: a narrower line scrolls its text
     const QMargins margins = m_messageLine->textMargins();
-    const int need = m_messageLine->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() + 2 * 2 + 2;
+    const int need = m_messageLine->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() + 2 * 2 + 1 +
+                     m_messageLine->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, m_messageLine);
     m_messageLine->setGeometry(at.x(), at.y(), std::max(0, std::min(need, room)), kCellHeight);
     m_messageLine->show();
     m_messageLine->raise();

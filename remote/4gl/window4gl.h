@@ -140,7 +140,7 @@ private:
     int m_messageColumn = 0, m_messageLine_ = 0;
     bool m_messagePlaced = false;
     // Places a message line the server has not placed (freeMessageRow), as wide as its text needs
-    // up to the page's width; an empty one is hidden.
+    // up to the window's frame on the right; an empty one is hidden.
     void placeMessageLine();
     QLineEdit* m_messageLine;
     QLineEdit* m_menuLine;
