@@ -463,8 +463,9 @@ void t4JSWindow::placeMessageLine() {
     // the text with the line's margins (its own 2 pixels a side besides the text margins), one
     // pixel and the cursor's width: a narrower line scrolls its text
     const QMargins margins = m_messageLine->textMargins();
-    const int need = m_messageLine->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() + 2 * 2 + 1 +
-                     m_messageLine->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, m_messageLine);
+    const int cursor = m_messageLine->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, m_messageLine);
+    const int need =
+        m_messageLine->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() + 2 * 2 + 1 + cursor;
     m_messageLine->setGeometry(at.x(), at.y(), std::max(0, std::min(need, room)), kCellHeight);
     m_messageLine->show();
     m_messageLine->raise();

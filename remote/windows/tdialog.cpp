@@ -313,7 +313,8 @@ void TDialog::hideSubWindow(QMdiSubWindow* sub) {
     if (sub->isHidden()) return;
     QMdiArea* area = sub->mdiArea();
     QWidget* focus = QApplication::focusWidget();
-    const bool current = (area && area->activeSubWindow() == sub) || (focus && sub->isAncestorOf(focus)) || focus == sub;
+    const bool current =
+        (area && area->activeSubWindow() == sub) || (focus && sub->isAncestorOf(focus)) || focus == sub;
     // The window that was active before it: the latest in the area's activation history that still
     // shows, and the widget that had the focus there. Found before the hide, which hands the focus
     // to the next widget of the chain, wherever that is.

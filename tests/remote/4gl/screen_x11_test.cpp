@@ -84,7 +84,8 @@ TEST(FourGLOnTheDesktop, TheMessageLineShowsWholeWhereItCoversNoFormText) {
             const QRect r(shape.x, shape.y, std::max(0, shape.width), std::max(0, shape.height));
             bool besideFields = true;
             for (QObject* o : win->children())
-                if (auto* c = qobject_cast<QWidget*>(o); c && !c->isHidden() && !isLineOf(win, c) && c->geometry().intersects(r))
+                if (auto* c = qobject_cast<QWidget*>(o);
+                    c && !c->isHidden() && !isLineOf(win, c) && c->geometry().intersects(r))
                     besideFields = false;
             if (besideFields) texts.emplace_back(win->mapToGlobal(r.topLeft()), r.size());
         }

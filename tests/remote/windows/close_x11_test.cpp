@@ -31,7 +31,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 
@@ -384,9 +383,11 @@ TEST(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
             ASSERT_TRUE(demo.idle());
             ASSERT_TRUE(desktop.activate(demo.folder));
             desktop.click(about, about->rect().center());
-            ASSERT_TRUE(pumpUntil([&] { return demo.form->windowTitle() != title && demo.hook->blockCount() == 0; }, 20s))
+            ASSERT_TRUE(pumpUntil(
+                [&] { return demo.form->windowTitle() != title && demo.hook->blockCount() == 0; }, 20s))
                 << windowsNow();
-            openAndEscape(round, ts::demo::kPreviewForm, [&] { desktop.click(previews, previews->rect().center()); }, previews);
+            openAndEscape(
+                round, ts::demo::kPreviewForm, [&] { desktop.click(previews, previews->rect().center()); }, previews);
         }
         ASSERT_TRUE(demo.idle());
         EXPECT_TRUE(demo.closeUntilEnded([&] {
