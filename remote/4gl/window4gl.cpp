@@ -12,8 +12,10 @@
 #include "remote/session/terminal_hook.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyle>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -112,6 +114,7 @@ void t4JSWindow::startTab(const QString& title) {
     page->setFont(fourGLScheme().font());
     fillBackground(page, fourGLScheme().formBackground());
     page->resize(size());
+    page->installEventFilter(this);
     m_currentPage = page;
     m_pages.push_back(page);
     const QSignalBlocker quiet(m_tab);  // a new page is not a page the user turned to
@@ -156,7 +159,8 @@ void t4JSWindow::checkTab(int index) {
     if (m_messageLine->parentWidget() != page) {
         const bool hidden = m_messageLine->isHidden();
         m_messageLine->setParent(page);
-        if (!hidden) m_messageLine->show();
+        if (!hidden && !m_messagePlaced) placeMessageLine();
+        else if (!hidden) m_messageLine->show();
     }
 }
 
@@ -293,12 +297,13 @@ void t4JSWindow::applyBorder() {
 void t4JSWindow::clear() {
     clearShapes();
     for (t4JSFrame* page : m_pages) page->clearShapes();
-    m_messageLine->clear();
+    cleanMessage();
 }
 
 void t4JSWindow::defineMessage(int column, int line, int width) {
     m_messageColumn = column;
     m_messageLine_ = line;
+    m_messagePlaced = true;
     if (!m_messageLine->isHidden()) return;
     const QRect r = cellRect(1, line, std::max(0, width - 1), 1);
     m_messageLine->setGeometry(r.x() - 3, r.y(), r.width(), kCellHeight);
@@ -387,8 +392,89 @@ void t4JSWindow::cleanError() {
 void t4JSWindow::showMessage(const QString& text) {
     if (!text.isEmpty() && m_mainWindow) m_mainWindow->repaintAll();
     m_messageLine->setText(text.left(78));
+    // A text wider than its line shows its beginning (the line would follow its cursor to the end).
+    m_messageLine->setCursorPosition(0);
+    if (!m_messagePlaced) {
+        placeMessageLine();
+        return;
+    }
     m_messageLine->show();
     m_messageLine->raise();
+}
+
+bool t4JSWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A tab page gets its size from the tab widget only once the window shows: a message line the
+    // server has not placed is placed again on the page's new size.
+    if (event->type() == QEvent::Resize && watched == m_messageLine->parentWidget() && !m_messagePlaced &&
+        !m_messageLine->isHidden())
+        placeMessageLine();
+    return t4JSFrame::eventFilter(watched, event);
+}
+
+int t4JSWindow::freeMessageRow() const {
+    const QWidget* page = m_messageLine->parentWidget();
+    if (!page) return m_height;
+    const auto* frame = qobject_cast<const t4JSFrame*>(page);
+    const QWidget* const own[] = {m_messageLine, m_menuLine, m_commentLine, m_expanded};
+    const auto covered = [&](const QRect& row) {
+        for (const QObject* o : page->children()) {
+            const auto* w = qobject_cast<const QWidget*>(o);
+            if (w && !w->isHidden() && std::find(std::begin(own), std::end(own), w) == std::end(own) &&
+                w->geometry().intersects(row))
+                return true;
+        }
+        if (!frame) return false;
+        const auto crosses = [&](int y) { return y >= row.top() && y <= row.bottom(); };
+        for (const t4JSDisplayItem& shape : frame->shapes()) {
+            // texts wherever they lie; boxes by their top and bottom edges, lines when they run across
+            if (shape.kind == 1 &&
+                QRect(shape.x, shape.y, std::max(0, shape.width), std::max(0, shape.height)).intersects(row))
+                return true;
+            if (shape.kind == 2 && (crosses(shape.y) || crosses(shape.y + shape.height - 1))) return true;
+            if (shape.kind == 3 && shape.height <= 0 && crosses(shape.y)) return true;
+        }
+        return false;
+    };
+    // Lines 1 and 2 hold the form's title and, in menu mode, the menu line; the page's last row
+    // the comment line and the expanded input.
+    for (int line = m_height; line >= 3; --line) {
+        const QRect row(0, cellToPoint(1, line).y(), page->width(), kCellHeight);
+        if (row.bottom() < page->height() - kCellHeight && !covered(row)) return line;
+    }
+    return m_height;
+}
+
+void t4JSWindow::placeMessageLine() {
+    // in a tab window, on the current page
+    if (t4JSFrame* page = currentPage(); m_tab && page && m_messageLine->parentWidget() != page)
+        m_messageLine->setParent(page);
+    const QString text = m_messageLine->text();
+    QWidget* page = m_messageLine->parentWidget();
+    if (text.isEmpty() || !page) {
+        m_messageLine->hide();
+        return;
+    }
+    const int line = freeMessageRow();
+    const QPoint cell = cellToPoint(1, line);
+    // where the server's place would put it, cell 1 moved 3 pixels left, inside the page
+    const QPoint at(std::max(0, cell.x() - 3), std::clamp(cell.y(), 0, std::max(0, page->height() - kCellHeight)));
+    // up to the window's frame on the right (the border's margin too: a long message needs it)
+    const int room = page->contentsRect().right() + 1 - at.x();
+    // the text with the line's margins (its own 2 pixels a side besides the text margins), one
+    // pixel and the cursor's width: a narrower line scrolls its text
+    const QMargins margins = m_messageLine->textMargins();
+    const int cursor = m_messageLine->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, m_messageLine);
+    const int need =
+        m_messageLine->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() + 2 * 2 + 1 + cursor;
+    m_messageLine->setGeometry(at.x(), at.y(), std::max(0, std::min(need, room)), kCellHeight);
+    m_messageLine->show();
+    m_messageLine->raise();
+    // on the comment line's row (no other was free) the field's comment and the expanded input,
+    // shown while a field takes input, stay on top
+    if (line == m_height) {
+        m_messageLine->stackUnder(m_commentLine);
+        m_expanded->raise();
+    }
 }
 
 void t4JSWindow::showMenuMessage(const QString& text) {
@@ -397,7 +483,11 @@ void t4JSWindow::showMenuMessage(const QString& text) {
     m_menuLine->raise();
 }
 
-void t4JSWindow::cleanMessage() { m_messageLine->clear(); }
+void t4JSWindow::cleanMessage() {
+    m_messageLine->clear();
+    // an empty line the server has not placed takes no room (a white strip otherwise)
+    if (!m_messagePlaced) m_messageLine->hide();
+}
 
 void t4JSWindow::cleanMenuMessage() { m_menuLine->clear(); }
 

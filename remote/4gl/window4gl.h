@@ -93,7 +93,13 @@ public:
     QLineEdit* menuLine() const { return m_menuLine; }
 
     void clear();
+    // ZR_4GLDEFINEWINMESSAGE: the server places the message line.
     void defineMessage(int column, int line, int width);
+    bool messagePlaced() const { return m_messagePlaced; }
+    // The row (1-based line of the window) a message line the server has not placed takes on the
+    // page that holds it: the lowest row above the page's last one (the comment line's) where it
+    // covers no form text, field or drawn line; without one, the page's last row.
+    int freeMessageRow() const;
     void drawBox(int height, int width, int line, int column, int colourCode);
     void drawLine(int column, int line, int length);
     // ZR_4GLSETWINBUF: the text at its cell of the window's grid, replacing the cell's earlier
@@ -123,6 +129,7 @@ public slots:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointer<t4JSMainWindow> m_mainWindow;
@@ -131,6 +138,10 @@ private:
     int m_leftMargin = 0, m_topMargin = 0;
     bool m_tabbed, m_bordered = false, m_overflowed = false, m_raised = false;
     int m_messageColumn = 0, m_messageLine_ = 0;
+    bool m_messagePlaced = false;
+    // Places a message line the server has not placed (freeMessageRow), as wide as its text needs
+    // up to the window's frame on the right; an empty one is hidden.
+    void placeMessageLine();
     QLineEdit* m_messageLine;
     QLineEdit* m_menuLine;
     QLineEdit* m_commentLine;

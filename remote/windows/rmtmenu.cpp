@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QToolTip>
 
 namespace {
@@ -547,6 +548,25 @@ void TRmtMenu::paintEvent(QPaintEvent* e) {
     for (auto& row : m_rows)
         if (row->rect().intersects(e->rect())) row->paint(painter, m_current == row.get());
     m_down->paint(painter, m_current == m_down.get());
+    if (hasFocus()) paintFocusMark(painter);
+}
+
+void TRmtMenu::paintFocusMark(QPainter& painter) {
+    // Where the keys act: the current row's entry (Return clicks it, the arrows move from it), or
+    // the whole menu while no entry is current (the first arrow key makes the first entry current).
+    // Drawn whatever moved the focus here: a keyboard user who reaches the menu by Tab sees it.
+    const TRmtMenuItem* item = m_current && !m_current->isScrollStrip() ? m_current->item() : nullptr;
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    option.rect = item ? m_current->rect() : rect();
+    option.backgroundColor = palette().color(backgroundRole());
+    if (item && windowsLook()) {
+        // around the row's highlight, in dots that stand out against it
+        option.rect.setLeft(item->level() * indentStep());
+        option.backgroundColor = kWindowsHighlight;
+    }
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 void TRmtMenu::resizeEvent(QResizeEvent* e) {

@@ -198,6 +198,9 @@ protected:
 private:
     // Arial 10 points, or FW Tessival of 8 pixels outside the Windows look.
     QFont lookFont() const;
+    // The focus frame while the menu has the keyboard focus: around the current row, or around
+    // the menu while no entry is current.
+    void paintFocusMark(QPainter& painter);
     friend class TRmtMenuItem;
     TMenuButton* buttonAt(const QPoint& p) const;
     void layoutRows();

@@ -8,6 +8,7 @@
 #include "remote/windows/twindow.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -80,6 +81,13 @@ TDialog::~TDialog() {
         if (TApplication* app = application()) app->popModalDialog(m_owner.data(), this);
     TApplication* app = application();
     if (app && app->mainWindow() == this) app->setMainWindow(nullptr);
+    // The sub-window that held the dialog goes with it: left alone it stays in the workspace as an
+    // empty frame with the dialog's title, on top and often active, where it takes the keys. (A
+    // dialog that dies with its workspace finds no sub-window here: that one is being deleted.)
+    if (QMdiSubWindow* sub = subWindow(); sub && sub->widget() == this) {
+        hideSubWindow(sub);
+        sub->deleteLater();
+    }
 }
 
 QMdiSubWindow* TDialog::subWindow() const {
@@ -254,6 +262,10 @@ void TDialog::done(int result) {
         QWidget* target = parent->focusWidget() ? parent->focusWidget() : parent;
         target->setFocus(Qt::OtherFocusReason);
     }
+    // Its modal time is over, as a top-level dialog's is when its loop ends: inside a workspace it
+    // leaves the screen with its sub-window, and the window before it gets the focus back (the
+    // parent given the focus above is that sub-window itself).
+    if (isInWorkspace()) hide();
     if (m_deleteOnClose && !isActivated()) deleteLater();
 }
 
@@ -287,7 +299,40 @@ bool TDialog::event(QEvent* e) {
         showInWorkspace(static_cast<TScrollBoxEnsureVisibleEvent*>(e)->widget());
         return true;
     }
-    return QDialog::event(e);
+    const bool handled = QDialog::event(e);
+    // The toolkit's sub-window shows itself with the widget it holds but does not hide with it:
+    // a dialog hidden inside a workspace (accepted, ended, hidden by the server) takes it along. A
+    // sub-window that minimizes or shades hides the dialog itself and stays.
+    if (e->type() == QEvent::HideToParent)
+        if (QMdiSubWindow* sub = subWindow(); sub && sub->widget() == this && !sub->isMinimized() && !sub->isShaded())
+            hideSubWindow(sub);
+    return handled;
+}
+
+void TDialog::hideSubWindow(QMdiSubWindow* sub) {
+    if (sub->isHidden()) return;
+    QMdiArea* area = sub->mdiArea();
+    QWidget* focus = QApplication::focusWidget();
+    const bool current =
+        (area && area->activeSubWindow() == sub) || (focus && sub->isAncestorOf(focus)) || focus == sub;
+    // The window that was active before it: the latest in the area's activation history that still
+    // shows, and the widget that had the focus there. Found before the hide, which hands the focus
+    // to the next widget of the chain, wherever that is.
+    QPointer<QMdiSubWindow> previous;
+    QPointer<QWidget> target;
+    if (area && current) {
+        const QList<QMdiSubWindow*> history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = history.crbegin(); it != history.crend() && !previous; ++it)
+            if (*it != sub && (*it)->isVisible()) previous = *it;
+        if (QWidget* inner = previous ? previous->widget() : nullptr) {
+            target = inner->focusWidget();
+            if (!target || !target->isVisible() || !target->isEnabled()) target = inner;
+        }
+    }
+    sub->hide();
+    if (!previous) return;
+    area->setActiveSubWindow(previous.data());
+    if (target && QApplication::focusWidget() != target) target->setFocus(Qt::OtherFocusReason);
 }
 
 void TDialog::showInWorkspace(QWidget* widget) {

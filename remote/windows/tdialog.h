@@ -101,6 +101,10 @@ protected:
 private:
     void setFlag(unsigned char bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
     QMdiArea* mdiArea() const;
+    // The dialog inside a workspace leaves the screen (hidden, or gone): its sub-window is hidden
+    // with it, and the sub-window the workspace had active before it, when this one was the active
+    // one, gets the activation and the keyboard focus back.
+    void hideSubWindow(QMdiSubWindow* sub);
     void applyMaximizedBounds();
 
     unsigned char m_flags = FlagNotShown | FlagDialogMaximized;

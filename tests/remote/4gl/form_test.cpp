@@ -901,7 +901,7 @@ TEST(FourGLForms, FieldImagesPreferTheirMdiFormWhenEmbedded) {
 // field current before the page's folder key answers; ZR_4GLDISPLAYTO shows the field's page
 // quietly too.
 TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
-    constexpr uint16_t kTabbed = 632, kStartTab = 0x03AC;
+    constexpr uint16_t kTabbed = 632, kStartTab = 0x03AC, kWinMessage = 0x02CE;
     auto tab = [](const std::string& title) {
         return ts::Message{kTabbed, kStartTab, {f::String(title), f::HandleC(0), f::HandleC(0)}};
     };
@@ -924,6 +924,7 @@ TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
           field(691, 2, 2, 8, "", 1, kTabbed),
           field(692, 3, 2, 8, "", 1, kTabbed),
           perAttr(692, comment),
+          {kTabbed, kWinMessage, {f::StringList({"Pronto"}), f::HandleC(0)}},
           endForm(kTabbed),
           {692, kWaitSubmit, {f::HandleC(0)}}},
          {{691, kDisplayTo, {f::String("dois"), f::Char('C'), f::Boolean(false), f::Int(0)}}, wait(kMain)}});
@@ -959,6 +960,17 @@ TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
     EXPECT_TRUE(commentLine->isVisible());
     EXPECT_TRUE(win->pages()[1]->rect().contains(commentLine->geometry()));
     EXPECT_GT(commentLine->y(), three->geometry().bottom());
+    // The message (the server never placed its line) on the same page, below its fields and above
+    // the comment line, as wide as its text.
+    QLineEdit* messageLine = win->messageLine();
+    EXPECT_EQ(messageLine->text(), "Pronto");
+    EXPECT_EQ(messageLine->parentWidget(), win->pages()[1]);
+    EXPECT_TRUE(messageLine->isVisible());
+    EXPECT_TRUE(win->pages()[1]->rect().contains(messageLine->geometry()));
+    EXPECT_GT(messageLine->y(), three->geometry().bottom());
+    EXPECT_LE(messageLine->geometry().bottom(), commentLine->y());
+    EXPECT_GE(messageLine->width(), messageLine->fontMetrics().horizontalAdvance("Pronto"));
+    EXPECT_LT(messageLine->width(), commentLine->width());
 
     // Back to the first page: its last field is current, and its folder key answers.
     win->tabWidget()->setCurrentIndex(0);
@@ -969,6 +981,11 @@ TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
     EXPECT_EQ(a.focused, 690);
     EXPECT_EQ(win->currentField(), one);
     EXPECT_TRUE(commentLine->isHidden());
+    // the message goes along to the page, below its field
+    EXPECT_EQ(messageLine->parentWidget(), win->pages()[0]);
+    EXPECT_TRUE(messageLine->isVisible());
+    EXPECT_FALSE(messageLine->geometry().intersects(one->geometry()));
+    EXPECT_TRUE(win->pages()[0]->rect().contains(messageLine->geometry()));
 
     ASSERT_NE(client.waiting(kMain), nullptr);
     EXPECT_EQ(two->text(), "dois");

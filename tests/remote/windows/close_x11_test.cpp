@@ -1,8 +1,10 @@
-// Closing windows as a desktop user does, on a real X server with a window manager: a private Xvfb
-// of 1280 x 1024 with jwm, the client on the xcb platform, the demonstration's layout (a top-level
-// folder of workspaces whose forms are sub-windows) against the test server. Keys and clicks are
-// real X input (xdotool); Alt+F4 is the window manager's own close request. Every close asks the
-// server and the window stays until the server ends it.
+// Closing windows and moving the focus as a desktop user does, on a real X server with a window
+// manager: a private Xvfb of 1280 x 1024 with jwm, the client on the xcb platform, the
+// demonstration's layout (a top-level folder of workspaces whose forms are sub-windows) against the
+// test server. Keys and clicks are real X input (xdotool); Alt+F4 is the window manager's own close
+// request. Every close asks the server and the window stays until the server ends it; a dialog the
+// server ends leaves nothing behind. What the screen shows is read back from the X server.
+#include "desktop.h"
 #include "robot.h"
 #include "sessiontest.h"
 
@@ -10,6 +12,8 @@
 #include "remote/entry/registration.h"
 #include "remote/windows/buttonhook.h"
 #include "remote/windows/dialoghook.h"
+#include "remote/windows/menuhooks.h"
+#include "remote/windows/rmtmenu.h"
 #include "remote/windows/tbutton.h"
 #include "remote/windows/messagebox.h"
 #include "remote/windows/tdialog.h"
@@ -43,77 +47,6 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
-
-// The display for one test: Xvfb, the window manager, and the xcb platform for the application the
-// test builds afterwards.
-class Desktop {
-public:
-    Desktop() {
-        std::string tmpl = std::filesystem::temp_directory_path().string() + "/lf-desk-XXXXXX";
-        char* made = ::mkdtemp(tmpl.data());
-        m_dir = made ? made : "/tmp";
-        m_x = std::make_unique<XvfbServer>(m_dir, std::vector<std::string>{"1280x1024x24"});
-        if (!m_x->failure.empty()) {
-            failure = m_x->failure;
-            return;
-        }
-        ::setenv("DISPLAY", m_x->display.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        // The window manager is up once it has announced what it supports on the root window.
-        const bool up = pumpUntil(startWindowManager(m_wm, {"jwm"}, m_dir + "/jwm.log", m_dir + "/root.txt"), 20s);
-        if (!up) failure = "jwm did not start: " + readAll(m_dir + "/jwm.log");
-    }
-    ~Desktop() {
-        m_wm.stop();
-        m_x.reset();
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::unsetenv("DISPLAY");
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-
-    // Makes the widget's top-level window the active one (asked again until the manager agrees).
-    bool activate(QWidget* w) const {
-        QWidget* top = w->window();
-        return pumpUntil(
-            [&] {
-                xdotool({"windowactivate", "--sync", std::to_string(top->winId())});
-                pumpFor(100ms);
-                return top->isActiveWindow();
-            },
-            20s);
-    }
-    // Presses keys in the active window.
-    void key(const std::string& keys) const { xdotool({"key", "--delay", "50", keys}); }
-    // A real left click at the widget's point. The pointer is placed relative to the top-level X
-    // window: where the window manager put its frame is the X server's to know, while the toolkit's
-    // idea of it can lag behind a move on a loaded machine.
-    void click(QWidget* w, QPoint at) const {
-        QWidget* top = w->window();
-        const QPoint p = w->mapTo(top, at);
-        xdotool({"mousemove", "--window", std::to_string(top->winId()), "--sync", std::to_string(p.x()),
-                 std::to_string(p.y()), "click", "1"});
-    }
-
-    // The window the window manager holds active (_NET_ACTIVE_WINDOW), as a decimal id.
-    std::string activeWindow() const {
-        xdotool({"getactivewindow"});
-        std::string out = readAll(m_dir + "/xdotool.out");
-        while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-        return out;
-    }
-
-    std::string failure;
-
-private:
-    void xdotool(std::vector<std::string> args) const {
-        args.insert(args.begin(), "xdotool");
-        childproc::run(args, m_dir + "/xdotool.out", "", 10000);
-    }
-    std::string m_dir;
-    std::unique_ptr<XvfbServer> m_x;
-    childproc::Background m_wm;
-};
 
 // The middle of a sub-window's close button, from the title bar the style draws.
 QPoint closeButtonOf(QMdiSubWindow* sub) {
@@ -359,6 +292,165 @@ TEST(CloseOnTheDesktop, TheModalDialogAndTheTopWindowAskTheServer) {
     EXPECT_EQ(closed, 2u) << log;
     EXPECT_NE(log.find("demo: close request"), std::string::npos) << log;
     EXPECT_NE(log.find("demo: session ended"), std::string::npos) << log;
+}
+
+// The sub-windows the workspace shows.
+std::vector<QMdiSubWindow*> shownSubWindows(QMdiArea* area) {
+    std::vector<QMdiSubWindow*> out;
+    for (QMdiSubWindow* sub : area->subWindowList())
+        if (sub->isVisible()) out.push_back(sub);
+    return out;
+}
+
+// A dialog inside the workspace that ends takes its sub-window along, and the form it was opened
+// from is the active window again with the keyboard focus where it was. "Rolagem" opened from the
+// form's menu (Alt+M, R) and ended with Escape, twenty times: the empty frame of the dialog was
+// left behind at random, often on top and active, where it took the keys. Then "Visualizar..."
+// after the "Sobre" wait dialog, clicked. Checked in the workspace's sub-windows, in the focus and
+// on the screen: where the dialog was, the form shows again as it did before.
+TEST(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
+    Desktop desktop;
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    std::string log;
+    {
+        DemoOnDesktop demo;
+        ASSERT_TRUE(demo.start()) << demo.server.wait(1s).text();
+        QMdiSubWindow* formFrame = demo.form->subWindow();
+        QMdiArea* area = formFrame->mdiArea();
+        ASSERT_NE(area, nullptr);
+        // Opens a dialog by `open` (tried again when the window manager let the input pass), ends
+        // it with Escape and checks what is left; the focus goes back to `opener` (a button clicked
+        // to open it), else where it was before.
+        const auto openAndEscape = [&](int round, uint16_t dialogId, const std::function<void()>& open,
+                                       QWidget* opener) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            ASSERT_TRUE(demo.idle());
+            ASSERT_TRUE(desktop.activate(demo.folder)) << windowsNow();
+            ASSERT_TRUE(pumpUntil([&] { return area->activeSubWindow() == formFrame; }, 10s)) << windowsNow();
+            const QPointer<QWidget> focusBefore = opener ? opener : QApplication::focusWidget();
+            const QImage before = screenNow();
+            TModalDialog* dialog = nullptr;
+            for (int attempt = 0; attempt < 3 && !dialog; ++attempt) {
+                open();
+                pumpUntil(
+                    [&] {
+                        dialog = dialogOf(demo.client, dialogId);
+                        auto* h = hookOf<TWindowHook>(demo.client, dialogId);
+                        return dialog && dialog->isVisible() && dialog->subWindow() &&
+                               dialog->subWindow()->isVisible() && h && h->blockCount() == 0;
+                    },
+                    15s);
+                if (!dialog || !dialog->isVisible()) dialog = nullptr;
+                // a menu the window manager's lost key left open
+                if (QWidget* popup = QApplication::activePopupWidget(); !dialog && popup) popup->close();
+            }
+            ASSERT_NE(dialog, nullptr) << windowsNow();
+            const QPointer<QMdiSubWindow> frame = dialog->subWindow();
+            const QRect where(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+            for (int attempt = 0; attempt < 3 && dialogOf(demo.client, dialogId); ++attempt) {
+                desktop.key("Escape");
+                pumpUntil([&] { return dialogOf(demo.client, dialogId) == nullptr; }, 10s);
+            }
+            ASSERT_EQ(dialogOf(demo.client, dialogId), nullptr) << windowsNow();
+            // the frame goes with its dialog
+            EXPECT_TRUE(pumpUntil([&] { return !frame || frame->isHidden(); }, 10s))
+                << "the dialog's empty frame stayed; " << windowsNow();
+            EXPECT_EQ(shownSubWindows(area), std::vector<QMdiSubWindow*>{formFrame});
+            // the form is the active window again, with the focus where it was
+            EXPECT_TRUE(pumpUntil([&] { return area->activeSubWindow() == formFrame; }, 10s)) << windowsNow();
+            EXPECT_TRUE(formFrame->isAncestorOf(QApplication::focusWidget())) << windowsNow();
+            if (focusBefore && formFrame->isAncestorOf(focusBefore))
+                EXPECT_EQ(QApplication::focusWidget(), focusBefore.data())
+                    << "before: " << focusBefore->metaObject()->className() << "; " << windowsNow();
+            // on the screen the dialog's place shows what it showed before (a focus mark may differ)
+            double share = 0;
+            EXPECT_TRUE(pumpUntil([&] { return (share = alike(before, screenNow(), where)) > 0.97; }, 5s))
+                << "alike " << share << " in " << where.x() << "," << where.y() << " " << where.width() << "x"
+                << where.height();
+        };
+        for (int round = 0; round < 20 && !HasFatalFailure() && !HasNonfatalFailure(); ++round)
+            openAndEscape(round, ts::demo::kScrollForm, [&] {
+                desktop.key("alt+m");
+                pumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5s);
+                desktop.key("r");
+            }, nullptr);
+        QWidget* about = hookOf<TObjectHook>(demo.client, ts::demo::kRightButton)->widget();
+        QWidget* previews = hookOf<TObjectHook>(demo.client, ts::demo::kPreviewButton)->widget();
+        ASSERT_TRUE(about && previews);
+        for (int round = 0; round < 3 && !HasFatalFailure() && !HasNonfatalFailure(); ++round) {
+            // "Sobre" answers slowly, with a wait dialog over the form meanwhile
+            const QString title = demo.form->windowTitle();
+            ASSERT_TRUE(demo.idle());
+            ASSERT_TRUE(desktop.activate(demo.folder));
+            desktop.click(about, about->rect().center());
+            ASSERT_TRUE(pumpUntil(
+                [&] { return demo.form->windowTitle() != title && demo.hook->blockCount() == 0; }, 20s))
+                << windowsNow();
+            openAndEscape(
+                round, ts::demo::kPreviewForm, [&] { desktop.click(previews, previews->rect().center()); }, previews);
+        }
+        ASSERT_TRUE(demo.idle());
+        EXPECT_TRUE(demo.closeUntilEnded([&] {
+            ASSERT_TRUE(desktop.activate(demo.folder));
+            pumpFor(500ms);
+            clickCloseButton(desktop, demo.form->subWindow());
+        }));
+        log = demo.log();
+    }
+    EXPECT_NE(log.find("demo: scroll dialog closed"), std::string::npos) << log;
+    EXPECT_NE(log.find("demo: print previews closed"), std::string::npos) << log;
+    EXPECT_NE(log.find("demo: session ended"), std::string::npos) << log;
+}
+
+// Tab onto the form's tree menu, real keys: the menu shows that it has the focus at once, before
+// any entry is current (a frame around the menu; around the current entry once there is one). The
+// menu is the first control of the demonstration's form: Tab takes the focus from it to the next
+// control, and Shift+Tab brings it back, when the pixels of the menu on the screen change.
+TEST(CloseOnTheDesktop, TabOntoTheTreeMenuShowsTheFocus) {
+    Desktop desktop;
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    {
+        DemoOnDesktop demo;
+        ASSERT_TRUE(demo.start()) << demo.server.wait(1s).text();
+        auto* menuHook = hookOf<TMenuHook>(demo.client, ts::demo::kTreeMenu);
+        TRmtMenu* menu = menuHook ? menuHook->menu() : nullptr;
+        ASSERT_TRUE(menu && menu->isVisible());
+        ASSERT_TRUE(desktop.activate(demo.folder));
+        ASSERT_TRUE(demo.idle());
+        if (!menu->hasFocus()) menu->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(pumpUntil([&] { return menu->hasFocus(); }, 10s)) << windowsNow();
+        const QRect where(menu->mapToGlobal(QPoint(0, 0)), menu->size());
+        // Tab to the next control
+        for (int attempt = 0; attempt < 3 && menu->hasFocus(); ++attempt) {
+            desktop.key("Tab");
+            pumpUntil([&] { return !menu->hasFocus(); }, 10s);
+        }
+        ASSERT_FALSE(menu->hasFocus()) << windowsNow();
+        ASSERT_TRUE(demo.form->isAncestorOf(QApplication::focusWidget())) << windowsNow();
+        pumpFor(300ms);
+        const QImage unfocused = screenNow();
+        // and back
+        for (int attempt = 0; attempt < 3 && !menu->hasFocus(); ++attempt) {
+            desktop.key("shift+Tab");
+            pumpUntil([&] { return menu->hasFocus(); }, 10s);
+        }
+        ASSERT_TRUE(menu->hasFocus()) << windowsNow();
+        EXPECT_EQ(menu->currentRow(), -1);
+        // a focus frame of dots around the menu: a few hundred of its pixels change
+        qint64 changed = 0;
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                changed = qint64((1.0 - alike(unfocused, screenNow(), where)) * where.width() * where.height() + 0.5);
+                return changed >= 200;
+            },
+            5s))
+            << changed << " pixels of the menu changed with the focus";
+        EXPECT_TRUE(demo.closeUntilEnded([&] {
+            ASSERT_TRUE(desktop.activate(demo.folder));
+            pumpFor(500ms);
+            clickCloseButton(desktop, demo.form->subWindow());
+        }));
+    }
 }
 
 // A form that is a top-level window of its own (no workspace): the window manager's close request

@@ -68,9 +68,21 @@ TEST_F(DialogTest, InsideAWorkspace) {
     EXPECT_EQ(dialog->subWindow()->geometry(), QRect(199, 149, 200, 100));
     dialog->setMinimumSize(50, 60);
     EXPECT_EQ(dialog->subWindow()->minimumSize(), QSize(50, 60));
+    const QPointer<QMdiSubWindow> frame = dialog->subWindow();
+    // minimized, the sub-window hides the dialog itself and stays, as its icon
+    frame->showMinimized();
+    EXPECT_TRUE(dialog->isHidden());
+    EXPECT_TRUE(frame->isVisible());
+    frame->showNormal();
+    EXPECT_TRUE(dialog->isVisible());
     dialog->accept();
     EXPECT_FALSE(dialog->isActivated());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    // the sub-window leaves the screen with its dialog, and goes when the dialog goes
+    EXPECT_TRUE(frame->isHidden());
+    delete dialog;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
     app.unregisterDialogOwner(&area);
 }
 
