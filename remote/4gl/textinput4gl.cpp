@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <utility>
 
 // ---- t4JSLineEdit ----
@@ -303,6 +304,14 @@ t4JSInputText::PictureResult t4JSInputText::pictureKey(QKeyEvent* event) {
     // has no characters, so that the rebuild finds them in place.
     for (qsizetype j = t.size(); j < n; ++j)
         t += literal(m_picture[j]) ? m_picture[j] : QChar(u' ');
+    // A key typed over selected text replaces the selection: its characters become blanks first
+    // (the literals stay), or the key would only overwrite the first of them and the rest of the
+    // old value would stay behind the value typed.
+    if (!back && hasSelectedText()) {
+        const qsizetype end = std::min<qsizetype>(selectionStart() + selectedText().size(), std::min(n, t.size()));
+        for (qsizetype j = selectionStart(); j < end; ++j)
+            if (!literal(m_picture[j])) t[j] = u' ';
+    }
     t[i] = c;
     setCursorPosition(int(i));
     setText(t);
