@@ -163,6 +163,13 @@ std::string describe(const ts::Variant& x) {
     }
 }
 
+// The test server waits this long for the client: one starting on its own X display is slower.
+ts::Server::Options slowClient() {
+    ts::Server::Options o;
+    o.acceptWithin = std::chrono::seconds(60);
+    return o;
+}
+
 class TypeOver : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { desktop = new Desktop; }
@@ -343,11 +350,7 @@ TEST_F(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
             return true;
         }
         return endFormOnClose(s, m, done, formsession::kForm);
-    }), [] {
-        ts::Server::Options o;
-        o.acceptWithin = std::chrono::seconds(60);  // a client starting on its own display
-        return o;
-    }());
+    }), slowClient());
     server.start();
     SessionClient client(server.port());
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -428,6 +431,180 @@ TEST_F(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
 
     ASSERT_TRUE(formsession::settled(hook));
     formsession::closeForm(hook, client, server);
+}
+
+// ---- the demonstration ----
+
+// The demonstration's date, amount and yes/no fields typed over, reached by a click or by Tab from
+// the field before; the value each sends comes back in the form's title.
+struct DemoRow {
+    uint16_t id;
+    Way way;
+    const char* keys;
+    ts::Variant sent;
+};
+
+TEST_F(TypeOver, TheDemonstrationsFieldsEchoTheValueTyped) {
+    namespace demo = ts::demo;
+    registerEntryHooks();
+    registerControlHooks();
+    const DemoRow rows[] = {
+        {demo::kDateField, Way::Click, "31122025", v::D(serial(2025, 12, 31))},
+        {demo::kAmountField, Way::Tab, "98765,43", v::N(98765.43)},
+        {demo::kYesNoField, Way::Tab, "n", v::L(false)},
+        {demo::kDateField, Way::Tab, "25122024", v::D(serial(2024, 12, 25))},
+        {demo::kAmountField, Way::Click, "-1234,5", v::N(-1234.5)},
+        {demo::kYesNoField, Way::Click, "x", v::L(false)},  // refused: the field keeps its value
+        {demo::kYesNoField, Way::Click, "s", v::L(true)},
+    };
+    // the field the Tab comes from
+    auto before = [](uint16_t id) {
+        return id == demo::kDateField ? demo::kNameField : id == demo::kAmountField ? demo::kDateField : demo::kAmountField;
+    };
+    demo::Options options;
+    ts::Script script;
+    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
+    demo::addDemo(script, options);
+    ts::Server server(script, slowClient());
+    server.start();
+    SessionClient client(server.port());
+    TWindowHook* hook = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        hook = qobject_cast<TWindowHook*>(client.session->findObjectHook(demo::kFormId));
+        return hook && hook->widget() && hook->widget()->isVisible() && hook->widget()->findChildren<TGet*>().size() >= 4 &&
+               hook->blockCount() == 0;
+    }, 60s)) << server.wait(1s).text();
+    QWidget* window = hook->widget();
+    ASSERT_TRUE(desktop->activate(window));
+    auto fieldOf = [&](uint16_t id) { return hookOf<TGetHook>(client, id)->field(); };
+    auto focusedAndSettled = [&](QWidget* w) {
+        return pumpUntil([&] { return w->hasFocus() && hook->blockCount() == 0; }, 10s);
+    };
+    std::string report;
+    for (const DemoRow& r : rows) {
+        const std::string title = demo::titleAfterEdit(options, r.id, r.sent);
+        SCOPED_TRACE(title);
+        TGet* field = fieldOf(r.id);
+        if (field->hasFocus()) {  // the user comes from elsewhere
+            desktop->click(fieldOf(demo::kNameField));
+            ASSERT_TRUE(focusedAndSettled(fieldOf(demo::kNameField)));
+        }
+        if (r.way == Way::Tab) {
+            desktop->click(fieldOf(before(r.id)));
+            ASSERT_TRUE(focusedAndSettled(fieldOf(before(r.id))));
+            desktop->key("Tab");
+        } else {
+            desktop->click(field);
+        }
+        ASSERT_TRUE(focusedAndSettled(field));
+        pumpFor(150ms);
+        EXPECT_TRUE(field->hasSelectedText() && field->selectedText() == field->text());
+        desktop->type(r.keys);
+        pumpUntil([&] { return hook->blockCount() == 0; }, 10s);
+        pumpFor(300ms);
+        const std::string typed = field->text().toStdString();
+        if (field->hasFocus()) desktop->key("Tab");
+        const bool echoed = pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(title.c_str()); }, 10s);
+        report += "  " + QString::fromLatin1(title.c_str()).toStdString() + ": " +
+                  (echoed ? "echoed" : "title \"" + window->windowTitle().toStdString() + "\"") +
+                  " (shown after the keys: \"" + typed + "\")\n";
+        EXPECT_TRUE(echoed) << window->windowTitle().toStdString();
+    }
+    std::printf("titles:\n%s", report.c_str());
+    ASSERT_TRUE(formsession::settled(hook));
+    formsession::closeForm(hook, client, server);
+}
+
+// ---- 4GL text fields ----
+
+// A 4GL text field selects its text when its input begins (the server's request gives it the
+// focus); the keys typed then replace the value, with and without a picture.
+struct FourGLRow {
+    const char* name;
+    const char* picture;
+    char type;
+    const char* shown;
+    const char* keys;
+    const char* sent;
+};
+
+const FourGLRow kFourGLRows[] = {
+    {"picture of digits", "#####", 'C', "12345", "98", "98   "},
+    {"picture with a literal", "##/##", 'C', "12/34", "5", "5 /  "},
+    {"picture of letters", "AAAAA", 'C', "abcde", "xy", "xy   "},
+    {"no picture", "", 'C', "abcde", "xy", "xy"},
+    {"number", "", 'N', "1234.50", "98765.43", "98765.43"},
+};
+
+constexpr uint16_t kWin4GL = 650, kFirst4GL = 660;
+constexpr uint16_t kCreateWindow4GL = 0x02CA, kInitForm4GL = 0x030C, kEndFormLine4GL = 0x030D,
+                   kCreateField4GL = 0x030E, kPerAttr4GL = 0x0317, kInput4GL = 0x02E5;
+
+std::vector<std::vector<ts::Message>> fourGLProgram() {
+    std::vector<ts::Message> first{create(kMain),
+                                   {1,
+                                    kCreateWindow4GL,
+                                    {f::Int(2), f::Int(2), f::Int(12), f::Int(50), f::HandleC(kWin4GL), f::HandleC(kMain),
+                                     f::Boolean(false), f::Boolean(false)}},
+                                   {kWin4GL, kInitForm4GL, {f::HandleC(0), f::String("sobre")}}};
+    for (size_t i = 0; i < std::size(kFourGLRows); ++i) {
+        const FourGLRow& r = kFourGLRows[i];
+        const uint16_t id = uint16_t(kFirst4GL + i);
+        first.push_back({1,
+                         kCreateField4GL,
+                         {f::Int(int(i) + 1), f::Int(2), f::HandleC(id), f::HandleC(kWin4GL), f::String("campo"),
+                          f::Int(r.type == 'N' ? 10 : 5), f::String(""), f::String(""), f::String(""), f::Int(1)}});
+        first.push_back({id,
+                         kPerAttr4GL,
+                         {f::Boolean(false), f::Boolean(false), f::Boolean(false), f::String(""), f::String(""),
+                          f::Boolean(false), f::Boolean(false), f::Boolean(false), f::Boolean(false), f::String(r.picture),
+                          f::Boolean(false), f::Value(ts::Variant{}), f::Boolean(false), f::Boolean(false), f::String(""),
+                          f::HandleC(id)}});
+    }
+    first.push_back({kWin4GL, kEndFormLine4GL, {f::HandleC(0)}});
+    std::vector<std::vector<ts::Message>> steps;
+    for (size_t i = 0; i < std::size(kFourGLRows); ++i) {
+        const uint16_t id = uint16_t(kFirst4GL + i);
+        std::vector<ts::Message> step = i == 0 ? first : std::vector<ts::Message>{};
+        step.push_back({id, kInput4GL, {f::String(kFourGLRows[i].shown), f::Char(kFourGLRows[i].type), f::HandleC(id)}});
+        step.push_back({id, kWaitSubmit, {f::HandleC(0)}});
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+TEST_F(TypeOver, FourGLTextFieldsTakeTheValueTyped) {
+    Program program(fourGLProgram());
+    for (size_t i = 0; i < std::size(kFourGLRows); ++i) program.answering.insert(uint16_t(kFirst4GL + i));
+    program.options = slowClient();
+    program.start();
+    FourGLClient client(program.server->port());
+    ASSERT_TRUE(pumpUntil([&] { return client.application() != nullptr; }, 60s));
+    client.activate();
+    std::string report;
+    for (size_t i = 0; i < std::size(kFourGLRows); ++i) {
+        const FourGLRow& r = kFourGLRows[i];
+        SCOPED_TRACE(r.name);
+        const uint16_t id = uint16_t(kFirst4GL + i);
+        t4JSInputText* field = nullptr;
+        ASSERT_TRUE(pumpUntil([&] {
+            auto* h = qobject_cast<t4JSInputHook*>(client.session->findObjectHook(id));
+            field = h ? dynamic_cast<t4JSInputText*>(h->field()) : nullptr;
+            t4JSMainWindow* w = client.current();
+            return program.answerCount() == i && w && w->hasPendingRequest() && field && field->hasFocus();
+        }));
+        EXPECT_TRUE(field->hasSelectedText() && field->selectedText() == field->text())
+            << "selected \"" << field->selectedText().toStdString() << "\" of \"" << field->text().toStdString() << "\"";
+        desktop->type(r.keys);
+        desktop->key("Return");
+        ASSERT_TRUE(pumpUntil([&] { return program.answerCount() > i; }));
+        const std::string got = program.answer(i).value;
+        report += std::string("  ") + r.name + ": \"" + got + "\"\n";
+        EXPECT_EQ(got, r.sent);
+    }
+    std::printf("values received:\n%s", report.c_str());
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
 }
 
 }  // namespace
