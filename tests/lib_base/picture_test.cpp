@@ -325,6 +325,7 @@ const OverCase kOverCases[] = {
     {"negative over a negative", 'N', "999,999.99", "-12.5", "-5", "-5.00", "     -5.00"},
     {"amount, too many digits", 'N', "@E 999,999.99", "1234.5", "1234567", "123456.00", "123.456,00"},
     {"amount, no decimals", 'N', "@E 999,999", "1000", "4321", "4321.00", "  4.321"},
+    {"amount, negative cents", 'N', "@E 999,999.99", "1234.5", "-0,5", "-0.50", "     -0,50"},
     {"amount, point first", 'N', "@E 999,999.99", "1234.5", ",5", "0.50", "      0,50"},
     {"amount, a letter keeps it", 'N', "@E 999,999.99", "1234.5", "a", "1234.50", "  1.234,50"},
     {"blank when zero", 'N', "@Z 999.99", "12.5", "7", "7.00", "  7.00"},
@@ -339,6 +340,8 @@ const OverCase kOverCases[] = {
     {"plain text", 'C', "XXXXXXXX", "abcdefgh", "ab", "ab      ", "ab      "},
     {"literals left out", 'C', "@R (999) 999-9999", "1234567890", "5551234", "5551234   ", "(555) 123-4   "},
     {"right to left", 'C', "@< XXXXX", "abcde", "xy", "   xy", "   xy"},
+    {"scroll width", 'C', "@S3", "abcdef", "xyz", "xyz   ", "xyz   "},
+    {"value template", 'C', "@I", "@3-@2", "12", "12 -  ", "12\xB7-\xB7\xB7"},
     {"letters refuse a digit", 'C', "AAA", "abc", "1", "abc", "abc"},
     {"digits with a literal", 'C', "99/99", "12/34", "5", "5 /  ", "5 /  "},
 };
