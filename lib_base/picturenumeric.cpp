@@ -223,7 +223,7 @@ void TPictureNumeric::GetValue(void* out, int size) {
         char text[kMaxDigits + 1];
         if (!DigitText(text, sizeof text)) tooManyDigits(__LINE__);
         r = parseNumber(text);
-        if (m_negative) r = -r;
+        if (m_negative && r != 0) r = -r;  // no negative zero
     }
     if (out && size >= static_cast<int>(sizeof r)) std::memcpy(out, &r, sizeof r);
 }
@@ -452,9 +452,10 @@ void TPictureNumeric::GetDisplayText(char* buffer, int size) {
 void TPictureNumeric::GetEditText(char* buffer, int size) {
     if (!m_overflow) {
         Normalize();
-        // A zero loses its sign, but not the '-' just typed before the digits: the edit text is
-        // taken after every key, and the sign would be gone before the first digit came.
-        if (m_negative && !m_empty) {
+        // A zero loses its sign, but not one typed for digits still to come: the '-' alone, or with
+        // the zeros typed so far ("-0,5" passes through "-0"). The edit text is taken after every
+        // key, and the sign would otherwise be gone before the digits came.
+        if (m_negative && !m_empty && LastEnteredCell() < 0) {
             char text[kMaxDigits + 1];
             if (DigitText(text, sizeof text) && parseNumber(text) == 0) m_negative = false;
         }

@@ -115,6 +115,7 @@ const KeyCase kKeyCases[] = {
     {"AmountOverSelection", 'N', "@E 999,999.99", "1234.5", false, {"98765,43"}, " 98.765,43", "98765.430000", true},
     {"AmountOverSelectionInsert", 'N', "@E 999,999.99", "1234.5", true, {"98765,43"}, " 98.765,43", "98765.430000", true},
     {"NegativeAmountOverSelection", 'N', "@E 999,999.99", "1234.5", false, {"-1234,5"}, " -1.234,50", "-1234.500000", true},
+    {"NegativeCentsOverSelection", 'N', "@E 999,999.99", "1234.5", false, {"-0,5"}, "     -0,50", "-0.500000", true},
     {"AmountOverANegative", 'N', "999,999.99", "-12.5", false, {"5"}, "      5.00", "5.000000", true},
     {"AmountRefusesADigitTooMany", 'N', "@E 999,999.99", "1234.5", false, {"1234567"}, "123.456,00", "123456.000000", true},
     {"AmountLetterKeepsTheAmount", 'N', "@E 999,999.99", "1234.5", false, {"a"}, "  1.234,50", "1234.500000", true},
