@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -357,7 +358,8 @@ TEST_P(TypingOver, GivesTheValueTyped) {
     if (c.type == 'C') {
         std::strcpy(text, c.value);
     } else if (c.type == 'N') {
-        number = std::atof(c.value);
+        // number texts in the C notation whatever the process locale (the tests also run in pt_BR)
+        std::from_chars(c.value, c.value + std::strlen(c.value), number);
         value = &number;
     } else {
         int y = 0, m = 0, d = 0;
@@ -393,9 +395,9 @@ TEST_P(TypingOver, GivesTheValueTyped) {
     } else {
         double out = -1;
         get.GetValue(&out, sizeof out);
-        char buf[64];
+        char buf[64] = "";
         if (c.type == 'N') {
-            std::snprintf(buf, sizeof buf, "%.2f", out);
+            *std::to_chars(buf, buf + sizeof buf - 1, out, std::chars_format::fixed, 2).ptr = 0;
         } else {
             int y = 0, m = 0, d = 0;
             decodeDate(out, y, m, d);
