@@ -283,6 +283,9 @@ t4JSInputText::PictureResult t4JSInputText::pictureKey(QKeyEvent* event) {
     if (!back && event->text().isEmpty()) return PictureResult::Pass;
     const QChar c = back ? QChar(u' ') : event->text().at(0);
     qsizetype i = hasSelectedText() ? selectionStart() : cursorPosition();
+    // The selection a typed key replaces (moving the cursor past literals below clears it).
+    const qsizetype selected = back || !hasSelectedText() ? 0 : selectedText().size();
+    const qsizetype from = i;
     if (back) {
         if (i == 0) return PictureResult::Refused;
         --i;
@@ -307,11 +310,9 @@ t4JSInputText::PictureResult t4JSInputText::pictureKey(QKeyEvent* event) {
     // A key typed over selected text replaces the selection: its characters become blanks first
     // (the literals stay), or the key would only overwrite the first of them and the rest of the
     // old value would stay behind the value typed.
-    if (!back && hasSelectedText()) {
-        const qsizetype end = std::min<qsizetype>(selectionStart() + selectedText().size(), std::min(n, t.size()));
-        for (qsizetype j = selectionStart(); j < end; ++j)
-            if (!literal(m_picture[j])) t[j] = u' ';
-    }
+    const qsizetype end = std::min<qsizetype>(from + selected, std::min(n, t.size()));
+    for (qsizetype j = from; j < end; ++j)
+        if (!literal(m_picture[j])) t[j] = u' ';
     t[i] = c;
     setCursorPosition(int(i));
     setText(t);

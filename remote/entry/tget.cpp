@@ -285,7 +285,14 @@ void TCustomGet::commitEdit() {
             m_value->setDate(d);
             // The field shows the date it committed, written as the picture writes it: a day typed
             // as one digit, or a short year in a four-digit field, stays as typed while it is typed.
-            if (d > 0) m_sys.SetVar(&m_number, 'D');
+            if (d > 0) {
+                m_sys.SetVar(&m_number, 'D');
+                if (hasFocus()) {  // committed for the server while the user stays in the field
+                    const int cursor = cursorPosition();
+                    refreshText(false);
+                    setCursorPosition(cursor);
+                }
+            }
         }
         break;
     }

@@ -532,6 +532,7 @@ const FourGLRow kFourGLRows[] = {
     {"picture of digits", "#####", 'C', "12345", "98", "98   "},
     {"picture with a literal", "##/##", 'C', "12/34", "5", "5 /  "},
     {"picture of letters", "AAAAA", 'C', "abcde", "xy", "xy   "},
+    {"picture opening with a literal", "(###)", 'C', "(123)", "4", "(4  )"},
     {"no picture", "", 'C', "abcde", "xy", "xy"},
     {"number", "", 'N', "1234.50", "98765.43", "98765.43"},
 };
