@@ -25,7 +25,6 @@
 #include "tests/support/xvfb.h"
 
 #include <QApplication>
-#include <QPointer>
 
 #include <gtest/gtest.h>
 
