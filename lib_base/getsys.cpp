@@ -119,10 +119,13 @@ void TGetSys::GetEditText(char* buffer, int size) {
 }
 
 void TGetSys::Clear() {
-    // A cleared number reads back as 0, also when it was too large to show.
-    if (auto* n = dynamic_cast<TPictureNumeric*>(m_picture.get())) n->ClearNumber();
+    // A cleared number reads back as 0, also when it was too large to show, and is positive: what
+    // is typed next is the whole number.
+    if (auto* n = dynamic_cast<TPictureNumeric*>(m_picture.get())) n->Empty();
     else if (m_picture) m_picture->Clear();
 }
+
+bool TGetSys::Accepts(char key, int pos) const { return !m_picture || m_picture->Accepts(key, pos); }
 
 int TGetSys::GetScrollWidth() const {
     if (auto* s = dynamic_cast<TPictureString*>(m_picture.get())) return s->ScrollWidth();

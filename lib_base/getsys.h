@@ -48,7 +48,10 @@ public:
     void BackSpace(int& pos);
     void GetHomePos(int& out);
     void GetEditText(char* buffer, int size);
+    // Every cell blank; a number also becomes empty and positive.
     void Clear();
+    // Whether typing the key at the position would be taken (true without a picture).
+    bool Accepts(char key, int pos) const;
 
     // Visible width of a character field with the 'S' function, else 0.
     int GetScrollWidth() const;

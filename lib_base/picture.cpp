@@ -305,6 +305,14 @@ void TPicture::InsertChar(char key, int& pos) {
     if (pos >= 0 && pos < m_length) m_cells[pos]->InsertChar(key, pos);
 }
 
+bool TPicture::Accepts(char key, int pos) const {
+    if (pos < 0 || pos >= m_length) return false;
+    TMask* cell = m_cells[pos];
+    if (!cell->editable) cell = cell->next;
+    char c = key;
+    return cell && cell->Validate(c);
+}
+
 void TPicture::PutChar(char key, int& pos) {
     if (pos >= 0 && pos < m_length) m_cells[pos]->PutChar(key, pos, true);
 }

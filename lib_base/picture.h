@@ -119,6 +119,10 @@ public:
     virtual void GetEditText(char* buffer, int size);
     // The editable cells' characters packed, then the function letters applied.
     virtual void GetRawText(AutoChar& out);
+    // Whether typing the key at the position would be taken: the editable cell there (or the next
+    // one after a literal) validates it. The edit field asks before a key replaces a selection, so
+    // that a refused key leaves the value as it was.
+    virtual bool Accepts(char key, int pos) const;
 
     // Binds the value buffer (not owned) read by LoadValue.
     void SetValue(void* value) { m_value = value; }
@@ -182,6 +186,7 @@ public:
     void GetHomePos(int& out) override;
     void CreateCells(int n) override;
     void GetEditText(char* buffer, int size) override;
+    bool Accepts(char key, int pos) const override;
 
     void SetMaskChar(char c) { m_maskChar = c; }
     void SetKeepAccents(bool on) { m_keepAccents = on; }
@@ -240,11 +245,15 @@ public:
     void GetHomePos(int& out) override;
     void CreateCells(int n) override;
     void GetEditText(char* buffer, int size) override;
+    bool Accepts(char key, int pos) const override;
 
     // Integer digits right-aligned against the point, leading zeros dropped (unless 'N' or 'Z').
     void Normalize();
-    // Blanks every digit cell; the number becomes empty (and no longer too large).
+    // Blanks every digit cell; the number becomes empty (and no longer too large). The sign stays:
+    // '-' toggles it and then clears the digits.
     void ClearNumber();
+    // ClearNumber, and the number is positive again: the field emptied for new typing.
+    void Empty();
     bool IsOverflow(double magnitude) const;
 
     void SetDecimalMode(int mode) { m_decimalMode = mode; }
@@ -264,7 +273,8 @@ private:
     TMask* EditableAtOrBefore(int i) const;
     // The digits of the cells with the point, e.g. "123.4"; false when longer than 50 characters.
     bool DigitText(char* out, int size) const;
-    void BuildDisplay(char* buffer, int size);
+    // `sign`: a negative number shows its '-' at position 0.
+    void BuildDisplay(char* buffer, int size, bool sign);
 
     int m_point = 0;
     int m_decimals = 14;
@@ -306,6 +316,8 @@ public:
 
 private:
     int ReadField(int first, int last, int maxDigits) const;
+    // Whether every cell of the field (positions first..last) holds a digit.
+    bool FieldFilled(int first, int last) const;
     void WriteField(int first, int last, const char* digits);
 
     tString m_format;

@@ -170,12 +170,25 @@ void TPictureDate::GetEditText(char* buffer, int size) {
             cSnprintf(year, sizeof year, "%.2d", y);
         }
     }
-    // Each field goes to its own positions, so a year-first format keeps its order.
-    placeField(text.data(), m_length, m_dayFirst, m_dayLast, day);
-    placeField(text.data(), m_length, m_monthFirst, m_monthLast, month);
-    placeField(text.data(), m_length, m_yearFirst, m_yearLast, year);
+    // Each field goes to its own positions, so a year-first format keeps its order. Only a field
+    // whose cells are all filled is written again: one being typed keeps its digits where they are
+    // (the day "3 " written as "03" would put the next digit over the 3) and a blank one stays blank
+    // (a year read as 0 is no year to write around the pivot).
+    if (FieldFilled(m_dayFirst, m_dayLast)) placeField(text.data(), m_length, m_dayFirst, m_dayLast, day);
+    if (FieldFilled(m_monthFirst, m_monthLast)) placeField(text.data(), m_length, m_monthFirst, m_monthLast, month);
+    if (FieldFilled(m_yearFirst, m_yearLast)) placeField(text.data(), m_length, m_yearFirst, m_yearLast, year);
     LoadText(text.data(), m_length);
     int i = 0;
     for (; i < m_length && i < size - 1; ++i) buffer[i] = text[i];
     buffer[i] = 0;
+}
+
+bool TPictureDate::FieldFilled(int first, int last) const {
+    if (first < 0) return false;
+    for (int i = first; i <= last; ++i) {
+        if (i >= m_length) return false;
+        TMask* c = m_cells[i];
+        if (!c->editable || c->IsBlank()) return false;
+    }
+    return true;
 }

@@ -223,7 +223,7 @@ void TPictureNumeric::GetValue(void* out, int size) {
         char text[kMaxDigits + 1];
         if (!DigitText(text, sizeof text)) tooManyDigits(__LINE__);
         r = parseNumber(text);
-        if (m_negative) r = -r;
+        if (m_negative && r != 0) r = -r;  // no negative zero
     }
     if (out && size >= static_cast<int>(sizeof r)) std::memcpy(out, &r, sizeof r);
 }
@@ -232,6 +232,18 @@ void TPictureNumeric::ClearNumber() {
     Clear();
     m_empty = true;
     m_overflow = false;
+}
+
+void TPictureNumeric::Empty() {
+    // A number typed over a negative one is the number typed: the old sign goes with the digits.
+    ClearNumber();
+    m_negative = false;
+}
+
+bool TPictureNumeric::Accepts(char key, int pos) const {
+    (void)pos;  // every position of a number takes its keys (the cursor moves to the digits)
+    if (isDigit(key) || key == '-') return true;
+    return (key == ',' || key == '.') && m_point < m_length;
 }
 
 void TPictureNumeric::Normalize() {
@@ -267,6 +279,9 @@ void TPictureNumeric::Normalize() {
 }
 
 void TPictureNumeric::InsertChar(char key, int& pos) {
+    // A key the number does not take changes nothing: an overflowed number keeps its value.
+    if (!Accepts(key, pos)) return;
+    const int asked = pos;
     m_overflow = false;
     if (m_leftFlag) pos = m_length - 1;
     if (pos >= m_length) {
@@ -304,7 +319,10 @@ void TPictureNumeric::InsertChar(char key, int& pos) {
         TMask* target = m_leftFlag ? EditableAtOrBefore(pos) : EditableAtOrBefore(hasPoint ? m_point - 1 : m_length - 1);
         if (!target) return;
         if (FirstDigitFilled() && !target->IsBlank()) {
-            pos = m_length; // full
+            // The integer cells are full: the digit is refused and the cursor stays. (Sending the
+            // cursor to the end, as a full field, would move the focus on with the digit lost and
+            // type the keys that follow into the next field.)
+            pos = asked;
             return;
         }
         // Leading zeros take no room: a loaded 0 gives way to the first digit typed.
@@ -330,9 +348,18 @@ void TPictureNumeric::InsertChar(char key, int& pos) {
 }
 
 void TPictureNumeric::PutChar(char key, int& pos) {
-    // Overwriting digits makes a number of its own, also over '*' or after '-'.
-    if (pos < 0 || pos >= m_length || !isDigit(key)) return;
-    if (m_overflow) ClearNumber();
+    // Overwrite mode keeps the calculator's entry where overwriting cell by cell would not give the
+    // number typed: the sign and the point act as in insert mode, and a digit typed at the entry
+    // position (the point, or the end of a template without one), into an emptied number or with
+    // '<' enters from the right. Elsewhere a digit overwrites its cell and makes a number of its
+    // own, also over '*' or after '-'.
+    if (m_overflow && isDigit(key)) ClearNumber();
+    const int entry = m_point < m_length ? m_point : m_length;
+    if (!isDigit(key) || m_leftFlag || m_empty || pos == entry) {
+        InsertChar(key, pos);
+        return;
+    }
+    if (pos < 0 || pos >= m_length) return;
     TPicture::PutChar(key, pos);
     for (int i = 0; i < m_length; ++i)
         if (m_cells[i]->editable && !m_cells[i]->IsBlank()) m_empty = false;
@@ -368,7 +395,7 @@ void TPictureNumeric::ApplyFunction(char letter, char* buffer) {
     }
 }
 
-void TPictureNumeric::BuildDisplay(char* buffer, int size) {
+void TPictureNumeric::BuildDisplay(char* buffer, int size, bool sign) {
     if (!buffer || size <= 0) return;
     const int n = std::min(m_length, size - 1);
     if (m_overflow) {
@@ -385,7 +412,7 @@ void TPictureNumeric::BuildDisplay(char* buffer, int size) {
     }
     buffer[n] = 0;
     int start = 0;
-    if (m_negative && n > 0) {
+    if (sign && m_negative && n > 0) {
         buffer[0] = '-';
         start = 1;
     }
@@ -417,17 +444,23 @@ void TPictureNumeric::BuildDisplay(char* buffer, int size) {
     ApplyFunctions(buffer);
 }
 
-void TPictureNumeric::GetDisplayText(char* buffer, int size) { BuildDisplay(buffer, size); }
+void TPictureNumeric::GetDisplayText(char* buffer, int size) {
+    // A '-' typed without digits is a sign waiting for them: the field left so holds 0.
+    BuildDisplay(buffer, size, !m_empty);
+}
 
 void TPictureNumeric::GetEditText(char* buffer, int size) {
     if (!m_overflow) {
         Normalize();
-        if (m_negative) {
+        // A zero loses its sign, but not one typed for digits still to come: the '-' alone, or with
+        // the zeros typed so far ("-0,5" passes through "-0"). The edit text is taken after every
+        // key, and the sign would otherwise be gone before the digits came.
+        if (m_negative && !m_empty && LastEnteredCell() < 0) {
             char text[kMaxDigits + 1];
             if (DigitText(text, sizeof text) && parseNumber(text) == 0) m_negative = false;
         }
     }
-    BuildDisplay(buffer, size);
+    BuildDisplay(buffer, size, true);
     if (m_overflow || !buffer || size <= 0) return;
     int len = static_cast<int>(std::strlen(buffer));
     auto append = [&](const char* s) {

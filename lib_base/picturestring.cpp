@@ -226,6 +226,12 @@ void TPictureString::TypeKey(char key, int& pos, bool insert) {
 
 void TPictureString::InsertChar(char key, int& pos) { TypeKey(key, pos, true); }
 
+bool TPictureString::Accepts(char key, int pos) const {
+    // The key as typing converts it; right-to-left entry types at the end into the last cell.
+    if (m_leftFlag && pos >= m_length) const_cast<TPictureString*>(this)->GetHomePos(pos);
+    return TPicture::Accepts(ConvertKey(key), pos);
+}
+
 void TPictureString::PutChar(char key, int& pos) { TypeKey(key, pos, false); }
 
 void TPictureString::GetHomePos(int& out) {

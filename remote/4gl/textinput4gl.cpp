@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <utility>
 
 // ---- t4JSLineEdit ----
@@ -282,6 +283,9 @@ t4JSInputText::PictureResult t4JSInputText::pictureKey(QKeyEvent* event) {
     if (!back && event->text().isEmpty()) return PictureResult::Pass;
     const QChar c = back ? QChar(u' ') : event->text().at(0);
     qsizetype i = hasSelectedText() ? selectionStart() : cursorPosition();
+    // The selection a typed key replaces (moving the cursor past literals below clears it).
+    const qsizetype selected = back || !hasSelectedText() ? 0 : selectedText().size();
+    const qsizetype from = i;
     if (back) {
         if (i == 0) return PictureResult::Refused;
         --i;
@@ -303,6 +307,12 @@ t4JSInputText::PictureResult t4JSInputText::pictureKey(QKeyEvent* event) {
     // has no characters, so that the rebuild finds them in place.
     for (qsizetype j = t.size(); j < n; ++j)
         t += literal(m_picture[j]) ? m_picture[j] : QChar(u' ');
+    // A key typed over selected text replaces the selection: its characters become blanks first
+    // (the literals stay), or the key would only overwrite the first of them and the rest of the
+    // old value would stay behind the value typed.
+    const qsizetype end = std::min<qsizetype>(from + selected, std::min(n, t.size()));
+    for (qsizetype j = from; j < end; ++j)
+        if (!literal(m_picture[j])) t[j] = u' ';
     t[i] = c;
     setCursorPosition(int(i));
     setText(t);

@@ -279,8 +279,21 @@ void TCustomGet::commitEdit() {
         double d = m_number;
         m_sys.GetValue(&d, sizeof d);
         m_number = d;
-        if (m_sys.Type() == 'N') m_value->setNumeric(d);
-        else m_value->setDate(d);
+        if (m_sys.Type() == 'N') {
+            m_value->setNumeric(d);
+        } else {
+            m_value->setDate(d);
+            // The field shows the date it committed, written as the picture writes it: a day typed
+            // as one digit, or a short year in a four-digit field, stays as typed while it is typed.
+            if (d > 0) {
+                m_sys.SetVar(&m_number, 'D');
+                if (hasFocus()) {  // committed for the server while the user stays in the field
+                    const int cursor = cursorPosition();
+                    refreshText(false);
+                    setCursorPosition(cursor);
+                }
+            }
+        }
         break;
     }
     case 'L': {
@@ -317,9 +330,30 @@ void TCustomGet::typeChar(char c, int& pos, bool inserting) {
     refreshText(false);
 }
 
+bool TCustomGet::takesOverSelection(const QByteArray& text) {
+    // Where typing starts once the selection is deleted: the home position when the selection
+    // starts the text, else the selection's start (the cells keep their template characters).
+    const int pos = selectionStart() <= 0 ? homePos() : selectionStart();
+    TPicture* p = m_sys.Picture();
+    for (char c : text) {
+        if (m_sys.Type() == 'L') {
+            const char tmpl = p && pos >= 0 && pos < p->Length() ? p->Cell(pos)->tmpl : 'L';
+            if (logicalKey(c, tmpl)) return true;
+        } else if (m_sys.Accepts(c, pos)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void TCustomGet::insertText(const QByteArray& text) {
     setModified(true);
-    if (hasSelectedText()) deleteSelection();
+    if (hasSelectedText()) {
+        // Keys the picture refuses leave the selection and the value as they were: deleting the
+        // selection first would blank a yes/no field or a date for a key that types nothing.
+        if (!takesOverSelection(text)) return;
+        deleteSelection();
+    }
     int pos = cursorPosition();
     const bool zud = isZud12();
     for (char c : text) {

@@ -176,6 +176,8 @@ private:
     void backspaceKey();
     void deleteKey();
     void deleteSelection();
+    // Whether a byte of the text would be typed where typing starts once the selection is deleted.
+    bool takesOverSelection(const QByteArray& text);
     void fitWidth();
     void placeButton();
     void showPlaceholder();

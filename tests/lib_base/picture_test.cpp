@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -181,9 +183,9 @@ const NumberCase kNumberCases[] = {
     {"calculator entry", "999.99", 0, "123", "123.00", "123.00", 123, 3},
     {"point moves to the decimals", "999.99", 0, "123.4", "123.40", "123.40", 123.4, 5},
     {"comma moves to the decimals", "999.99", 0, "7,25", "  7.25", "  7.25", 7.25, 6},
-    {"full integer part", "999.99", 0, "1234", "123.00", "123.00", 123, 6},
+    {"full integer part refuses a digit", "999.99", 0, "1234", "123.00", "123.00", 123, 3},
     {"integer template", "999", 0, "1234", "123", "123", 123, 3},
-    {"minus clears and toggles", "999.99", 12.5, "-", "  0.00", "  0.00", 0, 2},
+    {"minus clears and toggles", "999.99", 12.5, "-", " -0.00", "  0.00", 0, 2},
     {"minus then digits", "999.99", 12.5, "-5", " -5.00", "- 5.00", -5, 3},
     {"minus twice", "999.99", 12.5, "-5-7", "  7.00", "  7.00", 7, 3},
     {"negative integer part is one shorter", "999", 0, "-123", "-12", "-12", -12, 3},
@@ -191,13 +193,13 @@ const NumberCase kNumberCases[] = {
     {"delete at the sign clears it", "999.99", -12.5, "{p0}{del}", " 12.50", " 12.50", 12.5, 0},
     {"delete stays on its side of the point", "999.99", 123.45, "{p0}{del}", " 23.45", " 23.45", 23.45, 0},
     {"overwrite after minus", "999.99", 12.5, "-{put}{p1}45", "-45.00", "-45.00", -45, 4},
-    {"overwrite over stars", "999.99", 1000, "{put}{p2}7", "  7.00", "  7.00", 7, 4},
-    {"overwrite refuses signs", "999.99", 12.5, "{put}{p1}-.", " 12.50", " 12.50", 12.5, 1},
+    {"overwrite over stars", "999.99", 1000, "{put}{p2}7", "  7.00", "  7.00", 7, 3},
+    {"overwrite takes the sign and the point", "999.99", 12.5, "{put}{p1}-5.25", " -5.25", "- 5.25", -5.25, 6},
     {"credit", "@C 999.99", 5, "", "  5.00 CR", "  5.00", 5, 2},
     {"debit", "@X 999.99", -5, "", "  5.00 DB", "- 5.00", -5, 2},
     {"brackets at the start", "@( 999.99", -5, "", "( 5.00)", "- 5.00", -5, 2},
     {"floating brackets", "@) 999.99", -5, "", " (5.00)", "- 5.00", -5, 2},
-    {"Z on an empty number", "@Z 999.99", 12.5, "-", "   .  ", "   .  ", 0, 2},
+    {"Z on an empty number", "@Z 999.99", 12.5, "-", "  -.  ", "   .  ", 0, 2},
     {"Z fills the decimals when typing", "@Z 999.99", 12.5, "-5", " -5.00", "- 5.00", -5, 3},
     {"E swaps separators", "@E 9,999.99", 1234.5, "", "1.234,50", "1.234,50", 1234.5, 4},
     {"E with decimal mode 2", "@E 9,999.99", 1234.5, "", "1 234,50", "1 234,50", 1234.5, 4, 2},
@@ -205,7 +207,7 @@ const NumberCase kNumberCases[] = {
     {"right-to-left cents", "@< 999.99", 0, "123", "  1.23", "  1.23", 1.23, 6},
     {"template from the value", "", 12.5, "", "12.5", "12.5", 12.5, 1},
     {"template from a negative value", "", -12.5, "", "-12.5", "-12.5", -12.5, 2},
-    {"template from a whole value", "", 1234, "9", "1234", "1234", 1234, 4},
+    {"template from a whole value", "", 1234, "9", "1234", "1234", 1234, 3},
     {"second point is a digit", "99.9.9", 0, "5.123", " 5.123", " 5.123", 5.123, 6},
 };
 
@@ -255,10 +257,11 @@ const DateCase kDateCases[] = {
     {"typing", "", "dd/mm/yy", false, 0, 0, 0, "311215", "31/12/15", "31/12/15", 2015, 12, 31, 8},
     {"pivot: 15 is 2015", "", "dd/mm/yy", false, 0, 0, 0, "010115", "01/01/15", "01/01/15", 2015, 1, 1, 8},
     {"pivot: 55 is 1955", "", "dd/mm/yy", false, 0, 0, 0, "010155", "01/01/55", "01/01/55", 1955, 1, 1, 8},
-    {"short year in a long field", "", "dd/mm/yyyy", false, 0, 0, 0, "010115", "01/01/2015", "01/01/2015", 2015, 1, 1, 8},
-    {"single digits are padded", "", "dd/mm/yy", false, 0, 0, 0, "{put}5{p3}3{p6}0", "05/03/00", "05/03/00", 2000, 3, 5, 7},
+    {"short year in a long field", "", "dd/mm/yyyy", false, 0, 0, 0, "010115", "01/01/15  ", "01/01/15  ", 2015, 1, 1, 8},
+    {"four-digit short year", "", "dd/mm/yyyy", false, 0, 0, 0, "01010015", "01/01/2015", "01/01/2015", 2015, 1, 1, 10},
+    {"single digits stay where typed", "", "dd/mm/yy", false, 0, 0, 0, "{put}5{p3}3{p6}0", "5 /3 /0 ", "5 /3 /0 ", 2000, 3, 5, 7},
     {"empty", "", "dd/mm/yy", false, 0, 0, 0, "", "  /  /  ", "  /  /  ", 0, 0, 0, 0},
-    {"letters refused", "", "dd/mm/yy", false, 0, 0, 0, "a1", "01/  /00", "01/  /00", 0, 0, 0, 1},
+    {"letters refused", "", "dd/mm/yy", false, 0, 0, 0, "a1", "1 /  /  ", "1 /  /  ", 0, 0, 0, 1},
     {"explicit template", "99/99/9999", "dd/mm/yyyy", false, 2001, 2, 3, "", "03/02/2001", "03/02/2001", 2001, 2, 3, 0},
 };
 
@@ -285,6 +288,133 @@ TEST_P(DatePictures, KeysGiveTextsValueAndCursor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DatePictures, ::testing::ValuesIn(kDateCases), caseName);
+
+// ---- typing over the whole selected value ----
+//
+// What the edit field does when the user arrives at a field (its whole text selected) and types:
+// a key the picture refuses leaves selection and value alone; the first key it takes empties the
+// field (Clear) and types from the home position; after every key the field shows the edit text.
+// Each row runs in insert and in overwrite mode.
+
+struct OverCase {
+    const char* name;
+    char type;            // 'C', 'N' or 'D'
+    const char* picture;
+    const char* value;    // 'C' the text, 'N' the number, 'D' "yyyy-mm-dd"
+    const char* keys;     // typed one by one
+    const char* result;   // the value read back, written as `value` ('N' with two decimals)
+    const char* edit;     // the text the field shows after the last key
+    const char* format = "";  // date format
+    bool fourDigit = true;
+};
+
+const OverCase kOverCases[] = {
+    {"date, day first", 'D', "", "2024-01-01", "31122025", "2025-12-31", "31/12/2025", "dd/mm/yy"},
+    {"date, day first again", 'D', "", "2024-01-01", "25122024", "2024-12-25", "25/12/2024", "dd/mm/yy"},
+    {"date, century off", 'D', "", "2024-01-01", "311299", "1999-12-31", "31/12/99", "dd/mm/yy", false},
+    {"date, month first", 'D', "", "2024-01-01", "12312025", "2025-12-31", "12/31/2025"},
+    {"date, year first", 'D', "", "2024-01-01", "20251231", "2025-12-31", "2025-12-31", "yyyy-mm-dd", false},
+    {"date, four year letters", 'D', "", "2024-01-01", "31122025", "2025-12-31", "31.12.2025", "dd.mm.yyyy", false},
+    {"date, E puts the day first", 'D', "@E", "2024-01-01", "31122025", "2025-12-31", "31/12/2025"},
+    {"date, explicit template", 'D', "99/99/9999", "2024-01-01", "07031999", "1999-03-07", "07/03/1999", "dd/mm/yyyy", false},
+    {"date, short year", 'D', "", "2024-01-01", "311225", "2025-12-31", "31/12/25  ", "dd/mm/yy"},
+    {"date, a letter keeps the date", 'D', "", "2024-01-01", "x", "2024-01-01", "01/01/2024", "dd/mm/yy"},
+    {"date, a letter then digits", 'D', "", "2024-01-01", "x31122025", "2025-12-31", "31/12/2025", "dd/mm/yy"},
+    {"amount, decimal comma", 'N', "@E 999,999.99", "1234.5", "98765,43", "98765.43", " 98.765,43"},
+    {"amount, negative", 'N', "@E 999,999.99", "1234.5", "-1234,5", "-1234.50", " -1.234,50"},
+    {"amount over a negative", 'N', "999,999.99", "-12.5", "5", "5.00", "      5.00"},
+    {"negative over a negative", 'N', "999,999.99", "-12.5", "-5", "-5.00", "     -5.00"},
+    {"amount, too many digits", 'N', "@E 999,999.99", "1234.5", "1234567", "123456.00", "123.456,00"},
+    {"amount, no decimals", 'N', "@E 999,999", "1000", "4321", "4321.00", "  4.321"},
+    {"amount, negative cents", 'N', "@E 999,999.99", "1234.5", "-0,5", "-0.50", "     -0,50"},
+    {"amount, point first", 'N', "@E 999,999.99", "1234.5", ",5", "0.50", "      0,50"},
+    {"amount, a letter keeps it", 'N', "@E 999,999.99", "1234.5", "a", "1234.50", "  1.234,50"},
+    {"blank when zero", 'N', "@Z 999.99", "12.5", "7", "7.00", "  7.00"},
+    {"debit", 'N', "@X 999.99", "-5", "-42", "-42.00", " 42.00 DB"},
+    {"credit", 'N', "@C 999.99", "5", "3.5", "3.50", "  3.50 CR"},
+    {"brackets", 'N', "@( 999.99", "-5", "7", "7.00", "  7.00"},
+    {"floating brackets", 'N', "@) 999.99", "5", "-7", "-7.00", " (7.00)"},
+    {"right-to-left cents", 'N', "@< 999.99", "1.5", "123", "1.23", "  1.23"},
+    {"template from the value", 'N', "", "12.5", "34", "34.00", "34.0"},
+    {"whole template", 'N', "9999", "7", "12", "12.00", "  12"},
+    {"upper case", 'C', "@! XXXXXXXX", "abcdefgh", "xyz", "XYZ     ", "XYZ     "},
+    {"plain text", 'C', "XXXXXXXX", "abcdefgh", "ab", "ab      ", "ab      "},
+    {"literals left out", 'C', "@R (999) 999-9999", "1234567890", "5551234", "5551234   ", "(555) 123-4   "},
+    {"right to left", 'C', "@< XXXXX", "abcde", "xy", "   xy", "   xy"},
+    {"scroll width", 'C', "@S3", "abcdef", "xyz", "xyz   ", "xyz   "},
+    {"value template", 'C', "@I", "@3-@2", "12", "12 -  ", "12\xB7-\xB7\xB7"},
+    {"letters refuse a digit", 'C', "AAA", "abc", "1", "abc", "abc"},
+    {"digits with a literal", 'C', "99/99", "12/34", "5", "5 /  ", "5 /  "},
+};
+
+class TypingOver : public ::testing::TestWithParam<std::tuple<OverCase, bool>> {};
+
+TEST_P(TypingOver, GivesTheValueTyped) {
+    const OverCase& c = std::get<0>(GetParam());
+    const bool insert = std::get<1>(GetParam());
+    char text[256] = "";
+    double number = 0;
+    void* value = text;
+    if (c.type == 'C') {
+        std::strcpy(text, c.value);
+    } else if (c.type == 'N') {
+        // number texts in the C notation whatever the process locale (the tests also run in pt_BR)
+        std::from_chars(c.value, c.value + std::strlen(c.value), number);
+        value = &number;
+    } else {
+        int y = 0, m = 0, d = 0;
+        std::sscanf(c.value, "%d-%d-%d", &y, &m, &d);
+        number = encodeDate(y, m, d);
+        value = &number;
+    }
+    TGetSys get;
+    get.SetDateFormat(c.format, 0, c.fourDigit);
+    get.SetVar(value, c.type);
+    get.SetPicture(c.picture);
+    char shown[1024] = "";
+    get.GetEditText(shown, sizeof shown);
+    bool selected = true;
+    int pos = 0;
+    for (const char* k = c.keys; *k; ++k) {
+        if (selected) {
+            get.GetHomePos(pos);
+            if (!get.Accepts(*k, pos)) continue;
+            get.Clear();
+            selected = false;
+        }
+        if (insert) get.InsertChar(*k, pos);
+        else get.PutChar(*k, pos);
+        get.GetEditText(shown, sizeof shown);
+    }
+    EXPECT_EQ(std::string(shown), c.edit);
+    std::string result;
+    if (c.type == 'C') {
+        char out[256];
+        get.GetValue(out, sizeof out);
+        result = out;
+    } else {
+        double out = -1;
+        get.GetValue(&out, sizeof out);
+        char buf[64] = "";
+        if (c.type == 'N') {
+            *std::to_chars(buf, buf + sizeof buf - 1, out, std::chars_format::fixed, 2).ptr = 0;
+        } else {
+            int y = 0, m = 0, d = 0;
+            decodeDate(out, y, m, d);
+            std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+        }
+        result = buf;
+    }
+    EXPECT_EQ(result, c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TypingOver, ::testing::Combine(::testing::ValuesIn(kOverCases), ::testing::Bool()),
+                         [](const auto& info) {
+                             std::string n;
+                             for (const char* p = std::get<0>(info.param).name; *p; ++p)
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n + (std::get<1>(info.param) ? "_insert" : "_overwrite");
+                         });
 
 } // namespace
 

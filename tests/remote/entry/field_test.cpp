@@ -58,6 +58,8 @@ struct KeyCase {
     const char* shown;    // the text shown afterwards (while focused)
     const char* value;    // the committed value
     bool modified;
+    const char* dateFormat = "mm/dd/yy";  // the session's
+    bool century = true;
 };
 
 TGet* addTyped(FieldForm& form, const KeyCase& c) {
@@ -90,7 +92,7 @@ const KeyCase kKeyCases[] = {
     {"CharEndAfterLastNonBlank", 'C', "XXXXX", "ab", false, {kHome, kEnd, "c"}, "abc  ", "abc  ", true},
     // number: digits enter from the right of the integer part, other keys are refused
     {"NumberInserted", 'N', "999.99", "0", true, {"12"}, " 12.00", "12.000000", true},
-    {"NumberOverwritten", 'N', "999.99", "0", false, {"12"}, "  1.20", "1.200000", true},
+    {"NumberOverwritten", 'N', "999.99", "0", false, {"12"}, " 12.00", "12.000000", true},
     // the whole text selected (as the focus leaves it) is replaced, decimals included
     {"NumberTypedOverSelection", 'N', "999.99", "7.5", true, {"42"}, " 42.00", "42.000000", true},
     {"NumberRefusesLetters", 'N', "999.99", "0", false, {"a"}, "  0.00", "0.000000", true},
@@ -102,6 +104,24 @@ const KeyCase kKeyCases[] = {
     {"LogicalNo", 'L', "", "T", false, {kHome, "n"}, "F", "F", true},
     {"LogicalRefused", 'L', "", "F", false, {kHome, "x"}, "F", "F", true},
     {"LogicalYes", 'L', "", "F", false, {kHome, "s"}, "T", "T", true},
+    // typed over the whole text the focus selected: the value typed, in both typing modes (a
+    // field the keys fill has moved on and shows its display text)
+    {"DateOverSelection", 'D', "", "2024-1-1", false, {"12312025"}, "12/31/2025", "2025-12-31", true},
+    {"DateOverSelectionInsert", 'D', "", "2024-1-1", true, {"12312025"}, "12/31/2025", "2025-12-31", true},
+    {"DateDayFirstOverSelection", 'D', "", "2024-1-1", false, {"25122024"}, "25/12/2024", "2024-12-25", true, "dd/mm/yy"},
+    {"DateCenturyOffOverSelection", 'D', "", "2024-1-1", false, {"311299"}, "31/12/99", "1999-12-31", true, "dd/mm/yy", false},
+    {"DateShortYearShownAsCommitted", 'D', "", "2024-1-1", false, {"311299", Key{Qt::Key_Tab}}, "31/12/1999", "1999-12-31", true, "dd/mm/yy"},
+    {"DateLetterKeepsTheDate", 'D', "", "2024-1-1", false, {"x"}, "01/01/2024", "2024-1-1", true, "dd/mm/yy"},
+    {"AmountOverSelection", 'N', "@E 999,999.99", "1234.5", false, {"98765,43"}, " 98.765,43", "98765.430000", true},
+    {"AmountOverSelectionInsert", 'N', "@E 999,999.99", "1234.5", true, {"98765,43"}, " 98.765,43", "98765.430000", true},
+    {"NegativeAmountOverSelection", 'N', "@E 999,999.99", "1234.5", false, {"-1234,5"}, " -1.234,50", "-1234.500000", true},
+    {"NegativeCentsOverSelection", 'N', "@E 999,999.99", "1234.5", false, {"-0,5"}, "     -0,50", "-0.500000", true},
+    {"AmountOverANegative", 'N', "999,999.99", "-12.5", false, {"5"}, "      5.00", "5.000000", true},
+    {"AmountRefusesADigitTooMany", 'N', "@E 999,999.99", "1234.5", false, {"1234567"}, "123.456,00", "123456.000000", true},
+    {"AmountLetterKeepsTheAmount", 'N', "@E 999,999.99", "1234.5", false, {"a"}, "  1.234,50", "1234.500000", true},
+    {"YesNoOverSelection", 'L', "Y", "T", false, {"n"}, "N", "F", true},
+    {"YesNoWrongKeyKeepsTheValue", 'L', "Y", "T", false, {"x"}, "Y", "T", true},
+    {"CharOverSelection", 'C', "@! XXXXXXXX", "abcdefgh", false, {"xyz"}, "XYZ     ", "XYZ     ", true},
 };
 
 class KeyTable : public ::testing::TestWithParam<KeyCase> {};
@@ -109,7 +129,8 @@ class KeyTable : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(KeyTable, TypedThroughThePicture) {
     const KeyCase& c = GetParam();
     FieldForm form;
-    form.settings.flags = TDateSettings::Century | (c.insert ? TDateSettings::InsertMode : 0);
+    form.settings.flags = (c.century ? TDateSettings::Century : 0) | (c.insert ? TDateSettings::InsertMode : 0);
+    form.settings.dateFormat = QString::fromLatin1(c.dateFormat);
     TGet* f = addTyped(form, c);
     TGet* next = form.text("XXXXX", "");
     ASSERT_TRUE(form.show());

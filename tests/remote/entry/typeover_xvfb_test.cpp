@@ -1,0 +1,610 @@
+// Typing over a field's value as a user does, on a real X server: a private Xvfb with the jwm window
+// manager (one for every test of this program), the client on the xcb platform, clicks and keys
+// pressed by xdotool through the XTEST extension. The user arrives at a field (a click, Tab,
+// Shift+Tab, or the server's ZR_SETFOCUS), finds its whole text selected and types the new value;
+// what must count is the value the server receives (ZR_UPDATEGETSERVERVALUE, decoded by the test
+// server's own codec). The same for the cell editors of the data-entry browse and the grid, for the
+// demonstration's fields (whose values come back in the window's title) and for 4GL text fields.
+// Without Xvfb, jwm or xdotool the tests skip; under CI (CI=true) they fail with the tool's output.
+#include "entrysession.h"
+#include "fourglsession.h"
+
+#include "remote/4gl/textinput4gl.h"
+#include "remote/4gl/window4gl.h"
+#include "remote/controls/registration.h"
+#include "remote/entry/browsehook.h"
+#include "remote/entry/gethook.h"
+#include "remote/entry/gridhook.h"
+#include "remote/entry/registration.h"
+#include "remote/entry/tbrowse.h"
+#include "remote/entry/tget.h"
+#include "tests/server/browsepages.h"
+#include "tests/server/demo.h"
+#include "tests/support/childproc.h"
+#include "tests/support/unavailable.h"
+#include "tests/support/xvfb.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The xcb platform's D-Bus connection keeps a buffer the library never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+namespace v = ts::v;
+namespace b = ts::browse;
+
+// The private display: Xvfb, jwm, and the xcb platform for the applications the tests make.
+class Desktop {
+public:
+    Desktop() {
+        std::string tmpl = std::filesystem::temp_directory_path().string() + "/lf-over-XXXXXX";
+        if (!::mkdtemp(tmpl.data())) {
+            failure = "no temporary folder";
+            return;
+        }
+        m_dir = tmpl;
+        m_x = std::make_unique<XvfbServer>(m_dir, std::vector<std::string>{"1280x1024x24"});
+        if (m_x->display.empty()) {
+            failure = m_x->failure;
+            return;
+        }
+        ::setenv("DISPLAY", m_x->display.c_str(), 1);
+        bool up = false;
+        const auto started = startWindowManager(m_wm, {"jwm", "-display", m_x->display}, m_dir + "/jwm.log",
+                                                m_dir + "/root.txt");
+        for (int i = 0; i < 200 && !up; ++i) {  // at most about 20 s
+            up = started();
+            if (!up) ::usleep(100000);
+        }
+        if (!up) {
+            failure = "jwm did not come up: " + childproc::fileText(m_dir + "/jwm.log");
+            return;
+        }
+        if (childproc::run({"xdotool", "getmouselocation"}, m_dir + "/probe.out", "", 10000) != 0) {
+            failure = "xdotool failed: " + childproc::fileText(m_dir + "/probe.out");
+            return;
+        }
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // No session bus: the D-Bus library would launch one through the display.
+        m_bus = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + m_dir + "/no-bus").c_str(), 1);
+    }
+    ~Desktop() {
+        m_wm.stop();
+        m_x.reset();
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::unsetenv("DISPLAY");
+        if (m_bus.empty()) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else ::setenv("DBUS_SESSION_BUS_ADDRESS", m_bus.c_str(), 1);
+        std::error_code ec;
+        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
+    }
+
+    // Makes the widget's top-level window the active one (asked again until the manager agrees).
+    bool activate(QWidget* w) const {
+        QWidget* top = w->window();
+        return pumpUntil(
+            [&] {
+                xdotool({"windowactivate", "--sync", std::to_string(top->winId())});
+                pumpFor(100ms);
+                return top->isActiveWindow();
+            },
+            20s);
+    }
+    // A left click in the middle of the widget (placed relative to its top-level X window).
+    void click(QWidget* w) const {
+        QWidget* top = w->window();
+        const QPoint p = w->mapTo(top, w->rect().center());
+        xdotool({"mousemove", "--window", std::to_string(top->winId()), "--sync", std::to_string(p.x()),
+                 std::to_string(p.y()), "click", "1"});
+    }
+    // Keys by their X names ("Tab", "shift+Tab") and text typed character by character.
+    void key(const std::string& name) const { xdotool({"key", "--delay", "60", name}); }
+    void type(const std::string& text) const { xdotool({"type", "--delay", "60", "--", text}); }
+
+    std::string failure;
+
+private:
+    // xdotool runs on its own while the toolkit takes the events in.
+    void xdotool(std::vector<std::string> args) const {
+        args.insert(args.begin(), "xdotool");
+        childproc::Background tool;
+        tool.start(args, m_dir + "/xdotool.out");
+        pumpUntil([&] { return !tool.running(); }, 30s);
+        pumpFor(100ms);
+    }
+    std::string m_dir;
+    std::string m_bus;
+    std::unique_ptr<XvfbServer> m_x;
+    childproc::Background m_wm;
+};
+
+// A date serial counted from 30 December 1899 (the server's own arithmetic).
+double serial(int y, int m, int d) {
+    auto days = [](int y, int m, int d) {  // days from civil, 1 March based
+        y -= m <= 2;
+        const int era = (y >= 0 ? y : y - 399) / 400;
+        const int yoe = y - era * 400;
+        const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return era * 146097 + doe;
+    };
+    return double(days(y, m, d) - days(1899, 12, 30));
+}
+
+// A value as the report of a row shows it.
+std::string describe(const ts::Variant& x) {
+    char out[96];
+    switch (x.type) {
+    case 'D': {
+        long z = long(x.number) + 693593 + 306;
+        const long era = z / 146097, doe = z - era * 146097;
+        const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+        const long d = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9, y = yoe + era * 400 + (m <= 2);
+        std::snprintf(out, sizeof out, "D %02ld/%02ld/%04ld", d, m, y);
+        return x.number == 0 ? "D empty" : out;
+    }
+    case 'N': std::snprintf(out, sizeof out, "N %.2f", x.number); return out;
+    case 'L': return x.boolean ? "L true" : "L false";
+    case 'C': return "C \"" + x.text + "\"";
+    default: return std::string("type ") + x.type;
+    }
+}
+
+// The test server waits this long for the client: one starting on its own X display is slower.
+ts::Server::Options slowClient() {
+    ts::Server::Options o;
+    o.acceptWithin = std::chrono::seconds(60);
+    return o;
+}
+
+class TypeOver : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { desktop = new Desktop; }
+    static void TearDownTestSuite() {
+        delete desktop;
+        desktop = nullptr;
+    }
+    void SetUp() override {
+        if (!desktop->failure.empty()) LF_UNAVAILABLE(desktop->failure);
+    }
+    static Desktop* desktop;
+};
+Desktop* TypeOver::desktop = nullptr;
+
+// ---- a form of fields, one per row ----
+
+// How the user reaches the field: a click on it, Tab from the field before, Shift+Tab from the field
+// after, the server's ZR_SETFOCUS (answering a click on a button), typing into the data-entry
+// browse (the server answers with an editor over the cell, ZR_GETINSERT of the key and the focus),
+// or a click on a field the grid holds in a cell.
+enum class Way { Click, Tab, BackTab, Server, Browse, GridCell };
+
+struct Row {
+    const char* name;
+    const char* picture;
+    ts::Variant shown;  // the value the server shows
+    Way way;
+    const char* keys;   // typed one by one
+    ts::Variant sent;   // what must reach the server
+    bool century = true;  // the session's century when the field loads its value
+};
+
+const Row kRows[] = {
+    // dates in the session's "dd/mm/yy" (the century-off rows load first)
+    {"date, century off, click", "", v::D(serial(2024, 1, 1)), Way::Click, "311299", v::D(serial(1999, 12, 31)), false},
+    {"date, century off, Tab", "", v::D(serial(2024, 1, 1)), Way::Tab, "251298", v::D(serial(1998, 12, 25)), false},
+    {"date, click", "", v::D(serial(2024, 1, 1)), Way::Click, "31122025", v::D(serial(2025, 12, 31))},
+    {"date, Tab", "", v::D(serial(2024, 1, 1)), Way::Tab, "25122024", v::D(serial(2024, 12, 25))},
+    {"date, Shift+Tab", "", v::D(serial(2024, 1, 1)), Way::BackTab, "07031999", v::D(serial(1999, 3, 7))},
+    {"date, server focus", "", v::D(serial(2024, 1, 1)), Way::Server, "15082030", v::D(serial(2030, 8, 15))},
+    {"date, a letter", "", v::D(serial(2024, 1, 1)), Way::Click, "x", v::D(serial(2024, 1, 1))},
+    // amounts
+    {"amount, click", "@E 999,999.99", v::N(1234.5), Way::Click, "98765,43", v::N(98765.43)},
+    {"amount, Tab, negative", "@E 999,999.99", v::N(1234.5), Way::Tab, "-1234,5", v::N(-1234.5)},
+    {"amount, Shift+Tab, a digit too many", "@E 999,999.99", v::N(1234.5), Way::BackTab, "1234567", v::N(123456)},
+    {"amount, server focus, decimals only", "@E 999,999.99", v::N(1234.5), Way::Server, ",5", v::N(0.5)},
+    {"amount over a negative", "999,999.99", v::N(-12.5), Way::Click, "5", v::N(5)},
+    {"amount without decimals, Tab", "@E 999,999", v::N(1000), Way::Tab, "4321", v::N(4321)},
+    {"blank when zero", "@Z 999.99", v::N(12.5), Way::Click, "7", v::N(7)},
+    {"debit", "@X 999.99", v::N(-5), Way::Click, "-42", v::N(-42)},
+    {"credit", "@C 999.99", v::N(5), Way::Click, "3.5", v::N(3.5)},
+    // yes/no and logical
+    {"yes/no, a wrong key", "Y", v::L(true), Way::Click, "x", v::L(true)},
+    {"yes/no, Tab", "Y", v::L(true), Way::Tab, "n", v::L(false)},
+    {"yes/no, server focus", "Y", v::L(false), Way::Server, "s", v::L(true)},
+    // characters
+    {"upper case", "@! XXXXXXXX", v::C("abcdefgh"), Way::Click, "xyz", v::C("XYZ     ")},
+    {"literals left out, Tab", "@R (999) 999-9999", v::C("1234567890"), Way::Tab, "5551234", v::C("5551234   ")},
+    {"right to left", "@< XXXXX", v::C("abcde"), Way::Click, "xy", v::C("   xy")},
+    // cell editors
+    {"browse editor, date", "", v::D(serial(2024, 1, 1)), Way::Browse, "31122025", v::D(serial(2025, 12, 31))},
+    {"browse editor, amount", "@E 999,999.99", v::N(1234.5), Way::Browse, "98765,43", v::N(98765.43)},
+    {"grid cell, amount", "@E 999,999.99", v::N(1234.5), Way::GridCell, "-5", v::N(-5)},
+    {"grid cell, date", "", v::D(serial(2024, 1, 1)), Way::GridCell, "25122024", v::D(serial(2024, 12, 25))},
+};
+constexpr int kRowCount = int(std::size(kRows));
+
+constexpr uint16_t kFirstField = 300, kFocusButton = 290, kBrowse = 291, kGrid = 292, kNeutral = 293;
+constexpr uint16_t kCreateGet = 0x002F, kSetPicture = 0x00EB, kGetInsert = 0x0070, kSetFocus = 0x00D6;
+constexpr uint16_t kSetDateFormat = 0x00D2, kSetCenturyOn = 0x00CB, kCreatePushButton = 0x0043;
+constexpr uint16_t kHasSrvClick = 0x0085, kClick = 0x8021, kCreateGridContainer = 0xA1A3, kSetProperty = 0x0406;
+
+uint16_t fieldId(int row) { return uint16_t(kFirstField + row); }
+
+// Where a row's field stands on the form (three columns); browse editors go beside the browse.
+QRect placeOf(int row) {
+    if (kRows[row].way == Way::Browse) return QRect(560, 420 + 34 * (row % 4), 200, 24);
+    return QRect(10 + 270 * (row % 3), 10 + 34 * (row / 3), 200, 24);
+}
+
+std::vector<ts::Message> fieldMessages(int row, uint16_t id) {
+    const Row& r = kRows[row];
+    std::vector<ts::Message> setup;
+    if (*r.picture) setup.push_back({id, kSetPicture, {ts::f::String(r.picture)}});
+    setup.push_back({id, formsession::kUpdateClientValue, {ts::f::Value(r.shown)}});
+    return formsession::placed(kCreateGet, id, formsession::kForm, formsession::kForm, placeOf(row), setup);
+}
+
+std::vector<ts::Message> formMessages(b::Pager& pager) {
+    using namespace ts::f;
+    std::vector<ts::Message> m{{1, kSetDateFormat, {String("dd/mm/yy")}}};
+    std::vector<std::vector<ts::Message>> controls;
+    // the rows' fields: those that load without the century first
+    bool century = false;
+    controls.push_back({{1, kSetCenturyOn, {Boolean(false)}}});
+    for (int i = 0; i < kRowCount; ++i) {
+        if (kRows[i].way == Way::Browse) continue;  // the server makes the editor when the user types
+        if (kRows[i].century != century) {
+            century = kRows[i].century;
+            controls.push_back({{1, kSetCenturyOn, {Boolean(century)}}});
+        }
+        controls.push_back(fieldMessages(i, fieldId(i)));
+    }
+    // a field the test clicks to take the focus away from the next row's field
+    controls.push_back(formsession::placed(kCreateGet, kNeutral, formsession::kForm, formsession::kForm,
+                                           QRect(560, 290, 200, 24),
+                                           {{kNeutral, kSetPicture, {String("XXXXXXXX")}},
+                                            {kNeutral, formsession::kUpdateClientValue, {Value(v::C("neutro  "))}}}));
+    controls.push_back(formsession::placed(kCreatePushButton, kFocusButton, formsession::kForm, formsession::kForm,
+                                           QRect(10, 290, 120, 28),
+                                           {{kFocusButton, formsession::kSetText, {String("Focar")}},
+                                            {kFocusButton, kHasSrvClick, {Boolean(true)}}}));
+    std::vector<ts::Message> browse{{1, b::kCreateGetDados, {HandleC(kBrowse), HandleC(formsession::kForm)}},
+                                    {kBrowse, formsession::kSetParentWindow, {HandleC(formsession::kForm)}},
+                                    {kBrowse, formsession::kSetBounds,
+                                     {Boolean(false), Coords(10), Coords(420), Coords(520), Coords(140)}}};
+    for (auto& s : pager.setup()) browse.push_back(s);
+    for (auto& s : pager.page(4)) browse.push_back(s);
+    browse.push_back({kBrowse, formsession::kShow, {}});
+    controls.push_back(browse);
+    // the grid: one column, a row per grid row of the table, each cell holding its field
+    std::vector<ts::Message> grid{{1, kCreateGridContainer, {HandleC(kGrid), HandleC(formsession::kForm)}},
+                                  {kGrid, formsession::kSetParentWindow, {HandleC(formsession::kForm)}},
+                                  {kGrid, formsession::kSetBounds,
+                                   {Boolean(false), Coords(10), Coords(580), Coords(320), Coords(110)}},
+                                  {kGrid, kSetProperty, {String("SET_ROWCOUNT"), Variant(v::N(2))}},
+                                  {kGrid, kSetProperty, {String("SET_COLCOUNT"), Variant(v::N(1))}},
+                                  {kGrid, kSetProperty, {String("SET_COLWIDTH"), Variant(v::C("1;240"))}},
+                                  {kGrid, formsession::kShow, {}}};
+    int cell = 0;
+    for (int i = 0; i < kRowCount; ++i)
+        if (kRows[i].way == Way::GridCell)
+            grid.push_back({kGrid, kSetProperty,
+                            {String("SET_CELLWIDGET"), Variant(v::C(std::to_string(++cell) + ";1;" + std::to_string(fieldId(i))))}});
+    controls.push_back(grid);
+    std::vector<ts::Message> form = formsession::form(controls);
+    // the form's size before it shows
+    form.insert(form.begin() + 3, {formsession::kForm, formsession::kSetBounds,
+                                   {Boolean(false), Coords(20), Coords(40), Coords(840), Coords(720)}});
+    m.insert(m.end(), form.begin(), form.end());
+    return m;
+}
+
+// The rows whose field the server focuses or makes as a browse editor, in the table's order.
+std::vector<int> rowsArriving(Way way) {
+    std::vector<int> out;
+    for (int i = 0; i < kRowCount; ++i)
+        if (kRows[i].way == way) out.push_back(i);
+    return out;
+}
+
+TEST_F(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
+    registerEntryHooks();
+    Responder responder;
+    b::Pager pager(kBrowse, 20, 3, 0);
+    const std::vector<int> focused = rowsArriving(Way::Server), edited = rowsArriving(Way::Browse);
+    size_t nextFocus = 0, nextEditor = 0;  // the server thread's
+    ts::Server server(responder.script(formMessages(pager), [&](ts::Session& s, const ts::Message& m, bool& done) {
+        std::vector<ts::Message> page;
+        if (pager.react(m, responder.transcript.lastBody(), page)) {
+            s.sendPack(page);
+            return false;
+        }
+        if (m.code == kClick && m.objectId == kFocusButton && nextFocus < focused.size()) {
+            s.sendPack({{formsession::kForm, kSetFocus, {ts::f::HandleC(fieldId(focused[nextFocus++]))}},
+                        {kFocusButton, ts::kReturn, {}}});
+            return true;
+        }
+        if (m.code == b::kGetDadosEdit && m.objectId == kBrowse && nextEditor < edited.size()) {
+            // the editor over the cell takes the key typed and the focus
+            const int row = edited[nextEditor++];
+            const auto edit = ts::decodeFields(responder.transcript.lastBody(), ts::parseKinds("String Word Int Int Int Int Int"));
+            std::vector<ts::Message> pack = fieldMessages(row, fieldId(row));
+            pack.push_back({fieldId(row), kGetInsert, {ts::f::String(edit.at(0).bytes)}});
+            pack.push_back({formsession::kForm, kSetFocus, {ts::f::HandleC(fieldId(row))}});
+            pack.push_back({kBrowse, ts::kReturn, {}});
+            s.sendPack(pack);
+            return true;
+        }
+        return endFormOnClose(s, m, done, formsession::kForm);
+    }), slowClient());
+    server.start();
+    SessionClient client(server.port());
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    Transcript& t = responder.transcript;
+    TWindowHook* hook = formsession::activeForm(client, [&] {
+        auto* g = hookOf<TGetDadosHook>(client, kBrowse);
+        return g && g->getDados() && g->getDados()->rowCount() > 0 && hookOf<TGridContainerHook>(client, kGrid);
+    });
+    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+    ASSERT_TRUE(desktop->activate(hook->widget()));
+    auto fieldOf = [&](int row) -> TGet* {
+        auto* h = hookOf<TGetHook>(client, fieldId(row));
+        return h ? h->field() : nullptr;
+    };
+    auto focusedAndSettled = [&](QWidget* w) {
+        return pumpUntil([&] { return w && w->hasFocus() && hook->blockCount() == 0; }, 10s);
+    };
+    auto sentValues = [&](int row) { return entrysession::sentValues(t, fieldId(row)); };
+
+    std::string report;
+    for (int i = 0; i < kRowCount; ++i) {
+        const Row& r = kRows[i];
+        SCOPED_TRACE(r.name);
+        const size_t before = sentValues(i).size();
+        TGet* field = fieldOf(i);
+        // A field the keys before moved on to has the focus already: a click there would only
+        // place the cursor. The user comes from elsewhere.
+        if (field && field->hasFocus()) {
+            TGet* neutral = hookOf<TGetHook>(client, kNeutral)->field();
+            desktop->click(neutral);
+            ASSERT_TRUE(focusedAndSettled(neutral));
+        }
+        switch (r.way) {
+        case Way::Click:
+        case Way::GridCell: desktop->click(field); break;
+        case Way::Tab:
+            desktop->click(fieldOf(i - 1));
+            ASSERT_TRUE(focusedAndSettled(fieldOf(i - 1)));
+            desktop->key("Tab");
+            break;
+        case Way::BackTab:
+            desktop->click(fieldOf(i + 1));
+            ASSERT_TRUE(focusedAndSettled(fieldOf(i + 1)));
+            desktop->key("shift+Tab");
+            break;
+        case Way::Server: desktop->click(qobject_cast<TObjectHook*>(client.session->findObjectHook(kFocusButton))->widget()); break;
+        case Way::Browse: {
+            TGetDados* browse = hookOf<TGetDadosHook>(client, kBrowse)->getDados();
+            desktop->click(browse->viewport());
+            ASSERT_TRUE(focusedAndSettled(browse));
+            break;
+        }
+        }
+        if (r.way != Way::Browse) {
+            ASSERT_TRUE(focusedAndSettled(field)) << "the field did not take the focus";
+            pumpFor(150ms);  // the click's release
+            EXPECT_TRUE(field->hasSelectedText() && field->selectedText() == field->text())
+                << "arrival selected \"" << field->selectedText().toStdString() << "\" of \"" << field->text().toStdString() << "\"";
+        }
+        desktop->type(r.keys);
+        if (r.way == Way::Browse) {
+            ASSERT_TRUE(pumpUntil([&] { return fieldOf(i) && hook->blockCount() == 0; }, 10s)) << "no editor";
+            field = fieldOf(i);
+        }
+        pumpUntil([&] { return hook->blockCount() == 0; }, 10s);
+        pumpFor(300ms);
+        const std::string typed = field->text().toStdString();
+        if (field->hasFocus()) desktop->key("Tab");
+        const bool came = pumpUntil([&] { return sentValues(i).size() > before; }, 10s);
+        const std::string got = came ? describe(sentValues(i).back()) : "nothing";
+        report += std::string("  ") + r.name + ": " + got + " (shown after the keys: \"" + typed + "\")\n";
+        EXPECT_EQ(got, describe(r.sent));
+    }
+    // every field sent its value once: no key went astray into another field
+    for (int i = 0; i < kRowCount; ++i) EXPECT_EQ(sentValues(i).size(), 1u) << kRows[i].name;
+    EXPECT_EQ(entrysession::sentValues(t, kNeutral).size(), 0u);
+    std::printf("values received:\n%s", report.c_str());
+
+    ASSERT_TRUE(formsession::settled(hook));
+    formsession::closeForm(hook, client, server);
+}
+
+// ---- the demonstration ----
+
+// The demonstration's date, amount and yes/no fields typed over, reached by a click or by Tab from
+// the field before; the value each sends comes back in the form's title.
+struct DemoRow {
+    uint16_t id;
+    Way way;
+    const char* keys;
+    ts::Variant sent;
+};
+
+TEST_F(TypeOver, TheDemonstrationsFieldsEchoTheValueTyped) {
+    namespace demo = ts::demo;
+    registerEntryHooks();
+    registerControlHooks();
+    const DemoRow rows[] = {
+        {demo::kDateField, Way::Click, "31122025", v::D(serial(2025, 12, 31))},
+        {demo::kAmountField, Way::Tab, "98765,43", v::N(98765.43)},
+        {demo::kYesNoField, Way::Tab, "n", v::L(false)},
+        {demo::kDateField, Way::Tab, "25122024", v::D(serial(2024, 12, 25))},
+        {demo::kAmountField, Way::Click, "-1234,5", v::N(-1234.5)},
+        {demo::kYesNoField, Way::Click, "x", v::L(false)},  // refused: the field keeps its value
+        {demo::kYesNoField, Way::Click, "s", v::L(true)},
+    };
+    // the field the Tab comes from
+    auto before = [](uint16_t id) {
+        return id == demo::kDateField ? demo::kNameField : id == demo::kAmountField ? demo::kDateField : demo::kAmountField;
+    };
+    demo::Options options;
+    ts::Script script;
+    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
+    demo::addDemo(script, options);
+    ts::Server server(script, slowClient());
+    server.start();
+    SessionClient client(server.port());
+    TWindowHook* hook = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        hook = qobject_cast<TWindowHook*>(client.session->findObjectHook(demo::kFormId));
+        return hook && hook->widget() && hook->widget()->isVisible() && hook->widget()->findChildren<TGet*>().size() >= 4 &&
+               hook->blockCount() == 0;
+    }, 60s)) << server.wait(1s).text();
+    QWidget* window = hook->widget();
+    ASSERT_TRUE(desktop->activate(window));
+    auto fieldOf = [&](uint16_t id) { return hookOf<TGetHook>(client, id)->field(); };
+    auto focusedAndSettled = [&](QWidget* w) {
+        return pumpUntil([&] { return w->hasFocus() && hook->blockCount() == 0; }, 10s);
+    };
+    std::string report;
+    for (const DemoRow& r : rows) {
+        const std::string title = demo::titleAfterEdit(options, r.id, r.sent);
+        SCOPED_TRACE(title);
+        TGet* field = fieldOf(r.id);
+        if (field->hasFocus()) {  // the user comes from elsewhere
+            desktop->click(fieldOf(demo::kNameField));
+            ASSERT_TRUE(focusedAndSettled(fieldOf(demo::kNameField)));
+        }
+        if (r.way == Way::Tab) {
+            desktop->click(fieldOf(before(r.id)));
+            ASSERT_TRUE(focusedAndSettled(fieldOf(before(r.id))));
+            desktop->key("Tab");
+        } else {
+            desktop->click(field);
+        }
+        ASSERT_TRUE(focusedAndSettled(field));
+        pumpFor(150ms);
+        EXPECT_TRUE(field->hasSelectedText() && field->selectedText() == field->text());
+        desktop->type(r.keys);
+        pumpUntil([&] { return hook->blockCount() == 0; }, 10s);
+        pumpFor(300ms);
+        const std::string typed = field->text().toStdString();
+        if (field->hasFocus()) desktop->key("Tab");
+        const bool echoed = pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(title.c_str()); }, 10s);
+        report += "  " + QString::fromLatin1(title.c_str()).toStdString() + ": " +
+                  (echoed ? "echoed" : "title \"" + window->windowTitle().toStdString() + "\"") +
+                  " (shown after the keys: \"" + typed + "\")\n";
+        EXPECT_TRUE(echoed) << window->windowTitle().toStdString();
+    }
+    std::printf("titles:\n%s", report.c_str());
+    ASSERT_TRUE(formsession::settled(hook));
+    formsession::closeForm(hook, client, server);
+}
+
+// ---- 4GL text fields ----
+
+// A 4GL text field selects its text when its input begins (the server's request gives it the
+// focus); the keys typed then replace the value, with and without a picture.
+struct FourGLRow {
+    const char* name;
+    const char* picture;
+    char type;
+    const char* shown;
+    const char* keys;
+    const char* sent;
+};
+
+const FourGLRow kFourGLRows[] = {
+    {"picture of digits", "#####", 'C', "12345", "98", "98   "},
+    {"picture with a literal", "##/##", 'C', "12/34", "5", "5 /  "},
+    {"picture of letters", "AAAAA", 'C', "abcde", "xy", "xy   "},
+    {"picture opening with a literal", "(###)", 'C', "(123)", "4", "(4  )"},
+    {"no picture", "", 'C', "abcde", "xy", "xy"},
+    {"number", "", 'N', "1234.50", "98765.43", "98765.43"},
+};
+
+constexpr uint16_t kWin4GL = 650, kFirst4GL = 660;
+constexpr uint16_t kCreateWindow4GL = 0x02CA, kInitForm4GL = 0x030C, kEndFormLine4GL = 0x030D,
+                   kCreateField4GL = 0x030E, kPerAttr4GL = 0x0317, kInput4GL = 0x02E5;
+
+std::vector<std::vector<ts::Message>> fourGLProgram() {
+    std::vector<ts::Message> first{create(kMain),
+                                   {1,
+                                    kCreateWindow4GL,
+                                    {f::Int(2), f::Int(2), f::Int(12), f::Int(50), f::HandleC(kWin4GL), f::HandleC(kMain),
+                                     f::Boolean(false), f::Boolean(false)}},
+                                   {kWin4GL, kInitForm4GL, {f::HandleC(0), f::String("sobre")}}};
+    for (size_t i = 0; i < std::size(kFourGLRows); ++i) {
+        const FourGLRow& r = kFourGLRows[i];
+        const uint16_t id = uint16_t(kFirst4GL + i);
+        first.push_back({1,
+                         kCreateField4GL,
+                         {f::Int(int(i) + 1), f::Int(2), f::HandleC(id), f::HandleC(kWin4GL), f::String("campo"),
+                          f::Int(r.type == 'N' ? 10 : 5), f::String(""), f::String(""), f::String(""), f::Int(1)}});
+        first.push_back({id,
+                         kPerAttr4GL,
+                         {f::Boolean(false), f::Boolean(false), f::Boolean(false), f::String(""), f::String(""),
+                          f::Boolean(false), f::Boolean(false), f::Boolean(false), f::Boolean(false), f::String(r.picture),
+                          f::Boolean(false), f::Value(ts::Variant{}), f::Boolean(false), f::Boolean(false), f::String(""),
+                          f::HandleC(id)}});
+    }
+    first.push_back({kWin4GL, kEndFormLine4GL, {f::HandleC(0)}});
+    std::vector<std::vector<ts::Message>> steps;
+    for (size_t i = 0; i < std::size(kFourGLRows); ++i) {
+        const uint16_t id = uint16_t(kFirst4GL + i);
+        std::vector<ts::Message> step = i == 0 ? first : std::vector<ts::Message>{};
+        step.push_back({id, kInput4GL, {f::String(kFourGLRows[i].shown), f::Char(kFourGLRows[i].type), f::HandleC(id)}});
+        step.push_back({id, kWaitSubmit, {f::HandleC(0)}});
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+TEST_F(TypeOver, FourGLTextFieldsTakeTheValueTyped) {
+    Program program(fourGLProgram());
+    for (size_t i = 0; i < std::size(kFourGLRows); ++i) program.answering.insert(uint16_t(kFirst4GL + i));
+    program.options = slowClient();
+    program.start();
+    FourGLClient client(program.server->port());
+    ASSERT_TRUE(pumpUntil([&] { return client.application() != nullptr; }, 60s));
+    client.activate();
+    std::string report;
+    for (size_t i = 0; i < std::size(kFourGLRows); ++i) {
+        const FourGLRow& r = kFourGLRows[i];
+        SCOPED_TRACE(r.name);
+        const uint16_t id = uint16_t(kFirst4GL + i);
+        t4JSInputText* field = nullptr;
+        ASSERT_TRUE(pumpUntil([&] {
+            auto* h = qobject_cast<t4JSInputHook*>(client.session->findObjectHook(id));
+            field = h ? dynamic_cast<t4JSInputText*>(h->field()) : nullptr;
+            t4JSMainWindow* w = client.current();
+            return program.answerCount() == i && w && w->hasPendingRequest() && field && field->hasFocus();
+        }));
+        EXPECT_TRUE(field->hasSelectedText() && field->selectedText() == field->text())
+            << "selected \"" << field->selectedText().toStdString() << "\" of \"" << field->text().toStdString() << "\"";
+        desktop->type(r.keys);
+        desktop->key("Return");
+        ASSERT_TRUE(pumpUntil([&] { return program.answerCount() > i; }));
+        const std::string got = program.answer(i).value;
+        report += std::string("  ") + r.name + ": \"" + got + "\"\n";
+        EXPECT_EQ(got, r.sent);
+    }
+    std::printf("values received:\n%s", report.c_str());
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_TRUE(program.server->wait(5s).ok);
+}
+
+}  // namespace
