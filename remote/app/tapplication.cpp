@@ -760,15 +760,21 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         return true;
     }
     if (event->type() != QEvent::Paint) {
-        if (receiver == this && event->type() == TApplicationQuitEvent::kType) {
-            m_flagsA |= FlagQuit;
-            m_quitCode = static_cast<TApplicationQuitEvent*>(event)->exitCode();
-        }
-        if (m_flagsA & FlagQuit) {
-            if (QThread::currentThread() == thread()) QCoreApplication::exit(m_quitCode);
-            else QThread::currentThread()->exit(m_quitCode);
-            m_flagsA &= static_cast<unsigned char>(~FlagQuit);
-            return true;
+        // The quit is the GUI thread's: the quit event is posted to the application, and the flag is
+        // set and cleared within its delivery. Qt calls notify for every thread that runs an event
+        // loop (the network access manager's thread during an HTTP request of the server): such a
+        // thread passing here inside that delivery would end its own loop and take the flag, and
+        // the program would go on running.
+        if (QThread::currentThread() == thread()) {
+            if (receiver == this && event->type() == TApplicationQuitEvent::kType) {
+                m_flagsA |= FlagQuit;
+                m_quitCode = static_cast<TApplicationQuitEvent*>(event)->exitCode();
+            }
+            if (m_flagsA & FlagQuit) {
+                QCoreApplication::exit(m_quitCode);
+                m_flagsA &= static_cast<unsigned char>(~FlagQuit);
+                return true;
+            }
         }
         if (deliverComposedTextInOrder(receiver, event)) return true;
         if (filterEvent(receiver, event)) return true;

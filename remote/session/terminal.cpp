@@ -568,6 +568,7 @@ void TTerminalThread::run() {
         if (m_state.compare_exchange_strong(starting, Running)) {
             // The GUI thread waits in waitWhileConnecting for this change: an empty call queued
             // to this object (which lives there) ends its wait now, not at its next tick.
+            releaseBeforePost();
             QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
         }
         // Ends when asked to stop, or when the connection has closed without a quit.
