@@ -754,27 +754,27 @@ void TApplication::setStyleNumber(int number) {
 // ---- events ----
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
-    acquirePosted();  // events posted by the session threads (see releaseBeforePost)
+    // Qt calls notify on every thread that runs an event loop, the network access manager's during
+    // an HTTP request of the server among them. What follows is the GUI thread's alone: the quit
+    // (posted to the application, its flag set and cleared within that one delivery) - another
+    // thread passing there meanwhile would end its own loop and take the flag, and the program would
+    // go on running - and the filter over widgets, which would read a receiver that Qt handed over
+    // to that thread by means the thread checker cannot see.
+    acquirePosted();  // events posted by another thread (see releaseBeforePost)
+    if (QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
     if (receiver == this && event->type() == TDeleteMeLaterEvent::kType) {
         delete static_cast<TDeleteMeLaterEvent*>(event)->object();
         return true;
     }
     if (event->type() != QEvent::Paint) {
-        // The quit is the GUI thread's: the quit event is posted to the application, and the flag is
-        // set and cleared within its delivery. Qt calls notify for every thread that runs an event
-        // loop (the network access manager's thread during an HTTP request of the server): such a
-        // thread passing here inside that delivery would end its own loop and take the flag, and
-        // the program would go on running.
-        if (QThread::currentThread() == thread()) {
-            if (receiver == this && event->type() == TApplicationQuitEvent::kType) {
-                m_flagsA |= FlagQuit;
-                m_quitCode = static_cast<TApplicationQuitEvent*>(event)->exitCode();
-            }
-            if (m_flagsA & FlagQuit) {
-                QCoreApplication::exit(m_quitCode);
-                m_flagsA &= static_cast<unsigned char>(~FlagQuit);
-                return true;
-            }
+        if (receiver == this && event->type() == TApplicationQuitEvent::kType) {
+            m_flagsA |= FlagQuit;
+            m_quitCode = static_cast<TApplicationQuitEvent*>(event)->exitCode();
+        }
+        if (m_flagsA & FlagQuit) {
+            QCoreApplication::exit(m_quitCode);
+            m_flagsA &= static_cast<unsigned char>(~FlagQuit);
+            return true;
         }
         if (deliverComposedTextInOrder(receiver, event)) return true;
         if (filterEvent(receiver, event)) return true;
