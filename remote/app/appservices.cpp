@@ -57,6 +57,9 @@ int webRequest(bool post, const QString& url, const QString& data, int timeoutSe
     client.setUrl(url);
     client.setTimeout(timeoutSeconds);
     for (const QString& header : headers) client.addHeader(header);
+    // The request runs on the network access manager's thread, which Qt hands it to (and later its
+    // end) through posted calls: marked as a post is, here and at the end, for the thread checker.
+    releaseBeforePost();
     if (post) client.post(data);
     else client.get();
     if (client.state() != httpclient::Failed) {
@@ -64,7 +67,9 @@ int webRequest(bool post, const QString& url, const QString& data, int timeoutSe
         replyHeaders = client.getReply(2);
         replyBody = client.getReply(1);
     }
-    return client.getStatus(reason);
+    const int status = client.getStatus(reason);
+    releaseBeforePost();
+    return status;
 }
 
 } // namespace

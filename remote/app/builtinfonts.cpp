@@ -96,6 +96,17 @@ QStringList registeredBuiltinFamilies() {
     return QStringList(g_families.begin(), g_families.end());
 }
 
+void forgetBuiltinFonts() {
+    std::lock_guard<std::mutex> g(g_lock);
+    QFontDatabase::removeAllApplicationFonts();
+    for (int i = 0; i < kCount; ++i) {
+        g_state[i].store(0, std::memory_order_release);
+        g_families[i].clear();
+    }
+    g_registered = 0;
+    g_pending = kCount;
+}
+
 QFont serverFamilyFont(const QString& family, const char* where, const char* what) {
     if (!lfbounds::fontFamilyFits(family.size(), where, what)) return QFont();
     useBuiltinFontFamily(family);

@@ -25,3 +25,6 @@ int builtinFontCount();
 // The family each built-in file declares once registered, in table order (empty for a file not
 // registered yet or that did not load).
 QStringList registeredBuiltinFamilies();
+// Forgets every registration, the toolkit's included, as in a process that has not asked for a
+// built-in font yet: for a test that runs after others in one program. Not while a font is asked for.
+void forgetBuiltinFonts();

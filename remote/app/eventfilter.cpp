@@ -38,10 +38,34 @@ bool isInputEvent(QObject* receiver, QEvent::Type t) {
     }
 }
 
+// The events the filter below looks at: every other one is left alone without reading its receiver,
+// which may be an object Qt hands over to another thread (the network access manager's) by means the
+// thread checker cannot see.
+bool filteredType(QEvent::Type t) {
+    switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::Close:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::Enter:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
-    if (!receiver->isWidgetType()) return false;
+    if (!filteredType(event->type()) || !receiver->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(receiver);
     const QEvent::Type t = event->type();
 

@@ -220,6 +220,7 @@ void TKorvingThread::stop(int limitMs) {
     }
     m_wake.notify_all();
     if (isRunning()) joinStopped(*this, limitMs, "TKorvingThread");
+    acquirePosted();  // what run() did before it ended (see run)
 }
 
 bool TKorvingThread::waitWhile(int state) {
@@ -234,6 +235,12 @@ void TKorvingThread::waitWhileLineReady() {
 }
 
 void TKorvingThread::run() {
+    // The destructor frees what this thread read once stop() has joined it; the join inside Qt is
+    // invisible to the thread checker, so the thread's end is handed over as a post is, on every
+    // way out.
+    struct HandOver {
+        ~HandOver() { releaseBeforePost(); }
+    } handOver;
     int stopped = Stopped;
     if (m_state.compare_exchange_strong(stopped, WaitingStart)) {
         // stop() came first: stay stopped.

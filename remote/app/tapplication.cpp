@@ -754,7 +754,14 @@ void TApplication::setStyleNumber(int number) {
 // ---- events ----
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
-    acquirePosted();  // events posted by the session threads (see releaseBeforePost)
+    // Qt calls notify on every thread that runs an event loop, the network access manager's during
+    // an HTTP request of the server among them. What follows is the GUI thread's alone: the quit
+    // (posted to the application, its flag set and cleared within that one delivery) - another
+    // thread passing there meanwhile would end its own loop and take the flag, and the program would
+    // go on running - and the filter over widgets, which would read a receiver that Qt handed over
+    // to that thread by means the thread checker cannot see.
+    acquirePosted();  // events posted by another thread (see releaseBeforePost)
+    if (QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
     if (receiver == this && event->type() == TDeleteMeLaterEvent::kType) {
         delete static_cast<TDeleteMeLaterEvent*>(event)->object();
         return true;
@@ -765,8 +772,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
             m_quitCode = static_cast<TApplicationQuitEvent*>(event)->exitCode();
         }
         if (m_flagsA & FlagQuit) {
-            if (QThread::currentThread() == thread()) QCoreApplication::exit(m_quitCode);
-            else QThread::currentThread()->exit(m_quitCode);
+            QCoreApplication::exit(m_quitCode);
             m_flagsA &= static_cast<unsigned char>(~FlagQuit);
             return true;
         }

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <atomic>
 #include <bitset>
 #include <functional>
 #include <map>
@@ -334,9 +335,11 @@ private:
     QString m_environment;
     QStringList m_parameters;
     quint32 m_debug = 0;
-    unsigned char m_flagsA = 0;
-    int m_quitCode = 0;  // exit code of the quit being delivered
-    unsigned char m_flagsB = FlagGdiPrint;
+    // Written on the GUI thread, read also by the session threads (brand words, the client log's
+    // switch) and by the event notification of every thread that runs an event loop: atomic bytes.
+    std::atomic<unsigned char> m_flagsA{0};
+    int m_quitCode = 0;  // exit code of the quit being delivered (GUI thread only)
+    std::atomic<unsigned char> m_flagsB{FlagGdiPrint};
     bool m_remoteSession = false;
     float m_printFontFactor = 0.0f;
     int m_dateBase = 0;

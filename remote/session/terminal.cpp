@@ -566,9 +566,13 @@ void TTerminalThread::run() {
         if (m_hook) m_hook->setConnection(m_connection.load());
         int starting = Starting;
         if (m_state.compare_exchange_strong(starting, Running)) {
-            // The GUI thread waits in waitWhileConnecting for this change: an empty call queued
-            // to this object (which lives there) ends its wait now, not at its next tick.
-            QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+            // The GUI thread waits in waitWhileConnecting for this change: an empty event posted
+            // to this object (which lives there) ends its wait now, not at its next tick. Made
+            // before the hand-over mark, as every post is (a queued call would make its carrier
+            // only after it).
+            auto* wake = new QEvent(QEvent::None);
+            releaseBeforePost();
+            QCoreApplication::postEvent(this, wake);
         }
         // Ends when asked to stop, or when the connection has closed without a quit.
         while (!m_control.stopRequested.load() && pass(false)) {

@@ -39,10 +39,10 @@ QAccessibleInterface* comboBoxAccessible(const QString& className, QObject* obje
     return box ? new TAccessibleComboBox(box) : nullptr;
 }
 
-void installComboBoxAccessible() {
-    static const bool installed = (QAccessible::installFactory(comboBoxAccessible), true);
-    (void)installed;
-}
+// Installed by every box made: the toolkit empties its list of factories when an application object
+// ends (a later one, as in the tests, would read the raw entry again); a factory already listed is
+// not added twice.
+void installComboBoxAccessible() { QAccessible::installFactory(comboBoxAccessible); }
 
 QWidget* applicationFocus() {
     TApplication* app = application();

@@ -14,10 +14,14 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QPixmap>
+#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -371,6 +375,41 @@ TEST_F(AppTest, QuitEventEndsTheLoop) {
     postToApplication(new TApplicationQuitEvent);
     EXPECT_EQ(app->exec(), 0);
     EXPECT_FALSE(app->quitRequested());
+}
+
+// A thread of its own that runs an event loop, as the network access manager's does during an HTTP
+// request of the server; it counts the calls delivered to it.
+class LoopThread : public QThread {
+public:
+    std::atomic<int> delivered{0};
+
+protected:
+    void run() override {
+        QObject target;
+        QMetaObject::invokeMethod(&target, [this] { ++delivered; }, Qt::QueuedConnection);
+        exec();
+    }
+};
+
+// The quit is the GUI thread's. The application's event notification runs on every thread with an
+// event loop; one that passes while the quit is requested (here left requested by the command line)
+// neither takes the quit for its own loop nor clears it.
+TEST(AppQuitTest, AnotherThreadsLoopLeavesTheQuitToTheGuiThread) {
+    AppEnv env;
+    AppHolder app({"/opt/lf/lumenfront", "-T"}, env.socket());
+    BoxRecorder boxes;
+    app->parseCommandLine();
+    ASSERT_TRUE(app->quitRequested());
+    LoopThread worker;
+    worker.start();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (worker.delivered.load() == 0 && worker.isRunning() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(worker.delivered.load(), 1);
+    EXPECT_TRUE(worker.isRunning());
+    EXPECT_TRUE(app->quitRequested());
+    worker.quit();
+    EXPECT_TRUE(worker.wait(QDeadlineTimer(10000)));
 }
 
 } // namespace

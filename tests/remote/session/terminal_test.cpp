@@ -18,6 +18,7 @@
 #include "tests/remote/app/apptest.h"
 #include "tests/server/server.h"
 #include "tests/support/childproc.h"
+#include "tests/support/loopback.h"
 
 #include <QCoreApplication>
 #include <QApplication>
@@ -30,6 +31,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -619,6 +621,86 @@ TEST(Program, TheEndOfTheMainSessionEndsTheProgram) {
     EXPECT_TRUE(r.ok) << r.text();
     ASSERT_EQ(r.received.size(), 1u);
     EXPECT_EQ(r.received[0].message.fields[2], ts::f::String("MATA010"));
+}
+
+// An HTTP server on 127.0.0.1 that answers one GET after a pause: the request is still on the
+// network access manager's thread, whose event loop runs meanwhile, while the GUI thread waits.
+struct SlowHttp {
+    int port = 0;
+    int listener = -1;
+    std::string request;  // what came (see served)
+    std::thread thread;
+
+    SlowHttp() {
+        listener = listenOnLoopback(&port);
+        thread = std::thread([this] {
+            pollfd waiting{listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 60000) != 1) return;
+            const int fd = ::accept(listener, nullptr, nullptr);
+            if (fd < 0) return;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                pollfd in{fd, POLLIN, 0};
+                if (::poll(&in, 1, 10000) != 1) break;
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0) break;
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            std::this_thread::sleep_for(300ms);
+            const std::string reply =
+                "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\nConnection: close\r\n\r\nlento";
+            (void)::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close(fd);
+        });
+    }
+    ~SlowHttp() {
+        served();
+        ::close(listener);
+    }
+    // What came, once the server has answered (or given up).
+    const std::string& served() {
+        if (thread.joinable()) thread.join();
+        return request;
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/devagar"; }
+};
+
+// The server's HTTP request, carried out on the network access manager's thread, and then its quit:
+// the program ends by that quit, with 0. (Qt runs the application's event notification on that
+// thread too: it must neither take the quit for its own loop nor touch the flags the GUI thread
+// sets - the thread checker build reports the latter and ends with 66.)
+TEST(Program, AnHttpRequestAndThenTheServersQuitEndTheProgram) {
+    SlowHttp web;
+    ts::Script script;
+    script.timeout(60s).accept();
+    script.expectHello().reply(ts::BrokerReply::accept());
+    script.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
+        .send(ts::Message{1, ZR_HTTPCGET,
+                          {ts::f::String(web.url()), ts::f::String(""), ts::f::Int(10), ts::f::StringList({})}})
+        .expectAnswer(1, ts::parseKinds("String String Int String"))
+        .send(ts::Message{1, ts::kQuit, {}})
+        .expectClosed();
+    ts::Server server(std::move(script), ts::Server::Options{false, false});
+    server.start();
+    AppEnv env;
+    env.writeIni("[config]\nlatencylog=0\n[drivers]\nactive=tcp\n[tcp]\nserver=127.0.0.1\nport=" +
+                 std::to_string(server.port()) + "\n");
+    // The desktop's proxy is not asked for the loopback server.
+    const char* noProxy = std::getenv("no_proxy");
+    const std::string savedNoProxy = noProxy ? noProxy : "";
+    ::setenv("no_proxy", "127.0.0.1", 1);
+    const int status = childproc::run({program(), "-m", "-Q", "-P=mata010"}, env.dir + "/out.txt", "", 120000);
+    if (noProxy) ::setenv("no_proxy", savedNoProxy.c_str(), 1);
+    else ::unsetenv("no_proxy");
+    EXPECT_EQ(status, 0) << readAll(env.dir + "/out.txt");
+    ts::Result r = server.wait(60s);
+    EXPECT_TRUE(r.ok) << r.text();
+    ASSERT_EQ(r.received.size(), 2u);
+    const std::vector<ts::Field>& answer = r.received[1].message.fields;
+    ASSERT_EQ(answer.size(), 4u);
+    EXPECT_EQ(answer[1], ts::f::String("lento"));
+    EXPECT_EQ(answer[2], ts::f::Int(200));
+    EXPECT_EQ(web.served().rfind("GET /devagar HTTP/1.1\r\n", 0), 0u) << web.request;
 }
 
 } // namespace

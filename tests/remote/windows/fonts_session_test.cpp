@@ -68,6 +68,7 @@ TEST(FontsSession, BuiltinFontsRegisteredWhenAControlFirstAsksForTheirFamily) {
                                     {c.id, kSetFont, {f::String(c.family), f::Coords(c.size), f::Coords(0), f::Boolean(c.bold),
                                                       f::Boolean(false), f::Boolean(false)}}}));
     }
+    forgetBuiltinFonts();   // what the tests before this one in the program registered
     Responder responder;
     ts::Server server(responder.script(form(controls), [](ts::Session& s, const ts::Message& m, bool& done) {
         return answer(s, m, done);
