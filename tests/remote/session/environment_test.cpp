@@ -104,6 +104,8 @@ struct Exchanges {
     // come as late as the last request) waits for its answer.
     void other(ts::Session& session, const ts::Message& m) {
         if (m.code == (0x0278 | ts::kBitCommit)) session.sendPack({ts::Message{1, ts::kReturn, {}}});
+        // the keep-alive, answered as a server does (a request may set a short pulse time)
+        if (m.code == 0x01DC) session.sendPack({ts::Message{1, ts::kReturn, {f::String("OK")}}});
         others.push_back(m);
     }
 
@@ -907,6 +909,27 @@ TEST(EnvironmentRequests, ProfileReadsEndWithinTheirBoundWhileTheWindowRepaints)
     EXPECT_FALSE(answers[kReads][0].bytes.empty());
 }
 
+// The server's pulse time: at least a second between two pulses (0 or less sent one at every pass
+// of the idle loop, four a second), at most a day.
+TEST(EnvironmentRequests, ThePulseTimeIsBounded) {
+    struct Pulse {
+        int32_t given, taken;
+    };
+    for (const Pulse& p : {Pulse{0, 1}, Pulse{-7, 1}, Pulse{2147483647, 86400}, Pulse{90, 90}}) {
+        SCOPED_TRACE(p.given);
+        Exchanges exchanges({{"pulse time-out", req(kSetPulseTimeout, {f::Int(p.given)}), nullptr, nullptr}});
+        ts::Server server(exchanges.script());
+        server.start();
+        SessionClient client(server.port());
+        ASSERT_NE(client.session, nullptr);
+        int32_t taken = 0;
+        exchanges.run(client, server, [&] {
+            if (!client.ended()) taken = client.session->thread()->control().pulseTimeout.load();
+        });
+        EXPECT_EQ(taken, p.taken);
+    }
+}
+
 TEST(EnvironmentRequests, WaitingForAProgramKeepsTheEventLoopRunning) {
     AppEnv env;
     AppHolder app({"/opt/lf/lumenfront", "-m"}, env.socket());
@@ -962,6 +985,13 @@ TEST(EnvironmentRequests, HttpRequestsReachLighttpdDirectlyAndThroughTinyproxy) 
         {"missing", req(kHttpGet, {f::String(web.url("/nada.txt")), f::String(""), f::Int(10), f::StringList({})}),
          // the download client's own code for a missing page (Qt's "content not found")
          "String String Int String", [](const Fields& a) { EXPECT_EQ(a[2], f::Int(203)); }},
+        // the server's time-outs of 0 and of 68 years (bounded: in milliseconds no int holds it)
+        {"the longest time-out",
+         req(kHttpGet, {f::String(web.url("/hello.txt?longest")), f::String(""), f::Int(2147483647), f::StringList({})}),
+         "String String Int String", [](const Fields& a) { EXPECT_EQ(a[2], f::Int(200)); }},
+        {"no time-out",
+         req(kHttpPost, {f::String(web.url("/echo.sh")), f::String("dados"), f::Int(0), f::StringList({})}),
+         "String String Int String", [](const Fields& a) { EXPECT_EQ(a[2], f::Int(200)); }},
         {"through the proxy", req(kHttpGet, {f::String("http://localhost:" + std::to_string(web.port) + "/hello.txt?via=proxy"), f::String(""), f::Int(10), f::StringList({})}),
          "String String Int String",
          [](const Fields& a) {

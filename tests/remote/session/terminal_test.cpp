@@ -488,6 +488,25 @@ TEST(Latency, ParsesWindowsAndLinuxSummaries) {
     }
 }
 
+// The server's interval between two measurements (its answers to ZR_SENDPINGINFO): at least a
+// second (0 or less would ping without a pause), at most a day.
+TEST(Latency, TheServersIntervalIsBounded) {
+    struct Case {
+        int given, taken;
+    };
+    for (const Case& c : {Case{0, 1}, Case{-5, 1}, Case{2147483647, 86400}, Case{300, 300}}) {
+        SCOPED_TRACE(c.given);
+        TKorvingThread logger;
+        logger.lineSent(c.given);
+        EXPECT_EQ(logger.interval(), c.taken);
+        if (c.given >= 1) {
+            TKorvingThread other;
+            other.serverGoAhead(c.given, "srv", 1);
+            EXPECT_EQ(other.interval(), c.taken);
+        }
+    }
+}
+
 TEST(Latency, GoAheadMeasuresHandsOverLinesAndStopsForGoodOnAnError) {
     TKorvingThread refused;
     refused.setStep(5ms);
