@@ -28,6 +28,7 @@
 #include "remote/session/terminal_hook.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDate>
 #include <QEventLoop>
@@ -334,6 +335,10 @@ public:
     bool operator()(int ms) {
         if (m_terminal && m_terminal->endHeld()) return false;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        // This runs inside the delivery of a posted event (the session's batch), where the event
+        // loop's own pass delivers no posted events: the windows' repaint requests are delivered
+        // here, and only they (a posted replay of held input, say, waits for the answer too).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         QEventLoop loop;
         loop.processEvents(QEventLoop::ExcludeUserInputEvents, ms);
         std::this_thread::sleep_until(until);

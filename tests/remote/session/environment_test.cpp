@@ -902,7 +902,10 @@ TEST(EnvironmentRequests, ProfileReadsEndWithinTheirBoundWhileTheWindowRepaints)
             const auto painted = std::count_if(window.paints.begin(), window.paints.end(), [&](Clock::time_point t) {
                 return t > sentAt[i] && t < answeredAt[i];
             });
-            EXPECT_GE(painted, 10) << "the window repaints while the reads go on";
+            EXPECT_GE(painted, 10) << "the window repaints while the reads go on (" << window.paints.size()
+                                   << " paints in all, the read took "
+                                   << std::chrono::duration_cast<std::chrono::milliseconds>(answeredAt[i] - sentAt[i]).count()
+                                   << " ms)";
         }
     }
     ASSERT_EQ(answers[kReads].size(), 1u);

@@ -697,7 +697,7 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
                  .expect(ZR_PULSESERVER, 1);
              silent(s, t);
          },
-         2, "Workspace 2\nERR0004: "},
+         2, nullptr},  // the user's own end: no box (its text goes to the error log)
         {"closing mid-pack",
          [](ts::Script& s, std::atomic<bool>& t) {
              t = true;
@@ -760,12 +760,18 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
             EXPECT_LT(Clock::now() - begin, 5s);
             pumpUntil([] { return false; }, 100ms);  // a failure's box comes after its event
             if (c.shown) {
-                ASSERT_EQ(client.boxes.boxes.size(), 1u) << client.boxes.boxes[0].text.toStdString() << "|"
-                                                         << client.boxes.boxes.back().text.toStdString();
+                ASSERT_EQ(client.boxes.boxes.size(), 1u)
+                    << (client.boxes.boxes.empty() ? std::string("no box")
+                                                   : client.boxes.boxes[0].text.toStdString() + "|" +
+                                                         client.boxes.boxes.back().text.toStdString());
                 EXPECT_TRUE(client.boxes.boxes[0].text.startsWith(QString::fromUtf8(c.shown)))
                     << client.boxes.boxes[0].text.toStdString();
             } else {
                 EXPECT_TRUE(client.boxes.boxes.empty());
+            }
+            if (c.userEnds == 2) {
+                const std::string log = readAll((*client.app)->errorLogFileName());
+                EXPECT_NE(log.find("ERR0004: "), std::string::npos) << log;
             }
             // The main session goes on.
             ASSERT_TRUE(pumpUntil([&] { return removalReported.load(); }, 5s));
