@@ -615,9 +615,11 @@ void registerEnvironmentRequests() {
         if (!app) return;
         QString h, b, r;
         // The request runs while the server waits for its answer: at most as long as a broker's
-        // reply may take (a time-out of days, in milliseconds, is beyond an int as well).
-        timeout = lfbounds::within(timeout, 1, lfbounds::kMaxNetworkWaitSeconds, "TTerminalMessageHook",
-                                   "web request time-out");
+        // reply may take (a time-out of days, in milliseconds, is beyond an int as well). None (0 or
+        // less) is the HTTPS requests' own default, 30 s: 0 timed the request out before it began.
+        timeout = timeout <= 0 ? 30
+                               : lfbounds::within(timeout, 1, lfbounds::kMaxNetworkWaitSeconds, "TTerminalMessageHook",
+                                                  "web request time-out");
         status = post ? app->webPost(text(url), text(body), timeout, toList(headers), h, b, r)
                       : app->webGet(text(url), timeout, toList(headers), h, b, r);
         replyHeaders = fromQString(h);
