@@ -455,7 +455,7 @@ namespace silent {
 namespace f = ts::f;
 
 // How the user answers the question to end the session.
-enum class Answer { Escape, ClickNo, Space, Return, ClickYes };
+enum class Answer { Escape, ClickNo, Space, Return, ClickYes, Mnemonic };
 
 // The question, while it is up: the application's modal box asking to end the session.
 TMessageBox* question(SessionClient& c) {
@@ -489,6 +489,7 @@ bool closeAndAnswer(const Desktop& desktop, SessionClient& c, QWidget* top, Answ
         case Answer::Escape: desktop.key("Escape"); break;
         case Answer::Space: desktop.key("space"); break;
         case Answer::Return: desktop.key("Return"); break;
+        case Answer::Mnemonic: desktop.key("alt+s"); break;
         case Answer::ClickNo:
         case Answer::ClickYes: {
             QPushButton* b = buttonOf(box, answer == Answer::ClickYes ? "&Sim" : "&Não");
@@ -665,6 +666,7 @@ TEST(SilentServerOnTheDesktop, DemonstrationWaitedClickThenClickOnSim) { silent:
 TEST(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenSpaceOnSim) { silent::topLevelForm(silent::Answer::Space, true); }
 TEST(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenReturn) { silent::topLevelForm(silent::Answer::Return, true); }
 TEST(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenClickOnSim) { silent::topLevelForm(silent::Answer::ClickYes, true); }
+TEST(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenSimsMnemonic) { silent::topLevelForm(silent::Answer::Mnemonic, true); }
 
 // (b) Nothing waits: the close goes to the server, which never acts on it; the question comes by
 // itself a few seconds later, and Return ends the session.
