@@ -60,6 +60,12 @@ int extent(int64_t value, const char* where, const char* what) {
     return bounded;
 }
 
+int within(int64_t value, int low, int high, const char* where, const char* what) {
+    const int bounded = clampTo(value, low, high);
+    if (bounded != value) logBounded(where, what, value, bounded);
+    return bounded;
+}
+
 int windowExtent(int64_t value, const char* where, const char* what) {
     const int bounded = clampTo(value, 0, kMaxWindowExtent);
     if (bounded != value) logBounded(where, what, value, bounded);

@@ -51,6 +51,24 @@ constexpr int kMaxListEntries = 1000000;
 // Memory of one drawing canvas (four bytes a pixel), unless the settings name another cap.
 constexpr int64_t kDefaultCanvasBytes = 256LL * 1024 * 1024;
 
+// Times and counts the server sets (docs/design.md, "Bounds on server values"). A server-given wait
+// keeps the session, and often the window, waiting for all of it: each is bounded to what a
+// legitimate use needs, far below what would look like a hang.
+// The repeat time of a profile read (ZR_GETPROFILEINT, ZR_GETPROFILESTR): long enough for another
+// program to write the file the server then reads, short of what looks like a hung session.
+constexpr int kMaxProfileWaitMs = 10000;
+// The time-out of a web request the server asks for (ZR_HTTPCPOST/GET, ZR_HTTPSPOST/GET), in
+// seconds: as long as the broker's reply may take.
+constexpr int kMaxNetworkWaitSeconds = 120;
+// The keep-alive's pulse time (ZR_SETPULSETIMEOUT) and the latency logger's interval (the server's
+// answer to ZR_SENDPINGINFO), in seconds: at least a second between two (0 would send them without
+// a pause), at most a day.
+constexpr int kMinPulseSeconds = 1;
+constexpr int kMaxPulseSeconds = 86400;
+// The tick marks a slider draws along its range (ZR_SL_SETRANGE, ZR_SL_SETINTERVAL, ZR_SL_SETSTEP):
+// more than a screen's width can show nothing more, and the style draws every one at every paint.
+constexpr int64_t kMaxSliderTicks = 1000;
+
 // The value within [low, high]; for any 64-bit input (sums and products of 32-bit server values).
 constexpr int clampTo(int64_t value, int low, int high) {
     return int(std::clamp<int64_t>(value, low, high));
@@ -61,6 +79,9 @@ constexpr int clampTo(int64_t value, int low, int high) {
 constexpr int wholeWithin(double value, int low, int high, int otherwise) {
     return value >= double(low) && value <= double(high) ? int(value) : otherwise;
 }
+// A time or count from the server within [low, high]; a value beyond writes one line in the client
+// log ("<where>: <what> of <value> bounded to <bound>").
+int within(int64_t value, int low, int high, const char* where, const char* what);
 // A widget's size and position (silently bounded: for figures a caller has already derived).
 constexpr int extent(int64_t value) { return clampTo(value, 0, kMaxWidgetExtent); }
 constexpr int position(int64_t value) { return clampTo(value, -kMaxWidgetExtent, kMaxWidgetExtent); }

@@ -17,6 +17,10 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 namespace {
 
 // Text of the thread's code page as bytes, in pieces that each fit a tString (never splitting a
@@ -89,7 +93,10 @@ void httpclient::setUser(const QString& user, const QString& password) {
     m_password = password;
 }
 
-void httpclient::setTimeout(int seconds) { m_timeout = seconds * 1000; }
+void httpclient::setTimeout(int seconds) {
+    // In milliseconds, with room for the finishing guard's five seconds (waitForFinished).
+    m_timeout = int(std::clamp<int64_t>(int64_t(seconds) * 1000, 0, INT_MAX - 5000));
+}
 
 void httpclient::addHeader(const QString& text) {
     const QStringList parts = text.split(QLatin1Char('|'));

@@ -6,6 +6,7 @@
 #include "lib_comm/sockets.h"
 #include "platform/net.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -47,7 +48,9 @@ bool isIPv6Literal(const tString& host) { return host.Find(":") >= 0; }
 
 } // namespace
 
-tHttpClient::tHttpClient(int timeoutSeconds) : m_timeout(timeoutSeconds > 0 ? timeoutSeconds : DefaultTimeout) {}
+// The waits take the time in milliseconds too: a time-out no int holds as such is cut to one that does.
+tHttpClient::tHttpClient(int timeoutSeconds)
+    : m_timeout(timeoutSeconds > 0 ? std::min(timeoutSeconds, INT_MAX / 1000) : DefaultTimeout) {}
 
 tHttpClient::~tHttpClient() {
     closeSocket();

@@ -1,6 +1,8 @@
 #include "platform/serial.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <termios.h>
@@ -45,7 +47,12 @@ SerialSettings parseSerialSettings(const char* text) {
     s.parity = std::atoi(fields[1].c_str());
     s.dataBits = std::atoi(fields[2].c_str());
     s.stopBits = std::atoi(fields[3].c_str());
-    if (fields.size() >= 5) s.readTimeoutMs = std::atoi(fields[4].c_str());
+    if (fields.size() >= 5) {
+        // The terminal's wait ends at 25.5 s whatever is asked; a number beyond an int is taken as
+        // that much (atoi's result would be undefined).
+        const long long ms = std::strtoll(fields[4].c_str(), nullptr, 10);
+        s.readTimeoutMs = static_cast<int>(std::clamp<long long>(ms, INT_MIN, INT_MAX));
+    }
     return s;
 }
 
@@ -69,7 +76,7 @@ bool serialTermios(termios& t, const SerialSettings& s) {
     }
     if (s.stopBits != 0) t.c_cflag |= CSTOPB;
     // time-out in tenths of a second, at most 25.5 s; 0 stays "return at once"
-    int tenths = s.readTimeoutMs <= 0 ? 0 : (s.readTimeoutMs + 99) / 100;
+    const long long tenths = s.readTimeoutMs <= 0 ? 0 : (static_cast<long long>(s.readTimeoutMs) + 99) / 100;
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = static_cast<cc_t>(tenths > 255 ? 255 : tenths);
     return true;

@@ -1,6 +1,7 @@
 #include "remote/app/helperthreads.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/bounds.h"
 #include "lib_base/clientutils.h"
 #include "remote/messages/message_base.h"
 
@@ -191,7 +192,8 @@ void TKorvingThread::setPingRunner(PingRunner runner) {
 
 void TKorvingThread::serverGoAhead(int intervalSeconds, const std::string& host, uint64_t ownerThread) {
     if (intervalSeconds >= 1) {
-        m_interval = intervalSeconds;
+        m_interval = lfbounds::within(intervalSeconds, lfbounds::kMinPulseSeconds, lfbounds::kMaxPulseSeconds,
+                                      "TKorvingThread", "interval");
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_host = host;
@@ -207,7 +209,9 @@ void TKorvingThread::serverGoAhead(int intervalSeconds, const std::string& host,
 }
 
 void TKorvingThread::lineSent(int intervalSeconds) {
-    m_interval = intervalSeconds;
+    // At least a second between two measurements: 0 or less would ping without a pause.
+    m_interval = lfbounds::within(intervalSeconds, lfbounds::kMinPulseSeconds, lfbounds::kMaxPulseSeconds,
+                                  "TKorvingThread", "interval");
     int ready = LineReady;
     m_state.compare_exchange_strong(ready, Measuring);
     m_wake.notify_all();

@@ -1,5 +1,6 @@
 #include "remote/app/inisettings.h"
 
+#include "lib_base/bounds.h"
 #include "lib_base/inifile.h"
 #include "lib_base/stringlist.h"
 
@@ -7,6 +8,7 @@
 #include "platform/paths.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -396,12 +398,22 @@ bool TIniSettings::writeProfileString(const QString& file, const QString& sectio
 }
 
 namespace {
-// Reads again and again until the wait has run out; `readOnce` does one read.
+// Reads again and again until the wait has run out; `readOnce` does one read. The wait is the
+// server's: bounded, and measured on the clock as well, so that pauses that take longer than
+// asked (the window repainting meanwhile) never stretch it. A negative wait reads once, as 0 does:
+// the server asks for the value, and the default would stand for a value the file has.
 template <class Read>
-void repeatRead(int waitMs, Read readOnce) {
-    for (int remaining = waitMs; remaining >= 0; remaining -= 5) {
+void repeatRead(int waitMs, Read readOnce, const TIniSettings::ReadPause& pause) {
+    const int wait = lfbounds::within(waitMs, 0, lfbounds::kMaxProfileWaitMs, "TIniSettings", "profile read wait");
+    QElapsedTimer clock;
+    clock.start();
+    for (int remaining = wait; remaining >= 0; remaining -= 5) {
         readOnce();
-        if (remaining >= 6) QThread::msleep(5);
+        if (clock.elapsed() >= wait) break;
+        if (remaining >= 6) {
+            if (!pause) QThread::msleep(5);
+            else if (!pause(5)) break;
+        }
     }
 }
 
@@ -414,19 +426,20 @@ std::unique_ptr<IniTextFile> openProfile(const QString& file, const QString& sec
 } // namespace
 
 void TIniSettings::getProfileString(const QString& file, const QString& section, const QString& key,
-                                    const QString& defaultValue, int waitMs, QString& result) {
+                                    const QString& defaultValue, int waitMs, QString& result,
+                                    const ReadPause& pause) {
     repeatRead(waitMs, [&] {
         result = file.isEmpty() ? readString(section, key, defaultValue)
                                 : openProfile(file, section)->value(key, defaultValue);
-    });
+    }, pause);
 }
 
 void TIniSettings::getProfileInt(const QString& file, const QString& section, const QString& key, int defaultValue,
-                                 int waitMs, int& result) {
+                                 int waitMs, int& result, const ReadPause& pause) {
     repeatRead(waitMs, [&] {
         result = file.isEmpty() ? readInt(section, key, defaultValue)
                                 : openProfile(file, section)->intValue(key, defaultValue);
-    });
+    }, pause);
 }
 
 QStringList TIniSettings::getSections(const QString& file) {

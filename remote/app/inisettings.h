@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -122,12 +123,17 @@ public:
     // The server's profile write: without a file name like writeUserValue, else into that INI file
     // (rewritten whole). False when the file cannot be saved.
     bool writeProfileString(const QString& file, const QString& section, const QString& key, const QString& value);
+    // What runs between two reads of a profile read: a pause of about `ms` milliseconds; false ends
+    // the reads (the last one stands). Without one the thread sleeps.
+    using ReadPause = std::function<bool(int ms)>;
     // The server's profile reads: the key is read again every 5 ms until the wait (ms) has run out;
-    // the last read is the result. A negative wait reads nothing and leaves the result as it is.
+    // the last read is the result. The wait is bounded (lfbounds::kMaxProfileWaitMs, one log line
+    // beyond it), and the reads end once that much time has passed however long each pause took;
+    // a wait of 0 or less reads once.
     void getProfileString(const QString& file, const QString& section, const QString& key,
-                          const QString& defaultValue, int waitMs, QString& result);
+                          const QString& defaultValue, int waitMs, QString& result, const ReadPause& pause = {});
     void getProfileInt(const QString& file, const QString& section, const QString& key, int defaultValue,
-                       int waitMs, int& result);
+                       int waitMs, int& result, const ReadPause& pause = {});
     // The section names of an INI file in file order, as written there (each once).
     static QStringList getSections(const QString& file);
 

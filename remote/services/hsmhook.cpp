@@ -4,6 +4,7 @@
 #include "remote/services/hsmhook.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/bounds.h"
 #include "lib_base/buildvariant.h"
 #include "lib_base/generalfunc.h"
 #include "lib_base/stringlist.h"
@@ -101,7 +102,11 @@ void THSMHook::request(TReceiveMessage& message, bool post) {
     r.succeeded = false;
     r.response = "";
     THttpsClientSpec spec;
-    spec.timeout = r.timeout;
+    // The request runs on the GUI thread while the server waits for it: at most as long as a
+    // broker's reply may take (0 or less keeps the client's default).
+    spec.timeout = r.timeout > 0 ? lfbounds::within(r.timeout, 1, lfbounds::kMaxNetworkWaitSeconds, "THSMHook",
+                                                    "request time-out")
+                                 : r.timeout;
     spec.certificate = r.certFile.c_str();
     spec.key = r.keyFile.c_str();
     spec.passPhrase = r.passPhrase.c_str();

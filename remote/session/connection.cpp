@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <mutex>
@@ -156,6 +157,23 @@ int64_t TConnection::nowMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+int64_t TConnection::serverSilentForMs() const {
+    const int64_t since = m_silentSince.load(std::memory_order_relaxed);
+    if (since == 0 || IsClosed()) return 0;
+    return std::max<int64_t>(0, nowMs() - since);
+}
+
+// (The clock never reads 0 as a wait's start: 0 means no wait.)
+TConnection::ServerWait::ServerWait(TConnection& c)
+    : m_c(c), m_before(c.m_silentSince.exchange(std::max<int64_t>(1, c.nowMs()))) {}
+
+TConnection::ServerWait::~ServerWait() { m_c.m_silentSince = m_before; }
+
+TConnection::ServerSpoke::ServerSpoke(TConnection& c) : m_c(c) { c.m_silentSince = 0; }
+
+// Back in the exchange: the client waits for the rest of the server's reply from now on.
+TConnection::ServerSpoke::~ServerSpoke() { m_c.m_silentSince = std::max<int64_t>(1, m_c.nowMs()); }
 
 int16_t TConnection::GetKind() const { return d->kind; }
 bool TConnection::IsClosed() const { return (d->flags.load() & FlagClosed) != 0; }

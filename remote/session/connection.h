@@ -114,6 +114,11 @@ public:
     // Milliseconds of a steady clock; the sweeps measure with it.
     virtual int64_t nowMs() const;
 
+    // Any thread: how long the session thread has been waiting for the server without a word from
+    // it (the reply of an exchange it sent, or the next message of the server's pack); 0 while it
+    // does not wait for the server (idle, or the server has spoken and waits for the client).
+    int64_t serverSilentForMs() const;
+
 protected:
     // Appends to the parked list (GUI thread).
     void park(TSendMessage* message);
@@ -123,10 +128,36 @@ protected:
     // the event is gone and then wakes the session thread) to the receiver on the GUI thread.
     void postEvent(QObject* receiver, QEvent* event);
     void setClosed();
+    // Session thread: an exchange with the server begins (the client now waits for its reply), or
+    // the server has spoken (a message of its reply is being delivered).
+    class ServerWait {
+    public:
+        explicit ServerWait(TConnection& c);
+        ~ServerWait();
+        ServerWait(const ServerWait&) = delete;
+        ServerWait& operator=(const ServerWait&) = delete;
+
+    private:
+        TConnection& m_c;
+        int64_t m_before;
+    };
+    class ServerSpoke {
+    public:
+        explicit ServerSpoke(TConnection& c);
+        ~ServerSpoke();
+        ServerSpoke(const ServerSpoke&) = delete;
+        ServerSpoke& operator=(const ServerSpoke&) = delete;
+
+    private:
+        TConnection& m_c;
+    };
 
     TConnectionState* d;
 
 private:
+    // When the session thread began waiting for the server with nothing heard since (nowMs), 0
+    // when it does not wait for it.
+    std::atomic<int64_t> m_silentSince{0};
     // PostPendingBatch; with onlyFull (the batch has reached BatchLimit, nothing in it is urgent)
     // the wait for the GUI thread ends without posting while a message of the GUI thread is parked.
     void postBatch(bool onlyFull);

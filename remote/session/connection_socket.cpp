@@ -17,6 +17,7 @@
 #include "remote/messages/servercoords.h"
 #include "remote/session/session_links.h"
 
+#include <optional>
 #include <string>
 
 // The session's one message manager: delivers through its owner and writes the protocol trace.
@@ -176,6 +177,12 @@ void TConnectionSocket::SendMessage(TMessage* message) {
     }
     out.Clear();
     message->Write(*m_reader);
+    // A message that makes an exchange waits for the server's reply: how long the server stays
+    // silent meanwhile is what the user's way out of a session measures.
+    const bool exchange = (message->waitAnswer() || (message->code & tMsgManager::BitCommit)) &&
+                          !(message->code & tMsgManager::BitEnd);
+    std::optional<ServerWait> waiting;
+    if (exchange) waiting.emplace(*this);
     const int result = m_manager->SendToClient(m_connectionId, message->objectId, message->code,
                                                out.Data() + TMsgPack::HeaderBytes,
                                                static_cast<int>(out.Size() - TMsgPack::HeaderBytes),
@@ -253,6 +260,7 @@ void TConnectionSocket::reportUnknownCode(uint16_t code) {
 void TConnectionSocket::deliver(TMsgPack& inbound, bool& handled) {
     handled = false;
     if (IsClosed()) return;
+    const ServerSpoke spoke(*this);
     // The inbound stream is shared with nested exchanges: keep what this delivery is about.
     const uint16_t objectId = inbound.ObjectId();
     const uint16_t code = inbound.MsgCode();

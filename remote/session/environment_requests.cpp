@@ -28,6 +28,7 @@
 #include "remote/session/terminal_hook.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDate>
 #include <QEventLoop>
@@ -40,7 +41,9 @@
 #include <QScreen>
 #include <QTime>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -321,18 +324,52 @@ bool checkUserCredentials(const QString& domainOrSid, const QString& user, const
     return valid;
 }
 
+namespace {
+
+// Between two reads of a profile read: the window goes on repainting (and other sessions working)
+// while the server's wait runs, the user's input waiting until it is over. The session's end, or
+// any session's, is held back meanwhile (TTerminal::HoldEnds), and ends the reads at the next pause.
+class ProfilePause {
+public:
+    explicit ProfilePause(TTerminalMessageHook& session) : m_terminal(session.terminal()), m_hold(m_terminal) {}
+    bool operator()(int ms) {
+        if (m_terminal && m_terminal->endHeld()) return false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        // This runs inside the delivery of a posted event (the session's batch), where the event
+        // loop's own pass delivers no posted events: the windows' repaint requests are delivered
+        // here, and only they (a posted replay of held input, say, waits for the answer too).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QEventLoop loop;
+        loop.processEvents(QEventLoop::ExcludeUserInputEvents, ms);
+        std::this_thread::sleep_until(until);
+        return !(m_terminal && m_terminal->endHeld());
+    }
+
+private:
+    TTerminal* m_terminal;
+    TTerminal::HoldEnds m_hold;
+};
+
+}  // namespace
+
 void registerEnvironmentRequests() {
     // ---- settings files ----
-    add<MESSAGE_ZR_GETPROFILEINT>([](TTerminalMessageHook&, MESSAGE_ZR_GETPROFILEINT& m) {
+    add<MESSAGE_ZR_GETPROFILEINT>([](TTerminalMessageHook& session, MESSAGE_ZR_GETPROFILEINT& m) {
         int value = m.defaultValue;
-        if (TIniSettings* s = unmappable(m.fileName) ? nullptr : settings())
-            s->getProfileInt(profileFile(m.fileName), text(m.section), text(m.key), m.defaultValue, m.timeout, value);
+        if (TIniSettings* s = unmappable(m.fileName) ? nullptr : settings()) {
+            ProfilePause pause(session);
+            s->getProfileInt(profileFile(m.fileName), text(m.section), text(m.key), m.defaultValue, m.timeout, value,
+                             std::ref(pause));
+        }
         m.value = value;
     });
-    add<MESSAGE_ZR_GETPROFILESTR>([](TTerminalMessageHook&, MESSAGE_ZR_GETPROFILESTR& m) {
+    add<MESSAGE_ZR_GETPROFILESTR>([](TTerminalMessageHook& session, MESSAGE_ZR_GETPROFILESTR& m) {
         QString value = text(m.defaultText);
-        if (TIniSettings* s = unmappable(m.fileName) ? nullptr : settings())
-            s->getProfileString(profileFile(m.fileName), text(m.section), text(m.key), value, m.timeout, value);
+        if (TIniSettings* s = unmappable(m.fileName) ? nullptr : settings()) {
+            ProfilePause pause(session);
+            s->getProfileString(profileFile(m.fileName), text(m.section), text(m.key), value, m.timeout, value,
+                                std::ref(pause));
+        }
         m.value = fromQString(value);
     });
     add<MESSAGE_ZR_WRITEPROFILESTR>([](TTerminalMessageHook&, MESSAGE_ZR_WRITEPROFILESTR& m) {
@@ -577,6 +614,12 @@ void registerEnvironmentRequests() {
         TApplication* app = application();
         if (!app) return;
         QString h, b, r;
+        // The request runs while the server waits for its answer: at most as long as a broker's
+        // reply may take (a time-out of days, in milliseconds, is beyond an int as well). None (0 or
+        // less) is the HTTPS requests' own default, 30 s: 0 timed the request out before it began.
+        timeout = timeout <= 0 ? 30
+                               : lfbounds::within(timeout, 1, lfbounds::kMaxNetworkWaitSeconds, "TTerminalMessageHook",
+                                                  "web request time-out");
         status = post ? app->webPost(text(url), text(body), timeout, toList(headers), h, b, r)
                       : app->webGet(text(url), timeout, toList(headers), h, b, r);
         replyHeaders = fromQString(h);

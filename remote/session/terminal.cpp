@@ -167,6 +167,8 @@ TTerminal::TTerminal() : m_sessions(std::make_unique<std::map<int, TTerminalThre
 
 TTerminal::~TTerminal() {
     removeSession(1);
+    for (TTerminalThread* thread : m_abandoned) delete thread;
+    m_abandoned.clear();
     for (auto& entry : *m_sessions) delete entry.second;
     m_sessions->clear();
     m_count = 0;
@@ -206,18 +208,46 @@ TTerminalMessageHook* TTerminal::createSession(const QString& name, const QStrin
     thread->setHook(hook);
     if (startParameter) hook->setStartParameter(toQString(startParameter));
     ++m_starting;
+    // A session removed while it was starting (the main session ended meanwhile) goes once its
+    // start has returned, and the caller gets no hook.
+    auto finishStart = [this, thread] {
+        --m_starting;
+        auto it = std::find(m_abandoned.begin(), m_abandoned.end(), thread);
+        if (it == m_abandoned.end()) return false;
+        m_abandoned.erase(it);
+        delete thread;  // joins (its connection was interrupted)
+        return true;
+    };
     try {
         thread->startSession(attach && !key.isEmpty());
     } catch (...) {
-        --m_starting;
+        if (finishStart()) return nullptr;
         throw;
     }
-    --m_starting;
+    if (finishStart()) return nullptr;
     return hook;
+}
+
+TTerminal::HoldEnds::HoldEnds(TTerminal* terminal) : m_terminal(terminal) {
+    if (terminal) ++terminal->m_holds;
+}
+
+TTerminal::HoldEnds::~HoldEnds() {
+    if (TTerminal* t = m_terminal.data(); t && --t->m_holds == 0) t->m_endHeld = false;
+}
+
+void TTerminal::abandonStarts(int except) {
+    for (auto& entry : *m_sessions)
+        if (entry.first != except && entry.second->isStarting()) entry.second->requestStop();
 }
 
 void TTerminal::stopAndDelete(TTerminalThread* thread, int waitMs) {
     thread->requestStop();
+    if (thread->isStarting()) {
+        // Its start runs further down this very stack, in the event loop: deleted when it returns.
+        m_abandoned.push_back(thread);
+        return;
+    }
     if (waitMs > 0 && !thread->wait(QDeadlineTimer(waitMs)))
         writeLocalLog("[WARN ][SERVER] session thread still running after its stop wait; waiting for it\n", true);
     delete thread;   // joins
@@ -255,8 +285,13 @@ void TTerminal::notifyMdiSessionRemoved(TTerminalThread* thread) {
 bool TTerminal::event(QEvent* e) {
     if (e->type() != TTerminalQuitEvent::EventType) return QObject::event(e);
     auto* quit = static_cast<TTerminalQuitEvent*>(e);
-    if (m_starting > 0) {
-        // A session start is waiting in the event loop: this end is handled after it.
+    if (m_starting > 0 || m_holds > 0) {
+        // A session start (or a handler's wait) is running in the event loop: this end is handled
+        // after it. The main session's end takes every session with it, so a start that still
+        // waits for its broker is given up now (the program ends at once, not when the broker's
+        // reply time runs out); a handler's wait ends at its next step.
+        if (quit->sessionId == 1) abandonStarts(1);
+        if (m_holds > 0) m_endHeld = true;
         auto later = std::make_shared<TTerminalQuitEvent>(*quit);
         QTimer::singleShot(50, this, [this, later] { QCoreApplication::postEvent(this, new TTerminalQuitEvent(*later)); });
         return true;
@@ -406,8 +441,17 @@ void TTerminalThread::startSession(bool attached) {
         m_indicationTimer.start();
         m_codePage = threadCodePage();
         start(QThread::InheritPriority);
-        waitWhileConnecting();
-        if (m_state.load() == Finished) return;
+        {
+            // The controller must not delete this session while the wait below runs the event loop.
+            m_inStart = true;
+            struct EndOfWait {
+                bool& starting;
+                ~EndOfWait() { starting = false; }
+            } endOfWait{m_inStart};
+            waitWhileConnecting();
+        }
+        // Failed (reported by the thread's quit event), or stopped meanwhile: nothing to announce.
+        if (m_state.load() != Running) return;
         auto* m = new MESSAGE_ZR_REMOTESTARTED(1);
         m->build = 0x4050214;
         m->reserved = 0;
@@ -647,6 +691,10 @@ void TTerminalThread::run() {
                                          line);
     event->runUpdate = runUpdate;
     event->endedByUser = endedByUser;
+    // The user has just said to end it, having been told that the server does not answer: the
+    // connection-lost text goes to the error log (made with the event), not into a box the user
+    // would have to answer before the program could end.
+    if (endedByUser) event->showError = false;
     postQuit(event);
     if (!pingHost.empty()) {
         pingAfterLoss(pingHost);

@@ -98,6 +98,21 @@ public:
     // the main session ended in failure (an error shown, or ended by the user), else 0.
     int exitCode() const { return m_exitCode; }
 
+    // A request handler that waits in the event loop for a while (a server-given wait): while one
+    // lives, the ends of sessions are handled after it, as after a session start, so that no
+    // session is deleted under it; endHeld() then tells it to stop waiting.
+    class HoldEnds {
+    public:
+        explicit HoldEnds(TTerminal* terminal);
+        ~HoldEnds();
+        HoldEnds(const HoldEnds&) = delete;
+        HoldEnds& operator=(const HoldEnds&) = delete;
+
+    private:
+        QPointer<TTerminal> m_terminal;
+    };
+    bool endHeld() const { return m_endHeld; }
+
     // The remote store: named byte blocks kept across sessions.
     std::map<std::string, std::vector<uint8_t>>& remoteStore() { return m_rmtStore; }
 
@@ -112,8 +127,18 @@ private:
     std::map<std::string, std::vector<uint8_t>> m_rmtStore;
     int m_exitCode = 0;
     // Session starts in progress (each runs the event loop while it waits for its thread): the
-    // ends of sessions are handled after them, so that none is deleted under a start.
+    // ends of sessions are handled after them, so that none is deleted under a start. The main
+    // session's end abandons them (their connections are interrupted, so each start returns at
+    // once) rather than wait for a broker that may take minutes to answer.
     int m_starting = 0;
+    // Handlers waiting in the event loop (HoldEnds), and whether an end waits for them.
+    int m_holds = 0;
+    bool m_endHeld = false;
+    // Sessions removed while their start was still running (an end of the main session, which
+    // takes the others with it): stopped, and deleted once their start has returned.
+    std::vector<TTerminalThread*> m_abandoned;
+    // Stops every session whose start is still waiting for its connection, but `except`.
+    void abandonStarts(int except);
 };
 
 // The block shared by a session thread and the GUI thread.
@@ -156,6 +181,8 @@ public:
     // having spoken: the session's end is about to be shown.
     void closeIndication();
 
+    // GUI thread: startSession is running (it waits in the event loop for the connection).
+    bool isStarting() const { return m_inStart; }
     const QString& name() const { return m_name; }
     uint16_t sessionId() const { return m_control.sessionId; }
     uint16_t connectionType() const { return m_control.sessionId; }
@@ -222,6 +249,7 @@ private:
     enum : int { EndCancelled = 1, EndSilentServer = 2 };
     std::atomic<int> m_endedByUser{0};
     bool m_serverSpoke = false;
+    bool m_inStart = false;
     QTimer m_indicationTimer;
     std::unique_ptr<QWidget> m_indication;
     TKeepAliveSettings m_keepAlive;

@@ -4,6 +4,7 @@
 #include "lib_base/buildvariant.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "remote/app/eventbuffer.h"
 #include "remote/app/imagerepository.h"
@@ -82,7 +83,12 @@ void createSessionRequest(TTerminalMessageHook& session, TReceiveMessage& messag
 
 void setPulseTimeoutRequest(TTerminalMessageHook& session, TReceiveMessage& message) {
     auto& m = static_cast<MESSAGE_ZR_SETPULSETIMEOUT&>(message);
-    if (TTerminalThread* thread = session.thread()) thread->control().pulseTimeout = m.seconds;
+    // At least a second between two pulses (0 or less would send one at every pass of the idle
+    // loop, four a second), at most a day.
+    if (TTerminalThread* thread = session.thread())
+        thread->control().pulseTimeout = lfbounds::within(m.seconds, lfbounds::kMinPulseSeconds,
+                                                          lfbounds::kMaxPulseSeconds, "TTerminalMessageHook",
+                                                          "pulse time-out");
 }
 
 // The server's language letter, lower-cased: it decides every text from now on (the same rule as

@@ -20,6 +20,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include <memory>
+
 namespace {
 
 int g_openBoxes = 0;
@@ -321,13 +323,18 @@ void installMessageBoxShower() {
         TApplication* app = application();
         if (!parent) parent = QApplication::activeModalWidget();
         if (!parent && app) parent = app->mainWindow();
+        // The caller waits for the answer: the box runs modally as a window of its own. Over a
+        // window inside a workspace it would be one of the workspace's sub-windows, which returns
+        // at once and is answered later, when nobody waits for the answer any more.
+        while (parent && parent->parentWidget()) parent = parent->parentWidget();
         const int icon = kind == TBoxKind::Critical ? TMessageBox::Critical : TMessageBox::Information;
         auto* box = new TMessageBox(text, title, icon, button1, button2, parent);
         if (kind == TBoxKind::Options) box->layOutOptions(text);
         box->setCentered(true);
-        int result = -1;
-        QObject::connect(box, &TDialog::queryCloseDialog, box, [box, &result](int, bool&, bool&) {
-            result = box->buttonResult();
+        // Shared with the box's close: it may come after this function has returned.
+        auto result = std::make_shared<int>(-1);
+        QObject::connect(box, &TDialog::queryCloseDialog, box, [box, result](int, bool&, bool&) {
+            *result = box->buttonResult();
         });
         // While it is up, its text may change (the failures counted in it).
         QPointer<TMessageBox> shown(box);
@@ -339,7 +346,7 @@ void installMessageBoxShower() {
         });
         box->showDialog();
         setShownBoxTextChanger(std::move(outer));
-        return result;
+        return *result;
     });
 }
 

@@ -1,11 +1,16 @@
 #include "remote/windows/tslider.h"
 
+#include "lib_base/bounds.h"
 #include "remote/hooks/messageboxopen.h"
 #include "remote/messages/all_messages.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QThread>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 
 TSlider::TSlider(QWidget* parent, Qt::Orientation orientation) : QSlider(orientation, parent) {
     setFocusPolicy(Qt::StrongFocus);
@@ -15,6 +20,23 @@ TSlider::TSlider(QWidget* parent, Qt::Orientation orientation) : QSlider(orienta
 void TSlider::mousePressEvent(QMouseEvent* e) {
     QSlider::mousePressEvent(e);
     QThread::msleep(100);
+}
+
+void TSlider::setServerTickInterval(int interval) {
+    m_serverTickInterval = std::max(0, interval);
+    boundTicks();
+}
+
+void TSlider::boundTicks() {
+    const int64_t span = int64_t(maximum()) - minimum();
+    const int64_t least = (span + lfbounds::kMaxSliderTicks - 1) / lfbounds::kMaxSliderTicks;
+    int64_t interval = m_serverTickInterval;
+    // Without an interval of its own the style ticks every step (or page): that too is bounded.
+    if (least > 1 && std::max<int64_t>(interval > 0 ? interval : singleStep(), 1) < least) {
+        if (interval > 0) lfbounds::logBounded("TSlider", "tick interval", interval, least);
+        interval = least;
+    }
+    if (interval != tickInterval()) setTickInterval(int(std::min<int64_t>(interval, INT_MAX)));
 }
 
 void TSlider::focusOutEvent(QFocusEvent* e) {
@@ -81,14 +103,17 @@ void TSliderHook::ExecMessage(TReceiveMessage* message) {
     switch (message->code) {
     case MESSAGE_ZR_SL_SETRANGE::Code: {
         auto* m = static_cast<MESSAGE_ZR_SL_SETRANGE*>(message);
-        if (s) s->setRange(m->minimum, m->maximum);
+        if (s) {
+            s->setRange(m->minimum, m->maximum);
+            s->boundTicks();
+        }
         break;
     }
     case MESSAGE_ZR_SL_SETMARKS::Code:
         if (s) s->setTickPosition(tickPosition(static_cast<MESSAGE_ZR_SL_SETMARKS*>(message)->tickPosition));
         break;
     case MESSAGE_ZR_SL_SETINTERVAL::Code:
-        if (s) s->setTickInterval(std::max(0, int(static_cast<MESSAGE_ZR_SL_SETINTERVAL*>(message)->interval)));
+        if (s) s->setServerTickInterval(int(static_cast<MESSAGE_ZR_SL_SETINTERVAL*>(message)->interval));
         break;
     case MESSAGE_ZR_SL_SETVALUE::Code:
         // A new value is reported back like the user's: the server relies on that.
@@ -96,7 +121,10 @@ void TSliderHook::ExecMessage(TReceiveMessage* message) {
         break;
     case MESSAGE_ZR_SL_SETSTEP::Code: {
         const int64_t step = static_cast<MESSAGE_ZR_SL_SETSTEP*>(message)->step;
-        if (s) s->setSingleStep(int(std::min<int64_t>(step < 0 ? -step : step, INT32_MAX)));
+        if (s) {
+            s->setSingleStep(int(std::min<int64_t>(step < 0 ? -step : step, INT32_MAX)));
+            s->boundTicks();
+        }
         break;
     }
     case MESSAGE_ZR_SL_SETORIENT::Code:

@@ -21,6 +21,12 @@ public:
     TSlider(QWidget* parent, Qt::Orientation orientation);
     bool isPending() const { return m_pending & Pending; }
     void setPending(bool on) { m_pending = on ? (m_pending | Pending) : (m_pending & ~Pending); }
+    // The server's tick interval (0: the style's choice). The ticks drawn stay within
+    // lfbounds::kMaxSliderTicks along the range whatever the range, interval and step are: the
+    // style draws every tick at every paint, and a range of a hundred million with a tick at each
+    // value held the window for seconds a paint. Looked at again when the range or step changes.
+    void setServerTickInterval(int interval);
+    void boundTicks();
 
 signals:
     // Declared for the control hook's focus reports, never emitted: a slider reports its value.
@@ -33,6 +39,7 @@ protected:
 
 private:
     unsigned char m_pending = 0;
+    int m_serverTickInterval = 0;
 };
 
 class TCustomSpinBox : public QSpinBox {
@@ -42,6 +49,12 @@ public:
     explicit TCustomSpinBox(QWidget* parent);
     bool isPending() const { return m_pending & Pending; }
     void setPending(bool on) { m_pending = on ? (m_pending | Pending) : (m_pending & ~Pending); }
+    // The server's tick interval (0: the style's choice). The ticks drawn stay within
+    // lfbounds::kMaxSliderTicks along the range whatever the range, interval and step are: the
+    // style draws every tick at every paint, and a range of a hundred million with a tick at each
+    // value held the window for seconds a paint. Looked at again when the range or step changes.
+    void setServerTickInterval(int interval);
+    void boundTicks();
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 signals:

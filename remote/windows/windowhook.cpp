@@ -4,7 +4,6 @@
 #include "lib_base/qtext.h"
 #include "remote/app/eventbuffer.h"
 #include "remote/app/tapplication.h"
-#include "remote/app/userboxes.h"
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_event.h"
 #include "remote/messages/servercoords.h"
@@ -17,6 +16,7 @@
 #include "remote/session/terminal_hook.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -385,14 +385,6 @@ void TWindowHook::FormClose() {
 
 void TWindowHook::SysClose() { SendMessage(new MESSAGE_ZR_SYSCLOSE(objectId())); }
 
-void TWindowHook::askToEndSession() {
-    TTerminalMessageHook* session = terminalHook();
-    const QString question =
-        QString::fromUtf8(applyBrandNames("O Velmoran Server ainda não respondeu. Deseja encerrar a sessão?").c_str());
-    if (session && session->thread() && showCriticalDialog(m_windowWidget.data(), question, 3, 4) == 3)
-        session->thread()->endByUser();
-}
-
 void TWindowHook::onFocusChange(zrboolean active) {
     auto* m = new MESSAGE_ZR_TWINHASFOCUS(objectId());
     m->hasFocus = active;
@@ -435,13 +427,24 @@ void TWindowHook::ControlEnter(TObjectHook* control, TFocusEventReason reason) {
 
 bool TWindowHook::blockInput(bool block, const char* reason) { return m_input.blockInput(block, reason); }
 
+bool TWindowHook::isUserClose(const QEvent* event) const {
+    if (event->type() == QEvent::Close) return true;
+    if (event->type() != QEvent::KeyPress || !event->spontaneous() ||
+        static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Escape)
+        return false;
+    if (auto* window = qobject_cast<TWindow*>(m_windowWidget.data())) return window->escapeCloses();
+    if (auto* dialog = qobject_cast<TModalDialog*>(m_windowWidget.data())) return dialog->escapeCloses();
+    return false;
+}
+
 bool TWindowHook::queueInputEvent(QEvent* event) {
     // A window that waits for the server cannot be closed: a close during a short round trip is
-    // ignored. Once it has waited a while, the server may have stopped answering for good, and
-    // the user decides whether to end the session.
-    if (event && event->type() == QEvent::Close && !m_input.isLocked() && blockedForMs() >= SilentServerMs) {
-        event->ignore();
-        askToEndSession();
+    // held back (or, when nothing waits, goes to the server, which decides). Once the server has
+    // kept the session waiting a while it may have stopped answering for good, and the user
+    // decides whether to end the session - at once, or once a close the server has not acted on
+    // has waited that long.
+    if (event && isUserClose(event) && silentserver::userClose(terminalHook(), m_windowWidget.data())) {
+        if (event->type() == QEvent::Close) event->ignore();
         return true;
     }
     m_input.setIsMainHook(isMainHook());

@@ -8,6 +8,7 @@
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
 #include "remote/session/replay_links.h"
+#include "remote/windows/silentserver.h"
 #include "remote/windows/windowinput.h"
 #include "remote/windows/windowtemplate.h"
 
@@ -79,8 +80,9 @@ public:
     unsigned holdsStarted() const { return m_input.holdsStarted(); }
     // How long the window has waited for an answer (0 while it waits for none).
     qint64 blockedForMs() const { return m_input.blockedForMs(); }
-    // A close while the window has waited this long for an answer asks whether to end the session.
-    static constexpr qint64 SilentServerMs = 2000;
+    // A close while the server has kept the session waiting this long asks whether to end the
+    // session (silentserver.h).
+    static constexpr qint64 SilentServerMs = silentserver::kSilentServerMs;
     TObjectHook* focusedControl() const { return m_focused.data(); }
     // In registration order; an entry may be null (a control gone or unregistered).
     const std::vector<QPointer<TObjectHook>>& registeredControls() const { return m_controls; }
@@ -96,8 +98,6 @@ public slots:
     void FormStartedEvent();
     virtual void FormClose();
     void SysClose();
-    // Asks the user whether to end a session whose server does not answer; ends it on "Sim".
-    void askToEndSession();
     void ControlEnter(TObjectHook* control, TFocusEventReason reason) override;
     void ControlExit(TObjectHook* control) override;
     void onWindowStateChange(Qt::WindowStates state);
@@ -110,6 +110,8 @@ protected:
     void execSetFocus(uint16_t controlId);
     void releaseActivation();
     bool isMainHook() const;
+    // A close the user asks for: the window's close event, or a key press of Escape that closes it.
+    bool isUserClose(const QEvent* event) const;
 
     QPointer<TObjectHook> m_focused;
     Qt::WindowFlags m_windowFlags;

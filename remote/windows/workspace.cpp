@@ -8,6 +8,7 @@
 #include "remote/app/tapplication.h"
 #include "remote/messages/all_messages.h"
 #include "remote/utils/guiutils.h"
+#include "remote/windows/silentserver.h"
 #include "remote/windows/windowhook.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
@@ -331,7 +332,7 @@ QWidget* TWorkspaceHook::createWidget() {
         // reach no hook.
         TTerminalMessageHook* session = terminalHook();
         if (!folder->noTabs() && (!isEarlierBuild() || (session && session->isMdiSession()))) {
-            connect(ws, &TWorkspace::closeWorkspace, this, &TWorkspaceHook::closeWorkspace);
+            connect(ws, &TWorkspace::closeWorkspace, this, &TWorkspaceHook::userClosesWorkspace);
             folder->setCloseWiring(true);
         }
         folder->addTab(ws, QString());
@@ -361,6 +362,11 @@ void TWorkspaceHook::executeAction(int number) {
     auto* m = new MESSAGE_ZR_EXECUTEACTION(objectId());
     m->actionId = static_cast<uint16_t>(number);
     SendMessage(m);
+}
+
+void TWorkspaceHook::userClosesWorkspace(bool flag) {
+    if (silentserver::userClose(terminalHook(), workspace())) return;
+    closeWorkspace(flag);
 }
 
 void TWorkspaceHook::closeWorkspace(bool flag) {
@@ -417,12 +423,7 @@ void TWorkspaceFolderHook::connectSignals() {
 void TWorkspaceFolderHook::onCloseRequested() {
     TWorkspaceFolder* f = folder();
     if (!f) return;
-    TTerminalMessageHook* session = terminalHook();
-    if (auto* form = qobject_cast<TWindowHook*>(session ? session->mainHook() : nullptr);
-        form && form->blockedForMs() >= TWindowHook::SilentServerMs) {
-        form->askToEndSession();
-        return;
-    }
+    if (silentserver::userClose(terminalHook(), f)) return;
     QWidget* page = f->currentWidget();
     if (auto* ws = qobject_cast<TWorkspace*>(page)) {
         if (TWorkspaceHook* hook = ws->hook()) hook->closeWorkspace(false);

@@ -159,6 +159,9 @@ public:
 public slots:
     // Sends ZR_WORKSPACECLOSE with the flag (the server decides).
     void closeWorkspace(bool flag) override;
+    // The user's close of the workspace (its tab's close button): sent as closeWorkspace, unless
+    // the server has kept the session waiting so long that the user is asked to end it instead.
+    void userClosesWorkspace(bool flag);
 };
 
 class TWorkspaceFolderHook : public TControlHook {
@@ -177,7 +180,7 @@ public slots:
     // Reports the tab's text as the current tab's (ZR_WORKSPACEFOLDERCHANGECAPTION).
     void onCurrentChanged(int index);
     // The window manager's close of the top-level folder: the current tab's workspace asks the
-    // server to close it (a 4GL page refuses, as its own window does). A session that has waited
-    // long for the server asks the user whether to end it instead.
+    // server to close it (a 4GL page refuses, as its own window does). A session whose server has
+    // kept it waiting long asks the user whether to end it instead (silentserver.h).
     void onCloseRequested();
 };

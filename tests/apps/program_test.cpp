@@ -490,6 +490,52 @@ TEST(SecondStart, RestoresAMinimisedWorkspaceFolder) {
     EXPECT_TRUE(r.ok) << r.text();
 }
 
+// A server that stops answering the workspace's close request (Alt+F4 on the demonstration's top
+// window, nothing else waiting): the question to end the session comes within a few seconds, and
+// Return on it ends the program by its own exit, with the code of a session the user ended.
+TEST(SilentServer, ReturnOnTheQuestionEndsTheProgramByItsOwnExit) {
+    Home home;
+    Display display;
+    REQUIRE_DISPLAY(display);
+    ts::Script script = patientScript();
+    script.expectHello().reply(ts::BrokerReply::accept());
+    ts::demo::Options options;
+    options.silentAfter = [](const ts::Message& m) { return m.code == ts::demo::kWorkspaceClose; };
+    ts::demo::addDemo(script, options);
+    ts::Server server(std::move(script), kAcceptInScript);
+    server.start();
+    const std::string port = std::to_string(server.port());
+    home.writeIni("[config]\r\nlastmainprog = DEMO\r\n[drivers]\r\nactive = demo\r\n[demo]\r\nserver = 127.0.0.1\r\nport = " +
+                  port + "\r\n");
+    const pid_t client = childproc::start({program(), "-Q", "-Z=127.0.0.1", "-Y=" + port, "-P=DEMO"}, home.dir + "/out.txt");
+    const std::string folder = display.findWindow("^lumenfront - demonstra", 60000);
+    ASSERT_FALSE(folder.empty()) << readAll(home.dir + "/out.txt") << server.wait(1s).text();
+    // Alt+F4 (again should the window manager have let the first go by), then the question: the
+    // critical box's title names the build
+    std::string question;
+    for (int attempt = 0; attempt < 3 && question.empty(); ++attempt) {
+        display.answer(folder, "alt+F4");
+        question = display.findWindow("build", 10000);
+    }
+    if (question.empty()) finish(client, 1000);  // ends it
+    ASSERT_FALSE(question.empty()) << display.describeWindows(".") << readAll(home.dir + "/out.txt");
+    int raw = 0;
+    bool ended = false;
+    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+        display.answer(question, "Return");
+        ended = waitFor([&] { return ::waitpid(client, &raw, WNOHANG) == client; }, 20s);
+    }
+    if (!ended) finish(client, 1000);
+    ASSERT_TRUE(ended) << readAll(home.dir + "/out.txt");
+    EXPECT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << " "
+                                << readAll(home.dir + "/out.txt");
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << "the code of a session the user ended";
+    const ts::Result r = server.wait(10s);
+    std::string log;
+    for (const std::string& line : r.log) log += line + "\n";
+    EXPECT_NE(log.find("demo: silent"), std::string::npos) << log;
+}
+
 // One rule for the language: the letter decides the forms, the ERR texts and the connection
 // errors alike.
 TEST(Language, TheLetterDecidesFormsErrTextsAndConnectionErrors) {

@@ -417,6 +417,12 @@ TEST(Serial, SettingsTextAndTermios) {
     ASSERT_TRUE(platform::serialTermios(t, platform::parseSerialSettings("9600,1,8,0,99999")));
     EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CMSPAR), static_cast<tcflag_t>(PARENB | PARODD));
     EXPECT_EQ(t.c_cc[VTIME], 255);
+    // the server's longest time-outs: the terminal's longest wait (no overflow on the way)
+    for (const char* text : {"9600,1,8,0,2147483647", "9600,1,8,0,99999999999999"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(platform::serialTermios(t, platform::parseSerialSettings(text)));
+        EXPECT_EQ(t.c_cc[VTIME], 255);
+    }
 
     // on a real terminal (a pseudo terminal here): speed and the read time-out
     int master = -1, slave = -1;

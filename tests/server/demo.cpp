@@ -1070,6 +1070,13 @@ void serve(Session& s, const Options& options) {
             std::printf("O %5u code 0x%04X fields [%s]\n", m.objectId, m.code, hex(next->body, 256).c_str());
             std::fflush(stdout);
         }
+        if (options.silentAfter && options.silentAfter(m)) {
+            s.log("demo: silent");
+            while (s.nextOrClose()) {
+            }
+            s.log("demo: the client closed");
+            return;
+        }
         if (state == State::Waiting) {
             if (m.code == kAnnounce && isFourGLProgram(announcedProgram(next->body))) {
                 serveFourGL(s, options);

@@ -27,7 +27,7 @@
 // (ZR_GETWORKTVALUE) back inside the report's exchange and shows it in the title. The "Sobre"
 // button is answered slowly: a wait dialog shows meanwhile. A click on "Fechar" (button or menu), the form's
 // close button, Escape or the workspace's close request (its tab's close button, the close of the
-// top window) ends the form (with `askBeforeClosing`, the form's own requests only once the user
+// top window) ends the form (`silentAfter` makes a server that stops answering instead) (with `askBeforeClosing`, the form's own requests only once the user
 // says "Sim" to a message box): the server sends
 // ZR_FORMEND, waits for the form's activation to be answered, frees the form and quits the session.
 //
@@ -77,6 +77,7 @@
 #pragma once
 #include "tests/server/server.h"
 
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -401,6 +402,9 @@ struct Options {
     std::string title = "lumenfront - demonstra\xE7\xE3o";  // cp1252, as the wire carries it
     bool echo = false;  // print every message of the client on stdout
     bool askBeforeClosing = false;  // a yes/no message box before the form closes
+    // A server that stops answering: once this says so of a message of the client, the server
+    // reads on but answers nothing more (not that message either) until the client closes.
+    std::function<bool(const Message&)> silentAfter;
 };
 
 // The program the client's announcement (ZR_REMOTESTARTED) names; empty when it names none.

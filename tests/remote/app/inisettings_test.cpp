@@ -3,6 +3,8 @@
 
 #include "remote/app/inisettings.h"
 
+#include "lib_base/bounds.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -295,10 +297,38 @@ TEST_F(SettingsTest, ProfileRequests) {
     EXPECT_TRUE(s.writeProfileString(other, "Sec", "Key", "a=b"));
     EXPECT_EQ(readAll(other.toStdString()), "[sec]\r\nkey = a=b\r\n");
     QString text = "untouched";
+    // a wait of 0 or less reads once: the value, not the default
     s.getProfileString(other, "sec", "key", "d", -1, text);
-    EXPECT_EQ(text, "untouched");
+    EXPECT_EQ(text, "a=b");
+    text.clear();
     s.getProfileString(other, "sec", "key", "d", 10, text);
     EXPECT_EQ(text, "a=b");
+    // The reads and the pauses between them (each read opens the file afresh; each pause changes
+    // the value, so the value read last tells how many pauses came before it): a wait of 10 reads
+    // three times with one pause of 5 ms; 0 and -1 read once; a pause that says stop ends the reads;
+    // the server's longest wait is cut to the bound (2,001 reads, 1,999 pauses, not 429 million).
+    struct Wait {
+        int wait;
+        bool stop;
+        int pauses;
+        const char* last;
+    };
+    const QString counted = QString::fromStdString(env.dir + "/counted.ini");
+    for (const Wait& w : {Wait{10, false, 1, "1"}, Wait{0, false, 0, "0"}, Wait{-1, false, 0, "0"},
+                          Wait{100, true, 1, "0"},
+                          Wait{2147483647, false, (lfbounds::kMaxProfileWaitMs - 10) / 5 + 1, "1999"}}) {
+        SCOPED_TRACE(w.wait);
+        ASSERT_TRUE(s.writeProfileString(counted, "c", "n", "0"));
+        int pauses = 0;
+        text.clear();
+        s.getProfileString(counted, "c", "n", "d", w.wait, text, [&](int ms) {
+            EXPECT_EQ(ms, 5);
+            s.writeProfileString(counted, "c", "n", QString::number(++pauses));
+            return !w.stop;
+        });
+        EXPECT_EQ(pauses, w.pauses);
+        EXPECT_EQ(text, QString::fromLatin1(w.last));
+    }
     s.getProfileString(QString(), "tcp", "server", "d", 0, text);
     EXPECT_EQ(text, "one");
     int port = 0;

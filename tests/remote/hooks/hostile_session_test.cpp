@@ -4,6 +4,7 @@
 // session goes on (the sanitizers watch every step).
 #include "hostilesession.h"
 
+#include "lib_base/bounds.h"
 #include "remote/entry/colortriangle.h"
 #include "remote/entry/gridhook.h"
 #include "remote/entry/tgrid.h"
@@ -19,6 +20,7 @@
 #include "remote/windows/tcombobox.h"
 #include "remote/windows/workspace.h"
 #include "remote/windows/trackmenu.h"
+#include "remote/windows/tslider.h"
 #include "remote/windows/tsvg.h"
 
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstdio>
@@ -572,6 +575,47 @@ TEST(HostileSession, ModalRequestToATimerIsAnsweredAsEnded) {
 }
 
 constexpr uint16_t kCreateTree = 0x004E, kTreeSetColumns = 0x049B;
+
+// A slider's tick marks along a range of the whole int with a tick at every value (the server's
+// interval, or the step when the interval is 0): the style draws every tick at every paint, which
+// held the window for minutes. At most a thousand are drawn; a narrow range keeps its ticks.
+TEST(HostileSession, SliderTicksStayWithinWhatASliderShows) {
+    constexpr uint16_t kCreateSlider = 0x03AE, kSlSetRange = 0x03AF, kSlSetMarks = 0x03B0, kSlSetInterval = 0x03B1;
+    constexpr uint16_t kSlSetStep = 0x03B3, kSliders[] = {290, 291, 292};
+    HostileRun run(form({control(kCreateSlider, kSliders[0]), control(kCreateSlider, kSliders[1]),
+                         control(kCreateSlider, kSliders[2])}),
+                   {
+                       {{kSliders[0], kSlSetMarks, {f::Int(3)}},
+                        {kSliders[0], kSlSetRange, {f::Int(0), f::Int(INT_MAX)}},
+                        {kSliders[0], kSlSetInterval, {f::Int(1)}}},
+                       {{kSliders[1], kSlSetMarks, {f::Int(3)}},
+                        {kSliders[1], kSlSetInterval, {f::Int(0)}},
+                        {kSliders[1], kSlSetStep, {f::Int(1)}},
+                        {kSliders[1], kSlSetRange, {f::Int(INT_MIN), f::Int(INT_MAX)}}},
+                       {{kSliders[2], kSlSetMarks, {f::Int(3)}},
+                        {kSliders[2], kSlSetRange, {f::Int(0), f::Int(100)}},
+                        {kSliders[2], kSlSetInterval, {f::Int(1)}}},
+                   });
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    std::printf("slowest answer %.3f s\n", run.slowest());
+    auto sliderOf = [&](uint16_t id) {
+        auto* hook = static_cast<TObjectHook*>(c->session->findObjectHook(id));
+        return hook ? qobject_cast<TSlider*>(hook->widget()) : nullptr;
+    };
+    for (uint16_t id : kSliders) {
+        SCOPED_TRACE(id);
+        TSlider* slider = sliderOf(id);
+        ASSERT_NE(slider, nullptr);
+        const int64_t span = int64_t(slider->maximum()) - slider->minimum();
+        const int64_t interval = slider->tickInterval() > 0 ? slider->tickInterval() : slider->singleStep();
+        // (asserted before it is painted: unbounded, one paint takes minutes)
+        ASSERT_LE(span / std::max<int64_t>(interval, 1), lfbounds::kMaxSliderTicks);
+        EXPECT_FALSE(slider->grab().isNull());
+    }
+    EXPECT_EQ(sliderOf(kSliders[2])->tickInterval(), 1) << "a narrow range keeps the server's ticks";
+    EXPECT_TRUE(run.end(*c));
+}
 
 TEST(HostileSession, TreeColumnsBeyondWhatATreeShowsAreCut) {
     constexpr uint16_t kTree = 280;

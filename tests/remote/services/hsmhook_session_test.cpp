@@ -205,9 +205,9 @@ TEST(HSMHookSession, HttpsRequestsWithClientCertificateCredentialsHeadersAndProx
     Squid& proxy = *peers.proxy;
     peers.trustTestCa();
     const std::string env = server.tlsUrl("/basic/env.sh");
-    auto get = [&](const std::string& url, bool withCertificate) {
+    auto get = [&](const std::string& url, bool withCertificate, int32_t timeout = 10) {
         return req(kGet, {f::String(url), f::String(withCertificate ? clientCrt : ""),
-                          f::String(withCertificate ? clientKey : ""), f::String(""), f::String("a=1&b=dois"), f::Int(10),
+                          f::String(withCertificate ? clientKey : ""), f::String(""), f::String("a=1&b=dois"), f::Int(timeout),
                           f::VariantList({text("X-Lumen: um"), text(""), text("X-Outro: dois")})});
     };
     std::vector<Exchange> x = {
@@ -233,7 +233,8 @@ TEST(HSMHookSession, HttpsRequestsWithClientCertificateCredentialsHeadersAndProx
         {get(server.tlsUrl("/hello.txt?porta", "localhost"), true), "Boolean String String",
          {{f::Boolean(false), f::String(""), f::String("")}}},  // 14
         {req(kSetProxy, {f::String(""), f::Int(proxy.port), f::String(""), f::String("")}), nullptr, std::nullopt},
-        {get(server.tlsUrl("/hello.txt?direto", "localhost"), true), "Boolean String String", std::nullopt},  // 16
+        // (the longest time-out the server can give: bounded, in milliseconds no int holds it)
+        {get(server.tlsUrl("/hello.txt?direto", "localhost"), true, 2147483647), "Boolean String String", std::nullopt},  // 16
     };
     std::string log;
     const std::vector<services::Answer> a = services::runSession(x, nullptr, &log);

@@ -9,6 +9,7 @@
 
 #include "lib/security.h"
 #include "lib_base/binarybuffer.h"
+#include "lib_base/bounds.h"
 #include "lib_base/logging.h"
 #include "lib_base/qtext.h"
 #include "lib_base/stringz.h"
@@ -40,6 +41,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +104,8 @@ struct Exchanges {
     // come as late as the last request) waits for its answer.
     void other(ts::Session& session, const ts::Message& m) {
         if (m.code == (0x0278 | ts::kBitCommit)) session.sendPack({ts::Message{1, ts::kReturn, {}}});
+        // the keep-alive, answered as a server does (a request may set a short pulse time)
+        if (m.code == 0x01DC) session.sendPack({ts::Message{1, ts::kReturn, {f::String("OK")}}});
         others.push_back(m);
     }
 
@@ -824,6 +828,111 @@ TEST(EnvironmentRequests, ProgramsStartFromQuotedPathsAndTheShellOpensDocumentsA
 
 // A program waited for: the event loop goes on meanwhile (a timer fires) and the call returns only
 // once the program has ended.
+// The profile reads' repeat time is the server's: 2147483647 ms (24.8 days of reads every 5 ms)
+// ends at the bound, -1 and 0 read once, and the window goes on repainting meanwhile; a question
+// sent after them is answered. Each answer comes within the bound (the wait limit is the bound plus
+// the exchange on a loaded machine).
+TEST(EnvironmentRequests, ProfileReadsEndWithinTheirBoundWhileTheWindowRepaints) {
+    using Clock = std::chrono::steady_clock;
+    struct Read {
+        const char* what;
+        bool text;
+        int32_t wait;
+    };
+    const Read reads[] = {{"int, the longest wait", false, 2147483647}, {"text, the longest wait", true, 2147483647},
+                          {"int, -1", false, -1},                       {"text, -1", true, -1},
+                          {"int, 0", false, 0},                         {"text, 0", true, 0}};
+    constexpr size_t kReads = std::size(reads);
+    const auto limit = std::chrono::milliseconds(lfbounds::kMaxProfileWaitMs) + 5s;
+    std::vector<Fields> answers(kReads + 1);
+    std::vector<Clock::time_point> sentAt(kReads), answeredAt(kReads);
+    std::atomic<bool> done{false};
+    ts::Script script;
+    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    script.call("reads", [&](ts::Session& session) {
+        session.timeout = std::chrono::duration_cast<std::chrono::seconds>(limit) + 1s;
+        session.next();  // the announcement
+        for (size_t i = 0; i < kReads; ++i) {
+            const Read& r = reads[i];
+            sentAt[i] = Clock::now();
+            session.sendPack({r.text ? req(kGetProfileStr, {f::String("teste"), f::String("nome"), f::String("padrao"),
+                                                            f::String(""), f::Int(r.wait)})
+                                     : req(kGetProfileInt, {f::String("teste"), f::String("numero"), f::Int(7),
+                                                            f::String(""), f::Int(r.wait)})});
+            ts::Received a = session.next();
+            answeredAt[i] = Clock::now();
+            if (a.message.code != ts::kReturn) throw ts::ScriptError(std::string(r.what) + ": no answer");
+            answers[i] = ts::decodeFields(a.body, ts::parseKinds(r.text ? "String" : "Int"));
+        }
+        // a question after them
+        session.sendPack({req(kGetTempPath)});
+        ts::Received a = session.next();
+        if (a.message.code != ts::kReturn) throw ts::ScriptError("the question after them: no answer");
+        answers[kReads] = ts::decodeFields(a.body, ts::parseKinds("String"));
+        done = true;
+        session.sendPack({ts::Message{1, ts::kQuit, {}}});
+        while (session.nextOrClose()) {
+        }
+    });
+    ts::Server server(std::move(script));
+    server.start();
+    SessionClient client(server.port(), "[teste]\nnumero=42\nnome=Lumen\n");
+    // A window that asks to be repainted every 50 ms, and when it was (the reads run once the test
+    // lets the event loop go).
+    class Painted : public QWidget {
+    public:
+        std::vector<Clock::time_point> paints;
+        void paintEvent(QPaintEvent*) override { paints.push_back(Clock::now()); }
+    };
+    Painted window;
+    window.resize(200, 100);
+    window.show();
+    QTimer repaint;
+    QObject::connect(&repaint, &QTimer::timeout, &window, [&] { window.update(); });
+    repaint.start(50);
+    ASSERT_TRUE(pumpUntil([&] { return done.load() || client.ended(); }, limit * int(kReads) + 20s));
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 10s));
+    ts::Result r = server.wait(10s);
+    ASSERT_TRUE(r.ok) << r.text();
+    for (size_t i = 0; i < kReads; ++i) {
+        SCOPED_TRACE(reads[i].what);
+        EXPECT_EQ(answers[i], (Fields{reads[i].text ? f::String("Lumen") : f::Int(42)}));
+        EXPECT_LE(answeredAt[i] - sentAt[i], limit);
+        if (reads[i].wait > 0) {
+            const auto painted = std::count_if(window.paints.begin(), window.paints.end(), [&](Clock::time_point t) {
+                return t > sentAt[i] && t < answeredAt[i];
+            });
+            EXPECT_GE(painted, 10) << "the window repaints while the reads go on (" << window.paints.size()
+                                   << " paints in all, the read took "
+                                   << std::chrono::duration_cast<std::chrono::milliseconds>(answeredAt[i] - sentAt[i]).count()
+                                   << " ms)";
+        }
+    }
+    ASSERT_EQ(answers[kReads].size(), 1u);
+    EXPECT_FALSE(answers[kReads][0].bytes.empty());
+}
+
+// The server's pulse time: at least a second between two pulses (0 or less sent one at every pass
+// of the idle loop, four a second), at most a day.
+TEST(EnvironmentRequests, ThePulseTimeIsBounded) {
+    struct Pulse {
+        int32_t given, taken;
+    };
+    for (const Pulse& p : {Pulse{0, 1}, Pulse{-7, 1}, Pulse{2147483647, 86400}, Pulse{90, 90}}) {
+        SCOPED_TRACE(p.given);
+        Exchanges exchanges({{"pulse time-out", req(kSetPulseTimeout, {f::Int(p.given)}), nullptr, nullptr}});
+        ts::Server server(exchanges.script());
+        server.start();
+        SessionClient client(server.port());
+        ASSERT_NE(client.session, nullptr);
+        int32_t taken = 0;
+        exchanges.run(client, server, [&] {
+            if (!client.ended()) taken = client.session->thread()->control().pulseTimeout.load();
+        });
+        EXPECT_EQ(taken, p.taken);
+    }
+}
+
 TEST(EnvironmentRequests, WaitingForAProgramKeepsTheEventLoopRunning) {
     AppEnv env;
     AppHolder app({"/opt/lf/lumenfront", "-m"}, env.socket());
@@ -879,6 +988,13 @@ TEST(EnvironmentRequests, HttpRequestsReachLighttpdDirectlyAndThroughTinyproxy) 
         {"missing", req(kHttpGet, {f::String(web.url("/nada.txt")), f::String(""), f::Int(10), f::StringList({})}),
          // the download client's own code for a missing page (Qt's "content not found")
          "String String Int String", [](const Fields& a) { EXPECT_EQ(a[2], f::Int(203)); }},
+        // the server's time-outs of 0 and of 68 years (bounded: in milliseconds no int holds it)
+        {"the longest time-out",
+         req(kHttpGet, {f::String(web.url("/hello.txt?longest")), f::String(""), f::Int(2147483647), f::StringList({})}),
+         "String String Int String", [](const Fields& a) { EXPECT_EQ(a[2], f::Int(200)); }},
+        {"no time-out",
+         req(kHttpPost, {f::String(web.url("/echo.sh")), f::String("dados"), f::Int(0), f::StringList({})}),
+         "String String Int String", [](const Fields& a) { EXPECT_EQ(a[2], f::Int(200)); }},
         {"through the proxy", req(kHttpGet, {f::String("http://localhost:" + std::to_string(web.port) + "/hello.txt?via=proxy"), f::String(""), f::Int(10), f::StringList({})}),
          "String String Int String",
          [](const Fields& a) {

@@ -490,6 +490,25 @@ TEST(Latency, ParsesWindowsAndLinuxSummaries) {
     }
 }
 
+// The server's interval between two measurements (its answers to ZR_SENDPINGINFO): at least a
+// second (0 or less would ping without a pause), at most a day.
+TEST(Latency, TheServersIntervalIsBounded) {
+    struct Case {
+        int given, taken;
+    };
+    for (const Case& c : {Case{0, 1}, Case{-5, 1}, Case{2147483647, 86400}, Case{300, 300}}) {
+        SCOPED_TRACE(c.given);
+        TKorvingThread logger;
+        logger.lineSent(c.given);
+        EXPECT_EQ(logger.interval(), c.taken);
+        if (c.given >= 1) {
+            TKorvingThread other;
+            other.serverGoAhead(c.given, "srv", 1);
+            EXPECT_EQ(other.interval(), c.taken);
+        }
+    }
+}
+
 TEST(Latency, GoAheadMeasuresHandsOverLinesAndStopsForGoodOnAnError) {
     TKorvingThread refused;
     refused.setStep(5ms);
@@ -760,7 +779,7 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
                  .expect(ZR_PULSESERVER, 1);
              silent(s, t);
          },
-         2, "Workspace 2\nERR0004: "},
+         2, nullptr},  // the user's own end: no box (its text goes to the error log)
         {"closing mid-pack",
          [](ts::Script& s, std::atomic<bool>& t) {
              t = true;
@@ -823,12 +842,18 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
             EXPECT_LT(Clock::now() - begin, 5s);
             pumpUntil([] { return false; }, 100ms);  // a failure's box comes after its event
             if (c.shown) {
-                ASSERT_EQ(client.boxes.boxes.size(), 1u) << client.boxes.boxes[0].text.toStdString() << "|"
-                                                         << client.boxes.boxes.back().text.toStdString();
+                ASSERT_EQ(client.boxes.boxes.size(), 1u)
+                    << (client.boxes.boxes.empty() ? std::string("no box")
+                                                   : client.boxes.boxes[0].text.toStdString() + "|" +
+                                                         client.boxes.boxes.back().text.toStdString());
                 EXPECT_TRUE(client.boxes.boxes[0].text.startsWith(QString::fromUtf8(c.shown)))
                     << client.boxes.boxes[0].text.toStdString();
             } else {
                 EXPECT_TRUE(client.boxes.boxes.empty());
+            }
+            if (c.userEnds == 2) {
+                const std::string log = readAll((*client.app)->errorLogFileName());
+                EXPECT_NE(log.find("ERR0004: "), std::string::npos) << log;
             }
             // The main session goes on.
             ASSERT_TRUE(pumpUntil([&] { return removalReported.load(); }, 5s));
@@ -924,8 +949,95 @@ TEST(Session, AServerThatClosesWhileTheSessionIsIdleEndsItAtOnce) {
     EXPECT_TRUE(r.ok) << r.text();
 }
 
-// The user ends a main session whose server went silent: the connection-lost text, and the program
-// quits with a failure code.
+// The main session ends while a further session is still connecting to a broker that accepts but
+// never replies: the program ends within 2 s (the bound, the wait limit here) - the connecting
+// session is given up, its socket closed and its thread joined - instead of when the broker's reply
+// time runs out. The server's quit (ZR_QUIT, the answer to a pulse while the server's own request
+// to open the session waits for the start: the quit first asks the further sessions to go), and a
+// main server that goes away while the user's program opens the further session.
+TEST(Session, TheMainSessionsEndEndsTheProgramWhileAFurtherSessionStillConnects) {
+    enum class How { ServerQuits, MainServerGoes };
+    for (How how : {How::ServerQuits, How::MainServerGoes}) {
+        SCOPED_TRACE(how == How::ServerQuits ? "the server quits" : "the main server goes");
+        std::atomic<bool> brokerHasIt{false};
+        std::atomic<bool> ended{false};
+        Clock::time_point endedAt{};
+        auto waitForTheBroker = [&](ts::Session&) {
+            for (int i = 0; i < 2000 && !brokerHasIt; ++i) std::this_thread::sleep_for(10ms);
+        };
+        auto mark = [&](ts::Session&) {
+            endedAt = Clock::now();
+            ended = true;
+        };
+        ts::Script mainScript = accepted();
+        mainScript.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted);
+        if (how == How::ServerQuits) {
+            mainScript
+                .send({ts::Message{1, ZR_SETPULSETIMEOUT, {ts::f::Int(1)}},
+                       ts::Message{1,
+                                   ZR_CREATESESSION | BIT_COMMIT,
+                                   {ts::f::String("VENDAS"), ts::f::HandleC(0), ts::f::String("MATA410"),
+                                    ts::f::StringList({"x"}), ts::f::String("chave")}}})
+                .expect(ZR_PULSESERVER, 1)
+                .call("the further session is connecting", waitForTheBroker)
+                .call("quit", [&](ts::Session& s) {
+                    mark(s);
+                    s.sendPack({ts::Message{1, ts::kQuit, {}}});
+                })
+                .expectClosed();
+        } else {
+            mainScript.answer(1).call("the further session is connecting", waitForTheBroker).call("gone", mark).close();
+        }
+        ts::Server mainServer(std::move(mainScript));
+        mainServer.start();
+        ts::Script silentBroker;
+        silentBroker.timeout(30s).expectHello().call("accepted", [&](ts::Session&) { brokerHasIt = true; }).expectClosed();
+        ts::Server broker(std::move(silentBroker));
+        broker.start();
+
+        Client client("server=127.0.0.1\nport=" + std::to_string(mainServer.port()) + "\n");
+        // The broker's own reply time: far beyond the bound.
+        TTerminalThread::setHandshakeTimeout(30);
+        TTerminal terminal;
+        Clock::time_point goneAt{};
+        QTimer look;  // runs in the start's wait as well
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            // (no session left: the controller has posted the application's quit)
+            if (goneAt == Clock::time_point{} && terminal.sessionCount() == 0) goneAt = Clock::now();
+        });
+        look.start(5);
+        terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {}, nullptr, false, nullptr, nullptr);
+        // the further session's broker
+        (*client.app)->setPort(broker.port());
+        if (how == How::MainServerGoes) {
+            ASSERT_TRUE(pumpUntil([&] { return terminal.session(1)->hook()->connection() != nullptr; }));
+            // returns once the start is given up
+            terminal.createSession(QStringLiteral("VENDAS"), QStringLiteral("MATA410"), {}, nullptr, false, nullptr,
+                                   nullptr);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return ended.load(); }, 30s)) << mainServer.wait(1s).text();
+        pumpUntil([&] { return goneAt != Clock::time_point{}; }, 2s);
+        ASSERT_NE(goneAt, Clock::time_point{}) << "not ended within 2 s: " << terminal.sessionCount() << " sessions left";
+        EXPECT_LE(goneAt - endedAt, 2s);
+        EXPECT_EQ(terminal.session(2), nullptr);
+        if (how == How::ServerQuits) {
+            EXPECT_EQ(terminal.exitCode(), 0);
+            EXPECT_TRUE(client.boxes.boxes.empty());
+        } else {
+            EXPECT_EQ(terminal.exitCode(), -1);
+            ASSERT_EQ(client.boxes.boxes.size(), 1u);
+            EXPECT_TRUE(client.boxes.boxes[0].text.startsWith(QStringLiteral("ERR0032: ")))
+                << client.boxes.boxes[0].text.toStdString();
+        }
+        ts::Result b = broker.wait(10s);
+        EXPECT_TRUE(b.ok) << "the broker's connection is closed: " << b.text();
+        ts::Result m = mainServer.wait(10s);
+        EXPECT_TRUE(m.ok) << m.text();
+    }
+}
+
+// The user ends a main session whose server went silent: the program quits with a failure code;
+// the connection-lost text goes to the error log, and no box follows the user's own decision.
 TEST(Session, EndingASilentMainSessionQuitsWithAFailureCode) {
     std::atomic<bool> there{false};
     ts::Script script = accepted();
@@ -942,13 +1054,11 @@ TEST(Session, EndingASilentMainSessionQuitsWithAFailureCode) {
     terminal.session(1)->endByUser();
     ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 5s));
     EXPECT_EQ(terminal.exitCode(), -1);
-    ASSERT_EQ(client.boxes.boxes.size(), 1u);
-    const std::string text = client.boxes.boxes[0].text.toStdString();
-    EXPECT_EQ(text.rfind("ERR0004: ", 0), 0u) << text;
-    EXPECT_NE(text.find("\nServer = 127.0.0.1\nPort = " + std::to_string(server.port())), std::string::npos) << text;
+    EXPECT_TRUE(client.boxes.boxes.empty()) << client.boxes.boxes[0].text.toStdString();
     // The error log has the user's end only, not the error of the wait it cut short.
     const std::string log = readAll((*client.app)->errorLogFileName());
     EXPECT_NE(log.find("ERR0004: "), std::string::npos) << log;
+    EXPECT_NE(log.find("\nServer = 127.0.0.1\nPort = " + std::to_string(server.port())), std::string::npos) << log;
     EXPECT_EQ(log.find("ERR0032"), std::string::npos) << log;
     ts::Result r = server.wait();
     EXPECT_TRUE(r.ok) << r.text();

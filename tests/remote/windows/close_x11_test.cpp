@@ -18,6 +18,7 @@
 #include "remote/windows/messagebox.h"
 #include "remote/windows/tdialog.h"
 #include "remote/windows/windowhook.h"
+#include "remote/windows/silentserver.h"
 #include "remote/windows/workspace.h"
 #include "tests/server/demo.h"
 #include "tests/support/childproc.h"
@@ -538,3 +539,228 @@ TEST(CloseOnTheDesktop, ATopLevelFormAsksTheServerAndStaysUntilItEnds) {
 }
 
 }  // namespace
+
+// ---- a server that stops answering: the user's way out ----
+
+namespace silent {
+
+namespace f = ts::f;
+
+// How the user answers the question to end the session.
+enum class Answer { Escape, ClickNo, Space, Return, ClickYes, Mnemonic };
+
+// The question, while it is up: the application's modal box asking to end the session.
+TMessageBox* question(SessionClient& c) {
+    auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || !silentserver::asking(c.session)) return nullptr;
+    return box->textLabel()->text().contains(QStringLiteral("Deseja encerrar a sess")) ? box : nullptr;
+}
+
+QPushButton* buttonOf(TMessageBox* box, const char* caption) {
+    for (QPushButton* b : box->findChildren<QPushButton*>())
+        if (b->text() == QString::fromUtf8(caption)) return b;
+    return nullptr;
+}
+
+// Closes the top window as a user does (Alt+F4, the window manager's close request) until the
+// question is up, then answers it with real input; the question runs its own modal loop, so the
+// answer comes from a timer's step inside it. False when no question came or it stayed up.
+bool closeAndAnswer(const Desktop& desktop, SessionClient& c, QWidget* top, Answer answer, std::string& why) {
+    bool answered = false;
+    std::string failure;
+    Robot robot;
+    robot.then([&] {
+        TMessageBox* box = question(c);
+        if (!box) return false;
+        answered = true;
+        if (!desktop.activate(box)) {
+            failure = "the question could not be activated: " + windowsNow();
+            return true;
+        }
+        switch (answer) {
+        case Answer::Escape: desktop.key("Escape"); break;
+        case Answer::Space: desktop.key("space"); break;
+        case Answer::Return: desktop.key("Return"); break;
+        case Answer::Mnemonic: desktop.key("alt+s"); break;
+        case Answer::ClickNo:
+        case Answer::ClickYes: {
+            QPushButton* b = buttonOf(box, answer == Answer::ClickYes ? "&Sim" : "&Não");
+            if (!b) {
+                failure = "no such button in the question";
+                return true;
+            }
+            desktop.click(b, b->rect().center());
+            break;
+        }
+        }
+        return true;
+    });
+    // Asked again should the window manager have let the first go by; the question comes at once
+    // on a server silent for a while, else once the close has waited that long.
+    for (int attempt = 0; attempt < 3 && !answered && !c.ended(); ++attempt) {
+        if (!desktop.activate(top)) continue;
+        desktop.key("alt+F4");
+        pumpUntil([&] { return answered; }, 10s);
+    }
+    if (!answered) {
+        why = "no question came: " + windowsNow();
+        return false;
+    }
+    if (!failure.empty()) {
+        why = failure;
+        return false;
+    }
+    if (!pumpUntil([&] { return !question(c) && !silentserver::asking(c.session); }, 10s)) {
+        why = "the question stayed up: " + windowsNow();
+        return false;
+    }
+    return true;
+}
+
+// The question once the server has gone silent: Escape and "Não" leave the session waiting (asked
+// again at the next close), the final answer ends it as the user's end, by the program's own quit
+// with its failure code; never a crash. Without `waitFirst` the first question is answered at once.
+void answerTheQuestion(const Desktop& desktop, SessionClient& c, QWidget* top, bool waitFirst, Answer last) {
+    // The real box, not the tests' recorder.
+    setBoxShower({});
+    std::string why;
+    for (Answer keepWaiting : {Answer::Escape, Answer::ClickNo}) {
+        if (!waitFirst) break;
+        ASSERT_TRUE(closeAndAnswer(desktop, c, top, keepWaiting, why)) << why;
+        pumpFor(300ms);
+        EXPECT_FALSE(c.ended()) << "the session waits on";
+        EXPECT_TRUE(top->isVisible());
+    }
+    ASSERT_TRUE(closeAndAnswer(desktop, c, top, last, why)) << why;
+    ASSERT_TRUE(pumpUntil([&] { return c.ended(); }, 15s)) << windowsNow();
+    EXPECT_EQ(c.terminal->exitCode(), -1) << "ended by the user";
+}
+
+// The demonstration (a folder of workspaces whose form is a sub-window) against a server that
+// stops answering: on the click of "Título" (a click the form waits for) or on the workspace's
+// close request (nothing waits).
+void demonstration(Answer last, bool waitedClick) {
+    Desktop desktop;
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    ts::demo::Options options;
+    options.silentAfter = [waitedClick](const ts::Message& m) {
+        return waitedClick ? m.code == ts::demo::kClick && m.objectId == ts::demo::kTopButton
+                           : m.code == ts::demo::kWorkspaceClose;
+    };
+    ts::Script s;
+    s.timeout(60s).expectHello({}, true).reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(s, options);
+    ts::Server server(std::move(s), {.acceptWithin = 60s});
+    server.start();
+    SessionClient client(server.port());
+    registerEntryHooks();
+    registerControlHooks();
+    TModalDialog* form = nullptr;
+    QPointer<TWindowHook> hook;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (client.ended()) return true;
+            form = dialogOf(client, ts::demo::kFormId);
+            hook = hookOf<TWindowHook>(client, ts::demo::kFormId);
+            return form && form->isVisible() && form->subWindow() && form->subWindow()->isVisible() && hook &&
+                   hook->blockCount() == 0;
+        },
+        60s) &&
+                !client.ended())
+        << server.wait(1s).text();
+    auto* ws = hookOf<TWorkspaceHook>(client, ts::demo::kWorkspace);
+    ASSERT_NE(ws, nullptr);
+    QWidget* folder = ws->workspace()->parentFolder();
+    ASSERT_TRUE(folder && folder->isWindow());
+    if (waitedClick) {
+        TButton* button = hookOf<TButtonHook>(client, ts::demo::kTopButton)->button();
+        ASSERT_TRUE(desktop.activate(folder));
+        form->activateWindow();
+        button->setFocus();
+        ASSERT_TRUE(pumpUntil([&] { return button->hasFocus(); }, 10s)) << windowsNow();
+        desktop.key("space");
+        ASSERT_TRUE(pumpUntil([&] { return hook && hook->blockCount() > 0; }, 10s)) << "the click waits";
+    }
+    answerTheQuestion(desktop, client, folder, waitedClick, last);
+    const ts::Result r = server.wait(10s);
+    std::string log;
+    for (const std::string& line : r.log) log += line + "\n";
+    EXPECT_NE(log.find("demo: silent"), std::string::npos) << log;
+}
+
+// A form that is a top-level window of its own, with a button, against a server that stops
+// answering on the button's click or on the form's close request (ZR_SYSCLOSE).
+void topLevelForm(Answer last, bool waitedClick) {
+    constexpr uint16_t kForm = 100, kButton = 101, kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2;
+    constexpr uint16_t kSetBounds = 0x00C6, kShow = 0x00F7, kFormActivate = 0x8062, kSysClose = 0x80FA;
+    constexpr uint16_t kCreatePushButton = 0x0043, kSetParentWindow = 0x00E9, kHasSrvClick = 0x0085, kClick = 0x8021;
+    Desktop desktop;
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    registerEntryHooks();
+    registerControlHooks();
+    Responder responder;
+    responder.quiet = 60s;
+    std::atomic<bool> silent{false};
+    ts::Server server(responder.script(
+        {{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
+         {kForm, kSetStyle, {f::Int(ts::demo::kFormStyle)}},
+         {kForm, kSetText, {f::String("Pedidos")}},
+         {kForm, kSetBounds, {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400), f::Coords(300)}},
+         {1, kCreatePushButton, {f::HandleC(kButton), f::HandleC(kForm)}},
+         {kButton, kSetParentWindow, {f::HandleC(kForm)}},
+         {kButton, kSetText, {f::String("Gravar")}},
+         {kButton, kSetBounds, {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
+         {kButton, kHasSrvClick, {f::Boolean(true)}},
+         {kForm, kShow, {}},
+         {kForm, kFormActivate, {}}},
+        [&](ts::Session&, const ts::Message& m, bool&) {
+            if (waitedClick ? m.code == kClick && m.objectId == kButton : m.code == kSysClose && m.objectId == kForm)
+                silent = true;
+            return silent.load();  // answered by nobody from then on
+        }),
+        {.acceptWithin = 60s});
+    server.start();
+    SessionClient client(server.port());
+    QPointer<QWidget> window;
+    QPointer<TWindowHook> hook;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (client.ended()) return true;
+            hook = qobject_cast<TWindowHook*>(client.session->mainHook());
+            window = hook ? hook->widget() : nullptr;
+            return window && window->isVisible() && hook->blockCount() == 0;
+        },
+        60s) &&
+                !client.ended())
+        << server.wait(1s).text();
+    ASSERT_TRUE(window->isWindow());
+    if (waitedClick) {
+        auto* button = hookOf<TButtonHook>(client, kButton)->button();
+        ASSERT_TRUE(desktop.activate(window));
+        button->setFocus();
+        ASSERT_TRUE(pumpUntil([&] { return button->hasFocus(); }, 10s)) << windowsNow();
+        desktop.key("space");
+        ASSERT_TRUE(pumpUntil([&] { return silent.load() && hook && hook->blockCount() > 0; }, 10s))
+            << "the click waits";
+    }
+    answerTheQuestion(desktop, client, window, waitedClick, last);
+    EXPECT_TRUE(silent.load());
+}
+
+}  // namespace silent
+
+// (a) A click the window waits for, then the server says nothing more: Alt+F4 brings the question
+// (once the click has waited that long); Escape and "Não" leave the session waiting, and the
+// space bar, Return or a click on "Sim" ends it as the user's end - each in a run of its own.
+TEST(SilentServerOnTheDesktop, DemonstrationWaitedClickThenSpaceOnSim) { silent::demonstration(silent::Answer::Space, true); }
+TEST(SilentServerOnTheDesktop, DemonstrationWaitedClickThenReturn) { silent::demonstration(silent::Answer::Return, true); }
+TEST(SilentServerOnTheDesktop, DemonstrationWaitedClickThenClickOnSim) { silent::demonstration(silent::Answer::ClickYes, true); }
+TEST(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenSpaceOnSim) { silent::topLevelForm(silent::Answer::Space, true); }
+TEST(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenReturn) { silent::topLevelForm(silent::Answer::Return, true); }
+TEST(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenClickOnSim) { silent::topLevelForm(silent::Answer::ClickYes, true); }
+TEST(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenSimsMnemonic) { silent::topLevelForm(silent::Answer::Mnemonic, true); }
+
+// (b) Nothing waits: the close goes to the server, which never acts on it; the question comes by
+// itself a few seconds later, and Return ends the session.
+TEST(SilentServerOnTheDesktop, DemonstrationUnansweredCloseThenReturn) { silent::demonstration(silent::Answer::Return, false); }
+TEST(SilentServerOnTheDesktop, TopLevelFormUnansweredCloseThenReturn) { silent::topLevelForm(silent::Answer::Return, false); }

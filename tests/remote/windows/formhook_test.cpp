@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 
 // This file's names in a namespace of its own: the unity build compiles it in one unit with
 // other tests whose helpers and constants have the same names.
@@ -150,46 +152,61 @@ TEST(FormHook, StartStatesCloseRequestsAndTheEnd) {
     EXPECT_TRUE(client.boxes.boxes.empty()) << client.boxes.boxes.front().text.toStdString();
 }
 
-// The server goes silent after a close request: closing the waiting window again asks whether to
-// end the session; "Não" leaves it waiting, "Sim" ends it with the connection-lost text and the
-// program's failure code.
-TEST(FormHook, ClosingAWindowWhoseAnswerDoesNotComeAsksToEndTheSession) {
-    Responder responder;
-    ts::Server server(responder.script(formStart(kForm, kCreateForm, kFormStyle),
-                                       [&](ts::Session&, const ts::Message& m, bool&) {
-                                           return m.code == kSysClose;  // never answered
-                                       }));
-    server.start();
-    SessionClient client(server.port());
-    TWindowHook* hook = activeForm(client, 0);
-    ASSERT_NE(hook, nullptr);
-    auto* window = qobject_cast<TWindow*>(hook->widget());
-    window->close();
-    Transcript& t = responder.transcript;
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kSysClose, kForm) == 1 && hook->blockCount() > 0; }));
-    window->close();  // within the first seconds: ignored as usual, no question
-    pumpFor(100ms);
-    EXPECT_TRUE(client.boxes.boxes.empty());
-    QPointer<TWindowHook> alive(hook);
-    ASSERT_TRUE(pumpUntil([&] { return !alive || hook->blockedForMs() >= TWindowHook::SilentServerMs; }));
-    ASSERT_TRUE(alive) << server.wait(1s).text();
-    const QString question = QStringLiteral("O KORVA Application Server ainda não respondeu. Deseja encerrar a sessão?");
-    client.boxes.answer = 4;  // "Não"
-    window->close();
-    ASSERT_EQ(client.boxes.boxes.size(), 1u);
-    EXPECT_EQ(client.boxes.boxes[0].text, question);
-    pumpFor(300ms);
-    EXPECT_FALSE(client.ended());
-    EXPECT_EQ(t.count(kSysClose, kForm), 1);  // nothing gets past the unanswered request
-    client.boxes.answer = 3;  // "Sim"
-    window->close();
-    ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 5s));
-    ASSERT_EQ(client.boxes.boxes.size(), 3u);
-    EXPECT_EQ(client.boxes.boxes[1].text, question);
-    EXPECT_TRUE(client.boxes.boxes[2].text.startsWith(QStringLiteral("ERR0004: "))) << client.boxes.boxes[2].text.toStdString();
-    EXPECT_EQ(client.terminal->exitCode(), -1);
-    ts::Result r = server.wait(5s);
-    EXPECT_TRUE(r.ok) << r.text();
+// The server stops answering: a close the user asks for that the server has not acted on within
+// the bound asks whether to end the session - by itself, once the close has waited that long, and
+// at once at a later close. "Não" leaves the session waiting; "Sim" ends it as the user's end: the
+// program's failure code, the connection-lost text in the error log and no further box. Whether
+// the unanswered message is the close itself or one the client sent of its own (the window's state
+// when it is shown), before the close.
+TEST(FormHook, ACloseTheServerDoesNotActOnAsksToEndTheSession) {
+    struct Case {
+        const char* what;
+        uint16_t silentOn;  // the first message the server leaves unanswered
+    };
+    const Case cases[] = {{"the close request", kSysClose}, {"the window's state, the client's own", kTwinState}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Responder responder;
+        std::atomic<bool> silent{false};
+        ts::Server server(responder.script(formStart(kForm, kCreateForm, kFormStyle),
+                                           [&](ts::Session&, const ts::Message& m, bool&) {
+                                               if (m.code == c.silentOn && m.objectId == kForm) silent = true;
+                                               return silent.load();  // never answered from then on
+                                           }));
+        server.start();
+        SessionClient client(server.port());
+        TWindowHook* hook = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (hook = mainWindowHook(client)) && hook->widget() && hook->widget()->isVisible(); }));
+        auto* window = qobject_cast<TWindow*>(hook->widget());
+        // (the window's state is reported when it is shown)
+        if (c.silentOn == kSysClose) ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
+        else ASSERT_TRUE(pumpUntil([&] { return silent.load(); }));
+        Transcript& t = responder.transcript;
+        client.boxes.answer = 4;  // "Não"
+        window->close();
+        pumpFor(100ms);
+        EXPECT_TRUE(client.boxes.boxes.empty()) << "not before the server has been silent a while";
+        // it comes by itself once the server has been silent that long
+        ASSERT_TRUE(pumpUntil([&] { return !client.boxes.boxes.empty(); }, 10s)) << server.wait(1s).text();
+        const QString question = QStringLiteral("O KORVA Application Server ainda não respondeu. Deseja encerrar a sessão?");
+        ASSERT_EQ(client.boxes.boxes.size(), 1u);
+        EXPECT_EQ(client.boxes.boxes[0].text, question);
+        pumpFor(500ms);
+        EXPECT_FALSE(client.ended());
+        EXPECT_EQ(client.boxes.boxes.size(), 1u) << "asked once for a close";
+        EXPECT_LE(t.count(kSysClose, kForm), 1);  // nothing gets past the unanswered request
+        client.boxes.answer = 3;  // "Sim"
+        window->close();          // asked at once now
+        ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 5s));
+        ASSERT_EQ(client.boxes.boxes.size(), 2u) << client.boxes.boxes.back().text.toStdString();
+        EXPECT_EQ(client.boxes.boxes[1].text, question);
+        EXPECT_EQ(client.terminal->exitCode(), -1);
+        std::ifstream in((*client.app)->errorLogFileName());
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(log.find("ERR0004: "), std::string::npos) << log;
+        ts::Result r = server.wait(5s);
+        EXPECT_TRUE(r.ok) << r.text();
+    }
 }
 
 TEST(FormHook, FocusReportsWithTheirReasonsOneAtATime) {

@@ -1,0 +1,38 @@
+#pragma once
+// The user's way out of a session whose server has stopped answering.
+//
+// A close the user asks for (the title bar's button or Alt+F4, a form's or a workspace tab's close
+// button, Escape where it closes a form) while the session has waited kSilentServerMs for the
+// server without a word from it asks "O ... Server ainda não respondeu. Deseja encerrar a sessão?"
+// instead of going anywhere; a close that the server has not acted on within that time (it went
+// to the server, or was held back behind an unanswered message) asks the same question once the
+// time has passed. "Sim" ends the session as the user's end (TTerminalThread::endByUser); "Não" or
+// Escape leave it waiting, and the next close asks again.
+//
+// The question is a modal box of its own over the window's top-level window, shown from the event
+// loop once the event that brought the close is over - never from inside the window's input hold,
+// whose filter would take the box's keys and clicks - so it takes the user's input whatever the
+// window is doing with its own. One question at a time per session.
+#include <QtGlobal>
+
+class QWidget;
+class TTerminalMessageHook;
+
+namespace silentserver {
+
+// How long the server may keep the session waiting before a close asks whether to end it.
+constexpr qint64 kSilentServerMs = 2000;
+
+// How long the session's server has kept the session waiting without a word (0 when it does not
+// keep it waiting, or there is no session).
+qint64 silentForMs(const TTerminalMessageHook* session);
+
+// The user asked to close `window` (one of the session's): true when the question comes instead
+// (the server has been silent that long; the caller drops the close); false when the close takes
+// its course - and should the server then stay silent that long, the question comes all the same.
+bool userClose(TTerminalMessageHook* session, QWidget* window);
+
+// Whether the session's question is up.
+bool asking(const TTerminalMessageHook* session);
+
+}  // namespace silentserver
