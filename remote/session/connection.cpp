@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <mutex>
@@ -76,6 +77,10 @@ struct TConnectionState {
     // oldest first) and their number, which parkedCount adds.
     std::deque<TSendMessage*> inHand;
     std::atomic<size_t> inHandCount{0};
+    // Parked messages kept back until the exchange of their object has its answer (takeSendable),
+    // oldest first: the session thread's own, counted by parkedCount too.
+    std::deque<TSendMessage*> held;
+    std::atomic<size_t> heldCount{0};
     std::unique_ptr<TSessionRequestHandler> fileManager;
     std::unique_ptr<TSessionRequestHandler> lineReader;
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
@@ -460,9 +465,35 @@ TSendMessage* TConnection::takeParked() {
     return m;
 }
 
+TSendMessage* TConnection::takeSendable(MustWait mustWait) {
+    // The objects whose messages stay: one held back keeps every later message of its object back
+    // too, so that an object's messages reach the server in the order they were sent.
+    std::vector<uint16_t> staying;
+    const auto stays = [&](const TSendMessage& m) {
+        return std::find(staying.begin(), staying.end(), m.objectId) != staying.end() || mustWait(*this, m);
+    };
+    for (auto it = d->held.begin(); it != d->held.end(); ++it) {
+        if (stays(**it)) {
+            staying.push_back((*it)->objectId);
+            continue;
+        }
+        TSendMessage* m = *it;
+        d->held.erase(it);
+        d->heldCount.fetch_sub(1);
+        return m;
+    }
+    while (TSendMessage* m = takeParked()) {
+        if (!stays(*m)) return m;
+        staying.push_back(m->objectId);
+        d->held.push_back(m);
+        d->heldCount.fetch_add(1);
+    }
+    return nullptr;
+}
+
 size_t TConnection::parkedCount() const {
     std::lock_guard<std::mutex> lock(d->parkLock);
-    return d->parked.size() + d->inHandCount.load();
+    return d->parked.size() + d->inHandCount.load() + d->heldCount.load();
 }
 
 bool TConnection::SendParked() { return true; }

@@ -198,19 +198,35 @@ int TConnectionSocket::Answer(TReceiveMessage* message) {
     return m_lastStatus.load();
 }
 
+namespace {
+
+bool makesExchange(const TSendMessage& message) {
+    return message.waitAnswer() || (message.code & tMsgManager::BitCommit);
+}
+
+} // namespace
+
+bool TConnectionSocket::awaitsAnswer(uint16_t objectId) const {
+    tMsgManCli* client = m_manager->client();
+    return client && client->Awaits(objectId, m_modalDepths.empty() ? 0 : m_modalDepths.back());
+}
+
 bool TConnectionSocket::SendParked() {
-    TSendMessage* message = takeParked();
+    const MustWait mustWait = [](TConnection& c, const TSendMessage& m) {
+        return makesExchange(m) && static_cast<TConnectionSocket&>(c).awaitsAnswer(m.objectId);
+    };
+    TSendMessage* message = takeSendable(mustWait);
     if (!message) return false;
     for (;;) {
         if (IsClosed()) return false;  // dropped: the session is over
         // A message that neither waits nor commits only joins the pack being built, so the run of
         // such messages behind it goes in the same step; one that waits or commits made an
         // exchange, after which the loop has its turn. (Read before the message is handed on.)
-        const bool exchange = message->waitAnswer() || (message->code & tMsgManager::BitCommit);
+        const bool exchange = makesExchange(*message);
         SendMessage(message);
         if (!IsClosed()) NotifySent(message);
         if (exchange) return true;
-        message = takeParked();
+        message = takeSendable(mustWait);
         if (!message) return true;
     }
 }
@@ -268,8 +284,17 @@ void TConnectionSocket::deliver(TMsgPack& inbound, bool& handled) {
     }
     if (message->runningFlag) {
         handled = message->answerCounted() || message->answers();
-        while (!IsClosed() && message->runningFlag->load() == 1)
-            if (!runNestedStep()) return;
+        {
+            // The modal level: what the user does there is nested inside it (awaitsAnswer).
+            tMsgManCli* client = m_manager->client();
+            m_modalDepths.push_back(client ? client->AwaitedDepth() : 0);
+            struct Level {
+                std::vector<int>& depths;
+                ~Level() { depths.pop_back(); }
+            } level{m_modalDepths};
+            while (!IsClosed() && message->runningFlag->load() == 1)
+                if (!runNestedStep()) return;
+        }
         Answer(message);
         return;
     }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class TConnectionSocketManager;
 class tSocket;
@@ -72,6 +73,14 @@ public:
 
     // Session thread: writes and sends the message; when it waits, reads the answer into it.
     void SendMessage(TMessage* message);
+    // Session thread: whether a message to this object that makes an exchange must wait for the
+    // answer of one already out. Answers tell their requests apart only by object id, so while an
+    // exchange of an object waits inside the current modal level (the server's request that it
+    // holds open, or the session's start), a second one of that object is kept back: the server may
+    // answer the two in either order (in the order it read them when its own request crossed the
+    // first, the second first when it sent its request while it worked on the first). A modal
+    // level starts anew: what the user does there is nested inside it.
+    bool awaitsAnswer(uint16_t objectId) const;
 
     const QString& server() const { return m_server; }
     int port() const { return m_port; }
@@ -107,6 +116,9 @@ private:
     std::unique_ptr<TConnectionSocketReader> m_reader;
     TKeepAliveSettings m_keepAlive;
     std::string m_connectFailure;
+    // The nesting depths of the exchanges at which the modal levels being waited on began
+    // (session thread): awaitsAnswer looks only above the innermost.
+    std::vector<int> m_modalDepths;
     // The socket another thread may interrupt: the handshake's current one, then the session's.
     mutable std::mutex m_liveLock;
     tSocket* m_live = nullptr;
