@@ -401,6 +401,10 @@ struct Options {
     std::string title = "lumenfront - demonstra\xE7\xE3o";  // cp1252, as the wire carries it
     bool echo = false;  // print every message of the client on stdout
     bool askBeforeClosing = false;  // a yes/no message box before the form closes
+    // The server's own timer (0: none): every so many milliseconds, once its last one has its
+    // answer, the server sends the meter's next position (ZR_SETMETERPOSITION, waited) on its own,
+    // whatever the client is doing; it reaches the client inside its next exchange.
+    int meterEveryMs = 0;
 };
 
 // The program the client's announcement (ZR_REMOTESTARTED) names; empty when it names none.
