@@ -211,9 +211,14 @@ bool TConnectionSocket::awaitsAnswer(uint16_t objectId) const {
     return client && client->Awaits(objectId, m_modalDepths.empty() ? 0 : m_modalDepths.back());
 }
 
+bool TConnectionSocket::mustWait(const TSendMessage& message, uint64_t number) const {
+    return makesExchange(message) && !m_waitMarks.empty() && number <= m_waitMarks.back() &&
+           awaitsAnswer(message.objectId);
+}
+
 bool TConnectionSocket::SendParked() {
-    const MustWait mustWait = [](TConnection& c, const TSendMessage& m) {
-        return makesExchange(m) && static_cast<TConnectionSocket&>(c).awaitsAnswer(m.objectId);
+    const MustWait mustWait = [](TConnection& c, const TSendMessage& m, uint64_t number) {
+        return static_cast<const TConnectionSocket&>(c).mustWait(m, number);
     };
     TSendMessage* message = takeSendable(mustWait);
     if (!message) return false;
@@ -282,24 +287,36 @@ void TConnectionSocket::deliver(TMsgPack& inbound, bool& handled) {
         handled = message->answerCounted() || message->answers();
         return;
     }
+    // The wait for the GUI thread's part of the request (mustWait): what was parked before it began,
+    // and for a modal request where its level begins among the exchanges.
+    struct Wait {
+        TConnectionSocket& c;
+        const bool modal;
+        Wait(TConnectionSocket& socket, bool isModal) : c(socket), modal(isModal) {
+            c.m_waitMarks.push_back(c.parkedSoFar());
+            tMsgManCli* client = c.m_manager->client();
+            if (modal) c.m_modalDepths.push_back(client ? client->AwaitedDepth() : 0);
+        }
+        ~Wait() {
+            c.m_waitMarks.pop_back();
+            if (modal) c.m_modalDepths.pop_back();
+        }
+    };
     if (message->runningFlag) {
         handled = message->answerCounted() || message->answers();
         {
-            // The modal level: what the user does there is nested inside it (awaitsAnswer).
-            tMsgManCli* client = m_manager->client();
-            m_modalDepths.push_back(client ? client->AwaitedDepth() : 0);
-            struct Level {
-                std::vector<int>& depths;
-                ~Level() { depths.pop_back(); }
-            } level{m_modalDepths};
+            const Wait wait(*this, true);
             while (!IsClosed() && message->runningFlag->load() == 1)
                 if (!runNestedStep()) return;
         }
         Answer(message);
         return;
     }
-    while (!IsClosed() && message->isPending() && message->answers())
-        if (!runNestedStep()) return;
+    {
+        const Wait wait(*this, false);
+        while (!IsClosed() && message->isPending() && message->answers())
+            if (!runNestedStep()) return;
+    }
     handled = message->answerCounted() || message->answers();
     Answer(message);
 }

@@ -73,14 +73,20 @@ public:
 
     // Session thread: writes and sends the message; when it waits, reads the answer into it.
     void SendMessage(TMessage* message);
-    // Session thread: whether a message to this object that makes an exchange must wait for the
-    // answer of one already out. Answers tell their requests apart only by object id, so while an
-    // exchange of an object waits inside the current modal level (the server's request that it
-    // holds open, or the session's start), a second one of that object is kept back: the server may
-    // answer the two in either order (in the order it read them when its own request crossed the
-    // first, the second first when it sent its request while it worked on the first). A modal
-    // level starts anew: what the user does there is nested inside it.
+    // Session thread: whether an exchange of this object waits for its answer inside the current
+    // modal level (or, outside any, at all).
     bool awaitsAnswer(uint16_t objectId) const;
+    // Session thread: whether a parked message (`number` in the order of parking) must wait for
+    // the answer of an exchange already out. Answers tell their requests apart only by object id:
+    // when a message that makes an exchange was parked before the server's request being waited on
+    // arrived (a second request of the user's action whose first request is out) and an exchange
+    // of its object waits inside the current modal level, the server may answer the two in either
+    // order (in the order it read them when its request crossed the first, the second first when it
+    // sent its request while it worked on the first), so the message waits for the first's answer.
+    // What is parked while the server's request is carried out (the user inside a dialog, the
+    // request's own effects) is nested in that request and goes at once, as does everything in a
+    // modal level that began after the exchange of its object.
+    bool mustWait(const TSendMessage& message, uint64_t number) const;
 
     const QString& server() const { return m_server; }
     int port() const { return m_port; }
@@ -116,8 +122,10 @@ private:
     std::unique_ptr<TConnectionSocketReader> m_reader;
     TKeepAliveSettings m_keepAlive;
     std::string m_connectFailure;
-    // The nesting depths of the exchanges at which the modal levels being waited on began
-    // (session thread): awaitsAnswer looks only above the innermost.
+    // The waits for the GUI thread's part of a server's request that are running, innermost last
+    // (session thread): how many messages had been parked when each began, and the nesting depth
+    // of the exchanges at which each modal one began (awaitsAnswer looks only above the innermost).
+    std::vector<uint64_t> m_waitMarks;
     std::vector<int> m_modalDepths;
     // The socket another thread may interrupt: the handshake's current one, then the session's.
     mutable std::mutex m_liveLock;

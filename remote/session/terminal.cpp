@@ -701,9 +701,6 @@ bool TTerminalThread::pass(bool idleOnly) {
     if (now - m_control.lastActivityMs.load() < static_cast<int64_t>(m_control.pulseTimeout.load()) * 1000) return true;
     // A batch held back for the GUI thread is mid-pack: the pulse waits for the next free pass.
     if (idleOnly) return true;
-    // So does a pulse inside an exchange of the session's own object that waits for its answer:
-    // the two answers could not be told apart.
-    if (c->awaitsAnswer(1)) return true;
     m_control.lastActivityMs = now;
     m_control.idleRounds = 0;
     if (shouldStop()) return false;

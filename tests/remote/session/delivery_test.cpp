@@ -140,18 +140,21 @@ TEST(Delivery, AModalMessageIsAnsweredWhenItEndsWhileParkedMessagesKeepFlowing) 
 // Two requests of the client out at once, the server's own request between them: each answer
 // reaches the request it answers, whether the server answers in the order it read them (its
 // request crossed the first) or the second first (it asked while it worked on the first). Two
-// requests of one object cannot be told apart by their answers: the second waits until the first
-// has its answer, and the server's request is answered meanwhile.
+// requests of one object parked together cannot be told apart by their answers: the second waits
+// until the first has its answer, and the server's request is answered meanwhile. One parked
+// while the server's request is carried out is nested in it and goes at once.
 TEST(Delivery, EachAnswerReachesItsRequestWhateverIsOutstanding) {
     enum Order { InArrivalOrder, SecondFirst };
     const struct Case {
         const char* what;
         uint16_t second;  // the object of the second request (the first's is 7)
         Order order;
+        bool parkedInside;  // the second is parked while the server's request is carried out
     } cases[] = {
-        {"another object, answers in arrival order", 8, InArrivalOrder},
-        {"another object, the second answered first", 8, SecondFirst},
-        {"the same object", 7, InArrivalOrder},
+        {"another object, answers in arrival order", 8, InArrivalOrder, false},
+        {"another object, the second answered first", 8, SecondFirst, false},
+        {"the same object", 7, InArrivalOrder, false},
+        {"the same object, parked inside the server's request", 7, SecondFirst, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,7 +162,7 @@ TEST(Delivery, EachAnswerReachesItsRequestWhateverIsOutstanding) {
         const std::vector<ts::Field> second{ts::f::String("c"), ts::f::String("d")};
         ts::Script script = session();
         script.expect(ZR_VALID, 7, kValid, first).send(ts::Message{5, ZR_GETCLIENTRECT | BIT_COMMIT, {}});
-        if (c.second == 7) {
+        if (c.second == 7 && !c.parkedInside) {
             // the second stays back: the server's request is answered, then the first
             script.expectAnswer(5, kRect, rect(10)).answer(7, {ts::f::Boolean(true)}).expect(ZR_VALID, 7, kValid, second)
                 .answer(7, {ts::f::Boolean(false)});
@@ -179,18 +182,20 @@ TEST(Delivery, EachAnswerReachesItsRequestWhateverIsOutstanding) {
         server.start();
 
         SessionRunner runner;
+        MESSAGE_ZR_VALID* a = valid(7, "a", "b");
+        MESSAGE_ZR_VALID* b = valid(c.second, "c", "d");
         runner.hook.exec = [&](TReceiveMessage& m) {
             if (m.code != (ZR_GETCLIENTRECT | BIT_COMMIT)) return;
             fillRect(m, 10);
-            // A request of another object leaves while the server waits for this answer.
-            if (c.second != 7) EXPECT_TRUE(pumpUntil([&] { return runner.connection->parkedCount() == 0; }));
+            if (c.parkedInside) runner.send(b);
+            // A request of another object (or one nested in this request) leaves while the server
+            // waits for this answer.
+            if (c.second != 7 || c.parkedInside) EXPECT_TRUE(pumpUntil([&] { return runner.connection->parkedCount() == 0; }));
         };
         runner.start(server.port());
         ASSERT_TRUE(pumpUntil([&] { return runner.connected.load() || runner.ended.load(); }));
-        MESSAGE_ZR_VALID* a = valid(7, "a", "b");
-        MESSAGE_ZR_VALID* b = valid(c.second, "c", "d");
         runner.send(a);
-        runner.send(b);
+        if (!c.parkedInside) runner.send(b);
         ASSERT_TRUE(pumpUntil([&] { return runner.hook.returnCount.load() == 2 || runner.ended.load(); }))
             << runner.endedBy << " " << runner.errorText << "\n" << server.wait(1s).text();
         EXPECT_TRUE(a->accepted);
