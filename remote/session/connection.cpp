@@ -78,7 +78,7 @@ struct TConnectionState {
         uint64_t number;
     };
     std::deque<Parked> parked;
-    uint64_t parkedNumber = 0;  // the number of the message parked last (under parkLock)
+    std::atomic<uint64_t> parkedNumber{0};  // the number of the message parked last (written under parkLock)
     // Parked messages the session thread has already taken off `parked` in one go (its own; the
     // oldest first) and their number, which parkedCount adds.
     std::deque<Parked> inHand;
@@ -448,7 +448,9 @@ void TConnection::park(TSendMessage* message) {
     {
         std::lock_guard<std::mutex> lock(d->parkLock);
         first = d->parked.empty();
-        d->parked.push_back({message, ++d->parkedNumber});
+        const uint64_t number = d->parkedNumber.load(std::memory_order_relaxed) + 1;
+        d->parked.push_back({message, number});
+        d->parkedNumber.store(number, std::memory_order_release);
     }
     // Only the first of a run wakes the session thread: it takes every parked message before it
     // waits again, and a wake-up is kept until its next wait, so the rest are seen without one
@@ -481,10 +483,7 @@ TSendMessage* TConnection::takeParked() {
     return takeOne(d, p) ? p.message : nullptr;
 }
 
-uint64_t TConnection::parkedSoFar() const {
-    std::lock_guard<std::mutex> lock(d->parkLock);
-    return d->parkedNumber;
-}
+uint64_t TConnection::parkedSoFar() const { return d->parkedNumber.load(std::memory_order_acquire); }
 
 TSendMessage* TConnection::takeSendable(MustWait mustWait) {
     // The objects whose messages stay: one held back keeps every later message of its object back

@@ -212,8 +212,10 @@ bool TConnectionSocket::awaitsAnswer(uint16_t objectId) const {
 }
 
 bool TConnectionSocket::mustWait(const TSendMessage& message, uint64_t number) const {
-    return makesExchange(message) && !m_waitMarks.empty() && number <= m_waitMarks.back() &&
-           awaitsAnswer(message.objectId);
+    if (!makesExchange(message) || m_waitingFor.empty()) return false;
+    // Not yet begun on the GUI thread: everything parked so far came before it.
+    const uint64_t started = m_waitingFor.back()->parkedBeforeRun.load(std::memory_order_acquire);
+    return (started == 0 || number < started) && awaitsAnswer(message.objectId);
 }
 
 bool TConnectionSocket::SendParked() {
@@ -287,25 +289,25 @@ void TConnectionSocket::deliver(TMsgPack& inbound, bool& handled) {
         handled = message->answerCounted() || message->answers();
         return;
     }
-    // The wait for the GUI thread's part of the request (mustWait): what was parked before it began,
-    // and for a modal request where its level begins among the exchanges.
+    // The wait for the GUI thread's part of the request (mustWait), and for a modal request where
+    // its level begins among the exchanges.
     struct Wait {
         TConnectionSocket& c;
         const bool modal;
-        Wait(TConnectionSocket& socket, bool isModal) : c(socket), modal(isModal) {
-            c.m_waitMarks.push_back(c.parkedSoFar());
+        Wait(TConnectionSocket& socket, const TReceiveMessage* request, bool isModal) : c(socket), modal(isModal) {
+            c.m_waitingFor.push_back(request);
             tMsgManCli* client = c.m_manager->client();
             if (modal) c.m_modalDepths.push_back(client ? client->AwaitedDepth() : 0);
         }
         ~Wait() {
-            c.m_waitMarks.pop_back();
+            c.m_waitingFor.pop_back();
             if (modal) c.m_modalDepths.pop_back();
         }
     };
     if (message->runningFlag) {
         handled = message->answerCounted() || message->answers();
         {
-            const Wait wait(*this, true);
+            const Wait wait(*this, message, true);
             while (!IsClosed() && message->runningFlag->load() == 1)
                 if (!runNestedStep()) return;
         }
@@ -313,7 +315,7 @@ void TConnectionSocket::deliver(TMsgPack& inbound, bool& handled) {
         return;
     }
     {
-        const Wait wait(*this, false);
+        const Wait wait(*this, message, false);
         while (!IsClosed() && message->isPending() && message->answers())
             if (!runNestedStep()) return;
     }

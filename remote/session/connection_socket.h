@@ -78,14 +78,14 @@ public:
     bool awaitsAnswer(uint16_t objectId) const;
     // Session thread: whether a parked message (`number` in the order of parking) must wait for
     // the answer of an exchange already out. Answers tell their requests apart only by object id:
-    // when a message that makes an exchange was parked before the server's request being waited on
-    // arrived (a second request of the user's action whose first request is out) and an exchange
-    // of its object waits inside the current modal level, the server may answer the two in either
-    // order (in the order it read them when its request crossed the first, the second first when it
-    // sent its request while it worked on the first), so the message waits for the first's answer.
-    // What is parked while the server's request is carried out (the user inside a dialog, the
-    // request's own effects) is nested in that request and goes at once, as does everything in a
-    // modal level that began after the exchange of its object.
+    // when a message that makes an exchange was parked before the GUI thread began to carry out the
+    // server's request being waited on (a second request of the user's action whose first request
+    // is out) and an exchange of its object waits inside the current modal level, the server may
+    // answer the two in either order (in the order it read them when its request crossed the
+    // first, the second first when it sent its request while it worked on the first), so the
+    // message waits for the first's answer. What is parked while the request is carried out (the
+    // user inside a dialog it runs, its own effects) is nested in it and goes at once, as does
+    // everything in a modal level that began after the exchange of its object.
     bool mustWait(const TSendMessage& message, uint64_t number) const;
 
     const QString& server() const { return m_server; }
@@ -122,10 +122,10 @@ private:
     std::unique_ptr<TConnectionSocketReader> m_reader;
     TKeepAliveSettings m_keepAlive;
     std::string m_connectFailure;
-    // The waits for the GUI thread's part of a server's request that are running, innermost last
-    // (session thread): how many messages had been parked when each began, and the nesting depth
-    // of the exchanges at which each modal one began (awaitsAnswer looks only above the innermost).
-    std::vector<uint64_t> m_waitMarks;
+    // The server's requests whose part on the GUI thread is being waited for, innermost last
+    // (session thread; mustWait), and the nesting depth of the exchanges at which each modal one
+    // began (awaitsAnswer looks only above the innermost).
+    std::vector<const TReceiveMessage*> m_waitingFor;
     std::vector<int> m_modalDepths;
     // The socket another thread may interrupt: the handshake's current one, then the session's.
     mutable std::mutex m_liveLock;
