@@ -309,7 +309,7 @@ TMsgPack* tMsgManager::exchange(uint16_t objectId, uint16_t code, bool wait) {
             return nullptr;
         }
     }
-    if (code != QuitCode && !(code & BitEnd)) ReceiveAnswer();
+    if (code != QuitCode && !(code & BitEnd)) ReceiveAnswer(objectId);
 
     if (RefreshStatus() == Failed) {
         GenError(SyncError, SourceName, 750);
@@ -367,7 +367,20 @@ int tMsgManager::SendDataPack(TDataPack& pack) {
 
 // --- receiving -------------------------------------------------------------------------------------
 
-void tMsgManager::ReceiveAnswer() {
+bool tMsgManager::Awaits(uint16_t objectId, int fromDepth) const {
+    for (const Awaited* a = m_awaited; a && a->depth >= fromDepth; a = a->outer)
+        if (!a->answered && a->objectId == objectId) return true;
+    return false;
+}
+
+tMsgManager::Awaited* tMsgManager::answerOwner(Awaited& innermost, uint16_t objectId) const {
+    if (innermost.objectId == objectId) return &innermost;
+    for (Awaited* a = innermost.outer; a; a = a->outer)
+        if (!a->answered && a->objectId == objectId) return a;
+    return &innermost;
+}
+
+void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
     // The outermost exchange keeps its data pack (and its block) from one exchange to the next; a
     // nested exchange (inside Deliver) needs its own, since the outer pack still holds entries.
     std::unique_ptr<TDataPack> nested;
@@ -382,12 +395,33 @@ void tMsgManager::ReceiveAnswer() {
         explicit Depth(bool& f) : flag(f), was(f) { flag = true; }
         ~Depth() { flag = was; }
     } depth(m_receiving);
+    // This exchange among the waiting ones, for as long as its loop runs.
+    Awaited self;
+    self.objectId = sentTo;
+    self.depth = m_awaitedDepth;
+    self.outer = m_awaited;
+    struct Waiting {
+        tMsgManager& m;
+        explicit Waiting(tMsgManager& manager, Awaited& a) : m(manager) {
+            m.m_awaited = &a;
+            ++m.m_awaitedDepth;
+        }
+        ~Waiting() {
+            m.m_awaited = m.m_awaited->outer;
+            --m.m_awaitedDepth;
+        }
+    } waiting(*this, self);
     TDataPack& pack = *current;
     pack.Clear();
     for (;;) {
         // Set when the pack's only message went straight into the inbound stream (already checked).
         bool inInbound = false;
         while (pack.Remaining() == 0 && !inInbound) {
+            // The answer came while a nested exchange was reading: nothing more is ours to read.
+            if (self.answered) {
+                m_inbound.SwapBlocks(self.answer);
+                return;
+            }
             if (ReceivePack(pack, &inInbound) <= 0 || m_status == Failed) return;
         }
         if (!inInbound) {
@@ -409,7 +443,14 @@ void tMsgManager::ReceiveAnswer() {
         const uint16_t objectId = m_inbound.ObjectId();
         const uint16_t code = m_inbound.MsgCode();
         TraceReceived(code, objectId);
-        if (code & BitEnd) return;
+        if (code & BitEnd) {
+            Awaited* owner = answerOwner(self, objectId);
+            if (owner == &self) return;
+            // An outer exchange's answer: kept for it; this exchange's own is still to come.
+            owner->answer.SwapBlocks(m_inbound);
+            owner->answered = true;
+            continue;
+        }
 
         const bool last = pack.Remaining() == 0;
         bool handled = false;

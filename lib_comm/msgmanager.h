@@ -15,6 +15,15 @@
 // left in the inbound stream for the caller. The last message of each received data pack that the
 // owner did not answer is acknowledged with 0x413A.
 //
+// Exchanges nest (a Deliver that waits may send again), so several may wait for their answers at
+// once. An answer names the object its request was sent for: one that names an outer waiting
+// exchange's object and not the innermost's belongs to that outer exchange (the server answered a
+// request it had read before the one sent last). It is kept for it and the innermost exchange
+// reads on; the outer one takes it as soon as the nested exchanges above it have ended. An answer
+// that names no waiting exchange's object, or the innermost's, ends the innermost exchange. Two
+// answers for the same object cannot be told apart: the owner keeps a second request of an object
+// back while one is waiting (Awaits).
+//
 // Every protocol or socket failure closes the socket and throws tConnnErrorException with code 8,
 // once: afterwards every call returns its failure value. Compressed data that does not inflate to
 // its announced length raises tAssertException instead (the socket is closed all the same).
@@ -61,6 +70,12 @@ public:
     // The last message of a received data pack was handled by its owner.
     virtual void PackAnswered();
 
+    // How many exchanges wait for their answers now (nested exchanges included).
+    int AwaitedDepth() const { return m_awaitedDepth; }
+    // Whether an exchange for this object id waits for its answer, looking only at the exchanges
+    // opened at nesting depth `fromDepth` (0: the outermost) or deeper.
+    bool Awaits(uint16_t objectId, int fromDepth = 0) const;
+
     // The status, moving from Opened to Idle once the socket reports a connection.
     int32_t RefreshStatus();
     int32_t GetStatus() const { return m_status; }
@@ -90,11 +105,22 @@ protected:
     int ReceiveDataPack(TDataPack& pack, bool* inInbound = nullptr);
     // Closes the socket and throws tConnnErrorException, unless the status already is Failed.
     void GenError(int8_t code, const char* file, int line);
-    // The receive loop of a waited exchange.
-    void ReceiveAnswer();
+    // The receive loop of a waited exchange for a message to object `sentTo`.
+    void ReceiveAnswer(uint16_t sentTo);
 
 private:
     struct Zlib;
+    // A waited exchange whose receive loop runs (nested ones above it), innermost first.
+    struct Awaited {
+        uint16_t objectId = 0;
+        int depth = 0;
+        // Its answer came while a nested exchange was reading: kept here until its loop resumes.
+        bool answered = false;
+        TMsgPack answer;
+        Awaited* outer = nullptr;
+    };
+    // The exchange an answer to `objectId` belongs to (see the top of this file).
+    Awaited* answerOwner(Awaited& innermost, uint16_t objectId) const;
     int receiveExactly(char* buffer, int count, bool* failed);
     // Copies up to `count` bytes of what was read ahead; how many.
     int takeAhead(char* buffer, int count);
@@ -146,6 +172,8 @@ private:
     // Receives a large pack's only message; then trades blocks with the inbound stream.
     TMsgPack m_spare;
     bool m_receiving = false;
+    Awaited* m_awaited = nullptr;
+    int m_awaitedDepth = 0;
     // Bytes read from the socket past what was asked for, handed out first by the next reads.
     static constexpr int AheadBytes = 4096;
     std::unique_ptr<char[]> m_ahead;

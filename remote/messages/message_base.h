@@ -122,6 +122,11 @@ public:
     std::atomic<uint8_t>* runningFlag = nullptr;
     // The next message of the same batch. Written under the batches' lock.
     TReceiveMessage* next = nullptr;
+    // Set on the GUI thread as the message starts to run when it is the last of its batch (the one
+    // the session thread may be waiting for): how many messages of the session had been parked by
+    // then, plus one; 0 until then. What was parked before came from the user's action that was
+    // under way, not from carrying this message out (THookConnection::parkedSoFar).
+    std::atomic<uint64_t> parkedBeforeRun{0};
 
 protected:
     // Called by an answering class as the last step of its constructor.

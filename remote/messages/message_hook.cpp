@@ -520,9 +520,12 @@ bool TMessageHook::executeBatch(QEvent* e)
                 break;
             position = PosChecked;
             TReceiveMessage* next = message->next;
-            // Cleared before the last message runs, which may run a nested event loop.
-            if (message == batch->last())
+            // Cleared before the last message runs, which may run a nested event loop. The session
+            // thread may wait for it: what was parked until now is marked as parked before it.
+            if (message == batch->last()) {
+                message->parkedBeforeRun.store(c->parkedSoFar() + 1, std::memory_order_release);
                 clearPending();
+            }
             // On a large form each message misses the caches one step after the other: the id's
             // slot, its hook, the object the hook drives. Those steps are asked for ahead, each
             // two messages before the step that reads it, so that they arrive while the messages

@@ -57,6 +57,8 @@ public:
     // Posts the rest of a batch whose walk a failing handler ended to `receiver`, as a batch of
     // its own, without clearing the receive-event-pending flag (that batch's last message does).
     virtual void postRest(QObject* receiver, TReceiveMessageEvent* rest);
+    // How many messages have been parked on the connection so far (TReceiveMessage::parkedBeforeRun).
+    virtual uint64_t parkedSoFar() const { return 0; }
 };
 
 class TMessageHook : public QObject {

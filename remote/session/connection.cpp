@@ -72,11 +72,21 @@ struct TConnectionState {
     std::vector<TSendMessage*> sent;
     size_t sentAfterSweep = 0;  // what the last sweep left in the sent list
     mutable std::mutex parkLock;
-    std::deque<TSendMessage*> parked;
+    // Each parked message with its number in the order of parking (from 1).
+    struct Parked {
+        TSendMessage* message;
+        uint64_t number;
+    };
+    std::deque<Parked> parked;
+    std::atomic<uint64_t> parkedNumber{0};  // the number of the message parked last (written under parkLock)
     // Parked messages the session thread has already taken off `parked` in one go (its own; the
     // oldest first) and their number, which parkedCount adds.
-    std::deque<TSendMessage*> inHand;
+    std::deque<Parked> inHand;
     std::atomic<size_t> inHandCount{0};
+    // Parked messages kept back until the exchange of their object has its answer (takeSendable),
+    // oldest first: the session thread's own, counted by parkedCount too.
+    std::deque<Parked> held;
+    std::atomic<size_t> heldCount{0};
     std::unique_ptr<TSessionRequestHandler> fileManager;
     std::unique_ptr<TSessionRequestHandler> lineReader;
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
@@ -455,7 +465,9 @@ void TConnection::park(TSendMessage* message) {
     {
         std::lock_guard<std::mutex> lock(d->parkLock);
         first = d->parked.empty();
-        d->parked.push_back(message);
+        const uint64_t number = d->parkedNumber.load(std::memory_order_relaxed) + 1;
+        d->parked.push_back({message, number});
+        d->parkedNumber.store(number, std::memory_order_release);
     }
     // Only the first of a run wakes the session thread: it takes every parked message before it
     // waits again, and a wake-up is kept until its next wait, so the rest are seen without one
@@ -463,24 +475,64 @@ void TConnection::park(TSendMessage* message) {
     if (first) wake();
 }
 
-TSendMessage* TConnection::takeParked() {
-    // The whole list is taken at once and handed out from the session thread's own copy: one lock
-    // per run of messages instead of one per message, against a GUI thread still parking more.
+namespace {
+
+// Takes the oldest of the parked messages, refilling the session thread's own copy from the parked
+// list in one go: one lock per run of messages instead of one per message, against a GUI thread
+// still parking more.
+bool takeOne(TConnectionState* d, TConnectionState::Parked& out) {
     if (d->inHand.empty()) {
         std::lock_guard<std::mutex> lock(d->parkLock);
-        if (d->parked.empty()) return nullptr;
+        if (d->parked.empty()) return false;
         d->inHand.swap(d->parked);
         d->inHandCount.store(d->inHand.size());
     }
-    TSendMessage* m = d->inHand.front();
+    out = d->inHand.front();
     d->inHand.pop_front();
     d->inHandCount.fetch_sub(1);
-    return m;
+    return true;
+}
+
+} // namespace
+
+TSendMessage* TConnection::takeParked() {
+    TConnectionState::Parked p{};
+    return takeOne(d, p) ? p.message : nullptr;
+}
+
+uint64_t TConnection::parkedSoFar() const { return d->parkedNumber.load(std::memory_order_acquire); }
+
+TSendMessage* TConnection::takeSendable(MustWait mustWait) {
+    // The objects whose messages stay: one held back keeps every later message of its object back
+    // too, so that an object's messages reach the server in the order they were sent.
+    std::vector<uint16_t> staying;
+    const auto stays = [&](const TConnectionState::Parked& p) {
+        return std::find(staying.begin(), staying.end(), p.message->objectId) != staying.end() ||
+               mustWait(*this, *p.message, p.number);
+    };
+    for (auto it = d->held.begin(); it != d->held.end(); ++it) {
+        if (stays(*it)) {
+            staying.push_back(it->message->objectId);
+            continue;
+        }
+        TSendMessage* m = it->message;
+        d->held.erase(it);
+        d->heldCount.fetch_sub(1);
+        return m;
+    }
+    TConnectionState::Parked p{};
+    while (takeOne(d, p)) {
+        if (!stays(p)) return p.message;
+        staying.push_back(p.message->objectId);
+        d->held.push_back(p);
+        d->heldCount.fetch_add(1);
+    }
+    return nullptr;
 }
 
 size_t TConnection::parkedCount() const {
     std::lock_guard<std::mutex> lock(d->parkLock);
-    return d->parked.size() + d->inHandCount.load();
+    return d->parked.size() + d->inHandCount.load() + d->heldCount.load();
 }
 
 bool TConnection::SendParked() { return true; }

@@ -97,6 +97,8 @@ public:
     size_t receivedCount() const;
     size_t sentCount() const;
     size_t parkedCount() const;
+    // How many messages have been parked since the connection was made (any thread).
+    uint64_t parkedSoFar() const override;
 
     // The idle wait of the session loop: returns at once when something happened since the last
     // wait (a message parked, a batch taken or let go, a modal operation ended, the connection
@@ -124,6 +126,13 @@ protected:
     void park(TSendMessage* message);
     // The oldest parked message, taken off the list; null when none.
     TSendMessage* takeParked();
+    // Whether a parked message must wait before it goes; `number` is its place in the order of
+    // parking (parkedSoFar).
+    using MustWait = bool (*)(TConnection& connection, const TSendMessage& message, uint64_t number);
+    // The oldest parked message that may go now, taken off the list; null when none. A message
+    // that `mustWait` keeps back stays, in order, before everything parked later, and so does
+    // every later message of its object; messages of other objects go meanwhile. Session thread.
+    TSendMessage* takeSendable(MustWait mustWait);
     // Posts a batch or send-return event (given its guard, which keeps the messages alive until
     // the event is gone and then wakes the session thread) to the receiver on the GUI thread.
     void postEvent(QObject* receiver, QEvent* event);

@@ -205,19 +205,42 @@ int TConnectionSocket::Answer(TReceiveMessage* message) {
     return m_lastStatus.load();
 }
 
+namespace {
+
+bool makesExchange(const TSendMessage& message) {
+    return message.waitAnswer() || (message.code & tMsgManager::BitCommit);
+}
+
+} // namespace
+
+bool TConnectionSocket::awaitsAnswer(uint16_t objectId) const {
+    tMsgManCli* client = m_manager->client();
+    return client && client->Awaits(objectId, m_modalDepths.empty() ? 0 : m_modalDepths.back());
+}
+
+bool TConnectionSocket::mustWait(const TSendMessage& message, uint64_t number) const {
+    if (!makesExchange(message) || m_waitingFor.empty()) return false;
+    // Not yet begun on the GUI thread: everything parked so far came before it.
+    const uint64_t started = m_waitingFor.back()->parkedBeforeRun.load(std::memory_order_acquire);
+    return (started == 0 || number < started) && awaitsAnswer(message.objectId);
+}
+
 bool TConnectionSocket::SendParked() {
-    TSendMessage* message = takeParked();
+    const MustWait mustWait = [](TConnection& c, const TSendMessage& m, uint64_t number) {
+        return static_cast<const TConnectionSocket&>(c).mustWait(m, number);
+    };
+    TSendMessage* message = takeSendable(mustWait);
     if (!message) return false;
     for (;;) {
         if (IsClosed()) return false;  // dropped: the session is over
         // A message that neither waits nor commits only joins the pack being built, so the run of
         // such messages behind it goes in the same step; one that waits or commits made an
         // exchange, after which the loop has its turn. (Read before the message is handed on.)
-        const bool exchange = message->waitAnswer() || (message->code & tMsgManager::BitCommit);
+        const bool exchange = makesExchange(*message);
         SendMessage(message);
         if (!IsClosed()) NotifySent(message);
         if (exchange) return true;
-        message = takeParked();
+        message = takeSendable(mustWait);
         if (!message) return true;
     }
 }
@@ -274,15 +297,36 @@ void TConnectionSocket::deliver(TMsgPack& inbound, bool& handled) {
         handled = message->answerCounted() || message->answers();
         return;
     }
+    // The wait for the GUI thread's part of the request (mustWait), and for a modal request where
+    // its level begins among the exchanges.
+    struct Wait {
+        TConnectionSocket& c;
+        const bool modal;
+        Wait(TConnectionSocket& socket, const TReceiveMessage* request, bool isModal) : c(socket), modal(isModal) {
+            c.m_waitingFor.push_back(request);
+            tMsgManCli* client = c.m_manager->client();
+            if (modal) c.m_modalDepths.push_back(client ? client->AwaitedDepth() : 0);
+        }
+        ~Wait() {
+            c.m_waitingFor.pop_back();
+            if (modal) c.m_modalDepths.pop_back();
+        }
+    };
     if (message->runningFlag) {
         handled = message->answerCounted() || message->answers();
-        while (!IsClosed() && message->runningFlag->load() == 1)
-            if (!runNestedStep()) return;
+        {
+            const Wait wait(*this, message, true);
+            while (!IsClosed() && message->runningFlag->load() == 1)
+                if (!runNestedStep()) return;
+        }
         Answer(message);
         return;
     }
-    while (!IsClosed() && message->isPending() && message->answers())
-        if (!runNestedStep()) return;
+    {
+        const Wait wait(*this, message, false);
+        while (!IsClosed() && message->isPending() && message->answers())
+            if (!runNestedStep()) return;
+    }
     handled = message->answerCounted() || message->answers();
     Answer(message);
 }

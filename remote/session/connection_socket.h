@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class TConnectionSocketManager;
 class tSocket;
@@ -72,6 +73,20 @@ public:
 
     // Session thread: writes and sends the message; when it waits, reads the answer into it.
     void SendMessage(TMessage* message);
+    // Session thread: whether an exchange of this object waits for its answer inside the current
+    // modal level (or, outside any, at all).
+    bool awaitsAnswer(uint16_t objectId) const;
+    // Session thread: whether a parked message (`number` in the order of parking) must wait for
+    // the answer of an exchange already out. Answers tell their requests apart only by object id:
+    // when a message that makes an exchange was parked before the GUI thread began to carry out the
+    // server's request being waited on (a second request of the user's action whose first request
+    // is out) and an exchange of its object waits inside the current modal level, the server may
+    // answer the two in either order (in the order it read them when its request crossed the
+    // first, the second first when it sent its request while it worked on the first), so the
+    // message waits for the first's answer. What is parked while the request is carried out (the
+    // user inside a dialog it runs, its own effects) is nested in it and goes at once, as does
+    // everything in a modal level that began after the exchange of its object.
+    bool mustWait(const TSendMessage& message, uint64_t number) const;
 
     const QString& server() const { return m_server; }
     int port() const { return m_port; }
@@ -107,6 +122,11 @@ private:
     std::unique_ptr<TConnectionSocketReader> m_reader;
     TKeepAliveSettings m_keepAlive;
     std::string m_connectFailure;
+    // The server's requests whose part on the GUI thread is being waited for, innermost last
+    // (session thread; mustWait), and the nesting depth of the exchanges at which each modal one
+    // began (awaitsAnswer looks only above the innermost).
+    std::vector<const TReceiveMessage*> m_waitingFor;
+    std::vector<int> m_modalDepths;
     // The socket another thread may interrupt: the handshake's current one, then the session's.
     mutable std::mutex m_liveLock;
     tSocket* m_live = nullptr;

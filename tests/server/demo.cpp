@@ -1054,7 +1054,24 @@ void serve(Session& s, const Options& options) {
     // A client that says nothing first still gets its form, once the wait for its first message
     // runs out. The wait is the session's whole bound: a slow client's announcement must come
     // before the form, or a 4GL program would get the form.
+    // The server's own timer (options.meterEveryMs): the meter's positions it sent that wait for
+    // their answers (the client's timer ticks send them too), and when it sends the next.
+    int metersOut = 0;
+    const auto meterEvery = std::chrono::milliseconds(options.meterEveryMs);
+    auto nextMeter = std::chrono::steady_clock::now() + meterEvery;
     while (state != State::Done) {
+        if (options.meterEveryMs > 0 && state != State::Waiting) {
+            const auto now = std::chrono::steady_clock::now();
+            if (state == State::Running && metersOut == 0 && now >= nextMeter) {
+                meterStep = meterStep % kMeterSteps + 1;
+                send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
+                ++metersOut;
+            }
+            const auto wait = metersOut > 0 || nextMeter <= now
+                                  ? meterEvery
+                                  : std::chrono::duration_cast<std::chrono::milliseconds>(nextMeter - now);
+            if (!s.arrivesWithin(std::max(wait, std::chrono::milliseconds(1)))) continue;
+        }
         std::optional<Received> next;
         try {
             next = s.nextOrClose();
@@ -1087,6 +1104,11 @@ void serve(Session& s, const Options& options) {
         // The announcement is answered by the end of the session, also when it came after the
         // form (a client that said nothing until the wait for its first message ran out).
         if (m.code == kAnnounce) continue;
+        if (m.code == kReturn && m.objectId == kMeter) {
+            metersOut = std::max(0, metersOut - 1);
+            nextMeter = std::chrono::steady_clock::now() + meterEvery;
+            continue;
+        }
         if (board.react(s, m, next->body)) continue;
         if ((state == State::Running || previews.open) && previews.react(s, m)) continue;
         if (m.code == kReturn && m.objectId == kScrollForm && scrollFormOpen) {
@@ -1279,6 +1301,7 @@ void serve(Session& s, const Options& options) {
             if (state == State::Running) {
                 meterStep = meterStep % kMeterSteps + 1;
                 send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
+                ++metersOut;
             }
         } else if (m.code == kFolderChange && m.objectId == kPages) {
             // every change of page is welcome

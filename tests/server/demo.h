@@ -405,6 +405,10 @@ struct Options {
     // A server that stops answering: once this says so of a message of the client, the server
     // reads on but answers nothing more (not that message either) until the client closes.
     std::function<bool(const Message&)> silentAfter;
+    // The server's own timer (0: none): every so many milliseconds, once its last one has its
+    // answer, the server sends the meter's next position (ZR_SETMETERPOSITION, waited) on its own,
+    // whatever the client is doing; it reaches the client inside its next exchange.
+    int meterEveryMs = 0;
 };
 
 // The program the client's announcement (ZR_REMOTESTARTED) names; empty when it names none.

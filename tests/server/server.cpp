@@ -181,6 +181,14 @@ std::optional<Received> Session::nextOrClose() {
     return next();
 }
 
+bool Session::arrivesWithin(std::chrono::milliseconds within) {
+    if (!pending_.empty())
+        return true;
+    if (fd_ < 0)
+        throw ScriptError("no client connection");
+    return waitReadable(fd_, Clock::now() + within) != 0;
+}
+
 void Session::sendPack(const std::vector<Message>& messages, Framing framing) {
     std::string frame;
     try {

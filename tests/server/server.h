@@ -64,6 +64,9 @@ public:
 
     Received next();                   // the next message from the client (reads packs as needed)
     std::optional<Received> nextOrClose();  // the same, or nothing when the client closes between packs
+    // Whether the client's next message (or its close) is there within `within`: a server that
+    // speaks on its own meanwhile waits for it in slices.
+    bool arrivesWithin(std::chrono::milliseconds within);
     void sendPack(const std::vector<Message>& messages, Framing framing = Framing::Auto);
     void sendBytes(std::string_view bytes);
     std::string readBytes(std::size_t n);

@@ -137,6 +137,116 @@ TEST(Delivery, AModalMessageIsAnsweredWhenItEndsWhileParkedMessagesKeepFlowing) 
     EXPECT_TRUE(r.ok) << r.text();
 }
 
+// Two requests of the client out at once, the server's own request between them: each answer
+// reaches the request it answers, whether the server answers in the order it read them (its
+// request crossed the first) or the second first (it asked while it worked on the first). Two
+// requests of one object parked together cannot be told apart by their answers: the second waits
+// until the first has its answer, and the server's request is answered meanwhile. One parked
+// while the server's request is carried out is nested in it and goes at once.
+TEST(Delivery, EachAnswerReachesItsRequestWhateverIsOutstanding) {
+    enum Order { InArrivalOrder, SecondFirst };
+    const struct Case {
+        const char* what;
+        uint16_t second;  // the object of the second request (the first's is 7)
+        Order order;
+        bool parkedInside;  // the second is parked while the server's request is carried out
+    } cases[] = {
+        {"another object, answers in arrival order", 8, InArrivalOrder, false},
+        {"another object, the second answered first", 8, SecondFirst, false},
+        {"the same object", 7, InArrivalOrder, false},
+        {"the same object, parked inside the server's request", 7, SecondFirst, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<ts::Field> first{ts::f::String("a"), ts::f::String("b")};
+        const std::vector<ts::Field> second{ts::f::String("c"), ts::f::String("d")};
+        ts::Script script = session();
+        script.expect(ZR_VALID, 7, kValid, first).send(ts::Message{5, ZR_GETCLIENTRECT | BIT_COMMIT, {}});
+        if (c.second == 7 && !c.parkedInside) {
+            // the second stays back: the server's request is answered, then the first
+            script.expectAnswer(5, kRect, rect(10)).answer(7, {ts::f::Boolean(true)}).expect(ZR_VALID, 7, kValid, second)
+                .answer(7, {ts::f::Boolean(false)});
+        } else if (c.order == InArrivalOrder) {
+            script.expect(ZR_VALID, c.second, kValid, second)
+                .answer(7, {ts::f::Boolean(true)})
+                .answer(c.second, {ts::f::Boolean(false)})
+                .expectAnswer(5, kRect, rect(10));
+        } else {
+            script.expect(ZR_VALID, c.second, kValid, second)
+                .answer(c.second, {ts::f::Boolean(false)})
+                .expectAnswer(5, kRect, rect(10))
+                .answer(7, {ts::f::Boolean(true)});
+        }
+        script.expectClosed();
+        ts::Server server(std::move(script));
+        server.start();
+
+        SessionRunner runner;
+        MESSAGE_ZR_VALID* a = valid(7, "a", "b");
+        MESSAGE_ZR_VALID* b = valid(c.second, "c", "d");
+        runner.hook.exec = [&](TReceiveMessage& m) {
+            if (m.code != (ZR_GETCLIENTRECT | BIT_COMMIT)) return;
+            fillRect(m, 10);
+            if (c.parkedInside) runner.send(b);
+            // A request of another object (or one nested in this request) leaves while the server
+            // waits for this answer.
+            if (c.second != 7 || c.parkedInside) EXPECT_TRUE(pumpUntil([&] { return runner.connection->parkedCount() == 0; }));
+        };
+        runner.start(server.port());
+        ASSERT_TRUE(pumpUntil([&] { return runner.connected.load() || runner.ended.load(); }));
+        runner.send(a);
+        if (!c.parkedInside) runner.send(b);
+        ASSERT_TRUE(pumpUntil([&] { return runner.hook.returnCount.load() == 2 || runner.ended.load(); }))
+            << runner.endedBy << " " << runner.errorText << "\n" << server.wait(1s).text();
+        EXPECT_TRUE(a->accepted);
+        EXPECT_FALSE(b->accepted);
+        EXPECT_FALSE(runner.ended.load()) << runner.endedBy << " " << runner.errorText;
+        runner.stop();
+        runner.connection.reset();
+        ts::Result r = server.wait();
+        EXPECT_TRUE(r.ok) << r.text();
+    }
+}
+
+// Inside a modal level the user's requests are nested in it: one for the object whose request
+// opened the level goes out at once, and is answered before it.
+TEST(Delivery, ARequestInsideAModalLevelGoesOutThoughItsObjectWaitsBelowIt) {
+    ts::Script script = session();
+    script.expect(ZR_VALID, 7, kValid)
+        .send(ts::Message{3, ZR_MESSAGEBOX | BIT_COMMIT, {ts::f::String("Texto"), ts::f::String("T\xEDtulo"), ts::f::Int(4)}})
+        .expect(ZR_VALID, 7, kValid, std::vector<ts::Field>{ts::f::String("dentro"), ts::f::String("caixa")})
+        .answer(7, {ts::f::Boolean(false)})
+        .expectAnswer(3, ts::parseKinds("Int"), std::vector<ts::Field>{ts::f::Int(2)})
+        .answer(7, {ts::f::Boolean(true)});
+    ts::Server server(std::move(script));
+    server.start();
+
+    SessionRunner runner;
+    MESSAGE_ZR_MESSAGEBOX* box = nullptr;
+    MESSAGE_ZR_VALID* inner = nullptr;
+    runner.hook.exec = [&](TReceiveMessage& m) {
+        if (m.code != (ZR_MESSAGEBOX | BIT_COMMIT)) return;
+        box = static_cast<MESSAGE_ZR_MESSAGEBOX*>(&m);
+        inner = valid(7, "dentro", "caixa");
+        runner.send(inner);
+    };
+    runner.hook.onReturn = [&](TSendMessage& m) {
+        if (&m != inner) return;
+        box->button = 2;
+        runner.connection->releaseModalSlot(box->runningFlag);
+    };
+    MESSAGE_ZR_VALID* outer = valid(7);
+    runner.start(server.port());
+    runner.send(outer);
+    ASSERT_TRUE(pumpUntil([&] { return runner.hook.returnCount.load() == 2; })) << runner.endedBy << runner.errorText;
+    EXPECT_EQ(runner.hook.returned, (std::vector<TSendMessage*>{inner, outer}));
+    EXPECT_FALSE(inner->accepted);
+    EXPECT_TRUE(outer->accepted);
+    runner.stop();
+    ts::Result r = server.wait();
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
 TEST(Delivery, SessionThreadRequestsAreAnsweredThereAfterThePendingBatchIsPosted) {
     ts::Script script = session();
     script.expect(ZR_VALID, 7, kValid)

@@ -40,8 +40,9 @@ inline QCoreApplication& app() {
 using ::pumpUntil;
 
 // The session hook (object id 1) on the GUI thread: executes each batch in order the way the hook
-// base does (stops when the connection is gone or closed, clears the batch-posted mark before the
-// last message), hands each message to `exec`, and records batches and send-return events.
+// base does (stops when the connection is gone or closed, marks what was parked before the last
+// message and clears the batch-posted mark before it runs), hands each message to `exec`, and
+// records batches and send-return events.
 class SessionHook : public TMessageHook, public TSessionHookLink {
 public:
     std::atomic<TConnection*> connection{nullptr};
@@ -68,7 +69,10 @@ public:
                 TConnection* c = connection.load();
                 if (!c || !c->IsOpen()) break;
                 TReceiveMessage* next = m->next;
-                if (m == batch->last()) c->ClearEventPending();
+                if (m == batch->last()) {
+                    m->parkedBeforeRun.store(c->parkedSoFar() + 1);
+                    c->ClearEventPending();
+                }
                 codes.push_back(m->code);
                 if (exec) exec(*m);
                 m = next;

@@ -1,0 +1,311 @@
+// Answers while the server speaks on its own, on a real X server: a private Xvfb of 1280 x 1024
+// with jwm, the client on the xcb platform, real clicks (xdotool) on the demonstration (the tree of
+// the band's middle column, the folder of the form), whose server's own timer sends the meter's
+// waited ZR_SETMETERPOSITION every 100 ms (the next one once the last has its answer) and which
+// answers every request at once, in the order it reads them. The timer's request waits in the
+// socket until the client's next exchange, so it arrives inside the exchange of what the user does.
+// Each path twenty times: the first click on the expander of a node that is not the current one
+// (its children show), a move of the selection to the node the server refuses ("Arquivo morto":
+// the selection stays), a click in the tree's empty area and then on a folder tab (the page
+// changes). No error box; the session goes on.
+#include "formsession.h"
+
+#include "remote/controls/meter.h"
+#include "remote/controls/registration.h"
+#include "remote/controls/treehook.h"
+#include "remote/entry/registration.h"
+#include "remote/windows/dialoghook.h"
+#include "remote/windows/folder.h"
+#include "remote/windows/tdialog.h"
+#include "tests/server/demo.h"
+#include "tests/support/childproc.h"
+#include "tests/support/unavailable.h"
+#include "tests/support/xvfb.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The xcb platform's D-Bus connection keeps a buffer the library never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+using namespace formsession;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRounds = 20;
+
+// The display for one test: Xvfb, the window manager, and the xcb platform for the application the
+// test builds afterwards.
+class Desktop {
+public:
+    Desktop() {
+        std::string tmpl = std::filesystem::temp_directory_path().string() + "/lf-answers-XXXXXX";
+        char* made = ::mkdtemp(tmpl.data());
+        m_dir = made ? made : "/tmp";
+        m_x = std::make_unique<XvfbServer>(m_dir, std::vector<std::string>{"1280x1024x24"});
+        if (!m_x->failure.empty()) {
+            failure = m_x->failure;
+            return;
+        }
+        ::setenv("DISPLAY", m_x->display.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        if (childproc::run({"xdotool", "version"}, m_dir + "/xdotool.out", "", 10000) != 0) {
+            failure = "xdotool did not run";
+            return;
+        }
+        // The window manager is up once it has announced what it supports on the root window.
+        if (!pumpUntil(startWindowManager(m_wm, {"jwm"}, m_dir + "/jwm.log", m_dir + "/root.txt"), 20s))
+            failure = "jwm did not start";
+    }
+    ~Desktop() {
+        m_wm.stop();
+        m_x.reset();
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::unsetenv("DISPLAY");
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+
+    // Makes the widget's top-level window the active one (asked again until the manager agrees).
+    bool activate(QWidget* w) const {
+        QWidget* top = w->window();
+        return pumpUntil(
+            [&] {
+                xdotool({"windowactivate", "--sync", std::to_string(top->winId())});
+                pumpFor(100ms);
+                return top->isActiveWindow();
+            },
+            20s);
+    }
+    // A real left click at the widget's point, placed relative to the top-level X window. A click
+    // where the last one was comes after the double-click interval (two clicks of a person, not a
+    // double click), the pointer moved off and back in between (xdotool's synchronous move waits
+    // for a movement that a move to where the pointer is never makes).
+    void click(QWidget* w, QPoint at) {
+        QWidget* top = w->window();
+        const QPoint p = w->mapTo(top, at);
+        const std::string window = std::to_string(top->winId());
+        if (p == m_lastClick) {
+            const auto interval = std::chrono::milliseconds(QApplication::doubleClickInterval() + 100);
+            if (Clock::now() - m_lastClickAt < interval) pumpFor(interval);
+            xdotool({"mousemove", "--window", window, "--sync", std::to_string(p.x() + 4), std::to_string(p.y() + 4)});
+        }
+        xdotool({"mousemove", "--window", window, "--sync", std::to_string(p.x()), std::to_string(p.y()), "click", "1"});
+        m_lastClick = p;
+        m_lastClickAt = Clock::now();
+    }
+
+    std::string failure;
+
+private:
+    void xdotool(std::vector<std::string> args) const {
+        args.insert(args.begin(), "xdotool");
+        childproc::run(args, m_dir + "/xdotool.out", "", 10000);
+    }
+    std::string m_dir;
+    QPoint m_lastClick{-1, -1};
+    Clock::time_point m_lastClickAt;
+    std::unique_ptr<XvfbServer> m_x;
+    childproc::Background m_wm;
+};
+
+QString idOf(QTreeWidgetItem* item) {
+    auto* n = item && item->type() == TTreeNode::Type ? static_cast<TTreeNode*>(item) : nullptr;
+    return n ? n->id() : QString();
+}
+
+bool openWithChildren(TTreeNode* node) {
+    return node->isExpanded() && node->childCount() == 2 && idOf(node->child(0)) != "_NIL_NIL_";
+}
+
+// The demonstration on the desktop, its form shown and holding nothing back.
+struct DemoOnDesktop {
+    Desktop desktop;
+    ts::Server server;
+    std::unique_ptr<SessionClient> client;
+    QPointer<TWindowHook> form;
+    QPointer<TTree> tree;
+    QPointer<TFolder> folder;
+    // What the user's actions sent, as the widgets told their hooks.
+    int validations = 0, pageRequests = 0;
+
+    static ts::Script script() {
+        ts::Script s;
+        // The demonstration waits for the user: a loaded machine may leave the client quiet for
+        // seconds between the window manager's events (and start it slowly).
+        s.timeout(60s).expectHello({}, true).reply(ts::BrokerReply::accept());
+        ts::demo::addDemo(s, ts::demo::Options{.meterEveryMs = 100});
+        return s;
+    }
+    DemoOnDesktop() : server(script(), {.acceptWithin = 60s}) {}
+
+    bool start() {
+        if (!desktop.failure.empty()) return false;
+        server.start();
+        client = std::make_unique<SessionClient>(server.port());
+        registerEntryHooks();
+        registerControlHooks();
+        const auto treeHook = [&] { return hookOf<TTreeHook>(*client, ts::demo::kDemoTree); };
+        const auto folderHook = [&] { return hookOf<TFolderHook>(*client, ts::demo::kPages); };
+        if (!pumpUntil(
+                [&] {
+                    if (client->ended()) return true;
+                    auto* dialog = hookOf<TModalDialogHook>(*client, ts::demo::kFormId);
+                    return dialog && dialog->dialog() && dialog->dialog()->isVisible() && treeHook() && treeHook()->tree() &&
+                           treeHook()->tree()->topLevelItemCount() == 3 && folderHook() && folderHook()->folder() &&
+                           folderHook()->folder()->isVisible();
+                },
+                60s) ||
+            client->ended())
+            return false;
+        form = hookOf<TWindowHook>(*client, ts::demo::kFormId);
+        tree = treeHook()->tree();
+        folder = folderHook()->folder();
+        QObject::connect(tree, &TCustomTree::validNode, tree, [this] { ++validations; });
+        QObject::connect(folder, &TFolder::changeFolder, folder, [this] { ++pageRequests; });
+        return desktop.activate(tree) && settled();
+    }
+    bool alive() const { return form && !client->ended() && client->boxes.boxes.empty(); }
+    // The state wanted, with the session going on and no error box (bounded).
+    bool until(const std::function<bool()>& wanted, std::chrono::milliseconds limit = 20s) {
+        return pumpUntil([&] { return !alive() || wanted(); }, limit) && alive();
+    }
+    // Nothing held back (bounded).
+    bool settled() {
+        return pumpUntil([&] { return !alive() || form->blockCount() == 0; }, 30s) && alive();
+    }
+    // The server's timer has spoken since the client's last exchange (its request now waits in the
+    // client's socket), so that what the user does next meets it. False when the session is gone.
+    bool letTheTimerSpeak() {
+        pumpFor(250ms);
+        return alive();
+    }
+    std::string why() const {
+        std::string out = client->ended() ? "the session ended; " : "";
+        for (const auto& b : client->boxes.boxes) out += "box: " + b.text.toStdString() + "; ";
+        // the session, its form and its tree go with the session's end
+        if (!alive()) return out;
+        const auto name = [](const QObject* o) { return o ? std::string(o->metaObject()->className()) : std::string("none"); };
+        return out + "blocked " + std::to_string(form->blockCount()) + "; active " + name(QApplication::activeWindow()) +
+               " focus " + name(QApplication::focusWidget()) + " current " + idOf(tree->currentItem()).toStdString();
+    }
+    // The middle of a top-level node's expander and of its caption, in the tree's viewport.
+    QPoint expander(QTreeWidgetItem* item) const {
+        const QRect r = tree->visualItemRect(item);
+        return QPoint(r.x() - tree->indentation() / 2, r.center().y());
+    }
+    QPoint caption(QTreeWidgetItem* item) const {
+        const QRect r = tree->visualItemRect(item);
+        return QPoint(r.x() + 12, r.center().y());
+    }
+    // Ends the form and the session through the server; the server's log afterwards.
+    std::vector<std::string> end() {
+        std::vector<std::string> log;
+        if (!alive()) return log;
+        EXPECT_TRUE(settled()) << why();
+        auto* dialog = hookOf<TModalDialogHook>(*client, ts::demo::kFormId);
+        if (dialog && dialog->dialog()) dialog->dialog()->close();
+        EXPECT_TRUE(pumpUntil([&] { return client->ended(); }, 30s));
+        EXPECT_TRUE(client->boxes.boxes.empty()) << why();
+        ts::Result r = server.wait(20s);
+        EXPECT_TRUE(r.ok) << r.text();
+        return r.log;
+    }
+};
+
+// How many lines of the server's log hold the text.
+int linesWith(const std::vector<std::string>& log, const std::string& text) {
+    int n = 0;
+    for (const std::string& line : log) n += line.find(text) != std::string::npos;
+    return n;
+}
+
+// The meter's answers the server read: its timer spoke throughout.
+int meterAnswers(const std::vector<std::string>& log) {
+    return linesWith(log, "received O " + std::to_string(ts::demo::kMeter) + " code 0xC16E");
+}
+
+}  // namespace
+
+// The first click on the expander of a node that is not the current one: the node becomes current
+// (approved) and opens with its children.
+TEST(AnswersOnTheDesktop, TheFirstClickOnTheExpanderOfANodeNotCurrent) {
+    DemoOnDesktop d;
+    if (!d.desktop.failure.empty()) LF_UNAVAILABLE(d.desktop.failure);
+    ASSERT_TRUE(d.start()) << d.why() << d.server.wait(1s).text();
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        TTreeNode* node = d.tree->findNode(round % 2 == 0 ? "PRO" : "CLI");
+        ASSERT_NE(idOf(d.tree->currentItem()), node->id());
+        if (node->isExpanded()) {  // opened two rounds ago: closed first, with a click as well
+            d.desktop.click(d.tree->viewport(), d.expander(node));
+            ASSERT_TRUE(d.until([&] { return !node->isExpanded(); }) && d.settled()) << d.why();
+        }
+        ASSERT_TRUE(d.letTheTimerSpeak()) << d.why();
+        const int validations = d.validations;
+        d.desktop.click(d.tree->viewport(), d.expander(node));
+        ASSERT_TRUE(d.until([&] { return openWithChildren(node) && idOf(d.tree->currentItem()) == node->id(); })) << d.why();
+        ASSERT_TRUE(d.settled()) << d.why();
+        EXPECT_EQ(d.validations, validations + 1);
+    }
+    const std::vector<std::string> log = d.end();
+    EXPECT_EQ(linesWith(log, " approved"), kRounds);
+    EXPECT_GE(meterAnswers(log), kRounds);
+}
+
+// A move of the selection to the node the server refuses: the selection goes back, every time.
+TEST(AnswersOnTheDesktop, AMoveToTheNodeTheServerRefuses) {
+    DemoOnDesktop d;
+    if (!d.desktop.failure.empty()) LF_UNAVAILABLE(d.desktop.failure);
+    ASSERT_TRUE(d.start()) << d.why() << d.server.wait(1s).text();
+    const QString current = idOf(d.tree->currentItem());
+    TTreeNode* refused = d.tree->findNode("ARQ");
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(d.letTheTimerSpeak()) << d.why();
+        d.desktop.click(d.tree->viewport(), d.caption(refused));
+        ASSERT_TRUE(d.until([&] {
+            return d.validations > round && !(d.tree->treeState().flags & TTreeState::Validating) &&
+                   idOf(d.tree->currentItem()) == current && d.form->blockCount() == 0;
+        })) << d.why();
+    }
+    const std::vector<std::string> log = d.end();
+    EXPECT_EQ(linesWith(log, "demo: tree move to ARQ refused"), kRounds);
+    EXPECT_GE(meterAnswers(log), kRounds);
+}
+
+// A click in the tree's empty area, then on a folder tab: the page changes, every time. (A click
+// on a tab that the window held back while an exchange was out is tried again: the held click
+// is not what this test is about.)
+TEST(AnswersOnTheDesktop, AClickInTheTreesEmptyAreaThenOnAFolderTab) {
+    DemoOnDesktop d;
+    if (!d.desktop.failure.empty()) LF_UNAVAILABLE(d.desktop.failure);
+    ASSERT_TRUE(d.start()) << d.why() << d.server.wait(1s).text();
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const int tab = round % 2 == 0 ? 1 : 0;
+        QWidget* viewport = d.tree->viewport();
+        d.desktop.click(viewport, QPoint(viewport->width() / 2, viewport->height() - 12));
+        pumpFor(100ms);
+        ASSERT_TRUE(d.settled()) << d.why();
+        ASSERT_TRUE(d.letTheTimerSpeak()) << d.why();
+        const int requests = d.pageRequests;
+        for (int attempt = 0; attempt < 3 && d.alive() && d.pageRequests == requests; ++attempt) {
+            d.desktop.click(d.folder->tabBar(), d.folder->tabBar()->tabRect(tab).center());
+            d.until([&] { return d.pageRequests > requests; }, 5s);
+        }
+        ASSERT_TRUE(d.until([&] { return d.folder->currentTab() == tab && d.form->blockCount() == 0; }))
+            << d.why() << " tab " << (d.alive() ? d.folder->currentTab() : -1);
+    }
+    const std::vector<std::string> log = d.end();
+    EXPECT_EQ(linesWith(log, "demo: page change"), kRounds);
+    EXPECT_GE(meterAnswers(log), kRounds);
+}
