@@ -306,7 +306,9 @@ TEST_F(SettingsTest, ProfileRequests) {
     // The reads and the pauses between them (each read opens the file afresh; each pause changes
     // the value, so the value read last tells how many pauses came before it): a wait of 10 reads
     // three times with one pause of 5 ms; 0 and -1 read once; a pause that says stop ends the reads;
-    // the server's longest wait is cut to the bound (2,001 reads, 1,999 pauses, not 429 million).
+    // the server's longest wait is cut to the bound (at most 2,001 reads and 1,999 pauses, not 429
+    // million; fewer when the pauses take longer than asked, since the bound is also kept on the
+    // clock), and its last read comes after its last pause.
     struct Wait {
         int wait;
         bool stop;
@@ -326,8 +328,14 @@ TEST_F(SettingsTest, ProfileRequests) {
             s.writeProfileString(counted, "c", "n", QString::number(++pauses));
             return !w.stop;
         });
-        EXPECT_EQ(pauses, w.pauses);
-        EXPECT_EQ(text, QString::fromLatin1(w.last));
+        if (w.wait >= lfbounds::kMaxProfileWaitMs) {
+            EXPECT_GT(pauses, 0);
+            EXPECT_LE(pauses, w.pauses);
+            EXPECT_EQ(text, QString::number(pauses));
+        } else {
+            EXPECT_EQ(pauses, w.pauses);
+            EXPECT_EQ(text, QString::fromLatin1(w.last));
+        }
     }
     s.getProfileString(QString(), "tcp", "server", "d", 0, text);
     EXPECT_EQ(text, "one");
