@@ -710,8 +710,11 @@ void TTerminalThread::run() {
                    c->server().toUtf8().toStdString() + "\nPort = " + std::to_string(c->port()) + "\r";
     }
     if (m_stoppedByController.load()) {
-        // The controller ended the session itself: nothing to report.
+        // The controller ended the session itself: nothing to report. Its destructor joins this
+        // thread and frees what the end read; the join inside Qt is invisible to the thread
+        // checker, so the end is marked as a post is.
         m_state = Finished;
+        releaseBeforePost();
         return;
     }
     auto* event = new TTerminalQuitEvent(id, showError ? text.c_str() : nullptr, file.empty() ? nullptr : file.c_str(),
