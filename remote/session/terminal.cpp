@@ -52,6 +52,29 @@ int64_t steadyMs() {
         .count();
 }
 
+// Work a session thread hands to the controller on the GUI thread (`postToTerminal`). The session
+// thread makes the event, with the work and everything the work carries, before the hand-over mark
+// and posts it after, as every post of a session thread is made: a queued lambda would have Qt make
+// its carrier and copy its captures inside the call, after the mark, unordered for the thread
+// checker with the GUI thread's reading and freeing them.
+class TTerminalCallEvent : public QEvent {
+public:
+    static QEvent::Type eventType() {
+        static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    explicit TTerminalCallEvent(std::function<void(TTerminal&)> work)
+        : QEvent(eventType()), work(std::move(work)) {}
+    std::function<void(TTerminal&)> work;
+};
+
+// Session thread: the controller lives as long as every session it made.
+void postToTerminal(TTerminal* terminal, std::function<void(TTerminal&)> work) {
+    auto* event = new TTerminalCallEvent(std::move(work));
+    releaseBeforePost();
+    QCoreApplication::postEvent(terminal, event);
+}
+
 struct ThreadSettings {
     std::mutex lock;
     TTerminalThread::HandlerMaker fileManager;
@@ -283,6 +306,10 @@ void TTerminal::notifyMdiSessionRemoved(TTerminalThread* thread) {
 }
 
 bool TTerminal::event(QEvent* e) {
+    if (e->type() == TTerminalCallEvent::eventType()) {
+        static_cast<TTerminalCallEvent*>(e)->work(*this);
+        return true;
+    }
     if (e->type() != TTerminalQuitEvent::EventType) return QObject::event(e);
     auto* quit = static_cast<TTerminalQuitEvent*>(e);
     if (m_starting > 0 || m_holds > 0) {
@@ -683,8 +710,11 @@ void TTerminalThread::run() {
                    c->server().toUtf8().toStdString() + "\nPort = " + std::to_string(c->port()) + "\r";
     }
     if (m_stoppedByController.load()) {
-        // The controller ended the session itself: nothing to report.
+        // The controller ended the session itself: nothing to report. Its destructor joins this
+        // thread and frees what the end read; the join inside Qt is invisible to the thread
+        // checker, so the end is marked as a post is.
         m_state = Finished;
+        releaseBeforePost();
         return;
     }
     auto* event = new TTerminalQuitEvent(id, showError ? text.c_str() : nullptr, file.empty() ? nullptr : file.c_str(),
@@ -812,36 +842,26 @@ int TTerminalThread::terminalSessionCount() const { return m_terminal ? m_termin
 
 void TTerminalThread::removeFurtherSessions() {
     if (!m_terminal) return;
-    QPointer<TTerminal> terminal(m_terminal);
-    releaseBeforePost();
-    QMetaObject::invokeMethod(
-        m_terminal,
-        [terminal] {
-            if (!terminal) return;
-            for (int number : terminal->sessionNumbers())
-                if (number != 1) terminal->removeSession(number);
-        },
-        Qt::QueuedConnection);
+    postToTerminal(m_terminal, [](TTerminal& terminal) {
+        for (int number : terminal.sessionNumbers())
+            if (number != 1) terminal.removeSession(number);
+    });
 }
 
 void TTerminalThread::processEvents() { QCoreApplication::processEvents(); }
 
 void TTerminalThread::reportFailure(const tAssertException& failure) {
-    const QString text = QString::fromUtf8(failure.text() ? failure.text() : "");
-    releaseBeforePost();
+    if (!m_terminal) return;
+    QString text = QString::fromUtf8(failure.text() ? failure.text() : "");
     // One box at a time, as for a handler's failure: a pack of codes this build lacks is counted.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app,
-            [text] {
-                if (TApplication* a = application()) {
-                    a->writeErrorLog(text.toUtf8().toStdString());
-                    a->showErrorBox(text);
-                } else {
-                    showCriticalDialog(nullptr, text);
-                }
-            },
-            Qt::QueuedConnection);
+    postToTerminal(m_terminal, [text = std::move(text)](TTerminal&) {
+        if (TApplication* a = application()) {
+            a->writeErrorLog(text.toUtf8().toStdString());
+            a->showErrorBox(text);
+        } else {
+            showCriticalDialog(nullptr, text);
+        }
+    });
 }
 
 std::unique_ptr<TSessionRequestHandler> TTerminalThread::createFileManager(TConnection& connection) {

@@ -806,6 +806,16 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
                  .expectClosed();
          },
          0, "ERR0026: ZR_GETCLIENTRECT | BIT_COMMIT\nparede\nSource position 4\njanela.cpp - line 13"},
+        // Reported from the session thread to the controller; the session goes on to the quit.
+        {"a code this build lacks",
+         [](ts::Script& s, std::atomic<bool>& t) {
+             t = true;
+             s.send(ts::Message{1, 0x8021, {ts::f::Int(5)}})  // a code the client only sends
+                 .expectAck(1)
+                 .send(ts::Message{1, ts::kQuit, {}})
+                 .expectClosed();
+         },
+         0, "ZR_CLICK | BIT_COMMIT\nClasse ou método ainda não implementado"},
     };
     TTerminalMessageHook::registerRequest(kFailing, [](TTerminalMessageHook&, TReceiveMessage&) {
         ThrowAssert("janela.cpp", 13, "parede");
