@@ -24,9 +24,23 @@ TEventBufferKeyEvent::~TEventBufferKeyEvent() {
     live.erase(std::remove(live.begin(), live.end(), static_cast<const QEvent*>(this)), live.end());
 }
 
-TEventBuffer::TEventBuffer() : m_copies(std::make_shared<TEventBufferCopies>()) {}
+namespace {
 
-TEventBuffer::~TEventBuffer() { clear(); }
+// The buffers alive (one per session; GUI thread only).
+std::vector<const TEventBuffer*>& liveBuffers() {
+    static std::vector<const TEventBuffer*> buffers;
+    return buffers;
+}
+
+}  // namespace
+
+TEventBuffer::TEventBuffer() : m_copies(std::make_shared<TEventBufferCopies>()) { liveBuffers().push_back(this); }
+
+TEventBuffer::~TEventBuffer() {
+    clear();
+    auto& buffers = liveBuffers();
+    buffers.erase(std::remove(buffers.begin(), buffers.end(), this), buffers.end());
+}
 
 bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
     if (!event) return false;
@@ -85,6 +99,25 @@ bool TEventBuffer::isReplayCopy(const QEvent* event) const {
     return event && std::find(live.begin(), live.end(), event) != live.end();
 }
 
+bool TEventBuffer::holdsPressOf(const QWidget* receiver, Qt::MouseButton button) const {
+    if (!receiver) return false;
+    // The latest press or release of that button on that widget decides.
+    for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
+        const QEvent::Type t = it->event->type();
+        if ((t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease) || it->receiver.data() != receiver ||
+            static_cast<const QMouseEvent*>(it->event)->button() != button)
+            continue;
+        return t == QEvent::MouseButtonPress;
+    }
+    return false;
+}
+
+bool TEventBuffer::anyHoldsPressOf(const QWidget* receiver, Qt::MouseButton button) {
+    for (const TEventBuffer* buffer : liveBuffers())
+        if (buffer->holdsPressOf(receiver, button)) return true;
+    return false;
+}
+
 namespace {
 
 // The widget a replayed key goes to: the tracked focus widget; in a window where no widget has the
@@ -103,6 +136,15 @@ QWidget* replayTarget(const QPointF& global, QWidget* receiver) {
     if (!receiver || !receiver->isVisible() || !receiver->isEnabled()) return nullptr;
     QWidget* under = QApplication::widgetAt(global.toPoint());
     return under == receiver ? receiver : nullptr;
+}
+
+// Sends a buffered release to the widget that received it, when it is still under it.
+void sendRelease(const QMouseEvent* m, QWidget* receiver) {
+    QWidget* target = replayTarget(m->globalPosition(), receiver);
+    if (!target) return;
+    QMouseEvent local(QEvent::MouseButtonRelease, target->mapFromGlobal(m->globalPosition()), m->globalPosition(),
+                      m->button(), m->buttons(), m->modifiers());
+    QCoreApplication::sendEvent(target, &local);
 }
 
 }  // namespace
@@ -140,10 +182,26 @@ bool TEventBuffer::replayOne(bool deliver) {
         auto* m = static_cast<QMouseEvent*>(e);
         QWidget* target = deliver ? replayTarget(m->globalPosition(), receiver) : nullptr;
         m_events.pop_front();
+        // The release the user made with this press, held behind it: the two are one click. A
+        // widget that got the release first and the press afterwards (or the press without its
+        // release) would keep its button down, and some widgets decide on the release.
+        QEvent* release = nullptr;
+        QPointer<QWidget> releaseReceiver;
+        if (!m_events.empty()) {
+            const Entry& next = m_events.front();
+            if (next.event->type() == QEvent::MouseButtonRelease && next.receiver && next.receiver == receiver &&
+                static_cast<QMouseEvent*>(next.event)->button() == m->button()) {
+                release = next.event;
+                releaseReceiver = next.receiver;
+                m_events.pop_front();
+            }
+        }
+        bool animated = false;
         if (target) {
             auto* button = qobject_cast<QAbstractButton*>(target);
             if (button && m->button() == Qt::LeftButton) {
                 button->animateClick();
+                animated = true;
             } else {
                 // as a click of the user's would, the press gives the focus first
                 if (target->focusPolicy() & Qt::ClickFocus) target->setFocus(Qt::MouseFocusReason);
@@ -153,19 +211,17 @@ bool TEventBuffer::replayOne(bool deliver) {
             }
         }
         delete e;
+        // The animated click is the whole click (its release would click the button a second
+        // time); a press that was not replayed takes its release along.
+        if (release && target && !animated) sendRelease(static_cast<QMouseEvent*>(release), releaseReceiver.data());
+        delete release;
         return false;
     }
     case QEvent::MouseButtonRelease: {
         // The release of a button whose press went through before the block: delivered, so that
         // the click completes.
-        auto* m = static_cast<QMouseEvent*>(e);
-        QWidget* target = replayTarget(m->globalPosition(), receiver);
         m_events.pop_front();
-        if (target) {
-            QMouseEvent local(QEvent::MouseButtonRelease, target->mapFromGlobal(m->globalPosition()),
-                              m->globalPosition(), m->button(), m->buttons(), m->modifiers());
-            QCoreApplication::sendEvent(target, &local);
-        }
+        sendRelease(static_cast<QMouseEvent*>(e), receiver);
         delete e;
         return true;
     }

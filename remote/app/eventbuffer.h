@@ -67,7 +67,10 @@ public:
     bool add(const QEvent* event, QWidget* receiver = nullptr);
     // Replays the buffered events, oldest first, until the buffer is empty or a replay must wait.
     // Without `deliver` held-back shortcuts and mouse presses are dropped; key presses always go to
-    // the widget that has the focus, mouse releases to the widget under them.
+    // the widget that has the focus, mouse releases to the widget under them. A replayed press
+    // stops the replay; the release that the user made with it, when it was held too and comes
+    // next, goes with it (delivered right after it, or dropped when the press was replayed as a
+    // button's animated click, which is the whole click).
     void flush(bool deliver);
     // Drops every buffered event and forgets the replay copies still on their way (those belong to
     // the event loop now and are deleted by it).
@@ -79,6 +82,12 @@ public:
     bool hasReplayCopies() const { return !m_copies->live.empty(); }
     // Whether the event is one of this buffer's live replay copies.
     bool isReplayCopy(const QEvent* event) const;
+    // Whether the buffer holds a press of the button aimed at the widget whose release it does not
+    // hold yet: the release the user makes next belongs behind it.
+    bool holdsPressOf(const QWidget* receiver, Qt::MouseButton button) const;
+    // The same question asked of every session's buffer (the application's event filter, which
+    // does not know the session of a widget).
+    static bool anyHoldsPressOf(const QWidget* receiver, Qt::MouseButton button);
 
     int mode() const { return m_mode; }
     void setMode(int mode) { m_mode = mode; }

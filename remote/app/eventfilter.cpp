@@ -4,10 +4,12 @@
 
 #include "lib_base/buildvariant.h"
 
+#include "remote/app/eventbuffer.h"
 #include "remote/app/fourgl.h"
 #include "remote/app/tapplication.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QShortcutEvent>
 #include <QWidget>
 
@@ -80,7 +82,13 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
     if (widget->windowType() == Qt::Popup) return false;
 
     const bool input = isInputEvent(receiver, t);
-    if (input) {
+    // The release of a press that a window holds back goes where its press went, so that the two
+    // are replayed together and in order (otherwise the widget gets the release first and the
+    // press afterwards, and is left with its button down).
+    const bool releaseOfHeldPress =
+        !input && t == QEvent::MouseButtonRelease &&
+        TEventBuffer::anyHoldsPressOf(widget, static_cast<QMouseEvent*>(event)->button());
+    if (input || releaseOfHeldPress) {
         for (QWidget* w = widget; w;) {
             if (auto* owner = dynamic_cast<TInputOwnerWidget*>(w)) {
                 if (!(owner->isServerDialog() && m_currentProgram == QLatin1String("VTDEBUG"))) {

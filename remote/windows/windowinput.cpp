@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QThread>
 
 namespace {
@@ -45,13 +46,19 @@ bool TWindowInput::queueInputEvent(QEvent* event) {
     const bool spontaneous = event->spontaneous();
     const bool hasCopies = m_buffer && m_buffer->hasReplayCopies();
     const bool replayCopy = m_buffer && m_buffer->isReplayCopy(event);
-    // Mouse releases reach here only for buttons (the application's event filter): kept as well.
+    // Mouse releases reach here only for buttons and for presses held here (the application's
+    // event filter): kept as well.
     const bool held = t == QEvent::KeyPress || t == QEvent::Shortcut || t == QEvent::MouseButtonPress ||
                       t == QEvent::MouseButtonRelease || t == QEvent::InputMethod;
-    if ((held && m_count > 0) || (hasCopies && !replayCopy)) {
+    // The release of a press still in the buffer goes behind it, held or not by now: the widget
+    // gets the two in the order the user made them.
+    TApplication* app = application();
+    const bool releaseOfHeldPress = t == QEvent::MouseButtonRelease && spontaneous && m_buffer && app &&
+                                    m_buffer->holdsPressOf(app->inputReceiver(),
+                                                           static_cast<const QMouseEvent*>(event)->button());
+    if ((held && m_count > 0) || (hasCopies && !replayCopy) || releaseOfHeldPress) {
         // The input method sends its committed text itself (not spontaneous): kept all the same.
         if ((spontaneous || t == QEvent::InputMethod) && !isMetaKey(event) && m_buffer) m_buffer->add(event);
-        TApplication* app = application();
         if (!(app && app->focusedWidget())) postFlush();
     }
     if (isBlocked()) {
@@ -59,6 +66,7 @@ bool TWindowInput::queueInputEvent(QEvent* event) {
         if (t == QEvent::Close) event->ignore();
         return true;
     }
+    if (releaseOfHeldPress) return true;
     if (!hasCopies || replayCopy) return false;
     if (spontaneous || t == QEvent::InputMethod) postFlush();
     if (t == QEvent::Close) event->ignore();
@@ -66,7 +74,18 @@ bool TWindowInput::queueInputEvent(QEvent* event) {
 }
 
 void TWindowInput::replay() {
-    if (m_buffer) m_buffer->flush(false);
+    // While input is still held (a wait is out, the form has ended) everything stays where it is,
+    // in its order: a key replayed now would only be held again, behind what came after it. Once
+    // the hold is over, the replay delivers every kind, clicks included, as the session's replay
+    // does: a click the window took in while it waited is the user's click all the same.
+    if (isBlocked() || !m_buffer) return;
+    // Replayed input passes the hold of this window (as during the session's replay); the pause
+    // after the session's replay is not wanted here.
+    const bool pause = m_pause;
+    ++m_replayDepth;
+    m_buffer->flush(true);
+    --m_replayDepth;
+    m_pause = pause;
 }
 
 void TWindowInput::flushInputBuffer() {

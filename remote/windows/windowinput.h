@@ -25,7 +25,8 @@ public:
     // Offers a user-input event; true when it is taken (queued or swallowed). Without an event,
     // answers whether input is blocked.
     bool queueInputEvent(QEvent* event);
-    // The replay asked for by a TFlushEventsEvent: key presses go on, shortcuts and clicks are dropped.
+    // The replay asked for by a TFlushEventsEvent: nothing while input is held; afterwards
+    // everything held is delivered in order, clicks included.
     void replay();
     // The session hook's replay after a round trip: everything is delivered; a user event that came
     // in meanwhile makes it end with a pause of 250 ms.

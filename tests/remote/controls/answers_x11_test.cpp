@@ -7,7 +7,9 @@
 // Each path twenty times: the first click on the expander of a node that is not the current one
 // (its children show), a move of the selection to the node the server refuses ("Arquivo morto":
 // the selection stays), a click in the tree's empty area and then on a folder tab (the page
-// changes). No error box; the session goes on.
+// changes). No error box; the session goes on. And a click on a folder tab that the window holds
+// back because the click before it (a focus move) is waiting for its answer: replayed whole
+// once the wait is over, it changes the page - with the server's timer and without it.
 #include "formsession.h"
 
 #include "remote/controls/meter.h"
@@ -137,15 +139,16 @@ struct DemoOnDesktop {
     // What the user's actions sent, as the widgets told their hooks.
     int validations = 0, pageRequests = 0;
 
-    static ts::Script script() {
+    static ts::Script script(int meterEveryMs) {
         ts::Script s;
         // The demonstration waits for the user: a loaded machine may leave the client quiet for
         // seconds between the window manager's events (and start it slowly).
         s.timeout(60s).expectHello({}, true).reply(ts::BrokerReply::accept());
-        ts::demo::addDemo(s, ts::demo::Options{.meterEveryMs = 100});
+        ts::demo::addDemo(s, ts::demo::Options{.meterEveryMs = meterEveryMs});
         return s;
     }
-    DemoOnDesktop() : server(script(), {.acceptWithin = 60s}) {}
+    // The server's timer speaks every `meterEveryMs` (0: never).
+    explicit DemoOnDesktop(int meterEveryMs = 100) : server(script(meterEveryMs), {.acceptWithin = 60s}) {}
 
     bool start() {
         if (!desktop.failure.empty()) return false;
@@ -282,9 +285,7 @@ TEST(AnswersOnTheDesktop, AMoveToTheNodeTheServerRefuses) {
     EXPECT_GE(meterAnswers(log), kRounds);
 }
 
-// A click in the tree's empty area, then on a folder tab: the page changes, every time. (A click
-// on a tab that the window held back while an exchange was out is tried again: the held click
-// is not what this test is about.)
+// A click in the tree's empty area, then on a folder tab: the page changes, every time.
 TEST(AnswersOnTheDesktop, AClickInTheTreesEmptyAreaThenOnAFolderTab) {
     DemoOnDesktop d;
     if (!d.desktop.failure.empty()) LF_UNAVAILABLE(d.desktop.failure);
@@ -298,14 +299,67 @@ TEST(AnswersOnTheDesktop, AClickInTheTreesEmptyAreaThenOnAFolderTab) {
         ASSERT_TRUE(d.settled()) << d.why();
         ASSERT_TRUE(d.letTheTimerSpeak()) << d.why();
         const int requests = d.pageRequests;
-        for (int attempt = 0; attempt < 3 && d.alive() && d.pageRequests == requests; ++attempt) {
-            d.desktop.click(d.folder->tabBar(), d.folder->tabBar()->tabRect(tab).center());
-            d.until([&] { return d.pageRequests > requests; }, 5s);
-        }
+        d.desktop.click(d.folder->tabBar(), d.folder->tabBar()->tabRect(tab).center());
         ASSERT_TRUE(d.until([&] { return d.folder->currentTab() == tab && d.form->blockCount() == 0; }))
             << d.why() << " tab " << (d.alive() ? d.folder->currentTab() : -1);
+        EXPECT_EQ(d.pageRequests, requests + 1);
     }
     const std::vector<std::string> log = d.end();
     EXPECT_EQ(linesWith(log, "demo: page change"), kRounds);
     EXPECT_GE(meterAnswers(log), kRounds);
 }
+
+namespace {
+
+// The presses and releases a widget gets: P and R from the X server, p and r replayed by the
+// window's input hold.
+struct MouseTrail : QObject {
+    std::string kinds;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) kinds += e->spontaneous() ? 'P' : 'p';
+        if (e->type() == QEvent::MouseButtonRelease) kinds += e->spontaneous() ? 'R' : 'r';
+        return false;
+    }
+};
+
+// A click that moves the focus (to the name field, to the tree: the window reports the move and
+// waits for the answer) and, straight after it, a click on a folder tab: the two reach the client
+// together, so the tab's click comes while the window waits and is held back. Once the wait is
+// over it is replayed - its press and then its release - and asks for the page, which changes.
+void heldTabClicks(int meterEveryMs) {
+    DemoOnDesktop d(meterEveryMs);
+    if (!d.desktop.failure.empty()) LF_UNAVAILABLE(d.desktop.failure);
+    ASSERT_TRUE(d.start()) << d.why() << d.server.wait(1s).text();
+    MouseTrail trail;
+    d.folder->tabBar()->installEventFilter(&trail);
+    QWidget* field = hookOf<TObjectHook>(*d.client, ts::demo::kNameField)->widget();
+    int held = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const int tab = round % 2 == 0 ? 1 : 0;
+        QWidget* viewport = d.tree->viewport();
+        trail.kinds.clear();
+        const int requests = d.pageRequests;
+        if (round % 2 == 0) d.desktop.click(field, QPoint(6, field->height() / 2));
+        else d.desktop.click(viewport, QPoint(viewport->width() / 2, viewport->height() - 12));
+        d.desktop.click(d.folder->tabBar(), d.folder->tabBar()->tabRect(tab).center());
+        ASSERT_TRUE(d.until([&] { return d.folder->currentTab() == tab && d.form->blockCount() == 0; }))
+            << d.why() << " tab " << (d.alive() ? d.folder->currentTab() : -1) << " trail " << trail.kinds;
+        ASSERT_TRUE(d.settled()) << d.why();
+        EXPECT_EQ(d.pageRequests, requests + 1);
+        // one press, then its release (a release first would leave the tab bar's button down)
+        EXPECT_TRUE(trail.kinds == "PR" || trail.kinds == "pr" || trail.kinds == "pR") << trail.kinds;
+        held += trail.kinds.front() == 'p';
+    }
+    // the tab clicks came while the focus move waited (not the first: the form reports no focus
+    // move before a control has lost the focus once; and a fast answer may come first)
+    EXPECT_GE(held, kRounds / 2);
+    const std::vector<std::string> log = d.end();
+    EXPECT_EQ(linesWith(log, "demo: page change"), kRounds);
+}
+
+}  // namespace
+
+TEST(AnswersOnTheDesktop, AHeldClickOnAFolderTabChangesThePage) { heldTabClicks(0); }
+
+TEST(AnswersOnTheDesktop, AHeldClickOnAFolderTabChangesThePageWhileTheServersTimerSpeaks) { heldTabClicks(100); }

@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -173,13 +174,69 @@ TEST_F(InputTest, InputDuringAWaitKeepsItsOrderBehindTheReplay) {
     hook.input.blockInput(true, "TMessageHook::SendMessage");
     QTest::keyClicks(first, "12");
     QTest::mouseClick(second, Qt::LeftButton);
+    QTest::keyClicks(second, "3");
     EXPECT_EQ(app.focusedWidget(), first);  // the click was held back too
+    EXPECT_EQ(buffer.size(), 5u);           // the release with its press
     hook.input.blockInput(false, "TSendMessageReturnEvent::EventID");
-    // the replay of the flush event drops held-back clicks and delivers the keys
+    // the end of the wait delivers the keys to the field they were typed in, then the click, which
+    // moves the focus; the key after the click waits for the next replay
     EXPECT_TRUE(waitFor([&] { return first->text() == QString("12"); })) << "first->text()";
-    QTest::qWait(20);
-    EXPECT_EQ(app.focusedWidget(), first);
+    EXPECT_EQ(app.focusedWidget(), second);
+    EXPECT_EQ(buffer.size(), 1u);
+    // the round trip the click started (its focus report) ends: the key follows
+    hook.input.blockInput(true, "TMessageHook::SendMessage");
+    hook.input.blockInput(false, "TSendMessageReturnEvent::EventID");
+    EXPECT_TRUE(waitFor([&] { return second->text() == QString("3"); })) << "second->text()";
+    EXPECT_EQ(first->text(), "12");
     EXPECT_FALSE(buffer.hasReplayCopies());
+}
+
+// A click the window took in while it waited is replayed when the wait is over, whatever the
+// widget (a tab bar changes its tab on the press): the press, then its release, once each and in
+// that order - also when the release came after the wait, while the replay was still due. A
+// button's replayed click is its animated click, once.
+TEST_F(InputTest, AClickHeldDuringAWaitIsReplayedWhole) {
+    struct Seen : QObject {
+        std::string kinds;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress) kinds += 'P';
+            if (e->type() == QEvent::MouseButtonRelease) kinds += 'R';
+            return false;
+        }
+    } seen;
+    hook.input.blockInput(false, "FormStartedEvent()");
+    auto* tabs = new QTabBar(window.get());
+    tabs->addTab("Um");
+    tabs->addTab("Dois");
+    tabs->setGeometry(5, 150, 200, 30);
+    tabs->show();
+    tabs->installEventFilter(&seen);
+    for (const bool releaseAfterTheWait : {false, true, false}) {
+        SCOPED_TRACE(releaseAfterTheWait);
+        seen.kinds.clear();
+        const int wanted = tabs->currentIndex() == 0 ? 1 : 0;
+        const QPoint at = tabs->tabRect(wanted).center();
+        hook.input.blockInput(true, "TMessageHook::SendMessage");
+        QTest::mousePress(tabs, Qt::LeftButton, {}, at);
+        if (!releaseAfterTheWait) QTest::mouseRelease(tabs, Qt::LeftButton, {}, at);
+        EXPECT_EQ(seen.kinds, "");
+        hook.input.blockInput(false, "TSendMessageReturnEvent::EventID");  // posts the replay
+        if (releaseAfterTheWait) QTest::mouseRelease(tabs, Qt::LeftButton, {}, at);
+        EXPECT_TRUE(waitFor([&] { return tabs->currentIndex() == wanted && seen.kinds == "PR"; }))
+            << seen.kinds << " tab " << tabs->currentIndex();
+        EXPECT_TRUE(buffer.isEmpty());
+    }
+    auto* button = new TButton(window.get());
+    button->setGeometry(220, 150, 60, 24);
+    button->show();
+    QSignalSpy clicks(button, &QAbstractButton::clicked);
+    hook.input.blockInput(true, "TMessageHook::SendMessage");
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 0);
+    hook.input.blockInput(false, "TSendMessageReturnEvent::EventID");
+    EXPECT_TRUE(waitFor([&] { return clicks.count() == 1; }));
+    QTest::qWait(300);  // the animation is over: no second click
+    EXPECT_EQ(clicks.count(), 1);
 }
 
 TEST_F(InputTest, NestedBlocksReleaseOnlyAtZero) {
