@@ -26,10 +26,11 @@ TEventBufferKeyEvent::~TEventBufferKeyEvent() {
 
 namespace {
 
-// The buffers alive (one per session; GUI thread only).
+// The buffers alive (one per session; GUI thread only). Never destroyed: a buffer held by an object
+// of static lifetime may end after the other statics of this file.
 std::vector<const TEventBuffer*>& liveBuffers() {
-    static std::vector<const TEventBuffer*> buffers;
-    return buffers;
+    static auto* buffers = new std::vector<const TEventBuffer*>;
+    return *buffers;
 }
 
 }  // namespace

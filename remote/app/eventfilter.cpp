@@ -19,7 +19,8 @@ namespace {
 
 constexpr int kCtrlWKey = 2010;
 
-bool isInputEvent(QObject* receiver, QEvent::Type t) {
+// The user's input a window holds back while it waits, whatever the widget.
+bool isInputType(QEvent::Type t) {
     switch (t) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -32,12 +33,16 @@ bool isInputEvent(QObject* receiver, QEvent::Type t) {
     // an input method's committed text (dead-key accents) is typing
     case QEvent::InputMethod:
         return true;
-    case QEvent::MouseButtonRelease:
-        // The earlier build routes the release of a label only, not of a push button.
-        return receiver->inherits("TSay") || (receiver->inherits("TButton") && !isEarlierBuild());
     default:
         return false;
     }
+}
+
+bool isInputEvent(QObject* receiver, QEvent::Type t) {
+    // The earlier build routes the release of a label only, not of a push button.
+    if (t == QEvent::MouseButtonRelease)
+        return receiver->inherits("TSay") || (receiver->inherits("TButton") && !isEarlierBuild());
+    return isInputType(t);
 }
 
 // The events the filter below looks at: every other one is left alone without reading its receiver,
@@ -45,22 +50,13 @@ bool isInputEvent(QObject* receiver, QEvent::Type t) {
 // thread checker cannot see.
 bool filteredType(QEvent::Type t) {
     switch (t) {
-    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::KeyPress:
-    case QEvent::Close:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::Shortcut:
-    case QEvent::InputMethod:
     case QEvent::FocusIn:
     case QEvent::FocusOut:
     case QEvent::Enter:
         return true;
     default:
-        return false;
+        return isInputType(t);
     }
 }
 

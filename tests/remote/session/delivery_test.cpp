@@ -90,51 +90,62 @@ TEST(Delivery, AnswersAcknowledgementsAndTheReturnOfAParkedMessage) {
     EXPECT_EQ(runner.endedBy, "stopped");
 }
 
+// A message parked while the server's box is open goes out in a nested exchange, and is answered
+// before the box's own answer: one of another object (with a nested request of its own), and one of
+// the object whose request opened the box, which inside the modal level is not held behind it.
 TEST(Delivery, AModalMessageIsAnsweredWhenItEndsWhileParkedMessagesKeepFlowing) {
-    ts::Script script = session();
-    script.expect(ZR_VALID, 7, kValid)
-        .send(ts::Message{3, ZR_MESSAGEBOX | BIT_COMMIT, {ts::f::String("Texto"), ts::f::String("Título"), ts::f::Int(4)}})
-        // The box is open: a message parked meanwhile goes out in a nested exchange, which has a
-        // nested request of its own.
-        .expect(ZR_VALID, 8, kValid, std::vector<ts::Field>{ts::f::String("dentro"), ts::f::String("caixa")})
-        .send(ts::Message{6, ZR_GETCLIENTRECT | BIT_COMMIT, {}})
-        .expectAnswer(6, kRect, rect(20))
-        .answer(8, {ts::f::Boolean(false)})
-        // The box closes: its answer, then the end of the outer exchange.
-        .expectAnswer(3, ts::parseKinds("Int"), std::vector<ts::Field>{ts::f::Int(2)})
-        .answer(7, {ts::f::Boolean(true)});
-    ts::Server server(std::move(script));
-    server.start();
+    const struct Case {
+        const char* what;
+        uint16_t inner;       // the object of the request sent from the open box (the outer's is 7)
+        bool nestedRequest;   // the server asks something of its own inside the nested exchange
+    } cases[] = {
+        {"another object, with a nested request", 8, true},
+        {"the object waiting below the box", 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ts::Script script = session();
+        script.expect(ZR_VALID, 7, kValid)
+            .send(ts::Message{3, ZR_MESSAGEBOX | BIT_COMMIT, {ts::f::String("Texto"), ts::f::String("T\xEDtulo"), ts::f::Int(4)}})
+            .expect(ZR_VALID, c.inner, kValid, std::vector<ts::Field>{ts::f::String("dentro"), ts::f::String("caixa")});
+        if (c.nestedRequest) script.send(ts::Message{6, ZR_GETCLIENTRECT | BIT_COMMIT, {}}).expectAnswer(6, kRect, rect(20));
+        script.answer(c.inner, {ts::f::Boolean(false)})
+            // The box closes: its answer, then the end of the outer exchange.
+            .expectAnswer(3, ts::parseKinds("Int"), std::vector<ts::Field>{ts::f::Int(2)})
+            .answer(7, {ts::f::Boolean(true)});
+        ts::Server server(std::move(script));
+        server.start();
 
-    SessionRunner runner;
-    MESSAGE_ZR_MESSAGEBOX* box = nullptr;
-    MESSAGE_ZR_VALID* inner = nullptr;
-    runner.hook.exec = [&](TReceiveMessage& m) {
-        if (m.code == (ZR_MESSAGEBOX | BIT_COMMIT)) {
-            box = static_cast<MESSAGE_ZR_MESSAGEBOX*>(&m);
-            ASSERT_NE(box->runningFlag, nullptr);
-            EXPECT_EQ(box->runningFlag->load(), 1);
-            inner = valid(8, "dentro", "caixa");
-            runner.send(inner);  // sent from the open box
-        }
-        if (m.code == (ZR_GETCLIENTRECT | BIT_COMMIT)) fillRect(m, 20);
-    };
-    runner.hook.onReturn = [&](TSendMessage& m) {
-        if (&m == inner) {  // the box ends with button 2
-            box->button = 2;
-            runner.connection->releaseModalSlot(box->runningFlag);
-        }
-    };
-    MESSAGE_ZR_VALID* outer = valid(7);
-    runner.start(server.port());
-    runner.send(outer);
-    ASSERT_TRUE(pumpUntil([&] { return runner.hook.returnCount.load() == 2; })) << runner.endedBy << runner.errorText;
-    EXPECT_EQ(runner.hook.returned, (std::vector<TSendMessage*>{inner, outer}));
-    EXPECT_FALSE(inner->accepted);
-    EXPECT_TRUE(outer->accepted);
-    runner.stop();
-    ts::Result r = server.wait();
-    EXPECT_TRUE(r.ok) << r.text();
+        SessionRunner runner;
+        MESSAGE_ZR_MESSAGEBOX* box = nullptr;
+        MESSAGE_ZR_VALID* inner = nullptr;
+        runner.hook.exec = [&](TReceiveMessage& m) {
+            if (m.code == (ZR_MESSAGEBOX | BIT_COMMIT)) {
+                box = static_cast<MESSAGE_ZR_MESSAGEBOX*>(&m);
+                ASSERT_NE(box->runningFlag, nullptr);
+                EXPECT_EQ(box->runningFlag->load(), 1);
+                inner = valid(c.inner, "dentro", "caixa");
+                runner.send(inner);  // sent from the open box
+            }
+            if (m.code == (ZR_GETCLIENTRECT | BIT_COMMIT)) fillRect(m, 20);
+        };
+        runner.hook.onReturn = [&](TSendMessage& m) {
+            if (&m == inner) {  // the box ends with button 2
+                box->button = 2;
+                runner.connection->releaseModalSlot(box->runningFlag);
+            }
+        };
+        MESSAGE_ZR_VALID* outer = valid(7);
+        runner.start(server.port());
+        runner.send(outer);
+        ASSERT_TRUE(pumpUntil([&] { return runner.hook.returnCount.load() == 2; })) << runner.endedBy << runner.errorText;
+        EXPECT_EQ(runner.hook.returned, (std::vector<TSendMessage*>{inner, outer}));
+        EXPECT_FALSE(inner->accepted);
+        EXPECT_TRUE(outer->accepted);
+        runner.stop();
+        ts::Result r = server.wait();
+        EXPECT_TRUE(r.ok) << r.text();
+    }
 }
 
 // Two requests of the client out at once, the server's own request between them: each answer
@@ -206,45 +217,6 @@ TEST(Delivery, EachAnswerReachesItsRequestWhateverIsOutstanding) {
         ts::Result r = server.wait();
         EXPECT_TRUE(r.ok) << r.text();
     }
-}
-
-// Inside a modal level the user's requests are nested in it: one for the object whose request
-// opened the level goes out at once, and is answered before it.
-TEST(Delivery, ARequestInsideAModalLevelGoesOutThoughItsObjectWaitsBelowIt) {
-    ts::Script script = session();
-    script.expect(ZR_VALID, 7, kValid)
-        .send(ts::Message{3, ZR_MESSAGEBOX | BIT_COMMIT, {ts::f::String("Texto"), ts::f::String("T\xEDtulo"), ts::f::Int(4)}})
-        .expect(ZR_VALID, 7, kValid, std::vector<ts::Field>{ts::f::String("dentro"), ts::f::String("caixa")})
-        .answer(7, {ts::f::Boolean(false)})
-        .expectAnswer(3, ts::parseKinds("Int"), std::vector<ts::Field>{ts::f::Int(2)})
-        .answer(7, {ts::f::Boolean(true)});
-    ts::Server server(std::move(script));
-    server.start();
-
-    SessionRunner runner;
-    MESSAGE_ZR_MESSAGEBOX* box = nullptr;
-    MESSAGE_ZR_VALID* inner = nullptr;
-    runner.hook.exec = [&](TReceiveMessage& m) {
-        if (m.code != (ZR_MESSAGEBOX | BIT_COMMIT)) return;
-        box = static_cast<MESSAGE_ZR_MESSAGEBOX*>(&m);
-        inner = valid(7, "dentro", "caixa");
-        runner.send(inner);
-    };
-    runner.hook.onReturn = [&](TSendMessage& m) {
-        if (&m != inner) return;
-        box->button = 2;
-        runner.connection->releaseModalSlot(box->runningFlag);
-    };
-    MESSAGE_ZR_VALID* outer = valid(7);
-    runner.start(server.port());
-    runner.send(outer);
-    ASSERT_TRUE(pumpUntil([&] { return runner.hook.returnCount.load() == 2; })) << runner.endedBy << runner.errorText;
-    EXPECT_EQ(runner.hook.returned, (std::vector<TSendMessage*>{inner, outer}));
-    EXPECT_FALSE(inner->accepted);
-    EXPECT_TRUE(outer->accepted);
-    runner.stop();
-    ts::Result r = server.wait();
-    EXPECT_TRUE(r.ok) << r.text();
 }
 
 TEST(Delivery, SessionThreadRequestsAreAnsweredThereAfterThePendingBatchIsPosted) {
