@@ -71,7 +71,8 @@ class TypeOver : public ::testing::Test {
 protected:
     // No session bus; xdotool runs while the event loop takes the events in, keys 60 ms apart.
     static void SetUpTestSuite() {
-        desktop = new Desktop({.bus = DesktopOptions::Bus::None, .pumped = true, .keyDelay = std::chrono::milliseconds(60)});
+        desktop = new Desktop(
+            {.bus = DesktopOptions::Bus::None, .pumped = true, .keyDelay = std::chrono::milliseconds(60)});
     }
     static void TearDownTestSuite() {
         delete desktop;
