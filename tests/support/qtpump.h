@@ -1,5 +1,5 @@
 #pragma once
-// Runs the Qt event loop of the test's thread until a condition holds, bounded.
+// Runs the Qt event loop of the test's thread until a condition holds, bounded, or for a while.
 #include <QCoreApplication>
 
 #include <chrono>
@@ -15,4 +15,9 @@ inline bool pumpUntil(const std::function<bool()>& done, std::chrono::millisecon
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Pumps the event loop for a while (to let messages that should not come show that they do not).
+inline void pumpFor(std::chrono::milliseconds time) {
+    pumpUntil([] { return false; }, time);
 }

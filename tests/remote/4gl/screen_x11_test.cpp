@@ -1,18 +1,19 @@
 // The demonstration's 4GL screen on a real desktop (a private Xvfb with jwm, the client on the xcb
 // platform against the test server's demonstration), driven by real X input and checked on the
 // screen as the X server holds it.
-#include "desktop.h"
 #include "fourglsession.h"
 
 #include "remote/4gl/actions4gl.h"
 #include "remote/4gl/textinput4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "tests/server/demo.h"
+#include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
 
 #include <QLineEdit>
 
 #include <algorithm>
+#include <memory>
 
 // The xcb platform's D-Bus connection keeps a buffer the library never frees.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
@@ -93,7 +94,7 @@ TEST(FourGLOnTheDesktop, TheMessageLineShowsWholeWhereItCoversNoFormText) {
 
         QWidget* include = optionButton(w, "Incluir");
         ASSERT_NE(include, nullptr);
-        desktop.click(include, include->rect().center());
+        desktop.click(include);
         for (const demo::Field4GL& field : demo::kFourGLFields) {
             auto* hook = qobject_cast<t4JSInputHook*>(client.session->findObjectHook(field.id));
             QWidget* widget = hook && hook->field() ? hook->field()->fieldWidget() : nullptr;
@@ -142,7 +143,7 @@ TEST(FourGLOnTheDesktop, TheMessageLineShowsWholeWhereItCoversNoFormText) {
         // "Limpar" (the menu column's option, clicked) empties the line; nothing of it stays.
         QWidget* clean = optionButton(w, "Limpar");
         ASSERT_NE(clean, nullptr);
-        desktop.click(clean, clean->rect().center());
+        desktop.click(clean);
         ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && line->text().isEmpty(); }, 20s));
         EXPECT_TRUE(line->isHidden());
         double share = 0;
@@ -150,7 +151,7 @@ TEST(FourGLOnTheDesktop, TheMessageLineShowsWholeWhereItCoversNoFormText) {
 
         QWidget* end = optionButton(w, "Fim");
         ASSERT_NE(end, nullptr);
-        desktop.click(end, end->rect().center());
+        desktop.click(end);
         EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 20s));
     }
     const ts::Result r = server->wait(10s);

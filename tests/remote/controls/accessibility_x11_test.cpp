@@ -16,19 +16,13 @@
 #include "remote/windows/tcheckbox.h"
 #include "remote/windows/tcombobox.h"
 #include "tests/server/browsepages.h"
-#include "tests/support/childproc.h"
+#include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
-#include "tests/support/xvfb.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QPointer>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -40,110 +34,14 @@ namespace {
 namespace f = ts::f;
 namespace v = ts::v;
 
-// The display for one test: Xvfb, the window manager, the xcb platform for the application the
-// test builds afterwards, and a session bus on which a screen reader runs. The test's handler takes
-// the toolkit's events in the bridge's place.
-class Desktop {
-public:
-    Desktop() {
-        std::string tmpl = std::filesystem::temp_directory_path().string() + "/lf-a11y-XXXXXX";
-        char* made = ::mkdtemp(tmpl.data());
-        m_dir = made ? made : "/tmp";
-        m_x = std::make_unique<XvfbServer>(m_dir, std::vector<std::string>{"1280x1024x24"});
-        if (!m_x->failure.empty()) {
-            failure = m_x->failure;
-            return;
-        }
-        ::setenv("DISPLAY", m_x->display.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        if (childproc::run({"xdotool", "version"}, m_dir + "/xdotool.out", "", 10000) != 0) {
-            failure = "xdotool did not run: " + read(m_dir + "/xdotool.out");
-            return;
-        }
-        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        if (bus) m_bus = bus;
-        // The manager's own keys are only its close: its default configuration takes Alt with the
-        // arrows for its desktops, which the keys tried here must reach the client.
-        {
-            std::ofstream config(m_dir + "/jwmrc");
-            config << "<?xml version=\"1.0\"?>\n<JWM>\n<Key mask=\"A\" key=\"F4\">close</Key>\n</JWM>\n";
-        }
-        // The window manager is up once it has announced what it supports on the root window.
-        const bool up = pumpUntil(
-            startWindowManager(m_wm, {"jwm", "-f", m_dir + "/jwmrc"}, m_dir + "/jwm.log", m_dir + "/root.txt"), 20s);
-        if (!up) {
-            failure = "jwm did not start: " + read(m_dir + "/jwm.log");
-            return;
-        }
-        // A session bus of the test's own whose accessibility status says a screen reader runs:
-        // the platform's bridge then makes the toolkit's accessibility active.
-        m_dbus.start({"env", "XDG_RUNTIME_DIR=" + m_dir, "dbus-daemon", "--session", "--nofork", "--print-address=1"},
-                     m_dir + "/bus");
-        std::string address;
-        pumpUntil(
-            [&] {
-                std::istringstream lines(read(m_dir + "/bus"));
-                while (std::getline(lines, address))
-                    if (address.rfind("unix:", 0) == 0) return true;
-                return !m_dbus.running();
-            },
-            20s);
-        if (address.rfind("unix:", 0) != 0) {
-            failure = "dbus-daemon did not start: " + read(m_dir + "/bus");
-            return;
-        }
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-        if (childproc::run({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                            "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
-                            "string:ScreenReaderEnabled", "variant:boolean:true"},
-                           m_dir + "/a11y.out", "", 20000) != 0)
-            failure = "the accessibility bus did not answer: " + read(m_dir + "/a11y.out");
-    }
-    ~Desktop() {
-        m_dbus.stop();
-        m_wm.stop();
-        m_x.reset();
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::unsetenv("DISPLAY");
-        if (m_bus.empty()) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        else ::setenv("DBUS_SESSION_BUS_ADDRESS", m_bus.c_str(), 1);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-
-    // Makes the widget's top-level window the active one (asked again until the manager agrees).
-    bool activate(QWidget* w) const {
-        QWidget* top = w->window();
-        return pumpUntil(
-            [&] {
-                xdotool({"windowactivate", "--sync", std::to_string(top->winId())});
-                pumpFor(100ms);
-                return top->isActiveWindow();
-            },
-            20s);
-    }
-    // Presses keys in the active window.
-    void key(const std::string& keys) const { xdotool({"key", "--delay", "50", keys}); }
-
-    std::string failure;
-
-private:
-    static std::string read(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    void xdotool(std::vector<std::string> args) const {
-        args.insert(args.begin(), "xdotool");
-        childproc::run(args, m_dir + "/xdotool.out", "", 10000);
-    }
-    std::string m_dir;
-    std::string m_bus;
-    std::unique_ptr<XvfbServer> m_x;
-    childproc::Background m_wm;
-    childproc::Background m_dbus;
-};
+// The display for one test, with a session bus on which a screen reader runs; the test's handler
+// takes the toolkit's events in the bridge's place. The manager's own keys are only its close: its
+// default configuration takes Alt with the arrows for its desktops, which the keys tried here must
+// reach the client.
+DesktopOptions readersDesktop() {
+    return {.managerConfig = "<?xml version=\"1.0\"?>\n<JWM>\n<Key mask=\"A\" key=\"F4\">close</Key>\n</JWM>\n",
+            .bus = DesktopOptions::Bus::ScreenReader};
+}
 
 // The reader: the events of one widget, each with what the interface it names reads at that moment.
 struct Heard {
@@ -200,7 +98,7 @@ std::vector<ts::Message> comboForm() {
 }
 
 TEST(ReaderOnTheDesktop, TheComboBoxsNewEntryFromTheServerAndFromTheUser) {
-    Desktop desktop;
+    Desktop desktop(readersDesktop());
     if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
     Responder responder;
     // The check box's value makes the server choose the combo box's first entry.
@@ -278,7 +176,7 @@ TEST(ReaderOnTheDesktop, TheComboBoxsNewEntryFromTheServerAndFromTheUser) {
 // ---- the browse, in the accessibility mode ----
 
 TEST(ReaderOnTheDesktop, TheBrowsesNewPageUnderTheSameCurrentRow) {
-    Desktop desktop;
+    Desktop desktop(readersDesktop());
     if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
     installAccessibleFactory();  // before any widget, as the program does with -AC
     ts::demo::Options options;

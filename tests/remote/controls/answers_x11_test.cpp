@@ -20,16 +20,14 @@
 #include "remote/windows/folder.h"
 #include "remote/windows/tdialog.h"
 #include "tests/server/demo.h"
-#include "tests/support/childproc.h"
+#include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
-#include "tests/support/xvfb.h"
 
 #include <QApplication>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,84 +38,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 namespace {
 
 using namespace formsession;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 20;
-
-// The display for one test: Xvfb, the window manager, and the xcb platform for the application the
-// test builds afterwards.
-class Desktop {
-public:
-    Desktop() {
-        std::string tmpl = std::filesystem::temp_directory_path().string() + "/lf-answers-XXXXXX";
-        char* made = ::mkdtemp(tmpl.data());
-        m_dir = made ? made : "/tmp";
-        m_x = std::make_unique<XvfbServer>(m_dir, std::vector<std::string>{"1280x1024x24"});
-        if (!m_x->failure.empty()) {
-            failure = m_x->failure;
-            return;
-        }
-        ::setenv("DISPLAY", m_x->display.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        if (childproc::run({"xdotool", "version"}, m_dir + "/xdotool.out", "", 10000) != 0) {
-            failure = "xdotool did not run";
-            return;
-        }
-        // The window manager is up once it has announced what it supports on the root window.
-        if (!pumpUntil(startWindowManager(m_wm, {"jwm"}, m_dir + "/jwm.log", m_dir + "/root.txt"), 20s))
-            failure = "jwm did not start";
-    }
-    ~Desktop() {
-        m_wm.stop();
-        m_x.reset();
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::unsetenv("DISPLAY");
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-
-    // Makes the widget's top-level window the active one (asked again until the manager agrees).
-    bool activate(QWidget* w) const {
-        QWidget* top = w->window();
-        return pumpUntil(
-            [&] {
-                xdotool({"windowactivate", "--sync", std::to_string(top->winId())});
-                pumpFor(100ms);
-                return top->isActiveWindow();
-            },
-            20s);
-    }
-    // A real left click at the widget's point, placed relative to the top-level X window. A click
-    // where the last one was comes after the double-click interval (two clicks of a person, not a
-    // double click), the pointer moved off and back in between (xdotool's synchronous move waits
-    // for a movement that a move to where the pointer is never makes).
-    void click(QWidget* w, QPoint at) {
-        QWidget* top = w->window();
-        const QPoint p = w->mapTo(top, at);
-        const std::string window = std::to_string(top->winId());
-        if (p == m_lastClick) {
-            const auto interval = std::chrono::milliseconds(QApplication::doubleClickInterval() + 100);
-            if (Clock::now() - m_lastClickAt < interval) pumpFor(interval);
-            xdotool({"mousemove", "--window", window, "--sync", std::to_string(p.x() + 4), std::to_string(p.y() + 4)});
-        }
-        xdotool({"mousemove", "--window", window, "--sync", std::to_string(p.x()), std::to_string(p.y()), "click", "1"});
-        m_lastClick = p;
-        m_lastClickAt = Clock::now();
-    }
-
-    std::string failure;
-
-private:
-    void xdotool(std::vector<std::string> args) const {
-        args.insert(args.begin(), "xdotool");
-        childproc::run(args, m_dir + "/xdotool.out", "", 10000);
-    }
-    std::string m_dir;
-    QPoint m_lastClick{-1, -1};
-    Clock::time_point m_lastClickAt;
-    std::unique_ptr<XvfbServer> m_x;
-    childproc::Background m_wm;
-};
 
 QString idOf(QTreeWidgetItem* item) {
     auto* n = item && item->type() == TTreeNode::Type ? static_cast<TTreeNode*>(item) : nullptr;
@@ -130,7 +52,7 @@ bool openWithChildren(TTreeNode* node) {
 
 // The demonstration on the desktop, its form shown and holding nothing back.
 struct DemoOnDesktop {
-    Desktop desktop;
+    Desktop desktop{DesktopOptions{.clicksApart = true}};
     ts::Server server;
     std::unique_ptr<SessionClient> client;
     QPointer<TWindowHook> form;

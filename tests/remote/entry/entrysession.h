@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the session tests of the entry controls: a form of controls the server builds, the
-// end of the session when the form is closed, and the values the controls sent. Built on the
-// windows' form helpers.
+// end of the session when the form is closed, the values the controls sent, and the server's date
+// serials. Built on the windows' form helpers.
 #include "formsession.h"
 
 #include "tests/server/demo.h"
@@ -21,6 +21,19 @@ using formsession::kSetStyle;
 using formsession::kSetText;
 using formsession::kShow;
 constexpr uint16_t kSetCenturyOn = 0x00CB, kUpdateGetServerValue = 0x0208;
+
+// A date serial counted from 30 December 1899 (the server's own arithmetic).
+inline double serial(int y, int m, int d) {
+    auto days = [](int y, int m, int d) {  // days from civil, 1 March based
+        y -= m <= 2;
+        const int era = (y >= 0 ? y : y - 399) / 400;
+        const int yoe = y - era * 400;
+        const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return era * 146097 + doe;
+    };
+    return double(days(y, m, d) - days(1899, 12, 30));
+}
 
 // The form with the controls' messages (`first` goes before it), shown and activated.
 inline std::vector<ts::Message> form(std::vector<std::vector<ts::Message>> fields,

@@ -52,19 +52,6 @@ std::string wire(const std::string& in) {
     return out;
 }
 
-// A date serial counted from 30 December 1899 (the server's own arithmetic).
-double serial(int y, int m, int d) {
-    auto days = [](int y, int m, int d) {  // days from civil, 1 March based
-        y -= m <= 2;
-        const int era = (y >= 0 ? y : y - 399) / 400;
-        const int yoe = y - era * 400;
-        const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-        return era * 146097 + doe;
-    };
-    return double(days(y, m, d) - days(1899, 12, 30));
-}
-
 std::vector<ts::Message> field(uint16_t id, int row, const char* picture, ts::Variant value,
                                std::vector<ts::Message> before = {}) {
     std::vector<ts::Message> m{{1, kCreateGet, {f::HandleC(id), f::HandleC(kForm)}},

@@ -20,18 +20,14 @@
 #include "remote/entry/tget.h"
 #include "tests/server/browsepages.h"
 #include "tests/server/demo.h"
-#include "tests/support/childproc.h"
+#include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
-#include "tests/support/xvfb.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,105 +38,7 @@ namespace {
 
 namespace v = ts::v;
 namespace b = ts::browse;
-
-// The private display: Xvfb, jwm, and the xcb platform for the applications the tests make.
-class Desktop {
-public:
-    Desktop() {
-        std::string tmpl = std::filesystem::temp_directory_path().string() + "/lf-over-XXXXXX";
-        if (!::mkdtemp(tmpl.data())) {
-            failure = "no temporary folder";
-            return;
-        }
-        m_dir = tmpl;
-        m_x = std::make_unique<XvfbServer>(m_dir, std::vector<std::string>{"1280x1024x24"});
-        if (m_x->display.empty()) {
-            failure = m_x->failure;
-            return;
-        }
-        ::setenv("DISPLAY", m_x->display.c_str(), 1);
-        bool up = false;
-        const auto started = startWindowManager(m_wm, {"jwm", "-display", m_x->display}, m_dir + "/jwm.log",
-                                                m_dir + "/root.txt");
-        for (int i = 0; i < 200 && !up; ++i) {  // at most about 20 s
-            up = started();
-            if (!up) ::usleep(100000);
-        }
-        if (!up) {
-            failure = "jwm did not come up: " + childproc::fileText(m_dir + "/jwm.log");
-            return;
-        }
-        if (childproc::run({"xdotool", "getmouselocation"}, m_dir + "/probe.out", "", 10000) != 0) {
-            failure = "xdotool failed: " + childproc::fileText(m_dir + "/probe.out");
-            return;
-        }
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        // No session bus: the D-Bus library would launch one through the display.
-        m_bus = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + m_dir + "/no-bus").c_str(), 1);
-    }
-    ~Desktop() {
-        m_wm.stop();
-        m_x.reset();
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::unsetenv("DISPLAY");
-        if (m_bus.empty()) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        else ::setenv("DBUS_SESSION_BUS_ADDRESS", m_bus.c_str(), 1);
-        std::error_code ec;
-        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
-    }
-
-    // Makes the widget's top-level window the active one (asked again until the manager agrees).
-    bool activate(QWidget* w) const {
-        QWidget* top = w->window();
-        return pumpUntil(
-            [&] {
-                xdotool({"windowactivate", "--sync", std::to_string(top->winId())});
-                pumpFor(100ms);
-                return top->isActiveWindow();
-            },
-            20s);
-    }
-    // A left click in the middle of the widget (placed relative to its top-level X window).
-    void click(QWidget* w) const {
-        QWidget* top = w->window();
-        const QPoint p = w->mapTo(top, w->rect().center());
-        xdotool({"mousemove", "--window", std::to_string(top->winId()), "--sync", std::to_string(p.x()),
-                 std::to_string(p.y()), "click", "1"});
-    }
-    // Keys by their X names ("Tab", "shift+Tab") and text typed character by character.
-    void key(const std::string& name) const { xdotool({"key", "--delay", "60", name}); }
-    void type(const std::string& text) const { xdotool({"type", "--delay", "60", "--", text}); }
-
-    std::string failure;
-
-private:
-    // xdotool runs on its own while the toolkit takes the events in.
-    void xdotool(std::vector<std::string> args) const {
-        args.insert(args.begin(), "xdotool");
-        childproc::Background tool;
-        tool.start(args, m_dir + "/xdotool.out");
-        pumpUntil([&] { return !tool.running(); }, 30s);
-        pumpFor(100ms);
-    }
-    std::string m_dir;
-    std::string m_bus;
-    std::unique_ptr<XvfbServer> m_x;
-    childproc::Background m_wm;
-};
-
-// A date serial counted from 30 December 1899 (the server's own arithmetic).
-double serial(int y, int m, int d) {
-    auto days = [](int y, int m, int d) {  // days from civil, 1 March based
-        y -= m <= 2;
-        const int era = (y >= 0 ? y : y - 399) / 400;
-        const int yoe = y - era * 400;
-        const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-        return era * 146097 + doe;
-    };
-    return double(days(y, m, d) - days(1899, 12, 30));
-}
+using entrysession::serial;
 
 // A value as the report of a row shows it.
 std::string describe(const ts::Variant& x) {
@@ -171,7 +69,11 @@ ts::Server::Options slowClient() {
 
 class TypeOver : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { desktop = new Desktop; }
+    // No session bus; xdotool runs while the event loop takes the events in, keys 60 ms apart.
+    static void SetUpTestSuite() {
+        desktop = new Desktop(
+            {.bus = DesktopOptions::Bus::None, .pumped = true, .keyDelay = std::chrono::milliseconds(60)});
+    }
     static void TearDownTestSuite() {
         delete desktop;
         desktop = nullptr;

@@ -4,7 +4,6 @@
 // test server. Keys and clicks are real X input (xdotool); Alt+F4 is the window manager's own close
 // request. Every close asks the server and the window stays until the server ends it; a dialog the
 // server ends leaves nothing behind. What the screen shows is read back from the X server.
-#include "desktop.h"
 #include "robot.h"
 #include "sessiontest.h"
 
@@ -21,9 +20,8 @@
 #include "remote/windows/silentserver.h"
 #include "remote/windows/workspace.h"
 #include "tests/server/demo.h"
-#include "tests/support/childproc.h"
+#include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
-#include "tests/support/xvfb.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -40,14 +38,23 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 // The xcb platform's D-Bus connection keeps a buffer the library never frees.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
+
+// Every test on a desktop of its own (the test ends when it cannot be made).
+class OnTheDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    }
+    Desktop desktop;
+};
+using CloseOnTheDesktop = OnTheDesktop;
+using SilentServerOnTheDesktop = OnTheDesktop;
 
 // The middle of a sub-window's close button, from the title bar the style draws.
 QPoint closeButtonOf(QMdiSubWindow* sub) {
@@ -166,6 +173,14 @@ struct DemoOnDesktop {
         }
         return client.ended();
     }
+    // Closes the form as a user does with the mouse: a real click on its sub-window's close button.
+    bool closeByItsButton(const Desktop& desktop) {
+        return closeUntilEnded([&] {
+            ASSERT_TRUE(desktop.activate(folder));
+            pumpFor(500ms);
+            clickCloseButton(desktop, form->subWindow());
+        });
+    }
     std::string log() {
         const ts::Result r = server.wait(10s);
         std::string out = r.ok ? std::string() : r.text();
@@ -178,9 +193,7 @@ struct DemoOnDesktop {
 // The form's own close request (its sub-window's close button, a real click; or Escape) asks the
 // server, which ends the form and the session; the form stays until then. One session per
 // process: the widgets a session hands to the application go with its event loop.
-void formCloseAsksTheServer(bool escape) {
-    Desktop desktop;
-    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+void formCloseAsksTheServer(const Desktop& desktop, bool escape) {
     std::string log;
     {
         DemoOnDesktop demo;
@@ -188,17 +201,13 @@ void formCloseAsksTheServer(bool escape) {
         // the product's icon, not the toolkit's, on the top window and the form's sub-window
         EXPECT_FALSE(demo.folder->windowIcon().isNull());
         EXPECT_EQ(demo.form->subWindow()->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
-        EXPECT_TRUE(demo.closeUntilEnded([&] {
+        const auto escapeInTheForm = [&] {
             ASSERT_TRUE(desktop.activate(demo.folder));
-            if (escape) {
-                demo.form->activateWindow();
-                pumpFor(200ms);
-                desktop.key("Escape");
-            } else {
-                pumpFor(500ms);
-                clickCloseButton(desktop, demo.form->subWindow());
-            }
-        }));
+            demo.form->activateWindow();
+            pumpFor(200ms);
+            desktop.key("Escape");
+        };
+        EXPECT_TRUE(escape ? demo.closeUntilEnded(escapeInTheForm) : demo.closeByItsButton(desktop));
         EXPECT_TRUE(demo.formShownUntilItWent);
         log = demo.log();
     }
@@ -206,15 +215,13 @@ void formCloseAsksTheServer(bool escape) {
     EXPECT_NE(log.find("demo: session ended"), std::string::npos) << log;
 }
 
-TEST(CloseOnTheDesktop, TheFormsCloseButtonAsksTheServer) { formCloseAsksTheServer(false); }
+TEST_F(CloseOnTheDesktop, TheFormsCloseButtonAsksTheServer) { formCloseAsksTheServer(desktop, false); }
 
-TEST(CloseOnTheDesktop, EscapeInTheFormAsksTheServer) { formCloseAsksTheServer(true); }
+TEST_F(CloseOnTheDesktop, EscapeInTheFormAsksTheServer) { formCloseAsksTheServer(desktop, true); }
 
 // The space bar on a focused server button, a real key: the click reaches the server (the demo
 // writes the click count into the form's title) and the released button paints again.
-TEST(CloseOnTheDesktop, TheSpaceBarClicksAServerButtonWhichIsPaintedAgain) {
-    Desktop desktop;
-    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+TEST_F(CloseOnTheDesktop, TheSpaceBarClicksAServerButtonWhichIsPaintedAgain) {
     std::string log;
     {
         DemoOnDesktop demo;
@@ -231,11 +238,7 @@ TEST(CloseOnTheDesktop, TheSpaceBarClicksAServerButtonWhichIsPaintedAgain) {
             << demo.form->windowTitle().toStdString();
         EXPECT_FALSE(button->isDown());
         EXPECT_TRUE(button->updatesEnabled());
-        EXPECT_TRUE(demo.closeUntilEnded([&] {
-            ASSERT_TRUE(desktop.activate(demo.folder));
-            pumpFor(500ms);
-            clickCloseButton(desktop, demo.form->subWindow());
-        }));
+        EXPECT_TRUE(demo.closeByItsButton(desktop));
         log = demo.log();
     }
     EXPECT_NE(log.find("demo: click on " + std::to_string(ts::demo::kTopButton)), std::string::npos) << log;
@@ -244,9 +247,7 @@ TEST(CloseOnTheDesktop, TheSpaceBarClicksAServerButtonWhichIsPaintedAgain) {
 // The modal "Rolagem" dialog inside the workspace: Escape, then (opened again) a real click on its
 // close button end it through the server; then Alt+F4 on the top window (the window manager's
 // close request) asks the workspace's close, which ends the form and the session.
-TEST(CloseOnTheDesktop, TheModalDialogAndTheTopWindowAskTheServer) {
-    Desktop desktop;
-    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+TEST_F(CloseOnTheDesktop, TheModalDialogAndTheTopWindowAskTheServer) {
     std::string log;
     {
         DemoOnDesktop demo;
@@ -309,9 +310,7 @@ std::vector<QMdiSubWindow*> shownSubWindows(QMdiArea* area) {
 // left behind at random, often on top and active, where it took the keys. Then "Visualizar..."
 // after the "Sobre" wait dialog, clicked. Checked in the workspace's sub-windows, in the focus and
 // on the screen: where the dialog was, the form shows again as it did before.
-TEST(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
-    Desktop desktop;
-    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+TEST_F(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
     std::string log;
     {
         DemoOnDesktop demo;
@@ -383,19 +382,15 @@ TEST(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
             const QString title = demo.form->windowTitle();
             ASSERT_TRUE(demo.idle());
             ASSERT_TRUE(desktop.activate(demo.folder));
-            desktop.click(about, about->rect().center());
+            desktop.click(about);
             ASSERT_TRUE(pumpUntil(
                 [&] { return demo.form->windowTitle() != title && demo.hook->blockCount() == 0; }, 20s))
                 << windowsNow();
             openAndEscape(
-                round, ts::demo::kPreviewForm, [&] { desktop.click(previews, previews->rect().center()); }, previews);
+                round, ts::demo::kPreviewForm, [&] { desktop.click(previews); }, previews);
         }
         ASSERT_TRUE(demo.idle());
-        EXPECT_TRUE(demo.closeUntilEnded([&] {
-            ASSERT_TRUE(desktop.activate(demo.folder));
-            pumpFor(500ms);
-            clickCloseButton(desktop, demo.form->subWindow());
-        }));
+        EXPECT_TRUE(demo.closeByItsButton(desktop));
         log = demo.log();
     }
     EXPECT_NE(log.find("demo: scroll dialog closed"), std::string::npos) << log;
@@ -407,9 +402,7 @@ TEST(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
 // any entry is current (a frame around the menu; around the current entry once there is one). The
 // menu is the first control of the demonstration's form: Tab takes the focus from it to the next
 // control, and Shift+Tab brings it back, when the pixels of the menu on the screen change.
-TEST(CloseOnTheDesktop, TabOntoTheTreeMenuShowsTheFocus) {
-    Desktop desktop;
-    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+TEST_F(CloseOnTheDesktop, TabOntoTheTreeMenuShowsTheFocus) {
     {
         DemoOnDesktop demo;
         ASSERT_TRUE(demo.start()) << demo.server.wait(1s).text();
@@ -446,11 +439,7 @@ TEST(CloseOnTheDesktop, TabOntoTheTreeMenuShowsTheFocus) {
             },
             5s))
             << changed << " pixels of the menu changed with the focus";
-        EXPECT_TRUE(demo.closeUntilEnded([&] {
-            ASSERT_TRUE(desktop.activate(demo.folder));
-            pumpFor(500ms);
-            clickCloseButton(desktop, demo.form->subWindow());
-        }));
+        EXPECT_TRUE(demo.closeByItsButton(desktop));
     }
 }
 
@@ -458,12 +447,10 @@ TEST(CloseOnTheDesktop, TabOntoTheTreeMenuShowsTheFocus) {
 // (Alt+F4, as the title bar's close button sends it) asks the server with ZR_SYSCLOSE. The window
 // stays on the screen while the server takes its time, and goes only with the server's end of the
 // form; then the session ends and the program's code is 0.
-TEST(CloseOnTheDesktop, ATopLevelFormAsksTheServerAndStaysUntilItEnds) {
+TEST_F(CloseOnTheDesktop, ATopLevelFormAsksTheServerAndStaysUntilItEnds) {
     namespace f = ts::f;
     constexpr uint16_t kForm = 100, kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6;
     constexpr uint16_t kShow = 0x00F7, kFormActivate = 0x8062, kSysClose = 0x80FA, kFormEnd = 0x0063, kFree = 0x0167;
-    Desktop desktop;
-    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
     registerEntryHooks();
     registerControlHooks();
     Responder responder;
@@ -589,7 +576,7 @@ bool closeAndAnswer(const Desktop& desktop, SessionClient& c, QWidget* top, Answ
                 failure = "no such button in the question";
                 return true;
             }
-            desktop.click(b, b->rect().center());
+            desktop.click(b);
             break;
         }
         }
@@ -639,9 +626,7 @@ void answerTheQuestion(const Desktop& desktop, SessionClient& c, QWidget* top, b
 // The demonstration (a folder of workspaces whose form is a sub-window) against a server that
 // stops answering: on the click of "Título" (a click the form waits for) or on the workspace's
 // close request (nothing waits).
-void demonstration(Answer last, bool waitedClick) {
-    Desktop desktop;
-    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+void demonstration(const Desktop& desktop, Answer last, bool waitedClick) {
     ts::demo::Options options;
     options.silentAfter = [waitedClick](const ts::Message& m) {
         return waitedClick ? m.code == ts::demo::kClick && m.objectId == ts::demo::kTopButton
@@ -690,12 +675,10 @@ void demonstration(Answer last, bool waitedClick) {
 
 // A form that is a top-level window of its own, with a button, against a server that stops
 // answering on the button's click or on the form's close request (ZR_SYSCLOSE).
-void topLevelForm(Answer last, bool waitedClick) {
+void topLevelForm(const Desktop& desktop, Answer last, bool waitedClick) {
     constexpr uint16_t kForm = 100, kButton = 101, kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2;
     constexpr uint16_t kSetBounds = 0x00C6, kShow = 0x00F7, kFormActivate = 0x8062, kSysClose = 0x80FA;
     constexpr uint16_t kCreatePushButton = 0x0043, kSetParentWindow = 0x00E9, kHasSrvClick = 0x0085, kClick = 0x8021;
-    Desktop desktop;
-    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
     registerEntryHooks();
     registerControlHooks();
     Responder responder;
@@ -749,18 +732,20 @@ void topLevelForm(Answer last, bool waitedClick) {
 
 }  // namespace silent
 
+using silent::Answer;
+
 // (a) A click the window waits for, then the server says nothing more: Alt+F4 brings the question
 // (once the click has waited that long); Escape and "Não" leave the session waiting, and the
 // space bar, Return or a click on "Sim" ends it as the user's end - each in a run of its own.
-TEST(SilentServerOnTheDesktop, DemonstrationWaitedClickThenSpaceOnSim) { silent::demonstration(silent::Answer::Space, true); }
-TEST(SilentServerOnTheDesktop, DemonstrationWaitedClickThenReturn) { silent::demonstration(silent::Answer::Return, true); }
-TEST(SilentServerOnTheDesktop, DemonstrationWaitedClickThenClickOnSim) { silent::demonstration(silent::Answer::ClickYes, true); }
-TEST(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenSpaceOnSim) { silent::topLevelForm(silent::Answer::Space, true); }
-TEST(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenReturn) { silent::topLevelForm(silent::Answer::Return, true); }
-TEST(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenClickOnSim) { silent::topLevelForm(silent::Answer::ClickYes, true); }
-TEST(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenSimsMnemonic) { silent::topLevelForm(silent::Answer::Mnemonic, true); }
+TEST_F(SilentServerOnTheDesktop, DemonstrationWaitedClickThenSpaceOnSim) { silent::demonstration(desktop, Answer::Space, true); }
+TEST_F(SilentServerOnTheDesktop, DemonstrationWaitedClickThenReturn) { silent::demonstration(desktop, Answer::Return, true); }
+TEST_F(SilentServerOnTheDesktop, DemonstrationWaitedClickThenClickOnSim) { silent::demonstration(desktop, Answer::ClickYes, true); }
+TEST_F(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenSpaceOnSim) { silent::topLevelForm(desktop, Answer::Space, true); }
+TEST_F(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenReturn) { silent::topLevelForm(desktop, Answer::Return, true); }
+TEST_F(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenClickOnSim) { silent::topLevelForm(desktop, Answer::ClickYes, true); }
+TEST_F(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenSimsMnemonic) { silent::topLevelForm(desktop, Answer::Mnemonic, true); }
 
 // (b) Nothing waits: the close goes to the server, which never acts on it; the question comes by
 // itself a few seconds later, and Return ends the session.
-TEST(SilentServerOnTheDesktop, DemonstrationUnansweredCloseThenReturn) { silent::demonstration(silent::Answer::Return, false); }
-TEST(SilentServerOnTheDesktop, TopLevelFormUnansweredCloseThenReturn) { silent::topLevelForm(silent::Answer::Return, false); }
+TEST_F(SilentServerOnTheDesktop, DemonstrationUnansweredCloseThenReturn) { silent::demonstration(desktop, Answer::Return, false); }
+TEST_F(SilentServerOnTheDesktop, TopLevelFormUnansweredCloseThenReturn) { silent::topLevelForm(desktop, Answer::Return, false); }

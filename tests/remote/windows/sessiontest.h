@@ -20,12 +20,6 @@
 
 using namespace std::chrono_literals;
 
-
-// Pumps the event loop for a while (to let messages that should not come show that they do not).
-inline void pumpFor(std::chrono::milliseconds time) {
-    pumpUntil([] { return false; }, time);
-}
-
 // What the client sent, in order, as the server saw it.
 class Transcript {
 public:

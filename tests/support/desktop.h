@@ -1,0 +1,232 @@
+#pragma once
+// A private desktop for the tests of real X input: Xvfb of 1280 x 1024 with the jwm window manager,
+// and the xcb platform for the application the test builds afterwards; keys and clicks through
+// xdotool, and the screen's pixels as the X server holds them. `failure` says why it could not be
+// made, with the tool's own output (jwm's log, xdotool's or the bus's output), for LF_UNAVAILABLE.
+// What the tests need differently is in DesktopOptions.
+#include "tests/support/childproc.h"
+#include "tests/support/qtpump.h"
+#include "tests/support/xvfb.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct DesktopOptions {
+    // The window manager's configuration (a jwmrc's text); empty: its own default.
+    std::string managerConfig;
+    // The session bus the application finds (DBUS_SESSION_BUS_ADDRESS, given back at the end).
+    enum class Bus {
+        Inherited,  // the test program's own, untouched
+        // An address where no bus listens: without one the D-Bus library launches a bus through
+        // the display, which can take longer than the test server waits for the client's hello.
+        None,
+        // A bus of the desktop's own whose accessibility status says a screen reader runs: the
+        // platform's bridge then makes the toolkit's accessibility active.
+        ScreenReader,
+    } bus = Bus::Inherited;
+    // xdotool runs on its own while the event loop takes the events in (and 100 ms more), rather
+    // than to its end before the test goes on.
+    bool pumped = false;
+    // A click where the last one was comes after the double-click interval (two clicks of a
+    // person, not a double click), the pointer moved off and back in between (xdotool's
+    // synchronous move waits for a movement that a move to where the pointer is never makes).
+    bool clicksApart = false;
+    // The pause between the keys xdotool presses or types.
+    std::chrono::milliseconds keyDelay{50};
+};
+
+class Desktop {
+public:
+    explicit Desktop(DesktopOptions options = {}) : m_options(std::move(options)) {
+        using namespace std::chrono_literals;
+        std::string tmpl = std::filesystem::temp_directory_path().string() + "/lf-desk-XXXXXX";
+        if (!::mkdtemp(tmpl.data())) {
+            failure = std::string("no temporary folder: ") + std::strerror(errno);
+            return;
+        }
+        m_dir = tmpl;
+        m_x = std::make_unique<XvfbServer>(m_dir, std::vector<std::string>{"1280x1024x24"});
+        if (!m_x->failure.empty()) {
+            failure = m_x->failure;
+            return;
+        }
+        ::setenv("DISPLAY", m_x->display.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        std::vector<std::string> manager{"jwm", "-display", m_x->display};
+        if (!m_options.managerConfig.empty()) {
+            std::ofstream(m_dir + "/jwmrc") << m_options.managerConfig;
+            manager.insert(manager.end(), {"-f", m_dir + "/jwmrc"});
+        }
+        // The window manager is up once it has announced what it supports on the root window.
+        if (!pumpUntil(startWindowManager(m_wm, manager, m_dir + "/jwm.log", m_dir + "/root.txt"), 20s)) {
+            failure = "jwm did not start: " + childproc::fileText(m_dir + "/jwm.log");
+            return;
+        }
+        // xdotool answers once it reaches the display.
+        if (const int status = childproc::run({"xdotool", "getmouselocation"}, m_dir + "/xdotool.out", "", 10000);
+            status != 0) {
+            // -1: it could not start, or did not end within the wait
+            failure = "xdotool did not run (status " + std::to_string(status) +
+                      "): " + childproc::fileText(m_dir + "/xdotool.out");
+            return;
+        }
+        if (m_options.bus == DesktopOptions::Bus::None)
+            setBus("unix:path=" + m_dir + "/no-bus");
+        else if (m_options.bus == DesktopOptions::Bus::ScreenReader)
+            startScreenReaderBus();
+    }
+    ~Desktop() {
+        m_dbus.stop();
+        m_wm.stop();
+        m_x.reset();
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::unsetenv("DISPLAY");
+        if (m_busSet) {
+            if (m_busBefore.empty()) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            else ::setenv("DBUS_SESSION_BUS_ADDRESS", m_busBefore.c_str(), 1);
+        }
+        std::error_code ec;
+        if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
+    }
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    // Makes the widget's top-level window the active one (asked again until the manager agrees).
+    bool activate(QWidget* w) const {
+        using namespace std::chrono_literals;
+        QWidget* top = w->window();
+        return pumpUntil(
+            [&] {
+                xdotool({"windowactivate", "--sync", std::to_string(top->winId())});
+                pumpFor(100ms);
+                return top->isActiveWindow();
+            },
+            20s);
+    }
+    // Presses keys by their X names ("Tab", "shift+Tab") in the active window.
+    void key(const std::string& keys) const { xdotool({"key", "--delay", delay(), keys}); }
+    // Types the text character by character ("--": a leading '-' is no option).
+    void type(const std::string& text) const { xdotool({"type", "--delay", delay(), "--", text}); }
+    // A real left click at the widget's point, its middle when none is given. The pointer is placed
+    // relative to the top-level X window: where the window manager put its frame is the X server's
+    // to know, while the toolkit's idea of it can lag behind a move on a loaded machine.
+    void click(QWidget* w, QPoint at) const {
+        QWidget* top = w->window();
+        const QPoint p = w->mapTo(top, at);
+        const std::string window = std::to_string(top->winId());
+        if (m_options.clicksApart && p == m_lastClick) {
+            const auto interval = std::chrono::milliseconds(QApplication::doubleClickInterval() + 100);
+            if (std::chrono::steady_clock::now() - m_lastClickAt < interval) pumpFor(interval);
+            xdotool({"mousemove", "--window", window, "--sync", std::to_string(p.x() + 4),
+                     std::to_string(p.y() + 4)});
+        }
+        xdotool({"mousemove", "--window", window, "--sync", std::to_string(p.x()), std::to_string(p.y()),
+                 "click", "1"});
+        m_lastClick = p;
+        m_lastClickAt = std::chrono::steady_clock::now();
+    }
+    void click(QWidget* w) const { click(w, w->rect().center()); }
+
+    // The window the window manager holds active (_NET_ACTIVE_WINDOW), as a decimal id.
+    std::string activeWindow() const {
+        xdotool({"getactivewindow"});
+        std::string out = childproc::fileText(m_dir + "/xdotool.out");
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+        return out;
+    }
+
+    std::string failure;
+
+private:
+    std::string delay() const { return std::to_string(m_options.keyDelay.count()); }
+    void xdotool(std::vector<std::string> args) const {
+        using namespace std::chrono_literals;
+        args.insert(args.begin(), "xdotool");
+        if (!m_options.pumped) {
+            childproc::run(args, m_dir + "/xdotool.out", "", 10000);
+            return;
+        }
+        childproc::Background tool;
+        tool.start(args, m_dir + "/xdotool.out");
+        pumpUntil([&] { return !tool.running(); }, 30s);
+        pumpFor(100ms);
+    }
+    void setBus(const std::string& address) {
+        if (!m_busSet) {
+            const char* before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+            m_busBefore = before ? before : "";
+            m_busSet = true;
+        }
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    }
+    void startScreenReaderBus() {
+        using namespace std::chrono_literals;
+        m_dbus.start(
+            {"env", "XDG_RUNTIME_DIR=" + m_dir, "dbus-daemon", "--session", "--nofork", "--print-address=1"},
+            m_dir + "/bus");
+        std::string address;
+        pumpUntil(
+            [&] {
+                std::istringstream lines(childproc::fileText(m_dir + "/bus"));
+                while (std::getline(lines, address))
+                    if (address.rfind("unix:", 0) == 0) return true;
+                return !m_dbus.running();
+            },
+            20s);
+        if (address.rfind("unix:", 0) != 0) {
+            failure = "dbus-daemon did not start: " + childproc::fileText(m_dir + "/bus");
+            return;
+        }
+        setBus(address);
+        if (childproc::run({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                            "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                            "string:ScreenReaderEnabled", "variant:boolean:true"},
+                           m_dir + "/a11y.out", "", 20000) != 0)
+            failure = "the accessibility bus did not answer: " + childproc::fileText(m_dir + "/a11y.out");
+    }
+
+    DesktopOptions m_options;
+    std::string m_dir;
+    bool m_busSet = false;
+    std::string m_busBefore;  // the address before the desktop's own ("": none)
+    mutable QPoint m_lastClick{-1, -1};
+    mutable std::chrono::steady_clock::time_point m_lastClickAt;
+    std::unique_ptr<XvfbServer> m_x;
+    childproc::Background m_wm;
+    childproc::Background m_dbus;
+};
+
+// What the screen shows now (the X server's pixels of the whole screen).
+inline QImage screenNow() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// The share of the pixels of `area` (screen coordinates) that two screens have alike.
+inline double alike(const QImage& a, const QImage& b, QRect area) {
+    area &= a.rect() & b.rect();
+    if (area.isEmpty()) return 0;
+    qint64 same = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) same += a.pixel(x, y) == b.pixel(x, y);
+    return double(same) / (qint64(area.width()) * area.height());
+}
