@@ -331,6 +331,16 @@ TEST_F(ChartSession, TheSessionOwnsItsChartList) {
     EXPECT_EQ(list->chart(0)->parentWidget(), hook->widget());
 }
 
+// Whether the demonstration's chart has both its series, a point for every month.
+bool demoChartFilled(SessionClient& client) {
+    auto* h = hookOf<TChartWinHook>(client, ts::demo::kDemoChart);
+    TZRGraphic* g = h ? h->graphic() : nullptr;
+    if (!g || g->series().size() != 2) return false;
+    for (const auto& [id, s] : g->series())
+        if (s.points.size() != std::size(ts::demo::kChartMonths)) return false;
+    return true;
+}
+
 // The demonstration: the chart on the first page gets its two series from the server, which fills
 // them under the ids the client answered.
 TEST(ChartDemo, TheServerFillsTwoSeries) {
@@ -338,15 +348,7 @@ TEST(ChartDemo, TheServerFillsTwoSeries) {
     ts::Server& server = *demo.server;
     SessionClient& client = *demo.client;
     const size_t months = std::size(ts::demo::kChartMonths);
-    auto filled = [&] {
-        auto* h = hookOf<TChartWinHook>(client, ts::demo::kDemoChart);
-        TZRGraphic* g = h ? h->graphic() : nullptr;
-        if (!g || g->series().size() != 2) return false;
-        for (const auto& [id, s] : g->series())
-            if (s.points.size() != months) return false;
-        return true;
-    };
-    TWindowHook* form = activeForm(client, filled);
+    TWindowHook* form = activeForm(client, [&] { return demoChartFilled(client); });
     ASSERT_NE(form, nullptr) << server.wait(1s).text();
     TZRGraphic* g = hookOf<TChartWinHook>(client, ts::demo::kDemoChart)->graphic();
     TKDChartWidget* c = g->chartWidget();
@@ -374,15 +376,7 @@ TEST(ChartDemo, LabelsInTheInterfacesNumbersAndLaidOutToFit) {
     DemoSession demo(false);
     SessionClient& client = *demo.client;
     const size_t months = std::size(ts::demo::kChartMonths);
-    auto filled = [&] {
-        auto* h = hookOf<TChartWinHook>(client, ts::demo::kDemoChart);
-        TZRGraphic* g = h ? h->graphic() : nullptr;
-        if (!g || g->series().size() != 2) return false;
-        for (const auto& [id, s] : g->series())
-            if (s.points.size() != months) return false;
-        return true;
-    };
-    TWindowHook* form = activeForm(client, filled);
+    TWindowHook* form = activeForm(client, [&] { return demoChartFilled(client); });
     ASSERT_NE(form, nullptr) << demo.server->wait(1s).text();
     TKDChartWidget* widget = hookOf<TChartWinHook>(client, ts::demo::kDemoChart)->graphic()->chartWidget();
     ASSERT_GT(widget->width(), 100);
