@@ -409,7 +409,7 @@ TEST(FourGLSession, MessageBoxesAnswerThePressedCaption) {
         QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_S);
         // The letter may press its button as a shortcut, which clicks a moment later: the box
         // goes before the next one is looked for.
-        QTest::qWaitFor([&] { return !box->isVisible(); }, 2000);
+        (void)QTest::qWaitFor([&] { return !box->isVisible(); }, 2000);
         whenShown<t4JSMessageBox>([&](t4JSMessageBox* second) {
             seen.size2 = second->size();
             seen.textHeight2 = second->textLabel()->height();

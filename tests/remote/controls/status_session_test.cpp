@@ -34,7 +34,7 @@ constexpr uint16_t kCreateToolbar = 0x004C, kCreateTimer = 0x004B, kCreateMsgBar
 constexpr uint16_t kCreateMeter = 0x003B, kCreateBtnBmp = 0x0027, kCreatePushButton = 0x0043;
 constexpr uint16_t kButtonSize = 0x00F3, kSetBmpName = 0x00C2, kHasSrvMouseDown = 0x0088, kMouseDown = 0x00A6;
 constexpr uint16_t kPrompt = 0x00E2, kPromptDef = 0x00E3, kClock = 0x00E1, kItemSize = 0x00E4;
-constexpr uint16_t kMeterTotal = 0x00E6, kMeterPosition = 0x80E5, kFastMode = 0x048D;
+constexpr uint16_t kMeterTotal = 0x00E6, kMeterPosition = 0x80E5;
 constexpr uint16_t kInterval = 0x00DE, kHasSrvAction = 0x0082, kEnabled = 0x00D4, kAction = 0x0001;
 
 // A control made inside another one: created under the form, placed in its container.
