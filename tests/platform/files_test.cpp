@@ -252,8 +252,9 @@ TEST_F(Files, ReplacingAFileInAFolderTheUserMayNotWrite) {
         if (!cases[i].ok) EXPECT_EQ(answers[2 * i + 1], cases[i].error);
     }
 
-    // Written in place: the same file with the new bytes and the source's write time, the old
-    // permissions, and nothing else in the folder.
+    // Written in place: the same file with the new bytes, the old permissions, and nothing else in
+    // the folder. The source's write time goes with it only where the user owns the file: the
+    // system lets no one else set a file's times (the copy then has the time it was written).
     EXPECT_EQ(dir.read("shared/alvo.txt"), fresh);
     EXPECT_EQ(dir.read("shared/duro.txt"), fresh);
     struct stat after{}, source{};
@@ -262,7 +263,8 @@ TEST_F(Files, ReplacingAFileInAFolderTheUserMayNotWrite) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_mode & 0777, before.st_mode & 0777);
-    EXPECT_EQ(after.st_mtim.tv_sec, source.st_mtim.tv_sec);
+    if (root) EXPECT_GE(after.st_mtim.tv_sec, source.st_mtim.tv_sec);  // the child is not the owner
+    else EXPECT_EQ(after.st_mtim.tv_sec, source.st_mtim.tv_sec);
     EXPECT_EQ(dir.read("shared/somente.txt"), oldText);
     EXPECT_EQ(dir.read("shared/usado.txt"), oldText);
     std::vector<std::string> names;
