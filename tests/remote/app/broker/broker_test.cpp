@@ -40,7 +40,10 @@ TEST(BrokerProxyTest, StatusZeroGivesTheProxyElseTheMessageAndADirectConnection)
     BrokerApp b;
     TApplication* app = &b.app;
 
-    ::setenv("LF_FAKE_BROKER_STATUS", "5", 1);
+    // Through the toolkit's environment calls, which take its lock: the application's threads (the
+    // toolkit's own among them) read the environment meanwhile, and a plain setenv that moves the
+    // environment under a reader makes it read freed memory.
+    qputenv("LF_FAKE_BROKER_STATUS", "5");
     app->startBrokerProxy();
     ASSERT_EQ(b.texts.size(), 1);
     EXPECT_EQ(b.texts[0], QStringLiteral("[ 5 ] \nConexão via Broker está indisponível, \no sistema tentará "
@@ -49,8 +52,8 @@ TEST(BrokerProxyTest, StatusZeroGivesTheProxyElseTheMessageAndADirectConnection)
     EXPECT_EQ(app->port(), 7000);
 
     b.texts.clear();
-    ::setenv("LF_FAKE_BROKER_STATUS", "0", 1);
-    ::setenv("LF_FAKE_BROKER_PORT", "7001", 1);
+    qputenv("LF_FAKE_BROKER_STATUS", "0");
+    qputenv("LF_FAKE_BROKER_PORT", "7001");
     app->startBrokerProxy();
     EXPECT_TRUE(b.texts.isEmpty());
     EXPECT_EQ(app->server(), QStringLiteral("127.0.0.1"));
@@ -69,8 +72,8 @@ TEST(BrokerProxyTest, StatusZeroGivesTheProxyElseTheMessageAndADirectConnection)
     EXPECT_STREQ(host, "erp.example");
     EXPECT_EQ(port, 7000);
     ::dlclose(handle);
-    ::unsetenv("LF_FAKE_BROKER_STATUS");
-    ::unsetenv("LF_FAKE_BROKER_PORT");
+    qunsetenv("LF_FAKE_BROKER_STATUS");
+    qunsetenv("LF_FAKE_BROKER_PORT");
 }
 #else
 
