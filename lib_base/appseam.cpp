@@ -3,6 +3,8 @@
 #include "lib_base/logging.h"
 #include "platform/paths.h"
 
+#include <QCoreApplication>
+
 #include <atomic>
 
 namespace {
@@ -27,6 +29,11 @@ std::atomic<unsigned> g_postSequence{0};
 void releaseBeforePost() { g_postSequence.fetch_add(1, std::memory_order_release); }
 
 void acquirePosted() { (void)g_postSequence.load(std::memory_order_acquire); }
+
+void postMarked(QObject* receiver, QEvent* event) {
+    releaseBeforePost();
+    QCoreApplication::postEvent(receiver, event);
+}
 
 TApplicationSeam* appSeam() { return g_seam.load(std::memory_order_acquire); }
 

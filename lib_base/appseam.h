@@ -4,6 +4,8 @@
 // object the library behaves as if every flag were clear: no trace, no client log.
 #include <string>
 
+class QEvent;
+class QObject;
 class TLogFile;
 
 class TApplicationSeam {
@@ -53,6 +55,9 @@ constexpr unsigned char BrandKorvaBar = 0x20; // second byte
 // seen as ordered. One atomic counter; nothing else.
 void releaseBeforePost();
 void acquirePosted();
+// The post of an event to an object of another thread: the event (and all it carries) is made
+// before the call, then the hand-over is marked and the event posted.
+void postMarked(QObject* receiver, QEvent* event);
 
 // The registered application (null when none). setAppSeam(nullptr) unregisters.
 TApplicationSeam* appSeam();

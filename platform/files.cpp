@@ -103,12 +103,29 @@ bool sameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Takes an open regular file for this client as Windows shares do: the lock the client's other opens
+// of it respect (exclusive or shared), then, when asked, its content emptied. False with the error
+// set and the descriptor closed.
+bool takeFile(int fd, bool exclusive, bool empty) {
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        ::close(fd);
+        return fail(win32::kSharingViolation);
+    }
+    if (empty && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail(win32FromErrno(error));
+    }
+    return true;
+}
+
 // Whether a folder that refused a part file with this error may still hold a target the user can
 // write: a folder the user may not write (a shared or system folder where the file itself is
 // group-writable), an immutable one, or a target name too long to take the part file's suffix.
 bool partFileRefusedByTheFolder(int error) { return error == EACCES || error == EPERM || error == ENAMETOOLONG; }
 
-// Copies a regular file. The write time goes along, as Windows copies do. Without `replace` an
+// Copies a regular file. The write time goes along, as Windows copies do (but for a target written
+// in place that the user does not own: only a file's owner may set its times). Without `replace` an
 // existing target fails (already exists). With it the copy is written whole under a hidden name in
 // the target's folder and then renamed over the target, so the old file stays as it was until the
 // new one is complete; a symbolic link as target has the file it points to replaced. A folder
@@ -162,25 +179,14 @@ bool copyLocal(const std::string& from, const std::string& to, bool replace) {
         if (out < 0 && partFileRefusedByTheFolder(partError)) {
             written = target;
             out = openRaw(target, O_WRONLY, false);  // neither created nor emptied yet
-            if (out < 0) {
-                failErrno(target);
+            if (out < 0) failErrno(target);
+            // Another open of this client reads or writes the file: as Windows, no copy over a file
+            // in use (the part file's rename would have left that open its old file).
+            if (out < 0 || !takeFile(out, true, true)) {
                 ::close(in);
                 return false;
             }
             inPlace = true;
-            // Another open of this client reads or writes the file: as Windows, no copy over a file
-            // in use (the part file's rename would have left that open its old file).
-            if (::flock(out, LOCK_EX | LOCK_NB) != 0) {
-                ::close(out);
-                ::close(in);
-                return fail(win32::kSharingViolation);
-            }
-            if (::ftruncate(out, 0) != 0) {
-                failErrno(target);
-                ::close(out);
-                ::close(in);
-                return false;
-            }
         } else if (out < 0) {
             errno = partError;
             failErrno(written);
@@ -236,19 +242,8 @@ int openFile(const std::string& serverPath, const OpenRequest& request) {
         fail(win32::kAccessDenied);
         return -1;
     }
-    if (S_ISREG(st.st_mode) && !m.device) {
-        bool exclusive = request.create || request.share == Share::None;
-        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-            ::close(fd);
-            fail(win32::kSharingViolation);
-            return -1;
-        }
-        if (request.create && ::ftruncate(fd, 0) != 0) {
-            fail(win32FromErrno(errno));
-            ::close(fd);
-            return -1;
-        }
-    }
+    if (S_ISREG(st.st_mode) && !m.device && !takeFile(fd, request.create || request.share == Share::None, request.create))
+        return -1;
     return fd;
 }
 

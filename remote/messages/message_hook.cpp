@@ -441,8 +441,7 @@ void TMessageHook::releasePendingWait()
 
 void THookConnection::postRest(QObject* receiver, TReceiveMessageEvent* rest)
 {
-    releaseBeforePost();
-    QCoreApplication::postEvent(receiver, rest);
+    postMarked(receiver, rest);
 }
 
 // ---- events ----

@@ -240,10 +240,7 @@ bool TConnection::waitForWork(std::chrono::milliseconds limit) {
 
 void TConnection::acquirePostedEvents() { acquirePosted(); }
 
-void TConnection::postEvent(QObject* receiver, QEvent* event) {
-    releaseBeforePost();
-    QCoreApplication::postEvent(receiver, event);
-}
+void TConnection::postEvent(QObject* receiver, QEvent* event) { postMarked(receiver, event); }
 
 // ---- received messages ----
 

@@ -70,9 +70,7 @@ public:
 
 // Session thread: the controller lives as long as every session it made.
 void postToTerminal(TTerminal* terminal, std::function<void(TTerminal&)> work) {
-    auto* event = new TTerminalCallEvent(std::move(work));
-    releaseBeforePost();
-    QCoreApplication::postEvent(terminal, event);
+    postMarked(terminal, new TTerminalCallEvent(std::move(work)));
 }
 
 struct ThreadSettings {
@@ -586,9 +584,8 @@ void TTerminalThread::postQuit(TTerminalQuitEvent* event) {
     // run() to return, so run() may still read the stop flag afterwards, nothing else.
     TTerminal* terminal = m_terminal;
     m_state = Finished;
-    releaseBeforePost();
     if (terminal)
-        QCoreApplication::postEvent(terminal, event);
+        postMarked(terminal, event);
     else
         delete event;
 }
@@ -641,9 +638,7 @@ void TTerminalThread::run() {
             // to this object (which lives there) ends its wait now, not at its next tick. Made
             // before the hand-over mark, as every post is (a queued call would make its carrier
             // only after it).
-            auto* wake = new QEvent(QEvent::None);
-            releaseBeforePost();
-            QCoreApplication::postEvent(this, wake);
+            postMarked(this, new QEvent(QEvent::None));
         }
         // Ends when asked to stop, or when the connection has closed without a quit.
         while (!m_control.stopRequested.load() && pass(false)) {

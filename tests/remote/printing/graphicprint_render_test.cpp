@@ -36,8 +36,6 @@ QImage page(int dpi, int size = 400) {
     return image;
 }
 
-bool ink(QRgb c) { return qGray(c) < 160 || qRed(c) != qGreen(c) || qGreen(c) != qBlue(c); }
-
 // The box around every pixel that is not white (inside `area` when given).
 QRect inkBox(const QImage& image, QRect area = {}) {
     if (area.isNull()) area = image.rect();
