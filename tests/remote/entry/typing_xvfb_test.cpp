@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 // The xcb platform's D-Bus connection keeps a buffer the library never frees.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
@@ -314,6 +315,80 @@ TEST(TypingXvfb, DeadKeyAccentsReachTheEditFieldTheMemoAndTheDataEntryBrowse) {
 
     ASSERT_TRUE(formsession::settled(hook));
     formsession::closeForm(hook, client, server);
+}
+
+// Accented words typed over a value the user arrives at as a user does - a real click into the
+// field and Tab from the field before - where the field selects its whole text: the dead keys do
+// not touch the selection, the first letter replaces it, and the word reaches the server.
+TEST(TypingXvfb, AccentsTypedOverTheSelectedValueOfAFieldReachedByClickOrTab) {
+    BrazilianDisplay display;
+    NEED_DISPLAY(display);
+    registerEntryHooks();
+    constexpr uint16_t kBefore = 405, kOver = 406;
+    namespace fs = formsession;
+    std::vector<ts::Message> controls;
+    for (const auto& [id, y, value] : {std::tuple{kBefore, 20, "Antigo  "}, std::tuple{kOver, 60, "Velho   "}})
+        for (const ts::Message& m : fs::placed(kCreateGet, id, fs::kForm, fs::kForm, QRect(20, y, 200, 24),
+                                               {{id, kSetPicture, {ts::f::String("XXXXXXXX")}},
+                                                {id, fs::kUpdateClientValue, {ts::f::Value(v::C(value))}}}))
+            controls.push_back(m);
+    const ts::Message accents{1, kSetAccents, {ts::f::Boolean(true)}};
+    Responder responder;
+    ts::Server server(responder.script(entrysession::form({controls}, {accents}),
+                                       [&](ts::Session& s, const ts::Message& m, bool& done) {
+                                           return endFormOnClose(s, m, done, fs::kForm);
+                                       }),
+                      slowClient());
+    server.start();
+    SessionClient client(server.port());
+    Transcript& t = responder.transcript;
+    TWindowHook* hook = fs::activeForm(client, [&] { return hookOf<TGetHook>(client, kOver) != nullptr; });
+    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+    TGet* before = hookOf<TGetHook>(client, kBefore)->field();
+    TGet* over = hookOf<TGetHook>(client, kOver)->field();
+    ASSERT_TRUE(before && over);
+    const auto clickInto = [&](TGet* field) {
+        QWidget* top = field->window();
+        const QPoint p = field->mapTo(top, field->rect().center());
+        display.xdotool({"mousemove", "--window", std::to_string(top->winId()), "--sync", std::to_string(p.x()),
+                         std::to_string(p.y()), "click", "1"});
+    };
+    const auto wholeTextSelected = [&] {
+        return pumpUntil([&] { return over->hasFocus() && over->selectedText() == over->text(); }, 10s);
+    };
+
+    const struct {
+        const char* how;
+        bool byTab;
+        std::vector<std::string> keys;
+        const char* sent;
+    } rows[] = {
+        {"a click into the field", false, kAcao, "a\xE7\xE3o    "},
+        {"Tab from the field before", true, kJoao, "Jo\xE3o    "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        ASSERT_TRUE(fs::settled(hook));
+        const size_t sentBefore = entrysession::sentValues(t, kOver).size();
+        if (row.byTab) {
+            clickInto(before);
+            ASSERT_TRUE(pumpUntil([&] { return before->hasFocus(); }, 10s));
+            ASSERT_TRUE(fs::settled(hook));
+            display.keys({"Tab"});
+        } else {
+            clickInto(over);
+        }
+        ASSERT_TRUE(wholeTextSelected()) << over->text().toStdString() << " selected "
+                                         << over->selectedText().toStdString();
+        display.keys(row.keys);
+        display.keys({"Tab"});
+        ASSERT_TRUE(pumpUntil([&] { return entrysession::sentValues(t, kOver).size() > sentBefore; }, 10s))
+            << over->text().toStdString();
+        EXPECT_EQ(entrysession::sentValues(t, kOver).back(), v::C(row.sent));
+    }
+
+    ASSERT_TRUE(fs::settled(hook));
+    fs::closeForm(hook, client, server);
 }
 
 constexpr uint16_t kPaged = 404;
