@@ -319,7 +319,8 @@ TEST(TypingXvfb, DeadKeyAccentsReachTheEditFieldTheMemoAndTheDataEntryBrowse) {
 
 // Accented words typed over a value the user arrives at as a user does - a real click into the
 // field and Tab from the field before - where the field selects its whole text: the dead keys do
-// not touch the selection, the first letter replaces it, and the word reaches the server.
+// not touch the selection, the first letter (plain, or composed by the input method) replaces it,
+// and the word reaches the server.
 TEST(TypingXvfb, AccentsTypedOverTheSelectedValueOfAFieldReachedByClickOrTab) {
     BrazilianDisplay display;
     NEED_DISPLAY(display);
@@ -347,11 +348,14 @@ TEST(TypingXvfb, AccentsTypedOverTheSelectedValueOfAFieldReachedByClickOrTab) {
     TGet* before = hookOf<TGetHook>(client, kBefore)->field();
     TGet* over = hookOf<TGetHook>(client, kOver)->field();
     ASSERT_TRUE(before && over);
+    // The pointer is moved off first: a synchronous move to where the pointer already is (the
+    // click of the row before) waits for a motion that never comes.
     const auto clickInto = [&](TGet* field) {
         QWidget* top = field->window();
         const QPoint p = field->mapTo(top, field->rect().center());
-        display.xdotool({"mousemove", "--window", std::to_string(top->winId()), "--sync", std::to_string(p.x()),
-                         std::to_string(p.y()), "click", "1"});
+        const std::string window = std::to_string(top->winId());
+        display.xdotool({"mousemove", "--window", window, "--sync", std::to_string(p.x() + 5), std::to_string(p.y() + 5),
+                         "mousemove", "--window", window, "--sync", std::to_string(p.x()), std::to_string(p.y()), "click", "1"});
     };
     const auto wholeTextSelected = [&] {
         return pumpUntil([&] { return over->hasFocus() && over->selectedText() == over->text(); }, 10s);
@@ -364,7 +368,11 @@ TEST(TypingXvfb, AccentsTypedOverTheSelectedValueOfAFieldReachedByClickOrTab) {
         const char* sent;
     } rows[] = {
         {"a click into the field", false, kAcao, "a\xE7\xE3o    "},
+        {"a click into the field, an accented first letter", false, {"dead_acute", "shift+a", "g", "u", "a"},
+         "\xC1gua    "},
         {"Tab from the field before", true, kJoao, "Jo\xE3o    "},
+        {"Tab from the field before, an accented first letter", true, {"dead_acute", "shift+o", "t", "i", "m", "o"},
+         "\xD3timo   "},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.how);
