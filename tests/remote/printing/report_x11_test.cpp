@@ -20,9 +20,11 @@ namespace {
 using namespace reportsession;
 
 // A session on a desktop of its own: the desktop comes before the session's application, which
-// takes its display.
+// takes its display. A loaded machine may start the client on it slowly, and the window manager's
+// activation and the keys may take seconds while the dialog keeps the client quiet.
 struct ReportOnTheDesktop : ReportSession {
     Desktop desktop;
+    ReportOnTheDesktop() { patience = std::chrono::seconds(60); }
     void SetUp() override {
         if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
         ReportSession::SetUp();

@@ -66,12 +66,15 @@ struct ReportSession : ::testing::Test {
     PrintServer printServer;
     std::unique_ptr<ts::Server> server;
     std::unique_ptr<SessionClient> client;
+    // How long the server waits for the client to connect and for its next message.
+    std::chrono::milliseconds patience{5000};
 
     void SetUp() override {
         cupstest::Spooler& spooler = cupstest::spooler({{kQueue, "A4"}});
         if (!spooler.ready()) LF_UNAVAILABLE(spooler.failure());
         registerPrintingHooks();
-        server = std::make_unique<ts::Server>(printServer.script());
+        printServer.quiet = patience;
+        server = std::make_unique<ts::Server>(printServer.script(), ts::Server::Options{.acceptWithin = patience});
         server->start();
         client = std::make_unique<SessionClient>(server->port());
         ASSERT_TRUE(pumpUntil([&] { return !printServer.transcript.messages().empty(); }))
