@@ -17,10 +17,13 @@
 class PrintServer {
 public:
     Transcript transcript;
+    // How long the server waits for the client's next message (a dialog the client shows keeps it
+    // quiet until the user ends it).
+    std::chrono::milliseconds quiet{5000};
 
     ts::Script script() {
         ts::Script s;
-        s.expectHello({}, true).reply(ts::BrokerReply::accept());
+        s.timeout(quiet).expectHello({}, true).reply(ts::BrokerReply::accept());
         s.call("printing", [this](ts::Session& session) {
             std::optional<ts::Received> first = session.nextOrClose();  // the announcement
             if (!first) return;

@@ -4,59 +4,24 @@
 // texts, lines and images where the blocks put them, a one-page report in one message, and the
 // answers and jobs when nothing can be drawn, after a cancel (whatever the next report begins
 // with), for a report whose last page never comes and at the session's end.
-#include "printserver.h"
-#include "robot.h"
+#include "reportsession.h"
 
-#include "remote/printing/registration.h"
-#include "remote/printing/reportprinter.h"
-#include "tests/support/cups.h"
 #include "tests/support/pngbytes.h"
-#include "tests/support/unavailable.h"
 
 #include <QComboBox>
 #include <QImage>
 #include <QPageSize>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QRadioButton>
-#include <QSpinBox>
-#include <QTest>
 
 namespace {
 
-namespace f = ts::f;
+using namespace reportsession;
 
-constexpr uint16_t kSetup = 0x826A, kPage = 0x826B, kSendImage = 0x026C, kSetLandscape = 0x826D,
-                   kPageSize = 0x826E;
-const char* const kQueue = "lfpdf";
 const char* const kCupsPdfQueue = "lfcupspdf";
-constexpr const char* kSizes = "Int Int Int Int";
 
-ts::Message setup() {
-    return {1, kSetup, {}};
-}
-ts::Message pageSize() {
-    return {1, kPageSize, {}};
-}
-ts::Message landscape(bool on) {
-    return {1, kSetLandscape, {f::Boolean(on)}};
-}
-ts::Message image(const std::string& bytes) {
-    return {1, kSendImage, {f::BinaryBuffer(bytes)}};
-}
-ts::Message page(int n, int first, int last, const std::string& block) {
-    return {1, kPage, {f::Int(n), f::Int(first), f::Int(last), f::BinaryBuffer(block), f::Boolean(false)}};
-}
 std::string png(int w, int h, QColor c) {
     const QByteArray b = pngBytes(w, h, c);
     return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
-
-std::vector<int> integers(const std::vector<ts::Field>& fields) {
-    std::vector<int> out;
-    for (const auto& x : fields)
-        out.push_back(static_cast<int>(x.integer));
-    return out;
 }
 
 // Device pixels of a screen-resolution Letter page to PDF points.
@@ -68,81 +33,6 @@ struct Geometry {
     static Geometry of(QPrinter* p) {
         return {p->pageRect(QPrinter::DevicePixel).toRect(), p->paperRect(QPrinter::DevicePixel).toRect(),
                 p->resolution()};
-    }
-};
-
-const cupstest::Word* findWord(const std::vector<cupstest::Word>& words, int page, const std::string& text) {
-    for (const auto& w : words)
-        if (w.page == page && w.text == text) return &w;
-    return nullptr;
-}
-
-struct ReportSession : ::testing::Test {
-    PrintServer printServer;
-    std::unique_ptr<ts::Server> server;
-    std::unique_ptr<SessionClient> client;
-
-    void SetUp() override {
-        cupstest::Spooler& spooler = cupstest::spooler({{kQueue, "A4"}});
-        if (!spooler.ready()) LF_UNAVAILABLE(spooler.failure());
-        registerPrintingHooks();
-        server = std::make_unique<ts::Server>(printServer.script());
-        server->start();
-        client = std::make_unique<SessionClient>(server->port());
-        ASSERT_TRUE(pumpUntil([&] { return !printServer.transcript.messages().empty(); }))
-            << server->wait(1s).text();
-    }
-    void TearDown() override { endSession(); }
-    void endSession() {
-        if (!server) return;
-        printServer.finish();
-        if (client) pumpUntil([&] { return client->ended(); }, std::chrono::seconds(10));
-        client.reset();
-        server->wait(10s);
-        server.reset();
-    }
-
-    TReportPrinterHook* hook() const {
-        return qobject_cast<TReportPrinterHook*>(
-            client->session->subHook(TTerminalMessageHook::ReportPrinter));
-    }
-    std::vector<int> ask(ts::Message m, const char* kinds) {
-        EXPECT_TRUE(printServer.exchange({std::move(m)}));
-        return integers(printServer.lastAnswer(kinds));
-    }
-    // The PAGE answer: whether the page was drawn.
-    int sendPage(int n, int first, int last, const std::string& block) {
-        return ask(page(n, first, last, block), "Boolean").at(0);
-    }
-    // SETUP with the dialog accepted or cancelled by the user (Escape, through the dialog's own key
-    // handling). `from` and `to` set: the user chose that page range.
-    std::vector<int> setupAnswer(bool accept, int from = 0, int to = 0) {
-        Robot robot;
-        robot.then([accept, from, to] {
-            auto dialogs = Robot::shown<QPrintDialog>();
-            if (dialogs.empty()) return false;
-            if (from > 0) {
-                auto* range = dialogs[0]->findChild<QRadioButton*>(QStringLiteral("printRange"));
-                auto* fromBox = dialogs[0]->findChild<QSpinBox*>(QStringLiteral("from"));
-                auto* toBox = dialogs[0]->findChild<QSpinBox*>(QStringLiteral("to"));
-                if (!range || !fromBox || !toBox) {
-                    ADD_FAILURE() << "the dialog's page range is not found";
-                } else {
-                    range->setChecked(true);
-                    toBox->setValue(to);
-                    fromBox->setValue(from);
-                }
-            }
-            if (accept)
-                dialogs[0]->accept();
-            else
-                QTest::keyClick(dialogs[0], Qt::Key_Escape);
-            return true;
-        });
-        return ask(setup(), "Boolean Int Int Int Int Int Int");
-    }
-    std::string output(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-        return cupstest::spooler().takeOutput(kQueue, limit);
     }
 };
 
@@ -358,7 +248,7 @@ TEST_F(ReportSession, PrintsThroughTheCupsPdfBackEnd) {
         dialogs[0]->accept();
         return true;
     });
-    ASSERT_EQ(ask(setup(), "Boolean Int Int Int Int Int Int").at(0), 1);
+    ASSERT_EQ(ask(setup(), kSetupAnswer).at(0), 1);
     ASSERT_TRUE(picked);
     EXPECT_EQ(hook()->printer()->printerName().toStdString(), kCupsPdfQueue);
     // a rule across the first page, text alone on the second
