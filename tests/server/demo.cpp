@@ -1343,7 +1343,8 @@ void serve(Session& s, const Options& options) {
             // every change of page is welcome, but to the page the options refuse
             const int page = int(decodeFields(next->body, parseKinds("Int")).at(0).integer);
             const bool ok = page != options.refusedPage;
-            s.log("demo: page change to " + std::to_string(page) + (ok ? "" : " refused"));
+            s.log("demo: page " + std::to_string(page) + (ok ? " granted" : " refused"));
+            if (ok) s.log("demo: page change");
             consent({m.objectId, kReturn, {f::Boolean(ok)}});
             continue;
         } else if (((m.code == kSysClose && m.objectId == kFormId) || (m.code == kWorkspaceClose && m.objectId == kWorkspace)) &&

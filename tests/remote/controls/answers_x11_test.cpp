@@ -323,7 +323,8 @@ TEST(AnswersOnTheDesktop, TwoQuickMovesOfTheTreesSelection) {
     // the second click went to the tree while the first move still waited
     QString second;
     int hits = 0;
-    const QMetaObject::Connection watch = QObject::connect(d.tree, &QTreeWidget::itemSelectionChanged, d.tree, [&] {
+    QObject watch;  // goes first, before the variables it reads and before the tree
+    QObject::connect(d.tree, &QTreeWidget::itemSelectionChanged, &watch, [&] {
         if (idOf(d.tree->currentItem()) == second && d.form->blockCount() > 0) ++hits;
     });
     std::vector<std::string> expected;
@@ -360,7 +361,7 @@ TEST(AnswersOnTheDesktop, TwoQuickMovesOfTheTreesSelection) {
         expected.push_back("demo: tree current " + after.toStdString());
     }
     EXPECT_EQ(hits, kConsentRounds);
-    QObject::disconnect(watch);
+    QObject::disconnect(d.tree, nullptr, &watch, nullptr);  // the tree's end clears its selection
     const std::vector<std::string> log = d.end();
     EXPECT_EQ(linesFrom(log, "demo: tree "), expected);
 }
@@ -375,7 +376,8 @@ TEST(AnswersOnTheDesktop, TwoQuickChangesOfTheFoldersPage) {
     QTabBar* bar = d.folder->tabBar();
     ASSERT_GE(bar->count(), 3);
     int second = -1, hits = 0;
-    const QMetaObject::Connection watch = QObject::connect(bar, &QTabBar::currentChanged, bar, [&](int tab) {
+    QObject watch;  // goes first, before the variables it reads and before the folder
+    QObject::connect(bar, &QTabBar::currentChanged, &watch, [&](int tab) {
         if (tab == second && d.form->blockCount() > 0) ++hits;
     });
     std::vector<std::string> expected;
@@ -406,11 +408,14 @@ TEST(AnswersOnTheDesktop, TwoQuickChangesOfTheFoldersPage) {
         ASSERT_TRUE(d.alive()) << d.why();
         EXPECT_EQ(d.folder->currentTab(), after) << state();
         EXPECT_EQ(bar->currentIndex(), after) << state();
-        expected.push_back("demo: page change to " + std::to_string(first + 1));
-        expected.push_back("demo: page change to " + std::to_string(second + 1) + (refused ? " refused" : ""));
+        for (const int tab : {first, second}) {
+            const bool granted = tab + 1 != kThinkingServer.refusedPage;
+            expected.push_back("demo: page " + std::to_string(tab + 1) + (granted ? " granted" : " refused"));
+            if (granted) expected.push_back("demo: page change");
+        }
     }
     EXPECT_EQ(hits, kConsentRounds);
-    QObject::disconnect(watch);
+    QObject::disconnect(bar, nullptr, &watch, nullptr);
     const std::vector<std::string> log = d.end();
-    EXPECT_EQ(linesFrom(log, "demo: page change"), expected);
+    EXPECT_EQ(linesFrom(log, "demo: page "), expected);
 }
