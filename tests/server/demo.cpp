@@ -478,7 +478,8 @@ struct TreeServer {
             const auto ids = decodeFields(body, parseKinds("String String"));
             const bool ok = ids.at(1).bytes != "ARQ";
             if (ok) approved = ids.at(1).bytes;
-            s.log("demo: tree move to " + ids.at(1).bytes + (ok ? " approved" : " refused") + " (from " + ids.at(0).bytes + ")");
+            s.log("demo: tree move to " + ids.at(1).bytes + (ok ? " approved" : " refused") + " (from " +
+                  ids.at(0).bytes + ")");
             consent({kDemoTree, kReturn, {f::Boolean(ok)}});
             return true;
         }
@@ -1087,9 +1088,9 @@ void serve(Session& s, const Options& options) {
                 send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
                 ++metersOut;
                 verdict.meterOut = true;
-            } else if (!s.arrivesWithin(std::max(std::chrono::duration_cast<std::chrono::milliseconds>(verdict.due - now),
-                                                 std::chrono::milliseconds(1)))) {
-                continue;
+            } else {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(verdict.due - now);
+                if (!s.arrivesWithin(std::max(left, std::chrono::milliseconds(1)))) continue;
             }
         }
         if (options.meterEveryMs > 0 && state != State::Waiting && !verdict.held) {

@@ -393,9 +393,9 @@ TEST(AnswersOnTheDesktop, TwoQuickChangesOfTheFoldersPage) {
         d.desktop.click(bar, bar->tabRect(second).center());
         const auto state = [&] {
             if (!d.alive()) return std::string();
-            return " asked " + std::to_string(d.pageRequests - requests) + " page " + std::to_string(d.folder->currentTab()) +
-                   " tab " + std::to_string(bar->currentIndex()) + " stack " +
-                   std::to_string(d.folder->pageStack()->currentIndex());
+            return " asked " + std::to_string(d.pageRequests - requests) + " page " +
+                   std::to_string(d.folder->currentTab()) + " tab " + std::to_string(bar->currentIndex()) +
+                   " stack " + std::to_string(d.folder->pageStack()->currentIndex());
         };
         // both changes asked for, the answers in
         ASSERT_TRUE(d.until([&] {
