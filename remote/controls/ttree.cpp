@@ -47,6 +47,7 @@ TTreeNode::~TTreeNode() {
     if (!m_tree->m_destroying) {
         if (m_tree->m_state.current == this) m_tree->m_state.current = nullptr;
         if (m_tree->m_state.pending == this) m_tree->m_state.pending = nullptr;
+        if (m_tree->m_state.next == this) m_tree->m_state.next = nullptr;
         if (!isPlaceholder()) m_tree->unindex(this);
     }
 }
@@ -282,8 +283,9 @@ QString TCustomTree::deleteCurrentNode() {
 }
 
 QString TCustomTree::currentNodeId() const {
-    const TTreeNode* n = node(currentItem());
-    return n ? n->id() : QString();
+    // While a move waits for the server the selection shows a node the server has not approved
+    // (or has refused and the answer has not come yet): what is reported is what it approved.
+    return m_state.current ? m_state.current->id() : QString();
 }
 
 QString TCustomTree::currentPrompt() {
@@ -344,13 +346,25 @@ void TCustomTree::setUpdating(bool on) {
 // ---- selection and its approval ----
 
 void TCustomTree::execOnSelectionChanged() {
-    if (flag(TTreeState::Validating) || m_state.deleting) return;
-    setFlag(TTreeState::Validating, true);
+    if (m_state.deleting) return;
     const QList<QTreeWidgetItem*> selected = selectedItems();
-    if (selected.isEmpty()) {
-        setFlag(TTreeState::Validating, false);
+    if (flag(TTreeState::Validating)) {
+        TTreeNode* now = selected.isEmpty() ? nullptr : node(selected.first());
+        if (flag(TTreeState::GoingTo) || flag(TTreeState::Adding)) {
+            // The server moved the selection itself while it decided: its choice stands whatever
+            // the answer, and a move the user made before it is void.
+            if (now) m_state.current = m_state.pending = now;
+            m_state.next = nullptr;
+        } else {
+            // The user moved on while the answer on the pending node is still out (a click held
+            // back during the wait and replayed inside a request of the server's): it is asked
+            // about once that answer has come, never dropped.
+            m_state.next = now;
+        }
         return;
     }
+    if (selected.isEmpty()) return;
+    setFlag(TTreeState::Validating, true);
     m_state.pending = node(selected.first());
     if (flag(TTreeState::GoingTo)) {
         m_state.current = m_state.pending;
@@ -360,27 +374,42 @@ void TCustomTree::execOnSelectionChanged() {
         if (flag(TTreeState::ServerChange) && !flag(TTreeState::Adding)) emit changedNode();
         setFlag(TTreeState::Validating, false);
     } else {
-        // The texts live until the slots return: the hook copies them into its message.
-        const QByteArray from = m_state.current->id().toUtf8(), to = m_state.pending->id().toUtf8();
-        emit validNode(from.constData(), to.constData());
+        askAbout(m_state.pending);
     }
+}
+
+void TCustomTree::askAbout(TTreeNode* to) {
+    setFlag(TTreeState::Validating, true);
+    m_state.pending = to;
+    // The texts live until the slots return: the hook copies them into its message.
+    const QByteArray from = m_state.current->id().toUtf8(), toId = to->id().toUtf8();
+    emit validNode(from.constData(), toId.constData());
 }
 
 void TCustomTree::validationAnswer(bool accepted) {
     if (!flag(TTreeState::Validating)) return;
+    TTreeNode* next = m_state.next;
     if (accepted) {
-        m_state.current = m_state.pending;
+        // a pending node deleted meanwhile leaves the approved one as it was
+        if (m_state.pending) m_state.current = m_state.pending;
         if (flag(TTreeState::ServerChange) && !flag(TTreeState::Adding)) emit changedNode();
-    } else if (m_state.current) {
-        setCurrentItem(m_state.current);
     }
+    // A move the user made meanwhile, to a node the answer has not settled, is put to the server
+    // in its turn (the selection already shows it). Refused with no such move, the refused node
+    // is taken off the screen (while the flag is still set, so that this is no move of the user's).
+    TTreeNode* current = m_state.current;
+    const bool ask = next && current && next != current && (accepted || next != m_state.pending);
+    if (!accepted && !ask && current) setCurrentItem(current);
+    m_state.next = nullptr;
     setFlag(TTreeState::Validating, false);
+    if (ask) askAbout(next);
 }
 
 void TCustomTree::reset() {
     m_state.nodeCount = 0;
     m_state.current = nullptr;
     m_state.pending = nullptr;
+    m_state.next = nullptr;
     setFlag(TTreeState::Validating, false);
     QTreeWidget::reset();
 }

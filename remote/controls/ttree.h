@@ -61,6 +61,9 @@ struct TTreeState {
     QString columns, prompt;
     TTreeNode* current = nullptr;
     TTreeNode* pending = nullptr;
+    // Where the user moved the selection while the server's answer on the pending node was still
+    // out: asked about in its turn once that answer has come (none when the user stayed).
+    TTreeNode* next = nullptr;
 };
 
 class TCustomTree : public QTreeWidget, public TWidgetEventLinks {
@@ -92,6 +95,7 @@ public:
     TTreeNode* findNode(const QString& id) const;
     void goToNode(const QString& id);
     QString deleteCurrentNode();
+    // The node the server approved last (not the one the selection shows while a move waits).
     QString currentNodeId() const;
     QString currentPrompt();
     void setColumns(const QString& columnsText);
@@ -147,6 +151,9 @@ private:
     void addPlaceholder(TTreeNode* node);
     void openAncestors(QTreeWidgetItem* item);
     void selectFirstOrForget();
+    // Puts the move from the current node to `to` to the server (validNode); the answer comes
+    // through validationAnswer.
+    void askAbout(TTreeNode* to);
     void paintUpdating();
     void fitColumn0();
 

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLayout>
+#include <QMetaMethod>
 #include <QStackedWidget>
 
 namespace {
@@ -112,17 +113,39 @@ void TFolder::onSelected(int index) {
     if (m_flags & FirstSelectionPending) {
         QCoreApplication::postEvent(this, new TFolderEvent(index + 1));
         setBit(FirstSelectionPending, false);
+    } else if (m_asking && !(m_flags & ProgramSelection) && m_current >= 0) {
+        // The user picked a tab while the server's answer on the last one is out (a click held
+        // back during the wait and replayed inside a request of the server's). Asked for now, it
+        // would go inside that request and be answered before the first: the answers would then
+        // come in the wrong order. It is asked for once the answer has come.
+        m_movedOn = true;
     } else if (index != m_current) {
         if ((m_flags & ProgramSelection) || m_current < 0) QCoreApplication::postEvent(this, new TFolderEvent(index + 1));
-        else emit changeFolder(index + 1);
+        else ask(index + 1);
     }
 }
 
+void TFolder::ask(int number) {
+    // Only a question someone carries to the server (the hook) has an answer to wait for.
+    if (isSignalConnected(QMetaMethod::fromSignal(&TFolder::changeFolder))) m_asking = number;
+    emit changeFolder(number);
+}
+
 void TFolder::applyChange(int number, bool consent) {
-    if (consent) {
-        QCoreApplication::postEvent(this, new TFolderEvent(number));
+    const bool movedOn = m_movedOn;
+    m_asking = 0;
+    m_movedOn = false;
+    // The page the answer leaves current (the switch to a consented one is still on its way).
+    const int settled = consent ? number - 1 : m_current;
+    if (consent) QCoreApplication::postEvent(this, new TFolderEvent(number));
+    const int picked = m_tabBar->currentIndex();
+    // A tab the user picked meanwhile, other than the one the answer settled, is asked for in its
+    // turn (the tab bar already shows it); refused with no such pick, the tab bar goes back.
+    if (movedOn && picked >= 0 && picked != settled && (consent || picked != number - 1)) {
+        ask(picked + 1);
         return;
     }
+    if (consent) return;
     setBit(ProgramSelection, true);
     m_tabBar->setCurrentIndex(m_current);
     setBit(ProgramSelection, false);

@@ -2,8 +2,9 @@
 // Folders: the server's tabbed control (TFolder, ZR_CREATEFOLDER) over a stack of pages
 // (TFolderPage, ZR_CREATEFOLDERPAGE), each page a container of controls. A tab the user picks is
 // not switched to at once: the folder asks the server (ZR_FOLDERCHANGE) and switches only with
-// its consent, otherwise the tab bar goes back. Hidden pages lose their tab; tab numbers count the
-// shown pages.
+// its consent, otherwise the tab bar goes back. One change is asked for at a time: a tab picked
+// while the answer is out is asked for once it has come. Hidden pages lose their tab; tab numbers
+// count the shown pages.
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
 
@@ -52,8 +53,11 @@ public:
     void setPageShown(TFolderPage* page, bool shown);
     // Every page takes the folder's size less the tab bar and the frame.
     void adjustPages();
-    // The server's answer to a change the user asked for.
+    // The server's answer to a change the user asked for. A tab the user picked while that answer
+    // was out is asked for in its turn.
     void applyChange(int number, bool consent);
+    // The tab number whose change waits for the server's answer (0: none).
+    int askingFor() const { return m_asking; }
     // ZR_SETFOLDEROPTION: the tab of that number (1-based) becomes current without asking.
     void selectByProgram(int number);
     // The size of a page: the folder less the tab bar and the frame.
@@ -73,12 +77,15 @@ protected:
 
 private:
     void switchTo(int number);
+    void ask(int number);
     void relayoutTabBar();
     void setBit(uint8_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
 
     uint8_t m_flags = FirstSelectionPending;
     int m_current = -1;
     unsigned m_selections = 0;  // tab bar selections seen (onSelected)
+    int m_asking = 0;           // the tab number whose change waits for the server's answer
+    bool m_movedOn = false;     // the user picked a tab while that answer was out
     TFolderTab* m_tabBar;
     QStackedWidget* m_stack;
 };

@@ -460,12 +460,14 @@ void addTree(std::vector<Message>& m, int y) {
 }
 
 // The tree's messages: children of a node opened the first time (before the request's answer),
-// the verdict on a move of the selection, the title for an approved one. True when it was one.
+// the verdict on a move of the selection (handed to `consent`, which sends it now or later), the
+// title for an approved one, the current node the client reports. True when it was one.
 struct TreeServer {
     std::set<std::string> loaded;
     std::string approved;
 
-    bool react(Session& s, const Options& options, const Message& m, const std::string& body) {
+    bool react(Session& s, const Options& options, const Message& m, const std::string& body,
+               const std::function<void(const Message&)>& consent) {
         if (m.objectId != kDemoTree) return false;
         if (m.code == kTreeUpdateNode) {
             const std::string id = decodeFields(body, parseKinds("String")).at(0).bytes;
@@ -476,16 +478,19 @@ struct TreeServer {
             const auto ids = decodeFields(body, parseKinds("String String"));
             const bool ok = ids.at(1).bytes != "ARQ";
             if (ok) approved = ids.at(1).bytes;
-            s.log("demo: tree move to " + ids.at(1).bytes + (ok ? " approved" : " refused"));
-            send(s, {{kDemoTree, kReturn, {f::Boolean(ok)}}});
+            s.log("demo: tree move to " + ids.at(1).bytes + (ok ? " approved" : " refused") + " (from " +
+                  ids.at(0).bytes + ")");
+            consent({kDemoTree, kReturn, {f::Boolean(ok)}});
             return true;
         }
         if (m.code == kTreeChanged) {
+            s.log("demo: tree changed to " + approved);
             send(s, {{kFormId, kSetText, {f::String(options.title + " - \xC1rvore: " + approved)}}});
             send(s, {{kDemoTree, kReturn, {}}});
             return true;
         }
         if (m.code == kTreeGetCurrentNodeId) {
+            s.log("demo: tree current " + decodeFields(body, parseKinds("String")).at(0).bytes);
             send(s, {{kDemoTree, kReturn, {}}});
             return true;
         }
@@ -1025,6 +1030,20 @@ void serve(Session& s, const Options& options) {
     Message heldState{0, 0, {}};
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
     TreeServer tree;
+    // A verdict the server thinks over (options.consentDelayMs): sent once its meter has spoken.
+    struct {
+        Message answer{0, 0, {}};
+        std::chrono::steady_clock::time_point due;
+        bool held = false, meterOut = false;
+    } verdict;
+    const auto consent = [&](const Message& answer) {
+        // one verdict at a time is thought over; one asked for meanwhile is given at once
+        if (options.consentDelayMs <= 0 || verdict.held) return send(s, {answer});
+        verdict.answer = answer;
+        verdict.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.consentDelayMs);
+        verdict.held = true;
+        verdict.meterOut = false;
+    };
     PaintBoard board;
     PreviewWindow previews;
     // The request that waits for its answer while the server asks or works (a close or a click).
@@ -1060,7 +1079,21 @@ void serve(Session& s, const Options& options) {
     const auto meterEvery = std::chrono::milliseconds(options.meterEveryMs);
     auto nextMeter = std::chrono::steady_clock::now() + meterEvery;
     while (state != State::Done) {
-        if (options.meterEveryMs > 0 && state != State::Waiting) {
+        if (verdict.held && !verdict.meterOut) {
+            // Thinking: the meter speaks once the time is up (its waited request goes out inside
+            // the exchange of the request the verdict answers); the verdict follows its answer.
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= verdict.due) {
+                meterStep = meterStep % kMeterSteps + 1;
+                send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
+                ++metersOut;
+                verdict.meterOut = true;
+            } else {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(verdict.due - now);
+                if (!s.arrivesWithin(std::max(left, std::chrono::milliseconds(1)))) continue;
+            }
+        }
+        if (options.meterEveryMs > 0 && state != State::Waiting && !verdict.held) {
             const auto now = std::chrono::steady_clock::now();
             if (state == State::Running && metersOut == 0 && now >= nextMeter) {
                 meterStep = meterStep % kMeterSteps + 1;
@@ -1107,6 +1140,10 @@ void serve(Session& s, const Options& options) {
         if (m.code == kReturn && m.objectId == kMeter) {
             metersOut = std::max(0, metersOut - 1);
             nextMeter = std::chrono::steady_clock::now() + meterEvery;
+            if (verdict.held && verdict.meterOut) {
+                verdict.held = false;
+                send(s, {verdict.answer});
+            }
             continue;
         }
         if (board.react(s, m, next->body)) continue;
@@ -1191,7 +1228,7 @@ void serve(Session& s, const Options& options) {
             continue;
         }
         std::vector<Message> page;
-        if (state == State::Running && tree.react(s, options, m, next->body)) {
+        if (state == State::Running && tree.react(s, options, m, next->body, consent)) {
             continue;
         } else if (state == State::Running && pager.react(m, next->body, page)) {
             // the page goes out before the request's answer, inside the client's exchange
@@ -1304,9 +1341,12 @@ void serve(Session& s, const Options& options) {
                 ++metersOut;
             }
         } else if (m.code == kFolderChange && m.objectId == kPages) {
-            // every change of page is welcome
-            s.log("demo: page change");
-            send(s, {{m.objectId, kReturn, {f::Boolean(true)}}});
+            // every change of page is welcome, but to the page the options refuse
+            const int page = int(decodeFields(next->body, parseKinds("Int")).at(0).integer);
+            const bool ok = page != options.refusedPage;
+            s.log("demo: page " + std::to_string(page) + (ok ? " granted" : " refused"));
+            if (ok) s.log("demo: page change");
+            consent({m.objectId, kReturn, {f::Boolean(ok)}});
             continue;
         } else if (((m.code == kSysClose && m.objectId == kFormId) || (m.code == kWorkspaceClose && m.objectId == kWorkspace)) &&
                    state == State::Running) {

@@ -409,6 +409,14 @@ struct Options {
     // answer, the server sends the meter's next position (ZR_SETMETERPOSITION, waited) on its own,
     // whatever the client is doing; it reaches the client inside its next exchange.
     int meterEveryMs = 0;
+    // A server that thinks before it consents to a move of the tree's selection or a change of the
+    // folder's page (0: it answers at once): the verdict waits this long, then the meter speaks
+    // (its waited ZR_SETMETERPOSITION goes out inside the exchange of the request), and the
+    // verdict follows the meter's answer. A request for consent that comes meanwhile is answered
+    // at once.
+    int consentDelayMs = 0;
+    // The folder's page (number from 1) the server does not let the user change to; 0: none.
+    int refusedPage = 0;
 };
 
 // The program the client's announcement (ZR_REMOTESTARTED) names; empty when it names none.

@@ -9,7 +9,9 @@
 // the selection stays), a click in the tree's empty area and then on a folder tab (the page
 // changes). No error box; the session goes on. And a click on a folder tab that the window holds
 // back because the click before it (a focus move) is waiting for its answer: replayed whole
-// once the wait is over, it changes the page - with the server's timer and without it.
+// once the wait is over, it changes the page - with the server's timer and without it. And two
+// quick changes of the tree's node and of the folder's page while the server thinks over its
+// consent to the first (below).
 #include "formsession.h"
 
 #include "remote/controls/meter.h"
@@ -25,6 +27,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QStackedWidget>
+#include <QTabBar>
 
 #include <gtest/gtest.h>
 
@@ -61,16 +65,17 @@ struct DemoOnDesktop {
     // What the user's actions sent, as the widgets told their hooks.
     int validations = 0, pageRequests = 0;
 
-    static ts::Script script(int meterEveryMs) {
+    static ts::Script script(const ts::demo::Options& options) {
         ts::Script s;
         // The demonstration waits for the user: a loaded machine may leave the client quiet for
         // seconds between the window manager's events (and start it slowly).
         s.timeout(60s).expectHello({}, true).reply(ts::BrokerReply::accept());
-        ts::demo::addDemo(s, ts::demo::Options{.meterEveryMs = meterEveryMs});
+        ts::demo::addDemo(s, options);
         return s;
     }
     // The server's timer speaks every `meterEveryMs` (0: never).
-    explicit DemoOnDesktop(int meterEveryMs = 100) : server(script(meterEveryMs), {.acceptWithin = 60s}) {}
+    explicit DemoOnDesktop(int meterEveryMs = 100) : DemoOnDesktop(ts::demo::Options{.meterEveryMs = meterEveryMs}) {}
+    explicit DemoOnDesktop(const ts::demo::Options& options) : server(script(options), {.acceptWithin = 60s}) {}
 
     bool start() {
         if (!desktop.failure.empty()) return false;
@@ -151,6 +156,14 @@ int linesWith(const std::vector<std::string>& log, const std::string& text) {
     int n = 0;
     for (const std::string& line : log) n += line.find(text) != std::string::npos;
     return n;
+}
+
+// The lines of the server's log that hold the text, from the text on.
+std::vector<std::string> linesFrom(const std::vector<std::string>& log, const std::string& text) {
+    std::vector<std::string> out;
+    for (const std::string& line : log)
+        if (const size_t at = line.find(text); at != std::string::npos) out.push_back(line.substr(at));
+    return out;
 }
 
 // The meter's answers the server read: its timer spoke throughout.
@@ -285,3 +298,124 @@ void heldTabClicks(int meterEveryMs) {
 TEST(AnswersOnTheDesktop, AHeldClickOnAFolderTabChangesThePage) { heldTabClicks(0); }
 
 TEST(AnswersOnTheDesktop, AHeldClickOnAFolderTabChangesThePageWhileTheServersTimerSpeaks) { heldTabClicks(100); }
+
+// Two quick changes that wait for the server's consent, the second made while the server still
+// thinks over the first: the server holds its verdict on every such request back for a while and
+// lets its meter speak meanwhile, inside the request's exchange (the meter's request replays the
+// input the window held back, so the second click reaches the control before the first verdict,
+// every time). The second change is put to the server in its turn, a refused one goes off the
+// screen, and the control ends where the server's last verdict left it.
+namespace {
+
+constexpr int kConsentRounds = 12;
+const ts::demo::Options kThinkingServer{.consentDelayMs = 300, .refusedPage = 3};
+
+}  // namespace
+
+// The tree: a click on one node and at once on another, the second one alternately "Arquivo
+// morto" (refused) and the node that was current before the first (approved); then a click on the
+// name field, which takes the focus from the tree: the tree reports the node the server approved.
+TEST(AnswersOnTheDesktop, TwoQuickMovesOfTheTreesSelection) {
+    DemoOnDesktop d(kThinkingServer);
+    if (!d.desktop.failure.empty()) LF_UNAVAILABLE(d.desktop.failure);
+    ASSERT_TRUE(d.start()) << d.why() << d.server.wait(1s).text();
+    QWidget* field = hookOf<TObjectHook>(*d.client, ts::demo::kNameField)->widget();
+    // the second click went to the tree while the first move still waited
+    QString second;
+    int hits = 0;
+    QObject watch;  // goes first, before the variables it reads and before the tree
+    QObject::connect(d.tree, &QTreeWidget::itemSelectionChanged, &watch, [&] {
+        if (idOf(d.tree->currentItem()) == second && d.form->blockCount() > 0) ++hits;
+    });
+    std::vector<std::string> expected;
+    for (int round = 0; round < kConsentRounds; ++round) {
+        SCOPED_TRACE(round);
+        const QString before = d.tree->currentNodeId();
+        const QString first = before == "PRO" ? "CLI" : "PRO";
+        const bool refused = round % 2 == 0;
+        second = refused ? "ARQ" : before;
+        const QString after = refused ? first : second;
+        const int validations = d.validations;
+        d.desktop.click(d.tree->viewport(), d.caption(d.tree->findNode(first)));
+        d.desktop.click(d.tree->viewport(), d.caption(d.tree->findNode(second)));
+        const QString title = QString::fromUtf8("\u00C1rvore: ") + after;
+        const auto state = [&] {
+            if (!d.alive()) return std::string();
+            return " asked " + std::to_string(d.validations - validations) + " approved " +
+                   d.tree->currentNodeId().toStdString() + " title " + d.form->widget()->windowTitle().toStdString();
+        };
+        // both moves asked about, the answers in
+        ASSERT_TRUE(d.until([&] {
+            return d.validations == validations + 2 && !(d.tree->treeState().flags & TTreeState::Validating) &&
+                   d.form->blockCount() == 0 && idOf(d.tree->currentItem()) == after &&
+                   d.tree->currentNodeId() == after && d.form->widget()->windowTitle().endsWith(title);
+        })) << d.why() << state();
+        d.desktop.click(field, QPoint(6, field->height() / 2));
+        ASSERT_TRUE(d.until([&] { return field->hasFocus() && d.form->blockCount() == 0; })) << d.why();
+        ASSERT_TRUE(d.settled()) << d.why();
+        const std::string b = before.toStdString(), f = first.toStdString(), s = second.toStdString();
+        expected.push_back("demo: tree move to " + f + " approved (from " + b + ")");
+        expected.push_back("demo: tree changed to " + f);
+        expected.push_back("demo: tree move to " + s + (refused ? " refused" : " approved") + " (from " + f + ")");
+        if (!refused) expected.push_back("demo: tree changed to " + s);
+        expected.push_back("demo: tree current " + after.toStdString());
+    }
+    EXPECT_EQ(hits, kConsentRounds);
+    QObject::disconnect(d.tree, nullptr, &watch, nullptr);  // the tree's end clears its selection
+    const std::vector<std::string> log = d.end();
+    EXPECT_EQ(linesFrom(log, "demo: tree "), expected);
+}
+
+// The folder: a click on one tab and at once on another, the second one alternately "Agenda"
+// (refused) and the tab that was current before the first (approved): the page shown, the tab
+// bar's tab and the folder's own idea of its page end on what the server approved last.
+TEST(AnswersOnTheDesktop, TwoQuickChangesOfTheFoldersPage) {
+    DemoOnDesktop d(kThinkingServer);
+    if (!d.desktop.failure.empty()) LF_UNAVAILABLE(d.desktop.failure);
+    ASSERT_TRUE(d.start()) << d.why() << d.server.wait(1s).text();
+    QTabBar* bar = d.folder->tabBar();
+    ASSERT_GE(bar->count(), 3);
+    int second = -1, hits = 0;
+    QObject watch;  // goes first, before the variables it reads and before the folder
+    QObject::connect(bar, &QTabBar::currentChanged, &watch, [&](int tab) {
+        if (tab == second && d.form->blockCount() > 0) ++hits;
+    });
+    std::vector<std::string> expected;
+    for (int round = 0; round < kConsentRounds; ++round) {
+        SCOPED_TRACE(round);
+        const int before = d.folder->currentTab();
+        const int first = before == 1 ? 0 : 1;
+        const bool refused = round % 2 == 0;
+        second = refused ? kThinkingServer.refusedPage - 1 : before;
+        const int after = refused ? first : second;
+        const int requests = d.pageRequests;
+        d.desktop.click(bar, bar->tabRect(first).center());
+        d.desktop.click(bar, bar->tabRect(second).center());
+        const auto state = [&] {
+            if (!d.alive()) return std::string();
+            return " asked " + std::to_string(d.pageRequests - requests) + " page " +
+                   std::to_string(d.folder->currentTab()) + " tab " + std::to_string(bar->currentIndex()) +
+                   " stack " + std::to_string(d.folder->pageStack()->currentIndex());
+        };
+        // both changes asked for, the answers in
+        ASSERT_TRUE(d.until([&] {
+            return d.pageRequests == requests + 2 && d.form->blockCount() == 0 && d.folder->currentTab() == after &&
+                   bar->currentIndex() == after && d.folder->pageStack()->currentIndex() == bar->tabData(after).toInt();
+        })) << d.why() << state();
+        ASSERT_TRUE(d.settled()) << d.why();
+        // nothing further comes: the state holds
+        pumpFor(200ms);
+        ASSERT_TRUE(d.alive()) << d.why();
+        EXPECT_EQ(d.folder->currentTab(), after) << state();
+        EXPECT_EQ(bar->currentIndex(), after) << state();
+        for (const int tab : {first, second}) {
+            const bool granted = tab + 1 != kThinkingServer.refusedPage;
+            expected.push_back("demo: page " + std::to_string(tab + 1) + (granted ? " granted" : " refused"));
+            if (granted) expected.push_back("demo: page change");
+        }
+    }
+    EXPECT_EQ(hits, kConsentRounds);
+    QObject::disconnect(bar, nullptr, &watch, nullptr);
+    const std::vector<std::string> log = d.end();
+    EXPECT_EQ(linesFrom(log, "demo: page "), expected);
+}

@@ -1,7 +1,7 @@
 // The server tree as a widget (the session test drives it through the test server): parent lists
 // with their last-record rules and the ERR0018 failure, outline lists, opening and closing, the
-// approval of selection changes, columns, captions and in-place editing, node flags, deletion,
-// drops, the updating text, keys and focus.
+// approval of selection changes (moves made while an answer is out among them), columns, captions
+// and in-place editing, node flags, deletion, drops, the updating text, keys and focus.
 #include "windowstest.h"
 
 #include "lib_base/assertion.h"
@@ -209,6 +209,89 @@ TEST(Tree, SelectionApproval) {
         EXPECT_EQ(asked.size(), 1u);
         EXPECT_EQ(t->treeState().current->id(), c.accepted ? "A" : "B");
         EXPECT_EQ(changed.count(), c.changed);
+    }
+}
+
+// Moves the user makes while the answer on a move is still out (a click the window held back and
+// replayed inside a request of the server's): each is put to the server in its turn once that
+// answer has come, unless the answer settled it; a refused node goes off the screen; the node
+// reported as current is the approved one throughout.
+TEST(Tree, MovesMadeWhileAnAnswerIsOutAreAskedInTheirTurn) {
+    struct Case {
+        const char* moves;      // the nodes the user selects while A -> B waits
+        bool accepted;          // the answer on A -> B
+        const char* asked;      // the move asked next ("" none)
+        const char* selection;  // what the tree shows once the answer is in
+        const char* current;    // what the server has approved by then
+        bool secondAccepted;    // the answer on the move asked next
+    } cases[] = {
+        // no move: the answer settles it
+        {"", true, "", "B", "B", false},
+        {"", false, "", "A", "A", false},
+        // moved on: asked from the approved node
+        {"C", true, "B>C", "C", "B", true},
+        {"C", false, "A>C", "C", "A", false},
+        // back to A: asked only when B was approved
+        {"A", true, "B>A", "A", "B", false},
+        {"A", false, "", "A", "A", false},
+        // ended on B: the answer is the answer
+        {"CB", true, "", "B", "B", false},
+        {"CB", false, "", "A", "A", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.moves) + (c.accepted ? " accepted" : " refused"));
+        TreeInHand h;
+        TTree* t = h.tree;
+        t->setServerChange(true);
+        t->addParentList(h.rec("0000000", "A", "N", "a") + h.rec("0000000", "B", "N", "b") +
+                         h.rec("0000000", "C", "N", "c"));
+        QStringList asked;
+        QObject::connect(t, &TCustomTree::validNode,
+                         [&](zrcpchar from, zrcpchar to) { asked << QString(from) + ">" + QString(to); });
+        QSignalSpy changed(t, &TCustomTree::changedNode);
+        t->setCurrentItem(t->findNode("B"));
+        ASSERT_EQ(asked, QStringList{"A>B"});
+        for (const char* m = c.moves; *m; ++m) t->setCurrentItem(t->findNode(QString(QChar(*m))));
+        EXPECT_EQ(t->currentNodeId(), "A");  // not yet approved: A is still the current node
+        t->validationAnswer(c.accepted);
+        const QStringList after = asked.mid(1);
+        EXPECT_EQ(after, *c.asked ? QStringList{c.asked} : QStringList{});
+        EXPECT_EQ(idOf(t->currentItem()), c.selection);
+        EXPECT_EQ(t->currentNodeId(), c.current);
+        EXPECT_EQ(changed.count(), c.accepted ? 1 : 0);
+        EXPECT_EQ(bool(t->treeState().flags & TTreeState::Validating), *c.asked != 0);
+        if (!*c.asked) continue;
+        // the move asked in its turn is settled by its own answer: approved it stays, refused it
+        // goes off the screen
+        const QString from(QChar(c.asked[0])), to(QChar(c.asked[2]));
+        t->validationAnswer(c.secondAccepted);
+        EXPECT_EQ(idOf(t->currentItem()), c.secondAccepted ? to : from);
+        EXPECT_EQ(t->currentNodeId(), c.secondAccepted ? to : from);
+        EXPECT_EQ(asked.size(), 2);
+        EXPECT_EQ(t->treeState().flags & TTreeState::Validating, 0);
+    }
+}
+
+// The server moving the selection while it decides on a move of the user's: its choice stands,
+// whatever the answer, and a move the user made before it is not asked about.
+TEST(Tree, TheServersMoveWhileItDecidesStands) {
+    for (bool accepted : {true, false}) {
+        TreeInHand h;
+        TTree* t = h.tree;
+        t->addParentList(h.rec("0000000", "A", "N", "a") + h.rec("0000000", "B", "N", "b") +
+                         h.rec("0000000", "C", "N", "c"));
+        QStringList asked;
+        QObject::connect(t, &TCustomTree::validNode,
+                         [&](zrcpchar from, zrcpchar to) { asked << QString(from) + ">" + QString(to); });
+        t->setCurrentItem(t->findNode("B"));
+        t->setCurrentItem(t->findNode("A"));  // the user's, held for its turn
+        t->goToNode("C");
+        EXPECT_EQ(t->currentNodeId(), "C");
+        t->validationAnswer(accepted);
+        EXPECT_EQ(asked, QStringList{"A>B"});
+        EXPECT_EQ(idOf(t->currentItem()), "C");
+        EXPECT_EQ(t->currentNodeId(), "C");
+        EXPECT_EQ(t->treeState().flags & TTreeState::Validating, 0);
     }
 }
 

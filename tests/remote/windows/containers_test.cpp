@@ -363,6 +363,52 @@ TEST_F(ContainerTest, HiddenPagesComeBackAtTheirPlace) {
     EXPECT_FALSE(bar->isTabEnabled(1));
 }
 
+// Tabs the user picks while the answer on a change is still out (a click the window held back and
+// replayed inside a request of the server's): one change is asked for at a time, the pick asked
+// for once the answer has come unless the answer settled it; a refused tab goes back.
+TEST_F(ContainerTest, TabsPickedWhileAnAnswerIsOutAreAskedForInTheirTurn) {
+    struct Case {
+        const char* picks;  // the tabs picked while the change to the second tab waits
+        bool consent;       // the answer on that change
+        int askedNext;      // the tab number asked for next (0: none)
+        int tabAfter;       // the tab bar's tab once the answer is in
+        int pageAfter;      // the page shown by then
+    } cases[] = {
+        {"", true, 0, 1, 1},   {"", false, 0, 0, 0},    // no pick: the answer settles it
+        {"2", true, 3, 2, 1},  {"2", false, 3, 2, 0},   // moved on: asked for in its turn
+        {"0", true, 1, 0, 1},  {"0", false, 0, 0, 0},   // back to the first: asked only after a consent
+        {"21", true, 0, 1, 1}, {"21", false, 0, 0, 0},  // ended on the tab asked for: the answer is the answer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.picks) + (c.consent ? " consent" : " refusal"));
+        FolderFixture f(3);
+        f.folder->selectByProgram(1);
+        f.settle();
+        QTabBar* bar = f.folder->tabBar();
+        QSignalSpy asks(f.folder, &TFolder::changeFolder);
+        bar->setCurrentIndex(1);
+        ASSERT_EQ(asks.count(), 1);
+        EXPECT_EQ(f.folder->askingFor(), 2);
+        for (const char* p = c.picks; *p; ++p) bar->setCurrentIndex(*p - '0');
+        EXPECT_EQ(asks.count(), 1);  // nothing asked while the answer is out
+        f.folder->applyChange(2, c.consent);
+        f.settle();
+        ASSERT_EQ(asks.count(), c.askedNext ? 2 : 1);
+        if (c.askedNext) EXPECT_EQ(asks.at(1).at(0).toInt(), c.askedNext);
+        EXPECT_EQ(f.folder->askingFor(), c.askedNext);
+        EXPECT_EQ(bar->currentIndex(), c.tabAfter);
+        EXPECT_EQ(f.current(), f.pages[size_t(c.pageAfter)]);
+        EXPECT_EQ(f.folder->currentTab(), c.pageAfter);
+        if (!c.askedNext) continue;
+        // the change asked for in its turn is settled by its own answer
+        f.folder->applyChange(c.askedNext, true);
+        f.settle();
+        EXPECT_EQ(bar->currentIndex(), c.askedNext - 1);
+        EXPECT_EQ(f.current(), f.pages[size_t(c.askedNext - 1)]);
+        EXPECT_EQ(f.folder->askingFor(), 0);
+    }
+}
+
 TEST_F(ContainerTest, CaptionMakesItsTabCurrentAndPagesFitTheFolder) {
     FolderFixture f(3);
     f.pages[0]->setCaption(QStringLiteral("Dados"));
