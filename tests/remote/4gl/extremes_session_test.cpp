@@ -45,7 +45,8 @@ constexpr double kSlow = 1.0;
 
 constexpr uint16_t kCreateMainWindow = 0x02F3, kCreateWindow = 0x02CA, kInitForm = 0x030C, kCreateField = 0x030E,
                    kCreatePrompt = 0x02C9, kCreateDisplayArray = 0x02EA, kCreateInputArray = 0x02EF,
-                   kArrayIds = 0x0374, kEndArrayIds = 0x0376, kStartTab = 0x03AC, kSendBmp = 0x00BB;
+                   kArrayIds = 0x0374, kEndArrayIds = 0x0376, kStartTab = 0x03AC, kSendBmp = 0x00BB,
+                   kAtribute = 0x02F0, kDefineMessage = 0x036A;
 constexpr uint16_t kMain = 600, kSane = 610, kFirstWindow = 620, kFirstField = 700, kSaneField = 690,
                    kDisplayArray = 900, kInputArray = 901, kFirstPrompt = 950;
 
@@ -157,6 +158,13 @@ ts::Message createWindow(uint16_t id, int64_t line, int64_t column, int64_t heig
             {f::Int(line), f::Int(column), f::Int(height), f::Int(width), f::HandleC(id), f::HandleC(kMain),
              f::Boolean(bordered), f::Boolean(tabbed)}};
 }
+// ZR_4GLATRIBUTE to the main window: its fourth number is the origin of the windows made after it.
+ts::Message windowOrigin(int64_t y) {
+    return {kMain,
+            kAtribute,
+            {f::Int(0), f::Boolean(false), f::Boolean(false), f::Boolean(false), f::Boolean(false), f::Int(0), f::Int(0),
+             f::Int(0), f::Int(y), f::Int(0), f::Int(0), f::Boolean(false), f::Int(0)}};
+}
 ts::Message initForm(uint16_t window, const std::string& name) {
     return {window, kInitForm, {f::HandleC(0), f::String(name)}};
 }
@@ -209,8 +217,15 @@ struct Scene {
             const Value& v = kValues[i];
             const int64_t n = v.number;
             const auto plain = uint16_t(kFirstWindow + 2 * i), tabbed = uint16_t(plain + 1);
-            std::vector<ts::Message> w{createWindow(plain, n, n, n, n, false, false),
-                                       createWindow(tabbed, n, n, n, n, true, true), initForm(plain, "g")};
+            // The windows are placed below the main window's origin at the value too, and the
+            // server places their message lines (still hidden) at it.
+            std::vector<ts::Message> w{windowOrigin(n),
+                                       createWindow(plain, n, n, n, n, false, false),
+                                       createWindow(tabbed, n, n, n, n, true, true),
+                                       windowOrigin(7),
+                                       {plain, kDefineMessage, {f::Int(n), f::Int(n), f::Int(n), f::Int(n), f::HandleC(0)}},
+                                       {tabbed, kDefineMessage, {f::Int(n), f::Int(n), f::Int(n), f::Int(n), f::HandleC(0)}},
+                                       initForm(plain, "g")};
             objects.emplace_back(plain, std::string("window at ") + v.name);
             objects.emplace_back(tabbed, std::string("bordered tab window at ") + v.name);
             for (size_t k = 0; k < std::size(kKinds); ++k) {
