@@ -42,7 +42,8 @@ QStringList texts(const tStringList& list) {
 }
 
 // The options a menu message names, at most kMax4GLOptions of them: each is looked up among the
-// menu's actions (and may become one), so a message of a million held the session for seconds.
+// menu's actions (and ZR_4GLSHOWMENU makes one of each), so that a message of a million held the
+// session for seconds, or for good.
 QStringList options(const tStringList& list, const char* what) {
     const int count = std::min(list.Count(), lfbounds::kMax4GLOptions);
     if (count < list.Count()) lfbounds::logBounded("t4JSMainWindowHook", what, list.Count(), count);

@@ -10,13 +10,10 @@
 #include "tests/remote/hooks/hostilesession.h"
 
 #include "lib_base/bounds.h"
-#include "remote/4gl/actions4gl.h"
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/array4gl.h"
-#include "remote/4gl/fields4gl.h"
 #include "remote/4gl/input4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
-#include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/message.h"
@@ -270,8 +267,9 @@ struct Closer {
     }
 };
 
-// Runs the steps after the set-up (an ordinary form for the question, the main window); true when
-// every question was answered. `look` sees the client before the session ends.
+// Runs the steps after the set-up (an ordinary form for the question, the main window): every
+// question must be answered, none stalling for a minute. `look` sees the client before the session
+// ends.
 void runSteps(const Steps& steps, const std::string& name, const std::function<void(HostileClient&)>& look = {}) {
     Pack setup = form({});
     setup.push_back({1, kCreateMainWindow, {f::HandleC(kMain), f::HandleC(0)}});
@@ -335,7 +333,6 @@ TEST_P(FourGLExtremes, EveryFourGLMessageOfEveryObjectAtEveryExtremeIsAnswered) 
     runSteps(steps, "shard " + std::to_string(GetParam()), [&](HostileClient& c) {
         // Every object of the scene was made (the sweep's messages reached it), and lives on.
         for (const auto& [id, what] : scene.objects) EXPECT_NE(c->session->findObjectHook(id), nullptr) << what;
-        for (const auto& box : c->boxes.boxes) std::printf("box: %s\n", box.text.left(200).toUtf8().constData());
         expectWidgetsBounded(c);
     });
 }
