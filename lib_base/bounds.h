@@ -44,6 +44,11 @@ constexpr int kMaxTreeColumns = 1000;
 constexpr int kMaxLayoutCell = 10000;
 // Character cells of a 4GL field, prompt or window (also a line edit's largest length).
 constexpr int kMaxTextCells = 32767;
+// The options one 4GL message may carry: a menu message's captions (ZR_4GLSHOWMENU, ZR_4GLHIDEMENU),
+// a message box's buttons (ZR_4GLWINBUTTON), a radio field's items. A ring menu shows 20 options a
+// page: this is fifty pages; every option is looked up among the menu's actions, and many become
+// widgets.
+constexpr int kMax4GLOptions = 1000;
 // Lines and columns of a line-printer page.
 constexpr int kMaxPrintCell = 32767;
 // Entries of one list a message carries (a combo box's or list's entries, a string array).
@@ -82,6 +87,11 @@ constexpr int wholeWithin(double value, int low, int high, int otherwise) {
 // A time or count from the server within [low, high]; a value beyond writes one line in the client
 // log ("<where>: <what> of <value> bounded to <bound>").
 int within(int64_t value, int low, int high, const char* where, const char* what);
+// A 4GL line or column (1-based; a cell before the window's first is still a cell) and a 4GL size
+// or count of cells, bounded before any arithmetic on them (the sums and products of cells with
+// the cell's pixels stay well within an int).
+constexpr int cellPosition(int64_t value) { return clampTo(value, -kMaxTextCells, kMaxTextCells); }
+constexpr int cellCount(int64_t value) { return clampTo(value, 0, kMaxTextCells); }
 // A widget's size and position (silently bounded: for figures a caller has already derived).
 constexpr int extent(int64_t value) { return clampTo(value, 0, kMaxWidgetExtent); }
 constexpr int position(int64_t value) { return clampTo(value, -kMaxWidgetExtent, kMaxWidgetExtent); }

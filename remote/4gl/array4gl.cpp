@@ -2,6 +2,7 @@
 
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "lib_base/stringlist.h"
 #include "remote/4gl/actions4gl.h"
@@ -21,6 +22,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -147,26 +149,36 @@ std::vector<t4JSInputAbs*> t4JSDisplayArray::fields() const {
     return out;
 }
 
-void t4JSDisplayArray::addLine(const QStringList& ids) {
+void t4JSDisplayArray::addLine(const tStringList& ids) {
     t4JSArrayLine line;
     line.index = int(m_lines.size());
     t4JSForm* form = m_window ? m_window->currentForm() : nullptr;
-    for (const QString& text : ids) {
+    // A field is on a line once (the layout walks the line's fields for each field of it); the ids
+    // the form does not hold are told in one line of the log, the first of them named.
+    std::set<t4JSInputAbs*> taken;
+    int missing = 0;
+    QString firstMissing;
+    for (int i = 0; i < ids.Count(); ++i) {
+        const QString text = toQString(ids.Get(i));
         bool ok = false;
         const uint id = text.trimmed().toUInt(&ok);
         t4JSInputAbs* field = ok && form && id <= 0xFFFF ? form->inputs().findById(uint16_t(id)) : nullptr;
         if (!field) {
-            // The server named a field the form does not hold: the line goes on without it.
-            const QByteArray log =
-                QStringLiteral("[WARN ] [4GL] array line %1: no field %2 in the current form\n")
-                    .arg(line.index)
-                    .arg(text)
-                    .toUtf8();
-            writeLocalLog(log.constData(), true);
+            if (missing++ == 0) firstMissing = text.left(lfbounds::kMaxCaptionChars);
             continue;
         }
+        if (!taken.insert(field).second) continue;
         field->setArrayField(true);
         line.entries.emplace_back(field);
+    }
+    if (missing > 0) {
+        // The server named fields the form does not hold: the line goes on without them.
+        const QByteArray log = QStringLiteral("[WARN ] [4GL] array line %1: no field %2 in the current form%3\n")
+                                   .arg(line.index)
+                                   .arg(firstMissing)
+                                   .arg(missing > 1 ? QStringLiteral(" (nor %1 more)").arg(missing - 1) : QString())
+                                   .toUtf8();
+        writeLocalLog(log.constData(), true);
     }
     m_lines.push_back(std::move(line));
 }
@@ -252,10 +264,11 @@ void t4JSDisplayArray::scroll(int rowCount, int topRow) {
     m_scroll->setSingleStep(1);
     m_scroll->setMinimum(1);
     m_scroll->show();
-    // The range and the value come from the server: no action of the user.
+    // The range and the value come from the server: no action of the user. The top row counts
+    // from 0 and the bar from 1, taken without overflow; the bar keeps its value within its range.
     const QSignalBlocker quiet(m_scroll.data());
     m_scroll->setMaximum(rowCount);
-    m_scroll->setValue(topRow + 1);
+    m_scroll->setValue(lfbounds::clampTo(int64_t(topRow) + 1, m_scroll->minimum(), m_scroll->maximum()));
 }
 
 // ---- t4JSDisplayArrayHook ----
@@ -317,14 +330,9 @@ void t4JSDisplayArrayHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_4GLSETARRAYROW::Code:
         array->setCurrentRow(static_cast<MESSAGE_ZR_4GLSETARRAYROW*>(message)->row);
         break;
-    case MESSAGE_ZR_4GLARRAYIDSINPUTS::Code: {
-        const tStringList& ids = static_cast<MESSAGE_ZR_4GLARRAYIDSINPUTS*>(message)->fieldIds;
-        QStringList texts;
-        for (int i = 0; i < ids.Count(); ++i)
-            texts.append(toQString(ids.Get(i)));
-        array->addLine(texts);
+    case MESSAGE_ZR_4GLARRAYIDSINPUTS::Code:
+        array->addLine(static_cast<MESSAGE_ZR_4GLARRAYIDSINPUTS*>(message)->fieldIds);
         break;
-    }
     case MESSAGE_ZR_4GLENDARRAYIDSINPUTS::Code:
         array->layOut();
         break;

@@ -21,6 +21,7 @@ class t4JSInputAbs;
 class t4JSInputHook;
 class t4JSMainWindow;
 class t4JSWindow;
+class tStringList;
 
 // The vertical scroll bar of an array. Inactive (no more rows than lines) it ignores the mouse and
 // paints as a plain block of the form's background.
@@ -88,9 +89,9 @@ public:
     int height() const { return m_height; }
     bool scrollPlaced() const { return m_scrollPlaced; }
 
-    // ZR_4GLARRAYIDSINPUTS: a new line of the fields with these ids in the window's current form
-    // (an id the form does not hold is left out with a log line).
-    void addLine(const QStringList& ids);
+    // ZR_4GLARRAYIDSINPUTS: a new line of the fields with these ids in the window's current form,
+    // each field once (the ids the form does not hold are left out, with one log line).
+    void addLine(const tStringList& ids);
     // ZR_4GLENDARRAYIDSINPUTS: the block's bounds; a field with a button narrows its neighbour.
     void layOut();
     // ZR_4GLSETARRAYROW: the line's fields in the current row's colour, the others white.

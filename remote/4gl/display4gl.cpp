@@ -1,5 +1,7 @@
 #include "remote/4gl/display4gl.h"
 
+#include "lib_base/qtext.h"
+#include "lib_base/stringlist.h"
 #include "lib_base/stringz.h"
 #include "remote/app/colorscheme4gl.h"
 #include "remote/app/tapplication.h"
@@ -76,4 +78,11 @@ void fitNumberToWidth(tString& text, int width) {
         else out = s.substr(0, static_cast<size_t>(width));
     }
     text = tString(out.c_str(), static_cast<int>(out.size()) + 1);
+}
+
+QString joinedUpTo(const tStringList& pieces, int most) {
+    QString out;
+    for (int i = 0; i < pieces.Count() && out.size() < most; ++i) out += toQString(pieces.Get(i));
+    out.truncate(most);
+    return out;
 }

@@ -1,12 +1,13 @@
 #pragma once
 // Small helpers the 4GL widgets share: their colour scheme and background, the 4GL colour codes, the message-box icon names, the
-// backslash-n escapes of the server's texts and fitting a number into a field width.
+// backslash-n escapes of the server's texts, fitting a number into a field width and joining a message's pieces.
 #include <QColor>
 #include <QString>
 
 class QWidget;
 class t4JSColorScheme;
 class tString;
+class tStringList;
 
 // The program's 4GL colour scheme (the application object's; a default one without it).
 t4JSColorScheme& fourGLScheme();
@@ -22,3 +23,6 @@ void expandNewlineEscapes(tString& text);
 // A numeric field's text fitted into `width` characters: cut, or asterisks when the integer part
 // does not fit.
 void fitNumberToWidth(tString& text, int width);
+// The texts of a list joined without separator, up to `most` characters (a message's list may hold
+// a million pieces; a line shows far fewer).
+QString joinedUpTo(const tStringList& pieces, int most);

@@ -1,6 +1,7 @@
 #include "remote/4gl/fields4gl.h"
 
 #include "lib_base/assertion.h"
+#include "lib_base/bounds.h"
 #include "remote/4gl/actions4gl.h"
 #include "remote/4gl/array4gl.h"
 #include "remote/4gl/display4gl.h"
@@ -134,7 +135,8 @@ void t4JSInputCheck::markUnchanged() {
 }
 
 void t4JSInputCheck::resizeToCells() {
-    resize(cellsToSize(this, fieldWidth() + 1, lines()) + QSize(4, 0));
+    const QSize cells = cellsToSize(this, fieldWidth() + 1, lines());
+    resize(lfbounds::extent(int64_t(cells.width()) + 4), cells.height());
 }
 
 void t4JSInputCheck::setEnabled(bool on) {
@@ -477,13 +479,17 @@ void t4JSInputRadio::setConfig(const QString& text) {
     QStringList pair;
     QString braced;
     bool inBraces = false;
+    // Each item is a widget: a configuration of a megabyte of pairs made hundreds of thousands.
+    bool full = false;
     auto take = [&](const QString& part) {
         pair.append(part.trimmed());
         if (pair.size() < 2) return;
-        m_list->addItem(pair[0], pair[1]);
+        if (int(m_list->values().size()) < lfbounds::kMax4GLOptions) m_list->addItem(pair[0], pair[1]);
+        else full = true;
         pair.clear();
     };
     for (const QString& word : text.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (full) break;
         if (!inBraces && word.startsWith(QLatin1Char('{'))) {
             inBraces = true;
             braced = word.mid(1);
@@ -499,6 +505,7 @@ void t4JSInputRadio::setConfig(const QString& text) {
             take(braced);
         }
     }
+    if (full) lfbounds::logRefused("t4JSInputRadio", "ZR_4GLCREATEEDITALIAS radio items beyond 1,000 (the rest)");
 }
 
 void t4JSInputRadio::bringToFront() {

@@ -132,22 +132,22 @@ void t4JSInputAbs::copyShiftFrom(t4JSInputAbs*) {}
 // Positions and sizes in character cells are bounded before any arithmetic on them: no 4GL screen
 // has more cells than a line edit's longest text, and the sums below must stay an int.
 void t4JSInputAbs::setColumn(int n) {
-    m_column = lfbounds::clampTo(int64_t(n) - 1, -lfbounds::kMaxTextCells, lfbounds::kMaxTextCells);
+    m_column = lfbounds::cellPosition(int64_t(n) - 1);
     place();
 }
 
 void t4JSInputAbs::setLine(int n) {
-    m_line = lfbounds::clampTo(n, -lfbounds::kMaxTextCells, lfbounds::kMaxTextCells);
+    m_line = lfbounds::cellPosition(n);
     place();
 }
 
 void t4JSInputAbs::setWidth(int n) {
-    m_width = m_displayWidth = lfbounds::clampTo(n, 0, lfbounds::kMaxTextCells);
+    m_width = m_displayWidth = lfbounds::cellCount(n);
     resizeToCells();
 }
 
 void t4JSInputAbs::setLines(int n) {
-    m_lines = lfbounds::clampTo(n, 0, lfbounds::kMaxTextCells);
+    m_lines = lfbounds::cellCount(n);
     resizeToCells();
 }
 
@@ -377,7 +377,7 @@ t4JSInputHook::t4JSInputHook(uint16_t id, TObjectHook* ownerHook, TTerminalMessa
     t4JSWindow* w = ownerWindow(ownerHook);
     t4JSForm* form = w->currentForm();
     const int type = fourgl::fieldTypeOf(toQString(m.kind));
-    int column = lfbounds::clampTo(m.column, -lfbounds::kMaxTextCells, lfbounds::kMaxTextCells);
+    int column = lfbounds::cellPosition(m.column);
     if (type == fourgl::KindText || type == fourgl::KindImage || type == fourgl::KindRadio ||
         type == fourgl::KindCheck || type == fourgl::KindFieldButton)
         ++column;

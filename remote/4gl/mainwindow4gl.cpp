@@ -1,6 +1,7 @@
 #include "remote/4gl/mainwindow4gl.h"
 
 #include "lib_base/assertion.h"
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "lib_base/stringlist.h"
 #include "remote/4gl/application4gl.h"
@@ -37,6 +38,18 @@ QString text(const tString& s) { return toQString(s); }
 QStringList texts(const tStringList& list) {
     QStringList out;
     for (int i = 0; i < list.Count(); ++i) out.append(toQString(list.Get(i)));
+    return out;
+}
+
+// The options a menu message names, at most kMax4GLOptions of them: each is looked up among the
+// menu's actions (and ZR_4GLSHOWMENU makes one of each), so that a message of a million held the
+// session for seconds, or for good.
+QStringList options(const tStringList& list, const char* what) {
+    const int count = std::min(list.Count(), lfbounds::kMax4GLOptions);
+    if (count < list.Count()) lfbounds::logBounded("t4JSMainWindowHook", what, list.Count(), count);
+    QStringList out;
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) out.append(toQString(list.Get(i)));
     return out;
 }
 
@@ -152,12 +165,12 @@ void t4JSMainWindow::fitWindow(t4JSWindow* window) {
     bool over = false;
     QSize size = m_content->size();
     if (r.x() + r.width() > m_contentLabel->width()) {
-        size.setWidth(std::max(size.width(), r.x() + r.width() + 7));
+        size.setWidth(std::max(size.width(), lfbounds::extent(int64_t(r.x()) + r.width() + 7)));
         m_hScroll->show();
         over = true;
     }
     if (r.y() + r.height() > m_contentLabel->height()) {
-        size.setHeight(std::max(size.height(), r.y() + r.height() + 19));
+        size.setHeight(std::max(size.height(), lfbounds::extent(int64_t(r.y()) + r.height() + 19)));
         m_vScroll->show();
         over = true;
     }
@@ -550,7 +563,7 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
         break;
     }
     case MESSAGE_ZR_4GLSETWINERROR::Code:
-        w->showError(texts(static_cast<MESSAGE_ZR_4GLSETWINERROR*>(message)->pieces).join(QString()));
+        w->showError(joinedUpTo(static_cast<MESSAGE_ZR_4GLSETWINERROR*>(message)->pieces, lfbounds::kMaxCaptionChars));
         break;
     case MESSAGE_ZR_4GLCREATEMENU::Code:
         if (top) {
@@ -561,8 +574,9 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_4GLMENUCOMMAND::Code: {
         auto* m = static_cast<MESSAGE_ZR_4GLMENUCOMMAND*>(message);
         const QString caption = text(m->name).trimmed();
-        const QStringList keys = texts(m->keys);
-        w->registerAction(caption, keys.isEmpty() ? QString() : keys.first(), text(m->comment), QString(), false);
+        // The option's key is the first of the list.
+        const QString key = m->keys.Count() > 0 ? text(m->keys.Get(0)) : QString();
+        w->registerAction(caption, key, text(m->comment), QString(), false);
         if (!top) break;
         if (m->show) top->showAction(caption);
         else top->hideAction(caption);
@@ -582,7 +596,7 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
         break;
     case MESSAGE_ZR_4GLSHOWMENU::Code: {
         auto* m = static_cast<MESSAGE_ZR_4GLSHOWMENU*>(message);
-        for (const QString& caption : texts(m->names)) {
+        for (const QString& caption : options(m->names, "ZR_4GLSHOWMENU captions")) {
             if (top) top->showAction(caption);
             if (top) top->defineAction(caption, caption, caption, QString(), true);
         }
@@ -591,11 +605,16 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
         break;
     }
     case MESSAGE_ZR_4GLHIDEMENU::Code:
-        for (const QString& caption : texts(static_cast<MESSAGE_ZR_4GLHIDEMENU*>(message)->names))
+        for (const QString& caption : options(static_cast<MESSAGE_ZR_4GLHIDEMENU*>(message)->names,
+                                              "ZR_4GLHIDEMENU captions"))
             if (top) top->hideAction(caption);
         if (top) top->menu()->layoutPages();
         break;
-    case MESSAGE_ZR_4GLATRIBUTE::Code: w->setWindowOriginY(static_cast<MESSAGE_ZR_4GLATRIBUTE*>(message)->number4); break;
+    case MESSAGE_ZR_4GLATRIBUTE::Code:
+        // Pixels added to every new window's place: a place a widget takes.
+        w->setWindowOriginY(lfbounds::position(static_cast<MESSAGE_ZR_4GLATRIBUTE*>(message)->number4,
+                                               "t4JSMainWindowHook", "ZR_4GLATRIBUTE window origin"));
+        break;
     case MESSAGE_ZR_4GLREGISTERKEY::Code: {
         auto* m = static_cast<MESSAGE_ZR_4GLREGISTERKEY*>(message);
         const QString name = text(m->key);
@@ -623,7 +642,7 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
         box->setText(text(m->text));
         box->setWindowTitle(text(m->title));
         box->setDefault(text(m->text2));
-        for (const QString& caption : texts(m->captions)) box->addButton(caption);
+        for (const QString& caption : options(m->captions, "ZR_4GLWINBUTTON buttons")) box->addButton(caption);
         box->setIcon(messageBoxIconCode(text(m->icon)));
         const QString answer = box->run();
         delete box;

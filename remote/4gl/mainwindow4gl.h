@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -93,8 +94,10 @@ public:
     const QString& title() const { return m_title; }
     void registerAction(const QString& caption, const QString& keyName, const QString& comment,
                         const QString& bitmapName, bool permanent);
-    const QStringList& hiddenCaptions() const { return m_hiddenCaptions; }
-    void addHiddenCaption(const QString& caption) { m_hiddenCaptions.append(caption); }
+    // Captions hidden before an action had them, each once (a program hides the same options at
+    // every pass of its menu).
+    const QSet<QString>& hiddenCaptions() const { return m_hiddenCaptions; }
+    void addHiddenCaption(const QString& caption) { m_hiddenCaptions.insert(caption); }
     void repaintAll();
 
     // ZR_4GLWAITSUBMIT (or a field's ZR_SETTABFOCUS, which answers the same parts): the request
@@ -176,7 +179,7 @@ private:
     t4JSApplication* m_application;
     QPointer<t4JSMainWindowHook> m_hook;
     uint16_t m_id;
-    QStringList m_hiddenCaptions;
+    QSet<QString> m_hiddenCaptions;
     QString m_title;
     std::vector<std::unique_ptr<t4JSBitmap>> m_bitmaps;  // ordered by name without case
     QLabel* m_background;

@@ -1,6 +1,7 @@
 #include "remote/4gl/messagebox4gl.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/bounds.h"
 #include "remote/4gl/display4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "remote/app/imagerepository.h"
@@ -21,6 +22,10 @@ namespace {
 
 constexpr int kIconWidth = 70, kTextX = 70, kTextY = 10, kCharWidth = 7, kLineHeight = 19, kButtonHeight = 22,
               kBoxHeight = 40, kLeftMargin = 5, kGap = 11;
+// The box is a window of its own, drawn into an image of its size: the text the server sends
+// takes at most what leaves the box within a window's bound, the buttons below it included.
+constexpr int kMostTextWidth = lfbounds::kMaxWindowExtent - kIconWidth - kTextX / 7,
+              kMostTextHeight = lfbounds::kMaxWindowExtent - 31 - kBoxHeight - 10;
 
 }  // namespace
 
@@ -44,7 +49,8 @@ void t4JSMessageBox::setText(const QString& text) {
     for (const QString& line : lines) longest = std::max(longest, int(line.size()));
     const int count = std::max(3, int(lines.size()));
     m_text->setText(shown);
-    m_text->setGeometry(kTextX, kTextY, longest * kCharWidth + 10, count * kLineHeight);
+    m_text->setGeometry(kTextX, kTextY, lfbounds::clampTo(int64_t(longest) * kCharWidth + 10, 0, kMostTextWidth),
+                        lfbounds::clampTo(int64_t(count) * kLineHeight, 0, kMostTextHeight));
     layOut();
 }
 
@@ -67,12 +73,12 @@ void t4JSMessageBox::addButton(const QString& caption) {
     b->setFont(fourGLScheme().font());
     b->setText(caption.trimmed());
     const int average = QFontMetrics(b->font()).averageCharWidth();
-    b->resize(average * (int(caption.size()) + 2), kButtonHeight);
+    b->resize(lfbounds::extent(int64_t(average) * (caption.size() + 2)), kButtonHeight);
     // The first letter answers the button (Qt's own mnemonic would need an ampersand in the text).
     const QString trimmed = caption.trimmed();
     if (!trimmed.isEmpty()) b->setShortcut(QKeySequence(QString(trimmed.front())));
     m_group->addButton(b, int(m_group->buttons().size()));
-    m_captionLength += int(caption.size());
+    m_captionLength += caption.size();
     if (!m_default.isEmpty() && caption == m_default) {
         b->setDefault(true);
         b->setFocus(Qt::OtherFocusReason);
@@ -85,9 +91,10 @@ void t4JSMessageBox::layOut() {
     const QList<QAbstractButton*> buttons = m_group->buttons();
     const int count = int(buttons.size());
     const int average = QFontMetrics(fourGLScheme().font()).averageCharWidth();
-    const int boxWidth = average * (m_captionLength + 2 * count) + 10 * count;
+    // Taken in 64 bits: a thousand captions of a megabyte each.
+    const int boxWidth = lfbounds::extent(int64_t(average) * (m_captionLength + 2 * int64_t(count)) + 10 * int64_t(count));
     const int textBottom = m_text->y() + m_text->height();
-    const int width = std::max(boxWidth, kIconWidth + m_text->width() + kTextX / 7);
+    const int width = std::min(std::max(boxWidth, kIconWidth + m_text->width() + kTextX / 7), lfbounds::kMaxWindowExtent);
     const int boxY = m_text->height() + 31;
     m_icon->setGeometry(0, 0, kIconWidth, std::max(textBottom, kIconWidth));
     setFixedSize(width, boxY + kBoxHeight + 10);

@@ -46,7 +46,7 @@ private:
     QButtonGroup* m_group;
     QLabel* m_text;
     QLabel* m_icon;
-    int m_captionLength = 0;
+    int64_t m_captionLength = 0;
 };
 
 // The application's small "Aguarde...." window. Nothing in the client shows it; it is kept so that

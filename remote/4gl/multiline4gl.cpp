@@ -1,5 +1,7 @@
 #include "remote/4gl/multiline4gl.h"
 
+#include "lib_base/bounds.h"
+
 #include "remote/4gl/actions4gl.h"
 #include "remote/4gl/display4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
@@ -76,7 +78,8 @@ void t4JSMultiLineInputText::setText() {
 void t4JSMultiLineInputText::resizeToCells() {
     setViewportMargins(0, 0, 0, 0);
     const int c = std::max(7, QFontMetrics(currentFont()).horizontalAdvance(QLatin1Char('X')));
-    resize(c * (fieldWidth() + 1) + 3, lines() * 13);
+    // The cells are bounded; the pixels of a field thousands of cells wide within a widget's.
+    resize(lfbounds::extent(int64_t(c) * (fieldWidth() + 1) + 3), lfbounds::extent(int64_t(lines()) * 13));
 }
 
 void t4JSMultiLineInputText::setBackgroundColor(const QColor& colour) {

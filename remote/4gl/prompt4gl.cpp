@@ -97,17 +97,18 @@ t4JSPromptHook::t4JSPromptHook(uint16_t id, TObjectHook* parentHook, TTerminalMe
     auto* input = new t4JSPromptInput(mw, this, formNameOf(window), id);
     m_input = input;
 
-    // At most a line edit's longest text: the field's cells (length + 1) must stay an int.
-    int length = lfbounds::clampTo(message.maxLength, INT32_MIN, lfbounds::kMaxTextCells);
+    // At most a line edit's longest text, and none below nothing: the field's cells (length + 1)
+    // must stay an int.
+    int length = lfbounds::cellCount(message.maxLength);
     if (message.oneChar) {
         length = 1;
         input->setSingleKeystroke(true);
     }
     input->setMaxLength(std::max(1, length));
 
-    QString text;
-    for (int i = 0; i < message.pieces.Count(); ++i)
-        text += toQString(message.pieces.Get(i));
+    // One line of text: a caption's longest (a list of a million pieces would be laid out at
+    // every paint).
+    const QString text = joinedUpTo(message.pieces, lfbounds::kMaxCaptionChars);
     label->setText(text);
     const QFontMetrics metrics(label->font());
     label->resize(lfbounds::extent(int64_t(text.size()) * metrics.maxWidth()), metrics.height());

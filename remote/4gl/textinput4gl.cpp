@@ -1,6 +1,7 @@
 #include "remote/4gl/textinput4gl.h"
 
 #include "lib_base/assertion.h"
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/display4gl.h"
@@ -130,8 +131,9 @@ void t4JSInputText::setPicture(const QString& picture) {
 }
 
 void t4JSInputText::setMaxLength(int n) {
-    m_maxLength = n;
-    QLineEdit::setMaxLength(n);
+    // What a line edit holds: its own arithmetic on the length takes no more (nor less than none).
+    m_maxLength = lfbounds::cellCount(n);
+    QLineEdit::setMaxLength(m_maxLength);
 }
 
 void t4JSInputText::checkMaxLength(int length) {

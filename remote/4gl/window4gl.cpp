@@ -67,7 +67,8 @@ QLineEdit* makeLine(QWidget* parent) {
     return line;
 }
 
-int cells(int n) { return lfbounds::clampTo(n, -lfbounds::kMaxTextCells, lfbounds::kMaxTextCells); }
+// The characters of a message the message line shows.
+constexpr int kMessageChars = 78;
 
 }  // namespace
 
@@ -76,15 +77,15 @@ t4JSWindow::t4JSWindow(t4JSMainWindow* mainWindow, uint16_t id, int width, int h
       m_mainWindow(mainWindow),
       m_id(id),
       // Cells are bounded before the frame and the tab row are added (and line times width is an int).
-      m_width(cells(width) <= 80 ? cells(width) + 2 : cells(width)),
-      m_height(tabbed ? cells(height) + 1 : cells(height)),
-      m_column(cells(column)),
-      m_line(cells(line)),
+      m_width(lfbounds::cellCount(width) <= 80 ? lfbounds::cellCount(width) + 2 : lfbounds::cellCount(width)),
+      m_height(tabbed ? lfbounds::cellCount(height) + 1 : lfbounds::cellCount(height)),
+      m_column(lfbounds::cellPosition(column)),
+      m_line(lfbounds::cellPosition(line)),
       m_tabbed(tabbed) {
     if (id != 0) setObjectName(QString::number(id));
     setFont(fourGLScheme().font());
-    const QRect r = cellRect(column, line, m_width, m_height);
-    setGeometry(r.translated(0, mainWindow->windowOriginY()));
+    const QRect r = cellRect(m_column, m_line, m_width, m_height);
+    setGeometry(r.x(), lfbounds::position(int64_t(r.y()) + mainWindow->windowOriginY()), r.width(), r.height());
     fillBackground(this, fourGLScheme().formBackground());
     m_messageLine = makeLine(this);
     m_menuLine = makeLine(this);
@@ -291,7 +292,7 @@ void t4JSWindow::applyBorder() {
     m_leftMargin = m_topMargin = 7;
     if (fourGLScheme().embedded) setFrameShape(QFrame::Box);
     else setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setGeometry(x(), y() - m_topMargin, width(), height() + m_topMargin + 3);
+    setGeometry(x(), y() - m_topMargin, width(), lfbounds::extent(int64_t(height()) + m_topMargin + 3));
 }
 
 void t4JSWindow::clear() {
@@ -301,17 +302,19 @@ void t4JSWindow::clear() {
 }
 
 void t4JSWindow::defineMessage(int column, int line, int width) {
-    m_messageColumn = column;
-    m_messageLine_ = line;
+    m_messageColumn = lfbounds::cellPosition(column);
+    m_messageLine_ = lfbounds::cellPosition(line);
     m_messagePlaced = true;
     if (!m_messageLine->isHidden()) return;
-    const QRect r = cellRect(1, line, std::max(0, width - 1), 1);
+    const QRect r = cellRect(1, m_messageLine_, std::max(0, lfbounds::cellCount(width) - 1), 1);
     m_messageLine->setGeometry(r.x() - 3, r.y(), r.width(), kCellHeight);
 }
 
 void t4JSWindow::drawBox(int height, int width, int line, int column, int colourCode) {
-    // The box lives on the window itself, so that it moves, scrolls and closes with it.
-    const QRect r = cellRect(column + 1, line, width - 1, height - 1);
+    // The box lives on the window itself, so that it moves, scrolls and closes with it. Its cells
+    // are bounded before the column to its right and the sizes less one are taken.
+    const QRect r = cellRect(lfbounds::cellPosition(column) + 1, line, lfbounds::cellPosition(width) - 1,
+                             lfbounds::cellPosition(height) - 1);
     t4JSDisplayItem box;
     box.kind = 2;
     box.x = r.x();
@@ -323,7 +326,7 @@ void t4JSWindow::drawBox(int height, int width, int line, int column, int colour
 }
 
 void t4JSWindow::drawLine(int column, int line, int length) {
-    length = cells(length);
+    length = lfbounds::cellPosition(length);
     const QRect r = cellRect(column, line, 0, 0);
     t4JSDisplayItem item;
     item.kind = 3;
@@ -391,7 +394,7 @@ void t4JSWindow::cleanError() {
 
 void t4JSWindow::showMessage(const QString& text) {
     if (!text.isEmpty() && m_mainWindow) m_mainWindow->repaintAll();
-    m_messageLine->setText(text.left(78));
+    m_messageLine->setText(text.left(kMessageChars));
     // A text wider than its line shows its beginning (the line would follow its cursor to the end).
     m_messageLine->setCursorPosition(0);
     if (!m_messagePlaced) {
@@ -526,21 +529,13 @@ void t4JSWindowHook::ExecMessage(TReceiveMessage* message) {
         w->clear();
         static_cast<MESSAGE_ZR_4GLCLEARWINDOW*>(message)->result = false;
         break;
-    case MESSAGE_ZR_4GLSETWINMESSAGE::Code: {
-        const tStringList& pieces = static_cast<MESSAGE_ZR_4GLSETWINMESSAGE*>(message)->pieces;
-        QString joined;
-        for (int i = 0; i < pieces.Count(); ++i) joined += toQString(pieces.Get(i));
-        w->showMessage(joined);
+    case MESSAGE_ZR_4GLSETWINMESSAGE::Code:
+        w->showMessage(joinedUpTo(static_cast<MESSAGE_ZR_4GLSETWINMESSAGE*>(message)->pieces, kMessageChars));
         break;
-    }
-    case MESSAGE_ZR_4GLSETWINERROR::Code: {
+    case MESSAGE_ZR_4GLSETWINERROR::Code:
         // Addressed to a window, the error still goes on its main window's error line.
-        const tStringList& pieces = static_cast<MESSAGE_ZR_4GLSETWINERROR*>(message)->pieces;
-        QString joined;
-        for (int i = 0; i < pieces.Count(); ++i) joined += toQString(pieces.Get(i));
-        w->showError(joined);
+        w->showError(joinedUpTo(static_cast<MESSAGE_ZR_4GLSETWINERROR*>(message)->pieces, lfbounds::kMaxCaptionChars));
         break;
-    }
     case MESSAGE_ZR_4GLDEFINEWINMESSAGE::Code: {
         auto* m = static_cast<MESSAGE_ZR_4GLDEFINEWINMESSAGE*>(message);
         w->defineMessage(m->kept, m->row, m->width);
@@ -597,10 +592,16 @@ void t4JSWindowHook::ExecMessage(TReceiveMessage* message) {
         const tStringList& ids = static_cast<MESSAGE_ZR_4GLINPUTORDER*>(message)->fieldIds;
         t4JSForm* form = w->currentForm();
         if (!form) break;
+        // A field takes input once: an id already in the order is not added again, so that the
+        // order holds each of the 65,536 ids at most once whatever a program repeats.
+        std::vector<bool> present(0x10000);
+        for (uint16_t id : form->inputOrder()) present[id] = true;
         for (int i = 0; i < ids.Count(); ++i) {
             bool ok = false;
             const uint id = toQString(ids.Get(i)).trimmed().toUInt(&ok);
-            if (ok && id <= 0xFFFF) form->inputOrder().push_back(uint16_t(id));
+            if (!ok || id > 0xFFFF || present[id]) continue;
+            present[id] = true;
+            form->inputOrder().push_back(uint16_t(id));
         }
         for (t4JSForm* f : w->forms().forms()) f->startInput();
         break;
