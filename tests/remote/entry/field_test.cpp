@@ -78,6 +78,7 @@ TGet* addTyped(FieldForm& form, const KeyCase& c) {
 const Key kHome{Qt::Key_Home}, kEnd{Qt::Key_End}, kRight{Qt::Key_Right};
 const Key kBack{Qt::Key_Backspace}, kDel{Qt::Key_Delete}, kEsc{Qt::Key_Escape};
 const Key kShiftEnd{Qt::Key_End, Qt::ShiftModifier};
+const Key kShiftRight{Qt::Key_Right, Qt::ShiftModifier};
 
 const KeyCase kKeyCases[] = {
     // character: the picture transforms and refuses, the modes decide how a key lands
@@ -122,6 +123,38 @@ const KeyCase kKeyCases[] = {
     {"YesNoOverSelection", 'L', "Y", "T", false, {"n"}, "N", "F", true},
     {"YesNoWrongKeyKeepsTheValue", 'L', "Y", "T", false, {"x"}, "Y", "T", true},
     {"CharOverSelection", 'C', "@! XXXXXXXX", "abcdefgh", false, {"xyz"}, "XYZ     ", "XYZ     ", true},
+    // part of the value selected with the keys (Home, Shift+Right), or the cursor placed inside
+    {"NameWordTyped", 'C', "@! XXXXXXXXXXXX", "MARIA JOSE", false,
+     {kHome, kShiftRight, kShiftRight, kShiftRight, kShiftRight, kShiftRight, "ana"}, "ANA JOSE    ", "ANA JOSE    ", true},
+    {"NameWordTypedInsert", 'C', "@! XXXXXXXXXXXX", "MARIA JOSE", true,
+     {kHome, kShiftRight, kShiftRight, kShiftRight, kShiftRight, kShiftRight, "ana"}, "ANA JOSE    ", "ANA JOSE    ", true},
+    {"NamePartTyped", 'C', "@! XXXXXXXXXXXX", "MARIA JOSE", false,
+     {kHome, kShiftRight, kShiftRight, kShiftRight, kShiftRight, "zz"}, "ZZA JOSE    ", "ZZA JOSE    ", true},
+    {"NameCursorInsert", 'C', "@! XXXXXXXXXXXX", "MARIA JOSE", true,
+     {kHome, kRight, kRight, kRight, kRight, kRight, "x"}, "MARIAX JOSE ", "MARIAX JOSE ", true},
+    {"DateMonthTyped", 'D', "", "2024-1-1", false, {kHome, kRight, kRight, kRight, kShiftRight, kShiftRight, "12"},
+     "01/12/2024", "2024-12-1", true, "dd/mm/yy"},
+    {"DateDayTyped", 'D', "", "2024-1-1", true, {kHome, kShiftRight, kShiftRight, "31"}, "31/01/2024", "2024-1-31", true,
+     "dd/mm/yy"},
+    {"DateDayAndMonthTyped", 'D', "", "2024-1-1", false,
+     {kHome, kShiftRight, kShiftRight, kShiftRight, kShiftRight, kShiftRight, "3112"}, "31/12/2024", "2024-12-31", true,
+     "dd/mm/yy"},
+    {"DateInsertModeTypesInPlace", 'D', "", "2024-1-1", true, {kHome, "05"}, "05/01/2024", "2024-1-5", true, "dd/mm/yy"},
+    {"DateMonthErased", 'D', "", "2024-1-1", false, {kHome, kRight, kRight, kRight, kShiftRight, kShiftRight, kBack, "07"},
+     "01/07/2024", "2024-7-1", true, "dd/mm/yy"},
+    {"AmountBackSpaceThenAmount", 'N', "@E 999,999.99", "1234.5", false, {kBack, "98765,43"}, " 98.765,43",
+     "98765.430000", true},
+    {"AmountBackSpaceThenWhole", 'N', "@E 999,999.99", "1234.5", false, {kBack, "123"}, "    123,00", "123.000000", true},
+    {"AmountGroupTypedOver", 'N', "@E 999,999.99", "1234.5", false,
+     {kHome, kRight, kRight, kRight, kRight, kShiftRight, kShiftRight, kShiftRight, "98765,43"}, " 98.765,43",
+     "98765.430000", true},
+    {"AmountCursorAtThePoint", 'N', "@E 999,999.99", "9.87", false,
+     {kHome, kRight, kRight, kRight, kRight, kRight, kRight, kRight, "1234,5"}, " 91.234,57", "91234.570000", true},
+    {"AmountCursorAtTheStart", 'N', "@E 999,999.99", "9.87", true, {kHome, "1234,5"}, " 12.349,57", "12349.570000", true},
+    {"AmountCursorAtTheStartOverwrite", 'N', "@E 999,999.99", "9.87", false, {kHome, "1234,5"}, "  1.234,57",
+     "1234.570000", true},
+    {"AmountDigitsErased", 'N', "@E 999,999.99", "1234.5", false,
+     {kHome, kRight, kRight, kRight, kRight, kShiftRight, kShiftRight, kShiftRight, kDel}, "      1,50", "1.500000", true},
 };
 
 class KeyTable : public ::testing::TestWithParam<KeyCase> {};
