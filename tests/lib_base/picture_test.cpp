@@ -12,6 +12,7 @@
 #include "lib_base/memory.h"
 #include "lib_base/picture.h"
 #include "test_seam.h"
+#include "tests/support/shownvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -632,10 +633,7 @@ const EditField& editField(const char* id) {
     return kEditFields[0];
 }
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+using shownvalue::rtrim;
 
 // A field of the table, loaded as the edit field loads it.
 struct EditHarness {
@@ -751,65 +749,9 @@ Marked unmark(const char* before) {
     return m;
 }
 
-// The value a person reads in the text a field shows, from the picture and the session's date
-// format alone (apart from the engine): what is shown must be what is sent.
+// The value a person reads in the text a field shows: what is shown must be what is sent.
 std::string readShown(const EditField& f, const std::string& shown) {
-    std::string functions, tmpl = f.picture;
-    if (f.picture[0] == '@') {
-        const char* blank = std::strchr(f.picture, ' ');
-        functions = blank ? std::string(f.picture + 1, blank) : std::string(f.picture + 1);
-        tmpl = blank ? std::string(blank + 1) : std::string();
-    }
-    auto has = [&](char letter) { return functions.find(letter) != std::string::npos; };
-    switch (f.type) {
-    case 'C': {
-        if (!has('R')) return rtrim(shown);
-        std::string out;
-        for (size_t i = 0; i < shown.size() && i < tmpl.size(); ++i)
-            if (std::strchr("Xx#AaNn9!", tmpl[i])) out += shown[i];
-        return rtrim(out);
-    }
-    case 'L': return shown.find_first_of("TYS") != std::string::npos ? "T" : "F";
-    case 'N': {
-        const bool negative = shown.find_first_of("-(") != std::string::npos || shown.find("DB") != std::string::npos;
-        const char point = has('E') ? ',' : '.';
-        std::string digits;
-        for (char c : shown)
-            if (c >= '0' && c <= '9') digits += c;
-            else if (c == point) digits += '.';
-        double v = 0;
-        std::from_chars(digits.data(), digits.data() + digits.size(), v);
-        if (negative && v != 0) v = -v;
-        char buf[64];
-        *std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::fixed, 2).ptr = 0;
-        return buf;
-    }
-    default: {
-        // The parts' places: the format, its two-letter year four wide with the century.
-        std::string format = f.format;
-        const size_t y = format.find('y');
-        if (f.century && y != std::string::npos && format.find("yyy") == std::string::npos) format.insert(y, "yy");
-        auto part = [&](char letter) {
-            std::string digits;
-            for (size_t i = 0; i < format.size() && i < shown.size(); ++i)
-                if (format[i] == letter && shown[i] != ' ') digits += shown[i];
-            return digits;
-        };
-        const std::string ds = part('d'), ms = part('m'), ys = part('y');
-        const int d = std::atoi(ds.c_str()), m = std::atoi(ms.c_str());
-        int year = std::atoi(ys.c_str());
-        if (!d && !m && !year) return "empty";
-        // The year its digits make, below 100 a short year read around the pivot year 1950; the
-        // date serials begin with 1900.
-        if (year < 100) year += year < 50 ? 2000 : 1900;
-        static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-        if (year < 1900 || m < 1 || m > 12 || d < 1 || d > days[m - 1] - (m == 2 && !leap ? 1 : 0)) return "empty";
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", year, m, d);
-        return buf;
-    }
-    }
+    return shownvalue::read(f.type, f.picture, shown, f.format, f.century);
 }
 
 class EditingPartOfAValue : public ::testing::TestWithParam<std::tuple<EditRow, bool>> {};
