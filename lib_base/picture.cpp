@@ -433,6 +433,8 @@ int TPicture::LastEnteredCell() const {
 
 TPictureBool::TPictureBool() : TPicture("YyLl") {}
 
+bool TPictureBool::TypeAt(char key, int& pos, bool) { return TPicture::TypeAt(key, pos, false); }
+
 void TPictureBool::GetValue(void*, int) {}
 
 void TPictureBool::LoadValue() {}

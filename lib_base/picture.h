@@ -266,6 +266,8 @@ private:
 class TPictureBool : public TPicture {
 public:
     TPictureBool();
+    // A key replaces the value in either typing mode (nothing is pushed on).
+    bool TypeAt(char key, int& pos, bool insert) override;
     void GetValue(void* out, int size) override;
     void LoadValue() override;
     void ParseFunction(char letter, int position) override;

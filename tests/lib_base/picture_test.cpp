@@ -539,6 +539,7 @@ const EditRow kEditRows[] = {
     {"scroll", "abcdefg[h]", "ij", "abcdefgi", "abcdefgi"},
     // yes/no
     {"yes/no", "[Y]", "N", "N", "F"},
+    {"yes/no", "|Y", "N", "N", "F"},
     {"yes/no", "[Y]", "{del}", " ", "F"},
     {"yes/no", "[Y]", "{bs}N", "N", "F"},
     // numbers: typing over any selection is a new number, entered as on the calculator

@@ -105,6 +105,7 @@ const KeyCase kKeyCases[] = {
     {"LogicalNo", 'L', "", "T", false, {kHome, "n"}, "F", "F", true},
     {"LogicalRefused", 'L', "", "F", false, {kHome, "x"}, "F", "F", true},
     {"LogicalYes", 'L', "", "F", false, {kHome, "s"}, "T", "T", true},
+    {"LogicalInsertMode", 'L', "", "F", true, {kHome, "s"}, "T", "T", true},
     // typed over the whole text the focus selected: the value typed, in both typing modes (a
     // field the keys fill has moved on and shows its display text)
     {"DateOverSelection", 'D', "", "2024-1-1", false, {"12312025"}, "12/31/2025", "2025-12-31", true},
