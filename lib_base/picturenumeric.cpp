@@ -597,6 +597,8 @@ bool TPictureNumeric::TypeAt(char key, int& pos, bool insert) {
     m_runPos = -1;
     if (!Accepts(key, pos)) return false;
     if (!isDigit(key)) {
+        // Where the cursor stands does not matter to them, also in the decorations after the text.
+        pos = std::clamp(pos, 0, std::max(m_length - 1, 0));
         InsertChar(key, pos);
         return true;
     }

@@ -445,4 +445,18 @@ TEST(FourGLFields, KeysOverASelectionEditAsInAnEditor) {
         EXPECT_EQ(t->text().toStdString(), c.result);
         EXPECT_EQ(t->value().toStdString(), c.result);
     }
+    // Return on an array line whose value is selected (as the input begins) ends the input.
+    Screen s;
+    auto* t = s.field<t4JSInputText>(id, 1, 2, 20, "");
+    t->setMaxLength(20);
+    t->beginInput();
+    t->setArrayField(true);
+    s.window()->show();
+    MESSAGE_ZR_4GLWAITSUBMIT wait(id);
+    s.mainWindow()->waitSubmit(&wait);
+    t->setValueText(QStringLiteral("MARIA JOSE"));
+    t->selectAll();
+    QTest::keyClick(t, Qt::Key_Return);
+    EXPECT_TRUE(wait.submitted);
+    EXPECT_EQ(std::string(wait.value.c_str()), "MARIA JOSE");
 }

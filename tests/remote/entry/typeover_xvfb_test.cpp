@@ -570,6 +570,7 @@ const FourGLRow kFourGLRows[] = {
     {"a word dragged over, overwrite mode", "", 'C', "MARIA JOSE", "{Insert}ana", "ana JOSE", drag(0, 5), 12},
     {"picture, BackSpace over a part", "##/##", 'C', "12/34", "{BackSpace}56", "12/56", drag(3, 5)},
     {"array line typed over", "", 'C', "MARIA JOSE", "pedro", "pedro", {}, 12, true},
+    {"array line, Return on the selected value", "", 'C', "MARIA JOSE", "", "MARIA JOSE", {}, 12, true},
     {"array line, a word dragged over, overwrite mode", "", 'C', "MARIA JOSE", "{Insert}ana", "ana JOSE", drag(0, 5), 12,
      true},
 };
