@@ -460,7 +460,8 @@ void t4JSInputText::keyPressEvent(QKeyEvent* event) {
         }
         // An array's line leaves the other keys to the array; Return, Enter, Home and Right are
         // the field's there too (dropped while text was selected, Return would not end the input).
-        const bool fieldKey = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Home || key == Qt::Key_Right;
+        const bool fieldKey =
+            key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Home || key == Qt::Key_Right;
         if ((isArrayField() && !fieldKey) || key == Qt::Key_End) return;
         QLineEdit::keyPressEvent(event);
         return;

@@ -5,6 +5,7 @@
 #include "fieldtest.h"
 
 #include "remote/entry/accessibleget.h"
+#include "tests/support/shownvalue.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -173,6 +174,19 @@ TEST_P(KeyTable, TypedThroughThePicture) {
     EXPECT_EQ(f->text().toStdString(), c.shown);
     EXPECT_EQ(f->isModified(), c.modified);
     EXPECT_EQ(committed(f), c.value);
+    // What the field shows is what it holds for the server (the session's epoch 1900 is the pivot).
+    const TValue& v = *f->value();
+    std::string held;
+    switch (v.type()) {
+    case 'C': held = shownvalue::rtrim(v.asString() ? v.asString() : ""); break;
+    case 'N': held = shownvalue::number(v.asNumeric()); break;
+    case 'L': held = v.asBoolean() ? "T" : "F"; break;
+    default: {
+        int y = 0, m = 0, d = 0;
+        held = v.asDate() > 0 && decodeDate(v.asDate(), y, m, d) ? shownvalue::date(y, m, d) : "empty";
+    }
+    }
+    EXPECT_EQ(shownvalue::read(c.type, c.picture, f->text().toStdString(), c.dateFormat, c.century, 1900), held);
     (void)next;
 }
 
