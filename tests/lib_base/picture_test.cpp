@@ -22,6 +22,8 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -756,12 +758,21 @@ std::string readShown(const EditField& f, const std::string& shown) {
     return shownvalue::read(f.type, f.picture, shown, f.format, f.century);
 }
 
-class EditingPartOfAValue : public ::testing::TestWithParam<std::tuple<EditRow, bool>> {};
+// The rows in the modes they hold in: (row, insert mode).
+std::vector<std::pair<int, bool>> editCases() {
+    std::vector<std::pair<int, bool>> out;
+    for (int i = 0; i < int(std::size(kEditRows)); ++i) {
+        if (kEditRows[i].modes != Modes::Overwrite) out.push_back({i, true});
+        if (kEditRows[i].modes != Modes::Insert) out.push_back({i, false});
+    }
+    return out;
+}
+
+class EditingPartOfAValue : public ::testing::TestWithParam<std::pair<int, bool>> {};
 
 TEST_P(EditingPartOfAValue, GivesWhatAPersonExpects) {
-    const EditRow& row = std::get<0>(GetParam());
-    const bool insert = std::get<1>(GetParam());
-    if ((row.modes == Modes::Insert && !insert) || (row.modes == Modes::Overwrite && insert)) GTEST_SKIP();
+    const EditRow& row = kEditRows[GetParam().first];
+    const bool insert = GetParam().second;
     const EditField& f = editField(row.field);
     EditHarness h(f);
     const Marked m = unmark(row.before);
@@ -773,13 +784,12 @@ TEST_P(EditingPartOfAValue, GivesWhatAPersonExpects) {
     EXPECT_EQ(readShown(f, shown), h.value()) << "shown \"" << shown << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EditingPartOfAValue, ::testing::Combine(::testing::ValuesIn(kEditRows), ::testing::Bool()),
-                         [](const auto& info) {
-                             const EditRow& r = std::get<0>(info.param);
-                             std::string n = std::to_string(info.index / 2) + "_";
-                             for (const char* p = r.field; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n + (std::get<1>(info.param) ? "_insert" : "_overwrite");
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, EditingPartOfAValue, ::testing::ValuesIn(editCases()), [](const auto& info) {
+    const EditRow& r = kEditRows[info.param.first];
+    std::string n = std::to_string(info.param.first) + "_";
+    for (const char* p = r.field; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return n + (info.param.second ? "_insert" : "_overwrite");
+});
 
 // Over every field of the table, every selection and every cursor place, every edit: what is
 // shown is what is sent; Delete and BackSpace over a selection do the same; typing over a
