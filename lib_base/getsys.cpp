@@ -127,6 +127,21 @@ void TGetSys::Clear() {
 
 bool TGetSys::Accepts(char key, int pos) const { return !m_picture || m_picture->Accepts(key, pos); }
 
+bool TGetSys::TypeKey(char key, int start, int end, int& pos, bool insert) {
+    if (!m_picture) return false;
+    if (start < end) return m_picture->TypeOver(key, start, end, pos, insert);
+    return m_picture->TypeAt(key, pos, insert);
+}
+
+void TGetSys::EraseKey(bool backspace, int start, int end, int& pos) {
+    if (!m_picture) return;
+    if (start < end) m_picture->EraseRange(start, end, pos);
+    else m_picture->EraseAt(backspace, pos);
+    // A cursor left at the start goes where typing starts (past a literal opening the template); a
+    // number places its cursor among its digits itself.
+    if (pos == 0 && m_type != 'N') m_picture->GetHomePos(pos);
+}
+
 int TGetSys::GetScrollWidth() const {
     if (auto* s = dynamic_cast<TPictureString*>(m_picture.get())) return s->ScrollWidth();
     return 0;

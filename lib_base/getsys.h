@@ -52,6 +52,13 @@ public:
     void Clear();
     // Whether typing the key at the position would be taken (true without a picture).
     bool Accepts(char key, int pos) const;
+    // The edit field's keys as a person types them: a key at the cursor `pos`, or over the
+    // selection [start, end) when it is not empty. False when the key is not taken: nothing changed,
+    // the selection included. `pos` is the cursor afterwards.
+    bool TypeKey(char key, int start, int end, int& pos, bool insert);
+    // Delete, or BackSpace, at the cursor `pos` or over the selection [start, end); a cursor left
+    // at 0 goes to the home position, but in a number.
+    void EraseKey(bool backspace, int start, int end, int& pos);
 
     // Visible width of a character field with the 'S' function, else 0.
     int GetScrollWidth() const;

@@ -4,6 +4,7 @@
 #include "lib_base/assertion.h"
 #include "lib_base/memory.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -218,6 +219,7 @@ void TPicture::Parse() {
 
 void TPicture::Build() {
     m_built = false;
+    m_runPos = -1;
     m_cells.Clear();
     SetTemplate("");
     Parse();
@@ -325,6 +327,68 @@ void TPicture::BackSpace(int& pos) {
     if (pos >= 1 && pos <= m_length) m_cells[pos - 1]->BackSpace(pos);
 }
 
+bool TPicture::CoversAll(int start, int end) const {
+    bool any = false;
+    for (int i = 0; i < m_length; ++i) {
+        if (!m_cells[i]->editable) continue;
+        if (i < start || i >= end) return false;
+        any = true;
+    }
+    return any;
+}
+
+void TPicture::EraseRange(int start, int end, int& pos) {
+    m_runPos = -1;
+    start = std::max(start, 0);
+    end = std::min(end, m_length);
+    for (int i = start; i < end; ++i) {
+        TMask* c = m_cells[i];
+        if (!c->editable) continue;
+        c->ch = ' ';
+        c->entered = false;
+    }
+    pos = start;
+}
+
+bool TPicture::TypeOver(char key, int start, int end, int& pos, bool insert) {
+    // Typing starts at the selection's first editable cell; a key that cell refuses keeps the
+    // selection as it is.
+    if (!Accepts(key, std::max(start, 0))) return false;
+    EraseRange(start, end, pos);
+    return TypeAt(key, pos, insert);
+}
+
+bool TPicture::TypeAt(char key, int& pos, bool insert) {
+    m_runPos = -1;
+    if (!Accepts(key, pos)) return false;
+    if (insert && InsertLoses(key, pos)) return false;
+    if (insert) InsertChar(key, pos);
+    else PutChar(key, pos);
+    return true;
+}
+
+bool TPicture::InsertLoses(char key, int pos) const {
+    TMask* cell = m_cells[pos];
+    if (!cell->editable) cell = cell->next;
+    // The characters pushed on from the cell (a blank takes them up) must all find a cell that
+    // takes them.
+    char c = key;
+    if (!cell || !cell->Validate(c)) return true;
+    const bool leftwards = InsertsLeftwards();
+    for (char moved = cell->ch; moved != ' ' && moved != 0;) {
+        cell = leftwards ? cell->prev : cell->next;
+        if (!cell || !cell->Validate(moved)) return true;
+        moved = cell->ch;
+    }
+    return false;
+}
+
+void TPicture::EraseAt(bool backspace, int& pos) {
+    m_runPos = -1;
+    if (backspace) BackSpace(pos);
+    else DeleteChar(pos);
+}
+
 void TPicture::GetHomePos(int& out) {
     out = 0;
     if (m_length > 0 && !m_cells[0]->editable) {
@@ -333,6 +397,7 @@ void TPicture::GetHomePos(int& out) {
 }
 
 void TPicture::Clear() {
+    m_runPos = -1;
     for (int i = 0; i < m_length; ++i) {
         TMask* c = m_cells[i];
         if (!c->editable) continue;
@@ -349,6 +414,7 @@ void TPicture::LoadText(const char* text, int n) {
 }
 
 void TPicture::ResetCells() {
+    m_runPos = -1;
     for (int i = 0; i < m_length; ++i) {
         TMask* c = m_cells[i];
         c->ch = ' ';
@@ -366,6 +432,8 @@ int TPicture::LastEnteredCell() const {
 // ---- logical pictures ----
 
 TPictureBool::TPictureBool() : TPicture("YyLl") {}
+
+bool TPictureBool::TypeAt(char key, int& pos, bool) { return TPicture::TypeAt(key, pos, false); }
 
 void TPictureBool::GetValue(void*, int) {}
 

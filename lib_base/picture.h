@@ -10,6 +10,8 @@
 #include "lib_base/list.h"
 #include "lib_base/stringz.h"
 
+#include <vector>
+
 class AutoChar;
 
 // One cell of a picture.
@@ -124,6 +126,26 @@ public:
     // that a refused key leaves the value as it was.
     virtual bool Accepts(char key, int pos) const;
 
+    // ---- editing as the edit field edits: at the cursor, or over a selection [start, end) ----
+    // The operations above are the cells' own; these are what a person's keys do with them. A key
+    // that is not taken returns false and changes nothing (the selection included).
+    //
+    // Positional pictures (a template with literals, dates, logical values): the selected editable
+    // cells are emptied in place and the literals stay, and a key typed over the selection fills
+    // them from its first editable cell on. Character pictures whose every cell is editable edit as
+    // text (TPictureString). Numbers have their own rule (TPictureNumeric).
+    virtual bool TypeOver(char key, int start, int end, int& pos, bool insert);
+    virtual bool TypeAt(char key, int& pos, bool insert);
+    // Delete and BackSpace over a selection empty it alike; the cursor goes to its start.
+    virtual void EraseRange(int start, int end, int& pos);
+    // Delete (`backspace` false) or BackSpace at the cursor.
+    virtual void EraseAt(bool backspace, int& pos);
+    // Whether the selection holds every editable cell (the whole value).
+    bool CoversAll(int start, int end) const;
+    // Whether inserting the key at the position would push a character out of the field, or into
+    // a cell that refuses it (where the cells' own insertion would lose it).
+    bool InsertLoses(char key, int pos) const;
+
     // Binds the value buffer (not owned) read by LoadValue.
     void SetValue(void* value) { m_value = value; }
     // Keeps the picture text (unless it is "@" without letters), builds and loads the value.
@@ -154,6 +176,8 @@ protected:
     // Applies every function letter to the buffer.
     void ApplyFunctions(char* buffer);
     void SetTemplate(const tString& t);
+    // Whether typed characters push the old ones towards the start ('<').
+    virtual bool InsertsLeftwards() const { return false; }
 
     tAutoArray<TMask> m_cells;
     int m_length = 0;
@@ -168,6 +192,10 @@ protected:
     bool m_zFlag = false;
     bool m_nFlag = false;
     bool m_built = false;
+    // Where the keys typed over a selection go on (the cursor they left), -1 when they do not: a
+    // character field keeps inserting them there, in either typing mode, until another key or a
+    // cursor placed elsewhere ends the replacement.
+    int m_runPos = -1;
 };
 
 // Character pictures (value: a NUL-terminated text).
@@ -187,6 +215,15 @@ public:
     void CreateCells(int n) override;
     void GetEditText(char* buffer, int size) override;
     bool Accepts(char key, int pos) const override;
+    // A field whose every cell is editable edits as text: what is selected goes and the rest closes
+    // up, the keys typed over it take its place (inserted, in either typing mode) and the rest
+    // follows them; inserting moves the rest on, blanks between words included, and a key that
+    // would push a character out of the field is refused. Other character pictures are positional.
+    bool TypeOver(char key, int start, int end, int& pos, bool insert) override;
+    bool TypeAt(char key, int& pos, bool insert) override;
+    void EraseRange(int start, int end, int& pos) override;
+    void EraseAt(bool backspace, int& pos) override;
+    bool EditsAsText() const;
 
     void SetMaskChar(char c) { m_maskChar = c; }
     void SetKeepAccents(bool on) { m_keepAccents = on; }
@@ -199,10 +236,19 @@ public:
     // Upper case by the thread's code page (cp1251, cp1252; ASCII only for UTF-8).
     static unsigned char UpperCase(unsigned char c);
 
+protected:
+    bool InsertsLeftwards() const override { return m_leftFlag; }
+
 private:
     char ConvertKey(char c) const;
     // The insert a key goes through: mask character, right-to-left entry, pending rebuild.
     void TypeKey(char key, int& pos, bool insert);
+    // Text insertion of the converted key at cell i: the characters from there on move one cell on
+    // (leftwards with '<'); false, nothing changed, when one would fall out or a cell refuses.
+    bool InsertText(char key, int i, int& pos);
+    // Right-to-left text: the cell a key typed at the cursor goes into (the one before it, or the
+    // one before the text when the cursor is in the blanks in front of it), -1 when none.
+    int LeftEntryCell(int pos) const;
 
     bool m_rFlag = false;
     bool m_iFlag = false;
@@ -220,6 +266,8 @@ private:
 class TPictureBool : public TPicture {
 public:
     TPictureBool();
+    // A key replaces the value in either typing mode (nothing is pushed on).
+    bool TypeAt(char key, int& pos, bool insert) override;
     void GetValue(void* out, int size) override;
     void LoadValue() override;
     void ParseFunction(char letter, int position) override;
@@ -246,6 +294,18 @@ public:
     void CreateCells(int n) override;
     void GetEditText(char* buffer, int size) override;
     bool Accepts(char key, int pos) const override;
+    // A key typed over any selection starts a new number, entered as on the calculator (the
+    // selection stands for the number). At the cursor a digit goes into the integer part where the
+    // cursor is, inserted (replacing the digit there in overwrite mode, except at the point, where
+    // digits enter from the right) as a text editor would, and fills the decimal places from the
+    // cursor on; a digit the cells cannot hold is refused. Delete and BackSpace take digits out (the
+    // selected ones, or the one at or before the cursor) and the rest closes up as in a text
+    // editor; the point and the separators stay. '-', ',' and '.' act as on the calculator, and
+    // '<' enters every digit from the right.
+    bool TypeOver(char key, int start, int end, int& pos, bool insert) override;
+    bool TypeAt(char key, int& pos, bool insert) override;
+    void EraseRange(int start, int end, int& pos) override;
+    void EraseAt(bool backspace, int& pos) override;
 
     // Integer digits right-aligned against the point, leading zeros dropped (unless 'N' or 'Z').
     void Normalize();
@@ -276,6 +336,30 @@ private:
     // `sign`: a negative number shows its '-' at position 0.
     void BuildDisplay(char* buffer, int size, bool sign);
 
+    struct Digit {
+        char ch;
+        bool entered;
+    };
+    // The editable cells before and after the point, left to right.
+    std::vector<TMask*> IntegerCells() const;
+    std::vector<TMask*> DecimalCells() const;
+    // The integer digits as the number reads them (leading zeros dropped unless 'N', but a zero
+    // typed for a sign kept) and, in `before`, how many of them stand before position p.
+    std::vector<Digit> IntegerDigits(int p, int* before) const;
+    // Leading zeros dropped from typed digits, `k` (a digit index) following them.
+    void DropLeadingZeros(std::vector<Digit>& digits, int& k) const;
+    // The digits right-aligned against the point.
+    void WriteIntegerDigits(const std::vector<Digit>& digits);
+    // The cursor before integer digit k of n written (at the point when k is n).
+    int IntegerCursor(int k, int n) const;
+    // How many integer digits fit (one cell less for a sign).
+    int IntegerRoom() const;
+    // Decimal j goes; the decimals after it move one place left.
+    void RemoveDecimal(int j);
+    // Where the edit text shows a negative number's sign ('-' or '('), the template length when
+    // it follows the text (" DB", ")"), -1 when there is none.
+    int SignPosition();
+
     int m_point = 0;
     int m_decimals = 14;
     bool m_negative = false;
@@ -304,6 +388,10 @@ public:
     void ApplyFunction(char letter, char* buffer) override;
     void CreateCells(int n) override;
     void GetEditText(char* buffer, int size) override;
+    // Digits are typed and erased in place, in either typing mode: none moves from one part of the
+    // date into another.
+    bool TypeAt(char key, int& pos, bool insert) override;
+    void EraseAt(bool backspace, int& pos) override;
 
     void SetDateFormat(const char* format);
     void SetFourDigitYear(bool on) { m_fourDigit = on; }

@@ -92,11 +92,13 @@ void TPictureDate::Parse() {
 
 int TPictureDate::ReadField(int first, int last, int maxDigits) const {
     if (first < 0) return 0;
+    // The digits the part shows, an emptied cell among them left out ("2 24" is 224, as a person
+    // reads it, not the 2 before the gap).
     char text[8];
-    int n = 0;
-    for (int i = first; i <= last && i < m_length && n < maxDigits && n < 7; ++i) {
+    int n = 0, read = 0;
+    for (int i = first; i <= last && i < m_length && read < maxDigits && n < 7; ++i, ++read) {
         TMask* c = m_cells[i];
-        text[n++] = c->editable ? c->ch : ' ';
+        if (c->editable && c->ch >= '0' && c->ch <= '9') text[n++] = c->ch;
     }
     text[n] = 0;
     return std::atoi(text);
@@ -191,4 +193,29 @@ bool TPictureDate::FieldFilled(int first, int last) const {
         if (!c->editable || c->IsBlank()) return false;
     }
     return true;
+}
+
+bool TPictureDate::TypeAt(char key, int& pos, bool) {
+    m_runPos = -1;
+    if (!Accepts(key, pos)) return false;
+    PutChar(key, pos);
+    return true;
+}
+
+void TPictureDate::EraseAt(bool backspace, int& pos) {
+    m_runPos = -1;
+    TMask* cell = nullptr;
+    if (backspace) {
+        if (pos < 1 || pos > m_length) return;
+        cell = m_cells[pos - 1];
+        if (!cell->editable) cell = cell->prev;
+    } else {
+        if (pos < 0 || pos >= m_length) return;
+        cell = m_cells[pos];
+        if (!cell->editable) cell = cell->next;
+    }
+    if (!cell) return;
+    cell->ch = ' ';
+    cell->entered = false;
+    if (backspace) pos = cell->index;
 }

@@ -4,10 +4,12 @@
 #include "lib_base/generalfunc.h"
 #include "lib_base/picture.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -200,6 +202,10 @@ void TPictureNumeric::LoadValue() {
 }
 
 bool TPictureNumeric::DigitText(char* out, int size) const {
+    // A blank decimal place before a digit shows as 0 and reads as 0 ("5,07" is not 5,7).
+    int lastDecimal = m_point;
+    for (int i = m_point + 1; i < m_length; ++i)
+        if (m_cells[i]->editable && !m_cells[i]->IsBlank()) lastDecimal = i;
     int n = 0;
     for (int i = 0; i < m_length; ++i) {
         if (i == m_point) {
@@ -207,9 +213,11 @@ bool TPictureNumeric::DigitText(char* out, int size) const {
             out[n++] = '.';
         }
         TMask* c = m_cells[i];
-        if (!c->editable || c->IsBlank()) continue;
+        if (!c->editable) continue;
+        const char digit = c->IsBlank() ? (i > m_point && i < lastDecimal ? '0' : 0) : c->ch;
+        if (!digit) continue;
         if (n >= kMaxDigits || n >= size - 1) return false;
-        out[n++] = c->ch;
+        out[n++] = digit;
     }
     out[n] = 0;
     return true;
@@ -488,4 +496,262 @@ void TPictureNumeric::GetEditText(char* buffer, int size) {
     } else {
         append(" DB");
     }
+}
+
+// ---- editing as the edit field edits ----
+
+std::vector<TMask*> TPictureNumeric::IntegerCells() const {
+    std::vector<TMask*> out;
+    for (int i = 0; i < m_point && i < m_length; ++i)
+        if (m_cells[i]->editable) out.push_back(m_cells[i]);
+    return out;
+}
+
+std::vector<TMask*> TPictureNumeric::DecimalCells() const {
+    std::vector<TMask*> out;
+    for (int i = m_point + 1; i < m_length; ++i)
+        if (m_cells[i]->editable) out.push_back(m_cells[i]);
+    return out;
+}
+
+void TPictureNumeric::DropLeadingZeros(std::vector<Digit>& digits, int& k) const {
+    if (m_nFlag) return;
+    size_t zeros = 0;
+    bool typedZero = false;
+    while (zeros < digits.size() && digits[zeros].ch == '0') typedZero |= digits[zeros++].entered;
+    // A zero typed alone stays: it holds the sign typed before it ("-0,5").
+    if (zeros == digits.size() && typedZero) --zeros;
+    digits.erase(digits.begin(), digits.begin() + long(zeros));
+    k = std::max(0, k - int(zeros));
+}
+
+std::vector<TPictureNumeric::Digit> TPictureNumeric::IntegerDigits(int p, int* before) const {
+    std::vector<Digit> digits;
+    int k = 0;
+    for (TMask* c : IntegerCells()) {
+        if (c->IsBlank() || !isDigit(c->ch)) continue;
+        digits.push_back({c->ch, c->entered});
+        if (c->index < p) ++k;
+    }
+    DropLeadingZeros(digits, k);
+    if (before) *before = k;
+    return digits;
+}
+
+void TPictureNumeric::WriteIntegerDigits(const std::vector<Digit>& digits) {
+    const std::vector<TMask*> cells = IntegerCells();
+    const size_t first = cells.size() - std::min(cells.size(), digits.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        TMask* c = cells[i];
+        if (i < first) {
+            c->ch = ' ';
+            c->entered = false;
+        } else {
+            c->ch = digits[i - first].ch;
+            c->entered = digits[i - first].entered;
+        }
+    }
+}
+
+int TPictureNumeric::IntegerCursor(int k, int n) const {
+    if (k >= n) return m_point;
+    const std::vector<TMask*> cells = IntegerCells();
+    const int at = int(cells.size()) - n + k;
+    return at >= 0 && at < int(cells.size()) ? cells[size_t(at)]->index : m_point;
+}
+
+int TPictureNumeric::IntegerRoom() const { return int(IntegerCells().size()) - (m_negative ? 1 : 0); }
+
+void TPictureNumeric::RemoveDecimal(int j) {
+    const std::vector<TMask*> cells = DecimalCells();
+    if (j < 0 || j >= int(cells.size())) return;
+    for (size_t i = size_t(j); i + 1 < cells.size(); ++i) {
+        cells[i]->ch = cells[i + 1]->ch;
+        cells[i]->entered = cells[i + 1]->entered;
+    }
+    cells.back()->ch = ' ';
+    cells.back()->entered = false;
+}
+
+int TPictureNumeric::SignPosition() {
+    if (!m_negative || m_overflow) return -1;
+    std::vector<char> text(size_t(m_length) + 8, 0);
+    GetEditText(text.data(), int(text.size()));
+    if (!m_negative) return -1;  // the edit text drops the sign of a zero nobody typed
+    for (int i = 0; i < m_length && text[size_t(i)]; ++i)
+        if (text[size_t(i)] == '-' || text[size_t(i)] == '(') return i;
+    return m_length;
+}
+
+bool TPictureNumeric::TypeOver(char key, int start, int end, int& pos, bool insert) {
+    (void)start;
+    (void)end;
+    m_runPos = -1;
+    if (!Accepts(key, pos)) return false;
+    Empty();
+    GetHomePos(pos);
+    return TypeAt(key, pos, insert);
+}
+
+bool TPictureNumeric::TypeAt(char key, int& pos, bool insert) {
+    m_runPos = -1;
+    if (!Accepts(key, pos)) return false;
+    if (!isDigit(key)) {
+        // Where the cursor stands does not matter to them, also in the decorations after the text.
+        pos = std::clamp(pos, 0, std::max(m_length - 1, 0));
+        InsertChar(key, pos);
+        return true;
+    }
+    if (m_leftFlag) {
+        // Every digit enters at the end; one the cells cannot hold changes nothing.
+        std::string before;
+        for (int i = 0; i < m_length; ++i) before += m_cells[i]->ch;
+        const bool wasOverflow = m_overflow, wasEmpty = m_empty;
+        InsertChar(key, pos);
+        std::string after;
+        for (int i = 0; i < m_length; ++i) after += m_cells[i]->ch;
+        return after != before || wasOverflow || wasEmpty;
+    }
+    if (m_overflow) ClearNumber();  // a digit over '*' makes a number of its own
+    if (m_firstEditable < 0) ThrowAssert("tpicturenumeric", __LINE__, "invalid first editable cell");
+    pos = std::max(pos, 0);
+    const bool hasPoint = m_point < m_length;
+    if (hasPoint && pos > m_point) {
+        // The decimal places fill from the cursor on.
+        const std::vector<TMask*> cells = DecimalCells();
+        int j = 0;
+        while (j < int(cells.size()) && cells[size_t(j)]->index < pos) ++j;
+        if (j >= int(cells.size())) return false;
+        cells[size_t(j)]->ch = key;
+        cells[size_t(j)]->entered = true;
+        pos = j + 1 < int(cells.size()) ? cells[size_t(j) + 1]->index : m_length;
+    } else {
+        int k = 0;
+        std::vector<Digit> digits = m_empty ? std::vector<Digit>{} : IntegerDigits(pos, &k);
+        if (!insert && k < int(digits.size())) {
+            digits[size_t(k)] = {key, true};
+        } else {
+            if (int(digits.size()) >= IntegerRoom()) return false;
+            digits.insert(digits.begin() + k, Digit{key, true});
+        }
+        ++k;
+        DropLeadingZeros(digits, k);
+        WriteIntegerDigits(digits);
+        pos = IntegerCursor(k, int(digits.size()));
+    }
+    if (m_zFlag)
+        for (TMask* c : DecimalCells())
+            if (c->IsBlank()) c->ch = '0';
+    m_empty = false;
+    return true;
+}
+
+void TPictureNumeric::EraseRange(int start, int end, int& pos) {
+    m_runPos = -1;
+    start = std::max(start, 0);
+    if (start >= end) {
+        pos = start;
+        return;
+    }
+    if (CoversAll(start, end) || m_leftFlag || m_overflow || m_empty) {
+        // The whole value (or one entered from the right, or too large to show) goes at once: what
+        // is typed next is a new number.
+        Empty();
+        GetHomePos(pos);
+        return;
+    }
+    const int sign = SignPosition();
+    std::vector<Digit> digits;
+    int k = 0;
+    for (TMask* c : IntegerCells()) {
+        if (c->IsBlank() || !isDigit(c->ch) || (c->index >= start && c->index < end)) continue;
+        digits.push_back({c->ch, c->entered});
+        if (c->index < start) ++k;
+    }
+    DropLeadingZeros(digits, k);
+    std::vector<Digit> decimals;
+    const std::vector<TMask*> decimalCells = DecimalCells();
+    int j = 0;
+    for (TMask* c : decimalCells) {
+        if (c->index < start) ++j;
+        if (c->index >= start && c->index < end) continue;
+        decimals.push_back({c->ch, c->entered});
+    }
+    bool anyDigit = !digits.empty();
+    for (const Digit& d : decimals) anyDigit |= isDigit(d.ch);
+    if (!anyDigit) {
+        Empty();
+        GetHomePos(pos);
+        return;
+    }
+    if (sign >= 0 && (sign >= m_length ? end > m_length : sign >= start && sign < end)) m_negative = false;
+    WriteIntegerDigits(digits);
+    for (size_t i = 0; i < decimalCells.size(); ++i) {
+        decimalCells[i]->ch = i < decimals.size() ? decimals[i].ch : ' ';
+        decimalCells[i]->entered = i < decimals.size() && decimals[i].entered;
+    }
+    if (start > m_point && m_point < m_length)
+        pos = j < int(decimalCells.size()) ? decimalCells[size_t(j)]->index : m_length;
+    else
+        pos = IntegerCursor(k, int(digits.size()));
+}
+
+void TPictureNumeric::EraseAt(bool backspace, int& pos) {
+    m_runPos = -1;
+    if (m_leftFlag || m_overflow || m_empty) {
+        if (m_empty && m_negative && !m_leftFlag) {
+            // A '-' waiting for its digits is all there is to erase.
+            m_negative = false;
+            GetHomePos(pos);
+            return;
+        }
+        TPicture::EraseAt(backspace, pos);
+        return;
+    }
+    pos = std::max(pos, 0);
+    const bool hasPoint = m_point < m_length;
+    const int sign = SignPosition();
+    // The decorations after the text (" DB", ")") are the sign.
+    if (pos > m_length || (!backspace && pos >= m_length)) {
+        if (sign >= m_length) m_negative = false;
+        return;
+    }
+    if (hasPoint && (backspace ? pos > m_point + 1 : pos > m_point)) {
+        const std::vector<TMask*> cells = DecimalCells();
+        int j = 0;
+        while (j < int(cells.size()) && cells[size_t(j)]->index < pos) ++j;
+        if (backspace) {
+            if (j < 1) return;
+            RemoveDecimal(j - 1);
+            pos = cells[size_t(j) - 1]->index;
+        } else {
+            RemoveDecimal(j);
+        }
+        return;
+    }
+    // The integer part; the point itself is no digit: BackSpace just after it takes the last
+    // integer digit, Delete just before it the first decimal.
+    int k = 0;
+    std::vector<Digit> digits = IntegerDigits(std::min(pos, m_point), &k);
+    if (backspace) {
+        if (k == 0) {
+            if (sign >= 0 && sign < pos) m_negative = false;
+            return;
+        }
+        digits.erase(digits.begin() + (k - 1));
+        --k;
+    } else {
+        if (sign >= 0 && sign < m_length && pos <= sign) {
+            m_negative = false;
+            return;
+        }
+        if (k >= int(digits.size())) {
+            if (hasPoint) RemoveDecimal(0);
+            return;
+        }
+        digits.erase(digits.begin() + k);
+    }
+    DropLeadingZeros(digits, k);
+    WriteIntegerDigits(digits);
+    pos = IntegerCursor(k, int(digits.size()));
 }

@@ -4,6 +4,7 @@
 #include "lib_base/memory.h"
 #include "lib_base/picture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -234,6 +235,153 @@ bool TPictureString::Accepts(char key, int pos) const {
 
 void TPictureString::PutChar(char key, int& pos) { TypeKey(key, pos, false); }
 
+// ---- editing as text ----
+
+bool TPictureString::EditsAsText() const {
+    // Every cell editable and of one kind: a template that mixes kinds ("AAA999") has parts as a
+    // date has, and a character moved from one part into the other would be refused there.
+    if (m_length == 0) return false;
+    for (int i = 0; i < m_length; ++i)
+        if (!m_cells[i]->editable || m_cells[i]->tmpl != m_cells[0]->tmpl) return false;
+    return true;
+}
+
+bool TPictureString::InsertText(char key, int i, int& pos) {
+    if (i < 0 || i >= m_length) return false;
+    char k = key;
+    if (!m_cells[i]->Validate(k)) return false;
+    // Right-to-left text moves on towards the start of the field.
+    const int step = m_leftFlag ? -1 : 1;
+    const int edge = m_leftFlag ? 0 : m_length - 1;
+    // Nothing typed pushes a character out of the field: only a blank leaves it.
+    if (!m_cells[edge]->IsBlank()) return false;
+    for (int j = edge; j != i; j -= step) {
+        char c = m_cells[j - step]->ch;
+        if (c != ' ' && c != 0 && !m_cells[j]->Validate(c)) return false;
+    }
+    for (int j = edge; j != i; j -= step) {
+        TMask* to = m_cells[j];
+        TMask* from = m_cells[j - step];
+        char c = from->ch;
+        if (c == ' ' || c == 0) {
+            to->ch = ' ';
+        } else {
+            to->Validate(c);
+            to->ch = c;
+        }
+        to->entered = from->entered;
+    }
+    m_cells[i]->ch = k;
+    m_cells[i]->entered = true;
+    pos = i + 1;
+    if (m_sFlag) m_rebuildPending = true;
+    return true;
+}
+
+int TPictureString::LeftEntryCell(int pos) const {
+    int first = m_length;
+    for (int i = 0; i < m_length; ++i)
+        if (!m_cells[i]->IsBlank()) {
+            first = i;
+            break;
+        }
+    // A cursor at the end types into the last cell, one in the blanks before the text in front of it.
+    return std::max(std::min(pos, m_length) - 1, first - 1);
+}
+
+bool TPictureString::TypeAt(char key, int& pos, bool insert) {
+    if (!EditsAsText()) return TPicture::TypeAt(key, pos, insert);
+    // A key refused changes nothing: the keys typed over a selection go on after it.
+    const bool run = pos >= 0 && pos == m_runPos;
+    const char k = ConvertKey(key);
+    if (m_leftFlag) {
+        // The key goes in before the cursor and the text before it moves left, as the text would
+        // move in an editor whose text ends at the field's right edge.
+        const int at = LeftEntryCell(pos);
+        if (at < 0 || !InsertText(k, at, pos)) return false;
+    } else if (pos < 0 || pos >= m_length) {
+        return false;
+    } else if ((insert && !m_maskChar) || run) {
+        if (!InsertText(k, pos, pos)) return false;
+    } else {
+        char v = k;
+        if (!m_cells[pos]->Validate(v)) return false;
+        if (m_sFlag) m_rebuildPending = true;
+        m_cells[pos]->PutChar(k, pos, true);
+    }
+    m_runPos = run ? pos : -1;
+    return true;
+}
+
+bool TPictureString::TypeOver(char key, int start, int end, int& pos, bool insert) {
+    if (!EditsAsText()) return TPicture::TypeOver(key, start, end, pos, insert);
+    start = std::max(start, 0);
+    end = std::min(end, m_length);
+    if (start >= end) {
+        pos = start;
+        return TypeAt(key, pos, insert);
+    }
+    // The cell the key lands in once the selection has gone: its start, or with '<' the cell
+    // before its end (the text before it closes up to there).
+    const char k = ConvertKey(key);
+    char v = k;
+    if (!m_cells[m_leftFlag ? end - 1 : start]->Validate(v)) return false;
+    EraseRange(start, end, pos);
+    if (m_leftFlag) return TypeAt(key, pos, insert);
+    if (!InsertText(k, start, pos)) m_cells[start]->PutChar(k, pos, true);
+    m_runPos = pos;
+    return true;
+}
+
+void TPictureString::EraseRange(int start, int end, int& pos) {
+    if (!EditsAsText()) {
+        TPicture::EraseRange(start, end, pos);
+        return;
+    }
+    m_runPos = -1;
+    start = std::max(start, 0);
+    end = std::min(end, m_length);
+    if (start >= end) {
+        pos = std::max(start, 0);
+        return;
+    }
+    if (m_sFlag) m_rebuildPending = true;
+    const int n = end - start;
+    if (!m_leftFlag) {
+        for (int k = 0; k < n; ++k) m_cells[start]->DeleteChar();
+        pos = start;
+        return;
+    }
+    // Right-to-left: the text before the selection closes up towards the right edge.
+    for (int j = end - 1; j >= 0; --j) {
+        TMask* to = m_cells[j];
+        TMask* from = j - n >= 0 ? m_cells[j - n] : nullptr;
+        char c = from ? from->ch : ' ';
+        if (c == ' ' || c == 0 || !to->Validate(c)) {
+            to->ch = ' ';
+            to->entered = false;
+        } else {
+            to->ch = c;
+            to->entered = from->entered;
+        }
+    }
+    pos = end;
+}
+
+void TPictureString::EraseAt(bool backspace, int& pos) {
+    if (!EditsAsText() || !m_leftFlag) {
+        TPicture::EraseAt(backspace, pos);
+        return;
+    }
+    if (backspace) {
+        if (pos <= 0) return;
+        const int at = std::min(pos, m_length);
+        EraseRange(at - 1, at, pos);
+    } else if (pos >= 0 && pos < m_length) {
+        EraseRange(pos, pos + 1, pos);
+    }
+}
+
 void TPictureString::GetHomePos(int& out) {
     if (!m_leftFlag) {
         TPicture::GetHomePos(out);
@@ -258,8 +406,10 @@ void TPictureString::GetEditText(char* buffer, int size) {
         } restore{m_value, m_value};
         m_value = value.data();
         m_rebuildPending = false;
+        const int run = m_runPos; // the rebuild changes no cell: the keys typed over a selection go on
         Build();
         LoadValue();
+        m_runPos = run;
     }
     m_rebuildPending = false;
     GetDisplayText(buffer, size);

@@ -284,6 +284,22 @@ t4JSInputText::PictureResult t4JSInputText::pictureKey(QKeyEvent* event) {
     const bool back = key == Qt::Key_Backspace;
     if (!back && event->text().isEmpty()) return PictureResult::Pass;
     const QChar c = back ? QChar(u' ') : event->text().at(0);
+    const qsizetype n = m_picture.size();
+    auto literal = [](QChar pc) { return pc != u'A' && pc != u'X' && pc != u'#'; };
+    if (back && hasSelectedText()) {
+        // BackSpace over a selection empties it in place, the literals staying, as a key typed
+        // over it does; the character before it stays.
+        QString t = text();
+        for (qsizetype j = t.size(); j < n; ++j)
+            t += literal(m_picture[j]) ? m_picture[j] : QChar(u' ');
+        const qsizetype start = selectionStart();
+        const qsizetype end = std::min<qsizetype>(start + selectedText().size(), std::min(n, t.size()));
+        for (qsizetype j = start; j < end; ++j)
+            if (!literal(m_picture[j])) t[j] = u' ';
+        setText(t);
+        setCursorPosition(int(start));
+        return PictureResult::Accepted;
+    }
     qsizetype i = hasSelectedText() ? selectionStart() : cursorPosition();
     // The selection a typed key replaces (moving the cursor past literals below clears it).
     const qsizetype selected = back || !hasSelectedText() ? 0 : selectedText().size();
@@ -293,8 +309,6 @@ t4JSInputText::PictureResult t4JSInputText::pictureKey(QKeyEvent* event) {
         --i;
         setCursorPosition(int(i));
     }
-    const qsizetype n = m_picture.size();
-    auto literal = [](QChar pc) { return pc != u'A' && pc != u'X' && pc != u'#'; };
     while (i >= 0 && i < n && m_picture[i] != QChar(0) && literal(m_picture[i])) {
         i += back ? -1 : 1;
         setCursorPosition(int(std::max<qsizetype>(0, i)));
@@ -326,10 +340,13 @@ void t4JSInputText::insertChars(const QString& chars) {
     QString t = text();
     const int limit = maxLength();
     const int start = cursorPosition();
+    // The keys typed over a selection take its place in either typing mode: they are inserted
+    // until the cursor is placed elsewhere or another key comes.
+    const bool run = m_runAt >= 0 && start == m_runAt;
     int pos = start;
     for (QChar c : chars) {
         if (pos >= limit) break;
-        if (m_insertMode || pos >= t.size())
+        if (m_insertMode || run || pos >= t.size())
             t.insert(pos, c);
         else
             t[pos] = c;
@@ -340,6 +357,17 @@ void t4JSInputText::insertChars(const QString& chars) {
     setText(t);
     // A field that has just expanded goes on in the expanded input, which took the cursor.
     if (!m_expandedFlag) setCursorPosition(pos >= limit ? limit - 1 : pos);
+    m_runAt = run && !m_expandedFlag ? cursorPosition() : -1;
+}
+
+void t4JSInputText::typeOverSelection(QKeyEvent* event) {
+    // The selection goes as in any editor (through setText, which applies the shift and checks the
+    // length); a key typed over it takes its place and starts the keys that go on in its place.
+    const bool typed = event->key() != Qt::Key_Backspace && event->key() != Qt::Key_Delete;
+    del();
+    if (!typed) return;
+    m_runAt = cursorPosition();
+    insertChars(event->text());
 }
 
 bool t4JSInputText::event(QEvent* event) {
@@ -356,6 +384,7 @@ bool t4JSInputText::event(QEvent* event) {
 }
 
 void t4JSInputText::keyPressEvent(QKeyEvent* event) {
+    const int run = std::exchange(m_runAt, -1);  // only a typed key goes on with it
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool control = mods & Qt::ControlModifier;
@@ -408,6 +437,19 @@ void t4JSInputText::keyPressEvent(QKeyEvent* event) {
     }
     if (mw) mw->setLastKey(event->text());
     if (key == Qt::Key_End) setCursorPosition(int(text().size()));
+    const bool printable = !event->text().isEmpty() && event->text().at(0).isPrint() && key != Qt::Key_Return &&
+                           key != Qt::Key_Enter;
+    if (hasSelectedText() && editable && !(mods & Qt::AltModifier) &&
+        (printable || key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
+        // An array field too takes keys typed over its selection, and BackSpace and Delete.
+        if (isArrayField()) {
+            typeOverSelection(event);
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+        if (printable) m_runAt = cursorPosition();
+        return;
+    }
     if (hasSelectedText() || event->text().isEmpty()) {
         if (key == Qt::Key_Insert && mods == Qt::ShiftModifier && editable) {
             const int cursor = cursorPosition();
@@ -418,12 +460,16 @@ void t4JSInputText::keyPressEvent(QKeyEvent* event) {
             paste();
             return;
         }
-        if (isArrayField() || key == Qt::Key_End) return;
+        // An array's line leaves the other keys to the array; Return, Enter, Home and Right are
+        // the field's there too (dropped while text was selected, Return would not end the input).
+        const bool fieldKey =
+            key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Home || key == Qt::Key_Right;
+        if ((isArrayField() && !fieldKey) || key == Qt::Key_End) return;
         QLineEdit::keyPressEvent(event);
         return;
     }
-    const QChar first = event->text().at(0);
-    if (first.isPrint() && key != Qt::Key_Return && key != Qt::Key_Enter && editable) {
+    if (printable && editable) {
+        m_runAt = run;
         insertChars(event->text());
         return;
     }

@@ -105,6 +105,8 @@ private:
     void setUp();
     PictureResult pictureKey(QKeyEvent* event);
     void insertChars(const QString& text);
+    // A printable key, BackSpace or Delete over the selection of a field without a picture.
+    void typeOverSelection(QKeyEvent* event);
     void sendKey(const QString& key);
     void showText(const QString& text);
     void runFocusOut();
@@ -119,6 +121,9 @@ private:
     bool m_expandedFlag = false;
     bool m_inInput = false;
     bool m_inSetText = false;
+    // The cursor the keys typed over a selection left, -1 when none: a key typed there goes on in
+    // the selection's place (inserted in either typing mode).
+    int m_runAt = -1;
     QString m_savedSelection;
     // The selection set aside while an input method composes (start, length).
     TComposition m_composition;

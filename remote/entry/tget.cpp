@@ -330,38 +330,36 @@ void TCustomGet::typeChar(char c, int& pos, bool inserting) {
     refreshText(false);
 }
 
-bool TCustomGet::takesOverSelection(const QByteArray& text) {
-    // Where typing starts once the selection is deleted: the home position when the selection
-    // starts the text, else the selection's start (the cells keep their template characters).
-    const int pos = selectionStart() <= 0 ? homePos() : selectionStart();
-    TPicture* p = m_sys.Picture();
-    for (char c : text) {
-        if (m_sys.Type() == 'L') {
-            const char tmpl = p && pos >= 0 && pos < p->Length() ? p->Cell(pos)->tmpl : 'L';
-            if (logicalKey(c, tmpl)) return true;
-        } else if (m_sys.Accepts(c, pos)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void TCustomGet::insertText(const QByteArray& text) {
     setModified(true);
-    if (hasSelectedText()) {
-        // Keys the picture refuses leave the selection and the value as they were: deleting the
-        // selection first would blank a yes/no field or a date for a key that types nothing.
-        if (!takesOverSelection(text)) return;
-        deleteSelection();
-    }
-    int pos = cursorPosition();
+    // The keys replace the selection from the first one the picture takes; the keys before it
+    // change nothing, the selection included (a yes/no field given another letter keeps its
+    // value, a date given a letter its digits).
+    const bool selected = hasSelectedText();
+    const int start = selected ? selectionStart() : cursorPosition();
+    const int end = selected ? selectionEnd() : start;
+    bool over = selected;
+    int pos = start;
+    bool taken = false, any = false;
     const bool zud = isZud12();
     for (char c : text) {
         if (pos > maxLength()) break;
-        typeChar(c, pos);
+        char key = c;
+        if (m_sys.Type() == 'L') {
+            TPicture* p = m_sys.Picture();
+            const int at = over ? (start <= 0 ? homePos() : start) : pos;
+            key = logicalKey(c, p && at >= 0 && at < p->Length() ? p->Cell(at)->tmpl : 'L');
+        }
+        taken = key && m_sys.TypeKey(key, over ? start : pos, over ? end : pos, pos, insertMode());
+        if (!taken) continue;
+        any = true;
+        over = false;
+        refreshText(false);
         if (zud && !isVisible()) m_restorePos = pos;
     }
-    if (pos == maxLength() && m_sys.IsFull() && !QAccessible::isActive()) focusNextPrevChild(true);
+    if (!any) return;
+    // Only a key the full field took moves the focus on: one it refused goes nowhere else.
+    if (taken && pos == maxLength() && m_sys.IsFull() && !QAccessible::isActive()) focusNextPrevChild(true);
     else setCursorPosition(pos);
 }
 
@@ -384,47 +382,16 @@ QString TCustomGet::textWithoutPlaceholder() const {
 
 // ---- keys ----
 
-void TCustomGet::backspaceKey() {
-    int pos;
-    if (hasSelectedText()) {
-        pos = selectionEnd();
-        for (int n = int(selectedText().length()); n > 0; --n) m_sys.BackSpace(pos);
-    } else {
-        pos = cursorPosition();
-        m_sys.BackSpace(pos);
-    }
+void TCustomGet::eraseKey(bool backspace) {
+    const bool selected = hasSelectedText();
+    int pos = cursorPosition();
+    m_sys.EraseKey(backspace, selected ? selectionStart() : pos, selected ? selectionEnd() : pos, pos);
     refreshText(false);
-    if (pos == 0) pos = homePos();
     setCursorPosition(pos);
 }
 
 void TCustomGet::deleteSelection() {
-    int start = selectionStart();
-    if (start == 0 && selectedText().length() == text().length()) {
-        // The whole text goes: the field is emptied (a number's per-cell deletion would keep the
-        // digits behind its decimal point, so typing over it would mix old and new).
-        m_sys.Clear();
-        refreshText(false);
-        setCursorPosition(homePos());
-        return;
-    }
-    for (int n = int(selectedText().length()); n > 0; --n) {
-        int p = start;
-        m_sys.DeleteChar(p);
-    }
-    refreshText(false);
-    setCursorPosition(start == 0 ? homePos() : start);
-}
-
-void TCustomGet::deleteKey() {
-    if (hasSelectedText()) {
-        deleteSelection();
-        return;
-    }
-    int pos = cursorPosition();
-    m_sys.DeleteChar(pos);
-    refreshText(false);
-    setCursorPosition(pos == 0 ? homePos() : pos);
+    if (hasSelectedText()) eraseKey(false);
 }
 
 void TCustomGet::keyPressEvent(QKeyEvent* e) {
@@ -470,9 +437,9 @@ void TCustomGet::keyPressEvent(QKeyEvent* e) {
                 setModified(false);
             }
             return;
-        case Qt::Key_Backspace: setModified(true); backspaceKey(); return;
+        case Qt::Key_Backspace: setModified(true); eraseKey(true); return;
         case Qt::Key_Insert: m_settings->flags ^= TDateSettings::InsertMode; return;
-        case Qt::Key_Delete: setModified(true); deleteKey(); return;
+        case Qt::Key_Delete: setModified(true); eraseKey(false); return;
         case Qt::Key_End: {
             const QString t = text();
             int end = int(t.length());

@@ -173,11 +173,9 @@ private:
     bool editable() const { return !isReadOnly(); }
     bool insertMode() const;
     void applySettings();
-    void backspaceKey();
-    void deleteKey();
+    // Delete or BackSpace: over the selection, or at the cursor.
+    void eraseKey(bool backspace);
     void deleteSelection();
-    // Whether a byte of the text would be typed where typing starts once the selection is deleted.
-    bool takesOverSelection(const QByteArray& text);
     void fitWidth();
     void placeButton();
     void showPlaceholder();

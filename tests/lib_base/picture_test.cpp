@@ -12,6 +12,7 @@
 #include "lib_base/memory.h"
 #include "lib_base/picture.h"
 #include "test_seam.h"
+#include "tests/support/shownvalue.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -415,6 +419,457 @@ INSTANTIATE_TEST_SUITE_P(Table, TypingOver, ::testing::Combine(::testing::Values
                                  n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return n + (std::get<1>(info.param) ? "_insert" : "_overwrite");
                          });
+
+
+// ---- editing part of a value ----
+//
+// What a person's keys do to part of a value: a selection (a word, one date part, a range across a
+// literal, at the start, in the middle, at the end, the whole value) or the cursor placed with
+// nothing selected, then typing, BackSpace, Delete, a paste, or typing after BackSpace. The engine
+// is driven as the edit field drives it: every key through TGetSys::TypeKey or EraseKey with the
+// selection, the text shown taken after each key. `before` is the text shown with the selection in
+// [ ] or the cursor as |; `shown` and `value` are what a person expects afterwards (a character
+// field's trailing blanks left out; a number with two decimals; a date as yyyy-mm-dd or "empty").
+// Unless a row names one mode, it holds in insert and in overwrite mode alike.
+
+struct EditField {
+    const char* id;
+    char type;
+    const char* picture;
+    const char* value;  // 'C' the text, 'N' the number, 'D' yyyy-mm-dd, 'L' T or F
+    const char* format = "dd/mm/yy";
+    bool century = true;
+};
+
+const EditField kEditFields[] = {
+    {"name", 'C', "@! XXXXXXXXXXXXXXXXXXXX", "MARIA JOSE"},
+    {"full text", 'C', "XXXXXXXXXX", "abcdefghij"},
+    {"codes", 'C', "AAA999", "abc123"},
+    {"phone", 'C', "@R (999) 999-9999", "5551234567"},
+    {"phone with literals", 'C', "(999) 999-9999", "(555) 123-4567"},
+    {"digits and a literal", 'C', "99/99", "12/34"},
+    {"right to left", 'C', "@< XXXXXX", "  abcd"},
+    {"scroll", 'C', "@S5", "abcdefgh"},
+    {"yes/no", 'L', "Y", "T"},
+    {"amount", 'N', "@E 999,999.99", "1234.5"},
+    {"small amount", 'N', "@E 999,999.99", "9.87"},
+    {"negative", 'N', "999,999.99", "-12.5"},
+    {"blank when zero", 'N', "@Z 999.99", "12.5"},
+    {"debit", 'N', "@X 999.99", "-5"},
+    {"credit", 'N', "@C 999.99", "5"},
+    {"brackets", 'N', "@( 999.99", "-5"},
+    {"whole thousands", 'N', "@E 999,999", "1000"},
+    {"whole", 'N', "9999", "7"},
+    {"R amount", 'N', "@R 999.99", "12.5"},
+    {"date", 'D', "", "2024-01-01"},
+    {"short date", 'D', "", "2024-01-01", "dd/mm/yy", false},
+    {"US date", 'D', "", "2024-03-15", "mm/dd/yy"},
+    {"short US date", 'D', "", "2024-03-15", "mm/dd/yy", false},
+    {"year first", 'D', "", "2024-03-15", "yy/mm/dd"},
+    {"short year first", 'D', "", "2024-03-15", "yy/mm/dd", false},
+    {"dotted date", 'D', "", "2024-03-15", "dd.mm.yyyy"},
+};
+
+enum class Modes { Both, Insert, Overwrite };
+
+struct EditRow {
+    const char* field;
+    const char* before;
+    const char* keys;  // typed one by one; {bs} BackSpace, {del} Delete, {paste:text} a paste
+    const char* shown;
+    const char* value;
+    Modes modes = Modes::Both;
+};
+
+constexpr Modes kIns = Modes::Insert, kOver = Modes::Overwrite;
+
+const EditRow kEditRows[] = {
+    // a name: the typed text takes the selection's place, the rest follows it
+    {"name", "[MARIA] JOSE", "ana", "ANA JOSE", "ANA JOSE"},
+    {"name", "[MARI]A JOSE", "zz", "ZZA JOSE", "ZZA JOSE"},
+    {"name", "MARIA [JOSE]", "pedro", "MARIA PEDRO", "MARIA PEDRO"},
+    {"name", "MAR[IA JO]SE", "x", "MARXSE", "MARXSE"},
+    {"name", "[MARIA] JOSE", "{bs}", " JOSE", " JOSE"},
+    {"name", "[MARIA] JOSE", "{del}", " JOSE", " JOSE"},
+    {"name", "MARIA [JOSE]", "{del}", "MARIA", "MARIA"},
+    {"name", "[MARIA] JOSE", "{bs}ana", "ANA JOSE", "ANA JOSE", kIns},
+    {"name", "[MARIA] JOSE", "{bs}ana", "ANASE", "ANASE", kOver},
+    {"name", "[MARIA] JOSE", "{paste:ana}", "ANA JOSE", "ANA JOSE"},
+    {"name", "[MARIA JOSE          ]", "ana", "ANA", "ANA"},
+    {"name", "MARIA| JOSE", "x", "MARIAX JOSE", "MARIAX JOSE", kIns},
+    {"name", "MARIA| JOSE", "x", "MARIAXJOSE", "MARIAXJOSE", kOver},
+    {"name", "|MARIA JOSE", "x", "XMARIA JOSE", "XMARIA JOSE", kIns},
+    {"name", "|MARIA JOSE", "x", "XARIA JOSE", "XARIA JOSE", kOver},
+    {"name", "MARIA JOSE|", "x", "MARIA JOSEX", "MARIA JOSEX"},
+    {"name", "MARIA| JOSE", "{bs}", "MARI JOSE", "MARI JOSE"},
+    {"name", "MARIA| JOSE", "{del}", "MARIAJOSE", "MARIAJOSE"},
+    {"name", "MARIA JOSE|", "{bs}{bs}s", "MARIA JOS", "MARIA JOS"},
+    // a full field: nothing typed pushes a character out of it
+    {"full text", "abc|defghij", "x", "abcdefghij", "abcdefghij", kIns},
+    {"full text", "abc|defghij", "x", "abcxefghij", "abcxefghij", kOver},
+    {"full text", "abc[def]ghij", "xyz", "abcxyzghij", "abcxyzghij"},
+    {"full text", "abc[def]ghij", "uvwxy", "abcuvwghij", "abcuvwghij"},
+    {"full text", "abcdefghi[j]", "{bs}x", "abcdefghix", "abcdefghix"},
+    // letters, then digits: two parts, edited in place
+    {"codes", "ab[c1]23", "x", "abx 23", "abx 23"},
+    {"codes", "ab[c1]23", "7", "abc123", "abc123"},
+    {"codes", "abc|123", "9", "abc123", "abc123", kIns},
+    {"codes", "abc|123", "9", "abc923", "abc923", kOver},
+    // templates with literals: the selected cells are emptied in place, typing fills them
+    {"phone", "(555) [123]-4567", "9", "(555) 9  -4567", "5559  4567"},
+    {"phone", "(555) [123]-4567", "987", "(555) 987-4567", "5559874567"},
+    {"phone", "(555) [123-45]67", "{del}", "(555)    -  67", "555     67"},
+    {"phone", "(5[55) 1]23-4567", "12", "(512)  23-4567", "512 234567"},
+    {"phone", "(555) |123-4567", "9", "(555) 123-4567", "5551234567", kIns},
+    {"phone", "(555) |123-4567", "9", "(555) 923-4567", "5559234567", kOver},
+    {"phone", "(555) 123-456|7", "{bs}", "(555) 123-457", "555123457"},
+    {"phone", "(555) 123-|4567", "{bs}", "(555) 124-567", "555124567"},
+    {"phone", "[(555) 123-4567]", "{del}0", "(0  )    -", "0"},
+    {"phone with literals", "(555) [123]-4567", "987", "(555) 987-4567", "(555) 987-4567"},
+    {"digits and a literal", "[12]/34", "5", "5 /34", "5 /34"},
+    {"digits and a literal", "1[2/3]4", "{del}", "1 / 4", "1 / 4"},
+    {"digits and a literal", "12/[34]", "56", "12/56", "12/56"},
+    {"digits and a literal", "12/3|4", "{bs}", "12/4", "12/4"},
+    // right to left: the text ends at the right edge and closes up towards it
+    {"right to left", "  a[bc]d", "x", "   axd", "   axd"},
+    {"right to left", "  abcd|", "ef", "abcdef", "abcdef"},
+    {"right to left", "  ab|cd", "x", " abxcd", " abxcd"},
+    {"right to left", "  abcd|", "{bs}", "   abc", "   abc"},
+    {"right to left", "  [abcd]", "{del}", "", ""},
+    {"right to left", "[  abcd]", "xy", "    xy", "    xy"},
+    {"scroll", "ab[cd]efgh", "x", "abxefgh", "abxefgh"},
+    {"scroll", "abcdefg[h]", "ij", "abcdefgi", "abcdefgi"},
+    // yes/no
+    {"yes/no", "[Y]", "N", "N", "F"},
+    {"yes/no", "|Y", "N", "N", "F"},
+    {"yes/no", "[Y]", "{del}", " ", "F"},
+    {"yes/no", "[Y]", "{bs}N", "N", "F"},
+    // numbers: typing over any selection is a new number, entered as on the calculator
+    {"amount", "  1.[234],50", "98765,43", " 98.765,43", "98765.43"},
+    {"amount", "  1.234,[50]", "7", "      7,00", "7.00"},
+    {"amount", "  1.[234],50", "x", "  1.234,50", "1234.50"},
+    {"amount", "  1.[234],50", "{paste:98.765,43}", " 98.765,43", "98765.43"},
+    {"amount", "[  1.234,50]", "{bs}98765,43", " 98.765,43", "98765.43"},
+    {"amount", "[  1.234,50]", "{bs}123", "    123,00", "123.00"},
+    {"amount", "[  1.234,50]", "{del}", "      0,00", "0.00"},
+    // ... Delete and BackSpace take the selected digits out, the point stays
+    {"amount", "  1.[234],50", "{del}", "      1,50", "1.50"},
+    {"amount", "  1.[234],50", "{bs}", "      1,50", "1.50"},
+    {"amount", "  1.234[,5]0", "{del}", "  1.234,00", "1234.00"},
+    // ... and the cursor edits where it is, as a text editor would
+    {"amount", "  1.2|34,50", "9", " 12.934,50", "12934.50", kIns},
+    {"amount", "  1.2|34,50", "9", "  1.294,50", "1294.50", kOver},
+    {"amount", "  1.234|,50", "9", " 12.349,50", "12349.50"},
+    {"amount", "  1.234,|50", "7", "  1.234,70", "1234.70"},
+    {"amount", "  1.234,50|", "7", "  1.234,50", "1234.50"},
+    {"amount", "|  1.234,50", "9", " 91.234,50", "91234.50", kIns},
+    {"amount", "|  1.234,50", "9", "  9.234,50", "9234.50", kOver},
+    {"amount", "  1.2|34,50", "{bs}", "    134,50", "134.50"},
+    {"amount", "  1.2|34,50", "{del}", "    124,50", "124.50"},
+    {"amount", "  1.234,5|0", "{bs}", "  1.234,00", "1234.00"},
+    {"amount", "  1.234|,50", "{del}", "  1.234,00", "1234.00"},
+    {"amount", "  1.234|,50", "{bs}5", "  1.235,50", "1235.50"},
+    {"small amount", "      9|,87", "1234,5", " 91.234,57", "91234.57"},
+    {"small amount", "|      9,87", "1234,5", " 12.349,57", "12349.57", kIns},
+    {"small amount", "|      9,87", "1234,5", "  1.234,57", "1234.57", kOver},
+    {"negative", "    -[12].50", "5", "      5.00", "5.00"},
+    {"negative", "    -12.[50]", "7", "      7.00", "7.00"},
+    {"negative", "    -[12].50", "-5", "     -5.00", "-5.00"},
+    {"negative", "    -1|2.50", "{bs}", "     -2.50", "-2.50"},
+    {"negative", "    |-12.50", "{del}", "     12.50", "12.50"},
+    {"negative", "    -|12.50", "{bs}", "     12.50", "12.50"},
+    {"negative", "    [-1]2.50", "{del}", "      2.50", "2.50"},
+    {"negative", "    -12|.50", "3", "   -123.50", "-123.50"},
+    {"blank when zero", " 1[2.5]0", "{del}", "  1.00", "1.00"},
+    {"blank when zero", "[ 12.50]", "{del}", "   .  ", "0.00"},
+    {"blank when zero", "[ 12.50]", "{bs}7", "  7.00", "7.00"},
+    {"debit", "  5.00 [DB]", "{del}", "  5.00", "5.00"},
+    {"debit", "  5.00 DB|", "{bs}", "  5.00", "5.00"},
+    {"credit", "  5.00 CR|", "-", " -0.00", "0.00"},
+    {"debit", "[  5.00 DB]", "42", " 42.00", "42.00"},
+    {"credit", "  5.00 [CR]", "{del}", "  5.00 CR", "5.00"},
+    {"credit", "  [5].00 CR", "3", "  3.00 CR", "3.00"},
+    {"brackets", "|( 5.00)", "{del}", "  5.00", "5.00"},
+    {"brackets", "( [5].00)", "7", "  7.00", "7.00"},
+    {"whole thousands", "  1.[000]", "5", "      5", "5.00"},
+    {"whole thousands", "  1.000|", "5", " 10.005", "10005.00"},
+    {"whole thousands", "  1.0|00", "{bs}", "    100", "100.00"},
+    {"whole", "   7|", "12", " 712", "712.00"},
+    {"whole", "   |7", "{del}", "   0", "0.00"},
+    {"whole", "[   7]", "12345", "1234", "1234.00"},
+    {"R amount", " 1[2].50", "9", "  9.00", "9.00"},
+    // dates: the selected digits are emptied in place; typing fills them, never moving a digit
+    // from one part of the date into another
+    {"date", "01/[01]/2024", "12", "01/12/2024", "2024-12-01"},
+    {"date", "[01]/01/2024", "31", "31/01/2024", "2024-01-31"},
+    {"date", "[01/01]/2024", "3112", "31/12/2024", "2024-12-31"},
+    {"date", "01/01/[2024]", "1999", "01/01/1999", "1999-01-01"},
+    {"date", "01/01/[2024]", "99", "01/01/99  ", "1999-01-01"},
+    {"date", "0[1/0]1/2024", "{del}", "0 / 1/2024", "empty"},
+    {"date", "01/[01]/2024", "{bs}", "01/  /2024", "empty"},
+    {"date", "01/[01]/2024", "{bs}07", "01/07/2024", "2024-07-01"},
+    {"date", "01/01/2024|", "{bs}5", "01/01/2025", "2025-01-01"},
+    {"date", "0|1/01/2024", "5", "05/01/2024", "2024-01-05"},
+    {"date", "01|/01/2024", "1", "01/11/2024", "2024-11-01"},
+    {"date", "|01/01/2024", "{del}", " 1/01/2024", "2024-01-01"},
+    {"date", "[01/01/2024]", "{del}", "  /  /    ", "empty"},
+    {"date", "01/[01]/2024", "x", "01/01/2024", "2024-01-01"},
+    {"date", "01/[01]/2024", "{paste:12}", "01/12/2024", "2024-12-01"},
+    {"date", "[01/01/2024]", "311225", "31/12/25  ", "2025-12-31"},
+    {"short date", "01/[01]/24", "12", "01/12/24", "2024-12-01"},
+    {"short date", "01/01/[24]", "99", "01/01/99", "1999-01-01"},
+    {"short date", "[01/01]/24", "3112", "31/12/24", "2024-12-31"},
+    {"US date", "[03]/15/2024", "12", "12/15/2024", "2024-12-15"},
+    {"US date", "03/[15]/2024", "31", "03/31/2024", "2024-03-31"},
+    {"US date", "[03/15]/2024", "{bs}0704", "07/04/2024", "2024-07-04"},
+    {"short US date", "03/15/[24]", "25", "03/15/25", "2025-03-15"},
+    {"year first", "2024/[03]/15", "12", "2024/12/15", "2024-12-15"},
+    {"year first", "[2024]/03/15", "1999", "1999/03/15", "1999-03-15"},
+    {"year first", "2024/03/[15]", "{bs}01", "2024/03/01", "2024-03-01"},
+    {"short year first", "24/[03]/15", "06", "24/06/15", "2024-06-15"},
+    {"dotted date", "15.[03].2024", "12", "15.12.2024", "2024-12-15"},
+};
+
+const EditField& editField(const char* id) {
+    for (const EditField& f : kEditFields)
+        if (std::strcmp(f.id, id) == 0) return f;
+    ADD_FAILURE() << "no field " << id;
+    return kEditFields[0];
+}
+
+using shownvalue::rtrim;
+
+// A field of the table, loaded as the edit field loads it.
+struct EditHarness {
+    const EditField& f;
+    char text[256] = "";
+    double number = 0;
+    TGetSys get;
+
+    explicit EditHarness(const EditField& field) : f(field) {
+        void* value = text;
+        if (f.type == 'N') {
+            std::from_chars(f.value, f.value + std::strlen(f.value), number);
+            value = &number;
+        } else if (f.type == 'D') {
+            int y = 0, m = 0, d = 0;
+            std::sscanf(f.value, "%d-%d-%d", &y, &m, &d);
+            number = encodeDate(y, m, d);
+            value = &number;
+        } else if (f.type == 'C') {
+            std::strcpy(text, f.value);
+        }
+        get.SetDateFormat(f.format, 0, f.century);
+        get.SetVar(value, f.type);
+        get.SetPicture(f.picture);
+        if (f.type == 'L') get.Picture()->LoadText(f.value[0] == 'T' ? "Y" : "N", 1);  // the field converts its logical value
+    }
+    std::string shown() {
+        char buf[256] = "";
+        get.GetEditText(buf, sizeof buf);
+        return buf;
+    }
+    // The value read back, as the table writes it.
+    std::string value() {
+        char buf[256] = "";
+        switch (f.type) {
+        case 'C':
+            get.GetValue(buf, sizeof buf);
+            return rtrim(buf);
+        case 'L': {
+            const TMask* cell = get.Picture()->FirstEditable();
+            return cell && std::strchr("TtYySs", cell->ch) ? "T" : "F";
+        }
+        case 'N': {
+            double out = -1;
+            get.GetValue(&out, sizeof out);
+            *std::to_chars(buf, buf + sizeof buf - 1, out, std::chars_format::fixed, 2).ptr = 0;
+            return buf;
+        }
+        default: {
+            double out = -1;
+            get.GetValue(&out, sizeof out);
+            if (out == 0) return "empty";
+            int y = 0, m = 0, d = 0;
+            decodeDate(out, y, m, d);
+            std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+            return buf;
+        }
+        }
+    }
+    // The keys from the selection [start, end) (the cursor at start when empty), as the field types
+    // them: a key refused over a selection keeps it; a paste into a number replaces the whole number
+    // with the text, its thousands separators taken out.
+    void keys(const char* keys, int start, int end, bool insert) {
+        int pos = start;
+        bool selected = start < end;
+        auto type = [&](char c) {
+            if (get.TypeKey(c, selected ? start : pos, selected ? end : pos, pos, insert)) selected = false;
+            shown();  // the field shows the edit text after every key
+        };
+        for (const char* k = keys; *k;) {
+            if (*k != '{') {
+                type(*k++);
+                continue;
+            }
+            const char* close = std::strchr(k, '}');
+            const std::string op(k + 1, close);
+            k = close + 1;
+            if (op == "bs" || op == "del") {
+                get.EraseKey(op == "bs", selected ? start : pos, selected ? end : pos, pos);
+                selected = false;
+                shown();
+            } else if (op.rfind("paste:", 0) == 0) {
+                std::string t = op.substr(6);
+                if (f.type == 'N') {
+                    const char thousands = get.GetDecimalPoint() == '.' ? ',' : '.';
+                    for (char& c : t)
+                        if (c == thousands) c = ' ';
+                    start = 0;
+                    end = int(shown().size());
+                    selected = true;
+                }
+                for (char c : t) type(c);
+            } else {
+                ADD_FAILURE() << "unknown key " << op;
+            }
+        }
+    }
+};
+
+// The selection or cursor marked in a row's text; the text without the marks.
+struct Marked {
+    std::string text;
+    int start = 0, end = 0;
+};
+
+Marked unmark(const char* before) {
+    Marked m;
+    for (const char* p = before; *p; ++p) {
+        if (*p == '[' || *p == '|') m.start = int(m.text.size());
+        if (*p == ']' || *p == '|') m.end = int(m.text.size());
+        if (*p != '[' && *p != ']' && *p != '|') m.text += *p;
+    }
+    return m;
+}
+
+// The value a person reads in the text a field shows: what is shown must be what is sent.
+std::string readShown(const EditField& f, const std::string& shown) {
+    return shownvalue::read(f.type, f.picture, shown, f.format, f.century);
+}
+
+// The rows in the modes they hold in: (row, insert mode).
+std::vector<std::pair<int, bool>> editCases() {
+    std::vector<std::pair<int, bool>> out;
+    for (int i = 0; i < int(std::size(kEditRows)); ++i) {
+        if (kEditRows[i].modes != Modes::Overwrite) out.push_back({i, true});
+        if (kEditRows[i].modes != Modes::Insert) out.push_back({i, false});
+    }
+    return out;
+}
+
+class EditingPartOfAValue : public ::testing::TestWithParam<std::pair<int, bool>> {};
+
+TEST_P(EditingPartOfAValue, GivesWhatAPersonExpects) {
+    const EditRow& row = kEditRows[GetParam().first];
+    const bool insert = GetParam().second;
+    const EditField& f = editField(row.field);
+    EditHarness h(f);
+    const Marked m = unmark(row.before);
+    ASSERT_EQ(rtrim(h.shown()), rtrim(m.text)) << "the text the row starts from";
+    h.keys(row.keys, m.start, m.end, insert);
+    const std::string shown = h.shown();
+    EXPECT_EQ(f.type == 'C' ? rtrim(shown) : shown, row.shown);
+    EXPECT_EQ(h.value(), row.value);
+    EXPECT_EQ(readShown(f, shown), h.value()) << "shown \"" << shown << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditingPartOfAValue, ::testing::ValuesIn(editCases()), [](const auto& info) {
+    const EditRow& r = kEditRows[info.param.first];
+    std::string n = std::to_string(info.param.first) + "_";
+    for (const char* p = r.field; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return n + (info.param.second ? "_insert" : "_overwrite");
+});
+
+// Over every field of the table, every selection and every cursor place, every edit: what is
+// shown is what is sent; Delete and BackSpace over a selection do the same; typing over a
+// selection gives the same in both typing modes; a key the picture refuses changes nothing; in a
+// positional picture (a template with literals, a date) nothing outside the selection changes.
+TEST(EditingPartOfAValue, EverySelectionOfEveryField) {
+    struct Sample {
+        const char* id;
+        const char* key;      // a key the picture takes
+        const char* refused;  // one it refuses ("" when it takes all)
+        bool positional;
+    };
+    const Sample samples[] = {
+        {"name", "q", "", false},          {"full text", "q", "", false},       {"codes", "q", "", true},
+        {"phone", "7", "x", true},          {"phone with literals", "7", "x", true},
+        {"digits and a literal", "7", "x", true}, {"right to left", "q", "", false}, {"scroll", "q", "", false},
+        {"yes/no", "N", "", true},          {"amount", "7", "x", false},          {"small amount", "7", "x", false},
+        {"negative", "7", "x", false},      {"blank when zero", "7", "x", false}, {"debit", "7", "x", false},
+        {"credit", "7", "x", false},        {"brackets", "7", "x", false},        {"whole thousands", "7", "x", false},
+        {"whole", "7", "x", false},         {"R amount", "7", "x", false},        {"date", "7", "x", true},
+        {"short date", "7", "x", true},     {"US date", "7", "x", true},          {"short US date", "7", "x", true},
+        {"year first", "7", "x", true},     {"short year first", "7", "x", true}, {"dotted date", "7", "x", true},
+    };
+    ASSERT_EQ(std::size(samples), std::size(kEditFields));
+    int runs = 0;
+    for (const Sample& s : samples) {
+        const EditField& f = editField(s.id);
+        const int length = int(EditHarness(f).shown().size());
+        const std::string typed = std::string(s.key) + s.key;
+        const std::string edits[] = {s.key, typed, "{bs}", "{del}", std::string("{bs}") + s.key,
+                                     std::string("{del}") + typed};
+        for (int start = 0; start <= length; ++start)
+            for (int end = start; end <= length; ++end)
+                for (bool insert : {true, false}) {
+                    SCOPED_TRACE(std::string(s.id) + " [" + std::to_string(start) + ", " + std::to_string(end) + ") " +
+                                 (insert ? "insert" : "overwrite"));
+                    EditHarness before(f);
+                    const std::string original = before.shown(), originalValue = before.value();
+                    std::string results[std::size(edits)][2];
+                    for (size_t e = 0; e < std::size(edits); ++e) {
+                        EditHarness h(f);
+                        h.keys(edits[e].c_str(), start, end, insert);
+                        const std::string shown = h.shown();
+                        results[e][0] = shown;
+                        results[e][1] = h.value();
+                        ++runs;
+                        EXPECT_EQ(readShown(f, shown), results[e][1]) << edits[e] << " shows \"" << shown << "\"";
+                    }
+                    if (start == end) continue;
+                    // Delete and BackSpace over a selection do the same thing.
+                    EXPECT_EQ(results[2][0], results[3][0]);
+                    EXPECT_EQ(results[2][1], results[3][1]);
+                    if (s.positional) {
+                        const std::string& erased = results[3][0];
+                        for (int i = 0; i < length; ++i)
+                            if (i < start || i >= end) EXPECT_EQ(erased[size_t(i)], original[size_t(i)]) << "at " << i;
+                    }
+                    if (*s.refused) {
+                        EditHarness h(f);
+                        h.keys(s.refused, start, end, insert);
+                        EXPECT_EQ(h.shown(), original);
+                        EXPECT_EQ(h.value(), originalValue);
+                    }
+                }
+        // Typing over a selection gives the same in both typing modes (in a positional picture, as
+        // long as the keys fill the selected cells: past them each key types in the user's mode).
+        for (int start = 0; start < length; ++start)
+            for (int end = start + 1; end <= length; ++end) {
+                EditHarness a(f), b(f);
+                int cells = 0;
+                for (int i = start; i < end && i < a.get.Picture()->Length(); ++i) cells += a.get.Picture()->Cell(i)->editable;
+                if (s.positional && cells < int(typed.size())) continue;
+                a.keys(typed.c_str(), start, end, true);
+                b.keys(typed.c_str(), start, end, false);
+                EXPECT_EQ(a.shown(), b.shown()) << s.id << " [" << start << ", " << end << ")";
+                EXPECT_EQ(a.value(), b.value()) << s.id << " [" << start << ", " << end << ")";
+            }
+    }
+    std::printf("%d edits\n", runs);
+}
 
 } // namespace
 

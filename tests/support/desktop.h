@@ -145,6 +145,33 @@ public:
         m_lastClickAt = std::chrono::steady_clock::now();
     }
     void click(QWidget* w) const { click(w, w->rect().center()); }
+    // A person's double click at the widget's point (two clicks within the double-click interval).
+    void doubleClick(QWidget* w, QPoint at) const {
+        QWidget* top = w->window();
+        const QPoint p = w->mapTo(top, at);
+        moveOffIfThere(top, p);
+        xdotool({"mousemove", "--window", std::to_string(top->winId()), "--sync", std::to_string(p.x()),
+                 std::to_string(p.y()), "click", "--repeat", "2", "--delay", "80", "1"});
+        m_lastClick = p;
+        m_lastClickAt = std::chrono::steady_clock::now();
+    }
+    // A drag with the left button held from one point of the widget to another, moved in steps as a
+    // hand moves.
+    void drag(QWidget* w, QPoint from, QPoint to) const {
+        using namespace std::chrono_literals;
+        QWidget* top = w->window();
+        const QPoint a = w->mapTo(top, from), b = w->mapTo(top, to);
+        const std::string window = std::to_string(top->winId());
+        moveOffIfThere(top, a);
+        xdotool({"mousemove", "--window", window, "--sync", std::to_string(a.x()), std::to_string(a.y()), "mousedown", "1"});
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint p = a + (b - a) * step / 4;
+            xdotool({"mousemove", "--window", window, "--sync", std::to_string(p.x()), std::to_string(p.y())});
+        }
+        xdotool({"mouseup", "1"});
+        m_lastClick = b;
+        m_lastClickAt = std::chrono::steady_clock::now();
+    }
 
     // The window the window manager holds active (_NET_ACTIVE_WINDOW), as a decimal id.
     std::string activeWindow() const {
@@ -158,6 +185,12 @@ public:
 
 private:
     std::string delay() const { return std::to_string(m_options.keyDelay.count()); }
+    // A synchronous move waits for a movement: to where the pointer already is, it goes off first.
+    void moveOffIfThere(QWidget* top, QPoint p) const {
+        if (p != m_lastClick) return;
+        xdotool({"mousemove", "--window", std::to_string(top->winId()), "--sync", std::to_string(p.x() + 4),
+                 std::to_string(p.y() + 4)});
+    }
     void xdotool(std::vector<std::string> args) const {
         using namespace std::chrono_literals;
         args.insert(args.begin(), "xdotool");

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -393,4 +394,69 @@ TEST(FourGLFields, InputMethodTextIsTypedAndReturnEndsEveryPicture) {
     EXPECT_TRUE(tabbed.submitted);
     EXPECT_EQ(toQString(tabbed.key), "RETURN");
     EXPECT_EQ(toQString(tabbed.lastKey), "\t");
+}
+
+// Keys over a selection of a text field, in a form or on an array's line: a key typed over the
+// selection takes its place and the rest follows, in either typing mode (the keys typed on go in
+// its place too); BackSpace and Delete take it away; in a picture field BackSpace empties the
+// selected positions and leaves the character before them.
+TEST(FourGLFields, KeysOverASelectionEditAsInAnEditor) {
+    struct Case {
+        const char* what;
+        const char* picture;
+        bool array;
+        bool overwrite;
+        const char* value;
+        int start, length;  // the selection
+        const char* keys;   // typed; "\b" BackSpace, "\x7f" Delete
+        const char* result;
+    };
+    const Case cases[] = {
+        {"a word, insert mode", "", false, false, "MARIA JOSE", 0, 5, "ana", "ana JOSE"},
+        {"a word, overwrite mode", "", false, true, "MARIA JOSE", 0, 5, "ana", "ana JOSE"},
+        {"part of a word, overwrite mode", "", false, true, "MARIA JOSE", 0, 4, "zz", "zzA JOSE"},
+        {"array line, insert mode", "", true, false, "MARIA JOSE", 0, 5, "ana", "ana JOSE"},
+        {"array line, overwrite mode", "", true, true, "MARIA JOSE", 0, 5, "ana", "ana JOSE"},
+        {"array line, the whole value", "", true, false, "MARIA JOSE", 0, 10, "pedro", "pedro"},
+        {"array line, BackSpace", "", true, false, "MARIA JOSE", 0, 5, "\b", " JOSE"},
+        {"array line, Delete", "", true, false, "MARIA JOSE", 5, 5, "\x7f", "MARIA"},
+        {"picture, BackSpace over the last part", "##/##", false, false, "12/34", 3, 2, "\b", "12/  "},
+        {"picture, BackSpace over the first part", "##/##", false, false, "12/34", 0, 2, "\b5", "5 /34"},
+    };
+    uint16_t id = 740;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen s;
+        auto* t = s.field<t4JSInputText>(id++, 1, 2, 20, "");
+        ASSERT_NE(t, nullptr);
+        t->setMaxLength(c.picture[0] ? int(std::strlen(c.picture)) : 20);
+        t->setPicture(QString::fromLatin1(c.picture));
+        t->beginInput();
+        t->setArrayField(c.array);
+        t->setValueText(QString::fromLatin1(c.value));
+        s.window()->show();
+        if (c.overwrite) QTest::keyClick(t, Qt::Key_Insert);
+        t->setSelection(c.start, c.length);
+        for (const char* k = c.keys; *k; ++k) {
+            if (*k == '\b') QTest::keyClick(t, Qt::Key_Backspace);
+            else if (*k == '\x7f') QTest::keyClick(t, Qt::Key_Delete);
+            else QTest::keyClicks(t, QString(QLatin1Char(*k)));
+        }
+        EXPECT_EQ(t->text().toStdString(), c.result);
+        EXPECT_EQ(t->value().toStdString(), c.result);
+    }
+    // Return on an array line whose value is selected (as the input begins) ends the input.
+    Screen s;
+    auto* t = s.field<t4JSInputText>(id, 1, 2, 20, "");
+    t->setMaxLength(20);
+    t->beginInput();
+    t->setArrayField(true);
+    s.window()->show();
+    MESSAGE_ZR_4GLWAITSUBMIT wait(id);
+    s.mainWindow()->waitSubmit(&wait);
+    t->setValueText(QStringLiteral("MARIA JOSE"));
+    t->selectAll();
+    QTest::keyClick(t, Qt::Key_Return);
+    EXPECT_TRUE(wait.submitted);
+    EXPECT_EQ(std::string(wait.value.c_str()), "MARIA JOSE");
 }

@@ -5,6 +5,7 @@
 #include "fieldtest.h"
 
 #include "remote/entry/accessibleget.h"
+#include "tests/support/shownvalue.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -78,6 +79,7 @@ TGet* addTyped(FieldForm& form, const KeyCase& c) {
 const Key kHome{Qt::Key_Home}, kEnd{Qt::Key_End}, kRight{Qt::Key_Right};
 const Key kBack{Qt::Key_Backspace}, kDel{Qt::Key_Delete}, kEsc{Qt::Key_Escape};
 const Key kShiftEnd{Qt::Key_End, Qt::ShiftModifier};
+const Key kShiftRight{Qt::Key_Right, Qt::ShiftModifier};
 
 const KeyCase kKeyCases[] = {
     // character: the picture transforms and refuses, the modes decide how a key lands
@@ -104,6 +106,7 @@ const KeyCase kKeyCases[] = {
     {"LogicalNo", 'L', "", "T", false, {kHome, "n"}, "F", "F", true},
     {"LogicalRefused", 'L', "", "F", false, {kHome, "x"}, "F", "F", true},
     {"LogicalYes", 'L', "", "F", false, {kHome, "s"}, "T", "T", true},
+    {"LogicalInsertMode", 'L', "", "F", true, {kHome, "s"}, "T", "T", true},
     // typed over the whole text the focus selected: the value typed, in both typing modes (a
     // field the keys fill has moved on and shows its display text)
     {"DateOverSelection", 'D', "", "2024-1-1", false, {"12312025"}, "12/31/2025", "2025-12-31", true},
@@ -122,6 +125,38 @@ const KeyCase kKeyCases[] = {
     {"YesNoOverSelection", 'L', "Y", "T", false, {"n"}, "N", "F", true},
     {"YesNoWrongKeyKeepsTheValue", 'L', "Y", "T", false, {"x"}, "Y", "T", true},
     {"CharOverSelection", 'C', "@! XXXXXXXX", "abcdefgh", false, {"xyz"}, "XYZ     ", "XYZ     ", true},
+    // part of the value selected with the keys (Home, Shift+Right), or the cursor placed inside
+    {"NameWordTyped", 'C', "@! XXXXXXXXXXXX", "MARIA JOSE", false,
+     {kHome, kShiftRight, kShiftRight, kShiftRight, kShiftRight, kShiftRight, "ana"}, "ANA JOSE    ", "ANA JOSE    ", true},
+    {"NameWordTypedInsert", 'C', "@! XXXXXXXXXXXX", "MARIA JOSE", true,
+     {kHome, kShiftRight, kShiftRight, kShiftRight, kShiftRight, kShiftRight, "ana"}, "ANA JOSE    ", "ANA JOSE    ", true},
+    {"NamePartTyped", 'C', "@! XXXXXXXXXXXX", "MARIA JOSE", false,
+     {kHome, kShiftRight, kShiftRight, kShiftRight, kShiftRight, "zz"}, "ZZA JOSE    ", "ZZA JOSE    ", true},
+    {"NameCursorInsert", 'C', "@! XXXXXXXXXXXX", "MARIA JOSE", true,
+     {kHome, kRight, kRight, kRight, kRight, kRight, "x"}, "MARIAX JOSE ", "MARIAX JOSE ", true},
+    {"DateMonthTyped", 'D', "", "2024-1-1", false, {kHome, kRight, kRight, kRight, kShiftRight, kShiftRight, "12"},
+     "01/12/2024", "2024-12-1", true, "dd/mm/yy"},
+    {"DateDayTyped", 'D', "", "2024-1-1", true, {kHome, kShiftRight, kShiftRight, "31"}, "31/01/2024", "2024-1-31", true,
+     "dd/mm/yy"},
+    {"DateDayAndMonthTyped", 'D', "", "2024-1-1", false,
+     {kHome, kShiftRight, kShiftRight, kShiftRight, kShiftRight, kShiftRight, "3112"}, "31/12/2024", "2024-12-31", true,
+     "dd/mm/yy"},
+    {"DateInsertModeTypesInPlace", 'D', "", "2024-1-1", true, {kHome, "05"}, "05/01/2024", "2024-1-5", true, "dd/mm/yy"},
+    {"DateMonthErased", 'D', "", "2024-1-1", false, {kHome, kRight, kRight, kRight, kShiftRight, kShiftRight, kBack, "07"},
+     "01/07/2024", "2024-7-1", true, "dd/mm/yy"},
+    {"AmountBackSpaceThenAmount", 'N', "@E 999,999.99", "1234.5", false, {kBack, "98765,43"}, " 98.765,43",
+     "98765.430000", true},
+    {"AmountBackSpaceThenWhole", 'N', "@E 999,999.99", "1234.5", false, {kBack, "123"}, "    123,00", "123.000000", true},
+    {"AmountGroupTypedOver", 'N', "@E 999,999.99", "1234.5", false,
+     {kHome, kRight, kRight, kRight, kRight, kShiftRight, kShiftRight, kShiftRight, "98765,43"}, " 98.765,43",
+     "98765.430000", true},
+    {"AmountCursorAtThePoint", 'N', "@E 999,999.99", "9.87", false,
+     {kHome, kRight, kRight, kRight, kRight, kRight, kRight, kRight, "1234,5"}, " 91.234,57", "91234.570000", true},
+    {"AmountCursorAtTheStart", 'N', "@E 999,999.99", "9.87", true, {kHome, "1234,5"}, " 12.349,57", "12349.570000", true},
+    {"AmountCursorAtTheStartOverwrite", 'N', "@E 999,999.99", "9.87", false, {kHome, "1234,5"}, "  1.234,57",
+     "1234.570000", true},
+    {"AmountDigitsErased", 'N', "@E 999,999.99", "1234.5", false,
+     {kHome, kRight, kRight, kRight, kRight, kShiftRight, kShiftRight, kShiftRight, kDel}, "      1,50", "1.500000", true},
 };
 
 class KeyTable : public ::testing::TestWithParam<KeyCase> {};
@@ -139,6 +174,19 @@ TEST_P(KeyTable, TypedThroughThePicture) {
     EXPECT_EQ(f->text().toStdString(), c.shown);
     EXPECT_EQ(f->isModified(), c.modified);
     EXPECT_EQ(committed(f), c.value);
+    // What the field shows is what it holds for the server (the session's epoch 1900 is the pivot).
+    const TValue& v = *f->value();
+    std::string held;
+    switch (v.type()) {
+    case 'C': held = shownvalue::rtrim(v.asString() ? v.asString() : ""); break;
+    case 'N': held = shownvalue::number(v.asNumeric()); break;
+    case 'L': held = v.asBoolean() ? "T" : "F"; break;
+    default: {
+        int y = 0, m = 0, d = 0;
+        held = v.asDate() > 0 && decodeDate(v.asDate(), y, m, d) ? shownvalue::date(y, m, d) : "empty";
+    }
+    }
+    EXPECT_EQ(shownvalue::read(c.type, c.picture, f->text().toStdString(), c.dateFormat, c.century, 1900), held);
     (void)next;
 }
 

@@ -21,9 +21,11 @@
 #include "tests/server/browsepages.h"
 #include "tests/server/demo.h"
 #include "tests/support/desktop.h"
+#include "tests/support/shownvalue.h"
 #include "tests/support/unavailable.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,56 @@ std::string describe(const ts::Variant& x) {
     }
 }
 
+// The value sent as the shown value's reader writes it (shownvalue.h), for a field of `type`.
+std::string canonical(char type, const ts::Variant& x) {
+    switch (x.type) {
+    case 'N': return shownvalue::number(x.number);
+    case 'L': return x.boolean ? "T" : "F";
+    case 'C': return type == 'N' && shownvalue::rtrim(x.text).empty() ? "0.00" : shownvalue::rtrim(x.text);
+    case 'D': {
+        if (x.number == 0) return "empty";
+        long z = long(x.number) + 693593 + 306;
+        const long era = z / 146097, doe = z - era * 146097;
+        const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+        const long d = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9, y = yoe + era * 400 + (m <= 2);
+        return shownvalue::date(int(y), int(m), int(d));
+    }
+    default: return std::string("type ") + x.type;
+    }
+}
+
+// Text typed as a person types it: "{BackSpace}", "{shift+Right}" and the like are keys pressed by
+// their X names, the rest typed character by character.
+void typeAsAPerson(const Desktop& desktop, const std::string& keys) {
+    for (size_t at = 0; at < keys.size();) {
+        if (keys[at] == '{') {
+            const size_t close = keys.find('}', at);
+            desktop.key(keys.substr(at + 1, close - at - 1));
+            at = close + 1;
+            continue;
+        }
+        const size_t next = keys.find('{', at);
+        desktop.type(keys.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next == std::string::npos ? keys.size() : next;
+    }
+}
+
+// The point of a line edit where a click puts the cursor at `pos` (a little right of the middle of
+// the stretch that gives that place: inside the character that follows it, which a double click
+// there selects the word of).
+QPoint pointAt(QLineEdit* f, int pos) {
+    const int y = f->height() / 2;
+    int first = -1, last = -1;
+    for (int x = 0; x < f->width(); ++x)
+        if (f->cursorPositionAt(QPoint(x, y)) == pos) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    if (first < 0) return QPoint(f->width() / 2, y);
+    return QPoint(std::min((first + last) / 2 + 2, last), y);
+}
+
 // The test server waits this long for the client: one starting on its own X display is slower.
 ts::Server::Options slowClient() {
     ts::Server::Options o;
@@ -90,18 +142,32 @@ Desktop* TypeOver::desktop = nullptr;
 // How the user reaches the field: a click on it, Tab from the field before, Shift+Tab from the field
 // after, the server's ZR_SETFOCUS (answering a click on a button), typing into the data-entry
 // browse (the server answers with an editor over the cell, ZR_GETINSERT of the key and the focus),
-// or a click on a field the grid holds in a cell.
-enum class Way { Click, Tab, BackTab, Server, Browse, GridCell };
+// a click on a field the grid holds in a cell, or the row's gesture itself (a double click or a
+// drag into the field from elsewhere).
+enum class Way { Click, Tab, BackTab, Server, Browse, GridCell, Gesture };
+
+// What the user does with the mouse once in the field, before typing: a double click on the
+// character at `a`, a drag from cursor place `a` to `b`, or a click placing the cursor at `a`.
+struct Gesture {
+    enum Kind { None, DoubleClick, Drag, Click } kind = None;
+    int a = 0, b = 0;
+};
 
 struct Row {
     const char* name;
     const char* picture;
     ts::Variant shown;  // the value the server shows
     Way way;
-    const char* keys;   // typed one by one
+    const char* keys;   // typed one by one; "{BackSpace}" and the like are keys by their X names
     ts::Variant sent;   // what must reach the server
     bool century = true;  // the session's century when the field loads its value
+    Gesture gesture = {};
+    const char* first = "";  // typed before the gesture (into the browse: the key that makes the editor)
 };
+
+constexpr Gesture doubleClick(int at) { return {Gesture::DoubleClick, at, at}; }
+constexpr Gesture drag(int from, int to) { return {Gesture::Drag, from, to}; }
+constexpr Gesture placeCursor(int at) { return {Gesture::Click, at, at}; }
 
 const Row kRows[] = {
     // dates in the session's "dd/mm/yy" (the century-off rows load first)
@@ -135,6 +201,34 @@ const Row kRows[] = {
     {"browse editor, amount", "@E 999,999.99", v::N(1234.5), Way::Browse, "98765,43", v::N(98765.43)},
     {"grid cell, amount", "@E 999,999.99", v::N(1234.5), Way::GridCell, "-5", v::N(-5)},
     {"grid cell, date", "", v::D(serial(2024, 1, 1)), Way::GridCell, "25122024", v::D(serial(2024, 12, 25))},
+    // part of the value: a word or a date part double-clicked, a drag, Shift and the arrows,
+    // BackSpace, the cursor placed by a second click
+    {"name, a word double-clicked", "@! XXXXXXXXXXXXXXXXXXXX", v::C("MARIA JOSE"), Way::Gesture, "ana",
+     v::C("ANA JOSE            "), true, doubleClick(2)},
+    {"name, a drag over part of a word", "@! XXXXXXXXXXXXXXXXXXXX", v::C("MARIA JOSE"), Way::Gesture, "zz",
+     v::C("ZZA JOSE            "), true, drag(0, 4)},
+    {"name, Shift and the arrows, insert mode", "@! XXXXXXXXXXXXXXXXXXXX", v::C("MARIA JOSE"), Way::Click,
+     "{Insert}{Home}{shift+Right}{shift+Right}{shift+Right}{shift+Right}{shift+Right}ana{Insert}",
+     v::C("ANA JOSE            ")},
+    {"date, the month double-clicked", "", v::D(serial(2024, 1, 1)), Way::Gesture, "12", v::D(serial(2024, 12, 1)),
+     true, doubleClick(3)},
+    {"date, the day double-clicked", "", v::D(serial(2024, 1, 1)), Way::Gesture, "31", v::D(serial(2024, 1, 31)),
+     true, doubleClick(0)},
+    {"date, a drag over day and month", "", v::D(serial(2024, 1, 1)), Way::Gesture, "3112", v::D(serial(2024, 12, 31)),
+     true, drag(0, 5)},
+    {"amount, BackSpace then an amount", "@E 999,999.99", v::N(1234.5), Way::Click, "{BackSpace}98765,43",
+     v::N(98765.43)},
+    {"amount, BackSpace then digits", "@E 999,999.99", v::N(1234.5), Way::Click, "{BackSpace}123", v::N(123)},
+    {"amount, a group double-clicked", "@E 999,999.99", v::N(1234.5), Way::Gesture, "98765,43", v::N(98765.43), true,
+     doubleClick(5)},
+    {"amount, a second click at the point", "@E 999,999.99", v::N(9.87), Way::Tab, "1234,5", v::N(91234.57), true,
+     placeCursor(7)},
+    {"amount, a second click before the digits", "@E 999,999.99", v::N(9.87), Way::Tab, "1234,5", v::N(1234.57), true,
+     placeCursor(1)},
+    {"grid cell, the month double-clicked", "", v::D(serial(2024, 1, 1)), Way::GridCell, "12",
+     v::D(serial(2024, 12, 1)), true, doubleClick(3)},
+    {"browse editor, BackSpace then an amount", "@E 999,999.99", v::N(1234.5), Way::Browse, "{BackSpace}98765,43",
+     v::N(98765.43), true, {}, "5"},
 };
 constexpr int kRowCount = int(std::size(kRows));
 
@@ -145,10 +239,16 @@ constexpr uint16_t kHasSrvClick = 0x0085, kClick = 0x8021, kCreateGridContainer 
 
 uint16_t fieldId(int row) { return uint16_t(kFirstField + row); }
 
-// Where a row's field stands on the form (three columns); browse editors go beside the browse.
+// Where a row's field stands on the form (four columns); browse editors go beside the browse.
 QRect placeOf(int row) {
     if (kRows[row].way == Way::Browse) return QRect(560, 420 + 34 * (row % 4), 200, 24);
-    return QRect(10 + 270 * (row % 3), 10 + 34 * (row / 3), 200, 24);
+    return QRect(10 + 205 * (row % 4), 10 + 30 * (row / 4), 200, 24);
+}
+
+int gridRows() {
+    int n = 0;
+    for (const Row& r : kRows) n += r.way == Way::GridCell;
+    return n;
 }
 
 std::vector<ts::Message> fieldMessages(int row, uint16_t id) {
@@ -176,11 +276,11 @@ std::vector<ts::Message> formMessages(b::Pager& pager) {
     }
     // a field the test clicks to take the focus away from the next row's field
     controls.push_back(formsession::placed(kCreateGet, kNeutral, formsession::kForm, formsession::kForm,
-                                           QRect(560, 290, 200, 24),
+                                           QRect(560, 380, 200, 24),
                                            {{kNeutral, kSetPicture, {String("XXXXXXXX")}},
                                             {kNeutral, formsession::kUpdateClientValue, {Value(v::C("neutro  "))}}}));
     controls.push_back(formsession::placed(kCreatePushButton, kFocusButton, formsession::kForm, formsession::kForm,
-                                           QRect(10, 290, 120, 28),
+                                           QRect(10, 380, 120, 28),
                                            {{kFocusButton, formsession::kSetText, {String("Focar")}},
                                             {kFocusButton, kHasSrvClick, {Boolean(true)}}}));
     std::vector<ts::Message> browse{{1, b::kCreateGetDados, {HandleC(kBrowse), HandleC(formsession::kForm)}},
@@ -195,8 +295,8 @@ std::vector<ts::Message> formMessages(b::Pager& pager) {
     std::vector<ts::Message> grid{{1, kCreateGridContainer, {HandleC(kGrid), HandleC(formsession::kForm)}},
                                   {kGrid, formsession::kSetParentWindow, {HandleC(formsession::kForm)}},
                                   {kGrid, formsession::kSetBounds,
-                                   {Boolean(false), Coords(10), Coords(580), Coords(320), Coords(110)}},
-                                  {kGrid, kSetProperty, {String("SET_ROWCOUNT"), Variant(v::N(2))}},
+                                   {Boolean(false), Coords(10), Coords(580), Coords(320), Coords(30 + 30 * gridRows())}},
+                                  {kGrid, kSetProperty, {String("SET_ROWCOUNT"), Variant(v::N(gridRows()))}},
                                   {kGrid, kSetProperty, {String("SET_COLCOUNT"), Variant(v::N(1))}},
                                   {kGrid, kSetProperty, {String("SET_COLWIDTH"), Variant(v::C("1;240"))}},
                                   {kGrid, formsession::kShow, {}}};
@@ -270,6 +370,15 @@ TEST_F(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
         return pumpUntil([&] { return w && w->hasFocus() && hook->blockCount() == 0; }, 10s);
     };
     auto sentValues = [&](int row) { return entrysession::sentValues(t, fieldId(row)); };
+    auto typeKeys = [&](const char* keys) { typeAsAPerson(*desktop, keys); };
+    auto gesture = [&](QLineEdit* f, const Gesture& g) {
+        switch (g.kind) {
+        case Gesture::DoubleClick: desktop->doubleClick(f, pointAt(f, g.a)); break;
+        case Gesture::Drag: desktop->drag(f, pointAt(f, g.a), pointAt(f, g.b)); break;
+        case Gesture::Click: desktop->click(f, pointAt(f, g.a)); break;
+        case Gesture::None: break;
+        }
+    };
 
     std::string report;
     for (int i = 0; i < kRowCount; ++i) {
@@ -304,26 +413,43 @@ TEST_F(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
             ASSERT_TRUE(focusedAndSettled(browse));
             break;
         }
+        case Way::Gesture: break;  // the double click or the drag arrives
         }
-        if (r.way != Way::Browse) {
+        if (r.way != Way::Browse && r.way != Way::Gesture) {
             ASSERT_TRUE(focusedAndSettled(field)) << "the field did not take the focus";
             pumpFor(150ms);  // the click's release
             EXPECT_TRUE(field->hasSelectedText() && field->selectedText() == field->text())
                 << "arrival selected \"" << field->selectedText().toStdString() << "\" of \"" << field->text().toStdString() << "\"";
         }
-        desktop->type(r.keys);
         if (r.way == Way::Browse) {
+            typeKeys(*r.first ? r.first : r.keys);
             ASSERT_TRUE(pumpUntil([&] { return fieldOf(i) && hook->blockCount() == 0; }, 10s)) << "no editor";
             field = fieldOf(i);
+            if (*r.first) ASSERT_TRUE(focusedAndSettled(field)) << "the editor did not take the focus";
         }
+        if (r.gesture.kind != Gesture::None) {
+            gesture(field, r.gesture);
+            ASSERT_TRUE(focusedAndSettled(field)) << "the field did not take the focus";
+            pumpFor(150ms);
+        }
+        const std::string selected = field->selectedText().toStdString();
+        if (r.way != Way::Browse || *r.first) typeKeys(r.keys);
         pumpUntil([&] { return hook->blockCount() == 0; }, 10s);
         pumpFor(300ms);
         const std::string typed = field->text().toStdString();
         if (field->hasFocus()) desktop->key("Tab");
         const bool came = pumpUntil([&] { return sentValues(i).size() > before; }, 10s);
         const std::string got = came ? describe(sentValues(i).back()) : "nothing";
-        report += std::string("  ") + r.name + ": " + got + " (shown after the keys: \"" + typed + "\")\n";
+        report += std::string("  ") + r.name + ": " + got + " (selected \"" + selected + "\", shown after the keys: \"" +
+                  typed + "\")\n";
         EXPECT_EQ(got, describe(r.sent));
+        // What the field shows once left is what it sent.
+        if (came) {
+            const std::string shown = field->text().toStdString();
+            EXPECT_EQ(shownvalue::read(r.shown.type, r.picture, shown, "dd/mm/yy", r.century, 1900),
+                      canonical(r.shown.type, sentValues(i).back()))
+                << "shown \"" << shown << "\"";
+        }
     }
     // every field sent its value once: no key went astray into another field
     for (int i = 0; i < kRowCount; ++i) EXPECT_EQ(sentValues(i).size(), 1u) << kRows[i].name;
@@ -419,14 +545,19 @@ TEST_F(TypeOver, TheDemonstrationsFieldsEchoTheValueTyped) {
 // ---- 4GL text fields ----
 
 // A 4GL text field selects its text when its input begins (the server's request gives it the
-// focus); the keys typed then replace the value, with and without a picture.
+// focus); the keys typed then replace the value, with and without a picture, in a form and on the
+// line of a display array. A drag selects part of the value first where a row says so (a double
+// click in a field in input is the DBLCLICK key of the program).
 struct FourGLRow {
     const char* name;
     const char* picture;
     char type;
     const char* shown;
-    const char* keys;
+    const char* keys;  // as typeAsAPerson types them
     const char* sent;
+    Gesture gesture = {};
+    int width = 0;       // 0: five cells, ten for a number
+    bool array = false;  // the field is the line of a display array
 };
 
 const FourGLRow kFourGLRows[] = {
@@ -436,11 +567,19 @@ const FourGLRow kFourGLRows[] = {
     {"picture opening with a literal", "(###)", 'C', "(123)", "4", "(4  )"},
     {"no picture", "", 'C', "abcde", "xy", "xy"},
     {"number", "", 'N', "1234.50", "98765.43", "98765.43"},
+    {"a word dragged over, overwrite mode", "", 'C', "MARIA JOSE", "{Insert}ana", "ana JOSE", drag(0, 5), 12},
+    {"picture, BackSpace over a part", "##/##", 'C', "12/34", "{BackSpace}56", "12/56", drag(3, 5)},
+    {"array line typed over", "", 'C', "MARIA JOSE", "pedro", "pedro", {}, 12, true},
+    {"array line, Return on the selected value", "", 'C', "MARIA JOSE", "", "MARIA JOSE", {}, 12, true},
+    {"array line, a word dragged over, overwrite mode", "", 'C', "MARIA JOSE", "{Insert}ana", "ana JOSE", drag(0, 5), 12,
+     true},
 };
 
-constexpr uint16_t kWin4GL = 650, kFirst4GL = 660;
+constexpr uint16_t kWin4GL = 650, kFirst4GL = 660, kArray4GL = 690;
 constexpr uint16_t kCreateWindow4GL = 0x02CA, kInitForm4GL = 0x030C, kEndFormLine4GL = 0x030D,
-                   kCreateField4GL = 0x030E, kPerAttr4GL = 0x0317, kInput4GL = 0x02E5;
+                   kCreateField4GL = 0x030E, kPerAttr4GL = 0x0317, kInput4GL = 0x02E5,
+                   kCreateDisplayArray4GL = 0x02EA, kArrayIds4GL = 0x0374, kEndArrayIds4GL = 0x0376,
+                   kArrayScroll4GL = 0x0382;
 
 std::vector<std::vector<ts::Message>> fourGLProgram() {
     std::vector<ts::Message> first{create(kMain),
@@ -455,7 +594,8 @@ std::vector<std::vector<ts::Message>> fourGLProgram() {
         first.push_back({1,
                          kCreateField4GL,
                          {f::Int(int(i) + 1), f::Int(2), f::HandleC(id), f::HandleC(kWin4GL), f::String("campo"),
-                          f::Int(r.type == 'N' ? 10 : 5), f::String(""), f::String(""), f::String(""), f::Int(1)}});
+                          f::Int(r.width ? r.width : r.type == 'N' ? 10 : 5), f::String(""), f::String(""), f::String(""),
+                          f::Int(1)}});
         first.push_back({id,
                          kPerAttr4GL,
                          {f::Boolean(false), f::Boolean(false), f::Boolean(false), f::String(""), f::String(""),
@@ -466,10 +606,19 @@ std::vector<std::vector<ts::Message>> fourGLProgram() {
     first.push_back({kWin4GL, kEndFormLine4GL, {f::HandleC(0)}});
     std::vector<std::vector<ts::Message>> steps;
     for (size_t i = 0; i < std::size(kFourGLRows); ++i) {
+        const FourGLRow& r = kFourGLRows[i];
         const uint16_t id = uint16_t(kFirst4GL + i);
         std::vector<ts::Message> step = i == 0 ? first : std::vector<ts::Message>{};
-        step.push_back({id, kInput4GL, {f::String(kFourGLRows[i].shown), f::Char(kFourGLRows[i].type), f::HandleC(id)}});
-        step.push_back({id, kWaitSubmit, {f::HandleC(0)}});
+        // An array row: a display array of one line, the field, whose input it asks for.
+        const uint16_t asker = r.array ? uint16_t(kArray4GL + i) : id;
+        if (r.array) {
+            step.push_back({1, kCreateDisplayArray4GL, {f::HandleC(asker), f::HandleC(kWin4GL)}});
+            step.push_back({asker, kArrayIds4GL, {f::StringList({std::to_string(id)})}});
+            step.push_back({asker, kEndArrayIds4GL, {}});
+            step.push_back({asker, kArrayScroll4GL, {f::Int(1), f::Int(0)}});
+        }
+        step.push_back({asker, kInput4GL, {f::String(r.shown), f::Char(r.type), f::HandleC(id)}});
+        step.push_back({asker, kWaitSubmit, {f::HandleC(0)}});
         steps.push_back(step);
     }
     return steps;
@@ -477,7 +626,10 @@ std::vector<std::vector<ts::Message>> fourGLProgram() {
 
 TEST_F(TypeOver, FourGLTextFieldsTakeTheValueTyped) {
     Program program(fourGLProgram());
-    for (size_t i = 0; i < std::size(kFourGLRows); ++i) program.answering.insert(uint16_t(kFirst4GL + i));
+    for (size_t i = 0; i < std::size(kFourGLRows); ++i) {
+        program.answering.insert(uint16_t(kFirst4GL + i));
+        program.answering.insert(uint16_t(kArray4GL + i));
+    }
     program.options = slowClient();
     program.start();
     FourGLClient client(program.server->port());
@@ -490,19 +642,29 @@ TEST_F(TypeOver, FourGLTextFieldsTakeTheValueTyped) {
         const uint16_t id = uint16_t(kFirst4GL + i);
         t4JSInputText* field = nullptr;
         ASSERT_TRUE(pumpUntil([&] {
+            if (client.ended()) return true;
             auto* h = qobject_cast<t4JSInputHook*>(client.session->findObjectHook(id));
             field = h ? dynamic_cast<t4JSInputText*>(h->field()) : nullptr;
             t4JSMainWindow* w = client.current();
             return program.answerCount() == i && w && w->hasPendingRequest() && field && field->hasFocus();
         }));
+        ASSERT_FALSE(client.ended()) << program.server->wait(1s).text();
         EXPECT_TRUE(field->hasSelectedText() && field->selectedText() == field->text())
             << "selected \"" << field->selectedText().toStdString() << "\" of \"" << field->text().toStdString() << "\"";
-        desktop->type(r.keys);
+        EXPECT_EQ(field->isArrayField(), r.array);
+        if (r.gesture.kind == Gesture::Drag) {
+            desktop->drag(field, pointAt(field, r.gesture.a), pointAt(field, r.gesture.b));
+            pumpFor(150ms);
+        }
+        const std::string selected = field->selectedText().toStdString();
+        typeAsAPerson(*desktop, r.keys);
+        const std::string shown = field->text().toStdString();
         desktop->key("Return");
         ASSERT_TRUE(pumpUntil([&] { return program.answerCount() > i; }));
         const std::string got = program.answer(i).value;
-        report += std::string("  ") + r.name + ": \"" + got + "\"\n";
+        report += std::string("  ") + r.name + ": \"" + got + "\" (selected \"" + selected + "\")\n";
         EXPECT_EQ(got, r.sent);
+        EXPECT_EQ(shown, got) << "what the field showed is what it sent";
     }
     std::printf("values received:\n%s", report.c_str());
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
