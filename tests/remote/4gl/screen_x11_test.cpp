@@ -488,6 +488,7 @@ TEST(FourGLOnTheDesktop, TheServerThatAnswersAgainTakesTheQuestionDown) {
             QPointer<TMessageBox> shown(box);
             resumed = true;
             takenDown = pumpUntil([&] { return !shown || !shown->isVisible(); }, 10s);
+            if (shown && shown->isVisible()) shown->reject();  // (so that the test ends)
         },
         why))
         << why;

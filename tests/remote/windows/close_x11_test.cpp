@@ -863,6 +863,7 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
             QPointer<TMessageBox> shown(box);
             resumed = true;
             takenDown = pumpUntil([&] { return !shown || !shown->isVisible(); }, 10s);
+            if (shown && shown->isVisible()) shown->reject();  // (so that the test ends)
         },
         why))
         << why;
