@@ -14,6 +14,7 @@
 #include "remote/app/eventbuffer.h"
 #include "remote/app/tapplication.h"
 #include "remote/hooks/componentfactory.h"
+#include "remote/windows/silentserver.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
@@ -63,9 +64,11 @@ bool t4JSEventWindowActive::eventFilter(QObject* object, QEvent* event) {
             if (auto* button = qobject_cast<t4JSActionButton*>(object)) action = button->action();
         if (!action) return false;
         // A shortcut pressed while the main window waits for the server is held with the keys
-        // typed around it and replayed, in order, when the server asks again.
-        if (t4JSMainWindow* w = action->mainWindow(); w && w->holdInputWhileBusy(nullptr))
-            return w->holdInputWhileBusy(event);
+        // typed around it and replayed, in order, when the server asks again (Escape may ask to
+        // end a session whose server has stopped answering instead).
+        if (t4JSMainWindow* w = action->mainWindow();
+            w && (w->escapeAsksToEnd(object, event) || w->holdInputWhileBusy(event)))
+            return true;
         if (static_cast<QShortcutEvent*>(event)->isAmbiguous() && action->isEnabled()) {
             action->perform();
             return true;
@@ -208,6 +211,11 @@ void t4JSApplication::resizeEvent(QResizeEvent* event) {
 
 void t4JSApplication::closeEvent(QCloseEvent* event) {
     event->ignore();
+    // A 4GL program is not stopped by closing its window - but one whose server has stopped
+    // answering leaves the user a way out: the question to end the session. Should the server
+    // answer again while it is up, the close is refused after all.
+    if (silentserver::userClose(session(), this, silentserver::postAgain(this, event), silentserver::Course::Refused))
+        return;
     if (m_current) m_current->showError(QStringLiteral("Cannot be stopped !"));
 }
 

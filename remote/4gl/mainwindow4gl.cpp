@@ -18,8 +18,12 @@
 #include "remote/session/connection.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
+#include "remote/windows/silentserver.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QShortcutEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 
@@ -466,8 +470,24 @@ t4JSBitmap* t4JSMainWindow::findBitmap(const QString& name) const {
     return nullptr;
 }
 
+bool t4JSMainWindow::escapeAsksToEnd(QObject* receiver, QEvent* event) {
+    if (!event || !m_application) return false;
+    const bool escape =
+        event->type() == QEvent::KeyPress
+            ? event->spontaneous() && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+            : event->type() == QEvent::Shortcut &&
+                  static_cast<QShortcutEvent*>(event)->key() == QKeySequence(Qt::Key_Escape);
+    if (!escape) return false;
+    // Should the server answer again while the question is up, the key goes as it would have gone
+    // (held for the program's next request, or to it at once).
+    return silentserver::userClose(m_application->session(), this, silentserver::postAgain(receiver, event),
+                                   silentserver::Course::Refused);
+}
+
 bool t4JSMainWindow::holdInputWhileBusy(QEvent* event) {
     const bool held = m_application && m_application->holdCount() > 0;
+    // Escape on a session whose server has stopped answering asks whether to end it.
+    if (event && event->type() == QEvent::KeyPress && escapeAsksToEnd(QApplication::focusWidget(), event)) return true;
     if (!event || !held) return held;
     switch (event->type()) {
     case QEvent::MouseButtonPress:

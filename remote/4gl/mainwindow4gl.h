@@ -114,6 +114,10 @@ public:
     int bitmapCount() const { return static_cast<int>(m_bitmaps.size()); }
 
     bool holdInputWhileBusy(QEvent* event) override;
+    // Escape (a key press of the user's, or the shortcut of an action bound to it) aimed at
+    // `receiver`, on a session whose server has stopped answering: true when the question to end
+    // the session takes it (the program never sees it then).
+    bool escapeAsksToEnd(QObject* receiver, QEvent* event);
     // A replayed shortcut (TFlush4GLAccelEvent): the top manager's action with that key performs.
     bool performKey(const QKeySequence& key);
 

@@ -269,6 +269,7 @@ bool TEventBuffer::replayOne4GL() {
 }
 
 void TEventBuffer::flush(bool deliver) {
+    if (m_replayHolds > 0) return;
     while (!m_events.empty())
         if (!(m_mode == FourGLMode ? replayOne4GL() : replayOne(deliver))) break;
 }

@@ -65,7 +65,8 @@ public:
     // application's event filter is offering. A mouse event is replayed only onto that widget.
     // In 4GL mode only key presses, committed text and shortcuts are kept.
     bool add(const QEvent* event, QWidget* receiver = nullptr);
-    // Replays the buffered events, oldest first, until the buffer is empty or a replay must wait.
+    // Replays the buffered events, oldest first, until the buffer is empty or a replay must wait
+    // (nothing while the replay is held, holdReplay).
     // Without `deliver` held-back shortcuts and mouse presses are dropped; key presses always go to
     // the widget that has the focus, mouse releases to the widget under them. A replayed press
     // stops the replay; the release that the user made with it, when it was held too and comes
@@ -75,6 +76,13 @@ public:
     // Drops every buffered event and forgets the replay copies still on their way (those belong to
     // the event loop now and are deleted by it).
     void clear();
+
+    // While a question of the client's own is up over the session's windows (the one to end a
+    // session whose server has stopped answering), nothing is replayed: the replay would deliver
+    // the held input into the question, where a held Return answers it. Counted; whoever takes
+    // the last hold away asks for the replay again.
+    void holdReplay(bool on) { m_replayHolds += on ? 1 : (m_replayHolds > 0 ? -1 : 0); }
+    bool replayHeld() const { return m_replayHolds > 0; }
 
     bool isEmpty() const { return m_events.empty(); }
     std::size_t size() const { return m_events.size(); }
@@ -109,5 +117,6 @@ private:
     std::shared_ptr<TEventBufferCopies> m_copies;
     std::deque<Entry> m_events;
     int m_mode = WindowMode;
+    int m_replayHolds = 0;
     QPointer<QObject> m_actionWindow;
 };

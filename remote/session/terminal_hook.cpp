@@ -77,7 +77,15 @@ void createSessionRequest(TTerminalMessageHook& session, TReceiveMessage& messag
         startParameter = fromQString(parameter).c_str();
     }
     const tString attachKey = m.extraText;
-    session.terminal()->createSession(toQString(m.sessionName), program, toQStringList(m.arguments), parent, true,
+    const QString name = toQString(m.sessionName);
+    const QStringList arguments = toQStringList(m.arguments);
+    // The answer goes before the start: the start waits for the new session's broker, which may
+    // take minutes to reply, and meanwhile the main session must go on reading its own server (a
+    // quit from it ends the program, the start with it). The request carries nothing back, and a
+    // start that fails is reported by the new session's end either way. (The message belongs to
+    // the session thread from here on.)
+    session.sendAnswer(&message);
+    session.terminal()->createSession(name, program, arguments, parent, true,
                                       is4gl ? startParameter.constData() : nullptr, attachKey.c_str());
 }
 

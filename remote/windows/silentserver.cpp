@@ -1,14 +1,23 @@
 #include "remote/windows/silentserver.h"
 
 #include "lib_base/appseam.h"
+#include "remote/app/eventbuffer.h"
+#include "remote/app/tapplication.h"
 #include "remote/app/userboxes.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal.h"
+#include "remote/session/replay_links.h"
 #include "remote/session/terminal_hook.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -17,6 +26,43 @@ constexpr int kWatchTickMs = 250;
 // Looks in a row that found the session not waiting for the server: the close was acted on (or
 // the server has spoken and waits for the user), and the watch ends.
 constexpr int kQuietLooks = 2;
+// After the question: how often, and how many times at most, the session's window is looked at
+// for the keyboard before what waited for it goes all the same.
+constexpr int kResumeTickMs = 50;
+constexpr int kResumeLooks = 40;
+
+// Whether the session's server answers again: the session waits for it no more, or not that long
+// (it has spoken since), and the session goes on.
+bool serverAnswers(const TTerminalMessageHook* session) {
+    TTerminalThread* thread = session ? session->thread() : nullptr;
+    TConnectionSocket* connection = thread ? thread->connection() : nullptr;
+    return connection && !connection->IsClosed() && thread->state() == TTerminalThread::Running &&
+           connection->serverSilentForMs() < silentserver::kSilentServerMs;
+}
+
+// The first dialog window shown while it lives: the question's box, which the box shower shows
+// before it handles any event (a dialog the server opens meanwhile comes later, inside the box's
+// loop), so that the question can be taken down whatever is in front of it by then.
+class TShownBox : public QObject {
+public:
+    TShownBox() {
+        if (qApp) qApp->installEventFilter(this);
+    }
+    ~TShownBox() override {
+        if (qApp) qApp->removeEventFilter(this);
+    }
+    QDialog* box() const { return m_box.data(); }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (!m_box && event->type() == QEvent::Show && object->isWidgetType() &&
+            static_cast<QWidget*>(object)->isWindow())
+            m_box = qobject_cast<QDialog*>(object);
+        return false;
+    }
+
+private:
+    QPointer<QDialog> m_box;
+};
 
 // One per session, a child of its session hook (it goes with the session).
 class TSilentServerQuestion : public QObject {
@@ -24,6 +70,8 @@ public:
     explicit TSilentServerQuestion(TTerminalMessageHook* session) : QObject(session), m_session(session) {
         m_watch.setInterval(kWatchTickMs);
         connect(&m_watch, &QTimer::timeout, this, [this] { look(); });
+        m_resume.setInterval(kResumeTickMs);
+        connect(&m_resume, &QTimer::timeout, this, [this] { resume(); });
     }
 
     static TSilentServerQuestion* of(const TTerminalMessageHook* session) {
@@ -35,17 +83,22 @@ public:
 
     bool asking() const { return m_asking; }
 
-    bool userClose(QWidget* window) {
+    bool userClose(QWidget* window, std::function<void()> again, silentserver::Course course) {
         // The outermost window: a workspace's sub-window is a window too, inside the workspace.
         while (window && window->parentWidget()) window = window->parentWidget();
         if (window) m_window = window;
-        if (m_asking) return true;  // the question is up already: it decides
+        // The question is up already: it decides (and only the close that brought it is carried
+        // out should the server answer again).
+        if (m_asking || m_askPosted) return true;
         if (silentserver::silentForMs(m_session) >= silentserver::kSilentServerMs) {
+            m_again = std::move(again);
             askSoon();
             return true;
         }
-        m_quietLooks = 0;
-        m_watch.start();
+        if (course == silentserver::Course::ToServer) {
+            m_quietLooks = 0;
+            m_watch.start();
+        }
         return false;
     }
 
@@ -78,11 +131,34 @@ private:
     void ask() {
         if (m_asking) return;
         m_watch.stop();
-        // The server may have spoken since the close.
-        if (silentserver::silentForMs(m_session) < silentserver::kSilentServerMs) return;
+        m_resume.stop();
+        m_afterQuestion = {};
+        std::function<void()> again = std::exchange(m_again, {});
+        // The server may have spoken since the close: the close goes on as it would have.
+        if (silentserver::silentForMs(m_session) < silentserver::kSilentServerMs) {
+            if (again && serverAnswers(m_session)) again();
+            return;
+        }
         m_asking = true;
         const QString question = QString::fromUtf8(
             applyBrandNames("O Velmoran Server ainda não respondeu. Deseja encerrar a sessão?").c_str());
+        // The server that answers again while the question is up takes it down: the question is
+        // no longer true, and the user's close then goes as it would have gone.
+        bool serverBack = false;
+        auto shown = std::make_unique<TShownBox>();
+        QTimer back;
+        back.setInterval(kWatchTickMs);
+        connect(&back, &QTimer::timeout, this, [&] {
+            if (serverBack || !serverAnswers(m_session)) return;
+            serverBack = true;
+            if (QDialog* box = shown->box()) box->reject();
+        });
+        back.start();
+        // What the user typed while the session waited stays held until the question is gone: a
+        // server that answers again lets the window replay it, and the replay goes where the focus
+        // is - into the question (a held Return would answer it).
+        TEventBuffer* buffer = m_session->inputBuffer();
+        if (buffer) buffer->holdReplay(true);
         // A window of its own over the top-level window: a box inside a workspace would not run
         // modally, and its answer would come after the question had returned.
         QPointer<TSilentServerQuestion> self(this);
@@ -90,15 +166,44 @@ private:
         // The session may have ended while the question was up (its server, the program): nothing
         // of it is left to touch.
         if (!self) return;
+        back.stop();
+        shown.reset();
         m_asking = false;
-        if (answer == 3)
+        if (buffer) buffer->holdReplay(false);
+        if (answer == 3) {
             if (TTerminalThread* thread = m_session->thread()) thread->endByUser();
+            return;
+        }
+        // The held input, then the close, once the session's window has the keyboard again:
+        // sooner, the replay would go to the question's buttons, on their way out.
+        m_replayPending = buffer && !buffer->isEmpty();
+        if (serverBack && serverAnswers(m_session)) m_afterQuestion = std::move(again);
+        if (!m_replayPending && !m_afterQuestion) return;
+        m_resumeLooks = 0;
+        m_resume.start();
+    }
+
+    void resume() {
+        TApplication* app = application();
+        QWidget* focus = app ? app->focusedWidget() : QApplication::focusWidget();
+        if (!(focus && m_window && focus->window() == m_window.data()) && ++m_resumeLooks < kResumeLooks) return;
+        m_resume.stop();
+        if (std::exchange(m_replayPending, false)) flushSessionInput(*m_session);
+        if (std::function<void()> again = std::exchange(m_afterQuestion, {}); again && serverAnswers(m_session))
+            again();
     }
 
     TTerminalMessageHook* m_session;
     QPointer<QWidget> m_window;
+    // The close the question took, carried out should the server answer again while it is up.
+    std::function<void()> m_again;
     QTimer m_watch;
     int m_quietLooks = 0;
+    // After a question that leaves the session: what waits for the session's window.
+    QTimer m_resume;
+    int m_resumeLooks = 0;
+    bool m_replayPending = false;
+    std::function<void()> m_afterQuestion;
     bool m_asking = false;
     bool m_askPosted = false;
 };
@@ -113,11 +218,20 @@ qint64 silentForMs(const TTerminalMessageHook* session) {
     return connection ? connection->serverSilentForMs() : 0;
 }
 
-bool userClose(TTerminalMessageHook* session, QWidget* window) {
+bool userClose(TTerminalMessageHook* session, QWidget* window, std::function<void()> again, Course course) {
     if (!session) return false;
     TSilentServerQuestion* q = TSilentServerQuestion::of(session);
     if (!q) q = new TSilentServerQuestion(session);
-    return q->userClose(window);
+    return q->userClose(window, std::move(again), course);
+}
+
+std::function<void()> postAgain(QObject* receiver, const QEvent* event) {
+    if (!receiver || !event) return {};
+    QPointer<QObject> to(receiver);
+    std::shared_ptr<const QEvent> copy(event->clone());
+    return [to, copy] {
+        if (to) QCoreApplication::postEvent(to.data(), copy->clone());
+    };
 }
 
 bool asking(const TTerminalMessageHook* session) {

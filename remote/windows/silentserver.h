@@ -2,12 +2,14 @@
 // The user's way out of a session whose server has stopped answering.
 //
 // A close the user asks for (the title bar's button or Alt+F4, a form's or a workspace tab's close
-// button, Escape where it closes a form) while the session has waited kSilentServerMs for the
-// server without a word from it asks "O ... Server ainda não respondeu. Deseja encerrar a sessão?"
-// instead of going anywhere; a close that the server has not acted on within that time (it went
-// to the server, or was held back behind an unanswered message) asks the same question once the
-// time has passed. "Sim" ends the session as the user's end (TTerminalThread::endByUser); "Não" or
-// Escape leave it waiting, and the next close asks again.
+// button, Escape where it closes a form; on a 4GL program's window its close and Escape) while the
+// session has waited kSilentServerMs for the server without a word from it asks "O ... Server
+// ainda não respondeu. Deseja encerrar a sessão?" instead of going anywhere; a close that went to
+// the server (or was held back behind an unanswered message) and that the server has not acted on
+// within that time asks the same question once the time has passed. "Sim" ends the session as the
+// user's end (TTerminalThread::endByUser); "Não" or Escape leave it waiting, and the next close asks
+// again. Should the server answer again while the question is up, the question goes by itself and
+// the close that brought it is carried out as it would have gone to a server that answers.
 //
 // The question is a modal box of its own over the window's top-level window, shown from the event
 // loop once the event that brought the close is over - never from inside the window's input hold,
@@ -15,6 +17,10 @@
 // window is doing with its own. One question at a time per session.
 #include <QtGlobal>
 
+#include <functional>
+
+class QEvent;
+class QObject;
 class QWidget;
 class TTerminalMessageHook;
 
@@ -27,10 +33,25 @@ constexpr qint64 kSilentServerMs = 2000;
 // keep it waiting, or there is no session).
 qint64 silentForMs(const TTerminalMessageHook* session);
 
+// What becomes of a close that the question does not take.
+enum class Course {
+    // It goes to the server (sent, or held back behind a waited message): should the server then
+    // stay silent that long, the question comes all the same.
+    ToServer,
+    // The window refuses it by itself (a 4GL program's window): nothing of it waits for the server.
+    Refused,
+};
+
 // The user asked to close `window` (one of the session's): true when the question comes instead
 // (the server has been silent that long; the caller drops the close); false when the close takes
-// its course - and should the server then stay silent that long, the question comes all the same.
-bool userClose(TTerminalMessageHook* session, QWidget* window);
+// its course. `again` carries the close out as the window would with a server that answers: it
+// runs when the server answers again while the question this close brought is up.
+bool userClose(TTerminalMessageHook* session, QWidget* window, std::function<void()> again = {},
+               Course course = Course::ToServer);
+
+// The close carried out again: a copy of `event` posted to `receiver`, should it still be there.
+// (Posted, the copy is not spontaneous: it is not taken for the user's own input a second time.)
+std::function<void()> postAgain(QObject* receiver, const QEvent* event);
 
 // Whether the session's question is up.
 bool asking(const TTerminalMessageHook* session);

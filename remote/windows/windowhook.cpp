@@ -20,6 +20,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <utility>
+
 namespace {
 
 TEventBuffer* sessionBuffer(TTerminalMessageHook* session) { return session ? session->inputBuffer() : nullptr; }
@@ -425,7 +427,11 @@ void TWindowHook::ControlEnter(TObjectHook* control, TFocusEventReason reason) {
 
 // ---- input ----
 
-bool TWindowHook::blockInput(bool block, const char* reason) { return m_input.blockInput(block, reason); }
+bool TWindowHook::blockInput(bool block, const char* reason) {
+    const bool before = m_input.blockInput(block, reason);
+    if (!block && m_closeAfterWait && !m_input.isBlocked()) std::exchange(m_closeAfterWait, {})();
+    return before;
+}
 
 bool TWindowHook::isUserClose(const QEvent* event) const {
     if (event->type() == QEvent::Close) return true;
@@ -443,9 +449,22 @@ bool TWindowHook::queueInputEvent(QEvent* event) {
     // kept the session waiting a while it may have stopped answering for good, and the user
     // decides whether to end the session - at once, or once a close the server has not acted on
     // has waited that long.
-    if (event && isUserClose(event) && silentserver::userClose(terminalHook(), m_windowWidget.data())) {
-        if (event->type() == QEvent::Close) event->ignore();
-        return true;
+    // Should the server answer again while the question is up, the close goes as it would have:
+    // the same event once more, to the widget it was aimed at, once the window waits no more.
+    if (event && isUserClose(event)) {
+        TApplication* app = application();
+        QWidget* aimedAt = app && app->inputReceiver() ? app->inputReceiver() : m_windowWidget.data();
+        auto again = [self = QPointer<TWindowHook>(this), post = silentserver::postAgain(aimedAt, event)] {
+            if (!self || !post) return;
+            if (self->m_input.isBlocked())
+                self->m_closeAfterWait = post;
+            else
+                post();
+        };
+        if (silentserver::userClose(terminalHook(), m_windowWidget.data(), again)) {
+            if (event->type() == QEvent::Close) event->ignore();
+            return true;
+        }
     }
     m_input.setIsMainHook(isMainHook());
     return m_input.queueInputEvent(event);

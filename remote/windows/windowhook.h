@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -119,6 +120,9 @@ protected:
     std::atomic<uint8_t>* m_activationFlag = nullptr;
     uint8_t m_state = 0;
     TWindowInput m_input;
+    // A close the silent server's question took, carried out once the window waits no more: the
+    // server has answered again, and a close that reaches a waiting window would be dropped.
+    std::function<void()> m_closeAfterWait;
     int m_lastWindowState = -1;
     QPointer<TWindow> m_window;
     TObjectHook* m_current = nullptr;

@@ -365,7 +365,11 @@ void TWorkspaceHook::executeAction(int number) {
 }
 
 void TWorkspaceHook::userClosesWorkspace(bool flag) {
-    if (silentserver::userClose(terminalHook(), workspace())) return;
+    QPointer<TWorkspaceHook> self(this);
+    if (silentserver::userClose(terminalHook(), workspace(), [self, flag] {
+            if (self) self->userClosesWorkspace(flag);
+        }))
+        return;
     closeWorkspace(flag);
 }
 
@@ -423,7 +427,11 @@ void TWorkspaceFolderHook::connectSignals() {
 void TWorkspaceFolderHook::onCloseRequested() {
     TWorkspaceFolder* f = folder();
     if (!f) return;
-    if (silentserver::userClose(terminalHook(), f)) return;
+    QPointer<TWorkspaceFolderHook> self(this);
+    if (silentserver::userClose(terminalHook(), f, [self] {
+            if (self) self->onCloseRequested();
+        }))
+        return;
     QWidget* page = f->currentWidget();
     if (auto* ws = qobject_cast<TWorkspace*>(page)) {
         if (TWorkspaceHook* hook = ws->hook()) hook->closeWorkspace(false);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -516,6 +517,70 @@ TEST(SilentServer, ReturnOnTheQuestionEndsTheProgramByItsOwnExit) {
     for (int attempt = 0; attempt < 3 && question.empty(); ++attempt) {
         display.answer(folder, "alt+F4");
         question = display.findWindow("build", 10000);
+    }
+    if (question.empty()) finish(client, 1000);  // ends it
+    ASSERT_FALSE(question.empty()) << display.describeWindows(".") << readAll(home.dir + "/out.txt");
+    int raw = 0;
+    bool ended = false;
+    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+        display.answer(question, "Return");
+        ended = waitFor([&] { return ::waitpid(client, &raw, WNOHANG) == client; }, 20s);
+    }
+    if (!ended) finish(client, 1000);
+    ASSERT_TRUE(ended) << readAll(home.dir + "/out.txt");
+    EXPECT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << " "
+                                << readAll(home.dir + "/out.txt");
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << "the code of a session the user ended";
+    const ts::Result r = server.wait(10s);
+    std::string log;
+    for (const std::string& line : r.log) log += line + "\n";
+    EXPECT_NE(log.find("demo: silent"), std::string::npos) << log;
+}
+
+// The 4GL demonstration whose server stops answering after "Incluir" (Return on the menu's first
+// option): Alt+F4 on its window, refused while the server could still answer ("Cannot be stopped
+// !"), brings the question once the server has been silent for a while, and Return on it ends the
+// program by its own exit, with the code of a session the user ended.
+TEST(SilentServer, ReturnOnTheQuestionEndsA4GLProgramByItsOwnExit) {
+    Home home;
+    Display display;
+    REQUIRE_DISPLAY(display);
+    ts::Script script = patientScript();
+    script.expectHello().reply(ts::BrokerReply::accept());
+    std::atomic<bool> silent{false};
+    ts::demo::Options options;
+    options.silentAfter = [&](const ts::Message& m) {
+        if (m.code != ts::kReturn || m.objectId != ts::demo::kFourGLMain) return false;
+        silent = true;
+        return true;
+    };
+    ts::demo::addDemo(script, options);
+    ts::Server server(std::move(script), kAcceptInScript);
+    server.start();
+    const std::string port = std::to_string(server.port());
+    // A 4GL program makes the client the 4GL product's: the settings file is that brand's.
+    std::filesystem::create_directories(home.dir + "/cfg/dariveriraredid");
+    std::ofstream(home.dir + "/cfg/dariveriraredid/dariveriraredid.ini", std::ios::binary)
+        << "[config]\r\nlastmainprog = DEMO.4gl\r\n[drivers]\r\nactive = demo\r\n[demo]\r\nserver = 127.0.0.1\r\n"
+           "port = " + port + "\r\n";
+    const pid_t client =
+        childproc::start({program(), "-Q", "-Z=127.0.0.1", "-Y=" + port, "-P=DEMO.4gl"}, home.dir + "/out.txt");
+    const std::string window = display.findWindow("4GL$", 60000);
+    if (window.empty()) finish(client, 1000);  // ends it
+    ASSERT_FALSE(window.empty()) << display.describeWindows(".") << readAll(home.dir + "/out.txt")
+                                 << server.wait(1s).text();
+    for (int attempt = 0; attempt < 3 && !silent.load(); ++attempt) {
+        display.answer(window, "Return");
+        waitFor([&] { return silent.load(); }, 10s);
+    }
+    if (!silent.load()) finish(client, 1000);  // ends it
+    ASSERT_TRUE(silent.load()) << "the menu's Incluir did not reach the server";
+    // Alt+F4 until the question is up (the first may come before the server has been silent long
+    // enough, or be let go by the window manager): the critical box's title names the build.
+    std::string question;
+    for (int attempt = 0; attempt < 5 && question.empty(); ++attempt) {
+        display.answer(window, "alt+F4");
+        question = display.findWindow("build", 3000);
     }
     if (question.empty()) finish(client, 1000);  // ends it
     ASSERT_FALSE(question.empty()) << display.describeWindows(".") << readAll(home.dir + "/out.txt");

@@ -1120,10 +1120,11 @@ void serve(Session& s, const Options& options) {
             std::printf("O %5u code 0x%04X fields [%s]\n", m.objectId, m.code, hex(next->body, 256).c_str());
             std::fflush(stdout);
         }
+        if (options.onReceived) options.onReceived(*next);
         if (options.silentAfter && options.silentAfter(m)) {
             s.log("demo: silent");
-            while (s.nextOrClose()) {
-            }
+            while (std::optional<Received> late = s.nextOrClose())
+                if (options.onReceived) options.onReceived(*late);
             s.log("demo: the client closed");
             return;
         }

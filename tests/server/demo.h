@@ -73,7 +73,7 @@
 // "Incluir" asks for every field in turn and shows the values on the window's message line;
 // "Consultar" shows them in the fields again; "Limpar" empties the message line; "Fim" ends the
 // session. Its object ids run from 640 to 679; the form is built by addFourGLForm from the table
-// kFourGLFields, where further field kinds join.
+// kFourGLFields, where further field kinds join. `silentAfter` and `onReceived` hold for it as well.
 #pragma once
 #include "tests/server/server.h"
 
@@ -405,6 +405,10 @@ struct Options {
     // A server that stops answering: once this says so of a message of the client, the server
     // reads on but answers nothing more (not that message either) until the client closes.
     std::function<bool(const Message&)> silentAfter;
+    // Called with every message of the client before the server takes it up. A server that stops
+    // for a while (a real one stopped by a signal and continued later) blocks in it, reading
+    // nothing meanwhile; a test also notes there what reaches the server.
+    std::function<void(const Received&)> onReceived;
     // The server's own timer (0: none): every so many milliseconds, once its last one has its
     // answer, the server sends the meter's next position (ZR_SETMETERPOSITION, waited) on its own,
     // whatever the client is doing; it reaches the client inside its next exchange.

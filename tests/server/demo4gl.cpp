@@ -152,6 +152,14 @@ void serveFourGL(Session& s, const Options& options) {
             std::printf("O %5u code 0x%04X fields [%s]\n", m.objectId, m.code, hex(next->body, 256).c_str());
             std::fflush(stdout);
         }
+        if (options.onReceived) options.onReceived(*next);
+        if (options.silentAfter && options.silentAfter(m)) {
+            s.log("demo: silent");
+            while (std::optional<Received> late = s.nextOrClose())
+                if (options.onReceived) options.onReceived(*late);
+            s.log("demo: the client closed");
+            return;
+        }
         if (m.code != kReturn) {
             // Another waiting message (a ping, the server's pulse) gets its answer.
             if (m.code == kPulseServer)

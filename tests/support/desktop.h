@@ -172,6 +172,17 @@ public:
         m_lastClick = b;
         m_lastClickAt = std::chrono::steady_clock::now();
     }
+    // A real left click on the close button of the title bar the window manager draws around the
+    // widget's top-level window: jwm's last button, at the right end of the bar, as high as the
+    // bar. Placed from the frame the manager announces (its extents), in screen coordinates.
+    void clickTitleBarClose(QWidget* w) const {
+        QWidget* top = w->window();
+        const QRect frame = top->frameGeometry(), inner = top->geometry();
+        const int border = inner.left() - frame.left();
+        const int bar = inner.top() - frame.top() - border;
+        const QPoint p(frame.right() - border - bar / 2, frame.top() + border + bar / 2);
+        xdotool({"mousemove", "--sync", std::to_string(p.x()), std::to_string(p.y()), "click", "1"});
+    }
 
     // The window the window manager holds active (_NET_ACTIVE_WINDOW), as a decimal id.
     std::string activeWindow() const {

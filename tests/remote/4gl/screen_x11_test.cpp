@@ -1,19 +1,26 @@
 // The demonstration's 4GL screen on a real desktop (a private Xvfb with jwm, the client on the xcb
 // platform against the test server's demonstration), driven by real X input and checked on the
-// screen as the X server holds it.
+// screen as the X server holds it. Also the way out of a 4GL program whose server has stopped
+// answering: the close of its window and Escape ask whether to end the session.
 #include "fourglsession.h"
+#include "robot.h"
 
 #include "remote/4gl/actions4gl.h"
 #include "remote/4gl/textinput4gl.h"
 #include "remote/4gl/window4gl.h"
+#include "remote/windows/messagebox.h"
+#include "remote/windows/silentserver.h"
 #include "tests/server/demo.h"
 #include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 // The xcb platform's D-Bus connection keeps a buffer the library never frees.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
@@ -22,10 +29,10 @@ namespace {
 
 namespace demo = ts::demo;
 
-std::unique_ptr<ts::Server> demoServer() {
+std::unique_ptr<ts::Server> demoServer(const demo::Options& options = {}) {
     ts::Script script;
     script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
-    demo::addDemo(script, demo::Options{});
+    demo::addDemo(script, options);
     auto server = std::make_unique<ts::Server>(std::move(script), ts::Server::Options{.acceptWithin = 60s});
     server->start();
     return server;
@@ -156,4 +163,357 @@ TEST(FourGLOnTheDesktop, TheMessageLineShowsWholeWhereItCoversNoFormText) {
     }
     const ts::Result r = server->wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
+}
+
+// ---- a server that stops answering: the way out of a 4GL program ----
+
+namespace silent4gl {
+
+enum class Close { AltF4, Escape, TitleBarButton };
+enum class Reply { Escape, ClickNo, Space, Return, ClickYes };
+
+// What reaches the server, as it saw it.
+struct Seen {
+    std::mutex lock;
+    std::vector<ts::Received> all;
+    void add(const ts::Received& r) {
+        std::lock_guard<std::mutex> g(lock);
+        all.push_back(r);
+    }
+    size_t count() {
+        std::lock_guard<std::mutex> g(lock);
+        return all.size();
+    }
+    std::vector<ts::Received> since(size_t from) {
+        std::lock_guard<std::mutex> g(lock);
+        return from < all.size() ? std::vector<ts::Received>(all.begin() + long(from), all.end())
+                                 : std::vector<ts::Received>();
+    }
+};
+
+// The question to end the session, while it is up.
+TMessageBox* question(FourGLClient& c) {
+    auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || !silentserver::asking(c.session)) return nullptr;
+    return box->textLabel()->text().contains(QStringLiteral("Deseja encerrar a sess")) ? box : nullptr;
+}
+
+QPushButton* buttonOf(TMessageBox* box, const char* caption) {
+    for (QPushButton* b : box->findChildren<QPushButton*>())
+        if (b->text() == QString::fromUtf8(caption)) return b;
+    return nullptr;
+}
+
+// What the application's windows and the session are doing, for a failure's message.
+std::string windowsNow(FourGLClient& c) {
+    const auto name = [](const QObject* o) {
+        return o ? std::string(o->metaObject()->className()) + " \"" + o->objectName().toStdString() + "\""
+                 : std::string("none");
+    };
+    std::string out = "active window: " + name(QApplication::activeWindow()) +
+                      "; modal widget: " + name(QApplication::activeModalWidget()) +
+                      "; focus: " + name(QApplication::focusWidget()) + "; silent for " +
+                      std::to_string(c.ended() ? -1 : silentserver::silentForMs(c.session)) + " ms; asking: " +
+                      (!c.ended() && silentserver::asking(c.session) ? "yes" : "no");
+    if (t4JSMainWindow* w = c.ended() ? nullptr : c.current())
+        out += "; error line: \"" + w->errorText().toStdString() + "\"";
+    return out;
+}
+
+void close(const Desktop& desktop, QWidget* top, Close how) {
+    switch (how) {
+    case Close::AltF4: desktop.key("alt+F4"); break;
+    case Close::Escape: desktop.key("Escape"); break;
+    case Close::TitleBarButton: desktop.clickTitleBarClose(top); break;
+    }
+}
+
+// Closes the 4GL window as a user does until the question is up, then hands it to `onQuestion`
+// (from a timer's step: the question runs its own modal loop). False with the reason when no
+// question came.
+bool closeUntilAsked(const Desktop& desktop, FourGLClient& c, QWidget* top, Close how,
+                     std::function<void(TMessageBox*)> onQuestion, std::string& why) {
+    bool asked = false;
+    Robot robot;
+    robot.then([&] {
+        TMessageBox* box = question(c);
+        if (!box) return false;
+        asked = true;
+        onQuestion(box);
+        return true;
+    });
+    // Again should the window manager have let the first go by.
+    for (int attempt = 0; attempt < 3 && !asked && !c.ended(); ++attempt) {
+        if (!desktop.activate(top)) continue;
+        close(desktop, top, how);
+        pumpUntil([&] { return asked; }, 10s);
+    }
+    if (!asked) why = "no question came: " + windowsNow(c);
+    return asked;
+}
+
+// Answers the question with real input; false with the reason when it stayed up.
+bool closeAndAnswer(const Desktop& desktop, FourGLClient& c, QWidget* top, Close how, Reply answer,
+                    std::string& why) {
+    std::string failure;
+    const bool asked = closeUntilAsked(
+        desktop, c, top, how,
+        [&](TMessageBox* box) {
+            if (!desktop.activate(box)) {
+                failure = "the question could not be activated";
+                return;
+            }
+            switch (answer) {
+            case Reply::Escape: desktop.key("Escape"); break;
+            case Reply::Space: desktop.key("space"); break;
+            case Reply::Return: desktop.key("Return"); break;
+            case Reply::ClickNo:
+            case Reply::ClickYes:
+                if (QPushButton* b = buttonOf(box, answer == Reply::ClickYes ? "&Sim" : "&Não"))
+                    desktop.click(b);
+                else
+                    failure = "no such button in the question";
+                break;
+            }
+        },
+        why);
+    if (!asked) return false;
+    if (!failure.empty()) {
+        why = failure;
+        return false;
+    }
+    if (!pumpUntil([&] { return !question(c) && !silentserver::asking(c.session); }, 10s)) {
+        why = "the question stayed up";
+        return false;
+    }
+    return true;
+}
+
+// The demonstration's 4GL screen, "Incluir" clicked, then the server stops (`options` says how);
+// `typed`: the user types on (12345678 into the postal code, Return, Tab), held by the client.
+struct Running {
+    Seen seen;
+    std::unique_ptr<ts::Server> server;
+    std::unique_ptr<FourGLClient> client;
+    t4JSMainWindow* main = nullptr;
+    QWidget* top = nullptr;
+    size_t seenBeforeClose = 0;
+
+    // `typed`: the postal code typed on meanwhile; `fieldEnded`: Return and Tab after it.
+    bool start(const Desktop& desktop, demo::Options options, bool waitForSilence, bool typed, std::string& why,
+               bool fieldEnded = true) {
+        options.onReceived = [this, then = options.onReceived](const ts::Received& r) {
+            seen.add(r);
+            if (then) then(r);
+        };
+        server = demoServer(options);
+        client = std::make_unique<FourGLClient>(server->port(), std::function<QWidget*()>{}, QStringLiteral("DEMO.4gl"));
+        setBoxShower({});  // the real box, not the tests' recorder
+        main = client->waiting(demo::kFourGLMain);
+        if (!main) {
+            why = "no menu: " + server->wait(1s).text();
+            return false;
+        }
+        top = client->application()->window();
+        top->show();
+        if (!desktop.activate(top)) {
+            why = "the 4GL window could not be activated";
+            return false;
+        }
+        QWidget* include = optionButton(main, "Incluir");
+        if (!include) {
+            why = "no Incluir";
+            return false;
+        }
+        desktop.click(include);
+        if (!pumpUntil([&] { return !main->hasPendingRequest(); }, 10s)) {
+            why = "Incluir was not submitted";
+            return false;
+        }
+        if (typed) {
+            desktop.type("12345678");
+            if (fieldEnded) {
+                desktop.key("Return");
+                desktop.key("Tab");
+            }
+        }
+        if (waitForSilence &&
+            !pumpUntil([&] { return silentserver::silentForMs(client->session) >= silentserver::kSilentServerMs; }, 15s)) {
+            why = "the server never kept the session waiting";
+            return false;
+        }
+        seenBeforeClose = seen.count();
+        return true;
+    }
+};
+
+// The menu's answer to "Incluir" (the server stops there).
+bool isIncluir(const ts::Message& m) { return m.code == ts::kReturn && m.objectId == demo::kFourGLMain; }
+
+struct Case {
+    const char* name;
+    Close close;
+    bool typed;
+    std::vector<Reply> keepWaiting;  // answers that leave the session waiting, in turn
+    Reply last;                      // the answer that ends it
+};
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(Close how, std::ostream* out) { *out << (how == Close::AltF4 ? "Alt+F4" : how == Close::Escape ? "Escape" : "the title bar's close button"); }
+
+// Each close of the 4GL window under a server that stopped answering after "Incluir" brings the
+// question; "Não" and Escape leave the session waiting (the window stays, the server hears nothing),
+// "Sim" (Return, the space bar, a click) ends it as the user's end: the program's own exit with
+// its failure code.
+void endTheSilentSession(const Desktop& desktop, const Case& c) {
+    Running run;
+    std::string why;
+    demo::Options options;
+    options.silentAfter = isIncluir;
+    ASSERT_TRUE(run.start(desktop, options, true, c.typed, why)) << why;
+    FourGLClient& client = *run.client;
+    for (Reply keepWaiting : c.keepWaiting) {
+        ASSERT_TRUE(closeAndAnswer(desktop, client, run.top, c.close, keepWaiting, why)) << why;
+        pumpFor(300ms);
+        ASSERT_FALSE(client.ended()) << "the session waits on";
+        EXPECT_TRUE(run.top->isVisible());
+        EXPECT_NE(run.main->errorText(), QStringLiteral("Cannot be stopped !"));
+    }
+    ASSERT_TRUE(closeAndAnswer(desktop, client, run.top, c.close, c.last, why)) << why;
+    ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 15s));
+    EXPECT_EQ(client.terminal->exitCode(), -1) << "ended by the user";
+    // Nothing of the closes, the answers or the keys typed reached the server.
+    EXPECT_EQ(run.seen.since(run.seenBeforeClose).size(), 0u);
+    const ts::Result r = run.server->wait(10s);
+    std::string log;
+    for (const std::string& line : r.log) log += line + "\n";
+    EXPECT_NE(log.find("demo: silent"), std::string::npos) << log;
+}
+
+}  // namespace silent4gl
+
+using silent4gl::Reply;
+using silent4gl::Close;
+
+class SilentServer4GL : public ::testing::TestWithParam<silent4gl::Case> {
+protected:
+    void SetUp() override {
+        if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    }
+    Desktop desktop;
+};
+
+TEST_P(SilentServer4GL, ACloseAsksToEndTheSession) { silent4gl::endTheSilentSession(desktop, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    OnTheDesktop, SilentServer4GL,
+    ::testing::Values(silent4gl::Case{"AltF4ThenNaoThenReturn", Close::AltF4, true, {Reply::ClickNo}, Reply::Return},
+                      silent4gl::Case{"EscapeThenEscapeThenSpace", Close::Escape, true, {Reply::Escape}, Reply::Space},
+                      silent4gl::Case{"TitleBarButtonThenClickOnSim", Close::TitleBarButton, false, {}, Reply::ClickYes},
+                      silent4gl::Case{"AltF4NothingTypedThenReturn", Close::AltF4, false, {}, Reply::Return}),
+    [](const ::testing::TestParamInfo<silent4gl::Case>& info) { return std::string(info.param.name); });
+
+// A server that answers: the window's close is refused with "Cannot be stopped !" as ever, no
+// question comes and the server hears nothing of it; the program ends by its "Fim".
+class LiveServer4GL : public ::testing::TestWithParam<Close> {
+protected:
+    void SetUp() override {
+        if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    }
+    Desktop desktop;
+};
+
+TEST_P(LiveServer4GL, TheCloseOfTheWindowIsRefused) {
+    const Close how = GetParam();
+    silent4gl::Seen seen;
+    demo::Options options;
+    options.onReceived = [&](const ts::Received& r) { seen.add(r); };
+    const std::unique_ptr<ts::Server> server = demoServer(options);
+    {
+        FourGLClient client(server->port(), {}, QStringLiteral("DEMO.4gl"));
+        setBoxShower({});  // the real box: a question would show
+        t4JSMainWindow* w = client.waiting(demo::kFourGLMain);
+        ASSERT_NE(w, nullptr) << server->wait(1s).text();
+        QWidget* top = client.application()->window();
+        top->show();
+        ASSERT_TRUE(desktop.activate(top));
+        const size_t before = seen.count();
+        bool refused = false;
+        for (int attempt = 0; attempt < 3 && !refused; ++attempt) {
+            ASSERT_TRUE(desktop.activate(top));
+            silent4gl::close(desktop, top, how);
+            refused = pumpUntil([&] { return w->errorText() == QStringLiteral("Cannot be stopped !"); }, 10s);
+        }
+        ASSERT_TRUE(refused) << w->errorText().toStdString();
+        pumpFor(300ms);
+        EXPECT_EQ(silent4gl::question(client), nullptr);
+        EXPECT_FALSE(silentserver::asking(client.session));
+        EXPECT_TRUE(top->isVisible());
+        EXPECT_TRUE(w->hasPendingRequest()) << "the program waits for the user";
+        EXPECT_EQ(seen.count(), before) << "the close reached the server";
+        QWidget* end = optionButton(w, "Fim");
+        ASSERT_NE(end, nullptr);
+        desktop.click(end);
+        ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 20s));
+        EXPECT_EQ(client.terminal->exitCode(), 0);
+    }
+    const ts::Result r = server->wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheDesktop, LiveServer4GL, ::testing::Values(Close::AltF4, Close::TitleBarButton),
+                         [](const ::testing::TestParamInfo<Close>& info) {
+                             return std::string(info.param == Close::AltF4 ? "AltF4" : "TitleBarButton");
+                         });
+
+// The server stops after "Incluir" and comes back while the question is up: the question goes by
+// itself and the close is refused as with a server that answers ("Cannot be stopped !"); the
+// program goes on, and what the user typed meanwhile reaches it with the Return that follows.
+TEST(FourGLOnTheDesktop, TheServerThatAnswersAgainTakesTheQuestionDown) {
+    Desktop desktop;
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    std::atomic<bool> stopped{false}, resumed{false};
+    demo::Options options;
+    options.onReceived = [&](const ts::Received& r) {
+        if (!silent4gl::isIncluir(r.message) || stopped.exchange(true)) return;
+        for (int i = 0; i < 3000 && !resumed.load(); ++i) std::this_thread::sleep_for(10ms);
+    };
+    silent4gl::Running run;
+    std::string why;
+    ASSERT_TRUE(run.start(desktop, options, true, true, why, false)) << why;
+    FourGLClient& client = *run.client;
+    bool takenDown = false;
+    ASSERT_TRUE(silent4gl::closeUntilAsked(
+        desktop, client, run.top, Close::AltF4,
+        [&](TMessageBox* box) {
+            QPointer<TMessageBox> shown(box);
+            resumed = true;
+            takenDown = pumpUntil([&] { return !shown || !shown->isVisible(); }, 10s);
+            if (shown && shown->isVisible()) shown->reject();  // (so that the test ends)
+        },
+        why))
+        << why;
+    EXPECT_TRUE(takenDown) << "the question stayed up";
+    ASSERT_TRUE(pumpUntil([&] { return !silentserver::asking(client.session); }, 10s));
+    EXPECT_FALSE(client.ended());
+    EXPECT_TRUE(pumpUntil([&] { return run.main->errorText() == QStringLiteral("Cannot be stopped !"); }, 10s))
+        << run.main->errorText().toStdString();
+    // The postal code typed while the server was stopped is in its field, and goes with the Return.
+    auto* cep = qobject_cast<t4JSInputHook*>(client.session->findObjectHook(demo::kFourGLPostalCode));
+    ASSERT_TRUE(cep && cep->field());
+    ASSERT_TRUE(pumpUntil([&] { return run.main->hasPendingRequest() && cep->field()->fieldWidget()->hasFocus(); }, 10s));
+    EXPECT_EQ(run.seen.since(run.seenBeforeClose).size(), 0u) << "nothing reached the server before the Return";
+    desktop.key("Return");
+    bool answered = false;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            for (const ts::Received& r : run.seen.since(run.seenBeforeClose))
+                if (r.message.code == ts::kReturn && r.message.objectId == demo::kFourGLPostalCode) {
+                    const auto fields = ts::decodeFields(r.body, ts::parseKinds(kAnswerKinds));
+                    EXPECT_EQ(fields.at(1).bytes, "12345-678") << "key " << fields.at(2).bytes << " last " << fields.at(3).bytes;
+                    answered = true;
+                }
+            return answered;
+        },
+        20s));
+    EXPECT_FALSE(client.ended());
 }

@@ -962,9 +962,10 @@ TEST(Session, AServerThatClosesWhileTheSessionIsIdleEndsItAtOnce) {
 // The main session ends while a further session is still connecting to a broker that accepts but
 // never replies: the program ends within 2 s (the bound, the wait limit here) - the connecting
 // session is given up, its socket closed and its thread joined - instead of when the broker's reply
-// time runs out. The server's quit (ZR_QUIT, the answer to a pulse while the server's own request
-// to open the session waits for the start: the quit first asks the further sessions to go), and a
-// main server that goes away while the user's program opens the further session.
+// time runs out. The server's quit (ZR_QUIT, sent on its own after its request to open the session,
+// with the server's default pulse: the request is answered before the start, so the main session
+// reads on and the quit first asks the further sessions to go), and a main server that goes away
+// while the user's program opens the further session.
 TEST(Session, TheMainSessionsEndEndsTheProgramWhileAFurtherSessionStillConnects) {
     enum class How { ServerQuits, MainServerGoes };
     for (How how : {How::ServerQuits, How::MainServerGoes}) {
@@ -979,22 +980,26 @@ TEST(Session, TheMainSessionsEndEndsTheProgramWhileAFurtherSessionStillConnects)
             endedAt = Clock::now();
             ended = true;
         };
+        std::atomic<int> requestAnswers{0};
         ts::Script mainScript = accepted();
         mainScript.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted);
         if (how == How::ServerQuits) {
             mainScript
-                .send({ts::Message{1, ZR_SETPULSETIMEOUT, {ts::f::Int(1)}},
-                       ts::Message{1,
-                                   ZR_CREATESESSION | BIT_COMMIT,
-                                   {ts::f::String("VENDAS"), ts::f::HandleC(0), ts::f::String("MATA410"),
-                                    ts::f::StringList({"x"}), ts::f::String("chave")}}})
-                .expect(ZR_PULSESERVER, 1)
+                .send(ts::Message{1,
+                                  ZR_CREATESESSION | BIT_COMMIT,
+                                  {ts::f::String("VENDAS"), ts::f::HandleC(0), ts::f::String("MATA410"),
+                                   ts::f::StringList({"x"}), ts::f::String("chave")}})
                 .call("the further session is connecting", waitForTheBroker)
                 .call("quit", [&](ts::Session& s) {
                     mark(s);
                     s.sendPack({ts::Message{1, ts::kQuit, {}}});
                 })
-                .expectClosed();
+                // the request's answer (before the quit or after it), then nothing until the close
+                .call("until closed", [&](ts::Session& s) {
+                    while (std::optional<ts::Received> r = s.nextOrClose())
+                        if (r->message.code == ts::kReturn && r->message.objectId == 1) ++requestAnswers;
+                        else throw ts::ScriptError("unexpected code " + std::to_string(r->message.code));
+                });
         } else {
             mainScript.answer(1).call("the further session is connecting", waitForTheBroker).call("gone", mark).close();
         }
@@ -1030,9 +1035,12 @@ TEST(Session, TheMainSessionsEndEndsTheProgramWhileAFurtherSessionStillConnects)
         ASSERT_NE(goneAt, Clock::time_point{}) << "not ended within 2 s: " << terminal.sessionCount() << " sessions left";
         EXPECT_LE(goneAt - endedAt, 2s);
         EXPECT_EQ(terminal.session(2), nullptr);
+        ts::Result m = mainServer.wait(10s);
+        EXPECT_TRUE(m.ok) << m.text();
         if (how == How::ServerQuits) {
             EXPECT_EQ(terminal.exitCode(), 0);
             EXPECT_TRUE(client.boxes.boxes.empty());
+            EXPECT_EQ(requestAnswers.load(), 1) << "the request to open the session answered once";
         } else {
             EXPECT_EQ(terminal.exitCode(), -1);
             ASSERT_EQ(client.boxes.boxes.size(), 1u);
@@ -1041,8 +1049,6 @@ TEST(Session, TheMainSessionsEndEndsTheProgramWhileAFurtherSessionStillConnects)
         }
         ts::Result b = broker.wait(10s);
         EXPECT_TRUE(b.ok) << "the broker's connection is closed: " << b.text();
-        ts::Result m = mainServer.wait(10s);
-        EXPECT_TRUE(m.ok) << m.text();
     }
 }
 

@@ -37,6 +37,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <string>
 
@@ -730,6 +733,159 @@ void topLevelForm(const Desktop& desktop, Answer last, bool waitedClick) {
     EXPECT_TRUE(silent.load());
 }
 
+// ---- the server answers again while the question is up ----
+
+// How the user closes the window whose server stops: Alt+F4 on the top window, or Escape in the
+// form (the demonstration's form closes on Escape).
+enum class Close { AltF4, Escape };
+
+// The close as a user makes it, until the question is up; `whileAsked` runs from a timer's step
+// inside the question's loop. False with the reason when no question came.
+bool closeUntilAsked(const Desktop& desktop, SessionClient& c, QWidget* top, QWidget* form, Close how,
+                     const std::function<void(TMessageBox*)>& whileAsked, std::string& why) {
+    bool asked = false;
+    Robot robot;
+    robot.then([&] {
+        TMessageBox* box = question(c);
+        if (!box) return false;
+        asked = true;
+        whileAsked(box);
+        return true;
+    });
+    for (int attempt = 0; attempt < 3 && !asked && !c.ended(); ++attempt) {
+        if (!desktop.activate(top)) continue;
+        if (how == Close::Escape) {
+            form->activateWindow();
+            pumpFor(200ms);
+        }
+        desktop.key(how == Close::AltF4 ? "alt+F4" : "Escape");
+        pumpUntil([&] { return asked; }, 10s);
+    }
+    if (!asked) why = "no question came: " + windowsNow();
+    return asked;
+}
+
+// The server stops on a click the form waits for and comes back (it answers the click) while the
+// question is up: the question goes by itself, and the close that brought it is carried out as it
+// would have gone to a server that answers - it reaches the server after the click's answer, and
+// the server ends the form and the session (the program's exit without failure).
+void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
+    constexpr uint16_t kForm = 100, kButton = 101, kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2;
+    constexpr uint16_t kSetBounds = 0x00C6, kShow = 0x00F7, kFormActivate = 0x8062, kSysClose = 0x80FA;
+    constexpr uint16_t kCreatePushButton = 0x0043, kSetParentWindow = 0x00E9, kHasSrvClick = 0x0085, kClick = 0x8021;
+    registerEntryHooks();
+    registerControlHooks();
+    std::atomic<bool> stopped{false}, resumed{false};
+    const auto stopOnTheClick = [&](const ts::Message& m, uint16_t button) {
+        if (m.code != kClick || m.objectId != button || stopped.exchange(true)) return;
+        for (int i = 0; i < 3000 && !resumed.load(); ++i) std::this_thread::sleep_for(10ms);
+    };
+    // What reached the server, in order.
+    std::mutex lock;
+    std::vector<ts::Message> seen;
+    const auto note = [&](const ts::Message& m) {
+        std::lock_guard<std::mutex> g(lock);
+        seen.push_back(m);
+    };
+    Responder responder;
+    responder.quiet = 60s;
+    std::unique_ptr<ts::Server> server;
+    if (topLevel) {
+        server = std::make_unique<ts::Server>(
+            responder.script({{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
+                              {kForm, kSetStyle, {f::Int(ts::demo::kFormStyle)}},
+                              {kForm, kSetText, {f::String("Pedidos")}},
+                              {kForm, kSetBounds, {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400), f::Coords(300)}},
+                              {1, kCreatePushButton, {f::HandleC(kButton), f::HandleC(kForm)}},
+                              {kButton, kSetParentWindow, {f::HandleC(kForm)}},
+                              {kButton, kSetText, {f::String("Gravar")}},
+                              {kButton, kSetBounds, {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
+                              {kButton, kHasSrvClick, {f::Boolean(true)}},
+                              {kForm, kShow, {}},
+                              {kForm, kFormActivate, {}}},
+                             [&](ts::Session& s, const ts::Message& m, bool& done) {
+                                 note(m);
+                                 stopOnTheClick(m, kButton);
+                                 return endFormOnClose(s, m, done, kForm);
+                             }),
+            ts::Server::Options{.acceptWithin = 60s});
+    } else {
+        ts::demo::Options options;
+        options.onReceived = [&](const ts::Received& r) {
+            note(r.message);
+            stopOnTheClick(r.message, ts::demo::kTopButton);
+        };
+        ts::Script script;
+        script.timeout(60s).expectHello({}, true).reply(ts::BrokerReply::accept());
+        ts::demo::addDemo(script, options);
+        server = std::make_unique<ts::Server>(std::move(script), ts::Server::Options{.acceptWithin = 60s});
+    }
+    server->start();
+    SessionClient client(server->port());
+    setBoxShower({});  // the real box, not the tests' recorder
+    const uint16_t formId = topLevel ? kForm : ts::demo::kFormId;
+    const uint16_t buttonId = topLevel ? kButton : ts::demo::kTopButton;
+    QPointer<TWindowHook> hook;
+    QPointer<QWidget> form;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (client.ended()) return true;
+            hook = hookOf<TWindowHook>(client, formId);
+            form = hook ? hook->widget() : nullptr;
+            return form && form->isVisible() && hook->blockCount() == 0;
+        },
+        60s) &&
+                !client.ended())
+        << server->wait(1s).text();
+    QWidget* top = form->window();
+    if (!topLevel) {
+        auto* ws = hookOf<TWorkspaceHook>(client, ts::demo::kWorkspace);
+        ASSERT_NE(ws, nullptr);
+        top = ws->workspace()->parentFolder();
+    }
+    TButton* button = hookOf<TButtonHook>(client, buttonId)->button();
+    ASSERT_TRUE(desktop.activate(top));
+    form->activateWindow();
+    button->setFocus();
+    ASSERT_TRUE(pumpUntil([&] { return button->hasFocus(); }, 10s)) << windowsNow();
+    desktop.key("space");
+    ASSERT_TRUE(pumpUntil([&] { return hook && hook->blockCount() > 0; }, 10s)) << "the click waits";
+    ASSERT_TRUE(pumpUntil([&] { return silentserver::silentForMs(client.session) >= silentserver::kSilentServerMs; }, 15s));
+    const size_t before = [&] {
+        std::lock_guard<std::mutex> g(lock);
+        return seen.size();
+    }();
+    bool takenDown = false;
+    std::string why;
+    ASSERT_TRUE(closeUntilAsked(
+        desktop, client, top, form, how,
+        [&](TMessageBox* box) {
+            QPointer<TMessageBox> shown(box);
+            resumed = true;
+            takenDown = pumpUntil([&] { return !shown || !shown->isVisible(); }, 10s);
+            if (shown && shown->isVisible()) shown->reject();  // (so that the test ends)
+        },
+        why))
+        << why;
+    EXPECT_TRUE(takenDown) << "the question stayed up: " << windowsNow();
+    ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 20s)) << "the close was lost: " << windowsNow();
+    EXPECT_EQ(client.terminal->exitCode(), 0) << "ended by the server";
+    std::vector<ts::Message> after;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        after.assign(seen.begin() + long(before), seen.end());
+    }
+    // The close, once: the form's (Escape, a top-level form's close) or the workspace's (the top
+    // folder's close).
+    const uint16_t closeCode = topLevel || how == Close::Escape ? kSysClose : ts::demo::kWorkspaceClose;
+    const uint16_t closeId = topLevel || how == Close::Escape ? formId : ts::demo::kWorkspace;
+    int closes = 0;
+    for (const ts::Message& m : after) closes += m.code == closeCode && m.objectId == closeId;
+    EXPECT_EQ(closes, 1) << "the close carried out once";
+    EXPECT_TRUE(takenDown);
+    server->wait(10s);
+}
+
 }  // namespace silent
 
 using silent::Answer;
@@ -749,3 +905,9 @@ TEST_F(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenSimsMnemonic) { sile
 // itself a few seconds later, and Return ends the session.
 TEST_F(SilentServerOnTheDesktop, DemonstrationUnansweredCloseThenReturn) { silent::demonstration(desktop, Answer::Return, false); }
 TEST_F(SilentServerOnTheDesktop, TopLevelFormUnansweredCloseThenReturn) { silent::topLevelForm(desktop, Answer::Return, false); }
+
+// (c) The server comes back while the question is up: the question goes and the close goes on to
+// the server - Alt+F4 on a top-level form and on the demonstration's folder, Escape in its form.
+TEST_F(SilentServerOnTheDesktop, ServerBackTopLevelFormAltF4) { silent::serverComesBack(desktop, true, silent::Close::AltF4); }
+TEST_F(SilentServerOnTheDesktop, ServerBackDemonstrationAltF4) { silent::serverComesBack(desktop, false, silent::Close::AltF4); }
+TEST_F(SilentServerOnTheDesktop, ServerBackDemonstrationEscape) { silent::serverComesBack(desktop, false, silent::Close::Escape); }
