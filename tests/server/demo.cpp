@@ -896,7 +896,7 @@ std::vector<Message> formMessages(const Options& options) {
     m.push_back({kBrowse, kSetAlign, {f::Int(5)}});  // fills the column below the tool bar
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
     for (Message& b : pager.setup()) m.push_back(std::move(b));
-    for (Message& b : pager.page(8)) m.push_back(std::move(b));
+    for (Message& b : pager.page(kBrowsePageRows)) m.push_back(std::move(b));
     m.push_back({kBrowse, kShow, {}});
     addTree(m, y + 180);
     m.push_back({kFormId, kShow, {}});
@@ -1023,7 +1023,9 @@ void serve(Session& s, const Options& options) {
     std::vector<int64_t> chartIds;
     bool chartAsked = false;
     Message heldState{0, 0, {}};
-    browse::Pager pager(kBrowse, kBrowseRecords, 3);
+    // The browse shows the form's first page until it asks for another: a row selected before
+    // that is answered with a page of the same rows.
+    browse::Pager pager(kBrowse, kBrowseRecords, 3, 0, kBrowsePageRows);
     TreeServer tree;
     PaintBoard board;
     PreviewWindow previews;
