@@ -1196,6 +1196,8 @@ void serve(Session& s, const Options& options) {
         if (state == State::Running && tree.react(s, options, m, next->body)) {
             continue;
         } else if (state == State::Running && pager.react(m, next->body, page)) {
+            s.log("demo: browse at record " + std::to_string(pager.current()) + ", a page of " +
+                  std::to_string(pager.lastPageSize()) + " rows from record " + std::to_string(pager.top()));
             // the page goes out before the request's answer, inside the client's exchange
             send(s, page);
         } else if (m.code == kClick && m.objectId == kFileButton && state == State::Running && !askingFile) {
