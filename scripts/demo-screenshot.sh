@@ -15,7 +15,8 @@ if [ "${LF_SCREENSHOT_INNER:-}" != 1 ]; then
     cmake -S "$ROOT" -B "$B" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLF_TESTS=ON \
           -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   fi
-  cmake --build "$B" -j "$JOBS" --target lumenfront lf-testserver
+  # the chart on the form's first page is drawn by the charts plugin
+  cmake --build "$B" -j "$JOBS" --target lumenfront lf-testserver lf_plugin_charts
   exec env LF_SCREENSHOT_INNER=1 LF_BUILD="$B" xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$OUT"
 fi
 

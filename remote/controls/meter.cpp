@@ -24,8 +24,14 @@ void TMeter::computeScale() {
 
 void TMeter::setTotal(int total) {
     m_total = total;
-    if (m_fast) computeScale();
-    else m_bar->setRange(0, total);
+    if (m_fast) {
+        computeScale();
+    } else {
+        m_bar->setRange(0, total);
+        // The stored position, which the bar may not have taken: given in fast mode, or outside
+        // the range the bar had then.
+        m_bar->setValue(m_position);
+    }
 }
 
 void TMeter::setPosition(int position) {
@@ -46,16 +52,22 @@ void TMeter::setFastMode(bool on) {
         m_bar->hide();
     } else {
         m_bar->resize(size());
+        m_bar->setValue(m_position);  // a position given in fast mode
         m_bar->show();
     }
 }
 
+void TMeter::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    m_bar->resize(size());
+}
+
 void TMeter::paintEvent(QPaintEvent*) {
-    setPosition(m_position);
-    if (!m_fast) {
-        m_bar->resize(size());
-        return;
-    }
+    // The bar paints itself, after the meter, within this same paint: the position reaches it as
+    // it comes (above), never from here, where its new value would repaint it at once from inside
+    // a paint (which the toolkit refuses with "Recursive repaint detected").
+    if (!m_fast) return;
+    setPosition(m_position);  // the fill for the current size
     QPainter p(this);
     p.drawRect(0, 0, width() - 2, height() - 2);
     // Without a positive total there is no scale: the outline alone.

@@ -15,11 +15,15 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -165,6 +169,10 @@ TMessageBox::TMessageBox(const QString& text, const QString& title, int icon, in
     }
     if (m_button1) m_button1->setFocus(Qt::OtherFocusReason);
     else if (m_button2) m_button2->setFocus(Qt::OtherFocusReason);
+    // Never wider than the screen, whatever the title's length.
+    const QScreen* shownOn = screen();
+    const int room = shownOn ? shownOn->availableGeometry().width() : 0;
+    setMinimumWidth(room > 0 ? std::min(titleWidth(title), room) : titleWidth(title));
     adjustSize();
     if (isInWorkspace()) setBounds(0, 0, width() + 7, height() + 30, false);
     if (currentThemeId() == 1) {
@@ -210,6 +218,19 @@ void TMessageBox::layOutOptions(const QString& text) {
     layout()->activate();
     adjustSize();
     if (isInWorkspace()) setBounds(0, 0, width() + 7, height() + 30, false);
+}
+
+int TMessageBox::titleWidth(const QString& title) {
+    // The title bar is the window manager's, drawn in a font of its own, and a title longer than
+    // the bar is cut in its middle: the box is made wide enough for the title in a bold 12-point
+    // sans (a common title font, as wide as the widest of them), beside room for the frame's icon
+    // and three buttons of the bar's height, and the frame's borders.
+    QFont font(QStringLiteral("Sans"));
+    font.setPointSize(12);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar = metrics.height() + 8;
+    return metrics.horizontalAdvance(title) + 4 * bar + 16;
 }
 
 QPushButton* TMessageBox::makeButton(int kind) {

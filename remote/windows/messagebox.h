@@ -57,6 +57,8 @@ public:
     static QString caption(int kind);
     // The answer code the server gets for a close with this result: 1, 6, 7 or 2.
     static int answerCode(int result);
+    // The width a box needs to show this title whole in a window manager's title bar.
+    static int titleWidth(const QString& title);
 
 public slots:
     void buttonClicked();

@@ -5,8 +5,8 @@
 
 namespace ts::browse {
 
-Pager::Pager(uint16_t id, int records, int columns, int scrollKind)
-    : m_id(id), m_records(records), m_columns(columns), m_scrollKind(scrollKind) {}
+Pager::Pager(uint16_t id, int records, int columns, int scrollKind, int pageSize)
+    : m_id(id), m_records(records), m_columns(columns), m_scrollKind(scrollKind), m_pageSize(std::max(0, pageSize)) {}
 
 std::string Pager::text(int record, int column) {
     char buf[64];
@@ -31,7 +31,8 @@ std::vector<Message> Pager::setup() const {
     return m;
 }
 
-std::vector<Message> Pager::page(int pageSize) const {
+std::vector<Message> Pager::page(int pageSize) {
+    m_pageSize = std::max(0, pageSize);
     std::vector<Message> m{{m_id, kClearData, {}}};
     for (int i = 0; i < pageSize && m_top + i <= m_records; ++i) {
         std::vector<std::string> items;
@@ -106,7 +107,6 @@ bool Pager::react(const Message& request, const std::string& body, std::vector<M
     }
     m_top = std::clamp(m_top, 1, lastTop);
     if (m_current < m_top) m_top = m_current;
-    m_pageSize = p;
     out = page(p);
     return true;
 }

@@ -43,8 +43,10 @@ constexpr uint16_t kGetDadosDelete = 0x806B;
 
 class Pager {
 public:
-    // `records` records of `columns` columns; `scrollKind` 0 (a scroll bar) or 1 (buttons).
-    Pager(uint16_t id, int records, int columns, int scrollKind = 0);
+    // `records` records of `columns` columns; `scrollKind` 0 (a scroll bar) or 1 (buttons);
+    // `pageSize` the rows of the page the browse shows before it asks for any (a page made by
+    // another pager, sent with the form).
+    Pager(uint16_t id, int records, int columns, int scrollKind = 0, int pageSize = 0);
 
     uint16_t id() const { return m_id; }
     int top() const { return m_top; }
@@ -55,10 +57,12 @@ public:
 
     // The column definitions and the scroll kind.
     std::vector<Message> setup() const;
-    // The page for `pageSize` rows: cleared rows, the lines, end of text, end of paint, scroll position.
-    std::vector<Message> page(int pageSize) const;
+    // The page for `pageSize` rows: cleared rows, the lines, end of text, end of paint, scroll
+    // position. The size is the browse's page from then on.
+    std::vector<Message> page(int pageSize);
     // A navigation request of the browse (`body` its fields as received) moves the cursor; true
-    // and the page in `out` when it was one.
+    // and the page in `out` when it was one. A request without a page size (a row selected)
+    // answers with a page of the size the browse shows.
     bool react(const Message& request, const std::string& body, std::vector<Message>& out);
 
 private:

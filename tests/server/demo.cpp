@@ -901,7 +901,7 @@ std::vector<Message> formMessages(const Options& options) {
     m.push_back({kBrowse, kSetAlign, {f::Int(5)}});  // fills the column below the tool bar
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
     for (Message& b : pager.setup()) m.push_back(std::move(b));
-    for (Message& b : pager.page(8)) m.push_back(std::move(b));
+    for (Message& b : pager.page(kBrowsePageRows)) m.push_back(std::move(b));
     m.push_back({kBrowse, kShow, {}});
     addTree(m, y + 180);
     m.push_back({kFormId, kShow, {}});
@@ -1028,7 +1028,9 @@ void serve(Session& s, const Options& options) {
     std::vector<int64_t> chartIds;
     bool chartAsked = false;
     Message heldState{0, 0, {}};
-    browse::Pager pager(kBrowse, kBrowseRecords, 3);
+    // The browse shows the form's first page until it asks for another: a row selected before
+    // that is answered with a page of the same rows.
+    browse::Pager pager(kBrowse, kBrowseRecords, 3, 0, kBrowsePageRows);
     TreeServer tree;
     // A verdict the server thinks over (options.consentDelayMs): sent once its meter has spoken.
     struct {
@@ -1232,6 +1234,8 @@ void serve(Session& s, const Options& options) {
         if (state == State::Running && tree.react(s, options, m, next->body, consent)) {
             continue;
         } else if (state == State::Running && pager.react(m, next->body, page)) {
+            s.log("demo: browse at record " + std::to_string(pager.current()) + ", a page of " +
+                  std::to_string(pager.lastPageSize()) + " rows from record " + std::to_string(pager.top()));
             // the page goes out before the request's answer, inside the client's exchange
             send(s, page);
         } else if (m.code == kClick && m.objectId == kFileButton && state == State::Running && !askingFile) {

@@ -121,6 +121,8 @@ constexpr uint16_t kOkButton = 241;
 constexpr uint16_t kCancelButton = 242;
 constexpr uint16_t kRadioGroup = 243;
 constexpr int kBrowseRecords = 250;
+// The rows of the browse's first page, sent with the form before the browse has asked for any.
+constexpr int kBrowsePageRows = 8;
 constexpr uint16_t kCalendar = 300;
 constexpr uint16_t kWorkTime = 301;
 // The scheduling grid filling the folder's third page ("Agenda"): three rooms over the week from

@@ -691,6 +691,47 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     endDemoSession(c, server);
 }
 
+// The browse's first request in a fresh session is a row selected on the page the form brought
+// (a click): the answer is that page again with the row current, not a page of one row.
+TEST(Demo, ARowSelectedBeforeAnyScrollKeepsTheFirstPage) {
+    for (int row : {1, 2, ts::demo::kBrowsePageRows}) {
+        SCOPED_TRACE(row);
+        ts::Script script;
+        ts::demo::addDemo(script, {});
+        ts::Server server(std::move(script));
+        server.start();
+        RawClient c(server.port());
+        ASSERT_TRUE(c.ok());
+        c.sendOne(1, ts::demo::kAnnounce, {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO"), ts::f::HandleT(0)});
+        std::vector<ts::RawMessage> pack = c.readPack();
+        ASSERT_FALSE(pack.empty());
+        int firstPageRows = 0;
+        for (const ts::RawMessage& m : pack) firstPageRows += m.objectId == ts::demo::kBrowse && m.code == ts::browse::kLineText;
+        EXPECT_EQ(firstPageRows, ts::demo::kBrowsePageRows);
+        c.sendOne(ts::demo::kBrowse, ts::browse::kRowSelected, {ts::f::Int(row)});
+        pack = c.readPack();
+        ASSERT_EQ(pack.size(), 1u + size_t(ts::demo::kBrowsePageRows) + 3u);  // cleared rows, the lines, end of text, end of paint, position
+        EXPECT_EQ(pack[0].code, ts::browse::kClearData);
+        for (int i = 0; i < ts::demo::kBrowsePageRows; ++i) {
+            const ts::RawMessage& m = pack[size_t(i) + 1];
+            ASSERT_EQ(m.code, ts::browse::kLineText) << i;
+            const auto line = ts::decodeFields(m.body, ts::parseKinds("Int StringList"));
+            EXPECT_EQ(line.at(0).integer, i + 2);
+            EXPECT_EQ(line.at(1).items.at(0), "C" + ts::browse::Pager::text(1 + i, 1));
+        }
+        const size_t end = size_t(ts::demo::kBrowsePageRows) + 1;
+        EXPECT_EQ(pack[end].code, ts::browse::kEndText);
+        EXPECT_EQ(ts::decodeFields(pack[end].body, ts::parseKinds("Int")).at(0).integer, row);  // the row is current
+        EXPECT_EQ(ts::decodeFields(pack[end + 2].body, ts::parseKinds("Int Int")),
+                  (std::vector<ts::Field>{ts::f::Int(row), ts::f::Int(ts::demo::kBrowseRecords)}));
+        pack = c.readPack();
+        ASSERT_EQ(pack.size(), 1u);
+        EXPECT_EQ(pack[0].code, ts::kReturn);
+        EXPECT_EQ(pack[0].objectId, ts::demo::kBrowse);
+        endDemoSession(c, server);
+    }
+}
+
 // A client that says nothing gets its form once the server's wait for its first message runs
 // out; its announcement, coming after the form, is answered by the end of the session only, as
 // when it comes first (an answer would end the client's exchange before the session's end).

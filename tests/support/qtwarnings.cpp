@@ -1,6 +1,7 @@
 // Linked into every GoogleTest program: a call made by a method, signal or slot name that does not
 // exist only makes Qt print a warning and go on. Here the warning fails the running test, so such a
-// call cannot hide in a passing suite.
+// call cannot hide in a passing suite. So does a widget repainted at once from inside a paint,
+// which the toolkit refuses with a warning and leaves unpainted.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -25,8 +26,11 @@ bool namesMissingMember(const QString& text) {
            text.contains(QLatin1String("No such slot"));
 }
 
+bool isRecursiveRepaint(const QString& text) { return text.contains(QLatin1String("Recursive repaint detected")); }
+
 void failOnMissingMember(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtWarningMsg && namesMissingMember(text)) ADD_FAILURE() << "Qt warning: " << text.toStdString();
+    if (type == QtWarningMsg && (namesMissingMember(text) || isRecursiveRepaint(text)))
+        ADD_FAILURE() << "Qt warning: " << text.toStdString();
     if (previousHandler) previousHandler(type, context, text);
 }
 

@@ -7,6 +7,7 @@
 #include "remote/messages/all_messages.h"
 
 #include <QProgressBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,30 @@ TEST(Meter, FastModeOffBringsTheBarBack) {
     EXPECT_TRUE(h.meter->progressBar()->isHidden());
     position(h.hook, 100);
     EXPECT_EQ(h.meter->fillRect().width(), 100.0);
+}
+
+// Painted on the screen (the window's own paint, not a grab): the bar shows the stored position
+// without being repainted from inside the meter's paint, which the toolkit refuses with a warning
+// that fails the test. Before any position (the bar has no value yet), and after a position given
+// in fast mode.
+TEST(Meter, ThePaintOnTheScreenRepaintsNothingFromInside) {
+    MeterHost h;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.window));
+    auto painted = [&] {
+        h.window.update();
+        waitFor([] { return false; }, 100);  // the window's paint, through the event loop
+    };
+    painted();
+    EXPECT_EQ(h.meter->position(), 0);
+    fast(h.hook, true);
+    position(h.hook, 60);
+    painted();
+    fast(h.hook, false);
+    painted();
+    EXPECT_EQ(h.meter->progressBar()->value(), 60);
+    position(h.hook, 70);
+    painted();
+    EXPECT_EQ(h.meter->progressBar()->value(), 70);
 }
 
 TEST(Meter, SetPropertyIsConsumed) {

@@ -17,10 +17,13 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -88,6 +91,33 @@ TEST_F(BoxesTest, FlagsGiveButtonsOrderFocusAndIcon) {
         QAbstractButton* last = box->secondButton() ? box->secondButton() : box->firstButton();
         EXPECT_EQ(last->geometry().right(), box->width() - 1 - box->contentsMargins().right() - 10);
         if (box->secondButton()) EXPECT_GT(box->secondButton()->x(), box->firstButton()->x());
+        delete box;
+    }
+}
+
+// The title bar is the window manager's, which cuts a title longer than the box in its middle:
+// the box grows to its title (a short one leaves it to its contents), never wider than the screen.
+TEST_F(BoxesTest, TheBoxIsWideEnoughForItsTitle) {
+    struct Row {
+        const char* name;
+        QString title;
+    } rows[] = {{"short", QStringLiteral("T")},
+                {"the demonstration's", QString::fromUtf8("lumenfront - demonstração")},
+                {"the client's own", criticalDialogTitle()},
+                {"huge", QString(20000, QLatin1Char('x'))}};
+    auto* plain = new TMessageBox(QStringLiteral("Deseja fechar o formulário?"), QString(), TMessageBox::Question,
+                                  TMessageBox::Yes, TMessageBox::No, nullptr);
+    const int contents = plain->width();
+    delete plain;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto* box = new TMessageBox(QStringLiteral("Deseja fechar o formulário?"), r.title, TMessageBox::Question,
+                                    TMessageBox::Yes, TMessageBox::No, nullptr);
+        box->show();
+        const int screen = box->screen()->availableGeometry().width();
+        EXPECT_EQ(box->width(), std::max(contents, std::min(TMessageBox::titleWidth(r.title), screen)));
+        EXPECT_LE(box->width(), screen);
+        if (r.title.size() > 1) EXPECT_GT(box->width(), contents);
         delete box;
     }
 }

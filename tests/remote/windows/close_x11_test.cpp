@@ -24,6 +24,7 @@
 #include "tests/support/unavailable.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QWindow>
 #include <QMdiSubWindow>
 #include <QMdiArea>
@@ -36,10 +37,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <map>
+#include <utility>
 #include <thread>
 #include <string>
 
@@ -135,16 +139,17 @@ struct DemoOnDesktop {
     QPointer<TWindowHook> hook;
     bool formShownUntilItWent = false;
 
-    static ts::Script script() {
+    static ts::Script script(const ts::demo::Options& options) {
         ts::Script s;
         // The demonstration waits for the user: a loaded machine may leave the client quiet for
         // seconds between the window manager's events (and start it slowly).
         s.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
-        ts::demo::addDemo(s, ts::demo::Options{});
+        ts::demo::addDemo(s, options);
         return s;
     }
     // A client on a loaded X display may take a while to connect.
-    DemoOnDesktop() : server(script(), {.acceptWithin = std::chrono::seconds(60)}), client((server.start(), server.port())) {
+    explicit DemoOnDesktop(const ts::demo::Options& options = {})
+        : server(script(options), {.acceptWithin = std::chrono::seconds(60)}), client((server.start(), server.port())) {
         registerEntryHooks();
         registerControlHooks();
     }
@@ -444,6 +449,130 @@ TEST_F(CloseOnTheDesktop, TabOntoTheTreeMenuShowsTheFocus) {
             << changed << " pixels of the menu changed with the focus";
         EXPECT_TRUE(demo.closeByItsButton(desktop));
     }
+}
+
+// The columns of a window manager's title bar (over the window `w`, read from the screen `shot`)
+// where its title's text is drawn, relative to the window's left: from the first to the last
+// column with pixels that differ from their row's background (the colour most of the row has) in
+// the bar's middle rows, right of the window's icon; a column that differs over nearly all of them
+// is a line of the frame, not text. {-1, -1} for none. `width` limits the columns looked at.
+std::pair<int, int> titleTextColumns(const QImage& shot, QWidget* w, int width) {
+    const QRect frame = w->frameGeometry(), client = w->geometry();
+    // the bar's middle rows: its edges hold the frame's lines
+    const int bar = client.top() - frame.top();
+    const int barTop = frame.top() + bar / 5, barBottom = client.top() - 1 - bar / 5;
+    const int from = client.left() + bar;  // past the icon, a square of the bar's height
+    const int to = std::min(client.right() - 2, client.left() + width);
+    if (barBottom < barTop || to < from) return {-1, -1};
+    std::vector<int> differing(size_t(to - from + 1), 0);
+    for (int y = barTop; y <= barBottom; ++y) {
+        std::map<QRgb, int> colours;
+        for (int x = from; x <= to; ++x) ++colours[shot.pixel(x, y)];
+        QRgb background = 0;
+        int most = 0;
+        for (auto [colour, n] : colours)
+            if (n > most) most = n, background = colour;
+        for (int x = from; x <= to; ++x) {
+            const QRgb c = shot.pixel(x, y);
+            const int diff = std::abs(qRed(c) - qRed(background)) + std::abs(qGreen(c) - qGreen(background)) +
+                             std::abs(qBlue(c) - qBlue(background));
+            if (diff >= 90) ++differing[size_t(x - from)];
+        }
+    }
+    const int rows = barBottom - barTop + 1;
+    int first = -1, last = -1;
+    for (int x = from; x <= to; ++x) {
+        const int n = differing[size_t(x - from)];
+        if (n == 0 || n * 10 >= rows * 8) continue;
+        if (first < 0) first = x - client.left();
+        last = x - client.left();
+    }
+    return {first, last};
+}
+
+// The demonstration's question before the form closes ("Deseja fechar o formulário?", a message
+// box of its own over the top window) has the form's title, which the window manager draws in the
+// box's title bar in its own font: the box is wide enough for the whole title, which shows as the
+// same title shows on the top window's bar (read from the screen), not cut in its middle.
+TEST_F(CloseOnTheDesktop, TheCloseQuestionShowsItsWholeTitle) {
+    std::string log;
+    {
+        ts::demo::Options options;
+        options.askBeforeClosing = true;
+        DemoOnDesktop demo(options);
+        ASSERT_TRUE(demo.start()) << demo.server.wait(1s).text();
+        QWidget* fechar = hookOf<TButtonHook>(demo.client, ts::demo::kCloseButton)->button();
+        // The box runs its own loop: what is looked at and done while it is up comes from the robot.
+        std::pair<int, int> boxTitle{-1, -1}, topTitle{-1, -1};
+        int boxWidth = 0;
+        QString boxText, boxCaption, topCaption;
+        bool answered = false;
+        std::string failure;
+        Robot robot;
+        robot.then([&] {
+            auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed()) return false;
+            pumpFor(500ms);  // the window manager's frame drawn
+            const QImage shot = screenNow();
+            boxTitle = titleTextColumns(shot, box, box->width());
+            topTitle = titleTextColumns(shot, demo.folder, 600);
+            boxWidth = box->width();
+            boxText = box->textLabel()->text();
+            boxCaption = box->windowTitle();
+            topCaption = demo.folder->windowHandle() ? demo.folder->windowHandle()->title() : QString();
+            // "Sim", the button with the focus, ends the form and the session
+            if (!desktop.activate(box)) {
+                failure = "the question could not be activated: " + windowsNow();
+                return true;
+            }
+            desktop.key("Return");
+            answered = true;
+            return true;
+        });
+        // pressed again should the window manager have let the key go by; at last the box is
+        // answered by the program, so that its loop ends and the test can report
+        QElapsedTimer sinceKey;
+        int presses = 1;
+        robot.then([&] {
+            auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return true;
+            if (!sinceKey.isValid()) sinceKey.start();
+            if (sinceKey.elapsed() < 5000) return false;
+            sinceKey.restart();
+            if (presses++ < 3) {
+                desktop.activate(box);
+                desktop.key("Return");
+            } else {
+                failure = "Return did not answer the question";
+                box->firstButton()->click();
+            }
+            return false;
+        });
+        // clicked again should the window manager have let the click go by
+        for (int attempt = 0; attempt < 3 && !answered && failure.empty(); ++attempt) {
+            ASSERT_TRUE(desktop.activate(demo.folder)) << windowsNow();
+            desktop.click(fechar);
+            pumpUntil([&] { return answered || !failure.empty(); }, 15s);
+        }
+        ASSERT_TRUE(answered) << failure << "; " << windowsNow();
+        EXPECT_TRUE(pumpUntil([&] { return robot.finished(); }, 30s));
+        EXPECT_TRUE(failure.empty()) << failure;
+        EXPECT_TRUE(boxText.startsWith(QStringLiteral("Deseja fechar"))) << boxText.toStdString();
+        EXPECT_EQ(boxCaption, topCaption);  // the same title on both bars
+        ASSERT_GE(topTitle.first, 0) << "no title on the top window's bar";
+        ASSERT_GE(boxTitle.first, 0) << "no title on the question's bar";
+        EXPECT_GE(boxTitle.second - boxTitle.first, topTitle.second - topTitle.first - 2)
+            << "the question's title takes " << boxTitle.second - boxTitle.first + 1
+            << " pixels, the same title on the top window " << topTitle.second - topTitle.first + 1 << "; the box is "
+            << boxWidth << " wide";
+        std::printf("title on the question's bar: %d pixels (box %d wide), on the top window's bar: %d pixels\n",
+                    boxTitle.second - boxTitle.first + 1, boxWidth, topTitle.second - topTitle.first + 1);
+        EXPECT_TRUE(pumpUntil([&] { return demo.client.ended(); }, 30s)) << windowsNow();
+        log = demo.log();
+    }
+    EXPECT_NE(log.find("demo: asking"), std::string::npos) << log;
+    EXPECT_NE(log.find("demo: answer 6"), std::string::npos) << log;
+    EXPECT_NE(log.find("demo: session ended"), std::string::npos) << log;
 }
 
 // A form that is a top-level window of its own (no workspace): the window manager's close request
