@@ -288,11 +288,19 @@ void TConnectionSocket::deliver(TMsgPack& inbound, bool& handled) {
     const uint16_t objectId = inbound.ObjectId();
     const uint16_t code = inbound.MsgCode();
     inbound.Seek(0);
+    // Read before the message runs: a nested exchange reads packs of its own.
+    tMsgManCli* client = m_manager->client();
+    const bool lastOfPack = !client || client->DeliveringLastOfPack();
     TReceiveMessage* message = createMessage(objectId, code);
     if (!message) {
         reportUnknownCode(code);
         return;
     }
+    // A request the server waits for must end its pack: one with more behind it breaks the
+    // exchange, and is refused before it runs (a dialog would open, and the fault show only once
+    // the user had closed it, if ever).
+    if (!lastOfPack && (message->answers() || code == FormActivateCode || code == RunAppCode) && code != QuitCode)
+        client->OutOfStep(code, objectId);
     if (!receiveMessage(message)) {
         handled = message->answerCounted() || message->answers();
         return;
