@@ -177,10 +177,16 @@ private:
         uint16_t objectId = 0;
         enum Kind { Request, Dialog, Box, Meter } kind = Request;
         bool onItsOwn = false;  // sent by the server's timer, not inside a request
-        static Frame client(const Message& m) {
+        // A request of the client that crossed a dialog the server opened on its own: the client
+        // reads the dialog inside this request's exchange, so the request is outer there while it is
+        // inner here. Only its answer (and messages that wait for nothing) can go inside it: a
+        // request of the server's would reach the client only inside the dialog's level.
+        bool crossed = false;
+        static Frame client(const Message& m, bool crossed = false) {
             Frame f;
             f.request = m;
             f.objectId = m.objectId;
+            f.crossed = crossed;
             return f;
         }
         static Frame server(Kind k, uint16_t id, bool onItsOwn = false) {
@@ -211,6 +217,8 @@ private:
     // A request the server sent on its own that the client has not read yet for sure (it reads
     // everything sent before its next exchange): one at a time.
     bool m_ownUnread = false;
+    bool m_ownDialogUnread = false;
+    bool m_crossing = false;  // the request read last crossed a dialog sent on the server's own
     bool m_done = false;
     bool m_quiet = false;  // silent, or the protocol broken: nothing more is answered
 
@@ -262,6 +270,11 @@ private:
         // frame is a request of its own), now and then it sends a request on its own, which the
         // client reads inside its next exchange.
         const Frame& top = m_frames.back();
+        // A dialog only over a window that waits for its user: over a box, a meter or an ended
+        // dialog the client's answer to it may cross the dialog, which the client would then read
+        // inside none of its exchanges.
+        const bool overWindow = top.own && top.kind == Frame::Dialog &&
+                                (top.objectId == kForm || (m_dialogs.count(top.objectId) && !m_dialogs[top.objectId].ended));
         if (!m_quiet && !m_sh.windDown && top.own && top.kind != Frame::Meter && !m_ownUnread &&
             !m_s.arrivesWithin(std::chrono::milliseconds(20 + m_rng.below(300)))) {
             if (m_ownMeters == 0 && m_rng.chance(25)) {
@@ -270,10 +283,11 @@ private:
                 send({{kOwnMeter, kSetMeterPosition, {f::Int(m_meterStep)}}});
                 ++m_ownMeters;
                 m_ownUnread = true;
-            } else if (openCount() < m_o.maxDialogs && m_rng.chance(15)) {
+            } else if (overWindow && openCount() < m_o.maxDialogs && m_rng.chance(15)) {
                 trace("server's timer: dialog");
                 openDialog(true);
                 m_ownUnread = true;
+                m_ownDialogUnread = true;
             }
             publish();
         }
@@ -281,7 +295,10 @@ private:
         if (next) {
             note(next->message);
             // A waited request: the exchange it makes reads whatever the server sent before.
-            if (waits(next->message.code)) m_ownUnread = false;
+            if (waits(next->message.code) && next->message.code != kReturn) {
+                m_crossing = m_ownDialogUnread;
+                m_ownUnread = m_ownDialogUnread = false;
+            }
         }
         return next;
     }
@@ -319,7 +336,8 @@ private:
             trace("server: silent from here on");
             return;
         }
-        m_frames.push_back(Frame::client(m));
+        m_frames.push_back(Frame::client(m, m_crossing));
+        m_crossing = false;
         if (m_o.breakAt > 0 && requests == m_o.breakAt) {
             breakProtocol();
             return;
@@ -370,6 +388,11 @@ private:
         const uint16_t window = windowOf(request.objectId);
         const bool fromDialog = isDialog(window) && m_dialogs.count(window) && !m_dialogs[window].ended;
         const bool automatic = request.code == kWinHasFocus || request.code == kWinState;
+        if (m_frames.back().crossed) {
+            // Inside a crossed request only its answer, an end now and then.
+            if (m_rng.chance(20)) endSomeDialog(window);
+            return answer();
+        }
         // A close of a dialog ends it mostly; of the form, never (it asks at most).
         if (request.code == kSysClose) {
             const int pick = m_rng.below(100);

@@ -20,14 +20,18 @@
 #include "remote/windows/dialoghook.h"
 #include "remote/windows/messagebox.h"
 #include "remote/windows/silentserver.h"
+#include "remote/windows/tcombobox.h"
 #include "remote/windows/tdialog.h"
+#include "remote/windows/workspace.h"
 #include "remote/windows/windowhook.h"
+#include "tests/server/demo.h"
 #include "tests/server/nesting.h"
 #include "tests/support/childproc.h"
 #include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -103,6 +107,7 @@ private:
     void fail(const std::string& why) {
         if (m_phase == Phase::Done) return;
         m_failure = "step " + std::to_string(m_step) + ": " + why + "\n  client:" + hookState(m_c);
+        if (std::getenv("LF_NESTING_CLIENTLOG")) m_failure += "\nthe client's log:\n" + clientLog();
         to(Phase::Done);
         m_tool.stop();
     }
@@ -121,8 +126,8 @@ private:
         return m_sh.received;
     }
 
-    // The server waits for the client with nothing of its own to do, the client neither waits for
-    // the server nor has a message parked, and nothing has moved between them for a while.
+    // The server waits for the client with nothing of its own to do, the client does not wait for
+    // the server, and nothing has moved between them for a while.
     bool settled() {
         bool idle;
         int got;
@@ -132,7 +137,8 @@ private:
             got = m_sh.received;
         }
         TConnectionSocket* c = connection();
-        const bool quiet = idle && c && c->parkedCount() == 0 && c->serverSilentForMs() == 0;
+        // (A message kept back behind an exchange of its object may stay parked meanwhile.)
+        const bool quiet = idle && c && c->serverSilentForMs() == 0;
         if (!quiet || got != m_lastReceived) {
             m_lastReceived = got;
             m_quietSince = now();
@@ -227,6 +233,26 @@ private:
         case Phase::Silent: return silentStep();
         case Phase::Done: return;
         }
+    }
+
+    // The end of the client's own log (its protocol trace), when it was switched on.
+    std::string clientLog() const {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(m_c.env.dir, ec))
+            if (e.path().extension() == ".iru") {
+                std::string text = childproc::fileText(e.path().string());
+                std::string out;
+                for (size_t at = 0, n = 0; at < text.size() && n < 100000; ++n) {
+                    const size_t end = text.find('\n', at);
+                    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+                    if (line.find("[SOCKET]") == std::string::npos && line.find("CHRONOMETER") == std::string::npos)
+                        out += line + "\n";
+                    if (end == std::string::npos) break;
+                    at = end + 1;
+                }
+                return out.size() > 60000 ? out.substr(out.size() - 60000) : out;
+            }
+        return "(none)";
     }
 
     std::string boxes() const {
@@ -457,7 +483,7 @@ void runCase(const Case& k) {
     std::string failure, actions;
     int steps = 0;
     {
-        SessionClient client(server.port());
+        SessionClient client(server.port(), std::getenv("LF_NESTING_CLIENTLOG") ? "[config]\nlocallog=1\n" : "");
         registerEntryHooks();
         registerControlHooks();
         // The silent server's question is the real box, answered with a real click.
@@ -513,6 +539,135 @@ TEST(NestingByHand, TheSeedOfTheEnvironment) {
     if (ending && std::string(ending) == "break") k.ending = Ending::Break;
     if (ending && std::string(ending) == "silent") k.ending = Ending::Silent;
     runCase(k);
+}
+
+// ---- the demonstration's close whose answer seemed lost ----
+
+// What the demonstration's server read, in the order it read it (its thread; read under the lock).
+struct DemoSpy {
+    std::mutex lock;
+    bool meterOut = false;        // the meter's position went out after the last tick, unanswered
+    bool meterOutAtUndo = false;  // so it was when the combo box's undo came
+    int undos = 0, closes = 0, boxAnswers = 0, clicks = 0;
+    void saw(const ts::Message& m) {
+        std::lock_guard<std::mutex> g(lock);
+        if (m.code == ts::demo::kAction && m.objectId == ts::demo::kTimer) meterOut = true;  // answered, then the meter moves
+        if (m.code == ts::kReturn && m.objectId == ts::demo::kMeter) meterOut = false;
+        if (m.code == 0x0134 && m.objectId == ts::demo::kComboBox) {
+            ++undos;
+            meterOutAtUndo = meterOut;
+        }
+        if (m.code == ts::demo::kSysClose && m.objectId == ts::demo::kFormId) ++closes;
+        if (m.code == ts::kReturn && m.objectId == 1) ++boxAnswers;
+        if (m.code == ts::demo::kClick && m.objectId == ts::demo::kTopButton) ++clicks;
+    }
+    template <class F>
+    auto read(F f) {
+        std::lock_guard<std::mutex> g(lock);
+        return f(*this);
+    }
+};
+
+// The recorded run of the demonstration reduced: the region's combo box has the focus while the
+// server's meter position waits to be read (its timer ticks each second); Escape in the combo box
+// asks the server to undo the value (ZR_UNDOSERVERVALUE, waited without the commit bit) and, passed
+// on to the form, to close it (ZR_SYSCLOSE): the undo's exchange reads the meter's request, the close
+// goes out inside it, the server asks "Deseja fechar o formulário?" inside the close, and the form's
+// activation report goes out inside the question. The user says "Não" with a real click: the server
+// answers the close and the undo, no question to end the session comes, and a click on "Título"
+// still reaches the server. (The demonstration's server left the undo unanswered: the form stayed
+// blocked, its timer's ticks stopped, and the question to end the session came two seconds later.)
+TEST(CloseAnswerOnTheDesktop, EscapeInTheComboBoxAnsweredNoLeavesAFormThatAnswers) {
+    using namespace std::chrono_literals;
+    DesktopOptions desk;
+    desk.pumped = true;
+    desk.clicksApart = true;
+    Desktop desktop(desk);
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    DemoSpy spy;
+    ts::demo::Options o;
+    o.askBeforeClosing = true;
+    o.silentAfter = [&spy](const ts::Message& m) {
+        spy.saw(m);
+        return false;
+    };
+    ts::Script script;
+    script.timeout(60s).expectHello({}, true).reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(script, o);
+    ts::Server server(std::move(script), {.acceptWithin = 60s});
+    server.start();
+    SessionClient client(server.port());
+    registerEntryHooks();
+    registerControlHooks();
+    QPointer<TWindowHook> hook;
+    QWidget* folder = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (client.ended()) return true;
+            hook = hookOf<TWindowHook>(client, ts::demo::kFormId);
+            auto* ws = hookOf<TWorkspaceHook>(client, ts::demo::kWorkspace);
+            folder = ws && ws->workspace() ? ws->workspace()->parentFolder() : nullptr;
+            return hook && hook->widget() && hook->widget()->isVisible() && folder && hook->blockCount() == 0 &&
+                   hookOf<TComboBoxHook>(client, ts::demo::kComboBox);
+        },
+        60s) &&
+                !client.ended())
+        << server.wait(1s).text();
+    QWidget* combo = hookOf<TComboBoxHook>(client, ts::demo::kComboBox)->widget();
+    ASSERT_TRUE(combo);
+    // The question, answered "Não" with a real click from inside its own loop.
+    int questions = 0;
+    Robot robot;
+    robot.then([&] {
+        auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isVisible() && box->textLabel()->text().contains(QStringLiteral("Deseja fechar o formul"))) {
+            for (QPushButton* b : box->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("&Não")) {
+                    ++questions;
+                    desktop.click(b);
+                    return false;  // the next question too
+                }
+        }
+        return false;
+    });
+    // The recorded run had the meter's request out at the undo; the timer decides when it is, so the
+    // sequence is tried again (at most a few times) until it was.
+    for (int attempt = 0; attempt < 4 && !spy.read([](DemoSpy& d) { return d.meterOutAtUndo; }); ++attempt) {
+        const int answersBefore = spy.read([](DemoSpy& d) { return d.boxAnswers; });
+        ASSERT_TRUE(desktop.activate(folder));
+        // A click opens the box's list, Escape closes it, and the box keeps the focus.
+        desktop.click(combo);
+        ASSERT_TRUE(pumpUntil([&] { return QApplication::activePopupWidget() != nullptr; }, 10s)) << "the list opens";
+        desktop.key("Escape");
+        ASSERT_TRUE(pumpUntil([&] { return !QApplication::activePopupWidget() && combo->hasFocus(); }, 10s))
+            << "the list closes";
+        ASSERT_TRUE(pumpUntil([&] { return hook && hook->blockCount() == 0; }, 10s));
+        desktop.key("Escape");
+        // The question came and was answered; the form takes input again.
+        ASSERT_TRUE(pumpUntil([&] { return spy.read([&](DemoSpy& d) { return d.boxAnswers > answersBefore; }); }, 20s))
+            << "no question to close the form";
+        EXPECT_TRUE(pumpUntil([&] { return hook && hook->blockCount() == 0; }, 10s))
+            << "the form stays blocked after the server answered the close";
+    }
+    const auto seen = [&](auto f) { return spy.read(f); };
+    EXPECT_TRUE(seen([](DemoSpy& d) { return d.meterOutAtUndo; })) << "the meter's request was never out at the undo";
+    EXPECT_GE(seen([](DemoSpy& d) { return d.undos; }), 1);
+    EXPECT_GE(seen([](DemoSpy& d) { return d.closes; }), 1);
+    EXPECT_GE(questions, 1);
+    // No question to end the session, ever: the server answered everything.
+    pumpFor(3s);
+    EXPECT_FALSE(silentserver::asking(client.session));
+    EXPECT_TRUE(client.boxes.boxes.empty()) << client.boxes.boxes.front().text.toStdString();
+    // The form still answers a click.
+    TObjectHook* title = hookOf<TObjectHook>(client, ts::demo::kTopButton);
+    ASSERT_TRUE(title && title->widget());
+    const int clicks = seen([](DemoSpy& d) { return d.clicks; });
+    ASSERT_TRUE(desktop.activate(folder));
+    desktop.click(title->widget());
+    EXPECT_TRUE(pumpUntil([&] { return seen([&](DemoSpy& d) { return d.clicks > clicks; }); }, 15s))
+        << "the click did not reach the server";
+    EXPECT_TRUE(pumpUntil([&] { return hook && hook->blockCount() == 0; }, 10s));
+    EXPECT_TRUE(client.boxes.boxes.empty());
 }
 
 }  // namespace
