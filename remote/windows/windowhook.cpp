@@ -383,9 +383,11 @@ void TWindowHook::FormClose() {
     // would answer neither, and the ended window, locked for good, would take no input again.
     releaseActivation();
     releasePendingWait();
-    // Off the screen now: the deletion waits for the event loop it was asked in, and a box's loop
-    // opened meanwhile (a question inside the same request) would leave the ended window up, locked.
-    if (QWidget* w = m_windowWidget.data()) w->hide();
+    // A window of its own goes off the screen now: the deletion waits for the event loop it was
+    // asked in, and a box's loop opened meanwhile (a question inside the same request) would leave
+    // the ended window up, locked. (A dialog inside a workspace leaves its stack and its sub-window
+    // as it is deleted.)
+    if (QWidget* w = m_windowWidget.data(); w && w->isWindow()) w->hide();
     deleteLater();
 }
 
