@@ -16,9 +16,6 @@ constexpr uint16_t kCreateMeter = 0x003B, kSetMeterTotal = 0x00E6, kSetMeterPosi
 constexpr uint16_t kCreateComboBox = 0x002B, kSetComboArray = 0x00CE;
 constexpr uint16_t kMessageBox = 0x809C, kSysClose = 0x80FA, kClick = 0x8021;
 constexpr uint16_t kWinHasFocus = 0x84C5, kWinState = 0x84C6;
-// The meter of the form's own requests (inside a request of the client), and the one the server's
-// timer moves on its own.
-constexpr uint16_t kOwnMeter = 108;
 constexpr int32_t kFormStyle = 0x00CB0000;    // caption, system menu, minimize and maximize boxes
 constexpr int32_t kDialogStyle = 0x00C80080;  // modal frame, caption, system menu
 constexpr int kMeterSteps = 10;
@@ -175,7 +172,7 @@ private:
         bool own = false;
         Message request;  // the client's request
         uint16_t objectId = 0;
-        enum Kind { Request, Dialog, Box, Meter } kind = Request;
+        enum Kind { Request, Dialog, Box } kind = Request;
         bool onItsOwn = false;  // sent by the server's timer, not inside a request
         // A request of the client that crossed a dialog the server opened on its own: the client
         // reads the dialog inside this request's exchange, so the request is outer there while it is
@@ -250,7 +247,7 @@ private:
                 if (it != m_dialogs.end() && !it->second.ended) m_sh.openDialogs.push_back(f.objectId);
             }
         m_sh.deepest = std::max(m_sh.deepest, int(m_sh.openDialogs.size()));
-        m_sh.idle = !m_frames.empty() && m_frames.back().own && m_frames.back().kind != Frame::Meter;
+        m_sh.idle = !m_frames.empty() && m_frames.back().own;
     }
     void send(std::vector<Message> pack) {
         std::vector<Message> all = std::move(m_out);
@@ -275,12 +272,12 @@ private:
         // inside none of its exchanges.
         const bool overWindow = top.own && top.kind == Frame::Dialog &&
                                 (top.objectId == kForm || (m_dialogs.count(top.objectId) && !m_dialogs[top.objectId].ended));
-        if (!m_quiet && !m_sh.windDown && top.own && top.kind != Frame::Meter && !m_ownUnread &&
+        if (!m_quiet && !m_sh.windDown && top.own && !m_ownUnread &&
             !m_s.arrivesWithin(std::chrono::milliseconds(20 + m_rng.below(300)))) {
             if (m_ownMeters == 0 && m_rng.chance(25)) {
                 m_meterStep = m_meterStep % kMeterSteps + 1;
                 trace("server's timer: meter");
-                send({{kOwnMeter, kSetMeterPosition, {f::Int(m_meterStep)}}});
+                send({{kFormMeter, kSetMeterPosition, {f::Int(m_meterStep)}}});
                 ++m_ownMeters;
                 m_ownUnread = true;
             } else if (overWindow && openCount() < m_o.maxDialogs && m_rng.chance(15)) {
@@ -309,7 +306,7 @@ private:
         if (m.code == kAck) return;
         if (m_quiet) return;
         if (m.code == kReturn) {
-            if (m.objectId == kOwnMeter && m_ownMeters > 0) {
+            if (m.objectId == kFormMeter && m_ownMeters > 0) {
                 --m_ownMeters;
                 return;
             }
@@ -411,9 +408,9 @@ private:
         bool ended = false;
         for (;;) {
             const int open = openCount();
-            const int wAnswer = 45, wDialog = open < m_o.maxDialogs ? (automatic ? 10 : 25) : 0;
-            const int wEnd = open > 0 && !ended ? 14 : 0, wBox = automatic ? 2 : 5, wMeter = 10;
-            int pick = m_rng.below(wAnswer + wDialog + wEnd + wBox + wMeter);
+            const int wAnswer = 50, wDialog = open < m_o.maxDialogs ? (automatic ? 10 : 25) : 0;
+            const int wEnd = open > 0 && !ended ? 14 : 0, wBox = automatic ? 2 : 5;
+            int pick = m_rng.below(wAnswer + wDialog + wEnd + wBox);
             if ((pick -= wAnswer) < 0) return answer();
             if ((pick -= wDialog) < 0) return openDialog(false);
             if ((pick -= wEnd) < 0) {
@@ -421,10 +418,7 @@ private:
                 ended = true;
                 continue;
             }
-            if ((pick -= wBox) < 0) return askBox();
-            m_meterStep = m_meterStep % kMeterSteps + 1;
-            m_frames.push_back(Frame::server(Frame::Meter, kFormMeter));
-            return send({{kFormMeter, kSetMeterPosition, {f::Int(m_meterStep)}}});
+            return askBox();
         }
     }
 
@@ -565,12 +559,9 @@ private:
         static const char* const captions[] = {"Um", "Dois", "Tres"};
         addControls(m, layout, captions);
         m.push_back({kForm, kEscClose, {f::Boolean(true)}});
-        for (uint16_t meter : {kFormMeter, kOwnMeter}) {
-            for (Message& c : control(kCreateMeter, meter, kForm, 16, meter == kFormMeter ? 230 : 254, 340, 14))
-                m.push_back(std::move(c));
-            m.push_back({meter, kSetMeterTotal, {f::Int(kMeterSteps)}});
-            m.push_back({meter, kShow, {}});
-        }
+        for (Message& c : control(kCreateMeter, kFormMeter, kForm, 16, 230, 340, 14)) m.push_back(std::move(c));
+        m.push_back({kFormMeter, kSetMeterTotal, {f::Int(kMeterSteps)}});
+        m.push_back({kFormMeter, kShow, {}});
         m.push_back({kForm, kShow, {}});
         m.push_back({kForm, kFormActivate, {}});
         m_dialogs[kForm] = DialogState{1, false};

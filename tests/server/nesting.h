@@ -5,24 +5,25 @@
 //
 // The server is a lockstep peer with a stack: a waited request of the client that it reads goes on
 // top (a frame of the client's), and it either answers it, or first sends messages of its own inside
-// it - a new modal dialog (ZR_CREATEDIALOG ... ZR_FORMACTIVATE), a message box, a meter's position
-// (each a waited request of its own, a frame of the server's on top), the end of an open dialog
-// (ZR_FORMEND), a title. While it waits for the answer to a request of its own it reads what the
+// it - a new modal dialog (ZR_CREATEDIALOG ... ZR_FORMACTIVATE) or a message box (each a waited
+// request of its own, a frame of the server's on top), the end of an open dialog (ZR_FORMEND), a
+// title. While it waits for the answer to a request of its own it reads what the
 // client sends: a request of the client nests (the user inside a dialog the server opened), the
 // answer ends the request. What it answers is always its innermost frame; the client sees an outer
 // request answered first when the server sent a request on its own (its timer, between two reads:
 // a meter's position or a dialog) that crossed a request of the client's: the client reads the
 // server's request inside its own exchange, and the server reads the client's request inside the
 // wait for its own - the two stacks then nest the other way round, as on a real server. Meter
-// positions sent on the server's own are answered by the client whenever it executes them.
+// positions (sent on the server's own only) are answered by the client whenever it executes them,
+// in no order a stack could keep: the server takes their answers whenever they come.
 //
 // Every choice comes from the seed: the same seed and the same messages of the client make the same
 // session. The user's side (`nextAction`) draws from a stream of its own of the same seed and
 // names what to do in the window in front: the test carries it out (real X input) and checks that
 // the window in front takes input whenever the server waits for the client.
 //
-// Object ids: the form 100 (edit fields 101 to 103, server buttons 104 to 106, the meters 107 and
-// 108, a combo box 109; Escape asks to close it); the n-th dialog 1000 + 10 * n (edit fields +1 and
+// Object ids: the form 100 (edit fields 101 to 103, server buttons 104 to 106, a meter 107, a combo
+// box 109; Escape asks to close it); the n-th dialog 1000 + 10 * n (edit fields +1 and
 // +2, server buttons +3 "Ok" and +4 "Outro", a combo box +5; every other one closes on Escape);
 // message boxes speak for object 1. Escape in a combo box asks the server to undo its value
 // (ZR_UNDOSERVERVALUE, waited without the commit bit) and goes on to the window, which may ask to
