@@ -108,6 +108,7 @@ private:
         if (m_phase == Phase::Done) return;
         m_failure = "step " + std::to_string(m_step) + ": " + why + "\n  client:" + hookState(m_c);
         if (std::getenv("LF_NESTING_CLIENTLOG")) m_failure += "\nthe client's log:\n" + clientLog();
+        if (const char* shot = std::getenv("LF_NESTING_SHOT")) screenNow().save(QString::fromUtf8(shot));
         to(Phase::Done);
         m_tool.stop();
     }
@@ -297,17 +298,26 @@ private:
         }
         QWidget* w = nullptr;
         const uint16_t f = front(&w);
-        if (std::getenv("LF_NESTING_VERBOSE")) m_actions.push_back("   (front " + std::to_string(f) + ";" + hookState(m_c) + ")");
         if (!f) return fail("no window of the session in front");
         if (f != kBox) {
             auto* hook = hookOf<TWindowHook>(m_c, f);
             if (!hook || hook->blockCount() > 0 || hook->isInputLocked() || !w->isVisible())
                 return fail("the window in front (" + std::to_string(f) + ") takes no input");
         }
-        // What the last action sent reached the server.
-        if (m_expectMessage && received() <= m_receivedBefore)
-            return fail("the window in front took \"" + m_actions.back() + "\" and sent nothing");
+        // What the last action sent reached the server. A window manager may take a first click
+        // into a window it has not yet made active: the user clicks once more, and only a window
+        // that takes neither is deaf.
+        if (m_expectMessage && received() <= m_receivedBefore) {
+            if (m_retried || f != m_lastFront) return fail("the window in front took \"" + m_lastAction + "\" and sent nothing");
+            m_retried = true;
+            m_actions.push_back("   (nothing reached the server: again)");
+            --m_step;
+            act(f, w, m_lastUserAction);
+            return;
+        }
+        m_retried = false;
         m_expectMessage = false;
+        if (std::getenv("LF_NESTING_VERBOSE")) m_actions.push_back("   (front " + std::to_string(f) + ";" + hookState(m_c) + ")");
         // A combo box's list left open is closed first, as a user does before going on.
         if (QWidget* popup = QApplication::activePopupWidget()) {
             m_actions.push_back("   (Escape closes the open list)");
@@ -333,13 +343,17 @@ private:
         if (key && !w->window()->isActiveWindow()) {
             // The user brings the window forward first (which may make the server speak).
             if (++m_activations > 6) return fail("the window in front (" + std::to_string(f) + ") does not become active");
+            m_expectMessage = false;  // (a key that went to another window is no proof of anything)
             xdotool({"windowactivate", "--sync", std::to_string(w->window()->winId())});
             to(Phase::Settling);
             return;
         }
         m_activations = 0;
         ++m_step;
-        m_actions.push_back(std::to_string(m_step) + ". in " + std::to_string(f) + ": " + toString(a));
+        m_lastFront = f;
+        m_lastUserAction = a;
+        m_lastAction = std::to_string(m_step) + ". in " + std::to_string(f) + ": " + toString(a);
+        m_actions.push_back(m_lastAction);
         m_receivedBefore = received();
         m_expectMessage = false;
         switch (a.kind) {
@@ -445,6 +459,10 @@ private:
     Clock::time_point m_lastClose{};
     Phase m_phase = Phase::Starting;
     std::vector<std::string> m_actions;
+    std::string m_lastAction;
+    UserAction m_lastUserAction;
+    uint16_t m_lastFront = 0;
+    bool m_retried = false;
     std::string m_failure;
     int m_step = 0;
     int m_lastReceived = -1;
