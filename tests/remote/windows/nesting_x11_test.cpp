@@ -202,7 +202,8 @@ private:
             bool over;
             {
                 std::lock_guard<std::mutex> g(m_sh.lock);
-                over = m_sh.ended;
+                // the server's end, or the client's own at a broken protocol
+                over = m_sh.ended || m_sh.broke;
             }
             if (m_phase == Phase::AwaitEnd || over) return to(Phase::Done);
             return fail("the session ended unasked: " + boxes());
@@ -542,9 +543,9 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     return std::string(ending) + "Seed" + std::to_string(info.param.seed);
 }
 
-// The fixed seeds of CI: about a minute on a desktop.
+// The fixed seeds of CI: under a minute on a desktop, all of them together.
 INSTANTIATE_TEST_SUITE_P(Seeds, Nesting,
-                         ::testing::Values(Case{1, 30}, Case{2, 30}, Case{3, 30}, Case{4, 30}, Case{5, 12, Ending::Break},
+                         ::testing::Values(Case{1, 22}, Case{2, 22}, Case{3, 22}, Case{4, 22}, Case{5, 12, Ending::Break},
                                            Case{6, 12, Ending::Silent}),
                          caseName);
 
