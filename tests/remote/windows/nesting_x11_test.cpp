@@ -437,7 +437,18 @@ private:
         if (since(m_lastClose) < 6) return;
         QWidget* w = nullptr;
         const uint16_t f = front(&w);
-        if (!f || f == kBox) return;
+        if (!f) return;
+        if (f == kBox) {
+            // The server's box first (its answer waits behind the silent exchange): then the
+            // window behind it, which waits for the server, is the one to close.
+            auto* box = qobject_cast<TMessageBox*>(w);
+            if (box && box->firstButton()) {
+                m_actions.push_back("the server's box: its first button");
+                m_lastClose = now();
+                clickAt(box->firstButton());
+            }
+            return;
+        }
         if (!w->window()->isActiveWindow()) {
             xdotool({"windowactivate", "--sync", std::to_string(w->window()->winId())});
             return;
