@@ -454,6 +454,7 @@ void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
 
         const bool last = pack.Remaining() == 0;
         bool handled = false;
+        m_deliveringLast = last;
         Deliver(m_inbound, handled);
         if (m_status == Failed) return;
         if (handled) {
@@ -685,6 +686,8 @@ void tMsgManager::inflateError() {
     closeSocket();
     ThrowAssert(SourceName, 360, "[tMsgManager::ReceiveDataPack] Uncompress protocol buffer error.");
 }
+
+void tMsgManager::OutOfStep(uint16_t code, uint16_t objectId) { outOfStepError(code, objectId); }
 
 void tMsgManager::outOfStepError(uint16_t code, uint16_t objectId) {
     m_lastErrorCode = SyncError;

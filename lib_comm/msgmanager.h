@@ -69,6 +69,13 @@ public:
     TMsgPack* SendMsgBytes(uint16_t objectId, uint16_t code, bool wait, const void* fields, uint32_t length);
     // The last message of a received data pack was handled by its owner.
     virtual void PackAnswered();
+    // Inside Deliver, before anything nests: whether the message delivered is the last of its pack.
+    // An owner that would answer a message with more of its pack behind it refuses it at once
+    // (OutOfStep) instead of carrying it out - a modal one would otherwise run, and keep the user
+    // busy, before the fault came out.
+    bool DeliveringLastOfPack() const { return m_deliveringLast; }
+    // Closes the socket and raises the out-of-step failure naming the message (tAssertException).
+    [[noreturn]] void OutOfStep(uint16_t code, uint16_t objectId);
 
     // How many exchanges wait for their answers now (nested exchanges included).
     int AwaitedDepth() const { return m_awaitedDepth; }
@@ -172,6 +179,7 @@ private:
     // Receives a large pack's only message; then trades blocks with the inbound stream.
     TMsgPack m_spare;
     bool m_receiving = false;
+    bool m_deliveringLast = true;
     Awaited* m_awaited = nullptr;
     int m_awaitedDepth = 0;
     // Bytes read from the socket past what was asked for, handed out first by the next reads.

@@ -221,8 +221,20 @@ bool TConnectionSocket::awaitsAnswer(uint16_t objectId) const {
 bool TConnectionSocket::mustWait(const TSendMessage& message, uint64_t number) const {
     if (!makesExchange(message) || m_waitingFor.empty()) return false;
     // Not yet begun on the GUI thread: everything parked so far came before it.
-    const uint64_t started = m_waitingFor.back()->parkedBeforeRun.load(std::memory_order_acquire);
-    return (started == 0 || number < started) && awaitsAnswer(message.objectId);
+    const TReceiveMessage* request = m_waitingFor.back();
+    const uint64_t started = request->parkedBeforeRun.load(std::memory_order_acquire);
+    if (started != 0 && number >= started) return false;
+    if (awaitsAnswer(message.objectId)) return true;
+    // The innermost request is a modal one: the exchange that read it is outside its level, yet the
+    // message came with the same user action as that exchange. The server may have sent its request
+    // on its own (its timer) while that exchange was on its way, and then it answers that exchange
+    // first; the message, let go inside the level, would take that answer for its own. So it waits
+    // for the exchange's answer too - unless that exchange is the announcement's, which the server
+    // answers only with the end of the session.
+    if (!request->runningFlag || m_modalDepths.empty()) return false;
+    const int reader = m_modalDepths.back() - 1;
+    tMsgManCli* client = m_manager->client();
+    return reader >= 1 && client && client->Awaits(message.objectId, reader);
 }
 
 bool TConnectionSocket::SendParked() {
@@ -288,11 +300,19 @@ void TConnectionSocket::deliver(TMsgPack& inbound, bool& handled) {
     const uint16_t objectId = inbound.ObjectId();
     const uint16_t code = inbound.MsgCode();
     inbound.Seek(0);
+    // Read before the message runs: a nested exchange reads packs of its own.
+    tMsgManCli* client = m_manager->client();
+    const bool lastOfPack = !client || client->DeliveringLastOfPack();
     TReceiveMessage* message = createMessage(objectId, code);
     if (!message) {
         reportUnknownCode(code);
         return;
     }
+    // A request the server waits for must end its pack: one with more behind it breaks the
+    // exchange, and is refused before it runs (a dialog would open, and the fault show only once
+    // the user had closed it, if ever).
+    if (!lastOfPack && (message->answers() || code == FormActivateCode || code == RunAppCode) && code != QuitCode)
+        client->OutOfStep(code, objectId);
     if (!receiveMessage(message)) {
         handled = message->answerCounted() || message->answers();
         return;

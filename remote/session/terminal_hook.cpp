@@ -245,6 +245,32 @@ void flushSessionInput(TTerminalMessageHook& session) {
     if (auto* main = dynamic_cast<TInputReplayLink*>(session.mainHook())) main->flushInputBuffer();
 }
 
+TMessageHook* TTerminalMessageHook::mainHook() const {
+    for (auto it = m_mainHooks.rbegin(); it != m_mainHooks.rend(); ++it)
+        if (TMessageHook* hook = it->data()) return hook;
+    return nullptr;
+}
+
+void TTerminalMessageHook::setMainHook(TMessageHook* hook) {
+    m_mainHooks.clear();
+    if (hook) m_mainHooks.emplace_back(hook);
+}
+
+void TTerminalMessageHook::takeMainHook(TMessageHook* hook) {
+    // Hooks that went without giving the role back leave no trace.
+    std::erase_if(m_mainHooks, [](const QPointer<TMessageHook>& h) { return h.isNull(); });
+    if (hook) m_mainHooks.emplace_back(hook);
+}
+
+void TTerminalMessageHook::giveBackMainHook(TMessageHook* hook) {
+    // The latest time it took the role (a box's owner takes it once per open box).
+    for (auto it = m_mainHooks.rbegin(); it != m_mainHooks.rend(); ++it)
+        if (it->data() == hook) {
+            m_mainHooks.erase(std::next(it).base());
+            return;
+        }
+}
+
 bool TTerminalMessageHook::isMdiSession() const {
     return !m_thread || m_thread->name().compare(QLatin1String("MAIN_THREAD"), Qt::CaseInsensitive) != 0;
 }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QWidget;
 class TEventBuffer;
@@ -109,8 +110,16 @@ public:
     TEventBuffer* inputBuffer() const { return m_inputBuffer.get(); }
     TClientChartList* chartList() const { return m_chartList.get(); }
     TMessageHook* subHook(SubHook slot) const { return m_subHooks[slot].data(); }
-    TMessageHook* mainHook() const { return m_mainHook.data(); }
-    void setMainHook(TMessageHook* hook) { m_mainHook = hook; }
+    // The main hook: the window (or the open box's owner) that the session's replayed input and the
+    // server's focus go to.
+    TMessageHook* mainHook() const;
+    // Replaces the main hook and every one before it (the 4GL front-end's current window).
+    void setMainHook(TMessageHook* hook);
+    // A window takes the role while it is up (a box's owner while the box is up) and gives it back
+    // when it goes: the role then returns to the latest one taken that is still held and alive,
+    // whatever order they go in - the server may end an outer dialog while an inner one is up.
+    void takeMainHook(TMessageHook* hook);
+    void giveBackMainHook(TMessageHook* hook);
     TMessageHook* workspaceHook() const { return m_workspaceHook.data(); }
     void setWorkspaceHook(TMessageHook* hook) { m_workspaceHook = hook; }
     // The MDI main object (owned; deleted with the hook).
@@ -142,7 +151,8 @@ private:
     std::unique_ptr<TDateSettings> m_dateSettings;
     std::unique_ptr<TEventBuffer> m_inputBuffer;
     std::shared_ptr<TClientChartList> m_chartList;
-    QPointer<TMessageHook> m_mainHook;
+    // Every hook that took the main role and has not given it back, the latest last.
+    std::vector<QPointer<TMessageHook>> m_mainHooks;
     QPointer<TMessageHook> m_workspaceHook;
     QPointer<QWidget> m_parentWidget;
     std::array<QPointer<TMessageHook>, SubHookCount> m_subHooks;

@@ -17,11 +17,8 @@ TModalRequests::~TModalRequests() {
 }
 
 void TModalRequests::open(TReceiveMessage* message, QDialog* box) {
-    Record r{message, message ? message->takeRunningFlag() : nullptr, nullptr, box};
-    if (m_session) {
-        r.previous = m_session->mainHook();
-        m_session->setMainHook(m_owner);
-    }
+    Record r{message, message ? message->takeRunningFlag() : nullptr, box};
+    if (m_session) m_session->takeMainHook(m_owner);
     m_records.push_back(r);
     m_guards.emplace_back(box);
 }
@@ -36,16 +33,11 @@ bool TModalRequests::close(const QDialog* box) {
     auto it = std::find_if(m_records.begin(), m_records.end(), [box](const Record& r) { return r.box == box; });
     if (it == m_records.end()) return false;
     const Record r = *it;
-    const bool last = it + 1 == m_records.end();
-    if (!last) {
-        // A later box took the mainHook from this owner: it gives back what this one replaced.
-        Record& next = *(it + 1);
-        if (next.previous == m_owner) next.previous = r.previous;
-    }
     const auto index = it - m_records.begin();
     m_records.erase(it);
     m_guards.erase(m_guards.begin() + index);
-    if (last && m_session) m_session->setMainHook(r.previous.data());
+    // The role goes back to whichever window holds it after this box, in any order the boxes close.
+    if (m_session) m_session->giveBackMainHook(m_owner);
     release(r.flag);
     return true;
 }

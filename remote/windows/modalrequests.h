@@ -2,8 +2,8 @@
 // TModalRequests: the server requests that keep the server waiting while a box of ours is open (the
 // message box, the help dialog). A modal box's loop keeps executing messages and a box inside a
 // workspace returns at once, so a second request can arrive while the first box is open: each open
-// box has its own record (the message, its keep-waiting byte, the mainHook it replaced), and only
-// that box's close answers it.
+// box has its own record (the message, its keep-waiting byte), its owner holds the mainHook while it
+// is up, and only that box's close answers it.
 #include <QPointer>
 
 #include <atomic>
@@ -39,7 +39,6 @@ private:
     struct Record {
         TReceiveMessage* message;
         std::atomic<uint8_t>* flag;
-        QPointer<TMessageHook> previous;
         const QDialog* box;
     };
     void release(std::atomic<uint8_t>* flag);

@@ -36,15 +36,12 @@ Qt::WindowFlags withCloseButton(Qt::WindowFlags flags) {
 
 TWindowHook::TWindowHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session)
     : TObjectHook(id, parentHook, session), m_input(this, sessionBuffer(session)) {
-    if (session) {
-        m_previous = session->mainHook();
-        session->setMainHook(this);
-    }
+    if (session) session->takeMainHook(this);
 }
 
 TWindowHook::~TWindowHook() {
     TTerminalMessageHook* session = terminalHook();
-    if (session && session->mainHook() == this) session->setMainHook(m_previous.data());
+    if (session) session->giveBackMainHook(this);
     releaseActivation();
     if (QWidget* w = m_windowWidget.data()) w->removeEventFilter(this);
     destroyWindow();
@@ -85,7 +82,10 @@ void TWindowHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_FORMEND::Code:
         m_state |= StateEnded;
         m_input.lockForGood();
-        notifyWindow();
+        // A window that was never made (no style came) has no close to run: it ends all the same,
+        // or an activation the server waits for would never be answered.
+        if (m_windowWidget) notifyWindow();
+        else FormClose();
         break;
     case MESSAGE_ZR_SETCENTERED::Code: setWindowOption(static_cast<MESSAGE_ZR_SETCENTERED*>(message)->centered); break;
     case MESSAGE_ZR_SETFOCUS::Code: execSetFocus(static_cast<MESSAGE_ZR_SETFOCUS*>(message)->controlId); break;
@@ -379,15 +379,25 @@ void TWindowHook::FormStartedEvent() {
 }
 
 void TWindowHook::FormClose() {
-    if (!isMainHook()) return;
+    // The server has ended this window: its activation is answered and the hook goes, whether or not
+    // it is the session's main window. The server may end an outer dialog inside a request of one
+    // opened after it; kept up, its activation would stay open under the inner one's, the session
+    // would answer neither, and the ended window, locked for good, would take no input again.
     releaseActivation();
     releasePendingWait();
+    // A window of its own goes off the screen now: the deletion waits for the event loop it was
+    // asked in, and a box's loop opened meanwhile (a question inside the same request) would leave
+    // the ended window up, locked. (A dialog inside a workspace leaves its stack and its sub-window
+    // as it is deleted.)
+    if (QWidget* w = m_windowWidget.data(); w && w->isWindow()) w->hide();
     deleteLater();
 }
 
 void TWindowHook::SysClose() { SendMessage(new MESSAGE_ZR_SYSCLOSE(objectId())); }
 
 void TWindowHook::onFocusChange(zrboolean active) {
+    // An ended window reports nothing more: the server is done with it.
+    if (m_state & StateEnded) return;
     auto* m = new MESSAGE_ZR_TWINHASFOCUS(objectId());
     m->hasFocus = active;
     SendMessage(m);
@@ -395,7 +405,7 @@ void TWindowHook::onFocusChange(zrboolean active) {
 
 void TWindowHook::onWindowStateChange(Qt::WindowStates state) {
     const int value = static_cast<int>(state);
-    if (value == m_lastWindowState) return;
+    if (value == m_lastWindowState || (m_state & StateEnded)) return;
     m_lastWindowState = value;
     auto* m = new MESSAGE_ZR_TWINSTATE(objectId());
     m->state = value;

@@ -128,7 +128,6 @@ protected:
     TObjectHook* m_current = nullptr;
     QPointer<TObjectHook> m_exited;
     QWidget* m_clientOffset = nullptr;
-    QPointer<TMessageHook> m_previous;
     // The registered controls in order, and where each one stands: registering and unregistering
     // are constant time (an unregistered place is emptied and the list packed once half is empty).
     std::vector<QPointer<TObjectHook>> m_controls;

@@ -684,4 +684,34 @@ bool MessageTable::loadCatalogue(const std::string& folder, std::string* error) 
     return true;
 }
 
+bool clientWaitsWithoutCommit(uint16_t code) {
+    switch (code) {
+    case 0x0001:  // ZR_ACTION
+    case 0x00A6:  // ZR_MOUSEDOWN
+    case 0x0127:  // ZR_TREECHANGED
+    case 0x0129:  // ZR_TREEGETCURRENTNODEID
+    case 0x0134:  // ZR_UNDOSERVERVALUE
+    case 0x0136:  // ZR_UPDATESERVERVALUE
+    case 0x0137:  // ZR_VALID
+    case 0x01DC:  // ZR_PULSESERVER
+    case 0x03B4:  // ZR_SLIDERCHANGE
+    case 0x03B5:  // ZR_SPINBOXCHANGE
+    case 0x03D2:  // ZR_MULTIBTNCLICKED
+    case 0x041A:  // ZR_PPLCLICK
+    case 0x041B:  // ZR_PPRCLICK
+    case 0x041D:  // ZR_ABSMOUSEDOWN
+    case 0x0425:  // ZR_WNDDOCKCHANGE
+    case 0x0426:  // ZR_WNDDOCKEND
+    case 0x0439:  // ZR_TGRIDHEADERCLICKED
+    case 0x0456:  // ZR_KEYPRESSED
+    case 0x0465:  // ZR_TRACKMENUCLICKED
+    case 0x0469:  // ZR_SYSTEMTRAYMSGCLICKED
+    case 0x0479:  // ZR_SENDPINGINFO
+    case 0x0480:  // ZR_TGRIDROWLCLICK
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace ts

@@ -21,6 +21,10 @@ constexpr uint16_t kQuit = 0x816D;    // ZR_QUIT | BIT_COMMIT
 constexpr uint16_t kPackMagic = 0xAB21;
 constexpr std::size_t kCompressAbove = 124;  // data packs longer than this travel compressed
 
+// The client's messages that wait for the server's answer although their code carries no commit
+// bit (the wait flag of the message tables): the server must answer them like a committed one.
+bool clientWaitsWithoutCommit(uint16_t code);
+
 // Field kinds: the first group are the kinds of the message catalogue; the second group are the
 // further encodings of the memory stream that some messages or tests need.
 enum class Kind : uint8_t {

@@ -360,6 +360,7 @@ constexpr uint16_t kCreateWindowDock = 0x0423, kCreateTab = 0x0048, kSetRaised =
 constexpr uint16_t kSetAlignment = 0x00BF, kSpMoveToLast = 0x03C1, kSpResizeMode = 0x03C4, kDockProp = 0x0422;
 constexpr uint16_t kDockAdd = 0x04BD, kMainDockCentral = 0x04BF, kMainDockAdd = 0x04C0, kTabSetPrompt = 0x00FF;
 constexpr uint16_t kDockChange = 0x0425, kDockEnd = 0x0426;
+constexpr uint16_t kUndoServerValue = 0x0134;  // ZR_UNDOSERVERVALUE: waits without the commit bit
 
 // On the folder's fourth page (made with the others): a splitter of two panels at the top, a tab
 // strip at the bottom and a main dock with a central panel and two window docks filling the rest.
@@ -1367,6 +1368,8 @@ void serve(Session& s, const Options& options) {
         else if (m.code == kSendPingInfo) send(s, {{m.objectId, kReturn, {f::String("0")}}});
         // the docks' reports wait though their codes carry no commit bit
         else if (m.code == kDockChange || m.code == kDockEnd) send(s, {{m.objectId, kReturn, {}}});
+        // Escape in the combo box asks to undo its value and waits for the answer, commit bit or not
+        else if (m.code == kUndoServerValue) send(s, {{m.objectId, kReturn, {}}});
         else if ((m.code & kBitCommit) && !holding) send(s, {{m.objectId, kReturn, {}}});
     }
     // The client closes the connection after the quit; a late message is not an error.

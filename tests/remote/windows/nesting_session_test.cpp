@@ -1,0 +1,323 @@
+// Dialogs inside requests through a real session against the test server, each a fixed sequence of
+// the generator's (tests/server/nesting.h) that once left the client without a window taking input:
+// an outer dialog that the server ends inside a request of an inner one; a dialog's activation sent
+// before the end of its pack; a request parked with the user's action while the server's dialog,
+// sent on its own, crossed the action's first request.
+#include "sessiontest.h"
+
+#include "remote/windows/dialoghook.h"
+#include "remote/windows/tbutton.h"
+#include "remote/windows/tdialog.h"
+#include "remote/windows/windowhook.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+// This file's names in a namespace of its own: the unity build compiles it in one unit with
+// other tests whose helpers and constants have the same names.
+namespace windows_nesting_session_test {
+
+namespace {
+
+namespace f = ts::f;
+
+constexpr uint16_t kForm = 100, kFormButton = 101;
+constexpr uint16_t kCreateForm = 0x002E, kCreateDialog = 0x0207, kCreatePushButton = 0x0043;
+constexpr uint16_t kSetParentWindow = 0x00E9, kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6;
+constexpr uint16_t kShow = 0x00F7, kFormActivate = 0x8062, kFormEnd = 0x0063, kFree = 0x0167;
+constexpr uint16_t kHasSrvClick = 0x0085, kClick = 0x8021, kSysClose = 0x80FA, kExecuteAction = 0x805D;
+constexpr int32_t kFormStyle = 0x00CB0000, kDialogStyle = 0x00C80080;
+
+// A window (the form, or a dialog under `parent`) with one server button (id + 1), activated.
+std::vector<ts::Message> window(uint16_t id, uint16_t create, uint16_t parent, int32_t style) {
+    const uint16_t button = uint16_t(id + 1);
+    return {{1, create, {f::HandleC(id), f::HandleC(parent)}},
+            {id, kSetStyle, {f::Int(style)}},
+            {id, kSetText, {f::String("Janela " + std::to_string(id))}},
+            {id, kSetBounds, {f::Boolean(false), f::Coords(60), f::Coords(60), f::Coords(300), f::Coords(160)}},
+            {1, kCreatePushButton, {f::HandleC(button), f::HandleC(id)}},
+            {button, kSetParentWindow, {f::HandleC(id)}},
+            {button, kSetText, {f::String("Ok")}},
+            {button, kSetBounds, {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
+            {button, kHasSrvClick, {f::Boolean(true)}},
+            {button, kShow, {}},
+            {id, kShow, {}},
+            {id, kFormActivate, {}}};
+}
+
+bool waits(uint16_t code) { return (code & ts::kBitCommit) || ts::clientWaitsWithoutCommit(code); }
+
+// A lockstep server: the client's waited requests on a stack, answered innermost first unless the
+// test's `react` does something else with the one on top (it pops what it answers itself).
+struct Stepper {
+    std::mutex lock;
+    std::vector<ts::Message> requests;  // the client's, read and not yet answered, innermost last
+    std::vector<ts::Message> seen;      // everything the client sent
+    bool has(uint16_t code, uint16_t id) {
+        std::lock_guard<std::mutex> g(lock);
+        for (const ts::Message& m : seen)
+            if (m.code == code && m.objectId == id) return true;
+        return false;
+    }
+    int indexOf(uint16_t code, uint16_t id) {
+        std::lock_guard<std::mutex> g(lock);
+        for (size_t i = 0; i < seen.size(); ++i)
+            if (seen[i].code == code && seen[i].objectId == id) return int(i);
+        return -1;
+    }
+    std::string text() {
+        std::lock_guard<std::mutex> g(lock);
+        std::string out;
+        for (const ts::Message& m : seen) out += " " + std::to_string(m.objectId) + ":" + std::to_string(m.code);
+        return out;
+    }
+};
+
+// The server: the form inside the announcement; then `react` sees every message of the client
+// (answers included) and says whether it dealt with it; a waited request it leaves is answered at
+// once. `idle` runs whenever the client keeps quiet for a moment. The session ends at the form's
+// activation's answer.
+ts::Script stepScript(Stepper& st, std::function<bool(ts::Session&, const ts::Message&)> react,
+                      std::function<void(ts::Session&)> idle = {}) {
+    ts::Script s;
+    s.timeout(std::chrono::seconds(20)).expectHello({}, true).reply(ts::BrokerReply::accept());
+    s.call("stepper", [&st, react, idle](ts::Session& session) {
+        session.next();  // the announcement: answered by the end of the session
+        session.sendPack(window(kForm, kCreateForm, 1, kFormStyle));
+        for (;;) {
+            if (idle && !session.arrivesWithin(std::chrono::milliseconds(50))) {
+                idle(session);
+                continue;
+            }
+            std::optional<ts::Received> r = session.nextOrClose();
+            if (!r) return;
+            const ts::Message& m = r->message;
+            {
+                std::lock_guard<std::mutex> g(st.lock);
+                st.seen.push_back(m);
+                if (m.code != ts::kReturn && waits(m.code)) st.requests.push_back(m);
+            }
+            if (m.code == ts::kReturn && m.objectId == kForm) {
+                session.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
+                while (session.nextOrClose()) {
+                }
+                return;
+            }
+            if (react(session, m)) continue;
+            if (m.code == ts::kReturn || m.code == ts::kAck || !waits(m.code)) continue;
+            std::lock_guard<std::mutex> g(st.lock);
+            session.sendPack({{st.requests.back().objectId, ts::kReturn, {}}});
+            st.requests.pop_back();
+        }
+    });
+    return s;
+}
+
+// Answers the request on top (the caller holds no lock).
+void answerTop(Stepper& st, ts::Session& s, std::vector<ts::Message> before = {}) {
+    std::lock_guard<std::mutex> g(st.lock);
+    before.push_back({st.requests.back().objectId, ts::kReturn, {}});
+    st.requests.pop_back();
+    s.sendPack(before);
+}
+
+TModalDialog* dialogOf(SessionClient& c, uint16_t id) {
+    auto* h = hookOf<TModalDialogHook>(c, id);
+    return h ? h->dialog() : nullptr;
+}
+
+// Clicks a window's server button (its id + 1) as a user does.
+void clickButton(SessionClient& c, uint16_t windowId) {
+    auto* b = hookOf<TObjectHook>(c, uint16_t(windowId + 1));
+    ASSERT_TRUE(b && b->widget());
+    QTest::mouseClick(b->widget(), Qt::LeftButton);
+}
+
+}  // namespace
+
+// The server opens a dialog inside a request of the form, a second one inside a request of the
+// first, and ends the first inside a request of the second: the first's activation is answered at
+// once (in its turn, after the second's), it leaves the screen, and when the second ends too the
+// form is the session's main window again. (The first stayed up, ended and locked, its activation
+// never answered: only the main window - the second - acted on its end.)
+TEST(NestingSession, AnOuterDialogEndedInsideAnInnerOnesRequestAnswersItsActivation) {
+    constexpr uint16_t kOuter = 200, kInner = 300;
+    Stepper st;
+    std::atomic<int> phase{0};
+    ts::Server server(stepScript(st, [&](ts::Session& s, const ts::Message& m) {
+        if (m.code == kClick && m.objectId == kFormButton && phase == 0) {
+            phase = 1;
+            s.sendPack(window(kOuter, kCreateDialog, kForm, kDialogStyle));
+            return true;
+        }
+        if (m.code == kClick && m.objectId == kOuter + 1 && phase == 1) {
+            phase = 2;
+            s.sendPack(window(kInner, kCreateDialog, kForm, kDialogStyle));
+            return true;
+        }
+        if (m.code == kClick && m.objectId == kInner + 1 && phase == 2) {
+            phase = 3;
+            answerTop(st, s, {{kOuter, kFormEnd, {}}});  // the outer one ends inside the inner one's click
+            return true;
+        }
+        if (m.code == kClick && m.objectId == kInner + 1 && phase == 3) {
+            phase = 4;
+            answerTop(st, s, {{kInner, kFormEnd, {}}});
+            return true;
+        }
+        if (m.code == ts::kReturn && m.objectId == kInner) {
+            // the inner activation: then the outer one's click, whose dialog is the outer one
+            answerTop(st, s, {{kInner, kFree, {}}});
+            return true;
+        }
+        if (m.code == ts::kReturn && m.objectId == kOuter) {
+            answerTop(st, s, {{kOuter, kFree, {}}});  // the form's click
+            return true;
+        }
+        if (m.code == kSysClose && m.objectId == kForm) {
+            answerTop(st, s, {{kForm, kFormEnd, {}}});
+            return true;
+        }
+        return false;
+    }));
+    server.start();
+    SessionClient client(server.port());
+    auto* form = hookOf<TWindowHook>(client, kForm);
+    ASSERT_TRUE(pumpUntil([&] {
+        form = hookOf<TWindowHook>(client, kForm);
+        return form && form->widget() && form->widget()->isVisible() && form->blockCount() == 0;
+    })) << server.wait(1s).text();
+    clickButton(client, kForm);
+    ASSERT_TRUE(pumpUntil([&] { return dialogOf(client, kOuter) && dialogOf(client, kOuter)->isVisible(); }));
+    ASSERT_TRUE(pumpUntil([&] { return hookOf<TWindowHook>(client, kOuter)->blockCount() == 0; }));
+    clickButton(client, kOuter);
+    ASSERT_TRUE(pumpUntil([&] { return dialogOf(client, kInner) && dialogOf(client, kInner)->isVisible(); }));
+    ASSERT_TRUE(pumpUntil([&] { return hookOf<TWindowHook>(client, kInner)->blockCount() == 0; }));
+    clickButton(client, kInner);
+    // the outer dialog goes while the inner one stays and takes input
+    EXPECT_TRUE(pumpUntil([&] { return !dialogOf(client, kOuter) || !dialogOf(client, kOuter)->isVisible(); }))
+        << st.text();
+    ASSERT_TRUE(pumpUntil([&] { return hookOf<TWindowHook>(client, kInner)->blockCount() == 0; })) << st.text();
+    EXPECT_EQ(client.session->mainHook(), hookOf<TWindowHook>(client, kInner));
+    clickButton(client, kInner);
+    // the inner activation, then the outer one: each answered in its turn
+    EXPECT_TRUE(pumpUntil([&] { return st.has(ts::kReturn, kOuter); })) << st.text();
+    EXPECT_LT(st.indexOf(ts::kReturn, kInner), st.indexOf(ts::kReturn, kOuter)) << st.text();
+    ASSERT_TRUE(pumpUntil([&] { return !hookOf<TWindowHook>(client, kOuter) && !hookOf<TWindowHook>(client, kInner); }));
+    // the form is the main window again, and takes input
+    EXPECT_EQ(client.session->mainHook(), form);
+    ASSERT_TRUE(pumpUntil([&] { return form->blockCount() == 0; })) << st.text();
+    form->widget()->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); })) << st.text();
+    EXPECT_TRUE(client.boxes.boxes.empty());
+    ts::Result r = server.wait(5s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+// A dialog's activation that is not the last message of its pack breaks the exchange: the session
+// ends with the failure said (the system's text of a message answered before the end of its pack),
+// and the dialog never opens. (It opened and waited for its user, the fault coming out only once
+// the dialog had ended, if ever.)
+TEST(NestingSession, ADialogsActivationBeforeTheEndOfItsPackEndsTheSessionUnopened) {
+    constexpr uint16_t kDialog = 200;
+    Stepper st;
+    ts::Server server(stepScript(st, [&](ts::Session& s, const ts::Message& m) {
+        if (m.code == kClick && m.objectId == kFormButton) {
+            std::vector<ts::Message> pack = window(kDialog, kCreateDialog, kForm, kDialogStyle);
+            pack.push_back({kForm, kSetText, {f::String("depois")}});
+            s.sendPack(pack);
+            while (s.nextOrClose()) {
+            }
+            return true;
+        }
+        return false;
+    }));
+    server.start();
+    SessionClient client(server.port());
+    TWindowHook* form = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        form = hookOf<TWindowHook>(client, kForm);
+        return form && form->widget() && form->widget()->isVisible() && form->blockCount() == 0;
+    })) << server.wait(1s).text();
+    bool dialogShown = false;
+    clickButton(client, kForm);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (client.ended()) return true;
+            if (TModalDialog* d = dialogOf(client, kDialog); d && d->isVisible()) dialogShown = true;
+            return false;
+        },
+        15s))
+        << st.text();
+    EXPECT_FALSE(dialogShown);
+    ASSERT_EQ(client.boxes.boxes.size(), 1u);
+    EXPECT_TRUE(client.boxes.boxes[0].text.contains(QStringLiteral("waits for its answer but is not the last of its pack")))
+        << client.boxes.boxes[0].text.toStdString();
+    server.wait(5s);
+}
+
+// The server's timer opens a dialog on its own while the form is idle; the user's next action
+// sends two requests of the form at once (an action, then a close). The first one's exchange reads
+// the dialog, and the server, which read that request inside the wait for its dialog, answers it at
+// once - an outer request answered first. The close, parked with the same action, waits for that
+// answer: it goes only once an exchange inside the dialog (its first report) has read it, so it
+// cannot take the action's answer for its own. (It went at once, inside the dialog's level, and
+// took the action's answer; the server's requests then reached the client inside other exchanges
+// than the server's, and the two sides no longer agreed on what answered what.)
+TEST(NestingSession, ARequestOfTheUsersActionWaitsForTheOuterExchangeOfItsObjectThatADialogCrossed) {
+    constexpr uint16_t kDialog = 200;
+    Stepper st;
+    std::atomic<bool> sendDialog{false}, dialogSent{false};
+    ts::Server server(stepScript(
+        st,
+        [&](ts::Session& s, const ts::Message& m) {
+            if (m.code == ts::kReturn && m.objectId == kDialog) return true;  // its activation
+            if (m.code == kSysClose && m.objectId == kForm) {
+                answerTop(st, s, {{kForm, kFormEnd, {}}});
+                return true;
+            }
+            return false;
+        },
+        [&](ts::Session& s) {
+            if (sendDialog && !dialogSent) {
+                dialogSent = true;
+                s.sendPack(window(kDialog, kCreateDialog, kForm, kDialogStyle));
+            }
+        }));
+    server.start();
+    SessionClient client(server.port());
+    TWindowHook* form = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+        form = hookOf<TWindowHook>(client, kForm);
+        return form && form->widget() && form->widget()->isVisible() && form->blockCount() == 0;
+    })) << server.wait(1s).text();
+    pumpFor(300ms);
+    sendDialog = true;
+    ASSERT_TRUE(pumpUntil([&] { return dialogSent.load(); }));
+    pumpFor(200ms);  // the dialog waits in the socket: the client reads only inside an exchange
+    // one user action, two requests of the form
+    form->executeAction(7);
+    form->SysClose();
+    ASSERT_TRUE(pumpUntil([&] { return st.has(kExecuteAction, kForm); })) << st.text();
+    // the close goes once an exchange inside the dialog (its first report) has read the action's
+    // answer, never before; the server ends the form (and the dialog with it) inside the close
+    ASSERT_TRUE(pumpUntil([&] { return st.has(kSysClose, kForm); })) << st.text();
+    int firstOfTheDialog = -1;
+    {
+        std::lock_guard<std::mutex> g(st.lock);
+        for (size_t i = 0; i < st.seen.size() && firstOfTheDialog < 0; ++i)
+            if (st.seen[i].objectId == kDialog && st.seen[i].code != ts::kReturn) firstOfTheDialog = int(i);
+    }
+    EXPECT_GE(firstOfTheDialog, 0) << st.text();
+    EXPECT_LT(firstOfTheDialog, st.indexOf(kSysClose, kForm)) << "the close went before anything inside the dialog:" << st.text();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); })) << st.text();
+    EXPECT_TRUE(client.boxes.boxes.empty());
+    ts::Result r = server.wait(5s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+}  // namespace windows_nesting_session_test

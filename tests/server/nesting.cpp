@@ -1,0 +1,585 @@
+#include "tests/server/nesting.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace ts::nesting {
+
+namespace {
+
+constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
+constexpr uint16_t kCreateForm = 0x002E, kCreateDialog = 0x0207, kSetStyle = 0x00F1, kSetText = 0x00F2;
+constexpr uint16_t kSetBounds = 0x00C6, kShow = 0x00F7, kFormActivate = 0x8062, kFormEnd = 0x0063, kFree = 0x0167;
+constexpr uint16_t kCreateGet = 0x002F, kCreatePushButton = 0x0043, kHasSrvClick = 0x0085;
+constexpr uint16_t kSetParentWindow = 0x00E9, kUpdateClientValue = 0x0135, kEscClose = 0x0058;
+constexpr uint16_t kCreateMeter = 0x003B, kSetMeterTotal = 0x00E6, kSetMeterPosition = 0x80E5;
+constexpr uint16_t kCreateComboBox = 0x002B, kSetComboArray = 0x00CE;
+constexpr uint16_t kMessageBox = 0x809C, kSysClose = 0x80FA, kClick = 0x8021;
+constexpr uint16_t kWinHasFocus = 0x84C5, kWinState = 0x84C6;
+constexpr int32_t kFormStyle = 0x00CB0000;    // caption, system menu, minimize and maximize boxes
+constexpr int32_t kDialogStyle = 0x00C80080;  // modal frame, caption, system menu
+constexpr int kMeterSteps = 10;
+
+std::string hexCode(uint16_t code) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", code);
+    return text;
+}
+
+std::string describe(const Message& m) { return std::to_string(m.objectId) + " " + hexCode(m.code); }
+
+std::vector<Message> control(uint16_t create, uint16_t id, uint16_t window, int x, int y, int w, int h) {
+    return {{1, create, {f::HandleC(id), f::HandleC(window)}},
+            {id, kSetParentWindow, {f::HandleC(window)}},
+            {id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(w), f::Coords(h)}}};
+}
+
+// The edit fields and server buttons of a window, appended.
+void addControls(std::vector<Message>& m, const WindowLayout& layout, const char* const captions[]) {
+    int y = 16;
+    for (uint16_t id : layout.edits) {
+        for (Message& c : control(kCreateGet, id, layout.id, 16, y, 200, 24)) m.push_back(std::move(c));
+        m.push_back({id, kUpdateClientValue, {f::Value(v::C(std::string(12, ' ')))}});
+        m.push_back({id, kShow, {}});
+        y += 34;
+    }
+    if (layout.combo) {
+        for (Message& c : control(kCreateComboBox, layout.combo, layout.id, 16, y, 200, 22)) m.push_back(std::move(c));
+        m.push_back({layout.combo, kSetComboArray, {f::StringList({"A=Azul", "V=Verde", "R=Rosa"})}});
+        m.push_back({layout.combo, kUpdateClientValue, {f::Value(v::N(1))}});
+        m.push_back({layout.combo, kShow, {}});
+        y += 34;
+    }
+    int x = 16;
+    for (size_t i = 0; i < layout.buttons.size(); ++i) {
+        const uint16_t id = layout.buttons[i];
+        for (Message& c : control(kCreatePushButton, id, layout.id, x, y + 8, 100, 28)) m.push_back(std::move(c));
+        m.push_back({id, kSetText, {f::String(captions[i])}});
+        m.push_back({id, kHasSrvClick, {f::Boolean(true)}});
+        m.push_back({id, kShow, {}});
+        x += 110;
+    }
+}
+
+}  // namespace
+
+uint64_t Random::next() {
+    uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+WindowLayout formLayout() { return {kForm, {101, 102, 103}, {104, 105, 106}, 109, true}; }
+
+bool isDialog(uint16_t id) { return id >= kFirstDialog && id % 10 == 0; }
+
+WindowLayout dialogLayout(uint16_t d) {
+    // Every other dialog closes on Escape.
+    return {d, {uint16_t(d + 1), uint16_t(d + 2)}, {uint16_t(d + 3), uint16_t(d + 4)}, uint16_t(d + 5), (d / 10) % 2 == 0};
+}
+
+uint16_t windowOf(uint16_t id) {
+    if (id >= kForm && id < kForm + 10) return kForm;
+    if (id >= kFirstDialog) return uint16_t(id - id % 10);
+    return 0;
+}
+
+std::string toString(const UserAction& a) {
+    static const char* const names[] = {"Tab",    "Shift+Tab", "type", "click into", "click on",   "Space",
+                                        "Alt+F4", "Escape",    "Down", "click into combo", "answer box with"};
+    std::string out = names[a.kind];
+    if (a.kind == UserAction::Type) out += " \"" + a.text + "\"";
+    else if (a.kind == UserAction::ClickEdit || a.kind == UserAction::ClickButton || a.kind == UserAction::ClickCombo ||
+             a.kind == UserAction::AnswerBox)
+        out += " " + std::to_string(a.target);
+    return out;
+}
+
+UserAction nextAction(Random& user, uint16_t front) {
+    UserAction a;
+    if (front == kBox) {
+        a.kind = UserAction::AnswerBox;
+        a.target = uint16_t(user.below(2));
+        return a;
+    }
+    const WindowLayout w = front == kForm ? formLayout() : dialogLayout(front);
+    struct Weighted {
+        UserAction::Kind kind;
+        int weight;
+    };
+    const Weighted table[] = {
+        {UserAction::Tab, 18},       {UserAction::BackTab, 6},
+        {UserAction::Type, 14},      {UserAction::ClickEdit, 14},
+        {UserAction::ClickButton, 30}, {UserAction::Space, 4},
+        {UserAction::Close, front == kForm ? 2 : 9}, {UserAction::Escape, w.escapeCloses ? 6 : 2},
+        {UserAction::Down, 4},       {UserAction::ClickCombo, 5},
+    };
+    int total = 0;
+    for (const Weighted& t : table) total += t.weight;
+    int pick = user.below(total);
+    for (const Weighted& t : table) {
+        if (pick < t.weight) {
+            a.kind = t.kind;
+            break;
+        }
+        pick -= t.weight;
+    }
+    switch (a.kind) {
+    case UserAction::Type: {
+        const int n = 1 + user.below(4);
+        for (int i = 0; i < n; ++i) a.text += char('a' + user.below(26));
+        break;
+    }
+    case UserAction::ClickEdit: a.target = w.edits[size_t(user.below(int(w.edits.size())))]; break;
+    case UserAction::ClickButton: a.target = w.buttons[size_t(user.below(int(w.buttons.size())))]; break;
+    case UserAction::ClickCombo: a.target = w.combo; break;
+    default: break;
+    }
+    return a;
+}
+
+namespace {
+
+class Generator {
+public:
+    Generator(Session& s, const Options& o, Shared& shared)
+        : m_s(s), m_o(o), m_sh(shared), m_rng(o.seed * 0x2545F4914F6CDD1Dull + 1) {}
+
+    void run() {
+        // The announcement: the form goes out inside it, and it is answered by the session's end.
+        std::optional<Received> first = m_s.nextOrClose();
+        if (!first) return;
+        note(first->message);
+        if (first->message.code != kAnnounce) mismatch("the first message is " + describe(first->message));
+        m_frames.push_back(Frame::client(first->message));
+        sendForm();
+        while (!m_done) {
+            std::optional<Received> next = readNext();
+            if (!next) {
+                trace("the client closed");
+                return;
+            }
+            handle(next->message);
+        }
+        // The client closes after the quit; a late message is no error.
+        while (m_s.nextOrClose()) {
+        }
+    }
+
+private:
+    struct Frame {
+        bool own = false;
+        Message request;  // the client's request
+        uint16_t objectId = 0;
+        enum Kind { Request, Dialog, Box } kind = Request;
+        bool onItsOwn = false;  // sent by the server's timer, not inside a request
+        // A request of the client that crossed a dialog the server opened on its own: the client
+        // reads the dialog inside this request's exchange, so the request is outer there while it is
+        // inner here. Only its answer (and messages that wait for nothing) can go inside it: a
+        // request of the server's would reach the client only inside the dialog's level.
+        bool crossed = false;
+        static Frame client(const Message& m, bool crossed = false) {
+            Frame f;
+            f.request = m;
+            f.objectId = m.objectId;
+            f.crossed = crossed;
+            return f;
+        }
+        static Frame server(Kind k, uint16_t id, bool onItsOwn = false) {
+            Frame f;
+            f.own = true;
+            f.kind = k;
+            f.objectId = id;
+            f.onItsOwn = onItsOwn;
+            return f;
+        }
+    };
+    struct DialogState {
+        uint16_t parent = 0;
+        bool ended = false;
+    };
+
+    Session& m_s;
+    const Options& m_o;
+    Shared& m_sh;
+    Random m_rng;
+    std::vector<Frame> m_frames;
+    std::map<uint16_t, DialogState> m_dialogs;  // open on the server's side (not yet answered)
+    std::vector<Message> m_out;  // messages for the next pack (frees, ends)
+    int m_nextDialog = 1;
+    int m_ownMeters = 0;  // meter positions sent on the server's own, not yet answered
+    int m_meterStep = 0;
+    int m_titles = 0;
+    // A request the server sent on its own that the client has not read yet for sure (it reads
+    // everything sent before its next exchange): one at a time.
+    bool m_ownUnread = false;
+    bool m_ownDialogUnread = false;
+    bool m_crossing = false;  // the request read last crossed a dialog sent on the server's own
+    bool m_done = false;
+    bool m_quiet = false;  // silent, or the protocol broken: nothing more is answered
+
+    // ---- bookkeeping shared with the test ----
+
+    void trace(const std::string& line) {
+        std::lock_guard<std::mutex> g(m_sh.lock);
+        m_sh.trace.push_back(line);
+    }
+    void note(const Message& m) {
+        std::lock_guard<std::mutex> g(m_sh.lock);
+        ++m_sh.received;
+        m_sh.messages.push_back(m);
+        m_sh.trace.push_back("client: " + describe(m));
+    }
+    void mismatch(const std::string& what) {
+        {
+            std::lock_guard<std::mutex> g(m_sh.lock);
+            if (m_sh.mismatch.empty()) m_sh.mismatch = what;
+        }
+        throw ScriptError("nesting: " + what);
+    }
+    void publish() {
+        std::lock_guard<std::mutex> g(m_sh.lock);
+        m_sh.openDialogs.clear();
+        for (const Frame& f : m_frames)
+            if (f.own && f.kind == Frame::Dialog && f.objectId != kForm) {
+                auto it = m_dialogs.find(f.objectId);
+                if (it != m_dialogs.end() && !it->second.ended) m_sh.openDialogs.push_back(f.objectId);
+            }
+        m_sh.deepest = std::max(m_sh.deepest, int(m_sh.openDialogs.size()));
+        m_sh.idle = !m_frames.empty() && m_frames.back().own;
+    }
+    void send(std::vector<Message> pack) {
+        std::vector<Message> all = std::move(m_out);
+        m_out.clear();
+        all.insert(all.end(), pack.begin(), pack.end());
+        std::string what;
+        for (const Message& m : all) what += " " + describe(m);
+        trace("server:" + what);
+        m_s.sendPack(all);
+    }
+
+    // ---- reading ----
+
+    std::optional<Received> readNext() {
+        publish();
+        // The server's own timer between two reads: while it waits for the client (its innermost
+        // frame is a request of its own), now and then it sends a request on its own, which the
+        // client reads inside its next exchange.
+        const Frame& top = m_frames.back();
+        // A dialog only over a window that waits for its user: over a box, a meter or an ended
+        // dialog the client's answer to it may cross the dialog, which the client would then read
+        // inside none of its exchanges.
+        const bool overWindow = top.own && top.kind == Frame::Dialog &&
+                                (top.objectId == kForm || (m_dialogs.count(top.objectId) && !m_dialogs[top.objectId].ended));
+        if (!m_quiet && !m_sh.windDown && top.own && !m_ownUnread &&
+            !m_s.arrivesWithin(std::chrono::milliseconds(20 + m_rng.below(300)))) {
+            if (m_ownMeters == 0 && m_rng.chance(25)) {
+                m_meterStep = m_meterStep % kMeterSteps + 1;
+                trace("server's timer: meter");
+                send({{kFormMeter, kSetMeterPosition, {f::Int(m_meterStep)}}});
+                ++m_ownMeters;
+                m_ownUnread = true;
+            } else if (overWindow && openCount() < m_o.maxDialogs && m_rng.chance(15)) {
+                trace("server's timer: dialog");
+                openDialog(true);
+                m_ownUnread = true;
+                m_ownDialogUnread = true;
+            }
+            publish();
+        }
+        std::optional<Received> next = m_s.nextOrClose();
+        if (next) {
+            note(next->message);
+            // A waited request: the exchange it makes reads whatever the server sent before.
+            if (waits(next->message.code) && next->message.code != kReturn) {
+                m_crossing = m_ownDialogUnread;
+                m_ownUnread = m_ownDialogUnread = false;
+            }
+        }
+        return next;
+    }
+
+    static bool waits(uint16_t code) { return (code & kBitCommit) || clientWaitsWithoutCommit(code); }
+
+    void handle(const Message& m) {
+        if (m.code == kAck) return;
+        if (m_quiet) return;
+        if (m.code == kReturn) {
+            if (m.objectId == kFormMeter && m_ownMeters > 0) {
+                --m_ownMeters;
+                return;
+            }
+            const Frame& top = m_frames.back();
+            if (!top.own || top.objectId != m.objectId)
+                mismatch("an answer for " + std::to_string(m.objectId) + " while the server waits for " +
+                         (top.own ? "its request to " : "its own answer to ") + std::to_string(top.objectId));
+            endOwn();
+            resume();
+            return;
+        }
+        if (!waits(m.code)) return;  // a value, the coordinates: nothing to answer
+        int requests;
+        {
+            std::lock_guard<std::mutex> g(m_sh.lock);
+            requests = ++m_sh.requests;
+        }
+        if (m_o.silentAfter > 0 && requests > m_o.silentAfter) {
+            m_quiet = true;
+            {
+                std::lock_guard<std::mutex> g(m_sh.lock);
+                m_sh.silent = true;
+            }
+            trace("server: silent from here on");
+            return;
+        }
+        m_frames.push_back(Frame::client(m, m_crossing));
+        m_crossing = false;
+        if (m_o.breakAt > 0 && requests == m_o.breakAt) {
+            breakProtocol();
+            return;
+        }
+        decide();
+    }
+
+    // The server's own request at the top has its answer.
+    void endOwn() {
+        const Frame f = m_frames.back();
+        m_frames.pop_back();
+        if (f.kind != Frame::Dialog) return;
+        m_dialogs.erase(f.objectId);
+        m_out.push_back({f.objectId, kFree, {}});
+        if (f.objectId == kForm) {
+            // The form's activation: the session ends.
+            send({{1, kQuit, {}}});
+            {
+                std::lock_guard<std::mutex> g(m_sh.lock);
+                m_sh.ended = true;
+            }
+            m_done = true;
+            return;
+        }
+        std::lock_guard<std::mutex> g(m_sh.lock);
+        ++m_sh.dialogsEnded;
+    }
+
+    void resume() {
+        if (!m_done && !m_frames.empty() && !m_frames.back().own) decide();
+    }
+
+    // ---- the server's choices for the request on top ----
+
+    int openCount() const {
+        int n = 0;
+        for (const auto& [id, d] : m_dialogs) n += !d.ended && id != kForm;
+        return n;
+    }
+
+    void decide() {
+        const Message request = m_frames.back().request;
+        if (m_frames.size() == 1) {
+            // The announcement under everything: the form has ended with its activation's answer.
+            return;
+        }
+        if (m_sh.windDown) return windDownAnswer();
+        const uint16_t window = windowOf(request.objectId);
+        const bool fromDialog = isDialog(window) && m_dialogs.count(window) && !m_dialogs[window].ended;
+        const bool automatic = request.code == kWinHasFocus || request.code == kWinState;
+        if (m_frames.back().crossed) {
+            // Inside a crossed request only its answer, an end now and then.
+            if (m_rng.chance(20)) endSomeDialog(window);
+            return answer();
+        }
+        // A close of a dialog ends it mostly; of the form, never (it asks at most).
+        if (request.code == kSysClose) {
+            const int pick = m_rng.below(100);
+            if (fromDialog && pick < 65) {
+                endDialog(window, "its close");
+                return answer();
+            }
+            if (pick < 80) return answer();
+            return askBox();
+        }
+        // "Ok" of a dialog ends it mostly.
+        if (request.code == kClick && fromDialog && request.objectId == window + 3 && m_rng.chance(60)) {
+            endDialog(window, "its Ok");
+            return answer();
+        }
+        bool ended = false;
+        for (;;) {
+            const int open = openCount();
+            const int wAnswer = 50, wDialog = open < m_o.maxDialogs ? (automatic ? 10 : 25) : 0;
+            const int wEnd = open > 0 && !ended ? 14 : 0, wBox = automatic ? 2 : 5;
+            int pick = m_rng.below(wAnswer + wDialog + wEnd + wBox);
+            if ((pick -= wAnswer) < 0) return answer();
+            if ((pick -= wDialog) < 0) return openDialog(false);
+            if ((pick -= wEnd) < 0) {
+                endSomeDialog(window);
+                ended = true;
+                continue;
+            }
+            return askBox();
+        }
+    }
+
+    void answer() {
+        const Frame f = m_frames.back();
+        m_frames.pop_back();
+        std::vector<Message> pack;
+        const uint16_t window = windowOf(f.request.objectId);
+        if (window && m_rng.chance(30) && (window == kForm || (m_dialogs.count(window) && !m_dialogs[window].ended)))
+            pack.push_back({window, kSetText, {f::String("Resposta " + std::to_string(++m_titles))}});
+        pack.push_back({f.request.objectId, kReturn, {}});
+        if (!m_frames.empty() && m_frames.back().own && m_frames.back().onItsOwn && m_frames.back().kind == Frame::Dialog) {
+            std::lock_guard<std::mutex> g(m_sh.lock);
+            ++m_sh.outerFirst;
+        }
+        send(std::move(pack));
+        resume();
+    }
+
+    // Ends the dialog and every open dialog under it (its children go with it).
+    void endDialog(uint16_t d, const char* why) {
+        std::vector<uint16_t> ending{d};
+        for (size_t i = 0; i < ending.size(); ++i)
+            for (auto& [id, st] : m_dialogs)
+                if (st.parent == ending[i] && std::find(ending.begin(), ending.end(), id) == ending.end())
+                    ending.push_back(id);
+        for (uint16_t e : ending) {
+            DialogState& st = m_dialogs[e];
+            if (st.ended) continue;
+            st.ended = true;
+            m_out.push_back({e, kFormEnd, {}});
+            trace("server: ends " + std::to_string(e) + " (" + why + ")");
+        }
+    }
+
+    void endSomeDialog(uint16_t window) {
+        std::vector<uint16_t> open;
+        for (const Frame& f : m_frames)
+            if (f.own && f.kind == Frame::Dialog && f.objectId != kForm && !m_dialogs[f.objectId].ended)
+                open.push_back(f.objectId);
+        if (open.empty()) return;
+        const int pick = m_rng.below(100);
+        uint16_t d = open.back();  // the innermost
+        if (pick >= 50 && pick < 75 && isDialog(window) && m_dialogs.count(window) && !m_dialogs[window].ended) d = window;
+        else if (pick >= 75) d = open[size_t(m_rng.below(int(open.size())))];
+        endDialog(d, "inside a request");
+    }
+
+    std::vector<Message> dialogMessages(uint16_t d, uint16_t parent) {
+        const int depth = openCount();
+        std::vector<Message> m{{1, kCreateDialog, {f::HandleC(d), f::HandleC(parent)}},
+                               {d, kSetStyle, {f::Int(kDialogStyle)}},
+                               {d, kSetText, {f::String("Dialogo " + std::to_string((d - kFirstDialog) / 10 + 1))}},
+                               {d, kSetBounds, {f::Boolean(false), f::Coords(120 + 40 * (depth % 13)),
+                                                f::Coords(120 + 30 * (depth % 13)), f::Coords(360), f::Coords(220)}}};
+        const WindowLayout layout = dialogLayout(d);
+        if (layout.escapeCloses) m.push_back({d, kEscClose, {f::Boolean(true)}});
+        static const char* const captions[] = {"Ok", "Outro"};
+        addControls(m, layout, captions);
+        m.push_back({d, kShow, {}});
+        return m;
+    }
+
+    uint16_t newDialog() {
+        const uint16_t d = uint16_t(kFirstDialog + 10 * (m_nextDialog++ - 1));
+        // Its parent: the form, or the innermost open dialog.
+        uint16_t parent = kForm;
+        for (auto it = m_frames.rbegin(); it != m_frames.rend(); ++it)
+            if (it->own && it->kind == Frame::Dialog && it->objectId != kForm && !m_dialogs[it->objectId].ended) {
+                if (m_rng.chance(50)) parent = it->objectId;
+                break;
+            }
+        m_dialogs[d] = DialogState{parent, false};
+        std::lock_guard<std::mutex> g(m_sh.lock);
+        ++m_sh.dialogsOpened;
+        return d;
+    }
+
+    void openDialog(bool onItsOwn) {
+        const uint16_t d = newDialog();
+        std::vector<Message> pack = dialogMessages(d, m_dialogs[d].parent);
+        pack.push_back({d, kFormActivate, {}});
+        trace("server: opens " + std::to_string(d) + " under " + std::to_string(m_dialogs[d].parent) +
+              (onItsOwn ? " on its own" : ""));
+        m_frames.push_back(Frame::server(Frame::Dialog, d, onItsOwn));
+        send(std::move(pack));
+    }
+
+    void askBox() {
+        {
+            std::lock_guard<std::mutex> g(m_sh.lock);
+            ++m_sh.boxes;
+        }
+        m_frames.push_back(Frame::server(Frame::Box, kBox));
+        send({{1, kMessageBox, {f::String("Continuar?"), f::String("Pergunta"), f::Int(0x24)}}});
+    }
+
+    void breakProtocol() {
+        // A waited request that is not the last message of its pack.
+        {
+            std::lock_guard<std::mutex> g(m_sh.lock);
+            m_sh.broke = true;
+        }
+        m_quiet = true;
+        const uint16_t d = newDialog();
+        std::vector<Message> pack = dialogMessages(d, m_dialogs[d].parent);
+        pack.push_back({d, kFormActivate, {}});
+        pack.push_back({kForm, kSetText, {f::String("Fora do protocolo")}});
+        trace("server: breaks the protocol (a waited request before the end of its pack)");
+        send(std::move(pack));
+    }
+
+    // Winding down: every open dialog ends inside the request on top, and the form too once the
+    // request below is the form's activation.
+    void windDownAnswer() {
+        for (auto it = m_frames.rbegin(); it != m_frames.rend(); ++it)
+            if (it->own && it->kind == Frame::Dialog && it->objectId != kForm) endDialog(it->objectId, "the end");
+        const Frame f = m_frames.back();
+        m_frames.pop_back();
+        const Frame& below = m_frames.back();
+        std::vector<Message> pack;
+        if (below.own && below.kind == Frame::Dialog && below.objectId == kForm && openCount() == 0 && !m_formEnded) {
+            m_formEnded = true;
+            pack.push_back({kForm, kFormEnd, {}});
+            trace("server: ends the form");
+        }
+        pack.push_back({f.request.objectId, kReturn, {}});
+        send(std::move(pack));
+        resume();
+    }
+    bool m_formEnded = false;
+
+    void sendForm() {
+        const WindowLayout layout = formLayout();
+        std::vector<Message> m{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
+                               {kForm, kSetStyle, {f::Int(kFormStyle)}},
+                               {kForm, kSetText, {f::String("Formulario")}}};
+        static const char* const captions[] = {"Um", "Dois", "Tres"};
+        addControls(m, layout, captions);
+        m.push_back({kForm, kEscClose, {f::Boolean(true)}});
+        for (Message& c : control(kCreateMeter, kFormMeter, kForm, 16, 230, 340, 14)) m.push_back(std::move(c));
+        m.push_back({kFormMeter, kSetMeterTotal, {f::Int(kMeterSteps)}});
+        m.push_back({kFormMeter, kShow, {}});
+        m.push_back({kForm, kShow, {}});
+        m.push_back({kForm, kFormActivate, {}});
+        m_dialogs[kForm] = DialogState{1, false};
+        m_frames.push_back(Frame::server(Frame::Dialog, kForm));
+        trace("server: the form");
+        send(std::move(m));
+    }
+};
+
+}  // namespace
+
+void serve(Session& session, const Options& options, Shared& shared) {
+    Generator g(session, options, shared);
+    g.run();
+}
+
+Script& addNesting(Script& script, const Options& options, Shared& shared) {
+    return script.call("nesting", [&options, &shared](Session& s) { serve(s, options, shared); });
+}
+
+}  // namespace ts::nesting

@@ -1,0 +1,143 @@
+// Dialogs inside requests: a seeded, replayable generator of sessions in which the server opens
+// modal dialogs inside the client's waited requests, answers the requests in every order the
+// protocol allows and ends dialogs inside later requests, while the user tabs, types and clicks in
+// whichever window is in front.
+//
+// The server is a lockstep peer with a stack: a waited request of the client that it reads goes on
+// top (a frame of the client's), and it either answers it, or first sends messages of its own inside
+// it - a new modal dialog (ZR_CREATEDIALOG ... ZR_FORMACTIVATE) or a message box (each a waited
+// request of its own, a frame of the server's on top), the end of an open dialog (ZR_FORMEND), a
+// title. While it waits for the answer to a request of its own it reads what the
+// client sends: a request of the client nests (the user inside a dialog the server opened), the
+// answer ends the request. What it answers is always its innermost frame; the client sees an outer
+// request answered first when the server sent a request on its own (its timer, between two reads:
+// a meter's position or a dialog) that crossed a request of the client's: the client reads the
+// server's request inside its own exchange, and the server reads the client's request inside the
+// wait for its own - the two stacks then nest the other way round, as on a real server. Meter
+// positions (sent on the server's own only) are answered by the client whenever it executes them,
+// in no order a stack could keep: the server takes their answers whenever they come.
+//
+// Every choice comes from the seed: the same seed and the same messages of the client make the same
+// session. The user's side (`nextAction`) draws from a stream of its own of the same seed and
+// names what to do in the window in front: the test carries it out (real X input) and checks that
+// the window in front takes input whenever the server waits for the client.
+//
+// Object ids: the form 100 (edit fields 101 to 103, server buttons 104 to 106, a meter 107, a combo
+// box 109; Escape asks to close it); the n-th dialog 1000 + 10 * n (edit fields +1 and
+// +2, server buttons +3 "Ok" and +4 "Outro", a combo box +5; every other one closes on Escape);
+// message boxes speak for object 1. Escape in a combo box asks the server to undo its value
+// (ZR_UNDOSERVERVALUE, waited without the commit bit) and goes on to the window, which may ask to
+// close: the two requests of one key, as in the demonstration whose close answer seemed lost.
+#pragma once
+#include "tests/server/server.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ts::nesting {
+
+constexpr uint16_t kForm = 100;
+constexpr uint16_t kFormMeter = 107;
+constexpr uint16_t kFirstDialog = 1010;
+constexpr uint16_t kBox = 1;  // a message box's requests and answers speak for the session
+
+// A small seeded generator (splitmix64): the same numbers on every platform and library.
+class Random {
+public:
+    explicit Random(uint64_t seed) : m_state(seed) {}
+    uint64_t next();
+    // From 0 to n - 1 (0 when n is 0).
+    int below(int n) { return n > 0 ? int(next() % uint64_t(n)) : 0; }
+    // True `percent` times in a hundred.
+    bool chance(int percent) { return below(100) < percent; }
+
+private:
+    uint64_t m_state;
+};
+
+// The controls of a window the generator makes.
+struct WindowLayout {
+    uint16_t id = 0;
+    std::vector<uint16_t> edits;
+    std::vector<uint16_t> buttons;
+    uint16_t combo = 0;
+    bool escapeCloses = false;
+};
+WindowLayout formLayout();
+WindowLayout dialogLayout(uint16_t dialogId);
+// The window (form or dialog) of a control or window id; 0 for none.
+uint16_t windowOf(uint16_t id);
+bool isDialog(uint16_t id);
+
+// What the user does next in the window in front.
+struct UserAction {
+    enum Kind {
+        Tab,          // Tab (focus to the next control)
+        BackTab,      // Shift+Tab
+        Type,         // types `text` into the control that has the focus
+        ClickEdit,    // a click into edit field `target`
+        ClickButton,  // a click on server button `target`
+        Space,        // the space bar (a server button that has the focus clicks)
+        Close,        // Alt+F4 on the window
+        Escape,
+        Down,         // the Down arrow (a combo box that has the focus takes the next entry)
+        ClickCombo,   // a click into combo box `target`'s text (its list opens; the next key or click closes it)
+        AnswerBox,    // a box in front: a click on its button `target` (0 the first, 1 the second)
+    } kind = Tab;
+    uint16_t target = 0;
+    std::string text;
+};
+std::string toString(const UserAction& a);
+// The user's next action in window `front` (the form, a dialog, or kBox for a message box).
+UserAction nextAction(Random& user, uint16_t front);
+
+struct Options {
+    uint64_t seed = 1;
+    // Dialogs open at once at most.
+    int maxDialogs = 13;
+    // The request (counted from 1) inside which the server breaks the protocol: a waited request
+    // that is not the last message of its pack. 0: never.
+    int breakAt = 0;
+    // The request (counted from 1) after which the server says nothing more (it reads on until the
+    // client closes). 0: never.
+    int silentAfter = 0;
+};
+
+// What the server does and has open, shared with the test (every member under `lock`).
+struct Shared {
+    mutable std::mutex lock;
+    // Set by the test: the server ends every dialog and then the form and the session inside the
+    // next requests.
+    std::atomic<bool> windDown{false};
+    // The server waits for the client with nothing of its own left to do.
+    bool idle = false;
+    int received = 0;   // messages of the client, answers and acknowledgements included
+    int requests = 0;   // waited requests of the client
+    // The dialogs open on the server's side (activated, not ended), innermost last.
+    std::vector<uint16_t> openDialogs;
+    int dialogsOpened = 0;
+    int dialogsEnded = 0;
+    int boxes = 0;
+    int outerFirst = 0;  // requests the server answered while one of its own crossed them
+    int deepest = 0;     // the most dialogs open at once
+    bool broke = false;  // the protocol break has been sent
+    bool silent = false;
+    bool ended = false;  // the quit went out
+    // A message of the client that the protocol does not allow here (empty: none).
+    std::string mismatch;
+    // Every message of the client and every choice of the server, in order.
+    std::vector<std::string> trace;
+    // The messages of the client, in order.
+    std::vector<Message> messages;
+};
+
+// Serves one session (after the handshake): the form inside the client's announcement, then the
+// generated session until the form has ended and the session quit (or the client closes).
+void serve(Session& session, const Options& options, Shared& shared);
+Script& addNesting(Script& script, const Options& options, Shared& shared);
+
+}  // namespace ts::nesting
