@@ -491,6 +491,29 @@ TEST(SecondStart, RestoresAMinimisedWorkspaceFolder) {
     EXPECT_TRUE(r.ok) << r.text();
 }
 
+// Return on the question to end the session (found by its title): the program ends by its own
+// exit with the code of a session the user ended, after the server had stopped answering.
+void returnOnTheQuestionEndsTheProgram(const Home& home, Display& display, ts::Server& server, pid_t client,
+                                       const std::string& question) {
+    if (question.empty()) finish(client, 1000);  // ends it
+    ASSERT_FALSE(question.empty()) << display.describeWindows(".") << readAll(home.dir + "/out.txt");
+    int raw = 0;
+    bool ended = false;
+    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+        display.answer(question, "Return");
+        ended = waitFor([&] { return ::waitpid(client, &raw, WNOHANG) == client; }, 20s);
+    }
+    if (!ended) finish(client, 1000);
+    ASSERT_TRUE(ended) << readAll(home.dir + "/out.txt");
+    EXPECT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << " "
+                                << readAll(home.dir + "/out.txt");
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << "the code of a session the user ended";
+    const ts::Result r = server.wait(10s);
+    std::string log;
+    for (const std::string& line : r.log) log += line + "\n";
+    EXPECT_NE(log.find("demo: silent"), std::string::npos) << log;
+}
+
 // A server that stops answering the workspace's close request (Alt+F4 on the demonstration's top
 // window, nothing else waiting): the question to end the session comes within a few seconds, and
 // Return on it ends the program by its own exit, with the code of a session the user ended.
@@ -518,23 +541,7 @@ TEST(SilentServer, ReturnOnTheQuestionEndsTheProgramByItsOwnExit) {
         display.answer(folder, "alt+F4");
         question = display.findWindow("build", 10000);
     }
-    if (question.empty()) finish(client, 1000);  // ends it
-    ASSERT_FALSE(question.empty()) << display.describeWindows(".") << readAll(home.dir + "/out.txt");
-    int raw = 0;
-    bool ended = false;
-    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
-        display.answer(question, "Return");
-        ended = waitFor([&] { return ::waitpid(client, &raw, WNOHANG) == client; }, 20s);
-    }
-    if (!ended) finish(client, 1000);
-    ASSERT_TRUE(ended) << readAll(home.dir + "/out.txt");
-    EXPECT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << " "
-                                << readAll(home.dir + "/out.txt");
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << "the code of a session the user ended";
-    const ts::Result r = server.wait(10s);
-    std::string log;
-    for (const std::string& line : r.log) log += line + "\n";
-    EXPECT_NE(log.find("demo: silent"), std::string::npos) << log;
+    returnOnTheQuestionEndsTheProgram(home, display, server, client, question);
 }
 
 // The 4GL demonstration whose server stops answering after "Incluir" (Return on the menu's first
@@ -582,23 +589,7 @@ TEST(SilentServer, ReturnOnTheQuestionEndsA4GLProgramByItsOwnExit) {
         display.answer(window, "alt+F4");
         question = display.findWindow("build", 3000);
     }
-    if (question.empty()) finish(client, 1000);  // ends it
-    ASSERT_FALSE(question.empty()) << display.describeWindows(".") << readAll(home.dir + "/out.txt");
-    int raw = 0;
-    bool ended = false;
-    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
-        display.answer(question, "Return");
-        ended = waitFor([&] { return ::waitpid(client, &raw, WNOHANG) == client; }, 20s);
-    }
-    if (!ended) finish(client, 1000);
-    ASSERT_TRUE(ended) << readAll(home.dir + "/out.txt");
-    EXPECT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0) << " "
-                                << readAll(home.dir + "/out.txt");
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 255) << "the code of a session the user ended";
-    const ts::Result r = server.wait(10s);
-    std::string log;
-    for (const std::string& line : r.log) log += line + "\n";
-    EXPECT_NE(log.find("demo: silent"), std::string::npos) << log;
+    returnOnTheQuestionEndsTheProgram(home, display, server, client, question);
 }
 
 // One rule for the language: the letter decides the forms, the ERR texts and the connection

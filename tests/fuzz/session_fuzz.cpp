@@ -105,21 +105,7 @@ struct CodeInfo {
 };
 
 std::vector<ts::Kind> kindsOf(const char* request, bool* ok) {
-    std::vector<ts::Kind> out;
-    *ok = true;
-    std::string text(request ? request : "");
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(',', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string item = text.substr(at, end - at);
-        const std::string kind = item.substr(0, item.find(' '));
-        ts::Kind k;
-        if (!ts::kindFromName(kind, &k)) *ok = false;
-        else out.push_back(k);
-        at = end + 1;
-    }
-    return out;
+    return ts::kindsOfFieldList(request ? request : "", ok);
 }
 
 struct Catalogue {

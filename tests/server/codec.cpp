@@ -101,6 +101,21 @@ std::vector<Kind> parseKinds(std::string_view names) {
     return kinds;
 }
 
+std::vector<Kind> kindsOfFieldList(std::string_view list, bool* ok) {
+    std::vector<Kind> out;
+    *ok = true;
+    for (std::size_t at = 0; at < list.size();) {
+        std::size_t end = list.find(',', at);
+        if (end == std::string_view::npos) end = list.size();
+        const std::string_view item = list.substr(at, end - at);
+        Kind k;
+        if (kindFromName(item.substr(0, item.find(' ')), &k)) out.push_back(k);
+        else *ok = false;
+        at = end + 1;
+    }
+    return out;
+}
+
 std::string hex(std::string_view bytes, std::size_t max) {
     std::string out;
     char buf[4];

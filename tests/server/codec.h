@@ -40,6 +40,9 @@ const char* kindName(Kind k);
 bool kindFromName(std::string_view name, Kind* out);
 // "HandleC HandleC String" -> three kinds; throws CodecError on an unknown name.
 std::vector<Kind> parseKinds(std::string_view names);
+// A catalogue's field list ("HandleC id, String text") -> the kinds; `*ok` false when a kind is
+// unknown (left out of the list).
+std::vector<Kind> kindsOfFieldList(std::string_view list, bool* ok);
 
 struct CodecError : std::runtime_error {
     using std::runtime_error::runtime_error;

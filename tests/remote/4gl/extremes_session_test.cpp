@@ -73,19 +73,7 @@ bool answered(uint16_t code) {
 }
 
 std::vector<ts::Kind> kindsOf(const char* request, bool* ok) {
-    std::vector<ts::Kind> out;
-    *ok = true;
-    const std::string text(request ? request : "");
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find(',', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string item = text.substr(at, end - at);
-        ts::Kind k;
-        if (ts::kindFromName(item.substr(0, item.find(' ')), &k)) out.push_back(k);
-        else *ok = false;
-        at = end + 1;
-    }
-    return out;
+    return ts::kindsOfFieldList(request ? request : "", ok);
 }
 
 ts::Field fieldOf(ts::Kind kind, const Value& value) {
