@@ -18,4 +18,7 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$B"
-exec ctest --output-on-failure --no-label-summary -j "$JOBS" --timeout 300
+# Most tests spend their time waiting on a peer, a display or a server's answer, not computing (a
+# run with one test per core kept two cores about half busy): twice as many tests as cores. The
+# tests of real input on a desktop still run alone.
+exec ctest --output-on-failure --no-label-summary -j "$((JOBS * 2))" --timeout 300
