@@ -38,6 +38,7 @@
 #include "tests/remote/app/apptest.h"
 #include "tests/server/codec.h"
 #include "tests/server/demo.h"
+#include "tests/support/closeopened.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -412,13 +413,7 @@ struct Harness {
         register4GLHooks();
         catalogue = Catalogue();
         // A menu, dialog or box a message opens is closed at once, as a user would close it.
-        QObject::connect(&closer, &QTimer::timeout, [] {
-            if (QWidget* w = QApplication::activePopupWidget()) w->close();
-            if (QWidget* w = QApplication::activeModalWidget()) w->close();
-            // Dialogs that wait in a loop of their own without being modal.
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && (w->inherits("QDialog") || w->inherits("QMenu"))) w->close();
-        });
+        QObject::connect(&closer, &QTimer::timeout, [] { closeWhatOpened(); });
         closer.start(5);
         if (std::getenv("LF_FUZZ_LIST")) {
             for (uint16_t code : catalogue.createCodes)

@@ -19,8 +19,9 @@
 #include "remote/messages/message.h"
 #include "remote/messages/message_codes.h"
 
+#include "tests/support/closeopened.h"
+
 #include <QApplication>
-#include <QTimer>
 
 #include <climits>
 #include <cstdio>
@@ -47,49 +48,6 @@ constexpr uint16_t kCreateMainWindow = 0x02F3, kCreateWindow = 0x02CA, kInitForm
 constexpr uint16_t kMain = 600, kSane = 610, kFirstWindow = 620, kFirstField = 700, kSaneField = 690,
                    kDisplayArray = 900, kInputArray = 901, kFirstPrompt = 950;
 
-struct Value {
-    const char* name;
-    int64_t number;
-    bool longText;
-};
-const Value kValues[] = {{"0", 0, false}, {"-1", -1, false}, {"INT_MIN", INT_MIN, false},
-                         {"INT_MAX", INT_MAX, false}, {"64 KiB text", 7, true}};
-
-const MessageCatalogueEntry* entryOf(uint16_t code) {
-    for (const MessageCatalogueEntry& e : messageCatalogue())
-        if (e.code == code && e.kind == MessageKind::Receive) return &e;
-    return nullptr;
-}
-
-std::string nameOf(uint16_t code) {
-    const MessageCatalogueEntry* e = entryOf(code);
-    return e && e->name ? e->name : std::to_string(code);
-}
-
-// The client answers it: the server sends nothing more before the answer.
-bool answered(uint16_t code) {
-    const MessageCatalogueEntry* e = entryOf(code);
-    return e && (e->answers || (code & ts::kBitCommit) != 0);
-}
-
-std::vector<ts::Kind> kindsOf(const char* request, bool* ok) {
-    return ts::kindsOfFieldList(request ? request : "", ok);
-}
-
-ts::Field fieldOf(ts::Kind kind, const Value& value) {
-    using K = ts::Kind;
-    const std::string text = value.longText ? std::string(64 * 1024, 'x') : std::to_string(value.number);
-    switch (kind) {
-    case K::Double: return ts::f::real(kind, double(value.number));
-    case K::String:
-    case K::BinaryBuffer: return ts::f::bytes(kind, text);
-    case K::StringList: return ts::f::items(kind, {text});
-    case K::Value: return ts::f::Value(value.longText ? ts::v::C(text) : ts::v::N(double(value.number)));
-    case K::Boolean: return ts::f::Boolean(value.number != 0);
-    default: return ts::f::integer(kind, value.number);
-    }
-}
-
 struct Code {
     uint16_t code;
     std::vector<ts::Kind> kinds;
@@ -106,7 +64,7 @@ std::vector<Code> fourGLMessages() {
         if (name.rfind("ZR_4GL", 0) != 0 && e.code != kSendBmp) continue;
         if (isModalCode(e.code) || TComponentFactoryHook::hasCreator(e.code) || e.code == kCreateMainWindow) continue;
         bool ok = false;
-        std::vector<ts::Kind> kinds = kindsOf(e.request, &ok);
+        std::vector<ts::Kind> kinds = ts::kindsOfFieldList(e.request ? e.request : "", &ok);
         if (ok) out.push_back({e.code, std::move(kinds)});
     }
     return out;
@@ -123,7 +81,7 @@ struct Steps {
         Pack pack;
         for (const ts::Message& m : messages) {
             pack.push_back(m);
-            const bool asks = answered(m.code);
+            const bool asks = clientAnswers(m.code);
             if (asks) asking.insert(m.code);
             if (pack.size() == kPerQuestion || asks) packs.push_back(std::move(pack)), about.push_back(what), pack.clear();
         }
@@ -241,20 +199,6 @@ struct Scene {
     }
 };
 
-// Menus, dialogs and boxes a message opens are closed at once, as a user would close them.
-struct Closer {
-    QTimer timer;
-    Closer() {
-        QObject::connect(&timer, &QTimer::timeout, [] {
-            if (QWidget* w = QApplication::activePopupWidget()) w->close();
-            if (QWidget* w = QApplication::activeModalWidget()) w->close();
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && (w->inherits("QDialog") || w->inherits("QMenu"))) w->close();
-        });
-        timer.start(20);
-    }
-};
-
 // Runs the steps after the set-up (an ordinary form for the question, the main window): every
 // question must be answered, none stalling for a minute. `look` sees the client before the session
 // ends.
@@ -265,7 +209,8 @@ void runSteps(const Steps& steps, const std::string& name, const std::function<v
     const std::set<uint16_t> asking = steps.asking;
     run.asks = [asking](const ts::Message& m) { return asking.count(m.code) != 0; };
     HostileClient c(run);
-    Closer closer;
+    // A menu, dialog or box a message opens is closed at once, as a user would close it.
+    TClosesWhatOpens closer(20);
     // A step unanswered for a minute is a stall: the test names it.
     const bool answeredAll = run.wait(*c, std::chrono::seconds(600), std::chrono::seconds(60));
     std::printf("%s: %zu packs of up to %zu messages, slowest answer %.3f s\n", name.c_str(), steps.packs.size(),

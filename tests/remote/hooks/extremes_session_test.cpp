@@ -11,9 +11,9 @@
 #include "remote/messages/message.h"
 #include "remote/messages/message_codes.h"
 #include "remote/windows/registration.h"
+#include "tests/support/closeopened.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <climits>
 #include <set>
@@ -39,23 +39,11 @@ constexpr uint16_t kFirstControl = 200;
 // An answer slower than this is listed with its messages (the goal is well under it).
 constexpr double kSlow = 1.0;
 
-struct Value {
-    const char* name;
-    int64_t number;
-    bool longText;
-};
-const Value kValues[] = {{"0", 0, false}, {"-1", -1, false}, {"INT_MIN", INT_MIN, false},
-                         {"INT_MAX", INT_MAX, false}, {"64 KiB text", 7, true}};
-
 struct Code {
     uint16_t code;
     std::vector<ts::Kind> kinds;
     bool answered;  // the client answers it: it ends its pack
 };
-
-std::vector<ts::Kind> kindsOf(const char* request, bool* ok) {
-    return ts::kindsOfFieldList(request ? request : "", ok);
-}
 
 // The messages a control is sent: every received one with fields the server's codec writes, but
 // not the create codes (those go to the session) nor ZR_FREE (the control would go before the rest).
@@ -75,17 +63,10 @@ std::vector<Code> propertyMessages() {
         if (isModalCode(e.code)) continue;
         if (TComponentFactoryHook::hasCreator(e.code)) continue;
         bool ok = false;
-        std::vector<ts::Kind> kinds = kindsOf(e.request, &ok);
-        if (ok) out.push_back({e.code, std::move(kinds), e.answers || (e.code & ts::kBitCommit) != 0});
+        std::vector<ts::Kind> kinds = ts::kindsOfFieldList(e.request ? e.request : "", &ok);
+        if (ok) out.push_back({e.code, std::move(kinds), clientAnswers(e.code)});
     }
     return out;
-}
-
-// True when the client answers the create message of `code`.
-bool createAnswered(uint16_t code) {
-    for (const MessageCatalogueEntry& e : messageCatalogue())
-        if (e.code == code && e.kind == MessageKind::Receive) return e.answers || (e.code & ts::kBitCommit) != 0;
-    return false;
 }
 
 std::vector<uint16_t> createCodes() {
@@ -100,38 +81,6 @@ std::vector<uint16_t> createCodes() {
     return out;
 }
 
-std::string nameOf(uint16_t code) {
-    for (const MessageCatalogueEntry& e : messageCatalogue())
-        if (e.code == code && e.kind == MessageKind::Receive && e.name) return e.name;
-    return std::to_string(code);
-}
-
-ts::Field fieldOf(ts::Kind kind, const Value& value) {
-    using K = ts::Kind;
-    const std::string text = value.longText ? std::string(64 * 1024, 'x') : std::to_string(value.number);
-    switch (kind) {
-    case K::Datetime:
-    case K::Double: return ts::f::real(kind, double(value.number));
-    case K::String:
-    case K::Text:
-    case K::BinaryBuffer:
-    case K::Stream:
-    case K::CountedStream:
-    case K::ShortBin:
-    case K::PString: return ts::f::bytes(kind, text);
-    case K::StringList:
-    case K::StringArray:
-    case K::BinaryBufferList: return ts::f::items(kind, {text});
-    case K::Variant:
-    case K::Value: return kind == K::Variant ? ts::f::Variant(value.longText ? ts::v::C(text) : ts::v::N(double(value.number)))
-                                             : ts::f::Value(value.longText ? ts::v::C(text) : ts::v::N(double(value.number)));
-    case K::VariantList: return ts::f::VariantList({value.longText ? ts::v::C(text) : ts::v::N(double(value.number))});
-    case K::FileList: return ts::f::FileList({});
-    case K::Boolean: return ts::f::Boolean(value.number != 0);
-    default: return ts::f::integer(kind, value.number);
-    }
-}
-
 // The create message of a control: its id and the form as the two handles, other fields empty.
 ts::Message createMessage(uint16_t code, uint16_t id) {
     for (const MessageCatalogueEntry& e : messageCatalogue()) {
@@ -139,7 +88,7 @@ ts::Message createMessage(uint16_t code, uint16_t id) {
         bool ok = false;
         std::vector<ts::Field> fields;
         int handles = 0;
-        for (ts::Kind k : kindsOf(e.request, &ok)) {
+        for (ts::Kind k : ts::kindsOfFieldList(e.request ? e.request : "", &ok)) {
             if (k == ts::Kind::HandleC && handles < 2) fields.push_back(f::HandleC(handles++ == 0 ? id : kForm));
             else fields.push_back(fieldOf(k, {"", 0, false}));
         }
@@ -170,7 +119,7 @@ TEST_P(Extremes, EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnswered) {
     std::set<uint16_t> answeredCreates;
     for (const auto& [id, code] : controls) {
         const Pack placed{{id, kSetParentWindow, {f::HandleC(kForm)}}, bounds(id, 10, 10, 200, 100), {id, kShow, {}}};
-        if (createAnswered(code)) {
+        if (clientAnswers(code)) {
             answeredCreates.insert(code);
             made.push_back({createMessage(code, id)});
             made.push_back(placed);
@@ -212,15 +161,7 @@ TEST_P(Extremes, EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnswered) {
     run.asks = [answering](const ts::Message& m) { return answering.count(m.code) != 0; };
     HostileClient c(run);
     // A menu, dialog or box a message opens is closed at once, as a user would close it.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (QWidget* w = QApplication::activePopupWidget()) w->close();
-        if (QWidget* w = QApplication::activeModalWidget()) w->close();
-        // Dialogs that wait in a loop of their own without being modal (the open/save dialog).
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && (w->inherits("QDialog") || w->inherits("QMenu"))) w->close();
-    });
-    closer.start(20);
+    TClosesWhatOpens closer(20);
     // A step unanswered for a minute is a stall: the test names it rather than waiting on. (The
     // slowest real answers take seconds on a loaded two-core machine; they are printed below.)
     const bool answered = run.wait(*c, std::chrono::seconds(600), std::chrono::seconds(60));

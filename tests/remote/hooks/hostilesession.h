@@ -18,11 +18,13 @@
 #include <QWidget>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -195,5 +197,62 @@ struct HostileClient {
     SessionClient& operator*() { return *session; }
     SessionClient* operator->() { return session.get(); }
 };
+
+// ---- messages at the integer extremes ----
+
+// A value every field of a message takes in turn: a number, and for texts a long text.
+struct Value {
+    const char* name;
+    int64_t number;
+    bool longText;
+};
+inline const Value kValues[] = {{"0", 0, false}, {"-1", -1, false}, {"INT_MIN", INT_MIN, false},
+                                {"INT_MAX", INT_MAX, false}, {"64 KiB text", 7, true}};
+
+// A field of the kind at the value (a text of 64 KiB, or the number's digits, for a text).
+inline ts::Field fieldOf(ts::Kind kind, const Value& value) {
+    using K = ts::Kind;
+    const std::string text = value.longText ? std::string(64 * 1024, 'x') : std::to_string(value.number);
+    const ts::Variant variant = value.longText ? ts::v::C(text) : ts::v::N(double(value.number));
+    switch (kind) {
+    case K::Datetime:
+    case K::Double: return ts::f::real(kind, double(value.number));
+    case K::String:
+    case K::Text:
+    case K::BinaryBuffer:
+    case K::Stream:
+    case K::CountedStream:
+    case K::ShortBin:
+    case K::PString: return ts::f::bytes(kind, text);
+    case K::StringList:
+    case K::StringArray:
+    case K::BinaryBufferList: return ts::f::items(kind, {text});
+    case K::Variant: return ts::f::Variant(variant);
+    case K::Value: return ts::f::Value(variant);
+    case K::VariantList: return ts::f::VariantList({variant});
+    case K::FileList: return ts::f::FileList({});
+    case K::Boolean: return ts::f::Boolean(value.number != 0);
+    default: return ts::f::integer(kind, value.number);
+    }
+}
+
+// The catalogue's entry of a message the client receives.
+inline const MessageCatalogueEntry* receivedEntry(uint16_t code) {
+    for (const MessageCatalogueEntry& e : messageCatalogue())
+        if (e.code == code && e.kind == MessageKind::Receive) return &e;
+    return nullptr;
+}
+
+inline std::string nameOf(uint16_t code) {
+    const MessageCatalogueEntry* e = receivedEntry(code);
+    return e && e->name ? e->name : std::to_string(code);
+}
+
+// The client answers it: the server sends nothing more before the answer (it ends its pack).
+inline bool clientAnswers(uint16_t code) {
+    const MessageCatalogueEntry* e = receivedEntry(code);
+    return e && (e->answers || (code & ts::kBitCommit) != 0);
+}
+
 
 }  // namespace hostile
