@@ -1119,18 +1119,7 @@ void serve(Session& s, const Options& options) {
         if (!next) throw ScriptError("demo: the client closed before the form ended");
         const Message& m = next->message;
         holding = false;
-        if (options.echo) {
-            std::printf("O %5u code 0x%04X fields [%s]\n", m.objectId, m.code, hex(next->body, 256).c_str());
-            std::fflush(stdout);
-        }
-        if (options.onReceived) options.onReceived(*next);
-        if (options.silentAfter && options.silentAfter(m)) {
-            s.log("demo: silent");
-            while (std::optional<Received> late = s.nextOrClose())
-                if (options.onReceived) options.onReceived(*late);
-            s.log("demo: the client closed");
-            return;
-        }
+        if (heardOrSilent(s, options, *next)) return;
         if (state == State::Waiting) {
             if (m.code == kAnnounce && isFourGLProgram(announcedProgram(next->body))) {
                 serveFourGL(s, options);

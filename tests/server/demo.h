@@ -437,6 +437,10 @@ std::vector<Message> fourGLScreenMessages(const Options& options);
 std::string fourGLMessageAfterInput(const std::map<uint16_t, std::string>& values);
 // Serves the 4GL screen on a session whose announcement named a 4GL program.
 void serveFourGL(Session& session, const Options& options);
+// What both screens do first with each message read: echo it when asked, tell the test
+// (onReceived), and go silent when the test's silentAfter says so - read on without a word until
+// the client closes. True when it went silent (the screen has nothing more to do).
+bool heardOrSilent(Session& session, const Options& options, const Received& received);
 
 // The status text of the demonstration's workspace (cp1252; parts separated by tabs).
 inline const char* const kStatus = "Pronto\tServidor de demonstra\xE7\xE3o";

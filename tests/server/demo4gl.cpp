@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,21 @@ std::string fourGLMessageAfterInput(const std::map<uint16_t, std::string>& value
     return text;
 }
 
+bool heardOrSilent(Session& s, const Options& options, const Received& r) {
+    const Message& m = r.message;
+    if (options.echo) {
+        std::printf("O %5u code 0x%04X fields [%s]\n", m.objectId, m.code, hex(r.body, 256).c_str());
+        std::fflush(stdout);
+    }
+    if (options.onReceived) options.onReceived(r);
+    if (!options.silentAfter || !options.silentAfter(m)) return false;
+    s.log("demo: silent");
+    while (std::optional<Received> late = s.nextOrClose())
+        if (options.onReceived) options.onReceived(*late);
+    s.log("demo: the client closed");
+    return true;
+}
+
 void serveFourGL(Session& s, const Options& options) {
     s.sendPack(fourGLScreenMessages(options));
     s.log("demo: 4GL screen sent");
@@ -148,18 +165,7 @@ void serveFourGL(Session& s, const Options& options) {
         const std::optional<Received> next = s.nextOrClose();
         if (!next) throw ScriptError("demo: the client closed before the 4GL program ended");
         const Message& m = next->message;
-        if (options.echo) {
-            std::printf("O %5u code 0x%04X fields [%s]\n", m.objectId, m.code, hex(next->body, 256).c_str());
-            std::fflush(stdout);
-        }
-        if (options.onReceived) options.onReceived(*next);
-        if (options.silentAfter && options.silentAfter(m)) {
-            s.log("demo: silent");
-            while (std::optional<Received> late = s.nextOrClose())
-                if (options.onReceived) options.onReceived(*late);
-            s.log("demo: the client closed");
-            return;
-        }
+        if (heardOrSilent(s, options, *next)) return;
         if (m.code != kReturn) {
             // Another waiting message (a ping, the server's pulse) gets its answer.
             if (m.code == kPulseServer)
