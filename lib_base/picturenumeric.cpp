@@ -583,10 +583,8 @@ int TPictureNumeric::SignPosition() {
     return m_length;
 }
 
-bool TPictureNumeric::TypeOver(char key, int start, int end, int& pos, bool insert) {
-    (void)start;
-    (void)end;
-    m_runPos = -1;
+bool TPictureNumeric::TypeOver(char key, int, int, int& pos, bool insert) {
+    // The selection, whatever it holds, stands for the number.
     if (!Accepts(key, pos)) return false;
     Empty();
     GetHomePos(pos);
