@@ -3,6 +3,7 @@
 // an outer dialog that the server ends inside a request of an inner one; a dialog's activation sent
 // before the end of its pack; a request parked with the user's action while the server's dialog,
 // sent on its own, crossed the action's first request.
+#include "formsession.h"
 #include "sessiontest.h"
 
 #include "remote/windows/dialoghook.h"
@@ -25,12 +26,13 @@ namespace {
 
 namespace f = ts::f;
 
-constexpr uint16_t kForm = 100, kFormButton = 101;
-constexpr uint16_t kCreateForm = 0x002E, kCreateDialog = 0x0207, kCreatePushButton = 0x0043;
-constexpr uint16_t kSetParentWindow = 0x00E9, kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6;
-constexpr uint16_t kShow = 0x00F7, kFormActivate = 0x8062, kFormEnd = 0x0063, kFree = 0x0167;
-constexpr uint16_t kHasSrvClick = 0x0085, kClick = 0x8021, kSysClose = 0x80FA, kExecuteAction = 0x805D;
-constexpr int32_t kFormStyle = 0x00CB0000, kDialogStyle = 0x00C80080;
+using formsession::kForm, formsession::kCreateForm, formsession::kSetParentWindow, formsession::kSetStyle,
+    formsession::kSetText, formsession::kSetBounds, formsession::kShow, formsession::kFormActivate,
+    formsession::kFormEnd, formsession::kFree, formsession::kSysClose, formsession::kFormStyle;
+constexpr uint16_t kFormButton = 101;
+constexpr uint16_t kCreateDialog = 0x0207, kCreatePushButton = 0x0043;
+constexpr uint16_t kHasSrvClick = 0x0085, kClick = 0x8021, kExecuteAction = 0x805D;
+constexpr int32_t kDialogStyle = 0x00C80080;
 
 // A window (the form, or a dialog under `parent`) with one server button (id + 1), activated.
 std::vector<ts::Message> window(uint16_t id, uint16_t create, uint16_t parent, int32_t style) {
@@ -186,11 +188,8 @@ TEST(NestingSession, AnOuterDialogEndedInsideAnInnerOnesRequestAnswersItsActivat
     }));
     server.start();
     SessionClient client(server.port());
-    auto* form = hookOf<TWindowHook>(client, kForm);
-    ASSERT_TRUE(pumpUntil([&] {
-        form = hookOf<TWindowHook>(client, kForm);
-        return form && form->widget() && form->widget()->isVisible() && form->blockCount() == 0;
-    })) << server.wait(1s).text();
+    TWindowHook* form = formsession::activeForm(client, [] { return true; });
+    ASSERT_NE(form, nullptr) << server.wait(1s).text();
     clickButton(client, kForm);
     ASSERT_TRUE(pumpUntil([&] { return dialogOf(client, kOuter) && dialogOf(client, kOuter)->isVisible(); }));
     ASSERT_TRUE(pumpUntil([&] { return hookOf<TWindowHook>(client, kOuter)->blockCount() == 0; }));
@@ -238,11 +237,8 @@ TEST(NestingSession, ADialogsActivationBeforeTheEndOfItsPackEndsTheSessionUnopen
     }));
     server.start();
     SessionClient client(server.port());
-    TWindowHook* form = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        form = hookOf<TWindowHook>(client, kForm);
-        return form && form->widget() && form->widget()->isVisible() && form->blockCount() == 0;
-    })) << server.wait(1s).text();
+    TWindowHook* form = formsession::activeForm(client, [] { return true; });
+    ASSERT_NE(form, nullptr) << server.wait(1s).text();
     bool dialogShown = false;
     clickButton(client, kForm);
     ASSERT_TRUE(pumpUntil(
@@ -290,11 +286,8 @@ TEST(NestingSession, ARequestOfTheUsersActionWaitsForTheOuterExchangeOfItsObject
         }));
     server.start();
     SessionClient client(server.port());
-    TWindowHook* form = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        form = hookOf<TWindowHook>(client, kForm);
-        return form && form->widget() && form->widget()->isVisible() && form->blockCount() == 0;
-    })) << server.wait(1s).text();
+    TWindowHook* form = formsession::activeForm(client, [] { return true; });
+    ASSERT_NE(form, nullptr) << server.wait(1s).text();
     pumpFor(300ms);
     sendDialog = true;
     ASSERT_TRUE(pumpUntil([&] { return dialogSent.load(); }));
