@@ -134,7 +134,8 @@ void t4JSMessageBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void t4JSMessageBox::closeEvent(QCloseEvent* event) {
-    if (event->spontaneous()) {
+    // A box the server gave no button ends at the close: nothing else could end it.
+    if (event->spontaneous() && !m_group->buttons().isEmpty()) {
         event->ignore();
         return;
     }

@@ -528,9 +528,12 @@ namespace box4gl {
 
 constexpr uint16_t kWinButton = 0x0361;
 // The question the program asks again after each answer: three buttons, "Não" the default.
-const ts::Message kAsk{kMain, kWinButton,
-                       {f::String("Pergunta"), f::String("Confirma a exclus\xe3o do pedido?"), f::String("N\xe3o"),
-                        f::StringList({"Sim", "N\xe3o", "Cancelar"}), f::String("QUESTION"), f::Int(0)}};
+const std::vector<std::string> kCaptions = {"Sim", "N\xe3o", "Cancelar"};
+ts::Message ask(const std::vector<std::string>& captions) {
+    return {kMain, kWinButton,
+            {f::String("Pergunta"), f::String("Confirma a exclus\xe3o do pedido?"), f::String("N\xe3o"),
+             f::StringList(captions), f::String("QUESTION"), f::Int(0)}};
+}
 
 enum class WmClose { None, AltF4, TitleBarButton };
 
@@ -541,6 +544,7 @@ struct Row {
     std::string click;              // then a click on the button of this caption ("": none)
     bool staysUp;                   // the close or the keys leave the box up and send nothing
     std::string answer;             // the bytes the server reads (8-bit, as it sent the captions)
+    std::vector<std::string> captions = kCaptions;  // the box's buttons
 };
 
 // The close events the box receives and the Escape presses that reach it or one of its buttons.
@@ -640,11 +644,14 @@ TEST(FourGLOnTheDesktop, AQuestionBoxAnswersWhatThePersonPressed) {
         {"Escape, then a click on Cancelar", WmClose::None, {"Escape"}, "Cancelar", true, "Cancelar"},
         {"Alt+F4, then a click on Sim", WmClose::AltF4, {}, "Sim", true, "Sim"},
         {"the title bar's close, then a click on N\xc3\xa3o", WmClose::TitleBarButton, {}, kNao, true, kNao},
+        // A box the server gave no button: the window manager's close ends it (the only way out),
+        // with the empty answer, the only one it has.
+        {"no button: Alt+F4", WmClose::AltF4, {}, "", false, "", {}},
     };
     Desktop desktop;
     if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
-    std::vector<std::vector<ts::Message>> steps{{create(kMain), box4gl::kAsk}};
-    for (size_t i = 1; i < rows.size(); ++i) steps.push_back({box4gl::kAsk});
+    std::vector<std::vector<ts::Message>> steps{{create(kMain), box4gl::ask(rows[0].captions)}};
+    for (size_t i = 1; i < rows.size(); ++i) steps.push_back({box4gl::ask(rows[i].captions)});
     steps.push_back({wait(kMain)});
     Program program(std::move(steps));
     program.start();
