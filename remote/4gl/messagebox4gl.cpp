@@ -8,6 +8,7 @@
 #include "remote/app/tapplication.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -130,6 +131,15 @@ void t4JSMessageBox::keyPressEvent(QKeyEvent* event) {
                     return;
                 }
     QDialog::keyPressEvent(event);
+}
+
+void t4JSMessageBox::closeEvent(QCloseEvent* event) {
+    // A box the server gave no button ends at the close: nothing else could end it.
+    if (event->spontaneous() && !m_group->buttons().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 QString t4JSMessageBox::run() {

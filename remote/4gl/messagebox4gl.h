@@ -37,6 +37,10 @@ public slots:
 protected:
     // Escape does not close the box: the program needs one of its answers.
     void keyPressEvent(QKeyEvent* event) override;
+    // Nor does the window manager's close (Alt+F4, the title bar's button): it is none of the
+    // program's answers, and an empty one would reach the server. A close from code still goes, and
+    // so does the close of a box without buttons (the empty answer is the only one it has).
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void layOut();

@@ -1,11 +1,13 @@
 // The demonstration's 4GL screen on a real desktop (a private Xvfb with jwm, the client on the xcb
 // platform against the test server's demonstration), driven by real X input and checked on the
 // screen as the X server holds it. Also the way out of a 4GL program whose server has stopped
-// answering: the close of its window and Escape ask whether to end the session.
+// answering: the close of its window and Escape ask whether to end the session. And the program's
+// question box answered by a person: the buttons, their letters, the keys and the window's close.
 #include "fourglsession.h"
 #include "robot.h"
 
 #include "remote/4gl/actions4gl.h"
+#include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/textinput4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/windows/messagebox.h"
@@ -14,7 +16,9 @@
 #include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -516,4 +520,196 @@ TEST(FourGLOnTheDesktop, TheServerThatAnswersAgainTakesTheQuestionDown) {
         },
         20s));
     EXPECT_FALSE(client.ended());
+}
+
+// ---- the program's question box (ZR_4GLWINBUTTON), answered by a person ----
+
+namespace box4gl {
+
+constexpr uint16_t kWinButton = 0x0361;
+// The question the program asks again after each answer: three buttons, "Não" the default.
+const std::vector<std::string> kCaptions = {"Sim", "N\xe3o", "Cancelar"};
+ts::Message ask(const std::vector<std::string>& captions) {
+    return {kMain, kWinButton,
+            {f::String("Pergunta"), f::String("Confirma a exclus\xe3o do pedido?"), f::String("N\xe3o"),
+             f::StringList(captions), f::String("QUESTION"), f::Int(0)}};
+}
+
+enum class WmClose { None, AltF4, TitleBarButton };
+
+struct Row {
+    const char* name;
+    WmClose close;                  // first the window manager's close of the box,
+    std::vector<std::string> keys;  // then these keys, one by one,
+    std::string click;              // then a click on the button of this caption ("": none)
+    bool staysUp;                   // the close or the keys leave the box up and send nothing
+    std::string answer;             // the bytes the server reads (8-bit, as it sent the captions)
+    std::vector<std::string> captions = kCaptions;  // the box's buttons
+};
+
+// The close events the box receives and the Escape presses that reach it or one of its buttons.
+class Watch : public QObject {
+public:
+    explicit Watch(QWidget* box) : m_box(box) { qApp->installEventFilter(this); }
+    ~Watch() override { qApp->removeEventFilter(this); }
+    int closes = 0, escapes = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!m_box || !w || (w != m_box && !m_box->isAncestorOf(w))) return false;
+        if (e->type() == QEvent::Close) ++closes;
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) ++escapes;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_box;
+};
+
+struct Outcome {
+    std::string why;           // a step that could not be done
+    bool stayedUp = false;     // after the close or the keys of a row whose box stays up
+    bool heardMeanwhile = false;  // something reached the server meanwhile
+    bool gone = false;         // the box was deleted once answered
+    std::string body;          // the answer's bytes as the server received them
+};
+
+// The row's input on the box, from a robot step (the box runs its own loop).
+void act(const Desktop& desktop, Program& program, t4JSMessageBox* box, const Row& row, Outcome& out) {
+    QPointer<t4JSMessageBox> shown(box);
+    const size_t heard = program.responder.transcript.messages().size();
+    if (!desktop.activate(box)) {
+        out.why = "the box could not be activated";
+        return;
+    }
+    Watch watch(box);
+    // Again should the window manager have let the close or the key go by.
+    for (int attempt = 0; attempt < 3 && shown && row.close != WmClose::None && watch.closes == 0; ++attempt) {
+        if (!desktop.activate(box)) continue;
+        if (row.close == WmClose::AltF4) desktop.key("alt+F4");
+        else desktop.clickTitleBarClose(box);
+        pumpUntil([&] { return watch.closes > 0; }, 5s);
+    }
+    if (row.close != WmClose::None && watch.closes == 0) out.why = "the close never reached the box";
+    for (const std::string& key : row.keys) {
+        if (!shown || !shown->isVisible()) break;
+        desktop.key(key);
+    }
+    if (row.staysUp) {
+        if (std::find(row.keys.begin(), row.keys.end(), "Escape") != row.keys.end() &&
+            !pumpUntil([&] { return watch.escapes > 0; }, 5s))
+            out.why = "Escape never reached the box";
+        pumpFor(500ms);
+        out.stayedUp = shown && shown->isVisible();
+        out.heardMeanwhile = program.responder.transcript.messages().size() != heard;
+    }
+    if (row.click.empty() || !shown || !shown->isVisible()) return;
+    for (QPushButton* b : shown->findChildren<QPushButton*>())
+        if (b->text() == QString::fromLatin1(row.click.c_str())) {
+            desktop.click(b);
+            return;
+        }
+    out.why = "no button " + row.click;
+}
+
+}  // namespace box4gl
+
+// The program asks the same question again after each answer, and a person answers each box on
+// the desktop. What the box does with each input:
+// - a click presses that button, the default or not (the box's buttons answer their caption);
+// - the first letter of a caption presses its button ("the button's shortcut is the first
+//   character of its caption"; the example "pressing S answers Sim");
+// - Return presses the button with the focus, the default one first ("the button with the default
+//   caption takes the focus", the example "Nao has the focus");
+// - Tab and Shift+Tab move the focus between the buttons, in their order, and Return or the space
+//   bar press the one focused, as in any dialog of the desktop;
+// - Escape leaves the box up ("the Escape key does not close the box"): nothing reaches the server
+//   and a click answers after it;
+// - the window manager's close (Alt+F4, the title bar's button) is not a caption the program
+//   offered: nothing says it answers, so like Escape it leaves the box up and sends nothing, and
+//   a click answers after it (the user is not trapped: every button still answers).
+// The answer the server reads is the pressed caption in the server's own 8-bit text, and the box
+// is gone once it has answered.
+TEST(FourGLOnTheDesktop, AQuestionBoxAnswersWhatThePersonPressed) {
+    using box4gl::Row;
+    using box4gl::WmClose;
+    const std::string kNao = "N\xe3o";
+    const std::vector<Row> rows = {
+        {"a click on Sim", WmClose::None, {}, "Sim", false, "Sim"},
+        {"the first letter of Cancelar", WmClose::None, {"c"}, "", false, "Cancelar"},
+        {"Return on the default button", WmClose::None, {"Return"}, "", false, kNao},
+        {"Tab to Cancelar, then Return", WmClose::None, {"Tab", "Return"}, "", false, "Cancelar"},
+        {"Shift+Tab to Sim, then the space bar", WmClose::None, {"shift+Tab", "space"}, "", false, "Sim"},
+        {"Escape, then a click on Cancelar", WmClose::None, {"Escape"}, "Cancelar", true, "Cancelar"},
+        {"Alt+F4, then a click on Sim", WmClose::AltF4, {}, "Sim", true, "Sim"},
+        {"the title bar's close, then a click on N\xc3\xa3o", WmClose::TitleBarButton, {}, kNao, true, kNao},
+        // A box the server gave no button: the window manager's close ends it (the only way out),
+        // with the empty answer, the only one it has.
+        {"no button: Alt+F4", WmClose::AltF4, {}, "", false, "", {}},
+    };
+    Desktop desktop;
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    std::vector<std::vector<ts::Message>> steps{{create(kMain), box4gl::ask(rows[0].captions)}};
+    for (size_t i = 1; i < rows.size(); ++i) steps.push_back({box4gl::ask(rows[i].captions)});
+    steps.push_back({wait(kMain)});
+    Program program(std::move(steps));
+    program.start();
+    std::vector<box4gl::Outcome> outcomes(rows.size());
+    {
+        FourGLClient client(program.server->port());
+        Robot robot;
+        QPointer<t4JSMessageBox> box;
+        std::chrono::steady_clock::time_point deadline;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            box4gl::Outcome& out = outcomes[i];
+            // The row's box, once the rows before it are answered.
+            robot.then([&, i] {
+                const auto shown = Robot::shown<t4JSMessageBox>();
+                if (program.answerCount() != i || shown.empty()) return false;
+                box = shown.front();
+                box4gl::act(desktop, program, box, rows[i], out);
+                deadline = std::chrono::steady_clock::now() + 15s;
+                return true;
+            });
+            // Its answer at the server, the box gone; a box that stays is taken down from code so
+            // that the test ends.
+            robot.then([&, i] {
+                if (program.answerCount() > i && !box) {
+                    out.gone = true;
+                    out.body = program.body(i);
+                    return true;
+                }
+                if (std::chrono::steady_clock::now() < deadline) return false;
+                if (out.why.empty()) out.why = "no answer came";
+                if (box) box->done(0);
+                return true;
+            });
+        }
+        const bool finished = pumpUntil([&] { return robot.finished(); }, 200s);
+        EXPECT_TRUE(finished) << "the rows did not all come";
+        t4JSMainWindow* w = finished ? client.waiting(kMain) : nullptr;
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(Robot::shown<t4JSMessageBox>().empty());
+        w->submit();
+        EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 20s));
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        const box4gl::Outcome& out = outcomes[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(out.why, "");
+        if (row.staysUp) {
+            EXPECT_TRUE(out.stayedUp) << "the box went down";
+            EXPECT_FALSE(out.heardMeanwhile) << "something reached the server before the click";
+        }
+        EXPECT_TRUE(out.gone) << "the box stayed after its answer";
+        if (!out.gone) continue;
+        const auto fields = ts::decodeFields(out.body, ts::parseKinds("String"));
+        ASSERT_EQ(fields.size(), 1u);
+        EXPECT_EQ(fields[0].bytes, row.answer);
+        EXPECT_EQ(ts::encodeMessage({kMain, ts::kReturn, fields}).substr(4), out.body) << "not the server's encoding";
+    }
+    const ts::Result r = program.server->wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
 }
