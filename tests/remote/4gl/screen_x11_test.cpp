@@ -5,6 +5,7 @@
 // question box answered by a person: the buttons, their letters, the keys and the window's close.
 #include "fourglsession.h"
 #include "robot.h"
+#include "silentquestion.h"
 
 #include "remote/4gl/actions4gl.h"
 #include "remote/4gl/messagebox4gl.h"
@@ -174,7 +175,7 @@ TEST(FourGLOnTheDesktop, TheMessageLineShowsWholeWhereItCoversNoFormText) {
 namespace silent4gl {
 
 enum class Close { AltF4, Escape, TitleBarButton };
-enum class Reply { Escape, ClickNo, Space, Return, ClickYes };
+using silentquestion::Answer;
 
 // What reaches the server, as it saw it.
 struct Seen {
@@ -194,19 +195,6 @@ struct Seen {
                                  : std::vector<ts::Received>();
     }
 };
-
-// The question to end the session, while it is up.
-TMessageBox* question(FourGLClient& c) {
-    auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible() || !silentserver::asking(c.session)) return nullptr;
-    return box->textLabel()->text().contains(QStringLiteral("Deseja encerrar a sess")) ? box : nullptr;
-}
-
-QPushButton* buttonOf(TMessageBox* box, const char* caption) {
-    for (QPushButton* b : box->findChildren<QPushButton*>())
-        if (b->text() == QString::fromUtf8(caption)) return b;
-    return nullptr;
-}
 
 // What the application's windows and the session are doing, for a failure's message.
 std::string windowsNow(FourGLClient& c) {
@@ -232,65 +220,19 @@ void close(const Desktop& desktop, QWidget* top, Close how) {
     }
 }
 
-// Closes the 4GL window as a user does until the question is up, then hands it to `onQuestion`
-// (from a timer's step: the question runs its own modal loop). False with the reason when no
-// question came.
+// Closes the 4GL window as a user does until the question is up, then hands it to `onQuestion`.
+// False with the reason when no question came.
 bool closeUntilAsked(const Desktop& desktop, FourGLClient& c, QWidget* top, Close how,
-                     std::function<void(TMessageBox*)> onQuestion, std::string& why) {
-    bool asked = false;
-    Robot robot;
-    robot.then([&] {
-        TMessageBox* box = question(c);
-        if (!box) return false;
-        asked = true;
-        onQuestion(box);
-        return true;
-    });
-    // Again should the window manager have let the first go by.
-    for (int attempt = 0; attempt < 3 && !asked && !c.ended(); ++attempt) {
-        if (!desktop.activate(top)) continue;
-        close(desktop, top, how);
-        pumpUntil([&] { return asked; }, 10s);
-    }
-    if (!asked) why = "no question came: " + windowsNow(c);
-    return asked;
+                     const std::function<void(TMessageBox*)>& onQuestion, std::string& why) {
+    return silentquestion::closeUntilAsked(desktop, c, top, [&] { close(desktop, top, how); }, onQuestion, why,
+                                           [&] { return windowsNow(c); });
 }
 
 // Answers the question with real input; false with the reason when it stayed up.
-bool closeAndAnswer(const Desktop& desktop, FourGLClient& c, QWidget* top, Close how, Reply answer,
+bool closeAndAnswer(const Desktop& desktop, FourGLClient& c, QWidget* top, Close how, Answer answer,
                     std::string& why) {
-    std::string failure;
-    const bool asked = closeUntilAsked(
-        desktop, c, top, how,
-        [&](TMessageBox* box) {
-            if (!desktop.activate(box)) {
-                failure = "the question could not be activated";
-                return;
-            }
-            switch (answer) {
-            case Reply::Escape: desktop.key("Escape"); break;
-            case Reply::Space: desktop.key("space"); break;
-            case Reply::Return: desktop.key("Return"); break;
-            case Reply::ClickNo:
-            case Reply::ClickYes:
-                if (QPushButton* b = buttonOf(box, answer == Reply::ClickYes ? "&Sim" : "&Não"))
-                    desktop.click(b);
-                else
-                    failure = "no such button in the question";
-                break;
-            }
-        },
-        why);
-    if (!asked) return false;
-    if (!failure.empty()) {
-        why = failure;
-        return false;
-    }
-    if (!pumpUntil([&] { return !question(c) && !silentserver::asking(c.session); }, 10s)) {
-        why = "the question stayed up";
-        return false;
-    }
-    return true;
+    return silentquestion::closeAndAnswer(desktop, c, top, [&] { close(desktop, top, how); }, answer, why,
+                                          [&] { return windowsNow(c); });
 }
 
 // The demonstration's 4GL screen, "Incluir" clicked, then the server stops (`options` says how);
@@ -358,8 +300,8 @@ struct Case {
     const char* name;
     Close close;
     bool typed;
-    std::vector<Reply> keepWaiting;  // answers that leave the session waiting, in turn
-    Reply last;                      // the answer that ends it
+    std::vector<Answer> keepWaiting;  // answers that leave the session waiting, in turn
+    Answer last;                      // the answer that ends it
 };
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 void PrintTo(Close how, std::ostream* out) { *out << (how == Close::AltF4 ? "Alt+F4" : how == Close::Escape ? "Escape" : "the title bar's close button"); }
@@ -375,7 +317,7 @@ void endTheSilentSession(const Desktop& desktop, const Case& c) {
     options.silentAfter = isIncluir;
     ASSERT_TRUE(run.start(desktop, options, true, c.typed, why)) << why;
     FourGLClient& client = *run.client;
-    for (Reply keepWaiting : c.keepWaiting) {
+    for (Answer keepWaiting : c.keepWaiting) {
         ASSERT_TRUE(closeAndAnswer(desktop, client, run.top, c.close, keepWaiting, why)) << why;
         pumpFor(300ms);
         ASSERT_FALSE(client.ended()) << "the session waits on";
@@ -395,7 +337,7 @@ void endTheSilentSession(const Desktop& desktop, const Case& c) {
 
 }  // namespace silent4gl
 
-using silent4gl::Reply;
+using Reply = silentquestion::Answer;
 using silent4gl::Close;
 
 class SilentServer4GL : public ::testing::TestWithParam<silent4gl::Case> {
@@ -449,7 +391,7 @@ TEST_P(LiveServer4GL, TheCloseOfTheWindowIsRefused) {
         }
         ASSERT_TRUE(refused) << w->errorText().toStdString();
         pumpFor(300ms);
-        EXPECT_EQ(silent4gl::question(client), nullptr);
+        EXPECT_EQ(silentquestion::shown(client.session), nullptr);
         EXPECT_FALSE(silentserver::asking(client.session));
         EXPECT_TRUE(top->isVisible());
         EXPECT_TRUE(w->hasPendingRequest()) << "the program waits for the user";

@@ -6,6 +6,7 @@
 // server ends leaves nothing behind. What the screen shows is read back from the X server.
 #include "robot.h"
 #include "sessiontest.h"
+#include "silentquestion.h"
 
 #include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
@@ -665,75 +666,11 @@ namespace silent {
 
 namespace f = ts::f;
 
-// How the user answers the question to end the session.
-enum class Answer { Escape, ClickNo, Space, Return, ClickYes, Mnemonic };
+using silentquestion::Answer;
 
-// The question, while it is up: the application's modal box asking to end the session.
-TMessageBox* question(SessionClient& c) {
-    auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible() || !silentserver::asking(c.session)) return nullptr;
-    return box->textLabel()->text().contains(QStringLiteral("Deseja encerrar a sess")) ? box : nullptr;
-}
-
-QPushButton* buttonOf(TMessageBox* box, const char* caption) {
-    for (QPushButton* b : box->findChildren<QPushButton*>())
-        if (b->text() == QString::fromUtf8(caption)) return b;
-    return nullptr;
-}
-
-// Closes the top window as a user does (Alt+F4, the window manager's close request) until the
-// question is up, then answers it with real input; the question runs its own modal loop, so the
-// answer comes from a timer's step inside it. False when no question came or it stayed up.
+// Alt+F4 on the top window until the question is up, then the answer with real input.
 bool closeAndAnswer(const Desktop& desktop, SessionClient& c, QWidget* top, Answer answer, std::string& why) {
-    bool answered = false;
-    std::string failure;
-    Robot robot;
-    robot.then([&] {
-        TMessageBox* box = question(c);
-        if (!box) return false;
-        answered = true;
-        if (!desktop.activate(box)) {
-            failure = "the question could not be activated: " + windowsNow();
-            return true;
-        }
-        switch (answer) {
-        case Answer::Escape: desktop.key("Escape"); break;
-        case Answer::Space: desktop.key("space"); break;
-        case Answer::Return: desktop.key("Return"); break;
-        case Answer::Mnemonic: desktop.key("alt+s"); break;
-        case Answer::ClickNo:
-        case Answer::ClickYes: {
-            QPushButton* b = buttonOf(box, answer == Answer::ClickYes ? "&Sim" : "&Não");
-            if (!b) {
-                failure = "no such button in the question";
-                return true;
-            }
-            desktop.click(b);
-            break;
-        }
-        }
-        return true;
-    });
-    // Asked again should the window manager have let the first go by; the question comes at once
-    // on a server silent for a while, else once the close has waited that long.
-    for (int attempt = 0; attempt < 3 && !answered && !c.ended(); ++attempt) {
-        if (!desktop.activate(top)) continue;
-        desktop.key("alt+F4");
-        pumpUntil([&] { return answered; }, 10s);
-    }
-    if (!answered) {
-        why = "no question came: " + windowsNow();
-        return false;
-    }
-    if (!failure.empty()) {
-        why = failure;
-        return false;
-    }
-    if (!pumpUntil([&] { return !question(c) && !silentserver::asking(c.session); }, 10s)) {
-        why = "the question stayed up: " + windowsNow();
-        return false;
-    }
-    return true;
+    return silentquestion::closeAndAnswer(desktop, c, top, [&] { desktop.key("alt+F4"); }, answer, why, windowsNow);
 }
 
 // The question once the server has gone silent: Escape and "Não" leave the session waiting (asked
@@ -805,29 +742,36 @@ void demonstration(const Desktop& desktop, Answer last, bool waitedClick) {
     EXPECT_NE(log.find("demo: silent"), std::string::npos) << log;
 }
 
+constexpr uint16_t kForm = 100, kButton = 101, kSysClose = 0x80FA, kClick = 0x8021;
+
+// A form that is a top-level window of its own ("Pedidos"), with a server button ("Gravar").
+std::vector<ts::Message> pedidos() {
+    constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6, kShow = 0x00F7;
+    constexpr uint16_t kFormActivate = 0x8062, kCreatePushButton = 0x0043, kSetParentWindow = 0x00E9,
+                       kHasSrvClick = 0x0085;
+    return {{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
+            {kForm, kSetStyle, {f::Int(ts::demo::kFormStyle)}},
+            {kForm, kSetText, {f::String("Pedidos")}},
+            {kForm, kSetBounds, {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400), f::Coords(300)}},
+            {1, kCreatePushButton, {f::HandleC(kButton), f::HandleC(kForm)}},
+            {kButton, kSetParentWindow, {f::HandleC(kForm)}},
+            {kButton, kSetText, {f::String("Gravar")}},
+            {kButton, kSetBounds, {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
+            {kButton, kHasSrvClick, {f::Boolean(true)}},
+            {kForm, kShow, {}},
+            {kForm, kFormActivate, {}}};
+}
+
 // A form that is a top-level window of its own, with a button, against a server that stops
 // answering on the button's click or on the form's close request (ZR_SYSCLOSE).
 void topLevelForm(const Desktop& desktop, Answer last, bool waitedClick) {
-    constexpr uint16_t kForm = 100, kButton = 101, kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2;
-    constexpr uint16_t kSetBounds = 0x00C6, kShow = 0x00F7, kFormActivate = 0x8062, kSysClose = 0x80FA;
-    constexpr uint16_t kCreatePushButton = 0x0043, kSetParentWindow = 0x00E9, kHasSrvClick = 0x0085, kClick = 0x8021;
     registerEntryHooks();
     registerControlHooks();
     Responder responder;
     responder.quiet = 60s;
     std::atomic<bool> silent{false};
     ts::Server server(responder.script(
-        {{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-         {kForm, kSetStyle, {f::Int(ts::demo::kFormStyle)}},
-         {kForm, kSetText, {f::String("Pedidos")}},
-         {kForm, kSetBounds, {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400), f::Coords(300)}},
-         {1, kCreatePushButton, {f::HandleC(kButton), f::HandleC(kForm)}},
-         {kButton, kSetParentWindow, {f::HandleC(kForm)}},
-         {kButton, kSetText, {f::String("Gravar")}},
-         {kButton, kSetBounds, {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
-         {kButton, kHasSrvClick, {f::Boolean(true)}},
-         {kForm, kShow, {}},
-         {kForm, kFormActivate, {}}},
+        pedidos(),
         [&](ts::Session&, const ts::Message& m, bool&) {
             if (waitedClick ? m.code == kClick && m.objectId == kButton : m.code == kSysClose && m.objectId == kForm)
                 silent = true;
@@ -872,26 +816,14 @@ enum class Close { AltF4, Escape };
 // inside the question's loop. False with the reason when no question came.
 bool closeUntilAsked(const Desktop& desktop, SessionClient& c, QWidget* top, QWidget* form, Close how,
                      const std::function<void(TMessageBox*)>& whileAsked, std::string& why) {
-    bool asked = false;
-    Robot robot;
-    robot.then([&] {
-        TMessageBox* box = question(c);
-        if (!box) return false;
-        asked = true;
-        whileAsked(box);
-        return true;
-    });
-    for (int attempt = 0; attempt < 3 && !asked && !c.ended(); ++attempt) {
-        if (!desktop.activate(top)) continue;
+    const auto close = [&] {
         if (how == Close::Escape) {
             form->activateWindow();
             pumpFor(200ms);
         }
         desktop.key(how == Close::AltF4 ? "alt+F4" : "Escape");
-        pumpUntil([&] { return asked; }, 10s);
-    }
-    if (!asked) why = "no question came: " + windowsNow();
-    return asked;
+    };
+    return silentquestion::closeUntilAsked(desktop, c, top, close, whileAsked, why, windowsNow);
 }
 
 // The server stops on a click the form waits for and comes back (it answers the click) while the
@@ -899,9 +831,6 @@ bool closeUntilAsked(const Desktop& desktop, SessionClient& c, QWidget* top, QWi
 // would have gone to a server that answers - it reaches the server after the click's answer, and
 // the server ends the form and the session (the program's exit without failure).
 void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
-    constexpr uint16_t kForm = 100, kButton = 101, kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2;
-    constexpr uint16_t kSetBounds = 0x00C6, kShow = 0x00F7, kFormActivate = 0x8062, kSysClose = 0x80FA;
-    constexpr uint16_t kCreatePushButton = 0x0043, kSetParentWindow = 0x00E9, kHasSrvClick = 0x0085, kClick = 0x8021;
     registerEntryHooks();
     registerControlHooks();
     std::atomic<bool> stopped{false}, resumed{false};
@@ -921,17 +850,7 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
     std::unique_ptr<ts::Server> server;
     if (topLevel) {
         server = std::make_unique<ts::Server>(
-            responder.script({{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-                              {kForm, kSetStyle, {f::Int(ts::demo::kFormStyle)}},
-                              {kForm, kSetText, {f::String("Pedidos")}},
-                              {kForm, kSetBounds, {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400), f::Coords(300)}},
-                              {1, kCreatePushButton, {f::HandleC(kButton), f::HandleC(kForm)}},
-                              {kButton, kSetParentWindow, {f::HandleC(kForm)}},
-                              {kButton, kSetText, {f::String("Gravar")}},
-                              {kButton, kSetBounds, {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
-                              {kButton, kHasSrvClick, {f::Boolean(true)}},
-                              {kForm, kShow, {}},
-                              {kForm, kFormActivate, {}}},
+            responder.script(pedidos(),
                              [&](ts::Session& s, const ts::Message& m, bool& done) {
                                  note(m);
                                  stopOnTheClick(m, kButton);
