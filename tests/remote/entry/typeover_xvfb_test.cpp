@@ -25,6 +25,7 @@
 #include "tests/support/unavailable.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,12 @@ QPoint pointAt(QLineEdit* f, int pos) {
     return QPoint(std::min((first + last) / 2 + 2, last), y);
 }
 
+// What the keys typed next go into, as a row's report says it: the selection, or the cursor's place.
+std::string keysGoInto(const QLineEdit* f) {
+    if (f->hasSelectedText()) return "selected \"" + f->selectedText().toStdString() + "\"";
+    return "cursor " + std::to_string(f->cursorPosition()) + " in \"" + f->text().toStdString() + "\"";
+}
+
 // The test server waits this long for the client: one starting on its own X display is slower.
 ts::Server::Options slowClient() {
     ts::Server::Options o;
@@ -163,6 +170,7 @@ struct Row {
     bool century = true;  // the session's century when the field loads its value
     Gesture gesture = {};
     const char* first = "";  // typed before the gesture (into the browse: the key that makes the editor)
+    const char* clipboard = nullptr;  // the clipboard's text before the keys, when the row pastes
 };
 
 constexpr Gesture doubleClick(int at) { return {Gesture::DoubleClick, at, at}; }
@@ -225,6 +233,20 @@ const Row kRows[] = {
      placeCursor(7)},
     {"amount, a second click before the digits", "@E 999,999.99", v::N(9.87), Way::Tab, "1234,5", v::N(1234.57), true,
      placeCursor(1)},
+    {"name, a drag over the second word, Delete", "@! XXXXXXXXXXXXXXXXXXXX", v::C("MARIA JOSE"), Way::Gesture,
+     "{Delete}", v::C("MARIA               "), true, drag(5, 10)},
+    {"name, a click inside a word, insert mode", "@! XXXXXXXXXXXXXXXXXXXX", v::C("MARIA JOSE"), Way::Tab,
+     "{Insert} DA{Insert}", v::C("MARIA DA JOSE       "), true, placeCursor(5)},
+    {"name, a word double-clicked, pasted over", "@! XXXXXXXXXXXXXXXXXXXX", v::C("MARIA JOSE"), Way::Gesture,
+     "{ctrl+v}", v::C("ANA JOSE            "), true, doubleClick(2), "", "ana"},
+    {"date, the year selected with Shift and the arrows", "", v::D(serial(2024, 1, 1)), Way::Click,
+     "{End}{shift+Left}{shift+Left}{shift+Left}{shift+Left}2030", v::D(serial(2030, 1, 1))},
+    {"date, BackSpace over the month double-clicked, then 12", "", v::D(serial(2024, 1, 1)), Way::Gesture,
+     "{BackSpace}12", v::D(serial(2024, 12, 1)), true, doubleClick(3)},
+    {"phone, a drag across a literal", "@R (999) 999-9999", v::C("5551234567"), Way::Gesture, "9876",
+     v::C("5987634567"), true, drag(2, 8)},
+    {"amount, a click in the cents, BackSpace", "@E 999,999.99", v::N(9.87), Way::Tab, "{BackSpace}", v::N(9.7), true,
+     placeCursor(9)},
     {"grid cell, the month double-clicked", "", v::D(serial(2024, 1, 1)), Way::GridCell, "12",
      v::D(serial(2024, 12, 1)), true, doubleClick(3)},
     {"browse editor, BackSpace then an amount", "@E 999,999.99", v::N(1234.5), Way::Browse, "{BackSpace}98765,43",
@@ -432,7 +454,8 @@ TEST_F(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
             ASSERT_TRUE(focusedAndSettled(field)) << "the field did not take the focus";
             pumpFor(150ms);
         }
-        const std::string selected = field->selectedText().toStdString();
+        const std::string selected = keysGoInto(field);
+        if (r.clipboard) QGuiApplication::clipboard()->setText(QString::fromUtf8(r.clipboard));
         if (r.way != Way::Browse || *r.first) typeKeys(r.keys);
         pumpUntil([&] { return hook->blockCount() == 0; }, 10s);
         pumpFor(300ms);
@@ -440,8 +463,8 @@ TEST_F(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
         if (field->hasFocus()) desktop->key("Tab");
         const bool came = pumpUntil([&] { return sentValues(i).size() > before; }, 10s);
         const std::string got = came ? describe(sentValues(i).back()) : "nothing";
-        report += std::string("  ") + r.name + ": " + got + " (selected \"" + selected + "\", shown after the keys: \"" +
-                  typed + "\")\n";
+        report += std::string("  ") + r.name + ": " + got + " (" + selected + ", shown after the keys: \"" + typed +
+                  "\")\n";
         EXPECT_EQ(got, describe(r.sent));
         // What the field shows once left is what it sent.
         if (came) {
@@ -546,8 +569,8 @@ TEST_F(TypeOver, TheDemonstrationsFieldsEchoTheValueTyped) {
 
 // A 4GL text field selects its text when its input begins (the server's request gives it the
 // focus); the keys typed then replace the value, with and without a picture, in a form and on the
-// line of a display array. A drag selects part of the value first where a row says so (a double
-// click in a field in input is the DBLCLICK key of the program).
+// line of a display array. A drag selects part of the value first, or a click places the cursor,
+// where a row says so (a double click in a field in input is the DBLCLICK key of the program).
 struct FourGLRow {
     const char* name;
     const char* picture;
@@ -573,6 +596,15 @@ const FourGLRow kFourGLRows[] = {
     {"array line, Return on the selected value", "", 'C', "MARIA JOSE", "", "MARIA JOSE", {}, 12, true},
     {"array line, a word dragged over, overwrite mode", "", 'C', "MARIA JOSE", "{Insert}ana", "ana JOSE", drag(0, 5), 12,
      true},
+    {"a word selected with Shift and the arrows", "", 'C', "MARIA JOSE",
+     "{Home}{shift+Right}{shift+Right}{shift+Right}{shift+Right}{shift+Right}ana", "ana JOSE", {}, 12},
+    {"part of a word dragged over, overwrite mode", "", 'C', "MARIA JOSE", "{Insert}zz", "zzA JOSE", drag(0, 4), 12},
+    {"picture, BackSpace over the first part, then a digit", "##/##", 'C', "12/34", "{BackSpace}5", "5 /34",
+     drag(0, 2)},
+    {"array line, a word dragged over, BackSpace", "", 'C', "MARIA JOSE", "{BackSpace}", " JOSE", drag(0, 5), 12, true},
+    {"array line, the second word dragged over, Delete", "", 'C', "MARIA JOSE", "{Delete}", "MARIA", drag(5, 10), 12,
+     true},
+    {"a click inside the value, then typed", "", 'C', "MARIA JOSE", " DA", "MARIA DA JOSE", placeCursor(5), 16},
 };
 
 constexpr uint16_t kWin4GL = 650, kFirst4GL = 660, kArray4GL = 690;
@@ -581,12 +613,14 @@ constexpr uint16_t kCreateWindow4GL = 0x02CA, kInitForm4GL = 0x030C, kEndFormLin
                    kCreateDisplayArray4GL = 0x02EA, kArrayIds4GL = 0x0374, kEndArrayIds4GL = 0x0376,
                    kArrayScroll4GL = 0x0382;
 
+// A window of a line for every row (a field on a line below the window's last is hidden: no mouse
+// gesture reaches it), the fields on lines 1, 2 and so on.
 std::vector<std::vector<ts::Message>> fourGLProgram() {
     std::vector<ts::Message> first{create(kMain),
                                    {1,
                                     kCreateWindow4GL,
-                                    {f::Int(2), f::Int(2), f::Int(12), f::Int(50), f::HandleC(kWin4GL), f::HandleC(kMain),
-                                     f::Boolean(false), f::Boolean(false)}},
+                                    {f::Int(2), f::Int(2), f::Int(20), f::Int(50), f::HandleC(kWin4GL),
+                                     f::HandleC(kMain), f::Boolean(false), f::Boolean(false)}},
                                    {kWin4GL, kInitForm4GL, {f::HandleC(0), f::String("sobre")}}};
     for (size_t i = 0; i < std::size(kFourGLRows); ++i) {
         const FourGLRow& r = kFourGLRows[i];
@@ -652,17 +686,18 @@ TEST_F(TypeOver, FourGLTextFieldsTakeTheValueTyped) {
         EXPECT_TRUE(field->hasSelectedText() && field->selectedText() == field->text())
             << "selected \"" << field->selectedText().toStdString() << "\" of \"" << field->text().toStdString() << "\"";
         EXPECT_EQ(field->isArrayField(), r.array);
-        if (r.gesture.kind == Gesture::Drag) {
+        ASSERT_FALSE(field->visibleRegion().isEmpty()) << "the field is outside its window: make the window taller";
+        if (r.gesture.kind == Gesture::Drag)
             desktop->drag(field, pointAt(field, r.gesture.a), pointAt(field, r.gesture.b));
-            pumpFor(150ms);
-        }
-        const std::string selected = field->selectedText().toStdString();
+        if (r.gesture.kind == Gesture::Click) desktop->click(field, pointAt(field, r.gesture.a));
+        if (r.gesture.kind != Gesture::None) pumpFor(150ms);
+        const std::string selected = keysGoInto(field);
         typeAsAPerson(*desktop, r.keys);
         const std::string shown = field->text().toStdString();
         desktop->key("Return");
         ASSERT_TRUE(pumpUntil([&] { return program.answerCount() > i; }));
         const std::string got = program.answer(i).value;
-        report += std::string("  ") + r.name + ": \"" + got + "\" (selected \"" + selected + "\")\n";
+        report += std::string("  ") + r.name + ": \"" + got + "\" (" + selected + ")\n";
         EXPECT_EQ(got, r.sent);
         EXPECT_EQ(shown, got) << "what the field showed is what it sent";
     }
