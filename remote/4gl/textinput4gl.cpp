@@ -360,16 +360,6 @@ void t4JSInputText::insertChars(const QString& chars) {
     m_runAt = run && !m_expandedFlag ? cursorPosition() : -1;
 }
 
-void t4JSInputText::typeOverSelection(QKeyEvent* event) {
-    // The selection goes as in any editor (through setText, which applies the shift and checks the
-    // length); a key typed over it takes its place and starts the keys that go on in its place.
-    const bool typed = event->key() != Qt::Key_Backspace && event->key() != Qt::Key_Delete;
-    del();
-    if (!typed) return;
-    m_runAt = cursorPosition();
-    insertChars(event->text());
-}
-
 bool t4JSInputText::event(QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -441,11 +431,8 @@ void t4JSInputText::keyPressEvent(QKeyEvent* event) {
                            key != Qt::Key_Enter;
     if (hasSelectedText() && editable && !(mods & Qt::AltModifier) &&
         (printable || key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
-        // An array field too takes keys typed over its selection, and BackSpace and Delete.
-        if (isArrayField()) {
-            typeOverSelection(event);
-            return;
-        }
+        // The selection goes as in any editor (an array's line too); a key typed over it takes its
+        // place and starts the keys that go on in its place.
         QLineEdit::keyPressEvent(event);
         if (printable) m_runAt = cursorPosition();
         return;

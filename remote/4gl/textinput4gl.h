@@ -105,8 +105,6 @@ private:
     void setUp();
     PictureResult pictureKey(QKeyEvent* event);
     void insertChars(const QString& text);
-    // A printable key, BackSpace or Delete over the selection of a field without a picture.
-    void typeOverSelection(QKeyEvent* event);
     void sendKey(const QString& key);
     void showText(const QString& text);
     void runFocusOut();
