@@ -7,10 +7,12 @@
 #include "sessiontest.h"
 
 #include "remote/windows/dialoghook.h"
+#include "remote/windows/messagebox.h"
 #include "remote/windows/tbutton.h"
 #include "remote/windows/tdialog.h"
 #include "remote/windows/windowhook.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -217,43 +219,58 @@ TEST(NestingSession, AnOuterDialogEndedInsideAnInnerOnesRequestAnswersItsActivat
     EXPECT_TRUE(r.ok) << r.text();
 }
 
-// A dialog's activation that is not the last message of its pack breaks the exchange: the session
-// ends with the failure said (the system's text of a message answered before the end of its pack),
-// and the dialog never opens. (It opened and waited for its user, the fault coming out only once
-// the dialog had ended, if ever.)
-TEST(NestingSession, ADialogsActivationBeforeTheEndOfItsPackEndsTheSessionUnopened) {
-    constexpr uint16_t kDialog = 200;
-    Stepper st;
-    ts::Server server(stepScript(st, [&](ts::Session& s, const ts::Message& m) {
-        if (m.code == kClick && m.objectId == kFormButton) {
-            std::vector<ts::Message> pack = window(kDialog, kCreateDialog, kForm, kDialogStyle);
-            pack.push_back({kForm, kSetText, {f::String("depois")}});
-            s.sendPack(pack);
-            while (s.nextOrClose()) {
+// A request the server waits for that is not the last message of its pack breaks the exchange: the
+// session ends with the failure said (the system's text of a message answered before the end of
+// its pack), and the request never runs - a dialog's activation, a message box. (The dialog or the
+// box opened and waited for its user, the fault coming out only once they had ended, if ever.)
+TEST(NestingSession, AWaitedRequestBeforeTheEndOfItsPackEndsTheSessionUnrun) {
+    constexpr uint16_t kDialog = 200, kMessageBox = 0x809C;
+    struct Case {
+        const char* what;
+        std::vector<ts::Message> request;
+    };
+    const Case cases[] = {
+        {"a dialog's activation", window(kDialog, kCreateDialog, kForm, kDialogStyle)},
+        {"a message box", {{kForm, kMessageBox, {f::String("Gravar o pedido?"), f::String("Pedidos"), f::Int(4)}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stepper st;
+        ts::Server server(stepScript(st, [&](ts::Session& s, const ts::Message& m) {
+            if (m.code == kClick && m.objectId == kFormButton) {
+                std::vector<ts::Message> pack = c.request;
+                pack.push_back({kForm, kSetText, {f::String("depois")}});
+                s.sendPack(pack);
+                while (s.nextOrClose()) {
+                }
+                return true;
             }
-            return true;
-        }
-        return false;
-    }));
-    server.start();
-    SessionClient client(server.port());
-    TWindowHook* form = formsession::activeForm(client, [] { return true; });
-    ASSERT_NE(form, nullptr) << server.wait(1s).text();
-    bool dialogShown = false;
-    clickButton(client, kForm);
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            if (client.ended()) return true;
-            if (TModalDialog* d = dialogOf(client, kDialog); d && d->isVisible()) dialogShown = true;
             return false;
-        },
-        15s))
-        << st.text();
-    EXPECT_FALSE(dialogShown);
-    ASSERT_EQ(client.boxes.boxes.size(), 1u);
-    EXPECT_TRUE(client.boxes.boxes[0].text.contains(QStringLiteral("waits for its answer but is not the last of its pack")))
-        << client.boxes.boxes[0].text.toStdString();
-    server.wait(5s);
+        }));
+        server.start();
+        SessionClient client(server.port());
+        TWindowHook* form = formsession::activeForm(client, [] { return true; });
+        ASSERT_NE(form, nullptr) << server.wait(1s).text();
+        bool shown = false;
+        clickButton(client, kForm);
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                if (client.ended()) return true;
+                if (TModalDialog* d = dialogOf(client, kDialog); d && d->isVisible()) shown = true;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<TMessageBox*>(w); box && box->isVisible()) shown = true;
+                return false;
+            },
+            15s))
+            << st.text();
+        EXPECT_FALSE(shown) << "the request ran";
+        // the failure's box alone: no message box came before it
+        ASSERT_EQ(client.boxes.boxes.size(), 1u);
+        EXPECT_TRUE(
+            client.boxes.boxes[0].text.contains(QStringLiteral("waits for its answer but is not the last of its pack")))
+            << client.boxes.boxes[0].text.toStdString();
+        server.wait(5s);
+    }
 }
 
 // The server's timer opens a dialog on its own while the form is idle; the user's next action
