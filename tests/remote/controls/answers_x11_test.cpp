@@ -409,14 +409,6 @@ const Row kFolderRows[] = {
     {"ThreeClicks", kThinkingLongerServer, threeClicksOnTabs},
 };
 
-// Three clicks against a server whose meter speaks once while it thinks: the third click is
-// still held back when the first verdict comes (the window replays one click a request), and the
-// control puts the middle change to the server at once; the third is asked for after it, and a
-// refused third leaves the control on the middle one. Off until the middle change waits for the
-// input held back.
-const Row kTreeRowsOff[] = {{"ThreeClicksTheMeterSpeakingOnce", kThinkingServer, threeClicksOnNodes}};
-const Row kFolderRowsOff[] = {{"ThreeClicksTheMeterSpeakingOnce", kThinkingServer, threeClicksOnTabs}};
-
 class QuickMovesOfTheTreesSelection : public testing::TestWithParam<Row> {};
 class QuickChangesOfTheFoldersPage : public testing::TestWithParam<Row> {};
 
@@ -525,8 +517,6 @@ TEST_P(QuickMovesOfTheTreesSelection, EndWhereTheServersLastVerdictLeftTheTree) 
 }
 
 INSTANTIATE_TEST_SUITE_P(AnswersOnTheDesktop, QuickMovesOfTheTreesSelection, testing::ValuesIn(kTreeRows), rowName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_AnswersOnTheDesktop, QuickMovesOfTheTreesSelection, testing::ValuesIn(kTreeRowsOff),
-                         rowName);
 
 // The folder: the page shown, the tab bar's tab and the folder's own idea of its page end on what
 // the server approved last. (Its tab bar takes no focus: no key moves it.)
@@ -587,5 +577,3 @@ TEST_P(QuickChangesOfTheFoldersPage, EndWhereTheServersLastVerdictLeftTheFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P(AnswersOnTheDesktop, QuickChangesOfTheFoldersPage, testing::ValuesIn(kFolderRows), rowName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_AnswersOnTheDesktop, QuickChangesOfTheFoldersPage, testing::ValuesIn(kFolderRowsOff),
-                         rowName);
