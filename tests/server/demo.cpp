@@ -1033,11 +1033,13 @@ void serve(Session& s, const Options& options) {
     // that is answered with a page of the same rows.
     browse::Pager pager(kBrowse, kBrowseRecords, 3, 0, kBrowsePageRows);
     TreeServer tree;
-    // A verdict the server thinks over (options.consentDelayMs): sent once its meter has spoken.
+    // A verdict the server thinks over (options.consentDelayMs): sent once its meter has spoken
+    // (options.consentMeters times).
     struct {
         Message answer{0, 0, {}};
         std::chrono::steady_clock::time_point due;
         bool held = false, meterOut = false;
+        int metersLeft = 0;  // the meter's requests still to come before the verdict
     } verdict;
     const auto consent = [&](const Message& answer) {
         // one verdict at a time is thought over; one asked for meanwhile is given at once
@@ -1046,6 +1048,7 @@ void serve(Session& s, const Options& options) {
         verdict.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.consentDelayMs);
         verdict.held = true;
         verdict.meterOut = false;
+        verdict.metersLeft = std::max(1, options.consentMeters);
     };
     PaintBoard board;
     PreviewWindow previews;
@@ -1084,7 +1087,8 @@ void serve(Session& s, const Options& options) {
     while (state != State::Done) {
         if (verdict.held && !verdict.meterOut) {
             // Thinking: the meter speaks once the time is up (its waited request goes out inside
-            // the exchange of the request the verdict answers); the verdict follows its answer.
+            // the exchange of the request the verdict answers), again after each answer as many
+            // times as the options say; the verdict follows its last answer.
             const auto now = std::chrono::steady_clock::now();
             if (now >= verdict.due) {
                 meterStep = meterStep % kMeterSteps + 1;
@@ -1133,7 +1137,11 @@ void serve(Session& s, const Options& options) {
         if (m.code == kReturn && m.objectId == kMeter) {
             metersOut = std::max(0, metersOut - 1);
             nextMeter = std::chrono::steady_clock::now() + meterEvery;
-            if (verdict.held && verdict.meterOut) {
+            if (verdict.held && verdict.meterOut && --verdict.metersLeft > 0) {
+                meterStep = meterStep % kMeterSteps + 1;
+                send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
+                ++metersOut;
+            } else if (verdict.held && verdict.meterOut) {
                 verdict.held = false;
                 send(s, {verdict.answer});
             }

@@ -421,6 +421,9 @@ struct Options {
     // verdict follows the meter's answer. A request for consent that comes meanwhile is answered
     // at once.
     int consentDelayMs = 0;
+    // How many times the meter speaks while the server thinks (each one once the last has its
+    // answer, all inside the request's exchange; at least once).
+    int consentMeters = 1;
     // The folder's page (number from 1) the server does not let the user change to; 0: none.
     int refusedPage = 0;
 };

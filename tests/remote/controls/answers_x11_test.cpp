@@ -9,9 +9,9 @@
 // the selection stays), a click in the tree's empty area and then on a folder tab (the page
 // changes). No error box; the session goes on. And a click on a folder tab that the window holds
 // back because the click before it (a focus move) is waiting for its answer: replayed whole
-// once the wait is over, it changes the page - with the server's timer and without it. And two
-// quick changes of the tree's node and of the folder's page while the server thinks over its
-// consent to the first (below).
+// once the wait is over, it changes the page - with the server's timer and without it. And quick
+// changes of the tree's node and of the folder's page (two or three clicks, two keys) while the
+// server thinks over its consent to the first (below).
 #include "formsession.h"
 
 #include "remote/controls/meter.h"
@@ -34,7 +34,10 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The xcb platform's D-Bus connection keeps a buffer the library never frees.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
@@ -299,108 +302,262 @@ TEST(AnswersOnTheDesktop, AHeldClickOnAFolderTabChangesThePage) { heldTabClicks(
 
 TEST(AnswersOnTheDesktop, AHeldClickOnAFolderTabChangesThePageWhileTheServersTimerSpeaks) { heldTabClicks(100); }
 
-// Two quick changes that wait for the server's consent, the second made while the server still
+// Quick changes that wait for the server's consent, the later ones made while the server still
 // thinks over the first: the server holds its verdict on every such request back for a while and
-// lets its meter speak meanwhile, inside the request's exchange (the meter's request replays the
-// input the window held back, so the second click reaches the control before the first verdict,
-// every time). The second change is put to the server in its turn, a refused one goes off the
-// screen, and the control ends where the server's last verdict left it.
+// lets its meter speak meanwhile, inside the request's exchange (the meter's request replays a
+// click the window held back, one click each time, so a later click reaches the control before
+// the first verdict). The user's last change wins: once the first verdict is in, it is put to the
+// server in its turn (a change in between that reached the control meanwhile is never asked for),
+// a refused one goes off the screen, and the control ends where the server's last verdict left
+// it. Keys are held back as well; a key replayed inside the exchange is held again (the order
+// typed is kept), so the second key reaches the tree once the first verdict is in, and moves on
+// from where that verdict left the tree.
 namespace {
 
 constexpr int kConsentRounds = 12;
 const ts::demo::Options kThinkingServer{.consentDelayMs = 300, .refusedPage = 3};
+// Its meter speaks twice while it thinks: two clicks held back reach the control before the verdict.
+const ts::demo::Options kThinkingLongerServer{.consentDelayMs = 300, .consentMeters = 2, .refusedPage = 3};
+
+// A gesture of a round: a key pressed (its X name), or a click on a node of the tree or on a tab
+// of the folder.
+struct Gesture {
+    const char* key = nullptr;
+    QString node;
+    int tab = -1;
+};
+Gesture press(const char* key) { return {.key = key}; }
+Gesture clickOn(const QString& node) { return {.node = node}; }
+Gesture clickOnTab(int tab) { return {.tab = tab}; }
+
+// A row: the server, and the gestures of a round from what was current before it (`refused`: the
+// last one goes where the server refuses, every other round); the tree's rows may start every
+// round with a click on a node (which gives the tree the focus).
+struct Row {
+    const char* name;
+    ts::demo::Options server;
+    std::function<std::vector<Gesture>(const QString& before, int tabBefore, bool refused)> gestures;
+    QString start{};
+};
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+std::string rowName(const testing::TestParamInfo<Row>& info) { return info.param.name; }
+
+// The key presses the tree gets: K from the X server, k replayed by the window's input hold.
+struct KeyTrail : QObject {
+    std::string kinds;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) kinds += e->spontaneous() ? 'K' : 'k';
+        return false;
+    }
+};
+
+// What the server is asked and where the control ends, for moves to `targets` from `before`:
+// the first asked; the last, when there are more, asked once the first verdict is in, unless that
+// verdict left the control there (or refused the very node the last move goes to).
+template <typename T>
+struct Verdicts {
+    std::vector<std::pair<T, bool>> asked;  // the target and the verdict, in order
+    T after;
+    Verdicts(const T& before, const std::vector<T>& targets, const std::function<bool(const T&)>& ok) {
+        const T& first = targets.front();
+        const T& last = targets.back();
+        asked.emplace_back(first, ok(first));
+        after = ok(first) ? first : before;
+        if (targets.size() > 1 && last != after && (ok(first) || last != first)) {
+            asked.emplace_back(last, ok(last));
+            if (ok(last)) after = last;
+        }
+    }
+};
+
+// Three clicks: the middle one on the node (tab) the last one does not go to.
+std::vector<Gesture> threeClicksOnNodes(const QString& before, int, bool refused) {
+    const QString first = before == "PRO" ? "CLI" : "PRO";
+    return {clickOn(first), clickOn(refused ? before : "ARQ"), clickOn(refused ? "ARQ" : before)};
+}
+std::vector<Gesture> threeClicksOnTabs(const QString&, int before, bool refused) {
+    const int first = before == 1 ? 0 : 1;
+    return {clickOnTab(first), clickOnTab(3), clickOnTab(refused ? kThinkingServer.refusedPage - 1 : before)};
+}
+
+const Row kTreeRows[] = {
+    // a click on one node and at once on another, the second one alternately "Arquivo morto"
+    // (refused) and the node that was current before the first (approved)
+    {"TwoClicks", kThinkingServer,
+     [](const QString& before, int, bool refused) {
+         const QString first = before == "PRO" ? "CLI" : "PRO";
+         return std::vector<Gesture>{clickOn(first), clickOn(refused ? "ARQ" : before)};
+     }},
+    {"ThreeClicks", kThinkingLongerServer, threeClicksOnNodes},
+    // from "Clientes", Down twice (on to "Arquivo morto": refused) or Down and Up (back: approved)
+    {"TwoKeys", kThinkingServer,
+     [](const QString&, int, bool refused) {
+         return std::vector<Gesture>{press("Down"), press(refused ? "Down" : "Up")};
+     },
+     "CLI"},
+};
+
+const Row kFolderRows[] = {
+    // a click on one tab and at once on another, the second one alternately "Agenda" (refused)
+    // and the tab that was current before the first (approved)
+    {"TwoClicks", kThinkingServer,
+     [](const QString&, int before, bool refused) {
+         const int first = before == 1 ? 0 : 1;
+         return std::vector<Gesture>{clickOnTab(first), clickOnTab(refused ? kThinkingServer.refusedPage - 1 : before)};
+     }},
+    // three clicks, the middle one on "Painéis"
+    {"ThreeClicks", kThinkingLongerServer, threeClicksOnTabs},
+};
+
+class QuickMovesOfTheTreesSelection : public testing::TestWithParam<Row> {};
+class QuickChangesOfTheFoldersPage : public testing::TestWithParam<Row> {};
 
 }  // namespace
 
-// The tree: a click on one node and at once on another, the second one alternately "Arquivo
-// morto" (refused) and the node that was current before the first (approved); then a click on the
-// name field, which takes the focus from the tree: the tree reports the node the server approved.
-TEST(AnswersOnTheDesktop, TwoQuickMovesOfTheTreesSelection) {
-    DemoOnDesktop d(kThinkingServer);
+// The tree: after the round's gestures, a click on the name field, which takes the focus from the
+// tree: the tree reports the node the server approved.
+TEST_P(QuickMovesOfTheTreesSelection, EndWhereTheServersLastVerdictLeftTheTree) {
+    const Row& row = GetParam();
+    DemoOnDesktop d(row.server);
     if (!d.desktop.failure.empty()) LF_UNAVAILABLE(d.desktop.failure);
     ASSERT_TRUE(d.start()) << d.why() << d.server.wait(1s).text();
     QWidget* field = hookOf<TObjectHook>(*d.client, ts::demo::kNameField)->widget();
-    // the second click went to the tree while the first move still waited
-    QString second;
-    int hits = 0;
+    KeyTrail keys;
+    d.tree->installEventFilter(&keys);
+    // the last click went to the tree while the first move still waited
+    QString last;
+    bool clicks = false;
+    int firstOut = -1, hits = 0, clickRounds = 0;
     QObject watch;  // goes first, before the variables it reads and before the tree
     QObject::connect(d.tree, &QTreeWidget::itemSelectionChanged, &watch, [&] {
-        if (idOf(d.tree->currentItem()) == second && d.form->blockCount() > 0) ++hits;
+        if (clicks && idOf(d.tree->currentItem()) == last && d.validations == firstOut && d.form->blockCount() > 0)
+            ++hits;
     });
+    const auto ok = [](const QString& node) { return node != "ARQ"; };
     std::vector<std::string> expected;
+    QString approved;  // the server's last approval, in the form's title
+    const auto ask = [&](const QString& from, const QString& to) {
+        const std::string t = to.toStdString();
+        expected.push_back("demo: tree move to " + t + (ok(to) ? " approved" : " refused") + " (from " +
+                           from.toStdString() + ")");
+        if (ok(to)) {
+            expected.push_back("demo: tree changed to " + t);
+            approved = to;
+        }
+    };
     for (int round = 0; round < kConsentRounds; ++round) {
         SCOPED_TRACE(round);
+        if (!row.start.isEmpty()) {
+            const QString was = d.tree->currentNodeId();
+            d.desktop.click(d.tree->viewport(), d.caption(d.tree->findNode(row.start)));
+            ASSERT_TRUE(d.until([&] {
+                return d.tree->hasFocus() && !(d.tree->treeState().flags & TTreeState::Validating) &&
+                       d.form->blockCount() == 0 && d.tree->currentNodeId() == row.start;
+            })) << d.why();
+            ASSERT_TRUE(d.settled()) << d.why();
+            if (was != row.start) ask(was, row.start);
+        }
         const QString before = d.tree->currentNodeId();
-        const QString first = before == "PRO" ? "CLI" : "PRO";
         const bool refused = round % 2 == 0;
-        second = refused ? "ARQ" : before;
-        const QString after = refused ? first : second;
+        const std::vector<Gesture> gestures = row.gestures(before, -1, refused);
+        // where each gesture takes the selection
+        std::vector<QString> targets;
+        for (const Gesture& g : gestures) {
+            if (!g.key) {
+                targets.push_back(g.node);
+                continue;
+            }
+            QTreeWidgetItem* from = d.tree->findNode(targets.empty() ? before : targets.back());
+            const bool down = std::string(g.key) == "Down";
+            targets.push_back(idOf(down ? d.tree->itemBelow(from) : d.tree->itemAbove(from)));
+        }
+        const Verdicts<QString> verdicts(before, targets, ok);
+        const QString after = verdicts.after;
+        last = targets.back();
+        clicks = !gestures.back().key;
+        clickRounds += clicks;
         const int validations = d.validations;
-        d.desktop.click(d.tree->viewport(), d.caption(d.tree->findNode(first)));
-        d.desktop.click(d.tree->viewport(), d.caption(d.tree->findNode(second)));
-        const QString title = QString::fromUtf8("\u00C1rvore: ") + after;
+        firstOut = validations + 1;
+        keys.kinds.clear();
+        for (const Gesture& g : gestures) {
+            if (g.key) d.desktop.key(g.key);
+            else d.desktop.click(d.tree->viewport(), d.caption(d.tree->findNode(g.node)));
+        }
+        QString from = before;
+        for (const auto& [to, verdict] : verdicts.asked) {
+            ask(from, to);
+            if (verdict) from = to;
+        }
+        const QString title = QString::fromUtf8("\u00C1rvore: ") + approved;
         const auto state = [&] {
             if (!d.alive()) return std::string();
             return " asked " + std::to_string(d.validations - validations) + " approved " +
-                   d.tree->currentNodeId().toStdString() + " title " + d.form->widget()->windowTitle().toStdString();
+                   d.tree->currentNodeId().toStdString() + " title " + d.form->widget()->windowTitle().toStdString() +
+                   " keys " + keys.kinds;
         };
-        // both moves asked about, the answers in
+        // the moves asked about, the answers in
         ASSERT_TRUE(d.until([&] {
-            return d.validations == validations + 2 && !(d.tree->treeState().flags & TTreeState::Validating) &&
-                   d.form->blockCount() == 0 && idOf(d.tree->currentItem()) == after &&
-                   d.tree->currentNodeId() == after && d.form->widget()->windowTitle().endsWith(title);
+            return d.validations == validations + int(verdicts.asked.size()) &&
+                   !(d.tree->treeState().flags & TTreeState::Validating) && d.form->blockCount() == 0 &&
+                   idOf(d.tree->currentItem()) == after && d.tree->currentNodeId() == after &&
+                   d.form->widget()->windowTitle().endsWith(title);
         })) << d.why() << state();
+        // the second key was held back while the first move waited
+        if (!clicks) EXPECT_EQ(keys.kinds, "Kk");
         d.desktop.click(field, QPoint(6, field->height() / 2));
         ASSERT_TRUE(d.until([&] { return field->hasFocus() && d.form->blockCount() == 0; })) << d.why();
         ASSERT_TRUE(d.settled()) << d.why();
-        const std::string b = before.toStdString(), f = first.toStdString(), s = second.toStdString();
-        expected.push_back("demo: tree move to " + f + " approved (from " + b + ")");
-        expected.push_back("demo: tree changed to " + f);
-        expected.push_back("demo: tree move to " + s + (refused ? " refused" : " approved") + " (from " + f + ")");
-        if (!refused) expected.push_back("demo: tree changed to " + s);
         expected.push_back("demo: tree current " + after.toStdString());
     }
-    EXPECT_EQ(hits, kConsentRounds);
+    EXPECT_EQ(hits, clickRounds);
     QObject::disconnect(d.tree, nullptr, &watch, nullptr);  // the tree's end clears its selection
+    d.tree->removeEventFilter(&keys);
     const std::vector<std::string> log = d.end();
     EXPECT_EQ(linesFrom(log, "demo: tree "), expected);
 }
 
-// The folder: a click on one tab and at once on another, the second one alternately "Agenda"
-// (refused) and the tab that was current before the first (approved): the page shown, the tab
-// bar's tab and the folder's own idea of its page end on what the server approved last.
-TEST(AnswersOnTheDesktop, TwoQuickChangesOfTheFoldersPage) {
-    DemoOnDesktop d(kThinkingServer);
+INSTANTIATE_TEST_SUITE_P(AnswersOnTheDesktop, QuickMovesOfTheTreesSelection, testing::ValuesIn(kTreeRows), rowName);
+
+// The folder: the page shown, the tab bar's tab and the folder's own idea of its page end on what
+// the server approved last. (Its tab bar takes no focus: no key moves it.)
+TEST_P(QuickChangesOfTheFoldersPage, EndWhereTheServersLastVerdictLeftTheFolder) {
+    const Row& row = GetParam();
+    DemoOnDesktop d(row.server);
     if (!d.desktop.failure.empty()) LF_UNAVAILABLE(d.desktop.failure);
     ASSERT_TRUE(d.start()) << d.why() << d.server.wait(1s).text();
     QTabBar* bar = d.folder->tabBar();
-    ASSERT_GE(bar->count(), 3);
-    int second = -1, hits = 0;
+    ASSERT_GE(bar->count(), 4);
+    int last = -1, firstOut = -1, hits = 0;
     QObject watch;  // goes first, before the variables it reads and before the folder
     QObject::connect(bar, &QTabBar::currentChanged, &watch, [&](int tab) {
-        if (tab == second && d.form->blockCount() > 0) ++hits;
+        if (tab == last && d.pageRequests == firstOut && d.form->blockCount() > 0) ++hits;
     });
+    const auto ok = [&](const int& tab) { return tab + 1 != row.server.refusedPage; };
     std::vector<std::string> expected;
     for (int round = 0; round < kConsentRounds; ++round) {
         SCOPED_TRACE(round);
         const int before = d.folder->currentTab();
-        const int first = before == 1 ? 0 : 1;
         const bool refused = round % 2 == 0;
-        second = refused ? kThinkingServer.refusedPage - 1 : before;
-        const int after = refused ? first : second;
+        const std::vector<Gesture> gestures = row.gestures(QString(), before, refused);
+        std::vector<int> targets;
+        for (const Gesture& g : gestures) targets.push_back(g.tab);
+        const Verdicts<int> verdicts(before, targets, ok);
+        const int after = verdicts.after;
+        last = targets.back();
         const int requests = d.pageRequests;
-        d.desktop.click(bar, bar->tabRect(first).center());
-        d.desktop.click(bar, bar->tabRect(second).center());
+        firstOut = requests + 1;
+        for (const Gesture& g : gestures) d.desktop.click(bar, bar->tabRect(g.tab).center());
         const auto state = [&] {
             if (!d.alive()) return std::string();
             return " asked " + std::to_string(d.pageRequests - requests) + " page " +
                    std::to_string(d.folder->currentTab()) + " tab " + std::to_string(bar->currentIndex()) +
                    " stack " + std::to_string(d.folder->pageStack()->currentIndex());
         };
-        // both changes asked for, the answers in
+        // the changes asked for, the answers in
         ASSERT_TRUE(d.until([&] {
-            return d.pageRequests == requests + 2 && d.form->blockCount() == 0 && d.folder->currentTab() == after &&
-                   bar->currentIndex() == after && d.folder->pageStack()->currentIndex() == bar->tabData(after).toInt();
+            return d.pageRequests == requests + int(verdicts.asked.size()) && d.form->blockCount() == 0 &&
+                   d.folder->currentTab() == after && bar->currentIndex() == after &&
+                   d.folder->pageStack()->currentIndex() == bar->tabData(after).toInt();
         })) << d.why() << state();
         ASSERT_TRUE(d.settled()) << d.why();
         // nothing further comes: the state holds
@@ -408,8 +565,7 @@ TEST(AnswersOnTheDesktop, TwoQuickChangesOfTheFoldersPage) {
         ASSERT_TRUE(d.alive()) << d.why();
         EXPECT_EQ(d.folder->currentTab(), after) << state();
         EXPECT_EQ(bar->currentIndex(), after) << state();
-        for (const int tab : {first, second}) {
-            const bool granted = tab + 1 != kThinkingServer.refusedPage;
+        for (const auto& [tab, granted] : verdicts.asked) {
             expected.push_back("demo: page " + std::to_string(tab + 1) + (granted ? " granted" : " refused"));
             if (granted) expected.push_back("demo: page change");
         }
@@ -419,3 +575,5 @@ TEST(AnswersOnTheDesktop, TwoQuickChangesOfTheFoldersPage) {
     const std::vector<std::string> log = d.end();
     EXPECT_EQ(linesFrom(log, "demo: page "), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(AnswersOnTheDesktop, QuickChangesOfTheFoldersPage, testing::ValuesIn(kFolderRows), rowName);
