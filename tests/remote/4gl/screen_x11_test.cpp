@@ -431,10 +431,8 @@ TEST(FourGLOnTheDesktop, TheServerThatAnswersAgainTakesTheQuestionDown) {
     ASSERT_TRUE(silent4gl::closeUntilAsked(
         desktop, client, run.top, Close::AltF4,
         [&](TMessageBox* box) {
-            QPointer<TMessageBox> shown(box);
             resumed = true;
-            takenDown = pumpUntil([&] { return !shown || !shown->isVisible(); }, 10s);
-            if (shown && shown->isVisible()) shown->reject();  // (so that the test ends)
+            takenDown = silentquestion::goesByItself(box);
         },
         why))
         << why;

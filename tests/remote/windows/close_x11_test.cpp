@@ -908,10 +908,8 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
     ASSERT_TRUE(closeUntilAsked(
         desktop, client, top, form, how,
         [&](TMessageBox* box) {
-            QPointer<TMessageBox> shown(box);
             resumed = true;
-            takenDown = pumpUntil([&] { return !shown || !shown->isVisible(); }, 10s);
-            if (shown && shown->isVisible()) shown->reject();  // (so that the test ends)
+            takenDown = silentquestion::goesByItself(box);
         },
         why))
         << why;

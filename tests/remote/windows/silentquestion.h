@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <chrono>
@@ -51,6 +52,16 @@ inline std::string answer(const Desktop& desktop, TMessageBox* box, Answer how) 
         break;
     }
     return {};
+}
+
+// Whether the question goes by itself (the server answering again takes it down) within 10 s; taken
+// down from here otherwise, so that the test ends.
+inline bool goesByItself(TMessageBox* box) {
+    using namespace std::chrono_literals;
+    QPointer<TMessageBox> shown(box);
+    const bool gone = pumpUntil([&] { return !shown || !shown->isVisible(); }, 10s);
+    if (shown && shown->isVisible()) shown->reject();
+    return gone;
 }
 
 // Makes the close (on `top`, activated first) until the question is up and hands the question to
