@@ -49,6 +49,24 @@ constexpr int kMaxTextCells = 32767;
 // page: this is fifty pages; every option is looked up among the menu's actions, and many become
 // widgets.
 constexpr int kMax4GLOptions = 1000;
+// Totals a 4GL program's messages pile up in one main window, over many messages (each message is
+// within the bounds above). What lies beyond is refused, with one line in the client log the first
+// time for each main window. Each keeps every message's cost the same however many came before, and
+// the widgets of one page (each painted in a nested call of the toolkit's) far from what the stack
+// holds: about 20,000 overlapping visible siblings overflowed it.
+// Actions the program defines (keys, key labels and menu options, over all its key-stack contexts;
+// the standard actions of each context are not counted): a menu shows 20 options a page.
+constexpr int kMax4GLActions = 5000;
+// Contexts on one main window's key stack (each holds its own bars and standard actions): one for
+// each input, menu or array statement nested inside another.
+constexpr int kMax4GLKeyStack = 256;
+// 4GL windows of one main window that exist at once (opened, or closed and not yet freed).
+constexpr int kMax4GLWindows = 1000;
+// 4GL fields of one main window that exist at once, every kind (a screen of 80 x 24 cells holds a
+// few hundred).
+constexpr int kMax4GLFields = 5000;
+// Tab pages of one 4GL window (each tab's caption is laid out again whenever one is added).
+constexpr int kMax4GLTabs = 256;
 // Lines and columns of a line-printer page.
 constexpr int kMaxPrintCell = 32767;
 // Entries of one list a message carries (a combo box's or list's entries, a string array).

@@ -83,6 +83,7 @@ t4JSAction::t4JSAction(t4JSMainWindow* mainWindow, t4JSActionManager* manager, c
 t4JSMainWindow* t4JSAction::mainWindow() const { return m_mainWindow.data(); }
 
 void t4JSAction::setKey(const QString& keyName) {
+    if (m_manager) m_manager->unindex(this);
     if (keyName.isEmpty()) {
         m_keyName = m_caption.toUpper();
         setShortcuts(QList<QKeySequence>());
@@ -90,11 +91,14 @@ void t4JSAction::setKey(const QString& keyName) {
         m_keyName = keyName.toUpper();
         setShortcuts(shortcutsOfKeyName(keyName));
     }
+    if (m_manager) m_manager->index(this);
     emit keyChanged(this);
 }
 
 void t4JSAction::setCaption(const QString& caption) {
+    if (m_manager) m_manager->unindex(this);
     m_caption = caption;
+    if (m_manager) m_manager->index(this);
     setText(caption);
     if (t4JSActionButton* b = m_button.data()) b->setCaption(caption);
     emit captionChanged(this);
@@ -216,10 +220,18 @@ void t4JSMenuButton::showByAction(bool on) {
         hide();
         return;
     }
-    // Only the shown page's options are visible; the others wait for their page.
+    // Only the shown page's options are visible; the others wait for their page, and an option on
+    // no page yet for the next layout (at the next request at the latest): shown where it stands,
+    // every new option would lie over the others, and some 20,000 of them overflowed the stack in
+    // the toolkit's painting of overlapping siblings.
     t4JSMenuScroller* scroller = m_menu ? m_menu->scroller() : nullptr;
     const int page = scroller ? scroller->pageOf(this) : -1;
-    if (page < 0 || page == scroller->currentPage()) show();
+    if (page < 0) {
+        if (m_menu) m_menu->needLayout();
+        else show();
+        return;
+    }
+    if (page == scroller->currentPage()) show();
 }
 
 void t4JSMenuButton::focusInEvent(QFocusEvent* event) {
@@ -250,11 +262,7 @@ t4JSMenuScroller::t4JSMenuScroller(t4JSMenu* menu) : QScrollBar(Qt::Vertical, me
     connect(this, &QAbstractSlider::actionTriggered, this, &t4JSMenuScroller::scrollAction);
 }
 
-int t4JSMenuScroller::pageOf(const t4JSActionButton* button) const {
-    for (size_t i = 0; i < m_pages.size(); ++i)
-        if (std::find(m_pages[i].begin(), m_pages[i].end(), button) != m_pages[i].end()) return int(i);
-    return -1;
-}
+int t4JSMenuScroller::pageOf(const t4JSActionButton* button) const { return m_pageOf.value(button, -1); }
 
 void t4JSMenuScroller::showPage(int index) {
     if (index == m_current || index < 0 || index >= int(m_pages.size())) return;
@@ -291,6 +299,7 @@ void t4JSMenuScroller::checkScroll(t4JSActionButton* button) {
 
 void t4JSMenuScroller::getMenuPages() {
     m_pages.clear();
+    m_pageOf.clear();
     const int top = t4JSMenu::kOriginY + m_menu->titleLabel()->height();
     int y = top;
     int tallest = 19;
@@ -304,6 +313,7 @@ void t4JSMenuScroller::getMenuPages() {
         y += b->height();
         tallest = std::max(tallest, b->height());
         connect(b, &t4JSActionButton::focused, this, &t4JSMenuScroller::checkScroll, Qt::UniqueConnection);
+        m_pageOf.insert(b, int(m_pages.size()) - 1);
         m_pages.back().push_back(b);
     }
     const int width = m_menu->width();
@@ -573,6 +583,7 @@ t4JSActionManager::t4JSActionManager(t4JSMainWindow* mainWindow, bool base)
         {"ESC", Qt::Key_Escape}, {"TAB", Qt::Key_Tab}, {"RETURN", Qt::Key_Return}, {"ENTER", Qt::Key_Enter}};
     for (const auto& d : direct)
         if (t4JSAction* a = findByName(QLatin1String(d.first))) a->setShortcut(QKeySequence(d.second));
+    m_standardCount = int(m_actions.size());
     // Hidden until the program defines them; the bars themselves are up.
     hideAll(true);
     m_barsHidden = false;
@@ -585,17 +596,31 @@ t4JSActionManager::~t4JSActionManager() {
     for (t4JSAction* a : m_actions) delete a;
 }
 
+void t4JSActionManager::unindex(t4JSAction* action) {
+    if (action->m_order < 0) return;
+    for (auto [map, text] : {std::pair{&m_byName, &action->m_keyName}, std::pair{&m_byCaption, &action->m_caption}}) {
+        const auto it = map->find(text->toCaseFolded());
+        if (it == map->end()) continue;
+        it->erase(action->m_order);
+        if (it->empty()) map->erase(it);
+    }
+}
+
+void t4JSActionManager::index(t4JSAction* action) {
+    if (action->m_order < 0) return;
+    m_byName[action->m_keyName.toCaseFolded()].emplace(action->m_order, action);
+    m_byCaption[action->m_caption.toCaseFolded()].emplace(action->m_order, action);
+}
+
 t4JSAction* t4JSActionManager::findByName(const QString& keyName) const {
-    for (t4JSAction* a : m_actions)
-        if (a->keyName().compare(keyName, Qt::CaseInsensitive) == 0) return a;
-    return nullptr;
+    const auto it = m_byName.constFind(keyName.toCaseFolded());
+    return it == m_byName.cend() || it->empty() ? nullptr : it->begin()->second;
 }
 
 t4JSAction* t4JSActionManager::findByCaption(const QString& caption) const {
     if (caption.isEmpty()) return nullptr;
-    for (t4JSAction* a : m_actions)
-        if (a->caption().compare(caption, Qt::CaseInsensitive) == 0) return a;
-    return nullptr;
+    const auto it = m_byCaption.constFind(caption.toCaseFolded());
+    return it == m_byCaption.cend() || it->empty() ? nullptr : it->begin()->second;
 }
 
 t4JSAction* t4JSActionManager::findByKey(const QKeySequence& key, bool activeOnly) const {
@@ -606,7 +631,10 @@ t4JSAction* t4JSActionManager::findByKey(const QKeySequence& key, bool activeOnl
 }
 
 t4JSAction* t4JSActionManager::firstWithButton(const QString& caption) const {
-    for (t4JSAction* a : m_actions)
+    // The exact caption is among the ones equal without case.
+    const auto it = m_byCaption.constFind(caption.toCaseFolded());
+    if (it == m_byCaption.cend()) return nullptr;
+    for (const auto& [order, a] : *it)
         if (a->button() && a->caption() == caption) return a;
     return nullptr;
 }
@@ -649,8 +677,15 @@ void t4JSActionManager::defineAction(const QString& caption, const QString& keyN
         if (!keyName.isEmpty() && action->keyName().isEmpty()) action->setKey(keyName);
         return;
     }
+    // A new action of the program's within the program's total (the standard ones are made before
+    // the count starts).
+    t4JSMainWindow* mw = m_mainWindow.data();
+    if (m_standardCount > 0 && mw && !mw->admits(t4JSMainWindow::Total::Actions, mw->actionStack().definedActions()))
+        return;
     action = new t4JSAction(m_mainWindow.data(), this, caption, keyName, comment, bitmapName, permanent);
+    action->m_order = int(m_actions.size());
     m_actions.push_back(action);
+    index(action);
     action->setShown(true);
     emit actionCreated(action);
     nameButton(action);
@@ -737,7 +772,18 @@ tStackActionManager::~tStackActionManager() {
     }
 }
 
+int tStackActionManager::definedActions() const {
+    int total = 0;
+    for (const t4JSActionManager* m : m_managers) total += m->definedCount();
+    return total;
+}
+
 t4JSActionManager* tStackActionManager::push() {
+    if (m_refusedPushes > 0 ||
+        (m_mainWindow && !m_mainWindow->admits(t4JSMainWindow::Total::KeyStack, int64_t(m_managers.size())))) {
+        ++m_refusedPushes;
+        return nullptr;
+    }
     if (t4JSActionManager* t = top()) t->hideAll(false);
     auto* m = new t4JSActionManager(m_mainWindow, m_managers.empty());
     m_managers.push_back(m);
@@ -745,6 +791,10 @@ t4JSActionManager* tStackActionManager::push() {
 }
 
 void tStackActionManager::pop() {
+    if (m_refusedPushes > 0) {
+        --m_refusedPushes;
+        return;
+    }
     if (m_managers.size() <= 1) return;
     t4JSActionManager* t = m_managers.back();
     m_managers.pop_back();

@@ -6,6 +6,7 @@
 // per main window (tStackActionManager). While a 4GL MENU runs, the t4JSFocusManager moves a
 // keyboard focus over the buttons of the bars.
 #include <QAction>
+#include <QHash>
 #include <QKeySequence>
 #include <QLabel>
 #include <QList>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QString>
 
+#include <map>
 #include <vector>
 
 class t4JSActionManager;
@@ -78,12 +80,16 @@ public slots:
     void lastMenuButton(t4JSMenuButton* button);
 
 private:
+    friend class t4JSActionManager;
+
     QPointer<t4JSMainWindow> m_mainWindow;
     t4JSActionManager* m_manager;
     QPointer<t4JSActionButton> m_button;
     QString m_bitmapName, m_keyName, m_caption, m_comment;
     bool m_permanent;
     bool m_shown = false;
+    // The action's place in its manager's creation order (-1 until it has one).
+    int m_order = -1;
 };
 
 // A button that shows an action in a bar.
@@ -165,6 +171,8 @@ public slots:
 private:
     t4JSMenu* m_menu;
     std::vector<std::vector<t4JSActionButton*>> m_pages;
+    // The page of each button laid out (asked at every showing of a button).
+    QHash<const t4JSActionButton*, int> m_pageOf;
     int m_current = -1;
 };
 
@@ -193,6 +201,8 @@ public:
         if (!m_laidOut) layoutPages();
     }
     bool isLaidOut() const { return m_laidOut; }
+    // A button shown that is on no page yet waits for the next layout.
+    void needLayout() { m_laidOut = false; }
     t4JSMenuScroller* scroller() const { return m_scroller; }
     QLabel* titleLabel() const { return m_titleLabel; }
 
@@ -269,6 +279,8 @@ public:
     void showEveryAction();
 
     const std::vector<t4JSAction*>& actions() const { return m_actions; }
+    // The actions the program defined here (the standard ones not counted).
+    int definedCount() const { return int(m_actions.size()) - m_standardCount; }
     t4JSToolbar* toolbar() const { return m_toolbar; }
     t4JSMenu* menu() const { return m_menu; }
     t4JSFocusManager* focusManager() const { return m_focus; }
@@ -285,12 +297,21 @@ private:
     void hideOne(t4JSAction* action, bool removed);
     void nameButton(t4JSAction* action);
     t4JSAction* firstWithButton(const QString& caption) const;
+    friend class t4JSAction;
+    // The indexes follow an action's key name and caption (t4JSAction::setKey and setCaption).
+    void unindex(t4JSAction* action);
+    void index(t4JSAction* action);
 
     QPointer<t4JSMainWindow> m_mainWindow;
     t4JSMenu* m_menu;
     t4JSToolbar* m_toolbar;
     t4JSFocusManager* m_focus;
     std::vector<t4JSAction*> m_actions;
+    // The actions by key name and by caption, each without case, in creation order: a look-up
+    // costs the same however many actions the program defined before.
+    using Bucket = std::map<int, t4JSAction*>;
+    QHash<QString, Bucket> m_byName, m_byCaption;
+    int m_standardCount = 0;
     bool m_base;
     bool m_barsHidden = false;
 };
@@ -303,14 +324,19 @@ public:
     tStackActionManager(const tStackActionManager&) = delete;
     tStackActionManager& operator=(const tStackActionManager&) = delete;
 
-    // The first push makes the base manager; later ones hide the top's bars first.
+    // The first push makes the base manager; later ones hide the top's bars first. A push beyond
+    // the stack's bound (lfbounds::kMax4GLKeyStack) makes nothing and answers null; the pop that
+    // matches it then pops nothing, so that the contexts below stay in step with the program's.
     t4JSActionManager* push();
     // The base manager is never popped.
     void pop();
     t4JSActionManager* top() const { return m_managers.empty() ? nullptr : m_managers.back(); }
     int depth() const { return static_cast<int>(m_managers.size()); }
+    // The actions the program defined over every context.
+    int definedActions() const;
 
 private:
     t4JSMainWindow* m_mainWindow;
     std::vector<t4JSActionManager*> m_managers;
+    int m_refusedPushes = 0;
 };

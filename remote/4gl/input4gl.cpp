@@ -389,6 +389,7 @@ t4JSInputHook::t4JSInputHook(uint16_t id, TObjectHook* ownerHook, TTerminalMessa
         return;
     }
     m_fieldWidget = m_field->fieldWidget();
+    if ((m_countedIn = w->mainWindow())) m_countedIn->countField(1);
     m_field->setUpdatesEnabled(false);
     m_field->setConfig(toQString(m.items));
     m_field->setColumn(column);
@@ -405,6 +406,7 @@ t4JSInputHook::t4JSInputHook(uint16_t id, TObjectHook* ownerHook, TTerminalMessa
 }
 
 t4JSInputHook::~t4JSInputHook() {
+    if (m_countedIn) m_countedIn->countField(-1);
     // The field (and with it its place in the form and the pages) goes with its hook.
     delete m_fieldWidget.data();
 }
@@ -566,6 +568,10 @@ void register4GLInputHook() {
                                               TReceiveMessage& message) -> TMessageHook* {
                                                auto& m = static_cast<MESSAGE_ZR_4GLCREATEEDITALIAS&>(message);
                                                const int kind = checkedWidgetKind(parent, m);
+                                               // A new field within the program's total.
+                                               t4JSMainWindow* mw = ownerWindow(parent)->mainWindow();
+                                               if (mw && !mw->admits(t4JSMainWindow::Total::Fields, mw->fieldCount()))
+                                                   return nullptr;
                                                // A kind whose widget has not arrived builds no hook at all.
                                                if (!has4GLFieldMaker(kind)) {
                                                    logMissingKind(kind);

@@ -302,6 +302,7 @@ private:
 
     t4JSInputAbs* m_field = nullptr;
     QPointer<QWidget> m_fieldWidget;
+    QPointer<t4JSMainWindow> m_countedIn;  // the main window whose field total counts this field
 };
 
 // The field makers: one per widget kind (0 text, 1 image, 2 radio, 3 check, 5 line edit with

@@ -28,6 +28,10 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -253,6 +257,25 @@ void t4JSMainWindow::registerAction(const QString& caption, const QString& keyNa
     if (!top) return;
     top->defineAction(caption, keyName, comment, bitmapName, permanent);
     if (m_hiddenCaptions.contains(caption)) top->hideAction(caption);
+}
+
+bool t4JSMainWindow::admits(Total which, int64_t count) {
+    struct Bound {
+        int most;
+        const char* what;
+    };
+    static constexpr Bound kBounds[] = {{lfbounds::kMax4GLActions, "actions"},
+                                        {lfbounds::kMax4GLKeyStack, "key-stack contexts"},
+                                        {lfbounds::kMax4GLWindows, "windows"},
+                                        {lfbounds::kMax4GLFields, "fields"},
+                                        {lfbounds::kMax4GLTabs, "tab pages of a window"}};
+    static_assert(std::size(kBounds) == std::extent_v<decltype(m_totalLogged)>);
+    const auto index = size_t(which);
+    if (count < kBounds[index].most) return true;
+    if (!std::exchange(m_totalLogged[index], true))
+        lfbounds::logRefused("t4JSMainWindow",
+                             (std::string(kBounds[index].what) + " beyond " + std::to_string(kBounds[index].most)).c_str());
+    return false;
 }
 
 void t4JSMainWindow::repaintAll() {

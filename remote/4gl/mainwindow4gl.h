@@ -100,6 +100,17 @@ public:
     void addHiddenCaption(const QString& caption) { m_hiddenCaptions.insert(caption); }
     void repaintAll();
 
+    // The totals a program piles up here (lfbounds::kMax4GLActions and the ones beside it): true
+    // while a total of `count` leaves room for one more. The first refusal of each total writes
+    // one line in the client log; the rest are refused quietly.
+    enum class Total { Actions, KeyStack, Windows, Fields, Tabs };
+    bool admits(Total which, int64_t count);
+    // The 4GL windows and fields of this main window that exist (open or not).
+    int windowCount() const { return m_windowCount; }
+    void countWindow(int delta) { m_windowCount += delta; }
+    int fieldCount() const { return m_fieldCount; }
+    void countField(int delta) { m_fieldCount += delta; }
+
     // ZR_4GLWAITSUBMIT (or a field's ZR_SETTABFOCUS, which answers the same parts): the request
     // stays open until `submit`. The current field takes the focus unless the field's own hook
     // asked (it focuses the field itself, after marking it unchanged).
@@ -216,6 +227,8 @@ private:
     QPointer<QObject> m_lastFocusedWidget;
     t4JSInputAbs* m_lastFocusedField = nullptr;
     QSize m_initialContent;
+    int m_windowCount = 0, m_fieldCount = 0;
+    bool m_totalLogged[5] = {};
     std::unique_ptr<tStackActionManager> m_actions;
 };
 

@@ -48,10 +48,37 @@ bool t4JSMultiLineInputText::handleArrowKey(const QKeySequence& key) {
     return true;
 }
 
-void t4JSMultiLineInputText::setValueText(const QString& text) {
+namespace {
+
+// True when `text` holds a run of more than `width` characters without a blank: a word that no
+// line of the field holds.
+bool hasWordLongerThan(const QString& text, qsizetype width) {
+    qsizetype run = 0;
+    for (const QChar c : text)
+        if (c.isSpace()) run = 0;
+        else if (++run > width) return true;
+    return false;
+}
+
+}  // namespace
+
+void t4JSMultiLineInputText::setValueText(const QString& given) {
+    // The field holds its lines x width characters: a longer value from the server is cut.
+    QString text = given;
+    if (m_maxChars > 0 && text.size() > m_maxChars) {
+        lfbounds::logBounded("t4JSMultiLineInputText", "value length", text.size(), m_maxChars);
+        text.truncate(m_maxChars);
+    }
     if (t4JSMainWindow* mw = mainWindow()) mw->setValue(text);
     m_value = text;
     if (toPlainText() == text) return;
+    // A word longer than a line is broken anywhere in either mode; with one in the text the whole
+    // text is, because the toolkit's word-first layout looks for the word's end again at every
+    // line (a word of a million characters held the window for minutes). The mode goes to
+    // anywhere before the text comes and back to words after it has, so that no layout of a long
+    // word is ever made word-first.
+    const bool anywhere = hasWordLongerThan(text, std::max(1, fieldWidth()));
+    if (anywhere) setWordWrapMode(QTextOption::WrapAnywhere);
     // Always plain text: a value that looks like markup is still the value, character for
     // character, and the next edit must send it back unchanged.
     const int position = textCursor().position();
@@ -59,6 +86,7 @@ void t4JSMultiLineInputText::setValueText(const QString& text) {
         const QSignalBlocker quiet(this);
         setPlainText(text);
     }
+    if (!anywhere) setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QTextCursor cursor = textCursor();
     cursor.setPosition(std::min(position, int(text.size())));
     setTextCursor(cursor);
@@ -115,6 +143,25 @@ void t4JSMultiLineInputText::endInput() {
     disconnect(this, &t4JSMultiLineInputText::returnPressed, this,
                &t4JSMultiLineInputText::submitFromMainWindow);
     setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+void t4JSMultiLineInputText::insertFromMimeData(const QMimeData* source) {
+    // A paste takes what room the field has left (the rest would be cut at once): laid out whole
+    // first, a long one held the window.
+    if (!source || m_maxChars <= 0 || !source->hasText()) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const qsizetype room =
+        std::max<qsizetype>(0, m_maxChars - toPlainText().size() + textCursor().selectedText().size());
+    const QString pasted = source->text();
+    if (pasted.size() <= room) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QMimeData part;
+    part.setText(pasted.left(room));
+    QTextEdit::insertFromMimeData(&part);
 }
 
 void t4JSMultiLineInputText::copySelection() {

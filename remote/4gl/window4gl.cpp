@@ -83,6 +83,7 @@ t4JSWindow::t4JSWindow(t4JSMainWindow* mainWindow, uint16_t id, int width, int h
       m_line(lfbounds::cellPosition(line)),
       m_tabbed(tabbed) {
     if (id != 0) setObjectName(QString::number(id));
+    mainWindow->countWindow(1);
     setFont(fourGLScheme().font());
     const QRect r = cellRect(m_column, m_line, m_width, m_height);
     setGeometry(r.x(), lfbounds::position(int64_t(r.y()) + mainWindow->windowOriginY()), r.width(), r.height());
@@ -110,6 +111,17 @@ t4JSFrame* t4JSWindow::currentPage() const { return m_currentPage.data(); }
 
 void t4JSWindow::startTab(const QString& title) {
     if (!m_tab) ThrowAssert(__FILE__, __LINE__, "Cannot add Tab to a non-tab window");
+    // The fields that follow go on the last page there is.
+    t4JSMainWindow* mw = m_mainWindow.data();
+    if (mw && !mw->admits(t4JSMainWindow::Total::Tabs, int64_t(m_pages.size()))) return;
+    // Every tab's caption is laid out again whenever a page is added: one of a megabyte made each
+    // later page take seconds.
+    QString caption = title;
+    if (caption.size() > lfbounds::kMaxCaptionChars) {
+        lfbounds::logBounded("t4JSWindow", "ZR_4GLSTARTWINDOWTAB caption length", caption.size(),
+                             lfbounds::kMaxCaptionChars);
+        caption.truncate(lfbounds::kMaxCaptionChars);
+    }
     auto* page = new t4JSFrame(nullptr);
     page->setFrameShape(QFrame::NoFrame);
     page->setFont(fourGLScheme().font());
@@ -119,7 +131,7 @@ void t4JSWindow::startTab(const QString& title) {
     m_currentPage = page;
     m_pages.push_back(page);
     const QSignalBlocker quiet(m_tab);  // a new page is not a page the user turned to
-    m_tab->addTab(page, title);
+    m_tab->addTab(page, caption);
     m_tab->setTabEnabled(m_tab->count() - 1, true);
 }
 
@@ -180,7 +192,10 @@ void t4JSWindow::registerFolderKeys() {
 t4JSWindow::~t4JSWindow() {
     if (m_tab) disconnect(m_tab, nullptr, this, nullptr);
     m_forms.clear();
-    if (t4JSMainWindow* mw = m_mainWindow.data()) mw->forgetWindow(this);
+    if (t4JSMainWindow* mw = m_mainWindow.data()) {
+        mw->countWindow(-1);
+        mw->forgetWindow(this);
+    }
 }
 
 t4JSForm* t4JSWindow::initForm(const QString& name) {
@@ -625,6 +640,11 @@ void register4GLWindowHook() {
         ZR_4GLCREATEWINDOW,
         [](uint16_t id, TObjectHook* parent, TTerminalMessageHook& session, TReceiveMessage& message) -> TMessageHook* {
             auto& m = static_cast<MESSAGE_ZR_4GLCREATEWINDOW&>(message);
+            // An id still open is reused; a new window within the program's total.
+            auto* owner = qobject_cast<t4JSMainWindowHook*>(parent);
+            if (t4JSMainWindow* mw = owner ? owner->mainWindow() : nullptr;
+                mw && !mw->findWindow(id) && !mw->admits(t4JSMainWindow::Total::Windows, mw->windowCount()))
+                return nullptr;
             return new t4JSWindowHook(id, parent, &session, m.top, m.left, m.height, m.width, m.border, m.tabs);
         });
 }
