@@ -466,7 +466,9 @@ void t4JSFocusManager::enterMenu(const QString& option) {
 void t4JSFocusManager::focusButton(t4JSActionButton* button) {
     if (!button) return;
     m_current = button;
-    // A menu option on another page brings its page up first.
+    // An option waiting for its page gets it now (only a shown button takes the focus); one on
+    // another page brings its page up first.
+    m_menu->layOutOnce();
     m_menu->scroller()->checkScroll(button);
     button->setFocus(Qt::OtherFocusReason);
     // The option's comment goes on the current window's menu line.

@@ -6,7 +6,9 @@
 // the client must answer before the next pack goes; a message the client answers ends its pack
 // and is the step's question itself. The sanitizers watch every message; the slowest answer is
 // printed. A second test sends the lists of the 4GL messages with the most entries a message may
-// carry and looks at what they left.
+// carry and looks at what they left; a third piles up the totals of many messages (keys, labels,
+// menu options, key-stack contexts, windows, fields) far beyond what a program makes; a fourth sends
+// a word of a million characters to a small multi-line field and a tab caption as long.
 #include "tests/remote/hooks/hostilesession.h"
 
 #include "lib_base/bounds.h"
@@ -14,6 +16,7 @@
 #include "remote/4gl/array4gl.h"
 #include "remote/4gl/input4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
+#include "remote/4gl/multiline4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/message.h"
@@ -22,6 +25,8 @@
 #include "tests/support/closeopened.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTabWidget>
 
 #include <climits>
 #include <cstdio>
@@ -76,17 +81,19 @@ struct Steps {
     std::vector<std::string> about;
     std::set<uint16_t> asking;  // the codes whose answers end their steps
 
-    // `messages` in packs of at most kPerQuestion; a message the client answers ends its pack.
-    void add(const std::vector<ts::Message>& messages, const std::string& what) {
+    // `messages` in packs of at most `per`; a message the client answers ends its pack.
+    void add(const std::vector<ts::Message>& messages, const std::string& what, size_t per = kPerQuestion) {
         Pack pack;
         for (const ts::Message& m : messages) {
             pack.push_back(m);
             const bool asks = clientAnswers(m.code);
             if (asks) asking.insert(m.code);
-            if (pack.size() == kPerQuestion || asks) packs.push_back(std::move(pack)), about.push_back(what), pack.clear();
+            if (pack.size() == per || asks) packs.push_back(std::move(pack)), about.push_back(what), pack.clear();
         }
         if (!pack.empty()) packs.push_back(std::move(pack)), about.push_back(what);
     }
+    // A step of the question alone.
+    void question(const std::string& what) { packs.emplace_back(), about.push_back(what); }
     std::string describe(size_t step) const {
         std::string text = about[step];
         for (const ts::Message& m : packs[step]) text += " " + nameOf(m.code);
@@ -200,9 +207,10 @@ struct Scene {
 };
 
 // Runs the steps after the set-up (an ordinary form for the question, the main window): every
-// question must be answered, none stalling for a minute. `look` sees the client before the session
-// ends.
-void runSteps(const Steps& steps, const std::string& name, const std::function<void(HostileClient&)>& look = {}) {
+// question must be answered, none stalling for a minute. `look` sees the client (and each step's
+// answer time) before the session ends.
+void runSteps(const Steps& steps, const std::string& name,
+              const std::function<void(HostileClient&, const std::vector<double>&)>& look = {}) {
     Pack setup = form({});
     setup.push_back({1, kCreateMainWindow, {f::HandleC(kMain), f::HandleC(0)}});
     HostileRun run(setup, steps.packs);
@@ -224,7 +232,7 @@ void runSteps(const Steps& steps, const std::string& name, const std::function<v
                                                                      : std::string())
                              << "\n"
                              << run.server->wait(1s).text();
-    if (look) look(c);
+    if (look) look(c, times);
     EXPECT_TRUE(run.end(*c));
 }
 
@@ -263,7 +271,7 @@ TEST_P(FourGLExtremes, EveryFourGLMessageOfEveryObjectAtEveryExtremeIsAnswered) 
             }
             steps.add(pack, scene.objects[o].second + " at " + value.name + ":");
         }
-    runSteps(steps, "shard " + std::to_string(GetParam()), [&](HostileClient& c) {
+    runSteps(steps, "shard " + std::to_string(GetParam()), [&](HostileClient& c, const std::vector<double>&) {
         // Every object of the scene was made (the sweep's messages reached it), and lives on.
         for (const auto& [id, what] : scene.objects) EXPECT_NE(c->session->findObjectHook(id), nullptr) << what;
         expectWidgetsBounded(c);
@@ -319,7 +327,7 @@ TEST(FourGLExtremes, ListsOfAMillionEntriesAreBounded) {
                 {f::StringList(numbers), f::Int(5), f::Boolean(false), f::HandleC(kFirstPrompt + 9), f::HandleC(kSane),
                  f::Int(3)}}},
               "a prompt of a million pieces:");
-    runSteps(steps, "a million entries", [](HostileClient& c) {
+    runSteps(steps, "a million entries", [](HostileClient& c, const std::vector<double>&) {
         expectWidgetsBounded(c);
         auto* mainHook = qobject_cast<t4JSMainWindowHook*>(c->session->findObjectHook(kMain));
         t4JSMainWindow* w = mainHook ? mainHook->mainWindow() : nullptr;
@@ -345,6 +353,152 @@ TEST(FourGLExtremes, ListsOfAMillionEntriesAreBounded) {
                 EXPECT_EQ(std::set<t4JSInputAbs*>(fields.begin(), fields.end()).size(), fields.size());
             }
         }
+    });
+}
+
+// The totals a program's messages pile up in one main window, each far beyond what a program
+// makes, in packs of 2,000 each followed by the question: 50,000 keys registered and each given a
+// label, 50,000 menu options, 2,000 key-stack pushes and their pops, 3,000 windows made, closed
+// and freed, 1,500 made and closed but never freed, and 6,000 fields in one window. Each message
+// is within the bounds of one message; the client must answer every question and live (before,
+// some 20,000 labelled keys overflowed the stack in the painting of their menu buttons, each
+// shown over the others). What each total left is bounded; the first and the last pack's answer
+// times are printed (bench/fourgl/totals_bench.cpp compares them).
+TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
+    registerEveryHook();
+    constexpr uint16_t kRegisterKey = 0x02F1, kSetKeyLabel = 0x0365, kMenuCommand = 0x02D1, kPush = 0x0383,
+                       kPop = 0x0384, kCloseWindow = 0x02CB;
+    constexpr int kMany = 50000, kPushes = 2000, kFreedWindows = 3000, kKeptWindows = 1500, kFields = 6000;
+    constexpr size_t kPack = 2000;
+    constexpr uint16_t kFreedFrom = 20000, kKeptFrom = 30000, kFieldsFrom = 40000;
+    Steps steps;
+    steps.add({createWindow(kSane, 2, 3, 12, 60, false, false), initForm(kSane, "sane")}, "the window:");
+    struct Phase {
+        std::string name;
+        size_t first, last;  // its steps
+    };
+    std::vector<Phase> phases;
+    auto phase = [&](const std::string& name, const std::vector<ts::Message>& messages) {
+        const size_t first = steps.packs.size();
+        steps.add(messages, name + ":", kPack);
+        phases.push_back({name, first, steps.packs.size() - 1});
+    };
+    std::vector<ts::Message> m;
+    for (int i = 0; i < kMany; ++i)
+        m.push_back({kMain, kRegisterKey, {f::String("K" + std::to_string(i)), f::Boolean(true), f::HandleC(0)}});
+    phase("keys", m);
+    m.clear();
+    for (int i = 0; i < kMany; ++i)
+        m.push_back({kMain, kSetKeyLabel, {f::String("K" + std::to_string(i)), f::String("Tecla " + std::to_string(i))}});
+    phase("key labels", m);
+    m.clear();
+    for (int i = 0; i < kMany; ++i)
+        m.push_back({kMain,
+                     kMenuCommand,
+                     {f::String("Opcao " + std::to_string(i)), f::String("Comentario"), f::Boolean(true),
+                      f::StringList({"M" + std::to_string(i)}), f::Int(0)}});
+    phase("menu options", m);
+    m.clear();
+    for (int i = 0; i < kPushes; ++i) m.push_back({kMain, kPush, {}});
+    m.push_back({kMain, kRegisterKey, {f::String("NO TOPO"), f::Boolean(true), f::HandleC(0)}});
+    for (int i = 0; i < kPushes; ++i) m.push_back({kMain, kPop, {}});
+    phase("key-stack pushes and pops", m);
+    m.clear();
+    for (int i = 0; i < kFreedWindows; ++i) {
+        const auto id = uint16_t(kFreedFrom + i);
+        m.push_back(createWindow(id, 2, 2, 5, 20, i % 2 != 0, false));
+        m.push_back({kMain, kCloseWindow, {f::HandleC(id)}});
+        m.push_back({id, kFree, {}});
+    }
+    phase("windows made, closed and freed", m);
+    m.clear();
+    for (int i = 0; i < kKeptWindows; ++i) {
+        const auto id = uint16_t(kKeptFrom + i);
+        m.push_back(createWindow(id, 2, 2, 5, 20, false, false));
+        m.push_back({kMain, kCloseWindow, {f::HandleC(id)}});
+    }
+    phase("windows made and closed, not freed", m);
+    m.clear();
+    for (int i = 0; i < kFields; ++i)
+        m.push_back(createField(uint16_t(kFieldsFrom + i), kSane, 1 + i % 10, 1, 8, "", "", 1));
+    phase("fields of one window", m);
+    runSteps(steps, "totals", [&](HostileClient& c, const std::vector<double>& times) {
+        for (const Phase& p : phases)
+            if (p.last < times.size())
+                std::printf("%s: first pack %.3f s, last pack %.3f s\n", p.name.c_str(), times[p.first], times[p.last]);
+        auto* mainHook = qobject_cast<t4JSMainWindowHook*>(c->session->findObjectHook(kMain));
+        t4JSMainWindow* w = mainHook ? mainHook->mainWindow() : nullptr;
+        ASSERT_NE(w, nullptr);
+        // Every push beyond the stack's bound was matched by its pop: the base context is back.
+        EXPECT_EQ(w->actionStack().depth(), 1);
+        t4JSActionManager* top = w->topManager();
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(top->definedCount(), lfbounds::kMax4GLActions);
+        // The first keys have their labels; the menu shows a page of options at most.
+        t4JSAction* first = top->findByName("K0");
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->caption(), "Tecla 0");
+        EXPECT_EQ(top->findByCaption("TECLA 0"), first);
+        int shown = 0;
+        for (t4JSActionButton* b : top->menu()->buttons()) shown += b->isVisible() ? 1 : 0;
+        EXPECT_LE(shown, t4JSMenuScroller::kPageSize);
+        EXPECT_LE(w->windowCount(), lfbounds::kMax4GLWindows);
+        EXPECT_GE(w->windowCount(), lfbounds::kMax4GLWindows - 1);
+        EXPECT_EQ(w->fieldCount(), lfbounds::kMax4GLFields);
+        // The window painted with all it holds.
+        QElapsedTimer painting;
+        painting.start();
+        EXPECT_FALSE(w->grab().isNull());
+        std::printf("the main window painted in %.3f s\n", painting.elapsed() / 1000.0);
+    });
+}
+
+// A word of a million characters to a multi-line field of 3 lines x 12 columns (the toolkit's
+// word-first layout held the window for minutes), then a tab caption of a million characters
+// followed by ten more tabs (each took seconds after one of a megabyte): every question is
+// answered well within a few seconds under the sanitizers (in well under one on an idle machine;
+// the slack is a loaded machine's), and the field and the window paint at once. The field holds
+// its 36 characters, the tab its caption's first 4,096.
+TEST(FourGLExtremes, ALongWordAndATabCaptionOfAMillionAreAnsweredAtOnce) {
+    registerEveryHook();
+    constexpr uint16_t kInput = 0x02E5, kTabWindow = 611, kMultiLine = 800;
+    constexpr double kAnswerBound = 5.0;
+    constexpr int kMoreTabs = 10;
+    Steps steps;
+    steps.add({createWindow(kSane, 2, 3, 12, 60, false, false), initForm(kSane, "sane"),
+               createField(kMultiLine, kSane, 2, 2, 12, "", "", 3),
+               createWindow(kTabWindow, 3, 4, 10, 50, true, true)},
+              "the windows:");
+    const size_t word = steps.packs.size();
+    steps.add({{kMultiLine, kInput, {f::String(std::string(1000000, 'w')), f::Char('C'), f::HandleC(kMultiLine)}}},
+              "a word of a million characters:");
+    steps.question("the question after the word:");
+    const size_t caption = steps.packs.size();
+    steps.add({{kTabWindow, kStartTab, {f::String(std::string(1000000, 'a')), f::HandleC(0), f::HandleC(0)}}},
+              "a tab caption of a million characters:");
+    for (int i = 0; i < kMoreTabs; ++i)
+        steps.add({{kTabWindow, kStartTab, {f::String("Aba " + std::to_string(i)), f::HandleC(0), f::HandleC(0)}}},
+                  "a tab after it:");
+    steps.question("the question after the tabs:");
+    runSteps(steps, "a long word", [&](HostileClient& c, const std::vector<double>& times) {
+        ASSERT_EQ(times.size(), steps.packs.size());
+        for (size_t i = word; i < times.size(); ++i) EXPECT_LT(times[i], kAnswerBound) << steps.describe(i);
+        std::printf("the word answered in %.3f s, the caption of a million in %.3f s, the last tab in %.3f s\n",
+                    times[word], times[caption], times[caption + kMoreTabs]);
+        auto* fieldHook = qobject_cast<t4JSInputHook*>(c->session->findObjectHook(kMultiLine));
+        auto* field = fieldHook ? dynamic_cast<t4JSMultiLineInputText*>(fieldHook->field()) : nullptr;
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->toPlainText(), QString(36, 'w'));
+        auto* windowHook = qobject_cast<t4JSWindowHook*>(c->session->findObjectHook(kTabWindow));
+        ASSERT_TRUE(windowHook && windowHook->window() && windowHook->window()->tabWidget());
+        QTabWidget* tabs = windowHook->window()->tabWidget();
+        ASSERT_EQ(tabs->count(), 1 + kMoreTabs);
+        EXPECT_EQ(tabs->tabText(0).size(), lfbounds::kMaxCaptionChars);
+        QElapsedTimer painting;
+        painting.start();
+        EXPECT_FALSE(field->grab().isNull());
+        EXPECT_FALSE(windowHook->window()->grab().isNull());
+        EXPECT_LT(painting.elapsed() / 1000.0, kAnswerBound);
     });
 }
 

@@ -1,0 +1,119 @@
+// What a 4GL message costs once a program has piled up many before it, beside the same message on
+// a fresh main window, in the same run (the argument is how many came before):
+//   Keys/0, Keys/4000             1,000 keys registered and labelled (ZR_4GLREGISTERKEY and
+//                                 ZR_4GLSETKEYLABEL) on a main window holding none, and holding
+//                                 4,000 labelled keys: each key is looked up by name and caption
+//   MenuOptions/0, /4000          1,000 menu options (ZR_4GLMENUCOMMAND: defined, then shown) the same
+//                                 way
+//   KeyStack/1, KeyStack/200      100 pushes and pops (ZR_4GLKEYSTACKPUSH/POP) over a stack 1 and 200
+//                                 deep
+//   LongWord/Spaced, /Word        a value of 1,000,000 characters to a multi-line field of 3 lines x
+//                                 12 columns, in words of 5, and as one word: the field keeps its 36
+//                                 characters and lays the word out at once (counter "chars")
+// The later figure of each pair should be about its first: look-ups by hash, no growing list.
+#include "remote/4gl/application4gl.h"
+#include "remote/4gl/mainwindow4gl.h"
+#include "remote/4gl/multiline4gl.h"
+#include "remote/4gl/window4gl.h"
+#include "remote/app/eventbuffer.h"
+
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+struct Program {
+    TEventBuffer buffer;
+    std::unique_ptr<t4JSApplication> app = std::make_unique<t4JSApplication>(nullptr, &buffer, 1);
+    std::unique_ptr<t4JSMainWindow> main = std::make_unique<t4JSMainWindow>(app.get(), 600, nullptr);
+
+    // ZR_4GLREGISTERKEY then ZR_4GLSETKEYLABEL of the keys [from, to).
+    void keys(int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const QString name = QStringLiteral("K%1").arg(i);
+            main->registerAction(name, name, QString(), QString(), false);
+        }
+        for (int i = from; i < to; ++i)
+            main->registerAction(QStringLiteral("Tecla %1").arg(i), QStringLiteral("K%1").arg(i), QString(), QString(),
+                                 false);
+    }
+    // ZR_4GLMENUCOMMAND of the options [from, to), each shown.
+    void options(int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const QString caption = QStringLiteral("Opcao %1").arg(i);
+            main->registerAction(caption, QStringLiteral("M%1").arg(i), QStringLiteral("Comentario"), QString(), false);
+            t4JSActionManager* top = main->topManager();
+            top->showAction(caption);
+            top->menu()->setStartOption(caption, false);
+        }
+    }
+};
+
+constexpr int kMeasured = 1000;
+
+template <class Before, class Measured> void measureAfter(benchmark::State& state, Before before, Measured measured) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto program = std::make_unique<Program>();
+        before(*program, int(state.range(0)));
+        state.ResumeTiming();
+        measured(*program, int(state.range(0)));
+        state.PauseTiming();
+        program.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kMeasured);
+}
+
+void Keys(benchmark::State& state) {
+    measureAfter(state, [](Program& p, int n) { p.keys(0, n); }, [](Program& p, int n) { p.keys(n, n + kMeasured); });
+}
+
+void MenuOptions(benchmark::State& state) {
+    measureAfter(state, [](Program& p, int n) { p.options(0, n); },
+                 [](Program& p, int n) { p.options(n, n + kMeasured); });
+}
+
+void KeyStack(benchmark::State& state) {
+    constexpr int kRounds = 100;
+    measureAfter(state, [](Program& p, int depth) { for (int i = 1; i < depth; ++i) p.main->actionStack().push(); },
+                 [](Program& p, int) {
+                     for (int i = 0; i < kRounds; ++i) {
+                         p.main->actionStack().push();
+                         p.main->activate();
+                         p.main->actionStack().pop();
+                     }
+                 });
+}
+
+void LongWord(benchmark::State& state, bool oneWord) {
+    Program p;
+    t4JSWindow* window = p.main->openWindow(1, 1, 10, 40, 610, false, false);
+    t4JSForm* form = window->initForm(QStringLiteral("bench"));
+    auto* field = new t4JSMultiLineInputText(t4JSFieldArgs{form, 611, nullptr, QStringLiteral("benchtexto"), nullptr});
+    form->addInput(field);
+    field->setWidth(12);
+    field->setLines(3);
+    field->setMaxLength(12);
+    QString value;
+    value.reserve(1000000);
+    while (value.size() < 1000000) value += oneWord ? QStringLiteral("wwwww") : QStringLiteral("wwww ");
+    QImage image(field->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        field->setValueText(QString());
+        field->setValueText(value);
+        field->render(&image);
+    }
+    state.counters["chars"] = double(field->toPlainText().size());
+}
+
+}  // namespace
+
+BENCHMARK(Keys)->Arg(0)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MenuOptions)->Arg(0)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(KeyStack)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(LongWord, Spaced, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LongWord, Word, true)->Unit(benchmark::kMillisecond);
