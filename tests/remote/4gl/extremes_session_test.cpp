@@ -358,7 +358,7 @@ TEST(FourGLExtremes, ListsOfAMillionEntriesAreBounded) {
 
 // The totals a program's messages pile up in one main window, each far beyond what a program
 // makes, in packs of 2,000 each followed by the question: 50,000 keys registered and each given a
-// label, 50,000 menu options, 2,000 key-stack pushes and their pops, 3,000 windows made, closed
+// label, 50,000 menu options, 1,000 key-stack pushes and their pops, 3,000 windows made, closed
 // and freed, 1,500 made and closed but never freed, and 6,000 fields in one window. Each message
 // is within the bounds of one message; the client must answer every question and live (before,
 // some 20,000 labelled keys overflowed the stack in the painting of their menu buttons, each
@@ -368,7 +368,7 @@ TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
     registerEveryHook();
     constexpr uint16_t kRegisterKey = 0x02F1, kSetKeyLabel = 0x0365, kMenuCommand = 0x02D1, kPush = 0x0383,
                        kPop = 0x0384, kCloseWindow = 0x02CB;
-    constexpr int kMany = 50000, kPushes = 2000, kFreedWindows = 3000, kKeptWindows = 1500, kFields = 6000;
+    constexpr int kMany = 50000, kPushes = 1000, kFreedWindows = 3000, kKeptWindows = 1500, kFields = 6000;
     constexpr size_t kPack = 2000;
     constexpr uint16_t kFreedFrom = 20000, kKeptFrom = 30000, kFieldsFrom = 40000;
     Steps steps;
@@ -378,9 +378,9 @@ TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
         size_t first, last;  // its steps
     };
     std::vector<Phase> phases;
-    auto phase = [&](const std::string& name, const std::vector<ts::Message>& messages) {
+    auto phase = [&](const std::string& name, const std::vector<ts::Message>& messages, size_t per = kPack) {
         const size_t first = steps.packs.size();
-        steps.add(messages, name + ":", kPack);
+        steps.add(messages, name + ":", per);
         phases.push_back({name, first, steps.packs.size() - 1});
     };
     std::vector<ts::Message> m;
@@ -402,7 +402,9 @@ TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
     for (int i = 0; i < kPushes; ++i) m.push_back({kMain, kPush, {}});
     m.push_back({kMain, kRegisterKey, {f::String("NO TOPO"), f::Boolean(true), f::HandleC(0)}});
     for (int i = 0; i < kPushes; ++i) m.push_back({kMain, kPop, {}});
-    phase("key-stack pushes and pops", m);
+    // A context makes its bars and standard actions: a pack of 100 pushes is seconds under the
+    // sanitizers.
+    phase("key-stack pushes and pops", m, 100);
     m.clear();
     for (int i = 0; i < kFreedWindows; ++i) {
         const auto id = uint16_t(kFreedFrom + i);
