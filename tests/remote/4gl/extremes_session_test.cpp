@@ -221,8 +221,10 @@ void runSteps(const Steps& steps, const std::string& name,
     TClosesWhatOpens closer(20);
     // A step unanswered for a minute is a stall: the test names it.
     const bool answeredAll = run.wait(*c, std::chrono::seconds(600), std::chrono::seconds(60));
-    std::printf("%s: %zu packs of up to %zu messages, slowest answer %.3f s\n", name.c_str(), steps.packs.size(),
-                kPerQuestion, run.slowest());
+    size_t most = 0;
+    for (const Pack& p : steps.packs) most = std::max(most, p.size());
+    std::printf("%s: %zu packs of up to %zu messages, slowest answer %.3f s\n", name.c_str(), steps.packs.size(), most,
+                run.slowest());
     const std::vector<double> times = run.stepSeconds();
     for (size_t i = 0; i < times.size() && i < steps.packs.size(); ++i)
         if (times[i] > kSlow) std::printf("  %.3f s: %s\n", times[i], steps.describe(i).c_str());
@@ -359,18 +361,19 @@ TEST(FourGLExtremes, ListsOfAMillionEntriesAreBounded) {
 // The totals a program's messages pile up in one main window, each far beyond what a program
 // makes, in packs of 2,000 each followed by the question: 50,000 keys registered and each given a
 // label, 50,000 menu options, 1,000 key-stack pushes and their pops, 3,000 windows made, closed
-// and freed, 1,500 made and closed but never freed, and 6,000 fields in one window. Each message
-// is within the bounds of one message; the client must answer every question and live (before,
-// some 20,000 labelled keys overflowed the stack in the painting of their menu buttons, each
-// shown over the others). What each total left is bounded; the first and the last pack's answer
-// times are printed (bench/fourgl/totals_bench.cpp compares them).
+// and freed, 1,500 made and closed but never freed, 6,000 fields in one window and 400 tab pages
+// of another. Each message is within the bounds of one message; the client must answer every
+// question and live (before, some 20,000 labelled keys overflowed the stack in the painting of
+// their menu buttons, each shown over the others). What each total left is bounded; the first and
+// the last pack's answer times are printed (bench/fourgl/totals_bench.cpp compares them).
 TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
     registerEveryHook();
     constexpr uint16_t kRegisterKey = 0x02F1, kSetKeyLabel = 0x0365, kMenuCommand = 0x02D1, kPush = 0x0383,
                        kPop = 0x0384, kCloseWindow = 0x02CB;
     constexpr int kMany = 50000, kPushes = 1000, kFreedWindows = 3000, kKeptWindows = 1500, kFields = 6000;
     constexpr size_t kPack = 2000;
-    constexpr uint16_t kFreedFrom = 20000, kKeptFrom = 30000, kFieldsFrom = 40000;
+    constexpr uint16_t kFreedFrom = 20000, kKeptFrom = 30000, kFieldsFrom = 40000, kTabWindow = 611;
+    constexpr int kTabs = 400;
     Steps steps;
     steps.add({createWindow(kSane, 2, 3, 12, 60, false, false), initForm(kSane, "sane")}, "the window:");
     struct Phase {
@@ -424,6 +427,12 @@ TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
     for (int i = 0; i < kFields; ++i)
         m.push_back(createField(uint16_t(kFieldsFrom + i), kSane, 1 + i % 10, 1, 8, "", "", 1));
     phase("fields of one window", m);
+    m.clear();
+    // Each page's message is answered: a step of its own.
+    m.push_back(createWindow(kTabWindow, 3, 4, 10, 50, true, true));
+    for (int i = 0; i < kTabs; ++i)
+        m.push_back({kTabWindow, kStartTab, {f::String("Aba " + std::to_string(i)), f::HandleC(0), f::HandleC(0)}});
+    phase("tab pages of one window", m);
     runSteps(steps, "totals", [&](HostileClient& c, const std::vector<double>& times) {
         for (const Phase& p : phases)
             if (p.last < times.size())
@@ -447,6 +456,9 @@ TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
         EXPECT_LE(w->windowCount(), lfbounds::kMax4GLWindows);
         EXPECT_GE(w->windowCount(), lfbounds::kMax4GLWindows - 1);
         EXPECT_EQ(w->fieldCount(), lfbounds::kMax4GLFields);
+        auto* tabHook = qobject_cast<t4JSWindowHook*>(c->session->findObjectHook(kTabWindow));
+        ASSERT_TRUE(tabHook && tabHook->window() && tabHook->window()->tabWidget());
+        EXPECT_EQ(tabHook->window()->tabWidget()->count(), lfbounds::kMax4GLTabs);
         // The window painted with all it holds.
         QElapsedTimer painting;
         painting.start();
