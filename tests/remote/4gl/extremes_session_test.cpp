@@ -361,8 +361,8 @@ TEST(FourGLExtremes, ListsOfAMillionEntriesAreBounded) {
 // The totals a program's messages pile up in one main window, each far beyond what a program
 // makes, in packs of 2,000 each followed by the question: 50,000 keys registered and each given a
 // label, 50,000 menu options, 1,000 key-stack pushes and their pops, 3,000 windows made, closed
-// and freed, 1,500 made and closed but never freed, 6,000 fields in one window and 400 tab pages
-// of another. Each message is within the bounds of one message; the client must answer every
+// and freed, 1,500 made and closed but never freed (after 400 tab pages of one window), and 6,000
+// fields in one window. Each message is within the bounds of one message; the client must answer every
 // question and live (before, some 20,000 labelled keys overflowed the stack in the painting of
 // their menu buttons, each shown over the others). What each total left is bounded; the first and
 // the last pack's answer times are printed (bench/fourgl/totals_bench.cpp compares them).
@@ -409,6 +409,12 @@ TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
     // sanitizers.
     phase("key-stack pushes and pops", m, 100);
     m.clear();
+    // Each page's message is answered: a step of its own.
+    m.push_back(createWindow(kTabWindow, 3, 4, 10, 50, true, true));
+    for (int i = 0; i < kTabs; ++i)
+        m.push_back({kTabWindow, kStartTab, {f::String("Aba " + std::to_string(i)), f::HandleC(0), f::HandleC(0)}});
+    phase("tab pages of one window", m);
+    m.clear();
     for (int i = 0; i < kFreedWindows; ++i) {
         const auto id = uint16_t(kFreedFrom + i);
         m.push_back(createWindow(id, 2, 2, 5, 20, i % 2 != 0, false));
@@ -427,12 +433,6 @@ TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
     for (int i = 0; i < kFields; ++i)
         m.push_back(createField(uint16_t(kFieldsFrom + i), kSane, 1 + i % 10, 1, 8, "", "", 1));
     phase("fields of one window", m);
-    m.clear();
-    // Each page's message is answered: a step of its own.
-    m.push_back(createWindow(kTabWindow, 3, 4, 10, 50, true, true));
-    for (int i = 0; i < kTabs; ++i)
-        m.push_back({kTabWindow, kStartTab, {f::String("Aba " + std::to_string(i)), f::HandleC(0), f::HandleC(0)}});
-    phase("tab pages of one window", m);
     runSteps(steps, "totals", [&](HostileClient& c, const std::vector<double>& times) {
         for (const Phase& p : phases)
             if (p.last < times.size())
