@@ -405,9 +405,9 @@ TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
     for (int i = 0; i < kPushes; ++i) m.push_back({kMain, kPush, {}});
     m.push_back({kMain, kRegisterKey, {f::String("NO TOPO"), f::Boolean(true), f::HandleC(0)}});
     for (int i = 0; i < kPushes; ++i) m.push_back({kMain, kPop, {}});
-    // A context makes its bars and standard actions: a pack of 100 pushes is seconds under the
-    // sanitizers.
-    phase("key-stack pushes and pops", m, 100);
+    // A context makes its bars and standard actions: a push is tens of milliseconds under the
+    // sanitizers, and a loaded machine must not take a pack of them for a stall.
+    phase("key-stack pushes and pops", m, 25);
     m.clear();
     // Each page's message is answered: a step of its own.
     m.push_back(createWindow(kTabWindow, 3, 4, 10, 50, true, true));
