@@ -10,6 +10,7 @@
 #include "remote/session/terminal_hook.h"
 
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QVBoxLayout>
@@ -335,6 +336,23 @@ void TGridContainer::setColumns(int count) {
         setTitle(it->first, it->second);
         it = m_pendingTitles.erase(it);
     }
+}
+
+void TGridContainer::focusInEvent(QFocusEvent* e) {
+    QTableWidget::focusInEvent(e);
+    // A table holding controls in its cells is no stop of Tab and Backtab of its own: reached by
+    // them (from its last cell's control, or from outside) it passes the focus on, so the control
+    // left loses the focus for good and sends its value. Stopping here looked as if the focus had
+    // stayed in the cell (the table shows the same cell current) and sent nothing.
+    const Qt::FocusReason r = e->reason();
+    if (r != Qt::TabFocusReason && r != Qt::BacktabFocusReason) return;
+    bool holdsControls = false;
+    for (QWidget* w : viewport()->findChildren<QWidget*>())
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            holdsControls = true;
+            break;
+        }
+    if (holdsControls) focusNextPrevChild(r == Qt::TabFocusReason);
 }
 
 void TGridContainer::keyPressEvent(QKeyEvent* e) {

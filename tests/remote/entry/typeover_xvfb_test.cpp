@@ -549,6 +549,8 @@ TEST_F(TypeOver, TabLeavesTheGridsOnlyCellAndTheSimpleEditor) {
                                    {{id, kSetPicture, {String(picture)}}, {id, formsession::kUpdateClientValue, {Value(value)}}});
     };
     std::vector<std::vector<ts::Message>> controls;
+    // the cell's field is made first, as a form makes its fields before the grid that holds one
+    controls.push_back(field(kCellField, QRect(300, 10, 200, 24), "@E 999,999.99", v::N(1234.5)));
     controls.push_back({{1, kCreateGridContainer, {HandleC(kOneCellGrid), HandleC(formsession::kForm)}},
                         {kOneCellGrid, formsession::kSetParentWindow, {HandleC(formsession::kForm)}},
                         {kOneCellGrid, formsession::kSetBounds, {Boolean(false), Coords(10), Coords(10), Coords(280), Coords(60)}},
@@ -556,7 +558,6 @@ TEST_F(TypeOver, TabLeavesTheGridsOnlyCellAndTheSimpleEditor) {
                         {kOneCellGrid, kSetProperty, {String("SET_COLCOUNT"), Variant(v::N(1))}},
                         {kOneCellGrid, kSetProperty, {String("SET_COLWIDTH"), Variant(v::C("1;240"))}},
                         {kOneCellGrid, formsession::kShow, {}}});
-    controls.push_back(field(kCellField, QRect(300, 10, 200, 24), "@E 999,999.99", v::N(1234.5)));
     controls.push_back({{kOneCellGrid, kSetProperty, {String("SET_CELLWIDGET"), Variant(v::C("1;1;" + std::to_string(kCellField)))}}});
     controls.push_back(field(kAfterGrid, QRect(10, 90, 200, 24), "XXXXXXXX", v::C("depois  ")));
     controls.push_back(formsession::placed(kCreateSimpleEditor, kEditor, formsession::kForm, formsession::kForm,
@@ -584,14 +585,18 @@ TEST_F(TypeOver, TabLeavesTheGridsOnlyCellAndTheSimpleEditor) {
     // the grid's only cell: typed, then Tab
     TGet* cell = hookOf<TGetHook>(client, kCellField)->field();
     ASSERT_TRUE(hookOf<TGridContainerHook>(client, kOneCellGrid)->container()->isAncestorOf(cell));
+    TGet* afterGrid = hookOf<TGetHook>(client, kAfterGrid)->field();
+    desktop->click(afterGrid);  // the user comes from elsewhere (the form gave the cell the focus)
+    ASSERT_TRUE(settledOn(afterGrid));
     desktop->click(cell);
     ASSERT_TRUE(settledOn(cell));
     pumpFor(150ms);
+    EXPECT_EQ(cell->selectedText(), cell->text());
     desktop->type("7");
     desktop->key("Tab");
     EXPECT_TRUE(pumpUntil([&] { return entrysession::sentValues(t, kCellField).size() == 1; }, 10s))
         << "Tab sent nothing from the grid's only cell";
-    EXPECT_TRUE(pumpUntil([&] { return !cell->hasFocus(); }, 5s)) << "the focus stayed in the cell";
+    EXPECT_TRUE(pumpUntil([&] { return afterGrid->hasFocus(); }, 5s)) << "the focus stayed in the grid";
     if (!entrysession::sentValues(t, kCellField).empty())
         EXPECT_EQ(describe(entrysession::sentValues(t, kCellField).back()), describe(v::N(7)));
 
