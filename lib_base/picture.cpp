@@ -407,14 +407,7 @@ bool TPicture::Paste(const char* text, int start, int end, int& pos, bool insert
     int p = over ? start : pos;
     std::vector<char> shown(size_t(m_length) + 64, 0);
     for (const char* c = text; *c; ++c) {
-        // The template's literal where the text goes is the literal copied with the text, not a
-        // key for the cell after it ("-" is a digit's cell's key in a character picture).
-        // The literals beside the place count: typing moves the cursor past those after a cell.
-        const int at = over ? start : p;
-        bool literal = false;
-        for (int i = at; i >= 0 && i < m_length && !m_cells[i]->editable && !literal; ++i) literal = m_cells[i]->tmpl == *c;
-        for (int i = at - 1; i >= 0 && i < m_length && !m_cells[i]->editable && !literal; --i) literal = m_cells[i]->tmpl == *c;
-        if (literal) continue;
+        if (LiteralBeside(*c, over ? start : p)) continue;
         if (over ? TypeOver(*c, start, end, p, insert) : TypeAt(*c, p, insert)) {
             over = false;
             GetEditText(shown.data(), int(shown.size()));
@@ -427,6 +420,17 @@ bool TPicture::Paste(const char* text, int start, int end, int& pos, bool insert
     }
     pos = p;
     return true;
+}
+
+bool TPicture::LiteralBeside(char c, int at) const {
+    // The template's literal where the text goes is the literal copied with the text, not a key
+    // for the cell after it ("-" is a digit cell's key in a character picture). The literals on
+    // either side of the place count: typing moves the cursor past those after a cell.
+    for (int i = at; i >= 0 && i < m_length && !m_cells[i]->editable; ++i)
+        if (m_cells[i]->tmpl == c) return true;
+    for (int i = at - 1; i >= 0 && i < m_length && !m_cells[i]->editable; --i)
+        if (m_cells[i]->tmpl == c) return true;
+    return false;
 }
 
 bool TPicture::ShownBesideTheValue(char c) const {

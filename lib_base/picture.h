@@ -167,6 +167,8 @@ public:
     // Whether a character a paste holds is one the field shows beside its value (a blank, a
     // literal of the template), left out of a paste rather than refused.
     virtual bool ShownBesideTheValue(char c) const;
+    // Whether the character is a literal of the template beside the place a paste types at.
+    virtual bool LiteralBeside(char c, int at) const;
 
     // Binds the value buffer (not owned) read by LoadValue.
     void SetValue(void* value) { m_value = value; }
@@ -336,6 +338,8 @@ public:
     // Only blanks: the thousands separators of a pasted amount come as blanks (the field's paste),
     // and a separator the number does not take is no part of it.
     bool ShownBesideTheValue(char c) const override { return c == ' ' || c == 0; }
+    // A number's point and separators are keys (the decimal key, the thousands separator).
+    bool LiteralBeside(char, int) const override { return false; }
     // The key of the thousands separator as the field shows it ('.' with 'E' in decimal mode 0,
     // else ','), 0 when the template has none or shows it as a blank: typed, it is the separator
     // it shows and changes nothing. The other of ',' and '.' is the decimal key.

@@ -9,8 +9,8 @@
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
+#include <QApplication>
 #include <QHeaderView>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QVBoxLayout>
@@ -338,21 +338,16 @@ void TGridContainer::setColumns(int count) {
     }
 }
 
-void TGridContainer::focusInEvent(QFocusEvent* e) {
-    QTableWidget::focusInEvent(e);
-    // A table holding controls in its cells is no stop of Tab and Backtab of its own: reached by
-    // them (from its last cell's control, or from outside) it passes the focus on, so the control
-    // left loses the focus for good and sends its value. Stopping here looked as if the focus had
-    // stayed in the cell (the table shows the same cell current) and sent nothing.
-    const Qt::FocusReason r = e->reason();
-    if (r != Qt::TabFocusReason && r != Qt::BacktabFocusReason) return;
-    bool holdsControls = false;
-    for (QWidget* w : viewport()->findChildren<QWidget*>())
-        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-            holdsControls = true;
-            break;
-        }
-    if (holdsControls) focusNextPrevChild(r == Qt::TabFocusReason);
+bool TGridContainer::focusNextPrevChild(bool next) {
+    // Tab and Backtab out of a cell's control (they reach the table as the control's ancestor) that
+    // land on the table itself go on to the next control: stopping on the table looked as if the
+    // focus had stayed in the cell (the table shows the same cell current), and with no other
+    // control taking the focus the value the control left with waited for the next exchange.
+    QWidget* from = QApplication::focusWidget();
+    const bool fromCell = from && from != this && isAncestorOf(from);
+    const bool moved = QTableWidget::focusNextPrevChild(next);
+    if (fromCell && moved && hasFocus()) return QAbstractScrollArea::focusNextPrevChild(next);
+    return moved;
 }
 
 void TGridContainer::keyPressEvent(QKeyEvent* e) {

@@ -73,7 +73,7 @@ public slots:
     void onCellChanged(int row, int column, int previousRow, int previousColumn);
 
 protected:
-    void focusInEvent(QFocusEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

@@ -299,10 +299,13 @@ constexpr uint16_t kHasSrvClick = 0x0085, kClick = 0x8021, kCreateGridContainer 
 
 uint16_t fieldId(int row) { return uint16_t(kFirstField + row); }
 
-// Where a row's field stands on the form (four columns); browse editors go beside the browse.
+// Where a row's field stands on the form (five columns); below them the neutral field, the focus
+// button, the browse (its editors beside it) and the grid.
+constexpr int kColumns = 5;
+constexpr int kBelowFields = 20 + 30 * ((kRowCount + kColumns - 1) / kColumns);
 QRect placeOf(int row) {
-    if (kRows[row].way == Way::Browse) return QRect(560, 420 + 34 * (row % 4), 200, 24);
-    return QRect(10 + 205 * (row % 4), 10 + 30 * (row / 4), 200, 24);
+    if (kRows[row].way == Way::Browse) return QRect(560, kBelowFields + 40 + 34 * (row % 4), 200, 24);
+    return QRect(10 + 170 * (row % kColumns), 10 + 30 * (row / kColumns), 165, 24);
 }
 
 int gridRows() {
@@ -336,17 +339,17 @@ std::vector<ts::Message> formMessages(b::Pager& pager) {
     }
     // a field the test clicks to take the focus away from the next row's field
     controls.push_back(formsession::placed(kCreateGet, kNeutral, formsession::kForm, formsession::kForm,
-                                           QRect(560, 380, 200, 24),
+                                           QRect(560, kBelowFields, 200, 24),
                                            {{kNeutral, kSetPicture, {String("XXXXXXXX")}},
                                             {kNeutral, formsession::kUpdateClientValue, {Value(v::C("neutro  "))}}}));
     controls.push_back(formsession::placed(kCreatePushButton, kFocusButton, formsession::kForm, formsession::kForm,
-                                           QRect(10, 380, 120, 28),
+                                           QRect(10, kBelowFields, 120, 28),
                                            {{kFocusButton, formsession::kSetText, {String("Focar")}},
                                             {kFocusButton, kHasSrvClick, {Boolean(true)}}}));
     std::vector<ts::Message> browse{{1, b::kCreateGetDados, {HandleC(kBrowse), HandleC(formsession::kForm)}},
                                     {kBrowse, formsession::kSetParentWindow, {HandleC(formsession::kForm)}},
                                     {kBrowse, formsession::kSetBounds,
-                                     {Boolean(false), Coords(10), Coords(420), Coords(520), Coords(140)}}};
+                                     {Boolean(false), Coords(10), Coords(kBelowFields + 40), Coords(520), Coords(140)}}};
     for (auto& s : pager.setup()) browse.push_back(s);
     for (auto& s : pager.page(4)) browse.push_back(s);
     browse.push_back({kBrowse, formsession::kShow, {}});
@@ -355,7 +358,7 @@ std::vector<ts::Message> formMessages(b::Pager& pager) {
     std::vector<ts::Message> grid{{1, kCreateGridContainer, {HandleC(kGrid), HandleC(formsession::kForm)}},
                                   {kGrid, formsession::kSetParentWindow, {HandleC(formsession::kForm)}},
                                   {kGrid, formsession::kSetBounds,
-                                   {Boolean(false), Coords(10), Coords(580), Coords(320), Coords(30 + 30 * gridRows())}},
+                                   {Boolean(false), Coords(10), Coords(kBelowFields + 200), Coords(320), Coords(30 + 30 * gridRows())}},
                                   {kGrid, kSetProperty, {String("SET_ROWCOUNT"), Variant(v::N(gridRows()))}},
                                   {kGrid, kSetProperty, {String("SET_COLCOUNT"), Variant(v::N(1))}},
                                   {kGrid, kSetProperty, {String("SET_COLWIDTH"), Variant(v::C("1;240"))}},
@@ -369,7 +372,7 @@ std::vector<ts::Message> formMessages(b::Pager& pager) {
     std::vector<ts::Message> form = formsession::form(controls);
     // the form's size before it shows
     form.insert(form.begin() + 3, {formsession::kForm, formsession::kSetBounds,
-                                   {Boolean(false), Coords(20), Coords(40), Coords(840), Coords(720)}});
+                                   {Boolean(false), Coords(20), Coords(40), Coords(870), Coords(kBelowFields + 240 + 30 * gridRows())}});
     m.insert(m.end(), form.begin(), form.end());
     return m;
 }
