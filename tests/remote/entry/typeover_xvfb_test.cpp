@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -571,6 +572,7 @@ TEST_F(TypeOver, TabLeavesTheGridsOnlyCellAndTheSimpleEditor) {
     form.insert(form.begin() + 3, {formsession::kForm, formsession::kSetBounds,
                                    {Boolean(false), Coords(20), Coords(40), Coords(560), Coords(320)}});
     Responder responder;
+    responder.quiet = std::chrono::seconds(90);  // the rows wait up to 10 s for what does not come
     ts::Server server(responder.script(form, [&](ts::Session& s, const ts::Message& m, bool& done) {
         return endFormOnClose(s, m, done, formsession::kForm);
     }), slowClient());
@@ -604,22 +606,24 @@ TEST_F(TypeOver, TabLeavesTheGridsOnlyCellAndTheSimpleEditor) {
         EXPECT_EQ(describe(entrysession::sentValues(t, kCellField).back()), describe(v::N(7)));
 
     // the simple editor: typed at the end, then Tab; then Ctrl+Tab and Tab
-    TSimpleEditor* editor = hookOf<TSimpleEditorHook>(client, kEditor)->editor();
-    TGet* after = hookOf<TGetHook>(client, kAfterEditor)->field();
+    QPointer<TSimpleEditor> editor = hookOf<TSimpleEditorHook>(client, kEditor)->editor();
+    QPointer<TGet> after = hookOf<TGetHook>(client, kAfterEditor)->field();
+    ASSERT_TRUE(editor && after);
     desktop->click(editor->viewport());
     ASSERT_TRUE(settledOn(editor));
     desktop->key("ctrl+End");
     desktop->type("Z");
     desktop->key("Tab");
-    EXPECT_TRUE(pumpUntil([&] { return after->hasFocus(); }, 10s)) << "Tab did not leave the simple editor";
+    EXPECT_TRUE(pumpUntil([&] { return after && after->hasFocus(); }, 10s)) << "Tab did not leave the simple editor";
     EXPECT_TRUE(pumpUntil([&] { return entrysession::sentValues(t, kEditor).size() == 1; }, 10s));
+    ASSERT_TRUE(editor) << server.wait(1s).text();
     desktop->click(editor->viewport());
     ASSERT_TRUE(settledOn(editor));
     desktop->key("ctrl+End");
     desktop->key("ctrl+Tab");
     desktop->type("d");
     desktop->key("Tab");
-    EXPECT_TRUE(pumpUntil([&] { return after->hasFocus(); }, 10s)) << "Tab did not leave the simple editor";
+    EXPECT_TRUE(pumpUntil([&] { return after && after->hasFocus(); }, 10s)) << "Tab did not leave the simple editor";
     EXPECT_TRUE(pumpUntil([&] { return entrysession::sentValues(t, kEditor).size() == 2; }, 10s));
     const std::vector<ts::Variant> texts = entrysession::sentValues(t, kEditor);
     std::vector<std::string> got;
