@@ -621,8 +621,15 @@ bool TPictureNumeric::TypeOver(char key, int start, int end, int& pos, bool inse
 bool TPictureNumeric::TypeAt(char key, int& pos, bool insert) {
     // The keys that replace a selection are inserted in either typing mode.
     const bool run = pos >= 0 && pos == m_runPos;
+    const bool wasNegative = m_negative;
+    // A digit refused changes nothing: the sign, and the replacement going on.
+    auto refuse = [&] {
+        m_negative = wasNegative;
+        if (run) m_runPos = pos;
+        return false;
+    };
     m_runPos = -1;
-    if (!Accepts(key, pos)) return false;
+    if (!Accepts(key, pos)) return refuse();
     if (key == GroupKey()) {
         // The thousands separator as the field shows it: typed as a person reads the amount, it
         // is no decimal key (the digits after it would fill the decimals and the field).
@@ -655,10 +662,10 @@ bool TPictureNumeric::TypeAt(char key, int& pos, bool insert) {
         const std::vector<TMask*> cells = DecimalCells();
         int j = 0;
         while (j < int(cells.size()) && cells[size_t(j)]->index < pos) ++j;
-        if (j >= int(cells.size())) return false;
+        if (j >= int(cells.size())) return refuse();
         if (run) {
             // In the place of decimals taken out: the ones after them move on, none is lost.
-            if (!cells.back()->IsBlank()) return false;
+            if (!cells.back()->IsBlank()) return refuse();
             for (size_t i = cells.size() - 1; i > size_t(j); --i) {
                 cells[i]->ch = cells[i - 1]->ch;
                 cells[i]->entered = cells[i - 1]->entered;
@@ -673,7 +680,7 @@ bool TPictureNumeric::TypeAt(char key, int& pos, bool insert) {
         if (!insert && !run && k < int(digits.size())) {
             digits[size_t(k)] = {key, true};
         } else {
-            if (int(digits.size()) >= IntegerRoom()) return false;
+            if (int(digits.size()) >= IntegerRoom()) return refuse();
             digits.insert(digits.begin() + k, Digit{key, true});
         }
         ++k;
