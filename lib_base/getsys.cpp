@@ -133,6 +133,11 @@ bool TGetSys::TypeKey(char key, int start, int end, int& pos, bool insert) {
     return m_picture->TypeAt(key, pos, insert);
 }
 
+bool TGetSys::Paste(const char* text, int start, int end, int& pos, bool insert) {
+    if (!m_picture) return false;
+    return m_picture->Paste(text, start, end, pos, insert);
+}
+
 void TGetSys::EraseKey(bool backspace, int start, int end, int& pos) {
     if (!m_picture) return;
     if (start < end) m_picture->EraseRange(start, end, pos);

@@ -56,6 +56,10 @@ public:
     // selection [start, end) when it is not empty. False when the key is not taken: nothing changed,
     // the selection included. `pos` is the cursor afterwards.
     bool TypeKey(char key, int start, int end, int& pos, bool insert);
+    // A pasted text typed from the selection [start, end) or the cursor, all or nothing: false,
+    // nothing changed, when it does not fit the picture (a character it holds is not taken; blanks
+    // and the template's literals are left out).
+    bool Paste(const char* text, int start, int end, int& pos, bool insert);
     // Delete, or BackSpace, at the cursor `pos` or over the selection [start, end); a cursor left
     // at 0 goes to the home position, but in a number.
     void EraseKey(bool backspace, int start, int end, int& pos);

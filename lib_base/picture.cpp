@@ -383,6 +383,63 @@ bool TPicture::InsertLoses(char key, int pos) const {
     return false;
 }
 
+TPicture::State TPicture::SaveState() const {
+    State s;
+    s.cells.reserve(size_t(m_length));
+    for (int i = 0; i < m_length; ++i) s.cells.push_back({m_cells[i]->ch, m_cells[i]->entered, m_cells[i]->insertLeft});
+    s.runPos = m_runPos;
+    return s;
+}
+
+void TPicture::RestoreState(const State& s) {
+    for (int i = 0; i < m_length && size_t(i) < s.cells.size(); ++i) {
+        m_cells[i]->ch = s.cells[size_t(i)].ch;
+        m_cells[i]->entered = s.cells[size_t(i)].entered;
+        m_cells[i]->insertLeft = s.cells[size_t(i)].insertLeft;
+    }
+    m_runPos = s.runPos;
+}
+
+bool TPicture::Paste(const char* text, int start, int end, int& pos, bool insert) {
+    if (!text) return true;
+    const State saved = SaveState();
+    bool over = start < end;
+    int p = over ? start : pos;
+    std::vector<char> shown(size_t(m_length) + 64, 0);
+    for (const char* c = text; *c; ++c) {
+        if (LiteralBeside(*c, over ? start : p)) continue;
+        if (over ? TypeOver(*c, start, end, p, insert) : TypeAt(*c, p, insert)) {
+            over = false;
+            GetEditText(shown.data(), int(shown.size()));
+            continue;
+        }
+        if (ShownBesideTheValue(*c)) continue;
+        RestoreState(saved);
+        GetEditText(shown.data(), int(shown.size()));
+        return false;
+    }
+    pos = p;
+    return true;
+}
+
+bool TPicture::LiteralBeside(char c, int at) const {
+    // The template's literal where the text goes is the literal copied with the text, not a key
+    // for the cell after it ("-" is a digit cell's key in a character picture). The literals on
+    // either side of the place count: typing moves the cursor past those after a cell.
+    for (int i = at; i >= 0 && i < m_length && !m_cells[i]->editable; ++i)
+        if (m_cells[i]->tmpl == c) return true;
+    for (int i = at - 1; i >= 0 && i < m_length && !m_cells[i]->editable; --i)
+        if (m_cells[i]->tmpl == c) return true;
+    return false;
+}
+
+bool TPicture::ShownBesideTheValue(char c) const {
+    if (isBlank(c)) return true;
+    for (int i = 0; i < m_length; ++i)
+        if (!m_cells[i]->editable && m_cells[i]->tmpl == c) return true;
+    return false;
+}
+
 void TPicture::EraseAt(bool backspace, int& pos) {
     m_runPos = -1;
     if (backspace) BackSpace(pos);

@@ -145,6 +145,30 @@ public:
     // Whether inserting the key at the position would push a character out of the field, or into
     // a cell that refuses it (where the cells' own insertion would lose it).
     bool InsertLoses(char key, int pos) const;
+    // A pasted text typed as keys from the selection [start, end) (the cursor when empty), the text
+    // shown taken after each key as the field takes it. All or nothing: when a character is not
+    // taken (blanks and the template's literals excepted, which a text copied from a field shows)
+    // the paste does not fit and nothing changes; false then.
+    bool Paste(const char* text, int start, int end, int& pos, bool insert);
+
+    // What typing may change, kept so that a paste that does not fit leaves the field as it was.
+    struct State {
+        struct Cell {
+            char ch;
+            bool entered;
+            bool insertLeft;
+        };
+        std::vector<Cell> cells;
+        int runPos = -1;
+        bool flags[4] = {};
+    };
+    virtual State SaveState() const;
+    virtual void RestoreState(const State& s);
+    // Whether a character a paste holds is one the field shows beside its value (a blank, a
+    // literal of the template), left out of a paste rather than refused.
+    virtual bool ShownBesideTheValue(char c) const;
+    // Whether the character is a literal of the template beside the place a paste types at.
+    virtual bool LiteralBeside(char c, int at) const;
 
     // Binds the value buffer (not owned) read by LoadValue.
     void SetValue(void* value) { m_value = value; }
@@ -294,18 +318,32 @@ public:
     void CreateCells(int n) override;
     void GetEditText(char* buffer, int size) override;
     bool Accepts(char key, int pos) const override;
-    // A key typed over any selection starts a new number, entered as on the calculator (the
-    // selection stands for the number). At the cursor a digit goes into the integer part where the
-    // cursor is, inserted (replacing the digit there in overwrite mode, except at the point, where
-    // digits enter from the right) as a text editor would, and fills the decimal places from the
-    // cursor on; a digit the cells cannot hold is refused. Delete and BackSpace take digits out (the
-    // selected ones, or the one at or before the cursor) and the rest closes up as in a text
-    // editor; the point and the separators stay. '-', ',' and '.' act as on the calculator, and
-    // '<' enters every digit from the right.
+    // A key typed over the whole number starts a new number, entered as on the calculator; typed
+    // over part of it, the selected digits go (as Delete takes them out) and the keys take their
+    // place, inserted until another key or the cursor placed elsewhere ends the replacement, as
+    // they are after Delete or BackSpace over the same selection. At the cursor a digit goes into
+    // the integer part where the cursor is, inserted (replacing the digit there in overwrite mode,
+    // except at the point, where digits enter from the right) as a text editor would, and fills
+    // the decimal places from the cursor on; a digit the cells cannot hold is refused. Delete and
+    // BackSpace take digits out (the selected ones, or the one at or before the cursor) and the
+    // rest closes up as in a text editor; the point and the separators stay. '-' and the decimal
+    // key act as on the calculator, the thousands separator's key changes nothing, and '<' enters
+    // every digit from the right.
     bool TypeOver(char key, int start, int end, int& pos, bool insert) override;
     bool TypeAt(char key, int& pos, bool insert) override;
     void EraseRange(int start, int end, int& pos) override;
     void EraseAt(bool backspace, int& pos) override;
+    State SaveState() const override;
+    void RestoreState(const State& s) override;
+    // Only blanks: the thousands separators of a pasted amount come as blanks (the field's paste),
+    // and a separator the number does not take is no part of it.
+    bool ShownBesideTheValue(char c) const override { return c == ' ' || c == 0; }
+    // A number's point and separators are keys (the decimal key, the thousands separator).
+    bool LiteralBeside(char, int) const override { return false; }
+    // The key of the thousands separator as the field shows it ('.' with 'E' in decimal mode 0,
+    // else ','), 0 when the template has none or shows it as a blank: typed, it is the separator
+    // it shows and changes nothing. The other of ',' and '.' is the decimal key.
+    char GroupKey() const;
 
     // Integer digits right-aligned against the point, leading zeros dropped (unless 'N' or 'Z').
     void Normalize();
@@ -374,6 +412,7 @@ private:
     int m_decimalMode = 0;
     bool m_eApplied = false;
     double m_loaded = 0;      // the value that did not fit, given back while it is shown as '*'
+    bool m_runNegative = false; // the sign the keys replacing a selection go under
 };
 
 // Date pictures (value: a date serial). Day, month and year fields are placed by the date format.
@@ -416,4 +455,7 @@ private:
     int m_yearFirst = -1, m_yearLast = -1;
     int m_pivot = 1950;
     char m_separator = '/';
+    // The year of the loaded date: a two-digit year nobody typed keeps its century (the pivot
+    // reads only the years typed). 0 when none was loaded.
+    int m_loadedYear = 0;
 };

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -118,12 +120,14 @@ void TPictureDate::WriteField(int first, int last, const char* digits) {
 
 void TPictureDate::LoadValue() {
     Clear();
+    m_loadedYear = 0;
     if (!m_value) return;
     double serial = 0;
     std::memcpy(&serial, m_value, sizeof serial);
     int y = 0, m = 0, d = 0;
     decodeDate(serial, y, m, d, dateBaseFlag());
     if (!y || !m || !d) return;
+    m_loadedYear = y;
     char text[16];
     if (m_fourDigit) cSnprintf(text, sizeof text, "%04d", y);
     else cSnprintf(text, sizeof text, "%02d", y % 100);
@@ -137,7 +141,13 @@ void TPictureDate::LoadValue() {
 void TPictureDate::GetValue(void* out, int size) {
     const int d = ReadField(m_dayFirst, m_dayLast, 2);
     const int m = ReadField(m_monthFirst, m_monthLast, 2);
-    const int y = ReadField(m_yearFirst, m_yearLast, 4);
+    int y = ReadField(m_yearFirst, m_yearLast, 4);
+    if (!m_fourDigit && m_loadedYear > 0 && y == m_loadedYear % 100 && FieldFilled(m_yearFirst, m_yearLast)) {
+        // A two-digit year the user did not type is the loaded year, its century included.
+        bool typed = false;
+        for (int i = m_yearFirst; i <= m_yearLast && i < m_length; ++i) typed |= m_cells[i]->entered;
+        if (!typed) y = m_loadedYear;
+    }
     double r = 0;
     if (d || m || y) {
         r = encodeDate(y, m, d, m_pivot, dateBaseFlag());
@@ -179,7 +189,12 @@ void TPictureDate::GetEditText(char* buffer, int size) {
     if (FieldFilled(m_dayFirst, m_dayLast)) placeField(text.data(), m_length, m_dayFirst, m_dayLast, day);
     if (FieldFilled(m_monthFirst, m_monthLast)) placeField(text.data(), m_length, m_monthFirst, m_monthLast, month);
     if (FieldFilled(m_yearFirst, m_yearLast)) placeField(text.data(), m_length, m_yearFirst, m_yearLast, year);
+    // Rewriting the text is no typing: a cell keeps its entered flag unless its digit changed.
+    std::vector<std::pair<char, bool>> before;
+    for (int k = 0; k < m_length; ++k) before.push_back({m_cells[k]->ch, m_cells[k]->entered});
     LoadText(text.data(), m_length);
+    for (int k = 0; k < m_length; ++k)
+        if (m_cells[k]->ch == before[size_t(k)].first) m_cells[k]->entered = before[size_t(k)].second;
     int i = 0;
     for (; i < m_length && i < size - 1; ++i) buffer[i] = text[i];
     buffer[i] = 0;

@@ -248,9 +248,19 @@ void TPictureNumeric::Empty() {
     m_negative = false;
 }
 
+char TPictureNumeric::GroupKey() const {
+    bool group = false;
+    for (int i = 0; i < m_point && i < m_length; ++i) group |= !m_cells[i]->editable && m_cells[i]->tmpl == ',';
+    if (!group) return 0;
+    if (!HasFunction('E')) return ',';
+    // As ApplyFunction shows it: mode 0 swaps the separators, mode 2 shows a blank, others keep them.
+    return m_decimalMode == 0 ? '.' : m_decimalMode == 2 ? 0 : ',';
+}
+
 bool TPictureNumeric::Accepts(char key, int pos) const {
     (void)pos;  // every position of a number takes its keys (the cursor moves to the digits)
     if (isDigit(key) || key == '-') return true;
+    if (key != 0 && key == GroupKey()) return true;
     return (key == ',' || key == '.') && m_point < m_length;
 }
 
@@ -583,17 +593,50 @@ int TPictureNumeric::SignPosition() {
     return m_length;
 }
 
-bool TPictureNumeric::TypeOver(char key, int, int, int& pos, bool insert) {
-    // The selection, whatever it holds, stands for the number.
+TPicture::State TPictureNumeric::SaveState() const {
+    State s = TPicture::SaveState();
+    s.flags[0] = m_negative;
+    s.flags[1] = m_empty;
+    s.flags[2] = m_overflow;
+    s.flags[3] = m_runNegative;
+    return s;
+}
+
+void TPictureNumeric::RestoreState(const State& s) {
+    TPicture::RestoreState(s);
+    m_negative = s.flags[0];
+    m_empty = s.flags[1];
+    m_overflow = s.flags[2];
+    m_runNegative = s.flags[3];
+}
+
+bool TPictureNumeric::TypeOver(char key, int start, int end, int& pos, bool insert) {
+    // The selection goes as Delete takes it (the whole number, or the selected digits) and the keys
+    // take its place: typing over a selection and typing after erasing it give the same number.
     if (!Accepts(key, pos)) return false;
-    Empty();
-    GetHomePos(pos);
+    EraseRange(start, end, pos);
     return TypeAt(key, pos, insert);
 }
 
 bool TPictureNumeric::TypeAt(char key, int& pos, bool insert) {
+    // The keys that replace a selection are inserted in either typing mode.
+    const bool run = pos >= 0 && pos == m_runPos;
+    const bool wasNegative = m_negative;
+    // A digit refused changes nothing: the sign, and the replacement going on.
+    auto refuse = [&] {
+        m_negative = wasNegative;
+        if (run) m_runPos = pos;
+        return false;
+    };
     m_runPos = -1;
-    if (!Accepts(key, pos)) return false;
+    if (!Accepts(key, pos)) return refuse();
+    if (key == GroupKey()) {
+        // The thousands separator as the field shows it: typed as a person reads the amount, it
+        // is no decimal key (the digits after it would fill the decimals and the field).
+        if (run) m_runPos = pos;
+        return true;
+    }
+    if (run && m_runNegative && isDigit(key)) m_negative = true;
     if (!isDigit(key)) {
         // Where the cursor stands does not matter to them, also in the decorations after the text.
         pos = std::clamp(pos, 0, std::max(m_length - 1, 0));
@@ -619,17 +662,25 @@ bool TPictureNumeric::TypeAt(char key, int& pos, bool insert) {
         const std::vector<TMask*> cells = DecimalCells();
         int j = 0;
         while (j < int(cells.size()) && cells[size_t(j)]->index < pos) ++j;
-        if (j >= int(cells.size())) return false;
+        if (j >= int(cells.size())) return refuse();
+        if (run) {
+            // In the place of decimals taken out: the ones after them move on, none is lost.
+            if (!cells.back()->IsBlank()) return refuse();
+            for (size_t i = cells.size() - 1; i > size_t(j); --i) {
+                cells[i]->ch = cells[i - 1]->ch;
+                cells[i]->entered = cells[i - 1]->entered;
+            }
+        }
         cells[size_t(j)]->ch = key;
         cells[size_t(j)]->entered = true;
         pos = j + 1 < int(cells.size()) ? cells[size_t(j) + 1]->index : m_length;
     } else {
         int k = 0;
         std::vector<Digit> digits = m_empty ? std::vector<Digit>{} : IntegerDigits(pos, &k);
-        if (!insert && k < int(digits.size())) {
+        if (!insert && !run && k < int(digits.size())) {
             digits[size_t(k)] = {key, true};
         } else {
-            if (int(digits.size()) >= IntegerRoom()) return false;
+            if (int(digits.size()) >= IntegerRoom()) return refuse();
             digits.insert(digits.begin() + k, Digit{key, true});
         }
         ++k;
@@ -641,6 +692,7 @@ bool TPictureNumeric::TypeAt(char key, int& pos, bool insert) {
         for (TMask* c : DecimalCells())
             if (c->IsBlank()) c->ch = '0';
     m_empty = false;
+    if (run) m_runPos = pos;
     return true;
 }
 
@@ -656,6 +708,8 @@ void TPictureNumeric::EraseRange(int start, int end, int& pos) {
         // is typed next is a new number.
         Empty();
         GetHomePos(pos);
+        m_runPos = pos;
+        m_runNegative = false;
         return;
     }
     const int sign = SignPosition();
@@ -680,6 +734,8 @@ void TPictureNumeric::EraseRange(int start, int end, int& pos) {
     if (!anyDigit) {
         Empty();
         GetHomePos(pos);
+        m_runPos = pos;
+        m_runNegative = false;
         return;
     }
     if (sign >= 0 && (sign >= m_length ? end > m_length : sign >= start && sign < end)) m_negative = false;
@@ -692,6 +748,10 @@ void TPictureNumeric::EraseRange(int start, int end, int& pos) {
         pos = j < int(decimalCells.size()) ? decimalCells[size_t(j)]->index : m_length;
     else
         pos = IntegerCursor(k, int(digits.size()));
+    // The keys typed next take the selection's place as keys typed over it do, under the sign
+    // the number kept (the edit text drops the sign of the zero the erasing may leave).
+    m_runPos = pos;
+    m_runNegative = m_negative;
 }
 
 void TPictureNumeric::EraseAt(bool backspace, int& pos) {

@@ -350,6 +350,8 @@ void TPictureString::EraseRange(int start, int end, int& pos) {
     if (!m_leftFlag) {
         for (int k = 0; k < n; ++k) m_cells[start]->DeleteChar();
         pos = start;
+        // The keys typed next take the selection's place as keys typed over it do.
+        m_runPos = start;
         return;
     }
     // Right-to-left: the text before the selection closes up towards the right edge.

@@ -431,10 +431,10 @@ void t4JSInputText::keyPressEvent(QKeyEvent* event) {
                            key != Qt::Key_Enter;
     if (hasSelectedText() && editable && !(mods & Qt::AltModifier) &&
         (printable || key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
-        // The selection goes as in any editor (an array's line too); a key typed over it takes its
-        // place and starts the keys that go on in its place.
+        // The selection goes as in any editor (an array's line too); a key typed over it, or the
+        // keys typed once BackSpace or Delete took it, take its place and go on in its place.
         QLineEdit::keyPressEvent(event);
-        if (printable) m_runAt = cursorPosition();
+        m_runAt = cursorPosition();
         return;
     }
     if (hasSelectedText() || event->text().isEmpty()) {

@@ -9,6 +9,7 @@
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPalette>
@@ -335,6 +336,18 @@ void TGridContainer::setColumns(int count) {
         setTitle(it->first, it->second);
         it = m_pendingTitles.erase(it);
     }
+}
+
+bool TGridContainer::focusNextPrevChild(bool next) {
+    // Tab and Backtab out of a cell's control (they reach the table as the control's ancestor) that
+    // land on the table itself go on to the next control: stopping on the table looked as if the
+    // focus had stayed in the cell (the table shows the same cell current), and with no other
+    // control taking the focus the value the control left with waited for the next exchange.
+    QWidget* from = QApplication::focusWidget();
+    const bool fromCell = from && from != this && isAncestorOf(from);
+    const bool moved = QTableWidget::focusNextPrevChild(next);
+    if (fromCell && moved && hasFocus()) return QAbstractScrollArea::focusNextPrevChild(next);
+    return moved;
 }
 
 void TGridContainer::keyPressEvent(QKeyEvent* e) {

@@ -73,6 +73,7 @@ public slots:
     void onCellChanged(int row, int column, int previousRow, int previousColumn);
 
 protected:
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

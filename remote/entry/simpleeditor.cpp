@@ -7,6 +7,7 @@
 #include "remote/utils/guiutils.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -14,7 +15,19 @@
 
 // ---- the editor ----
 
-TSimpleEditor::TSimpleEditor(TValue* value, QWidget* parent) : QTextEdit(parent), m_value(value) {}
+TSimpleEditor::TSimpleEditor(TValue* value, QWidget* parent) : QTextEdit(parent), m_value(value) {
+    // As in the memo: Tab and Backtab move the focus (the value is sent as the editor is left),
+    // Ctrl+Tab types a tab character.
+    setTabChangesFocus(true);
+}
+
+void TSimpleEditor::keyPressEvent(QKeyEvent* e) {
+    if (e->modifiers() == Qt::ControlModifier && e->key() == Qt::Key_Tab) {
+        if (!isReadOnly()) textCursor().insertText(QStringLiteral("\t"));
+        return;
+    }
+    QTextEdit::keyPressEvent(e);
+}
 
 void TSimpleEditor::syncValue() {
     storeCrLfText(this, m_value);
@@ -104,6 +117,14 @@ void TSimpleEditor::goToLine(int line) {
     moveCursorToLine(this, line);
 }
 
+qreal TSimpleEditor::pointSize(const QFont& font) const {
+    // A font sized in pixels (the application's, a loaded text's) has no point size of its own: it
+    // is the pixel size at the editor's vertical resolution.
+    if (font.pointSizeF() > 0) return font.pointSizeF();
+    const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    return font.pixelSize() > 0 ? font.pixelSize() * 72.0 / dpi : 0;
+}
+
 QStringList TSimpleEditor::status() const {
     // What the cursor's format leaves unset comes from the document's font.
     const QTextCharFormat format = currentCharFormat();
@@ -113,7 +134,7 @@ QStringList TSimpleEditor::status() const {
             font.italic() ? yes : QString(),
             font.underline() ? yes : QString(),
             QString::number(TObjectHook::colorToProtocolColor(textColor())),
-            QString::number(qRound(font.pointSizeF())),
+            QString::number(qRound(pointSize(font))),
             font.family()};
 }
 

@@ -41,14 +41,18 @@ public:
     bool setParagraphAlignment(int code);
     // -1: to the end; otherwise to the start and, for n > 0, to the start of line n.
     void goToLine(int line);
-    // Bold, italic, underline ("T" or empty), colour (server colour value), point size, family.
+    // Bold, italic, underline ("T" or empty), colour (server colour value), point size (rounded,
+    // also for a font sized in pixels), family.
     QStringList status() const;
+    // The font's size in points; one sized in pixels is converted at the editor's resolution.
+    qreal pointSize(const QFont& font) const;
 
 signals:
     void onNeedUpdateServerValue();
     void onFocusChanged(zrboolean in, TFocusEventReason reason);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

@@ -456,7 +456,11 @@ void TCustomGet::keyPressEvent(QKeyEvent* e) {
         default: break;
         }
         const QString t = e->text();
-        const QByteArray bytes = eightBit(t);
+        QByteArray bytes = eightBit(t);
+        // The keypad's decimal key is the decimal key whatever the keyboard's layout gives it: the
+        // main keyboard's key of the thousands separator shown is that separator.
+        if ((e->modifiers() & Qt::KeypadModifier) && m_sys.Type() == 'N' && (bytes == "." || bytes == ","))
+            bytes = QByteArray(1, m_sys.GetDecimalPoint());
         const bool euro = key == 0 && bytes == QByteArray("\x80", 1);
         if (euro || (!t.isEmpty() && t.at(0).isPrint() && !bytes.isEmpty())) {
             if (mods & (Qt::ControlModifier | Qt::AltModifier)) return;
@@ -607,7 +611,26 @@ void TCustomGet::paste() {
     } else if (type == 'C') {
         t.replace('\r', ' ').replace('\n', ' ');
     }
-    insertText(t);
+    if (type == 'L' || t.isEmpty()) {
+        insertText(t);
+    } else {
+        // A text that does not fit the picture is refused whole, with the bell: typed key by key it
+        // stored what was left of it (the first six digits of ten, a year cut to its century).
+        setModified(true);
+        const bool selected = hasSelectedText();
+        const int start = selected ? selectionStart() : cursorPosition();
+        const int end = selected ? selectionEnd() : start;
+        int pos = start;
+        const bool fits = m_sys.Paste(t.constData(), start, end, pos, insertMode());
+        refreshText(false);
+        if (!fits) {
+            QApplication::beep();
+        } else {
+            if (isZud12() && !isVisible()) m_restorePos = pos;
+            if (pos == maxLength() && m_sys.IsFull() && !QAccessible::isActive()) focusNextPrevChild(true);
+            else setCursorPosition(pos);
+        }
+    }
     m_focus &= ~PasteRunning;
 }
 

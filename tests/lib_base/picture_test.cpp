@@ -439,6 +439,7 @@ struct EditField {
     const char* value;  // 'C' the text, 'N' the number, 'D' yyyy-mm-dd, 'L' T or F
     const char* format = "dd/mm/yy";
     bool century = true;
+    int epoch = 0;  // the session's epoch year (0: the picture's own pivot)
 };
 
 const EditField kEditFields[] = {
@@ -468,6 +469,10 @@ const EditField kEditFields[] = {
     {"year first", 'D', "", "2024-03-15", "yy/mm/dd"},
     {"short year first", 'D', "", "2024-03-15", "yy/mm/dd", false},
     {"dotted date", 'D', "", "2024-03-15", "dd.mm.yyyy"},
+    {"US amount", 'N', "999,999.99", "1234.5"},
+    {"short date, epoch 1900", 'D', "", "2024-01-01", "dd/mm/yy", false, 1900},
+    {"short date, epoch 1950", 'D', "", "1949-01-01", "dd/mm/yy", false, 1950},
+    {"short date, epoch 2000", 'D', "", "1999-01-01", "dd/mm/yy", false, 2000},
 };
 
 enum class Modes { Both, Insert, Overwrite };
@@ -492,8 +497,12 @@ const EditRow kEditRows[] = {
     {"name", "[MARIA] JOSE", "{bs}", " JOSE", " JOSE"},
     {"name", "[MARIA] JOSE", "{del}", " JOSE", " JOSE"},
     {"name", "MARIA [JOSE]", "{del}", "MARIA", "MARIA"},
-    {"name", "[MARIA] JOSE", "{bs}ana", "ANA JOSE", "ANA JOSE", kIns},
-    {"name", "[MARIA] JOSE", "{bs}ana", "ANASE", "ANASE", kOver},
+    // ... erasing the selection and then typing gives what typing over it gives
+    {"name", "[MARIA] JOSE", "{bs}ana", "ANA JOSE", "ANA JOSE"},
+    {"name", "[MARIA] JOSE", "{del}ana", "ANA JOSE", "ANA JOSE"},
+    {"name", "MARIA [JOSE]", "{del}pedro", "MARIA PEDRO", "MARIA PEDRO"},
+    {"name", "MAR[IA JO]SE", "{bs}x", "MARXSE", "MARXSE"},
+    {"name", "[MARIA] JOSE", "{bs}ana{bs}", "AN JOSE", "AN JOSE"},
     {"name", "[MARIA] JOSE", "{paste:ana}", "ANA JOSE", "ANA JOSE"},
     {"name", "[MARIA JOSE          ]", "ana", "ANA", "ANA"},
     {"name", "MARIA| JOSE", "x", "MARIAX JOSE", "MARIAX JOSE", kIns},
@@ -510,6 +519,7 @@ const EditRow kEditRows[] = {
     {"full text", "abc[def]ghij", "xyz", "abcxyzghij", "abcxyzghij"},
     {"full text", "abc[def]ghij", "uvwxy", "abcuvwghij", "abcuvwghij"},
     {"full text", "abcdefghi[j]", "{bs}x", "abcdefghix", "abcdefghix"},
+    {"full text", "abc[def]ghij", "{del}xyz", "abcxyzghij", "abcxyzghij"},
     // letters, then digits: two parts, edited in place
     {"codes", "ab[c1]23", "x", "abx 23", "abx 23"},
     {"codes", "ab[c1]23", "7", "abc123", "abc123"},
@@ -525,6 +535,7 @@ const EditRow kEditRows[] = {
     {"phone", "(555) 123-456|7", "{bs}", "(555) 123-457", "555123457"},
     {"phone", "(555) 123-|4567", "{bs}", "(555) 124-567", "555124567"},
     {"phone", "[(555) 123-4567]", "{del}0", "(0  )    -", "0"},
+    {"phone", "(555) [123]-4567", "{bs}987", "(555) 987-4567", "5559874567"},
     {"phone with literals", "(555) [123]-4567", "987", "(555) 987-4567", "(555) 987-4567"},
     {"digits and a literal", "[12]/34", "5", "5 /34", "5 /34"},
     {"digits and a literal", "1[2/3]4", "{del}", "1 / 4", "1 / 4"},
@@ -537,6 +548,7 @@ const EditRow kEditRows[] = {
     {"right to left", "  abcd|", "{bs}", "   abc", "   abc"},
     {"right to left", "  [abcd]", "{del}", "", ""},
     {"right to left", "[  abcd]", "xy", "    xy", "    xy"},
+    {"right to left", "  a[bc]d", "{del}x", "   axd", "   axd"},
     {"scroll", "ab[cd]efgh", "x", "abxefgh", "abxefgh"},
     {"scroll", "abcdefg[h]", "ij", "abcdefgi", "abcdefgi"},
     // yes/no
@@ -544,9 +556,35 @@ const EditRow kEditRows[] = {
     {"yes/no", "|Y", "N", "N", "F"},
     {"yes/no", "[Y]", "{del}", " ", "F"},
     {"yes/no", "[Y]", "{bs}N", "N", "F"},
-    // numbers: typing over any selection is a new number, entered as on the calculator
-    {"amount", "  1.[234],50", "98765,43", " 98.765,43", "98765.43"},
-    {"amount", "  1.234,[50]", "7", "      7,00", "7.00"},
+    // numbers: typing over the whole number is a new number, entered as on the calculator; over
+    // part of it, the keys take the selected digits' place
+    {"amount", "[  1.234,50]", "98765,43", " 98.765,43", "98765.43"},
+    {"amount", "[  1.234,50]", "7", "      7,00", "7.00"},
+    {"amount", "  1.[234],50", "98", "    198,50", "198.50"},
+    {"amount", "  1.[234],50", "567", "  1.567,50", "1567.50"},
+    {"amount", "  1.234,[50]", "7", "  1.234,70", "1234.70"},
+    {"amount", "  1.234,[50]", "75", "  1.234,75", "1234.75"},
+    {"amount", "  1.234,[50]", "753", "  1.234,75", "1234.75"},
+    {"amount", "  1.234,[5]0", "7", "  1.234,70", "1234.70"},
+    {"amount", "  1.234,5[0]", "9", "  1.234,59", "1234.59"},
+    {"amount", "  1.2[34],50", "9", "    129,50", "129.50"},
+    {"amount", "  [1.234],50", "8", "      8,50", "8.50"},
+    {"small amount", "      [9],87", "5", "      5,87", "5.87"},
+    // ... as they do after Delete or BackSpace over the same selection
+    {"amount", "  1.234,[50]", "{del}75", "  1.234,75", "1234.75"},
+    {"amount", "  1.[234],50", "{bs}567", "  1.567,50", "1567.50"},
+    {"amount", "  1.234,[5]0", "{bs}7", "  1.234,70", "1234.70"},
+    // ... the thousands separator typed as the field shows it changes nothing, the decimal key
+    // jumps to the decimals
+    {"amount", "[  1.234,50]", "1.234,50", "  1.234,50", "1234.50"},
+    {"amount", "[  1.234,50]", "98.765,43", " 98.765,43", "98765.43"},
+    {"amount", "[  1.234,50]", "1.234", "  1.234,00", "1234.00"},
+    {"amount", "[  1.234,50]", "123.456,78", "123.456,78", "123456.78"},
+    {"amount", "  1.234|,50", ".", "  1.234,50", "1234.50"},
+    {"US amount", "[  1,234.50]", "1,234.50", "  1,234.50", "1234.50"},
+    {"US amount", "[  1,234.50]", "98,765.43", " 98,765.43", "98765.43"},
+    {"US amount", "[  1,234.50]", "12.5", "     12.50", "12.50"},
+    {"whole thousands", "[  1.000]", "12.345", " 12.345", "12345.00"},
     {"amount", "  1.[234],50", "x", "  1.234,50", "1234.50"},
     {"amount", "  1.[234],50", "{paste:98.765,43}", " 98.765,43", "98765.43"},
     {"amount", "[  1.234,50]", "{bs}98765,43", " 98.765,43", "98765.43"},
@@ -572,9 +610,10 @@ const EditRow kEditRows[] = {
     {"small amount", "      9|,87", "1234,5", " 91.234,57", "91234.57"},
     {"small amount", "|      9,87", "1234,5", " 12.349,57", "12349.57", kIns},
     {"small amount", "|      9,87", "1234,5", "  1.234,57", "1234.57", kOver},
-    {"negative", "    -[12].50", "5", "      5.00", "5.00"},
-    {"negative", "    -12.[50]", "7", "      7.00", "7.00"},
-    {"negative", "    -[12].50", "-5", "     -5.00", "-5.00"},
+    {"negative", "    -[12].50", "5", "     -5.50", "-5.50"},
+    {"negative", "    -12.[50]", "7", "    -12.70", "-12.70"},
+    {"negative", "[    -12.50]", "5", "      5.00", "5.00"},
+    {"negative", "[    -12.50]", "-5", "     -5.00", "-5.00"},
     {"negative", "    -1|2.50", "{bs}", "     -2.50", "-2.50"},
     {"negative", "    |-12.50", "{del}", "     12.50", "12.50"},
     {"negative", "    -|12.50", "{bs}", "     12.50", "12.50"},
@@ -591,13 +630,27 @@ const EditRow kEditRows[] = {
     {"credit", "  [5].00 CR", "3", "  3.00 CR", "3.00"},
     {"brackets", "|( 5.00)", "{del}", "  5.00", "5.00"},
     {"brackets", "( [5].00)", "7", "  7.00", "7.00"},
-    {"whole thousands", "  1.[000]", "5", "      5", "5.00"},
+    {"negative", "    -1[2].50", "7", "    -17.50", "-17.50"},
+    {"whole thousands", "  1.[000]", "5", "     15", "15.00"},
     {"whole thousands", "  1.000|", "5", " 10.005", "10005.00"},
     {"whole thousands", "  1.0|00", "{bs}", "    100", "100.00"},
     {"whole", "   7|", "12", " 712", "712.00"},
     {"whole", "   |7", "{del}", "   0", "0.00"},
     {"whole", "[   7]", "12345", "1234", "1234.00"},
-    {"R amount", " 1[2].50", "9", "  9.00", "9.00"},
+    {"R amount", " 1[2].50", "9", " 19.50", "19.50"},
+    // a paste that does not fit the picture changes nothing
+    {"amount", "[  1.234,50]", "{nofit:1234567890}", "  1.234,50", "1234.50"},
+    {"amount", "  1.[234],50", "{nofit:12a}", "  1.234,50", "1234.50"},
+    {"amount", "[  1.234,50]", "{paste:-1.234,5}", " -1.234,50", "-1234.50"},
+    {"whole", "[   7]", "{nofit:12345}", "   7", "7.00"},
+    {"whole", "[   7]", "{nofit:12.5}", "   7", "7.00"},
+    {"name", "MARIA JOSE|", "{nofit: DA SILVA COSTA}", "MARIA JOSE", "MARIA JOSE"},
+    {"name", "MARIA JOSE|", "{paste: DA SILVA}", "MARIA JOSE DA SILVA", "MARIA JOSE DA SILVA"},
+    {"phone", "[(555) 123-4567]", "{paste:(011) 555-1234}", "(011) 555-1234", "0115551234"},
+    {"phone", "[(555) 123-4567]", "{nofit:(011) 555-12345}", "(555) 123-4567", "5551234567"},
+    {"date", "[01/01/2024]", "{paste:31/12/2025}", "31/12/2025", "2025-12-31"},
+    {"date", "01/[01]/2024", "{nofit:1x}", "01/01/2024", "2024-01-01"},
+    {"short date", "[01/01/24]", "{nofit:31/12/2025}", "01/01/24", "2024-01-01"},
     // dates: the selected digits are emptied in place; typing fills them, never moving a digit
     // from one part of the date into another
     {"date", "01/[01]/2024", "12", "01/12/2024", "2024-12-01"},
@@ -628,6 +681,19 @@ const EditRow kEditRows[] = {
     {"year first", "2024/03/[15]", "{bs}01", "2024/03/01", "2024-03-01"},
     {"short year first", "24/[03]/15", "06", "24/06/15", "2024-06-15"},
     {"dotted date", "15.[03].2024", "12", "15.12.2024", "2024-12-15"},
+    // a two-digit year nobody typed keeps its century; a year typed is read by the epoch
+    {"short date, epoch 1900", "01/[01]/24", "12", "01/12/24", "2024-12-01"},
+    {"short date, epoch 1900", "[01]/01/24", "{del}15", "15/01/24", "2024-01-15"},
+    {"short date, epoch 1900", "[01/01]/24", "3112", "31/12/24", "2024-12-31"},
+    {"short date, epoch 1900", "01/01/[24]", "25", "01/01/25", "1925-01-01"},
+    {"short date, epoch 1900", "01/01/[24]", "24", "01/01/24", "1924-01-01"},
+    {"short date, epoch 1900", "[01/01/24]", "010224", "01/02/24", "1924-02-01"},
+    {"short date, epoch 1950", "01/[01]/49", "12", "01/12/49", "1949-12-01"},
+    {"short date, epoch 1950", "01/01/[49]", "25", "01/01/25", "2025-01-01"},
+    {"short date, epoch 1950", "01/01/[49]", "51", "01/01/51", "1951-01-01"},
+    {"short date, epoch 2000", "01/[01]/99", "12", "01/12/99", "1999-12-01"},
+    {"short date, epoch 2000", "01/01/[99]", "25", "01/01/25", "2025-01-01"},
+    {"short date, epoch 2000", "01/01/[99]", "99", "01/01/99", "2099-01-01"},
 };
 
 const EditField& editField(const char* id) {
@@ -659,7 +725,7 @@ struct EditHarness {
         } else if (f.type == 'C') {
             std::strcpy(text, f.value);
         }
-        get.SetDateFormat(f.format, 0, f.century);
+        get.SetDateFormat(f.format, f.epoch, f.century);
         get.SetVar(value, f.type);
         get.SetPicture(f.picture);
         if (f.type == 'L') get.Picture()->LoadText(f.value[0] == 'T' ? "Y" : "N", 1);  // the field converts its logical value
@@ -700,11 +766,14 @@ struct EditHarness {
     // The keys from the selection [start, end) (the cursor at start when empty), as the field types
     // them: a key refused over a selection keeps it; a paste into a number replaces the whole number
     // with the text, its thousands separators taken out.
+    // The keys refused (a paste that does not fit counts as one).
+    int refused = 0;
     void keys(const char* keys, int start, int end, bool insert) {
         int pos = start;
         bool selected = start < end;
         auto type = [&](char c) {
             if (get.TypeKey(c, selected ? start : pos, selected ? end : pos, pos, insert)) selected = false;
+            else ++refused;
             shown();  // the field shows the edit text after every key
         };
         for (const char* k = keys; *k;) {
@@ -719,7 +788,8 @@ struct EditHarness {
                 get.EraseKey(op == "bs", selected ? start : pos, selected ? end : pos, pos);
                 selected = false;
                 shown();
-            } else if (op.rfind("paste:", 0) == 0) {
+            } else if (op.rfind("paste:", 0) == 0 || op.rfind("nofit:", 0) == 0) {
+                // {paste:text} must fit the picture, {nofit:text} must be refused whole
                 std::string t = op.substr(6);
                 if (f.type == 'N') {
                     const char thousands = get.GetDecimalPoint() == '.' ? ',' : '.';
@@ -729,7 +799,11 @@ struct EditHarness {
                     end = int(shown().size());
                     selected = true;
                 }
-                for (char c : t) type(c);
+                const bool fits = get.Paste(t.c_str(), selected ? start : pos, selected ? end : pos, pos, insert);
+                if (fits) selected = false;
+                else ++refused;
+                shown();
+                EXPECT_EQ(fits, op[0] == 'p') << "paste of \"" << t << "\"";
             } else {
                 ADD_FAILURE() << "unknown key " << op;
             }
@@ -753,9 +827,12 @@ Marked unmark(const char* before) {
     return m;
 }
 
-// The value a person reads in the text a field shows: what is shown must be what is sent.
-std::string readShown(const EditField& f, const std::string& shown) {
-    return shownvalue::read(f.type, f.picture, shown, f.format, f.century);
+// The value a person reads in the text a field shows: what is shown must be what is sent. A
+// two-digit year does not show its century: it is read in the century of the value held.
+std::string readShown(const EditField& f, const std::string& shown, const std::string& held) {
+    int pivot = f.epoch ? f.epoch : 1950;
+    if (f.type == 'D' && !f.century && held.size() >= 4 && held != "empty") pivot = std::atoi(held.substr(0, 4).c_str()) / 100 * 100;
+    return shownvalue::read(f.type, f.picture, shown, f.format, f.century, pivot);
 }
 
 // The rows in the modes they hold in: (row, insert mode).
@@ -781,7 +858,7 @@ TEST_P(EditingPartOfAValue, GivesWhatAPersonExpects) {
     const std::string shown = h.shown();
     EXPECT_EQ(f.type == 'C' ? rtrim(shown) : shown, row.shown);
     EXPECT_EQ(h.value(), row.value);
-    EXPECT_EQ(readShown(f, shown), h.value()) << "shown \"" << shown << "\"";
+    EXPECT_EQ(readShown(f, shown, h.value()), h.value()) << "shown \"" << shown << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EditingPartOfAValue, ::testing::ValuesIn(editCases()), [](const auto& info) {
@@ -812,6 +889,8 @@ TEST(EditingPartOfAValue, EverySelectionOfEveryField) {
         {"whole", "7", "x", false},         {"R amount", "7", "x", false},        {"date", "7", "x", true},
         {"short date", "7", "x", true},     {"US date", "7", "x", true},          {"short US date", "7", "x", true},
         {"year first", "7", "x", true},     {"short year first", "7", "x", true}, {"dotted date", "7", "x", true},
+        {"US amount", "7", "x", false},     {"short date, epoch 1900", "7", "x", true},
+        {"short date, epoch 1950", "7", "x", true}, {"short date, epoch 2000", "7", "x", true},
     };
     ASSERT_EQ(std::size(samples), std::size(kEditFields));
     int runs = 0;
@@ -829,6 +908,7 @@ TEST(EditingPartOfAValue, EverySelectionOfEveryField) {
                     EditHarness before(f);
                     const std::string original = before.shown(), originalValue = before.value();
                     std::string results[std::size(edits)][2];
+                    bool refusedFirst[std::size(edits)] = {};
                     for (size_t e = 0; e < std::size(edits); ++e) {
                         EditHarness h(f);
                         h.keys(edits[e].c_str(), start, end, insert);
@@ -836,12 +916,21 @@ TEST(EditingPartOfAValue, EverySelectionOfEveryField) {
                         results[e][0] = shown;
                         results[e][1] = h.value();
                         ++runs;
-                        EXPECT_EQ(readShown(f, shown), results[e][1]) << edits[e] << " shows \"" << shown << "\"";
+                        refusedFirst[e] = h.refused > 0 && (edits[e][0] != '{');
+                        EXPECT_EQ(readShown(f, shown, results[e][1]), results[e][1]) << edits[e] << " shows \"" << shown << "\"";
                     }
                     if (start == end) continue;
                     // Delete and BackSpace over a selection do the same thing.
                     EXPECT_EQ(results[2][0], results[3][0]);
                     EXPECT_EQ(results[2][1], results[3][1]);
+                    // Erasing the selection and then typing gives what typing over it gives (unless
+                    // the selection refused the key and stayed).
+                    if (!refusedFirst[0]) {
+                        EXPECT_EQ(results[4][0], results[0][0]) << "BackSpace, then " << s.key;
+                        EXPECT_EQ(results[4][1], results[0][1]) << "BackSpace, then " << s.key;
+                        EXPECT_EQ(results[5][0], results[1][0]) << "Delete, then " << typed;
+                        EXPECT_EQ(results[5][1], results[1][1]) << "Delete, then " << typed;
+                    }
                     if (s.positional) {
                         const std::string& erased = results[3][0];
                         for (int i = 0; i < length; ++i)

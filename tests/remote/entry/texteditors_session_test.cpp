@@ -233,8 +233,12 @@ TEST(TextEditorsSession, SimpleEditorAndColourPickerAnswerTheServer) {
     const std::string html = t.fields(answers[0], "String").at(0).bytes;
     EXPECT_EQ(QString::fromLatin1(html.c_str()), editor->toHtml());
     EXPECT_NE(html.find("linha dois"), std::string::npos);
-    const std::string family = editor->document()->defaultFont().family().toStdString();
-    const std::string size = std::to_string(qRound(editor->document()->defaultFont().pointSizeF()));
+    const QFont font = editor->document()->defaultFont();
+    const std::string family = font.family().toStdString();
+    // The loaded text's size in points, rounded (the application's font is sized in pixels).
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / editor->logicalDpiY();
+    ASSERT_GT(points, 0);
+    const std::string size = std::to_string(qRound(points));
     EXPECT_EQ(t.fields(answers[1], "StringArray").at(0).items,
               (std::vector<std::string>{"", "", "", "0", size, family}));
     const int colourIni = t.find(ts::kReturn, kPicker);

@@ -425,6 +425,14 @@ TEST(SimpleEditor, TogglesFamilySizeColourAndTheStatusAnswer) {
     h.send<MESSAGE_ZR_SE_TEXTFORMAT>([](auto& m) { m.format = 2; });
     h.send<MESSAGE_ZR_SE_LOAD>([](auto& m) { m.text = "texto"; });
     EXPECT_EQ(status(h), (QStringList{"", "", "", "0", "10", "DejaVu Sans"}));
+    // a text whose font is sized in pixels (as the application's is) answers its size in points
+    QFont pixels(QStringLiteral("DejaVu Sans"));
+    pixels.setPixelSize(qRound(10 * e->logicalDpiY() / 72.0));
+    e->document()->setDefaultFont(pixels);
+    h.send<MESSAGE_ZR_SE_LOAD>([](auto& m) { m.text = "texto"; });
+    EXPECT_EQ(status(h).at(4), QStringLiteral("10"));
+    e->document()->setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    h.send<MESSAGE_ZR_SE_LOAD>([](auto& m) { m.text = "texto"; });
     e->selectAll();
     h.send<MESSAGE_ZR_SE_TEXTBOLD>();
     EXPECT_EQ(e->fontWeight(), QFont::Bold);

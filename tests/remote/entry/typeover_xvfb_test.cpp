@@ -16,6 +16,7 @@
 #include "remote/entry/gethook.h"
 #include "remote/entry/gridhook.h"
 #include "remote/entry/registration.h"
+#include "remote/entry/simpleeditor.h"
 #include "remote/entry/tbrowse.h"
 #include "remote/entry/tget.h"
 #include "tests/server/browsepages.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -227,7 +229,7 @@ const Row kRows[] = {
     {"amount, BackSpace then an amount", "@E 999,999.99", v::N(1234.5), Way::Click, "{BackSpace}98765,43",
      v::N(98765.43)},
     {"amount, BackSpace then digits", "@E 999,999.99", v::N(1234.5), Way::Click, "{BackSpace}123", v::N(123)},
-    {"amount, a group double-clicked", "@E 999,999.99", v::N(1234.5), Way::Gesture, "98765,43", v::N(98765.43), true,
+    {"amount, a group double-clicked", "@E 999,999.99", v::N(1234.5), Way::Gesture, "98765,43", v::N(198765.43), true,
      doubleClick(5)},
     {"amount, a second click at the point", "@E 999,999.99", v::N(9.87), Way::Tab, "1234,5", v::N(91234.57), true,
      placeCursor(7)},
@@ -251,6 +253,43 @@ const Row kRows[] = {
      v::D(serial(2024, 12, 1)), true, doubleClick(3)},
     {"browse editor, BackSpace then an amount", "@E 999,999.99", v::N(1234.5), Way::Browse, "{BackSpace}98765,43",
      v::N(98765.43), true, {}, "5"},
+    // the thousands separator typed as the field shows it (the keys after it stay in the field)
+    {"amount, the thousands separator typed", "999,999.99", v::N(1234.5), Way::Click, "1,234.50", v::N(1234.5)},
+    {"amount, the thousands point typed", "@E 999,999.99", v::N(1234.5), Way::Click, "1.234,50", v::N(1234.5)},
+    {"amount, a larger amount with its thousands point, Tab", "@E 999,999.99", v::N(1234.5), Way::Tab, "98.765,43",
+     v::N(98765.43)},
+    {"amount, thousands only", "@E 999,999.99", v::N(1234.5), Way::Click, "1.234", v::N(1234)},
+    {"amount, the keypad's decimal key", "@E 999,999.99", v::N(1234.5), Way::Click, "98{KP_Decimal}5", v::N(98.5)},
+    {"browse editor, the thousands point typed", "@E 999,999.99", v::N(1234.5), Way::Browse, "1.234,50", v::N(1234.5)},
+    {"grid cell, the thousands point typed", "@E 999,999.99", v::N(1234.5), Way::GridCell, "1.234,50", v::N(1234.5)},
+    // erasing a selection, then typing, as typing over it
+    {"name, a word double-clicked, BackSpace, typed", "@! XXXXXXXXXXXXXXXXXXXX", v::C("MARIA JOSE"), Way::Gesture,
+     "{BackSpace}ana", v::C("ANA JOSE            "), true, doubleClick(2)},
+    {"name, Shift and the arrows, Delete, typed", "@! XXXXXXXXXXXXXXXXXXXX", v::C("MARIA JOSE"), Way::Click,
+     "{Home}{shift+Right}{shift+Right}{shift+Right}{shift+Right}{shift+Right}{Delete}ana", v::C("ANA JOSE            ")},
+    {"name, a word double-clicked, Ctrl+X, typed", "@! XXXXXXXXXXXXXXXXXXXX", v::C("MARIA JOSE"), Way::Gesture,
+     "{ctrl+x}ana", v::C("ANA JOSE            "), true, doubleClick(2)},
+    {"grid cell, a word double-clicked, BackSpace, typed", "@! XXXXXXXXXXXXXXXXXXXX", v::C("MARIA JOSE"),
+     Way::GridCell, "{BackSpace}ana", v::C("ANA JOSE            "), true, doubleClick(2)},
+    {"browse editor, a word double-clicked, BackSpace, typed", "@! XXXXXXXXXXXXXXXXXXXX", v::C(""), Way::Browse,
+     "{BackSpace}joao", v::C("JOAO SILVA          "), true, doubleClick(2), "pedro silva"},
+    // part of an amount typed over, the rest kept
+    {"amount, the cents double-clicked", "@E 999,999.99", v::N(1234.5), Way::Gesture, "75", v::N(1234.75), true,
+     doubleClick(8)},
+    {"amount, the cents double-clicked, Delete, typed", "@E 999,999.99", v::N(1234.5), Way::Gesture, "{Delete}75",
+     v::N(1234.75), true, doubleClick(8)},
+    {"amount, a group double-clicked, 567", "@E 999,999.99", v::N(1234.5), Way::Gesture, "567", v::N(1567.5), true,
+     doubleClick(5)},
+    // a two-digit year not typed keeps its century; one typed follows the epoch (1900)
+    {"date, century off, the month double-clicked", "", v::D(serial(2024, 1, 1)), Way::Gesture, "12",
+     v::D(serial(2024, 12, 1)), false, doubleClick(3)},
+    {"date, century off, the year double-clicked", "", v::D(serial(2024, 1, 1)), Way::Gesture, "25",
+     v::D(serial(1925, 1, 1)), false, doubleClick(6)},
+    {"grid cell, century off, the day double-clicked", "", v::D(serial(2024, 1, 1)), Way::GridCell, "15",
+     v::D(serial(2024, 1, 15)), false, doubleClick(0)},
+    // a paste that does not fit changes nothing
+    {"amount, a number too long pasted", "@E 999,999.99", v::N(1234.5), Way::Click, "{ctrl+v}", v::N(1234.5), true, {},
+     "", "1234567890"},
 };
 constexpr int kRowCount = int(std::size(kRows));
 
@@ -261,10 +300,13 @@ constexpr uint16_t kHasSrvClick = 0x0085, kClick = 0x8021, kCreateGridContainer 
 
 uint16_t fieldId(int row) { return uint16_t(kFirstField + row); }
 
-// Where a row's field stands on the form (four columns); browse editors go beside the browse.
+// Where a row's field stands on the form (five columns); below them the neutral field, the focus
+// button, the browse (its editors beside it) and the grid.
+constexpr int kColumns = 5;
+constexpr int kBelowFields = 20 + 30 * ((kRowCount + kColumns - 1) / kColumns);
 QRect placeOf(int row) {
-    if (kRows[row].way == Way::Browse) return QRect(560, 420 + 34 * (row % 4), 200, 24);
-    return QRect(10 + 205 * (row % 4), 10 + 30 * (row / 4), 200, 24);
+    if (kRows[row].way == Way::Browse) return QRect(560, kBelowFields + 40 + 34 * (row % 4), 200, 24);
+    return QRect(10 + 170 * (row % kColumns), 10 + 30 * (row / kColumns), 165, 24);
 }
 
 int gridRows() {
@@ -298,17 +340,17 @@ std::vector<ts::Message> formMessages(b::Pager& pager) {
     }
     // a field the test clicks to take the focus away from the next row's field
     controls.push_back(formsession::placed(kCreateGet, kNeutral, formsession::kForm, formsession::kForm,
-                                           QRect(560, 380, 200, 24),
+                                           QRect(560, kBelowFields, 200, 24),
                                            {{kNeutral, kSetPicture, {String("XXXXXXXX")}},
                                             {kNeutral, formsession::kUpdateClientValue, {Value(v::C("neutro  "))}}}));
     controls.push_back(formsession::placed(kCreatePushButton, kFocusButton, formsession::kForm, formsession::kForm,
-                                           QRect(10, 380, 120, 28),
+                                           QRect(10, kBelowFields, 120, 28),
                                            {{kFocusButton, formsession::kSetText, {String("Focar")}},
                                             {kFocusButton, kHasSrvClick, {Boolean(true)}}}));
     std::vector<ts::Message> browse{{1, b::kCreateGetDados, {HandleC(kBrowse), HandleC(formsession::kForm)}},
                                     {kBrowse, formsession::kSetParentWindow, {HandleC(formsession::kForm)}},
                                     {kBrowse, formsession::kSetBounds,
-                                     {Boolean(false), Coords(10), Coords(420), Coords(520), Coords(140)}}};
+                                     {Boolean(false), Coords(10), Coords(kBelowFields + 40), Coords(520), Coords(140)}}};
     for (auto& s : pager.setup()) browse.push_back(s);
     for (auto& s : pager.page(4)) browse.push_back(s);
     browse.push_back({kBrowse, formsession::kShow, {}});
@@ -317,7 +359,7 @@ std::vector<ts::Message> formMessages(b::Pager& pager) {
     std::vector<ts::Message> grid{{1, kCreateGridContainer, {HandleC(kGrid), HandleC(formsession::kForm)}},
                                   {kGrid, formsession::kSetParentWindow, {HandleC(formsession::kForm)}},
                                   {kGrid, formsession::kSetBounds,
-                                   {Boolean(false), Coords(10), Coords(580), Coords(320), Coords(30 + 30 * gridRows())}},
+                                   {Boolean(false), Coords(10), Coords(kBelowFields + 200), Coords(320), Coords(30 + 30 * gridRows())}},
                                   {kGrid, kSetProperty, {String("SET_ROWCOUNT"), Variant(v::N(gridRows()))}},
                                   {kGrid, kSetProperty, {String("SET_COLCOUNT"), Variant(v::N(1))}},
                                   {kGrid, kSetProperty, {String("SET_COLWIDTH"), Variant(v::C("1;240"))}},
@@ -331,7 +373,7 @@ std::vector<ts::Message> formMessages(b::Pager& pager) {
     std::vector<ts::Message> form = formsession::form(controls);
     // the form's size before it shows
     form.insert(form.begin() + 3, {formsession::kForm, formsession::kSetBounds,
-                                   {Boolean(false), Coords(20), Coords(40), Coords(840), Coords(720)}});
+                                   {Boolean(false), Coords(20), Coords(40), Coords(870), Coords(kBelowFields + 240 + 30 * gridRows())}});
     m.insert(m.end(), form.begin(), form.end());
     return m;
 }
@@ -456,10 +498,20 @@ TEST_F(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
         }
         const std::string selected = keysGoInto(field);
         if (r.clipboard) QGuiApplication::clipboard()->setText(QString::fromUtf8(r.clipboard));
+        // What the other fields show: no key of the row may reach one of them.
+        auto others = [&] {
+            std::vector<std::string> out;
+            for (int j = 0; j < kRowCount; ++j)
+                if (j != i && fieldOf(j)) out.push_back(kRows[j].name + std::string(": ") + fieldOf(j)->text().toStdString());
+            out.push_back("neutral: " + hookOf<TGetHook>(client, kNeutral)->field()->text().toStdString());
+            return out;
+        };
+        const std::vector<std::string> othersBefore = others();
         if (r.way != Way::Browse || *r.first) typeKeys(r.keys);
         pumpUntil([&] { return hook->blockCount() == 0; }, 10s);
         pumpFor(300ms);
         const std::string typed = field->text().toStdString();
+        EXPECT_EQ(others(), othersBefore) << "a key went into another field";
         if (field->hasFocus()) desktop->key("Tab");
         const bool came = pumpUntil([&] { return sentValues(i).size() > before; }, 10s);
         const std::string got = came ? describe(sentValues(i).back()) : "nothing";
@@ -469,8 +521,10 @@ TEST_F(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
         // What the field shows once left is what it sent.
         if (came) {
             const std::string shown = field->text().toStdString();
-            EXPECT_EQ(shownvalue::read(r.shown.type, r.picture, shown, "dd/mm/yy", r.century, 1900),
-                      canonical(r.shown.type, sentValues(i).back()))
+            // A two-digit year does not show its century: it is read in the century sent.
+            const std::string sent = canonical(r.shown.type, sentValues(i).back());
+            const int pivot = !r.century && sent.size() >= 4 && sent != "empty" ? std::atoi(sent.substr(0, 4).c_str()) / 100 * 100 : 1900;
+            EXPECT_EQ(shownvalue::read(r.shown.type, r.picture, shown, "dd/mm/yy", r.century, pivot), sent)
                 << "shown \"" << shown << "\"";
         }
     }
@@ -478,6 +532,105 @@ TEST_F(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
     for (int i = 0; i < kRowCount; ++i) EXPECT_EQ(sentValues(i).size(), 1u) << kRows[i].name;
     EXPECT_EQ(entrysession::sentValues(t, kNeutral).size(), 0u);
     std::printf("values received:\n%s", report.c_str());
+
+    ASSERT_TRUE(formsession::settled(hook));
+    formsession::closeForm(hook, client, server);
+}
+
+// ---- Tab out of a grid's only cell and out of the simple editor ----
+
+// A grid of one cell holding an amount field, a simple editor, and a field after each. The user
+// types into the cell and presses Tab: the focus leaves the cell and the value reaches the server,
+// as in a grid of several cells. In the simple editor Tab moves the focus on as in the memo (the
+// text sent has no tab in it) and Ctrl+Tab types a tab.
+TEST_F(TypeOver, TabLeavesTheGridsOnlyCellAndTheSimpleEditor) {
+    using namespace ts::f;
+    registerEntryHooks();
+    constexpr uint16_t kOneCellGrid = 810, kCellField = 811, kAfterGrid = 812, kEditor = 813, kAfterEditor = 814;
+    constexpr uint16_t kCreateSimpleEditor = 0x0388, kSeTextFormat = 0x0390, kSeLoad = 0x0391;
+    auto field = [](uint16_t id, QRect r, const char* picture, ts::Variant value) {
+        return formsession::placed(kCreateGet, id, formsession::kForm, formsession::kForm, r,
+                                   {{id, kSetPicture, {String(picture)}}, {id, formsession::kUpdateClientValue, {Value(value)}}});
+    };
+    std::vector<std::vector<ts::Message>> controls;
+    // the cell's field is made first, as a form makes its fields before the grid that holds one
+    controls.push_back(field(kCellField, QRect(300, 10, 200, 24), "@E 999,999.99", v::N(1234.5)));
+    controls.push_back({{1, kCreateGridContainer, {HandleC(kOneCellGrid), HandleC(formsession::kForm)}},
+                        {kOneCellGrid, formsession::kSetParentWindow, {HandleC(formsession::kForm)}},
+                        {kOneCellGrid, formsession::kSetBounds, {Boolean(false), Coords(10), Coords(10), Coords(280), Coords(60)}},
+                        {kOneCellGrid, kSetProperty, {String("SET_ROWCOUNT"), Variant(v::N(1))}},
+                        {kOneCellGrid, kSetProperty, {String("SET_COLCOUNT"), Variant(v::N(1))}},
+                        {kOneCellGrid, kSetProperty, {String("SET_COLWIDTH"), Variant(v::C("1;240"))}},
+                        {kOneCellGrid, formsession::kShow, {}}});
+    controls.push_back({{kOneCellGrid, kSetProperty, {String("SET_CELLWIDGET"), Variant(v::C("1;1;" + std::to_string(kCellField)))}}});
+    controls.push_back(field(kAfterGrid, QRect(10, 90, 200, 24), "XXXXXXXX", v::C("depois  ")));
+    controls.push_back(formsession::placed(kCreateSimpleEditor, kEditor, formsession::kForm, formsession::kForm,
+                                           QRect(10, 130, 300, 100),
+                                           {{kEditor, kSeTextFormat, {Int(2)}}, {kEditor, kSeLoad, {String("abc")}}}));
+    controls.push_back(field(kAfterEditor, QRect(10, 250, 200, 24), "XXXXXXXX", v::C("fim     ")));
+    std::vector<ts::Message> form = formsession::form(controls);
+    form.insert(form.begin() + 3, {formsession::kForm, formsession::kSetBounds,
+                                   {Boolean(false), Coords(20), Coords(40), Coords(560), Coords(320)}});
+    Responder responder;
+    responder.quiet = std::chrono::seconds(90);  // the rows wait up to 10 s for what does not come
+    ts::Server server(responder.script(form, [&](ts::Session& s, const ts::Message& m, bool& done) {
+        return endFormOnClose(s, m, done, formsession::kForm);
+    }), slowClient());
+    server.start();
+    SessionClient client(server.port());
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    Transcript& t = responder.transcript;
+    TWindowHook* hook = formsession::activeForm(client, [&] {
+        return hookOf<TGetHook>(client, kAfterEditor) && hookOf<TSimpleEditorHook>(client, kEditor);
+    });
+    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+    ASSERT_TRUE(desktop->activate(hook->widget()));
+    auto settledOn = [&](QWidget* w) { return pumpUntil([&] { return w->hasFocus() && hook->blockCount() == 0; }, 10s); };
+
+    // the grid's only cell: typed, then Tab
+    TGet* cell = hookOf<TGetHook>(client, kCellField)->field();
+    ASSERT_TRUE(hookOf<TGridContainerHook>(client, kOneCellGrid)->container()->isAncestorOf(cell));
+    TGet* afterGrid = hookOf<TGetHook>(client, kAfterGrid)->field();
+    desktop->click(afterGrid);  // the user comes from elsewhere (the form gave the cell the focus)
+    ASSERT_TRUE(settledOn(afterGrid));
+    desktop->click(cell);
+    ASSERT_TRUE(settledOn(cell));
+    pumpFor(150ms);
+    EXPECT_EQ(cell->selectedText(), cell->text());
+    desktop->type("7");
+    desktop->key("Tab");
+    EXPECT_TRUE(pumpUntil([&] { return entrysession::sentValues(t, kCellField).size() == 1; }, 10s))
+        << "Tab sent nothing from the grid's only cell";
+    EXPECT_TRUE(pumpUntil([&] { return afterGrid->hasFocus(); }, 5s)) << "the focus stayed in the grid";
+    if (!entrysession::sentValues(t, kCellField).empty())
+        EXPECT_EQ(describe(entrysession::sentValues(t, kCellField).back()), describe(v::N(7)));
+
+    // the simple editor: typed at the end, then Tab; then Ctrl+Tab and Tab
+    QPointer<TSimpleEditor> editor = hookOf<TSimpleEditorHook>(client, kEditor)->editor();
+    QPointer<TGet> after = hookOf<TGetHook>(client, kAfterEditor)->field();
+    ASSERT_TRUE(editor && after);
+    desktop->click(editor->viewport());
+    ASSERT_TRUE(settledOn(editor));
+    desktop->key("ctrl+End");
+    desktop->type("Z");
+    desktop->key("Tab");
+    EXPECT_TRUE(pumpUntil([&] { return after && after->hasFocus(); }, 10s)) << "Tab did not leave the simple editor";
+    EXPECT_TRUE(pumpUntil([&] { return entrysession::sentValues(t, kEditor).size() == 1; }, 10s));
+    ASSERT_TRUE(editor) << server.wait(1s).text();
+    desktop->click(editor->viewport());
+    ASSERT_TRUE(settledOn(editor));
+    desktop->key("ctrl+End");
+    desktop->key("ctrl+Tab");
+    desktop->type("d");
+    desktop->key("Tab");
+    EXPECT_TRUE(pumpUntil([&] { return after && after->hasFocus(); }, 10s)) << "Tab did not leave the simple editor";
+    EXPECT_TRUE(pumpUntil([&] { return entrysession::sentValues(t, kEditor).size() == 2; }, 10s));
+    const std::vector<ts::Variant> texts = entrysession::sentValues(t, kEditor);
+    std::vector<std::string> got;
+    for (const ts::Variant& x : texts) got.push_back(describe(x));
+    EXPECT_EQ(got, (std::vector<std::string>{describe(v::C("abcZ")), describe(v::C("abcZ\td"))}));
+    EXPECT_EQ(entrysession::sentValues(t, kAfterGrid).size(), 0u);
+    EXPECT_EQ(entrysession::sentValues(t, kAfterEditor).size(), 0u);
 
     ASSERT_TRUE(formsession::settled(hook));
     formsession::closeForm(hook, client, server);
@@ -605,6 +758,10 @@ const FourGLRow kFourGLRows[] = {
     {"array line, the second word dragged over, Delete", "", 'C', "MARIA JOSE", "{Delete}", "MARIA", drag(5, 10), 12,
      true},
     {"a click inside the value, then typed", "", 'C', "MARIA JOSE", " DA", "MARIA DA JOSE", placeCursor(5), 16},
+    {"a word dragged over, BackSpace, then typed, overwrite mode", "", 'C', "MARIA JOSE", "{Insert}{BackSpace}ana",
+     "ana JOSE", drag(0, 5), 12},
+    {"a word dragged over, Delete, then typed, overwrite mode", "", 'C', "MARIA JOSE", "{Insert}{Delete}ana",
+     "ana JOSE", drag(0, 5), 12},
 };
 
 constexpr uint16_t kWin4GL = 650, kFirst4GL = 660, kArray4GL = 690;
@@ -619,7 +776,7 @@ std::vector<std::vector<ts::Message>> fourGLProgram() {
     std::vector<ts::Message> first{create(kMain),
                                    {1,
                                     kCreateWindow4GL,
-                                    {f::Int(2), f::Int(2), f::Int(20), f::Int(50), f::HandleC(kWin4GL),
+                                    {f::Int(2), f::Int(2), f::Int(24), f::Int(50), f::HandleC(kWin4GL),
                                      f::HandleC(kMain), f::Boolean(false), f::Boolean(false)}},
                                    {kWin4GL, kInitForm4GL, {f::HandleC(0), f::String("sobre")}}};
     for (size_t i = 0; i < std::size(kFourGLRows); ++i) {
