@@ -443,14 +443,25 @@ bool TWindowHook::blockInput(bool block, const char* reason) {
     return before;
 }
 
+bool TWindowHook::closesOnEscape() const {
+    if (auto* window = qobject_cast<TWindow*>(m_windowWidget.data())) return window->escapeCloses();
+    if (auto* dialog = qobject_cast<TModalDialog*>(m_windowWidget.data())) return dialog->escapeCloses();
+    return false;
+}
+
 bool TWindowHook::isUserClose(const QEvent* event) const {
     if (event->type() == QEvent::Close) return true;
     if (event->type() != QEvent::KeyPress || !event->spontaneous() ||
         static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Escape)
         return false;
-    if (auto* window = qobject_cast<TWindow*>(m_windowWidget.data())) return window->escapeCloses();
-    if (auto* dialog = qobject_cast<TModalDialog*>(m_windowWidget.data())) return dialog->escapeCloses();
-    return false;
+    return closesOnEscape();
+}
+
+void TWindowHook::closeFromBox(bool escape) {
+    QWidget* w = m_windowWidget.data();
+    if (!w || (m_state & StateEnded) || (escape && !closesOnEscape())) return;
+    // Posted: it goes the way of the window's own close (held while the window waits).
+    QCoreApplication::postEvent(w, new QCloseEvent);
 }
 
 bool TWindowHook::queueInputEvent(QEvent* event) {
@@ -474,6 +485,17 @@ bool TWindowHook::queueInputEvent(QEvent* event) {
         if (silentserver::userClose(terminalHook(), m_windowWidget.data(), again)) {
             if (event->type() == QEvent::Close) event->ignore();
             return true;
+        }
+        // The window manager's close of a window that waits for the server is kept, not dropped:
+        // carried out once the wait is over (one close: a later one takes its place). Behind a
+        // replay still on its way it goes again, after it. An ended form takes no close.
+        if (event->type() == QEvent::Close && !m_input.isLocked()) {
+            TEventBuffer* buffer = m_input.buffer();
+            if (m_input.blockCount() > 0 || (buffer && buffer->hasReplayCopies())) {
+                again();
+                event->ignore();
+                return true;
+            }
         }
     }
     m_input.setIsMainHook(isMainHook());
