@@ -393,7 +393,10 @@ void TWindowHook::FormClose() {
     deleteLater();
 }
 
-void TWindowHook::SysClose() { SendMessage(new MESSAGE_ZR_SYSCLOSE(objectId())); }
+void TWindowHook::SysClose() {
+    m_closeOut = true;
+    SendMessage(new MESSAGE_ZR_SYSCLOSE(objectId()));
+}
 
 void TWindowHook::onFocusChange(zrboolean active) {
     // An ended window reports nothing more: the server is done with it.
@@ -502,7 +505,13 @@ bool TWindowHook::queueInputEvent(QEvent* event) {
     return m_input.queueInputEvent(event);
 }
 
-void TWindowHook::flushInputBuffer() { m_input.flushInputBuffer(); }
+void TWindowHook::flushInputBuffer() {
+    // While the person's close is out the server is ending the form, or about to refuse: what was
+    // held meanwhile waits for the close's answer (replayed should the form go on, dropped with
+    // it should it end) rather than reach a form on its way out with a request of its own.
+    if (m_closeOut) return;
+    m_input.flushInputBuffer();
+}
 
 bool TWindowHook::event(QEvent* e) {
     if (e->type() == TFlushEventsEvent::kType) {
@@ -512,6 +521,7 @@ bool TWindowHook::event(QEvent* e) {
     if (e->type() == TSendMessageReturnEvent::EventType) {
         TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message();
         if (m && m->code == MESSAGE_ZR_FOCUSCHANGED::Code) m_state &= static_cast<uint8_t>(~StateFocusPending);
+        if (m && m->code == MESSAGE_ZR_SYSCLOSE::Code) m_closeOut = false;
     }
     return TObjectHook::event(e);
 }

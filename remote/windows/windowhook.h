@@ -129,6 +129,8 @@ protected:
     // A close the silent server's question took, carried out once the window waits no more: the
     // server has answered again, and a close that reaches a waiting window would be dropped.
     std::function<void()> m_closeAfterWait;
+    // The person's close (ZR_SYSCLOSE) is out, its answer not yet back.
+    bool m_closeOut = false;
     int m_lastWindowState = -1;
     QPointer<TWindow> m_window;
     TObjectHook* m_current = nullptr;

@@ -219,6 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 enum class After { ClickOnTree, WheelOverBrowse };
 struct EndedCase {
     const char* name;
+    Close close;  // Alt+F4: the top window's (the workspace's close); Escape: the form's own
     After after;
     int meterEveryMs;  // the server's own timer speaking during the close's wait (0: never)
 };
@@ -231,9 +232,11 @@ protected:
     Desktop desktop;
 };
 
-// The tree has the focus; Alt+F4, and at once a click on the tree or a wheel notch over the browse.
-// The server ends the form: whatever the click or the wheel asked of the server is answered or never
-// sent, the session ends, and no question comes.
+// The tree has the focus; Alt+F4 or Escape, and at once a click on the tree or a wheel notch over
+// the browse. The server ends the form: whatever the click or the wheel asked of the server is
+// answered, the session ends, and no question comes. The form's own close holds the form's input
+// until its answer: what was held then goes with the ended form, and nothing of it reaches the
+// server - not even when the server's timer speaks while the close waits.
 TEST_P(InputAfterTheClose, NothingOfTheEndedFormWaits) {
     const auto [c, delayMs] = GetParam();
     ts::demo::Options options;
@@ -249,7 +252,7 @@ TEST_P(InputAfterTheClose, NothingOfTheEndedFormWaits) {
         demo.form->activateWindow();
         tree->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(pumpUntil([&] { return tree->hasFocus() && demo.hook->blockCount() == 0; }, 10s)) << windowsNow();
-        desktop.key("alt+F4");
+        desktop.key(c.close == Close::AltF4 ? "alt+F4" : "Escape");
         if (c.after == After::ClickOnTree) desktop.click(tree, QPoint(tree->width() / 2, tree->height() - 10));
         else desktop.wheel(browse, 1);
         EXPECT_TRUE(pumpUntil([&] { return demo.client.ended(); }, 20s))
@@ -257,6 +260,7 @@ TEST_P(InputAfterTheClose, NothingOfTheEndedFormWaits) {
             << demo.heard.afterCloseText() << "; " << windowsNow();
         EXPECT_EQ(demo.heard.closes, 1);
         EXPECT_TRUE(demo.client.boxes.boxes.empty()) << "a question came";
+        if (c.close == Close::Escape) EXPECT_EQ(demo.heard.afterCloseText(), "") << "sent after the close";
         log = demo.log();
     }
     EXPECT_NE(log.find("demo: session ended"), std::string::npos) << log;
@@ -264,10 +268,12 @@ TEST_P(InputAfterTheClose, NothingOfTheEndedFormWaits) {
 
 INSTANTIATE_TEST_SUITE_P(
     OnTheDesktop, InputAfterTheClose,
-    ::testing::Combine(::testing::Values(EndedCase{"ClickOnTree", After::ClickOnTree, 0},
-                                         EndedCase{"WheelOverBrowse", After::WheelOverBrowse, 0},
-                                         EndedCase{"ClickOnTreeWithMeter", After::ClickOnTree, 40},
-                                         EndedCase{"WheelOverBrowseWithMeter", After::WheelOverBrowse, 40}),
+    ::testing::Combine(::testing::Values(EndedCase{"AltF4ClickOnTree", Close::AltF4, After::ClickOnTree, 0},
+                                         EndedCase{"AltF4WheelOverBrowse", Close::AltF4, After::WheelOverBrowse, 0},
+                                         EndedCase{"AltF4WheelWithMeter", Close::AltF4, After::WheelOverBrowse, 40},
+                                         EndedCase{"EscapeClickOnTree", Close::Escape, After::ClickOnTree, 0},
+                                         EndedCase{"EscapeClickOnTreeWithMeter", Close::Escape, After::ClickOnTree, 40},
+                                         EndedCase{"EscapeWheelWithMeter", Close::Escape, After::WheelOverBrowse, 40}),
                        ::testing::Values(0, 150)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "Delay" + std::to_string(std::get<1>(info.param));
