@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ts::demo {
@@ -1053,6 +1054,7 @@ void serve(Session& s, const Options& options) {
     // The request that waits for its answer while the server asks or works (a close or a click).
     Message held{0, 0, {}};
     bool holding = false;  // the current request is answered later
+    Message closeAfterMeter{0, 0, {}};  // a close taken up once the meter has its answer (meterBeforeEnd)
     bool askingFile = false;  // the file button's click waits for the open/save dialog
     auto endForm = [&] {
         send(s, {{kFormId, kFormEnd, {}}});
@@ -1135,6 +1137,13 @@ void serve(Session& s, const Options& options) {
         if (m.code == kReturn && m.objectId == kMeter) {
             metersOut = std::max(0, metersOut - 1);
             nextMeter = std::chrono::steady_clock::now() + meterEvery;
+            if (closeAfterMeter.code != 0) {
+                // the meter has had its say inside the close's exchange: now the close
+                const Message close = std::exchange(closeAfterMeter, Message{0, 0, {}});
+                closeRequested(close);
+                if (state == State::Ending) send(s, {{close.objectId, kReturn, {}}});
+                continue;
+            }
             if (verdict.held && verdict.meterOut && --verdict.metersLeft > 0) {
                 meterStep = meterStep % kMeterSteps + 1;
                 send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
@@ -1355,7 +1364,16 @@ void serve(Session& s, const Options& options) {
         } else if (((m.code == kSysClose && m.objectId == kFormId) || (m.code == kWorkspaceClose && m.objectId == kWorkspace)) &&
                    state == State::Running) {
             s.log("demo: close request");
-            closeRequested(m);
+            if (options.meterBeforeEnd) {
+                // the server's timer speaks first, inside the close's exchange
+                closeAfterMeter = m;
+                holding = true;
+                meterStep = meterStep % kMeterSteps + 1;
+                send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
+                ++metersOut;
+            } else {
+                closeRequested(m);
+            }
         }
         // A click that activated the window was held back while the activation was reported: the
         // replay with delivery brings it back.
@@ -1367,6 +1385,10 @@ void serve(Session& s, const Options& options) {
         // Every other request the client waits for is answered, with the commit bit or without it
         // (the docks' reports, Escape's undo in the combo box, the tree's requests), whatever the
         // server is doing: also once it is ending the form, where the form's controls may still ask.
+        // (A move of the tree's selection asked once the form is ending is refused: its answer
+        // says whether the move may go.)
+        else if (!answered && !holding && m.code == kTreeValid)
+            send(s, {{m.objectId, kReturn, {f::Boolean(false)}}});
         else if (!answered && !holding && ((m.code & kBitCommit) || clientWaitsWithoutCommit(m.code)))
             send(s, {{m.objectId, kReturn, {}}});
     }

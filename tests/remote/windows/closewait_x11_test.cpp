@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -221,7 +222,8 @@ struct EndedCase {
     const char* name;
     Close close;  // Alt+F4: the top window's (the workspace's close); Escape: the form's own
     After after;
-    int meterEveryMs;  // the server's own timer speaking during the close's wait (0: never)
+    int meterEveryMs;  // the server's own timer speaking every so often (0: never)
+    bool meterFirst = false;  // the server's timer speaks inside the close's exchange, before the end
 };
 
 class InputAfterTheClose : public ::testing::TestWithParam<std::tuple<EndedCase, int>> {
@@ -241,6 +243,7 @@ TEST_P(InputAfterTheClose, NothingOfTheEndedFormWaits) {
     const auto [c, delayMs] = GetParam();
     ts::demo::Options options;
     options.meterEveryMs = c.meterEveryMs;
+    options.meterBeforeEnd = c.meterFirst;
     std::string log;
     {
         Demo demo(options);
@@ -248,12 +251,17 @@ TEST_P(InputAfterTheClose, NothingOfTheEndedFormWaits) {
         QWidget* tree = demo.widgetOf(ts::demo::kDemoTree);
         QWidget* browse = demo.widgetOf(ts::demo::kBrowse);
         ASSERT_TRUE(tree && browse);
+        // a node other than the current one: a click on it moves the selection (the server is asked)
+        auto* treeView = qobject_cast<QTreeWidget*>(tree);
+        ASSERT_TRUE(treeView && treeView->topLevelItemCount() > 1);
+        QTreeWidgetItem* other = treeView->topLevelItem(treeView->currentItem() == treeView->topLevelItem(1) ? 0 : 1);
+        const QPoint nodeAt = treeView->visualItemRect(other).center();
         ASSERT_TRUE(desktop.activate(demo.folder)) << windowsNow();
         demo.form->activateWindow();
         tree->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(pumpUntil([&] { return tree->hasFocus() && demo.hook->blockCount() == 0; }, 10s)) << windowsNow();
         desktop.key(c.close == Close::AltF4 ? "alt+F4" : "Escape");
-        if (c.after == After::ClickOnTree) desktop.click(tree, QPoint(tree->width() / 2, tree->height() - 10));
+        if (c.after == After::ClickOnTree) desktop.click(treeView->viewport(), nodeAt);
         else desktop.wheel(browse, 1);
         EXPECT_TRUE(pumpUntil([&] { return demo.client.ended(); }, 20s))
             << "the session went on: " << demo.heard.closes << " close requests; after the close:"
@@ -272,8 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          EndedCase{"AltF4WheelOverBrowse", Close::AltF4, After::WheelOverBrowse, 0},
                                          EndedCase{"AltF4WheelWithMeter", Close::AltF4, After::WheelOverBrowse, 40},
                                          EndedCase{"EscapeClickOnTree", Close::Escape, After::ClickOnTree, 0},
-                                         EndedCase{"EscapeClickOnTreeWithMeter", Close::Escape, After::ClickOnTree, 40},
-                                         EndedCase{"EscapeWheelWithMeter", Close::Escape, After::WheelOverBrowse, 40}),
+                                         EndedCase{"EscapeClickOnTreeMeterFirst", Close::Escape, After::ClickOnTree, 0, true},
+                                         EndedCase{"EscapeWheelMeterFirst", Close::Escape, After::WheelOverBrowse, 0, true}),
                        ::testing::Values(0, 150)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "Delay" + std::to_string(std::get<1>(info.param));
