@@ -7,10 +7,12 @@
 // - A close made during a wait (the slow "Sobre" with its wait box over the form, or a click the
 //   server takes its time over) reaches the server once the wait is over: one close request, the
 //   server ends the form and the session; no question, nothing lost, nothing twice.
-// - The tree has the focus, Alt+F4, and within the close's round trip a click on the tree or a
-//   wheel notch over the browse: the server ends the form and the session, the session ends, no
-//   request of the ended form's controls is left waiting, no question - also while the server's
-//   own timer speaks during the close's wait.
+// - The tree has the focus, Alt+F4 (the workspace's close) or Escape (the form's), and within the
+//   close's round trip a click on another node of the tree or a wheel notch over the browse: the
+//   server ends the form and the session, the session ends, no request of the ended form's controls
+//   is left waiting, no question - also with the server's own timer speaking every 40 ms, or once
+//   inside the close's exchange before the end (after the form's own close nothing of the held
+//   input reaches the server).
 // - Alt+F4 while the server's question "Deseja fechar o formulário?" is up does not answer it: the
 //   box stays until the person answers, and the answer the server gets is the person's.
 #include "robot.h"
