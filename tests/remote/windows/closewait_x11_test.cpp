@@ -159,7 +159,7 @@ bool waitBoxShown() {
 
 // ---- a close made during a wait ----
 
-enum class Wait { SlowAbout, Click };
+enum class Wait { SlowAbout, Click, ComboDown, BrowseDown };
 enum class Close { AltF4, Escape };
 struct CloseCase {
     const char* name;
@@ -176,20 +176,31 @@ protected:
 };
 
 // "Sobre" (the server answers after 1.5 s, its wait box over the form meanwhile) and the close
-// 0.3 s later; or "Título" and the close at once, inside the click's round trip.
+// 0.3 s later; or "Título" clicked, Down in the combo box or in the browse (a value, a record asked
+// of the server) and the close at once, inside the round trip.
 TEST_P(CloseDuringAWait, ReachesTheServerOnceTheWaitIsOver) {
     const auto [c, delayMs] = GetParam();
     std::string log;
     {
         Demo demo;
         ASSERT_TRUE(demo.start(delayMs)) << demo.server.wait(1s).text();
-        QWidget* button = demo.widgetOf(c.wait == Wait::SlowAbout ? ts::demo::kRightButton : ts::demo::kTopButton);
-        ASSERT_NE(button, nullptr);
+        const uint16_t target = c.wait == Wait::SlowAbout  ? ts::demo::kRightButton
+                                : c.wait == Wait::Click    ? ts::demo::kTopButton
+                                : c.wait == Wait::ComboDown ? ts::demo::kComboBox
+                                                            : ts::demo::kBrowse;
+        QWidget* widget = demo.widgetOf(target);
+        ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(desktop.activate(demo.folder)) << windowsNow();
         demo.form->activateWindow();
         pumpFor(200ms);
+        const bool keyed = c.wait == Wait::ComboDown || c.wait == Wait::BrowseDown;
+        if (keyed) {
+            widget->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(pumpUntil([&] { return widget->hasFocus() && demo.hook->blockCount() == 0; }, 10s)) << windowsNow();
+        }
         const unsigned holds = demo.hook->holdsStarted();
-        desktop.click(button);
+        if (keyed) desktop.key("Down");
+        else desktop.click(widget);
         if (c.wait == Wait::SlowAbout) {
             ASSERT_TRUE(pumpUntil([] { return waitBoxShown(); }, 10s)) << windowsNow();
             pumpFor(300ms);
@@ -197,7 +208,7 @@ TEST_P(CloseDuringAWait, ReachesTheServerOnceTheWaitIsOver) {
         desktop.key(c.close == Close::AltF4 ? "alt+F4" : "Escape");
         EXPECT_TRUE(pumpUntil([&] { return demo.client.ended(); }, 20s))
             << "the close was lost: " << demo.heard.closes << " close requests; " << windowsNow();
-        EXPECT_GT(demo.hook ? demo.hook->holdsStarted() : holds + 1, holds) << "the click waited for nothing";
+        EXPECT_GT(demo.hook ? demo.hook->holdsStarted() : holds + 1, holds) << "the gesture waited for nothing";
         EXPECT_EQ(demo.heard.closes, 1);
         EXPECT_TRUE(demo.client.boxes.boxes.empty()) << "a question came";
         log = demo.log();
@@ -211,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(CloseCase{"SlowAboutAltF4", Wait::SlowAbout, Close::AltF4},
                                          CloseCase{"SlowAboutEscape", Wait::SlowAbout, Close::Escape},
                                          CloseCase{"ClickAltF4", Wait::Click, Close::AltF4},
-                                         CloseCase{"ClickEscape", Wait::Click, Close::Escape}),
+                                         CloseCase{"ClickEscape", Wait::Click, Close::Escape},
+                                         CloseCase{"ComboDownAltF4", Wait::ComboDown, Close::AltF4},
+                                         CloseCase{"BrowseDownAltF4", Wait::BrowseDown, Close::AltF4}),
                        ::testing::Values(0, 150)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "Delay" + std::to_string(std::get<1>(info.param));
