@@ -46,8 +46,12 @@ void TMsgRunDlg::paintEvent(QPaintEvent*) {
 }
 
 void TMsgRunDlg::closeEvent(QCloseEvent* event) {
+    if (!event->spontaneous()) {
+        QDialog::closeEvent(event);
+        return;
+    }
     event->ignore();
-    if (event->spontaneous() && m_onCloseAsked) m_onCloseAsked(false);
+    if (m_onCloseAsked) m_onCloseAsked(false);
 }
 
 void TMsgRunDlg::keyPressEvent(QKeyEvent* event) {
