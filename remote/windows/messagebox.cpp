@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
@@ -250,6 +251,15 @@ void TMessageBox::buttonClicked() {
     }
     m_result = from == m_button1 ? m_kind1 : from == m_button2 ? m_kind2 : -1;
     done(m_result);
+}
+
+void TMessageBox::closeEvent(QCloseEvent* event) {
+    const auto closes = [](int kind) { return kind == Ok || kind == Cancel; };
+    if (event->spontaneous() && !closes(m_kind1) && !closes(m_kind2)) {
+        event->ignore();
+        return;
+    }
+    TDialog::closeEvent(event);
 }
 
 // ---- TMessageBoxHook ----

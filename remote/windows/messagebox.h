@@ -63,6 +63,11 @@ public:
 public slots:
     void buttonClicked();
 
+protected:
+    // The window manager's close of a question (its buttons "Sim" and "Não") answers nothing: only
+    // the person's choice of a button does. A box with "Ok" or "Cancelar" closes as by Escape.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QPushButton* makeButton(int kind);
 

@@ -5,10 +5,13 @@
 #include "remote/app/imagerepository.h"
 #include "remote/app/splash.h"
 #include "remote/messages/all_messages.h"
+#include "remote/windows/windowhook.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -42,10 +45,27 @@ void TMsgRunDlg::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextExpandTabs, m_text);
 }
 
+void TMsgRunDlg::closeEvent(QCloseEvent* event) {
+    if (!event->spontaneous()) {
+        QDialog::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (m_onCloseAsked) m_onCloseAsked(false);
+}
+
+void TMsgRunDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (m_onCloseAsked) m_onCloseAsked(true);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 // ---- TMsgRunManager ----
 
 TMsgRunManager::TMsgRunManager(uint16_t id, TTerminalMessageHook* session)
-    : TMessageHook(id, static_cast<TMessageHook*>(session)) {}
+    : TMessageHook(id, static_cast<TMessageHook*>(session)), m_session(session) {}
 
 TMsgRunManager::~TMsgRunManager() {
     while (!m_dialogs.empty()) {
@@ -86,6 +106,10 @@ void TMsgRunManager::ExecMessage(TReceiveMessage* message) {
         else
             readPictureFile(&watermark, QStringLiteral(":/remote/images/marcadagua.jpg"));
         dialog->setWatermark(watermark);  // without it the text shows on the plain box
+        dialog->setOnCloseAsked([session = m_session](bool escape) {
+            if (auto* window = qobject_cast<TWindowHook*>(session ? session->mainHook() : nullptr))
+                window->closeFromBox(escape);
+        });
         // Boxes that went with their parent window are forgotten first.
         m_dialogs.erase(std::remove_if(m_dialogs.begin(), m_dialogs.end(), [](const QPointer<TMsgRunDlg>& d) { return !d; }),
                         m_dialogs.end());

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TTerminalMessageHook;
@@ -28,11 +29,18 @@ public:
     const QPixmap& watermark() const { return m_watermark; }
     // Centred on the whole desktop, then shown.
     void showCentered();
+    // What a close the person makes on the box does instead (`escape`: by Escape). The box belongs
+    // to the server's work and goes only by its end; it stands over the window the session waits in,
+    // and the person who closes it means that window.
+    void setOnCloseAsked(std::function<void(bool escape)> onCloseAsked) { m_onCloseAsked = std::move(onCloseAsked); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    std::function<void(bool)> m_onCloseAsked;
     uint32_t m_number;
     QPixmap m_watermark;
     QString m_text;
@@ -53,6 +61,8 @@ private:
     // A number no open box has (numbers are never given twice while in use).
     uint32_t drawNumber() const;
 
+    // The session whose main window a close of a box means.
+    QPointer<TTerminalMessageHook> m_session;
     // Guarded: a box goes with its parent window too.
     std::vector<QPointer<TMsgRunDlg>> m_dialogs;
 };

@@ -393,7 +393,10 @@ void TWindowHook::FormClose() {
     deleteLater();
 }
 
-void TWindowHook::SysClose() { SendMessage(new MESSAGE_ZR_SYSCLOSE(objectId())); }
+void TWindowHook::SysClose() {
+    m_closeOut = true;
+    SendMessage(new MESSAGE_ZR_SYSCLOSE(objectId()));
+}
 
 void TWindowHook::onFocusChange(zrboolean active) {
     // An ended window reports nothing more: the server is done with it.
@@ -443,14 +446,25 @@ bool TWindowHook::blockInput(bool block, const char* reason) {
     return before;
 }
 
+bool TWindowHook::closesOnEscape() const {
+    if (auto* window = qobject_cast<TWindow*>(m_windowWidget.data())) return window->escapeCloses();
+    if (auto* dialog = qobject_cast<TModalDialog*>(m_windowWidget.data())) return dialog->escapeCloses();
+    return false;
+}
+
 bool TWindowHook::isUserClose(const QEvent* event) const {
     if (event->type() == QEvent::Close) return true;
     if (event->type() != QEvent::KeyPress || !event->spontaneous() ||
         static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Escape)
         return false;
-    if (auto* window = qobject_cast<TWindow*>(m_windowWidget.data())) return window->escapeCloses();
-    if (auto* dialog = qobject_cast<TModalDialog*>(m_windowWidget.data())) return dialog->escapeCloses();
-    return false;
+    return closesOnEscape();
+}
+
+void TWindowHook::closeFromBox(bool escape) {
+    QWidget* w = m_windowWidget.data();
+    if (!w || (m_state & StateEnded) || (escape && !closesOnEscape())) return;
+    // Posted: it goes the way of the window's own close (held while the window waits).
+    QCoreApplication::postEvent(w, new QCloseEvent);
 }
 
 bool TWindowHook::queueInputEvent(QEvent* event) {
@@ -475,12 +489,29 @@ bool TWindowHook::queueInputEvent(QEvent* event) {
             if (event->type() == QEvent::Close) event->ignore();
             return true;
         }
+        // The window manager's close of a window that waits for the server is kept, not dropped:
+        // carried out once the wait is over (one close: a later one takes its place). Behind a
+        // replay still on its way it goes again, after it. An ended form takes no close.
+        if (event->type() == QEvent::Close && !m_input.isLocked()) {
+            TEventBuffer* buffer = m_input.buffer();
+            if (m_input.blockCount() > 0 || (buffer && buffer->hasReplayCopies())) {
+                again();
+                event->ignore();
+                return true;
+            }
+        }
     }
     m_input.setIsMainHook(isMainHook());
     return m_input.queueInputEvent(event);
 }
 
-void TWindowHook::flushInputBuffer() { m_input.flushInputBuffer(); }
+void TWindowHook::flushInputBuffer() {
+    // While the person's close is out the server is ending the form, or about to refuse: what was
+    // held meanwhile waits for the close's answer (replayed should the form go on, dropped with
+    // it should it end) rather than reach a form on its way out with a request of its own.
+    if (m_closeOut) return;
+    m_input.flushInputBuffer();
+}
 
 bool TWindowHook::event(QEvent* e) {
     if (e->type() == TFlushEventsEvent::kType) {
@@ -490,6 +521,7 @@ bool TWindowHook::event(QEvent* e) {
     if (e->type() == TSendMessageReturnEvent::EventType) {
         TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message();
         if (m && m->code == MESSAGE_ZR_FOCUSCHANGED::Code) m_state &= static_cast<uint8_t>(~StateFocusPending);
+        if (m && m->code == MESSAGE_ZR_SYSCLOSE::Code) m_closeOut = false;
     }
     return TObjectHook::event(e);
 }

@@ -88,6 +88,12 @@ public:
     // In registration order; an entry may be null (a control gone or unregistered).
     const std::vector<QPointer<TObjectHook>>& registeredControls() const { return m_controls; }
     bool activationPending() const { return m_activationFlag != nullptr; }
+    // Whether Escape closes the window (the server's ZR_ESCCLOSE).
+    bool closesOnEscape() const;
+    // The person asked to close the window from a box of the session's that stands over it (the
+    // wait box): the same close as the window manager's on the window itself (with `escape`, only
+    // when Escape closes the window).
+    void closeFromBox(bool escape);
 
     // TWindowHookLink
     QObject* hookObject() override { return this; }
@@ -123,6 +129,8 @@ protected:
     // A close the silent server's question took, carried out once the window waits no more: the
     // server has answered again, and a close that reaches a waiting window would be dropped.
     std::function<void()> m_closeAfterWait;
+    // The person's close (ZR_SYSCLOSE) is out, its answer not yet back.
+    bool m_closeOut = false;
     int m_lastWindowState = -1;
     QPointer<TWindow> m_window;
     TObjectHook* m_current = nullptr;

@@ -120,7 +120,11 @@ int TWorkspaceFolder::addTab(QWidget* widget, const QString& caption) {
 }
 
 void TWorkspaceFolder::closeButtonclicked() {
-    if (auto* workspace = qobject_cast<TWorkspace*>(currentWidget())) emit workspace->closeWorkspace(false);
+    QWidget* page = currentWidget();
+    if (auto* workspace = qobject_cast<TWorkspace*>(page)) emit workspace->closeWorkspace(false);
+    // Another session's page (a 4GL program's) is asked as its own window would be: its program,
+    // and the session it belongs to, decide.
+    else if (auto* scroll = qobject_cast<QScrollArea*>(page); scroll && scroll->widget()) scroll->widget()->close();
 }
 
 void TWorkspaceFolder::closeButtonclicked(int index) {
@@ -427,17 +431,22 @@ void TWorkspaceFolderHook::connectSignals() {
 void TWorkspaceFolderHook::onCloseRequested() {
     TWorkspaceFolder* f = folder();
     if (!f) return;
+    QWidget* page = f->currentWidget();
+    if (auto* scroll = qobject_cast<QScrollArea*>(page); scroll && scroll->widget()) {
+        // Another session's page (a 4GL program's): its window asks about its own server.
+        scroll->widget()->close();
+        return;
+    }
+    auto* ws = qobject_cast<TWorkspace*>(page);
+    TWorkspaceHook* hook = ws ? ws->hook() : nullptr;
+    if (!hook) return;
+    // The server asked about is the page's: the session that made the workspace.
     QPointer<TWorkspaceFolderHook> self(this);
-    if (silentserver::userClose(terminalHook(), f, [self] {
+    if (silentserver::userClose(hook->terminalHook(), f, [self] {
             if (self) self->onCloseRequested();
         }))
         return;
-    QWidget* page = f->currentWidget();
-    if (auto* ws = qobject_cast<TWorkspace*>(page)) {
-        if (TWorkspaceHook* hook = ws->hook()) hook->closeWorkspace(false);
-    } else if (auto* scroll = qobject_cast<QScrollArea*>(page); scroll && scroll->widget()) {
-        scroll->widget()->close();
-    }
+    hook->closeWorkspace(false);
 }
 
 void TWorkspaceFolderHook::setBounds(int x, int y, int width, int height, bool flag) {

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ts::demo {
@@ -359,8 +360,6 @@ constexpr uint16_t kCreateSplitter = 0x03BD, kCreateMainDock = 0x0424;
 constexpr uint16_t kCreateWindowDock = 0x0423, kCreateTab = 0x0048, kSetRaised = 0x00EE, kSetLowered = 0x00DF;
 constexpr uint16_t kSetAlignment = 0x00BF, kSpMoveToLast = 0x03C1, kSpResizeMode = 0x03C4, kDockProp = 0x0422;
 constexpr uint16_t kDockAdd = 0x04BD, kMainDockCentral = 0x04BF, kMainDockAdd = 0x04C0, kTabSetPrompt = 0x00FF;
-constexpr uint16_t kDockChange = 0x0425, kDockEnd = 0x0426;
-constexpr uint16_t kUndoServerValue = 0x0134;  // ZR_UNDOSERVERVALUE: waits without the commit bit
 
 // On the folder's fourth page (made with the others): a splitter of two panels at the top, a tab
 // strip at the bottom and a main dock with a central panel and two window docks filling the rest.
@@ -1055,6 +1054,7 @@ void serve(Session& s, const Options& options) {
     // The request that waits for its answer while the server asks or works (a close or a click).
     Message held{0, 0, {}};
     bool holding = false;  // the current request is answered later
+    Message closeAfterMeter{0, 0, {}};  // a close taken up once the meter has its answer (meterBeforeEnd)
     bool askingFile = false;  // the file button's click waits for the open/save dialog
     auto endForm = [&] {
         send(s, {{kFormId, kFormEnd, {}}});
@@ -1137,6 +1137,13 @@ void serve(Session& s, const Options& options) {
         if (m.code == kReturn && m.objectId == kMeter) {
             metersOut = std::max(0, metersOut - 1);
             nextMeter = std::chrono::steady_clock::now() + meterEvery;
+            if (closeAfterMeter.code != 0) {
+                // the meter has had its say inside the close's exchange: now the close
+                const Message close = std::exchange(closeAfterMeter, Message{0, 0, {}});
+                closeRequested(close);
+                if (state == State::Ending) send(s, {{close.objectId, kReturn, {}}});
+                continue;
+            }
             if (verdict.held && verdict.meterOut && --verdict.metersLeft > 0) {
                 meterStep = meterStep % kMeterSteps + 1;
                 send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
@@ -1229,6 +1236,7 @@ void serve(Session& s, const Options& options) {
             continue;
         }
         std::vector<Message> page;
+        bool answered = false;  // the request had its answer in the branch below
         if (state == State::Running && tree.react(s, options, m, next->body, consent)) {
             continue;
         } else if (state == State::Running && pager.react(m, next->body, page)) {
@@ -1323,6 +1331,7 @@ void serve(Session& s, const Options& options) {
                 send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, shortcutCaption(number), clicks))}}});
             }
             send(s, {{m.objectId, kReturn, {}}});
+            answered = true;
         } else if (((m.code == kChange && m.objectId == kCalendar) || (m.code == kClickWorkTime && m.objectId == kWorkTime)) &&
                    state == State::Running) {
             // A new day or new marks: the server reads the value back before it answers.
@@ -1338,6 +1347,7 @@ void serve(Session& s, const Options& options) {
         } else if (m.code == kAction && m.objectId == kTimer) {
             // The tick waits for its answer without the commit bit; the meter's next step follows.
             send(s, {{m.objectId, kReturn, {}}});
+            answered = true;
             if (state == State::Running) {
                 meterStep = meterStep % kMeterSteps + 1;
                 send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
@@ -1354,7 +1364,16 @@ void serve(Session& s, const Options& options) {
         } else if (((m.code == kSysClose && m.objectId == kFormId) || (m.code == kWorkspaceClose && m.objectId == kWorkspace)) &&
                    state == State::Running) {
             s.log("demo: close request");
-            closeRequested(m);
+            if (options.meterBeforeEnd) {
+                // the server's timer speaks first, inside the close's exchange
+                closeAfterMeter = m;
+                holding = true;
+                meterStep = meterStep % kMeterSteps + 1;
+                send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
+                ++metersOut;
+            } else {
+                closeRequested(m);
+            }
         }
         // A click that activated the window was held back while the activation was reported: the
         // replay with delivery brings it back.
@@ -1363,11 +1382,15 @@ void serve(Session& s, const Options& options) {
         // a value that waits (a choice, after its title; the memo's keep-alive) gets its answer
         else if (m.code == kUpdateServerValue) send(s, {{m.objectId, kReturn, {}}});
         else if (m.code == kSendPingInfo) send(s, {{m.objectId, kReturn, {f::String("0")}}});
-        // the docks' reports wait though their codes carry no commit bit
-        else if (m.code == kDockChange || m.code == kDockEnd) send(s, {{m.objectId, kReturn, {}}});
-        // Escape in the combo box asks to undo its value and waits for the answer, commit bit or not
-        else if (m.code == kUndoServerValue) send(s, {{m.objectId, kReturn, {}}});
-        else if ((m.code & kBitCommit) && !holding) send(s, {{m.objectId, kReturn, {}}});
+        // Every other request the client waits for is answered, with the commit bit or without it
+        // (the docks' reports, Escape's undo in the combo box, the tree's requests), whatever the
+        // server is doing: also once it is ending the form, where the form's controls may still ask.
+        // (A move of the tree's selection asked once the form is ending is refused: its answer
+        // says whether the move may go.)
+        else if (!answered && !holding && m.code == kTreeValid)
+            send(s, {{m.objectId, kReturn, {f::Boolean(false)}}});
+        else if (!answered && !holding && ((m.code & kBitCommit) || clientWaitsWithoutCommit(m.code)))
+            send(s, {{m.objectId, kReturn, {}}});
     }
     // The client closes the connection after the quit; a late message is not an error.
     while (s.nextOrClose()) {

@@ -424,6 +424,10 @@ struct Options {
     // How many times the meter speaks while the server thinks (each one once the last has its
     // answer, all inside the request's exchange; at least once).
     int consentMeters = 1;
+    // A close request of the form or the workspace is taken up only once the meter has spoken
+    // inside its exchange (a waited ZR_SETMETERPOSITION of the server's own, as its timer may send
+    // it at any time) and had its answer: then the form ends as usual.
+    bool meterBeforeEnd = false;
     // The folder's page (number from 1) the server does not let the user change to; 0: none.
     int refusedPage = 0;
 };

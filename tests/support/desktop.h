@@ -145,6 +145,16 @@ public:
         m_lastClickAt = std::chrono::steady_clock::now();
     }
     void click(QWidget* w) const { click(w, w->rect().center()); }
+    // Wheel notches over the widget's middle: down (towards the user) for a positive count, up otherwise.
+    void wheel(QWidget* w, int notches) const {
+        QWidget* top = w->window();
+        const QPoint p = w->mapTo(top, w->rect().center());
+        moveOffIfThere(top, p);
+        xdotool({"mousemove", "--window", std::to_string(top->winId()), "--sync", std::to_string(p.x()),
+                 std::to_string(p.y()), "click", "--repeat", std::to_string(notches < 0 ? -notches : notches),
+                 notches < 0 ? "4" : "5"});
+        m_lastClick = p;
+    }
     // A person's double click at the widget's point (two clicks within the double-click interval).
     void doubleClick(QWidget* w, QPoint at) const {
         QWidget* top = w->window();
