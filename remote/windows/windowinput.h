@@ -50,6 +50,10 @@ public:
 
 private:
     void postFlush();
+    // Replays the buffer until it is empty or a replayed event makes the window wait again.
+    void replayUntilWaiting();
+    // A replay that stopped without the window waiting is taken up again after this long.
+    static constexpr int kRetryMs = 150;
 
     QPointer<QObject> m_target;
     TEventBuffer* m_buffer;
