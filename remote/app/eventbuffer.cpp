@@ -122,8 +122,10 @@ void sendMouse(const QMouseEvent* m, QWidget* receiver) {
                           ? replayTarget(m->globalPosition(), receiver)
                           : receiver;
     if (!target || !target->isVisible()) return;
-    QMouseEvent local(m->type(), target->mapFromGlobal(m->globalPosition()), m->globalPosition(), m->button(),
-                      m->buttons(), m->modifiers());
+    // The place on the widget as it was made: the toolkit's idea of where the window lies may lag
+    // behind the window manager's, and a double click or a drag that lands a few pixels off is
+    // another gesture.
+    QMouseEvent local(m->type(), m->position(), m->globalPosition(), m->button(), m->buttons(), m->modifiers());
     QCoreApplication::sendEvent(target, &local);
 }
 
@@ -198,8 +200,8 @@ bool TEventBuffer::replayOne(bool deliver) {
             } else {
                 // as a click of the user's would, the press gives the focus first
                 if (target->focusPolicy() & Qt::ClickFocus) target->setFocus(Qt::MouseFocusReason);
-                QMouseEvent local(QEvent::MouseButtonPress, target->mapFromGlobal(m->globalPosition()),
-                                  m->globalPosition(), m->button(), m->buttons(), m->modifiers());
+                QMouseEvent local(QEvent::MouseButtonPress, m->position(), m->globalPosition(), m->button(),
+                                  m->buttons(), m->modifiers());
                 QCoreApplication::sendEvent(target, &local);
                 for (const Entry& r : rest) sendMouse(static_cast<QMouseEvent*>(r.event), r.receiver.data());
             }
