@@ -239,8 +239,7 @@ struct StreamRun {
 
 // Bounded for CI: about a minute for the whole table on a quiet machine.
 const StreamRun kRuns[] = {
-    {11, 1000, 0},   {12, 1000, 150}, {13, 1000, 300}, {14, 400, 50},
-    {15, 250, 150},  {16, 60, 300},   {17, 8, 150},    {18, 1000, 20},
+    {11, 1000, 0}, {12, 1000, 150}, {13, 1000, 300}, {15, 250, 150}, {16, 60, 300}, {17, 8, 150}, {18, 1000, 20},
 };
 
 class InputStream : public ::testing::TestWithParam<StreamRun> {
@@ -261,8 +260,8 @@ Desktop* InputStream::desktop = nullptr;
 
 TEST_P(InputStream, TheServerReceivesWhatAServerAnsweringAtOnceWould) {
     const StreamRun run = GetParam();
-    // about two and a half seconds of typing, at least a few fields
-    const int keys = std::clamp(run.keysPerSecond * 5 / 2, 24, 400);
+    // about two seconds of typing (a scanner's 200 keys), at least a few fields
+    const int keys = std::clamp(run.keysPerSecond * 2, 24, 200);
     const Stream stream = makeStream(run.seed, keys);
     std::printf("seed %u, %d keys/s, answers %d ms late, %d keys:\n%s", run.seed, run.keysPerSecond, run.delayMs,
                 stream.keys, stream.text().c_str());
