@@ -20,6 +20,7 @@
 #include "tests/support/unavailable.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -278,7 +279,9 @@ TEST_P(InputStream, TheServerReceivesWhatAServerAnsweringAtOnceWould) {
     auto fieldOf = [&](uint16_t id) { return hookOf<TGetHook>(client, id)->field(); };
     const auto pause = std::chrono::milliseconds(1000 / run.keysPerSecond <= 1 ? 0 : 1000 / run.keysPerSecond);
 
+    QPointer<TWindowHook> form(hook);
     for (const Action& a : stream.actions) {
+        if (!form) break;
         if (a.what == Action::ClickField) {
             desktop->click(fieldOf(keyedId(a.field)));
         } else {
@@ -305,9 +308,10 @@ TEST_P(InputStream, TheServerReceivesWhatAServerAnsweringAtOnceWould) {
     std::vector<std::string> expected;
     for (const Expected& e : stream.expected) expected.push_back(describe(e.id, e.value));
     // Everything typed has been replayed and answered; a value still to come would come by now.
-    pumpUntil([&] { return received().size() >= expected.size() && hook->blockCount() == 0; }, 60s);
-    ASSERT_TRUE(formsession::settled(hook));
-    pumpFor(std::chrono::milliseconds(300 + 2 * run.delayMs));
+    // (A session that ended meanwhile freed its form: it is not read then.)
+    pumpUntil([&] { return !form || (received().size() >= expected.size() && form->blockCount() == 0); }, 60s);
+    if (form) pumpUntil([&] { return !form || form->blockCount() == 0; }, 20s);
+    if (form) pumpFor(std::chrono::milliseconds(300 + 2 * run.delayMs));
     const std::vector<std::string> got = received();
     size_t same = 0;
     while (same < got.size() && same < expected.size() && got[same] == expected[same]) ++same;
@@ -318,7 +322,9 @@ TEST_P(InputStream, TheServerReceivesWhatAServerAnsweringAtOnceWould) {
     EXPECT_EQ(got, expected) << "the first " << same << " values agree; then:\n" << diff
                              << "replay with LF_STREAM=" << run.seed << ":" << run.keysPerSecond << ":"
                              << run.delayMs;
-    formsession::closeForm(hook, client, server);
+    ASSERT_TRUE(form) << "the session ended during the stream";
+    ASSERT_TRUE(formsession::settled(form));
+    formsession::closeForm(form, client, server);
 }
 
 std::vector<StreamRun> runs() {
