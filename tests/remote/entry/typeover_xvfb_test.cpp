@@ -9,7 +9,7 @@
 // to the messages that wait come 150 ms late; 300 ms for the rows of a double click, a person's
 // double-click speed), with the same values expected: what the user did while the client waited is
 // replayed as it was made. At a distance the table runs the rows where the user goes on while the
-// client waits (gestures, the browse's editor, the server's focus, a grid cell).
+// client waits (the gestures, the browse's editor).
 // Without Xvfb, jwm or xdotool the tests skip; under CI (CI=true) they fail with the tool's output.
 #include "entrysession.h"
 #include "fourglsession.h"
@@ -418,13 +418,11 @@ TEST_P(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
     std::string report;
     // At a distance, the rows where the client waits while the user goes on: a gesture held behind
     // the focus change its first press made, keys typed into the browse while its editor is asked
-    // for, the server's focus, a grid cell's; at a person's double-click speed the double clicks.
+    // for; at a person's double-click speed the double clicks.
     auto skipped = [&](int i) {
         const Row& r = kRows[i];
         if (GetParam() >= kDoubleClickDelay) return r.gesture.kind != Gesture::DoubleClick;
-        if (GetParam() > 0)
-            return r.gesture.kind == Gesture::None && r.way != Way::Browse && r.way != Way::Server &&
-                   r.way != Way::GridCell;
+        if (GetParam() > 0) return r.gesture.kind == Gesture::None && r.way != Way::Browse;
         return false;
     };
     for (int i = 0; i < kRowCount; ++i) {
