@@ -73,6 +73,15 @@ bool TWindowInput::queueInputEvent(QEvent* event) {
     // The input method sends its committed text itself (not spontaneous): the user's all the same.
     const bool byTheUser = (spontaneous || t == QEvent::InputMethod) && !isMetaKey(event);
     const bool behind = m_buffer && !m_buffer->isEmpty() && !m_ended;
+    // The release of a press that went through, with nothing held before it, passes while the
+    // window waits: a tab bar or a scroll bar's arrow lets its button go (held, the arrow would
+    // go on repeating through the wait). A button's or a label's release, which clicks, is held
+    // and clicks once the answer has come.
+    if (t == QEvent::MouseButtonRelease && !behind && !m_ended) {
+        TApplication* app = application();
+        const QObject* receiver = app ? app->inputReceiver() : nullptr;
+        if (!(receiver && (receiver->inherits("TSay") || receiver->inherits("TButton")))) return false;
+    }
     if (isKept(event) && byTheUser && m_buffer && (m_count > 0 || behind)) {
         m_buffer->add(event);
         TApplication* app = application();
