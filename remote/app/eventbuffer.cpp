@@ -211,7 +211,20 @@ bool TEventBuffer::replayOne(bool deliver) {
         for (const Entry& r : rest) delete r.event;
         return !stop;
     }
-    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonDblClick: {
+        // The window system gives the second press of a double click as the double click itself:
+        // it goes with its moves and its release, like a press.
+        auto* m = static_cast<QMouseEvent*>(e);
+        m_events.pop_front();
+        std::vector<Entry> rest = takeGestureRest(receiver, m->button());
+        if (deliver) {
+            sendMouse(m, receiver);
+            for (const Entry& r : rest) sendMouse(static_cast<QMouseEvent*>(r.event), r.receiver.data());
+        }
+        delete e;
+        for (const Entry& r : rest) delete r.event;
+        return true;
+    }
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease: {
         // The rest of a gesture whose press went through before the block: delivered, so that it
