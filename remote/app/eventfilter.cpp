@@ -4,12 +4,10 @@
 
 #include "lib_base/buildvariant.h"
 
-#include "remote/app/eventbuffer.h"
 #include "remote/app/fourgl.h"
 #include "remote/app/tapplication.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QShortcutEvent>
 #include <QWidget>
 
