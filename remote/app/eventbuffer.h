@@ -1,7 +1,7 @@
 #pragma once
-// The session's input buffer: copies of the key presses, shortcuts and mouse presses that the user
+// The session's input buffer: copies of the key presses, shortcuts and mouse gestures that the user
 // made while a window held its input back (a synchronous message was out, or the form had not
-// started yet), replayed in order once the wait is over.
+// started yet), replayed in order, as they were made, once the wait is over.
 //
 // One buffer per session, owned by the session hook. Buffered events are owned by the buffer until a
 // replay posts or sends them. A replayed key press is a TEventBufferKeyEvent: while such a copy is

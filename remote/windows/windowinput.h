@@ -1,9 +1,10 @@
 #pragma once
 // The input hold of a form's window hook: while the session waits for the server (a message with
-// the wait flag is out) or before the form has started, the user's key and mouse presses aimed at
-// the window go into the session's input buffer; when the block count returns to 0 they are
-// replayed in order into the widget that then has the focus. Once the form has ended the window's
-// input stays locked.
+// the wait flag is out) or before the form has started, the user's keys and mouse gestures aimed at
+// the window go into the session's input buffer, and so does what comes while the buffer still
+// holds some (nothing overtakes what is held); when the block count returns to 0 they are replayed
+// in order, one at a time, until one of them makes the window wait again. Once the form has ended
+// the window's input stays locked.
 //
 // The window hook owns one and forwards blockInput, queueInputEvent, the TFlushEventsEvent and the
 // session hook's flushInputBuffer to it.
