@@ -24,23 +24,12 @@ TEventBufferKeyEvent::~TEventBufferKeyEvent() {
     live.erase(std::remove(live.begin(), live.end(), static_cast<const QEvent*>(this)), live.end());
 }
 
-namespace {
-
-// The buffers alive (one per session; GUI thread only). Never destroyed: a buffer held by an object
-// of static lifetime may end after the other statics of this file.
-std::vector<const TEventBuffer*>& liveBuffers() {
-    static auto* buffers = new std::vector<const TEventBuffer*>;
-    return *buffers;
-}
-
-}  // namespace
-
-TEventBuffer::TEventBuffer() : m_copies(std::make_shared<TEventBufferCopies>()) { liveBuffers().push_back(this); }
+TEventBuffer::TEventBuffer()
+    : m_copies(std::make_shared<TEventBufferCopies>()), m_gone(std::make_shared<bool>(false)) {}
 
 TEventBuffer::~TEventBuffer() {
+    *m_gone = true;
     clear();
-    auto& buffers = liveBuffers();
-    buffers.erase(std::remove(buffers.begin(), buffers.end(), this), buffers.end());
 }
 
 bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
@@ -80,7 +69,12 @@ bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
         m_events.push_back({new QShortcutEvent(s->key(), s->isAmbiguous()), nullptr});
         return true;
     }
+    case QEvent::MouseMove:
+        // a move matters only while a button is held: it is part of a drag
+        if (static_cast<const QMouseEvent*>(event)->buttons() == Qt::NoButton) return false;
+        [[fallthrough]];
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease: {
         const auto* m = static_cast<const QMouseEvent*>(event);
         if (!receiver)
@@ -98,25 +92,6 @@ bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
 bool TEventBuffer::isReplayCopy(const QEvent* event) const {
     const auto& live = m_copies->live;
     return event && std::find(live.begin(), live.end(), event) != live.end();
-}
-
-bool TEventBuffer::holdsPressOf(const QWidget* receiver, Qt::MouseButton button) const {
-    if (!receiver) return false;
-    // The latest press or release of that button on that widget decides.
-    for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
-        const QEvent::Type t = it->event->type();
-        if ((t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease) || it->receiver.data() != receiver ||
-            static_cast<const QMouseEvent*>(it->event)->button() != button)
-            continue;
-        return t == QEvent::MouseButtonPress;
-    }
-    return false;
-}
-
-bool TEventBuffer::anyHoldsPressOf(const QWidget* receiver, Qt::MouseButton button) {
-    for (const TEventBuffer* buffer : liveBuffers())
-        if (buffer->holdsPressOf(receiver, button)) return true;
-    return false;
 }
 
 namespace {
@@ -139,16 +114,40 @@ QWidget* replayTarget(const QPointF& global, QWidget* receiver) {
     return under == receiver ? receiver : nullptr;
 }
 
-// Sends a buffered release to the widget that received it, when it is still under it.
-void sendRelease(const QMouseEvent* m, QWidget* receiver) {
-    QWidget* target = replayTarget(m->globalPosition(), receiver);
-    if (!target) return;
-    QMouseEvent local(QEvent::MouseButtonRelease, target->mapFromGlobal(m->globalPosition()), m->globalPosition(),
-                      m->button(), m->buttons(), m->modifiers());
+// Sends a buffered mouse event to the widget that received it. A press or a double click goes only
+// where it lands on that widget still; the moves and the release of a held button follow the
+// widget that has the button (the pointer may have left it during a drag), while it is there.
+void sendMouse(const QMouseEvent* m, QWidget* receiver) {
+    QWidget* target = m->type() == QEvent::MouseButtonPress || m->type() == QEvent::MouseButtonDblClick
+                          ? replayTarget(m->globalPosition(), receiver)
+                          : receiver;
+    if (!target || !target->isVisible()) return;
+    // The place on the widget as it was made: the toolkit's idea of where the window lies may lag
+    // behind the window manager's, and a double click or a drag that lands a few pixels off is
+    // another gesture.
+    QMouseEvent local(m->type(), m->position(), m->globalPosition(), m->button(), m->buttons(), m->modifiers());
     QCoreApplication::sendEvent(target, &local);
 }
 
+bool isMouseType(QEvent::Type t) {
+    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick || t == QEvent::MouseMove ||
+           t == QEvent::MouseButtonRelease;
+}
+
 }  // namespace
+
+std::vector<TEventBuffer::Entry> TEventBuffer::takeGestureRest(const QWidget* receiver, Qt::MouseButton button) {
+    std::vector<Entry> rest;
+    while (!m_events.empty()) {
+        const Entry& next = m_events.front();
+        const QEvent::Type t = next.event->type();
+        if (!isMouseType(t) || t == QEvent::MouseButtonPress || next.receiver.data() != receiver) break;
+        rest.push_back(next);
+        m_events.pop_front();
+        if (t == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(rest.back().event)->button() == button) break;
+    }
+    return rest;
+}
 
 bool TEventBuffer::replayOne(bool deliver) {
     QEvent* e = m_events.front().event;
@@ -169,7 +168,10 @@ bool TEventBuffer::replayOne(bool deliver) {
             return false;
         }
         m_events.pop_front();
-        QCoreApplication::postEvent(target, e);
+        // Delivered now, not posted: the replay looks at the window after each key, and a key that
+        // moved the focus (Tab, a full field) and so made the window wait stops it before the next.
+        QCoreApplication::sendEvent(target, e);
+        delete e;
         return true;
     }
     case QEvent::Shortcut: {
@@ -183,46 +185,52 @@ bool TEventBuffer::replayOne(bool deliver) {
         auto* m = static_cast<QMouseEvent*>(e);
         QWidget* target = deliver ? replayTarget(m->globalPosition(), receiver) : nullptr;
         m_events.pop_front();
-        // The release the user made with this press, held behind it: the two are one click. A
-        // widget that got the release first and the press afterwards (or the press without its
-        // release) would keep its button down, and some widgets decide on the release.
-        QEvent* release = nullptr;
-        QPointer<QWidget> releaseReceiver;
-        if (!m_events.empty()) {
-            const Entry& next = m_events.front();
-            if (next.event->type() == QEvent::MouseButtonRelease && next.receiver && next.receiver == receiver &&
-                static_cast<QMouseEvent*>(next.event)->button() == m->button()) {
-                release = next.event;
-                releaseReceiver = next.receiver;
-                m_events.pop_front();
-            }
-        }
-        bool animated = false;
+        // The rest of the gesture goes with its press: a widget that got the release first and the
+        // press afterwards (or the press without its release) would keep its button down, a
+        // double click split from its press would no longer be one, and a drag would lose its way.
+        std::vector<Entry> rest = takeGestureRest(receiver, m->button());
+        bool stop = false;
         if (target) {
             auto* button = qobject_cast<QAbstractButton*>(target);
             if (button && m->button() == Qt::LeftButton) {
+                // the animated click is the whole click (its release would click the button a
+                // second time); the click comes when the animation ends, and what follows waits
                 button->animateClick();
-                animated = true;
+                stop = true;
             } else {
                 // as a click of the user's would, the press gives the focus first
                 if (target->focusPolicy() & Qt::ClickFocus) target->setFocus(Qt::MouseFocusReason);
-                QMouseEvent local(QEvent::MouseButtonPress, target->mapFromGlobal(m->globalPosition()),
-                                  m->globalPosition(), m->button(), m->buttons(), m->modifiers());
+                QMouseEvent local(QEvent::MouseButtonPress, m->position(), m->globalPosition(), m->button(),
+                                  m->buttons(), m->modifiers());
                 QCoreApplication::sendEvent(target, &local);
+                for (const Entry& r : rest) sendMouse(static_cast<QMouseEvent*>(r.event), r.receiver.data());
             }
         }
+        // a press that was not replayed takes its gesture along
         delete e;
-        // The animated click is the whole click (its release would click the button a second
-        // time); a press that was not replayed takes its release along.
-        if (release && target && !animated) sendRelease(static_cast<QMouseEvent*>(release), releaseReceiver.data());
-        delete release;
-        return false;
+        for (const Entry& r : rest) delete r.event;
+        return !stop;
     }
-    case QEvent::MouseButtonRelease: {
-        // The release of a button whose press went through before the block: delivered, so that
-        // the click completes.
+    case QEvent::MouseButtonDblClick: {
+        // The window system gives the second press of a double click as the double click itself:
+        // it goes with its moves and its release, like a press.
+        auto* m = static_cast<QMouseEvent*>(e);
         m_events.pop_front();
-        sendRelease(static_cast<QMouseEvent*>(e), receiver);
+        std::vector<Entry> rest = takeGestureRest(receiver, m->button());
+        if (deliver) {
+            sendMouse(m, receiver);
+            for (const Entry& r : rest) sendMouse(static_cast<QMouseEvent*>(r.event), r.receiver.data());
+        }
+        delete e;
+        for (const Entry& r : rest) delete r.event;
+        return true;
+    }
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+        // The rest of a gesture whose press went through before the block: delivered, so that it
+        // completes as it was made.
+        m_events.pop_front();
+        if (deliver) sendMouse(static_cast<QMouseEvent*>(e), receiver);
         delete e;
         return true;
     }
@@ -268,10 +276,16 @@ bool TEventBuffer::replayOne4GL() {
     return true;
 }
 
-void TEventBuffer::flush(bool deliver) {
+void TEventBuffer::flush(bool deliver, const std::function<bool()>& mustWait) {
     if (m_replayHolds > 0) return;
-    while (!m_events.empty())
-        if (!(m_mode == FourGLMode ? replayOne4GL() : replayOne(deliver))) break;
+    // A replayed event is delivered at once, and what it sets off may end the session and its
+    // buffer with it.
+    const std::shared_ptr<bool> gone = m_gone;
+    while (!m_events.empty()) {
+        if (m_mode != FourGLMode && mustWait && mustWait()) break;
+        const bool goOn = m_mode == FourGLMode ? replayOne4GL() : replayOne(deliver);
+        if (*gone || !goOn) break;
+    }
 }
 
 void T4GLActionWindow::attachInputBuffer(TEventBuffer* buffer, QObject* self) {

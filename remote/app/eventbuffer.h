@@ -1,12 +1,11 @@
 #pragma once
-// The session's input buffer: copies of the key presses, shortcuts and mouse presses that the user
+// The session's input buffer: copies of the key presses, shortcuts and mouse gestures that the user
 // made while a window held its input back (a synchronous message was out, or the form had not
-// started yet), replayed in order once the wait is over.
+// started yet), replayed in order, as they were made, once the wait is over.
 //
 // One buffer per session, owned by the session hook. Buffered events are owned by the buffer until a
 // replay posts or sends them. A replayed key press is a TEventBufferKeyEvent: while such a copy is
-// alive (posted, not yet delivered) the window hook keeps later input behind it, so that the order
-// typed is the order delivered.
+// alive (being delivered) the window hook lets it through its hold.
 //
 // In 4GL mode (the 4GL application object has taken the buffer, see fourgl.h) only key presses and
 // shortcuts are kept; a replayed key bound to one of the application's actions stops the replay
@@ -16,6 +15,7 @@
 #include <QPointer>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,23 +56,28 @@ public:
 
     enum Mode { WindowMode = 0, FourGLMode = 1 };
 
-    // Buffers a copy of a key press, shortcut, mouse press or release (Delete keys are not kept),
-    // or the text an input method committed (kept as a key press with that text and no key code);
-    // false for null and for events that are not kept. A release is kept because a message sent
-    // with the wait flag does not stop the GUI thread: the release of a button pressed just before
-    // comes in while the window is blocked, and the click would otherwise be lost.
+    // Buffers a copy of a key press, shortcut, or of a mouse gesture's events (press, double click,
+    // the moves of a held button, release) (Delete keys are not kept), or the text an input method
+    // committed (kept as a key press with that text and no key code); false for null and for events
+    // that are not kept. A message sent with the wait flag does not stop the GUI thread: what the
+    // user does meanwhile comes in while the window is blocked, and is kept as it was made - the
+    // double click the window system made of a second press stays one, a drag keeps its moves.
     // `receiver` is the widget the event was aimed at; without one, the widget whose input the
     // application's event filter is offering. A mouse event is replayed only onto that widget.
     // In 4GL mode only key presses, committed text and shortcuts are kept.
     bool add(const QEvent* event, QWidget* receiver = nullptr);
     // Replays the buffered events, oldest first, until the buffer is empty or a replay must wait
-    // (nothing while the replay is held, holdReplay).
+    // (nothing while the replay is held, holdReplay). Events go one at a time, each delivered before
+    // the next is looked at; `mustWait`, asked before each one, stops the replay when what was
+    // replayed made the window wait for the server again (a Tab or a full field moved the focus,
+    // a click asked the server): the rest follows that answer, so nothing typed after it reaches
+    // a field before it. A mouse press goes with the rest of its gesture (its double click, the
+    // moves of the held button, its release), which is never split by a stop.
     // Without `deliver` held-back shortcuts and mouse presses are dropped; key presses always go to
-    // the widget that has the focus, mouse releases to the widget under them. A replayed press
-    // stops the replay; the release that the user made with it, when it was held too and comes
-    // next, goes with it (delivered right after it, or dropped when the press was replayed as a
-    // button's animated click, which is the whole click).
-    void flush(bool deliver);
+    // the widget that has the focus. A left press on a button is replayed as the button's animated
+    // click (the whole click: its release is dropped) and stops the replay, since the click itself
+    // comes when the animation ends.
+    void flush(bool deliver, const std::function<bool()>& mustWait = {});
     // Drops every buffered event and forgets the replay copies still on their way (those belong to
     // the event loop now and are deleted by it).
     void clear();
@@ -90,12 +95,6 @@ public:
     bool hasReplayCopies() const { return !m_copies->live.empty(); }
     // Whether the event is one of this buffer's live replay copies.
     bool isReplayCopy(const QEvent* event) const;
-    // Whether the buffer holds a press of the button aimed at the widget whose release it does not
-    // hold yet: the release the user makes next belongs behind it.
-    bool holdsPressOf(const QWidget* receiver, Qt::MouseButton button) const;
-    // The same question asked of every session's buffer (the application's event filter, which
-    // does not know the session of a widget).
-    static bool anyHoldsPressOf(const QWidget* receiver, Qt::MouseButton button);
 
     int mode() const { return m_mode; }
     void setMode(int mode) { m_mode = mode; }
@@ -113,8 +112,12 @@ private:
         QEvent* event;
         QPointer<QWidget> receiver;   // mouse events: the widget that received the event
     };
+    // The rest of the gesture whose press was just taken from the list: the double click, moves
+    // and release of `button` aimed at the same widget that follow it, up to its release.
+    std::vector<Entry> takeGestureRest(const QWidget* receiver, Qt::MouseButton button);
 
     std::shared_ptr<TEventBufferCopies> m_copies;
+    std::shared_ptr<bool> m_gone;  // set when the buffer is destroyed (a replay in progress looks)
     std::deque<Entry> m_events;
     int m_mode = WindowMode;
     int m_replayHolds = 0;

@@ -4,12 +4,10 @@
 
 #include "lib_base/buildvariant.h"
 
-#include "remote/app/eventbuffer.h"
 #include "remote/app/fourgl.h"
 #include "remote/app/tapplication.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QShortcutEvent>
 #include <QWidget>
 
@@ -78,13 +76,12 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
     if (widget->windowType() == Qt::Popup) return false;
 
     const bool input = isInputEvent(receiver, t);
-    // The release of a press that a window holds back goes where its press went, so that the two
-    // are replayed together and in order (otherwise the widget gets the release first and the
-    // press afterwards, and is left with its button down).
-    const bool releaseOfHeldPress =
-        !input && t == QEvent::MouseButtonRelease &&
-        TEventBuffer::anyHoldsPressOf(widget, static_cast<QMouseEvent*>(event)->button());
-    if (input || releaseOfHeldPress) {
+    // Every release is offered to the window too: one that comes while the window holds input
+    // back ends a gesture whose press, double click or moves are held, and goes behind them
+    // (otherwise the widget gets the release first and the rest afterwards, and is left with its
+    // button down or its double click undone). The window lets it pass when it holds nothing.
+    const bool release = !input && t == QEvent::MouseButtonRelease;
+    if (input || release) {
         for (QWidget* w = widget; w;) {
             if (auto* owner = dynamic_cast<TInputOwnerWidget*>(w)) {
                 if (!(owner->isServerDialog() && m_currentProgram == QLatin1String("VTDEBUG"))) {
@@ -98,7 +95,7 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
                 break;
             }
             if (auto* holder = dynamic_cast<T4GLInputHolder*>(w)) {
-                if (holder->holdInputWhileBusy(event)) return true;
+                if (input && holder->holdInputWhileBusy(event)) return true;
                 break;
             }
             if (w->inherits("TDialog") || w->inherits("TWorkspace") || w->inherits("QMdiArea") ||

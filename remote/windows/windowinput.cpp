@@ -7,11 +7,30 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
 bool isMetaKey(const QEvent* e) {
     return e->type() == QEvent::KeyPress && static_cast<const QKeyEvent*>(e)->key() == Qt::Key_Meta;
+}
+
+// The user's input that is held and replayed as it was made: keys, shortcuts, committed text, and
+// every event of a mouse gesture (press, double click, the moves of a held button, release).
+bool isKept(const QEvent* e) {
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        return true;
+    case QEvent::MouseMove:
+        return static_cast<const QMouseEvent*>(e)->buttons() != Qt::NoButton;
+    default:
+        return false;
+    }
 }
 
 }  // namespace
@@ -38,39 +57,42 @@ bool TWindowInput::blockInput(bool block, const char*) {
 
 bool TWindowInput::queueInputEvent(QEvent* event) {
     if (!event) return isBlocked();
-    if (m_isMainHook && m_replayDepth > 0) {
-        m_pause = true;
-        return false;
-    }
     const QEvent::Type t = event->type();
     const bool spontaneous = event->spontaneous();
-    const bool hasCopies = m_buffer && m_buffer->hasReplayCopies();
-    const bool replayCopy = m_buffer && m_buffer->isReplayCopy(event);
-    // Mouse releases reach here only for buttons and for presses held here (the application's
-    // event filter): kept as well.
-    const bool held = t == QEvent::KeyPress || t == QEvent::Shortcut || t == QEvent::MouseButtonPress ||
-                      t == QEvent::MouseButtonRelease || t == QEvent::InputMethod;
-    // The release of a press still in the buffer goes behind it, held or not by now: the widget
-    // gets the two in the order the user made them.
-    TApplication* app = application();
-    const bool releaseOfHeldPress = t == QEvent::MouseButtonRelease && spontaneous && m_buffer && app &&
-                                    m_buffer->holdsPressOf(app->inputReceiver(),
-                                                           static_cast<const QMouseEvent*>(event)->button());
-    if ((held && m_count > 0) || (hasCopies && !replayCopy) || releaseOfHeldPress) {
-        // The input method sends its committed text itself (not spontaneous): kept all the same.
-        if ((spontaneous || t == QEvent::InputMethod) && !isMetaKey(event) && m_buffer) m_buffer->add(event);
-        if (!(app && app->focusedWidget())) postFlush();
+    if (m_replayDepth > 0) {
+        // what the replay itself delivers passes the hold
+        if (!spontaneous) return false;
+        if (m_isMainHook) {
+            m_pause = true;
+            return false;
+        }
+    }
+    // Input goes into the buffer while the window waits, and also while the buffer still holds
+    // input not replayed yet (the answer has come, its replay is on its way): nothing the user
+    // does later may overtake what was held. An ended form takes nothing more in.
+    // The input method sends its committed text itself (not spontaneous): the user's all the same.
+    const bool byTheUser = (spontaneous || t == QEvent::InputMethod) && !isMetaKey(event);
+    const bool behind = m_buffer && !m_buffer->isEmpty() && !m_ended;
+    // The release of a press that went through, with nothing held before it, passes while the
+    // window waits: a tab bar or a scroll bar's arrow lets its button go (held, the arrow would
+    // go on repeating through the wait). A button's or a label's release, which clicks, is held
+    // and clicks once the answer has come.
+    if (t == QEvent::MouseButtonRelease && !behind && !m_ended) {
+        TApplication* app = application();
+        const QObject* receiver = app ? app->inputReceiver() : nullptr;
+        if (!(receiver && (receiver->inherits("TSay") || receiver->inherits("TButton")))) return false;
+    }
+    if (isKept(event) && byTheUser && m_buffer && (m_count > 0 || behind)) {
+        m_buffer->add(event);
+        TApplication* app = application();
+        if (!isBlocked() || !(app && app->focusedWidget())) postFlush();
+        if (!isBlocked()) return true;
     }
     if (isBlocked()) {
-        if (replayCopy && !spontaneous && t == QEvent::KeyPress && !isMetaKey(event) && m_buffer) m_buffer->add(event);
         if (t == QEvent::Close) event->ignore();
         return true;
     }
-    if (releaseOfHeldPress) return true;
-    if (!hasCopies || replayCopy) return false;
-    if (spontaneous || t == QEvent::InputMethod) postFlush();
-    if (t == QEvent::Close) event->ignore();
-    return true;
+    return false;
 }
 
 void TWindowInput::replay() {
@@ -82,21 +104,31 @@ void TWindowInput::replay() {
     // Replayed input passes the hold of this window (as during the session's replay); the pause
     // after the session's replay is not wanted here.
     const bool pause = m_pause;
-    ++m_replayDepth;
-    m_buffer->flush(true);
-    --m_replayDepth;
+    replayUntilWaiting();
     m_pause = pause;
 }
 
 void TWindowInput::flushInputBuffer() {
     if (m_ended || !m_buffer) return;
-    ++m_replayDepth;
-    m_buffer->flush(true);
-    --m_replayDepth;
+    replayUntilWaiting();
     if (m_pause) {
         QThread::msleep(250);
         m_pause = false;
     }
+}
+
+void TWindowInput::replayUntilWaiting() {
+    // One event at a time, until one of them makes the window wait once more than when the replay
+    // began (a key that moved the focus, a click the server is asked about): the rest waits for
+    // that answer, as it would have had the user's input not been held at all.
+    const unsigned waitingBefore = m_count;
+    ++m_replayDepth;
+    m_buffer->flush(true, [this, waitingBefore] { return m_ended || m_count > waitingBefore; });
+    --m_replayDepth;
+    // A replay that stopped without a wait (a button's animated click, whose click comes when the
+    // animation ends; a key with no widget to go to yet) is taken up again shortly.
+    if (!m_buffer->isEmpty() && !isBlocked() && m_target)
+        QTimer::singleShot(kRetryMs, m_target.data(), [this] { postFlush(); });
 }
 
 void TWindowInput::activationChanged() {

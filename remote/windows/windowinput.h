@@ -1,9 +1,10 @@
 #pragma once
 // The input hold of a form's window hook: while the session waits for the server (a message with
-// the wait flag is out) or before the form has started, the user's key and mouse presses aimed at
-// the window go into the session's input buffer; when the block count returns to 0 they are
-// replayed in order into the widget that then has the focus. Once the form has ended the window's
-// input stays locked.
+// the wait flag is out) or before the form has started, the user's keys and mouse gestures aimed at
+// the window go into the session's input buffer, and so does what comes while the buffer still
+// holds some (nothing overtakes what is held); when the block count returns to 0 they are replayed
+// in order, one at a time, until one of them makes the window wait again. Once the form has ended
+// the window's input stays locked.
 //
 // The window hook owns one and forwards blockInput, queueInputEvent, the TFlushEventsEvent and the
 // session hook's flushInputBuffer to it.
@@ -50,6 +51,10 @@ public:
 
 private:
     void postFlush();
+    // Replays the buffer until it is empty or a replayed event makes the window wait again.
+    void replayUntilWaiting();
+    // A replay that stopped without the window waiting is taken up again after this long.
+    static constexpr int kRetryMs = 150;
 
     QPointer<QObject> m_target;
     TEventBuffer* m_buffer;

@@ -430,6 +430,10 @@ struct Options {
     bool meterBeforeEnd = false;
     // The folder's page (number from 1) the server does not let the user change to; 0: none.
     int refusedPage = 0;
+    // A server at a distance (0: it answers at once): every message of the client that waits for
+    // its answer is taken up (and so answered) only this many milliseconds after it came, the 4GL
+    // screen's too.
+    int answerDelayMs = 0;
 };
 
 // The program the client's announcement (ZR_REMOTESTARTED) names; empty when it names none.

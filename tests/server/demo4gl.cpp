@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ts::demo {
@@ -132,7 +134,12 @@ bool heardOrSilent(Session& s, const Options& options, const Received& r) {
         std::fflush(stdout);
     }
     if (options.onReceived) options.onReceived(r);
-    if (!options.silentAfter || !options.silentAfter(m)) return false;
+    if (!options.silentAfter || !options.silentAfter(m)) {
+        // a server at a distance: what waits for its answer is taken up that much later
+        if (options.answerDelayMs > 0 && ((m.code & kBitCommit) || clientWaitsWithoutCommit(m.code)))
+            std::this_thread::sleep_for(std::chrono::milliseconds(options.answerDelayMs));
+        return false;
+    }
     s.log("demo: silent");
     while (std::optional<Received> late = s.nextOrClose())
         if (options.onReceived) options.onReceived(*late);

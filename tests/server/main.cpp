@@ -3,13 +3,16 @@
 // that carries BIT_COMMIT with an empty answer, until the client closes or stays quiet too long.
 //
 //   lf-testserver [--ipv6] [--broker accept|tls:PORT|redirect:HOST:PORT|error:N] [--idle MS]
-//                 [--demo [--title TEXT]] [--port-file PATH]
+//                 [--demo [--title TEXT] [--answer-delay MS]] [--port-file PATH]
 //
 // With --demo it serves the demonstration form instead (tests/server/demo.h) and ends when the
-// client's session has ended. --port-file writes the port there once the server listens.
+// client's session has ended; --answer-delay makes it a server at a distance, taking up every
+// message that waits for its answer that many milliseconds late. --port-file writes the port there
+// once the server listens.
 #include "tests/server/demo.h"
 #include "tests/server/server.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -19,7 +22,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: lf-testserver [--ipv6] [--broker accept|tls:PORT|redirect:HOST:PORT|error:N] [--idle MS]\n"
-                 "                     [--demo [--title TEXT]] [--port-file PATH]\n");
+                 "                     [--demo [--title TEXT] [--answer-delay MS]] [--port-file PATH]\n");
     return 2;
 }
 
@@ -61,6 +64,9 @@ int main(int argc, char** argv) {
             demo = true;
         } else if (a == "--title" && i + 1 < argc) {
             demoOptions.title = toWireText(next);
+            ++i;
+        } else if (a == "--answer-delay" && !next.empty()) {
+            demoOptions.answerDelayMs = std::clamp(std::atoi(next.c_str()), 0, 10000);
             ++i;
         } else if (a == "--port-file" && !next.empty()) {
             portFile = next;

@@ -165,6 +165,23 @@ public:
         m_lastClick = p;
         m_lastClickAt = std::chrono::steady_clock::now();
     }
+    // A person's double or triple click at the widget's point: `count` clicks `apart` from one
+    // another (within the double-click interval).
+    void clicks(QWidget* w, QPoint at, int count, std::chrono::milliseconds apart) const {
+        QWidget* top = w->window();
+        const QPoint p = w->mapTo(top, at);
+        moveOffIfThere(top, p);
+        xdotool({"mousemove", "--window", std::to_string(top->winId()), "--sync", std::to_string(p.x()),
+                 std::to_string(p.y()), "click", "--repeat", std::to_string(count), "--delay",
+                 std::to_string(apart.count()), "1"});
+        m_lastClick = p;
+        m_lastClickAt = std::chrono::steady_clock::now();
+    }
+    // Text typed at its own pace: `delay` milliseconds between keys (0: as fast as the X server
+    // takes them, a bar-code scanner's pace); a tab in the text is the Tab key.
+    void typeAt(const std::string& text, std::chrono::milliseconds delay) const {
+        xdotool({"type", "--delay", std::to_string(delay.count()), "--", text});
+    }
     // A drag with the left button held from one point of the widget to another, moved in steps as a
     // hand moves.
     void drag(QWidget* w, QPoint from, QPoint to) const {

@@ -264,8 +264,9 @@ struct MouseTrail : QObject {
 // waits for the answer) and, straight after it, a click on a folder tab: the two reach the client
 // together, so the tab's click comes while the window waits and is held back. Once the wait is
 // over it is replayed - its press and then its release - and asks for the page, which changes.
-void heldTabClicks(int meterEveryMs) {
-    DemoOnDesktop d(meterEveryMs);
+// `answerDelayMs`: a server at a distance, whose answers to the messages that wait come that late.
+void heldTabClicks(int meterEveryMs, int answerDelayMs = 0) {
+    DemoOnDesktop d(ts::demo::Options{.meterEveryMs = meterEveryMs, .answerDelayMs = answerDelayMs});
     if (!d.desktop.failure.empty()) LF_UNAVAILABLE(d.desktop.failure);
     ASSERT_TRUE(d.start()) << d.why() << d.server.wait(1s).text();
     MouseTrail trail;
@@ -301,6 +302,8 @@ void heldTabClicks(int meterEveryMs) {
 TEST(AnswersOnTheDesktop, AHeldClickOnAFolderTabChangesThePage) { heldTabClicks(0); }
 
 TEST(AnswersOnTheDesktop, AHeldClickOnAFolderTabChangesThePageWhileTheServersTimerSpeaks) { heldTabClicks(100); }
+
+TEST(AnswersOnTheDesktop, AHeldClickOnAFolderTabChangesThePageWithTheServerAtADistance) { heldTabClicks(0, 150); }
 
 // Quick changes that wait for the server's consent, the later ones made while the server still
 // thinks over the first: the server holds its verdict on every such request back for a while and

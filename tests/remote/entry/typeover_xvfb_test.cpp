@@ -5,6 +5,11 @@
 // what must count is the value the server receives (ZR_UPDATEGETSERVERVALUE, decoded by the test
 // server's own codec). The same for the cell editors of the data-entry browse and the grid, for the
 // demonstration's fields (whose values come back in the window's title) and for 4GL text fields.
+// Each test runs against a server that answers at once and against one at a distance (its answers
+// to the messages that wait come 150 ms late; 300 ms for the rows of a double click, a person's
+// double-click speed), with the same values expected: what the user did while the client waited is
+// replayed as it was made. At a distance the table runs the rows where the user goes on while the
+// client waits (the gestures, the browse's editor).
 // Without Xvfb, jwm or xdotool the tests skip; under CI (CI=true) they fail with the tool's output.
 #include "entrysession.h"
 #include "fourglsession.h"
@@ -21,6 +26,7 @@
 #include "remote/entry/tget.h"
 #include "tests/server/browsepages.h"
 #include "tests/server/demo.h"
+#include "tests/support/delayrelay.h"
 #include "tests/support/desktop.h"
 #include "tests/support/shownvalue.h"
 #include "tests/support/unavailable.h"
@@ -128,8 +134,12 @@ ts::Server::Options slowClient() {
     return o;
 }
 
-class TypeOver : public ::testing::Test {
+// The server's answer delay in milliseconds; at kDoubleClickDelay only the rows of a double click.
+constexpr int kDoubleClickDelay = 300;
+
+class TypeOver : public ::testing::TestWithParam<int> {
 protected:
+    static std::chrono::milliseconds answerDelay() { return std::chrono::milliseconds(GetParam()); }
     // No session bus; xdotool runs while the event loop takes the events in, keys 60 ms apart.
     static void SetUpTestSuite() {
         desktop = new Desktop(
@@ -145,6 +155,8 @@ protected:
     static Desktop* desktop;
 };
 Desktop* TypeOver::desktop = nullptr;
+// The tests without a double click: at once and at a distance.
+class TypeOverFields : public TypeOver {};
 
 // ---- a form of fields, one per row ----
 
@@ -386,12 +398,13 @@ std::vector<int> rowsArriving(Way way) {
     return out;
 }
 
-TEST_F(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
+TEST_P(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
     registerEntryHooks();
     Responder responder;
     b::Pager pager(kBrowse, 20, 3, 0);
     const std::vector<int> focused = rowsArriving(Way::Server), edited = rowsArriving(Way::Browse);
     size_t nextFocus = 0, nextEditor = 0;  // the server thread's
+    responder.answerDelay = answerDelay();
     ts::Server server(responder.script(formMessages(pager), [&](ts::Session& s, const ts::Message& m, bool& done) {
         std::vector<ts::Message> page;
         if (pager.react(m, responder.transcript.lastBody(), page)) {
@@ -445,8 +458,18 @@ TEST_F(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
     };
 
     std::string report;
+    // At a distance, the rows where the client waits while the user goes on: a gesture held behind
+    // the focus change its first press made, keys typed into the browse while its editor is asked
+    // for; at a person's double-click speed the double clicks.
+    auto skipped = [&](int i) {
+        const Row& r = kRows[i];
+        if (GetParam() >= kDoubleClickDelay) return r.gesture.kind != Gesture::DoubleClick;
+        if (GetParam() > 0) return r.gesture.kind == Gesture::None && r.way != Way::Browse;
+        return false;
+    };
     for (int i = 0; i < kRowCount; ++i) {
         const Row& r = kRows[i];
+        if (skipped(i)) continue;
         SCOPED_TRACE(r.name);
         const size_t before = sentValues(i).size();
         TGet* field = fieldOf(i);
@@ -529,7 +552,7 @@ TEST_F(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
         }
     }
     // every field sent its value once: no key went astray into another field
-    for (int i = 0; i < kRowCount; ++i) EXPECT_EQ(sentValues(i).size(), 1u) << kRows[i].name;
+    for (int i = 0; i < kRowCount; ++i) EXPECT_EQ(sentValues(i).size(), skipped(i) ? 0u : 1u) << kRows[i].name;
     EXPECT_EQ(entrysession::sentValues(t, kNeutral).size(), 0u);
     std::printf("values received:\n%s", report.c_str());
 
@@ -647,7 +670,7 @@ struct DemoRow {
     ts::Variant sent;
 };
 
-TEST_F(TypeOver, TheDemonstrationsFieldsEchoTheValueTyped) {
+TEST_P(TypeOverFields, TheDemonstrationsFieldsEchoTheValueTyped) {
     namespace demo = ts::demo;
     registerEntryHooks();
     registerControlHooks();
@@ -665,6 +688,7 @@ TEST_F(TypeOver, TheDemonstrationsFieldsEchoTheValueTyped) {
         return id == demo::kDateField ? demo::kNameField : id == demo::kAmountField ? demo::kDateField : demo::kAmountField;
     };
     demo::Options options;
+    options.answerDelayMs = GetParam();
     ts::Script script;
     script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
     demo::addDemo(script, options);
@@ -685,6 +709,8 @@ TEST_F(TypeOver, TheDemonstrationsFieldsEchoTheValueTyped) {
     };
     std::string report;
     for (const DemoRow& r : rows) {
+        // at a distance the rows reached by Tab, whose focus report the demonstration answers late
+        if (GetParam() > 0 && r.way != Way::Tab) continue;
         const std::string title = demo::titleAfterEdit(options, r.id, r.sent);
         SCOPED_TRACE(title);
         TGet* field = fieldOf(r.id);
@@ -815,7 +841,7 @@ std::vector<std::vector<ts::Message>> fourGLProgram() {
     return steps;
 }
 
-TEST_F(TypeOver, FourGLTextFieldsTakeTheValueTyped) {
+TEST_P(TypeOverFields, FourGLTextFieldsTakeTheValueTyped) {
     Program program(fourGLProgram());
     for (size_t i = 0; i < std::size(kFourGLRows); ++i) {
         program.answering.insert(uint16_t(kFirst4GL + i));
@@ -823,7 +849,9 @@ TEST_F(TypeOver, FourGLTextFieldsTakeTheValueTyped) {
     }
     program.options = slowClient();
     program.start();
-    FourGLClient client(program.server->port());
+    // the program's server at a distance: everything it sends comes that much late
+    DelayRelay relay(program.server->port(), std::chrono::milliseconds(0), answerDelay());
+    FourGLClient client(relay.port());
     ASSERT_TRUE(pumpUntil([&] { return client.application() != nullptr; }, 60s));
     client.activate();
     std::string report;
@@ -862,5 +890,9 @@ TEST_F(TypeOver, FourGLTextFieldsTakeTheValueTyped) {
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
 }
+
+std::string delayName(const ::testing::TestParamInfo<int>& p) { return "Answer" + std::to_string(p.param) + "ms"; }
+INSTANTIATE_TEST_SUITE_P(AnswerDelay, TypeOver, ::testing::Values(0, 150, kDoubleClickDelay), delayName);
+INSTANTIATE_TEST_SUITE_P(AnswerDelay, TypeOverFields, ::testing::Values(0, 150), delayName);
 
 }  // namespace

@@ -3,8 +3,10 @@
 // compose input context, keys pressed by xdotool through the XTEST extension. Dead keys (acute,
 // tilde) compose their accents in the input method, which commits them as text; the cedilla has
 // its own key. Each value is checked as the test server received it, in the session's code page.
-// Without Xvfb, jwm, setxkbmap or xdotool the tests skip; under CI (CI=true) they fail with the
-// tool's output.
+// The tests of typing into fields run against a server that answers at once and against one at a
+// distance (its answers to the messages that wait come 150 ms late), with the same values
+// expected. Without Xvfb, jwm, setxkbmap or xdotool the tests skip; under CI (CI=true) they fail
+// with the tool's output.
 #include "entrysession.h"
 #include "fourglsession.h"
 
@@ -20,6 +22,7 @@
 #include "remote/entry/vscrollbar.h"
 #include "tests/server/browsepages.h"
 #include "tests/support/childproc.h"
+#include "tests/support/delayrelay.h"
 #include "tests/support/twofields.h"
 #include "tests/support/unavailable.h"
 #include "tests/support/xvfb.h"
@@ -220,11 +223,18 @@ bool focusIn(QWidget* w, TWindowHook* hook) {
     return formsession::focusOn(w, hook);
 }
 
-TEST(TypingXvfb, DeadKeyAccentsReachTheEditFieldTheMemoAndTheDataEntryBrowse) {
+// The server's answer delay in milliseconds.
+class TypingAtADistance : public ::testing::TestWithParam<int> {
+protected:
+    std::chrono::milliseconds answerDelay() const { return std::chrono::milliseconds(GetParam()); }
+};
+
+TEST_P(TypingAtADistance, DeadKeyAccentsReachTheEditFieldTheMemoAndTheDataEntryBrowse) {
     BrazilianDisplay display;
     NEED_DISPLAY(display);
     registerEntryHooks();
     Responder responder;
+    responder.answerDelay = answerDelay();
     b::Pager pager(kEntry, 50, 3, 1);
     // the session keeps accents in its edit fields (ZR_GETSETACENTO)
     const ts::Message accents{1, kSetAccents, {ts::f::Boolean(true)}};
@@ -321,7 +331,7 @@ TEST(TypingXvfb, DeadKeyAccentsReachTheEditFieldTheMemoAndTheDataEntryBrowse) {
 // field and Tab from the field before - where the field selects its whole text: the dead keys do
 // not touch the selection, the first letter (plain, or composed by the input method) replaces it,
 // and the word reaches the server.
-TEST(TypingXvfb, AccentsTypedOverTheSelectedValueOfAFieldReachedByClickOrTab) {
+TEST_P(TypingAtADistance, AccentsTypedOverTheSelectedValueOfAFieldReachedByClickOrTab) {
     BrazilianDisplay display;
     NEED_DISPLAY(display);
     registerEntryHooks();
@@ -335,6 +345,7 @@ TEST(TypingXvfb, AccentsTypedOverTheSelectedValueOfAFieldReachedByClickOrTab) {
             controls.push_back(m);
     const ts::Message accents{1, kSetAccents, {ts::f::Boolean(true)}};
     Responder responder;
+    responder.answerDelay = answerDelay();
     ts::Server server(responder.script(entrysession::form({controls}, {accents}),
                                        [&](ts::Session& s, const ts::Message& m, bool& done) {
                                            return endFormOnClose(s, m, done, fs::kForm);
@@ -606,7 +617,7 @@ TEST(TypingXvfb, FourGLFieldsTakeAccentsAndReturnEndsPictureFields) {
 
 // A line typed while the server is slow to answer (the next field's request held back) arrives
 // whole and in order in the field that becomes current; Tab there ends its input.
-TEST(TypingXvfb, FourGLTypeAheadGoesWholeIntoTheNextField) {
+TEST_P(TypingAtADistance, FourGLTypeAheadGoesWholeIntoTheNextField) {
     BrazilianDisplay display;
     NEED_DISPLAY(display);
     Program program(typingProgram({kDigits, kName, kNote}));
@@ -614,7 +625,9 @@ TEST(TypingXvfb, FourGLTypeAheadGoesWholeIntoTheNextField) {
     program.gateAt = 1;  // the name's request waits for the test
     program.options = slowClient();
     program.start();
-    FourGLClient client(program.server->port());
+    // the program's server at a distance: everything it sends comes that much late
+    DelayRelay relay(program.server->port(), std::chrono::milliseconds(0), answerDelay());
+    FourGLClient client(relay.port());
     ASSERT_TRUE(pumpUntil([&] { return client.application() != nullptr; }));
     client.activate();
 
@@ -638,5 +651,8 @@ TEST(TypingXvfb, FourGLTypeAheadGoesWholeIntoTheNextField) {
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
 }
+
+INSTANTIATE_TEST_SUITE_P(AnswerDelay, TypingAtADistance, ::testing::Values(0, 150),
+                         [](const ::testing::TestParamInfo<int>& p) { return "Answer" + std::to_string(p.param) + "ms"; });
 
 }  // namespace

@@ -85,6 +85,9 @@ struct Responder {
     std::vector<std::vector<ts::Message>> followUps;
     // How long the server waits for the client's next message before it gives up.
     std::chrono::seconds quiet{20};
+    // A server at a distance: every message of the client that waits for its answer is taken up
+    // (reacted to, answered) only this long after it came.
+    std::chrono::milliseconds answerDelay{0};
 
     ts::Script script(std::vector<ts::Message> form, React react) {
         ts::Script s;
@@ -109,6 +112,8 @@ struct Responder {
                     if (react) react(session, m, done);
                     continue;
                 }
+                if (answerDelay.count() > 0 && ((m.code & ts::kBitCommit) || ts::clientWaitsWithoutCommit(m.code)))
+                    std::this_thread::sleep_for(answerDelay);
                 if (react && react(session, m, done)) continue;
                 if (m.code & ts::kBitCommit) session.sendPack({ts::Message{m.objectId, ts::kReturn, {}}});
             }

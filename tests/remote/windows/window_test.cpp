@@ -151,6 +151,23 @@ struct InputTest : WindowTest {
         first->setFocus();
         EXPECT_TRUE(waitFor([&] { return app.focusedWidget() == first; })) << "app.focusedWidget()";
     }
+    // As a form's window does, a focus that moves into `second` makes the window wait for the
+    // server's answer to its report (given by the test with blockInput false).
+    struct FocusReport : QObject {
+        TWindowInput* input = nullptr;
+        int reports = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::FocusIn) {
+                ++reports;
+                input->blockInput(true, "TMessageHook::SendMessage");
+            }
+            return false;
+        }
+    } focusReport;
+    void reportFocusOf(QWidget* w) {
+        focusReport.input = &hook.input;
+        w->installEventFilter(&focusReport);
+    }
 };
 
 TEST_F(InputTest, TypeAheadBeforeTheFormStartsIsReplayedInOrder) {
@@ -170,6 +187,7 @@ TEST_F(InputTest, TypeAheadBeforeTheFormStartsIsReplayedInOrder) {
 }
 
 TEST_F(InputTest, InputDuringAWaitKeepsItsOrderBehindTheReplay) {
+    reportFocusOf(second);
     hook.input.blockInput(false, "FormStartedEvent()");
     hook.input.blockInput(true, "TMessageHook::SendMessage");
     QTest::keyClicks(first, "12");
@@ -179,12 +197,14 @@ TEST_F(InputTest, InputDuringAWaitKeepsItsOrderBehindTheReplay) {
     EXPECT_EQ(buffer.size(), 5u);           // the release with its press
     hook.input.blockInput(false, "TSendMessageReturnEvent::EventID");
     // the end of the wait delivers the keys to the field they were typed in, then the click, which
-    // moves the focus; the key after the click waits for the next replay
+    // moves the focus and makes the window wait for its report; the key after the click waits for
+    // that answer
     EXPECT_TRUE(waitFor([&] { return first->text() == QString("12"); })) << "first->text()";
     EXPECT_EQ(app.focusedWidget(), second);
     EXPECT_EQ(buffer.size(), 1u);
+    QTest::qWait(250);
+    EXPECT_EQ(buffer.size(), 1u);
     // the round trip the click started (its focus report) ends: the key follows
-    hook.input.blockInput(true, "TMessageHook::SendMessage");
     hook.input.blockInput(false, "TSendMessageReturnEvent::EventID");
     EXPECT_TRUE(waitFor([&] { return second->text() == QString("3"); })) << "second->text()";
     EXPECT_EQ(first->text(), "12");
@@ -239,6 +259,49 @@ TEST_F(InputTest, AClickHeldDuringAWaitIsReplayedWhole) {
     EXPECT_EQ(clicks.count(), 1);
 }
 
+// Keys held across field changes: the replay goes one key at a time and stops at the key that made
+// the window wait again (Tab moved the focus and reported it); what the user typed meanwhile, and
+// what comes after the answer but before the replay has run, goes behind what is held.
+TEST_F(InputTest, KeysHeldAcrossAFocusChangeKeepTheirOrder) {
+    reportFocusOf(second);
+    hook.input.blockInput(false, "FormStartedEvent()");
+    hook.input.blockInput(true, "TMessageHook::SendMessage");
+    QTest::keyClicks(first, "ab");
+    QTest::keyClick(first, Qt::Key_Tab);
+    QTest::keyClicks(first, "cd");
+    hook.input.blockInput(false, "TSendMessageReturnEvent::EventID");
+    EXPECT_TRUE(waitFor([&] { return focusReport.reports == 1; }));
+    EXPECT_EQ(first->text(), "ab");
+    EXPECT_EQ(second->text(), "");
+    QTest::keyClicks(second, "e");  // typed while the focus report waits
+    EXPECT_EQ(buffer.size(), 3u);
+    hook.input.blockInput(false, "TSendMessageReturnEvent::EventID");
+    QTest::keyClicks(second, "f");  // the answer came, the replay has not run yet
+    EXPECT_TRUE(waitFor([&] { return second->text() == QString("cdef"); })) << second->text().toStdString();
+    EXPECT_EQ(first->text(), "ab");
+    EXPECT_TRUE(buffer.isEmpty());
+    QTest::keyClicks(second, "g");  // nothing held: straight through
+    EXPECT_EQ(second->text(), "cdefg");
+}
+
+// A double click whose first press moved the focus (and so made the window wait) is replayed as a
+// double click: the word is selected, not the whole text.
+TEST_F(InputTest, ADoubleClickHeldBehindItsFocusChangeStaysOne) {
+    reportFocusOf(second);
+    hook.input.blockInput(false, "FormStartedEvent()");
+    second->setText("MARIA JOSE");
+    const QPoint word(12, second->height() / 2);  // inside "MARIA"
+    QTest::mousePress(second, Qt::LeftButton, {}, word);
+    ASSERT_EQ(focusReport.reports, 1);
+    QTest::mouseRelease(second, Qt::LeftButton, {}, word);
+    QTest::mouseDClick(second, Qt::LeftButton, {}, word);
+    EXPECT_FALSE(buffer.isEmpty());
+    hook.input.blockInput(false, "TSendMessageReturnEvent::EventID");
+    EXPECT_TRUE(waitFor([&] { return buffer.isEmpty(); }));
+    QTest::keyClicks(second, "ANA");
+    EXPECT_EQ(second->text(), "ANA JOSE");
+}
+
 TEST_F(InputTest, NestedBlocksReleaseOnlyAtZero) {
     hook.input.blockInput(false, "start");
     EXPECT_FALSE(hook.input.blockInput(true, "a"));
@@ -268,17 +331,21 @@ TEST_F(InputTest, AnEndedFormKeepsItsInputLocked) {
 }
 
 TEST_F(InputTest, SessionReplayDeliversHeldClicks) {
+    reportFocusOf(second);
     hook.input.blockInput(false, "start");
     hook.input.blockInput(true, "wait");
     QTest::keyClicks(first, "k");
     QTest::mouseClick(second, Qt::LeftButton);
     QTest::keyClicks(first, "l");
-    // the session hook's replay after its round trip: the key is posted to the focus widget and the
-    // replay stops at the click, which is delivered to the widget under it
+    // the session hook's replay after its round trip: the key goes to the focus widget, the click
+    // to the widget under it, which takes the focus and makes the window wait for its report: the
+    // replay stops there
     hook.input.flushInputBuffer();
     EXPECT_EQ(buffer.size(), 1u);  // "l" waits for the next replay
     EXPECT_EQ(app.focusedWidget(), second);
+    EXPECT_EQ(first->text(), "k");
     // the end of the block replays the rest into the widget that now has the focus
+    hook.input.blockInput(false, "report");
     hook.input.blockInput(false, "wait");
     EXPECT_TRUE(waitFor([&] { return second->text() == QString("l"); })) << "second";
     EXPECT_EQ(first->text(), "k");
