@@ -377,7 +377,7 @@ tMsgManager::Awaited* tMsgManager::answerOwner(Awaited& innermost, uint16_t obje
     if (innermost.objectId == objectId) return &innermost;
     for (Awaited* a = innermost.outer; a; a = a->outer)
         if (!a->answered && a->objectId == objectId) return a;
-    return &innermost;
+    return nullptr;
 }
 
 void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
@@ -445,6 +445,9 @@ void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
         TraceReceived(code, objectId);
         if (code & BitEnd) {
             Awaited* owner = answerOwner(self, objectId);
+            // An answer no exchange waits for: taken as the innermost's, every later answer would
+            // go to the request before it and the session run one answer apart.
+            if (!owner) strayAnswerError(code, objectId);
             if (owner == &self) return;
             // An outer exchange's answer: kept for it; this exchange's own is still to come.
             owner->answer.SwapBlocks(m_inbound);
@@ -699,6 +702,17 @@ void tMsgManager::outOfStepError(uint16_t code, uint16_t objectId) {
                   "of its pack.",
                   code, static_cast<unsigned>(objectId));
     ThrowAssert(SourceName, 545, text);
+}
+
+void tMsgManager::strayAnswerError(uint16_t code, uint16_t objectId) {
+    m_lastErrorCode = SyncError;
+    m_status = Failed;
+    closeSocket();
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "[tMsgManager::ReceiveAnswer] Answer 0x%04X for object %u answers no request that waits for one.",
+                  code, static_cast<unsigned>(objectId));
+    ThrowAssert(SourceName, 451, text);
 }
 
 void tMsgManager::GenError(int8_t code, const char* file, int line) {

@@ -20,7 +20,10 @@
 // exchange's object and not the innermost's belongs to that outer exchange (the server answered a
 // request it had read before the one sent last). It is kept for it and the innermost exchange
 // reads on; the outer one takes it as soon as the nested exchanges above it have ended. An answer
-// that names no waiting exchange's object, or the innermost's, ends the innermost exchange. Two
+// that names the innermost's object ends the innermost exchange. An answer that names no waiting
+// exchange's object (a stray answer, a second answer to a request already answered, an answer
+// nobody asked for) means the two sides no longer agree on the exchange: the socket closes and the
+// out-of-step failure names it, as for a waited request that is not the last of its pack. Two
 // answers for the same object cannot be told apart: the owner keeps a second request of an object
 // back while one is waiting (Awaits).
 //
@@ -127,6 +130,7 @@ private:
         Awaited* outer = nullptr;
     };
     // The exchange an answer to `objectId` belongs to (see the top of this file).
+    // The waiting exchange an answer for `objectId` belongs to; null when none waits for it.
     Awaited* answerOwner(Awaited& innermost, uint16_t objectId) const;
     int receiveExactly(char* buffer, int count, bool* failed);
     // Copies up to `count` bytes of what was read ahead; how many.
@@ -145,6 +149,7 @@ private:
     // A message the owner answered before the end of its data pack: closes the socket and raises
     // tAssertException naming the message.
     [[noreturn]] void outOfStepError(uint16_t code, uint16_t objectId);
+    [[noreturn]] void strayAnswerError(uint16_t code, uint16_t objectId);
     static bool soleEntry(const uint8_t* lead, uint32_t length);
     void deliverSpare(TDataPack& pack, bool* inInbound);
 

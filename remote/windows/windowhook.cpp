@@ -442,8 +442,19 @@ void TWindowHook::ControlEnter(TObjectHook* control, TFocusEventReason reason) {
 
 bool TWindowHook::blockInput(bool block, const char* reason) {
     const bool before = m_input.blockInput(block, reason);
-    if (!block && m_closeAfterWait && !m_input.isBlocked()) std::exchange(m_closeAfterWait, {})();
+    if (!block) closeAfterWaitIfDue();
     return before;
+}
+
+bool TWindowHook::inputStillHeld() const {
+    const TEventBuffer* buffer = m_input.buffer();
+    return m_input.isBlocked() || (buffer && (!buffer->isEmpty() || buffer->hasReplayCopies()));
+}
+
+void TWindowHook::closeAfterWaitIfDue() {
+    // The close goes once the wait is over and what the user did before it has been replayed: keys
+    // typed before Alt+F4 reach their field first, as they would have without the wait.
+    if (m_closeAfterWait && !inputStillHeld()) std::exchange(m_closeAfterWait, {})();
 }
 
 bool TWindowHook::closesOnEscape() const {
@@ -480,7 +491,7 @@ bool TWindowHook::queueInputEvent(QEvent* event) {
         QWidget* aimedAt = app && app->inputReceiver() ? app->inputReceiver() : m_windowWidget.data();
         auto again = [self = QPointer<TWindowHook>(this), post = silentserver::postAgain(aimedAt, event)] {
             if (!self || !post) return;
-            if (self->m_input.isBlocked())
+            if (self->inputStillHeld())
                 self->m_closeAfterWait = post;
             else
                 post();
@@ -491,10 +502,9 @@ bool TWindowHook::queueInputEvent(QEvent* event) {
         }
         // The window manager's close of a window that waits for the server is kept, not dropped:
         // carried out once the wait is over (one close: a later one takes its place). Behind a
-        // replay still on its way it goes again, after it. An ended form takes no close.
+        // replay still on its way it goes after it. An ended form takes no close.
         if (event->type() == QEvent::Close && !m_input.isLocked()) {
-            TEventBuffer* buffer = m_input.buffer();
-            if (m_input.blockCount() > 0 || (buffer && buffer->hasReplayCopies())) {
+            if (inputStillHeld()) {
                 again();
                 event->ignore();
                 return true;
@@ -511,11 +521,13 @@ void TWindowHook::flushInputBuffer() {
     // it should it end) rather than reach a form on its way out with a request of its own.
     if (m_closeOut) return;
     m_input.flushInputBuffer();
+    closeAfterWaitIfDue();
 }
 
 bool TWindowHook::event(QEvent* e) {
     if (e->type() == TFlushEventsEvent::kType) {
         m_input.replay();
+        closeAfterWaitIfDue();
         return true;
     }
     if (e->type() == TSendMessageReturnEvent::EventType) {

@@ -119,6 +119,11 @@ protected:
     bool isMainHook() const;
     // A close the user asks for: the window's close event, or a key press of Escape that closes it.
     bool isUserClose(const QEvent* event) const;
+    // Whether the window still holds the user's input: it waits, or what it held is not all
+    // replayed yet.
+    bool inputStillHeld() const;
+    // Carries out the close kept during a wait once nothing is held any more.
+    void closeAfterWaitIfDue();
 
     QPointer<TObjectHook> m_focused;
     Qt::WindowFlags m_windowFlags;

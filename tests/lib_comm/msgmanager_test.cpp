@@ -461,6 +461,51 @@ TEST(MsgManager, HandlingAMessageThatIsNotTheLastOfItsPackIsAnAssertion) {
     x.finish();
 }
 
+// An answer that no waiting exchange asked for ends the exchange with the out-of-step failure and a
+// closed socket; taken as the innermost's answer, the session would run one answer apart from then
+// on. Message 20 makes the owner send request 30 inside the announcement-like exchange of object 1.
+TEST(MsgManager, AnAnswerThatNoWaitingExchangeAskedForIsOutOfStep) {
+    struct Case {
+        const char* what;
+        std::function<void(ts::Script&)> server;
+        int answeredInside;  // answers to request 30 the owner saw
+    };
+    const std::vector<Case> cases = {
+        {"an answer naming another object", [](ts::Script& s) { s.answer(9); }, 0},
+        {"a second answer to a request already answered",
+         [](ts::Script& s) { s.send({20, 0x0200, {}}).expect(0x8030, 30).answer(30).answer(30); }, 1},
+        {"an answer to an outer exchange answered already",
+         [](ts::Script& s) { s.send({20, 0x0200, {}}).expect(0x8030, 30).answer(1).answer(1); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ts::Script script;
+        script.expect(0x8020, 1);
+        c.server(script);
+        script.call("until closed", [](ts::Session& s) {
+            while (s.nextOrClose()) {
+            }
+        });
+        Exchange x(std::move(script));
+        int answered = 0;
+        x.manager->onDeliver = [&](Manager& m, TMsgPack& in, bool&) {
+            if (in.ObjectId() == 20 && m.send(30, 0x8030, true)) ++answered;
+        };
+        try {
+            x.manager->send(1, 0x8020, true);
+            ADD_FAILURE() << "taken as an answer";
+        } catch (const tAssertException& e) {
+            EXPECT_STREQ(e.file(), "msgmanager");
+            EXPECT_NE(std::string(e.text()).find("answers no request that waits for one"), std::string::npos) << e.text();
+        }
+        EXPECT_EQ(answered, c.answeredInside);
+        EXPECT_EQ(x.manager->RefreshStatus(), tMsgManager::Failed);
+        // The server sees the close at once.
+        auto r = x.finish();
+        EXPECT_TRUE(r.ok) << r.text();
+    }
+}
+
 TEST(MsgManager, OverIPv6) {
     ts::Script script;
     script.expect(0x8020, 1).answer(1, {f::Int(6)});

@@ -218,6 +218,10 @@ private:
     bool m_crossing = false;  // the request read last crossed a dialog sent on the server's own
     bool m_done = false;
     bool m_quiet = false;  // silent, or the protocol broken: nothing more is answered
+    // An object no control of the session has.
+    static constexpr uint16_t kNobody = 999;
+    // The object of an answer sent between exchanges that the client has not read yet (0: none).
+    uint16_t m_pendingBreak = 0;
 
     // ---- bookkeeping shared with the test ----
 
@@ -272,6 +276,14 @@ private:
         // inside none of its exchanges.
         const bool overWindow = top.own && top.kind == Frame::Dialog &&
                                 (top.objectId == kForm || (m_dialogs.count(top.objectId) && !m_dialogs[top.objectId].ended));
+        if (m_o.breakWith == Options::Break::Unsolicited && m_o.breakAt > 0 && !m_quiet && !m_sh.windDown &&
+            top.own && !m_ownUnread && m_pendingBreak == 0 && requestsSoFar() >= m_o.breakAt &&
+            !m_s.arrivesWithin(std::chrono::milliseconds(20 + m_rng.below(300)))) {
+            // An answer nobody asked for, between two requests of the client: it reads it inside
+            // its next exchange.
+            trace("server's timer: an answer nobody asked for");
+            answerAhead(kNobody);
+        }
         if (!m_quiet && !m_sh.windDown && top.own && !m_ownUnread &&
             !m_s.arrivesWithin(std::chrono::milliseconds(20 + m_rng.below(300)))) {
             if (m_ownMeters == 0 && m_rng.chance(25)) {
@@ -295,6 +307,10 @@ private:
             if (waits(next->message.code) && next->message.code != kReturn) {
                 m_crossing = m_ownDialogUnread;
                 m_ownUnread = m_ownDialogUnread = false;
+                // An answer sent between exchanges: the exchange of this request reads it, unless
+                // it is for this request's object (then taken as its answer, and the server is
+                // one answer ahead until a request of another object comes).
+                if (m_pendingBreak != 0 && next->message.objectId != m_pendingBreak) brokeNow();
             }
         }
         return next;
@@ -336,8 +352,12 @@ private:
         m_frames.push_back(Frame::client(m, m_crossing));
         m_crossing = false;
         if (m_o.breakAt > 0 && requests == m_o.breakAt) {
-            breakProtocol();
-            return;
+            switch (m_o.breakWith) {
+            case Options::Break::WaitedNotLast: return breakProtocol();
+            case Options::Break::Stray: return strayAnswer();
+            case Options::Break::Second: return secondAnswer();
+            case Options::Break::Unsolicited: break;
+            }
         }
         decide();
     }
@@ -514,6 +534,45 @@ private:
         }
         m_frames.push_back(Frame::server(Frame::Box, kBox));
         send({{1, kMessageBox, {f::String("Continuar?"), f::String("Pergunta"), f::Int(0x24)}}});
+    }
+
+    int requestsSoFar() const {
+        std::lock_guard<std::mutex> g(m_sh.lock);
+        return m_sh.requests;
+    }
+
+    void brokeNow() {
+        std::lock_guard<std::mutex> g(m_sh.lock);
+        m_sh.broke = true;
+        m_quiet = true;
+    }
+
+    // The request on top answered by an answer naming another object (one no control has).
+    void strayAnswer() {
+        m_frames.pop_back();
+        trace("server: answers with an answer for another object");
+        brokeNow();
+        send({{kNobody, kReturn, {}}});
+    }
+
+    // The request on top answered, then answered again in a pack of its own.
+    void secondAnswer() {
+        const uint16_t id = m_frames.back().request.objectId;
+        m_frames.pop_back();
+        send({{id, kReturn, {}}});
+        trace("server: answers " + std::to_string(id) + " a second time");
+        answerAhead(id);
+        resume();
+    }
+
+    // An answer sent between the client's exchanges: from now on the session may end at any time.
+    void answerAhead(uint16_t id) {
+        {
+            std::lock_guard<std::mutex> g(m_sh.lock);
+            m_sh.answeredAhead = true;
+        }
+        m_pendingBreak = id;
+        m_s.sendPack({{id, kReturn, {}}});
     }
 
     void breakProtocol() {

@@ -99,8 +99,15 @@ struct Options {
     uint64_t seed = 1;
     // Dialogs open at once at most.
     int maxDialogs = 13;
-    // The request (counted from 1) inside which the server breaks the protocol: a waited request
-    // that is not the last message of its pack. 0: never.
+    // How the server breaks the protocol at `breakAt`.
+    enum class Break {
+        WaitedNotLast,  // a waited request of its own that is not the last message of its pack
+        Stray,          // the request answered with an answer naming another object
+        Second,         // the request answered twice (the second answer in a pack of its own)
+        Unsolicited,    // an answer nobody asked for, sent on its own while it waits for the client
+    } breakWith = Break::WaitedNotLast;
+    // The request (counted from 1) inside which (or, for an unsolicited answer, after which) the
+    // server breaks the protocol. 0: never.
     int breakAt = 0;
     // The request (counted from 1) after which the server says nothing more (it reads on until the
     // client closes). 0: never.
@@ -124,7 +131,12 @@ struct Shared {
     int boxes = 0;
     int outerFirst = 0;  // requests the server answered while one of its own crossed them
     int deepest = 0;     // the most dialogs open at once
-    bool broke = false;  // the protocol break has been sent
+    // The protocol break has been sent and the client reads it in the exchange it is in (an answer
+    // sent between exchanges: once its next request has come).
+    bool broke = false;
+    // An answer went out between the client's exchanges (Second, Unsolicited): the client may end
+    // the session as soon as any exchange reads it.
+    bool answeredAhead = false;
     bool silent = false;
     bool ended = false;  // the quit went out
     // A message of the client that the protocol does not allow here (empty: none).

@@ -880,7 +880,8 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
 
 // A session that ends on an error of its own finding closes its socket as it finds it: the server
 // sees the close while the user still reads the box. Fields that do not fit their message; a message
-// the server waits for in the middle of its pack (whose box says so).
+// the server waits for in the middle of its pack (whose box says so); an answer that answers no
+// request.
 TEST(Session, TheSocketClosesWhenTheErrorIsFoundAndTheBoxComesAfter) {
     struct Case {
         const char* what;
@@ -894,6 +895,8 @@ TEST(Session, TheSocketClosesWhenTheErrorIsFoundAndTheBoxComesAfter) {
          {ts::Message{1, ZR_GETCLIENTRECT | BIT_COMMIT, {}}, ts::Message{9, ZR_SETTEXT, {ts::f::String("x")}}},
          "[tMsgManager::ReceiveAnswer] Message 0x",
          "waits for its answer but is not the last of its pack"},
+        {"an answer nobody asked for", {ts::Message{9, ts::kReturn, {}}},
+         "[tMsgManager::ReceiveAnswer] Answer 0x", "answers no request that waits for one"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -47,8 +47,12 @@ namespace {
 
 using namespace ts::nesting;
 
-// How a run ends: the server winds the session down, breaks the protocol, or stops answering.
-enum class Ending { WindDown, Break, Silent };
+// How a run ends: the server winds the session down, breaks the protocol (a waited request of its
+// own before the end of its pack; an answer naming another object; a request answered twice; an
+// answer nobody asked for), or stops answering.
+enum class Ending { WindDown, Break, Stray, Second, Unsolicited, Silent };
+
+bool breaks(Ending e) { return e != Ending::WindDown && e != Ending::Silent; }
 
 struct Case {
     uint64_t seed;
@@ -203,7 +207,7 @@ private:
             {
                 std::lock_guard<std::mutex> g(m_sh.lock);
                 // the server's end, or the client's own at a broken protocol
-                over = m_sh.ended || m_sh.broke;
+                over = m_sh.ended || m_sh.broke || m_sh.answeredAhead;
             }
             if (m_phase == Phase::AwaitEnd || over) return to(Phase::Done);
             return fail("the session ended unasked: " + boxes());
@@ -501,7 +505,10 @@ void runCase(const Case& k) {
     Options o;
     o.seed = k.seed;
     Random pick(k.seed);
-    if (k.ending == Ending::Break) o.breakAt = 4 + pick.below(k.steps);
+    if (breaks(k.ending)) o.breakAt = 4 + pick.below(k.steps);
+    if (k.ending == Ending::Stray) o.breakWith = Options::Break::Stray;
+    if (k.ending == Ending::Second) o.breakWith = Options::Break::Second;
+    if (k.ending == Ending::Unsolicited) o.breakWith = Options::Break::Unsolicited;
     if (k.ending == Ending::Silent) o.silentAfter = 4 + pick.below(k.steps);
     Shared shared;
     ts::Script s;
@@ -523,9 +530,12 @@ void runCase(const Case& k) {
         failure = driver.done() ? driver.failure() : "the run did not end in time";
         actions = driver.actions();
         steps = driver.steps();
-        if (failure.empty() && k.ending == Ending::Break) {
+        if (failure.empty() && breaks(k.ending)) {
+            // The out-of-step failure, naming what broke the exchange.
+            const QString text = k.ending == Ending::Break ? QStringLiteral("is not the last of its pack")
+                                                           : QStringLiteral("answers no request that waits for one");
             bool told = false;
-            for (const auto& b : client.boxes.boxes) told = told || b.text.contains(QStringLiteral("is not the last of its pack"));
+            for (const auto& b : client.boxes.boxes) told = told || b.text.contains(text);
             if (!told) failure = "the broken protocol was not reported";
         }
     }
@@ -550,23 +560,28 @@ class Nesting : public ::testing::TestWithParam<Case> {};
 TEST_P(Nesting, TheWindowInFrontTakesInputWheneverTheServerWaits) { runCase(GetParam()); }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    const char* ending = info.param.ending == Ending::WindDown ? "" : info.param.ending == Ending::Break ? "Broken" : "Silent";
+    static const char* const names[] = {"", "Broken", "Stray", "SecondAnswer", "Unsolicited", "Silent"};
+    const char* ending = names[static_cast<int>(info.param.ending)];
     return std::string(ending) + "Seed" + std::to_string(info.param.seed);
 }
 
 // The fixed seeds of CI: under a minute on a desktop, all of them together.
 INSTANTIATE_TEST_SUITE_P(Seeds, Nesting,
                          ::testing::Values(Case{1, 22}, Case{2, 22}, Case{3, 22}, Case{4, 22}, Case{5, 12, Ending::Break},
-                                           Case{6, 12, Ending::Silent}),
+                                           Case{6, 12, Ending::Silent}, Case{7, 22}, Case{8, 12, Ending::Stray},
+                                           Case{9, 12, Ending::Second}, Case{10, 12, Ending::Unsolicited}),
                          caseName);
 
-// By hand: LF_NESTING_SEED=N [LF_NESTING_STEPS=M] [LF_NESTING_ENDING=break|silent].
+// By hand: LF_NESTING_SEED=N [LF_NESTING_STEPS=M] [LF_NESTING_ENDING=break|stray|second|unsolicited|silent].
 TEST(NestingByHand, TheSeedOfTheEnvironment) {
     const char* seed = std::getenv("LF_NESTING_SEED");
     const char* steps = std::getenv("LF_NESTING_STEPS");
     const char* ending = std::getenv("LF_NESTING_ENDING");
     Case k{seed ? std::strtoull(seed, nullptr, 10) : 7, steps ? std::atoi(steps) : 20};
     if (ending && std::string(ending) == "break") k.ending = Ending::Break;
+    if (ending && std::string(ending) == "stray") k.ending = Ending::Stray;
+    if (ending && std::string(ending) == "second") k.ending = Ending::Second;
+    if (ending && std::string(ending) == "unsolicited") k.ending = Ending::Unsolicited;
     if (ending && std::string(ending) == "silent") k.ending = Ending::Silent;
     runCase(k);
 }
