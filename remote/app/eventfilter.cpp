@@ -7,6 +7,7 @@
 #include "remote/app/fourgl.h"
 #include "remote/app/tapplication.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QShortcutEvent>
 #include <QWidget>
@@ -80,9 +81,12 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
     // back ends a gesture whose press, double click or moves are held, and goes behind them
     // (otherwise the widget gets the release first and the rest afterwards, and is left with its
     // button down or its double click undone). The window lets it pass when it holds nothing.
-    const bool release = !input && t == QEvent::MouseButtonRelease;
-    if (input || release) {
-        for (QWidget* w = widget; w;) {
+    // The earlier build lets a push button's release go to the button, as that release did.
+    const bool release = !input && t == QEvent::MouseButtonRelease && !(isEarlierBuild() && receiver->inherits("TButton"));
+    // Offers the event to the window that owns `from` (the widget itself or one inside it). 1: the
+    // window took it; 0: it did not; -1: `from` lies in a pop-up, which nothing holds.
+    const auto offer = [&](QWidget* from) -> int {
+        for (QWidget* w = from; w;) {
             if (auto* owner = dynamic_cast<TInputOwnerWidget*>(w)) {
                 if (!(owner->isServerDialog() && m_currentProgram == QLatin1String("VTDEBUG"))) {
                     // the hook may buffer the event: it asks whom the event was aimed at
@@ -90,19 +94,32 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
                     m_inputReceiver = widget;
                     const bool taken = owner->offerInputEvent(event);
                     m_inputReceiver = before;
-                    if (taken) return true;
+                    if (taken) return 1;
                 }
-                break;
+                return 0;
             }
             if (auto* holder = dynamic_cast<T4GLInputHolder*>(w)) {
-                if (input && holder->holdInputWhileBusy(event)) return true;
-                break;
+                if (input && holder->holdInputWhileBusy(event)) return 1;
+                return 0;
             }
             if (w->inherits("TDialog") || w->inherits("TWorkspace") || w->inherits("QMdiArea") ||
                 w->inherits("SPLoginDlg"))
-                break;
+                return 0;
             w = w->parentWidget();
-            if (w && w->windowType() == Qt::Popup) return false;
+            if (w && w->windowType() == Qt::Popup) return -1;
+        }
+        return 0;
+    };
+    if (input || release) {
+        const int taken = offer(widget);
+        if (taken == 1) return true;
+        if (taken < 0) return false;
+        // The window manager's close of a window that holds a form (the workspace folder) goes
+        // to the form with the focus first: held while the form waits, and behind what the user
+        // did before it, it reaches its window once all of that has been replayed.
+        if (t == QEvent::Close) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && focus != widget && widget->isAncestorOf(focus) && offer(focus) == 1) return true;
         }
     }
 

@@ -13,6 +13,8 @@
 //   is left waiting, no question - also with the server's own timer speaking every 40 ms, or once
 //   inside the close's exchange before the end (after the form's own close nothing of the held
 //   input reaches the server).
+// - An amount typed into a field whose focus change waits, Tab and Alt+F4 at once: the field's value
+//   reaches the server before the close.
 // - Alt+F4 while the server's question "Deseja fechar o formulário?" is up does not answer it: the
 //   box stays until the person answers, and the answer the server gets is the person's.
 #include "robot.h"
@@ -301,6 +303,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "Delay" + std::to_string(std::get<1>(info.param));
     });
+
+// ---- keys typed before a close, while the client waits ----
+
+class TypedBeforeTheClose : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    }
+    Desktop desktop;
+};
+
+// A click into the amount field (its focus change waits for the server), then at once an amount, Tab
+// and Alt+F4: the amount reaches its field and its value the server before the close does - the
+// close kept during the wait goes once what was typed before it has been replayed.
+TEST_P(TypedBeforeTheClose, ReachesItsFieldBeforeTheCloseGoes) {
+    std::string log;
+    {
+        Demo demo;
+        ASSERT_TRUE(demo.start(GetParam())) << demo.server.wait(1s).text();
+        QWidget* tree = demo.widgetOf(ts::demo::kDemoTree);
+        QWidget* amount = demo.widgetOf(ts::demo::kAmountField);
+        ASSERT_TRUE(tree && amount);
+        ASSERT_TRUE(desktop.activate(demo.folder)) << windowsNow();
+        demo.form->activateWindow();
+        tree->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(pumpUntil([&] { return tree->hasFocus() && demo.hook->blockCount() == 0; }, 10s)) << windowsNow();
+        desktop.click(amount);
+        desktop.type("98765,43");
+        desktop.key("Tab");
+        desktop.key("alt+F4");
+        EXPECT_TRUE(pumpUntil([&] { return demo.client.ended(); }, 20s))
+            << "the close was lost: " << demo.heard.closes << " close requests; " << windowsNow();
+        EXPECT_EQ(demo.heard.closes, 1);
+        EXPECT_TRUE(demo.client.boxes.boxes.empty()) << "a question came";
+        log = demo.log();
+    }
+    const size_t value = log.find("demo: value of " + std::to_string(ts::demo::kAmountField));
+    const size_t close = log.find("demo: close request");
+    ASSERT_NE(close, std::string::npos) << log;
+    EXPECT_LT(value, close) << "the typed value did not reach the server before the close:\n" << log;
+    EXPECT_NE(log.find("demo: session ended"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheDesktop, TypedBeforeTheClose, ::testing::Values(0, 150, 300),
+                         [](const auto& info) { return "Delay" + std::to_string(info.param); });
 
 // ---- a close while the server's question is up ----
 
