@@ -83,9 +83,10 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
     // button down or its double click undone). The window lets it pass when it holds nothing.
     // The earlier build lets a push button's release go to the button, as that release did.
     const bool release = !input && t == QEvent::MouseButtonRelease && !(isEarlierBuild() && receiver->inherits("TButton"));
-    // Offers the event to the window that owns `from` (the widget itself or one inside it). 1: the
-    // window took it; 0: it did not; -1: `from` lies in a pop-up, which nothing holds.
-    const auto offer = [&](QWidget* from) -> int {
+    // Offers the event to the window that owns `from` (the widget itself or one inside it); with
+    // `formsOnly` to a form's window only, never to a 4GL screen. 1: the window took it; 0: it did
+    // not; -1: `from` lies in a pop-up, which nothing holds.
+    const auto offer = [&](QWidget* from, bool formsOnly) -> int {
         for (QWidget* w = from; w;) {
             if (auto* owner = dynamic_cast<TInputOwnerWidget*>(w)) {
                 if (!(owner->isServerDialog() && m_currentProgram == QLatin1String("VTDEBUG"))) {
@@ -99,7 +100,7 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
                 return 0;
             }
             if (auto* holder = dynamic_cast<T4GLInputHolder*>(w)) {
-                if (input && holder->holdInputWhileBusy(event)) return 1;
+                if (input && !formsOnly && holder->holdInputWhileBusy(event)) return 1;
                 return 0;
             }
             if (w->inherits("TDialog") || w->inherits("TWorkspace") || w->inherits("QMdiArea") ||
@@ -111,7 +112,7 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
         return 0;
     };
     if (input || release) {
-        const int taken = offer(widget);
+        const int taken = offer(widget, false);
         if (taken == 1) return true;
         if (taken < 0) return false;
         // The window manager's close of a window that holds a form (the workspace folder) goes
@@ -119,7 +120,7 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
         // did before it, it reaches its window once all of that has been replayed.
         if (t == QEvent::Close) {
             QWidget* focus = QApplication::focusWidget();
-            if (focus && focus != widget && widget->isAncestorOf(focus) && offer(focus) == 1) return true;
+            if (focus && focus != widget && widget->isAncestorOf(focus) && offer(focus, true) == 1) return true;
         }
     }
 
