@@ -85,7 +85,8 @@ void t4JSMessageBox::addButton(const QString& caption) {
         b->setFocus(Qt::OtherFocusReason);
         setFocusProxy(b);
     }
-    layOut();
+    // Laid out once, when the box shows: placing every button after each added one took a program's
+    // thousand buttons a million moves.
 }
 
 void t4JSMessageBox::layOut() {
@@ -146,6 +147,7 @@ QString t4JSMessageBox::run() {
     QPointer<t4JSMessageBox> self(this);
     QEventLoop loop;
     connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    layOut();
     show();
     raise();
     activateWindow();

@@ -82,12 +82,12 @@ struct Steps {
     std::set<uint16_t> asking;  // the codes whose answers end their steps
 
     // `messages` in packs of at most `per`; a message the client answers ends its pack.
-    void add(const std::vector<ts::Message>& messages, const std::string& what, size_t per = kPerQuestion) {
+    void add(std::vector<ts::Message> messages, const std::string& what, size_t per = kPerQuestion) {
         Pack pack;
-        for (const ts::Message& m : messages) {
-            pack.push_back(m);
+        for (ts::Message& m : messages) {
             const bool asks = clientAnswers(m.code);
-            if (asks) asking.insert(m.code);
+            pack.push_back(std::move(m));  // a list of a million is not copied again
+            if (asks) asking.insert(pack.back().code);
             if (pack.size() == per || asks) packs.push_back(std::move(pack)), about.push_back(what), pack.clear();
         }
         if (!pack.empty()) packs.push_back(std::move(pack)), about.push_back(what);
@@ -209,11 +209,19 @@ struct Scene {
 // Runs the steps after the set-up (an ordinary form for the question, the main window): every
 // question must be answered, none stalling for a minute. `look` sees the client (and each step's
 // answer time) before the session ends.
-void runSteps(const Steps& steps, const std::string& name,
+void runSteps(Steps steps, const std::string& name,
               const std::function<void(HostileClient&, const std::vector<double>&)>& look = {}) {
     Pack setup = form({});
     setup.push_back({1, kCreateMainWindow, {f::HandleC(kMain), f::HandleC(0)}});
-    HostileRun run(setup, steps.packs);
+    // The packs go to the server (lists of a million are not copied again); what each step is about
+    // stays here.
+    size_t most = 0;
+    std::vector<std::string> described;
+    for (size_t i = 0; i < steps.packs.size(); ++i) {
+        most = std::max(most, steps.packs[i].size());
+        described.push_back(steps.describe(i));
+    }
+    HostileRun run(setup, std::move(steps.packs));
     const std::set<uint16_t> asking = steps.asking;
     run.asks = [asking](const ts::Message& m) { return asking.count(m.code) != 0; };
     HostileClient c(run);
@@ -221,17 +229,15 @@ void runSteps(const Steps& steps, const std::string& name,
     TClosesWhatOpens closer(20);
     // A step unanswered for a minute is a stall: the test names it.
     const bool answeredAll = run.wait(*c, std::chrono::seconds(600), std::chrono::seconds(60));
-    size_t most = 0;
-    for (const Pack& p : steps.packs) most = std::max(most, p.size());
-    std::printf("%s: %zu packs of up to %zu messages, slowest answer %.3f s\n", name.c_str(), steps.packs.size(), most,
+    std::printf("%s: %zu packs of up to %zu messages, slowest answer %.3f s\n", name.c_str(), described.size(), most,
                 run.slowest());
     const std::vector<double> times = run.stepSeconds();
-    for (size_t i = 0; i < times.size() && i < steps.packs.size(); ++i)
-        if (times[i] > kSlow) std::printf("  %.3f s: %s\n", times[i], steps.describe(i).c_str());
-    ASSERT_TRUE(answeredAll) << "answered " << run.answered.load() << " of " << steps.packs.size() + 1
+    for (size_t i = 0; i < times.size() && i < described.size(); ++i)
+        if (times[i] > kSlow) std::printf("  %.3f s: %s\n", times[i], described[i].c_str());
+    ASSERT_TRUE(answeredAll) << "answered " << run.answered.load() << " of " << described.size() + 1
                              << " questions; "
-                             << (run.pending() < steps.packs.size() ? "unanswered: " + steps.describe(run.pending())
-                                                                     : std::string())
+                             << (run.pending() < described.size() ? "unanswered: " + described[run.pending()]
+                                                                   : std::string())
                              << "\n"
                              << run.server->wait(1s).text();
     if (look) look(c, times);
@@ -319,17 +325,21 @@ TEST(FourGLExtremes, ListsOfAMillionEntriesAreBounded) {
                 std::vector<ts::Field> fields;
                 for (ts::Kind k : m.kinds)
                     fields.push_back(k == ts::Kind::StringList ? f::StringList(*list) : fieldOf(k, kValues[0]));
-                steps.add({{to, m.code, std::move(fields)}}, "a million entries to " + std::to_string(to) + ":");
+                std::vector<ts::Message> one;  // (a braced list would be copied)
+                one.push_back({to, m.code, std::move(fields)});
+                steps.add(std::move(one), "a million entries to " + std::to_string(to) + ":");
             }
         }
     }
     // A prompt whose text is a million pieces.
-    steps.add({{1,
-                kCreatePrompt,
-                {f::StringList(numbers), f::Int(5), f::Boolean(false), f::HandleC(kFirstPrompt + 9), f::HandleC(kSane),
-                 f::Int(3)}}},
-              "a prompt of a million pieces:");
-    runSteps(steps, "a million entries", [](HostileClient& c, const std::vector<double>&) {
+    std::vector<ts::Field> pieces;  // (a braced list would be copied)
+    pieces.push_back(f::StringList(std::move(numbers)));
+    for (ts::Field more : {f::Int(5), f::Boolean(false), f::HandleC(kFirstPrompt + 9), f::HandleC(kSane), f::Int(3)})
+        pieces.push_back(std::move(more));
+    std::vector<ts::Message> prompt;
+    prompt.push_back({1, kCreatePrompt, std::move(pieces)});
+    steps.add(std::move(prompt), "a prompt of a million pieces:");
+    runSteps(std::move(steps), "a million entries", [](HostileClient& c, const std::vector<double>&) {
         expectWidgetsBounded(c);
         auto* mainHook = qobject_cast<t4JSMainWindowHook*>(c->session->findObjectHook(kMain));
         t4JSMainWindow* w = mainHook ? mainHook->mainWindow() : nullptr;

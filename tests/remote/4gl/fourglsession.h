@@ -165,7 +165,8 @@ struct FourGLClient {
     }
     // The current main window once it has request `id` open.
     t4JSMainWindow* waiting(uint16_t id) {
-        pumpUntil([&] { return current() && current()->objectId() == id && current()->hasPendingRequest(); });
+        pumpUntil([&] { return current() && current()->objectId() == id && current()->hasPendingRequest(); },
+                  kClientLimit);
         t4JSMainWindow* w = current();
         return w && w->objectId() == id && w->hasPendingRequest() ? w : nullptr;
     }

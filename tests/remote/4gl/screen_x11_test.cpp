@@ -529,7 +529,7 @@ void act(const Desktop& desktop, Program& program, t4JSMessageBox* box, const Ro
         if (!desktop.activate(box)) continue;
         if (row.close == WmClose::AltF4) desktop.key("alt+F4");
         else desktop.clickTitleBarClose(box);
-        pumpUntil([&] { return watch.closes > 0; }, 5s);
+        pumpUntil([&] { return watch.closes > 0; }, 20s);
     }
     if (row.close != WmClose::None && watch.closes == 0) out.why = "the close never reached the box";
     for (const std::string& key : row.keys) {
@@ -538,7 +538,7 @@ void act(const Desktop& desktop, Program& program, t4JSMessageBox* box, const Ro
     }
     if (row.staysUp) {
         if (std::find(row.keys.begin(), row.keys.end(), "Escape") != row.keys.end() &&
-            !pumpUntil([&] { return watch.escapes > 0; }, 5s))
+            !pumpUntil([&] { return watch.escapes > 0; }, kClientLimit))
             out.why = "Escape never reached the box";
         pumpFor(500ms);
         out.stayedUp = shown && shown->isVisible();
@@ -594,6 +594,9 @@ TEST(FourGLOnTheDesktop, AQuestionBoxAnswersWhatThePersonPressed) {
     for (size_t i = 1; i < rows.size(); ++i) steps.push_back({box4gl::ask(rows[i].captions)});
     steps.push_back({wait(kMain)});
     Program program(std::move(steps));
+    // The server waits while a person answers a box on a desktop that may be slow to activate it
+    // and to pass the keys on (a loaded machine): it must not end the session meanwhile.
+    program.responder.quiet = std::chrono::seconds(60);
     program.start();
     std::vector<box4gl::Outcome> outcomes(rows.size());
     {
@@ -609,7 +612,7 @@ TEST(FourGLOnTheDesktop, AQuestionBoxAnswersWhatThePersonPressed) {
                 if (program.answerCount() != i || shown.empty()) return false;
                 box = shown.front();
                 box4gl::act(desktop, program, box, rows[i], out);
-                deadline = std::chrono::steady_clock::now() + 15s;
+                deadline = std::chrono::steady_clock::now() + kClientLimit;
                 return true;
             });
             // Its answer at the server, the box gone; a box that stays is taken down from code so

@@ -25,20 +25,30 @@ struct DemoSession {
     TWindowHook* hook = nullptr;    // the session's main window hook
     TModalDialog* window = nullptr;  // the demonstration's form
 
-    // Waits until the form is shown with no input held back and `ready` holds.
+    // Waits until the form is shown with no input held back and `ready` holds; false when the
+    // session ended first (its end frees the form and its hooks: none of them is read then).
     template <class F>
     bool formShown(F ready) {
-        return pumpUntil([&] {
-            auto* form = qobject_cast<TModalDialogHook*>(client->session->findObjectHook(ts::demo::kFormId));
-            window = form ? form->dialog() : nullptr;
-            hook = qobject_cast<TWindowHook*>(client->session->mainHook());
-            return window && window->isVisible() && hook && hook->blockCount() == 0 && ready();
-        });
+        return pumpUntil(
+                   [&] {
+                       window = nullptr;
+                       hook = nullptr;
+                       if (!client->session) return true;
+                       auto* form = hookOf<TModalDialogHook>(*client, ts::demo::kFormId);
+                       window = form ? form->dialog() : nullptr;
+                       hook = qobject_cast<TWindowHook*>(client->session->mainHook());
+                       return window && window->isVisible() && hook && hook->blockCount() == 0 && ready();
+                   },
+                   kClientLimit) &&
+               client->session;
     }
 
     explicit DemoSession(bool desktopScreen) {
         ts::Script script;
-        script.expectHello({}, true).reply(ts::BrokerReply::accept());
+        // The demonstration waits for its user: a loaded machine may leave the client quiet for many
+        // seconds between two messages, and a server that gave up then would end the session (and
+        // free the form) under the test.
+        script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
         ts::demo::addDemo(script, options);
         server = std::make_unique<ts::Server>(std::move(script));
         server->start();

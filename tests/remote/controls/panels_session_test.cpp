@@ -193,7 +193,7 @@ struct Server {
 struct Client {
     Server server;
     SessionClient client{server.server->port()};
-    TWindowHook* hook = nullptr;
+    QPointer<TWindowHook> hook;  // null when the form did not come, or once the session ended
     Client() {
         (*client.app)->clientLog()->Open(true);
         registerEntryHooks();
@@ -202,7 +202,7 @@ struct Client {
     }
     template <class W>
     W* widgetOf(uint16_t id) {
-        auto* h = qobject_cast<TObjectHook*>(client.session->findObjectHook(id));
+        auto* h = hookOf<TObjectHook>(client, id);
         return h ? qobject_cast<W*>(h->widget()) : nullptr;
     }
     const Transcript& transcript() const { return server.responder.transcript; }
@@ -429,18 +429,20 @@ TEST(PanelsSession, DemoPanelsPage) {
     DemoSession demo(false);
     ASSERT_TRUE(demo.formShown([] { return true; })) << demo.server->wait(1s).text();
     SessionClient& client = *demo.client;
-    TWindowHook* main = demo.hook;
+    QPointer<TWindowHook> main = demo.hook;  // null once the session ended
     QWidget* window = main->widget();
-    auto* folder = window->findChild<TFolder*>();
+    QPointer<TFolder> folder = window->findChild<TFolder*>();
     ASSERT_NE(folder, nullptr);
     QTabBar* pages = folder->tabBar();
     ASSERT_EQ(pages->count(), 4);
     EXPECT_EQ(pages->tabText(3), QString::fromUtf8("Painéis"));
-    ASSERT_TRUE(pumpUntil([&] { return main->blockCount() == 0; }));
+    ASSERT_TRUE(settled(main));
     QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(3).center());
-    ASSERT_TRUE(pumpUntil([&] { return folder->currentTab() == 3 && main->blockCount() == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return !main || !folder || (folder->currentTab() == 3 && main->blockCount() == 0); },
+                          kClientLimit) &&
+                main && folder);
     auto widgetOf = [&](uint16_t id) {
-        auto* h = qobject_cast<TObjectHook*>(client.session->findObjectHook(id));
+        auto* h = hookOf<TObjectHook>(client, id);
         return h ? h->widget() : nullptr;
     };
     auto* splitter = qobject_cast<TSplitter*>(widgetOf(d::kPanelsSplitter));
@@ -469,10 +471,7 @@ TEST(PanelsSession, DemoPanelsPage) {
     EXPECT_TRUE(waits(main, [&] { QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center()); }));
     EXPECT_TRUE(waits(main, [&] { right->setFloating(true); }));
     EXPECT_TRUE(waits(main, [&] { right->setFloating(false); }));
-    window->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = demo.server->wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
+    closeForm(main, client, *demo.server);
 }
 
 }  // namespace

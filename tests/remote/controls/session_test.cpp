@@ -179,32 +179,35 @@ TEST(ControlsDemo, RadioChoiceChangesTheLabel) {
     SessionClient& client = *demo.client;
     auto sayHook = [&] { return hookOf<TSayHook>(client, ts::demo::kSayLabel); };
     auto radioHook = [&] { return hookOf<TRadioButtonHook>(client, ts::demo::kRadioGroup); };
-    TWindowHook* form = activeForm(client, [&] {
+    QPointer<TWindowHook> form = activeForm(client, [&] {
         return sayHook() && radioHook() && hookOf<TSButtonHook>(client, ts::demo::kCancelButton);
     });
-    ASSERT_NE(form, nullptr) << server.wait(1s).text();
-    TSay* label = sayHook()->label();
-    TRadMenu* radio = radioHook()->menu();
+    ASSERT_TRUE(form) << server.wait(1s).text();
+    // null once the session ended (its end frees them)
+    QPointer<TSay> label = sayHook()->label();
+    QPointer<TRadMenu> radio = radioHook()->menu();
     ASSERT_TRUE(label && radio);
     EXPECT_EQ(label->text(), QString::fromLatin1(ts::demo::labelAfterChoice(0).c_str()));
     ASSERT_EQ(radio->count(), 4);
     EXPECT_EQ(radio->height(), 19);  // a row
-    EXPECT_EQ(hookOf<TSButtonHook>(client, ts::demo::kOkButton)->standardButton()->toolTip(), QStringLiteral("Ok"));
+    auto* ok = hookOf<TSButtonHook>(client, ts::demo::kOkButton);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->standardButton()->toolTip(), QStringLiteral("Ok"));
+    auto labelReads = [&](const QString& text) {
+        return pumpUntil([&] { return !label || label->text() == text; }, kClientLimit) && label;
+    };
 
     ASSERT_TRUE(focusOn(radio, form));
     QTest::mouseClick(radio->items()[2], Qt::LeftButton, {}, onIndicator(radio->items()[2]));
     const QString chosen = QString::fromLatin1(ts::demo::labelAfterChoice(3).c_str());
-    EXPECT_TRUE(pumpUntil([&] { return label->text() == chosen; })) << label->text().toStdString();
+    ASSERT_TRUE(labelReads(chosen)) << (label ? label->text().toStdString() : "the session ended");
     EXPECT_EQ(chosen, QString::fromUtf8("Região escolhida: Leste"));
     ASSERT_TRUE(settled(form));
     QTest::keyClick(radio, Qt::Key_Right);
     const QString next = QString::fromLatin1(ts::demo::labelAfterChoice(4).c_str());
-    EXPECT_TRUE(pumpUntil([&] { return label->text() == next; })) << label->text().toStdString();
+    ASSERT_TRUE(labelReads(next)) << (label ? label->text().toStdString() : "the session ended");
     ASSERT_TRUE(settled(form));
-    form->widget()->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = server.wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
+    closeForm(form, client, server);
 }
 
 }  // namespace

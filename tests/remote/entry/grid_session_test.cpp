@@ -101,10 +101,14 @@ struct GridServer {
     Responder responder;
     GridPager pager;
     std::atomic<int> visibleReports{0};
-    std::vector<std::string> answers;  // the column order and sizes, asked inside a header click
+    // The column order and sizes, asked inside a header click; the test reads them once `answered`
+    // counts them (written on the server's thread).
+    std::vector<std::string> answers;
+    std::atomic<int> answered{0};
     std::atomic<int> asked{0};
     std::atomic<bool> containerAsked{false};
-    std::string containerAnswer;
+    std::string containerAnswer;  // read by the test once `containerAnswered` holds
+    std::atomic<bool> containerAnswered{false};
     std::unique_ptr<ts::Server> server;
 
     GridServer() {
@@ -164,6 +168,7 @@ struct GridServer {
             }
             if (m.code == ts::kReturn && m.objectId == kGrid && asked > 0) {
                 answers.push_back(body);
+                ++answered;
                 if (asked++ == 1) s.sendPack({{kGrid, kGetColsSize, {}}});
                 else {
                     asked = 0;
@@ -180,6 +185,7 @@ struct GridServer {
             }
             if (m.code == ts::kReturn && m.objectId == kContainer && containerAsked) {
                 containerAnswer = body;
+                containerAnswered = true;
                 containerAsked = false;
                 s.sendPack({{kContainer, kSetProperty, {f::String("SET_CELLWIDGET"), f::Variant(ts::v::C("1;1;212"))}},
                             {kContainer, ts::kReturn, {}}});
@@ -201,7 +207,7 @@ struct GridClient {
 
     template <class H>
     H* hook(uint16_t id) {
-        return qobject_cast<H*>(client.session->findObjectHook(id));
+        return hookOf<H>(client, id);
     }
     TGrid* grid() { return hook<TGridHook>(kGrid) ? hook<TGridHook>(kGrid)->grid() : nullptr; }
     bool start() {
@@ -211,12 +217,18 @@ struct GridClient {
         return form;
     }
     bool sent(uint16_t code, uint16_t id, int count) {
-        return pumpUntil([&] { return form && t.count(code, id) >= count && form->blockCount() == 0; });
+        return pumpUntil([&] { return !form || (t.count(code, id) >= count && form->blockCount() == 0); }, kClientLimit) &&
+               form;
     }
     std::vector<ts::Field> last(uint16_t code, uint16_t id, const char* kinds) {
         int at = -1;
         for (int i = t.find(code, id); i >= 0; i = t.find(code, id, i + 1)) at = i;
         return at < 0 ? std::vector<ts::Field>{} : t.fields(at, kinds);
+    }
+    // Waits until `done` holds and the form holds no input back; false when the form went first.
+    template <class F>
+    bool settledAfter(F done) {
+        return pumpUntil([&] { return !form || (done() && form->blockCount() == 0); }, kClientLimit) && form;
     }
     void close() { closeForm(form, client, *srv.server); }
 };
@@ -344,7 +356,7 @@ TEST(GridSession, KeysHeaderClicksAndColumnAnswers) {
     pressHeader(2);
     ASSERT_TRUE(c.sent(kHeaderClicked, kGrid, 1));
     EXPECT_EQ(c.last(kHeaderClicked, kGrid, "Int").at(0).integer, 3);
-    ASSERT_TRUE(pumpUntil([&] { return c.srv.answers.size() == 2 && c.form->blockCount() == 0; }));
+    ASSERT_TRUE(c.settledAfter([&] { return c.srv.answered == 2; }));
     auto numbers = [&](int i) {
         std::vector<double> out;
         const auto fields = ts::decodeFields(c.srv.answers[size_t(i)], ts::parseKinds("VariantList"));
@@ -377,8 +389,9 @@ TEST(GridSession, ContainerTakesControlsIntoCellsAndAnswersItsPosition) {
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(one->parentWidget(), holder);
 
+    QPointer<TGridContainer> table(t);
     t->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(pumpUntil([&] { return t->hasFocus(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !table || table->hasFocus(); }, kClientLimit) && table);
     t->setCurrentCell(1, 2);
     QTest::keyClick(t, Qt::Key_Tab);
     pumpFor(50ms);
@@ -387,12 +400,12 @@ TEST(GridSession, ContainerTakesControlsIntoCellsAndAnswersItsPosition) {
     QTest::keyClick(t, Qt::Key_Return);
     ASSERT_TRUE(c.sent(kKeyPressed, kContainer, 1));
     EXPECT_EQ(c.last(kKeyPressed, kContainer, "Int").at(0).integer, 13);
-    ASSERT_TRUE(pumpUntil([&] { return !c.srv.containerAnswer.empty() && c.form->blockCount() == 0; }));
+    ASSERT_TRUE(c.settledAfter([&] { return c.srv.containerAnswered.load(); }));
     const auto pos = ts::decodeFields(c.srv.containerAnswer, ts::parseKinds("Int Int Int Int"));
     EXPECT_EQ(pos.at(0).integer, row + 1);
     EXPECT_EQ(pos.at(1).integer, column + 1);
     // the second button took the first one's cell; the first went back to the form
-    ASSERT_TRUE(pumpUntil([&] { return two->parentWidget() == holder; }));
+    ASSERT_TRUE(pumpUntil([&] { return !two || two->parentWidget() == holder; }, kClientLimit) && two);
     ASSERT_TRUE(one);
     EXPECT_EQ(one->parentWidget(), c.form->widget());
     c.close();

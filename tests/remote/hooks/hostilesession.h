@@ -111,7 +111,7 @@ struct HostileRun {
                 }
                 const size_t next = size_t(++answered) - 1;
                 if (next < steps.size()) {
-                    Pack pack = steps[next];
+                    Pack pack = std::move(steps[next]);  // sent once: a list of a million is not copied again
                     // A step that ends in a message the client answers asks that; any other gets the
                     // question.
                     if (pack.empty() || !asks || !asks(pack.back())) pack.push_back(question());

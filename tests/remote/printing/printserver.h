@@ -82,7 +82,7 @@ public:
             m_packs.push_back(std::move(messages));
         }
         m_wake.notify_all();
-        const bool ok = pumpUntil([&] { return m_answers.load() >= target; }, std::chrono::seconds(30));
+        const bool ok = pumpUntil([&] { return m_answers.load() >= target; }, kClientLimit);
         if (!ok)
             for (const auto& m : transcript.messages())
                 std::fprintf(stderr, "client sent %04x to %u\n", m.code, m.objectId);

@@ -66,8 +66,10 @@ struct ReportSession : ::testing::Test {
     PrintServer printServer;
     std::unique_ptr<ts::Server> server;
     std::unique_ptr<SessionClient> client;
-    // How long the server waits for the client to connect and for its next message.
-    std::chrono::milliseconds patience{5000};
+    // How long the server waits for the client to connect and for its next message: the print
+    // dialog keeps the client quiet while it is up, and a sanitizer build on a loaded machine may
+    // take many seconds to start, or to show and end the dialog.
+    std::chrono::milliseconds patience{kClientLimit};
 
     void SetUp() override {
         cupstest::Spooler& spooler = cupstest::spooler({{kQueue, "A4"}});
@@ -77,22 +79,23 @@ struct ReportSession : ::testing::Test {
         server = std::make_unique<ts::Server>(printServer.script(), ts::Server::Options{.acceptWithin = patience});
         server->start();
         client = std::make_unique<SessionClient>(server->port());
-        ASSERT_TRUE(pumpUntil([&] { return !printServer.transcript.messages().empty(); }))
+        ASSERT_TRUE(pumpUntil([&] { return !printServer.transcript.messages().empty(); }, kClientLimit))
             << server->wait(1s).text();
     }
     void TearDown() override { endSession(); }
     void endSession() {
         if (!server) return;
         printServer.finish();
-        if (client) pumpUntil([&] { return client->ended(); }, std::chrono::seconds(10));
+        if (client) pumpUntil([&] { return client->ended(); }, kClientLimit);
         client.reset();
-        server->wait(10s);
+        server->wait(kClientLimit);
         server.reset();
     }
 
     TReportPrinterHook* hook() const {
-        return qobject_cast<TReportPrinterHook*>(
-            client->session->subHook(TTerminalMessageHook::ReportPrinter));
+        return client->session
+                   ? qobject_cast<TReportPrinterHook*>(client->session->subHook(TTerminalMessageHook::ReportPrinter))
+                   : nullptr;
     }
     std::vector<int> ask(ts::Message m, const char* kinds) {
         EXPECT_TRUE(printServer.exchange({std::move(m)}));
@@ -119,7 +122,7 @@ struct ReportSession : ::testing::Test {
         robot.then([&acted] {
             auto dialogs = Robot::shown<QPrintDialog>();
             if (dialogs.empty()) return true;
-            if (std::chrono::steady_clock::now() - acted < std::chrono::seconds(20)) return false;
+            if (std::chrono::steady_clock::now() - acted < kClientLimit) return false;
             ADD_FAILURE() << "the print dialog is still up after the user's action";
             dialogs[0]->reject();
             return true;

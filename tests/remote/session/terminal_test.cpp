@@ -37,6 +37,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -1423,10 +1424,19 @@ TEST(Session, Err0002SaysWhyTheConnectionFailed) {
 // the box shows.
 TEST(Session, AShortBrokerReplyIsErr0002WithItsCauseAndNoIndicationBesideTheBox) {
     PortugueseLocale portuguese;
+    // The reply goes once the test has seen the indication (it shows after a second): a loaded
+    // machine may show it late, and a fixed stall then let the reply come first.
+    std::atomic<bool> indicationSeen{false};
     ts::Script script;
-    script.expectHello()
-        .stall(1500ms)  // long enough for the indication
-        .call("short reply", [](ts::Session& s) { s.sendBytes(std::string(100, '\x01')); })
+    script.timeout(60s)
+        .expectHello()
+        .call("short reply, once the indication showed",
+              [&indicationSeen](ts::Session& s) {
+                  for (auto end = std::chrono::steady_clock::now() + 60s;
+                       !indicationSeen && std::chrono::steady_clock::now() < end;)
+                      std::this_thread::sleep_for(5ms);
+                  s.sendBytes(std::string(100, '\x01'));
+              })
         .close();
     ts::Server server(std::move(script));
     server.start();
@@ -1435,8 +1445,10 @@ TEST(Session, AShortBrokerReplyIsErr0002WithItsCauseAndNoIndicationBesideTheBox)
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("connectingIndication") && w->isVisible())
+            if (w->objectName() == QLatin1String("connectingIndication") && w->isVisible()) {
                 indicationTitle = w->windowTitle();
+                indicationSeen = true;
+            }
     });
     look.start(20);
     int indicationsBesideTheBox = -1;
@@ -1450,7 +1462,7 @@ TEST(Session, AShortBrokerReplyIsErr0002WithItsCauseAndNoIndicationBesideTheBox)
     });
     TTerminal terminal;
     terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {}, nullptr, false, nullptr, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 30s));
+    ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 90s));
     look.stop();
     setBoxShower({});
     ASSERT_EQ(texts.size(), 1u);

@@ -284,6 +284,9 @@ TEST(Endings, APackOfFailingMessagesGivesOneBoxThatCountsThem) {
     for (int i = 0; i < kFailures; ++i) pack.push_back({1, kSetText, {f::String("texto " + std::to_string(i))}});
     pack.push_back({1, kFlush, {}});
     Responder responder;
+    // The client is quiet while it takes up the failures under the box: many seconds for a sanitizer
+    // build on a loaded machine.
+    responder.quiet = std::chrono::seconds(60);
     std::atomic<bool> quit{false};
     ts::Server server(responder.script(pack, [&](ts::Session& s, const ts::Message& m, bool& done) {
         if (m.code != ts::kReturn || m.objectId != 1) return false;
@@ -309,7 +312,8 @@ TEST(Endings, APackOfFailingMessagesGivesOneBoxThatCountsThem) {
         QTest::mouseClick(shown.front()->firstButton(), Qt::LeftButton);
         return true;
     });
-    const bool finished = pumpUntil([&] { return robot.finished(); }, 120s);
+    // (bounded well within the test's own time limit, so that a failure is reported)
+    const bool finished = pumpUntil([&] { return robot.finished() || client.ended(); }, kClientLimit) && robot.finished();
     const long after = residentKb();
     quit = true;
     ASSERT_TRUE(finished) << failures.load() << " failures, " << boxesSeen.size() << " boxes";

@@ -120,24 +120,32 @@ private:
     uint16_t asking = 0;
 };
 
-inline TWindowHook* formHook(SessionClient& c) { return qobject_cast<TWindowHook*>(c.session->mainHook()); }
+inline TWindowHook* formHook(SessionClient& c) {
+    return c.session ? qobject_cast<TWindowHook*>(c.session->mainHook()) : nullptr;
+}
 
-// The form once shown, active, holding no input back and with `ready` true.
+// The form once shown, active, holding no input back and with `ready` true; null when the session
+// ended first (its end frees the form: nothing of it is read then).
 template <class F>
 TWindowHook* activeForm(SessionClient& c, F ready) {
-    if (!pumpUntil([&] { return formHook(c) && formHook(c)->widget() && formHook(c)->widget()->isVisible() && ready(); }))
-        return nullptr;
-    TWindowHook* hook = formHook(c);
-    QWidget* window = hook->widget();
+    auto shown = [&] {
+        TWindowHook* h = formHook(c);
+        return h && h->widget() && h->widget()->isVisible() && ready();
+    };
+    if (!pumpUntil([&] { return c.ended() || shown(); }, kClientLimit) || c.ended()) return nullptr;
+    QPointer<TWindowHook> hook = formHook(c);
+    QPointer<QWidget> window = hook->widget();
     window->activateWindow();
-    if (!pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; })) return nullptr;
-    return hook;
+    if (!pumpUntil([&] { return !hook || !window || (window->isActiveWindow() && hook->blockCount() == 0); },
+                   kClientLimit))
+        return nullptr;
+    return window ? hook.data() : nullptr;
 }
 
 // Waits until the window holds no input back.
 inline bool settled(TWindowHook* hook) {
     QPointer<TWindowHook> alive(hook);  // a session that ended frees its form: fail, do not read it
-    return pumpUntil([&] { return !alive || alive->blockCount() == 0; }) && alive;
+    return pumpUntil([&] { return !alive || alive->blockCount() == 0; }, kClientLimit) && alive;
 }
 
 // Runs the action, then: the window held input back (the message the action sent waits for its
@@ -146,24 +154,31 @@ inline bool settled(TWindowHook* hook) {
 template <class F>
 bool waits(TWindowHook* hook, F action) {
     QPointer<TWindowHook> alive(hook);
-    const unsigned holds = hook->holdsStarted();
+    if (!alive) return false;
+    const unsigned holds = alive->holdsStarted();
     action();
     const bool blocked = alive && (alive->blockCount() > 0 || alive->holdsStarted() > holds);
     return settled(alive) && blocked;
 }
 
 inline bool focusOn(QWidget* w, TWindowHook* hook) {
-    w->setFocus(Qt::TabFocusReason);
+    QPointer<QWidget> field(w);
     QPointer<TWindowHook> alive(hook);
-    return pumpUntil([&] { return !alive || (w->hasFocus() && alive->blockCount() == 0); }) && alive;
+    if (!field || !alive) return false;
+    field->setFocus(Qt::TabFocusReason);
+    return pumpUntil([&] { return !alive || !field || (field->hasFocus() && alive->blockCount() == 0); },
+                     kClientLimit) &&
+           alive && field;
 }
 
 // Closes the form once no exchange is out; the server ends it and then the session.
 inline void closeForm(TWindowHook* hook, SessionClient& client, ts::Server& server) {
-    EXPECT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));  // no exchange in flight
-    hook->widget()->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = server.wait(10s);
+    QPointer<TWindowHook> alive(hook);
+    EXPECT_TRUE(settled(alive));  // no exchange in flight
+    if (alive && alive->widget()) alive->widget()->close();
+    else ADD_FAILURE() << "the form went before the test closed it";
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, kClientLimit));
+    ts::Result r = server.wait(kClientLimit);
     EXPECT_TRUE(r.ok) << r.text();
 }
 

@@ -11,6 +11,7 @@
 #include "tests/support/qtpump.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <chrono>
 #include <functional>
@@ -147,7 +148,8 @@ struct SessionClient {
     BoxRecorder boxes;
     std::unique_ptr<AppHolder> app;
     std::unique_ptr<TTerminal> terminal;
-    TTerminalMessageHook* session = nullptr;
+    // Null once the session ended: its end frees it.
+    QPointer<TTerminalMessageHook> session;
 
     // `moreIni` is added to the settings file (a repeated section merges); `name` is the session's
     // (any other than "MAIN_THREAD" makes it an MDI session); `moreArgs` go on the command line
@@ -172,8 +174,9 @@ struct SessionClient {
     bool ended() const { return terminal->sessionCount() == 0; }
 };
 
-// The object hook of that id in the client's session, as that hook class (null when it is not).
+// The object hook of that id in the client's session, as that hook class (null when it is not, or
+// when the session ended).
 template <class Hook>
 Hook* hookOf(SessionClient& c, uint16_t id) {
-    return qobject_cast<Hook*>(c.session->findObjectHook(id));
+    return c.session ? qobject_cast<Hook*>(c.session->findObjectHook(id)) : nullptr;
 }
