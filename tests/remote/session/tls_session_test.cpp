@@ -205,12 +205,8 @@ TEST_F(TlsSession, TheVersionRangeOfTheSettingsDecidesAboutATls11Server) {
                                              "-tls1_1", "-cipher", "DEFAULT:@SECLEVEL=0", "-www", "-trace", "-msgfile",
                                              out + ".trace"}),
                                  out));
-        bool ready = false;
-        for (int i = 0; i < 500 && !ready; ++i) {
-            ready = httpservices::readAll(out).find("ACCEPT") != std::string::npos;
-            if (!ready) std::this_thread::sleep_for(10ms);
-        }
-        if (!ready) LF_UNAVAILABLE("openssl s_server -tls1_1 did not start: " + httpservices::readAll(out));
+        if (!server.waitReady([&] { return httpservices::readAll(out).find("ACCEPT") != std::string::npos; }))
+            LF_UNAVAILABLE("openssl s_server -tls1_1 did not start: " + httpservices::readAll(out));
         Client client("server=127.0.0.1\nport=" + std::to_string(port) + "\nsslcafile=" + certs->ca + "\n" +
                       row.settings);
         TTerminalThread::setHandshakeTimeout(1);

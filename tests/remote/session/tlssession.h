@@ -59,12 +59,8 @@ struct TlsFront {
             return;
         }
         // Ready once it listens (a probe connection would reach the server's script).
-        for (int i = 0; i < 500; ++i) {
-            if (httpservices::readAll(log).find("listening on") != std::string::npos) return;
-            if (!process.running()) break;
-            std::this_thread::sleep_for(10ms);
-        }
-        missing = "socat did not listen: " + httpservices::readAll(log);
+        if (!process.waitReady([&] { return httpservices::readAll(log).find("listening on") != std::string::npos; }))
+            missing = "socat did not listen: " + httpservices::readAll(log);
     }
 };
 
@@ -82,14 +78,16 @@ struct Client {
         (*app)->detectBrand();
         (*app)->parseCommandLine();
         (*app)->readSettings();
-        TTerminalThread::setHandshakeTimeout(5);
+        // The broker's reply comes through socat, which starts a process for each connection: on a
+        // loaded machine that takes far longer than the server's answer itself.
+        TTerminalThread::setHandshakeTimeout(60);
     }
     // Runs the main session to its end; false when it did not end in time.
     bool runSession() {
         TTerminal terminal;
         TTerminalMessageHook* hook = terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("TLS"), {},
                                                             nullptr, false, nullptr, nullptr);
-        return hook && pumpUntil([&] { return terminal.sessionCount() == 0; }, 20s);
+        return hook && pumpUntil([&] { return terminal.sessionCount() == 0; }, 90s);
     }
     std::string clientLog() const {
         TLogFile* log = (*app)->clientLog();
