@@ -80,7 +80,7 @@ bool waitUntil(Ready ready, Alive alive, int limitMs = kPeerLimitMs) {
 
 // Runs the program to its end (at most `timeoutMs`); its exit status or -1.
 inline int run(const std::vector<std::string>& args, const std::string& output = "", const std::string& input = "",
-               int timeoutMs = 30000) {
+               int timeoutMs = kPeerLimitMs) {
     return wait(start(args, output, input), timeoutMs);
 }
 
