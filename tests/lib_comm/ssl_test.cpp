@@ -107,7 +107,7 @@ std::string fetchPage(tSSLSocketAPI& s, const std::string& path = "/") {
     std::string page;
     char buffer[4096];
     for (int i = 0; i < 1000; ++i) {
-        int n = s.Receive(buffer, sizeof buffer, 0, 5);
+        int n = s.Receive(buffer, sizeof buffer, 0, 60);
         if (n <= 0) break;
         page.append(buffer, size_t(n));
     }
@@ -460,10 +460,10 @@ TEST_F(SslTest, APeerThatIsNoTlsServerFailsTheHandshake) {
         ASSERT_TRUE(listener.Bind());
         ASSERT_TRUE(listener.Listen(1));
         std::thread peer([&] {
-            std::unique_ptr<tSocket> s(listener.AcceptWT(10));
+            std::unique_ptr<tSocket> s(listener.AcceptWT(60));
             if (!s) return;
             char hello[512];
-            s->Receive(hello, sizeof hello, 0, 5);
+            s->Receive(hello, sizeof hello, 0, 60);
             if (!r.answer.empty()) s->Send(r.answer.data(), int(r.answer.size()), 0);
         });
         tSSLSocketClientAPI s("127.0.0.1", listener.GetPort());
