@@ -25,10 +25,22 @@ using httpservices::tiedToTest;
 inline const std::vector<ts::Kind> kStarted =
     ts::parseKinds("Int Int String HandleT Boolean String String StringArray HandleC Int Int Int");
 
+// The test server's waits behind the TLS front: its client comes through socat, which starts a
+// process for each connection once the client's TLS handshake is done. On a loaded machine, with
+// the client in a sanitizer build, that takes far longer than the server's defaults; each wait still
+// ends with its event.
+inline constexpr std::chrono::milliseconds kFrontWait = 60s;
+
+inline ts::Server::Options behindTheFront() {
+    ts::Server::Options options;
+    options.acceptWithin = kFrontWait;
+    return options;
+}
+
 // The server's side of a short session: the hello over TLS, the client's announcement, the quit.
 inline ts::Script announcedAndQuit() {
     ts::Script s;
-    s.expectHello({}, true).reply(ts::BrokerReply::accept());
+    s.timeout(kFrontWait).expectHello({}, true).reply(ts::BrokerReply::accept());
     s.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted).send(ts::Message{1, ts::kQuit, {}}).expectClosed();
     return s;
 }
