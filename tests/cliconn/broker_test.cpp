@@ -181,16 +181,21 @@ public:
                                 "-naccept", "2"},
                                out, fifo);
         if (pid <= 0) return false;
-        for (int i = 0; i < 500; ++i) {
-            const std::string text = output();
-            const size_t at = text.find("ACCEPT 127.0.0.1:");
-            if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
-                port = std::atoi(text.c_str() + at + 17);
-                return port > 0;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        childproc::waitUntil(
+            [&] {
+                const std::string text = output();
+                const size_t at = text.find("ACCEPT 127.0.0.1:");
+                if (at != std::string::npos && text.find('\n', at) != std::string::npos)
+                    port = std::atoi(text.c_str() + at + 17);
+                return port != 0;
+            },
+            [&] { return running(); });
+        return port > 0;
+    }
+    // Whether the server still runs (an ended one is reaped and forgotten).
+    bool running() {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == pid) pid = -1;
+        return pid > 0;
     }
     std::string output() const {
         std::ifstream in(out, std::ios::binary);
@@ -240,11 +245,14 @@ TEST(BrokerHandshake, TlsSwitchContinuesOverVerifiedTls) {
     EXPECT_TRUE(r.socket->IsSecure());
     r.socket.reset();
     // The hello went over TLS, again as a first attempt.
-    std::string seen;
-    for (int i = 0; i < 300 && seen.find("--QUELMARINT--") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(10ms);
-        seen = tls.output();
-    }
+    childproc::waitUntil(
+        [&] {
+            const std::string text = tls.output();
+            const size_t at = text.find("--QUELMARINT--");
+            return at != std::string::npos && text.size() >= at + broker::HelloSize;
+        },
+        [&] { return tls.running(); });
+    const std::string seen = tls.output();
     const size_t at = seen.find("--QUELMARINT--");
     ASSERT_NE(at, std::string::npos) << seen;
     ASSERT_GE(seen.size(), at + broker::HelloSize);

@@ -40,6 +40,11 @@ bool readable(int fd, int ms) {
     return ::poll(&p, 1, ms) > 0;
 }
 
+// The clients' time-out and the peers' waits for a client: bounds that hold on a loaded machine
+// (a verifying TLS client loads the system's CA store first, slowly in a sanitizer build); each
+// wait ends with the event it waits for.
+constexpr int kClientSeconds = childproc::kPeerLimitMs / 1000;
+
 // A listener on an address and port of the test's choice that keeps the first bytes of every
 // connection (a plain request up to its blank line, or the start of a TLS hello) and closes it.
 class FirstBytes {
@@ -73,30 +78,42 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_seen;
     }
+    // No connection waits to be accepted and none is being read: every connection made so far is
+    // in seen(). (The backlog is looked at first: a connection leaves it only once taken up.)
+    bool idle() { return !readable(m_fd, 0) && !m_taking; }
 
 private:
     void run() {
         while (!m_stop) {
             if (!readable(m_fd, 50)) continue;
+            m_taking = true;
             const int c = ::accept(m_fd, nullptr, nullptr);
-            if (c < 0) continue;
+            if (c < 0) {
+                m_taking = false;
+                continue;
+            }
             std::string data;
             char buffer[4096];
-            for (int waited = 0; waited < 3000 && !has(data, "\r\n\r\n") && !(data.size() >= 3 && data[0] == 0x16);
-                 waited += 50) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(childproc::kPeerLimitMs);
+            while (!m_stop && std::chrono::steady_clock::now() < end && !has(data, "\r\n\r\n") &&
+                   !(data.size() >= 3 && data[0] == 0x16)) {
                 if (!readable(c, 50)) continue;
                 const ssize_t n = ::recv(c, buffer, sizeof buffer, 0);
                 if (n <= 0) break;
                 data.append(buffer, size_t(n));
             }
             ::close(c);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_seen.push_back(data);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_seen.push_back(data);
+            }
+            m_taking = false;
         }
     }
     int m_fd = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_taking{false};
     std::mutex m_mutex;
     std::vector<std::string> m_seen;
     std::thread m_thread;
@@ -138,7 +155,7 @@ private:
         char c;
         for (int waited = 0; !has(out, "\r\n\r\n");) {
             if (!(ssl && SSL_pending(ssl) > 0) && !readable(fd, 50)) {
-                if (m_stop || (waited += 50) > 10000) return false;
+                if (m_stop || (waited += 50) > childproc::kPeerLimitMs) return false;
                 continue;
             }
             if (read(&c) <= 0) return false;
@@ -258,17 +275,14 @@ TEST_F(EarlierHttp, SchemeChoosesPlainTcpOn80OrTlsOn443WithOneAttempt) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.url);
         const size_t before = r.peer->seen().size();
-        r11572::tHttpClient client(5);
+        r11572::tHttpClient client(kClientSeconds);
         tString body;
         EXPECT_FALSE(client.Get(r.url.c_str(), "", body));  // the peer closes at once
-        std::vector<std::string> seen = r.peer->seen();
-        for (int i = 0; i < 100 && seen.size() == before; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            seen = r.peer->seen();
-        }
-        // one connection, no second attempt with another protocol
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        seen = r.peer->seen();
+        // every connection the client made is in by the time the peer is idle: one connection, no
+        // second attempt with another protocol
+        childproc::waitUntil([&] { return r.peer->seen().size() > before && r.peer->idle(); },
+                             [] { return true; });
+        const std::vector<std::string> seen = r.peer->seen();
         ASSERT_EQ(seen.size(), before + 1);
         const std::string& first = seen.back();
         if (r.tls) {
@@ -292,7 +306,7 @@ TEST_F(EarlierHttp, AFailedHandshakeIsNotTriedAgainWithAnotherProtocol) {
         tWaiting guard(&sslConfigLock());
         GetSSLConfig().SetMinVersion("1.0");
     }
-    r11572::tHttpClient client(5);
+    r11572::tHttpClient client(kClientSeconds);
     tString body;
     EXPECT_FALSE(client.Get(("https://localhost:" + std::to_string(server.port) + "/").c_str(), "", body));
     tString text;
@@ -308,7 +322,7 @@ TEST_F(EarlierHttp, LighttpdOverHttpAndHttps) {
     if (!server.missing.empty()) LF_UNAVAILABLE(server.missing);
     for (const std::string& url : {server.url("/hello.txt"), server.tlsUrl("/hello.txt", "localhost")}) {
         SCOPED_TRACE(url);
-        r11572::tHttpClient client(10);
+        r11572::tHttpClient client(kClientSeconds);
         tString body;
         ASSERT_TRUE(client.Get(url.c_str(), "", body)) << server.errorLog() << earlier->log();
         EXPECT_EQ(body, Lighttpd::Hello);
@@ -322,7 +336,7 @@ TEST_F(EarlierHttp, LighttpdOverHttpAndHttps) {
 
 TEST_F(EarlierHttp, PlainTargetGoesToTheProxyWithTheWholeUrlAndItsCredentials) {
     HttpPeer proxy({{kProxy407}, {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}});
-    r11572::tHttpProxyClient client("127.0.0.1", proxy.port(), "pxuser", "pxsecret", 5);
+    r11572::tHttpProxyClient client("127.0.0.1", proxy.port(), "pxuser", "pxsecret", kClientSeconds);
     client.SetCredentials("alice", "wonder land");
     tString body;
     ASSERT_TRUE(client.Get("http://exemplo.test:8080/a/b", "c=1", body));
@@ -340,7 +354,7 @@ TEST_F(EarlierHttp, PlainTargetGoesToTheProxyWithTheWholeUrlAndItsCredentials) {
 TEST_F(EarlierHttp, ProxyAnswering407ToEveryTunnelRequestGetsFive) {
     std::vector<HttpPeer::Step> steps(8, HttpPeer::Step{kProxy407});
     HttpPeer proxy(steps);
-    r11572::tHttpProxyClient client("127.0.0.1", proxy.port(), "pxuser", "pxsecret", 5);
+    r11572::tHttpProxyClient client("127.0.0.1", proxy.port(), "pxuser", "pxsecret", kClientSeconds);
     tString body;
     EXPECT_FALSE(client.Get("https://exemplo.test/x", "", body));
     tString text;
@@ -356,7 +370,7 @@ TEST_F(EarlierHttp, ProxyAnswering407ToEveryTunnelRequestGetsFive) {
 
 TEST_F(EarlierHttp, ProxyAnswering407InsideTheTunnelGetsElevenRequestsWithoutItsCredentials) {
     TunnelEnd proxy(certs->serverPem, kProxy407);
-    r11572::tHttpProxyClient client("127.0.0.1", proxy.port(), "pxuser", "pxsecret", 5);
+    r11572::tHttpProxyClient client("127.0.0.1", proxy.port(), "pxuser", "pxsecret", kClientSeconds);
     client.SetCredentials("alice", "wonder land");
     tString body;
     const std::string url = "https://localhost:8443/dentro?x=1";
@@ -382,7 +396,7 @@ TEST_F(EarlierHttp, RealProxiesTinyproxyForPlainTargetsSquidForHttps) {
     httpservices::Squid squid("basic", "pxuser", "pxsecret");
     if (!squid.missing.empty()) LF_UNAVAILABLE(squid.missing);
     {
-        r11572::tHttpProxyClient client("127.0.0.1", tiny.port, "pxuser", "pxsecret", 10);
+        r11572::tHttpProxyClient client("127.0.0.1", tiny.port, "pxuser", "pxsecret", kClientSeconds);
         tString body;
         ASSERT_TRUE(client.Get(server.url("/hello.txt").c_str(), "", body)) << tiny.log();
         EXPECT_EQ(body, Lighttpd::Hello);
@@ -390,7 +404,7 @@ TEST_F(EarlierHttp, RealProxiesTinyproxyForPlainTargetsSquidForHttps) {
     }
     {
         const std::string url = server.tlsUrl("/hello.txt", "localhost");
-        r11572::tHttpProxyClient client("127.0.0.1", squid.port, "pxuser", "pxsecret", 10);
+        r11572::tHttpProxyClient client("127.0.0.1", squid.port, "pxuser", "pxsecret", kClientSeconds);
         tString body;
         ASSERT_TRUE(client.Get(url.c_str(), "", body)) << squid.accessLog() << earlier->log();
         EXPECT_EQ(body, Lighttpd::Hello);

@@ -121,7 +121,7 @@ TEST_F(EarlierTlsPeers, ServerNameAndCloseNotificationReachTheServer) {
     ASSERT_TRUE(s->Connect()) << earlier.log() << server.output();
     ASSERT_EQ(s->Send("abc\n", 4, 0), 4);
     char reply[16] = {};
-    EXPECT_EQ(s->Receive(reply, sizeof reply - 1, 0, 5), 4);
+    EXPECT_EQ(s->Receive(reply, sizeof reply - 1, 0, 60), 4);
     EXPECT_STREQ(reply, "cba\n");
     s.reset();
     EXPECT_TRUE(server.waitFor("Alert [length 0002], warning close_notify")) << server.output();

@@ -24,7 +24,7 @@ TEST(EarlierTlsSession, TheSessionConnectionTakesEachBuildsTlsSetUp) {
         ScopedBuildVariant variant(build);
         const bool earlier = build == BuildVariant::R11572;
         {
-            ts::Server server(announcedAndQuit());
+            ts::Server server(announcedAndQuit(), behindTheFront());
             server.start();
             TlsFront front(certs, server.port());
             if (!front.missing.empty()) LF_UNAVAILABLE(front.missing);
@@ -34,7 +34,7 @@ TEST(EarlierTlsSession, TheSessionConnectionTakesEachBuildsTlsSetUp) {
                 GetSSLConfig().verbose = true;
             }
             ASSERT_TRUE(client.runSession());
-            ts::Result r = server.wait(10s);
+            ts::Result r = server.wait(kFrontWait);
             EXPECT_TRUE(r.ok) << r.text();
             const std::string log = client.clientLog();
             EXPECT_NE(log.find(earlier ? "[tSSLSocketAPI][Connect] Connecting SSL Ok" : "[tSSLSocketAPI][Connect] Connecting SSL OK."),

@@ -47,21 +47,13 @@ public:
             missing = "openssl s_server could not be started";
             return;
         }
-        for (int i = 0; i < 500; ++i) {  // at most 5 s
-            if (output().find("ACCEPT") != std::string::npos) return;
-            if (!m_process.running()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        missing = "openssl s_server did not start: " + output();
+        if (!m_process.waitReady([&] { return output().find("ACCEPT") != std::string::npos; }))
+            missing = "openssl s_server did not start: " + output();
     }
     std::string output() const { return httpservices::readAll(m_out); }
-    // Waits (at most 5 s) until the output holds `text`.
-    bool waitFor(const std::string& text) const {
-        for (int i = 0; i < 500; ++i) {
-            if (output().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+    // Waits (bounded) until the output holds `text`.
+    bool waitFor(const std::string& text) {
+        return m_process.waitReady([&] { return output().find(text) != std::string::npos; });
     }
 
 private:

@@ -13,7 +13,7 @@ using httpservices::Lighttpd;
 namespace {
 // lighttpd writes its access log line after the reply; give it a moment (bounded).
 int settledRequests(const Lighttpd& server, int expected) {
-    for (int i = 0; i < 200 && server.requests() < expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    childproc::waitUntil([&] { return server.requests() >= expected; }, [] { return true; });
     return server.requests();
 }
 } // namespace

@@ -110,14 +110,9 @@ inline std::vector<std::string> tiedToTest(std::vector<std::string> args) {
     return args;
 }
 
-// Waits until the port accepts connections, at most `ms`; false when the process ended first.
-inline bool waitForPort(childproc::Background& process, int port, int ms) {
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (portOpen(port)) return true;
-        if (!process.running()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+// Waits (bounded) until the port accepts connections; false when the process ended first.
+inline bool waitForPort(childproc::Background& process, int port) {
+    return process.waitReady([&] { return portOpen(port); });
 }
 
 // A test CA and a server certificate for 127.0.0.1 and localhost, made with the openssl program.
@@ -226,7 +221,7 @@ public:
         }
         writeFile(m_dir / "lighttpd.conf", conf);
         if (!m_process.start(tiedToTest({program, "-D", "-f", m_dir / "lighttpd.conf"}), m_dir / "out.log") ||
-            !waitForPort(m_process, port, 10000) || (tlsPort && !waitForPort(m_process, tlsPort, 10000)))
+            !waitForPort(m_process, port) || (tlsPort && !waitForPort(m_process, tlsPort)))
             missing = "lighttpd did not start: " + readAll(m_dir / "out.log") + readAll(m_dir / "error.log");
     }
 
@@ -267,7 +262,7 @@ public:
         if (!user.empty()) conf += "BasicAuth " + user + " " + password + "\n";
         writeFile(m_dir / "tinyproxy.conf", conf);
         if (!m_process.start(tiedToTest({program, "-d", "-c", m_dir / "tinyproxy.conf"}), m_dir / "out.log") ||
-            !waitForPort(m_process, port, 10000))
+            !waitForPort(m_process, port))
             missing = "tinyproxy did not start: " + readAll(m_dir / "out.log");
     }
     std::string log() const { return readAll(m_dir / "tinyproxy.log"); }
@@ -325,19 +320,15 @@ public:
                                  "acl authed proxy_auth REQUIRED\nhttp_access allow authed\nhttp_access deny all\n";
         writeFile(m_dir / "squid.conf", conf);
         if (!m_process.start(tiedToTest({program, "-N", "-f", m_dir / "squid.conf"}), m_dir / "out.log") ||
-            !waitForPort(m_process, port, 30000))
+            !waitForPort(m_process, port))
             missing = "squid did not start: " + readAll(m_dir / "out.log") + readAll(m_dir / "cache.log");
     }
     std::string accessLog() const { return readAll(m_dir / "access.log"); }
     // The access log once it holds `text` (squid writes a tunnel's line only when the tunnel has
-    // closed, a moment after the client let it go), or as it stands after five seconds.
-    std::string accessLogWith(const std::string& text) const {
-        std::string log = accessLog();
-        for (int i = 0; i < 100 && log.find(text) == std::string::npos; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            log = accessLog();
-        }
-        return log;
+    // closed, a moment after the client let it go), or as it stands when the wait gave up.
+    std::string accessLogWith(const std::string& text) {
+        m_process.waitReady([&] { return accessLog().find(text) != std::string::npos; });
+        return accessLog();
     }
 
 private:

@@ -511,14 +511,12 @@ TEST_F(TokenTest, TlsClientAuthenticationWithTheTokensKey) {
                               "-verify_return_error", "-CAfile", t.certPem, "-rev"},
                              out));
     int port = 0;
-    for (int i = 0; i < 200 && !port; ++i) {
+    server.waitReady([&] {
         std::smatch m;
         const std::string text = slurp(out);
-        if (std::regex_search(text, m, std::regex(R"(ACCEPT 127\.0\.0\.1:(\d+))")))
-            port = std::stoi(m[1]);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+        if (std::regex_search(text, m, std::regex(R"(ACCEPT 127\.0\.0\.1:(\d+))"))) port = std::stoi(m[1]);
+        return port != 0;
+    });
     ASSERT_NE(port, 0) << slurp(out);
 
     // The server's settings as ZR_HTTPSSLCLIENT and ZR_HSMINITIALIZE leave them: the client key and

@@ -32,9 +32,10 @@ using namespace std::chrono_literals;
 
 std::atomic<int> g_signals{0};
 
-// Waits (bounded) until the condition holds.
+// Waits (bounded) until the condition holds; the limit holds on a loaded machine, and the wait ends
+// as soon as the condition does.
 template <class F>
-bool eventually(F condition, std::chrono::milliseconds limit = 5000ms) {
+bool eventually(F condition, std::chrono::milliseconds limit = 60s) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -206,7 +207,7 @@ TEST(Sockets, SecondThreadInSendOrReceiveRaisesTheAssertion) {
     ASSERT_TRUE(pair.ok());
     std::thread reader([&] {
         char c;
-        pair.server->Receive(&c, 1, 0, 5);
+        pair.server->Receive(&c, 1, 0, 60);  // ended by the byte sent below
     });
     ASSERT_TRUE(eventually([&] { return pair.server->BusyThread() != 0; }));
     unsigned other = pair.server->BusyThread();
@@ -334,22 +335,43 @@ TEST(Sockets, DescriptorsAboveFdSetSizeWork) {
     EXPECT_FALSE(pair.server->IsConnected(false));
 }
 
+// A listener that tells whether an accept is running on it.
+struct ObservedListener : tSocket {
+    using tSocket::tSocket;
+    bool accepting() {
+        tWaiting guard(&m_lock);
+        return m_acceptsInProgress > 0;
+    }
+};
+
 TEST(Sockets, AcceptTimesOutAndDestructionWaitsForAnAcceptOfAnotherThread) {
-    auto listener = std::make_unique<tSocket>("127.0.0.1", 0);
+    auto listener = std::make_unique<ObservedListener>("127.0.0.1", 0);
     ASSERT_TRUE(listener->Bind());
     ASSERT_TRUE(listener->Listen(1));
     EXPECT_EQ(listener->AcceptWT(1), nullptr);
 
+    // The accept thread holds the socket itself: the owner's pointer is cleared before the socket
+    // is destroyed. Its own time-out is far beyond the test's waits, so only the destruction ends it.
+    ObservedListener* socket = listener.get();
     std::atomic<bool> returned{false};
-    std::thread acceptor([&] {
-        std::unique_ptr<tSocket> s(listener->AcceptWT(8));
+    std::thread acceptor([socket, &returned] {
+        std::unique_ptr<tSocket> s(socket->AcceptWT(600));
         EXPECT_EQ(s, nullptr);
         returned = true;
     });
-    std::this_thread::sleep_for(100ms);
+    if (!eventually([&] { return socket->accepting(); })) {
+        // the accept may still start: the socket stays for it
+        acceptor.detach();
+        listener.release();
+        FAIL() << "the accept did not start";
+    }
     listener.reset();  // wakes the accept and waits until it has left
-    EXPECT_TRUE(returned);
-    acceptor.join();
+    const bool woken = eventually([&] { return returned.load(); });
+    EXPECT_TRUE(woken) << "the destruction did not wake the accept";
+    if (woken)
+        acceptor.join();
+    else
+        acceptor.detach();
 }
 
 TEST(Sockets, AddressTexts) {

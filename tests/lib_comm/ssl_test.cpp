@@ -94,13 +94,7 @@ struct Server {
                                          "-cert", (*certs)(cert + ".pem"), "-key", (*certs)(cert + ".key"), "-www",
                                          "-trace", "-msgfile", trace};
         args.insert(args.end(), extra.begin(), extra.end());
-        if (!process.start(args, out)) return false;
-        for (int i = 0; i < 500; ++i) { // at most 5 s
-            if (has(readFile(out), "ACCEPT")) return true;
-            if (!process.running()) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return process.start(args, out) && process.waitReady([&] { return has(readFile(out), "ACCEPT"); });
     }
     std::string output() const { return readFile(out); }
     std::string protocolTrace() const { return readFile(trace); }
@@ -113,7 +107,7 @@ std::string fetchPage(tSSLSocketAPI& s, const std::string& path = "/") {
     std::string page;
     char buffer[4096];
     for (int i = 0; i < 1000; ++i) {
-        int n = s.Receive(buffer, sizeof buffer, 0, 5);
+        int n = s.Receive(buffer, sizeof buffer, 0, 60);
         if (n <= 0) break;
         page.append(buffer, size_t(n));
     }
@@ -271,7 +265,7 @@ TEST_F(SslTest, HandshakesWithTls12AndTls13SendingTheServerName) {
     };
     for (const Row& r : {Row{"-tls1_3", 0, "TLSv1.3"}, Row{"-tls1_2", 0, "TLSv1.2"}, Row{"-no_ssl3", 15, "TLSv1.2"}}) {
         SCOPED_TRACE(r.serverFlag);
-        ASSERT_TRUE(server.start("server", {r.serverFlag}, "localhost"));
+        ASSERT_TRUE(server.start("server", {r.serverFlag}, "localhost")) << server.output();
         auto s = client();
         if (r.code) s->SetProtocol(r.code);
         s->SetTrace(true);
@@ -294,7 +288,7 @@ TEST_F(SslTest, ClientCertificateWithAPassPhraseLockedKey) {
     for (const char* flag : {"-tls1_2", "-tls1_3"}) {
         SCOPED_TRACE(flag);
         ASSERT_TRUE(server.start("server", {flag, "-Verify", "1", "-CAfile", (*certs)("ca.pem"),
-                                            "-verify_return_error"}));
+                                            "-verify_return_error"})) << server.output();
         // from the settings: slot 2, unlocked with the default pass phrase
         SSLConfigure(false, false, 0, "", (*certs)("client.pem").c_str(), (*certs)("client-locked.key").c_str(), false,
                      false, false, false, "", false);
@@ -306,7 +300,8 @@ TEST_F(SslTest, ClientCertificateWithAPassPhraseLockedKey) {
         EXPECT_TRUE(has(server.output(), "CN = lf-client")) << server.output();
     }
     // handed over with its own pass phrase
-    ASSERT_TRUE(server.start("server", {"-Verify", "1", "-CAfile", (*certs)("ca.pem"), "-verify_return_error"}));
+    ASSERT_TRUE(server.start("server", {"-Verify", "1", "-CAfile", (*certs)("ca.pem"), "-verify_return_error"}))
+        << server.output();
     auto s = client();
     s->SetClientCertificate((*certs)("client.pem").c_str(), (*certs)("client-other.key").c_str(), "Outro segredo");
     ASSERT_TRUE(s->Connect()) << log();
@@ -346,7 +341,7 @@ TEST_F(SslTest, RefusalsFailWithAClearError) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        ASSERT_TRUE(server.start(r.cert, {}));
+        ASSERT_TRUE(server.start(r.cert, {})) << server.output();
         auto s = client(r.host);
         if (r.code) s->SetProtocol(r.code);
         EXPECT_FALSE(s->Connect());
@@ -363,7 +358,7 @@ TEST_F(SslTest, RefusalsFailWithAClearError) {
 }
 
 TEST_F(SslTest, VerificationOffAcceptsASelfSignedServerAndSaysSoOnce) {
-    ASSERT_TRUE(server.start("self", {}));
+    ASSERT_TRUE(server.start("self", {})) << server.output();
     auto s = client();
     s->SetOption(tSSLSocketAPI::OptVerifyPeer, 0);
     ASSERT_TRUE(s->Connect()) << log();
@@ -376,7 +371,7 @@ TEST_F(SslTest, VerificationOffAcceptsASelfSignedServerAndSaysSoOnce) {
 }
 
 TEST_F(SslTest, ThroughAProxyTunnelTheServerNameIsTheTargetHost) {
-    ASSERT_TRUE(server.start("server", {}, "localhost"));
+    ASSERT_TRUE(server.start("server", {}, "localhost")) << server.output();
     // the tunnel: a plain connection to the "proxy" at 127.0.0.1 that now leads to the target
     tSocket tunnel("127.0.0.1", server.port);
     ASSERT_TRUE(tunnel.Connect());
@@ -390,7 +385,7 @@ TEST_F(SslTest, ThroughAProxyTunnelTheServerNameIsTheTargetHost) {
 }
 
 TEST_F(SslTest, ReceiveLineAndTimeOutAndReopen) {
-    ASSERT_TRUE(server.start("server", {}));
+    ASSERT_TRUE(server.start("server", {})) << server.output();
     auto s = client();
     ASSERT_TRUE(s->Connect());
     s->SetOption(tSSLSocketAPI::OptSSL3, 1); // too late: the context exists
@@ -433,15 +428,16 @@ TEST_F(SslTest, ServerSideHandshakeWithAPassPhraseLockedKey) {
                                    "localhost", "-verify_hostname", "localhost", "-CAfile", (*certs)("ca.pem"),
                                    "-verify_return_error", "-ign_eof", "-crlf"},
                                   output, input);
-    std::unique_ptr<tSocket> accepted(listener.AcceptWT(10));
-    ASSERT_TRUE(accepted) << log();
+    // bounds that hold while the peer starts on a loaded machine; each wait ends with its event
+    std::unique_ptr<tSocket> accepted(listener.AcceptWT(60));
+    ASSERT_TRUE(accepted) << log() << readFile(output);
     EXPECT_TRUE(accepted->IsSecure());
     char line[64];
-    EXPECT_EQ(accepted->ReceiveLine(line, sizeof line, 10), 14);
+    EXPECT_EQ(accepted->ReceiveLine(line, sizeof line, 60), 14);
     EXPECT_STREQ(line, "ola servidor\r\n");
     EXPECT_EQ(accepted->Send("resposta\n", 9, 0), 9);
     accepted.reset(); // closes: the peer sees the end and quits
-    childproc::wait(peer, 10000);
+    childproc::wait(peer, childproc::kPeerLimitMs);
     std::string seen = readFile(output);
     EXPECT_TRUE(has(seen, "resposta")) << seen;
     EXPECT_TRUE(has(seen, "Verify return code: 0 (ok)")) << seen;
@@ -464,10 +460,10 @@ TEST_F(SslTest, APeerThatIsNoTlsServerFailsTheHandshake) {
         ASSERT_TRUE(listener.Bind());
         ASSERT_TRUE(listener.Listen(1));
         std::thread peer([&] {
-            std::unique_ptr<tSocket> s(listener.AcceptWT(10));
+            std::unique_ptr<tSocket> s(listener.AcceptWT(60));
             if (!s) return;
             char hello[512];
-            s->Receive(hello, sizeof hello, 0, 5);
+            s->Receive(hello, sizeof hello, 0, 60);
             if (!r.answer.empty()) s->Send(r.answer.data(), int(r.answer.size()), 0);
         });
         tSSLSocketClientAPI s("127.0.0.1", listener.GetPort());

@@ -59,9 +59,28 @@ inline int wait(pid_t pid, int timeoutMs) {
     return -1;
 }
 
+// How long a peer (a server program a test starts) may take to get ready, and to show what a test
+// waits for in its output: generous, because on a loaded machine, and more so in a sanitizer build,
+// programs start and answer slowly; every wait ends as soon as its condition holds, so a quiet run
+// is not slower.
+inline constexpr int kPeerLimitMs = 60000;
+
+// Polls `ready` until it holds (true), `alive` says the program has ended (false), or `limitMs` has
+// passed (false).
+template <class Ready, class Alive>
+bool waitUntil(Ready ready, Alive alive, int limitMs = kPeerLimitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+        if (ready()) return true;
+        if (!alive()) return ready();  // what it wrote before it ended counts
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 // Runs the program to its end (at most `timeoutMs`); its exit status or -1.
 inline int run(const std::vector<std::string>& args, const std::string& output = "", const std::string& input = "",
-               int timeoutMs = 30000) {
+               int timeoutMs = kPeerLimitMs) {
     return wait(start(args, output, input), timeoutMs);
 }
 
@@ -87,6 +106,11 @@ public:
             return false;
         }
         return true;
+    }
+    // Waits until `ready` holds while the program runs (see waitUntil).
+    template <class Ready>
+    bool waitReady(Ready ready, int limitMs = kPeerLimitMs) {
+        return waitUntil(ready, [this] { return running(); }, limitMs);
     }
     void stop() {
         if (m_pid <= 0) return;

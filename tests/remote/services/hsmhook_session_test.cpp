@@ -48,7 +48,7 @@ std::string openssl(const std::vector<std::string>& args, int* status = nullptr)
     const std::string out = softhsm::Token::get().dir + "/openssl.out";
     std::vector<std::string> all = {"openssl"};
     all.insert(all.end(), args.begin(), args.end());
-    const int rc = childproc::run(all, out, "", 10000);
+    const int rc = childproc::run(all, out);
     if (status) *status = rc;
     return softhsm::slurp(out);
 }

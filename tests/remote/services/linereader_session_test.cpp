@@ -134,8 +134,7 @@ TEST(FileManagerSerial, SettingsReachAPseudoTerminalMadeBySocat) {
     childproc::Background socat;
     if (!socat.start({"socat", "pty,raw,echo=0,link=" + link, "pty,raw,echo=0,link=" + other}, log))
         LF_UNAVAILABLE("socat could not be started");
-    for (int i = 0; i < 500 && !fs::exists(link); ++i) std::this_thread::sleep_for(10ms);
-    if (!fs::exists(link)) LF_UNAVAILABLE("socat made no pseudo-terminal: " + slurp(log));
+    if (!socat.waitReady([&] { return fs::exists(link); })) LF_UNAVAILABLE("socat made no pseudo-terminal: " + slurp(log));
     const std::string target = fs::read_symlink(link).string();
     std::vector<Exchange> x = {
         {req(kFileOpen, {f::String(target), f::Int(2), f::String("19200,2,7,2"), f::Boolean(false)}), "HandleF",
@@ -157,8 +156,7 @@ TEST(FileManagerSerial, DeviceNamesAloneOpenForWriting) {
     childproc::Background socat;
     if (!socat.start({"socat", "pty,raw,echo=0,link=" + link, "pty,raw,echo=0,link=" + other}, log))
         LF_UNAVAILABLE("socat could not be started");
-    for (int i = 0; i < 500 && !(fs::exists(link) && fs::exists(other)); ++i) std::this_thread::sleep_for(10ms);
-    if (!fs::exists(other)) LF_UNAVAILABLE("socat made no pseudo-terminal: " + slurp(log));
+    if (!socat.waitReady([&] { return fs::exists(link) && fs::exists(other); })) LF_UNAVAILABLE("socat made no pseudo-terminal: " + slurp(log));
     const std::string compras = (fs::current_path() / "compras.txt").string();
     { std::ofstream(compras) << "conteudo"; }
     const int reader = ::open(fs::read_symlink(other).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);

@@ -35,7 +35,7 @@ inline std::string slurp(const fs::path& p) {
 // What the program writes (bounded), `input` on its standard input.
 inline std::string outputOf(const std::vector<std::string>& args, const std::string& input = "") {
     const std::string out = fs::temp_directory_path() / ("lfsvc-out-" + std::to_string(::getpid()));
-    childproc::run(args, out, input, 10000);
+    childproc::run(args, out, input);
     std::string text = slurp(out);
     fs::remove(out);
     return text;

@@ -51,7 +51,7 @@ struct TlsFrontSession : TlsSession {
     void SetUp() override {
         TlsSession::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
-        server = std::make_unique<ts::Server>(announcedAndQuit());
+        server = std::make_unique<ts::Server>(announcedAndQuit(), behindTheFront());
         server->start();
         front = std::make_unique<TlsFront>(*certs, server->port());
         if (!front->missing.empty()) LF_UNAVAILABLE(front->missing);
@@ -71,7 +71,7 @@ size_t occurrences(const std::string& text, const std::string& part) {
 TEST_F(TlsFrontSession, ThePrivateCaOfTheSettingsFileOpensTheSession) {
     Client client(address() + "sslcafile=" + certs->ca + "\n");
     ASSERT_TRUE(client.runSession());
-    ts::Result r = server->wait(10s);
+    ts::Result r = server->wait(kFrontWait);
     EXPECT_TRUE(r.ok) << r.text();
     ASSERT_EQ(r.received.size(), 1u) << r.text();
     EXPECT_TRUE(client.boxes.boxes.empty());
@@ -93,7 +93,7 @@ TEST_F(TlsFrontSession, WithoutTheCaTheServerIsRefusedWithTheReason) {
 TEST_F(TlsFrontSession, VerificationOffIsAcceptedWithOneLogLine) {
     Client client(address() + "sslverify=0\n");
     ASSERT_TRUE(client.runSession());
-    ts::Result r = server->wait(10s);
+    ts::Result r = server->wait(kFrontWait);
     EXPECT_TRUE(r.ok) << r.text();
     EXPECT_TRUE(client.boxes.boxes.empty());
     const std::string log = client.clientLog();
@@ -127,14 +127,14 @@ TEST_F(TlsSession, OnlyTheOffSpellingsOfSslverifyReachASelfSignedServer) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string("sslverify=") + row.value);
-        ts::Server server(announcedAndQuit());
+        ts::Server server(announcedAndQuit(), behindTheFront());
         server.start();
         TlsFront front(pem, server.port());
         if (!front.missing.empty()) LF_UNAVAILABLE(front.missing);
         Client client("server=127.0.0.1\nport=" + std::to_string(front.port) + "\nsslverify=" + row.value + "\n");
         ASSERT_TRUE(client.runSession());
         if (row.connects) {
-            ts::Result r = server.wait(30s);
+            ts::Result r = server.wait(kFrontWait);
             EXPECT_TRUE(r.ok) << r.text();
             EXPECT_TRUE(client.boxes.boxes.empty());
         } else {
@@ -158,7 +158,8 @@ TEST_F(TlsSession, TheBrokersSwitchToTlsTakesTheCaOfTheSettingsFile) {
     // same server behind the front, trusted only through the settings' CA.
     std::atomic<int> frontPort{0};
     ts::Script script;
-    script.expectHello()
+    script.timeout(kFrontWait)
+        .expectHello()
         .call("switch", [&](ts::Session& s) { s.reply(ts::BrokerReply::switchToTls(uint16_t(frontPort.load()))); })
         .expectByte(1)
         .accept()
@@ -175,7 +176,7 @@ TEST_F(TlsSession, TheBrokersSwitchToTlsTakesTheCaOfTheSettingsFile) {
     Client client("server=127.0.0.1\nport=" + std::to_string(server.port()) + "\nsecureconnection=0\nsslcafile=" +
                   certs->ca + "\n");
     ASSERT_TRUE(client.runSession());
-    ts::Result r = server.wait(10s);
+    ts::Result r = server.wait(kFrontWait);
     EXPECT_TRUE(r.ok) << r.text();
     EXPECT_EQ(r.hellos.size(), 2u) << r.text();
     EXPECT_TRUE(client.boxes.boxes.empty());
@@ -205,12 +206,8 @@ TEST_F(TlsSession, TheVersionRangeOfTheSettingsDecidesAboutATls11Server) {
                                              "-tls1_1", "-cipher", "DEFAULT:@SECLEVEL=0", "-www", "-trace", "-msgfile",
                                              out + ".trace"}),
                                  out));
-        bool ready = false;
-        for (int i = 0; i < 500 && !ready; ++i) {
-            ready = httpservices::readAll(out).find("ACCEPT") != std::string::npos;
-            if (!ready) std::this_thread::sleep_for(10ms);
-        }
-        if (!ready) LF_UNAVAILABLE("openssl s_server -tls1_1 did not start: " + httpservices::readAll(out));
+        if (!server.waitReady([&] { return httpservices::readAll(out).find("ACCEPT") != std::string::npos; }))
+            LF_UNAVAILABLE("openssl s_server -tls1_1 did not start: " + httpservices::readAll(out));
         Client client("server=127.0.0.1\nport=" + std::to_string(port) + "\nsslcafile=" + certs->ca + "\n" +
                       row.settings);
         TTerminalThread::setHandshakeTimeout(1);

@@ -25,10 +25,22 @@ using httpservices::tiedToTest;
 inline const std::vector<ts::Kind> kStarted =
     ts::parseKinds("Int Int String HandleT Boolean String String StringArray HandleC Int Int Int");
 
+// The test server's waits behind the TLS front: its client comes through socat, which starts a
+// process for each connection once the client's TLS handshake is done. On a loaded machine, with
+// the client in a sanitizer build, that takes far longer than the server's defaults; each wait still
+// ends with its event.
+inline constexpr std::chrono::milliseconds kFrontWait = 60s;
+
+inline ts::Server::Options behindTheFront() {
+    ts::Server::Options options;
+    options.acceptWithin = kFrontWait;
+    return options;
+}
+
 // The server's side of a short session: the hello over TLS, the client's announcement, the quit.
 inline ts::Script announcedAndQuit() {
     ts::Script s;
-    s.expectHello({}, true).reply(ts::BrokerReply::accept());
+    s.timeout(kFrontWait).expectHello({}, true).reply(ts::BrokerReply::accept());
     s.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted).send(ts::Message{1, ts::kQuit, {}}).expectClosed();
     return s;
 }
@@ -59,12 +71,8 @@ struct TlsFront {
             return;
         }
         // Ready once it listens (a probe connection would reach the server's script).
-        for (int i = 0; i < 500; ++i) {
-            if (httpservices::readAll(log).find("listening on") != std::string::npos) return;
-            if (!process.running()) break;
-            std::this_thread::sleep_for(10ms);
-        }
-        missing = "socat did not listen: " + httpservices::readAll(log);
+        if (!process.waitReady([&] { return httpservices::readAll(log).find("listening on") != std::string::npos; }))
+            missing = "socat did not listen: " + httpservices::readAll(log);
     }
 };
 
@@ -82,14 +90,16 @@ struct Client {
         (*app)->detectBrand();
         (*app)->parseCommandLine();
         (*app)->readSettings();
-        TTerminalThread::setHandshakeTimeout(5);
+        // The broker's reply comes through socat, which starts a process for each connection: on a
+        // loaded machine that takes far longer than the server's answer itself.
+        TTerminalThread::setHandshakeTimeout(60);
     }
     // Runs the main session to its end; false when it did not end in time.
     bool runSession() {
         TTerminal terminal;
         TTerminalMessageHook* hook = terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("TLS"), {},
                                                             nullptr, false, nullptr, nullptr);
-        return hook && pumpUntil([&] { return terminal.sessionCount() == 0; }, 20s);
+        return hook && pumpUntil([&] { return terminal.sessionCount() == 0; }, 90s);
     }
     std::string clientLog() const {
         TLogFile* log = (*app)->clientLog();
