@@ -236,8 +236,10 @@ function(lf_benchmark name)
         target_sources(${name} PRIVATE $<TARGET_OBJECTS:lf_testenv>)
     endif()
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+    # One pass of each benchmark, as a check that it runs: a sanitizer build on a loaded machine
+    # takes minutes for the heavier ones, which is no fault.
     add_test(NAME bench.${name} COMMAND ${name} --benchmark_min_time=0.001)
-    set_tests_properties(bench.${name} PROPERTIES TIMEOUT 120 LABELS bench)
+    set_tests_properties(bench.${name} PROPERTIES TIMEOUT 600 LABELS bench)
     lf_unity(${name})
 endfunction()
 

@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QWindow>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -169,6 +170,15 @@ enum class Way { Click, Tab, BackTab, Server, Browse, GridCell, Gesture };
 
 // What the user does with the mouse once in the field, before typing: a double click on the
 // character at `a`, a drag from cursor place `a` to `b`, or a click placing the cursor at `a`.
+// Counts the double clicks the window system makes at a window (seen before any widget or hook).
+struct DoubleClickSeen : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonDblClick) ++count;
+        return false;
+    }
+};
+
 struct Gesture {
     enum Kind { None, DoubleClick, Drag, Click } kind = None;
     int a = 0, b = 0;
@@ -444,13 +454,35 @@ TEST_P(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
         return h ? h->field() : nullptr;
     };
     auto focusedAndSettled = [&](QWidget* w) {
-        return pumpUntil([&] { return w && w->hasFocus() && hook->blockCount() == 0; }, 10s);
+        return pumpUntil([&] { return w && w->hasFocus() && hook->blockCount() == 0; }, kClientLimit);
     };
     auto sentValues = [&](int row) { return entrysession::sentValues(t, fieldId(row)); };
     auto typeKeys = [&](const char* keys) { typeAsAPerson(*desktop, keys); };
     auto gesture = [&](QLineEdit* f, const Gesture& g) {
         switch (g.kind) {
-        case Gesture::DoubleClick: desktop->doubleClick(f, pointAt(f, g.a)); break;
+        case Gesture::DoubleClick: {
+            // The window system makes the double click, from the times its two clicks came: a
+            // loaded machine may hold the second back past the double-click interval, and then no
+            // program sees a double click. The gesture is made again from where it began (the
+            // focus elsewhere, or in the field when it had it); what the client does with a double
+            // click it was given is what the row checks.
+            QWindow* window = f->window()->windowHandle();
+            DoubleClickSeen seen;
+            if (window) window->installEventFilter(&seen);
+            const bool hadFocus = f->hasFocus();
+            for (int attempt = 1;; ++attempt) {
+                desktop->doubleClick(f, pointAt(f, g.a));
+                if (!window || attempt == 4 || pumpUntil([&] { return seen.count > 0; }, 5s)) break;
+                std::printf("two single clicks, not a double click: made again\n");
+                if (!hadFocus) {
+                    QWidget* neutral = hookOf<TGetHook>(client, kNeutral)->field();
+                    desktop->click(neutral);
+                    focusedAndSettled(neutral);
+                }
+            }
+            if (window) window->removeEventFilter(&seen);
+            break;
+        }
         case Gesture::Drag: desktop->drag(f, pointAt(f, g.a), pointAt(f, g.b)); break;
         case Gesture::Click: desktop->click(f, pointAt(f, g.a)); break;
         case Gesture::None: break;
@@ -510,7 +542,7 @@ TEST_P(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
         }
         if (r.way == Way::Browse) {
             typeKeys(*r.first ? r.first : r.keys);
-            ASSERT_TRUE(pumpUntil([&] { return fieldOf(i) && hook->blockCount() == 0; }, 10s)) << "no editor";
+            ASSERT_TRUE(pumpUntil([&] { return fieldOf(i) && hook->blockCount() == 0; }, kClientLimit)) << "no editor";
             field = fieldOf(i);
             if (*r.first) ASSERT_TRUE(focusedAndSettled(field)) << "the editor did not take the focus";
         }
@@ -531,12 +563,12 @@ TEST_P(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
         };
         const std::vector<std::string> othersBefore = others();
         if (r.way != Way::Browse || *r.first) typeKeys(r.keys);
-        pumpUntil([&] { return hook->blockCount() == 0; }, 10s);
+        pumpUntil([&] { return hook->blockCount() == 0; }, kClientLimit);
         pumpFor(300ms);
         const std::string typed = field->text().toStdString();
         EXPECT_EQ(others(), othersBefore) << "a key went into another field";
         if (field->hasFocus()) desktop->key("Tab");
-        const bool came = pumpUntil([&] { return sentValues(i).size() > before; }, 10s);
+        const bool came = pumpUntil([&] { return sentValues(i).size() > before; }, kClientLimit);
         const std::string got = came ? describe(sentValues(i).back()) : "nothing";
         report += std::string("  ") + r.name + ": " + got + " (" + selected + ", shown after the keys: \"" + typed +
                   "\")\n";
@@ -608,7 +640,7 @@ TEST_F(TypeOver, TabLeavesTheGridsOnlyCellAndTheSimpleEditor) {
     });
     ASSERT_NE(hook, nullptr) << server.wait(1s).text();
     ASSERT_TRUE(desktop->activate(hook->widget()));
-    auto settledOn = [&](QWidget* w) { return pumpUntil([&] { return w->hasFocus() && hook->blockCount() == 0; }, 10s); };
+    auto settledOn = [&](QWidget* w) { return pumpUntil([&] { return w->hasFocus() && hook->blockCount() == 0; }, kClientLimit); };
 
     // the grid's only cell: typed, then Tab
     TGet* cell = hookOf<TGetHook>(client, kCellField)->field();
@@ -622,7 +654,7 @@ TEST_F(TypeOver, TabLeavesTheGridsOnlyCellAndTheSimpleEditor) {
     EXPECT_EQ(cell->selectedText(), cell->text());
     desktop->type("7");
     desktop->key("Tab");
-    EXPECT_TRUE(pumpUntil([&] { return entrysession::sentValues(t, kCellField).size() == 1; }, 10s))
+    EXPECT_TRUE(pumpUntil([&] { return entrysession::sentValues(t, kCellField).size() == 1; }, kClientLimit))
         << "Tab sent nothing from the grid's only cell";
     EXPECT_TRUE(pumpUntil([&] { return afterGrid->hasFocus(); }, 5s)) << "the focus stayed in the grid";
     if (!entrysession::sentValues(t, kCellField).empty())
@@ -637,8 +669,8 @@ TEST_F(TypeOver, TabLeavesTheGridsOnlyCellAndTheSimpleEditor) {
     desktop->key("ctrl+End");
     desktop->type("Z");
     desktop->key("Tab");
-    EXPECT_TRUE(pumpUntil([&] { return after && after->hasFocus(); }, 10s)) << "Tab did not leave the simple editor";
-    EXPECT_TRUE(pumpUntil([&] { return entrysession::sentValues(t, kEditor).size() == 1; }, 10s));
+    EXPECT_TRUE(pumpUntil([&] { return after && after->hasFocus(); }, kClientLimit)) << "Tab did not leave the simple editor";
+    EXPECT_TRUE(pumpUntil([&] { return entrysession::sentValues(t, kEditor).size() == 1; }, kClientLimit));
     ASSERT_TRUE(editor) << server.wait(1s).text();
     desktop->click(editor->viewport());
     ASSERT_TRUE(settledOn(editor));
@@ -646,8 +678,8 @@ TEST_F(TypeOver, TabLeavesTheGridsOnlyCellAndTheSimpleEditor) {
     desktop->key("ctrl+Tab");
     desktop->type("d");
     desktop->key("Tab");
-    EXPECT_TRUE(pumpUntil([&] { return after && after->hasFocus(); }, 10s)) << "Tab did not leave the simple editor";
-    EXPECT_TRUE(pumpUntil([&] { return entrysession::sentValues(t, kEditor).size() == 2; }, 10s));
+    EXPECT_TRUE(pumpUntil([&] { return after && after->hasFocus(); }, kClientLimit)) << "Tab did not leave the simple editor";
+    EXPECT_TRUE(pumpUntil([&] { return entrysession::sentValues(t, kEditor).size() == 2; }, kClientLimit));
     const std::vector<ts::Variant> texts = entrysession::sentValues(t, kEditor);
     std::vector<std::string> got;
     for (const ts::Variant& x : texts) got.push_back(describe(x));
@@ -705,7 +737,7 @@ TEST_P(TypeOverFields, TheDemonstrationsFieldsEchoTheValueTyped) {
     ASSERT_TRUE(desktop->activate(window));
     auto fieldOf = [&](uint16_t id) { return hookOf<TGetHook>(client, id)->field(); };
     auto focusedAndSettled = [&](QWidget* w) {
-        return pumpUntil([&] { return w->hasFocus() && hook->blockCount() == 0; }, 10s);
+        return pumpUntil([&] { return w->hasFocus() && hook->blockCount() == 0; }, kClientLimit);
     };
     std::string report;
     for (const DemoRow& r : rows) {
@@ -729,11 +761,11 @@ TEST_P(TypeOverFields, TheDemonstrationsFieldsEchoTheValueTyped) {
         pumpFor(150ms);
         EXPECT_TRUE(field->hasSelectedText() && field->selectedText() == field->text());
         desktop->type(r.keys);
-        pumpUntil([&] { return hook->blockCount() == 0; }, 10s);
+        pumpUntil([&] { return hook->blockCount() == 0; }, kClientLimit);
         pumpFor(300ms);
         const std::string typed = field->text().toStdString();
         if (field->hasFocus()) desktop->key("Tab");
-        const bool echoed = pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(title.c_str()); }, 10s);
+        const bool echoed = pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(title.c_str()); }, kClientLimit);
         report += "  " + QString::fromLatin1(title.c_str()).toStdString() + ": " +
                   (echoed ? "echoed" : "title \"" + window->windowTitle().toStdString() + "\"") +
                   " (shown after the keys: \"" + typed + "\")\n";
