@@ -33,9 +33,11 @@ void clickTool(t4JSMainWindow* w, const QString& caption) {
 // The demonstration's server, started.
 std::unique_ptr<ts::Server> demoServer(const demo::Options& options) {
     ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    // the demonstration waits for its user: a quiet client on a loaded machine is no reason to end
+    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
     demo::addDemo(script, options);
-    auto server = std::make_unique<ts::Server>(std::move(script));
+    auto server =
+        std::make_unique<ts::Server>(std::move(script), ts::Server::Options{.acceptWithin = std::chrono::seconds(60)});
     server->start();
     return server;
 }
@@ -93,7 +95,7 @@ TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
     clickTool(w, "Incluir");
     std::map<uint16_t, std::string> typed;
     auto enter = [&](t4JSInputText* t, const char* keys, const std::string& expected) {
-        ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && t->hasFocus(); }))
+        ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && t->hasFocus(); }, kClientLimit))
             << t->name().toStdString();
         QTest::keyClicks(t, keys);
         EXPECT_EQ(t->text().toStdString(), expected);
@@ -103,7 +105,7 @@ TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
     enter(cep, "12345678", "12345-678");
     enter(nome, "maria silva", "MARIA SILVA");
     // The note fills at its twentieth character: typing goes on in the expanded input.
-    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && obs->hasFocus(); }));
+    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && obs->hasFocus(); }, kClientLimit));
     QTest::keyClicks(obs, "cliente desde o ano");
     EXPECT_TRUE(win->expandedInput()->isHidden());
     QTest::keyClicks(obs, " ");
@@ -116,7 +118,7 @@ TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
 
     // Back in the menu: the values on the message line.
     const QString message = QString::fromLatin1(demo::fourGLMessageAfterInput(typed));
-    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && w->menuMode(); }));
+    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && w->menuMode(); }, kClientLimit));
     EXPECT_EQ(win->messageLine()->text(), message.left(78));
     EXPECT_TRUE(win->expandedInput()->isHidden());
 
@@ -124,7 +126,7 @@ TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
     for (t4JSInputText* t : {cep, nome, valor})
         t->clear();
     clickTool(w, "Consultar");
-    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && cep->text() == "12345-678"; }));
+    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && cep->text() == "12345-678"; }, kClientLimit));
     EXPECT_EQ(nome->text(), "MARIA SILVA");
     EXPECT_EQ(valor->text(), "1234");
     EXPECT_EQ(win->messageLine()->text(), message.left(78));
@@ -133,11 +135,11 @@ TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
     auto* clean = qobject_cast<t4JSMenuButton*>(w->topManager()->findByCaption("Limpar")->button());
     ASSERT_NE(clean, nullptr);
     clean->click();
-    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && win->messageLine()->text().isEmpty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && win->messageLine()->text().isEmpty(); }, kClientLimit));
 
     clickTool(w, "Fim");
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    const ts::Result r = server->wait(10s);
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, kClientLimit));
+    const ts::Result r = server->wait(kClientLimit);
     EXPECT_TRUE(r.ok) << r.text();
 }
 
@@ -183,22 +185,22 @@ TEST(FourGLDemo, TheOrdersScrollAndTheChoicesShowTheirValues) {
     EXPECT_EQ(bar->maximum(), demo::kFourGLOrderRows);
 
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(8, bar->height() - 4));
-    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[1][0]; }));
+    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[1][0]; }, kClientLimit));
     EXPECT_EQ(bar->value(), 2);
     EXPECT_TRUE(w->menuMode());
     // Two pages down reach the last orders; a page up goes three back.
     const int last = demo::kFourGLOrderRows - demo::kFourGLOrderLines;
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[4][0]; }));
+    ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[4][0]; }, kClientLimit));
     bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
     ASSERT_TRUE(
-        pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[last][0]; }));
+        pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[last][0]; }, kClientLimit));
     bar->triggerAction(QAbstractSlider::SliderPageStepSub);
     ASSERT_TRUE(
-        pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[last - 3][0]; }));
+        pumpUntil([&] { return w->hasPendingRequest() && shown(0) == demo::kFourGLOrders[last - 3][0]; }, kClientLimit));
 
     clickTool(w, "Fim");
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    const ts::Result r = server->wait(10s);
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, kClientLimit));
+    const ts::Result r = server->wait(kClientLimit);
     EXPECT_TRUE(r.ok) << r.text();
 }

@@ -50,39 +50,52 @@ struct AccessibleDemo {
     ts::demo::Options options;
     std::unique_ptr<ts::Server> server;
     std::unique_ptr<SessionClient> client;
-    TModalDialog* form = nullptr;
-    TWindowHook* hook = nullptr;
+    // null once the session ended (its end frees them)
+    QPointer<TModalDialog> form;
+    QPointer<TWindowHook> hook;
 
     AccessibleDemo() {
         installAccessibleFactory();
         ts::Script script;
-        script.expectHello({}, true).reply(ts::BrokerReply::accept());
+        // The demonstration waits for its user: a loaded machine may leave the client quiet (or not
+        // yet connected) for many seconds, and a server that gave up would end the session under
+        // the test.
+        script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
         ts::demo::addDemo(script, options);
-        server = std::make_unique<ts::Server>(std::move(script));
+        server = std::make_unique<ts::Server>(std::move(script),
+                                              ts::Server::Options{.acceptWithin = std::chrono::seconds(60)});
         server->start();
         client = std::make_unique<SessionClient>(server->port(), std::string(), QStringLiteral("MAIN_THREAD"),
                                                  std::vector<std::string>{"-AC"});
         registerEntryHooks();
         registerControlHooks();
     }
+    // False when the session ended first (nothing of it is read then).
     bool shown() {
-        return pumpUntil([&] {
-            auto* dialog = hookOf<TModalDialogHook>(*client, ts::demo::kFormId);
-            form = dialog ? dialog->dialog() : nullptr;
-            hook = dialog;
-            auto* browse = qobject_cast<TBrowseBase*>(widgetOf(*client, ts::demo::kBrowse));
-            return form && form->isVisible() && dialog->blockCount() == 0 && browse && browse->rowCount() > 0 &&
-                   widgetOf(*client, ts::demo::kTreeMenu);
-        });
+        return pumpUntil(
+                   [&] {
+                       form = nullptr;
+                       hook = nullptr;
+                       if (!client->session) return true;
+                       auto* dialog = hookOf<TModalDialogHook>(*client, ts::demo::kFormId);
+                       form = dialog ? dialog->dialog() : nullptr;
+                       hook = dialog;
+                       auto* browse = qobject_cast<TBrowseBase*>(widgetOf(*client, ts::demo::kBrowse));
+                       return form && form->isVisible() && dialog->blockCount() == 0 && browse &&
+                              browse->rowCount() > 0 && widgetOf(*client, ts::demo::kTreeMenu);
+                   },
+                   kClientLimit) &&
+               client->session && form;
     }
     void close() {
         ASSERT_TRUE(settled(hook));
         QPointer<QWidget> folder = widgetOf(*client, ts::demo::kWorkspaceFolder);
+        ASSERT_TRUE(form) << "the form went before the test closed it";
         form->close();
-        EXPECT_TRUE(pumpUntil([&] { return client->ended(); }));
+        EXPECT_TRUE(pumpUntil([&] { return client->ended(); }, kClientLimit));
         // the session's widgets go with the events the ended session posted
-        EXPECT_TRUE(pumpUntil([&] { return !folder; }));
-        ts::Result r = server->wait(10s);
+        EXPECT_TRUE(pumpUntil([&] { return !folder; }, kClientLimit));
+        ts::Result r = server->wait(kClientLimit);
         EXPECT_TRUE(r.ok) << r.text();
     }
 };
@@ -282,7 +295,7 @@ TEST(AccessibilityWorkspace, TabScrollsTheControlIntoViewAndBackTabBack) {
         dialogHook = hookOf<TModalDialogHook>(client, kForm);
         return dialogHook && dialogHook->dialog() && dialogHook->dialog()->isVisible() && dialogHook->blockCount() == 0 &&
                widgetOf(client, kRight);
-    })) << server.wait(1s).text();
+    }, kClientLimit)) << server.wait(1s).text();
     TModalDialog* dialog = dialogHook->dialog();
     auto* workspace = qobject_cast<TWorkspace*>(widgetOf(client, kSpace));
     ASSERT_TRUE(workspace && workspace->mdiArea());
@@ -332,8 +345,8 @@ TEST(AccessibilityWorkspace, TabScrollsTheControlIntoViewAndBackTabBack) {
     EXPECT_EQ(bar->value(), value);
     // the close ends form and session
     dialog->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, kClientLimit));
+    ts::Result r = server.wait(kClientLimit);
     EXPECT_TRUE(r.ok) << r.text();
 }
 

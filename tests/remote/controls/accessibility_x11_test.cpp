@@ -183,9 +183,9 @@ TEST(ReaderOnTheDesktop, TheBrowsesNewPageUnderTheSameCurrentRow) {
     ts::Script script;
     // The demonstration waits for the user: a loaded machine may leave the client quiet for
     // seconds between the window manager's events.
-    script.expectHello({}, true).reply(ts::BrokerReply::accept()).timeout(std::chrono::seconds(60));
+    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
     ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script));
+    ts::Server server(std::move(script), {.acceptWithin = std::chrono::seconds(60)});
     server.start();
     {
         SessionClient client(server.port(), std::string(), QStringLiteral("MAIN_THREAD"), std::vector<std::string>{"-AC"});

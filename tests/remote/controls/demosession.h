@@ -50,7 +50,8 @@ struct DemoSession {
         // free the form) under the test.
         script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
         ts::demo::addDemo(script, options);
-        server = std::make_unique<ts::Server>(std::move(script));
+        server = std::make_unique<ts::Server>(std::move(script),
+                                              ts::Server::Options{.acceptWithin = std::chrono::seconds(60)});
         server->start();
         if (!desktopScreen) {
             client = std::make_unique<SessionClient>(server->port());

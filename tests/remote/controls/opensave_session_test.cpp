@@ -378,23 +378,25 @@ TEST(OpenSaveSession, SlowFileAnswersDisableTheDialogUntilTheyAreIn) {
 TEST(OpenSaveDemo, TheFileButtonShowsTheChosenPath) {
     ts::demo::Options options;
     ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    // the demonstration waits for its user: a quiet client on a loaded machine is no reason to end
+    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
     ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script));
+    ts::Server server(std::move(script), {.acceptWithin = std::chrono::seconds(60)});
     server.start();
     SessionClient client(server.port());
     registerEntryHooks();
     registerControlHooks();
     auto button = [&] {
-        auto* h = qobject_cast<TObjectHook*>(client.session->findObjectHook(ts::demo::kFileButton));
+        auto* h = hookOf<TObjectHook>(client, ts::demo::kFileButton);
         return h ? qobject_cast<QAbstractButton*>(h->widget()) : nullptr;
     };
-    TWindowHook* form = formsession::activeForm(client, [&] {
+    QPointer<TWindowHook> form = formsession::activeForm(client, [&] {
         return button() && hookOf<TSayHook>(client, ts::demo::kSayLabel) &&
                hookOf<TRemoteOpenSaveHook>(client, ts::demo::kOpenSave);
     });
-    ASSERT_NE(form, nullptr) << server.wait(1s).text();
-    TSay* label = hookOf<TSayHook>(client, ts::demo::kSayLabel)->label();
+    ASSERT_TRUE(form) << server.wait(1s).text();
+    QPointer<TSay> label = hookOf<TSayHook>(client, ts::demo::kSayLabel)->label();  // null once the session ended
+    ASSERT_TRUE(label);
     EXPECT_EQ(button()->text(), QStringLiteral("Arquivo..."));
     Robot robot;
     robot.then([&] {
@@ -408,13 +410,10 @@ TEST(OpenSaveDemo, TheFileButtonShowsTheChosenPath) {
     });
     button()->click();
     const QString wanted = QString::fromLatin1(ts::demo::labelAfterFile(true, "DEMO\\leiame.txt").c_str());
-    EXPECT_TRUE(pumpUntil([&] { return label->text() == wanted; })) << label->text().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return !label || label->text() == wanted; }, kClientLimit) && label)
+        << (label ? label->text().toStdString() : "the session ended") << "\n" << server.wait(1s).text();
     EXPECT_TRUE(robot.finished());
-    ASSERT_TRUE(formsession::settled(form));
-    form->widget()->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = server.wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
+    formsession::closeForm(form, client, server);
 }
 
 } // namespace

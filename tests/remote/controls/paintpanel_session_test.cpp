@@ -219,27 +219,32 @@ TEST(PaintPanelSession, DemoBoardAnswersDrops) {
     registerControlHooks();
     ts::demo::Options options;
     ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    // the demonstration waits for its user: a quiet client on a loaded machine is no reason to end
+    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
     ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script));
+    ts::Server server(std::move(script), {.acceptWithin = std::chrono::seconds(60)});
     server.start();
     SessionClient client(server.port());
-    TWindowHook* main = activeForm(client, [] { return true; });
-    ASSERT_NE(main, nullptr);
-    QWidget* window = main->widget();
+    // null once the session ended (its end frees them)
+    QPointer<TWindowHook> main = activeForm(client, [] { return true; });
+    ASSERT_TRUE(main) << server.wait(1s).text();
     main->executeAction(ts::demo::kMenuPaint);
-    TPaintPanel* panel = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        auto* h = hookOf<TPaintPanelHook>(client, ts::demo::kPaintPanel);
-        auto* a = hookOf<TScrollAreaHook>(client, ts::demo::kPaintArea);
-        panel = h ? h->panel() : nullptr;
-        return panel && panel->isVisible() && a && a->area()->widget() == panel &&
-               panel->shapes().size() == size_t(ts::demo::kPaintColumns + ts::demo::kPaintPieces);
-    })) << server.wait(1s).text();
-    auto* dialog = hookOf<TModalDialogHook>(client, ts::demo::kPaintForm);
-    ASSERT_NE(dialog, nullptr);
+    QPointer<TPaintPanel> panel;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            auto* h = hookOf<TPaintPanelHook>(client, ts::demo::kPaintPanel);
+            auto* a = hookOf<TScrollAreaHook>(client, ts::demo::kPaintArea);
+            panel = h ? h->panel() : nullptr;
+            return client.ended() ||
+                   (panel && panel->isVisible() && a && a->area()->widget() == panel &&
+                    panel->shapes().size() == size_t(ts::demo::kPaintColumns + ts::demo::kPaintPieces));
+        },
+        kClientLimit) && panel)
+        << server.wait(1s).text();
+    QPointer<TModalDialogHook> dialog = hookOf<TModalDialogHook>(client, ts::demo::kPaintForm);
+    ASSERT_TRUE(dialog);
     dialog->dialog()->activateWindow();
-    ASSERT_TRUE(pumpUntil([&] { return dialog->blockCount() == 0; }));
+    ASSERT_TRUE(settled(dialog));
     auto mouse = [&](QEvent::Type type, QPoint at) {
         QMouseEvent e(type, QPointF(at), QPointF(panel->mapToGlobal(at)), Qt::LeftButton,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
@@ -250,26 +255,27 @@ TEST(PaintPanelSession, DemoBoardAnswersDrops) {
     const QPoint from(x + 30, y + 20);
     const QPoint to(ts::demo::paintSlot(2, 0).first + 40, 200);
     mouse(QEvent::MouseButtonPress, from);
-    ASSERT_TRUE(pumpUntil([&] { return dialog->blockCount() == 0; }));
-    ASSERT_TRUE(panel->isDragging());
+    ASSERT_TRUE(settled(dialog));
+    ASSERT_TRUE(panel && panel->isDragging());
     mouse(QEvent::MouseMove, (from + to) / 2);
     mouse(QEvent::MouseMove, to);
     mouse(QEvent::MouseButtonRelease, to);
     const QPoint slot(ts::demo::paintSlot(2, 0).first, ts::demo::paintSlot(2, 0).second);
-    ASSERT_TRUE(pumpUntil([&] {
-        const TPaintShape* piece = panel->shapeById(2);
-        return piece && piece->left == slot.x() && piece->top == slot.y() && dialog->blockCount() == 0;
-    })) << server.wait(1s).text();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (!panel || !dialog) return true;
+            const TPaintShape* piece = panel->shapeById(2);
+            return piece && piece->left == slot.x() && piece->top == slot.y() && dialog->blockCount() == 0;
+        },
+        kClientLimit) && panel && dialog)
+        << server.wait(1s).text();
     EXPECT_EQ(dialog->dialog()->windowTitle().toStdString(), "Quadro - Pe\xC3\xA7" "a 2: Feito");
     // the dialog's close request ends it; the main form ends the session
     dialog->dialog()->close();
-    ASSERT_TRUE(pumpUntil([&] { return !hookOf<TModalDialogHook>(client, ts::demo::kPaintForm); }))
+    ASSERT_TRUE(pumpUntil([&] { return !hookOf<TModalDialogHook>(client, ts::demo::kPaintForm); }, kClientLimit) &&
+                !client.ended())
         << server.wait(1s).text();
-    ASSERT_TRUE(pumpUntil([&] { return main->blockCount() == 0; }));
-    window->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = server.wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
+    closeForm(main, client, server);
 }
 
 }  // namespace

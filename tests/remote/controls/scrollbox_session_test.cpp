@@ -278,42 +278,43 @@ TEST(ScrollBoxSession, DemoSecondFormScrollsItsFields) {
     registerControlHooks();
     ts::demo::Options options;
     ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    // the demonstration waits for its user: a quiet client on a loaded machine is no reason to end
+    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
     ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script));
+    ts::Server server(std::move(script), {.acceptWithin = std::chrono::seconds(60)});
     server.start();
     SessionClient client(server.port());
-    TWindowHook* main = activeForm(client, [] { return true; });
-    ASSERT_NE(main, nullptr);
-    QWidget* window = main->widget();
+    QPointer<TWindowHook> main = activeForm(client, [] { return true; });  // null once the session ended
+    ASSERT_TRUE(main) << server.wait(1s).text();
     main->executeAction(ts::demo::kMenuScroll);
-    ASSERT_TRUE(pumpUntil([&] {
-        auto* h = hookOf<TScrollBoxHook>(client, ts::demo::kScrollBox);
-        return h && h->box() && h->box()->isVisible() &&
-               h->box()->container()->findChildren<TGet*>().size() == ts::demo::kScrollFields;
-    })) << server.wait(1s).text();
-    TScrollBox* box = hookOf<TScrollBoxHook>(client, ts::demo::kScrollBox)->box();
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            auto* h = hookOf<TScrollBoxHook>(client, ts::demo::kScrollBox);
+            return client.ended() || (h && h->box() && h->box()->isVisible() &&
+                                      h->box()->container()->findChildren<TGet*>().size() == ts::demo::kScrollFields);
+        },
+        kClientLimit) && !client.ended())
+        << server.wait(1s).text();
+    QPointer<TScrollBox> box = hookOf<TScrollBoxHook>(client, ts::demo::kScrollBox)->box();
     EXPECT_GT(box->container()->height(), box->viewport()->height());
     EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     // a field the focus reaches is scrolled into view
-    auto* last = qobject_cast<TGet*>(
-        hookOf<TControlHook>(client, ts::demo::kScrollFirstField + ts::demo::kScrollFields - 1)->widget());
+    auto* lastHook = hookOf<TControlHook>(client, ts::demo::kScrollFirstField + ts::demo::kScrollFields - 1);
+    ASSERT_NE(lastHook, nullptr);
+    auto* last = qobject_cast<TGet*>(lastHook->widget());
     ASSERT_NE(last, nullptr);
     last->setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(pumpUntil([&] { return box->verticalScrollBar()->value() > 0; }));
+    EXPECT_TRUE(pumpUntil([&] { return !box || box->verticalScrollBar()->value() > 0; }, kClientLimit) && box);
     // the dialog's close request ends it; the main form ends the session as before
-    auto* dialog = hookOf<TModalDialogHook>(client, ts::demo::kScrollForm);
-    ASSERT_NE(dialog, nullptr);
+    QPointer<TModalDialogHook> dialog = hookOf<TModalDialogHook>(client, ts::demo::kScrollForm);
+    ASSERT_TRUE(dialog);
     dialog->dialog()->activateWindow();
-    ASSERT_TRUE(pumpUntil([&] { return dialog->blockCount() == 0; }));
+    ASSERT_TRUE(settled(dialog));
     dialog->dialog()->close();
-    ASSERT_TRUE(pumpUntil([&] { return !hookOf<TModalDialogHook>(client, ts::demo::kScrollForm); }))
+    ASSERT_TRUE(pumpUntil([&] { return !hookOf<TModalDialogHook>(client, ts::demo::kScrollForm); }, kClientLimit) &&
+                !client.ended())
         << server.wait(1s).text();
-    ASSERT_TRUE(pumpUntil([&] { return main->blockCount() == 0; }));
-    window->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = server.wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
+    closeForm(main, client, server);
 }
 
 }  // namespace

@@ -249,13 +249,16 @@ TEST_F(ControlsSession, TimerReportsOneAtATimeOnlyForTheCurrentWindowUnlessLive)
 TEST(ControlsDemo, ToolbarMessageBarAndTimerDrivenMeter) {
     namespace d = ts::demo;
     ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    // the demonstration waits for its user: a quiet client on a loaded machine is no reason to end
+    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
     d::addDemo(script, d::Options{});
-    ts::Server server(std::move(script));
+    ts::Server server(std::move(script), {.acceptWithin = std::chrono::seconds(60)});
     server.start();
     registerControlHooks();
     SessionClient client(server.port());
-    ASSERT_TRUE(pumpUntil([&] { return hookOf<TTimerHook>(client, d::kTimer) && client.session->mainHook(); }))
+    ASSERT_TRUE(pumpUntil([&] { return !client.session || (hookOf<TTimerHook>(client, d::kTimer) && client.session->mainHook()); },
+                          kClientLimit) &&
+                client.session)
         << server.wait(1s).text();
     auto* toolbar = hookOf<TToolbarHook>(client, d::kServerToolbar);
     ASSERT_TRUE(toolbar && toolbar->bar());
@@ -271,21 +274,26 @@ TEST(ControlsDemo, ToolbarMessageBarAndTimerDrivenMeter) {
     EXPECT_EQ(bar->bar()->messageItem()->text(), QStringLiteral("Pronto"));
     EXPECT_EQ(bar->bar()->items().size(), 3);
     EXPECT_EQ(hookOf<TMessageBarItemHook>(client, d::kMessageItems[0])->item()->text(), QStringLiteral("Usu\u00E1rio: ADMIN"));
-    auto* meter = hookOf<TMeterHook>(client, d::kMeter)->meter();
+    auto* meterHook = hookOf<TMeterHook>(client, d::kMeter);
+    ASSERT_NE(meterHook, nullptr);
+    QPointer<TMeter> meter = meterHook->meter();  // null once the session ended (its end frees it)
+    ASSERT_TRUE(meter);
     EXPECT_EQ(meter->progressBar()->maximum(), d::kMeterSteps);
     // the timer's ticks move the meter (faster for the test)
-    TTimer* timer = hookOf<TTimerHook>(client, d::kTimer)->timer();
+    QPointer<TTimerHook> timerHook = hookOf<TTimerHook>(client, d::kTimer);
+    ASSERT_TRUE(timerHook);
+    QPointer<TTimer> timer = timerHook->timer();
     timer->setStoredInterval(20);
     timer->startStored();
-    EXPECT_TRUE(pumpUntil([&] { return meter->progressBar()->value() >= 3; }));
-    timer->stop();
-    auto* form = qobject_cast<TWindowHook*>(client.session->mainHook());
-    ASSERT_NE(form, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return form->blockCount() == 0 && !hookOf<TTimerHook>(client, d::kTimer)->isPending(); }));
-    form->widget()->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = server.wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
+    // each tick is a round trip through the server
+    EXPECT_TRUE(pumpUntil([&] { return !meter || meter->progressBar()->value() >= 3; }, kClientLimit) && meter);
+    if (timer) timer->stop();
+    QPointer<TWindowHook> form = formHook(client);
+    ASSERT_TRUE(form) << server.wait(1s).text();
+    ASSERT_TRUE(pumpUntil([&] { return !form || !timerHook || (form->blockCount() == 0 && !timerHook->isPending()); },
+                          kClientLimit) &&
+                form && timerHook);
+    closeForm(form, client, server);
 }
 
 }  // namespace

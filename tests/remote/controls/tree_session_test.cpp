@@ -302,34 +302,39 @@ TEST(TreeSession, DemoTreeFilledOnOpeningAndMovesApproved) {
     registerControlHooks();
     ts::demo::Options options;
     ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    // the demonstration waits for its user: a quiet client on a loaded machine is no reason to end
+    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
     ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script));
+    ts::Server server(std::move(script), {.acceptWithin = std::chrono::seconds(60)});
     server.start();
     SessionClient client(server.port());
     TTreeHook* treeHook = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        treeHook = hookOf<TTreeHook>(client, ts::demo::kDemoTree);
-        return treeHook && treeHook->tree() && treeHook->tree()->topLevelItemCount() == 3 &&
-               formHook(client) && formHook(client)->widget() && formHook(client)->widget()->isVisible();
-    })) << server.wait(1s).text();
-    TWindowHook* hook = activeForm(client, [] { return true; });
-    ASSERT_NE(hook, nullptr);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            treeHook = hookOf<TTreeHook>(client, ts::demo::kDemoTree);
+            return client.ended() ||
+                   (treeHook && treeHook->tree() && treeHook->tree()->topLevelItemCount() == 3 && formHook(client) &&
+                    formHook(client)->widget() && formHook(client)->widget()->isVisible());
+        },
+        kClientLimit) && !client.ended())
+        << server.wait(1s).text();
+    QPointer<TWindowHook> hook = activeForm(client, [] { return true; });
+    ASSERT_TRUE(hook) << server.wait(1s).text();
     // The session may end early when the server's wait for the client runs out on a loaded machine:
     // the tree and the form go with it, and the test stops instead of reading them.
     QPointer<TTree> tree = treeHook->tree();
     QPointer<QWidget> window = hook->widget();
-    const auto alive = [&] { return !tree.isNull() && !window.isNull() && !client.ended(); };
+    const auto alive = [&] { return !tree.isNull() && !window.isNull() && !hook.isNull() && !client.ended(); };
     EXPECT_EQ(idOf(tree->currentItem()), "CLI");
 
     // opening "Produtos", then "Papel" under it: the server sends each one's children
     TTreeNode* products = tree->findNode("PRO");
     products->setExpanded(true);
-    ASSERT_TRUE(pumpUntil([&] { return !alive() || (tree->findNode("PRO-2") != nullptr && hook->blockCount() == 0); }));
+    ASSERT_TRUE(pumpUntil([&] { return !alive() || (tree->findNode("PRO-2") != nullptr && hook->blockCount() == 0); }, kClientLimit));
     ASSERT_TRUE(alive()) << server.wait(1s).text();
     EXPECT_EQ(products->childCount(), 2);
     tree->findNode("PRO-2")->setExpanded(true);
-    ASSERT_TRUE(pumpUntil([&] { return !alive() || (tree->findNode("PRO-2-2") != nullptr && hook->blockCount() == 0); }));
+    ASSERT_TRUE(pumpUntil([&] { return !alive() || (tree->findNode("PRO-2-2") != nullptr && hook->blockCount() == 0); }, kClientLimit));
     ASSERT_TRUE(alive()) << server.wait(1s).text();
     EXPECT_EQ(tree->findNode("PRO-2-2")->text(0), QString::fromLatin1("Of\xED"
                                                                       "cio"));
@@ -338,21 +343,17 @@ TEST(TreeSession, DemoTreeFilledOnOpeningAndMovesApproved) {
 
     // a move to "Arquivo morto" is refused: the selection comes back
     tree->setCurrentItem(tree->findNode("ARQ"));
-    ASSERT_TRUE(pumpUntil([&] { return !alive() || (idOf(tree->currentItem()) == current && hook->blockCount() == 0); }));
+    ASSERT_TRUE(pumpUntil([&] { return !alive() || (idOf(tree->currentItem()) == current && hook->blockCount() == 0); }, kClientLimit));
     ASSERT_TRUE(alive()) << server.wait(1s).text();
     // a move to "Caneta" is approved and shown in the title
     tree->setCurrentItem(tree->findNode("PRO-1"));
     const QString title = QString::fromLatin1((options.title + " - \xC1rvore: PRO-1").c_str());
-    ASSERT_TRUE(pumpUntil([&] { return !alive() || window->windowTitle() == title; }));
+    ASSERT_TRUE(pumpUntil([&] { return !alive() || window->windowTitle() == title; }, kClientLimit));
     ASSERT_TRUE(alive()) << server.wait(1s).text();
     EXPECT_EQ(window->windowTitle().toStdString(), title.toStdString());
     EXPECT_EQ(tree->treeState().current, tree->findNode("PRO-1"));
 
-    ASSERT_TRUE(settled(hook));
-    window->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = server.wait(10s);
-    EXPECT_TRUE(r.ok) << r.text();
+    closeForm(hook, client, server);
 }
 
 } // namespace

@@ -467,40 +467,49 @@ TEST(BrowseSession, TheDemonstrationPagesThroughItsRecords) {
     registerEntryHooks();
     registerControlHooks();  // the demonstration holds controls of the controls library too
     ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    // the demonstration waits for its user: a quiet client on a loaded machine is no reason to end
+    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
     ts::demo::addDemo(script, {});
-    ts::Server server(std::move(script));
+    ts::Server server(std::move(script), {.acceptWithin = std::chrono::seconds(60)});
     server.start();
     SessionClient client(server.port());
-    TCBrowseHook* h = nullptr;
-    TWindowHook* form = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        form = qobject_cast<TWindowHook*>(client.session->mainHook());
-        h = qobject_cast<TCBrowseHook*>(client.session->findObjectHook(ts::demo::kBrowse));
-        return form && form->widget() && form->widget()->isVisible() && h && h->browse() && h->browse()->rowCount() > 0;
-    })) << server.wait(1s).text();
-    TCBrowse* br = h->browse();
+    // null once the session ended (its end frees them): the waits end then and nothing is read
+    QPointer<TWindowHook> form;
+    QPointer<TCBrowse> br;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (!client.session) return true;
+            form = qobject_cast<TWindowHook*>(client.session->mainHook());
+            auto* h = hookOf<TCBrowseHook>(client, ts::demo::kBrowse);
+            br = h ? h->browse() : nullptr;
+            return form && form->widget() && form->widget()->isVisible() && br && br->rowCount() > 0;
+        },
+        kClientLimit) && client.session)
+        << server.wait(1s).text();
+    auto alive = [&] { return form && form->widget() && br; };
+    // waits until `done` holds, on the client's time; false when the session ended first
+    auto until = [&](auto done) { return pumpUntil([&] { return !alive() || done(); }, kClientLimit) && alive(); };
     form->widget()->activateWindow();
-    ASSERT_TRUE(pumpUntil([&] { return form->widget()->isActiveWindow() && form->blockCount() == 0; }));
+    ASSERT_TRUE(until([&] { return form->widget()->isActiveWindow() && form->blockCount() == 0; }));
     EXPECT_EQ(br->data().rows.front().cells.front().text, QString::fromStdString(b::Pager::text(1, 1)));
     br->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(pumpUntil([&] { return br->hasFocus() && form->blockCount() == 0; }));
+    ASSERT_TRUE(until([&] { return br->hasFocus() && form->blockCount() == 0; }));
     const int page = br->visibleRowCount();
     ASSERT_GT(page, 0);
     QTest::keyClick(br, Qt::Key_PageDown);
     const QString second = QString::fromStdString(b::Pager::text(1 + page, 1));
-    EXPECT_TRUE(pumpUntil([&] { return !br->data().rows.empty() && br->data().rows.front().cells.front().text == second; }));
+    ASSERT_TRUE(until([&] { return !br->data().rows.empty() && br->data().rows.front().cells.front().text == second; }));
     QTest::keyClick(br, Qt::Key_End);
-    EXPECT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(until([&] {
         return !br->data().rows.empty() &&
                br->data().rows.back().cells.front().text == QString::fromStdString(b::Pager::text(ts::demo::kBrowseRecords, 1));
     }));
     // the rows come before the answer to the request that asked for them, and a window cannot be
     // closed while it waits for the server: the close waits for the answer
-    ASSERT_TRUE(pumpUntil([&] { return form->blockCount() == 0; }));
+    ASSERT_TRUE(until([&] { return form->blockCount() == 0; }));
     form->widget()->close();
-    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    ts::Result r = server.wait(10s);
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, kClientLimit));
+    ts::Result r = server.wait(kClientLimit);
     EXPECT_TRUE(r.ok) << r.text();
 }
 

@@ -60,10 +60,13 @@ inline std::vector<ts::Variant> sentValues(const Transcript& t, uint16_t id) {
     return out;
 }
 
-// The demonstration served after the broker's handshake.
+// The demonstration served after the broker's handshake. It waits for its user: a loaded machine may
+// leave the client quiet for many seconds between two messages, and a server that gave up then would
+// end the session (and free the form) under the test. Its server waits as long for the client's
+// connection ({.acceptWithin = 60 s}).
 inline ts::Script demoScript(const ts::demo::Options& options) {
     ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
     ts::demo::addDemo(script, options);
     return script;
 }

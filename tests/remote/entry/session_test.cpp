@@ -65,32 +65,28 @@ std::vector<ts::Message> field(uint16_t id, int row, const char* picture, ts::Va
     return m;
 }
 
-TGetHook* getHook(SessionClient& c, uint16_t id) {
-    TMessageHook* h = c.session->findObjectHook(id);
-    return qobject_cast<TGetHook*>(h);
-}
+// Null when there is none, or once the session ended.
+TGetHook* getHook(SessionClient& c, uint16_t id) { return hookOf<TGetHook>(c, id); }
 
-// The form once its `fields` fields exist, it is active and holds no input back.
+// The form once its `fields` fields exist, it is active and holds no input back; null when the
+// session ended first (its end frees the form: nothing of it is read then).
 TWindowHook* activeForm(SessionClient& c, int fields) {
-    if (!pumpUntil([&] { return formHook(c) && formHook(c)->widget() && formHook(c)->widget()->isVisible(); }))
-        return nullptr;
-    TWindowHook* hook = formHook(c);
-    QWidget* window = hook->widget();
-    if (!pumpUntil([&] { return window->findChildren<TGet*>().size() == qsizetype(fields); })) return nullptr;
-    window->activateWindow();
-    if (!pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; })) return nullptr;
-    return hook;
+    return formsession::activeForm(c, [&] {
+        return formHook(c)->widget()->findChildren<TGet*>().size() == qsizetype(fields);
+    });
 }
 
-bool focusField(TGet* field, TWindowHook* hook) {
-    field->setFocus(Qt::TabFocusReason);
-    return pumpUntil([&] { return field->hasFocus() && hook->blockCount() == 0; });
-}
+// The waits below end early, false, when the session ended (its end frees the field and the form).
+bool focusField(TGet* field, TWindowHook* hook) { return formsession::focusOn(field, hook); }
 
 // Leaves the field with Tab and waits until the window holds no input back.
 bool tabOut(TGet* field, TWindowHook* hook) {
+    QPointer<TGet> alive(field);
+    QPointer<TWindowHook> form(hook);
+    if (!alive || !form) return false;
     QTest::keyClick(field, Qt::Key_Tab);
-    return pumpUntil([&] { return !field->hasFocus() && hook->blockCount() == 0; });
+    return pumpUntil([&] { return !alive || !form || (!alive->hasFocus() && form->blockCount() == 0); }, kClientLimit) &&
+           alive && form;
 }
 
 TEST(EntrySession, FourTypesAndAPasswordTravelThroughTheCodec) {
@@ -363,34 +359,54 @@ TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {
     registerEntryHooks();
     registerControlHooks();  // the demonstration holds controls of the controls library too
     ts::demo::Options options;
-    ts::Server server(demoScript(options));
+    ts::Server server(demoScript(options), {.acceptWithin = std::chrono::seconds(60)});
     server.start();
     SessionClient client(server.port());
-    QWidget* window = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        auto* form = qobject_cast<TWindowHook*>(client.session->findObjectHook(ts::demo::kFormId));
-        window = form ? form->widget() : nullptr;
-        return window && window->isVisible() && window->findChildren<TGet*>().size() == 4;
-    })) << server.wait(1s).text();
-    auto* hook = qobject_cast<TWindowHook*>(client.session->mainHook());
-    ASSERT_NE(hook, nullptr);
+    // null once the session ended (its end frees them)
+    QPointer<QWidget> window;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            auto* form = hookOf<TWindowHook>(client, ts::demo::kFormId);
+            window = form ? form->widget() : nullptr;
+            return client.ended() || (window && window->isVisible() && window->findChildren<TGet*>().size() == 4);
+        },
+        kClientLimit) && !client.ended())
+        << server.wait(1s).text();
+    QPointer<TWindowHook> hook = formHook(client);
+    ASSERT_TRUE(hook);
     window->activateWindow();
-    ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
-    TGet* name = getHook(client, ts::demo::kNameField)->field();
-    TGet* amount = getHook(client, ts::demo::kAmountField)->field();
+    ASSERT_TRUE(pumpUntil([&] { return !window || !hook || (window->isActiveWindow() && hook->blockCount() == 0); },
+                          kClientLimit) &&
+                window && hook);
+    // the window's title once it reads `title` (false when the session ended first)
+    auto titleReads = [&](const std::string& title) {
+        return pumpUntil([&] { return !window || window->windowTitle() == QString::fromLatin1(title.c_str()); },
+                         kClientLimit) &&
+               window;
+    };
+    auto titleNow = [&] { return window ? window->windowTitle().toStdString() : "(the session ended)"; };
+    ASSERT_TRUE(getHook(client, ts::demo::kNameField) && getHook(client, ts::demo::kAmountField));
+    QPointer<TGet> name = getHook(client, ts::demo::kNameField)->field();
+    QPointer<TGet> amount = getHook(client, ts::demo::kAmountField)->field();
     // docked at the top of the fields' column, below the first button, across the column
-    QWidget* column = name->parentWidget();
-    ASSERT_NE(column, nullptr);
-    EXPECT_TRUE(pumpUntil([&] { return window->width() > 200 && name->width() == ts::demo::kFieldsWidth && column->width() == ts::demo::kFieldsWidth; }))
-        << name->width() << " in " << window->width();
+    QPointer<QWidget> column = name->parentWidget();
+    ASSERT_TRUE(column);
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            return !window || !name || !column ||
+                   (window->width() > 200 && name->width() == ts::demo::kFieldsWidth &&
+                    column->width() == ts::demo::kFieldsWidth);
+        },
+        kClientLimit))
+        << (window && name ? std::to_string(name->width()) + " in " + std::to_string(window->width()) : "");
+    ASSERT_TRUE(window && name && column) << "the session ended";
     EXPECT_EQ(amount->text().trimmed(), QStringLiteral("1.234,50"));
 
     ASSERT_TRUE(focusField(name, hook));
     QTest::keyClicks(name, QStringLiteral("maria"));
     ASSERT_TRUE(tabOut(name, hook));
     const std::string named = ts::demo::titleAfterEdit(options, ts::demo::kNameField, v::C("MARIA" + std::string(15, ' ')));
-    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(named.c_str()); }))
-        << window->windowTitle().toStdString();
+    EXPECT_TRUE(titleReads(named)) << titleNow();
 
     // numbers take their digits from the right in insert mode
     ASSERT_TRUE(focusField(amount, hook));
@@ -399,43 +415,47 @@ TEST(EntrySession, DemoEchoesFieldValuesAndChoicesInTheTitle) {
     ASSERT_TRUE(tabOut(amount, hook));
     const std::string amounted = ts::demo::titleAfterEdit(options, ts::demo::kAmountField, v::N(42));
     EXPECT_EQ(amounted, options.title + " - Valor: 42,00");  // the comma the field shows
-    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(amounted.c_str()); }))
-        << window->windowTitle().toStdString();
+    EXPECT_TRUE(titleReads(amounted)) << titleNow();
+    ASSERT_TRUE(window && amount) << "the session ended";
     EXPECT_EQ(amount->text().trimmed(), QStringLiteral("42,00"));
 
     // the date is typed day first, as the demonstration's language writes it, and comes back so
-    TGet* date = getHook(client, ts::demo::kDateField)->field();
+    ASSERT_TRUE(getHook(client, ts::demo::kDateField));
+    QPointer<TGet> date = getHook(client, ts::demo::kDateField)->field();
     EXPECT_EQ(date->text(), QStringLiteral("01/01/2024"));
     ASSERT_TRUE(focusField(date, hook));
     QTest::keyClick(date, Qt::Key_Home);
     QTest::keyClicks(date, QStringLiteral("31122025"));  // fills the picture: the focus moves on
     const std::string dated = ts::demo::titleAfterEdit(options, ts::demo::kDateField, v::D(serial(2025, 12, 31)));
     EXPECT_EQ(dated, options.title + " - Data: 31/12/2025");
-    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(dated.c_str()); }))
-        << window->windowTitle().toStdString();
+    EXPECT_TRUE(titleReads(dated)) << titleNow();
+    ASSERT_TRUE(window) << "the session ended";
 
     // the choices below the fields
-    TCheckBox* check = hookOf<TCheckBoxHook>(client, ts::demo::kCheckBox)->checkBox();
-    TComboBox* combo = hookOf<TComboBoxHook>(client, ts::demo::kComboBox)->comboBox();
-    TListBox* list = hookOf<TListBoxHook>(client, ts::demo::kListBox)->list();
+    auto* checkHook = hookOf<TCheckBoxHook>(client, ts::demo::kCheckBox);
+    auto* comboHook = hookOf<TComboBoxHook>(client, ts::demo::kComboBox);
+    auto* listHook = hookOf<TListBoxHook>(client, ts::demo::kListBox);
+    ASSERT_TRUE(checkHook && comboHook && listHook) << "the session ended, or a choice is missing";
+    QPointer<TCheckBox> check = checkHook->checkBox();
+    QPointer<TComboBox> combo = comboHook->comboBox();
+    QPointer<TListBox> list = listHook->list();
     ASSERT_TRUE(check && combo && list);
     EXPECT_EQ(combo->displayText(), QStringLiteral("Norte"));
     EXPECT_EQ(list->currentRow(), 0);
     EXPECT_EQ(check->width(), column->width());  // docked at the top of the column
-    auto titled = [&](uint16_t id, ts::Variant value) {
-        const std::string title = ts::demo::titleAfterEdit(options, id, value);
-        return pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(title.c_str()); });
-    };
+    auto titled = [&](uint16_t id, ts::Variant value) { return titleReads(ts::demo::titleAfterEdit(options, id, value)); };
     ASSERT_TRUE(formsession::focusOn(check, hook));
     QTest::keyClick(check, Qt::Key_Space);
-    EXPECT_TRUE(titled(ts::demo::kCheckBox, v::L(true))) << window->windowTitle().toStdString();
+    EXPECT_TRUE(titled(ts::demo::kCheckBox, v::L(true))) << titleNow();
+    ASSERT_TRUE(window) << "the session ended";
     ASSERT_TRUE(formsession::focusOn(combo, hook));
     QTest::keyClick(combo, Qt::Key_Right);
-    EXPECT_TRUE(titled(ts::demo::kComboBox, v::N(1))) << window->windowTitle().toStdString();
+    EXPECT_TRUE(titled(ts::demo::kComboBox, v::N(1))) << titleNow();
+    ASSERT_TRUE(window) << "the session ended";
     EXPECT_EQ(ts::demo::titleAfterEdit(options, ts::demo::kComboBox, v::N(1)), options.title + " - Regi\xE3o: Sul");
-    ASSERT_TRUE(formsession::settled(hook));
+    ASSERT_TRUE(formsession::settled(hook) && list);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
-    EXPECT_TRUE(titled(ts::demo::kListBox, v::N(3))) << window->windowTitle().toStdString();
+    EXPECT_TRUE(titled(ts::demo::kListBox, v::N(3))) << titleNow();
 
     closeForm(hook, client, server);
 }

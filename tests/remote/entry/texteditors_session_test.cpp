@@ -272,13 +272,14 @@ TEST(TextEditorsSession, TheDemoServerReceivesTheMemosText) {
     registerEntryHooks();
     registerControlHooks();  // the demonstration holds the controls too
     ts::demo::Options options;
-    ts::Server server(demoScript(options));
+    ts::Server server(demoScript(options), {.acceptWithin = std::chrono::seconds(60)});
     server.start();
     SessionClient client(server.port());
-    TWindowHook* form = activeForm<TMultiGetHook>(client, ts::demo::kMemoField);
-    ASSERT_NE(form, nullptr) << server.wait(1s).text();
-    TMultiGet* memo = hookOf<TMultiGetHook>(client, ts::demo::kMemoField)->editor();
-    QWidget* window = form->widget();
+    // null once the session ended (its end frees them)
+    QPointer<TWindowHook> form = activeForm<TMultiGetHook>(client, ts::demo::kMemoField);
+    ASSERT_TRUE(form) << server.wait(1s).text();
+    QPointer<TMultiGet> memo = hookOf<TMultiGetHook>(client, ts::demo::kMemoField)->editor();
+    QPointer<QWidget> window = form->widget();
     // docked at the top of the fields' column, across it
     EXPECT_EQ(memo->width(), ts::demo::kFieldsWidth);
     EXPECT_TRUE(window->isAncestorOf(memo));
@@ -292,8 +293,10 @@ TEST(TextEditorsSession, TheDemoServerReceivesTheMemosText) {
     const std::string title =
         ts::demo::titleAfterEdit(options, ts::demo::kMemoField, v::C("ol\xE1\r\nmundo"));
     EXPECT_EQ(title, options.title + " - Notas: ol\xE1 / mundo");
-    EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == QString::fromLatin1(title.c_str()); }))
-        << window->windowTitle().toStdString();
+    EXPECT_TRUE(pumpUntil([&] { return !window || window->windowTitle() == QString::fromLatin1(title.c_str()); },
+                          kClientLimit) &&
+                window)
+        << (window ? window->windowTitle().toStdString() : "the session ended");
     closeForm(form, client, server);
 }
 

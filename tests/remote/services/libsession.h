@@ -129,7 +129,9 @@ inline Outcome run(const std::function<void(ts::Session&, const std::string& pri
     std::string privateDir;
     std::atomic<bool> ready{false};
     ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    // a sanitizer client on a loaded machine starts slowly: its connection and hello are waited for
+    // as long as the session's end below
+    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
     script.call("libraries", [&](ts::Session& s) {
         s.timeout = std::chrono::milliseconds(15000);
         s.next();  // the announcement: answered by the end of the session
@@ -145,7 +147,7 @@ inline Outcome run(const std::function<void(ts::Session&, const std::string& pri
         while (s.nextOrClose()) {
         }
     });
-    ts::Server server(std::move(script));
+    ts::Server server(std::move(script), {.acceptWithin = std::chrono::seconds(60)});
     server.start();
     SessionClient client(server.port(), "[config]\nlocallog=1\n" + moreIni);
     out.privateDir = privateDir = client.env.privateDir();

@@ -63,9 +63,10 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
     ts::demo::Options options;
     options.askBeforeClosing = true;
     ts::Script script;
-    script.expectHello({}, true).reply(ts::BrokerReply::accept());
+    // the demonstration waits for its user: a quiet client on a loaded machine is no reason to end
+    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
     ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script));
+    ts::Server server(std::move(script), {.acceptWithin = std::chrono::seconds(60)});
     server.start();
 
     AppEnv env;
@@ -81,20 +82,30 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
     registerControlHooks();  // the demonstration holds controls of the controls library too
     {
         TTerminal terminal;
-        TTerminalMessageHook* session = terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("DEMO"),
-                                                               {}, nullptr, false, nullptr, nullptr);
-        ASSERT_NE(session, nullptr);
-        if (!pumpUntil([&] { return demoWindow(session) && demoWindow(session)->isVisible(); })) {
+        // null once the session ended (its end frees it, its hooks and its windows)
+        QPointer<TTerminalMessageHook> session = terminal.createSession(
+            QStringLiteral("MAIN_THREAD"), QStringLiteral("DEMO"), {}, nullptr, false, nullptr, nullptr);
+        ASSERT_TRUE(session);
+        if (!pumpUntil([&] { return !session || (demoWindow(session) && demoWindow(session)->isVisible()); },
+                       kClientLimit) ||
+            !session) {
             ts::Result r = server.wait(1s);
             FAIL() << r.text();
         }
         ASSERT_TRUE(demoWindow(session))
             << "no window; boxes: " << boxes.boxes.size() << " main hook " << (void*)session->mainHook()
             << " main window " << (void*)app->mainWindow() << " last " << (void*)session->lastCreatedHook();
-        TModalDialog* window = demoWindow(session);
+        QPointer<TModalDialog> window = demoWindow(session);
         EXPECT_EQ(window->windowTitle(), QString::fromLatin1(options.title.c_str()));
-        auto* hook = qobject_cast<TWindowHook*>(session->mainHook());
-        ASSERT_NE(hook, nullptr);
+        QPointer<TWindowHook> hook = qobject_cast<TWindowHook*>(session->mainHook());
+        ASSERT_TRUE(hook);
+        // Waits until `done` holds, as long as the client may take on a loaded machine; false when the
+        // session ended first (nothing of it is read then).
+        const auto alive = [&] { return session && window && hook; };
+        const auto until = [&](auto done) {
+            return pumpUntil([&] { return !alive() || done(); }, kClientLimit) && alive();
+        };
+        const auto titleNow = [&] { return window ? window->windowTitle().toStdString() : "(the session ended)"; };
         // the form is a sub-window of the workspace, the tab of a folder that is the top window
         auto* workspaceHook = qobject_cast<TWorkspaceHook*>(session->findObjectHook(ts::demo::kWorkspace));
         ASSERT_NE(workspaceHook, nullptr);
@@ -117,8 +128,10 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         auto* client = window->findChild<TFolder*>();
         ASSERT_TRUE(top && left && right && bottom && client);
         ASSERT_NE(buttonCaptioned(client, QString::fromLatin1("&Ol\xE1")), nullptr);  // on the first page
-        ASSERT_TRUE(pumpUntil([&] { return client->width() > 0 && client->isVisible(); }))
-            << client->width() << "x" << client->height() << " in " << window->width() << "x" << window->height();
+        ASSERT_TRUE(until([&] { return client->width() > 0 && client->isVisible(); }))
+            << (alive() ? std::to_string(client->width()) + "x" + std::to_string(client->height()) + " in " +
+                              std::to_string(window->width()) + "x" + std::to_string(window->height())
+                        : std::string("the session ended"));
         // below the menu bar, which is docked at the top of the form (a dialog keeps no room for a
         // bar by itself); the tree menu docked left comes before the left button
         auto* bar = window->findChild<TMenuBar*>();
@@ -223,38 +236,38 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         // a click reaches the server, whose answer changes the title (once the window's own
         // reports are answered: a click made while they are out is held back and dropped)
         window->activateWindow();
-        ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
+        ASSERT_TRUE(until([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
         QTest::mouseClick(left, Qt::LeftButton);
         const QString counted = QString::fromLatin1(ts::demo::titleAfterClick(options, "Contar", 1).c_str());
-        EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == counted; })) << window->windowTitle().toStdString();
+        EXPECT_TRUE(until([&] { return window->windowTitle() == counted; })) << titleNow();
 
         // "Sobre" is answered slowly: a wait dialog shows meanwhile and goes with the answer (the
         // button takes the focus first: the focus report is answered before the click goes out)
-        ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
+        ASSERT_TRUE(until([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
         right->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(pumpUntil([&] { return right->hasFocus() && hook->blockCount() == 0; }));
+        ASSERT_TRUE(until([&] { return right->hasFocus() && hook->blockCount() == 0; }));
         QTest::mouseClick(right, Qt::LeftButton);
-        ASSERT_TRUE(pumpUntil([&] { return !Robot::shown<TMsgRunDlg>().empty(); }));
+        ASSERT_TRUE(until([&] { return !Robot::shown<TMsgRunDlg>().empty(); }));
         EXPECT_EQ(Robot::shown<TMsgRunDlg>().front()->text(), QString::fromLatin1(ts::demo::kWaitText));
         const QString slowAbout = QString::fromLatin1(ts::demo::titleAfterClick(options, "Sobre", 2).c_str());
-        EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == slowAbout; }, 10s)) << window->windowTitle().toStdString();
+        EXPECT_TRUE(until([&] { return window->windowTitle() == slowAbout; })) << titleNow();
         EXPECT_TRUE(Robot::shown<TMsgRunDlg>().empty());
 
         // the menus' choices are answered the same way: the tree menu's "Sobre", the bar's "Contar"
-        ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
+        ASSERT_TRUE(until([&] { return hook->blockCount() == 0; }));
         ASSERT_EQ(tree->rowItem(1)->text(), QStringLiteral("So&bre"));
         QTest::mouseClick(tree, Qt::LeftButton, {}, tree->rowRect(1).center());
         const QString about = QString::fromLatin1(ts::demo::titleAfterClick(options, "Sobre", 3).c_str());
-        EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == about; })) << window->windowTitle().toStdString();
-        ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
+        EXPECT_TRUE(until([&] { return window->windowTitle() == about; })) << titleNow();
+        ASSERT_TRUE(until([&] { return hook->blockCount() == 0; }));
         QMenu* popup = bar->actions().value(0) ? bar->actions()[0]->menu() : nullptr;
         ASSERT_NE(popup, nullptr);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions()[0]).center());
-        ASSERT_TRUE(pumpUntil([&] { return popup->isVisible(); }));
+        ASSERT_TRUE(until([&] { return popup->isVisible(); }));
         QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(popup->actions()[0]).center());
         const QString counted3 = QString::fromLatin1(ts::demo::titleAfterClick(options, "Contar", 4).c_str());
-        EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == counted3; })) << window->windowTitle().toStdString();
-        ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
+        EXPECT_TRUE(until([&] { return window->windowTitle() == counted3; })) << titleNow();
+        ASSERT_TRUE(until([&] { return hook->blockCount() == 0; }));
 
         // the tool bar: a bitmap docked below the buttons' top row with the image buttons on it,
         // and the multi-button; their clicks are answered with the title
@@ -267,25 +280,26 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         EXPECT_FALSE(open->icon().isNull());
         QTest::mouseClick(open, Qt::LeftButton);
         const QString opened = QString::fromLatin1(ts::demo::titleAfterClick(options, "Abrir", 5).c_str());
-        EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == opened; })) << window->windowTitle().toStdString();
-        ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
+        EXPECT_TRUE(until([&] { return window->windowTitle() == opened; })) << titleNow();
+        ASSERT_TRUE(until([&] { return hook->blockCount() == 0; }));
         auto* shortcuts = window->findChild<TMultiBtn*>();
         EXPECT_GE(shortcuts->geometry().top(), strip->geometry().bottom());
         const auto links = shortcuts->findChildren<customTHButton*>();
         ASSERT_EQ(links.size(), 3);
         QTest::mouseClick(links[2], Qt::LeftButton);
         const QString ordered = QString::fromLatin1(ts::demo::titleAfterClick(options, "Pedidos", 6).c_str());
-        EXPECT_TRUE(pumpUntil([&] { return window->windowTitle() == ordered; })) << window->windowTitle().toStdString();
-        ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
+        EXPECT_TRUE(until([&] { return window->windowTitle() == ordered; })) << titleNow();
+        ASSERT_TRUE(until([&] { return hook->blockCount() == 0; }));
 
         // a change of page: asked and consented
         QTabBar* tabs = client->tabBar();
         ASSERT_EQ(tabs->count(), 4);  // "Geral", "Detalhes", "Agenda" and "Painéis"
         EXPECT_GT(tabs->height(), 0);
         EXPECT_EQ(client->pageStack()->y(), tabs->height());
-        ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0 && client->currentTab() == 0; }));
+        ASSERT_TRUE(until([&] { return hook->blockCount() == 0 && client->currentTab() == 0; }));
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-        EXPECT_TRUE(pumpUntil([&] { return client->currentTab() == 1 && hook->blockCount() == 0; }));
+        EXPECT_TRUE(until([&] { return client->currentTab() == 1 && hook->blockCount() == 0; }));
+        ASSERT_TRUE(alive()) << "the session ended";
         EXPECT_EQ(client->pageStack()->currentIndex(), 1);
 
         // closing asks the server, which asks the user first: "Não" keeps the form, "Sim" ends it
@@ -303,20 +317,20 @@ TEST(Demo, WindowClicksAndCloseAgainstTheTestServer) {
         Robot robot;
         robot.then(answer(2));
         window->activateWindow();
-        ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
+        ASSERT_TRUE(until([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
         window->close();
-        ASSERT_TRUE(pumpUntil([&] { return robot.finished() && hook->blockCount() == 0; }));
+        ASSERT_TRUE(until([&] { return robot.finished() && hook->blockCount() == 0; }));
         pumpFor(100ms);
         EXPECT_EQ(terminal.sessionCount(), 1);
         EXPECT_TRUE(window->isVisible());
         robot.then(answer(1));
         window->activateWindow();
-        ASSERT_TRUE(pumpUntil([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
+        ASSERT_TRUE(until([&] { return window->isActiveWindow() && hook->blockCount() == 0; }));
         window->close();
-        EXPECT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }));
+        EXPECT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, kClientLimit));
         EXPECT_EQ(questions, (std::vector<QString>(2, QString::fromLatin1(ts::demo::kCloseQuestion))));
     }
-    ts::Result r = server.wait(10s);
+    ts::Result r = server.wait(kClientLimit);
     EXPECT_TRUE(r.ok) << r.text();
     auto logged = [&](const std::string& line) {
         return std::find(r.log.begin(), r.log.end(), line) != r.log.end();

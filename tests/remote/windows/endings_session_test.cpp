@@ -106,12 +106,16 @@ TEST(Endings, AQuitInPlaceOfTheAnswerToADialogsClickEndsTheSession) {
     SessionClient client(server.port());
     QuitCount quits;
     client.terminal->installEventFilter(&quits);
-    TModalDialogHook* hook = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
-        hook = qobject_cast<TModalDialogHook*>(client.session->mainHook());
-        return hook && hook->dialog() && hook->dialog()->isVisible() && hook->dialog()->findChild<TButton*>() &&
-               hook->blockCount() == 0;
-    })) << server.wait(1s).text();
+    QPointer<TModalDialogHook> hook;  // null once the session ended (its end frees it)
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (!client.session) return true;
+            hook = qobject_cast<TModalDialogHook*>(client.session->mainHook());
+            return hook && hook->dialog() && hook->dialog()->isVisible() && hook->dialog()->findChild<TButton*>() &&
+                   hook->blockCount() == 0;
+        },
+        kClientLimit) && client.session && hook)
+        << server.wait(1s).text();
     QPointer<TModalDialog> dialog = hook->dialog();
     EXPECT_EQ(application()->mainWindow(), dialog.data());  // the program's first window
     const auto begin = Clock::now();
@@ -250,7 +254,7 @@ TEST(Endings, AFailureBoxBeforeTheFirstFormLeavesTheMainWindowToTheForm) {
          })
         .then([&] {
             for (TMessageBox* b : Robot::shown<TMessageBox>()) boxesSeen.insert(b);
-            auto* hook = qobject_cast<TWindowHook*>(client.session->mainHook());
+            auto* hook = client.session ? qobject_cast<TWindowHook*>(client.session->mainHook()) : nullptr;
             if (!hook || !qobject_cast<TWindow*>(hook->widget()) || !hook->widget()->isVisible()) return false;
             mainWindow = application()->mainWindow();
             EXPECT_EQ(mainWindow, hook->widget());
@@ -262,9 +266,10 @@ TEST(Endings, AFailureBoxBeforeTheFirstFormLeavesTheMainWindowToTheForm) {
     ASSERT_TRUE(robot.finished()) << boxText.toStdString();
     EXPECT_EQ(boxesSeen.size(), 1u);
     EXPECT_TRUE(boxText.contains(QStringLiteral("não implementado"))) << boxText.toStdString();
-    auto* hook = qobject_cast<TWindowHook*>(client.session->mainHook());
-    ASSERT_NE(hook, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
+    ASSERT_TRUE(client.session) << "the session ended before the test closed its form";
+    QPointer<TWindowHook> hook = qobject_cast<TWindowHook*>(client.session->mainHook());  // null once the session ended
+    ASSERT_TRUE(hook);
+    ASSERT_TRUE(pumpUntil([&] { return !hook || hook->blockCount() == 0; }, kClientLimit) && hook);
     hook->widget()->close();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 15s));
     ts::Result r = server.wait(10s);
