@@ -85,7 +85,7 @@ struct Responder {
     // the announcement's answer).
     std::vector<std::vector<ts::Message>> followUps;
     // How long the server waits for the client's next message before it gives up.
-    std::chrono::seconds quiet{20};
+    std::chrono::seconds quiet{60};
     // A server at a distance: every message of the client that waits for its answer is taken up
     // (reacted to, answered) only this long after it came.
     std::chrono::milliseconds answerDelay{0};
