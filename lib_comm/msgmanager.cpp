@@ -693,26 +693,23 @@ void tMsgManager::inflateError() {
 void tMsgManager::OutOfStep(uint16_t code, uint16_t objectId) { outOfStepError(code, objectId); }
 
 void tMsgManager::outOfStepError(uint16_t code, uint16_t objectId) {
-    m_lastErrorCode = SyncError;
-    m_status = Failed;
-    closeSocket();
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "[tMsgManager::ReceiveAnswer] Message 0x%04X for object %u waits for its answer but is not the last "
-                  "of its pack.",
-                  code, static_cast<unsigned>(objectId));
-    ThrowAssert(SourceName, 545, text);
+    outOfStepFailure(545, "[tMsgManager::ReceiveAnswer] Message 0x%04X for object %u waits for its answer but is not "
+                          "the last of its pack.",
+                     code, objectId);
 }
 
 void tMsgManager::strayAnswerError(uint16_t code, uint16_t objectId) {
+    outOfStepFailure(451, "[tMsgManager::ReceiveAnswer] Answer 0x%04X for object %u answers no request that waits for one.",
+                     code, objectId);
+}
+
+void tMsgManager::outOfStepFailure(int line, const char* format, uint16_t code, uint16_t objectId) {
     m_lastErrorCode = SyncError;
     m_status = Failed;
     closeSocket();
     char text[160];
-    std::snprintf(text, sizeof text,
-                  "[tMsgManager::ReceiveAnswer] Answer 0x%04X for object %u answers no request that waits for one.",
-                  code, static_cast<unsigned>(objectId));
-    ThrowAssert(SourceName, 451, text);
+    std::snprintf(text, sizeof text, format, code, static_cast<unsigned>(objectId));
+    ThrowAssert(SourceName, line, text);
 }
 
 void tMsgManager::GenError(int8_t code, const char* file, int line) {

@@ -150,6 +150,8 @@ private:
     // tAssertException naming the message.
     [[noreturn]] void outOfStepError(uint16_t code, uint16_t objectId);
     [[noreturn]] void strayAnswerError(uint16_t code, uint16_t objectId);
+    // Closes the socket and raises the out-of-step failure: `format` takes the code and the object.
+    [[noreturn]] void outOfStepFailure(int line, const char* format, uint16_t code, uint16_t objectId);
     static bool soleEntry(const uint8_t* lead, uint32_t length);
     void deliverSpare(TDataPack& pack, bool* inInbound);
 
