@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -19,6 +20,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -29,6 +31,21 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// The point of a line edit where a click puts the cursor at `pos` (a little right of the middle of
+// the stretch that gives that place: inside the character that follows it, which a double click
+// there selects the word of).
+inline QPoint pointAt(QLineEdit* f, int pos) {
+    const int y = f->height() / 2;
+    int first = -1, last = -1;
+    for (int x = 0; x < f->width(); ++x)
+        if (f->cursorPositionAt(QPoint(x, y)) == pos) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    if (first < 0) return QPoint(f->width() / 2, y);
+    return QPoint(std::min((first + last) / 2 + 2, last), y);
+}
 
 struct DesktopOptions {
     // The window manager's configuration (a jwmrc's text); empty: its own default.

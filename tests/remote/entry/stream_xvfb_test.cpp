@@ -211,19 +211,6 @@ std::string describe(uint16_t id, const ts::Variant& x) {
     }
 }
 
-// The point of a line edit where a click puts the cursor at `pos` (inside the character after it).
-QPoint pointAt(QLineEdit* f, int pos) {
-    const int y = f->height() / 2;
-    int first = -1, last = -1;
-    for (int x = 0; x < f->width(); ++x)
-        if (f->cursorPositionAt(QPoint(x, y)) == pos) {
-            if (first < 0) first = x;
-            last = x;
-        }
-    if (first < 0) return QPoint(f->width() / 2, y);
-    return QPoint(std::min((first + last) / 2 + 2, last), y);
-}
-
 ts::Server::Options slowClient() {
     ts::Server::Options o;
     o.acceptWithin = std::chrono::seconds(60);

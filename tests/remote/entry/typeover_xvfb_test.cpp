@@ -107,21 +107,6 @@ void typeAsAPerson(const Desktop& desktop, const std::string& keys) {
     }
 }
 
-// The point of a line edit where a click puts the cursor at `pos` (a little right of the middle of
-// the stretch that gives that place: inside the character that follows it, which a double click
-// there selects the word of).
-QPoint pointAt(QLineEdit* f, int pos) {
-    const int y = f->height() / 2;
-    int first = -1, last = -1;
-    for (int x = 0; x < f->width(); ++x)
-        if (f->cursorPositionAt(QPoint(x, y)) == pos) {
-            if (first < 0) first = x;
-            last = x;
-        }
-    if (first < 0) return QPoint(f->width() / 2, y);
-    return QPoint(std::min((first + last) / 2 + 2, last), y);
-}
-
 // What the keys typed next go into, as a row's report says it: the selection, or the cursor's place.
 std::string keysGoInto(const QLineEdit* f) {
     if (f->hasSelectedText()) return "selected \"" + f->selectedText().toStdString() + "\"";
