@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPointingDevice>
 #include <QShortcutEvent>
 #include <QWidget>
 
@@ -23,6 +25,31 @@ TEventBufferKeyEvent::~TEventBufferKeyEvent() {
     auto& live = m_copies->live;
     live.erase(std::remove(live.begin(), live.end(), static_cast<const QEvent*>(this)), live.end());
 }
+
+namespace {
+
+// The device of the mouse events the buffer makes (its copies and what the replay sends). The
+// toolkit keeps the last press's place and time on the device an event names and tells a double
+// click from them: a copy on the real mouse, replayed at the place of an earlier gesture between
+// the two presses the person is making now, moves that place away and the person's double click
+// comes out as two clicks. On a device of their own the copies leave the real mouse's record alone.
+const QPointingDevice* replayPointer() {
+    static QPointer<QPointingDevice> device;
+    if (!device) {
+        const QPointingDevice* mouse = QPointingDevice::primaryPointingDevice();
+        device = new QPointingDevice(QStringLiteral("lumenfront replay"), -1, QInputDevice::DeviceType::Mouse,
+                                     QPointingDevice::PointerType::Generic, mouse->capabilities(), 1,
+                                     mouse->buttonCount(), QString(), QPointingDeviceUniqueId(), qApp);
+    }
+    return device.data();
+}
+
+QMouseEvent* copyOf(QEvent::Type type, const QMouseEvent* m) {
+    return new QMouseEvent(type, m->position(), m->globalPosition(), m->button(), m->buttons(), m->modifiers(),
+                           replayPointer());
+}
+
+}  // namespace
 
 TEventBuffer::TEventBuffer()
     : m_copies(std::make_shared<TEventBufferCopies>()), m_gone(std::make_shared<bool>(false)) {}
@@ -79,9 +106,7 @@ bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
         const auto* m = static_cast<const QMouseEvent*>(event);
         if (!receiver)
             if (TApplication* app = application()) receiver = app->inputReceiver();
-        m_events.push_back({new QMouseEvent(t, m->position(), m->globalPosition(), m->button(), m->buttons(),
-                                            m->modifiers()),
-                            receiver});
+        m_events.push_back({copyOf(t, m), receiver});
         return true;
     }
     default:
@@ -125,8 +150,8 @@ void sendMouse(const QMouseEvent* m, QWidget* receiver) {
     // The place on the widget as it was made: the toolkit's idea of where the window lies may lag
     // behind the window manager's, and a double click or a drag that lands a few pixels off is
     // another gesture.
-    QMouseEvent local(m->type(), m->position(), m->globalPosition(), m->button(), m->buttons(), m->modifiers());
-    QCoreApplication::sendEvent(target, &local);
+    std::unique_ptr<QMouseEvent> local(copyOf(m->type(), m));
+    QCoreApplication::sendEvent(target, local.get());
 }
 
 bool isMouseType(QEvent::Type t) {
@@ -200,9 +225,8 @@ bool TEventBuffer::replayOne(bool deliver) {
             } else {
                 // as a click of the user's would, the press gives the focus first
                 if (target->focusPolicy() & Qt::ClickFocus) target->setFocus(Qt::MouseFocusReason);
-                QMouseEvent local(QEvent::MouseButtonPress, m->position(), m->globalPosition(), m->button(),
-                                  m->buttons(), m->modifiers());
-                QCoreApplication::sendEvent(target, &local);
+                std::unique_ptr<QMouseEvent> local(copyOf(QEvent::MouseButtonPress, m));
+                QCoreApplication::sendEvent(target, local.get());
                 for (const Entry& r : rest) sendMouse(static_cast<QMouseEvent*>(r.event), r.receiver.data());
             }
         }

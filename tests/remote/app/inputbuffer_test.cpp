@@ -250,6 +250,57 @@ TEST_F(FourGL, ABufferedClickIsReplayedOnlyOntoItsOwnWidget) {
     EXPECT_EQ(firstClicks, 1);
 }
 
+// The person double-clicks a field while the replay delivers a click they made earlier elsewhere
+// (held during a wait, replayed between the two presses): the toolkit still tells the second press
+// for a double click, as it would without the replay. A replayed press that stood for the real
+// mouse moved the mouse's last press away and the double click came out as two clicks.
+TEST_F(FourGL, AClickReplayedBetweenThePressesOfADoubleClickLeavesItADoubleClick) {
+    buffer.setMode(TEventBuffer::WindowMode);
+    QWidget window;
+    window.setGeometry(100, 100, 300, 100);
+    auto* earlier = new QLineEdit(QStringLiteral("PEDRO SILVA"), &window);
+    earlier->setGeometry(10, 10, 120, 30);
+    auto* name = new QLineEdit(QStringLiteral("MARIA JOSE"), &window);
+    name->setGeometry(150, 10, 120, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWindow* top = window.windowHandle();
+    const QPoint onName = name->mapTo(&window, QPoint(12, 15));
+    const QPoint onEarlier = earlier->mapTo(&window, QPoint(12, 15));
+    auto live = [&](QEvent::Type type, ulong at) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            top, at, QPointF(onName), QPointF(top->mapToGlobal(onName)), held, Qt::LeftButton, type);
+    };
+    int doubleClicks = 0;
+    struct Counter : QObject {
+        int* n;
+        explicit Counter(int* count) : n(count) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonDblClick) ++*n;
+            return false;
+        }
+    } counter(&doubleClicks);
+    name->installEventFilter(&counter);
+
+    const ulong t0 = 1000000;
+    live(QEvent::MouseButtonPress, t0);
+    live(QEvent::MouseButtonRelease, t0 + 10);
+    // the click on the other field, held and now replayed
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent e(type, QPointF(earlier->mapFrom(&window, onEarlier)), QPointF(top->mapToGlobal(onEarlier)),
+                      Qt::LeftButton, held, Qt::NoModifier);
+        ASSERT_TRUE(buffer.add(&e, earlier));
+    }
+    buffer.flush(true);
+    EXPECT_TRUE(buffer.isEmpty());
+    live(QEvent::MouseButtonPress, t0 + 80);
+    live(QEvent::MouseButtonRelease, t0 + 90);
+    EXPECT_EQ(doubleClicks, 1);
+    EXPECT_EQ(name->selectedText(), QStringLiteral("MARIA"));
+}
+
 TEST(BlockedWidgets, AnEntryLeavesWithItsWidgetAndUnblockingRemovesEveryRepeat) {
     AppEnv env;
     AppHolder app({"/opt/lf/lumenfront", "-m"}, env.socket());
