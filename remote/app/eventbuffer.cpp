@@ -139,6 +139,29 @@ QWidget* replayTarget(const QPointF& global, QWidget* receiver) {
     return under == receiver ? receiver : nullptr;
 }
 
+// A replayed press or double click gives the focus as the person's click did: to the widget under
+// it or the nearest one around it that takes the focus on a click (a list's viewport gives it to
+// the list), unless one on the way has it already; never beyond the window.
+void focusAsAClickWould(QWidget* target, QPointF at) {
+    auto takesClicks = [](const QWidget* w) {
+        const QWidget* proxy = w;
+        while (proxy->focusProxy()) proxy = proxy->focusProxy();
+        return (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus &&
+               (proxy->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus;
+    };
+    for (QWidget* w = target; w;) {
+        if (w->isEnabled() && w->rect().contains(at.toPoint()) && takesClicks(w)) {
+            w->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        if (w->isWindow()) return;
+        const QWidget* f = w->focusProxy() ? w->focusProxy() : w;
+        if (f->hasFocus()) return;
+        at += w->pos();
+        w = w->parentWidget();
+    }
+}
+
 // Sends a buffered mouse event to the widget that received it. A press or a double click goes only
 // where it lands on that widget still; the moves and the release of a held button follow the
 // widget that has the button (the pointer may have left it during a drag), while it is there.
@@ -150,6 +173,7 @@ void sendMouse(const QMouseEvent* m, QWidget* receiver) {
     // The place on the widget as it was made: the toolkit's idea of where the window lies may lag
     // behind the window manager's, and a double click or a drag that lands a few pixels off is
     // another gesture.
+    if (m->type() == QEvent::MouseButtonDblClick) focusAsAClickWould(target, m->position());
     std::unique_ptr<QMouseEvent> local(copyOf(m->type(), m));
     QCoreApplication::sendEvent(target, local.get());
 }
@@ -224,7 +248,7 @@ bool TEventBuffer::replayOne(bool deliver) {
                 stop = true;
             } else {
                 // as a click of the user's would, the press gives the focus first
-                if (target->focusPolicy() & Qt::ClickFocus) target->setFocus(Qt::MouseFocusReason);
+                focusAsAClickWould(target, m->position());
                 std::unique_ptr<QMouseEvent> local(copyOf(QEvent::MouseButtonPress, m));
                 QCoreApplication::sendEvent(target, local.get());
                 for (const Entry& r : rest) sendMouse(static_cast<QMouseEvent*>(r.event), r.receiver.data());

@@ -7,7 +7,9 @@
 #include "tests/support/twofields.h"
 
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QTest>
 #include <qpa/qwindowsysteminterface.h>
@@ -299,6 +301,45 @@ TEST_F(FourGL, AClickReplayedBetweenThePressesOfADoubleClickLeavesItADoubleClick
     live(QEvent::MouseButtonRelease, t0 + 90);
     EXPECT_EQ(doubleClicks, 1);
     EXPECT_EQ(name->selectedText(), QStringLiteral("MARIA"));
+}
+
+// A held click on a list's viewport gives the focus to the list, as the click itself would have;
+// a click on a widget that takes no focus inside one that has it leaves the focus where it is.
+TEST_F(FourGL, AReplayedClickGivesTheFocusAsTheClickWould) {
+    buffer.setMode(TEventBuffer::WindowMode);
+    QWidget window;
+    window.setGeometry(100, 100, 300, 200);
+    auto* field = new QLineEdit(&window);
+    field->setGeometry(10, 10, 120, 30);
+    auto* list = new QListWidget(&window);
+    list->addItems({QStringLiteral("one"), QStringLiteral("two")});
+    list->setGeometry(150, 10, 120, 150);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    field->setFocus();
+    ASSERT_TRUE(pumpUntil([&] { return field->hasFocus(); }, std::chrono::seconds(5)));
+    auto click = [&](QWidget* on, QPoint at) {
+        const QPointF global = on->mapToGlobal(QPointF(at));
+        ASSERT_EQ(QApplication::widgetAt(global.toPoint()), on);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(at), global, Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            ASSERT_TRUE(buffer.add(&e, on));
+        }
+        buffer.flush(true);
+    };
+    ASSERT_EQ(list->viewport()->focusPolicy(), Qt::NoFocus);
+    click(list->viewport(), QPoint(20, 5));
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentRow(), 0);
+
+    auto* label = new QLabel(QStringLiteral("x"), field);
+    label->setGeometry(2, 2, 20, 20);
+    label->show();
+    field->setFocus();
+    ASSERT_TRUE(pumpUntil([&] { return field->hasFocus(); }, std::chrono::seconds(5)));
+    click(label, QPoint(5, 5));
+    EXPECT_TRUE(field->hasFocus());
 }
 
 TEST(BlockedWidgets, AnEntryLeavesWithItsWidgetAndUnblockingRemovesEveryRepeat) {

@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -385,20 +386,14 @@ std::vector<ts::Message> formMessages(b::Pager& pager) {
     return m;
 }
 
-// The rows whose field the server focuses or makes as a browse editor, in the table's order.
-std::vector<int> rowsArriving(Way way) {
-    std::vector<int> out;
-    for (int i = 0; i < kRowCount; ++i)
-        if (kRows[i].way == way) out.push_back(i);
-    return out;
-}
 
 TEST_P(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
     registerEntryHooks();
     Responder responder;
     b::Pager pager(kBrowse, 20, 3, 0);
-    const std::vector<int> focused = rowsArriving(Way::Server), edited = rowsArriving(Way::Browse);
-    size_t nextFocus = 0, nextEditor = 0;  // the server thread's
+    // The row under test (set by the test, read by the server's thread): the field the server
+    // focuses or makes as the browse's editor is that row's.
+    std::atomic<int> current{-1};
     responder.answerDelay = answerDelay();
     // (a loaded machine may keep the client quiet longer than the default between two rows)
     responder.quiet = std::chrono::seconds(90);
@@ -408,14 +403,14 @@ TEST_P(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
             s.sendPack(page);
             return false;
         }
-        if (m.code == kClick && m.objectId == kFocusButton && nextFocus < focused.size()) {
-            s.sendPack({{formsession::kForm, kSetFocus, {ts::f::HandleC(fieldId(focused[nextFocus++]))}},
+        const int row = current.load();
+        if (m.code == kClick && m.objectId == kFocusButton && row >= 0 && kRows[row].way == Way::Server) {
+            s.sendPack({{formsession::kForm, kSetFocus, {ts::f::HandleC(fieldId(row))}},
                         {kFocusButton, ts::kReturn, {}}});
             return true;
         }
-        if (m.code == b::kGetDadosEdit && m.objectId == kBrowse && nextEditor < edited.size()) {
+        if (m.code == b::kGetDadosEdit && m.objectId == kBrowse && row >= 0 && kRows[row].way == Way::Browse) {
             // the editor over the cell takes the key typed and the focus
-            const int row = edited[nextEditor++];
             const auto edit = ts::decodeFields(responder.transcript.lastBody(), ts::parseKinds("String Word Int Int Int Int Int"));
             std::vector<ts::Message> pack = fieldMessages(row, fieldId(row));
             pack.push_back({fieldId(row), kGetInsert, {ts::f::String(edit.at(0).bytes)}});
@@ -483,15 +478,14 @@ TEST_P(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
     // for; at a person's double-click speed the double clicks.
     auto skipped = [&](int i) {
         const Row& r = kRows[i];
-        // (At 300 ms a click on the data-entry browse after the grid cell's row leaves the focus in
-        // the field it was in: not yet understood, so the browse editor's row runs at 0 and 150 ms.)
-        if (GetParam() >= kDoubleClickDelay) return r.gesture.kind != Gesture::DoubleClick || r.way == Way::Browse;
+        if (GetParam() >= kDoubleClickDelay) return r.gesture.kind != Gesture::DoubleClick;
         if (GetParam() > 0) return r.gesture.kind == Gesture::None && r.way != Way::Browse;
         return false;
     };
     for (int i = 0; i < kRowCount; ++i) {
         const Row& r = kRows[i];
         if (skipped(i)) continue;
+        current = i;
         SCOPED_TRACE(r.name);
         std::printf("row: %s\n", r.name);
         std::fflush(stdout);
