@@ -61,8 +61,16 @@ protected:
     }
     Desktop desktop;
 };
-using CloseOnTheDesktop = OnTheDesktop;
 using SilentServerOnTheDesktop = OnTheDesktop;
+// The same closes against a server that answers at once and one at a distance, whose answers to
+// what the client waits for come 150 ms late (the parameter).
+class CloseOnTheDesktop : public OnTheDesktop, public ::testing::WithParamInterface<int> {
+protected:
+    ts::demo::Options atADistance(ts::demo::Options options = {}) const {
+        options.answerDelayMs = GetParam();
+        return options;
+    }
+};
 
 // The middle of a sub-window's close button, from the title bar the style draws.
 QPoint closeButtonOf(QMdiSubWindow* sub) {
@@ -202,10 +210,10 @@ struct DemoOnDesktop {
 // The form's own close request (its sub-window's close button, a real click; or Escape) asks the
 // server, which ends the form and the session; the form stays until then. One session per
 // process: the widgets a session hands to the application go with its event loop.
-void formCloseAsksTheServer(const Desktop& desktop, bool escape) {
+void formCloseAsksTheServer(const Desktop& desktop, bool escape, const ts::demo::Options& options) {
     std::string log;
     {
-        DemoOnDesktop demo;
+        DemoOnDesktop demo(options);
         ASSERT_TRUE(demo.start()) << demo.server.wait(1s).text();
         // the product's icon, not the toolkit's, on the top window and the form's sub-window
         EXPECT_FALSE(demo.folder->windowIcon().isNull());
@@ -224,16 +232,16 @@ void formCloseAsksTheServer(const Desktop& desktop, bool escape) {
     EXPECT_NE(log.find("demo: session ended"), std::string::npos) << log;
 }
 
-TEST_F(CloseOnTheDesktop, TheFormsCloseButtonAsksTheServer) { formCloseAsksTheServer(desktop, false); }
+TEST_P(CloseOnTheDesktop, TheFormsCloseButtonAsksTheServer) { formCloseAsksTheServer(desktop, false, atADistance()); }
 
-TEST_F(CloseOnTheDesktop, EscapeInTheFormAsksTheServer) { formCloseAsksTheServer(desktop, true); }
+TEST_P(CloseOnTheDesktop, EscapeInTheFormAsksTheServer) { formCloseAsksTheServer(desktop, true, atADistance()); }
 
 // The space bar on a focused server button, a real key: the click reaches the server (the demo
 // writes the click count into the form's title) and the released button paints again.
-TEST_F(CloseOnTheDesktop, TheSpaceBarClicksAServerButtonWhichIsPaintedAgain) {
+TEST_P(CloseOnTheDesktop, TheSpaceBarClicksAServerButtonWhichIsPaintedAgain) {
     std::string log;
     {
-        DemoOnDesktop demo;
+        DemoOnDesktop demo(atADistance());
         ASSERT_TRUE(demo.start()) << demo.server.wait(1s).text();
         auto* buttonHook = hookOf<TButtonHook>(demo.client, ts::demo::kTopButton);
         ASSERT_NE(buttonHook, nullptr);
@@ -256,10 +264,10 @@ TEST_F(CloseOnTheDesktop, TheSpaceBarClicksAServerButtonWhichIsPaintedAgain) {
 // The modal "Rolagem" dialog inside the workspace: Escape, then (opened again) a real click on its
 // close button end it through the server; then Alt+F4 on the top window (the window manager's
 // close request) asks the workspace's close, which ends the form and the session.
-TEST_F(CloseOnTheDesktop, TheModalDialogAndTheTopWindowAskTheServer) {
+TEST_P(CloseOnTheDesktop, TheModalDialogAndTheTopWindowAskTheServer) {
     std::string log;
     {
-        DemoOnDesktop demo;
+        DemoOnDesktop demo(atADistance());
         ASSERT_TRUE(demo.start()) << demo.server.wait(1s).text();
         for (const char* how : {"Escape", "close button"}) {
             SCOPED_TRACE(how);
@@ -319,10 +327,10 @@ std::vector<QMdiSubWindow*> shownSubWindows(QMdiArea* area) {
 // left behind at random, often on top and active, where it took the keys. Then "Visualizar..."
 // after the "Sobre" wait dialog, clicked. Checked in the workspace's sub-windows, in the focus and
 // on the screen: where the dialog was, the form shows again as it did before.
-TEST_F(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
+TEST_P(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
     std::string log;
     {
-        DemoOnDesktop demo;
+        DemoOnDesktop demo(atADistance());
         ASSERT_TRUE(demo.start()) << demo.server.wait(1s).text();
         QMdiSubWindow* formFrame = demo.form->subWindow();
         QMdiArea* area = formFrame->mdiArea();
@@ -377,7 +385,9 @@ TEST_F(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
                 << "alike " << share << " in " << where.x() << "," << where.y() << " " << where.width() << "x"
                 << where.height();
         };
-        for (int round = 0; round < 20 && !HasFatalFailure() && !HasNonfatalFailure(); ++round)
+        // (at a distance fewer rounds: each one waits for the server's answers)
+        const int rounds = GetParam() > 0 ? 8 : 20;
+        for (int round = 0; round < rounds && !HasFatalFailure() && !HasNonfatalFailure(); ++round)
             openAndEscape(round, ts::demo::kScrollForm, [&] {
                 desktop.key("alt+m");
                 pumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5s);
@@ -411,9 +421,9 @@ TEST_F(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
 // any entry is current (a frame around the menu; around the current entry once there is one). The
 // menu is the first control of the demonstration's form: Tab takes the focus from it to the next
 // control, and Shift+Tab brings it back, when the pixels of the menu on the screen change.
-TEST_F(CloseOnTheDesktop, TabOntoTheTreeMenuShowsTheFocus) {
+TEST_P(CloseOnTheDesktop, TabOntoTheTreeMenuShowsTheFocus) {
     {
-        DemoOnDesktop demo;
+        DemoOnDesktop demo(atADistance());
         ASSERT_TRUE(demo.start()) << demo.server.wait(1s).text();
         auto* menuHook = hookOf<TMenuHook>(demo.client, ts::demo::kTreeMenu);
         TRmtMenu* menu = menuHook ? menuHook->menu() : nullptr;
@@ -495,12 +505,12 @@ std::pair<int, int> titleTextColumns(const QImage& shot, QWidget* w, int width) 
 // box of its own over the top window) has the form's title, which the window manager draws in the
 // box's title bar in its own font: the box is wide enough for the whole title, which shows as the
 // same title shows on the top window's bar (read from the screen), not cut in its middle.
-TEST_F(CloseOnTheDesktop, TheCloseQuestionShowsItsWholeTitle) {
+TEST_P(CloseOnTheDesktop, TheCloseQuestionShowsItsWholeTitle) {
     std::string log;
     {
         ts::demo::Options options;
         options.askBeforeClosing = true;
-        DemoOnDesktop demo(options);
+        DemoOnDesktop demo(atADistance(options));
         ASSERT_TRUE(demo.start()) << demo.server.wait(1s).text();
         QWidget* fechar = hookOf<TButtonHook>(demo.client, ts::demo::kCloseButton)->button();
         // The box runs its own loop: what is looked at and done while it is up comes from the robot.
@@ -580,13 +590,14 @@ TEST_F(CloseOnTheDesktop, TheCloseQuestionShowsItsWholeTitle) {
 // (Alt+F4, as the title bar's close button sends it) asks the server with ZR_SYSCLOSE. The window
 // stays on the screen while the server takes its time, and goes only with the server's end of the
 // form; then the session ends and the program's code is 0.
-TEST_F(CloseOnTheDesktop, ATopLevelFormAsksTheServerAndStaysUntilItEnds) {
+TEST_P(CloseOnTheDesktop, ATopLevelFormAsksTheServerAndStaysUntilItEnds) {
     namespace f = ts::f;
     constexpr uint16_t kForm = 100, kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6;
     constexpr uint16_t kShow = 0x00F7, kFormActivate = 0x8062, kSysClose = 0x80FA, kFormEnd = 0x0063, kFree = 0x0167;
     registerEntryHooks();
     registerControlHooks();
     Responder responder;
+    responder.answerDelay = std::chrono::milliseconds(GetParam());
     std::atomic<bool> endTheForm{false};
     std::atomic<int> closes{0};
     ts::Server server(responder.script(
@@ -657,6 +668,9 @@ TEST_F(CloseOnTheDesktop, ATopLevelFormAsksTheServerAndStaysUntilItEnds) {
     EXPECT_GT(close, 0);
     EXPECT_GT(t.find(ts::kReturn, kForm, close + 1), close) << "the form's activation answered after its end";
 }
+
+INSTANTIATE_TEST_SUITE_P(AnswerDelay, CloseOnTheDesktop, ::testing::Values(0, 150),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Answer" + std::to_string(info.param) + "ms"; });
 
 }  // namespace
 
