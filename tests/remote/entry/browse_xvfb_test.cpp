@@ -32,7 +32,9 @@ namespace {
 namespace b = ts::browse;
 namespace demo = ts::demo;
 
-class BrowseOnTheDesktop : public ::testing::Test {
+// Against a server that answers at once and one at a distance, whose answers to what the client
+// waits for come 150 ms late (the parameter).
+class BrowseOnTheDesktop : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
@@ -53,13 +55,13 @@ std::vector<QString> codes(TBrowseBase* br) {
 
 // A fresh demonstration; a real click on row `row` (from 0) of the browse's first page, in its
 // "Nome" column: the row's selection reaches the server, and the browse keeps the whole page.
-void firstClickOnRow(const Desktop& desktop, int row) {
+void firstClickOnRow(const Desktop& desktop, int row, int answerDelayMs) {
     registerEntryHooks();
     registerControlHooks();  // the demonstration holds controls of the controls library too
     ts::Script script;
     // a client starting on its own X display may be slow
     script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
-    demo::addDemo(script, {});
+    demo::addDemo(script, {.answerDelayMs = answerDelayMs});
     ts::Server server(std::move(script), {.acceptWithin = std::chrono::seconds(60)});
     server.start();
     {
@@ -113,10 +115,13 @@ void firstClickOnRow(const Desktop& desktop, int row) {
     EXPECT_EQ(requests.front(), selected);
 }
 
-TEST_F(BrowseOnTheDesktop, TheFirstClickOnTheSecondRowKeepsThePage) { firstClickOnRow(desktop, 1); }
+TEST_P(BrowseOnTheDesktop, TheFirstClickOnTheSecondRowKeepsThePage) { firstClickOnRow(desktop, 1, GetParam()); }
 
-TEST_F(BrowseOnTheDesktop, TheFirstClickOnThePagesLastRowKeepsThePage) {
-    firstClickOnRow(desktop, demo::kBrowsePageRows - 1);
+TEST_P(BrowseOnTheDesktop, TheFirstClickOnThePagesLastRowKeepsThePage) {
+    firstClickOnRow(desktop, demo::kBrowsePageRows - 1, GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(AnswerDelay, BrowseOnTheDesktop, ::testing::Values(0, 150),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Answer" + std::to_string(info.param) + "ms"; });
 
 }  // namespace
