@@ -97,10 +97,15 @@ std::vector<ts::Message> comboForm() {
          control(kCreateCheckBox, kAfter, 3, {{kAfter, formsession::kSetText, {f::String("Depois")}}})});
 }
 
-TEST(ReaderOnTheDesktop, TheComboBoxsNewEntryFromTheServerAndFromTheUser) {
+// Against a server that answers at once and one at a distance, whose answers to what the client
+// waits for come 150 ms late (the parameter).
+class ReaderOnTheDesktop : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReaderOnTheDesktop, TheComboBoxsNewEntryFromTheServerAndFromTheUser) {
     Desktop desktop(readersDesktop());
     if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
     Responder responder;
+    responder.answerDelay = std::chrono::milliseconds(GetParam());
     // The check box's value makes the server choose the combo box's first entry.
     ts::Server server(responder.script(comboForm(), [](ts::Session& s, const ts::Message& m, bool& done) {
         if (m.code == kUpdateServerValue && m.objectId == kCheck) {
@@ -175,11 +180,12 @@ TEST(ReaderOnTheDesktop, TheComboBoxsNewEntryFromTheServerAndFromTheUser) {
 
 // ---- the browse, in the accessibility mode ----
 
-TEST(ReaderOnTheDesktop, TheBrowsesNewPageUnderTheSameCurrentRow) {
+TEST_P(ReaderOnTheDesktop, TheBrowsesNewPageUnderTheSameCurrentRow) {
     Desktop desktop(readersDesktop());
     if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
     installAccessibleFactory();  // before any widget, as the program does with -AC
     ts::demo::Options options;
+    options.answerDelayMs = GetParam();
     ts::Script script;
     // The demonstration waits for the user: a loaded machine may leave the client quiet for
     // seconds between the window manager's events.
@@ -248,5 +254,8 @@ TEST(ReaderOnTheDesktop, TheBrowsesNewPageUnderTheSameCurrentRow) {
     ts::Result r = server.wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
 }
+
+INSTANTIATE_TEST_SUITE_P(AnswerDelay, ReaderOnTheDesktop, ::testing::Values(0, 150),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Answer" + std::to_string(info.param) + "ms"; });
 
 }  // namespace
