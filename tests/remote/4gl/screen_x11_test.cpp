@@ -359,8 +359,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<silent4gl::Case>& info) { return std::string(info.param.name); });
 
 // A server that answers: the window's close is refused with "Cannot be stopped !" as ever, no
-// question comes and the server hears nothing of it; the program ends by its "Fim".
-class LiveServer4GL : public ::testing::TestWithParam<Close> {
+// question comes and the server hears nothing of it; the program ends by its "Fim". The server
+// answers at once or from a distance (150 ms late).
+class LiveServer4GL : public ::testing::TestWithParam<std::tuple<Close, int>> {
 protected:
     void SetUp() override {
         if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
@@ -369,9 +370,10 @@ protected:
 };
 
 TEST_P(LiveServer4GL, TheCloseOfTheWindowIsRefused) {
-    const Close how = GetParam();
+    const auto [how, answerDelayMs] = GetParam();
     silent4gl::Seen seen;
     demo::Options options;
+    options.answerDelayMs = answerDelayMs;
     options.onReceived = [&](const ts::Received& r) { seen.add(r); };
     const std::unique_ptr<ts::Server> server = demoServer(options);
     {
@@ -406,9 +408,11 @@ TEST_P(LiveServer4GL, TheCloseOfTheWindowIsRefused) {
     EXPECT_TRUE(r.ok) << r.text();
 }
 
-INSTANTIATE_TEST_SUITE_P(OnTheDesktop, LiveServer4GL, ::testing::Values(Close::AltF4, Close::TitleBarButton),
-                         [](const ::testing::TestParamInfo<Close>& info) {
-                             return std::string(info.param == Close::AltF4 ? "AltF4" : "TitleBarButton");
+INSTANTIATE_TEST_SUITE_P(OnTheDesktop, LiveServer4GL,
+                         ::testing::Combine(::testing::Values(Close::AltF4, Close::TitleBarButton), ::testing::Values(0, 150)),
+                         [](const ::testing::TestParamInfo<std::tuple<Close, int>>& info) {
+                             return std::string(std::get<0>(info.param) == Close::AltF4 ? "AltF4" : "TitleBarButton") +
+                                    "Answer" + std::to_string(std::get<1>(info.param)) + "ms";
                          });
 
 // The server stops after "Incluir" and comes back while the question is up: the question goes by
@@ -571,7 +575,10 @@ void act(const Desktop& desktop, Program& program, t4JSMessageBox* box, const Ro
 //   a click answers after it (the user is not trapped: every button still answers).
 // The answer the server reads is the pressed caption in the server's own 8-bit text, and the box
 // is gone once it has answered.
-TEST(FourGLOnTheDesktop, AQuestionBoxAnswersWhatThePersonPressed) {
+// Against a server that answers at once and one at a distance (150 ms late).
+class QuestionBox4GL : public ::testing::TestWithParam<int> {};
+
+TEST_P(QuestionBox4GL, AQuestionBoxAnswersWhatThePersonPressed) {
     using box4gl::Row;
     using box4gl::WmClose;
     const std::string kNao = "N\xe3o";
@@ -597,6 +604,7 @@ TEST(FourGLOnTheDesktop, AQuestionBoxAnswersWhatThePersonPressed) {
     // The server waits while a person answers a box on a desktop that may be slow to activate it
     // and to pass the keys on (a loaded machine): it must not end the session meanwhile.
     program.responder.quiet = std::chrono::seconds(60);
+    program.responder.answerDelay = std::chrono::milliseconds(GetParam());
     program.start();
     std::vector<box4gl::Outcome> outcomes(rows.size());
     {
@@ -656,3 +664,6 @@ TEST(FourGLOnTheDesktop, AQuestionBoxAnswersWhatThePersonPressed) {
     const ts::Result r = program.server->wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
 }
+
+INSTANTIATE_TEST_SUITE_P(FourGLOnTheDesktop, QuestionBox4GL, ::testing::Values(0, 150),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Answer" + std::to_string(info.param) + "ms"; });
