@@ -1,6 +1,7 @@
 #include "tests/server/nesting.h"
 
 #include <algorithm>
+#include <thread>
 #include <cstdio>
 
 namespace ts::nesting {
@@ -305,6 +306,7 @@ private:
             note(next->message);
             // A waited request: the exchange it makes reads whatever the server sent before.
             if (waits(next->message.code) && next->message.code != kReturn) {
+                if (m_o.answerDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_o.answerDelayMs));
                 m_crossing = m_ownDialogUnread;
                 m_ownUnread = m_ownDialogUnread = false;
                 // An answer sent between exchanges: the exchange of this request reads it, unless

@@ -112,6 +112,9 @@ struct Options {
     // The request (counted from 1) after which the server says nothing more (it reads on until the
     // client closes). 0: never.
     int silentAfter = 0;
+    // A server at a distance (0: it answers at once): a waited request of the client is taken up
+    // this many milliseconds after it came.
+    int answerDelayMs = 0;
 };
 
 // What the server does and has open, shared with the test (every member under `lock`).

@@ -58,7 +58,10 @@ struct Case {
     uint64_t seed;
     int steps;
     Ending ending = Ending::WindDown;
-    friend std::ostream& operator<<(std::ostream& out, const Case& k) { return out << "seed " << k.seed << ", " << k.steps << " steps"; }
+    int answerDelayMs = 0;  // a server at a distance
+    friend std::ostream& operator<<(std::ostream& out, const Case& k) {
+        return out << "seed " << k.seed << ", " << k.steps << " steps, answers " << k.answerDelayMs << " ms late";
+    }
 };
 
 std::string hookState(SessionClient& c) {
@@ -504,6 +507,7 @@ void runCase(const Case& k) {
     if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
     Options o;
     o.seed = k.seed;
+    o.answerDelayMs = k.answerDelayMs;
     Random pick(k.seed);
     if (breaks(k.ending)) o.breakAt = 4 + pick.below(k.steps);
     if (k.ending == Ending::Stray) o.breakWith = Options::Break::Stray;
@@ -562,14 +566,17 @@ TEST_P(Nesting, TheWindowInFrontTakesInputWheneverTheServerWaits) { runCase(GetP
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     static const char* const names[] = {"", "Broken", "Stray", "SecondAnswer", "Unsolicited", "Silent"};
     const char* ending = names[static_cast<int>(info.param.ending)];
-    return std::string(ending) + "Seed" + std::to_string(info.param.seed);
+    return std::string(ending) + "Seed" + std::to_string(info.param.seed) +
+           (info.param.answerDelayMs > 0 ? "Answer" + std::to_string(info.param.answerDelayMs) + "ms" : std::string());
 }
 
-// The fixed seeds of CI: under a minute on a desktop, all of them together.
+// The fixed seeds of CI: under a minute on a desktop, all of them together; the first two again against
+// a server at a distance (its answers 150 ms late).
 INSTANTIATE_TEST_SUITE_P(Seeds, Nesting,
                          ::testing::Values(Case{1, 22}, Case{2, 22}, Case{3, 22}, Case{4, 22}, Case{5, 12, Ending::Break},
                                            Case{6, 12, Ending::Silent}, Case{7, 22}, Case{8, 12, Ending::Stray},
-                                           Case{9, 12, Ending::Second}, Case{10, 12, Ending::Unsolicited}),
+                                           Case{9, 12, Ending::Second}, Case{10, 12, Ending::Unsolicited},
+                                           Case{1, 22, Ending::WindDown, 150}, Case{2, 22, Ending::WindDown, 150}),
                          caseName);
 
 // By hand: LF_NESTING_SEED=N [LF_NESTING_STEPS=M] [LF_NESTING_ENDING=break|stray|second|unsolicited|silent].
