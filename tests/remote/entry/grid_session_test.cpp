@@ -391,11 +391,16 @@ TEST(GridSession, ContainerTakesControlsIntoCellsAndAnswersItsPosition) {
 
     QPointer<TGridContainer> table(t);
     t->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(pumpUntil([&] { return !table || table->hasFocus(); }, kClientLimit) && table);
+    ASSERT_TRUE(c.settledAfter([&] { return table && table->hasFocus(); }));
     t->setCurrentCell(1, 2);
     QTest::keyClick(t, Qt::Key_Tab);
-    pumpFor(50ms);
+    ASSERT_TRUE(c.settledAfter([] { return true; }));
     EXPECT_EQ(c.t.count(kKeyPressed, kContainer), 0);
+    // (Tab from the last cell may have taken the focus to a cell's button: the key is sent to the
+    // table, as a person's key goes to the focus, only once the table has it again and the window
+    // takes input - a key held meanwhile would go to the focus)
+    t->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(c.settledAfter([&] { return table && table->hasFocus(); }));
     const int row = t->currentRow(), column = t->currentColumn();
     QTest::keyClick(t, Qt::Key_Return);
     ASSERT_TRUE(c.sent(kKeyPressed, kContainer, 1));
