@@ -291,8 +291,14 @@ private:
         return false;
     }
 
+    static constexpr double kLookAgainFor = 10;  // seconds of a quiet line
+
     void check() {
         if (!m_c.boxes.boxes.empty()) return fail("an error box: " + boxes());
+        // A quiet line says the server waits; on a loaded machine the client may still be taking in
+        // the server's last pack (a dialog's end, the answer the window in front waits for). What
+        // would fail is looked at again until the line has been quiet for this long.
+        const bool early = since(m_quietSince) < kLookAgainFor;
         // No dialog the server has ended (or never opened) stays on the screen.
         std::vector<uint16_t> open;
         {
@@ -301,16 +307,20 @@ private:
         }
         for (TModalDialog* d : Robot::shown<TModalDialog>()) {
             const uint16_t id = d->windowHook() ? d->windowHook()->windowObjectId() : 0;
-            if (std::find(open.begin(), open.end(), id) == open.end())
+            if (std::find(open.begin(), open.end(), id) == open.end()) {
+                if (early) return;
                 return fail("dialog " + std::to_string(id) + " stays on the screen after the server ended it");
+            }
         }
         QWidget* w = nullptr;
         const uint16_t f = front(&w);
-        if (!f) return fail("no window of the session in front");
+        if (!f) return early ? void() : fail("no window of the session in front");
         if (f != kBox) {
             auto* hook = hookOf<TWindowHook>(m_c, f);
-            if (!hook || hook->blockCount() > 0 || hook->isInputLocked() || !w->isVisible())
+            if (!hook || hook->blockCount() > 0 || hook->isInputLocked() || !w->isVisible()) {
+                if (early) return;
                 return fail("the window in front (" + std::to_string(f) + ") takes no input");
+            }
         }
         // What the last action sent reached the server. A window manager may take a first click
         // into a window it has not yet made active: the user clicks once more, and only a window
