@@ -223,6 +223,7 @@ private:
     static constexpr uint16_t kNobody = 999;
     // The object of an answer sent between exchanges that the client has not read yet (0: none).
     uint16_t m_pendingBreak = 0;
+    int m_breakPut = 0;  // requests the break was put off by
 
     // ---- bookkeeping shared with the test ----
 
@@ -353,11 +354,19 @@ private:
         }
         m_frames.push_back(Frame::client(m, m_crossing));
         m_crossing = false;
-        if (m_o.breakAt > 0 && requests == m_o.breakAt) {
+        if (m_o.breakAt > 0 && requests == m_o.breakAt + m_breakPut) {
             switch (m_o.breakWith) {
             case Options::Break::WaitedNotLast: return breakProtocol();
             case Options::Break::Stray: return strayAnswer();
-            case Options::Break::Second: return secondAnswer();
+            case Options::Break::Second:
+                // A second answer while an outer exchange of the same object is still open is that
+                // exchange's answer for the client (an answer names its object, not its request):
+                // nothing out of step it could see. The break waits for a request without one.
+                if (openBelow(m.objectId)) {
+                    ++m_breakPut;
+                    break;
+                }
+                return secondAnswer();
             case Options::Break::Unsolicited: break;
             }
         }
@@ -541,6 +550,13 @@ private:
     int requestsSoFar() const {
         std::lock_guard<std::mutex> g(m_sh.lock);
         return m_sh.requests;
+    }
+
+    // Whether a request of the client's for `id` is open below the one on top.
+    bool openBelow(uint16_t id) const {
+        for (size_t i = 0; i + 1 < m_frames.size(); ++i)
+            if (!m_frames[i].own && m_frames[i].kind == Frame::Request && m_frames[i].objectId == id) return true;
+        return false;
     }
 
     void brokeNow() {
