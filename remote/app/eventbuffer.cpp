@@ -44,8 +44,8 @@ const QPointingDevice* replayPointer() {
     return device.data();
 }
 
-QMouseEvent* copyOf(QEvent::Type type, const QMouseEvent* m) {
-    return new QMouseEvent(type, m->position(), m->globalPosition(), m->button(), m->buttons(), m->modifiers(),
+QMouseEvent* copyOf(const QMouseEvent* m) {
+    return new QMouseEvent(m->type(), m->position(), m->globalPosition(), m->button(), m->buttons(), m->modifiers(),
                            replayPointer());
 }
 
@@ -106,7 +106,7 @@ bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
         const auto* m = static_cast<const QMouseEvent*>(event);
         if (!receiver)
             if (TApplication* app = application()) receiver = app->inputReceiver();
-        m_events.push_back({copyOf(t, m), receiver});
+        m_events.push_back({copyOf(m), receiver});
         return true;
     }
     default:
@@ -163,7 +163,7 @@ void focusAsAClickWould(QWidget* target, QPointF at) {
 }
 
 // Sends a buffered mouse event to the widget that received it. A press or a double click goes only
-// where it lands on that widget still; the moves and the release of a held button follow the
+// where it lands on that widget still, and gives the focus as the click did; the moves and the release of a held button follow the
 // widget that has the button (the pointer may have left it during a drag), while it is there.
 void sendMouse(const QMouseEvent* m, QWidget* receiver) {
     QWidget* target = m->type() == QEvent::MouseButtonPress || m->type() == QEvent::MouseButtonDblClick
@@ -173,9 +173,11 @@ void sendMouse(const QMouseEvent* m, QWidget* receiver) {
     // The place on the widget as it was made: the toolkit's idea of where the window lies may lag
     // behind the window manager's, and a double click or a drag that lands a few pixels off is
     // another gesture.
-    if (m->type() == QEvent::MouseButtonDblClick) focusAsAClickWould(target, m->position());
-    std::unique_ptr<QMouseEvent> local(copyOf(m->type(), m));
-    QCoreApplication::sendEvent(target, local.get());
+    if (m->type() == QEvent::MouseButtonPress || m->type() == QEvent::MouseButtonDblClick)
+        focusAsAClickWould(target, m->position());
+    QMouseEvent local(m->type(), m->position(), m->globalPosition(), m->button(), m->buttons(), m->modifiers(),
+                      replayPointer());
+    QCoreApplication::sendEvent(target, &local);
 }
 
 bool isMouseType(QEvent::Type t) {
@@ -248,9 +250,7 @@ bool TEventBuffer::replayOne(bool deliver) {
                 stop = true;
             } else {
                 // as a click of the user's would, the press gives the focus first
-                focusAsAClickWould(target, m->position());
-                std::unique_ptr<QMouseEvent> local(copyOf(QEvent::MouseButtonPress, m));
-                QCoreApplication::sendEvent(target, local.get());
+                sendMouse(m, receiver);
                 for (const Entry& r : rest) sendMouse(static_cast<QMouseEvent*>(r.event), r.receiver.data());
             }
         }

@@ -33,6 +33,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QWindow>
 #include <QLineEdit>
 #include <QPointer>
@@ -154,17 +156,20 @@ class TypeOverFields : public TypeOver {};
 // drag into the field from elsewhere).
 enum class Way { Click, Tab, BackTab, Server, Browse, GridCell, Gesture };
 
-// What the user does with the mouse once in the field, before typing: a double click on the
-// character at `a`, a drag from cursor place `a` to `b`, or a click placing the cursor at `a`.
-// Counts the double clicks the window system makes at a window (seen before any widget or hook).
+// The double clicks the toolkit makes at a window (seen before any widget or hook), and the window
+// system's times of the presses it made them from.
 struct DoubleClickSeen : QObject {
     int count = 0;
+    std::vector<ulong> presses;
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::MouseButtonDblClick) ++count;
+        if (e->type() == QEvent::MouseButtonPress) presses.push_back(static_cast<QMouseEvent*>(e)->timestamp());
         return false;
     }
 };
 
+// What the user does with the mouse once in the field, before typing: a double click on the
+// character at `a`, a drag from cursor place `a` to `b`, or a click placing the cursor at `a`.
 struct Gesture {
     enum Kind { None, DoubleClick, Drag, Click } kind = None;
     int a = 0, b = 0;
@@ -454,8 +459,18 @@ TEST_P(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
             if (window) window->installEventFilter(&seen);
             const bool hadFocus = f->hasFocus();
             for (int attempt = 1;; ++attempt) {
+                seen.presses.clear();
                 desktop->doubleClick(f, pointAt(f, g.a));
                 if (!window || attempt == 4 || pumpUntil([&] { return seen.count > 0; }, 5s)) break;
+                // Only presses the window system made too far apart are made again: two that came
+                // within the interval and made no double click are the client's fault.
+                const auto n = seen.presses.size();
+                const ulong interval = ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+                if (n >= 2 && seen.presses[n - 1] - seen.presses[n - 2] < interval) {
+                    ADD_FAILURE() << "two presses " << seen.presses[n - 1] - seen.presses[n - 2]
+                                  << " ms apart made no double click";
+                    break;
+                }
                 std::printf("two single clicks, not a double click: made again\n");
                 if (!hadFocus) {
                     QWidget* neutral = hookOf<TGetHook>(client, kNeutral)->field();
@@ -517,13 +532,7 @@ TEST_P(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
             desktop->click(browse->viewport());
             ASSERT_TRUE(focusedAndSettled(browse))
                 << "focus: " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
-                << ", blocked " << (hook ? int(hook->blockCount()) : -1) << ", browse has focus " << browse->hasFocus()
-                << ", grabber " << (QWidget::mouseGrabber() ? QWidget::mouseGrabber()->metaObject()->className() : "none")
-                << ", buttons " << int(QApplication::mouseButtons()) << ", popup "
-                << (QApplication::activePopupWidget() ? QApplication::activePopupWidget()->metaObject()->className() : "none")
-                << ", modal " << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none")
-                << ", active " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
-                << ", focus name " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+                << ", blocked " << (hook ? int(hook->blockCount()) : -1);
             break;
         }
         case Way::Gesture: break;  // the double click or the drag arrives

@@ -314,7 +314,10 @@ private:
         }
         QWidget* w = nullptr;
         const uint16_t f = front(&w);
-        if (!f) return early ? void() : fail("no window of the session in front");
+        if (!f) {
+            if (early) return;
+            return fail("no window of the session in front");
+        }
         if (f != kBox) {
             auto* hook = hookOf<TWindowHook>(m_c, f);
             if (!hook || hook->blockCount() > 0 || hook->isInputLocked() || !w->isVisible()) {
