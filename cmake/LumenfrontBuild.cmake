@@ -174,9 +174,10 @@ function(lf_library name)
     lf_unity(${name})
 endfunction()
 
-# lf_test(<name> [RUN_SERIAL] SOURCES ... DEPS ...) - one GoogleTest executable, each test case its own
-# CTest test. RUN_SERIAL: its tests run alone (real input on a desktop that a loaded machine slows
-# beyond what a user would meet).
+# lf_test(<name> [RUN_SERIAL] [TIMEOUT <s>] SOURCES ... DEPS ...) - one GoogleTest executable, each test
+# case its own CTest test. RUN_SERIAL: its tests run alone. The time-out is also the test's cost: a
+# fresh build folder has no times of an earlier run, and CTest starts the costliest tests first, so
+# the long ones do not start last and make the run wait for them alone.
 function(lf_test name)
     cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
     if(NOT A_TIMEOUT)
@@ -193,7 +194,7 @@ function(lf_test name)
         target_sources(${name} PRIVATE $<TARGET_OBJECTS:lf_testwarnings>)
         target_link_libraries(${name} PRIVATE Qt6::Core)
     endif()
-    set(_props TIMEOUT ${A_TIMEOUT})
+    set(_props TIMEOUT ${A_TIMEOUT} COST ${A_TIMEOUT})
     if(A_LABELS)
         list(APPEND _props LABELS "${A_LABELS}")
     endif()
