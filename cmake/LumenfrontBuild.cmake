@@ -174,12 +174,30 @@ function(lf_library name)
     lf_unity(${name})
 endfunction()
 
-# lf_test(<name> [RUN_SERIAL] [TIMEOUT <s>] SOURCES ... DEPS ...) - one GoogleTest executable, each test
-# case its own CTest test. RUN_SERIAL: its tests run alone. The time-out is also the test's cost: a
-# fresh build folder has no times of an earlier run, and CTest starts the costliest tests first, so
-# the long ones do not start last and make the run wait for them alone.
+# lf_test_shards(<program> <prefix> <count> [ENV <var=value>...] [PROPERTIES <property> <value>...]) -
+# the program's test cases as <count> CTest tests <prefix>shard<i>of<count>, each running its share of
+# the cases in one process (GoogleTest's sharding). For programs of many quick cases: starting a
+# sanitizer-built program once per case cost far more than the cases (the base library's 643 cases:
+# about 0.4 s each, 6 s in one process). A failing shard's output names the failing case.
+function(lf_test_shards program prefix count)
+    cmake_parse_arguments(A "" "" "ENV;PROPERTIES" ${ARGN})
+    math(EXPR _last "${count} - 1")
+    foreach(i RANGE ${_last})
+        set(_test "${prefix}shard${i}of${count}")
+        add_test(NAME ${_test} COMMAND ${program})
+        set_tests_properties(${_test} PROPERTIES ${A_PROPERTIES}
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${i};${A_ENV}")
+    endforeach()
+endfunction()
+
+# lf_test(<name> [RUN_SERIAL] [TIMEOUT <s>] [SHARDS <n>] SOURCES ... DEPS ...) - one GoogleTest
+# executable; each test case its own CTest test, or with SHARDS the cases in <n> CTest tests
+# <name>.shard<i>of<n> (programs of many quick cases whose cases share a process safely).
+# RUN_SERIAL: its tests run alone. The time-out is also the test's cost: a fresh build folder has no
+# times of an earlier run, and CTest starts the costliest tests first, so the long ones do not start
+# last and make the run wait for them alone.
 function(lf_test name)
-    cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT;SHARDS" "SOURCES;DEPS;LABELS" ${ARGN})
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 120)
     endif()
@@ -201,7 +219,11 @@ function(lf_test name)
     if(A_RUN_SERIAL)
         list(APPEND _props RUN_SERIAL TRUE)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+    if(A_SHARDS)
+        lf_test_shards(${name} "${name}." ${A_SHARDS} PROPERTIES ${_props})
+    else()
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+    endif()
     lf_unity(${name})
 endfunction()
 
