@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -695,9 +696,14 @@ TEST(CloseAnswerOnTheDesktop, EscapeInTheComboBoxAnsweredNoLeavesAFormThatAnswer
         }
         return false;
     });
-    // The recorded run had the meter's request out at the undo; the timer decides when it is, so the
-    // sequence is tried again (at most a few times) until it was.
-    for (int attempt = 0; attempt < 4 && !spy.read([](DemoSpy& d) { return d.meterOutAtUndo; }); ++attempt) {
+    // The recorded run had the meter's request out at the undo; the timer (a tick a second) decides
+    // when it is, so the sequence is tried again until it was, each try checking that the form
+    // answers. A try takes about as long each time, so tries can keep meeting the tick at the same
+    // point (a busy machine once missed it four times running): each try starts a different part of
+    // a second later than the last.
+    int attempts = 0;
+    for (; attempts < 16 && !spy.read([](DemoSpy& d) { return d.meterOutAtUndo; }); ++attempts) {
+        pumpFor(std::chrono::milliseconds(attempts * 290 % 1000));
         const int answersBefore = spy.read([](DemoSpy& d) { return d.boxAnswers; });
         ASSERT_TRUE(desktop.activate(folder));
         // A click opens the box's list, Escape closes it, and the box keeps the focus.
@@ -715,7 +721,9 @@ TEST(CloseAnswerOnTheDesktop, EscapeInTheComboBoxAnsweredNoLeavesAFormThatAnswer
             << "the form stays blocked after the server answered the close";
     }
     const auto seen = [&](auto f) { return spy.read(f); };
-    EXPECT_TRUE(seen([](DemoSpy& d) { return d.meterOutAtUndo; })) << "the meter's request was never out at the undo";
+    EXPECT_TRUE(seen([](DemoSpy& d) { return d.meterOutAtUndo; }))
+        << "the meter's request was never out at the undo, in " << attempts << " tries";
+    std::printf("the meter's request was out at the undo after %d tries\n", attempts);
     EXPECT_GE(seen([](DemoSpy& d) { return d.undos; }), 1);
     EXPECT_GE(seen([](DemoSpy& d) { return d.closes; }), 1);
     EXPECT_GE(questions, 1);
