@@ -198,7 +198,10 @@ endfunction()
 # last and make the run wait for them alone.
 function(lf_test name)
     cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT;SHARDS" "SOURCES;DEPS;LABELS" ${ARGN})
-    if(NOT A_TIMEOUT)
+    if(NOT A_TIMEOUT AND A_SHARDS)
+        # A shard runs many cases: the limit is for all of them on a busy machine.
+        set(A_TIMEOUT 300)
+    elseif(NOT A_TIMEOUT)
         set(A_TIMEOUT 120)
     endif()
     add_executable(${name} ${A_SOURCES})
