@@ -381,12 +381,13 @@ private:
         m_dialogs.erase(f.objectId);
         m_out.push_back({f.objectId, kFree, {}});
         if (f.objectId == kForm) {
-            // The form's activation: the session ends.
-            send({{1, kQuit, {}}});
+            // The form's activation: the session ends. Marked before the quit goes out: a client
+            // quick to end must not find the session ended before the server says it ended it.
             {
                 std::lock_guard<std::mutex> g(m_sh.lock);
                 m_sh.ended = true;
             }
+            send({{1, kQuit, {}}});
             m_done = true;
             return;
         }
