@@ -66,22 +66,24 @@ off_t sizeOf(const std::string& path) {
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Waits (at most 10 s) until the client, this agent's parent, has `path` open.
-void clientHolds(const std::string& path) {
+// Whether the client, this agent's parent, has `path` open now.
+bool clientHoldsNow(const std::string& path) {
     const std::string fds = "/proc/" + std::to_string(::getppid()) + "/fd/";
-    for (int waited = 0; waited < 10000; waited += 5) {
-        if (DIR* dir = ::opendir(fds.c_str())) {
-            bool found = false;
-            while (const dirent* e = ::readdir(dir)) {
-                char target[4096];
-                const ssize_t n = ::readlink((fds + e->d_name).c_str(), target, sizeof target - 1);
-                if (n > 0 && std::string(target, size_t(n)) == path) found = true;
-            }
-            ::closedir(dir);
-            if (found) return;
+    bool found = false;
+    if (DIR* dir = ::opendir(fds.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            char target[4096];
+            const ssize_t n = ::readlink((fds + e->d_name).c_str(), target, sizeof target - 1);
+            if (n > 0 && std::string(target, size_t(n)) == path) found = true;
         }
-        sleepMs(5);
+        ::closedir(dir);
     }
+    return found;
+}
+
+// Waits (at most 10 s) until the client has `path` open.
+void clientHolds(const std::string& path) {
+    for (int waited = 0; waited < 10000 && !clientHoldsNow(path); waited += 5) sleepMs(5);
 }
 
 }  // namespace
@@ -120,12 +122,14 @@ int main(int argc, char** argv) {
     int idleMs = 0;
     const std::string prefix = std::to_string(kKey) + "_";
     for (;;) {
-        // A request is read once its file has stopped growing.
+        // A request is read once the client has closed its file: the client opens, writes and
+        // closes it for each request, and a file that merely stopped growing for a moment may be
+        // half written on a busy machine (a 20,000-byte request was once read at 16 KiB).
         const off_t size = sizeOf(requestFile);
         std::string line;
         if (size > 0) {
-            sleepMs(2);
-            if (sizeOf(requestFile) == size) line = readFile(requestFile);
+            for (int waited = 0; waited < 2000 && clientHoldsNow(requestFile); ++waited) sleepMs(1);
+            if (!clientHoldsNow(requestFile)) line = readFile(requestFile);
         }
         if (line.empty()) {
             sleepMs(1);
