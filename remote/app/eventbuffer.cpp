@@ -163,8 +163,9 @@ void focusAsAClickWould(QWidget* target, QPointF at) {
 }
 
 // Sends a buffered mouse event to the widget that received it. A press or a double click goes only
-// where it lands on that widget still, and gives the focus as the click did; the moves and the release of a held button follow the
-// widget that has the button (the pointer may have left it during a drag), while it is there.
+// where it lands on that widget still, and gives the focus as the click did; the moves and the
+// release of a held button follow the widget that has the button (the pointer may have left it
+// during a drag), while it is there.
 void sendMouse(const QMouseEvent* m, QWidget* receiver) {
     QWidget* target = m->type() == QEvent::MouseButtonPress || m->type() == QEvent::MouseButtonDblClick
                           ? replayTarget(m->globalPosition(), receiver)
