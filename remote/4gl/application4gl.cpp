@@ -22,10 +22,14 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QShortcutEvent>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace {
+
+// A replay that found no field to go to is tried again this much later.
+constexpr int kReplayRetryMs = 150;
 
 t4JSMainWindow* mainWindowOf(QObject* object) {
     for (QObject* o = object; o; o = o->parent())
@@ -161,6 +165,27 @@ bool t4JSApplication::holdInput(bool on) {
     return before;
 }
 
+bool t4JSApplication::holdInputWhileBusy(QEvent* event) {
+    // Only the keys: the application's own close (the window manager's) asks or refuses by itself.
+    const QEvent::Type t = event ? event->type() : QEvent::None;
+    if (t != QEvent::KeyPress && t != QEvent::InputMethod && t != QEvent::Shortcut) return false;
+    return m_current && m_current->holdInputWhileBusy(event);
+}
+
+void t4JSApplication::replayHeldInput() {
+    if (!m_inputBuffer) return;
+    const QPointer<t4JSApplication> self(this);
+    m_inputBuffer->flush(true, [this] { return m_holdCount > 0; });
+    // What was replayed may have ended the session, and this object with it.
+    if (!self || !m_inputBuffer || m_inputBuffer->isEmpty() || m_holdCount > 0 || m_replayRetry) return;
+    m_replayRetry = true;
+    QTimer::singleShot(kReplayRetryMs, this, [this] {
+        m_replayRetry = false;
+        if (m_holdCount == 0 && m_inputBuffer && !m_inputBuffer->isEmpty())
+            QCoreApplication::postEvent(this, new TFlushEventsEvent);
+    });
+}
+
 bool t4JSApplication::hasActionFor(const QKeySequence& key) const {
     t4JSActionManager* top = m_current ? m_current->topManager() : nullptr;
     // A hidden action takes no key: the key goes on to the field like any other.
@@ -178,7 +203,7 @@ QString t4JSApplication::controlKeyName(int key) {
 
 bool t4JSApplication::event(QEvent* event) {
     if (event->type() == TFlushEventsEvent::kType) {
-        if (m_inputBuffer) m_inputBuffer->flush(true);
+        replayHeldInput();
         return true;
     }
     if (event->type() == TFlush4GLAccelEvent::kType) {

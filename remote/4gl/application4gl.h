@@ -32,7 +32,7 @@ private:
     t4JSApplication* m_application;
 };
 
-class t4JSApplication : public QWidget, public T4GLActionWindow, public T4GLApplicationLink {
+class t4JSApplication : public QWidget, public T4GLActionWindow, public T4GLApplicationLink, public T4GLInputHolder {
     Q_OBJECT
 public:
     t4JSApplication(QWidget* parent, TEventBuffer* inputBuffer, uint16_t id);
@@ -51,11 +51,18 @@ public:
     // Counts the requests that hold the user's input; returns whether input was held before.
     bool holdInput(bool on);
     int holdCount() const { return m_holdCount; }
+    // Replays the held input, one event at a time, until it is all delivered or one of them made
+    // the program wait for the server again (a submit). A replay that stops without that (no field
+    // has the focus yet) is taken up again shortly.
+    void replayHeldInput();
     TEventBuffer* inputBuffer() const { return m_inputBuffer; }
     TTerminalMessageHook* session() const;
     void setSession(TTerminalMessageHook* session);
 
     bool hasActionFor(const QKeySequence& key) const override;
+    // Keys aimed at the application itself, outside its main windows (no field has the focus: a
+    // prompt just ended, the next request not come yet) are held as the current main window's.
+    bool holdInputWhileBusy(QEvent* event) override;
     // The 4GL name of Control plus a key: "CONTROL-" and the two characters after "Ctrl+" of the
     // key's portable text; function keys keep their whole name (CONTROL-F10).
     static QString controlKeyName(int key);
@@ -75,6 +82,7 @@ private:
     TTerminalMessageHook* m_session = nullptr;
     QPointer<QObject> m_sessionGuard;
     int m_holdCount = 0;
+    bool m_replayRetry = false;
     QPointer<t4JSHelpWindow> m_help;
     t4JSWaitWindow* m_wait;
     TEventBuffer* m_inputBuffer;

@@ -509,24 +509,43 @@ bool t4JSMainWindow::escapeAsksToEnd(QObject* receiver, QEvent* event) {
 
 bool t4JSMainWindow::holdInputWhileBusy(QEvent* event) {
     const bool held = m_application && m_application->holdCount() > 0;
+    TEventBuffer* buffer = m_application ? m_application->inputBuffer() : nullptr;
+    // What the replay itself delivers goes on to its field.
+    if (event && buffer && buffer->isReplayCopy(event)) return false;
     // Escape on a session whose server has stopped answering asks whether to end it.
     if (event && event->type() == QEvent::KeyPress && escapeAsksToEnd(QApplication::focusWidget(), event)) return true;
-    if (!event || !held) return held;
+    if (!event) return held;
+    // Keys go into the buffer while the program waits for the server, and also while the buffer
+    // still holds keys not replayed yet (the next request has come, its replay is on its way):
+    // nothing typed later may reach a field before what was typed first.
+    const bool behind = buffer && !buffer->isEmpty();
+    if (!held && !behind) return false;
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
     case QEvent::KeyPress:
     case QEvent::InputMethod:  // a dead-key accent among the keys typed ahead
     case QEvent::Shortcut:
-        if (TEventBuffer* buffer = m_application->inputBuffer()) {
-            buffer->add(event);
+        if (buffer && buffer->add(event)) {
             TApplication* app = ::application();
-            if (!(app && app->focusedWidget())) QCoreApplication::postEvent(m_application, new TFlushEventsEvent);
+            if (!held || !(app && app->focusedWidget()))
+                QCoreApplication::postEvent(m_application, new TFlushEventsEvent);
+            return true;
         }
-        break;
-    case QEvent::Close: event->ignore(); break;
-    default: break;
+        return held;
+    case QEvent::MouseButtonPress:
+        // Not waiting, with keys still to replay: they go first, and the click after them unless
+        // they made the program wait again (a click then is dropped, as any during a wait).
+        if (!held) {
+            const QPointer<t4JSApplication> application(m_application);
+            application->replayHeldInput();
+            return !application || application->holdCount() > 0 || !buffer->isEmpty();
+        }
+        return true;
+    case QEvent::Close:
+        if (held) event->ignore();
+        return held;
+    default:
+        return held;
     }
-    return true;
 }
 
 bool t4JSMainWindow::performKey(const QKeySequence& key) {

@@ -290,6 +290,30 @@ bool TEventBuffer::replayOne(bool deliver) {
     }
 }
 
+namespace {
+
+// While it is delivered, a 4GL replay's event counts among the buffer's replay copies: the 4GL main
+// window lets it through to its field instead of holding it again behind the keys still held.
+class DeliveredCopy {
+public:
+    DeliveredCopy(const std::shared_ptr<TEventBufferCopies>& copies, const QEvent* event)
+        : m_copies(copies), m_event(event) {
+        m_copies->live.push_back(event);
+    }
+    ~DeliveredCopy() {
+        auto& live = m_copies->live;
+        live.erase(std::remove(live.begin(), live.end(), m_event), live.end());
+    }
+    DeliveredCopy(const DeliveredCopy&) = delete;
+    DeliveredCopy& operator=(const DeliveredCopy&) = delete;
+
+private:
+    std::shared_ptr<TEventBufferCopies> m_copies;
+    const QEvent* m_event;
+};
+
+}  // namespace
+
 bool TEventBuffer::replayOne4GL() {
     QEvent* e = m_events.front().event;
     const QEvent::Type t = e->type();
@@ -307,20 +331,23 @@ bool TEventBuffer::replayOne4GL() {
                                                    : static_cast<QShortcutEvent*>(e)->key();
     const bool bound = actions && actions->hasActionFor(key);
     m_events.pop_front();
+    std::unique_ptr<QEvent> owned(e);
+    // Delivered now, not posted, one at a time: the replay looks at the program after each event,
+    // and one that submitted (Tab, Return, a full field, an action) stops it before the next, which
+    // then waits for the server's next request - as it would have had nothing been held.
     if (t == QEvent::KeyPress) {
         // A key bound to an action must not reach a widget the action would act on first.
-        if (bound) {
-            delete e;
-            return false;
-        }
-        QCoreApplication::postEvent(focus, e);
+        if (bound) return false;
+        const DeliveredCopy delivered(m_copies, e);
+        QCoreApplication::sendEvent(focus, e);
         return true;
     }
     if (bound) {
-        delete e;
-        QCoreApplication::postEvent(window, new TFlush4GLAccelEvent(key));
+        TFlush4GLAccelEvent accel(key);
+        QCoreApplication::sendEvent(window, &accel);
     } else {
-        QCoreApplication::postEvent(focus, e);
+        const DeliveredCopy delivered(m_copies, e);
+        QCoreApplication::sendEvent(focus, e);
     }
     return true;
 }
@@ -331,7 +358,7 @@ void TEventBuffer::flush(bool deliver, const std::function<bool()>& mustWait) {
     // buffer with it.
     const std::shared_ptr<bool> gone = m_gone;
     while (!m_events.empty()) {
-        if (m_mode != FourGLMode && mustWait && mustWait()) break;
+        if (mustWait && mustWait()) break;
         const bool goOn = m_mode == FourGLMode ? replayOne4GL() : replayOne(deliver);
         if (*gone || !goOn) break;
     }

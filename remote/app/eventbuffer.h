@@ -9,7 +9,9 @@
 //
 // In 4GL mode (the 4GL application object has taken the buffer, see fourgl.h) only key presses and
 // shortcuts are kept; a replayed key bound to one of the application's actions stops the replay
-// and is dropped, a bound shortcut runs its action through a TFlush4GLAccelEvent.
+// and is dropped, a bound shortcut runs its action through a TFlush4GLAccelEvent. The replay works
+// by the same rule in both modes: one event at a time, delivered at once, until one of them makes
+// the program wait for the server again.
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>

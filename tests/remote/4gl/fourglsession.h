@@ -51,6 +51,8 @@ struct Program {
     std::vector<Answer> answers;
     std::atomic<int> gateAt{-1};
     std::atomic<bool> gateOpen{false};
+    // A server at a distance: the step that follows an answer goes this long after it came.
+    std::chrono::milliseconds answerDelay{0};
     std::unique_ptr<ts::Server> server;
     // The objects whose answers count as steps (the main windows; a field's own requests too).
     std::set<uint16_t> answering{kMain, kSecond};
@@ -78,6 +80,7 @@ struct Program {
                 done = true;
                 return true;
             }
+            if (answerDelay.count() > 0) std::this_thread::sleep_for(answerDelay);
             if (gateAt.load() == int(next)) {
                 const auto end = std::chrono::steady_clock::now() + 10s;
                 while (!gateOpen.load() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
