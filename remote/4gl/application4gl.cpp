@@ -160,8 +160,7 @@ bool t4JSApplication::holdInput(bool on) {
     const bool before = m_holdCount > 0;
     if (on) ++m_holdCount;
     else if (m_holdCount > 0) --m_holdCount;
-    if (m_holdCount == 0 && m_inputBuffer && !m_inputBuffer->isEmpty())
-        QCoreApplication::postEvent(this, new TFlushEventsEvent);
+    if (m_holdCount == 0 && m_inputBuffer && !m_inputBuffer->isEmpty()) postReplay();
     return before;
 }
 
@@ -170,6 +169,11 @@ bool t4JSApplication::holdInputWhileBusy(QEvent* event) {
     const QEvent::Type t = event ? event->type() : QEvent::None;
     if (t != QEvent::KeyPress && t != QEvent::InputMethod && t != QEvent::Shortcut) return false;
     return m_current && m_current->holdInputWhileBusy(event);
+}
+
+void t4JSApplication::postReplay() {
+    if (std::exchange(m_replayPosted, true)) return;
+    QCoreApplication::postEvent(this, new TFlushEventsEvent);
 }
 
 void t4JSApplication::replayHeldInput() {
@@ -181,8 +185,7 @@ void t4JSApplication::replayHeldInput() {
     m_replayRetry = true;
     QTimer::singleShot(kReplayRetryMs, this, [this] {
         m_replayRetry = false;
-        if (m_holdCount == 0 && m_inputBuffer && !m_inputBuffer->isEmpty())
-            QCoreApplication::postEvent(this, new TFlushEventsEvent);
+        if (m_holdCount == 0 && m_inputBuffer && !m_inputBuffer->isEmpty()) postReplay();
     });
 }
 
@@ -203,6 +206,7 @@ QString t4JSApplication::controlKeyName(int key) {
 
 bool t4JSApplication::event(QEvent* event) {
     if (event->type() == TFlushEventsEvent::kType) {
+        m_replayPosted = false;
         replayHeldInput();
         return true;
     }

@@ -55,6 +55,8 @@ public:
     // the program wait for the server again (a submit). A replay that stops without that (no field
     // has the focus yet) is taken up again shortly.
     void replayHeldInput();
+    // Asks for that replay from the event loop (once, however often it is asked before it runs).
+    void postReplay();
     TEventBuffer* inputBuffer() const { return m_inputBuffer; }
     TTerminalMessageHook* session() const;
     void setSession(TTerminalMessageHook* session);
@@ -83,6 +85,7 @@ private:
     QPointer<QObject> m_sessionGuard;
     int m_holdCount = 0;
     bool m_replayRetry = false;
+    bool m_replayPosted = false;
     QPointer<t4JSHelpWindow> m_help;
     t4JSWaitWindow* m_wait;
     TEventBuffer* m_inputBuffer;

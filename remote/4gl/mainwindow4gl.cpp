@@ -526,8 +526,7 @@ bool t4JSMainWindow::holdInputWhileBusy(QEvent* event) {
     case QEvent::Shortcut:
         if (buffer && buffer->add(event)) {
             TApplication* app = ::application();
-            if (!held || !(app && app->focusedWidget()))
-                QCoreApplication::postEvent(m_application, new TFlushEventsEvent);
+            if (!held || !(app && app->focusedWidget())) m_application->postReplay();
             return true;
         }
         return held;
@@ -586,7 +585,7 @@ void t4JSMainWindowHook::releaseRequest(std::atomic<uint8_t>* flag) {
 
 void t4JSMainWindowHook::flushInputBuffer() {
     t4JSMainWindow* w = m_window.data();
-    if (w && w->application()) QCoreApplication::postEvent(w->application(), new TFlushEventsEvent);
+    if (w && w->application()) w->application()->postReplay();
 }
 
 namespace {

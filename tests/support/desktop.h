@@ -194,10 +194,12 @@ public:
         m_lastClick = p;
         m_lastClickAt = std::chrono::steady_clock::now();
     }
-    // Text typed at its own pace: `delay` milliseconds between keys (0: as fast as the X server
-    // takes them, a bar-code scanner's pace); a tab in the text is the Tab key.
+    // Text typed at its own pace: `delay` milliseconds from one key to the next (0: as fast as the
+    // X server takes them, a bar-code scanner's pace); a tab in the text is the Tab key, a carriage
+    // return the Return key. (xdotool's own delay is split between the press and the release of a
+    // character and comes out as about half of it per key, measured: 39 ms a key for 71.)
     void typeAt(const std::string& text, std::chrono::milliseconds delay) const {
-        xdotool({"type", "--delay", std::to_string(delay.count()), "--", text});
+        xdotool({"type", "--delay", std::to_string(2 * delay.count()), "--", text});
     }
     // A drag with the left button held from one point of the widget to another, moved in steps as a
     // hand moves.

@@ -5,10 +5,12 @@
 
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
+#include "remote/app/eventbuffer.h"
 #include "remote/hooks/sessionstate.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -192,6 +194,17 @@ inline void expectAnswer(const Answer& a, uint16_t id, const std::string& value,
     EXPECT_EQ(a.focused, 0);
     EXPECT_EQ(a.other, "");
 }
+
+// A client on a busy machine: installed on the application, it holds the GUI thread a moment before
+// each replay of held input, so that the keys a person types meanwhile are already waiting when the
+// replay runs - what a loaded machine (or a slow client) makes common, and a quiet one rare.
+class SlowReplay : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == TFlushEventsEvent::kType) QThread::msleep(60);
+        return false;
+    }
+};
 
 // Runs `act` once a top-level widget of type T is visible (the boxes run their own event loop).
 template <typename T>

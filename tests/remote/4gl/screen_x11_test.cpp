@@ -667,3 +667,75 @@ TEST_P(QuestionBox4GL, AQuestionBoxAnswersWhatThePersonPressed) {
 
 INSTANTIATE_TEST_SUITE_P(FourGLOnTheDesktop, QuestionBox4GL, ::testing::Values(0, 150),
                          [](const ::testing::TestParamInfo<int>& info) { return "Answer" + std::to_string(info.param) + "ms"; });
+
+// A fast typist fills the demonstration's form against a server 150 ms away: "Incluir" clicked and
+// the four fields typed straight on at 14 keys/s (each ended with Tab), while the client takes in
+// each next field's request. Every value the server receives is the one typed, in its field ("MARIA
+// JOSE", not "JMARIA OSE"), round after round.
+TEST(FourGLOnTheDesktop, AFastTypistsValuesReachTheServerAsTyped) {
+    Desktop desktop({.pumped = true, .clicksApart = true});
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    struct Round {
+        std::string keys;  // the four fields, in order
+        std::vector<std::string> values;
+    };
+    const Round rounds[] = {
+        {"01310100\tmaria jose\tobs curta\t124,5\t", {"01310-100", "MARIA JOSE", "obs curta", "124,5"}},
+        {"26031996\tjose da silva\tpaga em dia\t1425875.7\t", {"26031-996", "JOSE DA SILVA", "paga em dia", "1425875.7"}},
+        {"04567000\tana\tx\t7\t", {"04567-000", "ANA", "x", "7"}},
+        {"98765432\tmaria aparecida\tcliente antigo\t3,25\t", {"98765-432", "MARIA APARECIDA", "cliente antigo", "3,25"}},
+    };
+    std::vector<uint16_t> fields;
+    for (const demo::Field4GL& f : demo::kFourGLFields)
+        if (f.input) fields.push_back(f.id);
+    ASSERT_EQ(fields.size(), 4u);
+    std::mutex lock;
+    std::vector<std::string> received;  // "field value", as the server took them in
+    demo::Options options;
+    options.answerDelayMs = 150;
+    options.onReceived = [&](const ts::Received& r) {
+        if (r.message.code != ts::kReturn ||
+            std::find(fields.begin(), fields.end(), r.message.objectId) == fields.end())
+            return;
+        const auto answer = ts::decodeFields(r.body, ts::parseKinds(kAnswerKinds));
+        std::string value = answer.at(1).bytes;
+        while (!value.empty() && value.back() == ' ') value.pop_back();
+        std::lock_guard<std::mutex> g(lock);
+        received.push_back(std::to_string(r.message.objectId) + " " + value);
+    };
+    auto receivedNow = [&] {
+        std::lock_guard<std::mutex> g(lock);
+        return received;
+    };
+    const std::unique_ptr<ts::Server> server = demoServer(options);
+    std::vector<std::string> expected;
+    {
+        FourGLClient client(server->port(), {}, QStringLiteral("DEMO.4gl"));
+        // A client on a busy machine: it takes a while before it gets round to replaying the keys
+        // held for the next field, and the typist's next keys are already there by then.
+        SlowReplay slow;
+        qApp->installEventFilter(&slow);
+        t4JSMainWindow* w = client.waiting(demo::kFourGLMain);
+        ASSERT_NE(w, nullptr) << server->wait(1s).text();
+        QWidget* top = client.application()->window();
+        top->show();
+        ASSERT_TRUE(desktop.activate(top));
+        for (const Round& round : rounds) {
+            for (size_t i = 0; i < fields.size(); ++i)
+                expected.push_back(std::to_string(fields[i]) + " " + round.values[i]);
+            ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && w->menuMode(); })) << "no menu";
+            QWidget* include = optionButton(w, "Incluir");
+            ASSERT_NE(include, nullptr);
+            desktop.click(include);
+            desktop.typeAt(round.keys, 1000ms / 14);
+            ASSERT_TRUE(pumpUntil([&] { return receivedNow().size() >= expected.size(); }))
+                << receivedNow().size() << " values received";
+        }
+        EXPECT_EQ(receivedNow(), expected);
+        ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest() && w->menuMode(); }));
+        desktop.click(optionButton(w, "Fim"));
+        EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    }
+    const ts::Result r = server->wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+}

@@ -5,9 +5,10 @@
 // values: into a form's fields (a text ended with Tab, a number ended with Tab, a date of the picture
 // "##/##/####" that moves on by itself when full), into the lines of a display array, or as the
 // answers of prompts (ended with Return). They are typed at a person's pace (7 and 14 keys/s) or a
-// scanner's (1,000 keys/s), straight on, whatever the client is doing: every value the server
-// receives must be the one typed, in its field, in order - nothing typed later may overtake keys
-// held while the client waited for the next request.
+// scanner's (1,000 keys/s), straight on, whatever the client is doing, by a client that is slow to
+// take up what it held (as on a busy machine): every value the server receives must be the one
+// typed, in its field, in order - nothing typed later may overtake keys held while the client
+// waited for the next request.
 //
 // CI runs the table of runs below. One run again: LF_4GLSTREAM=shape:seed:keys-per-second:delay-ms,
 // shape f (form), a (display array) or p (prompt), e.g. LF_4GLSTREAM=f:3:1000:150; each run prints
@@ -248,6 +249,8 @@ TEST_P(FourGLInputStream, EveryValueReachesItsFieldAsTyped) {
     server.start();
     FourGLClient client(server.server->port());
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    SlowReplay slow;
+    qApp->installEventFilter(&slow);
     ASSERT_TRUE(pumpUntil([&] { return client.application() != nullptr; })) << server.server->wait(1s).text();
     t4JSApplication* app = client.application();
     // The first request is open and its field has the focus: the person starts typing.
