@@ -175,15 +175,23 @@ int64_t TConnection::serverSilentForMs() const {
 }
 
 // (The clock never reads 0 as a wait's start: 0 means no wait.)
-TConnection::ServerWait::ServerWait(TConnection& c)
-    : m_c(c), m_before(c.m_silentSince.exchange(std::max<int64_t>(1, c.nowMs()))) {}
+TConnection::ServerWait::ServerWait(TConnection& c, bool counted)
+    : m_c(c),
+      m_before(c.m_silentSince.exchange(counted ? std::max<int64_t>(1, c.nowMs()) : 0)),
+      m_countedBefore(std::exchange(c.m_waitCounted, counted)) {}
 
-TConnection::ServerWait::~ServerWait() { m_c.m_silentSince = m_before; }
+TConnection::ServerWait::~ServerWait() {
+    m_c.m_waitCounted = m_countedBefore;
+    m_c.m_silentSince = m_before;
+}
 
 TConnection::ServerSpoke::ServerSpoke(TConnection& c) : m_c(c) { c.m_silentSince = 0; }
 
-// Back in the exchange: the client waits for the rest of the server's reply from now on.
-TConnection::ServerSpoke::~ServerSpoke() { m_c.m_silentSince = std::max<int64_t>(1, m_c.nowMs()); }
+// Back in the exchange: the client waits for the rest of the server's reply from now on (when the
+// exchange is one whose silence counts).
+TConnection::ServerSpoke::~ServerSpoke() {
+    m_c.m_silentSince = m_c.m_waitCounted ? std::max<int64_t>(1, m_c.nowMs()) : 0;
+}
 
 int16_t TConnection::GetKind() const { return d->kind; }
 bool TConnection::IsClosed() const { return (d->flags.load() & FlagClosed) != 0; }

@@ -120,6 +120,12 @@ public:
     // it (the reply of an exchange it sent, or the next message of the server's pack); 0 while it
     // does not wait for the server (idle, or the server has spoken and waits for the client).
     int64_t serverSilentForMs() const;
+    // Whether the server's silence in the announcement's exchange counts (set before it is sent).
+    // A 4GL program waits for its user only in its requests (ZR_4GLWAITSUBMIT), so outside them its
+    // server is at work for the client; a program of forms waits for its user's events with no
+    // request open, in the announcement's exchange, and there it is not silent.
+    void setAnnouncementSilenceCounts(bool counts) { m_announcementSilenceCounts = counts; }
+    bool announcementSilenceCounts() const { return m_announcementSilenceCounts; }
 
 protected:
     // Appends to the parked list (GUI thread).
@@ -139,9 +145,13 @@ protected:
     void setClosed();
     // Session thread: an exchange with the server begins (the client now waits for its reply), or
     // the server has spoken (a message of its reply is being delivered).
+    // A server is silent only while it keeps the client waiting for the answer to a request of the
+    // client's own (`counted`). The announcement's exchange is answered only when the session ends:
+    // in a program of forms a server that says nothing in it waits for its user, and so does one
+    // that has spoken in it and has nothing more to say (see setAnnouncementSilenceCounts).
     class ServerWait {
     public:
-        explicit ServerWait(TConnection& c);
+        explicit ServerWait(TConnection& c, bool counted = true);
         ~ServerWait();
         ServerWait(const ServerWait&) = delete;
         ServerWait& operator=(const ServerWait&) = delete;
@@ -149,6 +159,7 @@ protected:
     private:
         TConnection& m_c;
         int64_t m_before;
+        bool m_countedBefore;
     };
     class ServerSpoke {
     public:
@@ -167,6 +178,9 @@ private:
     // When the session thread began waiting for the server with nothing heard since (nowMs), 0
     // when it does not wait for it.
     std::atomic<int64_t> m_silentSince{0};
+    // Whether the exchange the session thread is in counts its server's silence (session thread).
+    bool m_waitCounted = false;
+    bool m_announcementSilenceCounts = false;
     // PostPendingBatch; with onlyFull (the batch has reached BatchLimit, nothing in it is urgent)
     // the wait for the GUI thread ends without posting while a message of the GUI thread is parked.
     void postBatch(bool onlyFull);

@@ -178,11 +178,14 @@ void TConnectionSocket::SendMessage(TMessage* message) {
     out.Clear();
     message->Write(*m_reader);
     // A message that makes an exchange waits for the server's reply: how long the server stays
-    // silent meanwhile is what the user's way out of a session measures.
+    // silent meanwhile is what the user's way out of a session measures - except in the
+    // announcement's exchange of a program of forms, whose server speaks when its program has
+    // something to show and otherwise waits for the user.
     const bool exchange = (message->waitAnswer() || (message->code & tMsgManager::BitCommit)) &&
                           !(message->code & tMsgManager::BitEnd);
     std::optional<ServerWait> waiting;
-    if (exchange) waiting.emplace(*this);
+    if (exchange)
+        waiting.emplace(*this, message->code != (ZR_REMOTESTARTED | BIT_COMMIT) || announcementSilenceCounts());
     const int result = m_manager->SendToClient(m_connectionId, message->objectId, message->code,
                                                out.Data() + TMsgPack::HeaderBytes,
                                                static_cast<int>(out.Size() - TMsgPack::HeaderBytes),

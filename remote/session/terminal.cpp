@@ -540,6 +540,7 @@ void TTerminalThread::serverSpoke() {
 
 bool TTerminalThread::connectToServer() {
     auto* c = new TConnectionSocket(static_cast<int16_t>(connectionType()), this);
+    c->setAnnouncementSilenceCounts(m_is4gl);
     m_connection = c;
     int handshakeTimeout = 0;
     {
