@@ -422,6 +422,13 @@ void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
                 m_inbound.SwapBlocks(self.answer);
                 return;
             }
+            // An owner with work of its own meanwhile does it while nothing of the server's comes
+            // (nothing of a frame has been read yet: its work may nest exchanges of its own).
+            if (WorksWhileWaiting(sentTo, self.depth) && !dataWaiting(IdleSliceMs)) {
+                IdleStep();
+                if (m_status == Failed) return;
+                continue;
+            }
             if (ReceivePack(pack, &inInbound) <= 0 || m_status == Failed) return;
         }
         if (!inInbound) {
@@ -470,6 +477,13 @@ void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
             if (!SendMsg(objectId, AckCode, true, nullptr)) return;
         }
     }
+}
+
+bool tMsgManager::dataWaiting(int milliseconds) {
+    if (m_ahead && m_aheadAt < m_aheadEnd) return true;
+    if (m_socket->WaitForReceive(milliseconds / 1000, (milliseconds % 1000) * 1000)) return true;
+    // A socket that failed is read all the same: the read reports the failure.
+    return !m_socket->IsConnected(false);
 }
 
 int tMsgManager::ReceivePack(TDataPack& pack, bool* inInbound) {

@@ -113,10 +113,20 @@ protected:
     // Reads one frame into the data pack (or, as above, its only message into the inbound stream);
     // its length, or -1.
     int ReceiveDataPack(TDataPack& pack, bool* inInbound = nullptr);
+    // Whether bytes of the server's are there to read (or the socket has failed) within the time.
+    bool dataWaiting(int milliseconds);
     // Closes the socket and throws tConnnErrorException, unless the status already is Failed.
     void GenError(int8_t code, const char* file, int line);
     // The receive loop of a waited exchange for a message to object `sentTo`.
     void ReceiveAnswer(uint16_t sentTo);
+    // Whether the owner goes on with work of its own while the exchange for `sentTo`, opened at
+    // nesting depth `depth` (0: the outermost), waits with nothing of the server's reply come: then
+    // the loop looks at the socket in short slices and calls IdleStep between them (which may send,
+    // nesting exchanges of its own).
+    virtual bool WorksWhileWaiting(uint16_t /*sentTo*/, int /*depth*/) const { return false; }
+    virtual void IdleStep() {}
+    // How long the socket is looked at between two idle steps.
+    static constexpr int IdleSliceMs = 50;
 
 private:
     struct Zlib;

@@ -36,6 +36,12 @@ public:
     void PackAnswered() override {
         if (m_owner) m_owner->NotifyPackAnswered();
     }
+    bool WorksWhileWaiting(uint16_t sentTo, int depth) const override {
+        return depth == 0 && sentTo == 1 && m_owner && m_owner->waitsInAnnouncement();
+    }
+    void IdleStep() override {
+        if (m_owner) m_owner->idleStep();
+    }
 
 private:
     TConnectionSocket* m_owner;
@@ -183,9 +189,15 @@ void TConnectionSocket::SendMessage(TMessage* message) {
     // something to show and otherwise waits for the user.
     const bool exchange = (message->waitAnswer() || (message->code & tMsgManager::BitCommit)) &&
                           !(message->code & tMsgManager::BitEnd);
+    const bool announcement = message->code == (ZR_REMOTESTARTED | BIT_COMMIT);
     std::optional<ServerWait> waiting;
-    if (exchange)
-        waiting.emplace(*this, message->code != (ZR_REMOTESTARTED | BIT_COMMIT) || announcementSilenceCounts());
+    if (exchange) waiting.emplace(*this, !announcement || announcementSilenceCounts());
+    struct Announcing {
+        bool& flag;
+        const bool was;
+        Announcing(bool& f, bool on) : flag(f), was(f) { flag = flag || on; }
+        ~Announcing() { flag = was; }
+    } announcing(m_inAnnouncement, announcement);
     const int result = m_manager->SendToClient(m_connectionId, message->objectId, message->code,
                                                out.Data() + TMsgPack::HeaderBytes,
                                                static_cast<int>(out.Size() - TMsgPack::HeaderBytes),
@@ -258,6 +270,12 @@ bool TConnectionSocket::SendParked() {
         message = takeSendable(mustWait);
         if (!message) return true;
     }
+}
+
+void TConnectionSocket::idleStep() {
+    TSessionThreadLink* t = thread();
+    if (!t || t->state() != TSessionThreadLink::Running || IsClosed()) return;
+    SendParked();
 }
 
 bool TConnectionSocket::runNestedStep() {

@@ -101,6 +101,12 @@ public:
 
     // The delivery of one received message (called by the message manager's receive loop).
     void deliver(TMsgPack& inbound, bool& handled);
+    // Whether the session thread waits in the announcement's exchange with nothing else open: the
+    // server's program has shown what it had to show and waits for its user, and the session goes
+    // on meanwhile (idleStep), as it does inside a request the server keeps open.
+    bool waitsInAnnouncement() const { return m_inAnnouncement; }
+    // One step of the session loop while it waits there: what the GUI thread parked goes out.
+    void idleStep();
 
 protected:
     // The message object of a received code with its request fields read; null for a code without
@@ -127,6 +133,8 @@ private:
     // began (awaitsAnswer looks only above the innermost).
     std::vector<const TReceiveMessage*> m_waitingFor;
     std::vector<int> m_modalDepths;
+    // Set while the announcement's exchange is out (session thread).
+    bool m_inAnnouncement = false;
     // The socket another thread may interrupt: the handshake's current one, then the session's.
     mutable std::mutex m_liveLock;
     tSocket* m_live = nullptr;
