@@ -7,6 +7,9 @@
 //                                 way
 //   KeyStack/1, KeyStack/200      100 pushes and pops (ZR_4GLKEYSTACKPUSH/POP) over a stack 1 and 200
 //                                 deep
+//   KeyStackOverKeys/0, /5000     100 pushes and pops over a context holding no keys of the program's
+//                                 and 5,000 labelled keys (the most a main window defines): a push
+//                                 hides them all, a pop shows them again
 //   LongWord/Spaced, /Word        a value of 1,000,000 characters to a multi-line field of 3 lines x
 //                                 12 columns, in words of 5, and as one word: the field keeps its 36
 //                                 characters and lays the word out at once (counter "chars")
@@ -89,6 +92,18 @@ void KeyStack(benchmark::State& state) {
                  });
 }
 
+void KeyStackOverKeys(benchmark::State& state) {
+    constexpr int kRounds = 100;
+    measureAfter(state, [](Program& p, int keys) { p.keys(0, keys); },
+                 [](Program& p, int) {
+                     for (int i = 0; i < kRounds; ++i) {
+                         p.main->actionStack().push();
+                         p.main->activate();
+                         p.main->actionStack().pop();
+                     }
+                 });
+}
+
 void LongWord(benchmark::State& state, bool oneWord) {
     Program p;
     t4JSWindow* window = p.main->openWindow(1, 1, 10, 40, 610, false, false);
@@ -115,5 +130,6 @@ void LongWord(benchmark::State& state, bool oneWord) {
 BENCHMARK(Keys)->Arg(0)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(MenuOptions)->Arg(0)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(KeyStack)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(KeyStackOverKeys)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(LongWord, Spaced, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LongWord, Word, true)->Unit(benchmark::kMillisecond);

@@ -45,6 +45,8 @@ constexpr size_t kPerQuestion = 48;
 constexpr int kShards = 2;
 // An answer slower than this is listed with its messages.
 constexpr double kSlow = 1.0;
+// The messages of a pack when many of one kind pile up a total.
+constexpr size_t kTotalsPack = 2000;
 
 constexpr uint16_t kCreateMainWindow = 0x02F3, kCreateWindow = 0x02CA, kInitForm = 0x030C, kCreateField = 0x030E,
                    kCreatePrompt = 0x02C9, kCreateDisplayArray = 0x02EA, kCreateInputArray = 0x02EF,
@@ -381,7 +383,6 @@ TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
     constexpr uint16_t kRegisterKey = 0x02F1, kSetKeyLabel = 0x0365, kMenuCommand = 0x02D1, kPush = 0x0383,
                        kPop = 0x0384, kCloseWindow = 0x02CB;
     constexpr int kMany = 50000, kPushes = 1000, kFreedWindows = 3000, kKeptWindows = 1500, kFields = 6000;
-    constexpr size_t kPack = 2000;
     constexpr uint16_t kFreedFrom = 20000, kKeptFrom = 30000, kFieldsFrom = 40000, kTabWindow = 611;
     constexpr int kTabs = 400;
     Steps steps;
@@ -391,7 +392,7 @@ TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
         size_t first, last;  // its steps
     };
     std::vector<Phase> phases;
-    auto phase = [&](const std::string& name, const std::vector<ts::Message>& messages, size_t per = kPack) {
+    auto phase = [&](const std::string& name, const std::vector<ts::Message>& messages, size_t per = kTotalsPack) {
         const size_t first = steps.packs.size();
         steps.add(messages, name + ":", per);
         phases.push_back({name, first, steps.packs.size() - 1});
