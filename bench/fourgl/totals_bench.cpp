@@ -8,19 +8,29 @@
 //   KeyStack/1, KeyStack/200      100 pushes and pops (ZR_4GLKEYSTACKPUSH/POP) over a stack 1 and 200
 //                                 deep
 //   KeyStackOverKeys/0, /5000     100 pushes and pops over a context holding no keys of the program's
-//                                 and 5,000 labelled keys (the most a main window defines): a push
-//                                 hides them all, a pop shows them again
+//                                 and 5,000 labelled keys (the most a main window defines), the
+//                                 program's window shown: a push hides them all, a pop shows them
+//                                 again (the same work for each key, the toolbar laid out once)
 //   LongWord/Spaced, /Word        a value of 1,000,000 characters to a multi-line field of 3 lines x
 //                                 12 columns, in words of 5, and as one word: the field keeps its 36
 //                                 characters and lays the word out at once (counter "chars")
+//   BoxWord/Spaced, /Word         the 4GL message box of ZR_4GLWINBUTTON with a text of 1,000,000
+//                                 characters in words of 5 and as one word, built, laid out and drawn
+//                                 into a picture of its size (counter "chars": what its label shows)
+//   MessageWord/Spaced, /Word     the same text in the plain message box of ZR_4GLWINMESSAGE
 // The later figure of each pair should be about its first: look-ups by hash, no growing list.
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
+#include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/multiline4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/app/eventbuffer.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -94,7 +104,8 @@ void KeyStack(benchmark::State& state) {
 
 void KeyStackOverKeys(benchmark::State& state) {
     constexpr int kRounds = 100;
-    measureAfter(state, [](Program& p, int keys) { p.keys(0, keys); },
+    // On the screen, as in a session: hidden and shown buttons then repaint what they uncover.
+    measureAfter(state, [](Program& p, int keys) { p.app->show(); p.keys(0, keys); },
                  [](Program& p, int) {
                      for (int i = 0; i < kRounds; ++i) {
                          p.main->actionStack().push();
@@ -125,6 +136,46 @@ void LongWord(benchmark::State& state, bool oneWord) {
     state.counters["chars"] = double(field->toPlainText().size());
 }
 
+QString millionCharacters(bool oneWord) {
+    QString text;
+    text.reserve(1000000);
+    while (text.size() < 1000000) text += oneWord ? QStringLiteral("wwwww") : QStringLiteral("wwww ");
+    return text;
+}
+
+void BoxWord(benchmark::State& state, bool oneWord) {
+    const QString text = millionCharacters(oneWord);
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        t4JSMessageBox box(0);
+        box.setText(text);
+        box.addButton(QStringLiteral("Ok"));
+        // What the box's run does before it shows: its size with the buttons in it.
+        QTimer::singleShot(0, &box, [&box] { box.buttonClicked(0); });
+        box.run();
+        QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+        box.render(&image);
+        shown = box.textLabel()->text().size();
+    }
+    state.counters["chars"] = double(shown);
+}
+
+void MessageWord(benchmark::State& state, bool oneWord) {
+    const QString text = millionCharacters(oneWord);
+    for (auto _ : state) {
+        // Answered as soon as it shows (the message's own function runs it modally).
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    QImage image(box->size(), QImage::Format_ARGB32_Premultiplied);
+                    box->render(&image);
+                    box->accept();
+                }
+        });
+        showFourGLMessage(QStringLiteral("Aviso"), text, 0, QStringLiteral("600"));
+    }
+}
+
 }  // namespace
 
 BENCHMARK(Keys)->Arg(0)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -133,3 +184,7 @@ BENCHMARK(KeyStack)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(KeyStackOverKeys)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(LongWord, Spaced, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LongWord, Word, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BoxWord, Spaced, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BoxWord, Word, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(MessageWord, Spaced, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(MessageWord, Word, true)->Unit(benchmark::kMillisecond)->Iterations(1);
