@@ -83,4 +83,7 @@ void loopArguments(benchmark::internal::Benchmark* b) {
 
 }  // namespace fourgl_loop_bench
 
-BENCHMARK(fourgl_loop_bench::DisplayLoop)->Apply(fourgl_loop_bench::loopArguments)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(fourgl_loop_bench::DisplayLoop)
+    ->Apply(fourgl_loop_bench::loopArguments)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

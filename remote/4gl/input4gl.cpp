@@ -279,7 +279,8 @@ void t4JSForm::setCurrentField(t4JSInputAbs* field) {
 }
 
 void t4JSForm::startInput() {
-    if (t4JSWindow* w = window(); w && !m_dblClick) m_dblClick = connect(w, &t4JSWindow::dblClick, this, &t4JSForm::dblClick);
+    if (t4JSWindow* w = window(); w && !m_dblClick)
+        m_dblClick = connect(w, &t4JSWindow::dblClick, this, &t4JSForm::dblClick);
     for (uint16_t id : m_inputOrder) {
         t4JSInputAbs* field = m_inputs.findById(id);
         if (!field) continue;

@@ -49,7 +49,9 @@ bool t4JSFrame::addShape(const t4JSDisplayItem& item, const Admit& admit) {
 bool t4JSFrame::putText(const t4JSDisplayItem& given, const Admit& admit) {
     if (given.line == t4JSDisplayItem::kNoCell) return addShape(given, admit);
     // Each character of a text takes the same pixels (its width over its length).
-    const auto advance = [](const t4JSDisplayItem& t) { return t.text.isEmpty() ? 0 : t.width / int(t.text.size()); };
+    const auto advance = [](const t4JSDisplayItem& t) {
+        return t.text.isEmpty() ? 0 : t.width / int(t.text.size());
+    };
     t4JSDisplayItem item = given;
     // What no frame shows is not kept (a line of a megabyte was laid out again at every paint).
     if (item.text.size() > kMostTextCells) {
@@ -508,7 +510,9 @@ void t4JSWindow::addText(int column, int line, const QString& text) {
 }
 
 t4JSFrame::Admit t4JSWindow::admitShape() const {
-    return [mw = m_mainWindow](int64_t count) { return !mw || mw->admits(t4JSMainWindow::Total::Shapes, count); };
+    return [mw = m_mainWindow](int64_t count) {
+        return !mw || mw->admits(t4JSMainWindow::Total::Shapes, count);
+    };
 }
 
 void t4JSWindow::showError(const QString& text) {

@@ -616,13 +616,16 @@ TEST(FourGLExtremes, ADisplayLoopKeepsAWindowsTextsAtTheirPlaces) {
     };
     Steps steps;
     steps.add({createWindow(kLoopWindow, 1, 1, kLines + 1, kPlaces * kPlaceColumns, false, false),
-               initForm(kLoopWindow, "laco"), createWindow(kTallWindow, 1, 1, kTallLines, 2 * kTallColumns, true, false),
+               initForm(kLoopWindow, "laco"),
+               createWindow(kTallWindow, 1, 1, kTallLines, 2 * kTallColumns, true, false),
                initForm(kTallWindow, "alta")},
               "the windows:");
     std::vector<ts::Message> m;
     for (int n = 0; n < kTexts; ++n) {
         const auto [line, column] = placeOf(n);
-        m.push_back({kLoopWindow, kDisplayFormLine, {f::Int(line), f::Int(column), f::String("r" + std::to_string(n)), f::HandleC(0)}});
+        m.push_back({kLoopWindow,
+                     kDisplayFormLine,
+                     {f::Int(line), f::Int(column), f::String("r" + std::to_string(n)), f::HandleC(0)}});
     }
     const size_t firstPack = steps.packs.size();
     steps.add(std::move(m), "texts of the loop:", kTotalsPack);
@@ -636,7 +639,8 @@ TEST(FourGLExtremes, ADisplayLoopKeepsAWindowsTextsAtTheirPlaces) {
     m.clear();
     for (int line = 1; line <= kTallLines; ++line)
         for (int column = 1; column <= 2 * kTallColumns; column += 2)
-            m.push_back({kTallWindow, kDisplayFormLine, {f::Int(line), f::Int(column), f::String("x"), f::HandleC(0)}});
+            m.push_back(
+                {kTallWindow, kDisplayFormLine, {f::Int(line), f::Int(column), f::String("x"), f::HandleC(0)}});
     steps.add(std::move(m), "texts at different places:", kTotalsPack);
     PaintClock paints;
     runSteps(steps, "a display loop", [&](HostileClient& c, const std::vector<double>& times) {
@@ -709,7 +713,8 @@ TEST(FourGLExtremes, AMillionCharactersInAMessageBoxShowAtOnce) {
             EXPECT_LE(box.size.width(), lfbounds::kMaxWindowExtent);
             if (box.plain) {
                 EXPECT_LE(box.size.height(), lfbounds::kMaxWindowExtent);
-                EXPECT_LE(box.text.size(), qsizetype(1000 / kCharPixels + 1) * (lfbounds::kMaxWindowExtent / kRowPixels));
+                EXPECT_LE(box.text.size(),
+                          qsizetype(1000 / kCharPixels + 1) * (lfbounds::kMaxWindowExtent / kRowPixels));
                 qsizetype run = 0, longest = 0;
                 for (const QChar ch : box.text) longest = std::max(longest, run = ch.isSpace() ? 0 : run + 1);
                 EXPECT_LE(longest, 1000 / kCharPixels);
@@ -771,7 +776,8 @@ TEST(FourGLExtremes, AMillionIdsOfAnArrayLineAndTheOrdersOfManyFormsAreAnswered)
     for (int i = 0; i < kForms; ++i) m.push_back(initForm(kFormsWindow, "f" + std::to_string(i)));
     steps.add(std::move(m), "forms of one window:", kTotalsPack);
     const size_t formsOrder = steps.packs.size();
-    steps.add({{kFormsWindow, kInputOrder, {f::StringList({"1", "2", "3"})}}}, "an order on the window of many forms:");
+    steps.add({{kFormsWindow, kInputOrder, {f::StringList({"1", "2", "3"})}}},
+              "an order on the window of many forms:");
     runSteps(steps, "a million ids and many forms", [&](HostileClient& c, const std::vector<double>& times) {
         ASSERT_EQ(times.size(), steps.packs.size());
         std::printf("the array line %.3f s; the first order %.3f s, the next %.3f s, the last %.3f s; the order "
@@ -800,9 +806,10 @@ TEST(FourGLExtremes, AMillionIdsOfAnArrayLineAndTheOrdersOfManyFormsAreAnswered)
 // stack pushed to its bound in one pack and popped back in another: a push hides every key of the
 // context it covers and a pop shows them again, the toolbar laid out once for each (it was laid out
 // again for every key hidden or shown: 0.23 s a push with 5,000 keys, and pushes cost more the deeper
-// the stack). Both packs are answered; the stack is back at its base, its keys shown again. The
-// times are printed (bench/fourgl/totals_bench.cpp compares a push over 5,000 keys with one over
-// none, and deep with shallow).
+// the stack, every move inside the main window walking its children, the actions among them). Both
+// packs are answered; the stack is back at its base, its keys shown again, and the main window's
+// children are its own parts. The times are printed (bench/fourgl/totals_bench.cpp compares a push
+// over 5,000 keys with one over none, and deep with shallow).
 TEST(FourGLExtremes, PushesOverFiveThousandKeysAreAnswered) {
     registerEveryHook();
     constexpr uint16_t kRegisterKey = 0x02F1, kPush = 0x0383, kPop = 0x0384;
@@ -832,6 +839,9 @@ TEST(FourGLExtremes, PushesOverFiveThousandKeysAreAnswered) {
             ASSERT_NE(action, nullptr) << key;
             EXPECT_TRUE(action->isVisible()) << key;
         }
+        // The toolkit walks the main window's children at every move or show of a widget inside it:
+        // they do not grow with the keys (its parts and its base context's bars).
+        EXPECT_LT(w->children().size(), 100);
     });
 }
 
