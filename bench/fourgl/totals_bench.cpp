@@ -14,9 +14,10 @@
 //   LongWord/Spaced, /Word        a value of 1,000,000 characters to a multi-line field of 3 lines x
 //                                 12 columns, in words of 5, and as one word: the field keeps its 36
 //                                 characters and lays the word out at once (counter "chars")
-//   BoxWord/Spaced, /Word         the 4GL message box of ZR_4GLWINBUTTON with a text of 1,000,000
-//                                 characters in words of 5 and as one word, built, laid out and drawn
-//                                 into a picture of its size (counter "chars": what its label shows)
+//   BoxWord/Spaced, /Word, /Lines the 4GL message box of ZR_4GLWINBUTTON with a text of 1,000,000
+//                                 characters in words of 5, as one word, and in lines as wide as the
+//                                 box's bound, built, laid out and drawn into a picture of its size
+//                                 (counter "chars": what its label shows)
 //   MessageWord/Spaced, /Word     the same text in the plain message box of ZR_4GLWINMESSAGE
 // The later figure of each pair should be about its first: look-ups by hash, no growing list.
 #include "remote/4gl/application4gl.h"
@@ -143,8 +144,17 @@ QString millionCharacters(bool oneWord) {
     return text;
 }
 
-void BoxWord(benchmark::State& state, bool oneWord) {
-    const QString text = millionCharacters(oneWord);
+// A million characters in lines of 1,157 (the widest row the box's bound holds), each a line of
+// the server's ("\\n").
+QString millionInLines() {
+    QString text;
+    text.reserve(1001000);
+    while (text.size() < 1000000) text += QString(1157, QLatin1Char('w')) + QStringLiteral("\\n");
+    return text;
+}
+
+void BoxWord(benchmark::State& state, int kind) {
+    const QString text = kind == 2 ? millionInLines() : millionCharacters(kind == 1);
     qsizetype shown = 0;
     for (auto _ : state) {
         t4JSMessageBox box(0);
@@ -184,7 +194,8 @@ BENCHMARK(KeyStack)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(KeyStackOverKeys)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(LongWord, Spaced, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LongWord, Word, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BoxWord, Spaced, false)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BoxWord, Word, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BoxWord, Spaced, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BoxWord, Word, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BoxWord, Lines, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(MessageWord, Spaced, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(MessageWord, Word, true)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -30,6 +30,10 @@ constexpr int kMostTextWidth = lfbounds::kMaxWindowExtent - kIconWidth - kTextX 
               kMostTextHeight = lfbounds::kMaxWindowExtent - 31 - kBoxHeight - 10;
 // The characters a row of the text label shows, and its rows, at their 7 and 19 pixels.
 constexpr int kMostColumns = (kMostTextWidth - 10) / kCharWidth, kMostRows = kMostTextHeight / kLineHeight;
+// The rows one line of the text takes at most when it is wider than a row: a 4GL screen's 24 lines.
+// The lines after it keep their rows, and a word of a million characters leaves the box a few
+// hundred pixels high rather than at the bound (every pixel of the box is painted).
+constexpr int kMostRowsOfALine = 24;
 // The plain message box: a word of more characters than its label's widest row holds (the toolkit
 // makes it 1,000 pixels wide at most, 7 pixels a character) is broken; and no more characters go
 // to it than rows of that width a window's bound holds.
@@ -40,16 +44,17 @@ constexpr qsizetype kMessageChars = qsizetype(kMessageColumns) * (lfbounds::kMax
 // a word's end again at every row (a word of a million characters held the box for half a minute).
 
 // The rows a label of `columns` x `rows` characters shows of `lines`, a line longer than a row
-// broken anywhere (the label breaks no line itself).
-QStringList rowsShown(const QStringList& lines, int columns, int rows) {
+// broken anywhere (the label breaks no line itself) into `rowsOfALine` rows at most.
+QStringList rowsShown(const QStringList& lines, int columns, int rows, int rowsOfALine) {
     QStringList out;
     for (const QString& line : lines) {
         qsizetype at = 0;
+        int taken = 0;
         do {
             if (out.size() >= rows) return out;
             out.append(line.mid(at, columns));
             at += columns;
-        } while (at < line.size());
+        } while (at < line.size() && ++taken < rowsOfALine);
     }
     return out;
 }
@@ -89,8 +94,10 @@ t4JSMessageBox::t4JSMessageBox(uint16_t id)
 void t4JSMessageBox::setText(const QString& text) {
     QString shown = text;
     shown.replace(QLatin1String("\\n"), QLatin1String("\r\n"));
-    // A line wider than the box's bound goes on over the rows after it, as many as the bound leaves.
-    const QStringList rows = rowsShown(shown.split(QLatin1String("\r\n")), kMostColumns, kMostRows);
+    // A line wider than the box's bound goes on over the rows after it (a screen's lines at most),
+    // as many as the bound leaves.
+    const QStringList rows =
+        rowsShown(shown.split(QLatin1String("\r\n")), kMostColumns, kMostRows, kMostRowsOfALine);
     int longest = 0;
     for (const QString& row : rows) longest = std::max(longest, int(row.size()));
     const int count = std::max(3, int(rows.size()));

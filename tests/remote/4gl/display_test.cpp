@@ -54,7 +54,7 @@ TEST(FourGLDisplay, NewlineEscapesKeepTheLength) {
 
 // The 4GL message box's text label: each line of the text a row, at least three rows high, as wide as
 // its longest row at 7 pixels a character; a line wider than the box's bound goes on over the rows
-// after it (broken anywhere), and the rows end where the bound does.
+// after it (broken anywhere, a 4GL screen's 24 rows at most), and the rows end where the bound does.
 TEST(FourGLDisplay, MessageBoxTextTakesTheRowsItsBoundHolds) {
     testApp();
     // The widest row: the window bound less the icon, the margins and the label's own 10 pixels.
@@ -82,12 +82,20 @@ TEST(FourGLDisplay, MessageBoxTextTakesTheRowsItsBoundHolds) {
         EXPECT_EQ(box.textLabel()->width(), longest * 7 + 10) << c.what;
         EXPECT_EQ(box.textLabel()->height(), std::max<qsizetype>(3, c.rows.size()) * 19) << c.what;
     }
-    // A million characters: the rows the bound holds, the text's beginning.
-    t4JSMessageBox box(0);
-    box.setText(QString(1000000, 'w'));
-    const QStringList rows = box.textLabel()->text().split("\r\n");
-    EXPECT_EQ(rows.size(), kRows);
+    // A word of a million characters: a 4GL screen's 24 rows of it, and the line after it. A million
+    // characters in lines as wide as a row: the rows the bound holds.
+    t4JSMessageBox word(0);
+    word.setText(QString(1000000, 'w') + "\\nConfirma?");
+    QStringList rows = word.textLabel()->text().split("\r\n");
+    ASSERT_EQ(rows.size(), 25);
     EXPECT_EQ(rows.front(), QString(kColumns, 'w'));
+    EXPECT_EQ(rows.back(), "Confirma?");
+    QString lines;
+    while (lines.size() < 1000000) lines += QString(kColumns, 'w') + "\\n";
+    t4JSMessageBox box(0);
+    box.setText(lines);
+    rows = box.textLabel()->text().split("\r\n");
+    EXPECT_EQ(rows.size(), kRows);
     EXPECT_LE(box.textLabel()->x() + box.textLabel()->width(), lfbounds::kMaxWindowExtent);
     EXPECT_LE(box.textLabel()->y() + box.textLabel()->height(), lfbounds::kMaxWindowExtent);
 }
