@@ -803,17 +803,19 @@ TEST(FourGLExtremes, AMillionIdsOfAnArrayLineAndTheOrdersOfManyFormsAreAnswered)
 }
 
 // 5,000 keys registered (the most a main window defines, each an option of the menu), then the key
-// stack pushed to its bound in one pack and popped back in another: a push hides every key of the
-// context it covers and a pop shows them again, the toolbar laid out once for each (it was laid out
-// again for every key hidden or shown: 0.23 s a push with 5,000 keys, and pushes cost more the deeper
-// the stack, every move inside the main window walking its children, the actions among them). Both
-// packs are answered; the stack is back at its base, its keys shown again, and the main window's
-// children are its own parts. The times are printed (bench/fourgl/totals_bench.cpp compares a push
-// over 5,000 keys with one over none, and deep with shallow).
+// stack pushed to its bound and popped back, in packs of 15: a push hides every key of the context
+// it covers and a pop shows them again, the toolbar laid out once for each (it was laid out again
+// for every key hidden or shown: 0.23 s a push with 5,000 keys, and pushes cost more the deeper the
+// stack, every move inside the main window walking its children, the actions among them). Every
+// pack is answered; the stack is back at its base, its keys shown again, and the main window's
+// children are its own parts. The first and last packs' times are printed
+// (bench/fourgl/totals_bench.cpp compares a push over 5,000 keys with one over none, and deep with
+// shallow).
 TEST(FourGLExtremes, PushesOverFiveThousandKeysAreAnswered) {
     registerEveryHook();
     constexpr uint16_t kRegisterKey = 0x02F1, kPush = 0x0383, kPop = 0x0384;
     constexpr int kKeys = lfbounds::kMax4GLActions, kPushes = lfbounds::kMax4GLKeyStack - 1;
+    constexpr size_t kPerPack = 15;
     Steps steps;
     std::vector<ts::Message> m;
     for (int i = 0; i < kKeys; ++i)
@@ -821,12 +823,14 @@ TEST(FourGLExtremes, PushesOverFiveThousandKeysAreAnswered) {
     steps.add(std::move(m), "keys:", kTotalsPack);
     m.assign(size_t(kPushes), {kMain, kPush, {}});
     const size_t pushes = steps.packs.size();
-    steps.add(std::move(m), "pushes:", size_t(kPushes));
+    steps.add(std::move(m), "pushes:", kPerPack);
+    const size_t pops = steps.packs.size();
     m.assign(size_t(kPushes), {kMain, kPop, {}});
-    steps.add(std::move(m), "pops:", size_t(kPushes));
+    steps.add(std::move(m), "pops:", kPerPack);
     runSteps(steps, "pushes over many keys", [&](HostileClient& c, const std::vector<double>& times) {
         ASSERT_EQ(times.size(), steps.packs.size());
-        std::printf("%d pushes %.3f s, their pops %.3f s\n", kPushes, times[pushes], times[pushes + 1]);
+        std::printf("pushes: first pack %.3f s, last pack %.3f s; pops: first pack %.3f s, last pack %.3f s\n",
+                    times[pushes], times[pops - 1], times[pops], times.back());
         auto* mainHook = qobject_cast<t4JSMainWindowHook*>(c->session->findObjectHook(kMain));
         t4JSMainWindow* w = mainHook ? mainHook->mainWindow() : nullptr;
         ASSERT_NE(w, nullptr);
