@@ -67,6 +67,15 @@ constexpr int kMax4GLWindows = 1000;
 constexpr int kMax4GLFields = 5000;
 // Tab pages of one 4GL window (each tab's caption is laid out again whenever one is added).
 constexpr int kMax4GLTabs = 256;
+// Forms of one 4GL window (a window shows one form at a time and a program opens a handful in it;
+// every form of the window takes its input order again at each ZR_4GLINPUTORDER).
+constexpr int kMax4GLForms = 256;
+// Field ids in one 4GL form's input order: as many as the fields a main window holds at once.
+constexpr int kMax4GLInputOrder = kMax4GLFields;
+// Texts, boxes and lines one 4GL drawing surface keeps (a window, a tab page). A text written at a
+// place replaces what stood there, so a screen keeps at most a text a cell: 80 x 24 cells are
+// 1,920. Every shape is painted at every paint.
+constexpr int kMax4GLShapes = 10000;
 // Lines and columns of a line-printer page.
 constexpr int kMaxPrintCell = 32767;
 // Entries of one list a message carries (a combo box's or list's entries, a string array).

@@ -7,17 +7,31 @@
 //                                 way
 //   KeyStack/1, KeyStack/200      100 pushes and pops (ZR_4GLKEYSTACKPUSH/POP) over a stack 1 and 200
 //                                 deep
+//   KeyStackOverKeys/0, /5000     100 pushes and pops over a context holding no keys of the program's
+//                                 and 5,000 labelled keys (the most a main window defines), the
+//                                 program's window shown: a push hides them all, a pop shows them
+//                                 again (the same work for each key, the toolbar laid out once)
 //   LongWord/Spaced, /Word        a value of 1,000,000 characters to a multi-line field of 3 lines x
 //                                 12 columns, in words of 5, and as one word: the field keeps its 36
 //                                 characters and lays the word out at once (counter "chars")
+//   BoxWord/Spaced, /Word, /Lines the 4GL message box of ZR_4GLWINBUTTON with a text of 1,000,000
+//                                 characters in words of 5, as one word, and in lines as wide as the
+//                                 box's bound, built, laid out and drawn into a picture of its size
+//                                 (counter "chars": what its label shows)
+//   MessageWord/Spaced, /Word     the same text in the plain message box of ZR_4GLWINMESSAGE
 // The later figure of each pair should be about its first: look-ups by hash, no growing list.
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
+#include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/multiline4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/app/eventbuffer.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +103,19 @@ void KeyStack(benchmark::State& state) {
                  });
 }
 
+void KeyStackOverKeys(benchmark::State& state) {
+    constexpr int kRounds = 100;
+    // On the screen, as in a session: hidden and shown buttons then repaint what they uncover.
+    measureAfter(state, [](Program& p, int keys) { p.app->show(); p.keys(0, keys); },
+                 [](Program& p, int) {
+                     for (int i = 0; i < kRounds; ++i) {
+                         p.main->actionStack().push();
+                         p.main->activate();
+                         p.main->actionStack().pop();
+                     }
+                 });
+}
+
 void LongWord(benchmark::State& state, bool oneWord) {
     Program p;
     t4JSWindow* window = p.main->openWindow(1, 1, 10, 40, 610, false, false);
@@ -110,10 +137,65 @@ void LongWord(benchmark::State& state, bool oneWord) {
     state.counters["chars"] = double(field->toPlainText().size());
 }
 
+QString millionCharacters(bool oneWord) {
+    QString text;
+    text.reserve(1000000);
+    while (text.size() < 1000000) text += oneWord ? QStringLiteral("wwwww") : QStringLiteral("wwww ");
+    return text;
+}
+
+// A million characters in lines of 1,157 (the widest row the box's bound holds), each a line of
+// the server's ("\\n").
+QString millionInLines() {
+    QString text;
+    text.reserve(1001000);
+    while (text.size() < 1000000) text += QString(1157, QLatin1Char('w')) + QStringLiteral("\\n");
+    return text;
+}
+
+void BoxWord(benchmark::State& state, int kind) {
+    const QString text = kind == 2 ? millionInLines() : millionCharacters(kind == 1);
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        t4JSMessageBox box(0);
+        box.setText(text);
+        box.addButton(QStringLiteral("Ok"));
+        // What the box's run does before it shows: its size with the buttons in it.
+        QTimer::singleShot(0, &box, [&box] { box.buttonClicked(0); });
+        box.run();
+        QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+        box.render(&image);
+        shown = box.textLabel()->text().size();
+    }
+    state.counters["chars"] = double(shown);
+}
+
+void MessageWord(benchmark::State& state, bool oneWord) {
+    const QString text = millionCharacters(oneWord);
+    for (auto _ : state) {
+        // Answered as soon as it shows (the message's own function runs it modally).
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    QImage image(box->size(), QImage::Format_ARGB32_Premultiplied);
+                    box->render(&image);
+                    box->accept();
+                }
+        });
+        showFourGLMessage(QStringLiteral("Aviso"), text, 0, QStringLiteral("600"));
+    }
+}
+
 }  // namespace
 
 BENCHMARK(Keys)->Arg(0)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(MenuOptions)->Arg(0)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(KeyStack)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(KeyStackOverKeys)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(LongWord, Spaced, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LongWord, Word, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BoxWord, Spaced, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BoxWord, Word, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BoxWord, Lines, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(MessageWord, Spaced, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(MessageWord, Word, true)->Unit(benchmark::kMillisecond)->Iterations(1);

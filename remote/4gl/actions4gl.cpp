@@ -62,7 +62,7 @@ bool fourGLNamesWanted() {
 
 t4JSAction::t4JSAction(t4JSMainWindow* mainWindow, t4JSActionManager* manager, const QString& caption,
                        const QString& keyName, const QString& comment, const QString& bitmapName, bool permanent)
-    : QAction(mainWindow),
+    : QAction(manager),
       m_mainWindow(mainWindow),
       m_manager(manager),
       m_bitmapName(bitmapName),
@@ -570,6 +570,8 @@ t4JSActionManager::t4JSActionManager(t4JSMainWindow* mainWindow, bool base)
     connect(this, &t4JSActionManager::actionRemoved, m_menu, &t4JSMenu::actionRemoved);
     connect(this, &t4JSActionManager::actionCreated, m_toolbar, &t4JSToolbar::actionCreated);
     connect(this, &t4JSActionManager::actionRemoved, m_toolbar, &t4JSToolbar::actionRemoved);
+    // The strip is laid out once, with every standard button in it.
+    const t4JSToolbar::Batch once(m_toolbar);
     for (const Standard& s : kStandard) {
         defineAction(QLatin1String(s.caption), QLatin1String(s.key), QString(), QLatin1String(s.bitmap), true);
         if (s.separatorAfter) m_toolbar->addSeparator();
@@ -729,6 +731,7 @@ void t4JSActionManager::removeAction(const QString& keyName) {
 }
 
 void t4JSActionManager::hideAll(bool forPush) {
+    const t4JSToolbar::Batch once(m_toolbar);
     if (!m_base) m_menu->hide();
     // Hidden twice in a row (a main window deactivated, then a context pushed over it), the
     // second time must not forget what was showing.
@@ -742,6 +745,7 @@ void t4JSActionManager::hideAll(bool forPush) {
 }
 
 void t4JSActionManager::showBars() {
+    const t4JSToolbar::Batch once(m_toolbar);
     if (!m_base) m_menu->show();
     for (t4JSAction* a : m_actions)
         if (a->isShown()) {
@@ -752,10 +756,12 @@ void t4JSActionManager::showBars() {
 }
 
 void t4JSActionManager::hideEveryAction() {
+    const t4JSToolbar::Batch once(m_toolbar);
     for (t4JSAction* a : m_actions) hideOne(a, false);
 }
 
 void t4JSActionManager::showEveryAction() {
+    const t4JSToolbar::Batch once(m_toolbar);
     for (t4JSAction* a : m_actions) {
         if (a->isShown()) {
             a->showButton(true);

@@ -22,13 +22,34 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <set>
+#include <vector>
 
 namespace {
 
 const QColor kWhite(255, 255, 255);
 
 constexpr const char* kNotFound = "Input n\xC3\xA3o encontrado.";
+
+// The number a field id's text names: decimal, with blanks around it. A text of digits alone (what
+// a server sends) is read as it stands; a line of a million ids made a string of each one.
+bool idOf(const char* text, uint& id) {
+    uint value = 0;
+    int digits = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9' || ++digits > 9) {
+            digits = 0;
+            break;
+        }
+        value = value * 10 + uint(*c - '0');
+    }
+    if (digits > 0) {
+        id = value;
+        return true;
+    }
+    bool ok = false;
+    id = toQString(text).trimmed().toUInt(&ok);
+    return ok;
+}
 
 } // namespace
 
@@ -153,21 +174,23 @@ void t4JSDisplayArray::addLine(const tStringList& ids) {
     t4JSArrayLine line;
     line.index = int(m_lines.size());
     t4JSForm* form = m_window ? m_window->currentForm() : nullptr;
-    // A field is on a line once (the layout walks the line's fields for each field of it); the ids
-    // the form does not hold are told in one line of the log, the first of them named.
-    std::set<t4JSInputAbs*> taken;
+    // A field is on a line once (the layout walks the line's fields for each field of it): an id
+    // names one field, so each id is taken once. The ids the form does not hold are told in one line
+    // of the log, the first of them named.
+    std::vector<bool> taken(0x10000);
     int missing = 0;
     QString firstMissing;
     for (int i = 0; i < ids.Count(); ++i) {
-        const QString text = toQString(ids.Get(i));
-        bool ok = false;
-        const uint id = text.trimmed().toUInt(&ok);
+        const char* text = ids.Get(i);
+        uint id = 0;
+        const bool ok = idOf(text, id);
         t4JSInputAbs* field = ok && form && id <= 0xFFFF ? form->inputs().findById(uint16_t(id)) : nullptr;
         if (!field) {
-            if (missing++ == 0) firstMissing = text.left(lfbounds::kMaxCaptionChars);
+            if (missing++ == 0) firstMissing = toQString(text).left(lfbounds::kMaxCaptionChars);
             continue;
         }
-        if (!taken.insert(field).second) continue;
+        if (taken[id]) continue;
+        taken[id] = true;
         field->setArrayField(true);
         line.entries.emplace_back(field);
     }

@@ -20,9 +20,11 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 
 // ---- kinds ----
 
@@ -213,9 +215,26 @@ void t4JSInputAbs::copySelection() {
 // ---- t4JSInputList, t4JSForm, t4JSFormList ----
 
 t4JSInputAbs* t4JSInputList::findById(uint16_t id) const {
-    for (t4JSInputAbs* field : *this)
-        if (field->id() == id) return field;
-    return nullptr;
+    const auto it = m_byId.find(id);
+    return it == m_byId.end() || it->second.empty() ? nullptr : it->second.front();
+}
+
+void t4JSInputList::add(t4JSInputAbs* field) {
+    m_fields.push_back(field);
+    m_byId[field->id()].push_back(field);
+}
+
+void t4JSInputList::remove(t4JSInputAbs* field) {
+    if (std::erase(m_fields, field) == 0) return;
+    const auto holds = [field](const auto& entry) {
+        return std::find(entry.second.begin(), entry.second.end(), field) != entry.second.end();
+    };
+    auto it = m_byId.find(field->id());
+    // (a field whose id changed since it came is looked for under every id)
+    if (it == m_byId.end() || !holds(*it)) it = std::find_if(m_byId.begin(), m_byId.end(), holds);
+    if (it == m_byId.end()) return;
+    std::erase(it->second, field);
+    if (it->second.empty()) m_byId.erase(it);
 }
 
 t4JSForm::t4JSForm(t4JSWindow* window, const QString& name) : m_window(window), m_name(name) {}
@@ -247,11 +266,11 @@ void t4JSForm::addInput(t4JSInputAbs* field) {
         w->setAutoFillBackground(true);
         if (t4JSWindow* win = window()) w->move(win->cellToPoint(field->column(), field->line()));
     }
-    m_inputs.push_back(field);
+    m_inputs.add(field);
 }
 
 void t4JSForm::removeInput(t4JSInputAbs* field) {
-    std::erase(m_inputs, field);
+    m_inputs.remove(field);
     if (m_currentField == field) m_currentField = nullptr;
 }
 
@@ -260,10 +279,8 @@ void t4JSForm::setCurrentField(t4JSInputAbs* field) {
 }
 
 void t4JSForm::startInput() {
-    if (t4JSWindow* w = window(); w && !m_inputStarted) {
-        connect(w, &t4JSWindow::dblClick, this, &t4JSForm::dblClick, Qt::UniqueConnection);
-        m_inputStarted = true;
-    }
+    if (t4JSWindow* w = window(); w && !m_dblClick)
+        m_dblClick = connect(w, &t4JSWindow::dblClick, this, &t4JSForm::dblClick);
     for (uint16_t id : m_inputOrder) {
         t4JSInputAbs* field = m_inputs.findById(id);
         if (!field) continue;
@@ -274,8 +291,7 @@ void t4JSForm::startInput() {
 }
 
 void t4JSForm::stopInput() {
-    if (t4JSWindow* w = window()) disconnect(w, &t4JSWindow::dblClick, this, &t4JSForm::dblClick);
-    m_inputStarted = false;
+    disconnect(std::exchange(m_dblClick, {}));
     for (t4JSInputAbs* field : m_inputs)
         if (field->isInInput()) field->endInput();
 }
@@ -334,11 +350,10 @@ t4JSForm* t4JSFormList::find(const QString& name) const {
 }
 
 void t4JSFormList::clear() {
-    while (!m_forms.empty()) {
-        t4JSForm* form = m_forms.front();
-        m_forms.erase(m_forms.begin());
-        delete form;
-    }
+    // From the front, each form gone from the list before it is deleted (taken off the front one by
+    // one, a window of a hundred thousand forms took a minute to go).
+    const std::vector<t4JSForm*> forms = std::exchange(m_forms, {});
+    for (t4JSForm* form : forms) delete form;
 }
 
 // ---- t4JSInputHook ----

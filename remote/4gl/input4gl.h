@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 class QKeySequence;
@@ -199,10 +200,24 @@ protected:
 };
 
 // The fields of a form in creation order (the list does not own them: their widgets belong to the
-// window's widget tree).
-class t4JSInputList : public std::vector<t4JSInputAbs*> {
+// window's widget tree), found by id at once: an array line of a million ids, or an input order of
+// thousands applied to every form at each change, looked each one up.
+class t4JSInputList {
 public:
+    using const_iterator = std::vector<t4JSInputAbs*>::const_iterator;
+    // The first field (in creation order) with the id, or null.
     t4JSInputAbs* findById(uint16_t id) const;
+    void add(t4JSInputAbs* field);
+    void remove(t4JSInputAbs* field);
+    const_iterator begin() const { return m_fields.begin(); }
+    const_iterator end() const { return m_fields.end(); }
+    size_t size() const { return m_fields.size(); }
+    bool empty() const { return m_fields.empty(); }
+
+private:
+    std::vector<t4JSInputAbs*> m_fields;
+    // Each id's fields in creation order (a program may give two fields one id).
+    std::unordered_map<uint16_t, std::vector<t4JSInputAbs*>> m_byId;
 };
 
 class t4JSForm : public QObject {
@@ -252,7 +267,10 @@ private:
     t4JSInputList m_inputs;
     std::vector<uint16_t> m_inputOrder;
     t4JSInputAbs* m_currentField = nullptr;
-    bool m_inputStarted = false;
+    // The window's double click while input runs. Kept to be undone by itself: a connection looked
+    // for among the window's others (one a form) made a window of many forms slow to start and end
+    // their input, and slower to close.
+    QMetaObject::Connection m_dblClick;
 };
 
 // The forms of a window, owned.

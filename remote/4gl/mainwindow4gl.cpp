@@ -268,7 +268,10 @@ bool t4JSMainWindow::admits(Total which, int64_t count) {
                                         {lfbounds::kMax4GLKeyStack, "key-stack contexts"},
                                         {lfbounds::kMax4GLWindows, "windows"},
                                         {lfbounds::kMax4GLFields, "fields"},
-                                        {lfbounds::kMax4GLTabs, "tab pages of a window"}};
+                                        {lfbounds::kMax4GLTabs, "tab pages of a window"},
+                                        {lfbounds::kMax4GLForms, "forms of a window"},
+                                        {lfbounds::kMax4GLInputOrder, "fields of an input order"},
+                                        {lfbounds::kMax4GLShapes, "texts, boxes and lines of a window"}};
     static_assert(std::size(kBounds) == std::extent_v<decltype(m_totalLogged)>);
     const auto index = size_t(which);
     if (count < kBounds[index].most) return true;

@@ -7,6 +7,7 @@
 // input buffer (holdInputWhileBusy) and replayed when the server asks again.
 //
 // t4JSMainWindowHook receives the main-window-level messages; it owns the main window.
+#include "lib_base/bounds.h"
 #include "remote/4gl/actions4gl.h"
 #include "remote/app/fourgl.h"
 #include "remote/hooks/controlhook.h"
@@ -21,8 +22,14 @@
 #include <QString>
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 class MESSAGE_ZR_4GLWAITSUBMIT;
@@ -34,33 +41,44 @@ class t4JSInputAbs;
 // A shape drawn on a frame: 1 text, 2 box (outline), 3 line (horizontal when the height is 0 or
 // less); an invalid background is the scheme's form background.
 struct t4JSDisplayItem {
+    static constexpr int kNoCell = INT_MIN;
     int kind = 0;
     QString text;
     int x = 0, y = 0, width = -1, height = -1;
     QColor colour, background;
-    int cell = -1;  // the display list's cell of a text written with ZR_4GLSETWINBUF
+    // A text's place: the line and column of its first cell (it covers a cell a character from
+    // there); kNoCell for a text placed by its pixels alone, and for boxes and lines.
+    int line = kNoCell, column = kNoCell;
 };
 
 // A drawing surface of 4GL windows: the main window's content frame (the parent of its windows,
 // scrolled by the two scroll bars), each window and each tab page. It paints its shapes in order.
+//
+// What it keeps is what a character screen would show: a text displayed at a place replaces the
+// text that stood there (the one that starts at its cell goes whole, as a display cell's text does;
+// those it covers elsewhere on its line keep only their cells beside it), and a box or a line drawn
+// again where the same one stands replaces it; the new shape paints last. A long-running program
+// that writes "record N" at the same places again and again keeps one text at each, where every
+// text used to be kept and painted. Beyond that, the shapes a frame holds are a total of the
+// program's (t4JSMainWindow::admits), asked before the frame holds more than before.
 class t4JSFrame : public QFrame {
     Q_OBJECT
 public:
+    static constexpr int kCellWidth = 7, kCellHeight = 19;
+    // The most characters a text shows: what the widest frame holds from its first cell.
+    static constexpr int kMostTextCells = lfbounds::kMaxWidgetExtent / kCellWidth + 1;
+    // Asked with the number of shapes the frame holds before one more is added: false refuses it.
+    using Admit = std::function<bool(int64_t)>;
+
     explicit t4JSFrame(QWidget* parent) : QFrame(parent) {}
-    void addShape(const t4JSDisplayItem& item) {
-        m_shapes.push_back(item);
-        update();
-    }
-    // The text of a display cell: the cell's earlier text goes, the new one paints last.
-    void putCellShape(const t4JSDisplayItem& item) {
-        std::erase_if(m_shapes, [&](const t4JSDisplayItem& s) { return s.cell == item.cell; });
-        addShape(item);
-    }
-    void clearShapes() {
-        m_shapes.clear();
-        update();
-    }
-    const std::vector<t4JSDisplayItem>& shapes() const { return m_shapes; }
+    // A box or a line (an identical one goes), or a text placed by its pixels; false when refused.
+    bool addShape(const t4JSDisplayItem& item, const Admit& admit = {});
+    // A text at its cell (the item's line and column), over what stood there; false when refused.
+    bool putText(const t4JSDisplayItem& item, const Admit& admit = {});
+    void clearShapes();
+    // The shapes in paint order.
+    std::vector<t4JSDisplayItem> shapes() const { return {m_shapes.begin(), m_shapes.end()}; }
+    int shapeCount() const { return int(m_shapes.size()); }
     // The 4GL fields on this frame (a tab page's fields), not owned.
     void addInput(t4JSInputAbs* field) { m_fields.push_back(field); }
     void removeInput(t4JSInputAbs* field) { std::erase(m_fields, field); }
@@ -70,7 +88,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::vector<t4JSDisplayItem> m_shapes;
+    using Shapes = std::list<t4JSDisplayItem>;
+    using Cell = std::pair<int, int>;  // line, column
+    // The drawn place of a box or line: kind, x, y, width, height.
+    using Drawn = std::tuple<int, int, int, int, int>;
+    static Drawn drawnPlace(const t4JSDisplayItem& item) {
+        return {item.kind, item.x, item.y, item.width, item.height};
+    }
+    void eraseShape(Shapes::iterator it);
+    Shapes m_shapes;
+    // The texts by their first cell (no two share a cell), the boxes and lines by their place.
+    std::map<Cell, Shapes::iterator> m_texts;
+    std::map<Drawn, Shapes::iterator> m_drawn;
     std::vector<t4JSInputAbs*> m_fields;
 };
 
@@ -103,7 +132,7 @@ public:
     // The totals a program piles up here (lfbounds::kMax4GLActions and the ones beside it): true
     // while a total of `count` leaves room for one more. The first refusal of each total writes
     // one line in the client log; the rest are refused quietly.
-    enum class Total { Actions, KeyStack, Windows, Fields, Tabs };
+    enum class Total { Actions, KeyStack, Windows, Fields, Tabs, Forms, InputOrder, Shapes };
     bool admits(Total which, int64_t count);
     // The 4GL windows and fields of this main window that exist (open or not).
     int windowCount() const { return m_windowCount; }
@@ -228,7 +257,7 @@ private:
     t4JSInputAbs* m_lastFocusedField = nullptr;
     QSize m_initialContent;
     int m_windowCount = 0, m_fieldCount = 0;
-    bool m_totalLogged[5] = {};
+    bool m_totalLogged[8] = {};
     std::unique_ptr<tStackActionManager> m_actions;
 };
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,54 @@ constexpr int kIconWidth = 70, kTextX = 70, kTextY = 10, kCharWidth = 7, kLineHe
 // takes at most what leaves the box within a window's bound, the buttons below it included.
 constexpr int kMostTextWidth = lfbounds::kMaxWindowExtent - kIconWidth - kTextX / 7,
               kMostTextHeight = lfbounds::kMaxWindowExtent - 31 - kBoxHeight - 10;
+// The characters a row of the text label shows, and its rows, at their 7 and 19 pixels.
+constexpr int kMostColumns = (kMostTextWidth - 10) / kCharWidth, kMostRows = kMostTextHeight / kLineHeight;
+// The rows one line of the text takes at most when it is wider than a row: a 4GL screen's 24 lines.
+// The lines after it keep their rows, and a word of a million characters leaves the box a few
+// hundred pixels high rather than at the bound (every pixel of the box is painted).
+constexpr int kMostRowsOfALine = 24;
+// The plain message box: a word of more characters than its label's widest row holds (the toolkit
+// makes it 1,000 pixels wide at most, 7 pixels a character) is broken; and no more characters go
+// to it than rows of that width a window's bound holds.
+constexpr int kMessageColumns = 1000 / kCharWidth;
+constexpr qsizetype kMessageChars = qsizetype(kMessageColumns) * (lfbounds::kMaxWindowExtent / kLineHeight);
+
+// Only what a label shows goes to it: the toolkit lays every line of a label out whole, looking for
+// a word's end again at every row (a word of a million characters held the box for half a minute).
+
+// The rows a label of `columns` x `rows` characters shows of `lines`, a line longer than a row
+// broken anywhere (the label breaks no line itself) into `rowsOfALine` rows at most.
+QStringList rowsShown(const QStringList& lines, int columns, int rows, int rowsOfALine) {
+    QStringList out;
+    for (const QString& line : lines) {
+        qsizetype at = 0;
+        int taken = 0;
+        do {
+            if (out.size() >= rows) return out;
+            out.append(line.mid(at, columns));
+            at += columns;
+        } while (at < line.size() && ++taken < rowsOfALine);
+    }
+    return out;
+}
+
+// `text` up to `most` characters, a run of more than `columns` characters without a blank broken
+// anywhere by a line feed (the label breaks lines at blanks itself).
+QString wordsBroken(const QString& text, int columns, qsizetype most) {
+    QString out;
+    out.reserve(std::min(text.size(), most) * (columns + 1) / columns + 1);
+    qsizetype run = 0;
+    for (const QChar c : QStringView(text).left(most)) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (run++ == columns) {
+            out += QLatin1Char('\n');
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -45,11 +94,14 @@ t4JSMessageBox::t4JSMessageBox(uint16_t id)
 void t4JSMessageBox::setText(const QString& text) {
     QString shown = text;
     shown.replace(QLatin1String("\\n"), QLatin1String("\r\n"));
-    const QStringList lines = shown.split(QLatin1String("\r\n"));
+    // A line wider than the box's bound goes on over the rows after it (a screen's lines at most),
+    // as many as the bound leaves.
+    const QStringList rows =
+        rowsShown(shown.split(QLatin1String("\r\n")), kMostColumns, kMostRows, kMostRowsOfALine);
     int longest = 0;
-    for (const QString& line : lines) longest = std::max(longest, int(line.size()));
-    const int count = std::max(3, int(lines.size()));
-    m_text->setText(shown);
+    for (const QString& row : rows) longest = std::max(longest, int(row.size()));
+    const int count = std::max(3, int(rows.size()));
+    m_text->setText(rows.join(QLatin1String("\r\n")));
     m_text->setGeometry(kTextX, kTextY, lfbounds::clampTo(int64_t(longest) * kCharWidth + 10, 0, kMostTextWidth),
                         lfbounds::clampTo(int64_t(count) * kLineHeight, 0, kMostTextHeight));
     layOut();
@@ -160,8 +212,9 @@ void showFourGLMessage(const QString& title, const QString& text, int iconCode, 
     static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Information, QMessageBox::Warning,
                                               QMessageBox::Critical, QMessageBox::Question};
     const QMessageBox::Icon icon = iconCode >= 0 && iconCode <= 4 ? icons[iconCode] : QMessageBox::NoIcon;
-    QString shown = text;
-    shown.replace(QLatin1String("\\n"), QLatin1String("\n "));
+    QString given = text;
+    given.replace(QLatin1String("\\n"), QLatin1String("\n "));
+    const QString shown = wordsBroken(given, kMessageColumns, kMessageChars);
     auto* box = new QMessageBox(icon, title, shown, QMessageBox::Ok, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->setObjectName(QStringLiteral("msgbox%1").arg(okName));
     QPointer<QMessageBox> guard(box);

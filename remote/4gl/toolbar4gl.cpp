@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -157,7 +158,25 @@ void t4JSToolbar::actionCreated(t4JSAction* action) {
     layOut();
 }
 
+t4JSToolbar::Batch::Batch(t4JSToolbar* toolbar) : m_toolbar(toolbar) {
+    if (m_toolbar) ++m_toolbar->m_batches;
+}
+
+t4JSToolbar::Batch::~Batch() {
+    t4JSToolbar* t = m_toolbar.data();
+    if (!t || --t->m_batches > 0 || !std::exchange(t->m_layOutWaiting, false)) return;
+    t->placeItems();
+}
+
 void t4JSToolbar::layOut() {
+    if (m_batches > 0) {
+        m_layOutWaiting = true;
+        return;
+    }
+    placeItems();
+}
+
+void t4JSToolbar::placeItems() {
     // Each item's place: its width and whether it takes room in the strip.
     struct Place {
         QWidget* item;

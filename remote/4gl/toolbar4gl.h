@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 
 #include <vector>
@@ -76,8 +77,22 @@ public:
     int separatorCount() const { return static_cast<int>(m_separators.size()); }
     // The running x where the next item goes.
     int nextX() const { return m_x; }
-    // Places the buttons and separators again in their order (a button's width changed).
+    // Places the buttons and separators again in their order (a button's width changed). While a
+    // batch holds the strip the places are made once, when the last batch ends: a push or a pop
+    // hides or shows every button, and the strip laid out for each (every move walking the main
+    // window's children, its thousands of actions among them) made a push cost more the more
+    // actions the program had.
     void layOut();
+    class Batch {
+    public:
+        explicit Batch(t4JSToolbar* toolbar);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        QPointer<t4JSToolbar> m_toolbar;
+    };
 
 public slots:
     void actionCreated(t4JSAction* action);
@@ -89,4 +104,7 @@ private:
     std::vector<QFrame*> m_separators;
     std::vector<QWidget*> m_items;  // buttons and separators in the order they were added
     int m_x = 0;
+    int m_batches = 0;
+    bool m_layOutWaiting = false;
+    void placeItems();
 };

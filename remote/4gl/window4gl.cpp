@@ -14,22 +14,126 @@
 #include <QDebug>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTabWidget>
 
 #include <algorithm>
+#include <iterator>
 
 // ---- t4JSFrame ----
+
+void t4JSFrame::eraseShape(Shapes::iterator it) {
+    if (it->kind == 1 && it->line != t4JSDisplayItem::kNoCell) m_texts.erase({it->line, it->column});
+    else if (it->kind != 1) m_drawn.erase(drawnPlace(*it));
+    m_shapes.erase(it);
+}
+
+bool t4JSFrame::addShape(const t4JSDisplayItem& item, const Admit& admit) {
+    if (item.kind == 1) {
+        if (admit && !admit(int64_t(m_shapes.size()))) return false;
+        m_shapes.push_back(item);
+        update();
+        return true;
+    }
+    // The same box or line drawn again where it stands: the new one (its colour) paints last.
+    const Drawn place = drawnPlace(item);
+    if (const auto same = m_drawn.find(place); same != m_drawn.end()) eraseShape(same->second);
+    else if (admit && !admit(int64_t(m_shapes.size()))) return false;
+    m_drawn[place] = m_shapes.insert(m_shapes.end(), item);
+    update();
+    return true;
+}
+
+bool t4JSFrame::putText(const t4JSDisplayItem& given, const Admit& admit) {
+    if (given.line == t4JSDisplayItem::kNoCell) return addShape(given, admit);
+    // Each character of a text takes the same pixels (its width over its length).
+    const auto advance = [](const t4JSDisplayItem& t) {
+        return t.text.isEmpty() ? 0 : t.width / int(t.text.size());
+    };
+    t4JSDisplayItem item = given;
+    // What no frame shows is not kept (a line of a megabyte was laid out again at every paint).
+    if (item.text.size() > kMostTextCells) {
+        item.width = kMostTextCells * advance(item);
+        item.text.truncate(kMostTextCells);
+    }
+    const int line = item.line;
+    const int64_t first = item.column, end = first + item.text.size();
+    if (item.text.isEmpty()) {
+        // It covers no cell: only the text of its cell goes.
+        if (const auto same = m_texts.find({line, int(first)}); same != m_texts.end()) eraseShape(same->second);
+        update();
+        return true;
+    }
+    // The texts of the line that hold a cell of [first, end): the one before `first` may reach
+    // into it.
+    std::vector<std::map<Cell, Shapes::iterator>::iterator> touched;
+    auto it = m_texts.lower_bound({line, int(first)});
+    if (it != m_texts.begin()) {
+        const auto before = std::prev(it);
+        if (before->first.first == line && before->first.second + before->second->text.size() > first)
+            touched.push_back(before);
+    }
+    for (; it != m_texts.end() && it->first.first == line && it->first.second < end; ++it) touched.push_back(it);
+    // What the frame will hold: one text more, less the ones that go, plus the far part of a text
+    // the new one lands inside.
+    int64_t after = int64_t(m_shapes.size()) + 1;
+    for (const auto& t : touched) {
+        const int64_t start = t->first.second, stop = start + t->second->text.size();
+        if (start == first || (start >= first && stop <= end)) --after;
+        else if (start < first && stop > end) ++after;
+    }
+    if (after > int64_t(m_shapes.size()) && admit && !admit(after - 1)) return false;
+    for (const auto& t : touched) {
+        const Shapes::iterator shape = t->second;
+        const int64_t start = t->first.second, stop = start + shape->text.size();
+        const int pixels = advance(*shape);
+        if (start == first || (start >= first && stop <= end)) {
+            eraseShape(shape);
+            continue;
+        }
+        if (stop > end) {
+            // The cells past the new text keep their characters, at their own place.
+            t4JSDisplayItem rest = *shape;
+            rest.column = int(end);
+            rest.text = shape->text.mid(qsizetype(end - start));
+            rest.x = lfbounds::position(int64_t(shape->x) + (end - start) * kCellWidth);
+            rest.width = int(rest.text.size()) * pixels;
+            const Shapes::iterator placed = m_shapes.insert(std::next(shape), rest);
+            m_texts[{line, rest.column}] = placed;
+        }
+        if (start < first) {
+            shape->text.truncate(qsizetype(first - start));
+            shape->width = int(shape->text.size()) * pixels;
+        } else {
+            eraseShape(shape);
+        }
+    }
+    m_texts[{line, int(first)}] = m_shapes.insert(m_shapes.end(), std::move(item));
+    update();
+    return true;
+}
+
+void t4JSFrame::clearShapes() {
+    m_shapes.clear();
+    m_texts.clear();
+    m_drawn.clear();
+    update();
+}
 
 void t4JSFrame::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     if (m_shapes.empty()) return;
     QPainter painter(this);
     painter.setFont(fourGLScheme().font());
+    // A text's glyphs may reach a little past its rectangle: a cell's margin around what was exposed.
+    const QRect exposed = event->rect().adjusted(-kCellWidth, -kCellHeight, kCellWidth, kCellHeight);
     for (const t4JSDisplayItem& s : m_shapes) {
-        painter.save();
         const QRect r(s.x, s.y, std::max(0, s.width), std::max(0, s.height));
+        // (a line of no width or height still covers its pixels)
+        if (!exposed.intersects(r.adjusted(0, 0, 1, 1))) continue;
+        painter.save();
         switch (s.kind) {
         case 1:
             painter.fillRect(r, s.background.isValid() ? s.background : fourGLScheme().formBackground());
@@ -199,6 +303,10 @@ t4JSWindow::~t4JSWindow() {
 }
 
 t4JSForm* t4JSWindow::initForm(const QString& name) {
+    // Beyond the window's total no form is made: the fields that follow go on the current one.
+    if (t4JSMainWindow* mw = m_mainWindow.data();
+        mw && !mw->admits(t4JSMainWindow::Total::Forms, int64_t(m_forms.forms().size())))
+        return m_currentForm.data();
     auto* form = new t4JSForm(this, name);
     m_forms.append(form);
     if (t4JSForm* previous = m_currentForm.data()) {
@@ -337,7 +445,7 @@ void t4JSWindow::drawBox(int height, int width, int line, int column, int colour
     box.width = r.width();
     box.height = r.height();
     t4JSColorCode(colourCode, box.colour);
-    addShape(box);
+    addShape(box, admitShape());
 }
 
 void t4JSWindow::drawLine(int column, int line, int length) {
@@ -357,7 +465,7 @@ void t4JSWindow::drawLine(int column, int line, int length) {
         item.width = 0;
         item.height = -length * kCellHeight;
     }
-    if (t4JSFrame* page = currentPage()) page->addShape(item);
+    if (t4JSFrame* page = currentPage()) page->addShape(item, admitShape());
 }
 
 bool t4JSWindow::writeCell(int line, int column, const QString& text, int attributes) {
@@ -369,7 +477,8 @@ bool t4JSWindow::writeCell(int line, int column, const QString& text, int attrib
     const QRect r = cellRect(column, line, 0, 0);
     t4JSDisplayItem item;
     item.kind = 1;
-    item.cell = m_width * (line - 1) + (column - 1);
+    item.line = line;
+    item.column = column;
     item.text = text;
     item.x = r.x();
     item.y = r.y() + (kCellHeight - metrics.height()) / 2;
@@ -378,8 +487,7 @@ bool t4JSWindow::writeCell(int line, int column, const QString& text, int attrib
     if (attributes & 1) item.background = t4JSColorScheme::highlightColor();
     // Each page keeps its own grid.
     t4JSFrame* page = currentPage();
-    if (!page) return false;
-    page->putCellShape(item);
+    if (!page || !page->putText(item, admitShape())) return false;
     show();
     return true;
 }
@@ -389,14 +497,22 @@ void t4JSWindow::addText(int column, int line, const QString& text) {
     const QFontMetrics metrics(fourGLScheme().font());
     t4JSDisplayItem item;
     item.kind = 1;
+    item.line = lfbounds::cellPosition(line);
+    item.column = lfbounds::cellPosition(column);
     item.text = text;
     item.x = r.x() + 1;
     item.y = r.y() + (kCellHeight - metrics.height()) / 2;
     item.width = int(text.size()) * metrics.averageCharWidth();
     item.height = kCellHeight;
     // On a tabbed window the text belongs to the page being built, like its fields.
-    if (t4JSFrame* page = currentPage()) page->addShape(item);
-    else addShape(item);
+    t4JSFrame* page = currentPage();
+    (page ? page : this)->putText(item, admitShape());
+}
+
+t4JSFrame::Admit t4JSWindow::admitShape() const {
+    return [mw = m_mainWindow](int64_t count) {
+        return !mw || mw->admits(t4JSMainWindow::Total::Shapes, count);
+    };
 }
 
 void t4JSWindow::showError(const QString& text) {
@@ -433,6 +549,7 @@ int t4JSWindow::freeMessageRow() const {
     const QWidget* page = m_messageLine->parentWidget();
     if (!page) return m_height;
     const auto* frame = qobject_cast<const t4JSFrame*>(page);
+    const std::vector<t4JSDisplayItem> shapes = frame ? frame->shapes() : std::vector<t4JSDisplayItem>();
     const QWidget* const own[] = {m_messageLine, m_menuLine, m_commentLine, m_expanded};
     const auto covered = [&](const QRect& row) {
         for (const QObject* o : page->children()) {
@@ -441,9 +558,8 @@ int t4JSWindow::freeMessageRow() const {
                 w->geometry().intersects(row))
                 return true;
         }
-        if (!frame) return false;
         const auto crosses = [&](int y) { return y >= row.top() && y <= row.bottom(); };
-        for (const t4JSDisplayItem& shape : frame->shapes()) {
+        for (const t4JSDisplayItem& shape : shapes) {
             // texts wherever they lie; boxes by their top and bottom edges, lines when they run across
             if (shape.kind == 1 &&
                 QRect(shape.x, shape.y, std::max(0, shape.width), std::max(0, shape.height)).intersects(row))
@@ -608,15 +724,19 @@ void t4JSWindowHook::ExecMessage(TReceiveMessage* message) {
         t4JSForm* form = w->currentForm();
         if (!form) break;
         // A field takes input once: an id already in the order is not added again, so that the
-        // order holds each of the 65,536 ids at most once whatever a program repeats.
+        // order holds each id at most once whatever a program repeats, and no more ids than a main
+        // window holds fields (every form of the window takes its whole order at each change).
         std::vector<bool> present(0x10000);
-        for (uint16_t id : form->inputOrder()) present[id] = true;
+        std::vector<uint16_t>& order = form->inputOrder();
+        for (uint16_t id : order) present[id] = true;
+        t4JSMainWindow* mw = w->mainWindow();
         for (int i = 0; i < ids.Count(); ++i) {
             bool ok = false;
             const uint id = toQString(ids.Get(i)).trimmed().toUInt(&ok);
             if (!ok || id > 0xFFFF || present[id]) continue;
+            if (mw && !mw->admits(t4JSMainWindow::Total::InputOrder, int64_t(order.size()))) break;
             present[id] = true;
-            form->inputOrder().push_back(uint16_t(id));
+            order.push_back(uint16_t(id));
         }
         for (t4JSForm* f : w->forms().forms()) f->startInput();
         break;

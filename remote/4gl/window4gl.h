@@ -15,8 +15,6 @@ class t4JSExpandedInput;
 class t4JSWindow : public t4JSFrame {
     Q_OBJECT
 public:
-    static constexpr int kCellWidth = 7, kCellHeight = 19;
-
     t4JSWindow(t4JSMainWindow* mainWindow, uint16_t id, int width, int height, int column, int line, bool tabbed);
     ~t4JSWindow() override;
 
@@ -139,6 +137,8 @@ private:
     bool m_tabbed, m_bordered = false, m_overflowed = false, m_raised = false;
     int m_messageColumn = 0, m_messageLine_ = 0;
     bool m_messagePlaced = false;
+    // The main window's total of the shapes one frame holds, asked before a frame holds more.
+    t4JSFrame::Admit admitShape() const;
     // Places a message line the server has not placed (freeMessageRow), as wide as its text needs
     // up to the window's frame on the right; an empty one is hidden.
     void placeMessageLine();

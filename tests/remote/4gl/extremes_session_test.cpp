@@ -16,6 +16,7 @@
 #include "remote/4gl/array4gl.h"
 #include "remote/4gl/input4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
+#include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/multiline4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/hooks/componentfactory.h"
@@ -26,6 +27,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTabWidget>
 
 #include <climits>
@@ -45,6 +48,8 @@ constexpr size_t kPerQuestion = 48;
 constexpr int kShards = 2;
 // An answer slower than this is listed with its messages.
 constexpr double kSlow = 1.0;
+// The messages of a pack when many of one kind pile up a total.
+constexpr size_t kTotalsPack = 2000;
 
 constexpr uint16_t kCreateMainWindow = 0x02F3, kCreateWindow = 0x02CA, kInitForm = 0x030C, kCreateField = 0x030E,
                    kCreatePrompt = 0x02C9, kCreateDisplayArray = 0x02EA, kCreateInputArray = 0x02EF,
@@ -96,7 +101,12 @@ struct Steps {
     void question(const std::string& what) { packs.emplace_back(), about.push_back(what); }
     std::string describe(size_t step) const {
         std::string text = about[step];
-        for (const ts::Message& m : packs[step]) text += " " + nameOf(m.code);
+        // A run of one message is named once, with its count.
+        const Pack& pack = packs[step];
+        for (size_t i = 0, run = 1; i < pack.size(); i += run) {
+            for (run = 1; i + run < pack.size() && pack[i + run].code == pack[i].code;) ++run;
+            text += " " + nameOf(pack[i].code) + (run > 1 ? " x" + std::to_string(run) : std::string());
+        }
         return text;
     }
 };
@@ -210,7 +220,8 @@ struct Scene {
 // question must be answered, none stalling for a minute. `look` sees the client (and each step's
 // answer time) before the session ends.
 void runSteps(Steps steps, const std::string& name,
-              const std::function<void(HostileClient&, const std::vector<double>&)>& look = {}) {
+              const std::function<void(HostileClient&, const std::vector<double>&)>& look = {},
+              QObject* watch = nullptr) {
     Pack setup = form({});
     setup.push_back({1, kCreateMainWindow, {f::HandleC(kMain), f::HandleC(0)}});
     // The packs go to the server (lists of a million are not copied again); what each step is about
@@ -225,6 +236,8 @@ void runSteps(Steps steps, const std::string& name,
     const std::set<uint16_t> asking = steps.asking;
     run.asks = [asking](const ts::Message& m) { return asking.count(m.code) != 0; };
     HostileClient c(run);
+    // `watch` sees every event of the client's application while the steps run.
+    if (watch) qApp->installEventFilter(watch);
     // A menu, dialog or box a message opens is closed at once, as a user would close it.
     TClosesWhatOpens closer(20);
     // A step unanswered for a minute is a stall: the test names it.
@@ -240,9 +253,65 @@ void runSteps(Steps steps, const std::string& name,
                                                                    : std::string())
                              << "\n"
                              << run.server->wait(1s).text();
+    if (watch) qApp->removeEventFilter(watch);
     if (look) look(c, times);
+    // The end frees every object (ZR_QUIT): printed, as its cost grows with what the client holds.
+    QElapsedTimer ending;
+    ending.start();
     EXPECT_TRUE(run.end(*c));
+    std::printf("%s: the session ended in %.3f s\n", name.c_str(), ending.elapsed() / 1000.0);
 }
+
+// The time each paint of a 4GL window takes, in the order they came, by the window's name: the
+// paint is delivered once, from here, inside the toolkit's own paint of the window.
+class PaintClock : public QObject {
+public:
+    const std::vector<double>& seconds(const QString& window) { return m_seconds[window]; }
+    // The mean of `count` paints from `from` (those there are), in seconds.
+    static double mean(const std::vector<double>& seconds, size_t from, size_t count) {
+        double sum = 0;
+        size_t n = 0;
+        for (size_t i = from; i < seconds.size() && n < count; ++i, ++n) sum += seconds[i];
+        return n ? sum / double(n) : 0;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || m_inside || !qobject_cast<t4JSWindow*>(watched)) return false;
+        m_inside = true;
+        QElapsedTimer painting;
+        painting.start();
+        QCoreApplication::sendEvent(watched, event);
+        m_seconds[watched->objectName()].push_back(double(painting.nsecsElapsed()) / 1e9);
+        m_inside = false;
+        return true;
+    }
+
+private:
+    std::map<QString, std::vector<double>> m_seconds;
+    bool m_inside = false;
+};
+
+// What a 4GL message box showed, seen as it shows (the run closes it at once).
+struct BoxSeen {
+    QString text;            // its label's text
+    QSize size;
+    bool plain = false;      // the standard box of ZR_4GLWINMESSAGE
+};
+class BoxWatch : public QObject {
+public:
+    std::vector<BoxSeen> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        if (auto* box = qobject_cast<t4JSMessageBox*>(watched))
+            seen.push_back({box->textLabel()->text(), box->size(), false});
+        else if (auto* plain = qobject_cast<QMessageBox*>(watched))
+            seen.push_back({plain->text(), plain->size(), true});
+        return false;
+    }
+};
 
 // Every widget of the 4GL screens lies within what a screen's coordinates hold.
 void expectWidgetsBounded(HostileClient& c) {
@@ -381,7 +450,6 @@ TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
     constexpr uint16_t kRegisterKey = 0x02F1, kSetKeyLabel = 0x0365, kMenuCommand = 0x02D1, kPush = 0x0383,
                        kPop = 0x0384, kCloseWindow = 0x02CB;
     constexpr int kMany = 50000, kPushes = 1000, kFreedWindows = 3000, kKeptWindows = 1500, kFields = 6000;
-    constexpr size_t kPack = 2000;
     constexpr uint16_t kFreedFrom = 20000, kKeptFrom = 30000, kFieldsFrom = 40000, kTabWindow = 611;
     constexpr int kTabs = 400;
     Steps steps;
@@ -391,7 +459,7 @@ TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
         size_t first, last;  // its steps
     };
     std::vector<Phase> phases;
-    auto phase = [&](const std::string& name, const std::vector<ts::Message>& messages, size_t per = kPack) {
+    auto phase = [&](const std::string& name, const std::vector<ts::Message>& messages, size_t per = kTotalsPack) {
         const size_t first = steps.packs.size();
         steps.add(messages, name + ":", per);
         phases.push_back({name, first, steps.packs.size() - 1});
@@ -523,6 +591,261 @@ TEST(FourGLExtremes, ALongWordAndATabCaptionOfAMillionAreAnsweredAtOnce) {
         EXPECT_FALSE(field->grab().isNull());
         EXPECT_FALSE(windowHook->window()->grab().isNull());
         EXPECT_LT(painting.elapsed() / 1000.0, kAnswerBound);
+    });
+}
+
+
+// A long-running program's display loop: 200,000 texts displayed in turn at the 320 places of a
+// window (ZR_4GLDISPLAYFORMLINE of "r<N>", 32 lines of 10 places), in packs of 2,000 each followed by
+// the question; then 2,000 boxes and 2,000 lines drawn again where they stand, and texts at 12,000
+// different places of a tall window. A text written at a place replaces the one that stood there, a
+// box or line drawn again its own: the loop's window keeps its 320 texts, each the last one written
+// there, the tall window its total of texts (each text used to be kept beside the old ones, and
+// every paint drew them all: 6.4 s a pack at 40,000 texts, still climbing). The first and the last
+// pack's answer times and the paints' times are printed (bench/fourgl/loop_bench.cpp sets the
+// loop's time beside a linear baseline).
+TEST(FourGLExtremes, ADisplayLoopKeepsAWindowsTextsAtTheirPlaces) {
+    registerEveryHook();
+    constexpr uint16_t kDisplayFormLine = 0x02E9, kDrawBox = 0x0358, kDrawLine = 0x0381, kLoopWindow = 612,
+                       kTallWindow = 613;
+    constexpr int kTexts = 200000, kLines = 32, kPlaces = 10, kPlaceColumns = 8, kDrawn = 2000, kTallLines = 400,
+                  kTallColumns = 30;
+    const auto placeOf = [](int n) {
+        const int place = n % (kLines * kPlaces);
+        return std::pair{1 + place / kPlaces, 1 + (place % kPlaces) * kPlaceColumns};
+    };
+    Steps steps;
+    steps.add({createWindow(kLoopWindow, 1, 1, kLines + 1, kPlaces * kPlaceColumns, false, false),
+               initForm(kLoopWindow, "laco"),
+               createWindow(kTallWindow, 1, 1, kTallLines, 2 * kTallColumns, true, false),
+               initForm(kTallWindow, "alta")},
+              "the windows:");
+    std::vector<ts::Message> m;
+    for (int n = 0; n < kTexts; ++n) {
+        const auto [line, column] = placeOf(n);
+        m.push_back({kLoopWindow,
+                     kDisplayFormLine,
+                     {f::Int(line), f::Int(column), f::String("r" + std::to_string(n)), f::HandleC(0)}});
+    }
+    const size_t firstPack = steps.packs.size();
+    steps.add(std::move(m), "texts of the loop:", kTotalsPack);
+    const size_t lastPack = steps.packs.size() - 1;
+    m.clear();
+    for (int i = 0; i < kDrawn; ++i) {
+        m.push_back({kLoopWindow, kDrawBox, {f::Int(5), f::Int(20), f::Int(2), f::Int(3), f::Int(1 + i % 8)}});
+        m.push_back({kLoopWindow, kDrawLine, {f::Int(2), f::Int(30), f::Int(40), f::Int(0)}});
+    }
+    steps.add(std::move(m), "boxes and lines drawn again:", kTotalsPack);
+    m.clear();
+    for (int line = 1; line <= kTallLines; ++line)
+        for (int column = 1; column <= 2 * kTallColumns; column += 2)
+            m.push_back(
+                {kTallWindow, kDisplayFormLine, {f::Int(line), f::Int(column), f::String("x"), f::HandleC(0)}});
+    steps.add(std::move(m), "texts at different places:", kTotalsPack);
+    PaintClock paints;
+    runSteps(steps, "a display loop", [&](HostileClient& c, const std::vector<double>& times) {
+        ASSERT_GT(times.size(), lastPack);
+        std::printf("the loop's first pack %.3f s, its last pack %.3f s\n", times[firstPack], times[lastPack]);
+        const std::vector<double>& painted = paints.seconds(QString::number(kLoopWindow));
+        std::printf("%zu paints of the loop's window: the first ten %.4f s each, the last ten %.4f s each\n",
+                    painted.size(), PaintClock::mean(painted, 0, 10),
+                    PaintClock::mean(painted, painted.size() < 10 ? 0 : painted.size() - 10, 10));
+        auto* loopHook = qobject_cast<t4JSWindowHook*>(c->session->findObjectHook(kLoopWindow));
+        auto* tallHook = qobject_cast<t4JSWindowHook*>(c->session->findObjectHook(kTallWindow));
+        ASSERT_TRUE(loopHook && loopHook->window() && tallHook && tallHook->window());
+        // A text at each place, the last one written there; one box and one line.
+        std::map<std::pair<int, int>, QString> expected;
+        for (int n = kTexts - kLines * kPlaces; n < kTexts; ++n) expected[placeOf(n)] = QString("r%1").arg(n);
+        std::map<std::pair<int, int>, QString> texts;
+        int boxes = 0, lines = 0;
+        for (const t4JSDisplayItem& shape : loopHook->window()->shapes()) {
+            if (shape.kind == 1) EXPECT_TRUE(texts.emplace(std::pair{shape.line, shape.column}, shape.text).second);
+            boxes += shape.kind == 2;
+            lines += shape.kind == 3;
+        }
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(lines, 1);
+        // The tall window holds its total, the first places' texts.
+        const std::vector<t4JSDisplayItem> tall = tallHook->window()->shapes();
+        EXPECT_EQ(tall.size(), size_t(lfbounds::kMax4GLShapes));
+        ASSERT_FALSE(tall.empty());
+        EXPECT_EQ(std::pair(tall.front().line, tall.front().column), std::pair(1, 1));
+        QElapsedTimer painting;
+        painting.start();
+        EXPECT_FALSE(loopHook->window()->grab().isNull());
+        EXPECT_FALSE(tallHook->window()->grab().isNull());
+        std::printf("the two windows painted in %.3f s\n", painting.elapsed() / 1000.0);
+    }, &paints);
+}
+
+// A word of a million characters, and a million characters in words of five, in the 4GL message
+// box (ZR_4GLWINBUTTON) and in the plain one (ZR_4GLWINMESSAGE), each closed as soon as it shows:
+// each is answered (the word held the box for half a minute on the release build, the toolkit
+// laying the whole text out and looking for the word's end at every row). Only what a box shows
+// goes to its label: the 4GL box's rows each within the window bound (the word broken anywhere
+// into rows of what the bound holds, as many rows as it holds), the plain box's text no word wider
+// than its label's widest row (1,000 pixels) and no more characters than such rows fill a window.
+TEST(FourGLExtremes, AMillionCharactersInAMessageBoxShowAtOnce) {
+    registerEveryHook();
+    constexpr uint16_t kWinButton = 0x0361, kWinMessage = 0x0363;
+    constexpr int kCharacters = 1000000, kCharPixels = 7, kRowPixels = 19;
+    const std::string word(size_t(kCharacters), 'w');
+    const std::string words = [] {
+        std::string text;
+        while (text.size() < size_t(kCharacters)) text += "wwww ";
+        return text;
+    }();
+    Steps steps;
+    for (const std::string* text : {&word, &words}) {
+        steps.add({{kMain, kWinButton, {f::String("Aviso"), f::String(*text), f::String("Ok"), f::StringList({"Ok"}),
+                                        f::String("INFO"), f::Int(0)}}},
+                  text == &word ? "the box with a word:" : "the box with words:");
+        steps.add({{kMain, kWinMessage, {f::String("Aviso"), f::String(*text), f::String("INFO")}}},
+                  text == &word ? "the plain box with a word:" : "the plain box with words:");
+    }
+    BoxWatch boxes;
+    runSteps(steps, "a million characters in a box", [&](HostileClient&, const std::vector<double>& times) {
+        ASSERT_EQ(times.size(), steps.packs.size());
+        for (size_t i = 0; i < times.size(); ++i) std::printf("  %.3f s: %s\n", times[i], steps.describe(i).c_str());
+        ASSERT_EQ(boxes.seen.size(), 4u);
+        for (const BoxSeen& box : boxes.seen) {
+            EXPECT_LE(box.size.width(), lfbounds::kMaxWindowExtent);
+            if (box.plain) {
+                EXPECT_LE(box.size.height(), lfbounds::kMaxWindowExtent);
+                EXPECT_LE(box.text.size(),
+                          qsizetype(1000 / kCharPixels + 1) * (lfbounds::kMaxWindowExtent / kRowPixels));
+                qsizetype run = 0, longest = 0;
+                for (const QChar ch : box.text) longest = std::max(longest, run = ch.isSpace() ? 0 : run + 1);
+                EXPECT_LE(longest, 1000 / kCharPixels);
+                EXPECT_TRUE(box.text.startsWith("wwww")) << box.text.left(20).toStdString();
+                continue;
+            }
+            const QStringList rows = box.text.split("\r\n");
+            EXPECT_GT(rows.size(), 3) << "the text goes on over the rows after the first";
+            EXPECT_LE(qsizetype(rows.size()) * kRowPixels, lfbounds::kMaxWindowExtent);
+            for (const QString& row : rows) EXPECT_LE(qsizetype(row.size()) * kCharPixels, lfbounds::kMaxWindowExtent);
+            // The rows are the text's beginning, whole.
+            const std::string& sent = &box == &boxes.seen.front() ? word : words;
+            EXPECT_EQ(rows.join(QString()).toStdString(), sent.substr(0, size_t(rows.join(QString()).size())));
+        }
+    }, &boxes);
+}
+
+
+// One display-array line (ZR_4GLARRAYIDSINPUTS) of a million ids naming in turn each of the 5,000
+// fields of a form (the most a main window holds); an input order (ZR_4GLINPUTORDER) naming every id
+// there is, and twenty orders after it; then a window given 100,000 forms (ZR_4GLINITFORM), an order
+// on it, and the end of the session. Each is answered, and the end comes (a field was looked for
+// among the form's fields for each id: the line took 175 s; every form's order was looked up that
+// way at each order, the later ones 4-30 s each; and a form's double click was looked for among the
+// window's connections, one a form: 97 s for the order and 57 s for the end with 100,000 forms).
+// The line holds each field once, the order its bound, the window its forms' bound; the times are
+// printed.
+TEST(FourGLExtremes, AMillionIdsOfAnArrayLineAndTheOrdersOfManyFormsAreAnswered) {
+    registerEveryHook();
+    constexpr uint16_t kInputOrder = 0x035F, kFormsWindow = 614, kArray = 902, kFieldsFrom = 10000;
+    constexpr int kFields = lfbounds::kMax4GLFields, kForms = 100000, kLaterOrders = 20;
+    Steps steps;
+    steps.add({createWindow(kSane, 2, 3, 12, 60, false, false), initForm(kSane, "sane")}, "the window:");
+    std::vector<ts::Message> m;
+    for (int i = 0; i < kFields; ++i)
+        m.push_back(createField(uint16_t(kFieldsFrom + i), kSane, 1 + i % 10, 1 + (i / 10) % 50, 1, "", "", 1));
+    steps.add(std::move(m), "the fields:", kTotalsPack);
+    steps.add({{1, kCreateDisplayArray, {f::HandleC(kArray), f::HandleC(kSane)}}}, "the array:");
+    std::vector<std::string> ids;
+    ids.reserve(size_t(lfbounds::kMaxListEntries));
+    for (int i = 0; i < lfbounds::kMaxListEntries; ++i) ids.push_back(std::to_string(kFieldsFrom + i % kFields));
+    std::vector<ts::Message> one;  // (a braced list would be copied)
+    one.push_back({kArray, kArrayIds, {f::StringList(std::move(ids))}});
+    const size_t line = steps.packs.size();
+    steps.add(std::move(one), "an array line of a million ids:");
+    steps.add({{kArray, kEndArrayIds, {}}}, "the array's end:");
+    std::vector<std::string> every;
+    for (int id = 0; id <= 0xFFFF; ++id) every.push_back(std::to_string(id));
+    one.clear();
+    one.push_back({kSane, kInputOrder, {f::StringList(std::move(every))}});
+    const size_t firstOrder = steps.packs.size();
+    steps.add(std::move(one), "an input order of every id:");
+    for (int i = 0; i < kLaterOrders; ++i)
+        steps.add({{kSane, kInputOrder, {f::StringList({std::to_string(kFieldsFrom + kFields - 1 - i)})}}},
+                  "a later input order:");
+    const size_t lastOrder = steps.packs.size() - 1;
+    m.clear();
+    m.push_back(createWindow(kFormsWindow, 3, 3, 10, 40, false, false));
+    for (int i = 0; i < kForms; ++i) m.push_back(initForm(kFormsWindow, "f" + std::to_string(i)));
+    steps.add(std::move(m), "forms of one window:", kTotalsPack);
+    const size_t formsOrder = steps.packs.size();
+    steps.add({{kFormsWindow, kInputOrder, {f::StringList({"1", "2", "3"})}}},
+              "an order on the window of many forms:");
+    runSteps(steps, "a million ids and many forms", [&](HostileClient& c, const std::vector<double>& times) {
+        ASSERT_EQ(times.size(), steps.packs.size());
+        std::printf("the array line %.3f s; the first order %.3f s, the next %.3f s, the last %.3f s; the order "
+                    "over many forms %.3f s\n",
+                    times[line], times[firstOrder], times[firstOrder + 1], times[lastOrder], times[formsOrder]);
+        auto* arrayHook = qobject_cast<t4JSDisplayArrayHook*>(c->session->findObjectHook(kArray));
+        ASSERT_TRUE(arrayHook && arrayHook->array());
+        ASSERT_EQ(arrayHook->array()->lines().size(), 1u);
+        const std::vector<t4JSInputAbs*> fields = arrayHook->array()->lines().front().fields();
+        EXPECT_EQ(fields.size(), size_t(kFields));
+        EXPECT_EQ(std::set<t4JSInputAbs*>(fields.begin(), fields.end()).size(), fields.size());
+        auto* sane = qobject_cast<t4JSWindowHook*>(c->session->findObjectHook(kSane));
+        ASSERT_TRUE(sane && sane->window() && sane->window()->currentForm());
+        const std::vector<uint16_t>& order = sane->window()->currentForm()->inputOrder();
+        EXPECT_EQ(order.size(), size_t(lfbounds::kMax4GLInputOrder));
+        EXPECT_EQ(order.front(), 0);
+        auto* many = qobject_cast<t4JSWindowHook*>(c->session->findObjectHook(kFormsWindow));
+        ASSERT_TRUE(many && many->window());
+        EXPECT_EQ(many->window()->forms().forms().size(), size_t(lfbounds::kMax4GLForms));
+        ASSERT_TRUE(many->window()->currentForm());
+        EXPECT_EQ(many->window()->currentForm()->name(), QString("f%1").arg(lfbounds::kMax4GLForms - 1));
+    });
+}
+
+// 5,000 keys registered (the most a main window defines, each an option of the menu), then the key
+// stack pushed to its bound and popped back, in packs of 15: a push hides every key of the context
+// it covers and a pop shows them again, the toolbar laid out once for each (it was laid out again
+// for every key hidden or shown: 0.23 s a push with 5,000 keys, and pushes cost more the deeper the
+// stack, every move inside the main window walking its children, the actions among them). Every
+// pack is answered; the stack is back at its base, its keys shown again, and the main window's
+// children are its own parts. The first and last packs' times are printed
+// (bench/fourgl/totals_bench.cpp compares a push over 5,000 keys with one over none, and deep with
+// shallow).
+TEST(FourGLExtremes, PushesOverFiveThousandKeysAreAnswered) {
+    registerEveryHook();
+    constexpr uint16_t kRegisterKey = 0x02F1, kPush = 0x0383, kPop = 0x0384;
+    constexpr int kKeys = lfbounds::kMax4GLActions, kPushes = lfbounds::kMax4GLKeyStack - 1;
+    constexpr size_t kPerPack = 15;
+    Steps steps;
+    std::vector<ts::Message> m;
+    for (int i = 0; i < kKeys; ++i)
+        m.push_back({kMain, kRegisterKey, {f::String("K" + std::to_string(i)), f::Boolean(true), f::HandleC(0)}});
+    steps.add(std::move(m), "keys:", kTotalsPack);
+    m.assign(size_t(kPushes), {kMain, kPush, {}});
+    const size_t pushes = steps.packs.size();
+    steps.add(std::move(m), "pushes:", kPerPack);
+    const size_t pops = steps.packs.size();
+    m.assign(size_t(kPushes), {kMain, kPop, {}});
+    steps.add(std::move(m), "pops:", kPerPack);
+    runSteps(steps, "pushes over many keys", [&](HostileClient& c, const std::vector<double>& times) {
+        ASSERT_EQ(times.size(), steps.packs.size());
+        std::printf("pushes: first pack %.3f s, last pack %.3f s; pops: first pack %.3f s, last pack %.3f s\n",
+                    times[pushes], times[pops - 1], times[pops], times.back());
+        auto* mainHook = qobject_cast<t4JSMainWindowHook*>(c->session->findObjectHook(kMain));
+        t4JSMainWindow* w = mainHook ? mainHook->mainWindow() : nullptr;
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->actionStack().depth(), 1);
+        t4JSActionManager* top = w->topManager();
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(top->definedCount(), kKeys);
+        for (const char* key : {"K0", "K4999"}) {
+            t4JSAction* action = top->findByName(key);
+            ASSERT_NE(action, nullptr) << key;
+            EXPECT_TRUE(action->isVisible()) << key;
+        }
+        // The toolkit walks the main window's children at every move or show of a widget inside it:
+        // they do not grow with the keys (its parts and its base context's bars).
+        EXPECT_LT(w->children().size(), 100);
     });
 }
 

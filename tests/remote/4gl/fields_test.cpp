@@ -8,14 +8,17 @@
 #include "lib_base/qtext.h"
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/array4gl.h"
+#include "remote/4gl/display4gl.h"
 #include "remote/4gl/fields4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/multiline4gl.h"
 #include "remote/4gl/textinput4gl.h"
 #include "remote/4gl/window4gl.h"
+#include "remote/app/colorscheme4gl.h"
 #include "remote/app/eventbuffer.h"
 #include "remote/messages/all_messages.h"
 
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QTest>
 
@@ -250,6 +253,102 @@ TEST(FourGLFields, ArrayMessagesOnTheirFields) {
     } catch (const tAssertException& e) {
         EXPECT_STREQ(e.text(), "Input n\xC3\xA3o encontrado.");
     }
+}
+
+// A field is found by its id, the first made with it, whichever went before: two fields given one
+// id, and a third; each freed in turn.
+TEST(FourGLFields, FieldsAreFoundByIdAsTheyComeAndGo) {
+    Screen s;
+    auto* first = s.field<t4JSInputAbs>(700, 2, 2, 8, "");
+    auto* second = s.field<t4JSInputAbs>(700, 3, 2, 8, "");
+    auto* other = s.field<t4JSInputAbs>(701, 4, 2, 8, "");
+    const t4JSInputList& inputs = s.window()->currentForm()->inputs();
+    EXPECT_EQ(inputs.size(), 3u);
+    EXPECT_EQ(inputs.findById(700), first);
+    EXPECT_EQ(inputs.findById(701), other);
+    EXPECT_EQ(inputs.findById(702), nullptr);
+    s.hooks.erase(s.hooks.begin());  // the first field's hook
+    EXPECT_EQ(inputs.findById(700), second);
+    EXPECT_EQ(inputs.size(), 2u);
+    s.hooks.erase(s.hooks.begin());
+    EXPECT_EQ(inputs.findById(700), nullptr);
+    EXPECT_EQ(inputs.findById(701), other);
+    EXPECT_EQ(std::vector<t4JSInputAbs*>(inputs.begin(), inputs.end()), std::vector<t4JSInputAbs*>{other});
+}
+
+// A text displayed at a place (ZR_4GLDISPLAYFORMLINE) replaces what stood there, as on a character
+// screen: the text that starts at its cell goes whole (as a display cell's does); those it covers
+// elsewhere on its line keep only their cells beside it, at their own places; it paints last. A box
+// or a line drawn again where the same one stands replaces it.
+TEST(FourGLFields, TextsDisplayedAtAPlaceReplaceWhatStoodThere) {
+    struct Shown {
+        int line, column;
+        const char* text;
+    };
+    const struct {
+        const char* what;
+        std::vector<Shown> displayed, kept;  // kept: in paint order
+    } cases[] = {
+        {"again at its place", {{2, 1, "record 9"}, {2, 1, "record 10"}}, {{2, 1, "record 10"}}},
+        {"shorter at its place", {{2, 1, "abcdef"}, {2, 1, "xy"}}, {{2, 1, "xy"}}},
+        {"over two", {{2, 1, "ab"}, {2, 4, "cd"}, {2, 1, "123456"}}, {{2, 1, "123456"}}},
+        {"inside another", {{2, 1, "abcdefgh"}, {2, 3, "XY"}}, {{2, 1, "ab"}, {2, 5, "efgh"}, {2, 3, "XY"}}},
+        {"over another's end", {{2, 1, "abcd"}, {2, 3, "XYZ"}}, {{2, 1, "ab"}, {2, 3, "XYZ"}}},
+        {"over another's start", {{2, 3, "abcd"}, {2, 2, "XY"}}, {{2, 4, "bcd"}, {2, 2, "XY"}}},
+        {"beside another", {{2, 1, "ab"}, {2, 3, "cd"}, {3, 1, "ef"}}, {{2, 1, "ab"}, {2, 3, "cd"}, {3, 1, "ef"}}},
+        {"empty at a place", {{2, 1, "abc"}, {2, 5, "de"}, {2, 1, ""}}, {{2, 5, "de"}}},
+        {"a form line", {{2, 1, "[ab]"}}, {{2, 1, " ab "}}},
+    };
+    for (const auto& c : cases) {
+        Screen s;
+        for (const Shown& d : c.displayed) {
+            MESSAGE_ZR_4GLDISPLAYFORMLINE line(kWindowId);
+            line.row = d.line;
+            line.column = d.column;
+            line.text = d.text;
+            s.windowHook->ExecMessage(&line);
+        }
+        const std::vector<t4JSDisplayItem> shapes = s.window()->shapes();
+        ASSERT_EQ(shapes.size(), c.kept.size()) << c.what;
+        const int advance = QFontMetrics(fourGLScheme().font()).averageCharWidth();
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            const Shown& k = c.kept[i];
+            EXPECT_EQ(shapes[i].text, QString::fromLatin1(k.text)) << c.what << " " << i;
+            EXPECT_EQ(std::pair(shapes[i].line, shapes[i].column), std::pair(k.line, k.column)) << c.what << " " << i;
+            // Each part at its own cell, as wide as its characters.
+            EXPECT_EQ(shapes[i].x, s.window()->cellToPoint(k.column, k.line).x() + 1) << c.what << " " << i;
+            EXPECT_EQ(shapes[i].width, int(std::strlen(k.text)) * advance) << c.what << " " << i;
+        }
+    }
+    Screen s;
+    for (int colour = 1; colour <= 3; ++colour) {
+        MESSAGE_ZR_4GLDRAWBOX box(kWindowId);
+        box.height = 4;
+        box.width = 10;
+        box.top = 2;
+        box.left = 3;
+        box.color = colour;
+        s.windowHook->ExecMessage(&box);
+        MESSAGE_ZR_4GLDRAWLINE line(kWindowId);
+        line.column = 2;
+        line.row = 8;
+        line.length = 12;
+        s.windowHook->ExecMessage(&line);
+    }
+    MESSAGE_ZR_4GLDRAWLINE below(kWindowId);
+    below.column = 2;
+    below.row = 9;
+    below.length = 12;
+    s.windowHook->ExecMessage(&below);
+    const std::vector<t4JSDisplayItem> shapes = s.window()->shapes();
+    // The box and the line as last drawn there, each painting after the other's time before; the
+    // line below is another.
+    ASSERT_EQ(shapes.size(), 3u);
+    EXPECT_EQ(shapes[0].kind, 2);
+    EXPECT_EQ(shapes[0].colour, QColor(255, 0, 255)) << "the last box drawn there";
+    EXPECT_EQ(shapes[1].kind, 3);
+    EXPECT_EQ(shapes[2].kind, 3);
+    EXPECT_EQ(shapes[2].y, shapes[1].y + t4JSWindow::kCellHeight);
 }
 
 // In prompt mode a check box, a radio item and a multi-line field leave the mouse alone; out of it
