@@ -6,6 +6,7 @@
 #include "remote/app/splash.h"
 #include "remote/messages/all_messages.h"
 #include "remote/windows/windowhook.h"
+#include "remote/windows/workspace.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
@@ -76,6 +77,9 @@ private:
         if (m->button != Qt::LeftButton ||
             (m->buttonType != QEvent::MouseButtonPress && m->buttonType != QEvent::MouseButtonRelease))
             return false;
+        // The release goes where the press went, as the toolkit's own grab would have it.
+        QAbstractButton* pressed = m_pressed.data();
+        m_pressed.clear();
         QWidget* window = behindWaitBox(m->window.data());
         if (!window) return false;
         QAbstractButton* button = nullptr;
@@ -83,8 +87,7 @@ private:
             button = tabCloseButton(window->childAt(m->localPos.toPoint()));
             m_pressed = button;
         } else {
-            button = m_pressed.data();
-            m_pressed.clear();
+            button = pressed;
         }
         if (!button) return false;
         const QPointF at = button->mapFromGlobal(m->globalPos);
@@ -96,7 +99,8 @@ private:
     static QAbstractButton* tabCloseButton(QWidget* w) {
         auto* button = qobject_cast<QAbstractButton*>(w);
         auto* bar = button ? qobject_cast<QTabBar*>(button->parentWidget()) : nullptr;
-        if (!bar || !bar->tabsClosable()) return nullptr;
+        // the tab bar's own close buttons, or the workspace's under the program that has its own
+        if (!bar || !(bar->tabsClosable() || qobject_cast<TWSCloseBtn*>(button))) return nullptr;
         for (int i = 0; i < bar->count(); ++i)
             if (bar->tabButton(i, QTabBar::RightSide) == button || bar->tabButton(i, QTabBar::LeftSide) == button)
                 return button;

@@ -19,6 +19,7 @@
 //   box stays until the person answers, and the answer the server gets is the person's.
 #include "robot.h"
 #include "sessiontest.h"
+#include "silentquestion.h"
 
 #include "remote/controls/registration.h"
 #include "remote/controls/treehook.h"
@@ -357,6 +358,53 @@ INSTANTIATE_TEST_SUITE_P(OnTheDesktop, CloseBehindTheWaitBox,
                                                                                       : "ManagersCloseAsTheBoxAppears") +
                                     "Delay" + std::to_string(std::get<1>(info.param));
                          });
+
+// "Sobre" against a server that stops once its wait box is up (it never answers the click): the
+// close button of the top window's title bar, behind the box, brings the question to end the
+// session once the server has been silent for the hang rule's time; Return ("Sim") ends it as the
+// person's end.
+class CloseBehindTheWaitBoxOfAStoppedServer : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    }
+    Desktop desktop;
+};
+
+TEST_P(CloseBehindTheWaitBoxOfAStoppedServer, BringsTheQuestion) {
+    std::atomic<bool> armed{false};
+    ts::demo::Options options;
+    options.answerDelayMs = GetParam();
+    // the box's number, the client's answer to the box's opening, is the last the server hears
+    options.silentAfter = [&armed](const ts::Message& m) { return armed && m.code == ts::kReturn && m.objectId == 1; };
+    Demo demo(options);
+    ASSERT_TRUE(demo.start(0)) << demo.server.wait(1s).text();
+    setBoxShower({});  // the real question, not the tests' recorder
+    QWidget* sobre = demo.widgetOf(ts::demo::kRightButton);
+    ASSERT_NE(sobre, nullptr);
+    ASSERT_TRUE(desktop.activate(demo.folder)) << windowsNow();
+    demo.form->activateWindow();
+    pumpFor(200ms);
+    armed = true;
+    desktop.click(sobre);
+    ASSERT_TRUE(pumpUntil([] { return waitBoxShown(); }, 10s)) << windowsNow();
+    QWidget* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TMsgRunDlg*>(w) && w->isVisible()) box = w;
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return silentserver::silentForMs(demo.client.session) >= silentserver::kSilentServerMs; }, 15s));
+    std::string why;
+    const bool answered = silentquestion::closeAndAnswer(
+        desktop, demo.client, box, [&] { desktop.clickTitleBarClose(demo.folder); }, silentquestion::Answer::Return, why,
+        windowsNow);
+    ASSERT_TRUE(answered) << why;
+    ASSERT_TRUE(pumpUntil([&] { return demo.client.ended(); }, 15s)) << windowsNow();
+    EXPECT_EQ(demo.client.terminal->exitCode(), -1) << "ended by the person";
+    EXPECT_EQ(demo.heard.closes, 0) << "the close went to a server that had stopped";
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheDesktop, CloseBehindTheWaitBoxOfAStoppedServer, ::testing::Values(0, 150),
+                         [](const auto& info) { return "Delay" + std::to_string(info.param); });
 
 // ---- input made during the close's round trip ----
 
