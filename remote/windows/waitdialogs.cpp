@@ -90,8 +90,8 @@ private:
             button = pressed;
         }
         if (!button) return false;
-        const QPointF at = button->mapFromGlobal(m->globalPos);
-        QMouseEvent event(m->buttonType, at, at, m->globalPos, m->button, m->buttons, m->modifiers);
+        QMouseEvent event(m->buttonType, button->mapFromGlobal(m->globalPos), m->localPos, m->globalPos, m->button,
+                          m->buttons, m->modifiers);
         QCoreApplication::sendEvent(button, &event);
         return true;
     }
