@@ -374,8 +374,7 @@ bool tMsgManager::Awaits(uint16_t objectId, int fromDepth) const {
 }
 
 tMsgManager::Awaited* tMsgManager::answerOwner(Awaited& innermost, uint16_t objectId) const {
-    if (innermost.objectId == objectId) return &innermost;
-    for (Awaited* a = innermost.outer; a; a = a->outer)
+    for (Awaited* a = &innermost; a; a = a->outer)
         if (!a->answered && a->objectId == objectId) return a;
     return nullptr;
 }
@@ -417,7 +416,8 @@ void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
         // Set when the pack's only message went straight into the inbound stream (already checked).
         bool inInbound = false;
         while (pack.Remaining() == 0 && !inInbound) {
-            // The answer came while a nested exchange was reading: nothing more is ours to read.
+            // The answer came while a nested exchange was reading, or before the end of this pack:
+            // nothing more is ours to read.
             if (self.answered) {
                 m_inbound.SwapBlocks(self.answer);
                 return;
@@ -455,8 +455,11 @@ void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
             // An answer no exchange waits for: taken as the innermost's, every later answer would
             // go to the request before it and the session run one answer apart.
             if (!owner) strayAnswerError(code, objectId);
-            if (owner == &self) return;
-            // An outer exchange's answer: kept for it; this exchange's own is still to come.
+            if (owner == &self && pack.Remaining() == 0) return;
+            // Kept for the exchange it answers, and the rest of the pack is read all the same: the
+            // server may answer an outer request (or send more) behind this one. A nested exchange
+            // that ended at its own answer left the entries behind it in a pack nobody read again:
+            // the outer exchange waited for an answer it had been sent, and a stray went unseen.
             owner->answer.SwapBlocks(m_inbound);
             owner->answered = true;
             continue;

@@ -20,12 +20,14 @@
 // exchange's object and not the innermost's belongs to that outer exchange (the server answered a
 // request it had read before the one sent last). It is kept for it and the innermost exchange
 // reads on; the outer one takes it as soon as the nested exchanges above it have ended. An answer
-// that names the innermost's object ends the innermost exchange. An answer that names no waiting
-// exchange's object (a stray answer, a second answer to a request already answered, an answer
-// nobody asked for) means the two sides no longer agree on the exchange: the socket closes and the
-// out-of-step failure names it, as for a waited request that is not the last of its pack. Two
-// answers for the same object cannot be told apart: the owner keeps a second request of an object
-// back while one is waiting (Awaits).
+// that names the innermost's object ends the innermost exchange once the rest of its data pack has
+// been read: every answer of a pack is read, an outer exchange's behind an inner one's included
+// (the message that ended the exchange is then given back in the inbound stream). An answer that
+// names no waiting exchange's object (a stray answer, a second answer to a request already
+// answered - in the same pack too -, an answer nobody asked for) means the two sides no longer
+// agree on the exchange: the socket closes and the out-of-step failure names it, as for a waited
+// request that is not the last of its pack. Two answers for the same object cannot be told apart:
+// the owner keeps a second request of an object back while one is waiting (Awaits).
 //
 // Every protocol or socket failure closes the socket and throws tConnnErrorException with code 8,
 // once: afterwards every call returns its failure value. Compressed data that does not inflate to
@@ -134,7 +136,8 @@ private:
     struct Awaited {
         uint16_t objectId = 0;
         int depth = 0;
-        // Its answer came while a nested exchange was reading: kept here until its loop resumes.
+        // Its answer came while a nested exchange was reading, or with more of its pack behind it:
+        // kept here until its loop has read that pack to its end.
         bool answered = false;
         TMsgPack answer;
         Awaited* outer = nullptr;

@@ -1,5 +1,6 @@
 #include "remote/app/eventbuffer.h"
 
+#include "remote/app/eventfilter.h"
 #include "remote/app/fourgl.h"
 #include "remote/app/tapplication.h"
 
@@ -181,6 +182,27 @@ void sendMouse(const QMouseEvent* m, QWidget* receiver) {
     QCoreApplication::sendEvent(target, &local);
 }
 
+// Whether the widget lies in a window whose form the server has ended: nothing held goes into it,
+// whichever window's replay comes across it (the buffer is the session's).
+bool inEndedWindow(const QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (auto* owner = dynamic_cast<const TInputOwnerWidget*>(w)) return owner->inputLockedForGood();
+    return false;
+}
+
+// The release of a press that went through before the window held its input, on a button: should the
+// button have lost its pressed state meanwhile (a box of the client's own over the window took the
+// focus, and the button's press with it), it is pressed again, so that the release completes the
+// click the person made - where it lands on the button; released elsewhere the button clicks
+// nothing, as then.
+void pressAgainForItsRelease(const QMouseEvent* release, QWidget* receiver) {
+    auto* button = qobject_cast<QAbstractButton*>(receiver);
+    if (!button || release->button() != Qt::LeftButton || button->isDown() || !button->isEnabled() ||
+        !button->rect().contains(release->position().toPoint()))
+        return;
+    button->setDown(true);
+}
+
 bool isMouseType(QEvent::Type t) {
     return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick || t == QEvent::MouseMove ||
            t == QEvent::MouseButtonRelease;
@@ -204,10 +226,25 @@ std::vector<TEventBuffer::Entry> TEventBuffer::takeGestureRest(const QWidget* re
 bool TEventBuffer::replayOne(bool deliver) {
     QEvent* e = m_events.front().event;
     QWidget* receiver = m_events.front().receiver.data();
+    // What was aimed at a form the server has ended goes with it (a press with its whole gesture).
+    if (isMouseType(e->type()) && inEndedWindow(receiver)) {
+        m_events.pop_front();
+        std::vector<Entry> rest;
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+            rest = takeGestureRest(receiver, static_cast<QMouseEvent*>(e)->button());
+        delete e;
+        for (const Entry& r : rest) delete r.event;
+        return true;
+    }
     switch (e->type()) {
     case QEvent::KeyPress: {
         QWidget* target = focusWidget();
         if (!target) return false;
+        if (inEndedWindow(target)) {
+            m_events.pop_front();
+            delete e;
+            return true;
+        }
         // A small frameless dialog (a pop-up list or a search band) takes no type-ahead, except
         // into an edit field; a combo box there drops it.
         QWidget* parent = target->parentWidget();
@@ -229,7 +266,7 @@ bool TEventBuffer::replayOne(bool deliver) {
     case QEvent::Shortcut: {
         m_events.pop_front();
         if (deliver)
-            if (QWidget* target = focusWidget()) QCoreApplication::sendEvent(target, e);
+            if (QWidget* target = focusWidget(); target && !inEndedWindow(target)) QCoreApplication::sendEvent(target, e);
         delete e;
         return true;
     }
@@ -279,7 +316,10 @@ bool TEventBuffer::replayOne(bool deliver) {
         // The rest of a gesture whose press went through before the block: delivered, so that it
         // completes as it was made.
         m_events.pop_front();
-        if (deliver) sendMouse(static_cast<QMouseEvent*>(e), receiver);
+        if (deliver) {
+            if (e->type() == QEvent::MouseButtonRelease) pressAgainForItsRelease(static_cast<QMouseEvent*>(e), receiver);
+            sendMouse(static_cast<QMouseEvent*>(e), receiver);
+        }
         delete e;
         return true;
     }

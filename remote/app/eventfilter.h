@@ -13,6 +13,8 @@ public:
     virtual bool offerInputEvent(QEvent* event) = 0;
     // Server dialogs are not asked while the current program is "VTDEBUG".
     virtual bool isServerDialog() const { return false; }
+    // The server has ended the window's form: nothing more goes into it.
+    virtual bool inputLockedForGood() const { return false; }
 };
 
 // A dialog on an owner's modal stack.

@@ -807,6 +807,21 @@ QLayout* TObjectHook::alignLayout() {
 
 // ---- user events ----
 
+bool TObjectHook::formEnded() const {
+    for (const TObjectHook* h = this; h; h = h->d.parentHook)
+        if (h->isWindow()) return h->isInputLocked();
+    return false;
+}
+
+void TObjectHook::SendMessage(TSendMessage* message) {
+    if (message && formEnded()) {
+        // Nobody takes it over: it goes here.
+        delete message;
+        return;
+    }
+    TMessageHook::SendMessage(message);
+}
+
 void TObjectHook::sendClick(TSendMessage* message) {
     setState(TObjectHookPrivate::ClickPending, true);
     SendMessage(message);

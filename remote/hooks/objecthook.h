@@ -95,6 +95,13 @@ public:
     virtual void show();
     virtual void hide();
     virtual bool isInputLocked() const { return false; }
+    // Whether the server has ended the form this hook belongs to (its window hook's input is locked
+    // for good): from then on nothing is sent for it.
+    bool formEnded() const;
+    // Sends the message unless the form has ended (then it is dropped: the server is done with the
+    // form, and a request of its controls reaching it afterwards would wait for an answer that an
+    // ended form's server owes no one).
+    void SendMessage(TSendMessage* message) override;
     virtual bool isControl() const { return false; }
     virtual bool isWindow() const { return false; }
     virtual bool updateServerValue() { return true; }

@@ -8,6 +8,7 @@
 #include "remote/session/terminal.h"
 #include "remote/session/replay_links.h"
 #include "remote/session/terminal_hook.h"
+#include "remote/windows/windowhook.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -188,9 +189,20 @@ private:
         QWidget* focus = app ? app->focusedWidget() : QApplication::focusWidget();
         if (!(focus && m_window && focus->window() == m_window.data()) && ++m_resumeLooks < kResumeLooks) return;
         m_resume.stop();
-        if (std::exchange(m_replayPending, false)) flushSessionInput(*m_session);
+        if (std::exchange(m_replayPending, false)) replayHeldInput();
         if (std::function<void()> again = std::exchange(m_afterQuestion, {}); again && serverAnswers(m_session))
             again();
+    }
+
+    // What the session held through the question goes as it would have gone without it: a form's
+    // window replays it once it waits for nothing - now, when the server has answered meanwhile,
+    // or with the answer still to come (the session's replay went on into a form that still waited
+    // for a server that had not said a word); another main window replays it now.
+    void replayHeldInput() {
+        if (auto* window = qobject_cast<TWindowHook*>(m_session->mainHook()))
+            QCoreApplication::postEvent(window, new TFlushEventsEvent);
+        else
+            flushSessionInput(*m_session);
     }
 
     TTerminalMessageHook* m_session;

@@ -6,16 +6,118 @@
 #include "remote/app/splash.h"
 #include "remote/messages/all_messages.h"
 #include "remote/windows/windowhook.h"
+#include "remote/windows/workspace.h"
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTabBar>
+#include <QWindow>
+#include <private/qguiapplication_p.h>
+#include <qpa/qwindowsysteminterface_p.h>
 
 #include <algorithm>
 #include <cstdlib>
+
+namespace {
+
+// The person's closes of a window that a wait box blocks. The box is modal to the window it stands
+// over, and the toolkit drops a close (the window manager's, on the title bar's button or by
+// Alt+F4 - which may reach the window as the box appears) and every click aimed at a window a
+// modal window blocks before the window sees it: the close the person made during the client's own
+// wait was lost. Here, before the toolkit looks at them, such a close goes to its window as its own
+// close event (the window's hook keeps it until the wait is over, or the question to end a silent
+// session comes, as for a close made on the box), and a click on a tab's close button goes to that
+// button; everything else stays blocked. A box of the server's own (a message box) still blocks
+// every close: only a wait box, the last modal window shown, lets them through.
+class TBlockedCloseCatcher : public QWindowSystemEventHandler {
+public:
+    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override {
+        if (e->type == QWindowSystemInterfacePrivate::Close) {
+            auto* close = static_cast<QWindowSystemInterfacePrivate::CloseEvent*>(e);
+            if (QWidget* window = behindWaitBox(close->window.data())) {
+                QCoreApplication::postEvent(window, new QCloseEvent);
+                return true;
+            }
+        } else if (e->type == QWindowSystemInterfacePrivate::Mouse) {
+            if (closeButtonClick(static_cast<QWindowSystemInterfacePrivate::MouseEvent*>(e))) return true;
+        }
+        return QWindowSystemEventHandler::sendEvent(e);
+    }
+
+private:
+    // The top-level widget of a window that the wait box shown last blocks; null otherwise.
+    static QWidget* behindWaitBox(QWindow* window) {
+        if (!window || !QGuiApplicationPrivate::instance() ||
+            !QGuiApplicationPrivate::instance()->isWindowBlocked(window))
+            return nullptr;
+        QWindow* modal = QGuiApplication::modalWindow();
+        QWidget* box = nullptr;
+        QWidget* blocked = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (modal && w->windowHandle() == modal) box = w;
+            if (w->windowHandle() == window) blocked = w;
+        }
+        if (!qobject_cast<TMsgRunDlg*>(box) || !box->isVisible() || !blocked) return nullptr;
+        // Modal to the window it stands over: the window is on the box's chain of parents.
+        for (QWindow* m = modal; m; m = m->parent() ? m->parent() : m->transientParent())
+            if (m == window) return blocked;
+        return nullptr;
+    }
+
+    // A left click on the close button of a tab (a tab bar's button on either side) of a window the
+    // wait box blocks: the press and the release go to the button, which clicks as it would.
+    bool closeButtonClick(QWindowSystemInterfacePrivate::MouseEvent* m) {
+        if (m->button != Qt::LeftButton ||
+            (m->buttonType != QEvent::MouseButtonPress && m->buttonType != QEvent::MouseButtonRelease))
+            return false;
+        // The release goes where the press went, as the toolkit's own grab would have it.
+        QAbstractButton* pressed = m_pressed.data();
+        m_pressed.clear();
+        QWidget* window = behindWaitBox(m->window.data());
+        if (!window) return false;
+        QAbstractButton* button = nullptr;
+        if (m->buttonType == QEvent::MouseButtonPress) {
+            button = tabCloseButton(window->childAt(m->localPos.toPoint()));
+            m_pressed = button;
+        } else {
+            button = pressed;
+        }
+        if (!button) return false;
+        QMouseEvent event(m->buttonType, button->mapFromGlobal(m->globalPos), m->localPos, m->globalPos, m->button,
+                          m->buttons, m->modifiers);
+        QCoreApplication::sendEvent(button, &event);
+        return true;
+    }
+
+    static QAbstractButton* tabCloseButton(QWidget* w) {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        auto* bar = button ? qobject_cast<QTabBar*>(button->parentWidget()) : nullptr;
+        // the tab bar's own close buttons, or the workspace's under the program that has its own
+        if (!bar || !(bar->tabsClosable() || qobject_cast<TWSCloseBtn*>(button))) return nullptr;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabButton(i, QTabBar::RightSide) == button || bar->tabButton(i, QTabBar::LeftSide) == button)
+                return button;
+        return nullptr;
+    }
+
+    QPointer<QAbstractButton> m_pressed;
+};
+
+// While wait boxes exist, the catcher sees the window system's events before the toolkit does.
+TBlockedCloseCatcher& closeCatcher() {
+    static TBlockedCloseCatcher catcher;
+    return catcher;
+}
+int g_waitBoxes = 0;
+
+}  // namespace
 
 TMsgRunDlg::TMsgRunDlg(QWidget* parent, const QString& title, const QString& text, uint32_t number)
     : QDialog(parent, title.isEmpty()
@@ -30,6 +132,11 @@ TMsgRunDlg::TMsgRunDlg(QWidget* parent, const QString& title, const QString& tex
     setWindowModality(Qt::WindowModal);
     resize(400, 100);
     setWindowTitle(title);
+    if (g_waitBoxes++ == 0) QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&closeCatcher());
+}
+
+TMsgRunDlg::~TMsgRunDlg() {
+    if (--g_waitBoxes == 0) QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&closeCatcher());
 }
 
 void TMsgRunDlg::showCentered() {

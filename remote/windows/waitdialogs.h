@@ -22,6 +22,7 @@ public:
     // Without a title the box has a frame and no title bar; an empty text shows
     // "Por favor, aguarde...".
     TMsgRunDlg(QWidget* parent, const QString& title, const QString& text, uint32_t number);
+    ~TMsgRunDlg() override;
 
     uint32_t number() const { return m_number; }
     const QString& text() const { return m_text; }

@@ -471,6 +471,21 @@ bool TWindowHook::isUserClose(const QEvent* event) const {
     return closesOnEscape();
 }
 
+bool TWindowHook::keepCloseWhileHeld(std::function<void()> closeAgain) {
+    if ((m_state & StateEnded) || !closeAgain || !inputStillHeld()) return false;
+    m_closeAfterWait = std::move(closeAgain);
+    return true;
+}
+
+void TWindowHook::sendWorkspaceClose(TSendMessage* message) {
+    // Waited here only: the window's input goes into the buffer until the answer, and the session's
+    // replay after a request of the server leaves it there meanwhile (flushInputBuffer). Let through,
+    // a click or a key made within the close's round trip reached the server after the form's end.
+    m_closeOut = true;
+    message->setFlag(TMessage::WaitAnswer);
+    SendMessage(message);
+}
+
 void TWindowHook::closeFromBox(bool escape) {
     QWidget* w = m_windowWidget.data();
     if (!w || (m_state & StateEnded) || (escape && !closesOnEscape())) return;
@@ -533,7 +548,7 @@ bool TWindowHook::event(QEvent* e) {
     if (e->type() == TSendMessageReturnEvent::EventType) {
         TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message();
         if (m && m->code == MESSAGE_ZR_FOCUSCHANGED::Code) m_state &= static_cast<uint8_t>(~StateFocusPending);
-        if (m && m->code == MESSAGE_ZR_SYSCLOSE::Code) m_closeOut = false;
+        if (m && (m->code == MESSAGE_ZR_SYSCLOSE::Code || m->code == MESSAGE_ZR_WORKSPACECLOSE::Code)) m_closeOut = false;
     }
     return TObjectHook::event(e);
 }

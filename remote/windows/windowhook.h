@@ -94,12 +94,23 @@ public:
     // wait box): the same close as the window manager's on the window itself (with `escape`, only
     // when Escape closes the window).
     void closeFromBox(bool escape);
+    // A close the person made of what holds the window (its workspace's tab, the top window): kept
+    // while the window still holds input - carried out by `closeAgain` once the wait is over and
+    // what was held before it has been replayed, as the window manager's close of the window itself
+    // is - and then true; false when nothing is held (the caller carries it out now). An ended
+    // form keeps nothing.
+    bool keepCloseWhileHeld(std::function<void()> closeAgain);
+    // Sends the person's close of the workspace the window lies in (ZR_WORKSPACECLOSE) on the
+    // window's behalf: the window holds its input until the answer, as for its own close - the
+    // server ends the form (what was held goes with it) or refuses (it is replayed).
+    void sendWorkspaceClose(TSendMessage* message);
 
     // TWindowHookLink
     QObject* hookObject() override { return this; }
     bool offerWindowInput(QEvent* event) override { return queueInputEvent(event); }
     uint16_t windowObjectId() const override { return objectId(); }
     QString defaultCaption() const override;
+    bool windowEnded() const override { return m_state & StateEnded; }
 
 public slots:
     void FormStartedEvent();
@@ -134,7 +145,8 @@ protected:
     // A close the silent server's question took, carried out once the window waits no more: the
     // server has answered again, and a close that reaches a waiting window would be dropped.
     std::function<void()> m_closeAfterWait;
-    // The person's close (ZR_SYSCLOSE) is out, its answer not yet back.
+    // The person's close (ZR_SYSCLOSE, or ZR_WORKSPACECLOSE sent on the window's behalf) is out,
+    // its answer not yet back.
     bool m_closeOut = false;
     int m_lastWindowState = -1;
     QPointer<TWindow> m_window;

@@ -30,6 +30,8 @@ public:
     virtual uint16_t windowObjectId() const = 0;
     // The session's default caption, the title of a new window.
     virtual QString defaultCaption() const = 0;
+    // The server has ended the form (ZR_FORMEND): its input is locked for good.
+    virtual bool windowEnded() const { return false; }
 };
 
 // Holds back the exposure of a window whose activation is due. The activation is a queued call that
@@ -111,6 +113,10 @@ public:
     bool offerInputEvent(QEvent* event) override {
         TWindowHookLink* hook = windowHook();
         return hook && hook->offerWindowInput(event);
+    }
+    bool inputLockedForGood() const override {
+        TWindowHookLink* hook = windowHook();
+        return hook && hook->windowEnded();
     }
 
 protected:

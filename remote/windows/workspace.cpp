@@ -368,13 +368,34 @@ void TWorkspaceHook::executeAction(int number) {
     SendMessage(m);
 }
 
+TWindowHook* TWorkspaceHook::formInFront() const {
+    TTerminalMessageHook* session = terminalHook();
+    auto* form = qobject_cast<TWindowHook*>(session ? session->mainHook() : nullptr);
+    TWorkspace* ws = workspace();
+    QWidget* window = form ? form->widget() : nullptr;
+    if (!ws || !window || form->isInputLocked() || !ws->isAncestorOf(window)) return nullptr;
+    return form;
+}
+
 void TWorkspaceHook::userClosesWorkspace(bool flag) {
     QPointer<TWorkspaceHook> self(this);
-    if (silentserver::userClose(terminalHook(), workspace(), [self, flag] {
-            if (self) self->userClosesWorkspace(flag);
-        }))
-        return;
-    closeWorkspace(flag);
+    const auto again = [self, flag] {
+        if (self) self->userClosesWorkspace(flag);
+    };
+    if (silentserver::userClose(terminalHook(), workspace(), again)) return;
+    personClosesWorkspace(flag, again);
+}
+
+void TWorkspaceHook::personClosesWorkspace(bool flag, const std::function<void()>& again) {
+    TWindowHook* form = formInFront();
+    // Made while the form waits (a wait box over it, a click's round trip): carried out once the
+    // wait is over and what the form held before it has been replayed.
+    if (form && form->keepCloseWhileHeld(again)) return;
+    auto* m = new MESSAGE_ZR_WORKSPACECLOSE(objectId());
+    m->flag = flag;
+    // The form in front holds its input until the answer: the server ends it or refuses the close.
+    if (form) form->sendWorkspaceClose(m);
+    else SendMessage(m);
 }
 
 void TWorkspaceHook::closeWorkspace(bool flag) {
@@ -442,11 +463,11 @@ void TWorkspaceFolderHook::onCloseRequested() {
     if (!hook) return;
     // The server asked about is the page's: the session that made the workspace.
     QPointer<TWorkspaceFolderHook> self(this);
-    if (silentserver::userClose(hook->terminalHook(), f, [self] {
-            if (self) self->onCloseRequested();
-        }))
-        return;
-    hook->closeWorkspace(false);
+    const auto again = [self] {
+        if (self) self->onCloseRequested();
+    };
+    if (silentserver::userClose(hook->terminalHook(), f, again)) return;
+    hook->personClosesWorkspace(false, again);
 }
 
 void TWorkspaceFolderHook::setBounds(int x, int y, int width, int height, bool flag) {

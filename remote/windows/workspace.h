@@ -17,9 +17,12 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <functional>
+
 class QLabel;
 class QStatusBar;
 class QVBoxLayout;
+class TWindowHook;
 class TWorkspaceHook;
 
 class TWorkspaceFolderTab : public QTabBar {
@@ -155,6 +158,14 @@ public:
     QWidget* createWidget() override;
 
     TWorkspace* workspace() const;
+    // The form in front of the workspace: the session's main window hook when its window lies in
+    // this workspace and has not ended; null otherwise.
+    TWindowHook* formInFront() const;
+    // The person's close of the workspace (its tab's close button, the close of the top window),
+    // once the question to end a silent session has not taken it: kept by the form in front while
+    // it still holds input (`again` carries it out afterwards); otherwise ZR_WORKSPACECLOSE with the
+    // flag, sent on the form's behalf so that the form holds its input until the answer.
+    void personClosesWorkspace(bool flag, const std::function<void()>& again);
 
 public slots:
     // Sends ZR_WORKSPACECLOSE with the flag (the server decides).

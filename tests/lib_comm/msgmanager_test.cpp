@@ -446,6 +446,63 @@ TEST(MsgManager, OwnersAnswersAndNestedExchanges) {
     EXPECT_EQ(x.manager->delivered[1].objectId, 21);  // after the nested exchange, not lost in it
 }
 
+// Every entry of a pack is read, an answer's included: the server may answer an outer request in
+// the pack that answers the inner one, behind it. Message 20 makes the owner send request 30 inside
+// the exchange of object 1; one pack then ends a window (200), answers 30 and answers 1. Read only
+// to the inner answer, the pack's rest was lost and the outer exchange waited for ever.
+TEST(MsgManager, AnOuterAnswerBehindTheInnerOneInOnePackIsTheOuterExchanges) {
+    ts::Script script;
+    script.expect(0x8020, 1)
+        .send({20, 0x0200, {}})
+        .expect(0x8030, 30)
+        .send({{200, 0x0063, {}}, {30, ts::kReturn, {f::Int(300)}}, {1, ts::kReturn, {f::Int(100)}}})
+        .expectAck(20);
+    Exchange x(std::move(script));
+    int innerAnswer = 0;
+    x.manager->onDeliver = [&](Manager& m, TMsgPack& in, bool&) {
+        if (in.ObjectId() != 20) return;
+        TMsgPack* answer = m.send(30, 0x8030, true);
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(answer->ObjectId(), 30);
+        innerAnswer = answer->ReadZRInt();
+    };
+    TMsgPack* in = x.manager->send(1, 0x8020, true);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->ObjectId(), 1);
+    EXPECT_EQ(in->ReadZRInt(), 100);
+    EXPECT_EQ(innerAnswer, 300);
+    EXPECT_EQ(x.manager->AwaitedDepth(), 0);
+    auto r = x.finish();
+    EXPECT_TRUE(r.ok) << r.text();
+    ASSERT_EQ(x.manager->delivered.size(), 2u);
+    EXPECT_EQ(x.manager->delivered[1].objectId, 200);
+}
+
+// What the server sends behind an exchange's answer in the same pack is delivered before the
+// answer is given back (and the last message, unanswered by the owner, acknowledged).
+TEST(MsgManager, MessagesBehindTheAnswerInItsPackAreDelivered) {
+    ts::Script script;
+    script.expect(0x8020, 1)
+        .send({{1, ts::kReturn, {f::Int(7)}}, {6, 0x0123, {f::Int(1)}}, {5, 0x0124, {}}})
+        .expectAck(5)
+        .expect(0x8020, 1)
+        .answer(1, {f::Int(8)});
+    Exchange x(std::move(script));
+    TMsgPack* in = x.manager->send(1, 0x8020, true);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->MsgCode(), tMsgManager::ReturnCode);
+    EXPECT_EQ(in->ReadZRInt(), 7);
+    ASSERT_EQ(x.manager->delivered.size(), 2u);
+    EXPECT_EQ(x.manager->delivered[0].objectId, 6);
+    EXPECT_EQ(x.manager->delivered[1].objectId, 5);
+    // the next exchange takes its own answer
+    in = x.manager->send(1, 0x8020, true);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->ReadZRInt(), 8);
+    auto r = x.finish();
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
 TEST(MsgManager, HandlingAMessageThatIsNotTheLastOfItsPackIsAnAssertion) {
     ts::Script script;
     script.expect(0x8020, 1).send({{20, 0x0200, {}}, {21, 0x0201, {}}}).stall(200ms);
@@ -476,6 +533,21 @@ TEST(MsgManager, AnAnswerThatNoWaitingExchangeAskedForIsOutOfStep) {
          [](ts::Script& s) { s.send({20, 0x0200, {}}).expect(0x8030, 30).answer(30).answer(30); }, 1},
         {"an answer to an outer exchange answered already",
          [](ts::Script& s) { s.send({20, 0x0200, {}}).expect(0x8030, 30).answer(1).answer(1); }, 0},
+        // in one pack: the rest of a pack behind an answer was never read
+        {"a stray answer behind a nested answer in its pack",
+         [](ts::Script& s) {
+             s.send({20, 0x0200, {}}).expect(0x8030, 30).send({{30, ts::kReturn, {}}, {9, ts::kReturn, {}}});
+         },
+         0},
+        {"a second answer behind the nested and the outer answers in their pack",
+         [](ts::Script& s) {
+             s.send({20, 0x0200, {}})
+                 .expect(0x8030, 30)
+                 .send({{30, ts::kReturn, {}}, {1, ts::kReturn, {}}, {1, ts::kReturn, {}}});
+         },
+         0},
+        {"a second answer behind the answer in its pack",
+         [](ts::Script& s) { s.send({{1, ts::kReturn, {}}, {1, ts::kReturn, {}}}); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

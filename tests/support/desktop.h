@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <stdlib.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -228,6 +229,40 @@ public:
         const int bar = inner.top() - frame.top() - border;
         const QPoint p(frame.right() - border - bar / 2, frame.top() + border + bar / 2);
         xdotool({"mousemove", "--sync", std::to_string(p.x()), std::to_string(p.y()), "click", "1"});
+    }
+
+    // The window manager's close of the widget's top-level window as a task bar asks for it
+    // (_NET_CLOSE_WINDOW to the root window): the manager sends that window its close (the
+    // WM_DELETE_WINDOW that Alt+F4 and the title bar's button bring), whichever window is active.
+    // False when the request could not be made.
+    bool closeByManager(QWidget* w) const {
+        xcb_connection_t* c = xcb_connect(m_x->display.c_str(), nullptr);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return false;
+        }
+        static const char name[] = "_NET_CLOSE_WINDOW";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const bool made = atom && screen;
+        if (made) {
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = static_cast<xcb_window_t>(w->window()->winId());
+            event.type = atom->atom;
+            event.data.data32[0] = XCB_CURRENT_TIME;
+            event.data.data32[1] = 2;  // from a pager or task bar: a person's request
+            xcb_send_event(c, 0, screen->root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&event));
+            // a round trip: the request has reached the X server when the call returns
+            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        }
+        free(atom);
+        xcb_disconnect(c);
+        return made;
     }
 
     // The window the window manager holds active (_NET_ACTIVE_WINDOW), as a decimal id.

@@ -946,6 +946,106 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
     server->wait(10s);
 }
 
+// The name field has the focus; the server's own timer request (the form's waited tick) is out and
+// the server stops on it; a click on "Título"; once the server has been silent long enough, Escape
+// brings the question. With "Não" (a click) or Escape on it the session waits on, and the server,
+// back, gets the click (ZR_CLICK) once, after the tick's answer: held input stays held through the
+// question and goes whole once the server answers. "Sim" ends the session, and the held click with
+// it. (The click's press went through before the wait and its release was held; the question took
+// the button's pressed state with the focus, and the release replayed after it clicked nothing.)
+void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int delayMs) {
+    registerEntryHooks();
+    registerControlHooks();
+    std::atomic<bool> armed{false}, stopped{false}, resumed{false};
+    std::mutex lock;
+    std::vector<ts::Message> afterStop;
+    ts::demo::Options options;
+    options.answerDelayMs = delayMs;
+    options.onReceived = [&](const ts::Received& r) {
+        const ts::Message& m = r.message;
+        if (stopped) {
+            std::lock_guard<std::mutex> g(lock);
+            afterStop.push_back(m);
+        }
+        if (!armed || stopped || m.code != ts::demo::kAction || m.objectId != ts::demo::kTimer) return;
+        stopped = true;
+        for (int i = 0; i < 6000 && !resumed.load(); ++i) std::this_thread::sleep_for(10ms);
+    };
+    ts::Script script;
+    script.timeout(60s).expectHello({}, true).reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(script, options);
+    ts::Server server(std::move(script), {.acceptWithin = 60s});
+    server.start();
+    SessionClient client(server.port());
+    setBoxShower({});  // the real box, not the tests' recorder
+    TModalDialog* form = nullptr;
+    QPointer<TWindowHook> hook;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (client.ended()) return true;
+            form = dialogOf(client, ts::demo::kFormId);
+            hook = hookOf<TWindowHook>(client, ts::demo::kFormId);
+            return form && form->isVisible() && form->subWindow() && form->subWindow()->isVisible() && hook &&
+                   hook->blockCount() == 0;
+        },
+        60s) &&
+                !client.ended())
+        << server.wait(1s).text();
+    auto* ws = hookOf<TWorkspaceHook>(client, ts::demo::kWorkspace);
+    ASSERT_NE(ws, nullptr);
+    QWidget* folder = ws->workspace()->parentFolder();
+    QWidget* name = hookOf<TObjectHook>(client, ts::demo::kNameField)->widget();
+    TButton* title = hookOf<TButtonHook>(client, ts::demo::kTopButton)->button();
+    ASSERT_TRUE(folder && name && title);
+    ASSERT_TRUE(desktop.activate(folder));
+    form->activateWindow();
+    name->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(pumpUntil([&] { return name->hasFocus() && hook && hook->blockCount() == 0; }, 10s)) << windowsNow();
+    armed = true;
+    ASSERT_TRUE(pumpUntil([&] { return stopped.load(); }, 15s)) << "the timer's request never came";
+    desktop.click(title);
+    ASSERT_TRUE(pumpUntil([&] { return silentserver::silentForMs(client.session) >= silentserver::kSilentServerMs; }, 15s));
+    std::string why;
+    const auto escape = [&] {
+        if (form) form->activateWindow();
+        pumpFor(200ms);
+        desktop.key("Escape");
+    };
+    const bool asked = silentquestion::closeAndAnswer(desktop, client, folder, escape, answer, why, windowsNow);
+    resumed = true;
+    ASSERT_TRUE(asked) << why;
+    const auto clicks = [&] {
+        std::lock_guard<std::mutex> g(lock);
+        int n = 0;
+        for (const ts::Message& m : afterStop) n += m.code == ts::demo::kClick && m.objectId == ts::demo::kTopButton;
+        return n;
+    };
+    if (answer == Answer::ClickYes) {
+        ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 15s)) << windowsNow();
+        EXPECT_EQ(client.terminal->exitCode(), -1) << "ended by the user";
+        EXPECT_EQ(clicks(), 0) << "the held click went with the session";
+        server.wait(10s);
+        return;
+    }
+    EXPECT_TRUE(pumpUntil([&] { return clicks() > 0 || client.ended(); }, 20s))
+        << "the held click never reached the server: " << windowsNow() << [&] {
+               std::lock_guard<std::mutex> g(lock);
+               std::string out = "; after the stop:";
+               char item[24];
+               for (const ts::Message& m : afterStop) {
+                   std::snprintf(item, sizeof item, " %04X@%u", m.code, unsigned(m.objectId));
+                   out += item;
+               }
+               return out;
+           }();
+    EXPECT_FALSE(client.ended());
+    // nothing twice, and the form takes input again
+    EXPECT_TRUE(pumpUntil([&] { return hook && hook->blockCount() == 0; }, 20s)) << windowsNow();
+    pumpFor(500ms);
+    EXPECT_EQ(clicks(), 1);
+    EXPECT_FALSE(silentserver::asking(client.session));
+}
+
 }  // namespace silent
 
 using silent::Answer;
@@ -971,3 +1071,20 @@ TEST_F(SilentServerOnTheDesktop, TopLevelFormUnansweredCloseThenReturn) { silent
 TEST_F(SilentServerOnTheDesktop, ServerBackTopLevelFormAltF4) { silent::serverComesBack(desktop, true, silent::Close::AltF4); }
 TEST_F(SilentServerOnTheDesktop, ServerBackDemonstrationAltF4) { silent::serverComesBack(desktop, false, silent::Close::AltF4); }
 TEST_F(SilentServerOnTheDesktop, ServerBackDemonstrationEscape) { silent::serverComesBack(desktop, false, silent::Close::Escape); }
+
+// (d) Input held when the question comes: "Não" or Escape on it, and the server back, the held click
+// reaches it; "Sim" ends the session and the held click with it. At 0 and 150 ms.
+class HeldInputThroughTheQuestion : public OnTheDesktop, public ::testing::WithParamInterface<std::tuple<Answer, int>> {};
+
+TEST_P(HeldInputThroughTheQuestion, GoesWholeOnceTheServerAnswers) {
+    silent::heldClickThroughTheQuestion(desktop, std::get<0>(GetParam()), std::get<1>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(SilentServerOnTheDesktop, HeldInputThroughTheQuestion,
+                         ::testing::Combine(::testing::Values(Answer::ClickNo, Answer::Escape, Answer::ClickYes),
+                                            ::testing::Values(0, 150)),
+                         [](const auto& info) {
+                             const Answer a = std::get<0>(info.param);
+                             return std::string(a == Answer::ClickNo ? "No" : a == Answer::Escape ? "Escape" : "Yes") +
+                                    "Delay" + std::to_string(std::get<1>(info.param));
+                         });

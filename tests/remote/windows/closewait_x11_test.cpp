@@ -19,11 +19,13 @@
 //   box stays until the person answers, and the answer the server gets is the person's.
 #include "robot.h"
 #include "sessiontest.h"
+#include "silentquestion.h"
 
 #include "remote/controls/registration.h"
 #include "remote/controls/treehook.h"
 #include "remote/entry/registration.h"
 #include "remote/windows/dialoghook.h"
+#include "remote/windows/folder.h"
 #include "remote/windows/messagebox.h"
 #include "remote/windows/tdialog.h"
 #include "remote/windows/waitdialogs.h"
@@ -37,6 +39,7 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -44,9 +47,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The xcb platform's D-Bus connection keeps a buffer the library never frees.
@@ -60,19 +66,31 @@ struct Heard {
     std::atomic<int> delayMs{0};
     std::atomic<int> closes{0};
     std::atomic<bool> closeSeen{false};
-    // The requests of the form's controls that came after the close request.
+    // The client has acknowledged the form's end (ZR_FORMEND) that the close brought.
+    std::atomic<bool> formEnded{false};
+    // The requests of the form's controls that came after the close request; what came for the form
+    // or its controls once the client had acknowledged the form's end (answers to the server's own
+    // requests aside).
     std::mutex lock;
     std::vector<uint16_t> afterClose;
+    std::vector<std::pair<uint16_t, uint16_t>> afterEnd;
 
     void operator()(const ts::Received& r) {
         const ts::Message& m = r.message;
         const bool close = (m.code == ts::demo::kSysClose && m.objectId == ts::demo::kFormId) ||
                            (m.code == ts::demo::kWorkspaceClose && m.objectId == ts::demo::kWorkspace);
+        const bool formsOwn = m.code != ts::kReturn && m.code != ts::kAck && m.objectId != ts::demo::kWorkspace &&
+                              m.objectId != ts::demo::kWorkspaceFolder && m.objectId != 1;
         if (close) {
             ++closes;
             closeSeen = true;
-        } else if (closeSeen && m.code != ts::kReturn && m.code != ts::kAck && m.objectId != ts::demo::kFormId &&
-                   m.objectId != ts::demo::kWorkspace && m.objectId != 1) {
+        } else if (closeSeen && m.code == ts::kAck && m.objectId == ts::demo::kFormId) {
+            formEnded = true;
+        } else if (formEnded && formsOwn) {
+            std::lock_guard<std::mutex> g(lock);
+            afterEnd.emplace_back(m.code, m.objectId);
+        }
+        if (closeSeen && !close && formsOwn && m.objectId != ts::demo::kFormId) {
             std::lock_guard<std::mutex> g(lock);
             afterClose.push_back(m.code);
         }
@@ -86,6 +104,17 @@ struct Heard {
         for (uint16_t c : afterClose) {
             std::snprintf(code, sizeof code, " %04X", c);
             out += code;
+        }
+        return out;
+    }
+    // " code@object" for each.
+    std::string afterEndText() {
+        std::lock_guard<std::mutex> g(lock);
+        std::string out;
+        char item[24];
+        for (const auto& [code, id] : afterEnd) {
+            std::snprintf(item, sizeof item, " %04X@%u", code, unsigned(id));
+            out += item;
         }
         return out;
     }
@@ -232,9 +261,154 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "Delay" + std::to_string(std::get<1>(info.param));
     });
 
+// ---- a close of the window behind the wait box ----
+
+// How the person closes the top window while the wait box stands over it: the close button of the
+// title bar the window manager draws, the workspace tab's close button, or the window manager's close
+// of the top window made as the box appears (as Alt+F4 reaches the window the manager still holds
+// active while the box is being mapped).
+enum class BehindTheBox { TitleBarButton, TabCloseButton, ManagersCloseAsTheBoxAppears };
+
+class CloseBehindTheWaitBox : public ::testing::TestWithParam<std::tuple<BehindTheBox, int>> {
+protected:
+    void SetUp() override {
+        if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    }
+    Desktop desktop;
+};
+
+// Runs `action` once, as the first wait box is shown.
+class OnTheBoxsShow : public QObject {
+public:
+    explicit OnTheBoxsShow(std::function<void()> action) : m_action(std::move(action)) { qApp->installEventFilter(this); }
+    ~OnTheBoxsShow() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (m_action && event->type() == QEvent::Show && qobject_cast<TMsgRunDlg*>(watched)) std::exchange(m_action, {})();
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+// "Sobre" (the server answers after 1.5 s, its wait box "Consultando o servidor..." over the top
+// window meanwhile), and the person closes the top window behind the box: the close reaches the
+// server once, after the slow answer, the server ends the form and the session, no question. (A
+// close aimed at a window that a modal window blocks was dropped by the toolkit before the window
+// saw it, and so was the click on the tab's close button.)
+TEST_P(CloseBehindTheWaitBox, ReachesTheServerOnceTheWaitIsOver) {
+    const auto [how, delayMs] = GetParam();
+    std::string log;
+    {
+        Demo demo;
+        ASSERT_TRUE(demo.start(delayMs)) << demo.server.wait(1s).text();
+        QWidget* sobre = demo.widgetOf(ts::demo::kRightButton);
+        ASSERT_NE(sobre, nullptr);
+        QTabBar* tabs = demo.folder->tabBar();
+        QWidget* tabClose = nullptr;
+        for (QTabBar::ButtonPosition side : {QTabBar::RightSide, QTabBar::LeftSide})
+            if (QWidget* b = tabs->tabButton(demo.folder->currentIndex(), side)) tabClose = b;
+        ASSERT_NE(tabClose, nullptr) << "the workspace's tab has no close button";
+        bool asked = false;
+        std::unique_ptr<OnTheBoxsShow> onShow;
+        if (how == BehindTheBox::ManagersCloseAsTheBoxAppears)
+            onShow = std::make_unique<OnTheBoxsShow>([&] { asked = desktop.closeByManager(demo.folder); });
+        ASSERT_TRUE(desktop.activate(demo.folder)) << windowsNow();
+        demo.form->activateWindow();
+        pumpFor(200ms);
+        desktop.click(sobre);
+        ASSERT_TRUE(pumpUntil([] { return waitBoxShown(); }, 10s)) << windowsNow();
+        switch (how) {
+        case BehindTheBox::TitleBarButton:
+            // once the box is on the screen
+            ASSERT_TRUE(pumpUntil(
+                [] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (qobject_cast<TMsgRunDlg*>(w) && w->isVisible() && w->windowHandle() &&
+                            w->windowHandle()->isExposed())
+                            return true;
+                    return false;
+                },
+                10s));
+            desktop.clickTitleBarClose(demo.folder);
+            break;
+        case BehindTheBox::TabCloseButton: desktop.click(tabClose); break;
+        case BehindTheBox::ManagersCloseAsTheBoxAppears: ASSERT_TRUE(asked) << "the window manager was not asked"; break;
+        }
+        EXPECT_TRUE(pumpUntil([&] { return demo.client.ended(); }, 20s))
+            << "the close was lost: " << demo.heard.closes << " close requests; " << windowsNow();
+        EXPECT_EQ(demo.heard.closes, 1);
+        EXPECT_TRUE(demo.client.boxes.boxes.empty()) << "a question came";
+        log = demo.log();
+    }
+    const size_t slow = log.find("demo: slow answer"), close = log.find("demo: close request");
+    ASSERT_NE(close, std::string::npos) << log;
+    EXPECT_LT(slow, close) << "the close went before the wait was over:\n" << log;
+    EXPECT_NE(log.find("demo: session ended"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheDesktop, CloseBehindTheWaitBox,
+                         ::testing::Combine(::testing::Values(BehindTheBox::TitleBarButton, BehindTheBox::TabCloseButton,
+                                                              BehindTheBox::ManagersCloseAsTheBoxAppears),
+                                            ::testing::Values(0, 150)),
+                         [](const auto& info) {
+                             const BehindTheBox how = std::get<0>(info.param);
+                             return std::string(how == BehindTheBox::TitleBarButton   ? "TitleBarButton"
+                                                : how == BehindTheBox::TabCloseButton ? "TabCloseButton"
+                                                                                      : "ManagersCloseAsTheBoxAppears") +
+                                    "Delay" + std::to_string(std::get<1>(info.param));
+                         });
+
+// "Sobre" against a server that stops once its wait box is up (it never answers the click): the
+// close button of the top window's title bar, behind the box, brings the question to end the
+// session once the server has been silent for the hang rule's time; Return ("Sim") ends it as the
+// person's end.
+class CloseBehindTheWaitBoxOfAStoppedServer : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    }
+    Desktop desktop;
+};
+
+TEST_P(CloseBehindTheWaitBoxOfAStoppedServer, BringsTheQuestion) {
+    std::atomic<bool> armed{false};
+    ts::demo::Options options;
+    options.answerDelayMs = GetParam();
+    // the box's number, the client's answer to the box's opening, is the last the server hears
+    options.silentAfter = [&armed](const ts::Message& m) { return armed && m.code == ts::kReturn && m.objectId == 1; };
+    Demo demo(options);
+    ASSERT_TRUE(demo.start(0)) << demo.server.wait(1s).text();
+    setBoxShower({});  // the real question, not the tests' recorder
+    QWidget* sobre = demo.widgetOf(ts::demo::kRightButton);
+    ASSERT_NE(sobre, nullptr);
+    ASSERT_TRUE(desktop.activate(demo.folder)) << windowsNow();
+    demo.form->activateWindow();
+    pumpFor(200ms);
+    armed = true;
+    desktop.click(sobre);
+    ASSERT_TRUE(pumpUntil([] { return waitBoxShown(); }, 10s)) << windowsNow();
+    QWidget* box = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TMsgRunDlg*>(w) && w->isVisible()) box = w;
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return silentserver::silentForMs(demo.client.session) >= silentserver::kSilentServerMs; }, 15s));
+    std::string why;
+    const bool answered = silentquestion::closeAndAnswer(
+        desktop, demo.client, box, [&] { desktop.clickTitleBarClose(demo.folder); }, silentquestion::Answer::Return, why,
+        windowsNow);
+    ASSERT_TRUE(answered) << why;
+    ASSERT_TRUE(pumpUntil([&] { return demo.client.ended(); }, 15s)) << windowsNow();
+    EXPECT_EQ(demo.client.terminal->exitCode(), -1) << "ended by the person";
+    EXPECT_EQ(demo.heard.closes, 0) << "the close went to a server that had stopped";
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheDesktop, CloseBehindTheWaitBoxOfAStoppedServer, ::testing::Values(0, 150),
+                         [](const auto& info) { return "Delay" + std::to_string(info.param); });
+
 // ---- input made during the close's round trip ----
 
-enum class After { ClickOnTree, WheelOverBrowse };
+enum class After { ClickOnTree, WheelOverBrowse, ClickOnFolderTab, Tab };
 struct EndedCase {
     const char* name;
     Close close;  // Alt+F4: the top window's (the workspace's close); Escape: the form's own
@@ -251,11 +425,13 @@ protected:
     Desktop desktop;
 };
 
-// The tree has the focus; Alt+F4 or Escape, and at once a click on the tree or a wheel notch over
-// the browse. The server ends the form: whatever the click or the wheel asked of the server is
-// answered, the session ends, and no question comes. The form's own close holds the form's input
-// until its answer: what was held then goes with the ended form, and nothing of it reaches the
-// server - not even when the server's timer speaks while the close waits.
+// The tree has the focus; Alt+F4 or Escape, and at once a click on the tree, a wheel notch over
+// the browse, a click on the folder's other tab or Tab. The server ends the form: the session ends,
+// and no question comes. The person's close - the form's own, or the workspace's that Alt+F4 on the
+// top window asks for - holds the form's input until its answer: what was held then goes with the
+// ended form, and nothing of it reaches the server - not even when the server's timer speaks while
+// the close waits. Once the client has acknowledged the form's end nothing at all is sent for the
+// form or its controls (the form's timer included).
 TEST_P(InputAfterTheClose, NothingOfTheEndedFormWaits) {
     const auto [c, delayMs] = GetParam();
     ts::demo::Options options;
@@ -267,7 +443,8 @@ TEST_P(InputAfterTheClose, NothingOfTheEndedFormWaits) {
         ASSERT_TRUE(demo.start(delayMs)) << demo.server.wait(1s).text();
         QWidget* tree = demo.widgetOf(ts::demo::kDemoTree);
         QWidget* browse = demo.widgetOf(ts::demo::kBrowse);
-        ASSERT_TRUE(tree && browse);
+        auto* pages = qobject_cast<TFolder*>(demo.widgetOf(ts::demo::kPages));
+        ASSERT_TRUE(tree && browse && pages && pages->tabBar()->count() > 1);
         // a node other than the current one: a click on it moves the selection (the server is asked)
         auto* treeView = qobject_cast<QTreeWidget*>(tree);
         ASSERT_TRUE(treeView && treeView->topLevelItemCount() > 1);
@@ -278,14 +455,19 @@ TEST_P(InputAfterTheClose, NothingOfTheEndedFormWaits) {
         tree->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(pumpUntil([&] { return tree->hasFocus() && demo.hook->blockCount() == 0; }, 10s)) << windowsNow();
         desktop.key(c.close == Close::AltF4 ? "alt+F4" : "Escape");
-        if (c.after == After::ClickOnTree) desktop.click(treeView->viewport(), nodeAt);
-        else desktop.wheel(browse, 1);
+        switch (c.after) {
+        case After::ClickOnTree: desktop.click(treeView->viewport(), nodeAt); break;
+        case After::WheelOverBrowse: desktop.wheel(browse, 1); break;
+        case After::ClickOnFolderTab: desktop.click(pages->tabBar(), pages->tabBar()->tabRect(1).center()); break;
+        case After::Tab: desktop.key("Tab"); break;
+        }
         EXPECT_TRUE(pumpUntil([&] { return demo.client.ended(); }, 20s))
             << "the session went on: " << demo.heard.closes << " close requests; after the close:"
             << demo.heard.afterCloseText() << "; " << windowsNow();
         EXPECT_EQ(demo.heard.closes, 1);
         EXPECT_TRUE(demo.client.boxes.boxes.empty()) << "a question came";
         if (c.close == Close::Escape) EXPECT_EQ(demo.heard.afterCloseText(), "") << "sent after the close";
+        EXPECT_EQ(demo.heard.afterEndText(), "") << "sent for the form after its end";
         log = demo.log();
     }
     EXPECT_NE(log.find("demo: session ended"), std::string::npos) << log;
@@ -296,6 +478,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(EndedCase{"AltF4ClickOnTree", Close::AltF4, After::ClickOnTree, 0},
                                          EndedCase{"AltF4WheelOverBrowse", Close::AltF4, After::WheelOverBrowse, 0},
                                          EndedCase{"AltF4WheelWithMeter", Close::AltF4, After::WheelOverBrowse, 40},
+                                         EndedCase{"AltF4ClickOnFolderTab", Close::AltF4, After::ClickOnFolderTab, 0},
+                                         EndedCase{"AltF4Tab", Close::AltF4, After::Tab, 0},
                                          EndedCase{"EscapeClickOnTree", Close::Escape, After::ClickOnTree, 0},
                                          EndedCase{"EscapeClickOnTreeMeterFirst", Close::Escape, After::ClickOnTree, 0, true},
                                          EndedCase{"EscapeWheelMeterFirst", Close::Escape, After::WheelOverBrowse, 0, true}),

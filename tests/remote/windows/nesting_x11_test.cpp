@@ -21,6 +21,8 @@
 #include "remote/windows/messagebox.h"
 #include "remote/windows/silentserver.h"
 #include "remote/windows/tcombobox.h"
+#include "remote/windows/buttonhook.h"
+#include "remote/windows/tbutton.h"
 #include "remote/windows/tdialog.h"
 #include "remote/windows/workspace.h"
 #include "remote/windows/windowhook.h"
@@ -742,5 +744,172 @@ TEST(CloseAnswerOnTheDesktop, EscapeInTheComboBoxAnsweredNoLeavesAFormThatAnswer
     EXPECT_TRUE(pumpUntil([&] { return hook && hook->blockCount() == 0; }, 10s));
     EXPECT_TRUE(client.boxes.boxes.empty());
 }
+
+
+// ---- two answers in one pack, the inner one first ----
+
+namespace twoanswers {
+
+namespace f = ts::f;
+constexpr uint16_t kForm = 100, kSave = 101, kDialog = 200, kOk = 201;
+constexpr uint16_t kCreateForm = 0x002E, kCreateDialog = 0x0207, kSetStyle = 0x00F1, kSetText = 0x00F2,
+                   kSetBounds = 0x00C6, kShow = 0x00F7, kFormActivate = 0x8062, kFormEnd = 0x0063, kFree = 0x0167,
+                   kCreatePushButton = 0x0043, kSetParentWindow = 0x00E9, kHasSrvClick = 0x0085, kClick = 0x8021;
+constexpr int32_t kFormStyle = 0x00CB0000, kDialogStyle = 0x00C80080;
+
+std::vector<ts::Message> button(uint16_t id, uint16_t window, const char* caption) {
+    return {{1, kCreatePushButton, {f::HandleC(id), f::HandleC(window)}},
+            {id, kSetParentWindow, {f::HandleC(window)}},
+            {id, kSetText, {f::String(caption)}},
+            {id, kSetBounds, {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
+            {id, kHasSrvClick, {f::Boolean(true)}},
+            {id, kShow, {}}};
+}
+
+// A form of its own ("Pedidos") with a server button ("Gravar").
+std::vector<ts::Message> form() {
+    std::vector<ts::Message> m{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
+                               {kForm, kSetStyle, {f::Int(kFormStyle)}},
+                               {kForm, kSetText, {f::String("Pedidos")}},
+                               {kForm, kSetBounds, {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400),
+                                                    f::Coords(300)}}};
+    for (ts::Message& b : button(kSave, kForm, "Gravar")) m.push_back(std::move(b));
+    m.push_back({kForm, kShow, {}});
+    m.push_back({kForm, kFormActivate, {}});
+    return m;
+}
+
+// A modal dialog ("Confirma") over the form with a server button ("Ok"), started.
+std::vector<ts::Message> dialog() {
+    std::vector<ts::Message> m{{1, kCreateDialog, {f::HandleC(kDialog), f::HandleC(kForm)}},
+                               {kDialog, kSetStyle, {f::Int(kDialogStyle)}},
+                               {kDialog, kSetText, {f::String("Confirma")}},
+                               {kDialog, kSetBounds, {f::Boolean(false), f::Coords(200), f::Coords(200), f::Coords(300),
+                                                      f::Coords(160)}}};
+    for (ts::Message& b : button(kOk, kDialog, "Ok")) m.push_back(std::move(b));
+    m.push_back({kDialog, kShow, {}});
+    m.push_back({kDialog, kFormActivate, {}});
+    return m;
+}
+
+// What the server's pack holds behind its two answers: nothing more, or a second answer to the
+// click it has just answered (which no request waits for).
+enum class Behind { Nothing, Stray };
+
+}  // namespace twoanswers
+
+class TwoAnswersInOnePack : public ::testing::TestWithParam<std::tuple<twoanswers::Behind, int>> {};
+
+// A click on "Gravar" waits for its answer; inside it the server opens a modal dialog; a click on the
+// dialog's "Ok" waits for its own. The server answers both in one pack, the inner one first: [the
+// dialog's end, the answer to "Ok", the answer to "Gravar"]. The client reads the pack to its end:
+// the form takes input again - a second click on "Gravar" reaches the server - and Alt+F4 closes it
+// as with any server that answers, no question. With a second answer to "Gravar" behind them, which
+// no request waits for, the session ends saying so. (Read only to the inner answer, the pack's rest
+// was lost: the form waited for an answer it had been sent, and a stray went unseen.)
+TEST_P(TwoAnswersInOnePack, EveryAnswerIsRead) {
+    using namespace twoanswers;
+    using namespace std::chrono_literals;
+    const Behind behind = std::get<0>(GetParam());
+    const int delayMs = std::get<1>(GetParam());
+    DesktopOptions desk;
+    desk.clicksApart = true;
+    Desktop desktop(desk);
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    std::atomic<int> saves{0}, oks{0};
+    Responder responder;
+    responder.answerDelay = std::chrono::milliseconds(delayMs);
+    ts::Server server(responder.script(form(),
+                                       [&](ts::Session& s, const ts::Message& m, bool& done) {
+                                           if (m.code == kClick && m.objectId == kSave && ++saves == 1) {
+                                               s.sendPack(dialog());
+                                               return true;  // answered once the dialog has ended
+                                           }
+                                           if (m.code == kClick && m.objectId == kOk && ++oks == 1) {
+                                               std::vector<ts::Message> pack{{kDialog, kFormEnd, {}},
+                                                                             {kOk, ts::kReturn, {}},
+                                                                             {kSave, ts::kReturn, {}}};
+                                               if (behind == Behind::Stray) pack.push_back({kSave, ts::kReturn, {}});
+                                               s.sendPack(pack);
+                                               return true;
+                                           }
+                                           // the dialog's activation answered: the dialog goes
+                                           if (m.code == ts::kReturn && m.objectId == kDialog) {
+                                               s.sendPack({{kDialog, kFree, {}}});
+                                               return true;
+                                           }
+                                           return endFormOnClose(s, m, done, kForm);
+                                       }),
+                     {.acceptWithin = 60s});
+    server.start();
+    SessionClient client(server.port());
+    QPointer<TWindowHook> hook;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (client.ended()) return true;
+            hook = hookOf<TWindowHook>(client, kForm);
+            return hook && hook->widget() && hook->widget()->isVisible() && hook->blockCount() == 0;
+        },
+        60s) &&
+                !client.ended())
+        << server.wait(1s).text();
+    QPointer<QWidget> window = hook->widget();
+    QPointer<QWidget> save = hookOf<TButtonHook>(client, kSave)->button();
+    // The dialog runs its own loop: its "Ok" is clicked from a step inside it.
+    bool okClicked = false;
+    std::string failure;
+    Robot robot;
+    robot.then([&] {
+        auto* dialogHook = hookOf<TWindowHook>(client, kDialog);
+        QWidget* d = dialogHook ? dialogHook->widget() : nullptr;
+        auto* okHook = hookOf<TButtonHook>(client, kOk);
+        if (!d || !d->isVisible() || dialogHook->blockCount() != 0 || !okHook) return client.ended();
+        if (!desktop.activate(d)) failure = "the dialog could not be activated";
+        else desktop.click(okHook->button());
+        okClicked = true;
+        return true;
+    });
+    ASSERT_TRUE(desktop.activate(window));
+    desktop.click(save);
+    ASSERT_TRUE(pumpUntil([&] { return okClicked || client.ended(); }, 30s)) << "no dialog came";
+    ASSERT_TRUE(failure.empty()) << failure;
+    if (behind == Behind::Stray) {
+        ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 30s)) << "the stray answer went unseen";
+        bool told = false;
+        for (const auto& b : client.boxes.boxes)
+            told = told || b.text.contains(QStringLiteral("answers no request that waits for one"));
+        EXPECT_TRUE(told) << "the session ended without saying why";
+        server.wait(10s);
+        return;
+    }
+    // The dialog has gone and the form takes input: the click's answer was read.
+    ASSERT_TRUE(pumpUntil([&] { return client.ended() || (!hookOf<TWindowHook>(client, kDialog) && hook && hook->blockCount() == 0); },
+                          30s))
+        << "the form waits for the answer it was sent: block count " << (hook ? int(hook->blockCount()) : -1);
+    ASSERT_FALSE(client.ended());
+    ASSERT_TRUE(desktop.activate(window));
+    desktop.click(save);
+    EXPECT_TRUE(pumpUntil([&] { return saves.load() >= 2; }, 30s)) << "the second click did not reach the server";
+    ASSERT_TRUE(pumpUntil([&] { return client.ended() || (hook && hook->blockCount() == 0); }, 30s));
+    for (int attempt = 0; attempt < 3 && !client.ended(); ++attempt) {
+        if (!window || !desktop.activate(window)) break;
+        desktop.key("alt+F4");
+        pumpUntil([&] { return client.ended(); }, 20s);
+    }
+    EXPECT_TRUE(client.ended()) << "the close was lost";
+    EXPECT_EQ(client.terminal->exitCode(), 0) << "ended by the server, not by the person";
+    EXPECT_TRUE(client.boxes.boxes.empty()) << client.boxes.boxes.front().text.toStdString();
+    const ts::Result r = server.wait(10s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheDesktop, TwoAnswersInOnePack,
+                         ::testing::Combine(::testing::Values(twoanswers::Behind::Nothing, twoanswers::Behind::Stray),
+                                            ::testing::Values(0, 150)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == twoanswers::Behind::Nothing ? "InnerFirst"
+                                                                                                       : "StrayBehind") +
+                                    "Delay" + std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace
