@@ -123,13 +123,18 @@ TTreeNode* TCustomTree::node(QTreeWidgetItem* item) const {
 
 void TCustomTree::index(TTreeNode* n) {
     IdNodes& e = m_index[n->id()];
-    n->m_slot = int(e.nodes.size());
-    e.nodes.push_back(n);
-    if (e.nodes.size() == 1) {
+    if (!e.first && e.nodes.empty()) {  // the id's only node, as nearly always
         e.first = n;
+        n->m_slot = -1;
         return;
     }
-    if (e.nodes.size() == 2) zrprintf("TTree: a second node with the id %s\n", n->id().toUtf8().constData());
+    if (e.nodes.empty()) {
+        zrprintf("TTree: a second node with the id %s\n", n->id().toUtf8().constData());
+        e.nodes.push_back(e.first);
+        e.first->m_slot = 0;
+    }
+    n->m_slot = int(e.nodes.size());
+    e.nodes.push_back(n);
     // A new node is the last child of its parent: the first node of the id stays first unless the
     // new one comes before it, which its place tells at once in the common cases (a top-level node
     // is the last of all; the first is its parent or an earlier sibling).
@@ -143,6 +148,10 @@ void TCustomTree::unindex(TTreeNode* n) {
     auto it = m_index.find(n->id());
     if (it == m_index.end()) return;
     std::vector<TTreeNode*>& nodes = it->nodes;
+    if (nodes.empty()) {
+        if (it->first == n) m_index.erase(it);
+        return;
+    }
     const int slot = n->m_slot;
     if (slot < 0 || slot >= int(nodes.size()) || nodes[size_t(slot)] != n) return;
     // The last node of the id takes its place: no search among them.
@@ -150,11 +159,13 @@ void TCustomTree::unindex(TTreeNode* n) {
     nodes[size_t(slot)]->m_slot = slot;
     nodes.pop_back();
     n->m_slot = -1;
-    if (nodes.empty()) {
-        m_index.erase(it);
-        return;
+    if (nodes.size() == 1) {
+        it->first = nodes.front();
+        it->first->m_slot = -1;
+        nodes.clear();
+    } else if (it->first == n) {
+        it->first = nullptr;
     }
-    if (it->first == n) it->first = nodes.size() == 1 ? nodes.front() : nullptr;
 }
 
 bool TCustomTree::precedes(const TTreeNode* a, const TTreeNode* b) const {
@@ -176,7 +187,7 @@ bool TCustomTree::precedes(const TTreeNode* a, const TTreeNode* b) const {
 
 TTreeNode* TCustomTree::findNode(const QString& id) const {
     auto it = m_index.find(id);
-    if (it == m_index.end() || it->nodes.empty()) return nullptr;
+    if (it == m_index.end()) return nullptr;
     if (!it->first) {
         // Several nodes share the id and the first of them came or went: the first in item order
         // among them.
@@ -579,7 +590,7 @@ void TCustomTree::dropEvent(QDropEvent* event) {
     }
     // The order of the nodes changed: the first node of each id shared by several is found again.
     for (IdNodes& e : m_index)
-        if (e.nodes.size() > 1) e.first = nullptr;
+        if (!e.nodes.empty()) e.first = nullptr;
     // Depths of the moved node and its descendants.
     std::vector<TTreeNode*> stack{moved};
     while (!stack.empty()) {

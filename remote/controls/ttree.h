@@ -55,7 +55,7 @@ private:
     int m_outline;
     int m_depth;
     bool m_editable = false, m_dragDrop = false;
-    int m_slot = -1;  // its place among the nodes of its id in the tree's index
+    int m_slot = -1;  // its place among the nodes of its id in the tree's index, when it shares the id
 };
 
 struct TTreeState {
@@ -168,8 +168,8 @@ private:
     void paintUpdating();
     void fitColumn0();
 
-    // The nodes of one id; `first` is the first of them in item order, null while it has to be
-    // found again among them.
+    // The nodes of one id: `first` alone while it is the only one; with more, all of them in
+    // `nodes` and `first` the first of them in item order, null while it has to be found again.
     struct IdNodes {
         std::vector<TTreeNode*> nodes;
         TTreeNode* first = nullptr;
