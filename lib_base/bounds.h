@@ -80,6 +80,10 @@ constexpr int kMax4GLShapes = 10000;
 constexpr int kMaxPrintCell = 32767;
 // Entries of one list a message carries (a combo box's or list's entries, a string array).
 constexpr int kMaxListEntries = 1000000;
+// The bytes of one text a value holds: a string's capacity (1 MiB) less its terminating NUL. A text
+// control's text longer than that in the session's code page (CR LF line ends included) is cut
+// before it becomes a value; the multi-line field cuts it at its own limit with its message.
+constexpr int kMaxTextBytes = 1048576 - 1;
 // Memory of one drawing canvas (four bytes a pixel), unless the settings name another cap.
 constexpr int64_t kDefaultCanvasBytes = 256LL * 1024 * 1024;
 

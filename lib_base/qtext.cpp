@@ -65,19 +65,14 @@ QString toQString(const tString& text, int codePage) {
     return toQString(text.c_str(), text.Length(), codePage);
 }
 
-tString fromQString(const QString& text, int codePage) {
+QByteArray bytesOfQString(QStringView text, int codePage) {
     const int page = pageOf(codePage);
-    if (text.isEmpty()) return tString();
-    if (page == 2) {
-        const QByteArray utf8 = text.toUtf8();
-        tString out;
-        out.Append(utf8.constData(), static_cast<int>(utf8.size()));
-        return out;
-    }
+    if (text.isEmpty()) return QByteArray();
+    if (page == 2) return text.toUtf8();
     const tCodePageTable& table = tableOf(page);
-    std::vector<char> bytes;
-    bytes.reserve(static_cast<size_t>(text.size()));
-    const QChar* s = text.constData();
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    const QChar* s = text.data();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = s[i].unicode();
@@ -89,9 +84,36 @@ tString fromQString(const QString& text, int codePage) {
         const unsigned char b = table.fromUnicode[u];
         bytes.push_back(b != 0 || u == 0 ? static_cast<char>(b) : '?');
     }
+    return bytes;
+}
+
+tString fromQString(const QString& text, int codePage) {
+    if (text.isEmpty()) return tString();
+    const QByteArray bytes = bytesOfQString(text, codePage);
     tString out;
-    out.Append(bytes.data(), static_cast<int>(bytes.size()));
+    out.Append(bytes.constData(), static_cast<int>(bytes.size()));
     return out;
+}
+
+int maxBytesPerUnit(int codePage) { return pageOf(codePage) == 2 ? 3 : 1; }
+
+qsizetype prefixWithinBytes(QStringView text, qsizetype maxBytes, bool crlf, int codePage) {
+    const bool utf8 = pageOf(codePage) == 2;
+    const QChar* s = text.data();
+    const qsizetype n = text.size();
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i].unicode();
+        const bool pair = QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1].unicode());
+        // a pair is one '?' in a single-byte page and four bytes in UTF-8; a lone surrogate is
+        // written as the replacement character
+        const int bytes = !utf8 ? 1 : pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        const int line = crlf && u == u'\n' ? 1 : 0;
+        if (used + bytes + line > maxBytes) return i;
+        used += bytes + line;
+        if (pair) ++i;
+    }
+    return n;
 }
 
 QString trText(const char* portuguese) { return QCoreApplication::translate("QObject", portuguese); }

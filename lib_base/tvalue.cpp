@@ -1,10 +1,14 @@
 #include "lib_base/tvalue.h"
 
+#include "lib_base/bounds.h"
+
 #include <cstring>
 
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
 #include "lib_base/qtext.h"
+
+static_assert(lfbounds::kMaxTextBytes == tString::MaxCapacity - 1, "a value's text is a string's");
 
 TValue::TValue() : held_(33, ' ') {}
 
@@ -77,8 +81,19 @@ void TValue::setString(const char* text) {
 }
 
 void TValue::setString(const QString& text) {
-    const tString bytes = fromQString(text);
-    setString(bytes.c_str());
+    // A text longer than a string holds is cut to what it holds (a field's own limit cuts it before
+    // it gets here; one that has none, such as the simple editor, would otherwise end the program
+    // with a string overflow).
+    QStringView held(text);
+    if (text.size() * maxBytesPerUnit() > lfbounds::kMaxTextBytes) {
+        const qsizetype keep = prefixWithinBytes(text, lfbounds::kMaxTextBytes);
+        if (keep < text.size()) {
+            lfbounds::logBounded("TValue", "text length in characters", text.size(), keep);
+            held = held.left(keep);
+        }
+    }
+    const QByteArray bytes = bytesOfQString(held);
+    setString(bytes.constData());
 }
 
 double TValue::asNumeric() const {

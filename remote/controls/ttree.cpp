@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace {
 // Sets a flag of the tree's state for the length of a scope, also when the scope throws.
 class FlagScope {
@@ -120,31 +122,87 @@ TTreeNode* TCustomTree::node(QTreeWidgetItem* item) const {
 }
 
 void TCustomTree::index(TTreeNode* n) {
-    QList<TTreeNode*>& nodes = m_index[n->id()];
-    if (nodes.size() == 1) zrprintf("TTree: a second node with the id %s\n", n->id().toUtf8().constData());
-    nodes.append(n);
+    IdNodes& e = m_index[n->id()];
+    if (!e.first && e.nodes.empty()) {  // the id's only node, as nearly always
+        e.first = n;
+        n->m_slot = -1;
+        return;
+    }
+    if (e.nodes.empty()) {
+        zrprintf("TTree: a second node with the id %s\n", n->id().toUtf8().constData());
+        e.nodes.push_back(e.first);
+        e.first->m_slot = 0;
+    }
+    n->m_slot = int(e.nodes.size());
+    e.nodes.push_back(n);
+    // A new node is the last child of its parent: the first node of the id stays first unless the
+    // new one comes before it, which its place tells at once in the common cases (a top-level node
+    // is the last of all; the first is its parent or an earlier sibling).
+    if (!e.first) return;
+    const QTreeWidgetItem* parent = n->parent();
+    if (!parent || parent == e.first || parent == e.first->parent()) return;
+    if (precedes(n, e.first)) e.first = n;
 }
 
 void TCustomTree::unindex(TTreeNode* n) {
     auto it = m_index.find(n->id());
     if (it == m_index.end()) return;
-    it->removeOne(n);
-    if (it->isEmpty()) m_index.erase(it);
+    std::vector<TTreeNode*>& nodes = it->nodes;
+    if (nodes.empty()) {
+        if (it->first == n) m_index.erase(it);
+        return;
+    }
+    const int slot = n->m_slot;
+    if (slot < 0 || slot >= int(nodes.size()) || nodes[size_t(slot)] != n) return;
+    // The last node of the id takes its place: no search among them.
+    nodes[size_t(slot)] = nodes.back();
+    nodes[size_t(slot)]->m_slot = slot;
+    nodes.pop_back();
+    n->m_slot = -1;
+    if (nodes.size() == 1) {
+        it->first = nodes.front();
+        it->first->m_slot = -1;
+        nodes.clear();
+    } else if (it->first == n) {
+        it->first = nullptr;
+    }
+}
+
+bool TCustomTree::precedes(const TTreeNode* a, const TTreeNode* b) const {
+    if (a == b) return false;
+    // Both at the same depth, then up to the children of one parent, whose rows decide.
+    const QTreeWidgetItem* x = a;
+    const QTreeWidgetItem* y = b;
+    int dx = a->depth(), dy = b->depth();
+    for (; dx > dy && x->parent(); --dx) x = x->parent();
+    for (; dy > dx && y->parent(); --dy) y = y->parent();
+    if (x == y) return x == a;  // one holds the other: the ancestor comes first
+    while (x->parent() != y->parent() && x->parent() && y->parent()) {
+        x = x->parent();
+        y = y->parent();
+    }
+    // The rows as the item model knows them (it remembers each item's row).
+    return indexFromItem(x).row() < indexFromItem(y).row();
 }
 
 TTreeNode* TCustomTree::findNode(const QString& id) const {
-    auto it = m_index.constFind(id);
-    if (it == m_index.constEnd() || it->isEmpty()) return nullptr;
-    if (it->size() == 1) return it->first();
-    // Several nodes share the id: the first in item order.
-    for (QTreeWidgetItemIterator i(const_cast<TCustomTree*>(this)); *i; ++i)
-        if (TTreeNode* n = node(*i); n && n->id() == id) return n;
-    return nullptr;
+    auto it = m_index.find(id);
+    if (it == m_index.end()) return nullptr;
+    if (!it->first) {
+        // Several nodes share the id and the first of them came or went: the first in item order
+        // among them.
+        TTreeNode* first = it->nodes.front();
+        for (TTreeNode* n : it->nodes)
+            if (precedes(n, first)) first = n;
+        it->first = first;
+    }
+    return it->first;
 }
 
 void TCustomTree::fitColumn0() {
     // While nodes are added the column is fitted once at the end of the list.
     if (flag(TTreeState::Adding)) return;
+    m_fitPending = false;
     for (int i = 1; i < columnCount(); ++i)
         if (columnWidth(i) < sizeHintForColumn(i)) resizeColumnToContents(i);
     if (columnCount() == 1 || columnWidth(0) < sizeHintForColumn(0)) resizeColumnToContents(0);
@@ -223,7 +281,11 @@ void TCustomTree::addParentList(const QStringList& t) {
 void TCustomTree::addOutline(const QStringList& t) {
     {
         FlagScope adding(m_state.flags, TTreeState::Adding);
-        std::vector<TTreeNode*> made; // the nodes of this outline, in creation order
+        // The nodes of this outline that a later record may still take as its parent, their
+        // outline numbers rising from the bottom: a node made hides every earlier one whose number
+        // is not below its own, since it is more recent and as good a parent for any later record.
+        // The most recent node below a number is then found by halving, not by a walk back.
+        std::vector<TTreeNode*> parents;
         TTreeNode* lastParent = nullptr;
         int previous = -1;
         for (int i = 0; i + 6 <= int(t.size()); i += 6) {
@@ -231,20 +293,20 @@ void TCustomTree::addOutline(const QStringList& t) {
             const int number = t[i].trimmed().toInt();
             TTreeNode* parent = nullptr;
             if (number == 0) {
-                made.clear();
+                parents.clear();
             } else if (number == previous) {
                 parent = lastParent;
             } else {
-                for (auto it = made.rbegin(); it != made.rend(); ++it)
-                    if ((*it)->outline() < number) {
-                        parent = *it;
-                        break;
-                    }
+                auto below = std::lower_bound(parents.begin(), parents.end(), number,
+                                              [](const TTreeNode* n, int v) { return n->outline() < v; });
+                if (below != parents.begin()) parent = *(below - 1);
             }
             previous = number;
             lastParent = parent;
             if (number != 0 && !parent) continue;
-            made.push_back(new TTreeNode(this, parent, t[i + 1], t[i + 3], t[i + 4], t[i + 5], number));
+            auto* made = new TTreeNode(this, parent, t[i + 1], t[i + 3], t[i + 4], t[i + 5], number);
+            while (!parents.empty() && parents.back()->outline() >= number) parents.pop_back();
+            parents.push_back(made);
         }
     }
     fitColumn0();
@@ -253,11 +315,17 @@ void TCustomTree::addOutline(const QStringList& t) {
 void TCustomTree::goToNode(const QString& id) {
     TTreeNode* n = findNode(id);
     if (!n) return;
-    FlagScope goingTo(m_state.flags, TTreeState::GoingTo);
-    openAncestors(n);
-    scrollToItem(n);
-    setCurrentItem(n);
-    if (!n->isExpanded() && n->childCount() > 0) n->setExpanded(true);
+    {
+        FlagScope goingTo(m_state.flags, TTreeState::GoingTo);
+        openAncestors(n);
+        scrollToItem(n);
+        setCurrentItem(n);
+        if (!n->isExpanded() && n->childCount() > 0) n->setExpanded(true);
+    }
+    if (m_fitPending) {
+        m_fitPending = false;
+        resizeColumnToContents(0);
+    }
 }
 
 QString TCustomTree::deleteCurrentNode() {
@@ -420,11 +488,13 @@ void TCustomTree::execExpand(const QModelIndex& index) {
     TTreeNode* n = node(itemFromIndex(index));
     // A node without children does not open (the view's expand-all reports every item).
     if (!n || n->childCount() == 0) return;
-    setCurrentItem(n);
+    // The ancestors a list or a move opens on its way would each become the selected node in turn,
+    // each selection measuring the rows above it: the way ends on the node it selects.
+    if (!flag(TTreeState::Adding) && !flag(TTreeState::GoingTo)) setCurrentItem(n);
     n->updateIcon();
     removePlaceholder(n);
     emit expandingNode(n->id());
-    if (columnCount() == 1) resizeColumnToContents(0);
+    fitColumn0AfterOpening();
 }
 
 void TCustomTree::execCollapsed(const QModelIndex& index) {
@@ -433,7 +503,18 @@ void TCustomTree::execCollapsed(const QModelIndex& index) {
     n->updateIcon();
     removePlaceholder(n);
     emit expandingNode(n->id());
-    if (columnCount() == 1) resizeColumnToContents(0);
+    fitColumn0AfterOpening();
+}
+
+void TCustomTree::fitColumn0AfterOpening() {
+    if (columnCount() != 1) return;
+    // The ancestors a list or a move opens are many openings in a row: the column is sized once
+    // they are all open (at the end of the list, or of the move).
+    if (flag(TTreeState::Adding) || flag(TTreeState::GoingTo)) {
+        m_fitPending = true;
+        return;
+    }
+    resizeColumnToContents(0);
 }
 
 void TCustomTree::showEvent(QShowEvent* event) {
@@ -507,6 +588,9 @@ void TCustomTree::dropEvent(QDropEvent* event) {
         if (row < 0 || row > to->childCount()) row = to->childCount();
         to->insertChild(row, moved);
     }
+    // The order of the nodes changed: the first node of each id shared by several is found again.
+    for (IdNodes& e : m_index)
+        if (!e.nodes.empty()) e.first = nullptr;
     // Depths of the moved node and its descendants.
     std::vector<TTreeNode*> stack{moved};
     while (!stack.empty()) {

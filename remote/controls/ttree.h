@@ -7,12 +7,17 @@
 //
 // Lookups by id go through an index kept with the tree (id -> nodes), so that adding under any
 // parent and moving the selection to a node do not walk the tree; with two nodes of one id the
-// first in item order wins, as the server expects.
+// first in item order wins, as the server expects. That first node is kept with the id and only
+// compared again among the id's own nodes when one of them comes or goes in a place that may
+// precede it (or a drop changed the order): a list naming one id many times costs what each
+// record adds, not a walk of the tree per record.
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
 
 #include <QHash>
 #include <QTreeWidget>
+
+#include <vector>
 
 typedef const char* zrcpchar;
 
@@ -50,6 +55,7 @@ private:
     int m_outline;
     int m_depth;
     bool m_editable = false, m_dragDrop = false;
+    int m_slot = -1;  // its place among the nodes of its id in the tree's index, when it shares the id
 };
 
 struct TTreeState {
@@ -147,6 +153,11 @@ private:
     bool flag(uint8_t f) const { return m_state.flags & f; }
     void index(TTreeNode* node);
     void unindex(TTreeNode* node);
+    // True when `a` comes before `b` in item order (an ancestor before its descendants).
+    bool precedes(const TTreeNode* a, const TTreeNode* b) const;
+    // Sizes column 0 now, or once the list or the move under way has ended (each opening of a
+    // node sizes it, and sizing measures every row shown).
+    void fitColumn0AfterOpening();
     void removePlaceholder(QTreeWidgetItem* item);
     void addPlaceholder(TTreeNode* node);
     void openAncestors(QTreeWidgetItem* item);
@@ -157,9 +168,16 @@ private:
     void paintUpdating();
     void fitColumn0();
 
+    // The nodes of one id: `first` alone while it is the only one; with more, all of them in
+    // `nodes` and `first` the first of them in item order, null while it has to be found again.
+    struct IdNodes {
+        std::vector<TTreeNode*> nodes;
+        TTreeNode* first = nullptr;
+    };
     TTreeState m_state;
-    QHash<QString, QList<TTreeNode*>> m_index;
+    mutable QHash<QString, IdNodes> m_index;
     bool m_destroying = false;
+    bool m_fitPending = false;
 };
 
 class TTree : public TCustomTree {

@@ -16,11 +16,13 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 
+#include <cstring>
 #include <memory>
 
 // ---- the editor ----
@@ -50,7 +52,7 @@ void TCustomMultiGet::setText(const QString& text, bool atEnd) {
     {
         // The length check runs once the text and its state are in place.
         QSignalBlocker quiet(this);
-        setPlainText(shown);
+        replaceText(shown);
         document()->setModified(false);
     }
     showScrollBarsFor(shown);
@@ -65,6 +67,12 @@ void TCustomMultiGet::setText(const QString& text, bool atEnd) {
     emit textChanged();
 }
 
+void TCustomMultiGet::replaceText(const QString& text) {
+    wrapBeforeReplacing(this, text);
+    setPlainText(text);
+    settleWrap(this);
+}
+
 void TCustomMultiGet::appendText(const QString& added) {
     QString shown = added;
     shown.remove(QLatin1Char('\r'));
@@ -76,6 +84,7 @@ void TCustomMultiGet::appendText(const QString& added) {
         document()->setUndoRedoEnabled(false);
         QTextCursor end(document());
         end.movePosition(QTextCursor::End);
+        wrapBeforeInserting(this, end, shown);
         end.insertText(shown);
         document()->setUndoRedoEnabled(true);
         document()->setModified(false);
@@ -86,6 +95,20 @@ void TCustomMultiGet::appendText(const QString& added) {
     c.movePosition(QTextCursor::StartOfBlock);
     setTextCursor(c);
     emit textChanged();
+}
+
+qsizetype TCustomMultiGet::lengthWithinLimit() const {
+    // The document's counts need no copy of the text: a text within both limits by far (nearly
+    // every one, at every key) is not read.
+    const qsizetype chars = document()->characterCount() - 1;
+    const qsizetype breaks = document()->blockCount() - 1;
+    if (chars <= kMultiGetLimit && chars * maxBytesPerUnit() + breaks <= lfbounds::kMaxTextBytes) return -1;
+    const QString text = toPlainText();
+    qsizetype keep = std::min<qsizetype>(text.size(), kMultiGetLimit);
+    // no half of a character beyond the limit
+    if (keep < text.size() && keep > 0 && text.at(keep - 1).isHighSurrogate() && text.at(keep).isLowSurrogate()) --keep;
+    keep = prefixWithinBytes(QStringView(text).left(keep), lfbounds::kMaxTextBytes, true);
+    return keep < text.size() ? keep : -1;
 }
 
 bool TCustomMultiGet::additionFits(const QString& added) const {
@@ -139,8 +162,21 @@ void TCustomMultiGet::copy() {
 
 void TCustomMultiGet::paste() {
     if (!editable()) return;
-    textCursor().insertText(clipboardTextThroughCodePage());
+    QString text = clipboardTextThroughCodePage();
+    QTextCursor c = textCursor();
+    // What lies beyond the limit is cut once it is in (the first kMultiGetLimit characters of the
+    // whole stay): the part of a larger clipboard that could never stay is not put in and laid out
+    // first. One character beyond the limit still goes in, so that the cut and its message come.
+    const qsizetype room = qsizetype(kMultiGetLimit) - c.selectionStart() + 1;
+    if (text.size() > room) text.truncate(std::max<qsizetype>(room, 1));
+    wrapBeforeInserting(this, c, text);
+    c.insertText(text);
     ensureCursorVisible();
+}
+
+void TCustomMultiGet::insertFromMimeData(const QMimeData* source) {
+    if (source && source->hasText()) wrapBeforeInserting(this, textCursor(), source->text());
+    QTextEdit::insertFromMimeData(source);
 }
 
 void TCustomMultiGet::doReplace(const QString& text) {
@@ -306,6 +342,15 @@ void TMultiGetHook::ExecMessage(TReceiveMessage* message) {
         const bool typed = e->document()->isModified();
         if (typed) e->syncValue();
         const char* old = m_value.type() == 'C' ? m_value.asString() : nullptr;
+        const int oldLength = old ? int(std::strlen(old)) : 0;
+        if (int64_t(oldLength) + added.Length() > lfbounds::kMaxTextBytes) {
+            // More than a value holds: the text is shown whole and cut at the limit with its
+            // message, and the value takes what stays (still to be sent).
+            e->appendText(addedText);
+            e->syncValue();
+            if (typed) e->document()->setModified(true);
+            return;
+        }
         tString whole(old ? old : "");
         whole += added;
         m_value.setString(whole.c_str());
@@ -382,10 +427,11 @@ void TMultiGetHook::keepClientUp() {
 
 void TMultiGetHook::onTextChanged() {
     TMultiGet* e = m_editor.data();
-    // The document's character count holds the final paragraph end: no copy of the text per key.
-    if (!e || m_cutting || e->document()->characterCount() - 1 <= kMultiGetLimit) return;
+    if (!e || m_cutting) return;
+    const qsizetype keep = e->lengthWithinLimit();
+    if (keep < 0) return;
     m_cutting = true;
-    e->setPlainText(e->toPlainText().left(kMultiGetLimit));
+    e->replaceText(e->toPlainText().left(keep));
     e->moveCursor(QTextCursor::End);
     e->document()->setModified(true);
     m_cutting = false;

@@ -17,7 +17,9 @@
 
 class QMenu;
 
-// The longest text a memo holds (characters).
+// The longest text a memo holds (characters). Its value (CR LF line ends, 8-bit text of the
+// session's code page) must fit what a value holds too (lfbounds::kMaxTextBytes, one byte less
+// than a mebibyte): a text beyond either is cut with the same message.
 constexpr int kMultiGetLimit = 0x100000;
 // The longest line an addition from the server may leave in a memo (characters). A line is laid out
 // whole on every change: one of a megabyte held the session for seconds at each addition.
@@ -47,6 +49,11 @@ public:
     void appendText(const QString& added);
     // True when appendText(added) leaves no line longer than kMultiGetAddedLineLimit.
     bool additionFits(const QString& added) const;
+    // The length the text is cut to: its longest start within kMultiGetLimit characters whose value
+    // fits what a value holds; -1 when the whole text fits.
+    qsizetype lengthWithinLimit() const;
+    // Shows `text` in place of what is shown (a word longer than a line broken anywhere).
+    void replaceText(const QString& text);
     // The cursor position counted in CR LF text (the position plus the cursor's line number).
     int selStartCrLf() const;
     // -1: to the end; 0: to the start; n > 0: to the start of line n.
@@ -82,6 +89,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // A drop or the selection's middle click (a word longer than a line is broken anywhere).
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     bool editable() const { return !isReadOnly() && isEnabled(); }

@@ -8,6 +8,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -34,11 +35,18 @@ void TSimpleEditor::syncValue() {
 }
 
 void TSimpleEditor::load(const QString& text) {
+    wrapBeforeReplacing(this, text, m_richText != 0);
     if (m_richText)
         setHtml(text);
     else
         setPlainText(text);
+    settleWrap(this);
     document()->setModified(false);
+}
+
+void TSimpleEditor::insertFromMimeData(const QMimeData* source) {
+    if (source && source->hasText()) wrapBeforeInserting(this, textCursor(), source->text());
+    QTextEdit::insertFromMimeData(source);
 }
 
 QString TSimpleEditor::exchangedText() const {

@@ -55,6 +55,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // A paste, a drop or the selection's middle click (a word longer than a line is broken anywhere).
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     int m_richText = 1;

@@ -10,7 +10,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+
+#include <algorithm>
 
 QMenu* buildEditContextMenu(QWidget* parent, const TEditMenuState& state, const TEditMenuActions& actions) {
     auto* menu = new QMenu(parent);
@@ -42,8 +47,8 @@ void execEditContextMenu(QMenu* menu, const QPoint& globalPos) {
 }
 
 QByteArray clipboardText8() {
-    const tString t = fromQString(QApplication::clipboard()->text());
-    return QByteArray(t.c_str(), t.Length());
+    // Straight to bytes: a clipboard of a megabyte or more is no string of the client's.
+    return bytesOfQString(QApplication::clipboard()->text());
 }
 
 QString clipboardTextThroughCodePage() {
@@ -67,4 +72,60 @@ void moveCursorToLine(QTextEdit* editor, int line) {
         if (line > 1) c.movePosition(QTextCursor::NextBlock, QTextCursor::MoveAnchor, line - 1);
     }
     editor->setTextCursor(c);
+}
+
+namespace {
+
+// The longest word taken as fitting a line, in characters: a line as many pixels wide as the
+// viewport holds fewer (no glyph is narrower than a pixel), and a word of a few hundred costs the
+// word-first layout next to nothing.
+qsizetype lineChars(const QTextEdit* editor) {
+    return std::max<qsizetype>(256, editor->viewport()->width());
+}
+
+void wrapAnywhere(QTextEdit* editor) {
+    if (editor->wordWrapMode() != QTextOption::WrapAnywhere) editor->setWordWrapMode(QTextOption::WrapAnywhere);
+}
+
+}  // namespace
+
+bool hasWordLongerThan(QStringView text, qsizetype chars) {
+    qsizetype run = 0;
+    for (const QChar c : text)
+        if (c.isSpace()) run = 0;
+        else if (++run > chars) return true;
+    return false;
+}
+
+void wrapBeforeReplacing(QTextEdit* editor, QStringView text, bool markup) {
+    if (markup || hasWordLongerThan(text, lineChars(editor))) wrapAnywhere(editor);
+}
+
+void settleWrap(QTextEdit* editor) {
+    if (editor->wordWrapMode() != QTextOption::WrapAnywhere) return;
+    if (!hasWordLongerThan(editor->toPlainText(), lineChars(editor)))
+        editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+void wrapBeforeInserting(QTextEdit* editor, const QTextCursor& c, QStringView text) {
+    if (editor->wordWrapMode() == QTextOption::WrapAnywhere) return;
+    const qsizetype chars = lineChars(editor);
+    if (hasWordLongerThan(text, chars)) return wrapAnywhere(editor);
+    // The word the text joins: what stands before the selection and after it, in its line.
+    const QTextBlock block = editor->document()->findBlock(c.selectionStart());
+    const QString line = block.text();
+    const qsizetype start = c.selectionStart() - block.position();
+    const QTextBlock endBlock = editor->document()->findBlock(c.selectionEnd());
+    const QString endLine = endBlock == block ? line : endBlock.text();
+    const qsizetype end = c.selectionEnd() - endBlock.position();
+    qsizetype before = 0, after = 0;
+    for (qsizetype i = std::min(start, line.size()) - 1; i >= 0 && !line.at(i).isSpace(); --i) ++before;
+    for (qsizetype i = std::max<qsizetype>(end, 0); i < endLine.size() && !endLine.at(i).isSpace(); ++i) ++after;
+    qsizetype lead = 0;
+    while (lead < text.size() && !text.at(lead).isSpace()) ++lead;
+    qsizetype trail = 0;
+    while (trail < text.size() && !text.at(text.size() - 1 - trail).isSpace()) ++trail;
+    const bool joined = lead == text.size() ? before + lead + after > chars
+                                            : before + lead > chars || trail + after > chars;
+    if (joined) wrapAnywhere(editor);
 }

@@ -6,12 +6,14 @@
 // line moves.
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <qnamespace.h>
 
 #include <functional>
 
 class QMenu;
 class QPoint;
+class QTextCursor;
 class QTextEdit;
 class QWidget;
 class TValue;
@@ -51,3 +53,19 @@ void storeCrLfText(const QTextEdit* editor, TValue* value);
 // -1: the cursor to the end; otherwise to the start and, for n > 1, to the start of line n (the
 // last line when there are fewer).
 void moveCursorToLine(QTextEdit* editor, int line);
+
+// Lines of the multi-line field and the simple editor wrap at word boundaries; a word longer than
+// a line is broken anywhere instead, and while the editor holds one, every line is. The toolkit's
+// word-first layout looks for the end of such a word again at every line it makes: a word of
+// 100,000 characters held the session for seconds, one of a million for minutes.
+// True when `text` holds a run of more than `chars` characters without white space.
+bool hasWordLongerThan(QStringView text, qsizetype chars);
+// Before `text` replaces what the editor holds: lines wrap anywhere when it holds a word longer than
+// a line (`markup`: the text is HTML, whose words only show once it is read, so anywhere until
+// settleWrap). After the replacement, settleWrap goes back to word boundaries when the editor holds
+// no such word.
+void wrapBeforeReplacing(QTextEdit* editor, QStringView text, bool markup = false);
+void settleWrap(QTextEdit* editor);
+// Before `text` goes in at `at` (over its selection): lines wrap anywhere when the text, or the
+// word it joins there, is longer than a line.
+void wrapBeforeInserting(QTextEdit* editor, const QTextCursor& at, QStringView text);

@@ -160,6 +160,16 @@ QString accessibleClassName(const char* className) {
 }
 } // namespace
 
+QWidget* TControlHook::containerWidget() const {
+    if (auto* w = qobject_cast<QWidget*>(m_container.data())) return w;
+    // Without a parent the widget would be a window of the X server of its own: each one made, mapped
+    // and destroyed in round trips to it (thousands of buttons took over a minute to go), and each
+    // shown as a window of its own on the screen.
+    if (isTopWindow()) return nullptr;
+    TTerminalMessageHook* session = terminalHook();
+    return session ? session->windowlessHolder() : nullptr;
+}
+
 void TControlHook::setParentWindow(uint16_t windowId) {
     if (windowId != 0) {
         TObjectHook* container = nullptr;

@@ -67,7 +67,14 @@ public:
     uint8_t controlFlags() const { return m_controlFlags; }
     bool takesFocus() const { return m_controlFlags & TakesFocus; }
     void setTakesFocus(bool on) { m_controlFlags = on ? (m_controlFlags | TakesFocus) : (m_controlFlags & ~TakesFocus); }
-    QWidget* containerWidget() const { return qobject_cast<QWidget*>(m_container.data()); }
+    // The widget that holds this control's widget: the container's. A control the server places in
+    // no widget (window 0 in a session without a host widget, or an object that is no widget) is
+    // held hidden in the session's windowless holder rather than becoming a window of the X server
+    // of its own, unless it is a window by its nature (isTopWindow).
+    QWidget* containerWidget() const;
+    // True for a control that is a top-level window when no widget holds it (the workspace folder,
+    // the session's top window).
+    virtual bool isTopWindow() const { return false; }
     TObjectHook* containerHook() const { return m_containerHook.data(); }
 
 public slots:

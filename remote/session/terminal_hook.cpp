@@ -5,6 +5,7 @@
 
 #include "lib_base/appseam.h"
 #include "lib_base/bounds.h"
+#include "lib_base/logging.h"
 #include "lib_base/qtext.h"
 #include "remote/app/eventbuffer.h"
 #include "remote/app/imagerepository.h"
@@ -207,6 +208,15 @@ TTerminalMessageHook::~TTerminalMessageHook() {
             delete m_mdiMainObject;
         m_mdiMainObject = nullptr;
     }
+}
+
+QWidget* TTerminalMessageHook::windowlessHolder() {
+    if (!m_windowlessHolder) {
+        zrprintf("TTerminalMessageHook: controls placed in no window are held hidden\n");
+        m_windowlessHolder = std::make_unique<QWidget>();
+        m_windowlessHolder->setObjectName(QStringLiteral("windowlessHolder"));
+    }
+    return m_windowlessHolder.get();
 }
 
 void TTerminalMessageHook::setMdiMainObject(QObject* object) {

@@ -98,6 +98,9 @@ public:
     TTerminal* terminal() const { return m_terminal; }
     TTerminalThread* thread() const { return m_thread; }
     QWidget* parentWidget() const { return m_parentWidget.data(); }
+    // The hidden widget that holds the controls the server places in no window (made on first use,
+    // never shown; it goes with the session).
+    QWidget* windowlessHolder();
     const QString& program() const { return m_program; }
     const QStringList& arguments() const { return m_arguments; }
     const QString& attachKey() const { return m_attachKey; }
@@ -168,5 +171,6 @@ private:
     std::map<int, QString> m_folderKeys;
     QStringList m_execAnswer;
     TMessage* m_lastAnswered = nullptr;
+    std::unique_ptr<QWidget> m_windowlessHolder;
     bool m_answerArrived = false;
 };

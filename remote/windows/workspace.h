@@ -184,6 +184,8 @@ public:
     void connectSignals() override;
     void setBounds(int x, int y, int width, int height, bool flag) override;
     QWidget* createWidget() override;
+    // The session's top window when no widget holds it.
+    bool isTopWindow() const override { return true; }
 
     TWorkspaceFolder* folder() const;
 

@@ -161,4 +161,42 @@ TEST(QtText, ThreadCodePageAndUnrepresentableCharacters) {
     EXPECT_EQ(fromQString(QString()), "");
 }
 
+// The bytes of a Qt string of any length (a string of the client's holds less than a mebibyte), and
+// how much of a text fits a number of bytes: one byte a character of a single-byte page (a pair of
+// surrogates one '?'), one to four in UTF-8, a line end two with CR LF; a pair is never split.
+TEST(QtText, BytesOfAnyLengthAndTheStartThatFits) {
+    setThreadCodePage(CodePageWestern);
+    const QString big(3 * 1048576, QLatin1Char('x'));
+    EXPECT_EQ(bytesOfQString(big).size(), big.size());
+    EXPECT_EQ(bytesOfQString(QString::fromUtf8("\xF0\x9F\x98\x80 \xC3\xA9")), QByteArray("? \xE9"));
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case {
+        const char* name;
+        QString text;
+        qsizetype bytes;
+        bool crlf;
+        int page;
+        qsizetype fitting;
+    } cases[] = {
+        {"all fits", QStringLiteral("abc"), 3, false, CodePageWestern, 3},
+        {"cut", QStringLiteral("abcdef"), 4, false, CodePageWestern, 4},
+        {"nothing", QStringLiteral("abc"), 0, false, CodePageWestern, 0},
+        {"line ends count two", QStringLiteral("ab\ncd"), 4, true, CodePageWestern, 3},
+        {"a line end left out whole", QStringLiteral("ab\ncd"), 3, true, CodePageWestern, 2},
+        {"line ends count one", QStringLiteral("ab\ncd"), 4, false, CodePageWestern, 4},
+        {"a pair is one '?'", smile + smile + QStringLiteral("a"), 2, false, CodePageWestern, 4},
+        {"a pair is four bytes of UTF-8", QStringLiteral("a") + smile, 4, false, CodePageUtf8, 1},
+        {"a pair whole in UTF-8", QStringLiteral("a") + smile, 5, false, CodePageUtf8, 3},
+        {"two and three bytes", QString::fromUtf8("\xC3\xA9\xE2\x82\xAC"), 4, false, CodePageUtf8, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(prefixWithinBytes(c.text, c.bytes, c.crlf, c.page), c.fitting) << c.name;
+        // what fits is what its bytes say
+        const QByteArray b = bytesOfQString(c.text.left(c.fitting), c.page);
+        EXPECT_LE(b.size() + (c.crlf ? c.text.left(c.fitting).count(QLatin1Char('\n')) : 0), c.bytes) << c.name;
+    }
+    EXPECT_EQ(maxBytesPerUnit(CodePageWestern), 1);
+    EXPECT_EQ(maxBytesPerUnit(CodePageUtf8), 3);
+}
+
 } // namespace

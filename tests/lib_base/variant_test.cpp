@@ -1,4 +1,5 @@
 #include "lib_base/assertion.h"
+#include "lib_base/localefunc.h"
 #include "lib_base/qvariantconv.h"
 #include "lib_base/stringz.h"
 #include "lib_base/tvalue.h"
@@ -179,6 +180,41 @@ TEST(Value, TextsMaximumLengthAndSizes) {
         EXPECT_EQ(t.size(), c.size) << c.type;
         EXPECT_EQ(t.data() != nullptr, c.hasData) << c.type;
     }
+}
+
+// A text of a megabyte or more is cut to what a value holds (a string's capacity less its NUL), a
+// character beyond the code page or in UTF-8 never split; a value's own maximum length still cuts
+// first.
+TEST(Value, ATextBeyondWhatAValueHoldsIsCutNotOverflowed) {
+    const std::string held(1048575, 'a');
+    struct Case {
+        const char* name;
+        QString text;
+        int page;
+        std::string expected;
+    } cases[] = {
+        {"a megabyte", QString(1048576, QLatin1Char('a')), CodePageWestern, held},
+        {"ten megabytes", QString(10 * 1048576, QLatin1Char('a')), CodePageWestern, held},
+        {"just held", QString(1048575, QLatin1Char('a')), CodePageWestern, held},
+        // two-byte characters of UTF-8: the last one that does not fit whole is left out
+        {"UTF-8", QString(600000, QChar(0xE9)), CodePageUtf8, [] {
+             std::string s;
+             while (s.size() + 2 <= 1048575) s += "\xC3\xA9";
+             return s;
+         }()},
+    };
+    for (const Case& c : cases) {
+        setThreadCodePage(c.page);
+        TValue v;
+        v.setString(c.text);
+        EXPECT_EQ(v.type(), 'C') << c.name;
+        EXPECT_EQ(std::string(v.asString()), c.expected) << c.name;
+    }
+    setThreadCodePage(CodePageWestern);
+    TValue limited;
+    limited.setMaxLength(3);
+    limited.setString(QString(2000000, QLatin1Char('b')));
+    EXPECT_STREQ(limited.asString(), "bbb");
 }
 
 TEST(Value, ValidityAndCopies) {

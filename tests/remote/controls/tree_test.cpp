@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 struct TreeInHand {
@@ -450,6 +452,139 @@ TEST(Tree, DropsMoveTheNodeAndReportParentsAndPosition) {
     EXPECT_FALSE(drop("C", "B1", 0));
     EXPECT_EQ(dropped.count(), 3);
     EXPECT_EQ(t->findNode("B"), static_cast<TTreeNode*>(t->findNode("C")->child(0)));
+}
+
+// Nodes sharing an id (a server's fault; ids are unique by convention): every lookup takes the
+// first of them in item order, whatever order they came, went or were moved in.
+TEST(Tree, OfNodesSharingAnIdTheFirstInItemOrderIsFound) {
+    TreeInHand h;
+    TTree* t = h.tree;
+    t->setNodeFlags(2);
+    auto parentOf = [&](const char* id) { TTreeNode* n = t->findNode(id); return n && n->parentNode() ? n->parentNode()->id() : QString("-"); };
+    t->addParentList(h.rec("0000000", "A", "N", "a") + h.rec("0000000", "B", "N", "b") + h.rec("B", "X", "N", "xb") +
+                     h.rec("B", "X", "N", "xb2"));
+    EXPECT_EQ(parentOf("X"), "B");
+    EXPECT_EQ(t->findNode("X")->caption(), "xb");  // the earlier sibling
+    // one under an earlier node comes first in item order though it came last
+    t->addParentList(h.rec("A", "X", "N", "xa"));
+    EXPECT_EQ(shape(t), "A(X) B(X,X)");
+    EXPECT_EQ(t->findNode("X")->caption(), "xa");
+    // a list naming the id places its nodes under that first one; one with its parent's id too
+    t->addParentList(h.rec("X", "X1", "N", "x1") + h.rec("X", "X", "N", "inner") + h.rec("X", "X2", "N", "x2"));
+    EXPECT_EQ(shape(t), "A(X(X1,X,X2)) B(X,X)");
+    EXPECT_EQ(t->findNode("X")->caption(), "xa");
+    // a top-level node of the id comes last of all
+    t->addParentList(h.rec("0000000", "X", "N", "top"));
+    EXPECT_EQ(t->findNode("X")->caption(), "xa");
+    // the first one deleted: the next in item order (its own child of the id went with it)
+    t->goToNode("X");
+    t->deleteCurrentNode();
+    EXPECT_EQ(shape(t), "A(_NIL_NIL_) B(X,X) X");
+    EXPECT_EQ(t->findNode("X")->caption(), "xb");
+    // a drop moves the top-level one before B: it is the first now
+    t->expandAll();
+    t->goToNode("X");  // B's first X
+    TTreeNode* top = static_cast<TTreeNode*>(t->topLevelItem(2));
+    ASSERT_EQ(top->caption(), "top");
+    t->setCurrentItem(top);
+    const QRect r = t->visualItemRect(t->topLevelItem(1));
+    QMimeData data;
+    data.setData("application/x-qabstractitemmodeldatalist", QByteArray());
+    QDropEvent e(QPoint(r.center().x(), r.top() + 1), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    DropAccess::drop(t, &e);
+    EXPECT_EQ(shape(t), "A(_NIL_NIL_) X B(X,X)");
+    EXPECT_EQ(t->findNode("X")->caption(), "top");
+    // all of them gone: none
+    t->clear();
+    EXPECT_FALSE(t->findNode("X"));
+}
+
+// Outline lists of many shapes (levels rising, falling, repeated, skipped, below zero) against the
+// rule itself: each record's parent is the most recent node of the outline whose number is below
+// its own, or the previous record's parent when its number repeats.
+TEST(Tree, OutlineParentsFollowTheRuleForAnySequence) {
+    uint64_t seed = 0x5eed;
+    auto next = [&seed](int n) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return int((seed >> 33) % uint64_t(n));
+    };
+    for (int round = 0; round < 40; ++round) {
+        const int count = 20 + next(200);
+        std::vector<int> numbers;
+        for (int i = 0; i < count; ++i) numbers.push_back(next(8) == 0 ? 0 : next(7) - 1);
+        // the rule, read literally: a search back through the nodes made since the last 0
+        std::vector<std::pair<int, QString>> made;  // outline number, id
+        std::map<QString, QString> expectedParent;  // id -> parent id ("" for the top level)
+        QString lastParent;
+        bool lastHasParent = false;
+        int previous = -1;
+        QStringList list;
+        for (int i = 0; i < count; ++i) {
+            const int n = numbers[size_t(i)];
+            const QString id = QString("N%1").arg(i);
+            list << QString::number(n) << id << "" << id << "" << "";
+            QString parent;
+            bool has = false;
+            if (n == 0) {
+                made.clear();
+            } else if (n == previous) {
+                parent = lastParent;
+                has = lastHasParent;
+            } else {
+                for (auto it = made.rbegin(); it != made.rend(); ++it)
+                    if (it->first < n) {
+                        parent = it->second;
+                        has = true;
+                        break;
+                    }
+            }
+            previous = n;
+            lastParent = parent;
+            lastHasParent = has;
+            if (n != 0 && !has) continue;
+            made.emplace_back(n, id);
+            expectedParent[id] = parent;
+        }
+        TreeInHand h;
+        h.tree->addOutline(list);
+        EXPECT_EQ(h.tree->treeState().nodeCount, count);
+        for (int i = 0; i < count; ++i) {
+            const QString id = QString("N%1").arg(i);
+            TTreeNode* node = h.tree->findNode(id);
+            auto expected = expectedParent.find(id);
+            ASSERT_EQ(node != nullptr, expected != expectedParent.end()) << "round " << round << ", " << id.toStdString();
+            if (node) EXPECT_EQ(node->parentNode() ? node->parentNode()->id() : QString(), expected->second) << id.toStdString();
+        }
+    }
+}
+
+// A list whose last record opens a long way of closed ancestors, and a move to a node deep inside:
+// the column is sized to what is shown once the way is open, and the node the way ends on is the
+// one selected.
+TEST(Tree, OpeningAWayOfAncestorsSizesTheColumnOnceItIsOpen) {
+    TreeInHand h;
+    TTree* t = h.tree;
+    QStringList chain = h.rec("0000000", "L0", "N", "raiz");
+    for (int i = 1; i < 40; ++i)
+        chain += h.rec(qPrintable(QString("L%1").arg(i - 1)), qPrintable(QString("L%1").arg(i)), "N",
+                       qPrintable(QString("um texto longo do nivel %1").arg(i)));
+    chain += h.rec("L38", "Fim", "N", "fim");
+    t->addParentList(chain);
+    EXPECT_TRUE(t->findNode("L0")->isExpanded());
+    EXPECT_TRUE(t->findNode("L37")->isExpanded());
+    EXPECT_EQ(idOf(t->currentItem()), "L38");
+    const int open = t->columnWidth(0);
+    t->resizeColumnToContents(0);
+    EXPECT_EQ(t->columnWidth(0), open);  // sized to what shows
+    EXPECT_GT(open, 200);                 // the deepest text, far in
+    t->collapseAll();
+    t->goToNode("L39");
+    EXPECT_EQ(idOf(t->currentItem()), "L39");
+    EXPECT_TRUE(t->findNode("L38")->isExpanded());
+    const int moved = t->columnWidth(0);
+    t->resizeColumnToContents(0);
+    EXPECT_EQ(t->columnWidth(0), moved);  // sized to what shows now
+    EXPECT_GT(moved, open);               // the deepest node shows
 }
 
 TEST(Tree, UpdatingShowsOnlyTheUpdatingText) {

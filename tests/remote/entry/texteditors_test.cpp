@@ -4,6 +4,8 @@
 // answers, the picker's spin boxes, swatches and triangle.
 #include "fieldtest.h"
 
+#include "lib_base/bounds.h"
+#include "lib_base/qtext.h"
 #include "lib_base/stringlist.h"
 #include "remote/app/userboxes.h"
 #include "remote/entry/colortriangle.h"
@@ -349,40 +351,166 @@ TEST(MultiGet, ContextMenuAsTheEditFieldsWithItsActions) {
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("um dois!"));
 }
 
+// The limit read literally: the longest start of `text` of at most 1,048,576 characters whose value
+// (CR LF line ends, one byte a character of the session's code page, one '?' for a character beyond
+// it) fits the 1,048,575 bytes a value holds.
+qsizetype fittingOf(const QString& text) {
+    qsizetype bytes = 0, i = 0;
+    while (i < text.size()) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size();
+        const qsizetype units = pair ? 2 : 1;
+        const qsizetype more = text.at(i) == QLatin1Char('\n') ? 2 : 1;
+        if (i + units > kMultiGetLimit || bytes + more > lfbounds::kMaxTextBytes) break;
+        bytes += more;
+        i += units;
+    }
+    return i;
+}
+
+// A paste that passes the limit: the message, the start of the whole kept, the cursor at the end,
+// the text still to be sent; the value then holds what stayed.
 TEST(MultiGet, AnOverLongTextIsCutAtTheLimitWithItsMessage) {
+    const QString message = QStringLiteral("O texto a ser inserido ultrapassa o limite máximo do campo, e por este "
+                                           "motivo foi cortado, por favor reformule o texto.");
+    QString lines;  // lines of 1,023 characters and their line ends: a value of two bytes a line end
+    while (lines.size() < kMultiGetLimit) lines += QString(1023, QLatin1Char('a')) + QLatin1Char('\n');
+    QString pairs;  // characters beyond the code page, each two UTF-16 units and one byte ('?')
+    while (pairs.size() < kMultiGetLimit) pairs += QString::fromUtf8("\xF0\x9F\x98\x80");
+    QString digits;
+    while (digits.size() < 2 * kMultiGetLimit) digits += QStringLiteral("0123456789");
+    struct Case {
+        const char* name;
+        QString text;  // what the field holds before the pastes
+    } cases[] = {
+        // one line: the value's bytes bind, one less than the characters' limit
+        {"one line", QString(kMultiGetLimit - 20, QLatin1Char('a'))},
+        // lines: each line end is two bytes of the value
+        {"lines", lines.left(1047000)},
+        // two units a byte: the characters' limit binds
+        {"beyond the code page", pairs.left(kMultiGetLimit - 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoInHand h;
+        TMultiGet* memo = h.hook->editor();
+        Boxes boxes;
+        h.send<MESSAGE_ZR_SETWORDWRAP>([](auto& m) { m.wordWrap = false; });
+        const qsizetype fitting = fittingOf(c.text + digits);
+        ASSERT_GT(fitting, c.text.size());
+        memo->setPlainText(c.text);
+        EXPECT_EQ(memo->lengthWithinLimit(), -1);
+        // up to the last that fits: kept, no message
+        memo->moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setText(digits.left(fitting - c.text.size()));
+        memo->paste();
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_EQ(memo->document()->characterCount() - 1, fitting);
+        EXPECT_EQ(memo->lengthWithinLimit(), -1);
+        // ten more at the start: cut back to the start that fits, with the message
+        const QString whole = QStringLiteral("0123456789") + memo->toPlainText();
+        QApplication::clipboard()->setText(QStringLiteral("0123456789"));
+        memo->moveCursor(QTextCursor::Start);
+        memo->paste();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], message);
+        const QString kept = memo->toPlainText();
+        EXPECT_EQ(kept.size(), fittingOf(whole));
+        EXPECT_TRUE(kept == whole.left(fittingOf(whole)));
+        EXPECT_EQ(memo->textCursor().position(), kept.size());
+        EXPECT_TRUE(memo->document()->isModified());
+        // the value takes what stayed, whole
+        memo->syncValue();
+        QString crlf = kept;
+        crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        EXPECT_TRUE(bytes(h.hook->serverValue()) == fromQString(crlf).c_str());
+    }
+    // the figures the rule gives: the characters' limit binds only beyond the code page
+    EXPECT_EQ(fittingOf(QString(2 * kMultiGetLimit, QLatin1Char('a'))), kMultiGetLimit - 1);
+    EXPECT_EQ(fittingOf(pairs + pairs), kMultiGetLimit);
+}
+
+// A clipboard of megabytes pasted into a field near its limit: what could never stay is not put in
+// first, and the whole is cut as if it had been (the start of the whole, with the message).
+TEST(MultiGet, AClipboardOfMegabytesIsCutAsIfPastedWhole) {
     MemoInHand h;
     TMultiGet* memo = h.hook->editor();
     Boxes boxes;
-    h.send<MESSAGE_ZR_SETWORDWRAP>([](auto& m) { m.wordWrap = false; });
-    // exactly at the limit: kept, no message
-    QString line(1023, QLatin1Char('a'));
-    line += QLatin1Char('\n');
-    QString full;
-    for (int i = 0; i < kMultiGetLimit / 1024; ++i)
-        full += line;
-    full.chop(1);
-    full += QLatin1Char('z');
-    ASSERT_EQ(full.size(), kMultiGetLimit);
-    memo->setPlainText(full.left(kMultiGetLimit - 3));
-    memo->moveCursor(QTextCursor::End);
-    QApplication::clipboard()->setText(full.right(3));
-    memo->paste();
-    EXPECT_TRUE(boxes.texts.empty());
-    EXPECT_EQ(memo->document()->characterCount() - 1, kMultiGetLimit);
-    // ten more: cut back to the first 1,048,576 characters, the cursor at the end
-    QApplication::clipboard()->setText(QStringLiteral("0123456789"));
-    memo->moveCursor(QTextCursor::Start);
+    memo->setPlainText(QStringLiteral("antes depois"));
+    QTextCursor c = memo->textCursor();
+    c.setPosition(6);
+    memo->setTextCursor(c);
+    QString big;
+    for (int i = 0; big.size() < 3 * kMultiGetLimit; ++i) big += QStringLiteral("palavra%1 ").arg(i);
+    QApplication::clipboard()->setText(big);
     memo->paste();
     ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0],
-              QStringLiteral("O texto a ser inserido ultrapassa o limite máximo do campo, e por este "
-                             "motivo foi cortado, por favor reformule o texto."));
-    const QString kept = memo->toPlainText();
-    EXPECT_EQ(kept.size(), kMultiGetLimit);
-    EXPECT_TRUE(kept.startsWith(QStringLiteral("0123456789aaa")));
-    EXPECT_TRUE(kept.endsWith(QStringLiteral("aaaaaaaaaa")));
-    EXPECT_EQ(memo->textCursor().position(), kMultiGetLimit);
-    EXPECT_TRUE(memo->document()->isModified());
+    const QString whole = QStringLiteral("antes ") + big + QStringLiteral("depois");
+    EXPECT_TRUE(memo->toPlainText() == whole.left(fittingOf(whole)));
+}
+
+// Texts of the server beyond what a value holds: shown and cut at the limit with the message, the
+// value holding what stayed; no string overflow.
+TEST(MultiGet, AnAdditionBeyondWhatAValueHoldsIsCutWithTheMessage) {
+    MemoInHand h;
+    TMultiGet* memo = h.hook->editor();
+    Boxes boxes;
+    std::string first;
+    while (first.size() < 700000) first += std::string(998, 'a') + "\r\n";
+    h.value(first.c_str());
+    EXPECT_TRUE(boxes.texts.empty());
+    std::string added;
+    while (added.size() < 60000) added += std::string(998, 'b') + "\r\n";
+    for (int i = 0; i < 6; ++i) h.send<MESSAGE_ZR_MEMOAPPENDTEXT>([&](auto& m) { m.text = added.c_str(); });
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    const std::string value = bytes(h.hook->serverValue());
+    EXPECT_LE(value.size(), size_t(lfbounds::kMaxTextBytes));
+    EXPECT_GE(value.size(), size_t(lfbounds::kMaxTextBytes) - 1);  // a line end may not fit its two bytes
+    EXPECT_EQ(value.substr(0, first.size()), first);
+    QString shown = QString::fromLatin1(value.data(), qsizetype(value.size()));
+    shown.remove(QLatin1Char('\r'));
+    EXPECT_TRUE(memo->toPlainText() == shown);
+    EXPECT_TRUE(memo->document()->isModified());  // what stayed is still to be sent
+}
+
+// A word longer than a line is broken anywhere, in the field and in the simple editor; a text of
+// words is broken at word boundaries again once it replaces it.
+TEST(TextEditors, AWordLongerThanALineIsBrokenAnywhere) {
+    MemoInHand memoHand;
+    TMultiGet* memo = memoHand.hook->editor();
+    InHand<TSimpleEditorHook> editorHand;
+    TSimpleEditor* editor = editorHand.hook->editor();
+    const std::string word(5000, 'w');
+    const std::string words = "umas palavras curtas numa linha";
+    auto loadEditor = [&](const std::string& text, int format) {
+        editorHand.template send<MESSAGE_ZR_SE_TEXTFORMAT>([&](auto& m) { m.format = format; });
+        editorHand.template send<MESSAGE_ZR_SE_LOAD>([&](auto& m) { m.text = text.c_str(); });
+    };
+    memoHand.value(word.c_str());
+    EXPECT_EQ(memo->wordWrapMode(), QTextOption::WrapAnywhere);
+    memoHand.value(words.c_str());
+    EXPECT_EQ(memo->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    loadEditor(word, 2);
+    EXPECT_EQ(editor->wordWrapMode(), QTextOption::WrapAnywhere);
+    loadEditor(words, 2);
+    EXPECT_EQ(editor->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // in markup the word shows once read: broken anywhere whatever the tags around it
+    loadEditor("<p>x<span style=\"font-weight: bold\">" + word + "</span></p>", 1);
+    EXPECT_EQ(editor->wordWrapMode(), QTextOption::WrapAnywhere);
+    loadEditor("<p>" + words + "</p>", 1);
+    EXPECT_EQ(editor->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // a paste that makes a word longer than a line with what stands at the cursor
+    memoHand.value((std::string(200, 'x') + " " + std::string(200, 'y')).c_str());
+    QTextCursor c = memo->textCursor();
+    c.setPosition(100);
+    memo->setTextCursor(c);
+    QApplication::clipboard()->setText(QString(200, QLatin1Char('z')));
+    memo->paste();
+    EXPECT_EQ(memo->wordWrapMode(), QTextOption::WrapAnywhere);
+    QApplication::clipboard()->setText(QString(200, QLatin1Char('z')));
+    editor->setPlainText(QString(100, QLatin1Char('x')));
+    editor->moveCursor(QTextCursor::End);
+    editor->paste();
+    EXPECT_EQ(editor->wordWrapMode(), QTextOption::WrapAnywhere);
 }
 
 TEST(MultiGet, RightClickReportsThePositionAndOceanTakesTheBaseColour) {

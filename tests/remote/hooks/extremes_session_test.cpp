@@ -4,9 +4,16 @@
 // waited question (ZR_GETWHANDLE of the form) that the client must answer before the next pack goes:
 // a message that crashed, hung or ran for long would show there (the slowest answer is printed). The
 // sanitizers watch every message. Menus, dialogs and boxes a message opens are closed at once, as a
-// user would.
+// user would. The tests after it pile up what one message or many may carry in a control (a tree's
+// children, a long word in the simple editor, buttons placed in no window, a memo at its limit) and
+// print what each step cost.
 #include "hostilesession.h"
 
+#include "lib_base/bounds.h"
+#include "remote/controls/treehook.h"
+#include "remote/controls/ttree.h"
+#include "remote/entry/multiget.h"
+#include "remote/entry/simpleeditor.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/message.h"
 #include "remote/messages/message_codes.h"
@@ -14,11 +21,14 @@
 #include "tests/support/closeopened.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <climits>
+#include <cstring>
 #include <set>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 // The browser and the media player are among the controls: the web engine frees some of its own
@@ -179,3 +189,222 @@ TEST_P(Extremes, EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnswered) {
 INSTANTIATE_TEST_SUITE_P(Shards, Extremes, ::testing::Range(0, kShards));
 
 }  // namespace
+
+// ---- totals and long texts in the controls ----
+
+// Each test below sends steps of messages, each followed by the question (or ending in a message the
+// client answers), and prints what each step cost; no step may go unanswered for a minute.
+namespace control_totals {
+
+using namespace hostile;
+
+constexpr uint16_t kShowWindow = 0x00F8;
+
+struct Steps {
+    std::vector<Pack> packs;
+    std::vector<std::string> about;
+    std::set<uint16_t> asking;  // the codes the client answers (they end their steps)
+
+    void add(Pack pack, const std::string& what) {
+        for (const ts::Message& m : pack)
+            if (clientAnswers(m.code)) asking.insert(m.code);
+        packs.push_back(std::move(pack));
+        about.push_back(what);
+    }
+};
+
+// Runs the steps after the set-up (the form with `controls`, shown when `shown`); `look` sees the
+// client and each step's answer time before the session ends, and the time the end took is printed.
+void run(const std::string& name, std::vector<Pack> controls, bool shown, Steps steps,
+         const std::function<void(HostileClient&, const std::vector<double>&)>& look) {
+    registerCoreSubHooks();
+    registerWindowHooks();
+    registerEveryHook();
+    Pack setup = form(controls);
+    if (shown) setup.push_back({kForm, kShowWindow, {f::Int(5)}});
+    const std::vector<std::string> about = steps.about;
+    HostileRun run(setup, std::move(steps.packs));
+    const std::set<uint16_t> asking = steps.asking;
+    run.asks = [asking](const ts::Message& m) { return asking.count(m.code) != 0; };
+    HostileClient c(run);
+    TClosesWhatOpens closer(20);
+    const bool answered = run.wait(*c, std::chrono::seconds(900), std::chrono::seconds(60));
+    const std::vector<double> times = run.stepSeconds();
+    std::printf("%s: %zu steps, slowest answer %.3f s\n", name.c_str(), about.size(), run.slowest());
+    ASSERT_TRUE(answered) << "answered " << run.answered.load() << " of " << about.size() + 1 << " questions"
+                          << (run.pending() < about.size() ? "; unanswered: " + about[run.pending()] : std::string())
+                          << "\n" << run.server->wait(1s).text();
+    look(c, times);
+    QElapsedTimer ending;
+    ending.start();
+    EXPECT_TRUE(run.end(*c));
+    std::printf("%s: the form freed and the session ended in %.3f s\n", name.c_str(), double(ending.elapsed()) / 1000);
+}
+
+// One ZR_TREEADDTREE (or ZR_TREEADDTREE2) of many children under one new node, in three shapes, at
+// 1,000 to 166,665 children (a list of a million texts): distinct ids; every child with the id of
+// its parent, whose node comes after all the earlier ones (each record looks its parent up among the
+// nodes of that id: a walk of the whole tree per record, 16,000 children took seconds and a million
+// texts no answer in minutes); an outline whose levels go 1, 2, 1, 2... (each record's parent the
+// most recent node of a lower level: a walk back per record). Then a move to the last child, its
+// caption, the count of nodes and the tree reset. The time per child is printed for each list: it
+// must not grow with the list (the last about the first).
+TEST(ControlTotals, ATreesChildrenInOneMessageCostWhatTheyAdd) {
+    constexpr uint16_t kTree = 300, kCreateTree = 0x004E, kAddTree = 0x0125, kAddOutline = 0x0427,
+                       kGoTo = 0x812D, kChangePrompt = 0x8200, kNodeCount = 0x812B, kReset = 0x812F;
+    const int sizes[] = {1000, 4000, 16000, 64000, 166665};
+    const char* const shapes[] = {"distinct ids", "the parent's id", "outline 1, 2, 1, 2"};
+    Steps steps;
+    std::vector<std::pair<size_t, int>> lists;  // step, children
+    for (int shape = 0; shape < 3; ++shape)
+        for (int children : sizes) {
+            const std::string parent = "P" + std::to_string(shape) + "_" + std::to_string(children);
+            std::vector<std::string> list;
+            list.reserve(size_t(children + 1) * 6);
+            if (shape == 2) {
+                list.insert(list.end(), {"0", parent, "", "Pai", "", ""});
+                for (int i = 0; i < children; ++i)
+                    list.insert(list.end(), {std::to_string(1 + i % 2), parent + "_" + std::to_string(i), "",
+                                             "Filho " + std::to_string(i), "", ""});
+            } else {
+                list.insert(list.end(), {"0000000", parent, "S", "Pai", "", ""});
+                for (int i = 0; i < children; ++i)
+                    list.insert(list.end(), {parent, shape == 1 ? parent : parent + "_" + std::to_string(i), "N",
+                                             "Filho " + std::to_string(i), "", ""});
+            }
+            lists.emplace_back(steps.packs.size(), children);
+            Pack one;
+            one.push_back({kTree, shape == 2 ? kAddOutline : kAddTree, {f::StringList(std::move(list))}});
+            steps.add(std::move(one), std::string(shapes[shape]) + ", " + std::to_string(children) + " children");
+        }
+    const std::string last = "P0_166665_166664";
+    steps.add({{kTree, kGoTo, {f::String(last)}}}, "a move to the last child");
+    steps.add({{kTree, kChangePrompt, {f::String("Outro texto"), f::String(last)}}}, "its caption");
+    steps.add({{kTree, kNodeCount, {}}}, "the count of nodes");
+    const size_t reset = steps.packs.size();
+    steps.add({{kTree, kReset, {}}}, "the reset");
+    run("tree", {control(kCreateTree, kTree, kForm, kForm, QRect(10, 10, 300, 300))}, true, std::move(steps),
+        [&](HostileClient& c, const std::vector<double>& times) {
+            ASSERT_GT(times.size(), reset);
+            for (size_t i = 0; i < lists.size(); ++i) {
+                const auto [step, children] = lists[i];
+                std::printf("  %s, %d children: %.3f s, %.2f us a child\n", shapes[i / std::size(sizes)], children,
+                            times[step], times[step] * 1e6 / children);
+            }
+            std::printf("  the move %.3f s, the caption %.3f s, the count %.3f s, the reset %.3f s\n",
+                        times[reset - 3], times[reset - 2], times[reset - 1], times[reset]);
+            auto* hook = qobject_cast<TTreeHook*>(c->session->findObjectHook(kTree));
+            ASSERT_TRUE(hook && hook->tree());
+            EXPECT_EQ(hook->tree()->topLevelItemCount(), 0);  // reset
+            EXPECT_EQ(hook->tree()->treeState().nodeCount, 0);
+        });
+}
+
+// ZR_SE_LOAD of a word of 100,000 and of 1,000,000 characters, as plain text and as HTML, into a
+// simple editor of a shown form (the word-first layout looked for the word's end again at every
+// line: 100,000 took seconds, a million no answer in minutes); then the same length in words. Each
+// load's answer time is printed; the editor shows the whole text and paints.
+TEST(ControlTotals, ALongWordLoadedInTheSimpleEditorIsLaidOutAtOnce) {
+    constexpr uint16_t kEditor = 310, kCreate = 0x0388, kFormat = 0x0390, kLoad = 0x0391;
+    struct Load {
+        int format;  // 2: plain text, 1: HTML
+        size_t length;
+        bool words;
+    };
+    const Load loads[] = {{2, 100000, false}, {2, 1000000, false}, {1, 100000, false},
+                          {1, 1000000, false}, {2, 1000000, true},  {1, 1000000, true}};
+    Steps steps;
+    std::vector<size_t> at;
+    for (const Load& l : loads) {
+        std::string text(l.length, 'w');
+        if (l.words)
+            for (size_t i = 5; i < text.size(); i += 6) text[i] = ' ';
+        steps.add({{kEditor, kFormat, {f::Int(l.format)}}}, "the format");
+        at.push_back(steps.packs.size());
+        steps.add({{kEditor, kLoad, {f::String(text)}}}, std::string(l.format == 2 ? "plain" : "HTML") + ", " +
+                                                              std::to_string(l.length) + (l.words ? " in words" : " in one word"));
+    }
+    run("simple editor", {control(kCreate, kEditor, kForm, kForm, QRect(10, 10, 300, 200))}, true, std::move(steps),
+        [&](HostileClient& c, const std::vector<double>& times) {
+            for (size_t i = 0; i < std::size(loads) && at[i] < times.size(); ++i)
+                std::printf("  %s, %zu characters %s: %.3f s\n", loads[i].format == 2 ? "plain" : "HTML", loads[i].length,
+                            loads[i].words ? "in words" : "in one word", times[at[i]]);
+            auto* hook = qobject_cast<TSimpleEditorHook*>(c->session->findObjectHook(kEditor));
+            ASSERT_TRUE(hook && hook->editor());
+            EXPECT_EQ(hook->editor()->toPlainText().size(), 1000000);
+            QElapsedTimer painting;
+            painting.start();
+            EXPECT_FALSE(hook->editor()->grab().isNull());
+            std::printf("  painted in %.3f s\n", double(painting.elapsed()) / 1000);
+        });
+}
+
+// 30,000 push buttons the server places in no window (window 0, in a session without a host
+// widget) and 2,000 in the form, each with a caption and bounds and shown, in packs of 2,000: none
+// is a window of its own (each was, on the X server one window made, mapped and destroyed in round
+// trips: 10,000 buttons took 83 s to go; offscreen the packs slowed from 2.6 to 22 s and the end did
+// not come in minutes). The first and last pack's times and the end's are printed.
+TEST(ControlTotals, ButtonsInNoWindowAreNoWindowsOfTheirOwn) {
+    constexpr uint16_t kCreatePushButton = 0x0043, kFirst = 1000;
+    constexpr int kWindowless = 30000, kInForm = 2000, kPack = 2000;
+    Steps steps;
+    Pack pack;
+    for (int i = 0; i < kWindowless + kInForm; ++i) {
+        const auto id = uint16_t(kFirst + i);
+        const uint16_t window = i < kWindowless ? 0 : kForm;
+        Pack b = control(kCreatePushButton, id, kForm, window, QRect(5 + i % 500, 10 + i % 300, 90, 24));
+        b.insert(b.begin() + 2, {id, kSetText, {f::String("Bot\xE3o " + std::to_string(i))}});
+        pack.insert(pack.end(), b.begin(), b.end());
+        if ((i + 1) % kPack == 0) steps.add(std::move(pack), i < kWindowless ? "buttons in no window" : "buttons in the form"), pack.clear();
+    }
+    run("push buttons", {}, true, std::move(steps), [&](HostileClient& c, const std::vector<double>& times) {
+        ASSERT_EQ(times.size(), size_t((kWindowless + kInForm) / kPack));
+        std::printf("  buttons in no window: first pack %.3f s, last pack %.3f s; in the form %.3f s\n", times.front(),
+                    times[kWindowless / kPack - 1], times.back());
+        int windows = 0, natives = 0, checked = 0;
+        for (int i = 0; i < kWindowless + kInForm; ++i) {
+            auto* hook = qobject_cast<TControlHook*>(c->session->findObjectHook(uint16_t(kFirst + i)));
+            QWidget* w = hook ? hook->widget() : nullptr;
+            if (!w) continue;
+            ++checked;
+            windows += w->isWindow();
+            natives += w->internalWinId() != 0;
+        }
+        EXPECT_EQ(checked, kWindowless + kInForm);
+        EXPECT_EQ(windows, 0);
+        EXPECT_EQ(natives, 0);
+        int shownWindows = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) shownWindows += w->isVisible();
+        EXPECT_LE(shownWindows, 3);  // the form (and what the session shows), not the buttons
+    });
+}
+
+// A memo at its limit through the server's messages: a value that fills what a value holds, an
+// addition beyond it (cut with the message, the value holding what stayed), the cursor's position
+// asked for. Every question is answered, no string overflow reaches the user.
+TEST(ControlTotals, AMemoAtItsLimitCutsAndGoesOn) {
+    constexpr uint16_t kMemo = 320, kCreate = 0x003D, kUpdateClientValue = 0x0135, kAppend = 0x0273,
+                       kSelStart = 0x807A;
+    std::string full;
+    while (full.size() + 1000 <= size_t(lfbounds::kMaxTextBytes)) full += std::string(998, 'm') + "\r\n";
+    Steps steps;
+    steps.add({{kMemo, kUpdateClientValue, {f::Value(ts::v::C(full))}}}, "a value near what a value holds");
+    for (int i = 0; i < 4; ++i)
+        steps.add({{kMemo, kAppend, {f::String(std::string(500, 'a') + "\r\n")}}}, "an addition");
+    steps.add({{kMemo, kSelStart, {}}}, "the cursor's position");
+    run("memo", {control(kCreate, kMemo, kForm, kForm, QRect(10, 10, 300, 200))}, true, std::move(steps),
+        [&](HostileClient& c, const std::vector<double>& times) {
+            for (double t : times) std::printf("  %.3f s", t);
+            std::printf("\n");
+            auto* hook = qobject_cast<TMultiGetHook*>(c->session->findObjectHook(kMemo));
+            ASSERT_TRUE(hook && hook->editor());
+            const char* value = hook->serverValue().type() == 'C' ? hook->serverValue().asString() : nullptr;
+            ASSERT_TRUE(value);
+            EXPECT_LE(std::strlen(value), size_t(lfbounds::kMaxTextBytes));
+            EXPECT_EQ(std::string(value).substr(0, full.size()), full);
+            ASSERT_FALSE(c->boxes.boxes.empty());
+            EXPECT_TRUE(c->boxes.boxes.front().text.startsWith(QStringLiteral("O texto a ser inserido ultrapassa")));
+        });
+}
+
+}  // namespace control_totals
