@@ -133,10 +133,13 @@ QWidget* focusWidget() {
 
 // The widget a buffered mouse event goes to: the widget that received it, when it is still there and
 // still the one under the event's position. Whatever lies there now (a dialog opened by the round
-// trip, another widget) is not clicked: the event is dropped.
-QWidget* replayTarget(const QPointF& global, QWidget* receiver) {
+// trip, another widget) is not clicked: the event is dropped. The place is the one on the widget,
+// put on the screen as the toolkit places the window now: the screen place the window system gave
+// the event can disagree with the toolkit's idea of the window (on a busy machine a press on the
+// last field of a form came with the place of a field 300 pixels away, and was dropped).
+QWidget* replayTarget(const QMouseEvent* m, QWidget* receiver) {
     if (!receiver || !receiver->isVisible() || !receiver->isEnabled()) return nullptr;
-    QWidget* under = QApplication::widgetAt(global.toPoint());
+    QWidget* under = QApplication::widgetAt(receiver->mapToGlobal(m->position().toPoint()));
     return under == receiver ? receiver : nullptr;
 }
 
@@ -169,7 +172,7 @@ void focusAsAClickWould(QWidget* target, QPointF at) {
 // during a drag), while it is there.
 void sendMouse(const QMouseEvent* m, QWidget* receiver) {
     QWidget* target = m->type() == QEvent::MouseButtonPress || m->type() == QEvent::MouseButtonDblClick
-                          ? replayTarget(m->globalPosition(), receiver)
+                          ? replayTarget(m, receiver)
                           : receiver;
     if (!target || !target->isVisible()) return;
     // The place on the widget as it was made: the toolkit's idea of where the window lies may lag
@@ -272,7 +275,7 @@ bool TEventBuffer::replayOne(bool deliver) {
     }
     case QEvent::MouseButtonPress: {
         auto* m = static_cast<QMouseEvent*>(e);
-        QWidget* target = deliver ? replayTarget(m->globalPosition(), receiver) : nullptr;
+        QWidget* target = deliver ? replayTarget(m, receiver) : nullptr;
         m_events.pop_front();
         // The rest of the gesture goes with its press: a widget that got the release first and the
         // press afterwards (or the press without its release) would keep its button down, a

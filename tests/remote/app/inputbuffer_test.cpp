@@ -197,8 +197,8 @@ TEST_F(FourGL, InputToAMainWindowThatHoldsItIsNotDelivered) {
     EXPECT_EQ(window.held.size(), 3u);
 }
 
-// A buffered click goes only to the widget it was aimed at; a dialog opened over the spot in the
-// meantime does not get it.
+// A buffered click goes only to the widget it was aimed at, where it lands on that widget; a dialog
+// opened over the spot in the meantime does not get it.
 TEST_F(FourGL, ABufferedClickIsReplayedOnlyOntoItsOwnWidget) {
     QWidget window;
     window.setGeometry(100, 100, 200, 100);
@@ -250,6 +250,17 @@ TEST_F(FourGL, ABufferedClickIsReplayedOnlyOntoItsOwnWidget) {
     buffer.flush(true);
     QTest::qWait(250);
     EXPECT_EQ(firstClicks, 1);
+
+    // The screen place the press carries disagrees with its place on the widget (a busy window
+    // system gave a press on a form's last field the screen place of a field 300 pixels away): the
+    // place on the widget counts, and the click is the widget's.
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 10), QPointF(global) - QPointF(300, 150),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        ASSERT_TRUE(buffer.add(&press, first));
+    }
+    buffer.flush(true);
+    EXPECT_TRUE(pumpUntil([&] { return firstClicks == 2; }, std::chrono::seconds(5)));
 }
 
 // The person double-clicks a field while the replay delivers a click they made earlier elsewhere
