@@ -246,11 +246,14 @@ function(lf_fuzzer name)
     set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 60 LABELS fuzz)
 endfunction()
 
-# lf_benchmark(<name> [QT] SOURCES ... DEPS ...) - a Google Benchmark program; CTest runs it once,
-# briefly, so that it keeps building and running. Real measurements: run the program itself. QT: the
-# program draws or builds widgets and takes the shared main with an offscreen application.
+# lf_benchmark(<name> [QT] [SMOKE_FILTER <filter>] SOURCES ... DEPS ...) - a Google Benchmark
+# program; CTest runs it once, briefly, so that it keeps building and running. Real measurements: run
+# the program itself. QT: the program draws or builds widgets and takes the shared main with an
+# offscreen application. SMOKE_FILTER: the benchmarks CTest's run leaves out (a --benchmark_filter,
+# e.g. "-children:64000"): the largest rows of a growth table, which take a sanitizer build minutes
+# on a busy machine and check nothing the smaller rows do not.
 function(lf_benchmark name)
-    cmake_parse_arguments(A "QT" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(A "QT" "SMOKE_FILTER" "SOURCES;DEPS" ${ARGN})
     if(A_QT)
         find_package(Qt6 REQUIRED COMPONENTS Widgets)
         list(APPEND A_SOURCES "${CMAKE_SOURCE_DIR}/bench/qtmain.cpp")
@@ -264,7 +267,11 @@ function(lf_benchmark name)
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
     # One pass of each benchmark, as a check that it runs: a sanitizer build on a loaded machine
     # takes minutes for the heavier ones, which is no fault.
-    add_test(NAME bench.${name} COMMAND ${name} --benchmark_min_time=0.001)
+    set(_filter)
+    if(A_SMOKE_FILTER)
+        set(_filter "--benchmark_filter=${A_SMOKE_FILTER}")
+    endif()
+    add_test(NAME bench.${name} COMMAND ${name} --benchmark_min_time=0.001 ${_filter})
     set_tests_properties(bench.${name} PROPERTIES TIMEOUT 600 LABELS bench)
     lf_unity(${name})
 endfunction()

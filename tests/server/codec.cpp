@@ -514,12 +514,35 @@ std::string encodeMessage(uint16_t objectId, uint16_t code, std::string_view bod
     return out;
 }
 
+// About the bytes a field takes on the wire (a little more): the buffer is taken once. The texts
+// the tests send run to megabytes; growing the buffer and copying the body again cost more than
+// the rest of a large test's server.
+static std::size_t sizeHint(const Field& f) {
+    std::size_t n = 16 + f.bytes.size() + f.variant.text.size();
+    for (const std::string& s : f.items) n += s.size() + 5;
+    for (const Variant& v : f.variants) n += v.text.size() + 16;
+    for (const FileEntry& e : f.files) n += e.name.size() + e.sizeText.size() + 10;
+    for (const Variant& v : f.variant.list) n += v.text.size() + 16;
+    return n;
+}
+
 std::string encodeMessage(const Message& m) {
-    return encodeMessage(m.objectId, m.code, encodeFields(m.fields));
+    std::size_t size = 4;
+    for (const Field& f : m.fields) size += sizeHint(f);
+    Writer w;
+    w.reserve(size);
+    w.uint(m.objectId, 2);
+    w.uint(m.code, 2);
+    for (const Field& f : m.fields)
+        w.field(f);
+    return w.take();
 }
 
 std::string encodeDataPackRaw(const std::vector<std::string>& messagePacks) {
     std::string out;
+    std::size_t size = 6;
+    for (const std::string& m : messagePacks) size += 4 + m.size();
+    out.reserve(size);
     putLE(out, kPackMagic, 2);
     putLE(out, 0, 4);
     for (const std::string& m : messagePacks) {
@@ -528,7 +551,7 @@ std::string encodeDataPackRaw(const std::vector<std::string>& messagePacks) {
     }
     std::string len;
     putLE(len, out.size(), 4);
-    out.replace(2, 4, len);
+    out.replace(2, 4, len);  // same length: in place
     return out;
 }
 
@@ -579,10 +602,12 @@ std::string encodeFrame(std::string_view dataPack, Framing framing) {
                       dataPack.size(), Z_DEFAULT_COMPRESSION) != Z_OK)
             throw CodecError("compress2 failed");
         z.resize(size);
+        out.reserve(8 + z.size());
         putLE(out, (static_cast<uint32_t>(z.size()) + 4) | 0x80000000u, 4);
         putLE(out, dataPack.size(), 4);
         out += z;
     } else {
+        out.reserve(4 + dataPack.size());
         putLE(out, dataPack.size(), 4);
         out.append(dataPack);
     }

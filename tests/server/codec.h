@@ -142,6 +142,7 @@ ts::Variant A(std::vector<ts::Variant> list);
 class Writer {
 public:
     explicit Writer(bool swap = false) : swap_(swap) {}
+    void reserve(std::size_t n) { out_.reserve(n); }
     void uint(uint64_t v, int width);  // width 1, 2, 4 or 8
     void real(double v);
     void cstring(std::string_view s);  // the bytes and one NUL

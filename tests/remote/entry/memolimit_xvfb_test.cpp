@@ -14,6 +14,7 @@
 #include "remote/entry/multiget.h"
 #include "remote/entry/registration.h"
 #include "remote/windows/messagebox.h"
+#include "boxanswer.h"
 #include "robot.h"
 #include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
@@ -128,25 +129,7 @@ TEST(MemoLimitXvfb, PastingBeyondTheLimitCutsWithTheMessageAndTheCutTextIsSent) 
             answered = true;
             return true;
         });
-        // pressed again should the window manager have let the key go by; at last answered by the
-        // program, so that its loop ends and the test can report
-        QElapsedTimer sinceKey;
-        int presses = 1;
-        robot.then([&] {
-            auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return true;
-            if (!sinceKey.isValid()) sinceKey.start();
-            if (sinceKey.elapsed() < 5000) return false;
-            sinceKey.restart();
-            if (presses++ < 3) {
-                desktop.activate(box);
-                desktop.key("Return");
-            } else {
-                failure = "Return did not close the message";
-                box->firstButton()->click();
-            }
-            return false;
-        });
+        robot.then(returnAgainUntilAnswered(desktop, failure, "Return did not close the message"));
         QString whole;
         // Ctrl+V until the field holds more than it may: the message comes, and the user closes it.
         for (int paste = 1; paste <= 4 && !answered; ++paste) {

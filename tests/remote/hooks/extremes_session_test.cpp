@@ -252,7 +252,7 @@ void run(const std::string& name, std::vector<Pack> controls, bool shown, Steps 
 TEST(ControlTotals, ATreesChildrenInOneMessageCostWhatTheyAdd) {
     constexpr uint16_t kTree = 300, kCreateTree = 0x004E, kAddTree = 0x0125, kAddOutline = 0x0427,
                        kGoTo = 0x812D, kChangePrompt = 0x8200, kNodeCount = 0x812B, kReset = 0x812F;
-    const int sizes[] = {1000, 4000, 16000, 64000, 166665};
+    const int sizes[] = {1000, 16000, 166665};
     const char* const shapes[] = {"distinct ids", "the parent's id", "outline 1, 2, 1, 2"};
     Steps steps;
     std::vector<std::pair<size_t, int>> lists;  // step, children

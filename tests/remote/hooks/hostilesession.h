@@ -212,7 +212,8 @@ inline const Value kValues[] = {{"0", 0, false}, {"-1", -1, false}, {"INT_MIN", 
 // A field of the kind at the value (a text of 64 KiB, or the number's digits, for a text).
 inline ts::Field fieldOf(ts::Kind kind, const Value& value) {
     using K = ts::Kind;
-    const std::string text = value.longText ? std::string(64 * 1024, 'x') : std::to_string(value.number);
+    static const std::string kLong(64 * 1024, 'x');  // made once: runs take it thousands of times
+    const std::string text = value.longText ? kLong : std::to_string(value.number);
     const ts::Variant variant = value.longText ? ts::v::C(text) : ts::v::N(double(value.number));
     switch (kind) {
     case K::Datetime:
@@ -236,11 +237,16 @@ inline ts::Field fieldOf(ts::Kind kind, const Value& value) {
     }
 }
 
-// The catalogue's entry of a message the client receives.
+// The catalogue's entry of a message the client receives (a table by code, made once: the extremes
+// tests ask it for each of hundreds of thousands of messages).
 inline const MessageCatalogueEntry* receivedEntry(uint16_t code) {
-    for (const MessageCatalogueEntry& e : messageCatalogue())
-        if (e.code == code && e.kind == MessageKind::Receive) return &e;
-    return nullptr;
+    static const std::vector<const MessageCatalogueEntry*> byCode = [] {
+        std::vector<const MessageCatalogueEntry*> table(0x10000, nullptr);
+        for (const MessageCatalogueEntry& e : messageCatalogue())
+            if (e.kind == MessageKind::Receive && !table[e.code]) table[e.code] = &e;
+        return table;
+    }();
+    return byCode[code];
 }
 
 inline std::string nameOf(uint16_t code) {

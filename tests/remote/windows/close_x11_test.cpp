@@ -4,6 +4,7 @@
 // test server. Keys and clicks are real X input (xdotool); Alt+F4 is the window manager's own close
 // request. Every close asks the server and the window stays until the server ends it; a dialog the
 // server ends leaves nothing behind. What the screen shows is read back from the X server.
+#include "boxanswer.h"
 #include "robot.h"
 #include "sessiontest.h"
 #include "silentquestion.h"
@@ -540,25 +541,7 @@ TEST_P(CloseOnTheDesktop, TheCloseQuestionShowsItsWholeTitle) {
             answered = true;
             return true;
         });
-        // pressed again should the window manager have let the key go by; at last the box is
-        // answered by the program, so that its loop ends and the test can report
-        QElapsedTimer sinceKey;
-        int presses = 1;
-        robot.then([&] {
-            auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return true;
-            if (!sinceKey.isValid()) sinceKey.start();
-            if (sinceKey.elapsed() < 5000) return false;
-            sinceKey.restart();
-            if (presses++ < 3) {
-                desktop.activate(box);
-                desktop.key("Return");
-            } else {
-                failure = "Return did not answer the question";
-                box->firstButton()->click();
-            }
-            return false;
-        });
+        robot.then(returnAgainUntilAnswered(desktop, failure, "Return did not answer the question"));
         // clicked again should the window manager have let the click go by
         for (int attempt = 0; attempt < 3 && !answered && failure.empty(); ++attempt) {
             ASSERT_TRUE(desktop.activate(demo.folder)) << windowsNow();
