@@ -223,12 +223,16 @@ void run(const std::string& name, std::vector<Pack> controls, bool shown, Steps 
     Pack setup = form(controls);
     if (shown) setup.push_back({kForm, kShowWindow, {f::Int(5)}});
     const std::vector<std::string> about = steps.about;
-    HostileRun run(setup, std::move(steps.packs));
+    // A step of a million texts takes a sanitizer build seconds alone and over a minute on a machine
+    // loaded three times over (a whole test run beside a busy one): a step is a stall only after
+    // four minutes, still within the program's limit.
+    constexpr auto kStall = std::chrono::seconds(240);
+    HostileRun run(setup, std::move(steps.packs), kStall);
     const std::set<uint16_t> asking = steps.asking;
     run.asks = [asking](const ts::Message& m) { return asking.count(m.code) != 0; };
     HostileClient c(run);
     TClosesWhatOpens closer(20);
-    const bool answered = run.wait(*c, std::chrono::seconds(900), std::chrono::seconds(60));
+    const bool answered = run.wait(*c, std::chrono::seconds(840), kStall);
     const std::vector<double> times = run.stepSeconds();
     std::printf("%s: %zu steps, slowest answer %.3f s\n", name.c_str(), about.size(), run.slowest());
     ASSERT_TRUE(answered) << "answered " << run.answered.load() << " of " << about.size() + 1 << " questions"

@@ -90,12 +90,13 @@ struct HostileRun {
     std::atomic<std::chrono::steady_clock::time_point> sentAt{std::chrono::steady_clock::now()};
 
     // `setup` (a form with its controls) then `steps`, each followed by the question.
-    HostileRun(Pack setup, std::vector<Pack> stepPacks) : steps(std::move(stepPacks)) {
+    HostileRun(Pack setup, std::vector<Pack> stepPacks, std::chrono::seconds stallLimit = std::chrono::seconds(60))
+        : steps(std::move(stepPacks)) {
         setup.push_back(question());
-        // The server waits as long as a test's stall limit (a minute): a window's picture saved on a
-        // loaded machine took over 20 s, and the server must not end the session before the test
-        // names the step.
-        responder.quiet = std::chrono::seconds(60);
+        // The server waits as long as a test's stall limit (a minute unless the test says): a
+        // window's picture saved on a loaded machine took over 20 s, and the server must not end the
+        // session before the test names the step.
+        responder.quiet = stallLimit;
         server = std::make_unique<ts::Server>(
             responder.script(setup, [this](ts::Session& s, const ts::Message& m, bool& done) {
                 // What the client asks and waits for (a timer's action, the keep-alive pulse) gets
