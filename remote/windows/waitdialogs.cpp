@@ -90,8 +90,12 @@ private:
             button = pressed;
         }
         if (!button) return false;
-        QMouseEvent event(m->buttonType, button->mapFromGlobal(m->globalPos), m->localPos, m->globalPos, m->button,
-                          m->buttons, m->modifiers);
+        // The place on the button from the place in its window, as the press found the button: the
+        // screen place the window system gives can disagree with the toolkit's idea of the window,
+        // and a release placed by it could land off the button and click nothing.
+        const QPointF at = window->isAncestorOf(button) ? QPointF(button->mapFrom(window, m->localPos.toPoint()))
+                                                        : button->mapFromGlobal(m->globalPos);
+        QMouseEvent event(m->buttonType, at, m->localPos, m->globalPos, m->button, m->buttons, m->modifiers);
         QCoreApplication::sendEvent(button, &event);
         return true;
     }
