@@ -1,6 +1,8 @@
 #include "lib_base/memstream.h"
 
+#include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
+#include "lib_base/bounds.h"
 #include "lib_base/binarybuffer.h"
 #include "lib_base/memory.h"
 
@@ -29,6 +31,17 @@ void reverseBytes(uint8_t (&b)[N]) {
 } // namespace
 
 void TMemoryStream::fail(int line, const char* text) { ThrowAssert(Src, line, text, 0); }
+
+uint64_t TMemoryStream::keptTextBytes(const uint8_t* bytes, uint64_t length, const char* what) {
+    if (length <= static_cast<uint64_t>(lfbounds::kMaxTextBytes)) return length;
+    uint64_t kept = lfbounds::kMaxTextBytes;
+    // In UTF-8 the cut goes before the character the first byte left out belongs to (at most three
+    // bytes back: a longer run of continuation bytes is no character anyway).
+    if (threadCodePage() == CodePageUtf8)
+        for (int back = 0; back < 3 && kept > 0 && (bytes[kept] & 0xC0) == 0x80; ++back) --kept;
+    lfbounds::logBounded("TMemoryStream", what, static_cast<int64_t>(length), static_cast<int64_t>(kept));
+    return kept;
+}
 
 // --- block and sizes --------------------------------------------------------------------------
 
@@ -309,9 +322,12 @@ const tString& TMemoryStream::ReadZRString(int index) {
     const uint64_t e = nul ? static_cast<uint64_t>(static_cast<const uint8_t*>(nul) - (m_data + start)) : avail;
     if (e > Remaining()) fail(__LINE__, "Invalid String Len TMemoryStream::ReadZRString");
     if (e > 0) {
-        char* text = m_scratch.GetBuffer(static_cast<int>(e) + 1);
-        std::memcpy(text, m_data + start, static_cast<size_t>(e));
-        m_scratch.SetLength(static_cast<int>(e));
+        // A text longer than a string holds keeps its longest start that fits; the field is still
+        // read to its end, so the fields after it stay in place.
+        const uint64_t kept = keptTextBytes(m_data + start, e, "text length in bytes");
+        char* text = m_scratch.GetBuffer(static_cast<int>(kept) + 1);
+        std::memcpy(text, m_data + start, static_cast<size_t>(kept));
+        m_scratch.SetLength(static_cast<int>(kept));
     }
     if (index < 0) m_pos += static_cast<uint32_t>(std::min<uint64_t>(e + 1, Remaining()));
     return m_scratch;

@@ -125,7 +125,9 @@ public:
     virtual void WriteZRBin(const void* data, int32_t len, int index = -1);
 
     // Texts. The string reads fill the stream's scratch string and return it; it stays valid until
-    // the next string read on this stream (copy it to keep it).
+    // the next string read on this stream (copy it to keep it). A text longer than a string holds
+    // (lfbounds::kMaxTextBytes) is cut to its longest start that fits - in UTF-8 before a whole
+    // character - with one line in the client log; the field is read to its end all the same.
     virtual const tString& ReadZRString(int index = -1);
     // Text and NUL; a null text writes one NUL.
     virtual void WriteZRCString(const char* text, int index = -1);
@@ -176,6 +178,9 @@ public:
     static constexpr int MaxVariantDepth = 64;
 
 protected:
+    // How many of a text's `length` bytes a string holds (the longest start within
+    // lfbounds::kMaxTextBytes, a UTF-8 character never split); a cut is logged once, naming `what`.
+    static uint64_t keptTextBytes(const uint8_t* bytes, uint64_t length, const char* what);
     template <class T> bool readFast(T& value, int index) {
         if (index >= 0 || (sizeof(T) > 1 && m_swap)) return false;
         const uint64_t at = static_cast<uint64_t>(m_headerSize) + m_pos;

@@ -82,10 +82,14 @@ void TMemoryStream::readVariant(tVariant& variant, int index, int depth) {
         // Binary text: may hold NULs, so the length comes from the field.
         const int32_t n = ReadZRBinLen(-1);
         if (n < 0 || static_cast<uint32_t>(n) > Remaining() - 4) fail(__LINE__, text);
+        // Cut as a text is when a string cannot hold it; the whole field is read all the same.
+        const uint8_t* from = m_data + m_headerSize + m_pos + 4;
+        const auto kept = static_cast<int>(keptTextBytes(from, static_cast<uint64_t>(n), "binary text length in bytes"));
         tString& s = variant.String();
-        char* bytes = s.GetBuffer(n + 1);
-        ReadZRBinData(bytes, n + 1, -1);
-        s.SetLength(n);
+        char* bytes = s.GetBuffer(kept + 1);
+        std::memcpy(bytes, from, static_cast<size_t>(kept));
+        s.SetLength(kept);
+        m_pos += 4 + static_cast<uint32_t>(n);
         break;
     }
     case 'L': variant.SetLogical(ReadZRBoolean(-1)); break;

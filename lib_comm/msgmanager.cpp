@@ -423,11 +423,17 @@ void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
                 return;
             }
             // An owner with work of its own meanwhile does it while nothing of the server's comes
-            // (nothing of a frame has been read yet: its work may nest exchanges of its own).
-            if (WorksWhileWaiting(sentTo, self.depth) && !dataWaiting(IdleSliceMs)) {
-                IdleStep();
-                if (m_status == Failed) return;
-                continue;
+            // (nothing of a frame has been read yet: its work may nest exchanges of its own). It
+            // sleeps until the socket or the owner has something: no tick wakes an idle session.
+            if (WorksWhileWaiting(sentTo, self.depth) && !dataWaiting(0)) {
+                const IdleWake woke = SleepWhileWaiting(m_socket->GetHandle(), IdleSleepMs);
+                if (woke == IdleWake::Work) {
+                    IdleStep();
+                    if (m_status == Failed) return;
+                    continue;
+                }
+                // Nothing for a while: a peer that is still there is waited for again.
+                if (woke == IdleWake::TimedOut && m_socket->IsConnected(false)) continue;
             }
             if (ReceivePack(pack, &inInbound) <= 0 || m_status == Failed) return;
         }
@@ -484,9 +490,12 @@ void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
 
 bool tMsgManager::dataWaiting(int milliseconds) {
     if (m_ahead && m_aheadAt < m_aheadEnd) return true;
-    if (m_socket->WaitForReceive(milliseconds / 1000, (milliseconds % 1000) * 1000)) return true;
-    // A socket that failed is read all the same: the read reports the failure.
-    return !m_socket->IsConnected(false);
+    // (A TLS socket answers from the bytes it has decrypted already, without a system call.)
+    return m_socket->WaitForReceive(milliseconds / 1000, (milliseconds % 1000) * 1000);
+}
+
+tMsgManager::IdleWake tMsgManager::SleepWhileWaiting(int, int milliseconds) {
+    return dataWaiting(milliseconds) ? IdleWake::Data : IdleWake::TimedOut;
 }
 
 int tMsgManager::ReceivePack(TDataPack& pack, bool* inInbound) {

@@ -115,7 +115,8 @@ protected:
     // Reads one frame into the data pack (or, as above, its only message into the inbound stream);
     // its length, or -1.
     int ReceiveDataPack(TDataPack& pack, bool* inInbound = nullptr);
-    // Whether bytes of the server's are there to read (or the socket has failed) within the time.
+    // Whether bytes of the server's are there to read within the time (a closed or failed socket
+    // reads as its poll says: the read then reports the failure).
     bool dataWaiting(int milliseconds);
     // Closes the socket and throws tConnnErrorException, unless the status already is Failed.
     void GenError(int8_t code, const char* file, int line);
@@ -123,12 +124,19 @@ protected:
     void ReceiveAnswer(uint16_t sentTo);
     // Whether the owner goes on with work of its own while the exchange for `sentTo`, opened at
     // nesting depth `depth` (0: the outermost), waits with nothing of the server's reply come: then
-    // the loop looks at the socket in short slices and calls IdleStep between them (which may send,
-    // nesting exchanges of its own).
+    // the loop sleeps in SleepWhileWaiting and calls IdleStep whenever the owner has work (which may
+    // send, nesting exchanges of its own).
     virtual bool WorksWhileWaiting(uint16_t /*sentTo*/, int /*depth*/) const { return false; }
     virtual void IdleStep() {}
-    // How long the socket is looked at between two idle steps.
-    static constexpr int IdleSliceMs = 50;
+    // What ended a SleepWhileWaiting.
+    enum class IdleWake { TimedOut, Work, Data };
+    // Sleeps until the socket (descriptor `handle`) has something to read or has failed (Data), the
+    // owner has work for IdleStep (Work), or `milliseconds` have passed. The owner wakes it from any
+    // thread; this one only looks at the socket.
+    virtual IdleWake SleepWhileWaiting(int handle, int milliseconds);
+    // The longest sleep of SleepWhileWaiting: the socket's liveness is tested after it, as after
+    // a piece of a frame that timed out.
+    static constexpr int IdleSleepMs = 5000;
 
 private:
     struct Zlib;

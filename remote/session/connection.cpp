@@ -246,6 +246,16 @@ bool TConnection::waitForWork(std::chrono::milliseconds limit) {
     return woken;
 }
 
+TConnection::IdleWake TConnection::waitForWorkOrSocket(int fd, std::chrono::milliseconds limit) {
+    switch (d->shared->wakeWord.waitOrReadable(fd, limit)) {
+    case platform::WakeWord::Woke::WakeUp: return IdleWake::Work;
+    case platform::WakeWord::Woke::Readable: return IdleWake::Socket;
+    case platform::WakeWord::Woke::TimedOut: break;
+    }
+    sweepIdle();
+    return IdleWake::TimedOut;
+}
+
 void TConnection::acquirePostedEvents() { acquirePosted(); }
 
 void TConnection::postEvent(QObject* receiver, QEvent* event) { postMarked(receiver, event); }

@@ -107,6 +107,14 @@ public:
     bool waitForWork(std::chrono::milliseconds limit);
     // Wakes the session thread's idle wait (any thread).
     void wake();
+    // What ended waitForWorkOrSocket.
+    enum class IdleWake { TimedOut, Work, Socket };
+    // The idle wait of a session thread that waits for its server with nothing else open (the
+    // announcement's exchange): it sleeps until something happened as for waitForWork (Work), the
+    // socket `fd` has something to read or has failed (Socket), or `limit` has passed (TimedOut;
+    // the lists are then swept as after an idle wait). No tick: the thread is woken by what wakes
+    // waitForWork, through the socket's poll. Session thread.
+    IdleWake waitForWorkOrSocket(int fd, std::chrono::milliseconds limit);
 
     // For the receivers of the events a connection posts (the session hook's batches, a sender's
     // send-return event): called first in their event handler, it makes what the session thread

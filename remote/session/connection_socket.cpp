@@ -42,6 +42,15 @@ public:
     void IdleStep() override {
         if (m_owner) m_owner->idleStep();
     }
+    IdleWake SleepWhileWaiting(int handle, int milliseconds) override {
+        if (!m_owner) return tMsgManCli::SleepWhileWaiting(handle, milliseconds);
+        switch (m_owner->waitForWorkOrSocket(handle, std::chrono::milliseconds(milliseconds))) {
+        case TConnection::IdleWake::Work: return IdleWake::Work;
+        case TConnection::IdleWake::Socket: return IdleWake::Data;
+        case TConnection::IdleWake::TimedOut: break;
+        }
+        return IdleWake::TimedOut;
+    }
 
 private:
     TConnectionSocket* m_owner;

@@ -105,7 +105,9 @@ public:
     // server's program has shown what it had to show and waits for its user, and the session goes
     // on meanwhile (idleStep), as it does inside a request the server keeps open.
     bool waitsInAnnouncement() const { return m_inAnnouncement; }
-    // One step of the session loop while it waits there: what the GUI thread parked goes out.
+    // One step of the session loop while it waits there: what the GUI thread parked goes out. The
+    // thread sleeps meanwhile until its socket or the GUI thread has something for it
+    // (waitForWorkOrSocket): a message parked wakes it, no tick does.
     void idleStep();
 
 protected:

@@ -12,6 +12,7 @@
 #include "lib_comm/sockets.h"
 #include "platform/net.h"
 #include "platform/process.h"
+#include "platform/thread.h"
 #include "remote/app/helperthreads.h"
 #include "remote/app/inisettings.h"
 #include "remote/app/startup.h"
@@ -609,6 +610,8 @@ void logResidentMemory(int session, const char* moment) {
 void TTerminalThread::run() {
     setThreadCodePage(m_codePage);
     const int id = m_control.sessionId;
+    // Found by its name in the system's tools: one thread a session.
+    platform::nameCurrentThread(("lf-session " + std::to_string(id)).c_str());
     bool connecting = true;
     // How the session ended; the quit event is made once it is known (its error text goes to the
     // error log as it is made, so a text that the user's own end replaces is never written).

@@ -1,10 +1,12 @@
 #include "lib_base/assertion.h"
 #include "lib_base/binarybuffer.h"
+#include "lib_base/bounds.h"
 #include "lib_base/fileinfo.h"
 #include "lib_base/memstream.h"
 #include "lib_base/stringlist.h"
 #include "lib_base/tvalue.h"
 #include "lib_base/variant.h"
+#include "test_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -565,6 +567,80 @@ TEST(MemoryStream, StringReads) {
     EXPECT_EQ(t.Tell(), 3u);
     EXPECT_EQ(t.ReadZRString(), "");
     EXPECT_EQ(t.ReadZRString(), "z");
+}
+
+// A text longer than a string holds (a mebibyte less its NUL) is cut to its longest start that
+// fits - in a UTF-8 session before a whole character - with one line in the client log, and the
+// fields after it are read as sent: a plain text, a variant's text and binary text, a value's.
+TEST(MemoryStream, TextsPastWhatAStringHoldsAreCutAndTheFieldsAfterThemRead) {
+    TestSeam seam;
+    TLogFile& log = seam.openLog();
+    constexpr size_t kHeld = size_t(lfbounds::kMaxTextBytes);
+    struct Case {
+        const char* what;
+        int codePage;
+        std::string text;
+        size_t kept;
+        char kind;  // 'S' text field, 'C' / 'I' variant, 'V' value
+    };
+    const std::string euro = "\xE2\x82\xAC";  // three bytes in UTF-8
+    const Case cases[] = {
+        {"at the bound", CodePageWestern, std::string(kHeld, 'a'), kHeld, 'S'},
+        {"past it", CodePageWestern, std::string(kHeld + 25, 'b'), kHeld, 'S'},
+        {"a character across it, one byte each", CodePageWestern, std::string(kHeld - 1, 'c') + euro, kHeld, 'S'},
+        {"a character across it in UTF-8", CodePageUtf8, std::string(kHeld - 1, 'd') + euro, kHeld - 1, 'S'},
+        {"a character ending at it in UTF-8", CodePageUtf8, std::string(kHeld - 3, 'e') + euro + "f", kHeld, 'S'},
+        {"a variant's text", CodePageWestern, std::string(kHeld + 1, 'g'), kHeld, 'C'},
+        {"a variant's binary text", CodePageWestern, std::string(kHeld + 9, 'h'), kHeld, 'I'},
+        {"a value's text", CodePageWestern, std::string(kHeld + 2, 'i'), kHeld, 'V'},
+    };
+    int cuts = 0;
+    for (const Case& c : cases) {
+        setThreadCodePage(c.codePage);
+        TMemoryStream s;
+        if (c.kind == 'S') {
+            s.WriteZRCString(c.text.c_str());
+        } else if (c.kind == 'V') {
+            s.WriteZRChar('C');
+            s.WriteZRCString(c.text.c_str());
+        } else {
+            s.WriteZRChar(c.kind);
+            if (c.kind == 'C') s.WriteZRCString(c.text.c_str());
+            else s.WriteZRBin(c.text.data(), int32_t(c.text.size()));
+        }
+        s.WriteZRInt(4242);
+        s.Seek(0);
+        std::string got;
+        if (c.kind == 'S') {
+            got = s.ReadZRString().c_str();
+        } else if (c.kind == 'V') {
+            TValue value;
+            s.ReadZRValue(value);
+            got = value.asString();
+        } else {
+            tVariant variant;
+            s.ReadZRVariant(variant);
+            got.assign(variant.String().c_str(), size_t(variant.String().Length()));
+        }
+        EXPECT_EQ(got.size(), c.kept) << c.what;
+        EXPECT_EQ(got, c.text.substr(0, c.kept)) << c.what;
+        EXPECT_EQ(s.ReadZRInt(), 4242) << c.what;
+        cuts += c.kept < c.text.size();
+    }
+    setThreadCodePage(CodePageWestern);
+    log.Close();
+    const std::string text = readFile(log.FilePath());
+    int lines = 0;
+    for (size_t at = text.find("TMemoryStream: "); at != std::string::npos; at = text.find("TMemoryStream: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, cuts);
+    EXPECT_NE(text.find("TMemoryStream: text length in bytes of " + std::to_string(kHeld + 25) + " bounded to " +
+                        std::to_string(kHeld)),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("TMemoryStream: binary text length in bytes of " + std::to_string(kHeld + 9)),
+              std::string::npos)
+        << text;
 }
 
 TEST(MemoryStream, PascalStrings) {

@@ -15,6 +15,7 @@
 #include "remote/entry/multiget.h"
 #include "remote/entry/simpleeditor.h"
 #include "remote/hooks/componentfactory.h"
+#include "remote/hooks/controlhook.h"
 #include "remote/messages/message.h"
 #include "remote/messages/message_codes.h"
 #include "remote/windows/registration.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 
 #include <climits>
 #include <cstring>
@@ -381,6 +383,79 @@ TEST(ControlTotals, ButtonsInNoWindowAreNoWindowsOfTheirOwn) {
         for (QWidget* w : QApplication::topLevelWidgets()) shownWindows += w->isVisible();
         EXPECT_LE(shownWindows, 3);  // the form (and what the session shows), not the buttons
     });
+}
+
+// Texts of the server's at and past what a string of the client's holds (a mebibyte less its NUL):
+// a window's title, a label's text and an edit field's value of 1,000,000, 1,048,575 and 1,048,600
+// characters (a window, a label and a field for each size). Every question is answered and the
+// session goes on; each control holds the text, the longest ones cut to the bound, and each cut is
+// one line in the client log. (A text past the bound overflowed the string it was read into, and
+// the session ended with a sync error.)
+TEST(ControlTotals, ServerTextsPastTheStringBoundAreCutAndTheSessionGoesOn) {
+    constexpr uint16_t kWindow = 340, kLabel = 330, kEdit = 335, kCreateSay = 0x0045, kCreateGet = 0x002F,
+                       kUpdateValue = 0x0135;
+    const size_t sizes[] = {1000000, size_t(lfbounds::kMaxTextBytes), size_t(lfbounds::kMaxTextBytes) + 25};
+    std::vector<Pack> controls;
+    Steps steps;
+    for (uint16_t i = 0; i < std::size(sizes); ++i) {
+        const uint16_t window = uint16_t(kWindow + i), label = uint16_t(kLabel + i), edit = uint16_t(kEdit + i);
+        controls.push_back({{1, kCreateForm, {f::HandleC(window), f::HandleC(1)}},
+                            {window, kSetStyle, {f::Int(kFormStyle)}},
+                            bounds(window, 0, 0, 320, 200)});
+        controls.push_back(control(kCreateSay, label, kForm, kForm, QRect(10, 10 + 30 * i, 300, 20)));
+        controls.push_back(control(kCreateGet, edit, kForm, kForm, QRect(10, 100 + 30 * i, 300, 24)));
+        const std::string text = std::string(sizes[i] - 1, 'a') + 'z';
+        const std::string size = std::to_string(sizes[i]);
+        steps.add({{window, kSetText, {f::String(text)}}}, "a window's title of " + size);
+        steps.add({{label, kSetText, {f::String(text)}}}, "a label's text of " + size);
+        steps.add({{edit, kUpdateValue, {f::Value(ts::v::C(text))}}}, "an edit field's value of " + size);
+    }
+    registerCoreSubHooks();
+    registerWindowHooks();
+    registerEveryHook();
+    Pack setup = form(controls);
+    setup.push_back({kForm, kShowWindow, {f::Int(5)}});
+    const size_t stepCount = steps.packs.size();
+    HostileRun run(setup, std::move(steps.packs), std::chrono::seconds(240));
+    HostileClient c(run, "[config]\nlocallog=1\n");
+    TClosesWhatOpens closer(20);
+    const bool answered = run.wait(*c, std::chrono::seconds(840), std::chrono::seconds(240));
+    ASSERT_TRUE(answered) << "answered " << run.answered.load() << " of " << stepCount + 1 << " questions\n"
+                          << run.server->wait(1s).text();
+    EXPECT_TRUE(c->boxes.boxes.empty()) << c->boxes.boxes.front().text.toStdString();
+    for (uint16_t i = 0; i < std::size(sizes); ++i) {
+        const bool whole = sizes[i] <= size_t(lfbounds::kMaxTextBytes);
+        const size_t kept = whole ? sizes[i] : size_t(lfbounds::kMaxTextBytes);
+        const QChar last = whole ? QLatin1Char('z') : QLatin1Char('a');
+        auto* window = qobject_cast<TObjectHook*>(c->session->findObjectHook(uint16_t(kWindow + i)));
+        auto* label = qobject_cast<TControlHook*>(c->session->findObjectHook(uint16_t(kLabel + i)));
+        auto* edit = qobject_cast<TControlHook*>(c->session->findObjectHook(uint16_t(kEdit + i)));
+        ASSERT_TRUE(window && window->widget() && label && edit);
+        const QString title = window->widget()->windowTitle();
+        auto* say = qobject_cast<QLabel*>(label->widget());
+        ASSERT_TRUE(say);
+        ASSERT_EQ(edit->serverValue().type(), 'C');
+        const std::string value = edit->serverValue().asString();
+        std::printf("  %zu characters: title %lld, label %lld, value %zu\n", sizes[i], (long long)title.size(),
+                    (long long)say->text().size(), value.size());
+        EXPECT_TRUE(title.endsWith(QString(kept, QLatin1Char('a')).left(qsizetype(kept) - 1) + last)) << sizes[i];
+        EXPECT_EQ(say->text().size(), qsizetype(kept)) << sizes[i];
+        EXPECT_TRUE(say->text().endsWith(last)) << sizes[i];
+        EXPECT_EQ(value.size(), kept) << sizes[i];
+        EXPECT_EQ(value.back(), last.toLatin1()) << sizes[i];
+    }
+    (*c->app)->clientLog()->Close();
+    const std::string log = readAll((*c->app)->clientLog()->FilePath());
+    const std::string line = "TMemoryStream: text length in bytes of " + std::to_string(sizes[2]) + " bounded to " +
+                             std::to_string(lfbounds::kMaxTextBytes) + "\n";
+    size_t lines = 0, anyCut = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
+    for (size_t at = log.find("text length in bytes"); at != std::string::npos;
+         at = log.find("text length in bytes", at + 1))
+        ++anyCut;
+    EXPECT_EQ(lines, 3u) << "one line for each text cut";
+    EXPECT_EQ(anyCut, 3u) << "no line for a text within the bound";
+    EXPECT_TRUE(run.end(*c));
 }
 
 // A memo at its limit through the server's messages: a value that fills what a value holds, an
