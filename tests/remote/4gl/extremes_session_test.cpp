@@ -33,6 +33,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <set>
 #include <string>
@@ -216,12 +217,22 @@ struct Scene {
     }
 };
 
+// The processor time of the calling thread so far (the GUI thread's paints).
+double threadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // Runs the steps after the set-up (an ordinary form for the question, the main window): every
-// question must be answered, none stalling for a minute. `look` sees the client (and each step's
-// answer time) before the session ends.
+// question must be answered, none stalling for four minutes (a step of a million entries takes a
+// sanitizer build seconds alone and more than a minute on a machine loaded several times over; the
+// run as a whole is bounded by its CTest time-out). `look` sees the client (and each step's answer
+// time) before the session ends; `cpu`, when given, is filled with each step's processor time
+// before it.
 void runSteps(Steps steps, const std::string& name,
               const std::function<void(HostileClient&, const std::vector<double>&)>& look = {},
-              QObject* watch = nullptr) {
+              QObject* watch = nullptr, std::vector<double>* cpu = nullptr) {
     Pack setup = form({});
     setup.push_back({1, kCreateMainWindow, {f::HandleC(kMain), f::HandleC(0)}});
     // The packs go to the server (lists of a million are not copied again); what each step is about
@@ -232,7 +243,7 @@ void runSteps(Steps steps, const std::string& name,
         most = std::max(most, steps.packs[i].size());
         described.push_back(steps.describe(i));
     }
-    HostileRun run(setup, std::move(steps.packs));
+    HostileRun run(setup, std::move(steps.packs), std::chrono::seconds(240));
     const std::set<uint16_t> asking = steps.asking;
     run.asks = [asking](const ts::Message& m) { return asking.count(m.code) != 0; };
     HostileClient c(run);
@@ -240,8 +251,8 @@ void runSteps(Steps steps, const std::string& name,
     if (watch) qApp->installEventFilter(watch);
     // A menu, dialog or box a message opens is closed at once, as a user would close it.
     TClosesWhatOpens closer(20);
-    // A step unanswered for a minute is a stall: the test names it.
-    const bool answeredAll = run.wait(*c, std::chrono::seconds(600), std::chrono::seconds(60));
+    // A step unanswered for four minutes is a stall: the test names it.
+    const bool answeredAll = run.wait(*c, std::chrono::hours(2), std::chrono::seconds(240));
     std::printf("%s: %zu packs of up to %zu messages, slowest answer %.3f s\n", name.c_str(), described.size(), most,
                 run.slowest());
     const std::vector<double> times = run.stepSeconds();
@@ -254,6 +265,7 @@ void runSteps(Steps steps, const std::string& name,
                              << "\n"
                              << run.server->wait(1s).text();
     if (watch) qApp->removeEventFilter(watch);
+    if (cpu) *cpu = run.stepCpuSeconds();
     if (look) look(c, times);
     // The end frees every object (ZR_QUIT): printed, as its cost grows with what the client holds.
     QElapsedTimer ending;
@@ -548,9 +560,10 @@ TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
 // A word of a million characters to a multi-line field of 3 lines x 12 columns (the toolkit's
 // word-first layout held the window for minutes), then a tab caption of a million characters
 // followed by ten more tabs (each took seconds after one of a megabyte): every question is
-// answered well within a few seconds under the sanitizers (in well under one on an idle machine;
-// the slack is a loaded machine's), and the field and the window paint at once. The field holds
-// its 36 characters, the tab its caption's first 4,096.
+// answered within a few seconds of the client's processor time under the sanitizers (well under
+// one; a busy machine stretches the time on the clock, not this), and the field and the window
+// paint at once (the GUI thread's processor time). The field holds its 36 characters, the tab its
+// caption's first 4,096.
 TEST(FourGLExtremes, ALongWordAndATabCaptionOfAMillionAreAnsweredAtOnce) {
     registerEveryHook();
     constexpr uint16_t kInput = 0x02E5, kTabWindow = 611, kMultiLine = 800;
@@ -572,11 +585,15 @@ TEST(FourGLExtremes, ALongWordAndATabCaptionOfAMillionAreAnsweredAtOnce) {
         steps.add({{kTabWindow, kStartTab, {f::String("Aba " + std::to_string(i)), f::HandleC(0), f::HandleC(0)}}},
                   "a tab after it:");
     steps.question("the question after the tabs:");
+    std::vector<double> cpu;
     runSteps(steps, "a long word", [&](HostileClient& c, const std::vector<double>& times) {
         ASSERT_EQ(times.size(), steps.packs.size());
-        for (size_t i = word; i < times.size(); ++i) EXPECT_LT(times[i], kAnswerBound) << steps.describe(i);
-        std::printf("the word answered in %.3f s, the caption of a million in %.3f s, the last tab in %.3f s\n",
-                    times[word], times[caption], times[caption + kMoreTabs]);
+        ASSERT_EQ(cpu.size(), steps.packs.size());
+        for (size_t i = word; i < cpu.size(); ++i) EXPECT_LT(cpu[i], kAnswerBound) << steps.describe(i);
+        std::printf("the word answered in %.3f s (%.3f s of processor time), the caption of a million in %.3f s "
+                    "(%.3f s), the last tab in %.3f s (%.3f s)\n",
+                    times[word], cpu[word], times[caption], cpu[caption], times[caption + kMoreTabs],
+                    cpu[caption + kMoreTabs]);
         auto* fieldHook = qobject_cast<t4JSInputHook*>(c->session->findObjectHook(kMultiLine));
         auto* field = fieldHook ? dynamic_cast<t4JSMultiLineInputText*>(fieldHook->field()) : nullptr;
         ASSERT_NE(field, nullptr);
@@ -586,12 +603,11 @@ TEST(FourGLExtremes, ALongWordAndATabCaptionOfAMillionAreAnsweredAtOnce) {
         QTabWidget* tabs = windowHook->window()->tabWidget();
         ASSERT_EQ(tabs->count(), 1 + kMoreTabs);
         EXPECT_EQ(tabs->tabText(0).size(), lfbounds::kMaxCaptionChars);
-        QElapsedTimer painting;
-        painting.start();
+        const double painting = threadCpuSeconds();
         EXPECT_FALSE(field->grab().isNull());
         EXPECT_FALSE(windowHook->window()->grab().isNull());
-        EXPECT_LT(painting.elapsed() / 1000.0, kAnswerBound);
-    });
+        EXPECT_LT(threadCpuSeconds() - painting, kAnswerBound);
+    }, nullptr, &cpu);
 }
 
 

@@ -132,7 +132,7 @@ TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBe
             TWindowHook* form = formHook(client);
             return h && h->browser() && form && form->widget() && form->widget()->isVisible() && form->blockCount() == 0;
         },
-        30s));
+        kClientLimit));
     TWindowHook* hook = formHook(client);
     TIBrowser* browser = hookOf<TIBrowserHook>(client, kBrowser)->browser();
     EXPECT_TRUE(browser->ready());
@@ -164,7 +164,7 @@ TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBe
         EXPECT_EQ(server.transcript().count(ts::kReturn, kBrowser), int(i) + 1);
         for (int a = server.transcript().find(ts::kReturn, kBrowser); a >= 0; a = server.transcript().find(ts::kReturn, kBrowser, a + 1))
             EXPECT_EQ(server.transcript().body(a), std::string());
-        EXPECT_TRUE(pumpUntil([&] { return steps[i].done(browser); }, 20s))
+        EXPECT_TRUE(pumpUntil([&] { return steps[i].done(browser); }, kClientLimit))
             << browser->url().toString().toStdString() << " " << browser->title().toStdString();
         EXPECT_FALSE(dialogShown());
         if (i == printStep) {

@@ -155,11 +155,14 @@ struct ChartSession : ::testing::Test {
         server->start();
         client = std::make_unique<SessionClient>(server->port());
         // the whole set-up answered while the session lives on
-        if (!pumpUntil([&] { return client->ended() || setup.done; }) || client->ended())
+        // (bounded by the client's limit: the first chart loads its plugin, which takes a sanitizer
+        // build on a busy machine far more than the default wait)
+        if (!pumpUntil([&] { return client->ended() || setup.done; }, kClientLimit) || client->ended())
             FAIL() << "set-up not done: " << server->wait(1s).text();
         hook = activeForm(*client, [&] { return hookOf<TChartWinHook>(*client, kRange) != nullptr; });
         ASSERT_NE(hook, nullptr) << server->wait(1s).text();
-        ASSERT_TRUE(pumpUntil([&] { return setup.done && hook->blockCount() == 0; })) << server->wait(1s).text();
+        ASSERT_TRUE(pumpUntil([&] { return setup.done && hook->blockCount() == 0; }, kClientLimit))
+            << server->wait(1s).text();
     }
     void TearDown() override {
         if (hook && client && !client->ended()) closeForm(hook, *client, *server);
@@ -180,7 +183,7 @@ struct ChartSession : ::testing::Test {
 QString identify(const QString& path) {
     QProcess p;
     p.start("identify", {"-format", "%m", path});
-    if (!p.waitForFinished(20000)) return "identify did not finish";
+    if (!p.waitForFinished(int(std::chrono::milliseconds(kClientLimit).count()))) return "identify did not finish";
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
 }
 

@@ -113,7 +113,7 @@ public:
 
     // Waits (pumping the client) until step `n` (from 1) was answered.
     bool reached(int n) {
-        return pumpUntil([&] { return m_answered.load() >= n; }, 20s);
+        return pumpUntil([&] { return m_answered.load() >= n; }, kClientLimit);
     }
     // Clicks the button: the server sends the next step.
     void next(SessionClient& client) {

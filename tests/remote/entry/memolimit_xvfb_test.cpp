@@ -159,7 +159,15 @@ TEST(MemoLimitXvfb, PastingBeyondTheLimitCutsWithTheMessageAndTheCutTextIsSent) 
         // Leaving the field sends what stayed.
         const size_t sentBefore = entrysession::sentValues(t, row.memo).size();
         ASSERT_TRUE(desktop.activate(memo));
-        desktop.key("Tab");
+        // The key may meet a window still laying out the text that stayed (many seconds on a busy
+        // machine): the field has left the focus once the key was taken, and the value goes then.
+        // A key the window system let pass is pressed again.
+        const auto left = [&] { return !memo || memo->window()->focusWidget() != memo; };
+        for (int attempt = 0; attempt < 3 && !left(); ++attempt) {
+            desktop.key("Tab");
+            pumpUntil(left, kClientLimit);
+        }
+        ASSERT_TRUE(memo && left()) << "the field kept the focus";
         ASSERT_TRUE(pumpUntil([&] { return entrysession::sentValues(t, row.memo).size() > sentBefore; }, kClientLimit))
             << "nothing sent on leaving the field";
         const ts::Variant sent = entrysession::sentValues(t, row.memo).back();

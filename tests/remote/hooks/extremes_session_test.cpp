@@ -170,14 +170,17 @@ TEST_P(Extremes, EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnswered) {
     std::set<uint16_t> answering = answeredCreates;
     for (const Code& m : messages)
         if (m.answered) answering.insert(m.code);
-    HostileRun run(setup, steps);
+    // A step unanswered for four minutes is a stall: the test names it rather than waiting on. (The
+    // slowest real answers take seconds on a loaded two-core machine, many times that beside a
+    // whole test run on a machine loaded several times over; they are printed below.) The run as a
+    // whole is bounded by its CTest time-out.
+    constexpr auto kStall = std::chrono::seconds(240);
+    HostileRun run(setup, steps, kStall);
     run.asks = [answering](const ts::Message& m) { return answering.count(m.code) != 0; };
     HostileClient c(run);
     // A menu, dialog or box a message opens is closed at once, as a user would close it.
     TClosesWhatOpens closer(20);
-    // A step unanswered for a minute is a stall: the test names it rather than waiting on. (The
-    // slowest real answers take seconds on a loaded two-core machine; they are printed below.)
-    const bool answered = run.wait(*c, std::chrono::seconds(600), std::chrono::seconds(60));
+    const bool answered = run.wait(*c, std::chrono::hours(2), kStall);
     std::printf("shard %d: %zu controls, %zu packs of up to %zu messages, slowest answer %.3f s\n", GetParam(),
                 controls.size(), steps.size(), perQuestion, run.slowest());
     const std::vector<double> times = run.stepSeconds();
@@ -235,7 +238,7 @@ void run(const std::string& name, std::vector<Pack> controls, bool shown, Steps 
     run.asks = [asking](const ts::Message& m) { return asking.count(m.code) != 0; };
     HostileClient c(run);
     TClosesWhatOpens closer(20);
-    const bool answered = run.wait(*c, std::chrono::seconds(840), kStall);
+    const bool answered = run.wait(*c, std::chrono::hours(2), kStall);
     const std::vector<double> times = run.stepSeconds();
     std::printf("%s: %zu steps, slowest answer %.3f s\n", name.c_str(), about.size(), run.slowest());
     ASSERT_TRUE(answered) << "answered " << run.answered.load() << " of " << about.size() + 1 << " questions"
@@ -417,7 +420,7 @@ TEST(ControlTotals, ServerTextsPastTheStringBoundAreCutAndTheSessionGoesOn) {
     HostileRun run(setup, std::move(steps.packs), std::chrono::seconds(240));
     HostileClient c(run, "[config]\nlocallog=1\n");
     TClosesWhatOpens closer(20);
-    const bool answered = run.wait(*c, std::chrono::seconds(840), std::chrono::seconds(240));
+    const bool answered = run.wait(*c, std::chrono::hours(2), std::chrono::seconds(240));
     ASSERT_TRUE(answered) << "answered " << run.answered.load() << " of " << stepCount + 1 << " questions\n"
                           << run.server->wait(1s).text();
     EXPECT_TRUE(c->boxes.boxes.empty()) << c->boxes.boxes.front().text.toStdString();

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <climits>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -83,11 +84,22 @@ struct HostileRun {
     std::atomic<bool> release{false};
     std::mutex lock;
     std::vector<double> seconds;     // each question's answer time, as the server measured it
+    // The processor time each step took: the test process's (the client's, with the test server's
+    // small share of writing the pack and reading the answer), which a busy machine does not inflate
+    // as it does the time on the clock.
+    std::vector<double> cpuSeconds;
     // Whether a message is answered by the client (a step ending in one asks no further question).
     std::function<bool(const ts::Message&)> asks;
     std::atomic<uint16_t> expected{kForm};  // the object whose answer ends the current step
     // When the current step went (its answer's time is measured from here).
     std::atomic<std::chrono::steady_clock::time_point> sentAt{std::chrono::steady_clock::now()};
+    std::atomic<double> cpuAt{processCpuSeconds()};
+
+    static double processCpuSeconds() {
+        timespec t{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
 
     // `setup` (a form with its controls) then `steps`, each followed by the question.
     HostileRun(Pack setup, std::vector<Pack> stepPacks, std::chrono::seconds stallLimit = std::chrono::seconds(60))
@@ -109,6 +121,7 @@ struct HostileRun {
                 {
                     std::lock_guard<std::mutex> g(lock);
                     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - sentAt.load()).count());
+                    cpuSeconds.push_back(processCpuSeconds() - cpuAt.load());
                 }
                 const size_t next = size_t(++answered) - 1;
                 if (next < steps.size()) {
@@ -118,14 +131,16 @@ struct HostileRun {
                     if (pack.empty() || !asks || !asks(pack.back())) pack.push_back(question());
                     expected = pack.back().objectId;
                     sentAt = std::chrono::steady_clock::now();
+                    cpuAt = processCpuSeconds();
                     // A frame made by hand goes ahead of the step's pack.
                     if (auto raw = rawFrames.find(next); raw != rawFrames.end()) s.sendBytes(raw->second);
                     s.sendPack(pack);
                     return true;
                 }
                 finished = true;
-                // The test looks at the client meanwhile (bounded: a test that failed lets it go).
-                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+                // The test looks at the client meanwhile (bounded: a test that failed lets it go; a
+                // look at a large form takes minutes on a busy machine).
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(600);
                 while (!release && std::chrono::steady_clock::now() < end)
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 s.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
@@ -174,10 +189,17 @@ struct HostileRun {
         std::lock_guard<std::mutex> g(lock);
         return seconds.size() > 1 ? std::vector<double>(seconds.begin() + 1, seconds.end()) : std::vector<double>();
     }
-    // Lets the server end the session and waits for its end.
+    // Each answered step's processor time, as stepSeconds.
+    std::vector<double> stepCpuSeconds() {
+        std::lock_guard<std::mutex> g(lock);
+        return cpuSeconds.size() > 1 ? std::vector<double>(cpuSeconds.begin() + 1, cpuSeconds.end())
+                                     : std::vector<double>();
+    }
+    // Lets the server end the session and waits for its end (freeing thousands of objects takes a
+    // sanitizer build on a busy machine more than a minute).
     bool end(SessionClient& client) {
         release = true;
-        return pumpUntil([&] { return client.ended(); }, std::chrono::seconds(60));
+        return pumpUntil([&] { return client.ended(); }, std::chrono::seconds(240));
     }
     double slowest() {
         std::lock_guard<std::mutex> g(lock);

@@ -205,7 +205,9 @@ TEST(HSMHookSession, HttpsRequestsWithClientCertificateCredentialsHeadersAndProx
     Squid& proxy = *peers.proxy;
     peers.trustTestCa();
     const std::string env = server.tlsUrl("/basic/env.sh");
-    auto get = [&](const std::string& url, bool withCertificate, int32_t timeout = 10) {
+    // (each request's time-out in seconds: longer than a TLS request of a sanitizer client on a busy
+    // machine takes)
+    auto get = [&](const std::string& url, bool withCertificate, int32_t timeout = 60) {
         return req(kGet, {f::String(url), f::String(withCertificate ? clientCrt : ""),
                           f::String(withCertificate ? clientKey : ""), f::String(""), f::String("a=1&b=dois"), f::Int(timeout),
                           f::VariantList({text("X-Lumen: um"), text(""), text("X-Outro: dois")})});
@@ -216,7 +218,7 @@ TEST(HSMHookSession, HttpsRequestsWithClientCertificateCredentialsHeadersAndProx
         {get(env, true), "Boolean String String", std::nullopt},  // 2
         {req(kGetStatus), "Int String", std::nullopt},  // 3
         {req(kPost, {f::String(env), f::String(clientCrt), f::String(clientKey), f::String(""), f::String(""),
-                     f::String("corpo do pedido"), f::Int(10), f::VariantList({text("X-Lumen: post")})}),
+                     f::String("corpo do pedido"), f::Int(60), f::VariantList({text("X-Lumen: post")})}),
          "Boolean String String", std::nullopt},  // 4
         {get(env, false), "Boolean String String", std::nullopt},  // 5: no client certificate
         {req(kSetPass, {f::String(Lighttpd::User), f::String("errada")}), nullptr, std::nullopt},

@@ -86,11 +86,13 @@ inline std::vector<Answer> runSession(const std::vector<Exchange>& exchanges, bo
     std::atomic<bool> modal{false}, exchanged{false}, allModal{true};
     std::vector<Answer> answers;
     ts::Script script;
-    // Bounded, but longer than the slowest peer: lighttpd delays its answer to wrong credentials.
-    script.expectHello({}, true).reply(ts::BrokerReply::accept()).timeout(20000ms);
+    // Bounded, but longer than the slowest peer (lighttpd delays its answer to wrong credentials)
+    // and than a TLS request of a sanitizer client on a busy machine.
+    script.expectHello({}, true).reply(ts::BrokerReply::accept()).timeout(60000ms);
     script.call("local services", [&](ts::Session& s) {
         s.next();  // the announcement: answered by the end of the session
-        for (int i = 0; i < 1000 && !modal; ++i) std::this_thread::sleep_for(5ms);
+        for (const auto end = std::chrono::steady_clock::now() + kClientLimit; !modal && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(5ms);
         for (const Exchange& e : exchanges) {
             s.sendPack({e.request});
             Answer a;
@@ -115,7 +117,8 @@ inline std::vector<Answer> runSession(const std::vector<Exchange>& exchanges, bo
             answers.push_back(std::move(a));
         }
         exchanged = true;
-        for (int i = 0; i < 1000 && modal; ++i) std::this_thread::sleep_for(5ms);
+        for (const auto end = std::chrono::steady_clock::now() + kClientLimit; modal && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(5ms);
         s.sendPack({{1, ts::kQuit, {}}});
         while (s.nextOrClose()) {
         }
@@ -133,13 +136,15 @@ inline std::vector<Answer> runSession(const std::vector<Exchange>& exchanges, bo
             if (exchanged) dialog.accept();
         });
         poll.start(5);
-        QTimer::singleShot(60000, &dialog, &QDialog::reject);  // bounded
+        // Bounded: every exchange ends its wait at once; all of them (a run of TLS requests through
+        // real peers) take a sanitizer client on a busy machine minutes.
+        QTimer::singleShot(600000, &dialog, &QDialog::reject);
         dialog.exec();
         modal = false;
     }
-    pumpUntil([&] { return client.ended(); });
+    pumpUntil([&] { return client.ended(); }, kClientLimit);
     if (clientLog) *clientLog = (*client.app)->clientLog() ? slurp((*client.app)->clientLog()->FilePath()) : "";
-    const ts::Result result = server.wait(30s);
+    const ts::Result result = server.wait(kClientLimit);
     EXPECT_TRUE(result.ok) << result.text();
     EXPECT_EQ(answers.size(), exchanges.size());
     if (modalSeen) *modalSeen = allModal && exchanged;

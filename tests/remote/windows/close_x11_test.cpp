@@ -344,7 +344,7 @@ TEST_P(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
             SCOPED_TRACE("round " + std::to_string(round));
             ASSERT_TRUE(demo.idle());
             ASSERT_TRUE(desktop.activate(demo.folder)) << windowsNow();
-            ASSERT_TRUE(pumpUntil([&] { return area->activeSubWindow() == formFrame; }, 10s)) << windowsNow();
+            ASSERT_TRUE(pumpUntil([&] { return area->activeSubWindow() == formFrame; }, kClientLimit)) << windowsNow();
             const QPointer<QWidget> focusBefore = opener ? opener : QApplication::focusWidget();
             const QImage before = screenNow();
             TModalDialog* dialog = nullptr;
@@ -357,7 +357,7 @@ TEST_P(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
                         return dialog && dialog->isVisible() && dialog->subWindow() &&
                                dialog->subWindow()->isVisible() && h && h->blockCount() == 0;
                     },
-                    15s);
+                    kClientLimit);
                 if (!dialog || !dialog->isVisible()) dialog = nullptr;
                 // a menu the window manager's lost key left open
                 if (QWidget* popup = QApplication::activePopupWidget(); !dialog && popup) popup->close();
@@ -367,22 +367,23 @@ TEST_P(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
             const QRect where(frame->mapToGlobal(QPoint(0, 0)), frame->size());
             for (int attempt = 0; attempt < 3 && dialogOf(demo.client, dialogId); ++attempt) {
                 desktop.key("Escape");
-                pumpUntil([&] { return dialogOf(demo.client, dialogId) == nullptr; }, 10s);
+                pumpUntil([&] { return dialogOf(demo.client, dialogId) == nullptr; }, kClientLimit);
             }
             ASSERT_EQ(dialogOf(demo.client, dialogId), nullptr) << windowsNow();
             // the frame goes with its dialog
-            EXPECT_TRUE(pumpUntil([&] { return !frame || frame->isHidden(); }, 10s))
+            EXPECT_TRUE(pumpUntil([&] { return !frame || frame->isHidden(); }, kClientLimit))
                 << "the dialog's empty frame stayed; " << windowsNow();
             EXPECT_EQ(shownSubWindows(area), std::vector<QMdiSubWindow*>{formFrame});
             // the form is the active window again, with the focus where it was
-            EXPECT_TRUE(pumpUntil([&] { return area->activeSubWindow() == formFrame; }, 10s)) << windowsNow();
+            EXPECT_TRUE(pumpUntil([&] { return area->activeSubWindow() == formFrame; }, kClientLimit)) << windowsNow();
             EXPECT_TRUE(formFrame->isAncestorOf(QApplication::focusWidget())) << windowsNow();
             if (focusBefore && formFrame->isAncestorOf(focusBefore))
                 EXPECT_EQ(QApplication::focusWidget(), focusBefore.data())
                     << "before: " << focusBefore->metaObject()->className() << "; " << windowsNow();
-            // on the screen the dialog's place shows what it showed before (a focus mark may differ)
+            // on the screen the dialog's place shows what it showed before (a focus mark may differ;
+            // a busy machine repaints late)
             double share = 0;
-            EXPECT_TRUE(pumpUntil([&] { return (share = alike(before, screenNow(), where)) > 0.97; }, 5s))
+            EXPECT_TRUE(pumpUntil([&] { return (share = alike(before, screenNow(), where)) > 0.97; }, kClientLimit))
                 << "alike " << share << " in " << where.x() << "," << where.y() << " " << where.width() << "x"
                 << where.height();
         };
@@ -391,7 +392,7 @@ TEST_P(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
         for (int round = 0; round < rounds && !HasFatalFailure() && !HasNonfatalFailure(); ++round)
             openAndEscape(round, ts::demo::kScrollForm, [&] {
                 desktop.key("alt+m");
-                pumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 5s);
+                pumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, kClientLimit);
                 desktop.key("r");
             }, nullptr);
         QWidget* about = hookOf<TObjectHook>(demo.client, ts::demo::kRightButton)->widget();
@@ -404,7 +405,7 @@ TEST_P(CloseOnTheDesktop, AnEndedDialogLeavesNoFrameAndGivesTheFocusBack) {
             ASSERT_TRUE(desktop.activate(demo.folder));
             desktop.click(about);
             ASSERT_TRUE(pumpUntil(
-                [&] { return demo.form->windowTitle() != title && demo.hook->blockCount() == 0; }, 20s))
+                [&] { return demo.form->windowTitle() != title && demo.hook->blockCount() == 0; }, kClientLimit))
                 << windowsNow();
             openAndEscape(
                 round, ts::demo::kPreviewForm, [&] { desktop.click(previews); }, previews);
