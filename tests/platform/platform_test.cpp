@@ -105,6 +105,85 @@ TEST(PlatformThread, WakeWordLosesNoWakeUpRacingItsTimeOut) {
     EXPECT_FALSE(lost.load());
 }
 
+// The sleep on a descriptor and the word together: a wake-up given before it or during it ends it as
+// a wake-up (also when the descriptor is readable too), bytes on the descriptor as readable, nothing
+// after its time; a wake-up that came while the descriptor ended the sleep is not lost, and a
+// wake-up's late write leaves the next sleep sleeping.
+TEST(PlatformThread, WakeWordSleepsOnADescriptorUntilWokenOrReadable) {
+    using namespace std::chrono_literals;
+    using Woke = platform::WakeWord::Woke;
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    platform::WakeWord word;
+    // nothing: the time passes
+    auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(word.waitOrReadable(pipeEnds[0], 30ms), Woke::TimedOut);
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, 30ms);
+    // a wake-up given before the sleep
+    word.wake();
+    EXPECT_EQ(word.waitOrReadable(pipeEnds[0], 10s), Woke::WakeUp);
+    // a wake-up during it, from another thread
+    std::thread waker([&] {
+        std::this_thread::sleep_for(20ms);
+        word.wake();
+    });
+    EXPECT_EQ(word.waitOrReadable(pipeEnds[0], 10s), Woke::WakeUp);
+    waker.join();
+    // bytes on the descriptor
+    ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
+    EXPECT_EQ(word.waitOrReadable(pipeEnds[0], 10s), Woke::Readable);
+    // readable and woken: the wake-up first, the bytes still there afterwards
+    word.wake();
+    EXPECT_EQ(word.waitOrReadable(pipeEnds[0], 10s), Woke::WakeUp);
+    EXPECT_EQ(word.waitOrReadable(pipeEnds[0], 10s), Woke::Readable);
+    char byte = 0;
+    ASSERT_EQ(::read(pipeEnds[0], &byte, 1), 1);
+    // the plain wait takes a wake-up as before
+    word.wake();
+    EXPECT_TRUE(word.wait(0ms));
+    // nothing left over: the next sleep sleeps its time
+    begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(word.waitOrReadable(pipeEnds[0], 30ms), Woke::TimedOut);
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, 30ms);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+}
+
+// Two threads hand the turn to each other, one sleeping on a descriptor that never becomes
+// readable, with limits so short that wake-ups often come while a sleep is ending: none is lost.
+TEST(PlatformThread, WakeWordOnADescriptorLosesNoWakeUp) {
+    using namespace std::chrono_literals;
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    platform::WakeWord ping, pong;
+    std::atomic<bool> lost{false};
+    constexpr int Rounds = 3000;
+    std::thread other([&] {
+        for (int i = 0; i < Rounds && !lost; ++i) {
+            const auto end = std::chrono::steady_clock::now() + 10s;
+            while (ping.waitOrReadable(pipeEnds[0], std::chrono::milliseconds(i % 2)) != platform::WakeWord::Woke::WakeUp)
+                if (lost || std::chrono::steady_clock::now() > end) {
+                    lost = true;
+                    return;
+                }
+            pong.wake();
+        }
+    });
+    for (int i = 0; i < Rounds && !lost; ++i) {
+        ping.wake();
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!pong.wait(std::chrono::milliseconds(i % 2)))
+            if (lost || std::chrono::steady_clock::now() > end) {
+                lost = true;
+                break;
+            }
+    }
+    other.join();
+    EXPECT_FALSE(lost.load());
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+}
+
 TEST(PlatformPaths, FolderRulesAndModes) {
     auto base = scratch();
     {
