@@ -290,8 +290,8 @@ TEST(Endings, APackOfFailingMessagesGivesOneBoxThatCountsThem) {
     pack.push_back({1, kFlush, {}});
     Responder responder;
     // The client is quiet while it takes up the failures under the box: many seconds for a sanitizer
-    // build on a loaded machine.
-    responder.quiet = std::chrono::seconds(60);
+    // build, minutes on a machine loaded several times over (the test's CTest time-out bounds it).
+    responder.quiet = std::chrono::seconds(300);
     std::atomic<bool> quit{false};
     ts::Server server(responder.script(pack, [&](ts::Session& s, const ts::Message& m, bool& done) {
         if (m.code != ts::kReturn || m.objectId != 1) return false;
@@ -317,8 +317,18 @@ TEST(Endings, APackOfFailingMessagesGivesOneBoxThatCountsThem) {
         QTest::mouseClick(shown.front()->firstButton(), Qt::LeftButton);
         return true;
     });
-    // (bounded well within the test's own time limit, so that a failure is reported)
-    const bool finished = pumpUntil([&] { return robot.finished() || client.ended(); }, kClientLimit) && robot.finished();
+    // A hang is a client that takes up no further failure for the client's limit (seven seconds of
+    // work on a quiet machine are more than a minute on a busy one); the whole is bounded by the
+    // test's CTest time-out.
+    int taken = -1;
+    auto progressed = Clock::now();
+    const bool finished = pumpUntil(
+                              [&] {
+                                  if (failures.load() != taken) taken = failures.load(), progressed = Clock::now();
+                                  return robot.finished() || client.ended() || Clock::now() - progressed > kClientLimit;
+                              },
+                              std::chrono::minutes(10)) &&
+                          robot.finished();
     const long after = residentKb();
     quit = true;
     ASSERT_TRUE(finished) << failures.load() << " failures, " << boxesSeen.size() << " boxes";
