@@ -2,8 +2,8 @@
 
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
-#include "lib_base/bounds.h"
 #include "lib_base/binarybuffer.h"
+#include "lib_base/bounds.h"
 #include "lib_base/memory.h"
 
 #include <algorithm>
