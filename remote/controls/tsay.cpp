@@ -58,16 +58,18 @@ public:
     // a visible or hidden child widget other than a label or a picture whose rectangle meets it.
     QWidget* lowestMeeting(const QWidget* label, const QRect& rect) {
         classifyPending();
-        QWidget* lowest = nullptr;
-        qsizetype lowestAt = -1;
-        for (QWidget* w : std::as_const(m_candidates)) {
-            if (w == label || w->isWindow() || !w->geometry().intersects(rect)) continue;
-            // The children list is in stacking order (first is lowest); it is looked into only for
-            // the few siblings a label overlaps.
-            const qsizetype at = m_parent->children().indexOf(w);
-            if (at >= 0 && (!lowest || at < lowestAt)) lowest = w, lowestAt = at;
-        }
-        return lowest;
+        m_meeting.clear();
+        for (QWidget* w : std::as_const(m_candidates))
+            if (w != label && !w->isWindow() && w->geometry().intersects(rect)) m_meeting.push_back(w);
+        if (m_meeting.size() < 2) return m_meeting.empty() ? nullptr : m_meeting.front();
+        // Several: the first of them in the children list, which is in stacking order (the lowest
+        // first). Only a label over two controls or more looks into it, and up to the lowest only.
+        const QObjectList& children = m_parent->children();
+        const QObject* const* child = children.constData();
+        for (qsizetype i = 0, n = children.size(); i < n; ++i)
+            for (QWidget* w : m_meeting)
+                if (child[i] == w) return w;
+        return nullptr;
     }
 
 protected:
@@ -109,6 +111,7 @@ private:
     QWidget* m_parent;
     std::vector<QPointer<QObject>> m_pending;  // children not yet looked at
     QHash<QObject*, QWidget*> m_candidates;
+    std::vector<QWidget*> m_meeting;  // the candidates over the label in hand
 };
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTabBar>
 
 #include <climits>
@@ -589,7 +590,7 @@ TEST(ControlTotals, ListsAServerFillsWithoutEndAreBounded) {
             EXPECT_LT(cpu.at(firstItems + packs - 1), cpu.at(firstItems) / 2 + 0.02);
             auto* list = qobject_cast<TListBoxExHook*>(c->session->findObjectHook(kList));
             ASSERT_TRUE(list && list->list());
-            EXPECT_EQ(list->list()->itemCount(), lfbounds::kMaxFrameListItems);
+            EXPECT_EQ(list->list()->findChildren<QPushButton*>().size(), lfbounds::kMaxFrameListItems);
             EXPECT_FALSE(list->list()->item(QStringLiteral("item%1").arg(lfbounds::kMaxFrameListItems)));
         },
         &cpu);
