@@ -419,54 +419,59 @@ TEST(ControlTotals, AMemoAtItsLimitCutsAndGoesOn) {
         });
 }
 
-// Nodes added beside many others: an outline list of n top-level nodes, then one ZR_TREEADDTREE of
-// n children under the first of them, at 2,000 and at 32,000 (each change of a node already in the
-// tree made the view look for it among every row it showed: a child cost more for every node beside
-// it, and a million texts after a long list got no answer in minutes); then a list of 40,000 nodes
-// and a million texts of children under its first node. The children's processor time per child
-// on the client's GUI thread is printed; at 32,000 it is within a few times that at 2,000.
+// Nodes added beside many others: 20,000 children under a tree's only node, then the same children
+// under the first of 40,000 top-level nodes (an outline list), one ZR_TREEADDTREE each (each change of
+// a node already in the tree made the view look for it among every row it showed: a child cost more
+// for every node beside it, and a million texts after a long list got no answer in minutes); then a
+// million texts of children under the first of 100,000 nodes. Each list's processor time on the
+// client's GUI thread is printed; a child costs about the same beside many nodes as beside one.
 TEST(ControlTotals, ATreesNodesCostTheSameBesideManyNodes) {
     constexpr uint16_t kTree = 300, kCreateTree = 0x004E, kAddTree = 0x0125, kAddOutline = 0x0427,
                        kNodeCount = 0x812B, kReset = 0x812F;
-    const int sizes[] = {2000, 32000, 40000};
+    struct Shape {
+        int nodes, children;
+    };
+    const Shape shapes[] = {{1, 20000}, {40000, 20000}, {100000, 166665}};  // the last: a million texts
     Steps steps;
     std::vector<size_t> childrenAt;
-    for (int n : sizes) {
-        const int children = n == 40000 ? 166665 : n;  // the last: a million texts
+    for (const Shape& shape : shapes) {
         std::vector<std::string> outline;
-        outline.reserve(size_t(n) * 6);
-        for (int i = 0; i < n; ++i)
+        outline.reserve(size_t(shape.nodes) * 6);
+        for (int i = 0; i < shape.nodes; ++i)
             outline.insert(outline.end(), {"0", "T" + std::to_string(i), "", "N\xF3 " + std::to_string(i), "", ""});
-        steps.add({{kTree, kAddOutline, {f::StringList(std::move(outline))}}}, std::to_string(n) + " top-level nodes");
+        steps.add({{kTree, kAddOutline, {f::StringList(std::move(outline))}}},
+                  std::to_string(shape.nodes) + " top-level nodes");
         std::vector<std::string> list;
-        list.reserve(size_t(children) * 6);
-        for (int i = 0; i < children; ++i)
+        list.reserve(size_t(shape.children) * 6);
+        for (int i = 0; i < shape.children; ++i)
             list.insert(list.end(), {"T0", "C" + std::to_string(i), "N", "Filho " + std::to_string(i), "", ""});
         childrenAt.push_back(steps.packs.size());
-        steps.add({{kTree, kAddTree, {f::StringList(std::move(list))}}}, std::to_string(children) + " children beside them");
+        steps.add({{kTree, kAddTree, {f::StringList(std::move(list))}}},
+                  std::to_string(shape.children) + " children beside them");
         steps.add({{kTree, kNodeCount, {}}}, "the count of nodes");
-        if (n != 40000) steps.add({{kTree, kReset, {}}}, "the reset");
+        if (&shape != &shapes[std::size(shapes) - 1]) steps.add({{kTree, kReset, {}}}, "the reset");
     }
     std::vector<double> cpu;
     run("tree beside many nodes", {control(kCreateTree, kTree, kForm, kForm, QRect(10, 10, 300, 300))}, true,
         std::move(steps),
         [&](HostileClient& c, const std::vector<double>& times) {
             ASSERT_GT(cpu.size(), childrenAt.back());
-            double perChild[3] = {};
-            for (size_t i = 0; i < childrenAt.size(); ++i) {
-                const int children = sizes[i] == 40000 ? 166665 : sizes[i];
-                perChild[i] = cpu[childrenAt[i]] / children;
+            double perChild[std::size(shapes)] = {};
+            for (size_t i = 0; i < std::size(shapes); ++i) {
+                perChild[i] = cpu[childrenAt[i]] / shapes[i].children;
                 std::printf("  %d children beside %d nodes: %.3f s processor time (%.3f s answer), %.2f us a child\n",
-                            children, sizes[i], cpu[childrenAt[i]], times[childrenAt[i]], perChild[i] * 1e6);
+                            shapes[i].children, shapes[i].nodes, cpu[childrenAt[i]], times[childrenAt[i]],
+                            perChild[i] * 1e6);
             }
-            // Each child costs what it adds: a few times the small list's at most (a walk of the
-            // rows per child was sixteen times it).
-            EXPECT_LT(perChild[1], 4 * perChild[0] + 2e-6);
+            // A child costs what it adds, beside one node or many (a walk of the rows for each was
+            // five times as much beside 40,000).
+            EXPECT_LT(perChild[1], 2 * perChild[0] + 5e-6);
+            EXPECT_LT(perChild[2], 2 * perChild[0] + 5e-6);
             auto* hook = qobject_cast<TTreeHook*>(c->session->findObjectHook(kTree));
             ASSERT_TRUE(hook && hook->tree());
-            EXPECT_EQ(hook->tree()->topLevelItemCount(), 40000);
+            EXPECT_EQ(hook->tree()->topLevelItemCount(), 100000);
             EXPECT_EQ(hook->tree()->topLevelItem(0)->childCount(), 166665);
-            EXPECT_EQ(hook->tree()->treeState().nodeCount, 40000 + 166665);
+            EXPECT_EQ(hook->tree()->treeState().nodeCount, 100000 + 166665);
         },
         &cpu);
 }
@@ -507,38 +512,34 @@ TEST(ControlTotals, LabelsCostTheSameInAWindowOfManyLabels) {
         &cpu);
 }
 
-// ZR_TABSETPROMPT of a million characters on one tab strip and of the caption bound's 4,096 on
-// another, then page changes on each (the caption was taken whole, and every later change of page
-// laid it out again: most of a second each). The long caption is cut to the bound; the page changes
-// of both strips cost about the same processor time.
+// A tab strip's page changes with a caption at the caption bound's 4,096 characters, then with one
+// of a million by ZR_TABSETPROMPT (the caption was taken whole, and every later change of page laid
+// it out again: most of a second each). The long caption is cut to the bound, and the page changes
+// after it cost about what those before it cost.
 TEST(ControlTotals, ATabCaptionOfAMillionIsCutAndPageChangesStaySmall) {
-    constexpr uint16_t kCreateTab = 0x0048, kSetOption = 0x00FE, kSetPrompt = 0x00FF, kShort = 330, kLong = 331;
+    constexpr uint16_t kCreateTab = 0x0048, kSetOption = 0x00FE, kSetPrompt = 0x00FF, kTab = 330;
     Steps steps;
-    for (uint16_t tab : {kShort, kLong}) {
-        const std::string caption(tab == kShort ? size_t(lfbounds::kMaxCaptionChars) : size_t(1000000), 'c');
-        steps.add({{tab, kSetPrompt, {f::Int(1), f::String(caption)}},
-                   {tab, kSetPrompt, {f::Int(2), f::String("Outra")}}},
-                  "the captions");
-    }
     std::vector<size_t> changes[2];
-    for (int round = 0; round < 6; ++round)
-        for (int i = 0; i < 2; ++i) {
-            changes[i].push_back(steps.packs.size());
-            steps.add({{i == 0 ? kShort : kLong, kSetOption, {f::Int(1 + round % 2)}}}, "a change of page");
+    for (int phase = 0; phase < 2; ++phase) {
+        const std::string caption(phase == 0 ? size_t(lfbounds::kMaxCaptionChars) : size_t(1000000), 'c');
+        steps.add({{kTab, kSetPrompt, {f::Int(1), f::String(caption)}}, {kTab, kSetPrompt, {f::Int(2), f::String("Outra")}}},
+                  phase == 0 ? "a caption at the bound" : "a caption of a million");
+        for (int round = 0; round < 6; ++round) {
+            changes[phase].push_back(steps.packs.size());
+            steps.add({{kTab, kSetOption, {f::Int(2 - round % 2)}}}, "a change of page");
         }
+    }
     std::vector<double> cpu;
-    run("tab captions",
-        {control(kCreateTab, kShort, kForm, kForm, QRect(10, 10, 300, 100)),
-         control(kCreateTab, kLong, kForm, kForm, QRect(10, 200, 300, 100))},
-        true, std::move(steps),
+    run("tab captions", {control(kCreateTab, kTab, kForm, kForm, QRect(10, 10, 300, 100))}, true, std::move(steps),
         [&](HostileClient& c, const std::vector<double>&) {
             double sum[2] = {};
             for (int i = 0; i < 2; ++i)
                 for (size_t step : changes[i]) sum[i] += cpu.at(step);
-            std::printf("  page changes: %.3f s processor time with a caption at the bound, %.3f s with a million\n",
+            std::printf("  six page changes: %.3f s processor time with a caption at the bound, %.3f s after one of a "
+                        "million\n",
                         sum[0], sum[1]);
             EXPECT_LT(sum[1], 3 * sum[0] + 0.1);
-            auto* hook = qobject_cast<TTabHook*>(c->session->findObjectHook(kLong));
+            auto* hook = qobject_cast<TTabHook*>(c->session->findObjectHook(kTab));
             ASSERT_TRUE(hook && hook->tabs());
             EXPECT_EQ(hook->tabs()->tabText(0).size(), lfbounds::kMaxCaptionChars);
             EXPECT_EQ(hook->tabs()->tabText(1), QStringLiteral("Outra"));
