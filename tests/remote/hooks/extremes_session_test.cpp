@@ -550,8 +550,9 @@ TEST(ControlTotals, ATabCaptionOfAMillionIsCutAndPageChangesStaySmall) {
 // Lists a server can fill without end: ZR_SETCOMBOARRAY of the combo bound's entries and of a million
 // (the box made a row of each: a million took seconds of the window and hundreds of megabytes), and
 // 12,000 items added to an item-frame list in packs of 1,000 (each a push button of a few kilobytes,
-// without bound). The box keeps the bound's entries, its million costing about what the bound's
-// entries cost; the list keeps its bound's items, and the packs beyond it cost next to nothing.
+// without bound, and each laid out the column again). The box keeps the bound's entries, its million
+// costing about what the bound's entries cost; the list keeps its bound's items, its packs cost the
+// same up to the bound, and the packs beyond it next to nothing.
 TEST(ControlTotals, ListsAServerFillsWithoutEndAreBounded) {
     constexpr uint16_t kCreateCombo = 0x002B, kSetComboArray = 0x00CE, kCreateListEx = 0x03E3, kAddItem = 0x03E4,
                        kCombo = 340, kList = 341;
@@ -588,6 +589,9 @@ TEST(ControlTotals, ListsAServerFillsWithoutEndAreBounded) {
             std::printf("  item-frame list: processor time of the first pack %.3f s, the last within the bound %.3f s, "
                         "the last %.3f s\n",
                         cpu.at(firstItems), cpu.at(firstItems + within - 1), cpu.at(firstItems + packs - 1));
+            // Each item costs what it adds (a layout placed every item again at each one added: the
+            // last pack within the bound took thirteen times the first), and beyond the bound nothing.
+            EXPECT_LT(cpu.at(firstItems + within - 1), 3 * cpu.at(firstItems) + 0.05);
             EXPECT_LT(cpu.at(firstItems + packs - 1), cpu.at(firstItems) / 2 + 0.02);
             auto* list = qobject_cast<TListBoxExHook*>(c->session->findObjectHook(kList));
             ASSERT_TRUE(list && list->list());
