@@ -94,9 +94,10 @@ private:
             if (child->isWidgetType()) m_pending.push_back(child);
         parent->installEventFilter(this);
     }
+    // Made once and never freed: a window freed after the program's statics still finds it.
     static QHash<const QWidget*, StackingSiblings*>& registry() {
-        static QHash<const QWidget*, StackingSiblings*> parents;
-        return parents;
+        static auto* parents = new QHash<const QWidget*, StackingSiblings*>;
+        return *parents;
     }
     void classifyPending() {
         for (const QPointer<QObject>& child : m_pending) {
