@@ -80,6 +80,13 @@ constexpr int kMax4GLShapes = 10000;
 constexpr int kMaxPrintCell = 32767;
 // Entries of one list a message carries (a combo box's or list's entries, a string array).
 constexpr int kMaxListEntries = 1000000;
+// Entries of one combo box (ZR_SETCOMBOARRAY): a drop-down of a hundred thousand entries is already
+// past any use; each entry is a row of the box's list, and a million took seconds of the window and
+// hundreds of megabytes.
+constexpr int kMaxComboEntries = 100000;
+// Items of one item-frame list (ZR_LISTBOXEX_ADDITEM), over all its messages: each item is a push
+// button of its own (a few kilobytes), and the list is a column of buttons a person scrolls through.
+constexpr int kMaxFrameListItems = 10000;
 // The bytes of one text a value holds: a string's capacity (1 MiB) less its terminating NUL. A text
 // control's text longer than that in the session's code page (CR LF line ends included) is cut
 // before it becomes a value; the multi-line field cuts it at its own limit with its message.

@@ -207,6 +207,71 @@ void BaselineChildrenOfOneItem(benchmark::State& state) {
     reportChildren(state, "baseline", seconds, children);
 }
 
+// Children beside many nodes: a shown tree holding `nodes` top-level nodes (an outline list, laid
+// out), then one parent list of as many children under the first of them (closed: the children are
+// not shown), beside a plain QTreeWidget given the same top-level items and children. Each change of
+// a node already in a tree makes the view look for it among the rows it shows; the nodes take their
+// texts, icon and flags before they enter the tree, so a child costs the same beside a thousand
+// nodes as beside 64,000 (`x_1000` about 1, as for the baseline).
+void TreeChildrenBesideManyNodes(benchmark::State& state) {
+    const int nodes = int(state.range(0));
+    QStringList outline, children;
+    outline.reserve(nodes * 6);
+    children.reserve(nodes * 6);
+    for (int i = 0; i < nodes; ++i) {
+        outline << QStringLiteral("0") << QStringLiteral("T%1").arg(i) << QString() << QStringLiteral("N\u00f3 %1").arg(i)
+                << QString() << QString();
+        children << QStringLiteral("T0") << QStringLiteral("C%1").arg(i) << QStringLiteral("N")
+                 << QStringLiteral("Filho %1").arg(i) << QString() << QString();
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = std::make_unique<TTree>();
+        tree->resize(400, 400);
+        tree->show();
+        tree->addOutline(outline);
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        state.ResumeTiming();
+        clock.start();
+        tree->addParentList(children);
+        QCoreApplication::processEvents();
+        seconds += double(clock.nsecsElapsed()) / 1e9;
+        state.PauseTiming();
+        if (tree->treeState().nodeCount != 2 * nodes) state.SkipWithError("the tree does not hold the lists");
+        tree.reset();
+        state.ResumeTiming();
+    }
+    reportChildren(state, "beside", seconds, nodes);
+}
+
+void BaselineChildrenBesideManyItems(benchmark::State& state) {
+    const int nodes = int(state.range(0));
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto tree = std::make_unique<QTreeWidget>();
+        tree->resize(400, 400);
+        tree->show();
+        for (int i = 0; i < nodes; ++i) tree->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("N\u00f3 %1").arg(i)}));
+        QCoreApplication::processEvents();
+        QTreeWidgetItem* first = tree->topLevelItem(0);
+        QElapsedTimer clock;
+        state.ResumeTiming();
+        clock.start();
+        for (int i = 0; i < nodes; ++i) first->addChild(new QTreeWidgetItem(QStringList{QStringLiteral("Filho %1").arg(i)}));
+        tree->scrollToItem(first);
+        tree->setCurrentItem(first);
+        QCoreApplication::processEvents();
+        seconds += double(clock.nsecsElapsed()) / 1e9;
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+    reportChildren(state, "beside_baseline", seconds, nodes);
+}
+
 BENCHMARK(TreeAddAndGoToLast)->ArgName("depth")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BaselinePlainTreeWidget)->ArgName("depth")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 // The baseline first, then each shape, each size after the 1,000 its growth is measured against.
@@ -214,5 +279,9 @@ BENCHMARK(BaselineChildrenOfOneItem)->ArgName("children")->Arg(1000)->Arg(4000)-
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeChildrenOfOneNode)->ArgNames({"children", "shape"})
     ->ArgsProduct({{1000, 4000, 16000, 64000}, {Distinct, ParentId, Outline, Expandable}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BaselineChildrenBesideManyItems)->ArgName("nodes")->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(TreeChildrenBesideManyNodes)->ArgName("nodes")->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "remote/controls/tabs.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "remote/controls/waitsend.h"
 #include "remote/hooks/componentfactory.h"
@@ -114,7 +115,15 @@ void TTabHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_TABSETOPTION::Code: t->setOption(static_cast<MESSAGE_ZR_TABSETOPTION*>(message)->tab); break;
     case MESSAGE_ZR_TABSETPROMPT::Code: {
         auto* m = static_cast<MESSAGE_ZR_TABSETPROMPT*>(message);
-        t->setPrompt(m->tab, toQString(m->caption));
+        // Every tab's caption is laid out again at each change of the strip: one of a megabyte
+        // made every later change of page take most of a second.
+        QString caption = toQString(m->caption);
+        if (caption.size() > lfbounds::kMaxCaptionChars) {
+            lfbounds::logBounded("TTabHook", "ZR_TABSETPROMPT caption length", caption.size(),
+                                 lfbounds::kMaxCaptionChars);
+            caption.truncate(lfbounds::kMaxCaptionChars);
+        }
+        t->setPrompt(m->tab, caption);
         break;
     }
     default: break;

@@ -6,7 +6,13 @@
 #include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
+#include <QChildEvent>
+#include <QHash>
 #include <QMouseEvent>
+#include <QPointer>
+
+#include <utility>
+#include <vector>
 
 // ---- TSay ----
 
@@ -24,25 +30,99 @@ void TSay::applyTransparency() {
         setTextFormat(Qt::PlainText);
         setAutoFillBackground(false);
         stackUnderSiblings();
-        repaint();
+        // Painted at the next pass of the event loop, with whatever else changed: an immediate paint
+        // walks every sibling of the label's window, so each label of a window of thousands cost
+        // more than the one before.
+        update();
     } else {
         setTextFormat(Qt::AutoText);
         setAutoFillBackground(true);
     }
 }
 
+namespace {
+
+// The siblings a label of one parent may go under: every child widget of the parent but the labels
+// and the pictures, kept by watching the parent's children come and go. A label's place is then
+// found among these alone: a walk over every child of the window cost each label of a window of
+// thousands of labels more than the one before.
+class StackingSiblings : public QObject {
+public:
+    static StackingSiblings* of(QWidget* parent) {
+        auto it = registry().find(parent);
+        return it != registry().end() ? *it : new StackingSiblings(parent);
+    }
+    ~StackingSiblings() override { registry().remove(m_parent); }
+
+    // The lowest of the parent's children (in stacking order) that a label over `rect` goes under:
+    // a visible or hidden child widget other than a label or a picture whose rectangle meets it.
+    QWidget* lowestMeeting(const QWidget* label, const QRect& rect) {
+        classifyPending();
+        m_meeting.clear();
+        for (QWidget* w : std::as_const(m_candidates))
+            if (w != label && !w->isWindow() && w->geometry().intersects(rect)) m_meeting.push_back(w);
+        if (m_meeting.size() < 2) return m_meeting.empty() ? nullptr : m_meeting.front();
+        // Several: the first of them in the children list, which is in stacking order (the lowest
+        // first). Only a label over two controls or more looks into it, and up to the lowest only.
+        const QObjectList& children = m_parent->children();
+        const QObject* const* child = children.constData();
+        for (qsizetype i = 0, n = children.size(); i < n; ++i)
+            for (QWidget* w : m_meeting)
+                if (child[i] == w) return w;
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == m_parent) {
+            if (e->type() == QEvent::ChildAdded) {
+                // Its class is known only once it is made: it is looked at when a label next asks.
+                QObject* child = static_cast<QChildEvent*>(e)->child();
+                if (child->isWidgetType()) m_pending.push_back(child);
+            } else if (e->type() == QEvent::ChildRemoved) {
+                // (a child being destroyed is no widget any more: it is known by its address alone)
+                m_candidates.remove(static_cast<QChildEvent*>(e)->child());
+            }
+        }
+        return false;
+    }
+
+private:
+    explicit StackingSiblings(QWidget* parent) : QObject(parent), m_parent(parent) {
+        registry().insert(parent, this);
+        for (QObject* child : parent->children())
+            if (child->isWidgetType()) m_pending.push_back(child);
+        parent->installEventFilter(this);
+    }
+    // Made once and never freed: a window freed after the program's statics still finds it.
+    static QHash<const QWidget*, StackingSiblings*>& registry() {
+        static auto* parents = new QHash<const QWidget*, StackingSiblings*>;
+        return *parents;
+    }
+    void classifyPending() {
+        for (const QPointer<QObject>& child : m_pending) {
+            auto* w = qobject_cast<QWidget*>(child.data());
+            if (!w || w->parent() != m_parent) continue;
+            const char* name = w->metaObject()->className();
+            if (qstrcmp(name, "TSay") != 0 && qstrcmp(name, "TBitmap") != 0) m_candidates.insert(w, w);
+        }
+        m_pending.clear();
+    }
+
+    QWidget* m_parent;
+    std::vector<QPointer<QObject>> m_pending;  // children not yet looked at
+    QHash<QObject*, QWidget*> m_candidates;
+    std::vector<QWidget*> m_meeting;  // the candidates over the label in hand
+};
+
+}  // namespace
+
 void TSay::stackUnderSiblings() {
     QWidget* parent = parentWidget();
     if (!parent) return;
-    const QRect mine = geometry();
-    const QObjectList children = parent->children();  // a copy: stackUnder reorders the list
-    for (qsizetype i = children.size() - 1; i >= 0; --i) {
-        auto* w = qobject_cast<QWidget*>(children.at(i));
-        if (!w || w == this || w->isWindow()) continue;
-        const char* name = w->metaObject()->className();
-        if (qstrcmp(name, "TSay") == 0 || qstrcmp(name, "TBitmap") == 0) continue;
-        if (w->geometry().intersects(mine)) stackUnder(w);
-    }
+    // Stacked under each overlapping sibling from the top down, the label ends just under the
+    // lowest of them: that one move is made.
+    if (QWidget* lowest = StackingSiblings::of(parent)->lowestMeeting(this, geometry())) stackUnder(lowest);
 }
 
 void TSay::setBackgroundColor(const QColor& colour) {
@@ -50,7 +130,7 @@ void TSay::setBackgroundColor(const QColor& colour) {
     QPalette p = palette();
     p.setColor(QPalette::All, backgroundRole(), colour);
     setPalette(p);
-    repaint();
+    update();
 }
 
 void TSay::setForegroundColor(const QColor& colour) {

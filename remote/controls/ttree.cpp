@@ -35,14 +35,18 @@ TTreeNode::TTreeNode(TCustomTree* tree, TTreeNode* parent, const QString& id, co
                      const QString& image, const QString& expandedImage, int outline)
     : QTreeWidgetItem(Type), m_tree(tree), m_id(id), m_image(image), m_expandedImage(expandedImage),
       m_outline(outline), m_depth(parent ? parent->m_depth + 1 : 1) {
+    // Texts, icon and flags are set while the item is in no tree yet: every change of an item in a
+    // tree makes the view look for the item among the rows it shows, a walk of every row for a node
+    // it does not show (a child of a closed node), so each node cost more for every node beside it.
+    showCaption(caption);
+    updateIcon();
+    setFlagsFrom(tree->m_state.newEditable, tree->m_state.newDragDrop);
     if (parent)
         parent->addChild(this);
     else
         tree->addTopLevelItem(this);
-    setCaption(caption);
-    updateIcon();
-    setFlagsFrom(tree->m_state.newEditable, tree->m_state.newDragDrop);
     if (!isPlaceholder()) tree->index(this);
+    tree->fitColumn0();
 }
 
 TTreeNode::~TTreeNode() {
@@ -59,6 +63,11 @@ bool TTreeNode::isPlaceholder() const {
 }
 
 void TTreeNode::setCaption(const QString& caption) {
+    showCaption(caption);
+    m_tree->fitColumn0();
+}
+
+void TTreeNode::showCaption(const QString& caption) {
     const int columns = std::max(1, m_tree->columnCount());
     const QStringList parts = columns < 2 ? QStringList{caption} : caption.split(QLatin1Char(';'));
     m_columns.clear();
@@ -66,7 +75,6 @@ void TTreeNode::setCaption(const QString& caption) {
         m_columns << (i < parts.size() ? parts[i].trimmed() : QString());
     for (int i = 0; i < columns; ++i)
         setText(i, m_columns[i]);
-    m_tree->fitColumn0();
 }
 
 void TTreeNode::setImages(const QString& image, const QString& expandedImage) {

@@ -48,6 +48,8 @@ public:
 
 private:
     friend class TCustomTree;
+    // The caption's column texts, without sizing the column.
+    void showCaption(const QString& caption);
     TCustomTree* m_tree;
     QString m_id;
     QStringList m_columns;

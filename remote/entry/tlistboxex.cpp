@@ -11,17 +11,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 TFrameBtn::TFrameBtn(QWidget* parent)
-    : QWidget(parent), m_column(new QWidget(this)), m_columnLayout(new QVBoxLayout(m_column)),
-      m_scrollBar(new QScrollBar(Qt::Vertical, parent)) {
+    : QWidget(parent), m_column(new QWidget(this)), m_scrollBar(new QScrollBar(Qt::Vertical, parent)) {
     m_column->resize(180, 0);
-    m_columnLayout->setAlignment(Qt::AlignTop);
-    m_columnLayout->setSpacing(0);
-    m_columnLayout->setContentsMargins(0, 0, 0, 0);
-    // The column's height is the items' count; the layout does not size it.
-    m_columnLayout->setSizeConstraint(QLayout::SetNoConstraint);
     m_scrollBar->setRange(0, 0);
     m_scrollBar->hide();
 }
@@ -31,9 +24,14 @@ void TFrameBtn::setItemHeight(int height) {
     if (height >= 1) m_itemHeight = std::min(height, lfbounds::kMaxRowExtent);
 }
 
+// The items stand one under the other from the top of the column, each at its own height, the
+// hidden ones taking no room, as across the column's width. They are placed here rather than by a
+// layout: a layout placed every item again at each one added, so each cost more than the last.
 void TFrameBtn::addItem(QPushButton* item) {
     item->setFixedHeight(m_itemHeight);
-    m_columnLayout->addWidget(item);
+    item->setGeometry(0, m_bottom, m_column->width(), m_itemHeight);
+    m_bottom += m_itemHeight;
+    m_items.push_back(item);
     m_column->resize(m_column->width(), m_column->height() + m_itemHeight);
     relayout();
 }
@@ -42,11 +40,25 @@ void TFrameBtn::setItemVisible(QPushButton* item, bool visible) {
     if (visible == !item->isHidden()) return;
     m_column->resize(m_column->width(), m_column->height() + (visible ? m_itemHeight : -m_itemHeight));
     item->setVisible(visible);
+    placeItems();
     relayout();
 }
 
+void TFrameBtn::placeItems() {
+    int y = 0;
+    for (const QPointer<QPushButton>& item : m_items) {
+        if (!item || item->isHidden()) continue;
+        item->setGeometry(0, y, m_column->width(), item->height());
+        y += item->height();
+    }
+    m_bottom = y;
+}
+
 void TFrameBtn::relayout() {
-    m_column->resize(width(), m_column->height());
+    if (m_column->width() != width()) {
+        m_column->resize(width(), m_column->height());
+        placeItems();
+    }
     if (height() < m_column->height() + 2) {
         m_scrollBar->show();
     } else {
@@ -80,12 +92,19 @@ QPushButton* TListBoxEx::item(const QString& name) const {
 
 QPushButton* TListBoxEx::addItem(const QString& name, const QString& text) {
     if (item(name)) return nullptr;
+    // Each item is a push button of its own: a list the server fills without end is held at its
+    // bound, refused with one log line the first time.
+    if (m_items.size() >= size_t(lfbounds::kMaxFrameListItems)) {
+        if (!m_refusedLogged) lfbounds::logRefused("TListBoxEx", "items beyond 10000");
+        m_refusedLogged = true;
+        return nullptr;
+    }
     auto* button = new QPushButton(text, m_frame->column());
     button->setFocusPolicy(Qt::StrongFocus);
     button->setObjectName(name);
     m_items[name] = button;
-    m_frame->addItem(button);
     button->show();
+    m_frame->addItem(button);
     return button;
 }
 

@@ -9,10 +9,10 @@
 #include <QWidget>
 
 #include <map>
+#include <vector>
 
 class QPushButton;
 class QScrollBar;
-class QVBoxLayout;
 
 class TFrameBtn : public QWidget {
     Q_OBJECT
@@ -40,10 +40,14 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The items from the top, each under the visible ones before it.
+    void placeItems();
+
     QWidget* m_column;
-    QVBoxLayout* m_columnLayout;
     QScrollBar* m_scrollBar;
     int m_itemHeight = 23;
+    std::vector<QPointer<QPushButton>> m_items;  // in the order they came
+    int m_bottom = 0;                            // where the next item goes
 };
 
 class TListBoxEx : public QWidget {
@@ -54,12 +58,15 @@ public:
     TFrameBtn* frame() const { return m_frame; }
     // The item of that name; null when there is none.
     QPushButton* item(const QString& name) const;
-    // A new item; an existing name keeps its item (null is answered then).
+    // A new item; an existing name keeps its item, and a list at its bound takes no more (null is
+    // answered then).
     QPushButton* addItem(const QString& name, const QString& text);
+    int itemCount() const { return int(m_items.size()); }
 
 private:
     TFrameBtn* m_frame;
     std::map<QString, QPointer<QPushButton>> m_items;
+    bool m_refusedLogged = false;
 };
 
 class TListBoxExHook : public TControlHook {

@@ -205,8 +205,19 @@ QWidget* TComboBoxHook::createWidget() { return new TComboBox(containerWidget(),
 void TComboBoxHook::ExecMessage(TReceiveMessage* message) {
     switch (message->code) {
     case MESSAGE_ZR_SETCOMBOARRAY::Code: {
+        const tStringList& texts = static_cast<MESSAGE_ZR_SETCOMBOARRAY*>(message)->items;
+        int count = texts.Count();
+        // Each entry is a row of the box's list: a million held the window for seconds.
+        if (count > lfbounds::kMaxComboEntries) {
+            lfbounds::logBounded("TComboBoxHook", "ZR_SETCOMBOARRAY entries", count, lfbounds::kMaxComboEntries);
+            count = lfbounds::kMaxComboEntries;
+        }
         QStringList items;
-        for (const char* text : static_cast<MESSAGE_ZR_SETCOMBOARRAY*>(message)->items) items << toQString(text);
+        items.reserve(count);
+        for (const char* text : texts) {
+            if (items.size() == count) break;
+            items << toQString(text);
+        }
         setItems(items);
         break;
     }

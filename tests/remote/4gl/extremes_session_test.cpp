@@ -265,7 +265,7 @@ void runSteps(Steps steps, const std::string& name,
                              << "\n"
                              << run.server->wait(1s).text();
     if (watch) qApp->removeEventFilter(watch);
-    if (cpu) *cpu = run.stepCpuSeconds();
+    if (cpu) *cpu = run.stepProcessCpuSeconds();
     if (look) look(c, times);
     // The end frees every object (ZR_QUIT): printed, as its cost grows with what the client holds.
     QElapsedTimer ending;

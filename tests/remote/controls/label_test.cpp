@@ -48,6 +48,16 @@ TEST(Label, TransparentLabelGoesUnderOverlappingControlsButOverLabelsAndBitmaps)
     // a control it does not overlap is not a reason to move: the label went only under the button
     EXPECT_EQ(stackIndex(label) + 1, stackIndex(button));
     EXPECT_GT(stackIndex(apart), stackIndex(button));
+    // a control made after it and stacked lower than the button takes the label under it at the
+    // next text (the lowest of the controls it overlaps); one deleted is forgotten
+    auto* later = new TButton(&form);
+    later->setGeometry(spot.translated(40, 0));
+    later->stackUnder(olderLabel);
+    hook.setText(QStringLiteral("Nome completo:"));
+    EXPECT_EQ(stackIndex(label) + 1, stackIndex(later));
+    delete later;
+    hook.setText(QStringLiteral("Nome:"));
+    EXPECT_LT(stackIndex(label), stackIndex(button));
 
     // a label without a parent is left alone
     TSay alone(nullptr);

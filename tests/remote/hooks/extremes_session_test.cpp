@@ -11,20 +11,25 @@
 
 #include "lib_base/bounds.h"
 #include "lib_base/logging.h"
+#include "remote/controls/tabs.h"
 #include "remote/controls/treehook.h"
 #include "remote/controls/ttree.h"
 #include "remote/entry/multiget.h"
 #include "remote/entry/simpleeditor.h"
+#include "remote/entry/tlistboxex.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/hooks/controlhook.h"
 #include "remote/messages/message.h"
 #include "remote/messages/message_codes.h"
 #include "remote/windows/registration.h"
+#include "remote/windows/tcombobox.h"
 #include "tests/support/closeopened.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
 
 #include <climits>
 #include <cstring>
@@ -221,8 +226,10 @@ struct Steps {
 
 // Runs the steps after the set-up (the form with `controls`, shown when `shown`); `look` sees the
 // client and each step's answer time before the session ends, and the time the end took is printed.
+// `cpu`, when given, holds each step's processor time on the client's GUI thread before `look` runs.
 void run(const std::string& name, std::vector<Pack> controls, bool shown, Steps steps,
-         const std::function<void(HostileClient&, const std::vector<double>&)>& look) {
+         const std::function<void(HostileClient&, const std::vector<double>&)>& look,
+         std::vector<double>* cpu = nullptr) {
     registerCoreSubHooks();
     registerWindowHooks();
     registerEveryHook();
@@ -244,6 +251,7 @@ void run(const std::string& name, std::vector<Pack> controls, bool shown, Steps 
     ASSERT_TRUE(answered) << "answered " << run.answered.load() << " of " << about.size() + 1 << " questions"
                           << (run.pending() < about.size() ? "; unanswered: " + about[run.pending()] : std::string())
                           << "\n" << run.server->wait(1s).text();
+    if (cpu) *cpu = run.stepCpuSeconds();
     look(c, times);
     QElapsedTimer ending;
     ending.start();
@@ -489,6 +497,191 @@ TEST(ControlTotals, AMemoAtItsLimitCutsAndGoesOn) {
             ASSERT_FALSE(c->boxes.boxes.empty());
             EXPECT_TRUE(c->boxes.boxes.front().text.startsWith(QStringLiteral("O texto a ser inserido ultrapassa")));
         });
+}
+
+// Nodes added beside many others: 20,000 children under a tree's only node, then the same children
+// under the first of 40,000 top-level nodes (an outline list), one ZR_TREEADDTREE each (each change of
+// a node already in the tree made the view look for it among every row it showed: a child cost more
+// for every node beside it, and a million texts after a long list got no answer in minutes); then a
+// million texts of children under the first of 100,000 nodes. Each list's processor time on the
+// client's GUI thread is printed; a child costs about the same beside many nodes as beside one.
+TEST(ControlTotals, ATreesNodesCostTheSameBesideManyNodes) {
+    constexpr uint16_t kTree = 300, kCreateTree = 0x004E, kAddTree = 0x0125, kAddOutline = 0x0427,
+                       kNodeCount = 0x812B, kReset = 0x812F;
+    struct Shape {
+        int nodes, children;
+    };
+    const Shape shapes[] = {{1, 20000}, {40000, 20000}, {100000, 166665}};  // the last: a million texts
+    Steps steps;
+    std::vector<size_t> childrenAt;
+    for (const Shape& shape : shapes) {
+        std::vector<std::string> outline;
+        outline.reserve(size_t(shape.nodes) * 6);
+        for (int i = 0; i < shape.nodes; ++i)
+            outline.insert(outline.end(), {"0", "T" + std::to_string(i), "", "N\xF3 " + std::to_string(i), "", ""});
+        steps.add({{kTree, kAddOutline, {f::StringList(std::move(outline))}}},
+                  std::to_string(shape.nodes) + " top-level nodes");
+        std::vector<std::string> list;
+        list.reserve(size_t(shape.children) * 6);
+        for (int i = 0; i < shape.children; ++i)
+            list.insert(list.end(), {"T0", "C" + std::to_string(i), "N", "Filho " + std::to_string(i), "", ""});
+        childrenAt.push_back(steps.packs.size());
+        steps.add({{kTree, kAddTree, {f::StringList(std::move(list))}}},
+                  std::to_string(shape.children) + " children beside them");
+        steps.add({{kTree, kNodeCount, {}}}, "the count of nodes");
+        if (&shape != &shapes[std::size(shapes) - 1]) steps.add({{kTree, kReset, {}}}, "the reset");
+    }
+    std::vector<double> cpu;
+    run("tree beside many nodes", {control(kCreateTree, kTree, kForm, kForm, QRect(10, 10, 300, 300))}, true,
+        std::move(steps),
+        [&](HostileClient& c, const std::vector<double>& times) {
+            ASSERT_GT(cpu.size(), childrenAt.back());
+            double perChild[std::size(shapes)] = {};
+            for (size_t i = 0; i < std::size(shapes); ++i) {
+                perChild[i] = cpu[childrenAt[i]] / shapes[i].children;
+                std::printf("  %d children beside %d nodes: %.3f s processor time (%.3f s answer), %.2f us a child\n",
+                            shapes[i].children, shapes[i].nodes, cpu[childrenAt[i]], times[childrenAt[i]],
+                            perChild[i] * 1e6);
+            }
+            // A child costs what it adds, beside one node or many (a walk of the rows for each was
+            // five times as much beside 40,000).
+            EXPECT_LT(perChild[1], 2 * perChild[0] + 5e-6);
+            EXPECT_LT(perChild[2], 2 * perChild[0] + 5e-6);
+            auto* hook = qobject_cast<TTreeHook*>(c->session->findObjectHook(kTree));
+            ASSERT_TRUE(hook && hook->tree());
+            EXPECT_EQ(hook->tree()->topLevelItemCount(), 100000);
+            EXPECT_EQ(hook->tree()->topLevelItem(0)->childCount(), 166665);
+            EXPECT_EQ(hook->tree()->treeState().nodeCount, 100000 + 166665);
+        },
+        &cpu);
+}
+
+// 20,000 labels in one window, each made, placed, given a text and shown, in packs of 1,000, some
+// over the window's buttons (each label stacked itself under the controls it overlaps by walking
+// every child of its window, and was painted at once: the first pack took a second, the last
+// fifteen). The processor time of the first and the last pack is printed: the last is within a few
+// times the first.
+TEST(ControlTotals, LabelsCostTheSameInAWindowOfManyLabels) {
+    constexpr uint16_t kCreateSay = 0x0045, kCreatePushButton = 0x0043, kFirst = 2000;
+    constexpr int kLabels = 20000, kPack = 1000, kButtons = 20;
+    std::vector<Pack> buttons;
+    for (int i = 0; i < kButtons; ++i) {
+        const auto id = uint16_t(kFirst - 100 + i);
+        buttons.push_back(control(kCreatePushButton, id, kForm, kForm, QRect(50 + (i % 5) * 120, 15 + (i / 5) * 100, 90, 24)));
+    }
+    Steps steps;
+    Pack pack;
+    for (int i = 0; i < kLabels; ++i) {
+        const auto id = uint16_t(kFirst + i);
+        Pack l = control(kCreateSay, id, kForm, kForm, QRect(10 + (i % 60) * 100, 10 + (i / 60) * 24, 80, 20));
+        l.insert(l.begin() + 3, {id, kSetText, {f::String("R\xF3tulo " + std::to_string(i))}});
+        pack.insert(pack.end(), l.begin(), l.end());
+        if ((i + 1) % kPack == 0) steps.add(std::move(pack), "labels"), pack.clear();
+    }
+    std::vector<double> cpu;
+    run("labels in one window", buttons, true, std::move(steps),
+        [&](HostileClient& c, const std::vector<double>& times) {
+            ASSERT_EQ(cpu.size(), size_t(kLabels / kPack));
+            std::printf("  processor time of the first pack %.3f s, the last %.3f s (answers %.3f s, %.3f s)\n",
+                        cpu.front(), cpu.back(), times.front(), times.back());
+            // A pack costs what its labels add (each walk of the window made the last thirteen times
+            // the first). What still grows is the toolkit's own: a widget shown while the pointer is
+            // in its window looks for the widget under the pointer among its siblings.
+            EXPECT_LT(cpu.back(), 4 * cpu.front() + 0.1);
+            auto* last = c->session->findObjectHook(uint16_t(kFirst + kLabels - 1));
+            ASSERT_TRUE(last);
+        },
+        &cpu);
+}
+
+// A tab strip's page changes with a caption at the caption bound's 4,096 characters, then with one
+// of a million by ZR_TABSETPROMPT (the caption was taken whole, and every later change of page laid
+// it out again: most of a second each). The long caption is cut to the bound, and the page changes
+// after it cost about what those before it cost.
+TEST(ControlTotals, ATabCaptionOfAMillionIsCutAndPageChangesStaySmall) {
+    constexpr uint16_t kCreateTab = 0x0048, kSetOption = 0x00FE, kSetPrompt = 0x00FF, kTab = 330;
+    Steps steps;
+    std::vector<size_t> changes[2];
+    for (int phase = 0; phase < 2; ++phase) {
+        const std::string caption(phase == 0 ? size_t(lfbounds::kMaxCaptionChars) : size_t(1000000), 'c');
+        steps.add({{kTab, kSetPrompt, {f::Int(1), f::String(caption)}}, {kTab, kSetPrompt, {f::Int(2), f::String("Outra")}}},
+                  phase == 0 ? "a caption at the bound" : "a caption of a million");
+        for (int round = 0; round < 6; ++round) {
+            changes[phase].push_back(steps.packs.size());
+            steps.add({{kTab, kSetOption, {f::Int(2 - round % 2)}}}, "a change of page");
+        }
+    }
+    std::vector<double> cpu;
+    run("tab captions", {control(kCreateTab, kTab, kForm, kForm, QRect(10, 10, 300, 100))}, true, std::move(steps),
+        [&](HostileClient& c, const std::vector<double>&) {
+            double sum[2] = {};
+            for (int i = 0; i < 2; ++i)
+                for (size_t step : changes[i]) sum[i] += cpu.at(step);
+            std::printf("  six page changes: %.3f s processor time with a caption at the bound, %.3f s after one of a "
+                        "million\n",
+                        sum[0], sum[1]);
+            EXPECT_LT(sum[1], 3 * sum[0] + 0.1);
+            auto* hook = qobject_cast<TTabHook*>(c->session->findObjectHook(kTab));
+            ASSERT_TRUE(hook && hook->tabs());
+            EXPECT_EQ(hook->tabs()->tabText(0).size(), lfbounds::kMaxCaptionChars);
+            EXPECT_EQ(hook->tabs()->tabText(1), QStringLiteral("Outra"));
+        },
+        &cpu);
+}
+
+// Lists a server can fill without end: ZR_SETCOMBOARRAY of the combo bound's entries and of a million
+// (the box made a row of each: a million took seconds of the window and hundreds of megabytes), and
+// 12,000 items added to an item-frame list in packs of 1,000 (each a push button of a few kilobytes,
+// without bound, and each laid out the column again). The box keeps the bound's entries, its million
+// costing about what the bound's entries cost; the list keeps its bound's items, its packs cost the
+// same up to the bound, and the packs beyond it next to nothing.
+TEST(ControlTotals, ListsAServerFillsWithoutEndAreBounded) {
+    constexpr uint16_t kCreateCombo = 0x002B, kSetComboArray = 0x00CE, kCreateListEx = 0x03E3, kAddItem = 0x03E4,
+                       kCombo = 340, kList = 341;
+    constexpr int kItems = 12000, kPack = 1000;
+    Steps steps;
+    std::vector<size_t> combo;
+    for (int entries : {lfbounds::kMaxComboEntries, 1000000}) {
+        std::vector<std::string> texts;
+        texts.reserve(size_t(entries));
+        for (int i = 0; i < entries; ++i) texts.push_back(std::to_string(i) + "=Op\xE7\xE3o " + std::to_string(i));
+        combo.push_back(steps.packs.size());
+        steps.add({{kCombo, kSetComboArray, {f::StringList(std::move(texts))}}}, "combo entries");
+    }
+    const size_t firstItems = steps.packs.size();
+    Pack pack;
+    for (int i = 0; i < kItems; ++i) {
+        pack.push_back({kList, kAddItem, {f::String("item" + std::to_string(i)), f::String("Item " + std::to_string(i))}});
+        if ((i + 1) % kPack == 0) steps.add(std::move(pack), "list items"), pack.clear();
+    }
+    std::vector<double> cpu;
+    run("long lists",
+        {control(kCreateCombo, kCombo, kForm, kForm, QRect(10, 10, 200, 22)),
+         control(kCreateListEx, kList, kForm, kForm, QRect(10, 50, 200, 300))},
+        true, std::move(steps),
+        [&](HostileClient& c, const std::vector<double>& times) {
+            std::printf("  combo box: %.3f s processor time for %d entries (%.3f s answer), %.3f s for a million (%.3f s)\n",
+                        cpu.at(combo[0]), lfbounds::kMaxComboEntries, times.at(combo[0]), cpu.at(combo[1]),
+                        times.at(combo[1]));
+            // (the million's message itself is still freed on this thread)
+            EXPECT_LT(cpu.at(combo[1]), 3 * cpu.at(combo[0]) + 0.1);
+            auto* box = qobject_cast<TComboBoxHook*>(c->session->findObjectHook(kCombo));
+            ASSERT_TRUE(box && box->comboBox());
+            EXPECT_EQ(box->comboBox()->count(), lfbounds::kMaxComboEntries);
+            const size_t packs = size_t(kItems / kPack), within = size_t(lfbounds::kMaxFrameListItems / kPack);
+            std::printf("  item-frame list: processor time of the first pack %.3f s, the last within the bound %.3f s, "
+                        "the last %.3f s\n",
+                        cpu.at(firstItems), cpu.at(firstItems + within - 1), cpu.at(firstItems + packs - 1));
+            // Each item costs what it adds (a layout placed every item again at each one added: the
+            // last pack within the bound took thirteen times the first), and beyond the bound nothing.
+            EXPECT_LT(cpu.at(firstItems + within - 1), 4 * cpu.at(firstItems) + 0.1);
+            EXPECT_LT(cpu.at(firstItems + packs - 1), cpu.at(firstItems) / 2 + 0.02);
+            auto* list = qobject_cast<TListBoxExHook*>(c->session->findObjectHook(kList));
+            ASSERT_TRUE(list && list->list());
+            EXPECT_EQ(list->list()->findChildren<QPushButton*>().size(), lfbounds::kMaxFrameListItems);
+            EXPECT_FALSE(list->list()->item(QStringLiteral("item%1").arg(lfbounds::kMaxFrameListItems)));
+        },
+        &cpu);
 }
 
 }  // namespace control_totals

@@ -26,6 +26,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include <pthread.h>
+#include <time.h>
 #include <thread>
 #include <vector>
 
@@ -88,6 +91,11 @@ struct HostileRun {
     // small share of writing the pack and reading the answer), which a busy machine does not inflate
     // as it does the time on the clock.
     std::vector<double> cpuSeconds;
+    // The processor time the client's GUI thread (the thread that made the run, where the session's
+    // messages run) had used at each answer: what a step cost the client, whatever else the machine
+    // ran meanwhile.
+    clockid_t guiClock{};
+    std::vector<double> guiCpu;
     // Whether a message is answered by the client (a step ending in one asks no further question).
     std::function<bool(const ts::Message&)> asks;
     std::atomic<uint16_t> expected{kForm};  // the object whose answer ends the current step
@@ -104,6 +112,7 @@ struct HostileRun {
     // `setup` (a form with its controls) then `steps`, each followed by the question.
     HostileRun(Pack setup, std::vector<Pack> stepPacks, std::chrono::seconds stallLimit = std::chrono::seconds(60))
         : steps(std::move(stepPacks)) {
+        if (pthread_getcpuclockid(pthread_self(), &guiClock) != 0) guiClock = CLOCK_THREAD_CPUTIME_ID;
         setup.push_back(question());
         // The server waits as long as a test's stall limit (a minute unless the test says): a
         // window's picture saved on a loaded machine took over 20 s, and the server must not end the
@@ -122,6 +131,9 @@ struct HostileRun {
                     std::lock_guard<std::mutex> g(lock);
                     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - sentAt.load()).count());
                     cpuSeconds.push_back(processCpuSeconds() - cpuAt.load());
+                    timespec t{};
+                    clock_gettime(guiClock, &t);
+                    guiCpu.push_back(double(t.tv_sec) + double(t.tv_nsec) / 1e9);
                 }
                 const size_t next = size_t(++answered) - 1;
                 if (next < steps.size()) {
@@ -189,11 +201,18 @@ struct HostileRun {
         std::lock_guard<std::mutex> g(lock);
         return seconds.size() > 1 ? std::vector<double>(seconds.begin() + 1, seconds.end()) : std::vector<double>();
     }
-    // Each answered step's processor time, as stepSeconds.
-    std::vector<double> stepCpuSeconds() {
+    // Each answered step's processor time in the whole test process, from its pack to its answer.
+    std::vector<double> stepProcessCpuSeconds() {
         std::lock_guard<std::mutex> g(lock);
         return cpuSeconds.size() > 1 ? std::vector<double>(cpuSeconds.begin() + 1, cpuSeconds.end())
                                      : std::vector<double>();
+    }
+    // Each answered step's processor time on the client's GUI thread (from the answer before it).
+    std::vector<double> stepCpuSeconds() {
+        std::lock_guard<std::mutex> g(lock);
+        std::vector<double> out;
+        for (size_t i = 1; i < guiCpu.size(); ++i) out.push_back(guiCpu[i] - guiCpu[i - 1]);
+        return out;
     }
     // Lets the server end the session and waits for its end (freeing thousands of objects takes a
     // sanitizer build on a busy machine more than a minute).
