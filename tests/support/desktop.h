@@ -202,6 +202,13 @@ public:
     void typeAt(const std::string& text, std::chrono::milliseconds delay) const {
         xdotool({"type", "--delay", std::to_string(2 * delay.count()), "--", text});
     }
+    // Keys pressed one after another at their own pace, as typeAt: xdotool's key names ("a", "A",
+    // "space", "period", "Tab", "Return", "Escape", "F5", "ctrl+x").
+    void keysAt(const std::vector<std::string>& keys, std::chrono::milliseconds delay) const {
+        std::vector<std::string> args{"key", "--delay", std::to_string(2 * delay.count())};
+        args.insert(args.end(), keys.begin(), keys.end());
+        xdotool(args);
+    }
     // A drag with the left button held from one point of the widget to another, moved in steps as a
     // hand moves.
     void drag(QWidget* w, QPoint from, QPoint to) const {
