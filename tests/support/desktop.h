@@ -202,10 +202,12 @@ public:
     void typeAt(const std::string& text, std::chrono::milliseconds delay) const {
         xdotool({"type", "--delay", std::to_string(2 * delay.count()), "--", text});
     }
-    // Keys pressed one after another at their own pace, as typeAt: xdotool's key names ("a", "A",
-    // "space", "period", "Tab", "Return", "Escape", "F5", "ctrl+x").
+    // Keys pressed one after another, `delay` milliseconds from one to the next (0: as fast as the
+    // X server takes them), by xdotool's key names ("a", "A", "space", "period", "Tab", "Return",
+    // "Escape", "F5", "ctrl+x"). (xdotool's key delay is the whole time from key to key, measured:
+    // 78 keys in 11.5 s for 71 ms asked twice over - unlike its type delay.)
     void keysAt(const std::vector<std::string>& keys, std::chrono::milliseconds delay) const {
-        std::vector<std::string> args{"key", "--delay", std::to_string(2 * delay.count())};
+        std::vector<std::string> args{"key", "--delay", std::to_string(delay.count())};
         args.insert(args.end(), keys.begin(), keys.end());
         xdotool(args);
     }

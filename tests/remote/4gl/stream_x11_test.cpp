@@ -333,9 +333,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FourGLInputStream, ::testing::ValuesIn(runs()),
 
 // ---- Type-ahead that goes where the program leads ----
 //
-// A ring menu whose options have letters (Novo N, Ver V, Apagar A, Saldo S, Fim F): Novo runs an
+// A ring menu whose options have letters (Novo N, Ver V, Apagar A, Saldo S, Terminar T): Novo runs an
 // INPUT of a name, an amount and a date, Saldo one of an amount, Ver three rows of an array, Apagar
-// a prompt, Fim ends the program. Each INPUT has a key context of its own: F5 (an ON KEY) comes
+// a prompt, Terminar ends the program. Each INPUT has a key context of its own: F5 (an ON KEY) comes
 // back to the field with what it holds, Escape ends the INPUT, and so does Ctrl+X, which the
 // program labels "Gravar" - a key the field claims as well. A seed makes the keys a person types
 // for a few passes through the menu: option letters, names full of option letters, amounts, dates
@@ -352,7 +352,7 @@ struct Option4GL {
     const char* caption;
     char letter;
 };
-constexpr Option4GL kOptions[] = {{"Novo", 'N'}, {"Ver", 'V'}, {"Apagar", 'A'}, {"Saldo", 'S'}, {"Fim", 'F'}};
+constexpr Option4GL kOptions[] = {{"Novo", 'N'}, {"Ver", 'V'}, {"Apagar", 'A'}, {"Saldo", 'S'}, {"Terminar", 'T'}};
 
 // The program, on the server's thread: where it is, and what each answer leads to.
 struct MenuProgram {
@@ -404,17 +404,26 @@ struct MenuProgram {
         return a;
     }
 
+    // What the program did not expect (it then ends): empty while all goes as it should.
+    std::string lost;
+
     std::optional<std::vector<ts::Message>> operator()(const Answer& raw) {
-        if (raw.ack) {
-            if (at != At::PromptShown) return std::vector<ts::Message>{};
-            at = At::Prompt;
-            return std::vector<ts::Message>{wait(prompt)};
-        }
+        if (raw.ack) return std::vector<ts::Message>{};
         if (at == At::PromptMade) {  // the prompt's creation answered: it shows
             at = At::PromptShown;
             return std::vector<ts::Message>{{prompt, kEndPrompt, {f::HandleC(0)}}};
         }
-        const Answer a = Program::decoded(raw);
+        if (at == At::PromptShown) {  // shown: it waits
+            at = At::Prompt;
+            return std::vector<ts::Message>{wait(prompt)};
+        }
+        Answer a;
+        try {
+            a = Program::decoded(raw);
+        } catch (const std::exception& e) {
+            lost = "an answer of " + std::to_string(raw.id) + " that is no request's: " + e.what();
+            return std::nullopt;
+        }
         switch (at) {
         case At::Menu:
             if (a.key == "N") {
@@ -438,7 +447,7 @@ struct MenuProgram {
                                                                     f::Boolean(false), f::HandleC(prompt), f::HandleC(kWin),
                                                                     f::Int(line)}}};
             }
-            if (a.key == "F") return std::nullopt;
+            if (a.key == "T") return std::nullopt;
             return menu(false);
         case At::Prompt: return menu(false);
         default: break;
@@ -459,7 +468,7 @@ struct MenuProgram {
     }
 };
 
-// The keys of a few passes through the menu, as xdotool names them, ending with Fim.
+// The keys of a few passes through the menu, as xdotool names them, ending with Terminar.
 std::vector<std::string> menuStream(unsigned seed, int passes) {
     std::mt19937 random(seed);
     auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
@@ -469,7 +478,7 @@ std::vector<std::string> menuStream(unsigned seed, int passes) {
     };
     // Words full of the options' letters, either case.
     auto word = [&](int most) {
-        static const char kChars[] = "NVASFnvasfNVASFnvasfBCDEGHIJKLMOPQRTUWXYZbcdeghijklmopqrtuwxyz0123456789";
+        static const char kChars[] = "NVASTnvastNVASTnvastBCDEFGHIJKLMOPQRUWXYZbcdefghijklmopqruwxyz0123456789";
         const int length = pick(1, most);
         std::string w;
         for (int i = 0; i < length; ++i)
@@ -483,9 +492,17 @@ std::vector<std::string> menuStream(unsigned seed, int passes) {
     auto letter = [&](char upper) { return std::string(1, pick(0, 3) == 0 ? upper : char(upper - 'A' + 'a')); };
     // A field's value and its end: Tab goes on, F5 comes back to the field (a value again, then
     // Tab), Escape and Ctrl+X end the INPUT. Returns whether the INPUT goes on.
+    // each end at least once, the first fields' ends in the seed's order; the rest at random
+    std::vector<int> ends{0, 1, 3, 9};
+    std::shuffle(ends.begin(), ends.end(), random);
     auto fieldEnd = [&](const std::string& value) {
         typed(value);
-        switch (pick(0, 9)) {
+        int end = pick(0, 9);
+        if (!ends.empty()) {
+            end = ends.back();
+            ends.pop_back();
+        }
+        switch (end) {
         case 0: keys.push_back("Escape"); return false;
         case 1:
         case 2: keys.push_back("ctrl+x"); return false;
@@ -535,7 +552,7 @@ std::vector<std::string> menuStream(unsigned seed, int passes) {
             break;
         }
     }
-    keys.push_back(letter('F'));
+    keys.push_back(letter('T'));
     return keys;
 }
 
@@ -662,6 +679,7 @@ protected:
         const bool ended = client.ended();
         std::vector<std::string> sent = sentMessages(server);
         if (!ended) sent.push_back("(the program did not end)");
+        if (!program->lost.empty()) sent.push_back("(the program was lost: " + program->lost + ")");
         return sent;
     }
     static Desktop* desktop;
@@ -673,8 +691,9 @@ TEST_P(FourGLTypeAhead, KeysTypedAheadSendWhatTheySendTypedSlowly) {
     const std::vector<std::string> keys = menuStream(seed, 6);
     std::printf("seed %u, %zu keys: %s\n", seed, keys.size(), joinedKeys(keys).c_str());
     const std::vector<std::string> slowly = run(keys, {"slowly", 0, 0});
+    // Typed slowly, the keys lead through the menu to Terminar.
     ASSERT_FALSE(slowly.empty());
-    ASSERT_NE(slowly.back(), "(the program did not end)") << "typed slowly, the program did not end";
+    ASSERT_TRUE(slowly.back().ends_with("\" T")) << "typed slowly, the program did not end with Terminar:\n" << ::testing::PrintToString(slowly);
     const TypeAheadRun runs[] = {
         {"14 keys/s, 150 ms", 14, 150}, {"burst, 150 ms", 1000, 150}, {"14 keys/s, 300 ms", 14, 300}, {"burst, 300 ms", 1000, 300}};
     for (const TypeAheadRun& how : runs) {
