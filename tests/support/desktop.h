@@ -204,8 +204,8 @@ public:
     }
     // Keys pressed one after another, `delay` milliseconds from one to the next (0: as fast as the
     // X server takes them), by xdotool's key names ("a", "A", "space", "period", "Tab", "Return",
-    // "Escape", "F5", "ctrl+x"). (xdotool's key delay is the whole time from key to key, measured:
-    // 78 keys in 11.5 s for 71 ms asked twice over - unlike its type delay.)
+    // "Escape", "F5", "ctrl+x"). (xdotool's key delay is the whole time from one key to the next,
+    // measured: 78 keys took 11.5 s at 142 ms; its type delay is split.)
     void keysAt(const std::vector<std::string>& keys, std::chrono::milliseconds delay) const {
         std::vector<std::string> args{"key", "--delay", std::to_string(delay.count())};
         args.insert(args.end(), keys.begin(), keys.end());
