@@ -493,7 +493,7 @@ std::vector<std::string> menuStream(unsigned seed, int passes) {
     // A field's value and its end: Tab goes on, F5 comes back to the field (a value again, then
     // Tab), Escape and Ctrl+X end the INPUT. Returns whether the INPUT goes on.
     // each end at least once, the first fields' ends in the seed's order; the rest at random
-    std::vector<int> ends{0, 1, 3, 9};
+    std::vector<int> ends{0, 1, 3};
     std::shuffle(ends.begin(), ends.end(), random);
     auto fieldEnd = [&](const std::string& value) {
         typed(value);
@@ -514,8 +514,8 @@ std::vector<std::string> menuStream(unsigned seed, int passes) {
         default: keys.push_back("Tab"); return true;
         }
     };
-    // every option once, the others at random, in the seed's order
-    std::vector<int> kinds{0, 1, 2, 3};
+    // every option once (Novo twice), the others at random, in the seed's order
+    std::vector<int> kinds{0, 0, 1, 2, 3};
     while (int(kinds.size()) < passes) kinds.push_back(pick(0, 3));
     std::shuffle(kinds.begin(), kinds.end(), random);
     for (int kind : kinds) {
@@ -688,8 +688,10 @@ Desktop* FourGLTypeAhead::desktop = nullptr;
 
 TEST_P(FourGLTypeAhead, KeysTypedAheadSendWhatTheySendTypedSlowly) {
     const unsigned seed = GetParam();
-    const std::vector<std::string> keys = menuStream(seed, 6);
+    const std::vector<std::string> keys = menuStream(seed, 7);
     std::printf("seed %u, %zu keys: %s\n", seed, keys.size(), joinedKeys(keys).c_str());
+    for (const char* end : {"Tab", "F5", "Escape", "ctrl+x", "Return"})
+        EXPECT_NE(std::find(keys.begin(), keys.end(), end), keys.end()) << "the stream never ends a value with " << end;
     const std::vector<std::string> slowly = run(keys, {"slowly", 0, 0});
     // Typed slowly, the keys lead through the menu to Terminar.
     ASSERT_FALSE(slowly.empty());
