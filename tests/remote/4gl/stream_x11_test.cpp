@@ -562,16 +562,23 @@ std::string joinedKeys(const std::vector<std::string>& keys) {
     return out;
 }
 
-// Counts the keys the X server delivered to the client (their releases, which nothing holds).
+// Counts the keys the X server delivered to the client (their releases, which nothing holds; one
+// that a widget leaves to its parent is counted once).
 class KeyCounter : public QObject {
 public:
     int released = 0;
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() != QEvent::KeyRelease || !e->spontaneous() || !o->isWidgetType()) return false;
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key != Qt::Key_Shift && key != Qt::Key_Control && !static_cast<QKeyEvent*>(e)->isAutoRepeat()) ++released;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Shift || k->key() == Qt::Key_Control || k->isAutoRepeat()) return false;
+        const std::pair<quint64, quint32> which{k->timestamp(), k->nativeScanCode()};
+        if (which != m_last) ++released;
+        m_last = which;
         return false;
     }
+
+private:
+    std::pair<quint64, quint32> m_last{0, 0};
 };
 
 // What the client sent, message by message: code, object and, for an answer to a request, its
