@@ -63,8 +63,8 @@ struct Program {
     std::set<uint16_t> answering{kMain, kSecond};
     ts::Server::Options options;
     // A program that goes where the answers lead it: called with each answer (and acknowledged
-    // pack) in turn, it gives the packs to send next (a message of code 0 splits them); nothing
-    // (nullopt) ends the session. Without it the steps go in their fixed order.
+    // pack) in turn, it gives the packs to send next (a message of code 0 splits them; none: it
+    // sends nothing); nullopt ends the session. Without it the steps go in their fixed order.
     std::function<std::optional<std::vector<ts::Message>>(const Answer&)> follow;
 
     explicit Program(std::vector<std::vector<ts::Message>> steps) : packs(std::move(steps)) {}
@@ -96,6 +96,7 @@ struct Program {
                 done = true;
                 return true;
             }
+            if (step->empty()) return true;  // nothing to send for this one
             if (answerDelay.count() > 0) std::this_thread::sleep_for(answerDelay);
             if (gateAt.load() == int(next)) {
                 const auto end = std::chrono::steady_clock::now() + 10s;
