@@ -54,6 +54,18 @@ bool t4JSEventWindowActive::eventFilter(QObject* object, QEvent* event) {
         }
         return false;
     }
+    case QEvent::ShortcutOverride: {
+        // A key pressed while it is held is kept as the key pressed, whatever has the focus now
+        // (the menu, a field between two requests): what it means - a field's character, a key
+        // the field handles itself, an action's shortcut, a menu option's letter - is decided when
+        // it is replayed, where it lands then. So no shortcut takes it now: claimed here, it comes
+        // as a key press, which the main window holds.
+        if (!event->spontaneous() || !m_application || !m_application->holdsKeys()) return false;
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!widget || (widget != m_application && !m_application->isAncestorOf(widget))) return false;
+        event->accept();
+        return true;
+    }
     case QEvent::KeyPress: {
         if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Backtab) return false;
         t4JSMainWindow* w = mainWindowOf(object);
@@ -187,6 +199,10 @@ void t4JSApplication::replayHeldInput() {
         m_replayRetry = false;
         if (m_holdCount == 0 && m_inputBuffer && !m_inputBuffer->isEmpty()) postReplay();
     });
+}
+
+bool t4JSApplication::holdsKeys() const {
+    return m_holdCount > 0 || (m_inputBuffer && !m_inputBuffer->isEmpty());
 }
 
 bool t4JSApplication::hasActionFor(const QKeySequence& key) const {

@@ -61,6 +61,9 @@ public:
     TTerminalMessageHook* session() const;
     void setSession(TTerminalMessageHook* session);
 
+    // Whether a key pressed now is held: the program waits for the server, or keys typed before
+    // are still to be replayed.
+    bool holdsKeys() const;
     bool hasActionFor(const QKeySequence& key) const override;
     // Keys aimed at the application itself, outside its main windows (no field has the focus: a
     // prompt just ended, the next request not come yet) are held as the current main window's.

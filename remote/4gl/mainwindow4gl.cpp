@@ -505,16 +505,28 @@ bool t4JSMainWindow::escapeAsksToEnd(QObject* receiver, QEvent* event) {
                   static_cast<QShortcutEvent*>(event)->key() == QKeySequence(Qt::Key_Escape);
     if (!escape) return false;
     // Should the server answer again while the question is up, the key goes as it would have gone
-    // (held for the program's next request, or to it at once).
-    return silentserver::userClose(m_application->session(), this, silentserver::postAgain(receiver, event),
-                                   silentserver::Course::Refused);
+    // (held for the program's next request, or to it at once). A key press goes through the input
+    // buffer's replay: it means then what it means where it lands (the shortcut of an action bound
+    // to Escape, or a key of the field), as one held while the program waited does.
+    std::function<void()> again = silentserver::postAgain(receiver, event);
+    if (event->type() == QEvent::KeyPress) {
+        const QPointer<t4JSApplication> application(m_application);
+        const std::shared_ptr<const QEvent> copy(event->clone());
+        again = [application, copy] {
+            if (application && application->inputBuffer() && application->inputBuffer()->add(copy.get()))
+                application->postReplay();
+        };
+    }
+    return silentserver::userClose(m_application->session(), this, again, silentserver::Course::Refused);
 }
 
 bool t4JSMainWindow::holdInputWhileBusy(QEvent* event) {
     const bool held = m_application && m_application->holdCount() > 0;
     TEventBuffer* buffer = m_application ? m_application->inputBuffer() : nullptr;
-    // What the replay itself delivers goes on to its field.
-    if (event && buffer && buffer->isReplayCopy(event)) return false;
+    // What the replay itself delivers goes on to its field, and so does what a replayed key sets
+    // off on its way (the shortcut event of the action or menu option it runs).
+    if (event && buffer && (buffer->isReplayCopy(event) || (buffer->delivering() && !event->spontaneous())))
+        return false;
     // Escape on a session whose server has stopped answering asks whether to end it.
     if (event && event->type() == QEvent::KeyPress && escapeAsksToEnd(QApplication::focusWidget(), event)) return true;
     if (!event) return held;

@@ -15,6 +15,12 @@
 
 #include <algorithm>
 
+// The toolkit's own first step with a pressed key (in the GUI library, declared by its test
+// library): the focus object may claim the key (ShortcutOverride); otherwise the shortcut map runs
+// the shortcut bound to it. True when a shortcut took the key.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
 TEventBufferKeyEvent::TEventBufferKeyEvent(TEventBuffer* buffer, QEvent::Type type, int key,
                                            Qt::KeyboardModifiers modifiers, const QString& text, bool autoRepeat,
                                            quint16 count)
@@ -355,6 +361,19 @@ private:
     const QEvent* m_event;
 };
 
+// Counts a 4GL replay's delivery in progress: what the delivered key sets off (the shortcut event of
+// the action it runs, the key the field passes on) is part of it and passes the holds.
+class Delivering {
+public:
+    explicit Delivering(std::shared_ptr<int> depth) : m_depth(std::move(depth)) { ++*m_depth; }
+    ~Delivering() { --*m_depth; }
+    Delivering(const Delivering&) = delete;
+    Delivering& operator=(const Delivering&) = delete;
+
+private:
+    std::shared_ptr<int> m_depth;  // the buffer's count (it may go while an event is delivered)
+};
+
 }  // namespace
 
 bool TEventBuffer::replayOne4GL() {
@@ -369,23 +388,31 @@ bool TEventBuffer::replayOne4GL() {
     QWidget* focus = app ? app->focusedWidget() : QApplication::focusWidget();
     QObject* window = m_actionWindow.data();
     if (!focus || !window) return false;
-    auto* actions = dynamic_cast<T4GLActionWindow*>(window);
-    const QKeySequence key = t == QEvent::KeyPress ? QKeySequence(static_cast<QKeyEvent*>(e)->keyCombination())
-                                                   : static_cast<QShortcutEvent*>(e)->key();
-    const bool bound = actions && actions->hasActionFor(key);
     m_events.pop_front();
     std::unique_ptr<QEvent> owned(e);
     // Delivered now, not posted, one at a time: the replay looks at the program after each event,
     // and one that submitted (Tab, Return, a full field, an action) stops it before the next, which
     // then waits for the server's next request - as it would have had nothing been held.
+    const Delivering delivering(m_delivering);
     if (t == QEvent::KeyPress) {
-        // A key bound to an action must not reach a widget the action would act on first.
-        if (bound) return false;
+        // The key means what it means where it lands now, as if pressed now: the widget with the
+        // focus may claim it (a field takes its characters and the keys it handles itself, Ctrl+X
+        // among them), else a shortcut bound to it runs (an action, a menu option's letter), else
+        // it goes to the focus widget. What it meant where the person pressed it does not count:
+        // the menu had the focus then, and the field has it now.
+        auto* k = static_cast<QKeyEvent*>(e);
+        const QPointer<QWidget> target(focus);
+        if (qt_sendShortcutOverrideEvent(focus, 0, k->key(), k->modifiers(), k->text(), k->isAutoRepeat(),
+                                         static_cast<ushort>(k->count())))
+            return true;
+        if (!target) return true;
         const DeliveredCopy delivered(m_copies, e);
-        QCoreApplication::sendEvent(focus, e);
+        QCoreApplication::sendEvent(target.data(), e);
         return true;
     }
-    if (bound) {
+    auto* actions = dynamic_cast<T4GLActionWindow*>(window);
+    const QKeySequence key = static_cast<QShortcutEvent*>(e)->key();
+    if (actions && actions->hasActionFor(key)) {
         TFlush4GLAccelEvent accel(key);
         QCoreApplication::sendEvent(window, &accel);
     } else {

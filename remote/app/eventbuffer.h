@@ -8,10 +8,12 @@
 // alive (being delivered) the window hook lets it through its hold.
 //
 // In 4GL mode (the 4GL application object has taken the buffer, see fourgl.h) only key presses and
-// shortcuts are kept; a replayed key bound to one of the application's actions stops the replay
-// and is dropped, a bound shortcut runs its action through a TFlush4GLAccelEvent. The replay works
-// by the same rule in both modes: one event at a time, delivered at once, until one of them makes
-// the program wait for the server again.
+// shortcuts are kept. A held key is kept as the key pressed, and what it means is decided when it is
+// replayed, where it lands then, as if pressed then: a character or key of the field that has the
+// focus, or the shortcut of an action or menu option, which runs in its place. A held shortcut bound
+// to one of the application's actions runs it through a TFlush4GLAccelEvent. The replay works by the
+// same rule in both modes: one event at a time, delivered at once, until one of them makes the
+// program wait for the server again; nothing held is dropped.
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -97,6 +99,9 @@ public:
     bool hasReplayCopies() const { return !m_copies->live.empty(); }
     // Whether the event is one of this buffer's live replay copies.
     bool isReplayCopy(const QEvent* event) const;
+    // Whether a 4GL replay is delivering a held key now: what the key sets off on its way (the
+    // shortcut event of the action it runs) belongs to it, not to the person typing on.
+    bool delivering() const { return *m_delivering > 0; }
 
     int mode() const { return m_mode; }
     void setMode(int mode) { m_mode = mode; }
@@ -120,6 +125,7 @@ private:
 
     std::shared_ptr<TEventBufferCopies> m_copies;
     std::shared_ptr<bool> m_gone;  // set when the buffer is destroyed (a replay in progress looks)
+    std::shared_ptr<int> m_delivering = std::make_shared<int>(0);
     std::deque<Entry> m_events;
     int m_mode = WindowMode;
     int m_replayHolds = 0;

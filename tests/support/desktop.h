@@ -202,6 +202,15 @@ public:
     void typeAt(const std::string& text, std::chrono::milliseconds delay) const {
         xdotool({"type", "--delay", std::to_string(2 * delay.count()), "--", text});
     }
+    // Keys pressed one after another, `delay` milliseconds from one to the next (0: as fast as the
+    // X server takes them), by xdotool's key names ("a", "A", "space", "period", "Tab", "Return",
+    // "Escape", "F5", "ctrl+x"). (xdotool's key delay is the whole time from one key to the next,
+    // measured: 78 keys took 11.5 s at 142 ms; its type delay is split.)
+    void keysAt(const std::vector<std::string>& keys, std::chrono::milliseconds delay) const {
+        std::vector<std::string> args{"key", "--delay", std::to_string(delay.count())};
+        args.insert(args.end(), keys.begin(), keys.end());
+        xdotool(args);
+    }
     // A drag with the left button held from one point of the widget to another, moved in steps as a
     // hand moves.
     void drag(QWidget* w, QPoint from, QPoint to) const {

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <set>
 
 namespace {
@@ -40,6 +42,7 @@ struct Answer {
     std::string value, key, lastKey, other;
     int64_t focused = -1;
     bool exact = false;  // the body re-encodes to the same bytes
+    bool ack = false;    // not an answer: the client acknowledged a pack
 };
 
 // The server: sends packs[0] after the announcement, then the next pack each time a main window
@@ -59,6 +62,10 @@ struct Program {
     // The objects whose answers count as steps (the main windows; a field's own requests too).
     std::set<uint16_t> answering{kMain, kSecond};
     ts::Server::Options options;
+    // A program that goes where the answers lead it: called with each answer (and acknowledged
+    // pack) in turn, it gives the packs to send next (a message of code 0 splits them; none: it
+    // sends nothing); nullopt ends the session. Without it the steps go in their fixed order.
+    std::function<std::optional<std::vector<ts::Message>>(const Answer&)> follow;
 
     explicit Program(std::vector<std::vector<ts::Message>> steps) : packs(std::move(steps)) {}
 
@@ -77,11 +84,19 @@ struct Program {
                 answers.push_back(a);
                 next = answers.size();
             }
-            if (next > rest.size()) {
+            std::optional<std::vector<ts::Message>> step;
+            if (follow) {
+                a.ack = ack;
+                step = follow(a);
+            } else if (next <= rest.size()) {
+                step = rest[next - 1];
+            }
+            if (!step) {
                 s.sendPack({{1, ts::kQuit, {}}});
                 done = true;
                 return true;
             }
+            if (step->empty()) return true;  // nothing to send for this one
             if (answerDelay.count() > 0) std::this_thread::sleep_for(answerDelay);
             if (gateAt.load() == int(next)) {
                 const auto end = std::chrono::steady_clock::now() + 10s;
@@ -89,7 +104,7 @@ struct Program {
             }
             // A message of code 0 splits a step into packs of its own.
             std::vector<ts::Message> pack;
-            for (const ts::Message& out : rest[next - 1]) {
+            for (const ts::Message& out : *step) {
                 if (out.code != 0) {
                     pack.push_back(out);
                     continue;
@@ -114,6 +129,10 @@ struct Program {
             if (i >= answers.size()) return a;
             a = answers[i];
         }
+        return decoded(a);
+    }
+    // An answer's body read as the answer of ZR_4GLWAITSUBMIT.
+    static Answer decoded(Answer a) {
         const auto fields = ts::decodeFields(a.body, ts::parseKinds(kAnswerKinds));
         a.done = fields.at(0).integer != 0;
         a.value = fields.at(1).bytes;

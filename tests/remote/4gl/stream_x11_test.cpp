@@ -13,6 +13,9 @@
 // CI runs the table of runs below. One run again: LF_4GLSTREAM=shape:seed:keys-per-second:delay-ms,
 // shape f (form), a (display array) or p (prompt), e.g. LF_4GLSTREAM=f:3:1000:150; each run prints
 // what it types.
+//
+// Below them, keys typed ahead through a ring menu whose picks run INPUTs, arrays and prompts,
+// against a program that goes where the answers lead it, compared with the same keys typed slowly.
 #include "fourglsession.h"
 
 #include "remote/4gl/prompt4gl.h"
@@ -23,8 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -63,8 +69,8 @@ ts::Message attributes4gl(uint16_t id, const std::string& picture, bool autoNext
              f::Boolean(false), f::Boolean(false), f::Boolean(false), f::String(picture), f::Boolean(false),
              f::Value(ts::Variant{}), f::Boolean(false), f::Boolean(false), f::String(""), f::HandleC(id)}};
 }
-ts::Message input4gl(uint16_t to, char type, uint16_t field) {
-    return {to, kInput, {f::String(""), f::Char(type), f::HandleC(field)}};
+ts::Message input4gl(uint16_t to, char type, uint16_t field, const std::string& value = "") {
+    return {to, kInput, {f::String(value), f::Char(type), f::HandleC(field)}};
 }
 
 // One value of the stream: what is typed for it ('\t' Tab, '\r' Return), and what the server must
@@ -324,5 +330,405 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FourGLInputStream, ::testing::ValuesIn(runs()),
                                     std::to_string(p.param.keysPerSecond) + "keys_" + std::to_string(p.param.delayMs) +
                                     "ms";
                          });
+
+// ---- Type-ahead that goes where the program leads ----
+//
+// A ring menu whose options have letters (Novo N, Ver V, Apagar A, Saldo S, Terminar T): Novo runs an
+// INPUT of a name, an amount and a date, Saldo one of an amount, Ver three rows of an array, Apagar
+// a prompt, Terminar ends the program. Each INPUT has a key context of its own: F5 (an ON KEY) comes
+// back to the field with what it holds, Escape ends the INPUT, and so does Ctrl+X, which the
+// program labels "Gravar" - a key the field claims as well. A seed makes the keys a person types
+// for a few passes through the menu: option letters, names full of option letters, amounts, dates
+// that move on by themselves, Tab, F5, Escape, Ctrl+X and Return. Typed slowly (each key once the
+// client waits with nothing held) against a server that answers at once, and typed straight on at
+// 14 keys/s and as a burst against a server 150 and 300 ms away, the same keys must make the
+// client send the same messages, one by one: code, object, value and key (timing aside).
+//
+// CI runs the seeds of the table. One seed again: LF_4GLTYPEAHEAD=seed.
+
+constexpr uint16_t kCreateMenu = 0x02D0, kMenuCommand = 0x02D1, kEnterMenu = 0x0373, kKeyLabel = 0x0365;
+
+struct Option4GL {
+    const char* caption;
+    char letter;
+};
+constexpr Option4GL kOptions[] = {{"Novo", 'N'}, {"Ver", 'V'}, {"Apagar", 'A'}, {"Saldo", 'S'}, {"Terminar", 'T'}};
+
+// The program, on the server's thread: where it is, and what each answer leads to.
+struct MenuProgram {
+    enum class At { Menu, Name, Amount, Date, Balance, Row, PromptMade, PromptShown, Prompt };
+    At at = At::Menu;
+    int row = 0, prompts = 0;
+    uint16_t prompt = 0;
+
+    static std::vector<ts::Message> screen() {
+        std::vector<ts::Message> m{create(kMain), window4gl(), {kWin, kInitForm, {f::HandleC(0), f::String("menu")}},
+                                   field4gl(kText, 1, kTextWidth), field4gl(kNumber, 2, kNumberWidth),
+                                   field4gl(kDate, 3, 10)};
+        for (int i = 0; i < kLines; ++i) m.push_back(field4gl(uint16_t(kFirstLine + i), 5 + i, kLineWidth));
+        m.push_back(attributes4gl(kText, "", false));
+        m.push_back(attributes4gl(kNumber, "", false));
+        m.push_back(attributes4gl(kDate, "##/##/####", true));
+        m.push_back({kWin, kEndFormLine, {f::HandleC(0)}});
+        m.push_back({1, kCreateDisplayArray, {f::HandleC(kArray), f::HandleC(kWin)}});
+        for (int i = 0; i < kLines; ++i) m.push_back({kArray, kArrayIds, {f::StringList({std::to_string(kFirstLine + i)})}});
+        m.push_back({kArray, kEndArrayIds, {}});
+        m.push_back({kArray, kArrayScroll, {f::Int(kLines), f::Int(0)}});
+        m.push_back({kMain, kCreateMenu, {f::String("Cadastro"), f::HandleC(0), f::HandleC(0)}});
+        for (const Option4GL& o : kOptions)
+            m.push_back({kMain, kMenuCommand, {f::String(o.caption), f::String(std::string("Faz ") + o.caption),
+                                               f::Boolean(true), f::StringList({std::string(1, o.letter)}), f::Int(0)}});
+        m.push_back({kMain, kEnterMenu, {f::String("")}});
+        m.push_back(wait(kMain));
+        return m;
+    }
+    // An INPUT's own key context: F5, Escape and the labelled Ctrl+X.
+    static std::vector<ts::Message> inputKeys() {
+        return {{kMain, kPush, {}}, registerKey(kMain, "F5"), registerKey(kMain, "ESCAPE"),
+                {kMain, kKeyLabel, {f::String("CONTROL-X"), f::String("Gravar")}}};
+    }
+    std::vector<ts::Message> ask(uint16_t field, const std::string& value = "") const {
+        if (at == At::Row) return {input4gl(kArray, 'C', uint16_t(kFirstLine + row), value), wait(kArray)};
+        return {input4gl(field, field == kNumber ? 'N' : 'C', field, value), wait(field)};
+    }
+    std::vector<ts::Message> menu(bool pop) {
+        at = At::Menu;
+        std::vector<ts::Message> m;
+        if (pop) m.push_back({kMain, kPop, {}});
+        m.push_back({kMain, kEnterMenu, {f::String("")}});
+        m.push_back(wait(kMain));
+        return m;
+    }
+    static std::vector<ts::Message> joined(std::vector<ts::Message> a, const std::vector<ts::Message>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+
+    // What the program did not expect (it then ends): empty while all goes as it should.
+    std::string lost;
+
+    std::optional<std::vector<ts::Message>> operator()(const Answer& raw) {
+        if (raw.ack) return std::vector<ts::Message>{};
+        if (at == At::PromptMade) {  // the prompt's creation answered: it shows
+            at = At::PromptShown;
+            return std::vector<ts::Message>{{prompt, kEndPrompt, {f::HandleC(0)}}};
+        }
+        if (at == At::PromptShown) {  // shown: it waits
+            at = At::Prompt;
+            return std::vector<ts::Message>{wait(prompt)};
+        }
+        Answer a;
+        try {
+            a = Program::decoded(raw);
+        } catch (const std::exception& e) {
+            lost = "an answer of " + std::to_string(raw.id) + " that is no request's: " + e.what();
+            return std::nullopt;
+        }
+        switch (at) {
+        case At::Menu:
+            if (a.key == "N") {
+                at = At::Name;
+                return joined(inputKeys(), ask(kText));
+            }
+            if (a.key == "S") {
+                at = At::Balance;
+                return joined(inputKeys(), ask(kNumber));
+            }
+            if (a.key == "V") {
+                at = At::Row;
+                row = 0;
+                return joined(inputKeys(), ask(kArray));
+            }
+            if (a.key == "A") {
+                at = At::PromptMade;
+                prompt = uint16_t(kFirstPrompt + prompts);
+                const int line = 1 + prompts++ % 8;
+                return std::vector<ts::Message>{{1, kCreatePrompt, {f::StringList({"Apagar? "}), f::Int(kPromptLength),
+                                                                    f::Boolean(false), f::HandleC(prompt), f::HandleC(kWin),
+                                                                    f::Int(line)}}};
+            }
+            if (a.key == "T") return std::nullopt;
+            return menu(false);
+        case At::Prompt: return menu(false);
+        default: break;
+        }
+        const uint16_t field = at == At::Name ? kText : at == At::Amount || at == At::Balance ? kNumber
+                                                      : at == At::Date                         ? kDate
+                                                                                               : kArray;
+        if (a.key == "ESC" || a.key == "CONTROL-X") return menu(true);
+        if (a.key == "F5") return ask(field, a.value);  // ON KEY (F5): back to the field as it stands
+        switch (at) {
+        case At::Name: at = At::Amount; return ask(kNumber);
+        case At::Amount: at = At::Date; return ask(kDate);
+        case At::Row:
+            if (++row < kLines) return ask(kArray);
+            return menu(true);
+        default: return menu(true);
+        }
+    }
+};
+
+// The keys of a few passes through the menu, as xdotool names them, ending with Terminar.
+std::vector<std::string> menuStream(unsigned seed, int passes) {
+    std::mt19937 random(seed);
+    auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    std::vector<std::string> keys;
+    auto typed = [&](const std::string& text) {
+        for (char c : text) keys.push_back(c == ' ' ? "space" : c == '.' ? "period" : std::string(1, c));
+    };
+    // Words full of the options' letters, either case.
+    auto word = [&](int most) {
+        static const char kChars[] = "NVASTnvastNVASTnvastBCDEFGHIJKLMOPQRUWXYZbcdefghijklmopqruwxyz0123456789";
+        const int length = pick(1, most);
+        std::string w;
+        for (int i = 0; i < length; ++i)
+            w += (i > 0 && i + 1 < length && pick(0, 6) == 0) ? ' ' : kChars[pick(0, int(sizeof kChars) - 2)];
+        return w;
+    };
+    auto amount = [&] {
+        const std::string whole = std::to_string(pick(1, 9999999));
+        return pick(0, 1) ? whole + "." + std::to_string(pick(1, 9)) : whole;
+    };
+    auto letter = [&](char upper) { return std::string(1, pick(0, 3) == 0 ? upper : char(upper - 'A' + 'a')); };
+    // A field's value and its end: Tab goes on, F5 comes back to the field (a value again, then
+    // Tab), Escape and Ctrl+X end the INPUT. Returns whether the INPUT goes on.
+    // each end at least once, the first fields' ends in the seed's order; the rest at random
+    std::vector<int> ends{0, 1, 3};
+    std::shuffle(ends.begin(), ends.end(), random);
+    auto fieldEnd = [&](const std::string& value) {
+        typed(value);
+        int end = pick(0, 9);
+        if (!ends.empty()) {
+            end = ends.back();
+            ends.pop_back();
+        }
+        switch (end) {
+        case 0: keys.push_back("Escape"); return false;
+        case 1:
+        case 2: keys.push_back("ctrl+x"); return false;
+        case 3:
+            keys.push_back("F5");
+            typed(value.size() > 1 ? value.substr(0, value.size() / 2) : value);
+            keys.push_back("Tab");
+            return true;
+        default: keys.push_back("Tab"); return true;
+        }
+    };
+    // every option once (Novo twice), the others at random, in the seed's order
+    std::vector<int> kinds{0, 0, 1, 2, 3};
+    while (int(kinds.size()) < passes) kinds.push_back(pick(0, 3));
+    std::shuffle(kinds.begin(), kinds.end(), random);
+    for (int kind : kinds) {
+        switch (kind) {
+        case 0:  // Novo: name, amount, date
+            keys.push_back(letter('N'));
+            if (!fieldEnd(word(kTextWidth - 1))) break;
+            if (!fieldEnd(amount())) break;
+            {
+                char date[16];
+                std::snprintf(date, sizeof date, "%02d%02d%04d", pick(1, 28), pick(1, 12), pick(1950, 2049));
+                typed(date);  // full: it moves on by itself
+            }
+            break;
+        case 1:  // Saldo: an amount
+            keys.push_back(letter('S'));
+            fieldEnd(amount());
+            break;
+        case 2:  // Ver: the rows, or Escape on the way
+            keys.push_back(letter('V'));
+            for (int r = 0; r < kLines; ++r) {
+                typed(word(kLineWidth - 1));
+                if (pick(0, 5) == 0) {
+                    keys.push_back("Escape");
+                    break;
+                }
+                keys.push_back("Tab");
+            }
+            break;
+        default:  // Apagar: a prompt
+            keys.push_back(letter('A'));
+            typed(word(kPromptLength - 1));
+            keys.push_back("Return");
+            break;
+        }
+    }
+    keys.push_back(letter('T'));
+    return keys;
+}
+
+std::string joinedKeys(const std::vector<std::string>& keys) {
+    std::string out;
+    for (const std::string& k : keys) out += k.size() == 1 ? k : "<" + k + ">";
+    return out;
+}
+
+// Counts the keys the X server delivered to the client (their releases, which nothing holds; one
+// that a widget leaves to its parent is counted once).
+class KeyCounter : public QObject {
+public:
+    int released = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyRelease || !e->spontaneous() || !o->isWidgetType()) return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Shift || k->key() == Qt::Key_Control || k->isAutoRepeat()) return false;
+        const std::pair<quint64, quint32> which{k->timestamp(), k->nativeScanCode()};
+        if (which != m_last) ++released;
+        m_last = which;
+        return false;
+    }
+
+private:
+    std::pair<quint64, quint32> m_last{0, 0};
+};
+
+// What the client sent, message by message: code, object and, for an answer to a request, its
+// value and key.
+std::vector<std::string> sentMessages(Program& server) {
+    std::vector<std::string> out;
+    const std::vector<ts::Message> messages = server.responder.transcript.messages();
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const ts::Message& m = messages[i];
+        char head[32];
+        std::snprintf(head, sizeof head, "%04X %u", m.code, m.objectId);
+        std::string line = head;
+        if (m.code == ts::kReturn) {
+            Answer a;
+            a.id = m.objectId;
+            a.body = server.responder.transcript.body(int(i));
+            try {
+                a = Program::decoded(a);
+                line += " \"" + a.value + "\" " + a.key;
+            } catch (const std::exception&) {
+                line += " [" + ts::hex(a.body, 16) + "]";
+            }
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+struct TypeAheadRun {
+    const char* name;
+    int keysPerSecond;  // 0: typed slowly, each key once the client waits with nothing held
+    int delayMs;
+};
+
+class FourGLTypeAhead : public ::testing::TestWithParam<unsigned> {
+protected:
+    static void SetUpTestSuite() { desktop = new Desktop({.bus = DesktopOptions::Bus::None, .pumped = true}); }
+    static void TearDownTestSuite() {
+        delete desktop;
+        desktop = nullptr;
+    }
+    void SetUp() override {
+        if (!desktop->failure.empty()) LF_UNAVAILABLE(desktop->failure);
+    }
+    // The messages the client sent for the keys, typed as the run says; empty when the program
+    // never came to its menu.
+    std::vector<std::string> run(const std::vector<std::string>& keys, const TypeAheadRun& how) {
+        Program server({MenuProgram::screen()});
+        auto program = std::make_shared<MenuProgram>();
+        server.follow = [program](const Answer& a) { return (*program)(a); };
+        server.answering = {kMain, kText, kNumber, kDate, kArray, 1};
+        for (int i = 0; i < 64; ++i) server.answering.insert(uint16_t(kFirstPrompt + i));
+        server.answerDelay = std::chrono::milliseconds(how.delayMs);
+        server.options.acceptWithin = 60s;
+        server.start();
+        FourGLClient client(server.server->port());
+        EXPECT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        SlowReplay slow;
+        if (how.keysPerSecond > 0) qApp->installEventFilter(&slow);
+        KeyCounter counter;
+        qApp->installEventFilter(&counter);
+        // The client waits with nothing held: the next key of a slow typist may come.
+        auto idle = [&] {
+            t4JSApplication* app = client.application();
+            t4JSMainWindow* w = client.current();
+            return client.ended() || (app && w && w->hasPendingRequest() && app->holdCount() == 0 &&
+                                      app->inputBuffer()->isEmpty() && QApplication::focusWidget() &&
+                                      w->isAncestorOf(QApplication::focusWidget()));
+        };
+        if (!pumpUntil([&] { return client.ended() || (idle() && client.current()->menuMode()); }) || client.ended()) {
+            ADD_FAILURE() << how.name << ": the menu never came";
+            return {};
+        }
+        EXPECT_TRUE(desktop->activate(client.application()->window()));
+        if (how.keysPerSecond == 0) {
+            for (size_t i = 0; i < keys.size() && !client.ended(); ++i) {
+                desktop->keysAt({keys[i]}, 0ms);
+                if (!pumpUntil([&] { return counter.released > int(i) && idle(); }, kClientLimit)) {
+                    ADD_FAILURE() << how.name << ": the client did not come back after key #" << i << " " << keys[i];
+                    break;
+                }
+            }
+        } else {
+            const auto start = std::chrono::steady_clock::now();
+            desktop->keysAt(keys, std::chrono::milliseconds(how.keysPerSecond >= 1000 ? 0 : 1000 / how.keysPerSecond));
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::printf("%s: %zu keys typed in %.2f s\n", how.name, keys.size(), seconds);
+        }
+        // The program has ended, or the client waits and nothing more comes of the keys.
+        size_t seen = 0;
+        auto quietSince = std::chrono::steady_clock::now();
+        pumpUntil(
+            [&] {
+                if (client.ended()) return true;
+                const size_t now = server.responder.transcript.messages().size();
+                if (now != seen || !idle()) {
+                    seen = now;
+                    quietSince = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - quietSince > 3s;
+            },
+            kClientLimit);
+        qApp->removeEventFilter(&counter);
+        qApp->removeEventFilter(&slow);
+        const bool ended = client.ended();
+        std::vector<std::string> sent = sentMessages(server);
+        if (!ended) sent.push_back("(the program did not end)");
+        if (!program->lost.empty()) sent.push_back("(the program was lost: " + program->lost + ")");
+        return sent;
+    }
+    static Desktop* desktop;
+};
+Desktop* FourGLTypeAhead::desktop = nullptr;
+
+TEST_P(FourGLTypeAhead, KeysTypedAheadSendWhatTheySendTypedSlowly) {
+    const unsigned seed = GetParam();
+    const std::vector<std::string> keys = menuStream(seed, 7);
+    std::printf("seed %u, %zu keys: %s\n", seed, keys.size(), joinedKeys(keys).c_str());
+    for (const char* end : {"Tab", "F5", "Escape", "ctrl+x", "Return"})
+        EXPECT_NE(std::find(keys.begin(), keys.end(), end), keys.end()) << "the stream never ends a value with " << end;
+    const std::vector<std::string> slowly = run(keys, {"slowly", 0, 0});
+    // Typed slowly, the keys lead through the menu to Terminar.
+    ASSERT_FALSE(slowly.empty());
+    ASSERT_TRUE(slowly.back().ends_with("\" T")) << "typed slowly, the program did not end with Terminar:\n" << ::testing::PrintToString(slowly);
+    const TypeAheadRun runs[] = {
+        {"14 keys/s, 150 ms", 14, 150}, {"burst, 150 ms", 1000, 150}, {"14 keys/s, 300 ms", 14, 300}, {"burst, 300 ms", 1000, 300}};
+    for (const TypeAheadRun& how : runs) {
+        const std::vector<std::string> ahead = run(keys, how);
+        size_t same = 0;
+        while (same < ahead.size() && same < slowly.size() && ahead[same] == slowly[same]) ++same;
+        std::string diff;
+        for (size_t i = same; i < std::max(ahead.size(), slowly.size()) && i < same + 8; ++i)
+            diff += "  #" + std::to_string(i) + " slowly: " + (i < slowly.size() ? slowly[i] : "nothing") +
+                    "; typed ahead: " + (i < ahead.size() ? ahead[i] : "nothing") + "\n";
+        EXPECT_EQ(ahead, slowly) << how.name << ": the first " << same << " messages agree; then:\n"
+                                 << diff << "again with LF_4GLTYPEAHEAD=" << seed;
+    }
+}
+
+std::vector<unsigned> typeAheadSeeds() {
+    if (const char* one = std::getenv("LF_4GLTYPEAHEAD")) {
+        char* end = nullptr;
+        const unsigned long seed = std::strtoul(one, &end, 10);
+        if (end != one && *end == '\0') return {unsigned(seed)};
+        std::fprintf(stderr, "LF_4GLTYPEAHEAD=seed; the table runs\n");
+    }
+    return {1, 2, 3};
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FourGLTypeAhead, ::testing::ValuesIn(typeAheadSeeds()),
+                         [](const ::testing::TestParamInfo<unsigned>& p) { return "seed" + std::to_string(p.param); });
 
 }  // namespace

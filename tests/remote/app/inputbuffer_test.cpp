@@ -6,6 +6,7 @@
 #include "tests/support/qtpump.h"
 #include "tests/support/twofields.h"
 
+#include <QAction>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,11 +91,41 @@ struct FourGL : ::testing::Test {
 
 }  // namespace
 
-TEST_F(FourGL, ABoundKeyStopsTheReplayAndIsDroppedUnboundKeysReachTheFocusWidget) {
+// A held key is replayed as if pressed at the replay, where it lands then: the widget with the focus
+// may claim it (a line edit takes letters and Ctrl+X, its cut), otherwise a shortcut bound to it
+// runs (F5; a letter where no field takes it), otherwise it goes to the focus widget. None is
+// dropped; an action that makes the program wait stops the replay, and the keys behind it follow
+// the next replay.
+TEST_F(FourGL, AHeldKeyMeansWhatItMeansWhereItLandsAtTheReplay) {
     FakeFourGLApplication fourGL(&buffer);
     EXPECT_EQ(buffer.mode(), TEventBuffer::FourGLMode);
     EXPECT_EQ(buffer.actionWindow(), &fourGL);
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    auto* option = new QPushButton(QStringLiteral("Novo"), &window);
+    option->move(0, 40);
+    Recorder fieldRecorder;
+    field->installEventFilter(&fieldRecorder);
+    std::vector<QString> ran;
+    bool waiting = false;
+    for (const QKeySequence& k : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::Key_N), QKeySequence(Qt::CTRL | Qt::Key_X)}) {
+        auto* action = new QAction(&window);
+        action->setShortcut(k);
+        window.addAction(action);
+        QObject::connect(action, &QAction::triggered, &window, [&ran, &waiting, k] {
+            ran.push_back(k.toString());
+            waiting = k == QKeySequence(Qt::Key_F5);  // the program waits for the server
+        });
+    }
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    app->setFocusedWidget(field);
+
     key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    key(Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
+    key(Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18"));
     key(Qt::Key_F5);
     key(Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
     // Only keys and shortcuts are kept in 4GL mode; never Delete.
@@ -103,18 +134,27 @@ TEST_F(FourGL, ABoundKeyStopsTheReplayAndIsDroppedUnboundKeysReachTheFocusWidget
     EXPECT_FALSE(buffer.add(&press));
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     EXPECT_FALSE(buffer.add(&del));
-    ASSERT_EQ(buffer.size(), 3u);
+    ASSERT_EQ(buffer.size(), 5u);
 
-    buffer.flush(true);
-    settle();
-    EXPECT_EQ(edit.text(), QStringLiteral("a"));
-    EXPECT_EQ(buffer.size(), 1u);   // F5 dropped, the replay stopped before b
-    EXPECT_TRUE(fourGL.ran.empty());
-    buffer.flush(true);
-    settle();
-    EXPECT_EQ(edit.text(), QStringLiteral("ab"));
+    const auto mustWait = [&] { return waiting; };
+    buffer.flush(true, mustWait);
+    // the field took the letter and its Ctrl+X; F5 ran its action, which stopped the replay
+    EXPECT_EQ(fieldRecorder.seen, (std::vector<QString>{QStringLiteral("A"), QStringLiteral("N"), QStringLiteral("Ctrl+X")}));
+    EXPECT_EQ(ran, (std::vector<QString>{QStringLiteral("F5")}));
+    EXPECT_EQ(buffer.size(), 1u);
+    waiting = false;
+    buffer.flush(true, mustWait);
+    EXPECT_EQ(field->text(), QStringLiteral("anb"));
     EXPECT_TRUE(buffer.isEmpty());
-    EXPECT_EQ(recorder.seen, (std::vector<QString>{QStringLiteral("A"), QStringLiteral("B")}));
+
+    // Where no field has the focus (a menu's option), the letter is the shortcut bound to it.
+    option->setFocus();
+    app->setFocusedWidget(option);
+    key(Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
+    buffer.flush(true, mustWait);
+    EXPECT_TRUE(buffer.isEmpty());
+    EXPECT_EQ(ran, (std::vector<QString>{QStringLiteral("F5"), QStringLiteral("N")}));
+    EXPECT_EQ(field->text(), QStringLiteral("anb"));
 }
 
 // Text an input method committed while the input was held (a dead-key accent) keeps its place
