@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TConnectionSocketManager;
@@ -117,6 +118,8 @@ private:
     // One nested step of the session loop; false when the session stops or the connection closes.
     bool runNestedStep();
     TReceiveMessage* createMessage(uint16_t objectId, uint16_t code);
+    // The creation of a form (numbered here) or its end (from now on nothing of it is sent).
+    void noteFormLife(TReceiveMessage& message);
     void reportUnknownCode(uint16_t code);
 
     QString m_server;
@@ -135,6 +138,9 @@ private:
     std::vector<int> m_modalDepths;
     // Set while the announcement's exchange is out (session thread).
     bool m_inAnnouncement = false;
+    // The number of the form each object id names now, and the numbers given so far (session thread).
+    std::unordered_map<uint16_t, uint32_t> m_formOf;
+    uint32_t m_formsRead = 0;
     // The socket another thread may interrupt: the handshake's current one, then the session's.
     mutable std::mutex m_liveLock;
     tSocket* m_live = nullptr;
