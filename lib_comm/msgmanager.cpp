@@ -292,10 +292,11 @@ bool tMsgManager::FormEnded(uint32_t form) const { return form != 0 && m_endedFo
 void tMsgManager::EndForm(uint32_t form) {
     if (form == 0) return;
     m_endedForms.insert(form);
-    // Its requests on their way are no longer waited for: the server has ended the form, and one
-    // done with it may leave them unanswered.
-    for (Awaited* a = m_awaited; a; a = a->outer)
-        if (a->form == form && !a->answered) a->detached = true;
+    // The request whose exchange read the end, when it is of that form, may have crossed the end on
+    // the wire: a server done with the form may leave it unanswered, so it is no longer waited for
+    // (ReceiveAnswer). An outer exchange of the form is not: the server has been at work inside it
+    // (what the inner exchanges answer came from there), and it answers it once that work is done.
+    if (m_awaited && m_awaited->form == form && !m_awaited->answered) m_awaited->detached = true;
 }
 
 void tMsgManager::queue(uint16_t objectId, uint16_t code, const void* fields, uint32_t length, bool direct) {
@@ -526,6 +527,9 @@ bool tMsgManager::ReceiveAnswer(uint16_t sentTo, uint32_t form) {
             // longer agree on the exchange. The socket goes at once, and the text says why.
             if (!last) outOfStepError(code, objectId);
             PackAnswered();
+            // A request of the server's behind the end of the form of this exchange: the server is
+            // at work inside it after all, and it answers it once that work is done.
+            self.detached = false;
         } else if (last) {
             TraceSent(code, objectId, true);
             if (!SendMsg(objectId, AckCode, true, nullptr)) return false;
