@@ -634,6 +634,45 @@ TEST(MsgManager, NothingOfAnEndedFormIsWrittenAndItsRequestsOnTheirWayAreDetache
     }
 }
 
+// A request of the form the server is at work inside is answered after the form's end, and is
+// waited for: the end read in an exchange nested inside it (message 20 makes the owner send request
+// 40, of no form), or a request of the server's behind the end in the pack (21, which the owner
+// answers).
+TEST(MsgManager, ARequestOfAnEndedFormTheServerWorksInsideIsWaitedFor) {
+    const ts::Message end{200, 0x0063, {}};
+    const std::vector<std::pair<const char*, std::function<void(ts::Script&)>>> cases = {
+        {"the end read in a nested exchange",
+         [&](ts::Script& s) { s.send({20, 0x0200, {}}).expect(0x8040, 40).send({end, {40, ts::kReturn, {}}}).expectAck(20); }},
+        {"a request of the server's behind the end",
+         [&](ts::Script& s) {
+             s.send({end, {21, 0x8201, {}}}).expectAnswer(21, ts::parseKinds("Int"), std::vector<ts::Field>{f::Int(42)});
+         }},
+    };
+    for (const auto& [what, server] : cases) {
+        SCOPED_TRACE(what);
+        ts::Script script;
+        script.expect(0x8030, 30);
+        server(script);
+        script.answer(30, {f::Int(5)});
+        Exchange x(std::move(script));
+        x.manager->onDeliver = [](Manager& m, TMsgPack& in, bool& handled) {
+            if (in.MsgCode() == 0x0063) m.EndForm(7);
+            if (in.ObjectId() == 20) m.send(40, 0x8040, true);
+            if (in.ObjectId() == 21) {
+                handled = true;
+                m.send(21, tMsgManager::ReturnCode, false, le32(42));
+            }
+        };
+        TMsgPack* in = x.manager->send(30, 0x8030, true, {}, 7);
+        ASSERT_NE(in, nullptr);
+        EXPECT_FALSE(x.manager->LastExchangeDetached());
+        EXPECT_EQ(in->ReadZRInt(), 5);
+        EXPECT_EQ(x.manager->DetachedUnanswered(), 0u);
+        auto r = x.finish();
+        EXPECT_TRUE(r.ok) << r.text();
+    }
+}
+
 // A detached request's answer is taken once: a second one is a stray as ever.
 TEST(MsgManager, ASecondAnswerToADetachedRequestIsOutOfStep) {
     ts::Script script;

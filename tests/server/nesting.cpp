@@ -305,7 +305,7 @@ private:
                 openDialog(true);
                 m_ownUnread = true;
                 m_ownDialogUnread = true;
-            } else if (m_o.strict && overWindow && top.objectId != kForm && m_rng.chance(20)) {
+            } else if (m_o.strict && overWindow && top.objectId != kForm && m_rng.chance(45)) {
                 // The dialog in front ended on the server's own while its user works in it: the
                 // client reads the end inside its next exchange, which may be a request of that
                 // very dialog, crossing the end.
