@@ -164,8 +164,9 @@ int TConnectionSocket::Send(TMessageHook* hook, TSendMessage* message) {
     return m_lastStatus.load();
 }
 
-void TConnectionSocket::SendMessage(TMessage* message) {
+void TConnectionSocket::SendMessage(TMessage* message, bool ofItsForm) {
     tMsgManCli* client = m_manager->client();
+    const uint32_t form = ofItsForm ? message->form : 0;
     if (!client || !m_reader) throw tConnnErrorException(static_cast<int8_t>(m_lastStatus.load()), "tconnectionsocket", 246);
     TMsgPack& out = client->OutboundMessage();
     if (auto* coords = dynamic_cast<TServerCoordsMessage*>(message)) {
@@ -176,7 +177,7 @@ void TConnectionSocket::SendMessage(TMessage* message) {
             const int result = m_manager->SendToClient(m_connectionId, record.objectId, message->code,
                                                        out.Data() + TMsgPack::HeaderBytes,
                                                        static_cast<int>(out.Size() - TMsgPack::HeaderBytes), false,
-                                                       message->form);
+                                                       form);
             m_lastStatus = m_manager->ClientStatus(m_connectionId);
             if (result < 0) throw tConnnErrorException(static_cast<int8_t>(m_lastStatus.load()), "tconnectionsocket", 246);
         }
@@ -203,7 +204,7 @@ void TConnectionSocket::SendMessage(TMessage* message) {
     const int result = m_manager->SendToClient(m_connectionId, message->objectId, message->code,
                                                out.Data() + TMsgPack::HeaderBytes,
                                                static_cast<int>(out.Size() - TMsgPack::HeaderBytes),
-                                               message->waitAnswer(), message->form);
+                                               message->waitAnswer(), form);
     m_lastStatus = m_manager->ClientStatus(m_connectionId);
     if (result < 0) throw tConnnErrorException(static_cast<int8_t>(m_lastStatus.load()), "tconnectionsocket", 246);
     // A message of an ended form went nowhere, or its request was detached at the form's end: it
@@ -218,7 +219,8 @@ int TConnectionSocket::Answer(TReceiveMessage* message) {
     if (!IsClosed() && message->answers()) {
         message->code = AnswerCode;
         message->clearFlag(TMessage::WaitAnswer);
-        SendMessage(message);
+        // Owed to the server whatever has ended since: an ended form's activation is answered.
+        SendMessage(message, false);
     }
     if (!IsClosed()) TConnection::Answer(message);
     return m_lastStatus.load();

@@ -72,8 +72,10 @@ public:
     // error (the keep-alive gave up on the peer, or the peer reset the connection).
     bool peerFailed() const;
 
-    // Session thread: writes and sends the message; when it waits, reads the answer into it.
-    void SendMessage(TMessage* message);
+    // Session thread: writes and sends the message; when it waits, reads the answer into it. A
+    // message of a form whose end has been read is not sent (`ofItsForm`: it counts as one of its
+    // form's; an answer to the server's request never does).
+    void SendMessage(TMessage* message, bool ofItsForm = true);
     // Session thread: whether an exchange of this object waits for its answer inside the current
     // modal level (or, outside any, at all).
     bool awaitsAnswer(uint16_t objectId) const;
