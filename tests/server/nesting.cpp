@@ -446,6 +446,11 @@ private:
             return;
         }
         if (m_sh.windDown) return windDownAnswer();
+        // A request of a window the server has ended (one that crossed the end, or one read before
+        // it whose work is done): a server done with the window only answers it. The client may no
+        // longer wait for it (it crossed the end), and work inside it would reach the client outside
+        // any request of its own.
+        if (endedWindow(request.objectId)) return answer();
         const uint16_t window = windowOf(request.objectId);
         const bool fromDialog = isDialog(window) && m_dialogs.count(window) && !m_dialogs[window].ended;
         const bool automatic = request.code == kWinHasFocus || request.code == kWinState;
