@@ -7,7 +7,7 @@
 // top (a frame of the client's), and it either answers it, or first sends messages of its own inside
 // it - a new modal dialog (ZR_CREATEDIALOG ... ZR_FORMACTIVATE) or a message box (each a waited
 // request of its own, a frame of the server's on top), the end of an open dialog (ZR_FORMEND), a
-// title. While it waits for the answer to a request of its own it reads what the
+// title. A request of a window it has ended it only answers (a strict server not even that). While it waits for the answer to a request of its own it reads what the
 // client sends: a request of the client nests (the user inside a dialog the server opened), the
 // answer ends the request. What it answers is always its innermost frame; the client sees an outer
 // request answered first when the server sent a request on its own (its timer, between two reads:
