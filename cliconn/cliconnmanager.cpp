@@ -59,14 +59,15 @@ uint16_t tCliConnManager::connectToBroker(int kind, const char* host, uint16_t p
 }
 
 int tCliConnManager::SendToClient(uint16_t id, uint16_t objectId, uint16_t code, const void* fields, int length,
-                                  bool wait) {
+                                  bool wait, uint32_t form) {
     tMsgManCli* client = FindClient(id);
     if (!client) return -1;
     if (client->RefreshStatus() != tMsgManager::Idle) return -1;
     // The fields go from the caller's bytes (as a rule the client's outbound stream) straight into
     // the data pack.
     TMsgPack* answer =
-        client->SendMsgBytes(objectId, code, wait, length > 0 ? fields : nullptr, length > 0 ? static_cast<uint32_t>(length) : 0);
+        client->SendMsgBytes(objectId, code, wait, length > 0 ? fields : nullptr, length > 0 ? static_cast<uint32_t>(length) : 0,
+                             form);
     if (!answer || socketError(client)) return -1;
     return static_cast<int>(answer->Size() - TMsgPack::HeaderBytes);
 }

@@ -36,7 +36,9 @@ public:
     uint16_t connectToBroker(int kind, const char* host, uint16_t port, void* callback, uint8_t* status,
                              const char* first, const char* second);
     // Sends one message through the client of that id: the length of the answer's fields, or -1.
-    int SendToClient(uint16_t id, uint16_t objectId, uint16_t code, const void* fields, int length, bool wait);
+    // `form`: the form the message belongs to (0: none); see tMsgManager.
+    int SendToClient(uint16_t id, uint16_t objectId, uint16_t code, const void* fields, int length, bool wait,
+                     uint32_t form = 0);
     // 0 when the client's socket holds no error, -1 when it does or the id is unknown.
     int ClientStatus(uint16_t id);
     // Takes the client out and deletes it (closing its socket); false when there is none.

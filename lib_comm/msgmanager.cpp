@@ -239,10 +239,14 @@ uint8_t* tMsgManager::frameBuffer(size_t bytes) {
 
 // --- sending ---------------------------------------------------------------------------------------
 
-TMsgPack* tMsgManager::SendMsg(uint16_t objectId, uint16_t code, bool wait, TMemoryStream* fields) {
+TMsgPack* tMsgManager::SendMsg(uint16_t objectId, uint16_t code, bool wait, TMemoryStream* fields, uint32_t form) {
     if (RefreshStatus() == Failed) {
         if (fields && fields != &m_outbound) fields->Clear();
         return nullptr;
+    }
+    if (form != 0 && FormEnded(form)) {
+        if (fields && fields != &m_outbound) fields->Clear();
+        return dropForEndedForm();
     }
     // Fields written into the outbound stream itself are not sent (the stream is emptied first).
     if (fields && fields != &m_outbound) {
@@ -252,23 +256,47 @@ TMsgPack* tMsgManager::SendMsg(uint16_t objectId, uint16_t code, bool wait, TMem
         queue(objectId, code, fields->Data() + header, length, direct);
         if (!direct) {
             fields->Clear();
-            return exchange(objectId, code, wait);
+            return exchange(objectId, code, wait, form);
         }
         // Framed from the caller's stream: emptied once the pack has gone (or failed).
         struct Empty {
             TMemoryStream* stream;
             ~Empty() { stream->Clear(); }
         } empty{fields};
-        return exchange(objectId, code, wait);
+        return exchange(objectId, code, wait, form);
     }
     queue(objectId, code, nullptr, 0);
-    return exchange(objectId, code, wait);
+    return exchange(objectId, code, wait, form);
 }
 
-TMsgPack* tMsgManager::SendMsgBytes(uint16_t objectId, uint16_t code, bool wait, const void* fields, uint32_t length) {
+TMsgPack* tMsgManager::SendMsgBytes(uint16_t objectId, uint16_t code, bool wait, const void* fields, uint32_t length,
+                                     uint32_t form) {
     if (RefreshStatus() == Failed) return nullptr;
+    if (form != 0 && FormEnded(form)) return dropForEndedForm();
     queue(objectId, code, fields, length, fields && sendsFieldsDirect(code, wait, length));
-    return exchange(objectId, code, wait);
+    return exchange(objectId, code, wait, form);
+}
+
+// The one place where a message of a form is let go or not: whatever made it (held input replayed,
+// a value sent as a field is left, a focus report, a control's event, the timer's tick), once the
+// form's end has been read it is not written.
+TMsgPack* tMsgManager::dropForEndedForm() {
+    m_outbound.Clear();
+    m_inbound.Clear();
+    m_lastDetached = true;
+    return &m_inbound;
+}
+
+bool tMsgManager::FormEnded(uint32_t form) const { return form != 0 && m_endedForms.count(form) != 0; }
+
+void tMsgManager::EndForm(uint32_t form) {
+    if (form == 0) return;
+    m_endedForms.insert(form);
+    // The request whose exchange read the end, when it is of that form, may have crossed the end on
+    // the wire: a server done with the form may leave it unanswered, so it is no longer waited for
+    // (ReceiveAnswer). An outer exchange of the form is not: the server has been at work inside it
+    // (what the inner exchanges answer came from there), and it answers it once that work is done.
+    if (m_awaited && m_awaited->form == form && !m_awaited->answered) m_awaited->detached = true;
 }
 
 void tMsgManager::queue(uint16_t objectId, uint16_t code, const void* fields, uint32_t length, bool direct) {
@@ -293,9 +321,10 @@ void tMsgManager::queue(uint16_t objectId, uint16_t code, const void* fields, ui
     m_outbound.Clear();
 }
 
-TMsgPack* tMsgManager::exchange(uint16_t objectId, uint16_t code, bool wait) {
+TMsgPack* tMsgManager::exchange(uint16_t objectId, uint16_t code, bool wait, uint32_t form) {
     TraceSent(code, objectId, wait);
     m_inbound.Clear();
+    m_lastDetached = false;
     if (!wait && !(code & BitCommit)) return &m_inbound;
 
     m_queued = 0;
@@ -309,12 +338,14 @@ TMsgPack* tMsgManager::exchange(uint16_t objectId, uint16_t code, bool wait) {
             return nullptr;
         }
     }
-    if (code != QuitCode && !(code & BitEnd)) ReceiveAnswer(objectId);
+    // (Nested exchanges inside the loop set the outcome of their own: this one's is set after.)
+    const bool detached = code != QuitCode && !(code & BitEnd) && ReceiveAnswer(objectId, form);
 
     if (RefreshStatus() == Failed) {
         GenError(SyncError, SourceName, 750);
         return nullptr;
     }
+    m_lastDetached = detached;
     return &m_inbound;
 }
 
@@ -379,7 +410,7 @@ tMsgManager::Awaited* tMsgManager::answerOwner(Awaited& innermost, uint16_t obje
     return nullptr;
 }
 
-void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
+bool tMsgManager::ReceiveAnswer(uint16_t sentTo, uint32_t form) {
     // The outermost exchange keeps its data pack (and its block) from one exchange to the next; a
     // nested exchange (inside Deliver) needs its own, since the outer pack still holds entries.
     std::unique_ptr<TDataPack> nested;
@@ -399,6 +430,7 @@ void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
     self.objectId = sentTo;
     self.depth = m_awaitedDepth;
     self.outer = m_awaited;
+    self.form = form;
     struct Waiting {
         tMsgManager& m;
         explicit Waiting(tMsgManager& manager, Awaited& a) : m(manager) {
@@ -420,7 +452,16 @@ void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
             // nothing more is ours to read.
             if (self.answered) {
                 m_inbound.SwapBlocks(self.answer);
-                return;
+                // The answer of a request whose form ended meanwhile: taken, and nothing more.
+                if (self.detached) m_inbound.Clear();
+                return self.detached;
+            }
+            // Its form has ended and its answer has not come: nothing waits for it any more. Should
+            // it come, a later loop takes it.
+            if (self.detached) {
+                m_lateAnswers.push_back(self.objectId);
+                m_inbound.Clear();
+                return true;
             }
             // An owner with work of its own meanwhile does it while nothing of the server's comes
             // (nothing of a frame has been read yet: its work may nest exchanges of its own). It
@@ -429,13 +470,13 @@ void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
                 const IdleWake woke = SleepWhileWaiting(m_socket->GetHandle(), IdleSleepMs);
                 if (woke == IdleWake::Work) {
                     IdleStep();
-                    if (m_status == Failed) return;
+                    if (m_status == Failed) return false;
                     continue;
                 }
                 // Nothing for a while: a peer that is still there is waited for again.
                 if (woke == IdleWake::TimedOut && m_socket->IsConnected(false)) continue;
             }
-            if (ReceivePack(pack, &inInbound) <= 0 || m_status == Failed) return;
+            if (ReceivePack(pack, &inInbound) <= 0 || m_status == Failed) return false;
         }
         if (!inInbound) {
             // One entry: its length must cover a message header and stay inside the pack.
@@ -443,12 +484,12 @@ void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
             const uint32_t entry = pack.Remaining() >= 4 ? pack.ReadZRUint(static_cast<int>(at)) : 0;
             if (pack.Remaining() < 4 || entry < TMsgPack::HeaderBytes || entry > pack.Remaining() - 4) {
                 GenError(SyncError, SourceName, 467);
-                return;
+                return false;
             }
             pack.ReadStream(&m_inbound);
             if (pack.ReadZRMsg(0) != PackMagic || pack.ReadZRUint(2) != pack.Size()) {
                 GenError(SyncError, SourceName, 467);
-                return;
+                return false;
             }
         }
 
@@ -458,10 +499,21 @@ void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
         TraceReceived(code, objectId);
         if (code & BitEnd) {
             Awaited* owner = answerOwner(self, objectId);
-            // An answer no exchange waits for: taken as the innermost's, every later answer would
-            // go to the request before it and the session run one answer apart.
-            if (!owner) strayAnswerError(code, objectId);
-            if (owner == &self && pack.Remaining() == 0) return;
+            if (!owner) {
+                // The late answer of a request detached at its form's end: taken without effect.
+                auto late = std::find(m_lateAnswers.begin(), m_lateAnswers.end(), objectId);
+                if (late != m_lateAnswers.end()) {
+                    m_lateAnswers.erase(late);
+                    continue;
+                }
+                // An answer no exchange waits for: taken as the innermost's, every later answer
+                // would go to the request before it and the session run one answer apart.
+                strayAnswerError(code, objectId);
+            }
+            if (owner == &self && pack.Remaining() == 0) {
+                if (self.detached) m_inbound.Clear();
+                return self.detached;
+            }
             // Kept for the exchange it answers, and the rest of the pack is read all the same: the
             // server may answer an outer request (or send more) behind this one. A nested exchange
             // that ended at its own answer left the entries behind it in a pack nobody read again:
@@ -475,15 +527,18 @@ void tMsgManager::ReceiveAnswer(uint16_t sentTo) {
         bool handled = false;
         m_deliveringLast = last;
         Deliver(m_inbound, handled);
-        if (m_status == Failed) return;
+        if (m_status == Failed) return false;
         if (handled) {
             // The server waits for this answer, yet more of its pack follows: the two sides no
             // longer agree on the exchange. The socket goes at once, and the text says why.
             if (!last) outOfStepError(code, objectId);
             PackAnswered();
+            // A request of the server's behind the end of the form of this exchange: the server is
+            // at work inside it after all, and it answers it once that work is done.
+            self.detached = false;
         } else if (last) {
             TraceSent(code, objectId, true);
-            if (!SendMsg(objectId, AckCode, true, nullptr)) return;
+            if (!SendMsg(objectId, AckCode, true, nullptr)) return false;
         }
     }
 }

@@ -29,6 +29,19 @@
 // request that is not the last of its pack. Two answers for the same object cannot be told apart:
 // the owner keeps a second request of an object back while one is waiting (Awaits).
 //
+// Forms: a message may name the form it belongs to (a number the owner gives each form, 0 for
+// none). Once the owner has read the form's end (EndForm) nothing of that form is written any more:
+// the message is dropped here, whichever path made it, and a waited one comes back as detached
+// (LastExchangeDetached), without an answer. A request of the form already on its way (it crossed
+// the end on the wire) is detached too: the exchange whose loop reads the end, when it is of that
+// form, ends as soon as the end's data pack has been read, without waiting for an answer that a
+// server done with the form may never send - unless a request of the server's followed the end in
+// that loop (the server was at work inside the exchange). Outer exchanges of the form are waited
+// for as ever: the server had read them, and what their nested exchanges read came from its work
+// inside them. Should a detached request's answer come all the same, it is taken without effect -
+// in the exchange's own loop, or later in any loop (the object of a detached request whose answer
+// has not come is kept): it answers a request the client knows, so it is no stray.
+//
 // Every protocol or socket failure closes the socket and throws tConnnErrorException with code 8,
 // once: afterwards every call returns its failure value. Compressed data that does not inflate to
 // its announced length raises tAssertException instead (the socket is closed all the same).
@@ -37,6 +50,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
 class tSocket;
 
@@ -69,9 +84,20 @@ public:
     // Sends (or queues) one message whose fields are the bytes of `fields` after its header (null:
     // none); `fields` is emptied. Returns the inbound stream (after a waited exchange: the message
     // that ended it), or null after a failure.
-    virtual TMsgPack* SendMsg(uint16_t objectId, uint16_t code, bool wait, TMemoryStream* fields);
+    // `form`: the form the message belongs to (0: none).
+    virtual TMsgPack* SendMsg(uint16_t objectId, uint16_t code, bool wait, TMemoryStream* fields, uint32_t form = 0);
     // The same with the fields' bytes given directly (they may lie in the outbound stream).
-    TMsgPack* SendMsgBytes(uint16_t objectId, uint16_t code, bool wait, const void* fields, uint32_t length);
+    TMsgPack* SendMsgBytes(uint16_t objectId, uint16_t code, bool wait, const void* fields, uint32_t length,
+                           uint32_t form = 0);
+    // The owner has read the end of form `form` (not 0): nothing of it is written from now on, and
+    // every exchange of it still waiting is detached.
+    void EndForm(uint32_t form);
+    bool FormEnded(uint32_t form) const;
+    // Whether the last SendMsg went without an answer because its form had ended: the message was
+    // dropped, or its exchange was detached. The inbound stream then holds no answer.
+    bool LastExchangeDetached() const { return m_lastDetached; }
+    // The requests detached before their answer came (their answers are still taken if they come).
+    size_t DetachedUnanswered() const { return m_lateAnswers.size(); }
     // The last message of a received data pack was handled by its owner.
     virtual void PackAnswered();
     // Inside Deliver, before anything nests: whether the message delivered is the last of its pack.
@@ -120,8 +146,9 @@ protected:
     bool dataWaiting(int milliseconds);
     // Closes the socket and throws tConnnErrorException, unless the status already is Failed.
     void GenError(int8_t code, const char* file, int line);
-    // The receive loop of a waited exchange for a message to object `sentTo`.
-    void ReceiveAnswer(uint16_t sentTo);
+    // The receive loop of a waited exchange for a message to object `sentTo` of form `form`; true
+    // when the exchange was detached (its form ended before its answer was taken).
+    bool ReceiveAnswer(uint16_t sentTo, uint32_t form = 0);
     // Whether the owner goes on with work of its own while the exchange for `sentTo`, opened at
     // nesting depth `depth` (0: the outermost), waits with nothing of the server's reply come: then
     // the loop sleeps in SleepWhileWaiting and calls IdleStep whenever the owner has work (which may
@@ -149,6 +176,9 @@ private:
         bool answered = false;
         TMsgPack answer;
         Awaited* outer = nullptr;
+        // The form of its request (0: none), and whether that form's end was read meanwhile.
+        uint32_t form = 0;
+        bool detached = false;
     };
     // The exchange an answer to `objectId` belongs to (see the top of this file).
     // The waiting exchange an answer for `objectId` belongs to; null when none waits for it.
@@ -163,7 +193,9 @@ private:
     static bool sendsFieldsDirect(uint16_t code, bool wait, uint32_t length) {
         return (wait || (code & BitCommit)) && length > DirectAbove;
     }
-    TMsgPack* exchange(uint16_t objectId, uint16_t code, bool wait);
+    TMsgPack* exchange(uint16_t objectId, uint16_t code, bool wait, uint32_t form);
+    // A message of an ended form: not written; the empty inbound stream.
+    TMsgPack* dropForEndedForm();
     uint8_t* frameBuffer(size_t bytes);
     void closeSocket();
     [[noreturn]] void inflateError();
@@ -210,6 +242,11 @@ private:
     bool m_deliveringLast = true;
     Awaited* m_awaited = nullptr;
     int m_awaitedDepth = 0;
+    // The forms whose end was read, the objects of detached requests whose answers have not come
+    // (one entry per request), and the outcome of the last SendMsg.
+    std::unordered_set<uint32_t> m_endedForms;
+    std::vector<uint16_t> m_lateAnswers;
+    bool m_lastDetached = false;
     // Bytes read from the socket past what was asked for, handed out first by the next reads.
     static constexpr int AheadBytes = 4096;
     std::unique_ptr<char[]> m_ahead;

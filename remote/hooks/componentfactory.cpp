@@ -248,7 +248,11 @@ void TComponentFactoryHook::ExecMessage(TReceiveMessage* message) {
     TMessageHook* hook = creator(id, parent, m_session, *message);
     if (!hook) return;
     if (entry->kind != Kind::Fields4GL) m_session.setLastCreatedHook(hook);
-    if (entry->kind != Kind::Ras && hook->isObjectHook()) static_cast<TObjectHook*>(hook)->setCreateCode(message->code);
+    if (entry->kind != Kind::Ras && hook->isObjectHook()) {
+        static_cast<TObjectHook*>(hook)->setCreateCode(message->code);
+        // A form's number, as the session read its creation.
+        if (message->form != 0) static_cast<TObjectHook*>(hook)->setFormNumber(message->form);
+    }
 }
 
 void TComponentFactoryHook::createMainWindow4GL(TReceiveMessage& message) {

@@ -807,18 +807,15 @@ QLayout* TObjectHook::alignLayout() {
 
 // ---- user events ----
 
-bool TObjectHook::formEnded() const {
+uint32_t TObjectHook::formOfHook() const {
     for (const TObjectHook* h = this; h; h = h->d.parentHook)
-        if (h->isWindow()) return h->isInputLocked();
-    return false;
+        if (h->isWindow()) return h->formNumber();
+    return 0;
 }
 
 void TObjectHook::SendMessage(TSendMessage* message) {
-    if (message && formEnded()) {
-        // Nobody takes it over: it goes here.
-        delete message;
-        return;
-    }
+    // Named with its form: the session sends nothing of a form whose end it has read.
+    if (message) message->form = formOfHook();
     TMessageHook::SendMessage(message);
 }
 

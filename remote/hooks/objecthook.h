@@ -95,12 +95,14 @@ public:
     virtual void show();
     virtual void hide();
     virtual bool isInputLocked() const { return false; }
-    // Whether the server has ended the form this hook belongs to (its window hook's input is locked
-    // for good): from then on nothing is sent for it.
-    bool formEnded() const;
-    // Sends the message unless the form has ended (then it is dropped: the server is done with the
-    // form, and a request of its controls reaching it afterwards would wait for an answer that an
-    // ended form's server owes no one).
+    // The session's number of the form this hook belongs to (its window hook's; 0: none), and of
+    // the form a window hook is (given by the factory from the message that created it).
+    uint32_t formOfHook() const;
+    virtual uint32_t formNumber() const { return 0; }
+    virtual void setFormNumber(uint32_t) {}
+    // Sends the message named with its form: once the session has read the form's end, nothing of
+    // it leaves the client (the server is done with the form, and a request of its controls reaching
+    // it afterwards would wait for an answer that an ended form's server owes no one).
     void SendMessage(TSendMessage* message) override;
     virtual bool isControl() const { return false; }
     virtual bool isWindow() const { return false; }

@@ -68,6 +68,11 @@ public:
     uint16_t objectId;
     // The code with its flag bits (BIT_COMMIT 0x8000, BIT_END 0x4000).
     uint16_t code;
+    // The form the message belongs to, as the session numbers its forms (a number for each form
+    // whose creation it reads; 0: none): for a sent message, the form of the hook that sends it,
+    // which the session no longer sends once it has read the form's end; for a received message
+    // that creates a form or a dialog, the number of that form.
+    uint32_t form = 0;
 
 private:
     friend class TMessageHook;

@@ -11,6 +11,7 @@
 #include "lib_comm/protocol_trace.h"
 #include "lib_comm/sockets.h"
 #include "platform/net.h"
+#include "remote/messages/all_messages.h"
 #include "remote/messages/message.h"
 #include "remote/messages/message_codes.h"
 #include "remote/messages/message_factory.h"
@@ -172,8 +173,9 @@ int TConnectionSocket::Send(TMessageHook* hook, TSendMessage* message) {
     return m_lastStatus.load();
 }
 
-void TConnectionSocket::SendMessage(TMessage* message) {
+void TConnectionSocket::SendMessage(TMessage* message, bool ofItsForm) {
     tMsgManCli* client = m_manager->client();
+    const uint32_t form = ofItsForm ? message->form : 0;
     if (!client || !m_reader) throw tConnnErrorException(static_cast<int8_t>(m_lastStatus.load()), "tconnectionsocket", 246);
     TMsgPack& out = client->OutboundMessage();
     if (auto* coords = dynamic_cast<TServerCoordsMessage*>(message)) {
@@ -183,7 +185,8 @@ void TConnectionSocket::SendMessage(TMessage* message) {
             TServerCoordsMessage::WriteRecord(record, *m_reader);
             const int result = m_manager->SendToClient(m_connectionId, record.objectId, message->code,
                                                        out.Data() + TMsgPack::HeaderBytes,
-                                                       static_cast<int>(out.Size() - TMsgPack::HeaderBytes), false);
+                                                       static_cast<int>(out.Size() - TMsgPack::HeaderBytes), false,
+                                                       form);
             m_lastStatus = m_manager->ClientStatus(m_connectionId);
             if (result < 0) throw tConnnErrorException(static_cast<int8_t>(m_lastStatus.load()), "tconnectionsocket", 246);
         }
@@ -210,10 +213,12 @@ void TConnectionSocket::SendMessage(TMessage* message) {
     const int result = m_manager->SendToClient(m_connectionId, message->objectId, message->code,
                                                out.Data() + TMsgPack::HeaderBytes,
                                                static_cast<int>(out.Size() - TMsgPack::HeaderBytes),
-                                               message->waitAnswer());
+                                               message->waitAnswer(), form);
     m_lastStatus = m_manager->ClientStatus(m_connectionId);
     if (result < 0) throw tConnnErrorException(static_cast<int8_t>(m_lastStatus.load()), "tconnectionsocket", 246);
-    if (message->waitAnswer()) {
+    // A message of an ended form went nowhere, or its request was detached at the form's end: it
+    // keeps the answer it was made with, and its sender is told as for any answer.
+    if (message->waitAnswer() && !client->LastExchangeDetached()) {
         client->InboundMessage().Seek(0);
         message->Read(*m_reader);
     }
@@ -223,7 +228,8 @@ int TConnectionSocket::Answer(TReceiveMessage* message) {
     if (!IsClosed() && message->answers()) {
         message->code = AnswerCode;
         message->clearFlag(TMessage::WaitAnswer);
-        SendMessage(message);
+        // Owed to the server whatever has ended since: an ended form's activation is answered.
+        SendMessage(message, false);
     }
     if (!IsClosed()) TConnection::Answer(message);
     return m_lastStatus.load();
@@ -310,6 +316,32 @@ TReceiveMessage* TConnectionSocket::createMessage(uint16_t objectId, uint16_t co
     return message;
 }
 
+void TConnectionSocket::noteFormLife(TReceiveMessage& message) {
+    switch (message.code) {
+    case MESSAGE_ZR_CREATEFORM::Code:
+    case MESSAGE_ZR_CREATEDIALOG::Code: {
+        const uint16_t id = message.code == MESSAGE_ZR_CREATEFORM::Code
+                                ? static_cast<MESSAGE_ZR_CREATEFORM&>(message).newId
+                                : static_cast<MESSAGE_ZR_CREATEDIALOG&>(message).newId;
+        // A number of its own for each form, also when the server gives a new form the id of one
+        // it has ended: the messages of the ended one stay ended.
+        if (++m_formsRead == 0) ++m_formsRead;
+        m_formOf[id] = m_formsRead;
+        message.form = m_formsRead;
+        return;
+    }
+    case MESSAGE_ZR_FORMEND::Code: {
+        // Ended now, as it is read, not once the GUI thread has run the end: what was parked for the
+        // form meanwhile, and what its held input would make, never leaves the client.
+        auto it = m_formOf.find(message.objectId);
+        if (it == m_formOf.end()) return;
+        if (tMsgManCli* client = m_manager->client()) client->EndForm(it->second);
+        return;
+    }
+    default: return;
+    }
+}
+
 void TConnectionSocket::reportUnknownCode(uint16_t code) {
     std::string text = std::string(messageName(code)) +
                        "\nClasse ou método ainda não implementado nesta versão de Velmoran Derazu.\nEnvie está "
@@ -338,6 +370,7 @@ void TConnectionSocket::deliver(TMsgPack& inbound, bool& handled) {
         reportUnknownCode(code);
         return;
     }
+    noteFormLife(*message);
     // A request the server waits for must end its pack: one with more behind it breaks the
     // exchange, and is refused before it runs (a dialog would open, and the fault show only once
     // the user had closed it, if ever).

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TConnectionSocketManager;
@@ -71,8 +72,10 @@ public:
     // error (the keep-alive gave up on the peer, or the peer reset the connection).
     bool peerFailed() const;
 
-    // Session thread: writes and sends the message; when it waits, reads the answer into it.
-    void SendMessage(TMessage* message);
+    // Session thread: writes and sends the message; when it waits, reads the answer into it. A
+    // message of a form whose end has been read is not sent (`ofItsForm`: it counts as one of its
+    // form's; an answer to the server's request never does).
+    void SendMessage(TMessage* message, bool ofItsForm = true);
     // Session thread: whether an exchange of this object waits for its answer inside the current
     // modal level (or, outside any, at all).
     bool awaitsAnswer(uint16_t objectId) const;
@@ -119,6 +122,8 @@ private:
     // One nested step of the session loop; false when the session stops or the connection closes.
     bool runNestedStep();
     TReceiveMessage* createMessage(uint16_t objectId, uint16_t code);
+    // The creation of a form (numbered here) or its end (from now on nothing of it is sent).
+    void noteFormLife(TReceiveMessage& message);
     void reportUnknownCode(uint16_t code);
 
     QString m_server;
@@ -137,6 +142,9 @@ private:
     std::vector<int> m_modalDepths;
     // Set while the announcement's exchange is out (session thread).
     bool m_inAnnouncement = false;
+    // The number of the form each object id names now, and the numbers given so far (session thread).
+    std::unordered_map<uint16_t, uint32_t> m_formOf;
+    uint32_t m_formsRead = 0;
     // The socket another thread may interrupt: the handshake's current one, then the session's.
     mutable std::mutex m_liveLock;
     tSocket* m_live = nullptr;

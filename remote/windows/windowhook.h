@@ -52,6 +52,8 @@ public:
     void show() override;
     void hide() override;
     bool isInputLocked() const override { return m_state & StateEnded; }
+    uint32_t formNumber() const override { return m_formNumber; }
+    void setFormNumber(uint32_t number) override { m_formNumber = number; }
     bool isWindow() const override { return true; }
     void executeAction(int action) override;
     void setAccessibleName(const QString& name) override;
@@ -149,6 +151,8 @@ protected:
     // its answer not yet back.
     bool m_closeOut = false;
     int m_lastWindowState = -1;
+    // The session's number of this form (what it sends is named with it).
+    uint32_t m_formNumber = 0;
     QPointer<TWindow> m_window;
     TObjectHook* m_current = nullptr;
     QPointer<TObjectHook> m_exited;

@@ -48,10 +48,10 @@ public:
     void PackAnswered() override { ++packsAnswered; }
 
     // Sends a message whose fields are the given bytes.
-    TMsgPack* send(uint16_t objectId, uint16_t code, bool wait, const std::string& fields = {}) {
+    TMsgPack* send(uint16_t objectId, uint16_t code, bool wait, const std::string& fields = {}, uint32_t form = 0) {
         TMsgPack pack;
         if (!fields.empty()) pack.Write(fields.data(), static_cast<int>(fields.size()));
-        return SendMsg(objectId, code, wait, &pack);
+        return SendMsg(objectId, code, wait, &pack, form);
     }
 };
 
@@ -576,6 +576,129 @@ TEST(MsgManager, AnAnswerThatNoWaitingExchangeAskedForIsOutOfStep) {
         auto r = x.finish();
         EXPECT_TRUE(r.ok) << r.text();
     }
+}
+
+// A form's end as it is read (here: ZR_FORMEND of window 200, the owner's form 7): nothing of the
+// form is written afterwards, and its requests on their way are no longer waited for. Request 30
+// (of form 7) and request 1 (of no form) follow one another; the server is strict - it answers no
+// request of a form it has ended - unless the case says otherwise.
+TEST(MsgManager, NothingOfAnEndedFormIsWrittenAndItsRequestsOnTheirWayAreDetached) {
+    constexpr uint32_t kForm7 = 7;
+    const ts::Message end{200, 0x0063, {}};
+    struct Case {
+        const char* what;
+        std::function<void(ts::Script&)> server;  // after the server has read request 30
+        bool endFirst;  // the end is read in an exchange of request 1 before request 30 is sent
+    };
+    const std::vector<Case> cases = {
+        {"the end read before: request 30 and a message of the form without wait are not written",
+         [](ts::Script&) {}, true},
+        {"the end alone, crossing request 30", [&](ts::Script& s) { s.send(end).expectAck(200); }, false},
+        {"the end and the answer to request 30 in one pack",
+         [&](ts::Script& s) { s.send({end, {30, ts::kReturn, {f::Int(5)}}}); }, false},
+        {"the end alone, then the answer to request 30 read in request 1's exchange",
+         [&](ts::Script& s) { s.send(end).expectAck(200).expect(0x8020, 1).answer(30, {f::Int(5)}); }, false},
+        {"the end, then the answer to request 30 in a pack of its own",
+         [&](ts::Script& s) { s.send(end).expectAck(200).answer(30, {f::Int(5)}); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ts::Script script;
+        if (c.endFirst) script.expect(0x8020, 1).send(end).expectAck(200).answer(1, {f::Int(1)});
+        else script.expect(0x8030, 30);
+        c.server(script);
+        // (Request 1 of the fourth case was read above.)
+        if (std::string(c.what).find("read in request 1") == std::string::npos) script.expect(0x8020, 1);
+        script.answer(1, {f::Int(100)});
+        Exchange x(std::move(script));
+        x.manager->onDeliver = [&](Manager& m, TMsgPack& in, bool&) {
+            if (in.MsgCode() == 0x0063 && in.ObjectId() == 200) m.EndForm(kForm7);
+        };
+        if (c.endFirst) {
+            ASSERT_NE(x.manager->send(1, 0x8020, true), nullptr);
+            EXPECT_FALSE(x.manager->LastExchangeDetached());
+            EXPECT_TRUE(x.manager->FormEnded(kForm7));
+        }
+        TMsgPack* in = x.manager->send(30, 0x8030, true, {}, kForm7);
+        ASSERT_NE(in, nullptr);
+        EXPECT_TRUE(x.manager->LastExchangeDetached());
+        EXPECT_EQ(in->Size(), TMsgPack::HeaderBytes) << "no answer is given back";
+        if (c.endFirst) x.manager->send(31, 0x0031, false, le32(3), kForm7);
+        in = x.manager->send(1, 0x8020, true);
+        ASSERT_NE(in, nullptr);
+        EXPECT_FALSE(x.manager->LastExchangeDetached());
+        EXPECT_EQ(in->ReadZRInt(), 100);
+        EXPECT_EQ(x.manager->AwaitedDepth(), 0);
+        auto r = x.finish();
+        EXPECT_TRUE(r.ok) << r.text();
+    }
+}
+
+// A request of the form the server is at work inside is answered after the form's end, and is
+// waited for: the end read in an exchange nested inside it (message 20 makes the owner send request
+// 40, of no form), or a request of the server's behind the end in the pack (21, which the owner
+// answers).
+TEST(MsgManager, ARequestOfAnEndedFormTheServerWorksInsideIsWaitedFor) {
+    const ts::Message end{200, 0x0063, {}};
+    const std::vector<std::pair<const char*, std::function<void(ts::Script&)>>> cases = {
+        {"the end read in a nested exchange",
+         [&](ts::Script& s) { s.send({20, 0x0200, {}}).expect(0x8040, 40).send({end, {40, ts::kReturn, {}}}).expectAck(20); }},
+        {"a request of the server's behind the end",
+         [&](ts::Script& s) {
+             s.send({end, {21, 0x8201, {}}}).expectAnswer(21, ts::parseKinds("Int"), std::vector<ts::Field>{f::Int(42)});
+         }},
+    };
+    for (const auto& [what, server] : cases) {
+        SCOPED_TRACE(what);
+        ts::Script script;
+        script.expect(0x8030, 30);
+        server(script);
+        script.answer(30, {f::Int(5)});
+        Exchange x(std::move(script));
+        x.manager->onDeliver = [](Manager& m, TMsgPack& in, bool& handled) {
+            if (in.MsgCode() == 0x0063) m.EndForm(7);
+            if (in.ObjectId() == 20) m.send(40, 0x8040, true);
+            if (in.ObjectId() == 21) {
+                handled = true;
+                m.send(21, tMsgManager::ReturnCode, false, le32(42));
+            }
+        };
+        TMsgPack* in = x.manager->send(30, 0x8030, true, {}, 7);
+        ASSERT_NE(in, nullptr);
+        EXPECT_FALSE(x.manager->LastExchangeDetached());
+        EXPECT_EQ(in->ReadZRInt(), 5);
+        EXPECT_EQ(x.manager->DetachedUnanswered(), 0u);
+        auto r = x.finish();
+        EXPECT_TRUE(r.ok) << r.text();
+    }
+}
+
+// A detached request's answer is taken once: a second one is a stray as ever.
+TEST(MsgManager, ASecondAnswerToADetachedRequestIsOutOfStep) {
+    ts::Script script;
+    script.expect(0x8030, 30)
+        .send({200, 0x0063, {}})
+        .expectAck(200)
+        .expect(0x8020, 1)
+        .send({{30, ts::kReturn, {}}, {30, ts::kReturn, {}}})
+        .call("until closed", [](ts::Session& s) {
+            while (s.nextOrClose()) {
+            }
+        });
+    Exchange x(std::move(script));
+    x.manager->onDeliver = [](Manager& m, TMsgPack& in, bool&) {
+        if (in.MsgCode() == 0x0063) m.EndForm(7);
+    };
+    ASSERT_NE(x.manager->send(30, 0x8030, true, {}, 7), nullptr);
+    EXPECT_TRUE(x.manager->LastExchangeDetached());
+    try {
+        x.manager->send(1, 0x8020, true);
+        ADD_FAILURE() << "taken as an answer";
+    } catch (const tAssertException& e) {
+        EXPECT_NE(std::string(e.text()).find("answers no request that waits for one"), std::string::npos) << e.text();
+    }
+    auto r = x.finish();
+    EXPECT_TRUE(r.ok) << r.text();
 }
 
 TEST(MsgManager, OverIPv6) {

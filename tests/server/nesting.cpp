@@ -1,6 +1,7 @@
 #include "tests/server/nesting.h"
 
 #include <algorithm>
+#include <set>
 #include <thread>
 #include <cstdio>
 
@@ -17,6 +18,7 @@ constexpr uint16_t kCreateMeter = 0x003B, kSetMeterTotal = 0x00E6, kSetMeterPosi
 constexpr uint16_t kCreateComboBox = 0x002B, kSetComboArray = 0x00CE;
 constexpr uint16_t kMessageBox = 0x809C, kSysClose = 0x80FA, kClick = 0x8021;
 constexpr uint16_t kWinHasFocus = 0x84C5, kWinState = 0x84C6;
+constexpr uint16_t kCreateTimer = 0x004B, kHasSrvAction = 0x0082, kSetEnabled = 0x00D4, kAction = 0x0001;
 constexpr int32_t kFormStyle = 0x00CB0000;    // caption, system menu, minimize and maximize boxes
 constexpr int32_t kDialogStyle = 0x00C80080;  // modal frame, caption, system menu
 constexpr int kMeterSteps = 10;
@@ -88,16 +90,17 @@ uint16_t windowOf(uint16_t id) {
 
 std::string toString(const UserAction& a) {
     static const char* const names[] = {"Tab",    "Shift+Tab", "type", "click into", "click on",   "Space",
-                                        "Alt+F4", "Escape",    "Down", "click into combo", "answer box with"};
+                                        "Alt+F4", "Escape",    "Down", "click into combo", "answer box with", "wait"};
     std::string out = names[a.kind];
     if (a.kind == UserAction::Type) out += " \"" + a.text + "\"";
+    else if (a.kind == UserAction::Wait) out += " " + std::to_string(a.target) + " ms";
     else if (a.kind == UserAction::ClickEdit || a.kind == UserAction::ClickButton || a.kind == UserAction::ClickCombo ||
              a.kind == UserAction::AnswerBox)
         out += " " + std::to_string(a.target);
     return out;
 }
 
-UserAction nextAction(Random& user, uint16_t front) {
+UserAction nextAction(Random& user, uint16_t front, bool pauses) {
     UserAction a;
     if (front == kBox) {
         a.kind = UserAction::AnswerBox;
@@ -115,6 +118,7 @@ UserAction nextAction(Random& user, uint16_t front) {
         {UserAction::ClickButton, 30}, {UserAction::Space, 4},
         {UserAction::Close, front == kForm ? 2 : 9}, {UserAction::Escape, w.escapeCloses ? 6 : 2},
         {UserAction::Down, 4},       {UserAction::ClickCombo, 5},
+        {UserAction::Wait, pauses ? 8 : 0},
     };
     int total = 0;
     for (const Weighted& t : table) total += t.weight;
@@ -135,6 +139,7 @@ UserAction nextAction(Random& user, uint16_t front) {
     case UserAction::ClickEdit: a.target = w.edits[size_t(user.below(int(w.edits.size())))]; break;
     case UserAction::ClickButton: a.target = w.buttons[size_t(user.below(int(w.buttons.size())))]; break;
     case UserAction::ClickCombo: a.target = w.combo; break;
+    case UserAction::Wait: a.target = uint16_t(300 + 100 * user.below(20)); break;
     default: break;
     }
     return a;
@@ -207,6 +212,7 @@ private:
     Random m_rng;
     std::vector<Frame> m_frames;
     std::map<uint16_t, DialogState> m_dialogs;  // open on the server's side (not yet answered)
+    std::set<uint16_t> m_endedWindows;  // every window the server has ended
     std::vector<Message> m_out;  // messages for the next pack (frees, ends)
     int m_nextDialog = 1;
     int m_ownMeters = 0;  // meter positions sent on the server's own, not yet answered
@@ -299,6 +305,16 @@ private:
                 openDialog(true);
                 m_ownUnread = true;
                 m_ownDialogUnread = true;
+            } else if (m_o.strict && overWindow && top.objectId != kForm && m_rng.chance(45)) {
+                // The dialog in front ended on the server's own while its user works in it: the
+                // client reads the end inside its next exchange, which may be a request of that
+                // very dialog, crossing the end.
+                endDialog(top.objectId, "on its own");
+                {
+                    std::lock_guard<std::mutex> g(m_sh.lock);
+                    ++m_sh.endsOnItsOwn;
+                }
+                send({});
             }
             publish();
         }
@@ -321,9 +337,25 @@ private:
 
     static bool waits(uint16_t code) { return (code & kBitCommit) || clientWaitsWithoutCommit(code); }
 
+    // A window the server has ended (its form or one of its dialogs, answered or not yet).
+    bool endedWindow(uint16_t id) const { return m_endedWindows.count(windowOf(id)) != 0; }
+
     void handle(const Message& m) {
         if (m.code == kAck) return;
         if (m_quiet) return;
+        if (m.code == kAction) {
+            std::lock_guard<std::mutex> g(m_sh.lock);
+            ++m_sh.ticks;
+        }
+        if (m_o.strict && m.code != kReturn && endedWindow(m.objectId)) {
+            // A strict server has forgotten the window: what comes for it is not answered.
+            if (waits(m.code)) {
+                trace("server: leaves " + describe(m) + " of an ended window unanswered");
+                std::lock_guard<std::mutex> g(m_sh.lock);
+                ++m_sh.leftUnanswered;
+            }
+            return;
+        }
         if (m.code == kReturn) {
             if (m.objectId == kFormMeter && m_ownMeters > 0) {
                 --m_ownMeters;
@@ -414,6 +446,11 @@ private:
             return;
         }
         if (m_sh.windDown) return windDownAnswer();
+        // A request of a window the server has ended (one that crossed the end, or one read before
+        // it whose work is done): a server done with the window only answers it. The client may no
+        // longer wait for it (it crossed the end), and work inside it would reach the client outside
+        // any request of its own.
+        if (endedWindow(request.objectId)) return answer();
         const uint16_t window = windowOf(request.objectId);
         const bool fromDialog = isDialog(window) && m_dialogs.count(window) && !m_dialogs[window].ended;
         const bool automatic = request.code == kWinHasFocus || request.code == kWinState;
@@ -481,6 +518,7 @@ private:
             DialogState& st = m_dialogs[e];
             if (st.ended) continue;
             st.ended = true;
+            m_endedWindows.insert(e);
             m_out.push_back({e, kFormEnd, {}});
             trace("server: ends " + std::to_string(e) + " (" + why + ")");
         }
@@ -510,6 +548,13 @@ private:
         if (layout.escapeCloses) m.push_back({d, kEscClose, {f::Boolean(true)}});
         static const char* const captions[] = {"Ok", "Outro"};
         addControls(m, layout, captions);
+        if (m_o.strict) {
+            // Its ticks (each a waited request) come while the dialog is the window in front.
+            const uint16_t timer = uint16_t(d + 6);
+            m.push_back({1, kCreateTimer, {f::HandleC(timer), f::HandleC(d)}});
+            m.push_back({timer, kHasSrvAction, {f::Boolean(true)}});
+            m.push_back({timer, kSetEnabled, {f::Boolean(true)}});
+        }
         m.push_back({d, kShow, {}});
         return m;
     }
@@ -620,6 +665,7 @@ private:
         std::vector<Message> pack;
         if (below.own && below.kind == Frame::Dialog && below.objectId == kForm && openCount() == 0 && !m_formEnded) {
             m_formEnded = true;
+            m_endedWindows.insert(kForm);
             pack.push_back({kForm, kFormEnd, {}});
             trace("server: ends the form");
         }

@@ -7,7 +7,7 @@
 // top (a frame of the client's), and it either answers it, or first sends messages of its own inside
 // it - a new modal dialog (ZR_CREATEDIALOG ... ZR_FORMACTIVATE) or a message box (each a waited
 // request of its own, a frame of the server's on top), the end of an open dialog (ZR_FORMEND), a
-// title. While it waits for the answer to a request of its own it reads what the
+// title. A request of a window it has ended it only answers (a strict server not even that). While it waits for the answer to a request of its own it reads what the
 // client sends: a request of the client nests (the user inside a dialog the server opened), the
 // answer ends the request. What it answers is always its innermost frame; the client sees an outer
 // request answered first when the server sent a request on its own (its timer, between two reads:
@@ -24,7 +24,8 @@
 //
 // Object ids: the form 100 (edit fields 101 to 103, server buttons 104 to 106, a meter 107, a combo
 // box 109; Escape asks to close it); the n-th dialog 1000 + 10 * n (edit fields +1 and
-// +2, server buttons +3 "Ok" and +4 "Outro", a combo box +5; every other one closes on Escape);
+// +2, server buttons +3 "Ok" and +4 "Outro", a combo box +5, for a strict server a timer +6; every
+// other one closes on Escape);
 // message boxes speak for object 1. Escape in a combo box asks the server to undo its value
 // (ZR_UNDOSERVERVALUE, waited without the commit bit) and goes on to the window, which may ask to
 // close: the two requests of one key, as in the demonstration whose close answer seemed lost.
@@ -87,13 +88,15 @@ struct UserAction {
         Down,         // the Down arrow (a combo box that has the focus takes the next entry)
         ClickCombo,   // a click into combo box `target`'s text (its list opens; the next key or click closes it)
         AnswerBox,    // a box in front: a click on its button `target` (0 the first, 1 the second)
+        Wait,         // nothing for `target` hundreds of milliseconds (the window's timer may tick)
     } kind = Tab;
     uint16_t target = 0;
     std::string text;
 };
 std::string toString(const UserAction& a);
-// The user's next action in window `front` (the form, a dialog, or kBox for a message box).
-UserAction nextAction(Random& user, uint16_t front);
+// The user's next action in window `front` (the form, a dialog, or kBox for a message box); with
+// `pauses`, now and then a pause (Wait).
+UserAction nextAction(Random& user, uint16_t front, bool pauses = false);
 
 struct Options {
     uint64_t seed = 1;
@@ -115,6 +118,11 @@ struct Options {
     // A server at a distance (0: it answers at once): a waited request of the client is taken up
     // this many milliseconds after it came.
     int answerDelayMs = 0;
+    // A strict server: it answers no request of a window it has ended (the client's requests that
+    // crossed the end stay unanswered), ends the innermost dialog on its own now and then (a lone
+    // ZR_FORMEND while it waits for the client), and gives every dialog a timer whose ticks are
+    // waited requests.
+    bool strict = false;
 };
 
 // What the server does and has open, shared with the test (every member under `lock`).
@@ -132,6 +140,9 @@ struct Shared {
     int dialogsOpened = 0;
     int dialogsEnded = 0;
     int boxes = 0;
+    int endsOnItsOwn = 0;  // dialogs the strict server ended on its own
+    int leftUnanswered = 0;  // requests of ended windows the strict server did not answer
+    int ticks = 0;  // timer ticks read
     int outerFirst = 0;  // requests the server answered while one of its own crossed them
     int deepest = 0;     // the most dialogs open at once
     // The protocol break has been sent and the client reads it in the exchange it is in (an answer

@@ -62,10 +62,62 @@ struct Case {
     int steps;
     Ending ending = Ending::WindDown;
     int answerDelayMs = 0;  // a server at a distance
+    // A strict server (it answers no request of a window it has ended, ends dialogs on its own, has
+    // timers in its dialogs), and a user who pauses now and then.
+    bool strict = false;
     friend std::ostream& operator<<(std::ostream& out, const Case& k) {
-        return out << "seed " << k.seed << ", " << k.steps << " steps, answers " << k.answerDelayMs << " ms late";
+        return out << (k.strict ? "strict, " : "") << "seed " << k.seed << ", " << k.steps << " steps, answers "
+                   << k.answerDelayMs << " ms late";
     }
 };
+
+// The client's log (the protocol trace among it), whole; empty when there is none.
+std::string wholeClientLog(const SessionClient& c) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(c.env.dir, ec))
+        if (e.path().extension() == ".iru") return childproc::fileText(e.path().string());
+    return {};
+}
+
+// What the client wrote for a window (the form or a dialog, or one of their controls) after it had
+// read the window's ZR_FORMEND, from the order of its protocol trace: "" when nothing. Answers to
+// the server's requests and acknowledgements are the server's due and do not count (an
+// acknowledgement is traced as the message it acknowledges, then ZR_ACKL).
+std::string sentAfterItsEnd(const std::string& log) {
+    struct Line {
+        bool sent;
+        uint16_t id;
+        std::string name;
+    };
+    std::vector<Line> lines;
+    std::istringstream in(log);
+    for (std::string text; std::getline(in, text);) {
+        const size_t o = text.find("\tO ");
+        if (o == std::string::npos || text.find("CHRONOMETER") != std::string::npos) continue;
+        const uint16_t id = uint16_t(std::atoi(text.c_str() + o + 3));
+        for (const char* tag : {"[__R] ", "[S__] ", "[SW>] "})
+            if (const size_t at = text.find(tag, o); at != std::string::npos) {
+                lines.push_back({tag[1] == 'S', id, text.substr(at + 6)});
+                break;
+            }
+    }
+    std::set<uint16_t> ended;
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        const uint16_t window = windowOf(l.id);
+        if (!l.sent) {
+            if (l.name == "ZR_FORMEND") ended.insert(window);
+            continue;
+        }
+        if (!window || !ended.count(window) || l.name.rfind("ZR_ACKL", 0) == 0 || l.name.rfind("ZR_RETURN", 0) == 0)
+            continue;
+        if (i + 1 < lines.size() && lines[i + 1].sent && lines[i + 1].id == l.id && lines[i + 1].name.rfind("ZR_ACKL", 0) == 0)
+            continue;
+        out += l.name + " for " + std::to_string(l.id) + "; ";
+    }
+    return out;
+}
 
 std::string hookState(SessionClient& c) {
     if (c.ended()) return " the session has ended";
@@ -356,7 +408,7 @@ private:
             to(Phase::WindingDown);
             return;
         }
-        act(f, w, nextAction(m_user, f));
+        act(f, w, nextAction(m_user, f, m_case.strict));
     }
 
     // Carries the action out; keys go to the active window, which the window in front must be.
@@ -394,6 +446,7 @@ private:
             break;
         }
         case UserAction::Down: keys("Down"); break;
+        case UserAction::Wait: xdotool({"sleep", std::to_string(a.target / 1000.0)}); break;
         case UserAction::ClickEdit:
         case UserAction::ClickCombo:
         case UserAction::ClickButton: {
@@ -524,6 +577,7 @@ void runCase(const Case& k) {
     Options o;
     o.seed = k.seed;
     o.answerDelayMs = k.answerDelayMs;
+    o.strict = k.strict;
     Random pick(k.seed);
     if (breaks(k.ending)) o.breakAt = 4 + pick.below(k.steps);
     if (k.ending == Ending::Stray) o.breakWith = Options::Break::Stray;
@@ -537,10 +591,11 @@ void runCase(const Case& k) {
     addNesting(s, o, shared);
     ts::Server server(std::move(s), {.acceptWithin = std::chrono::seconds(60)});
     server.start();
-    std::string failure, actions;
+    std::string failure, actions, afterEnd;
     int steps = 0;
     {
-        SessionClient client(server.port(), std::getenv("LF_NESTING_CLIENTLOG") ? "[config]\nlocallog=1\n" : "");
+        // (A strict run reads the client's protocol trace.)
+        SessionClient client(server.port(), std::getenv("LF_NESTING_CLIENTLOG") || k.strict ? "[config]\nlocallog=1\n" : "");
         registerEntryHooks();
         registerControlHooks();
         // The silent server's question is the real box, answered with a real click.
@@ -550,6 +605,11 @@ void runCase(const Case& k) {
         failure = driver.done() ? driver.failure() : "the run did not end in time";
         actions = driver.actions();
         steps = driver.steps();
+        if (k.strict) {
+            const std::string log = wholeClientLog(client);
+            if (log.find("[__R]") == std::string::npos) failure += " (no protocol trace)";
+            afterEnd = sentAfterItsEnd(log);
+        }
         if (failure.empty() && breaks(k.ending)) {
             // The out-of-step failure, naming what broke the exchange.
             const QString text = k.ending == Ending::Break ? QStringLiteral("is not the last of its pack")
@@ -568,10 +628,16 @@ void runCase(const Case& k) {
                 " dialogs opened, " + std::to_string(shared.dialogsEnded) + " ended, at most " +
                 std::to_string(shared.deepest) + " open, " + std::to_string(shared.boxes) + " boxes, " +
                 std::to_string(shared.outerFirst) + " answers outer first";
+        if (k.strict)
+            stats += ", " + std::to_string(shared.endsOnItsOwn) + " ended on the server's own, " +
+                     std::to_string(shared.ticks) + " ticks, " + std::to_string(shared.leftUnanswered) +
+                     " requests of ended windows left unanswered";
     }
     std::printf("%s\n", stats.c_str());
     ASSERT_TRUE(failure.empty()) << stats << "\n" << failure << "\nthe user:\n" << actions << "the server:\n"
                                  << serverTrace(shared);
+    EXPECT_EQ(afterEnd, "") << "sent for a window after its end was read\n" << stats << "\nthe user:\n" << actions
+                            << "the server:\n" << serverTrace(shared);
     if (k.ending == Ending::WindDown) EXPECT_TRUE(r.ok) << r.text();
 }
 
@@ -582,7 +648,7 @@ TEST_P(Nesting, TheWindowInFrontTakesInputWheneverTheServerWaits) { runCase(GetP
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     static const char* const names[] = {"", "Broken", "Stray", "SecondAnswer", "Unsolicited", "Silent"};
     const char* ending = names[static_cast<int>(info.param.ending)];
-    return std::string(ending) + "Seed" + std::to_string(info.param.seed) +
+    return std::string(info.param.strict ? "Strict" : "") + ending + "Seed" + std::to_string(info.param.seed) +
            (info.param.answerDelayMs > 0 ? "Answer" + std::to_string(info.param.answerDelayMs) + "ms" : std::string());
 }
 
@@ -595,7 +661,17 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Nesting,
                                            Case{1, 22, Ending::WindDown, 150}, Case{2, 22, Ending::WindDown, 150}),
                          caseName);
 
-// By hand: LF_NESTING_SEED=N [LF_NESTING_STEPS=M] [LF_NESTING_ENDING=break|stray|second|unsolicited|silent].
+// The strict server: it answers no request of a window it has ended, ends dialogs on its own while
+// their user works in them, and its dialogs' timers tick; the user pauses now and then. Nothing is
+// sent for a window once its end has been read, and the window in front always takes input.
+INSTANTIATE_TEST_SUITE_P(StrictSeeds, Nesting,
+                         ::testing::Values(Case{11, 16, Ending::WindDown, 0, true}, Case{12, 16, Ending::WindDown, 0, true},
+                                           Case{13, 16, Ending::WindDown, 150, true},
+                                           Case{14, 16, Ending::WindDown, 150, true}),
+                         caseName);
+
+// By hand: LF_NESTING_SEED=N [LF_NESTING_STEPS=M] [LF_NESTING_ENDING=break|stray|second|unsolicited|silent]
+// [LF_NESTING_STRICT=1] [LF_NESTING_DELAY=ms].
 TEST(NestingByHand, TheSeedOfTheEnvironment) {
     const char* seed = std::getenv("LF_NESTING_SEED");
     const char* steps = std::getenv("LF_NESTING_STEPS");
@@ -606,6 +682,8 @@ TEST(NestingByHand, TheSeedOfTheEnvironment) {
     if (ending && std::string(ending) == "second") k.ending = Ending::Second;
     if (ending && std::string(ending) == "unsolicited") k.ending = Ending::Unsolicited;
     if (ending && std::string(ending) == "silent") k.ending = Ending::Silent;
+    if (const char* strict = std::getenv("LF_NESTING_STRICT")) k.strict = std::atoi(strict) != 0;
+    if (const char* delay = std::getenv("LF_NESTING_DELAY")) k.answerDelayMs = std::atoi(delay);
     runCase(k);
 }
 
