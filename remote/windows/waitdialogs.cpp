@@ -14,9 +14,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QWindow>
 #include <private/qguiapplication_p.h>
@@ -33,9 +37,11 @@ namespace {
 // modal window blocks before the window sees it: the close the person made during the client's own
 // wait was lost. Here, before the toolkit looks at them, such a close goes to its window as its own
 // close event (the window's hook keeps it until the wait is over, or the question to end a silent
-// session comes, as for a close made on the box), and a click on a tab's close button goes to that
-// button; everything else stays blocked. A box of the server's own (a message box) still blocks
-// every close: only a wait box, the last modal window shown, lets them through.
+// session comes, as for a close made on the box), a click on a tab's close button goes to that
+// button, and a click on the close button of a workspace sub-window's title bar (the form's own
+// close) goes to its form as the form's close; everything else stays blocked. A box of the
+// server's own (a message box) still blocks every close: only a wait box, the last modal window
+// shown, lets them through.
 class TBlockedCloseCatcher : public QWindowSystemEventHandler {
 public:
     bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override {
@@ -82,12 +88,27 @@ private:
         m_pressed.clear();
         QWidget* window = behindWaitBox(m->window.data());
         if (!window) return false;
+        QMdiSubWindow* sub = m_pressedSub.data();
+        m_pressedSub.clear();
         QAbstractButton* button = nullptr;
+        QWidget* under = window->childAt(m->localPos.toPoint());
         if (m->buttonType == QEvent::MouseButtonPress) {
-            button = tabCloseButton(window->childAt(m->localPos.toPoint()));
+            button = tabCloseButton(under);
             m_pressed = button;
+            if (!button) {
+                // the close button of a sub-window's title bar (the workspace's form)
+                m_pressedSub = subWindowCloseButtonAt(under, window, m->localPos.toPoint());
+                return !m_pressedSub.isNull();
+            }
         } else {
             button = pressed;
+            if (sub) {
+                // released on the button it was pressed on: the sub-window's close, which is its
+                // form's close, goes to the form (held by its hook until the wait is over)
+                if (subWindowCloseButtonAt(under, window, m->localPos.toPoint()) == sub)
+                    if (QWidget* form = sub->widget()) QCoreApplication::postEvent(form, new QCloseEvent);
+                return true;
+            }
         }
         if (!button) return false;
         // The place on the button from the place in its window, as the press found the button: the
@@ -98,6 +119,29 @@ private:
         QMouseEvent event(m->buttonType, at, m->localPos, m->globalPos, m->button, m->buttons, m->modifiers);
         QCoreApplication::sendEvent(button, &event);
         return true;
+    }
+
+    // The sub-window whose title bar's close button lies under `at` (a place in `window`), should
+    // `under` (the widget there) be a sub-window; null otherwise. Its title bar is laid out as the
+    // sub-window lays it out.
+    static QMdiSubWindow* subWindowCloseButtonAt(QWidget* under, QWidget* window, QPoint at) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(under);
+        // (a maximized or minimized sub-window has no title bar of its own)
+        if (!sub || !sub->mdiArea() || sub->isMinimized() || sub->isMaximized()) return nullptr;
+        QStyleOptionTitleBar option;
+        option.initFrom(sub);
+        option.subControls = QStyle::SC_All;
+        option.titleBarFlags = sub->windowFlags();
+        option.titleBarState = int(sub->windowState());
+        if (sub == sub->mdiArea()->activeSubWindow()) option.state |= QStyle::State_Active;
+        const int border = 4;
+        const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
+        option.rect = QRect(border, border, sub->width() - 2 * border, height - border);
+        const QPoint p = sub->mapFrom(window, at);
+        return sub->style()->hitTestComplexControl(QStyle::CC_TitleBar, &option, p, sub) ==
+                       QStyle::SC_TitleBarCloseButton
+                   ? sub
+                   : nullptr;
     }
 
     static QAbstractButton* tabCloseButton(QWidget* w) {
@@ -112,6 +156,7 @@ private:
     }
 
     QPointer<QAbstractButton> m_pressed;
+    QPointer<QMdiSubWindow> m_pressedSub;
 };
 
 // While wait boxes exist, the catcher sees the window system's events before the toolkit does.

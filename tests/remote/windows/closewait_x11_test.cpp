@@ -20,6 +20,7 @@
 #include "robot.h"
 #include "sessiontest.h"
 #include "silentquestion.h"
+#include "subwindowclose.h"
 
 #include "remote/controls/registration.h"
 #include "remote/controls/treehook.h"
@@ -263,11 +264,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- a close of the window behind the wait box ----
 
-// How the person closes the top window while the wait box stands over it: the close button of the
-// title bar the window manager draws, the workspace tab's close button, or the window manager's close
-// of the top window made as the box appears (as Alt+F4 reaches the window the manager still holds
-// active while the box is being mapped).
-enum class BehindTheBox { TitleBarButton, TabCloseButton, ManagersCloseAsTheBoxAppears };
+// How the person closes the window while the wait box stands over it: the close button of the top
+// window's title bar the window manager draws, the workspace tab's close button, the window
+// manager's close of the top window made as the box appears (as Alt+F4 reaches the window the
+// manager still holds active while the box is being mapped), or the close button of the form's own
+// title bar inside the workspace (its sub-window's).
+enum class BehindTheBox { TitleBarButton, TabCloseButton, ManagersCloseAsTheBoxAppears, SubWindowCloseButton };
 
 class CloseBehindTheWaitBox : public ::testing::TestWithParam<std::tuple<BehindTheBox, int>> {
 protected:
@@ -320,6 +322,7 @@ TEST_P(CloseBehindTheWaitBox, ReachesTheServerOnceTheWaitIsOver) {
         ASSERT_TRUE(pumpUntil([] { return waitBoxShown(); }, 10s)) << windowsNow();
         switch (how) {
         case BehindTheBox::TitleBarButton:
+        case BehindTheBox::SubWindowCloseButton:
             // once the box is on the screen
             ASSERT_TRUE(pumpUntil(
                 [] {
@@ -330,7 +333,8 @@ TEST_P(CloseBehindTheWaitBox, ReachesTheServerOnceTheWaitIsOver) {
                     return false;
                 },
                 10s));
-            desktop.clickTitleBarClose(demo.folder);
+            if (how == BehindTheBox::TitleBarButton) desktop.clickTitleBarClose(demo.folder);
+            else clickCloseButton(desktop, demo.form->subWindow());
             break;
         case BehindTheBox::TabCloseButton: desktop.click(tabClose); break;
         case BehindTheBox::ManagersCloseAsTheBoxAppears: ASSERT_TRUE(asked) << "the window manager was not asked"; break;
@@ -349,13 +353,15 @@ TEST_P(CloseBehindTheWaitBox, ReachesTheServerOnceTheWaitIsOver) {
 
 INSTANTIATE_TEST_SUITE_P(OnTheDesktop, CloseBehindTheWaitBox,
                          ::testing::Combine(::testing::Values(BehindTheBox::TitleBarButton, BehindTheBox::TabCloseButton,
-                                                              BehindTheBox::ManagersCloseAsTheBoxAppears),
+                                                              BehindTheBox::ManagersCloseAsTheBoxAppears,
+                                                              BehindTheBox::SubWindowCloseButton),
                                             ::testing::Values(0, 150)),
                          [](const auto& info) {
                              const BehindTheBox how = std::get<0>(info.param);
-                             return std::string(how == BehindTheBox::TitleBarButton   ? "TitleBarButton"
-                                                : how == BehindTheBox::TabCloseButton ? "TabCloseButton"
-                                                                                      : "ManagersCloseAsTheBoxAppears") +
+                             return std::string(how == BehindTheBox::TitleBarButton         ? "TitleBarButton"
+                                                : how == BehindTheBox::TabCloseButton       ? "TabCloseButton"
+                                                : how == BehindTheBox::SubWindowCloseButton ? "SubWindowCloseButton"
+                                                                                            : "ManagersCloseAsTheBoxAppears") +
                                     "Delay" + std::to_string(std::get<1>(info.param));
                          });
 
