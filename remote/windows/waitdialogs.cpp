@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QWindow>
 #include <private/qguiapplication_p.h>
 #include <qpa/qwindowsysteminterface_p.h>
@@ -53,13 +54,25 @@ public:
             }
         } else if (e->type == QWindowSystemInterfacePrivate::Mouse) {
             if (closeButtonClick(static_cast<QWindowSystemInterfacePrivate::MouseEvent*>(e))) return true;
+        } else if (e->type == QWindowSystemInterfacePrivate::Key) {
+            // Escape with the keyboard still on the window under the box (a busy window manager
+            // has not given it to the box yet): the toolkit drops a key aimed at a blocked window.
+            // It is the Escape the person means for the box, and so for the window under it.
+            auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
+            QWindow* window = key->window ? key->window.data() : QGuiApplication::focusWindow();
+            TMsgRunDlg* box = nullptr;
+            if (key->keyType == QEvent::KeyPress && key->key == Qt::Key_Escape && key->modifiers == Qt::NoModifier &&
+                behindWaitBox(window, &box)) {
+                box->closeAsked(true);
+                return true;
+            }
         }
         return QWindowSystemEventHandler::sendEvent(e);
     }
 
 private:
     // The top-level widget of a window that the wait box shown last blocks; null otherwise.
-    static QWidget* behindWaitBox(QWindow* window) {
+    static QWidget* behindWaitBox(QWindow* window, TMsgRunDlg** waitBox = nullptr) {
         if (!window || !QGuiApplicationPrivate::instance() ||
             !QGuiApplicationPrivate::instance()->isWindowBlocked(window))
             return nullptr;
@@ -71,6 +84,7 @@ private:
             if (w->windowHandle() == window) blocked = w;
         }
         if (!qobject_cast<TMsgRunDlg*>(box) || !box->isVisible() || !blocked) return nullptr;
+        if (waitBox) *waitBox = static_cast<TMsgRunDlg*>(box);
         // Modal to the window it stands over: the window is on the box's chain of parents.
         for (QWindow* m = modal; m; m = m->parent() ? m->parent() : m->transientParent())
             if (m == window) return blocked;
@@ -212,7 +226,7 @@ void TMsgRunDlg::closeEvent(QCloseEvent* event) {
 
 void TMsgRunDlg::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (m_onCloseAsked) m_onCloseAsked(true);
+        closeAsked(true);
         return;
     }
     QDialog::keyPressEvent(event);
@@ -228,6 +242,24 @@ TMsgRunManager::~TMsgRunManager() {
         delete m_dialogs.back().data();
         m_dialogs.pop_back();
     }
+    for (const QPointer<TMsgRunDlg>& d : m_retired) delete d.data();
+}
+
+void TMsgRunManager::retire(TMsgRunDlg* dialog) {
+    // The box's window stays a moment after its end, hidden: a close the window manager sent to
+    // the box while it was up can reach the client after the end on a busy machine, and a close
+    // for a window that no longer exists is dropped unseen - the person's Alt+F4 during the wait
+    // was lost. Still there, the box takes it as the close of the window it stood over.
+    m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(), [](const QPointer<TMsgRunDlg>& d) { return !d; }),
+                    m_retired.end());
+    m_retired.emplace_back(dialog);
+    // A late close means the window the box stood over as it ended, never one shown since.
+    QPointer<TWindowHook> under = qobject_cast<TWindowHook*>(m_session ? m_session->mainHook() : nullptr);
+    dialog->setOnCloseAsked([under](bool escape) {
+        if (under) under->closeFromBox(escape);
+    });
+    QPointer<TMsgRunDlg> gone(dialog);
+    QTimer::singleShot(kRetiredMs, this, [gone] { delete gone.data(); });
 }
 
 std::vector<TMsgRunDlg*> TMsgRunManager::dialogs() const {
@@ -282,7 +314,7 @@ void TMsgRunManager::ExecMessage(TReceiveMessage* message) {
         TMsgRunDlg* dialog = it->data();
         m_dialogs.erase(it);
         dialog->hide();
-        delete dialog;
+        retire(dialog);
         break;
     }
     default: break;

@@ -267,9 +267,19 @@ INSTANTIATE_TEST_SUITE_P(
 // How the person closes the window while the wait box stands over it: the close button of the top
 // window's title bar the window manager draws, the workspace tab's close button, the window
 // manager's close of the top window made as the box appears (as Alt+F4 reaches the window the
-// manager still holds active while the box is being mapped), or the close button of the form's own
-// title bar inside the workspace (its sub-window's).
-enum class BehindTheBox { TitleBarButton, TabCloseButton, ManagersCloseAsTheBoxAppears, SubWindowCloseButton };
+// manager still holds active while the box is being mapped), the close button of the form's own
+// title bar inside the workspace (its sub-window's), Escape with the keyboard still on the top
+// window (as it stays there while a busy window manager has not yet given it to the box), or the
+// manager's close of the box itself (Alt+F4 on it) reaching the client only once the box has ended
+// (as a busy manager's close comes late).
+enum class BehindTheBox {
+    TitleBarButton,
+    TabCloseButton,
+    ManagersCloseAsTheBoxAppears,
+    SubWindowCloseButton,
+    EscapeWithTheKeyboardOnTheWindow,
+    ManagersCloseOfTheBoxAfterItsEnd
+};
 
 class CloseBehindTheWaitBox : public ::testing::TestWithParam<std::tuple<BehindTheBox, int>> {
 protected:
@@ -312,6 +322,7 @@ TEST_P(CloseBehindTheWaitBox, ReachesTheServerOnceTheWaitIsOver) {
             if (QWidget* b = tabs->tabButton(demo.folder->currentIndex(), side)) tabClose = b;
         ASSERT_NE(tabClose, nullptr) << "the workspace's tab has no close button";
         bool asked = false;
+        unsigned long boxWindow = 0;
         std::unique_ptr<OnTheBoxsShow> onShow;
         if (how == BehindTheBox::ManagersCloseAsTheBoxAppears)
             onShow = std::make_unique<OnTheBoxsShow>([&] { asked = desktop.closeByManager(demo.folder); });
@@ -323,6 +334,7 @@ TEST_P(CloseBehindTheWaitBox, ReachesTheServerOnceTheWaitIsOver) {
         switch (how) {
         case BehindTheBox::TitleBarButton:
         case BehindTheBox::SubWindowCloseButton:
+        case BehindTheBox::EscapeWithTheKeyboardOnTheWindow:
             // once the box is on the screen
             ASSERT_TRUE(pumpUntil(
                 [] {
@@ -333,10 +345,23 @@ TEST_P(CloseBehindTheWaitBox, ReachesTheServerOnceTheWaitIsOver) {
                     return false;
                 },
                 10s));
-            if (how == BehindTheBox::TitleBarButton) desktop.clickTitleBarClose(demo.folder);
-            else clickCloseButton(desktop, demo.form->subWindow());
+            if (how == BehindTheBox::TitleBarButton) {
+                desktop.clickTitleBarClose(demo.folder);
+            } else if (how == BehindTheBox::SubWindowCloseButton) {
+                clickCloseButton(desktop, demo.form->subWindow());
+            } else {
+                desktop.focusKeyboard(demo.folder);
+                desktop.key("Escape");
+            }
             break;
         case BehindTheBox::TabCloseButton: desktop.click(tabClose); break;
+        case BehindTheBox::ManagersCloseOfTheBoxAfterItsEnd:
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<TMsgRunDlg*>(w) && w->isVisible()) boxWindow = w->winId();
+            ASSERT_NE(boxWindow, 0u);
+            ASSERT_TRUE(pumpUntil([] { return !waitBoxShown(); }, 10s)) << windowsNow();
+            ASSERT_TRUE(desktop.sendDeleteWindow(boxWindow));
+            break;
         case BehindTheBox::ManagersCloseAsTheBoxAppears: ASSERT_TRUE(asked) << "the window manager was not asked"; break;
         }
         EXPECT_TRUE(pumpUntil([&] { return demo.client.ended(); }, 20s))
@@ -354,14 +379,20 @@ TEST_P(CloseBehindTheWaitBox, ReachesTheServerOnceTheWaitIsOver) {
 INSTANTIATE_TEST_SUITE_P(OnTheDesktop, CloseBehindTheWaitBox,
                          ::testing::Combine(::testing::Values(BehindTheBox::TitleBarButton, BehindTheBox::TabCloseButton,
                                                               BehindTheBox::ManagersCloseAsTheBoxAppears,
-                                                              BehindTheBox::SubWindowCloseButton),
+                                                              BehindTheBox::SubWindowCloseButton,
+                                                              BehindTheBox::EscapeWithTheKeyboardOnTheWindow,
+                                                              BehindTheBox::ManagersCloseOfTheBoxAfterItsEnd),
                                             ::testing::Values(0, 150)),
                          [](const auto& info) {
                              const BehindTheBox how = std::get<0>(info.param);
                              return std::string(how == BehindTheBox::TitleBarButton         ? "TitleBarButton"
                                                 : how == BehindTheBox::TabCloseButton       ? "TabCloseButton"
                                                 : how == BehindTheBox::SubWindowCloseButton ? "SubWindowCloseButton"
-                                                                                            : "ManagersCloseAsTheBoxAppears") +
+                                                : how == BehindTheBox::EscapeWithTheKeyboardOnTheWindow
+                                                    ? "EscapeWithTheKeyboardOnTheWindow"
+                                                : how == BehindTheBox::ManagersCloseOfTheBoxAfterItsEnd
+                                                    ? "ManagersCloseOfTheBoxAfterItsEnd"
+                                                    : "ManagersCloseAsTheBoxAppears") +
                                     "Delay" + std::to_string(std::get<1>(info.param));
                          });
 
