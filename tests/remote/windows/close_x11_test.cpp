@@ -891,10 +891,12 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
 // The name field has the focus; the server's own timer request (the form's waited tick) is out and
 // the server stops on it; a click on "Título"; once the server has been silent long enough, Escape
 // brings the question. With "Não" (a click) or Escape on it the session waits on, and the server,
-// back, gets the click (ZR_CLICK) once, after the tick's answer: held input stays held through the
-// question and goes whole once the server answers. "Sim" ends the session, and the held click with
-// it. (The click's press went through before the wait and its release was held; the question took
-// the button's pressed state with the focus, and the release replayed after it clicked nothing.)
+// back, gets the click (ZR_CLICK) once, after the tick's answer, and then the form's close: held
+// input stays held through the question and goes whole once the server answers, the Escape made
+// behind the held click with it, and the server ends the form and the session. "Sim" ends the
+// session, and the held click with it. (The click's press went through before the wait and its
+// release was held; the question took the button's pressed state with the focus, and the release
+// replayed after it clicked nothing.)
 void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int delayMs) {
     registerEntryHooks();
     registerControlHooks();
@@ -980,12 +982,20 @@ void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int dela
                }
                return out;
            }();
-    EXPECT_FALSE(client.ended());
-    // nothing twice, and the form takes input again
-    EXPECT_TRUE(pumpUntil([&] { return hook && hook->blockCount() == 0; }, 20s)) << windowsNow();
-    pumpFor(500ms);
-    EXPECT_EQ(clicks(), 1);
-    EXPECT_FALSE(silentserver::asking(client.session));
+    // then the close made behind it: the server ends the form and the session
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 20s)) << "the close behind the held click was lost: " << windowsNow();
+    EXPECT_EQ(client.terminal->exitCode(), 0) << "ended by the server";
+    std::lock_guard<std::mutex> g(lock);
+    int clicked = 0, closed = 0;
+    for (const ts::Message& m : afterStop) {
+        if (m.code == ts::demo::kClick && m.objectId == ts::demo::kTopButton) ++clicked;
+        if (m.code == ts::demo::kSysClose && m.objectId == ts::demo::kFormId) {
+            EXPECT_EQ(clicked, 1) << "the close went before the held click";
+            ++closed;
+        }
+    }
+    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(closed, 1);
 }
 
 // Typing held while the server keeps the form's timer request waiting: the date field has the
@@ -1133,7 +1143,8 @@ TEST_F(SilentServerOnTheDesktop, ServerBackDemonstrationAltF4) { silent::serverC
 TEST_F(SilentServerOnTheDesktop, ServerBackDemonstrationEscape) { silent::serverComesBack(desktop, false, silent::Close::Escape); }
 
 // (d) Input held when the question comes: "Não" or Escape on it, and the server back, the held click
-// reaches it; "Sim" ends the session and the held click with it. At 0 and 150 ms.
+// reaches it, and the close made behind it follows; "Sim" ends the session and the held click with
+// it. At 0 and 150 ms.
 class HeldInputThroughTheQuestion : public OnTheDesktop, public ::testing::WithParamInterface<std::tuple<Answer, int>> {};
 
 TEST_P(HeldInputThroughTheQuestion, GoesWholeOnceTheServerAnswers) {
