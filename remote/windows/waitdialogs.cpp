@@ -14,10 +14,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QWindow>
 #include <private/qguiapplication_p.h>
 #include <qpa/qwindowsysteminterface_p.h>
@@ -33,9 +38,11 @@ namespace {
 // modal window blocks before the window sees it: the close the person made during the client's own
 // wait was lost. Here, before the toolkit looks at them, such a close goes to its window as its own
 // close event (the window's hook keeps it until the wait is over, or the question to end a silent
-// session comes, as for a close made on the box), and a click on a tab's close button goes to that
-// button; everything else stays blocked. A box of the server's own (a message box) still blocks
-// every close: only a wait box, the last modal window shown, lets them through.
+// session comes, as for a close made on the box), a click on a tab's close button goes to that
+// button, and a click on the close button of a workspace sub-window's title bar (the form's own
+// close) goes to its form as the form's close; everything else stays blocked. A box of the
+// server's own (a message box) still blocks every close: only a wait box, the last modal window
+// shown, lets them through.
 class TBlockedCloseCatcher : public QWindowSystemEventHandler {
 public:
     bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override {
@@ -47,13 +54,25 @@ public:
             }
         } else if (e->type == QWindowSystemInterfacePrivate::Mouse) {
             if (closeButtonClick(static_cast<QWindowSystemInterfacePrivate::MouseEvent*>(e))) return true;
+        } else if (e->type == QWindowSystemInterfacePrivate::Key) {
+            // Escape with the keyboard still on the window under the box (a busy window manager
+            // has not given it to the box yet): the toolkit drops a key aimed at a blocked window.
+            // It is the Escape the person means for the box, and so for the window under it.
+            auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
+            QWindow* window = key->window ? key->window.data() : QGuiApplication::focusWindow();
+            TMsgRunDlg* box = nullptr;
+            if (key->keyType == QEvent::KeyPress && key->key == Qt::Key_Escape && key->modifiers == Qt::NoModifier &&
+                behindWaitBox(window, &box)) {
+                box->closeAsked(true);
+                return true;
+            }
         }
         return QWindowSystemEventHandler::sendEvent(e);
     }
 
 private:
     // The top-level widget of a window that the wait box shown last blocks; null otherwise.
-    static QWidget* behindWaitBox(QWindow* window) {
+    static QWidget* behindWaitBox(QWindow* window, TMsgRunDlg** waitBox = nullptr) {
         if (!window || !QGuiApplicationPrivate::instance() ||
             !QGuiApplicationPrivate::instance()->isWindowBlocked(window))
             return nullptr;
@@ -65,6 +84,7 @@ private:
             if (w->windowHandle() == window) blocked = w;
         }
         if (!qobject_cast<TMsgRunDlg*>(box) || !box->isVisible() || !blocked) return nullptr;
+        if (waitBox) *waitBox = static_cast<TMsgRunDlg*>(box);
         // Modal to the window it stands over: the window is on the box's chain of parents.
         for (QWindow* m = modal; m; m = m->parent() ? m->parent() : m->transientParent())
             if (m == window) return blocked;
@@ -82,12 +102,27 @@ private:
         m_pressed.clear();
         QWidget* window = behindWaitBox(m->window.data());
         if (!window) return false;
+        QMdiSubWindow* sub = m_pressedSub.data();
+        m_pressedSub.clear();
         QAbstractButton* button = nullptr;
+        QWidget* under = window->childAt(m->localPos.toPoint());
         if (m->buttonType == QEvent::MouseButtonPress) {
-            button = tabCloseButton(window->childAt(m->localPos.toPoint()));
+            button = tabCloseButton(under);
             m_pressed = button;
+            if (!button) {
+                // the close button of a sub-window's title bar (the workspace's form)
+                m_pressedSub = subWindowCloseButtonAt(under, window, m->localPos.toPoint());
+                return !m_pressedSub.isNull();
+            }
         } else {
             button = pressed;
+            if (sub) {
+                // released on the button it was pressed on: the sub-window's close, which is its
+                // form's close, goes to the form (held by its hook until the wait is over)
+                if (subWindowCloseButtonAt(under, window, m->localPos.toPoint()) == sub)
+                    if (QWidget* form = sub->widget()) QCoreApplication::postEvent(form, new QCloseEvent);
+                return true;
+            }
         }
         if (!button) return false;
         // The place on the button from the place in its window, as the press found the button: the
@@ -98,6 +133,29 @@ private:
         QMouseEvent event(m->buttonType, at, m->localPos, m->globalPos, m->button, m->buttons, m->modifiers);
         QCoreApplication::sendEvent(button, &event);
         return true;
+    }
+
+    // The sub-window whose title bar's close button lies under `at` (a place in `window`), should
+    // `under` (the widget there) be a sub-window; null otherwise. Its title bar is laid out as the
+    // sub-window lays it out.
+    static QMdiSubWindow* subWindowCloseButtonAt(QWidget* under, QWidget* window, QPoint at) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(under);
+        // (a maximized or minimized sub-window has no title bar of its own)
+        if (!sub || !sub->mdiArea() || sub->isMinimized() || sub->isMaximized()) return nullptr;
+        QStyleOptionTitleBar option;
+        option.initFrom(sub);
+        option.subControls = QStyle::SC_All;
+        option.titleBarFlags = sub->windowFlags();
+        option.titleBarState = int(sub->windowState());
+        if (sub == sub->mdiArea()->activeSubWindow()) option.state |= QStyle::State_Active;
+        const int border = 4;
+        const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
+        option.rect = QRect(border, border, sub->width() - 2 * border, height - border);
+        const QPoint p = sub->mapFrom(window, at);
+        return sub->style()->hitTestComplexControl(QStyle::CC_TitleBar, &option, p, sub) ==
+                       QStyle::SC_TitleBarCloseButton
+                   ? sub
+                   : nullptr;
     }
 
     static QAbstractButton* tabCloseButton(QWidget* w) {
@@ -112,6 +170,7 @@ private:
     }
 
     QPointer<QAbstractButton> m_pressed;
+    QPointer<QMdiSubWindow> m_pressedSub;
 };
 
 // While wait boxes exist, the catcher sees the window system's events before the toolkit does.
@@ -167,7 +226,7 @@ void TMsgRunDlg::closeEvent(QCloseEvent* event) {
 
 void TMsgRunDlg::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (m_onCloseAsked) m_onCloseAsked(true);
+        closeAsked(true);
         return;
     }
     QDialog::keyPressEvent(event);
@@ -183,6 +242,24 @@ TMsgRunManager::~TMsgRunManager() {
         delete m_dialogs.back().data();
         m_dialogs.pop_back();
     }
+    for (const QPointer<TMsgRunDlg>& d : m_retired) delete d.data();
+}
+
+void TMsgRunManager::retire(TMsgRunDlg* dialog) {
+    // The box's window stays a moment after its end, hidden: a close the window manager sent to
+    // the box while it was up can reach the client after the end on a busy machine, and a close
+    // for a window that no longer exists is dropped unseen - the person's Alt+F4 during the wait
+    // was lost. Still there, the box takes it as the close of the window it stood over.
+    m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(), [](const QPointer<TMsgRunDlg>& d) { return !d; }),
+                    m_retired.end());
+    m_retired.emplace_back(dialog);
+    // A late close means the window the box stood over as it ended, never one shown since.
+    QPointer<TWindowHook> under = qobject_cast<TWindowHook*>(m_session ? m_session->mainHook() : nullptr);
+    dialog->setOnCloseAsked([under](bool escape) {
+        if (under) under->closeFromBox(escape);
+    });
+    QPointer<TMsgRunDlg> gone(dialog);
+    QTimer::singleShot(kRetiredMs, this, [gone] { delete gone.data(); });
 }
 
 std::vector<TMsgRunDlg*> TMsgRunManager::dialogs() const {
@@ -237,7 +314,7 @@ void TMsgRunManager::ExecMessage(TReceiveMessage* message) {
         TMsgRunDlg* dialog = it->data();
         m_dialogs.erase(it);
         dialog->hide();
-        delete dialog;
+        retire(dialog);
         break;
     }
     default: break;

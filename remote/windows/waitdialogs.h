@@ -34,6 +34,11 @@ public:
     // to the server's work and goes only by its end; it stands over the window the session waits in,
     // and the person who closes it means that window.
     void setOnCloseAsked(std::function<void(bool escape)> onCloseAsked) { m_onCloseAsked = std::move(onCloseAsked); }
+    // The person closed the box (by Escape: `escape`), or the window it stands over while the box
+    // holds the keyboard's place.
+    void closeAsked(bool escape) {
+        if (m_onCloseAsked) m_onCloseAsked(escape);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,12 +63,19 @@ public:
     // The open boxes, in the order they were opened.
     std::vector<TMsgRunDlg*> dialogs() const;
 
+    // How long an ended box's window stays (hidden) to take a close the window manager sent it late.
+    static constexpr int kRetiredMs = 3000;
+
 private:
     // A number no open box has (numbers are never given twice while in use).
     uint32_t drawNumber() const;
+    // Hides an ended box for good and deletes it after kRetiredMs.
+    void retire(TMsgRunDlg* dialog);
 
     // The session whose main window a close of a box means.
     QPointer<TTerminalMessageHook> m_session;
     // Guarded: a box goes with its parent window too.
     std::vector<QPointer<TMsgRunDlg>> m_dialogs;
+    // Ended boxes whose window stays a moment (retire).
+    std::vector<QPointer<TMsgRunDlg>> m_retired;
 };

@@ -511,7 +511,16 @@ bool TWindowHook::queueInputEvent(QEvent* event) {
             else
                 post();
         };
-        if (silentserver::userClose(terminalHook(), m_windowWidget.data(), again)) {
+        // A close made behind input the window still holds (typing, a Tab) is one more of the
+        // person's gestures, in its place behind them: the question to end the session may come
+        // for it, but short of "Sim" it goes once what was held before it has gone - after "Não"
+        // too, when the server answers at last. (Taken by the question alone, "Não" dropped it
+        // while the typing before it went on.)
+        const TEventBuffer* buffer = m_input.buffer();
+        const bool behindHeld = !m_input.isLocked() && buffer && !buffer->isEmpty();
+        if (silentserver::userClose(terminalHook(), m_windowWidget.data(),
+                                    behindHeld ? std::function<void()>{} : again)) {
+            if (behindHeld) m_closeAfterWait = silentserver::postAgain(aimedAt, event);
             if (event->type() == QEvent::Close) event->ignore();
             return true;
         }

@@ -110,6 +110,13 @@ void TWindowInput::replay() {
 
 void TWindowInput::flushInputBuffer() {
     if (m_ended || !m_buffer) return;
+    // While the window still waits for an answer (a focus report, a value, a click), what was held
+    // stays where it is: the person made it after what the window waits for, and would have made
+    // it after the answer against a server that answers at once. Replayed now, a Tab held behind
+    // an unanswered focus report moved the focus without a report of its own (one is sent at a
+    // time), and keys behind it reached their field while the server still worked on the last
+    // one. The end of the wait replays it (blockInput).
+    if (m_count > 0) return;
     replayUntilWaiting();
     if (m_pause) {
         QThread::msleep(250);

@@ -29,8 +29,9 @@ public:
     // The replay asked for by a TFlushEventsEvent: nothing while input is held; afterwards
     // everything held is delivered in order, clicks included.
     void replay();
-    // The session hook's replay after a round trip: everything is delivered; a user event that came
-    // in meanwhile makes it end with a pause of 250 ms.
+    // The session hook's replay after a round trip: everything is delivered, once the window waits
+    // for nothing (while it waits, the end of the wait replays); a user event that came in
+    // meanwhile makes it end with a pause of 250 ms.
     void flushInputBuffer();
     // Window activation changed: buffered input is replayed.
     void activationChanged();

@@ -140,6 +140,9 @@ public:
             },
             20s);
     }
+    // Puts the keyboard on the widget's top-level window without asking the window manager, as the
+    // keyboard stays on a window while a busy manager has not yet given it to a window just shown.
+    void focusKeyboard(QWidget* w) const { xdotool({"windowfocus", "--sync", std::to_string(w->window()->winId())}); }
     // Presses keys by their X names ("Tab", "shift+Tab") in the active window.
     void key(const std::string& keys) const { xdotool({"key", "--delay", delay(), keys}); }
     // Types the text character by character ("--": a leading '-' is no option).
@@ -270,6 +273,40 @@ public:
             free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         }
         free(atom);
+        xcb_disconnect(c);
+        return made;
+    }
+
+    // The window manager's close of a window as it reaches the client (WM_DELETE_WINDOW in a
+    // WM_PROTOCOLS message to the window itself), sent now to the window with that id - which may
+    // be one the client has already taken down, as a busy manager's close comes late. False when
+    // the message could not be made.
+    bool sendDeleteWindow(unsigned long windowId) const {
+        xcb_connection_t* c = xcb_connect(m_x->display.c_str(), nullptr);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return false;
+        }
+        const auto atom = [c](const char* name) {
+            xcb_intern_atom_reply_t* r =
+                xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+            const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+            free(r);
+            return a;
+        };
+        const xcb_atom_t protocols = atom("WM_PROTOCOLS"), deleteWindow = atom("WM_DELETE_WINDOW");
+        const bool made = protocols != XCB_ATOM_NONE && deleteWindow != XCB_ATOM_NONE;
+        if (made) {
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = static_cast<xcb_window_t>(windowId);
+            event.type = protocols;
+            event.data.data32[0] = deleteWindow;
+            event.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        }
         xcb_disconnect(c);
         return made;
     }

@@ -8,7 +8,9 @@
 #include "robot.h"
 #include "sessiontest.h"
 #include "silentquestion.h"
+#include "subwindowclose.h"
 
+#include "remote/app/eventbuffer.h"
 #include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
 #include "remote/windows/buttonhook.h"
@@ -72,49 +74,6 @@ protected:
         return options;
     }
 };
-
-// The middle of a sub-window's close button, from the title bar the style draws.
-QPoint closeButtonOf(QMdiSubWindow* sub) {
-    QStyleOptionTitleBar option;
-    option.initFrom(sub);
-    option.subControls = QStyle::SC_All;
-    option.titleBarFlags = sub->windowFlags();
-    option.titleBarState = int(sub->windowState());
-    option.state |= QStyle::State_Active;
-    const int border = 4;
-    const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
-    option.rect = QRect(border, border, sub->width() - 2 * border, height - border);
-    return sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, sub).center();
-}
-
-// A real click on a sub-window's close button, as a user reaches it: the activation focuses a
-// control and the workspace scrolls it into view, which may take the title bar out of sight (a
-// scroll posted by the activation may also come late), so the workspace is scrolled to the
-// sub-window until the close button is on the screen and stays there, and only then clicked.
-void clickCloseButton(const Desktop& desktop, QMdiSubWindow* sub) {
-    const auto reachable = [sub] {
-        const QPoint p = sub->mapToGlobal(closeButtonOf(sub));
-        return QApplication::widgetAt(p) == sub;
-    };
-    if (QMdiArea* area = sub->mdiArea()) {
-        int steady = 0;
-        for (int i = 0; i < 40 && steady < 2; ++i) {
-            if (reachable()) {
-                ++steady;
-            } else {
-                steady = 0;
-                // the sub-window's top to the workspace's top; its right edge into sight
-                const QRect g = sub->geometry();
-                const int width = area->viewport()->width();
-                area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + g.top());
-                const int dx = g.left() < 0 ? g.left() : std::min(g.left(), std::max(0, g.right() - width + 1));
-                area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->value() + dx);
-            }
-            pumpFor(250ms);
-        }
-    }
-    desktop.click(sub, closeButtonOf(sub));
-}
 
 // What the application's windows are doing, for a failure's message.
 std::string windowsNow() {
@@ -933,10 +892,12 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
 // The name field has the focus; the server's own timer request (the form's waited tick) is out and
 // the server stops on it; a click on "Título"; once the server has been silent long enough, Escape
 // brings the question. With "Não" (a click) or Escape on it the session waits on, and the server,
-// back, gets the click (ZR_CLICK) once, after the tick's answer: held input stays held through the
-// question and goes whole once the server answers. "Sim" ends the session, and the held click with
-// it. (The click's press went through before the wait and its release was held; the question took
-// the button's pressed state with the focus, and the release replayed after it clicked nothing.)
+// back, gets the click (ZR_CLICK) once, after the tick's answer, and then the form's close: held
+// input stays held through the question and goes whole once the server answers, the Escape made
+// behind the held click with it, and the server ends the form and the session. "Sim" ends the
+// session, and the held click with it. (The click's press went through before the wait and its
+// release was held; the question took the button's pressed state with the focus, and the release
+// replayed after it clicked nothing.)
 void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int delayMs) {
     registerEntryHooks();
     registerControlHooks();
@@ -1022,12 +983,138 @@ void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int dela
                }
                return out;
            }();
-    EXPECT_FALSE(client.ended());
-    // nothing twice, and the form takes input again
-    EXPECT_TRUE(pumpUntil([&] { return hook && hook->blockCount() == 0; }, 20s)) << windowsNow();
-    pumpFor(500ms);
-    EXPECT_EQ(clicks(), 1);
-    EXPECT_FALSE(silentserver::asking(client.session));
+    // then the close made behind it: the server ends the form and the session
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 20s)) << "the close behind the held click was lost: " << windowsNow();
+    EXPECT_EQ(client.terminal->exitCode(), 0) << "ended by the server";
+    std::lock_guard<std::mutex> g(lock);
+    int clicked = 0, closed = 0;
+    for (const ts::Message& m : afterStop) {
+        if (m.code == ts::demo::kClick && m.objectId == ts::demo::kTopButton) ++clicked;
+        if (m.code == ts::demo::kSysClose && m.objectId == ts::demo::kFormId) {
+            EXPECT_EQ(clicked, 1) << "the close went before the held click";
+            ++closed;
+        }
+    }
+    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(closed, 1);
+}
+
+// Typing held while the server keeps the form's timer request waiting: the date field has the
+// focus; Tab (or a click on the amount field) moves the focus and reports it - its report waits
+// behind the tick - then "4321" and Tab are held. The server comes back after a while, or stays
+// silent until Escape brings the question and "Não" is the answer. Every focus report reaches the
+// server, in order, with the amount between them: the held Tab's report was lost (the session's
+// replay after the meter's request delivered the Tab while the first report was still out, and a
+// report is sent one at a time). An Escape made behind the held typing is carried out after it,
+// "Não" notwithstanding: the form's close follows the second report and the session ends.
+enum class HeldStart { Tab, Click };
+enum class HeldEnd { ServerBack, EscapeThenNo };
+
+void heldTabsReportTheirFocus(const Desktop& desktop, HeldStart start, HeldEnd end, int delayMs) {
+    registerEntryHooks();
+    registerControlHooks();
+    std::atomic<bool> armed{false}, stopped{false}, resumed{false};
+    std::mutex lock;
+    // after the stop: "F<from>><to>" a focus report, "V<id>=<value>" a field's value, "C" the form's close
+    std::vector<std::string> heard;
+    ts::demo::Options options;
+    options.answerDelayMs = delayMs;
+    options.onReceived = [&](const ts::Received& r) {
+        const ts::Message& m = r.message;
+        if (stopped) {
+            std::string item;
+            if (m.code == 0x8060 && m.objectId == ts::demo::kFormId) {
+                const auto fields = ts::decodeFields(r.body, ts::parseKinds("HandleC HandleC Char"));
+                item = "F" + std::to_string(fields.at(0).integer) + ">" + std::to_string(fields.at(1).integer);
+            } else if (m.code == ts::demo::kUpdateGetServerValue) {
+                const ts::Variant v = ts::decodeFields(r.body, ts::parseKinds("Value")).at(0).variant;
+                item = "V" + std::to_string(m.objectId) + "=" + (v.type == 'N' ? std::to_string(int(v.number)) : v.text);
+            } else if (m.code == ts::demo::kSysClose && m.objectId == ts::demo::kFormId) {
+                item = "C";
+            }
+            if (!item.empty()) {
+                std::lock_guard<std::mutex> g(lock);
+                heard.push_back(item);
+            }
+        }
+        if (!armed || stopped || m.code != ts::demo::kAction || m.objectId != ts::demo::kTimer) return;
+        stopped = true;
+        for (int i = 0; i < 6000 && !resumed.load(); ++i) std::this_thread::sleep_for(10ms);
+    };
+    ts::Script script;
+    script.timeout(60s).expectHello({}, true).reply(ts::BrokerReply::accept());
+    ts::demo::addDemo(script, options);
+    ts::Server server(std::move(script), {.acceptWithin = 60s});
+    server.start();
+    SessionClient client(server.port());
+    setBoxShower({});  // the real box, not the tests' recorder
+    TModalDialog* form = nullptr;
+    QPointer<TWindowHook> hook;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (client.ended()) return true;
+            form = dialogOf(client, ts::demo::kFormId);
+            hook = hookOf<TWindowHook>(client, ts::demo::kFormId);
+            return form && form->isVisible() && form->subWindow() && form->subWindow()->isVisible() && hook &&
+                   hook->blockCount() == 0;
+        },
+        60s) &&
+                !client.ended())
+        << server.wait(1s).text();
+    auto* ws = hookOf<TWorkspaceHook>(client, ts::demo::kWorkspace);
+    ASSERT_NE(ws, nullptr);
+    QWidget* folder = ws->workspace()->parentFolder();
+    QWidget* date = hookOf<TObjectHook>(client, ts::demo::kDateField)->widget();
+    QWidget* amount = hookOf<TObjectHook>(client, ts::demo::kAmountField)->widget();
+    ASSERT_TRUE(folder && date && amount);
+    ASSERT_TRUE(desktop.activate(folder));
+    form->activateWindow();
+    date->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(pumpUntil([&] { return date->hasFocus() && hook && hook->blockCount() == 0; }, 10s)) << windowsNow();
+    armed = true;
+    ASSERT_TRUE(pumpUntil([&] { return stopped.load(); }, 15s)) << "the timer's request never came";
+    if (start == HeldStart::Tab) desktop.key("Tab");
+    else desktop.click(amount);
+    ASSERT_TRUE(pumpUntil([&] { return amount->hasFocus() && hook && hook->blockCount() > 0; }, 10s))
+        << "the focus report waits: " << windowsNow();
+    desktop.type("4321");
+    desktop.key("Tab");
+    TEventBuffer* buffer = client.session->inputBuffer();
+    ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 5; }, 10s)) << "the typing is held";
+    if (end == HeldEnd::ServerBack) {
+        pumpFor(1s);
+        resumed = true;
+    } else {
+        ASSERT_TRUE(pumpUntil([&] { return silentserver::silentForMs(client.session) >= silentserver::kSilentServerMs; }, 15s));
+        std::string why;
+        const auto escape = [&] {
+            if (form) form->activateWindow();
+            pumpFor(200ms);
+            desktop.key("Escape");
+        };
+        const bool asked = silentquestion::closeAndAnswer(desktop, client, folder, escape, Answer::ClickNo, why, windowsNow);
+        resumed = true;
+        ASSERT_TRUE(asked) << why;
+    }
+    const auto sequence = [&] {
+        std::lock_guard<std::mutex> g(lock);
+        std::string out;
+        for (const std::string& item : heard) out += (out.empty() ? "" : " ") + item;
+        return out;
+    };
+    // date (112) to amount (113), the amount's value, amount to the yes/no field (114)
+    const std::string expected = std::string("F112>113 V113=4321 F113>114") + (end == HeldEnd::EscapeThenNo ? " C" : "");
+    if (end == HeldEnd::EscapeThenNo) {
+        EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 20s))
+            << "the close was lost; heard: " << sequence() << "; " << windowsNow();
+    } else {
+        EXPECT_TRUE(pumpUntil([&] { return sequence() == expected && hook && hook->blockCount() == 0; }, 20s))
+            << windowsNow();
+        pumpFor(500ms);
+        EXPECT_FALSE(client.ended());
+    }
+    EXPECT_EQ(sequence(), expected);
+    server.wait(10s);
 }
 
 }  // namespace silent
@@ -1057,7 +1144,8 @@ TEST_F(SilentServerOnTheDesktop, ServerBackDemonstrationAltF4) { silent::serverC
 TEST_F(SilentServerOnTheDesktop, ServerBackDemonstrationEscape) { silent::serverComesBack(desktop, false, silent::Close::Escape); }
 
 // (d) Input held when the question comes: "Não" or Escape on it, and the server back, the held click
-// reaches it; "Sim" ends the session and the held click with it. At 0 and 150 ms.
+// reaches it, and the close made behind it follows; "Sim" ends the session and the held click with
+// it. At 0 and 150 ms.
 class HeldInputThroughTheQuestion : public OnTheDesktop, public ::testing::WithParamInterface<std::tuple<Answer, int>> {};
 
 TEST_P(HeldInputThroughTheQuestion, GoesWholeOnceTheServerAnswers) {
@@ -1072,3 +1160,27 @@ INSTANTIATE_TEST_SUITE_P(SilentServerOnTheDesktop, HeldInputThroughTheQuestion,
                              return std::string(a == Answer::ClickNo ? "No" : a == Answer::Escape ? "Escape" : "Yes") +
                                     "Delay" + std::to_string(std::get<1>(info.param));
                          });
+
+// (e) Held Tabs report their focus, every one and in order, and a close behind held typing goes
+// after it whatever the question's answer: at 0 and 150 ms.
+struct HeldTabsCase {
+    const char* name;
+    silent::HeldStart start;
+    silent::HeldEnd end;
+};
+class HeldTabsThroughAWait : public OnTheDesktop, public ::testing::WithParamInterface<std::tuple<HeldTabsCase, int>> {};
+
+TEST_P(HeldTabsThroughAWait, ReportEveryFocusInOrder) {
+    const auto [c, delayMs] = GetParam();
+    silent::heldTabsReportTheirFocus(desktop, c.start, c.end, delayMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SilentServerOnTheDesktop, HeldTabsThroughAWait,
+    ::testing::Combine(::testing::Values(HeldTabsCase{"TabServerBack", silent::HeldStart::Tab, silent::HeldEnd::ServerBack},
+                                         HeldTabsCase{"TabEscapeThenNo", silent::HeldStart::Tab, silent::HeldEnd::EscapeThenNo},
+                                         HeldTabsCase{"ClickEscapeThenNo", silent::HeldStart::Click, silent::HeldEnd::EscapeThenNo}),
+                       ::testing::Values(0, 150)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "Delay" + std::to_string(std::get<1>(info.param));
+    });

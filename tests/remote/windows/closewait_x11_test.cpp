@@ -20,6 +20,7 @@
 #include "robot.h"
 #include "sessiontest.h"
 #include "silentquestion.h"
+#include "subwindowclose.h"
 
 #include "remote/controls/registration.h"
 #include "remote/controls/treehook.h"
@@ -263,11 +264,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- a close of the window behind the wait box ----
 
-// How the person closes the top window while the wait box stands over it: the close button of the
-// title bar the window manager draws, the workspace tab's close button, or the window manager's close
-// of the top window made as the box appears (as Alt+F4 reaches the window the manager still holds
-// active while the box is being mapped).
-enum class BehindTheBox { TitleBarButton, TabCloseButton, ManagersCloseAsTheBoxAppears };
+// How the person closes the window while the wait box stands over it: the close button of the top
+// window's title bar the window manager draws, the workspace tab's close button, the window
+// manager's close of the top window made as the box appears (as Alt+F4 reaches the window the
+// manager still holds active while the box is being mapped), the close button of the form's own
+// title bar inside the workspace (its sub-window's), Escape with the keyboard still on the top
+// window (as it stays there while a busy window manager has not yet given it to the box), or the
+// manager's close of the box itself (Alt+F4 on it) reaching the client only once the box has ended
+// (as a busy manager's close comes late).
+enum class BehindTheBox {
+    TitleBarButton,
+    TabCloseButton,
+    ManagersCloseAsTheBoxAppears,
+    SubWindowCloseButton,
+    EscapeWithTheKeyboardOnTheWindow,
+    ManagersCloseOfTheBoxAfterItsEnd
+};
 
 class CloseBehindTheWaitBox : public ::testing::TestWithParam<std::tuple<BehindTheBox, int>> {
 protected:
@@ -310,6 +322,7 @@ TEST_P(CloseBehindTheWaitBox, ReachesTheServerOnceTheWaitIsOver) {
             if (QWidget* b = tabs->tabButton(demo.folder->currentIndex(), side)) tabClose = b;
         ASSERT_NE(tabClose, nullptr) << "the workspace's tab has no close button";
         bool asked = false;
+        unsigned long boxWindow = 0;
         std::unique_ptr<OnTheBoxsShow> onShow;
         if (how == BehindTheBox::ManagersCloseAsTheBoxAppears)
             onShow = std::make_unique<OnTheBoxsShow>([&] { asked = desktop.closeByManager(demo.folder); });
@@ -320,6 +333,8 @@ TEST_P(CloseBehindTheWaitBox, ReachesTheServerOnceTheWaitIsOver) {
         ASSERT_TRUE(pumpUntil([] { return waitBoxShown(); }, 10s)) << windowsNow();
         switch (how) {
         case BehindTheBox::TitleBarButton:
+        case BehindTheBox::SubWindowCloseButton:
+        case BehindTheBox::EscapeWithTheKeyboardOnTheWindow:
             // once the box is on the screen
             ASSERT_TRUE(pumpUntil(
                 [] {
@@ -330,9 +345,23 @@ TEST_P(CloseBehindTheWaitBox, ReachesTheServerOnceTheWaitIsOver) {
                     return false;
                 },
                 10s));
-            desktop.clickTitleBarClose(demo.folder);
+            if (how == BehindTheBox::TitleBarButton) {
+                desktop.clickTitleBarClose(demo.folder);
+            } else if (how == BehindTheBox::SubWindowCloseButton) {
+                clickCloseButton(desktop, demo.form->subWindow());
+            } else {
+                desktop.focusKeyboard(demo.folder);
+                desktop.key("Escape");
+            }
             break;
         case BehindTheBox::TabCloseButton: desktop.click(tabClose); break;
+        case BehindTheBox::ManagersCloseOfTheBoxAfterItsEnd:
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<TMsgRunDlg*>(w) && w->isVisible()) boxWindow = w->winId();
+            ASSERT_NE(boxWindow, 0u);
+            ASSERT_TRUE(pumpUntil([] { return !waitBoxShown(); }, 10s)) << windowsNow();
+            ASSERT_TRUE(desktop.sendDeleteWindow(boxWindow));
+            break;
         case BehindTheBox::ManagersCloseAsTheBoxAppears: ASSERT_TRUE(asked) << "the window manager was not asked"; break;
         }
         EXPECT_TRUE(pumpUntil([&] { return demo.client.ended(); }, 20s))
@@ -349,13 +378,21 @@ TEST_P(CloseBehindTheWaitBox, ReachesTheServerOnceTheWaitIsOver) {
 
 INSTANTIATE_TEST_SUITE_P(OnTheDesktop, CloseBehindTheWaitBox,
                          ::testing::Combine(::testing::Values(BehindTheBox::TitleBarButton, BehindTheBox::TabCloseButton,
-                                                              BehindTheBox::ManagersCloseAsTheBoxAppears),
+                                                              BehindTheBox::ManagersCloseAsTheBoxAppears,
+                                                              BehindTheBox::SubWindowCloseButton,
+                                                              BehindTheBox::EscapeWithTheKeyboardOnTheWindow,
+                                                              BehindTheBox::ManagersCloseOfTheBoxAfterItsEnd),
                                             ::testing::Values(0, 150)),
                          [](const auto& info) {
                              const BehindTheBox how = std::get<0>(info.param);
-                             return std::string(how == BehindTheBox::TitleBarButton   ? "TitleBarButton"
-                                                : how == BehindTheBox::TabCloseButton ? "TabCloseButton"
-                                                                                      : "ManagersCloseAsTheBoxAppears") +
+                             return std::string(how == BehindTheBox::TitleBarButton         ? "TitleBarButton"
+                                                : how == BehindTheBox::TabCloseButton       ? "TabCloseButton"
+                                                : how == BehindTheBox::SubWindowCloseButton ? "SubWindowCloseButton"
+                                                : how == BehindTheBox::EscapeWithTheKeyboardOnTheWindow
+                                                    ? "EscapeWithTheKeyboardOnTheWindow"
+                                                : how == BehindTheBox::ManagersCloseOfTheBoxAfterItsEnd
+                                                    ? "ManagersCloseOfTheBoxAfterItsEnd"
+                                                    : "ManagersCloseAsTheBoxAppears") +
                                     "Delay" + std::to_string(std::get<1>(info.param));
                          });
 

@@ -330,23 +330,33 @@ TEST_F(InputTest, AnEndedFormKeepsItsInputLocked) {
     EXPECT_EQ(first->text(), "");
 }
 
-TEST_F(InputTest, SessionReplayDeliversHeldClicks) {
+// The session hook's replay after a round trip of the server's (its meter, a refresh) while the
+// window still waits leaves what was held where it is: typed after what the window waits for, it
+// goes once the answer has come, one event at a time, each waiting for the answers of what the
+// one before it sent (the click's focus report here) - as the person's input would have gone had
+// the server answered at once.
+TEST_F(InputTest, SessionReplayWaitsForTheWindowsAnswers) {
     reportFocusOf(second);
     hook.input.blockInput(false, "start");
     hook.input.blockInput(true, "wait");
     QTest::keyClicks(first, "k");
     QTest::mouseClick(second, Qt::LeftButton);
     QTest::keyClicks(first, "l");
-    // the session hook's replay after its round trip: the key goes to the focus widget, the click
-    // to the widget under it, which takes the focus and makes the window wait for its report: the
-    // replay stops there
     hook.input.flushInputBuffer();
-    EXPECT_EQ(buffer.size(), 1u);  // "l" waits for the next replay
-    EXPECT_EQ(app.focusedWidget(), second);
-    EXPECT_EQ(first->text(), "k");
-    // the end of the block replays the rest into the widget that now has the focus
-    hook.input.blockInput(false, "report");
+    EXPECT_EQ(buffer.size(), 4u);  // the key, the click's press and release, the key
+    EXPECT_EQ(first->text(), "");
+    EXPECT_EQ(focusReport.reports, 0);
+    // the end of the wait replays the key into the field that has the focus and the click onto
+    // the widget under it, which takes the focus and makes the window wait for its report: "l"
+    // waits for that answer, and the session's replay meanwhile leaves it held
     hook.input.blockInput(false, "wait");
+    EXPECT_TRUE(waitFor([&] { return focusReport.reports == 1; }));
+    EXPECT_EQ(first->text(), "k");
+    EXPECT_EQ(app.focusedWidget(), second);
+    hook.input.flushInputBuffer();
+    EXPECT_EQ(buffer.size(), 1u);
+    EXPECT_EQ(second->text(), "");
+    hook.input.blockInput(false, "report");
     EXPECT_TRUE(waitFor([&] { return second->text() == QString("l"); })) << "second";
     EXPECT_EQ(first->text(), "k");
 }
