@@ -354,21 +354,21 @@ struct KeyTrail : QObject {
     }
 };
 
-// What the server is asked and where the control ends, for moves to `targets` from `before`:
-// the first asked; the last, when there are more, asked once the first verdict is in, unless that
-// verdict left the control there (or refused the very node the last move goes to).
+// What the server is asked and where the control ends, for moves to `targets` from `before`: what
+// the same gestures ask made slowly against a server that answers at once. A gesture made while a
+// move waits for its verdict is held and reaches the control once the verdict is in, so every move
+// is asked in turn from where the last verdict left the control (a move to where it stands asks
+// nothing).
 template <typename T>
 struct Verdicts {
     std::vector<std::pair<T, bool>> asked;  // the target and the verdict, in order
     T after;
     Verdicts(const T& before, const std::vector<T>& targets, const std::function<bool(const T&)>& ok) {
-        const T& first = targets.front();
-        const T& last = targets.back();
-        asked.emplace_back(first, ok(first));
-        after = ok(first) ? first : before;
-        if (targets.size() > 1 && last != after && (ok(first) || last != first)) {
-            asked.emplace_back(last, ok(last));
-            if (ok(last)) after = last;
+        after = before;
+        for (const T& target : targets) {
+            if (target == after) continue;
+            asked.emplace_back(target, ok(target));
+            if (ok(target)) after = target;
         }
     }
 };
@@ -427,10 +427,10 @@ TEST_P(QuickMovesOfTheTreesSelection, EndWhereTheServersLastVerdictLeftTheTree) 
     QWidget* field = hookOf<TObjectHook>(*d.client, ts::demo::kNameField)->widget();
     KeyTrail keys;
     d.tree->installEventFilter(&keys);
-    // the last click went to the tree while the first move still waited
+    // a click made while the first move waited reached the tree before its verdict (it must be held)
     QString last;
     bool clicks = false;
-    int firstOut = -1, hits = 0, clickRounds = 0;
+    int firstOut = -1, hits = 0;
     QObject watch;  // goes first, before the variables it reads and before the tree
     QObject::connect(d.tree, &QTreeWidget::itemSelectionChanged, &watch, [&] {
         if (clicks && idOf(d.tree->currentItem()) == last && d.validations == firstOut && d.form->blockCount() > 0)
@@ -478,7 +478,6 @@ TEST_P(QuickMovesOfTheTreesSelection, EndWhereTheServersLastVerdictLeftTheTree) 
         const QString after = verdicts.after;
         last = targets.back();
         clicks = !gestures.back().key;
-        clickRounds += clicks;
         const int validations = d.validations;
         firstOut = validations + 1;
         keys.kinds.clear();
@@ -512,7 +511,7 @@ TEST_P(QuickMovesOfTheTreesSelection, EndWhereTheServersLastVerdictLeftTheTree) 
         ASSERT_TRUE(d.settled()) << d.why();
         expected.push_back("demo: tree current " + after.toStdString());
     }
-    EXPECT_EQ(hits, clickRounds);
+    EXPECT_EQ(hits, 0);
     QObject::disconnect(d.tree, nullptr, &watch, nullptr);  // the tree's end clears its selection
     d.tree->removeEventFilter(&keys);
     const std::vector<std::string> log = d.end();
@@ -573,7 +572,7 @@ TEST_P(QuickChangesOfTheFoldersPage, EndWhereTheServersLastVerdictLeftTheFolder)
             if (granted) expected.push_back("demo: page change");
         }
     }
-    EXPECT_EQ(hits, kConsentRounds);
+    EXPECT_EQ(hits, 0);
     QObject::disconnect(bar, nullptr, &watch, nullptr);
     const std::vector<std::string> log = d.end();
     EXPECT_EQ(linesFrom(log, "demo: page "), expected);
