@@ -656,7 +656,9 @@ protected:
         if (how.keysPerSecond == 0) {
             for (size_t i = 0; i < keys.size() && !client.ended(); ++i) {
                 desktop->keysAt({keys[i]}, 0ms);
-                if (!pumpUntil([&] { return counter.released > int(i) && idle(); }, kClientLimit)) {
+                // A key that ends the program may lose its release with the window it ended.
+                if (!pumpUntil([&] { return client.ended() || (counter.released > int(i) && idle()); },
+                               kClientLimit)) {
                     ADD_FAILURE() << how.name << ": the client did not come back after key #" << i << " " << keys[i];
                     break;
                 }
