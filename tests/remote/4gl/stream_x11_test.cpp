@@ -20,6 +20,7 @@
 
 #include "remote/4gl/prompt4gl.h"
 #include "tests/support/desktop.h"
+#include "tests/support/shareddesktop.h"
 #include "tests/support/unavailable.h"
 
 #include <QApplication>
@@ -225,19 +226,7 @@ std::string trimmedRight(std::string s) {
     return s;
 }
 
-class FourGLInputStream : public ::testing::TestWithParam<StreamRun> {
-protected:
-    static void SetUpTestSuite() { desktop = new Desktop({.bus = DesktopOptions::Bus::None, .pumped = true}); }
-    static void TearDownTestSuite() {
-        delete desktop;
-        desktop = nullptr;
-    }
-    void SetUp() override {
-        if (!desktop->failure.empty()) LF_UNAVAILABLE(desktop->failure);
-    }
-    static Desktop* desktop;
-};
-Desktop* FourGLInputStream::desktop = nullptr;
+class FourGLInputStream : public OnASharedDesktop<FourGLInputStream, StreamRun> {};
 
 TEST_P(FourGLInputStream, EveryValueReachesItsFieldAsTyped) {
     const StreamRun run = GetParam();
@@ -613,16 +602,8 @@ struct TypeAheadRun {
     int delayMs;
 };
 
-class FourGLTypeAhead : public ::testing::TestWithParam<unsigned> {
+class FourGLTypeAhead : public OnASharedDesktop<FourGLTypeAhead, unsigned> {
 protected:
-    static void SetUpTestSuite() { desktop = new Desktop({.bus = DesktopOptions::Bus::None, .pumped = true}); }
-    static void TearDownTestSuite() {
-        delete desktop;
-        desktop = nullptr;
-    }
-    void SetUp() override {
-        if (!desktop->failure.empty()) LF_UNAVAILABLE(desktop->failure);
-    }
     // The messages the client sent for the keys, typed as the run says; empty when the program
     // never came to its menu.
     std::vector<std::string> run(const std::vector<std::string>& keys, const TypeAheadRun& how) {
@@ -691,9 +672,7 @@ protected:
         if (!program->lost.empty()) sent.push_back("(the program was lost: " + program->lost + ")");
         return sent;
     }
-    static Desktop* desktop;
 };
-Desktop* FourGLTypeAhead::desktop = nullptr;
 
 TEST_P(FourGLTypeAhead, KeysTypedAheadSendWhatTheySendTypedSlowly) {
     const unsigned seed = GetParam();

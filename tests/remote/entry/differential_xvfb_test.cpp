@@ -19,6 +19,7 @@
 #include "remote/entry/registration.h"
 #include "remote/entry/tget.h"
 #include "tests/support/desktop.h"
+#include "tests/support/shareddesktop.h"
 #include "tests/support/unavailable.h"
 
 #include <QApplication>
@@ -225,21 +226,11 @@ const StreamRun kRuns[] = {
     {41, 14, 150}, {41, 0, 300}, {42, 14, 300}, {42, 0, 150}, {43, 0, 300}, {44, 14, 150},
 };
 
-class Differential : public ::testing::TestWithParam<StreamRun> {
+class Differential : public OnASharedDesktop<Differential, StreamRun> {
 protected:
-    static void SetUpTestSuite() { desktop = new Desktop({.bus = DesktopOptions::Bus::None, .pumped = true}); }
-    static void TearDownTestSuite() {
-        delete desktop;
-        desktop = nullptr;
-    }
-    void SetUp() override {
-        if (!desktop->failure.empty()) LF_UNAVAILABLE(desktop->failure);
-    }
-    static Desktop* desktop;
     // The slow run's messages, by seed.
     static std::map<unsigned, std::vector<std::string>> slow;
 };
-Desktop* Differential::desktop = nullptr;
 std::map<unsigned, std::vector<std::string>> Differential::slow;
 
 // Runs the stream against a server `delayMs` away; `keysPerSecond` -1 types it slowly, each step
