@@ -444,6 +444,7 @@ bool tMsgManager::ReceiveAnswer(uint16_t sentTo, uint32_t form) {
     } waiting(*this, self);
     TDataPack& pack = *current;
     pack.Clear();
+    bool stepped = false;  // the idle step before the next sleep has been taken
     for (;;) {
         // Set when the pack's only message went straight into the inbound stream (already checked).
         bool inInbound = false;
@@ -467,12 +468,18 @@ bool tMsgManager::ReceiveAnswer(uint16_t sentTo, uint32_t form) {
             // (nothing of a frame has been read yet: its work may nest exchanges of its own). It
             // sleeps until the socket or the owner has something: no tick wakes an idle session.
             if (WorksWhileWaiting(sentTo, self.depth) && !dataWaiting(0)) {
-                const IdleWake woke = SleepWhileWaiting(m_socket->GetHandle(), IdleSleepMs);
-                if (woke == IdleWake::Work) {
+                // One step before every sleep: what was parked before it began goes now. Its
+                // wake-up may have been taken by another wait of the thread (the one before the
+                // connection stood, one inside a nested exchange), and nothing would wake this one.
+                if (!stepped) {
+                    stepped = true;
                     IdleStep();
                     if (m_status == Failed) return false;
                     continue;
                 }
+                stepped = false;
+                const IdleWake woke = SleepWhileWaiting(m_socket->GetHandle(), IdleSleepMs);
+                if (woke == IdleWake::Work) continue;
                 // Nothing for a while: a peer that is still there is waited for again.
                 if (woke == IdleWake::TimedOut && m_socket->IsConnected(false)) continue;
             }

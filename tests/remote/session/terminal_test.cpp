@@ -552,12 +552,13 @@ TEST(Latency, GoAheadMeasuresHandsOverLinesAndStopsForGoodOnAnError) {
 namespace {
 
 // execInServer: the server's answer; an interrupted wait (an MDI session has gone) gives an empty
-// list, not the previous answer.
+// list, not the previous answer. The server keeps the announcement open, as a real one does: the
+// requests go out inside its exchange. (Answered at once, its answer and the first request's cross,
+// and both name object 1: nothing tells them apart.)
 TEST(SessionHook, ExecInServerAnswersAndAnInterruptedWaitGivesNothing) {
     const auto kExec = ts::parseKinds("String");
     ts::Script script = accepted();
     script.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
-        .answer(1)
         .expect(ZR_EXECINSERVER | BIT_COMMIT, 1, kExec, std::vector<ts::Field>{ts::f::String("U_SOMA(1)")})
         .answer(1, {ts::f::StringList({"2", "ok"})})
         .expect(ZR_EXECINSERVER | BIT_COMMIT, 1, kExec, std::vector<ts::Field>{ts::f::String("U_DEMORA()")})
@@ -572,7 +573,9 @@ TEST(SessionHook, ExecInServerAnswersAndAnInterruptedWaitGivesNothing) {
     TTerminal terminal;
     TTerminalMessageHook* hook =
         terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {}, nullptr, false, nullptr, nullptr);
+    const QPointer<TTerminalMessageHook> alive(hook);
     EXPECT_EQ(hook->execInServer(QStringLiteral("U_SOMA(1)")), (QStringList{QStringLiteral("2"), QStringLiteral("ok")}));
+    ASSERT_TRUE(alive) << "the session ended in the first request; server: " << server.wait().text();
     QTimer::singleShot(100, hook, [hook] {
         QCoreApplication::postEvent(hook, new TTerminalRemoveMDISessionEvent(QStringLiteral("OUTRA")));
     });
