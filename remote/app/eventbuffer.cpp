@@ -387,7 +387,11 @@ bool TEventBuffer::replayOne4GL() {
     TApplication* app = application();
     QWidget* focus = app ? app->focusedWidget() : QApplication::focusWidget();
     QObject* window = m_actionWindow.data();
-    if (!focus || !window) return false;
+    // A focus widget that is no longer shown is the one of a box that has just gone (the question
+    // the server's answer took down): the focus comes back to the program's window only when the
+    // window manager activates it again, and a key given to the box meanwhile would be lost. The
+    // replay waits for it (the caller tries again shortly).
+    if (!focus || !window || !focus->isVisible()) return false;
     m_events.pop_front();
     std::unique_ptr<QEvent> owned(e);
     // Delivered now, not posted, one at a time: the replay looks at the program after each event,
