@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QWindow>
 #include <QMdiSubWindow>
 #include <QMdiArea>
@@ -964,14 +965,17 @@ struct StoppedOnTheTick {
 };
 
 // How the person closes while the server is silent: Escape in the form (its own close), Alt+F4
-// with the keyboard on the top window (the workspace folder's close), or a click on the workspace
-// tab's close button.
-enum class SilentClose { Escape, AltF4OnTheFolder, TabCloseButton };
+// with the keyboard on the top window (the workspace folder's close), a click on the workspace
+// tab's close button, or the top window's close asked of the window manager (as a task bar asks)
+// while another window has the keyboard (`elsewhere`).
+enum class SilentClose { Escape, AltF4OnTheFolder, TabCloseButton, ManagersCloseFromElsewhere };
 
 // The close made until the question is up, then answered: false with the reason otherwise.
-bool closeAndAnswer(const Desktop& desktop, StoppedOnTheTick& demo, SilentClose how, Answer answer, std::string& why) {
+bool closeAndAnswer(const Desktop& desktop, StoppedOnTheTick& demo, SilentClose how, Answer answer, std::string& why,
+                    QWidget* elsewhere = nullptr) {
     const auto close = [&] {
         switch (how) {
+        case SilentClose::ManagersCloseFromElsewhere: desktop.closeByManager(demo.folder); break;
         case SilentClose::Escape:
             if (demo.form) demo.form->activateWindow();
             pumpFor(200ms);
@@ -988,7 +992,8 @@ bool closeAndAnswer(const Desktop& desktop, StoppedOnTheTick& demo, SilentClose 
         }
         }
     };
-    return silentquestion::closeAndAnswer(desktop, demo.client, demo.folder, close, answer, why, windowsNow);
+    QWidget* active = how == SilentClose::ManagersCloseFromElsewhere && elsewhere ? elsewhere : demo.folder;
+    return silentquestion::closeAndAnswer(desktop, demo.client, active, close, answer, why, windowsNow);
 }
 
 // The name field has the focus; the server stops on the form's tick; a click on "Título"; once the
@@ -1110,9 +1115,22 @@ void heldTabsReportTheirFocus(const Desktop& desktop, HeldStart start, std::opti
         pumpFor(1s);
         demo.resumed = true;
     } else {
+        // another window with the keyboard, as another program's: the top window's close reaches the
+        // folder itself, not the form
+        std::unique_ptr<QWidget> elsewhere;
+        if (*close == SilentClose::ManagersCloseFromElsewhere) {
+            elsewhere = std::make_unique<QWidget>();
+            elsewhere->setWindowTitle(QStringLiteral("Outro programa"));
+            (new QLineEdit(elsewhere.get()))->setFocus();
+            elsewhere->setGeometry(700, 600, 300, 120);
+            elsewhere->show();
+            ASSERT_TRUE(desktop.activate(elsewhere.get())) << windowsNow();
+        }
         ASSERT_TRUE(demo.silentLongEnough());
         std::string why;
-        const bool asked = closeAndAnswer(desktop, demo, *close, Answer::ClickNo, why);
+        const bool asked = closeAndAnswer(desktop, demo, *close, Answer::ClickNo, why, elsewhere.get());
+        // and back to the client
+        if (asked && elsewhere) desktop.activate(demo.folder);
         demo.resumed = true;
         ASSERT_TRUE(asked) << why;
     }
@@ -1209,7 +1227,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          HeldTabsCase{"TabAltF4OnTheFolderThenNo", silent::HeldStart::Tab,
                                                       silent::SilentClose::AltF4OnTheFolder},
                                          HeldTabsCase{"TabTabCloseButtonThenNo", silent::HeldStart::Tab,
-                                                      silent::SilentClose::TabCloseButton}),
+                                                      silent::SilentClose::TabCloseButton},
+                                         HeldTabsCase{"TabManagersCloseFromElsewhereThenNo", silent::HeldStart::Tab,
+                                                      silent::SilentClose::ManagersCloseFromElsewhere}),
                        ::testing::Values(0, 150)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "Delay" + std::to_string(std::get<1>(info.param));
