@@ -477,6 +477,16 @@ bool TWindowHook::keepCloseWhileHeld(std::function<void()> closeAgain) {
     return true;
 }
 
+bool TWindowHook::closeThroughTheQuestion(QWidget* asked, std::function<void()> closeAgain) {
+    // Taken by the question alone, a close behind held input was dropped by "Não" while the typing
+    // before it went on - the form's own (Escape, its title bar) and its workspace's alike.
+    const TEventBuffer* buffer = m_input.buffer();
+    const bool behindHeld = !(m_state & StateEnded) && !m_input.isLocked() && buffer && !buffer->isEmpty();
+    if (!silentserver::userClose(terminalHook(), asked, behindHeld ? std::function<void()>{} : closeAgain)) return false;
+    if (behindHeld) m_closeAfterWait = std::move(closeAgain);
+    return true;
+}
+
 void TWindowHook::sendWorkspaceClose(TSendMessage* message) {
     // Waited here only: the window's input goes into the buffer until the answer, and the session's
     // replay after a request of the server leaves it there meanwhile (flushInputBuffer). Let through,
@@ -511,16 +521,7 @@ bool TWindowHook::queueInputEvent(QEvent* event) {
             else
                 post();
         };
-        // A close made behind input the window still holds (typing, a Tab) is one more of the
-        // person's gestures, in its place behind them: the question to end the session may come
-        // for it, but short of "Sim" it goes once what was held before it has gone - after "Não"
-        // too, when the server answers at last. (Taken by the question alone, "Não" dropped it
-        // while the typing before it went on.)
-        const TEventBuffer* buffer = m_input.buffer();
-        const bool behindHeld = !m_input.isLocked() && buffer && !buffer->isEmpty();
-        if (silentserver::userClose(terminalHook(), m_windowWidget.data(),
-                                    behindHeld ? std::function<void()>{} : again)) {
-            if (behindHeld) m_closeAfterWait = silentserver::postAgain(aimedAt, event);
+        if (closeThroughTheQuestion(m_windowWidget.data(), again)) {
             if (event->type() == QEvent::Close) event->ignore();
             return true;
         }

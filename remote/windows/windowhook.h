@@ -102,6 +102,15 @@ public:
     // is - and then true; false when nothing is held (the caller carries it out now). An ended
     // form keeps nothing.
     bool keepCloseWhileHeld(std::function<void()> closeAgain);
+    // The person's close of the window, or of what holds it (its workspace's tab, the top window),
+    // offered to the question to end a session whose server has gone silent (silentserver.h, asked
+    // over `asked`): true when the question takes it. A close made behind input the window still
+    // holds (typing, a Tab) is one more of the person's gestures: the window keeps it in its close
+    // slot, and short of "Sim" `closeAgain` carries it out once what was held before it has gone -
+    // after "Não" too, once the server answers at last. A close made with nothing held is the
+    // question's alone (`closeAgain` runs only should the server answer while it is up). False:
+    // the close takes its course (the caller carries it out).
+    bool closeThroughTheQuestion(QWidget* asked, std::function<void()> closeAgain);
     // Sends the person's close of the workspace the window lies in (ZR_WORKSPACECLOSE) on the
     // window's behalf: the window holds its input until the answer, as for its own close - the
     // server ends the form (what was held goes with it) or refuses (it is replayed).

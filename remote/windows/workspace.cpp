@@ -382,8 +382,15 @@ void TWorkspaceHook::userClosesWorkspace(bool flag) {
     const auto again = [self, flag] {
         if (self) self->userClosesWorkspace(flag);
     };
-    if (silentserver::userClose(terminalHook(), workspace(), again)) return;
+    if (questionTakesClose(workspace(), again)) return;
     personClosesWorkspace(flag, again);
+}
+
+bool TWorkspaceHook::questionTakesClose(QWidget* asked, const std::function<void()>& again) {
+    // Behind input the form in front still holds, the form keeps the close through the question as
+    // it keeps its own.
+    if (TWindowHook* form = formInFront()) return form->closeThroughTheQuestion(asked, again);
+    return silentserver::userClose(terminalHook(), asked, again);
 }
 
 void TWorkspaceHook::personClosesWorkspace(bool flag, const std::function<void()>& again) {
@@ -466,7 +473,7 @@ void TWorkspaceFolderHook::onCloseRequested() {
     const auto again = [self] {
         if (self) self->onCloseRequested();
     };
-    if (silentserver::userClose(hook->terminalHook(), f, again)) return;
+    if (hook->questionTakesClose(f, again)) return;
     hook->personClosesWorkspace(false, again);
 }
 

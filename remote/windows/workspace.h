@@ -166,6 +166,12 @@ public:
     // it still holds input (`again` carries it out afterwards); otherwise ZR_WORKSPACECLOSE with the
     // flag, sent on the form's behalf so that the form holds its input until the answer.
     void personClosesWorkspace(bool flag, const std::function<void()>& again);
+    // The person's close of the workspace offered first to the question to end a session whose
+    // server has gone silent (asked over `asked`): true when the question takes it. Made while the
+    // form in front still holds input, the form keeps it through the question (short of "Sim"
+    // `again` carries it out once what was held has gone); made with nothing held it is the
+    // question's alone.
+    bool questionTakesClose(QWidget* asked, const std::function<void()>& again);
 
 public slots:
     // Sends ZR_WORKSPACECLOSE with the flag (the server decides).

@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QWindow>
 #include <QMdiSubWindow>
 #include <QMdiArea>
@@ -46,6 +47,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <map>
 #include <utility>
 #include <thread>
@@ -889,76 +891,136 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
     server->wait(10s);
 }
 
-// The name field has the focus; the server's own timer request (the form's waited tick) is out and
-// the server stops on it; a click on "Título"; once the server has been silent long enough, Escape
-// brings the question. With "Não" (a click) or Escape on it the session waits on, and the server,
-// back, gets the click (ZR_CLICK) once, after the tick's answer, and then the form's close: held
-// input stays held through the question and goes whole once the server answers, the Escape made
-// behind the held click with it, and the server ends the form and the session. "Sim" ends the
-// session, and the held click with it. (The click's press went through before the wait and its
-// release was held; the question took the button's pressed state with the focus, and the release
-// replayed after it clicked nothing.)
-void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int delayMs) {
-    registerEntryHooks();
-    registerControlHooks();
+// The demonstration against a server that stops on the form's own timer request (its waited tick)
+// once armed, and answers it again once resumed: what the person does meanwhile is held. What
+// reaches the server from the stop on is handed to `heard` (on the server's thread). The real
+// question box, not the tests' recorder.
+struct StoppedOnTheTick {
     std::atomic<bool> armed{false}, stopped{false}, resumed{false};
-    std::mutex lock;
-    std::vector<ts::Message> afterStop;
-    ts::demo::Options options;
-    options.answerDelayMs = delayMs;
-    options.onReceived = [&](const ts::Received& r) {
-        const ts::Message& m = r.message;
-        if (stopped) {
-            std::lock_guard<std::mutex> g(lock);
-            afterStop.push_back(m);
-        }
-        if (!armed || stopped || m.code != ts::demo::kAction || m.objectId != ts::demo::kTimer) return;
-        stopped = true;
-        for (int i = 0; i < 6000 && !resumed.load(); ++i) std::this_thread::sleep_for(10ms);
-    };
-    ts::Script script;
-    script.timeout(60s).expectHello({}, true).reply(ts::BrokerReply::accept());
-    ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script), {.acceptWithin = 60s});
-    server.start();
-    SessionClient client(server.port());
-    setBoxShower({});  // the real box, not the tests' recorder
+    std::function<void(const ts::Received&)> heard;
+    ts::Server server;
+    SessionClient client;
     TModalDialog* form = nullptr;
     QPointer<TWindowHook> hook;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            if (client.ended()) return true;
-            form = dialogOf(client, ts::demo::kFormId);
-            hook = hookOf<TWindowHook>(client, ts::demo::kFormId);
-            return form && form->isVisible() && form->subWindow() && form->subWindow()->isVisible() && hook &&
-                   hook->blockCount() == 0;
-        },
-        60s) &&
-                !client.ended())
-        << server.wait(1s).text();
-    auto* ws = hookOf<TWorkspaceHook>(client, ts::demo::kWorkspace);
-    ASSERT_NE(ws, nullptr);
-    QWidget* folder = ws->workspace()->parentFolder();
-    QWidget* name = hookOf<TObjectHook>(client, ts::demo::kNameField)->widget();
-    TButton* title = hookOf<TButtonHook>(client, ts::demo::kTopButton)->button();
-    ASSERT_TRUE(folder && name && title);
-    ASSERT_TRUE(desktop.activate(folder));
-    form->activateWindow();
-    name->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(pumpUntil([&] { return name->hasFocus() && hook && hook->blockCount() == 0; }, 10s)) << windowsNow();
-    armed = true;
-    ASSERT_TRUE(pumpUntil([&] { return stopped.load(); }, 15s)) << "the timer's request never came";
-    desktop.click(title);
-    ASSERT_TRUE(pumpUntil([&] { return silentserver::silentForMs(client.session) >= silentserver::kSilentServerMs; }, 15s));
-    std::string why;
-    const auto escape = [&] {
-        if (form) form->activateWindow();
-        pumpFor(200ms);
-        desktop.key("Escape");
+    QWidget* folder = nullptr;
+
+    StoppedOnTheTick(int delayMs, std::function<void(const ts::Received&)> heardAfterTheStop)
+        : heard(std::move(heardAfterTheStop)), server(script(delayMs), {.acceptWithin = 60s}),
+          client((server.start(), server.port())) {
+        registerEntryHooks();
+        registerControlHooks();
+        setBoxShower({});
+    }
+    // The server goes on (and lets the test end) whatever happened.
+    ~StoppedOnTheTick() { resumed = true; }
+
+    ts::Script script(int delayMs) {
+        ts::demo::Options options;
+        options.answerDelayMs = delayMs;
+        options.onReceived = [this](const ts::Received& r) {
+            const ts::Message& m = r.message;
+            if (stopped) heard(r);
+            if (!armed || stopped || m.code != ts::demo::kAction || m.objectId != ts::demo::kTimer) return;
+            stopped = true;
+            for (int i = 0; i < 6000 && !resumed.load(); ++i) std::this_thread::sleep_for(10ms);
+        };
+        ts::Script s;
+        s.timeout(60s).expectHello({}, true).reply(ts::BrokerReply::accept());
+        ts::demo::addDemo(s, options);
+        return s;
+    }
+    QWidget* widgetOf(uint16_t id) {
+        TObjectHook* h = hookOf<TObjectHook>(client, id);
+        return h ? h->widget() : nullptr;
+    }
+    // The form up, the control `focusId` given the focus with the window waiting for nothing; then
+    // the tick is armed and the server stops on it.
+    void stopWithTheFocusOn(const Desktop& desktop, uint16_t focusId) {
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                if (client.ended()) return true;
+                form = dialogOf(client, ts::demo::kFormId);
+                hook = hookOf<TWindowHook>(client, ts::demo::kFormId);
+                return form && form->isVisible() && form->subWindow() && form->subWindow()->isVisible() && hook &&
+                       hook->blockCount() == 0;
+            },
+            60s) &&
+                    !client.ended())
+            << server.wait(1s).text();
+        auto* ws = hookOf<TWorkspaceHook>(client, ts::demo::kWorkspace);
+        ASSERT_NE(ws, nullptr);
+        folder = ws->workspace()->parentFolder();
+        QWidget* focus = widgetOf(focusId);
+        ASSERT_TRUE(folder && focus);
+        ASSERT_TRUE(desktop.activate(folder));
+        form->activateWindow();
+        focus->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(pumpUntil([&] { return focus->hasFocus() && hook && hook->blockCount() == 0; }, 10s)) << windowsNow();
+        armed = true;
+        ASSERT_TRUE(pumpUntil([&] { return stopped.load(); }, 15s)) << "the timer's request never came";
+    }
+    bool silentLongEnough() {
+        return pumpUntil([&] { return silentserver::silentForMs(client.session) >= silentserver::kSilentServerMs; }, 15s);
+    }
+};
+
+// How the person closes while the server is silent: Escape in the form (its own close), Alt+F4
+// with the keyboard on the top window (the workspace folder's close), a click on the workspace
+// tab's close button, or the top window's close asked of the window manager (as a task bar asks)
+// while another window has the keyboard (`elsewhere`).
+enum class SilentClose { Escape, AltF4OnTheFolder, TabCloseButton, ManagersCloseFromElsewhere };
+
+// The close made until the question is up, then answered: false with the reason otherwise.
+bool closeAndAnswer(const Desktop& desktop, StoppedOnTheTick& demo, SilentClose how, Answer answer, std::string& why,
+                    QWidget* elsewhere = nullptr) {
+    const auto close = [&] {
+        switch (how) {
+        case SilentClose::ManagersCloseFromElsewhere: desktop.closeByManager(demo.folder); break;
+        case SilentClose::Escape:
+            if (demo.form) demo.form->activateWindow();
+            pumpFor(200ms);
+            desktop.key("Escape");
+            break;
+        case SilentClose::AltF4OnTheFolder: desktop.key("alt+F4"); break;
+        case SilentClose::TabCloseButton: {
+            auto* tabs = qobject_cast<QTabWidget*>(demo.folder);
+            QWidget* button = nullptr;
+            for (QTabBar::ButtonPosition side : {QTabBar::RightSide, QTabBar::LeftSide})
+                if (QWidget* b = tabs ? tabs->tabBar()->tabButton(tabs->currentIndex(), side) : nullptr) button = b;
+            if (button) desktop.click(button);
+            break;
+        }
+        }
     };
-    const bool asked = silentquestion::closeAndAnswer(desktop, client, folder, escape, answer, why, windowsNow);
-    resumed = true;
+    QWidget* active = how == SilentClose::ManagersCloseFromElsewhere && elsewhere ? elsewhere : demo.folder;
+    return silentquestion::closeAndAnswer(desktop, demo.client, active, close, answer, why, windowsNow);
+}
+
+// The name field has the focus; the server stops on the form's tick; a click on "Título"; once the
+// server has been silent long enough, Escape brings the question. With "Não" (a click) or Escape on
+// it the session waits on, and the server, back, gets the click (ZR_CLICK) once, after the tick's
+// answer, and then the form's close: held input stays held through the question and goes whole
+// once the server answers, the Escape made behind the held click with it, and the server ends the
+// form and the session. "Sim" ends the session, and the held click with it. (The click's press went
+// through before the wait and its release was held; the question took the button's pressed state
+// with the focus, and the release replayed after it clicked nothing.)
+void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int delayMs) {
+    std::mutex lock;
+    std::vector<ts::Message> afterStop;
+    StoppedOnTheTick demo(delayMs, [&](const ts::Received& r) {
+        std::lock_guard<std::mutex> g(lock);
+        afterStop.push_back(r.message);
+    });
+    ASSERT_NO_FATAL_FAILURE(demo.stopWithTheFocusOn(desktop, ts::demo::kNameField));
+    TButton* title = hookOf<TButtonHook>(demo.client, ts::demo::kTopButton)->button();
+    ASSERT_NE(title, nullptr);
+    desktop.click(title);
+    ASSERT_TRUE(demo.silentLongEnough());
+    std::string why;
+    const bool asked = closeAndAnswer(desktop, demo, SilentClose::Escape, answer, why);
+    demo.resumed = true;
     ASSERT_TRUE(asked) << why;
+    SessionClient& client = demo.client;
     const auto clicks = [&] {
         std::lock_guard<std::mutex> g(lock);
         int n = 0;
@@ -969,7 +1031,7 @@ void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int dela
         ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 15s)) << windowsNow();
         EXPECT_EQ(client.terminal->exitCode(), -1) << "ended by the user";
         EXPECT_EQ(clicks(), 0) << "the held click went with the session";
-        server.wait(10s);
+        demo.server.wait(10s);
         return;
     }
     EXPECT_TRUE(pumpUntil([&] { return clicks() > 0 || client.ended(); }, 20s))
@@ -1002,77 +1064,45 @@ void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int dela
 // Typing held while the server keeps the form's timer request waiting: the date field has the
 // focus; Tab (or a click on the amount field) moves the focus and reports it - its report waits
 // behind the tick - then "4321" and Tab are held. The server comes back after a while, or stays
-// silent until Escape brings the question and "Não" is the answer. Every focus report reaches the
+// silent until a close brings the question and "Não" is the answer. Every focus report reaches the
 // server, in order, with the amount between them: the held Tab's report was lost (the session's
 // replay after the meter's request delivered the Tab while the first report was still out, and a
-// report is sent one at a time). An Escape made behind the held typing is carried out after it,
-// "Não" notwithstanding: the form's close follows the second report and the session ends.
+// report is sent one at a time). A close made behind the held typing is carried out after it, "Não"
+// notwithstanding, once, and as it goes with nothing held: the form's own (Escape: ZR_SYSCLOSE)
+// and the workspace's (Alt+F4 on the folder, the tab's close button: ZR_WORKSPACECLOSE, false) -
+// the workspace's was the question's alone, and "Não" dropped it. The server then ends the form
+// and the session.
 enum class HeldStart { Tab, Click };
-enum class HeldEnd { ServerBack, EscapeThenNo };
 
-void heldTabsReportTheirFocus(const Desktop& desktop, HeldStart start, HeldEnd end, int delayMs) {
-    registerEntryHooks();
-    registerControlHooks();
-    std::atomic<bool> armed{false}, stopped{false}, resumed{false};
+void heldTabsReportTheirFocus(const Desktop& desktop, HeldStart start, std::optional<SilentClose> close, int delayMs) {
     std::mutex lock;
-    // after the stop: "F<from>><to>" a focus report, "V<id>=<value>" a field's value, "C" the form's close
+    // after the stop: "F<from>><to>" a focus report, "V<id>=<value>" a field's value, "C" the form's
+    // close, "W<flag>" the workspace's
     std::vector<std::string> heard;
-    ts::demo::Options options;
-    options.answerDelayMs = delayMs;
-    options.onReceived = [&](const ts::Received& r) {
+    StoppedOnTheTick demo(delayMs, [&](const ts::Received& r) {
         const ts::Message& m = r.message;
-        if (stopped) {
-            std::string item;
-            if (m.code == 0x8060 && m.objectId == ts::demo::kFormId) {
-                const auto fields = ts::decodeFields(r.body, ts::parseKinds("HandleC HandleC Char"));
-                item = "F" + std::to_string(fields.at(0).integer) + ">" + std::to_string(fields.at(1).integer);
-            } else if (m.code == ts::demo::kUpdateGetServerValue) {
-                const ts::Variant v = ts::decodeFields(r.body, ts::parseKinds("Value")).at(0).variant;
-                item = "V" + std::to_string(m.objectId) + "=" + (v.type == 'N' ? std::to_string(int(v.number)) : v.text);
-            } else if (m.code == ts::demo::kSysClose && m.objectId == ts::demo::kFormId) {
-                item = "C";
-            }
-            if (!item.empty()) {
-                std::lock_guard<std::mutex> g(lock);
-                heard.push_back(item);
-            }
+        std::string item;
+        if (m.code == 0x8060 && m.objectId == ts::demo::kFormId) {
+            const auto fields = ts::decodeFields(r.body, ts::parseKinds("HandleC HandleC Char"));
+            item = "F" + std::to_string(fields.at(0).integer) + ">" + std::to_string(fields.at(1).integer);
+        } else if (m.code == ts::demo::kUpdateGetServerValue) {
+            const ts::Variant v = ts::decodeFields(r.body, ts::parseKinds("Value")).at(0).variant;
+            item = "V" + std::to_string(m.objectId) + "=" + (v.type == 'N' ? std::to_string(int(v.number)) : v.text);
+        } else if (m.code == ts::demo::kSysClose && m.objectId == ts::demo::kFormId) {
+            item = "C";
+        } else if (m.code == ts::demo::kWorkspaceClose && m.objectId == ts::demo::kWorkspace) {
+            item = "W" + std::to_string(ts::decodeFields(r.body, ts::parseKinds("Boolean")).at(0).integer);
         }
-        if (!armed || stopped || m.code != ts::demo::kAction || m.objectId != ts::demo::kTimer) return;
-        stopped = true;
-        for (int i = 0; i < 6000 && !resumed.load(); ++i) std::this_thread::sleep_for(10ms);
-    };
-    ts::Script script;
-    script.timeout(60s).expectHello({}, true).reply(ts::BrokerReply::accept());
-    ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script), {.acceptWithin = 60s});
-    server.start();
-    SessionClient client(server.port());
-    setBoxShower({});  // the real box, not the tests' recorder
-    TModalDialog* form = nullptr;
-    QPointer<TWindowHook> hook;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            if (client.ended()) return true;
-            form = dialogOf(client, ts::demo::kFormId);
-            hook = hookOf<TWindowHook>(client, ts::demo::kFormId);
-            return form && form->isVisible() && form->subWindow() && form->subWindow()->isVisible() && hook &&
-                   hook->blockCount() == 0;
-        },
-        60s) &&
-                !client.ended())
-        << server.wait(1s).text();
-    auto* ws = hookOf<TWorkspaceHook>(client, ts::demo::kWorkspace);
-    ASSERT_NE(ws, nullptr);
-    QWidget* folder = ws->workspace()->parentFolder();
-    QWidget* date = hookOf<TObjectHook>(client, ts::demo::kDateField)->widget();
-    QWidget* amount = hookOf<TObjectHook>(client, ts::demo::kAmountField)->widget();
-    ASSERT_TRUE(folder && date && amount);
-    ASSERT_TRUE(desktop.activate(folder));
-    form->activateWindow();
-    date->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(pumpUntil([&] { return date->hasFocus() && hook && hook->blockCount() == 0; }, 10s)) << windowsNow();
-    armed = true;
-    ASSERT_TRUE(pumpUntil([&] { return stopped.load(); }, 15s)) << "the timer's request never came";
+        if (!item.empty()) {
+            std::lock_guard<std::mutex> g(lock);
+            heard.push_back(item);
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(demo.stopWithTheFocusOn(desktop, ts::demo::kDateField));
+    SessionClient& client = demo.client;
+    QPointer<TWindowHook>& hook = demo.hook;
+    QWidget* amount = demo.widgetOf(ts::demo::kAmountField);
+    ASSERT_NE(amount, nullptr);
     if (start == HeldStart::Tab) desktop.key("Tab");
     else desktop.click(amount);
     ASSERT_TRUE(pumpUntil([&] { return amount->hasFocus() && hook && hook->blockCount() > 0; }, 10s))
@@ -1081,19 +1111,27 @@ void heldTabsReportTheirFocus(const Desktop& desktop, HeldStart start, HeldEnd e
     desktop.key("Tab");
     TEventBuffer* buffer = client.session->inputBuffer();
     ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 5; }, 10s)) << "the typing is held";
-    if (end == HeldEnd::ServerBack) {
+    if (!close) {
         pumpFor(1s);
-        resumed = true;
+        demo.resumed = true;
     } else {
-        ASSERT_TRUE(pumpUntil([&] { return silentserver::silentForMs(client.session) >= silentserver::kSilentServerMs; }, 15s));
+        // another window with the keyboard, as another program's: the top window's close reaches the
+        // folder itself, not the form
+        std::unique_ptr<QWidget> elsewhere;
+        if (*close == SilentClose::ManagersCloseFromElsewhere) {
+            elsewhere = std::make_unique<QWidget>();
+            elsewhere->setWindowTitle(QStringLiteral("Outro programa"));
+            (new QLineEdit(elsewhere.get()))->setFocus();
+            elsewhere->setGeometry(700, 600, 300, 120);
+            elsewhere->show();
+            ASSERT_TRUE(desktop.activate(elsewhere.get())) << windowsNow();
+        }
+        ASSERT_TRUE(demo.silentLongEnough());
         std::string why;
-        const auto escape = [&] {
-            if (form) form->activateWindow();
-            pumpFor(200ms);
-            desktop.key("Escape");
-        };
-        const bool asked = silentquestion::closeAndAnswer(desktop, client, folder, escape, Answer::ClickNo, why, windowsNow);
-        resumed = true;
+        const bool asked = closeAndAnswer(desktop, demo, *close, Answer::ClickNo, why, elsewhere.get());
+        // and back to the client
+        if (asked && elsewhere) desktop.activate(demo.folder);
+        demo.resumed = true;
         ASSERT_TRUE(asked) << why;
     }
     const auto sequence = [&] {
@@ -1102,9 +1140,13 @@ void heldTabsReportTheirFocus(const Desktop& desktop, HeldStart start, HeldEnd e
         for (const std::string& item : heard) out += (out.empty() ? "" : " ") + item;
         return out;
     };
-    // date (112) to amount (113), the amount's value, amount to the yes/no field (114)
-    const std::string expected = std::string("F112>113 V113=4321 F113>114") + (end == HeldEnd::EscapeThenNo ? " C" : "");
-    if (end == HeldEnd::EscapeThenNo) {
+    // date (112) to amount (113), the amount's value, amount to the yes/no field (114); then the
+    // close as it goes with nothing held
+    const std::string expected = std::string("F112>113 V113=4321 F113>114") +
+                                 (!close                          ? ""
+                                  : *close == SilentClose::Escape ? " C"
+                                                                  : " W0");
+    if (close) {
         EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 20s))
             << "the close was lost; heard: " << sequence() << "; " << windowsNow();
     } else {
@@ -1114,7 +1156,7 @@ void heldTabsReportTheirFocus(const Desktop& desktop, HeldStart start, HeldEnd e
         EXPECT_FALSE(client.ended());
     }
     EXPECT_EQ(sequence(), expected);
-    server.wait(10s);
+    demo.server.wait(10s);
 }
 
 }  // namespace silent
@@ -1162,24 +1204,32 @@ INSTANTIATE_TEST_SUITE_P(SilentServerOnTheDesktop, HeldInputThroughTheQuestion,
                          });
 
 // (e) Held Tabs report their focus, every one and in order, and a close behind held typing goes
-// after it whatever the question's answer: at 0 and 150 ms.
+// after it whatever the question's answer short of "Sim" - the form's own and the workspace's
+// (Alt+F4 on the folder, the tab's close button): at 0 and 150 ms.
 struct HeldTabsCase {
     const char* name;
     silent::HeldStart start;
-    silent::HeldEnd end;
+    // none: the server comes back by itself; otherwise the close that brings the question, "Não"
+    std::optional<silent::SilentClose> close;
 };
 class HeldTabsThroughAWait : public OnTheDesktop, public ::testing::WithParamInterface<std::tuple<HeldTabsCase, int>> {};
 
 TEST_P(HeldTabsThroughAWait, ReportEveryFocusInOrder) {
     const auto [c, delayMs] = GetParam();
-    silent::heldTabsReportTheirFocus(desktop, c.start, c.end, delayMs);
+    silent::heldTabsReportTheirFocus(desktop, c.start, c.close, delayMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SilentServerOnTheDesktop, HeldTabsThroughAWait,
-    ::testing::Combine(::testing::Values(HeldTabsCase{"TabServerBack", silent::HeldStart::Tab, silent::HeldEnd::ServerBack},
-                                         HeldTabsCase{"TabEscapeThenNo", silent::HeldStart::Tab, silent::HeldEnd::EscapeThenNo},
-                                         HeldTabsCase{"ClickEscapeThenNo", silent::HeldStart::Click, silent::HeldEnd::EscapeThenNo}),
+    ::testing::Combine(::testing::Values(HeldTabsCase{"TabServerBack", silent::HeldStart::Tab, std::nullopt},
+                                         HeldTabsCase{"TabEscapeThenNo", silent::HeldStart::Tab, silent::SilentClose::Escape},
+                                         HeldTabsCase{"ClickEscapeThenNo", silent::HeldStart::Click, silent::SilentClose::Escape},
+                                         HeldTabsCase{"TabAltF4OnTheFolderThenNo", silent::HeldStart::Tab,
+                                                      silent::SilentClose::AltF4OnTheFolder},
+                                         HeldTabsCase{"TabTabCloseButtonThenNo", silent::HeldStart::Tab,
+                                                      silent::SilentClose::TabCloseButton},
+                                         HeldTabsCase{"TabManagersCloseFromElsewhereThenNo", silent::HeldStart::Tab,
+                                                      silent::SilentClose::ManagersCloseFromElsewhere}),
                        ::testing::Values(0, 150)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "Delay" + std::to_string(std::get<1>(info.param));
