@@ -631,7 +631,8 @@ void runCase(const Case& k) {
         if (k.strict)
             stats += ", " + std::to_string(shared.endsOnItsOwn) + " ended on the server's own, " +
                      std::to_string(shared.ticks) + " ticks, " + std::to_string(shared.leftUnanswered) +
-                     " requests of ended windows left unanswered";
+                     " requests of ended windows left unanswered (" + std::to_string(shared.crossedUnanswered) +
+                     " that crossed a dialog of the server's own)";
     }
     std::printf("%s\n", stats.c_str());
     ASSERT_TRUE(failure.empty()) << stats << "\n" << failure << "\nthe user:\n" << actions << "the server:\n"
