@@ -459,7 +459,7 @@ private:
             // leave the request unanswered: the client, busy with the dialog the server opened on
             // its own, reads the end in an exchange nested inside that dialog's handling, further
             // in than the request.
-            if (m_o.strict && fromDialog && m_rng.chance(35)) {
+            if (m_o.strict && fromDialog && m_rng.chance(60)) {
                 endDialog(window, "inside a crossed request");
                 m_frames.pop_back();
                 trace("server: leaves " + describe(request) + " of the dialog it ended unanswered");
