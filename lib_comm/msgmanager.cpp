@@ -292,11 +292,15 @@ bool tMsgManager::FormEnded(uint32_t form) const { return form != 0 && m_endedFo
 void tMsgManager::EndForm(uint32_t form) {
     if (form == 0) return;
     m_endedForms.insert(form);
-    // The request whose exchange read the end, when it is of that form, may have crossed the end on
-    // the wire: a server done with the form may leave it unanswered, so it is no longer waited for
-    // (ReceiveAnswer). An outer exchange of the form is not: the server has been at work inside it
-    // (what the inner exchanges answer came from there), and it answers it once that work is done.
-    if (m_awaited && m_awaited->form == form && !m_awaited->answered) m_awaited->detached = true;
+    // Every request of the form still waiting may have crossed the end on the wire - the one whose
+    // exchange read the end, and one further out whose loop took in a request of the server's that
+    // the server had sent before it read it (its timer's dialog, a meter) and inside whose handling
+    // a nested exchange read the end: a server done with the form may leave them unanswered, so
+    // they are no longer waited for (ReceiveAnswer). An outer one ends only once its loop runs again,
+    // when the exchanges nested inside it have ended. One the server is at work inside says so by a
+    // request of its own that its loop reads after the end, and is waited for again.
+    for (Awaited* a = m_awaited; a; a = a->outer)
+        if (a->form == form && !a->answered) a->detached = true;
 }
 
 void tMsgManager::queue(uint16_t objectId, uint16_t code, const void* fields, uint32_t length, bool direct) {
@@ -533,6 +537,8 @@ bool tMsgManager::ReceiveAnswer(uint16_t sentTo, uint32_t form) {
         const bool last = pack.Remaining() == 0;
         bool handled = false;
         m_deliveringLast = last;
+        // Detached before this message came: a request of the server's now is work inside it.
+        const bool detachedBefore = self.detached;
         Deliver(m_inbound, handled);
         if (m_status == Failed) return false;
         if (handled) {
@@ -541,8 +547,9 @@ bool tMsgManager::ReceiveAnswer(uint16_t sentTo, uint32_t form) {
             if (!last) outOfStepError(code, objectId);
             PackAnswered();
             // A request of the server's behind the end of the form of this exchange: the server is
-            // at work inside it after all, and it answers it once that work is done.
-            self.detached = false;
+            // at work inside it after all, and it answers it once that work is done. (One read
+            // before the end - the end came inside its handling - says nothing of the kind.)
+            if (detachedBefore) self.detached = false;
         } else if (last) {
             TraceSent(code, objectId, true);
             if (!SendMsg(objectId, AckCode, true, nullptr)) return false;

@@ -32,15 +32,18 @@
 // Forms: a message may name the form it belongs to (a number the owner gives each form, 0 for
 // none). Once the owner has read the form's end (EndForm) nothing of that form is written any more:
 // the message is dropped here, whichever path made it, and a waited one comes back as detached
-// (LastExchangeDetached), without an answer. A request of the form already on its way (it crossed
-// the end on the wire) is detached too: the exchange whose loop reads the end, when it is of that
-// form, ends as soon as the end's data pack has been read, without waiting for an answer that a
-// server done with the form may never send - unless a request of the server's followed the end in
-// that loop (the server was at work inside the exchange). Outer exchanges of the form are waited
-// for as ever: the server had read them, and what their nested exchanges read came from its work
-// inside them. Should a detached request's answer come all the same, it is taken without effect -
-// in the exchange's own loop, or later in any loop (the object of a detached request whose answer
-// has not come is kept): it answers a request the client knows, so it is no stray.
+// (LastExchangeDetached), without an answer. A request of the form already on its way (it may have
+// crossed the end on the wire) is detached too, wherever the end is read: every exchange of that
+// form still waiting stops waiting for an answer that a server done with the form may never send.
+// The one whose loop reads the end ends as soon as the end's data pack has been read; one further
+// out (the end was read in an exchange nested inside the handling of something its loop took in -
+// a dialog the server sent on its own before it read the request) ends when its loop runs again,
+// once every exchange nested inside it has ended, and not before. A request of the server's that a
+// detached exchange's loop reads after the end takes the detachment back: the server is at work
+// inside that exchange and answers it once that work is done. Should a detached request's answer
+// come all the same, it is taken without effect - in the exchange's own loop, in a nested one while
+// it is still open, or later in any loop (the object of a detached request whose answer has not
+// come is kept): it answers a request the client knows, so it is no stray.
 //
 // Every protocol or socket failure closes the socket and throws tConnnErrorException with code 8,
 // once: afterwards every call returns its failure value. Compressed data that does not inflate to

@@ -589,17 +589,39 @@ TEST(MsgManager, NothingOfAnEndedFormIsWrittenAndItsRequestsOnTheirWayAreDetache
         const char* what;
         std::function<void(ts::Script&)> server;  // after the server has read request 30
         bool endFirst;  // the end is read in an exchange of request 1 before request 30 is sent
+        bool strictAtEnd = false;  // request 30 is left unanswered
     };
     const std::vector<Case> cases = {
         {"the end read before: request 30 and a message of the form without wait are not written",
          [](ts::Script&) {}, true},
-        {"the end alone, crossing request 30", [&](ts::Script& s) { s.send(end).expectAck(200); }, false},
+        {"the end alone, crossing request 30", [&](ts::Script& s) { s.send(end).expectAck(200); }, false, true},
         {"the end and the answer to request 30 in one pack",
          [&](ts::Script& s) { s.send({end, {30, ts::kReturn, {f::Int(5)}}}); }, false},
         {"the end alone, then the answer to request 30 read in request 1's exchange",
          [&](ts::Script& s) { s.send(end).expectAck(200).expect(0x8020, 1).answer(30, {f::Int(5)}); }, false},
         {"the end, then the answer to request 30 in a pack of its own",
          [&](ts::Script& s) { s.send(end).expectAck(200).answer(30, {f::Int(5)}); }, false},
+        // Sent before the server read request 30 (its timer's dialog): the end is read in an
+        // exchange nested inside its handling, and request 30 is given up once that has ended.
+        {"a request of the server's crossing request 30, the end read in an exchange nested inside it",
+         [&](ts::Script& s) {
+             s.send({21, 0x8201, {}})
+                 .expect(0x8040, 40)
+                 .send({end, {40, ts::kReturn, {}}})
+                 .expectAnswer(21, ts::parseKinds("Int"), std::vector<ts::Field>{f::Int(42)});
+         },
+         false, true},
+        {"a message of the server's crossing request 30, the end read in an exchange nested inside it, "
+         "then the answer to request 30 read in request 1's exchange",
+         [&](ts::Script& s) {
+             s.send({20, 0x0200, {}})
+                 .expect(0x8040, 40)
+                 .send({end, {40, ts::kReturn, {}}})
+                 .expectAck(20)
+                 .expect(0x8020, 1)
+                 .answer(30, {f::Int(5)});
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -611,8 +633,15 @@ TEST(MsgManager, NothingOfAnEndedFormIsWrittenAndItsRequestsOnTheirWayAreDetache
         if (std::string(c.what).find("read in request 1") == std::string::npos) script.expect(0x8020, 1);
         script.answer(1, {f::Int(100)});
         Exchange x(std::move(script));
-        x.manager->onDeliver = [&](Manager& m, TMsgPack& in, bool&) {
+        x.manager->onDeliver = [&](Manager& m, TMsgPack& in, bool& handled) {
             if (in.MsgCode() == 0x0063 && in.ObjectId() == 200) m.EndForm(kForm7);
+            // Their handling sends request 40 (of no form); request 21 is answered.
+            const uint16_t id = in.ObjectId();
+            if (id == 20 || id == 21) m.send(40, 0x8040, true);
+            if (id == 21) {
+                handled = true;
+                m.send(21, tMsgManager::ReturnCode, false, le32(42));
+            }
         };
         if (c.endFirst) {
             ASSERT_NE(x.manager->send(1, 0x8020, true), nullptr);
@@ -629,20 +658,27 @@ TEST(MsgManager, NothingOfAnEndedFormIsWrittenAndItsRequestsOnTheirWayAreDetache
         EXPECT_FALSE(x.manager->LastExchangeDetached());
         EXPECT_EQ(in->ReadZRInt(), 100);
         EXPECT_EQ(x.manager->AwaitedDepth(), 0);
+        // A strict server's leaves request 30 waiting for an answer that is taken should it come.
+        EXPECT_EQ(x.manager->DetachedUnanswered(), c.strictAtEnd ? 1u : 0u);
         auto r = x.finish();
         EXPECT_TRUE(r.ok) << r.text();
     }
 }
 
 // A request of the form the server is at work inside is answered after the form's end, and is
-// waited for: the end read in an exchange nested inside it (message 20 makes the owner send request
-// 40, of no form), or a request of the server's behind the end in the pack (21, which the owner
-// answers).
+// waited for: a request of the server's (21, which the owner answers) is read in its loop after the
+// end - behind the end in the pack, or behind a message (20) inside whose handling an exchange
+// nested inside it (request 40, of no form) read the end.
 TEST(MsgManager, ARequestOfAnEndedFormTheServerWorksInsideIsWaitedFor) {
     const ts::Message end{200, 0x0063, {}};
     const std::vector<std::pair<const char*, std::function<void(ts::Script&)>>> cases = {
-        {"the end read in a nested exchange",
-         [&](ts::Script& s) { s.send({20, 0x0200, {}}).expect(0x8040, 40).send({end, {40, ts::kReturn, {}}}).expectAck(20); }},
+        {"a request of the server's behind a message inside which a nested exchange read the end",
+         [&](ts::Script& s) {
+             s.send({{20, 0x0200, {}}, {21, 0x8201, {}}})
+                 .expect(0x8040, 40)
+                 .send({end, {40, ts::kReturn, {}}})
+                 .expectAnswer(21, ts::parseKinds("Int"), std::vector<ts::Field>{f::Int(42)});
+         }},
         {"a request of the server's behind the end",
          [&](ts::Script& s) {
              s.send({end, {21, 0x8201, {}}}).expectAnswer(21, ts::parseKinds("Int"), std::vector<ts::Field>{f::Int(42)});

@@ -455,6 +455,22 @@ private:
         const bool fromDialog = isDialog(window) && m_dialogs.count(window) && !m_dialogs[window].ended;
         const bool automatic = request.code == kWinHasFocus || request.code == kWinState;
         if (m_frames.back().crossed) {
+            // A strict server may end the request's own dialog inside it and, done with the dialog,
+            // leave the request unanswered: the client, busy with the dialog the server opened on
+            // its own, reads the end in an exchange nested inside that dialog's handling, further
+            // in than the request.
+            if (m_o.strict && fromDialog && m_rng.chance(60)) {
+                endDialog(window, "inside a crossed request");
+                m_frames.pop_back();
+                trace("server: leaves " + describe(request) + " of the dialog it ended unanswered");
+                {
+                    std::lock_guard<std::mutex> g(m_sh.lock);
+                    ++m_sh.leftUnanswered;
+                    ++m_sh.crossedUnanswered;
+                }
+                send({});
+                return resume();
+            }
             // Inside a crossed request only its answer, an end now and then.
             if (m_rng.chance(20)) endSomeDialog(window);
             return answer();

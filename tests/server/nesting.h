@@ -119,9 +119,10 @@ struct Options {
     // this many milliseconds after it came.
     int answerDelayMs = 0;
     // A strict server: it answers no request of a window it has ended (the client's requests that
-    // crossed the end stay unanswered), ends the innermost dialog on its own now and then (a lone
-    // ZR_FORMEND while it waits for the client), and gives every dialog a timer whose ticks are
-    // waited requests.
+    // crossed the end stay unanswered, and so does one that crossed a dialog it sent on its own and
+    // inside which it ended the request's dialog), ends the innermost dialog on its own now and then
+    // (a lone ZR_FORMEND while it waits for the client), and gives every dialog a timer whose ticks
+    // are waited requests.
     bool strict = false;
 };
 
@@ -142,6 +143,8 @@ struct Shared {
     int boxes = 0;
     int endsOnItsOwn = 0;  // dialogs the strict server ended on its own
     int leftUnanswered = 0;  // requests of ended windows the strict server did not answer
+    // Of those, requests that crossed a dialog it sent on its own, inside which it ended their window.
+    int crossedUnanswered = 0;
     int ticks = 0;  // timer ticks read
     int outerFirst = 0;  // requests the server answered while one of its own crossed them
     int deepest = 0;     // the most dialogs open at once

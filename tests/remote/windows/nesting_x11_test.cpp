@@ -631,7 +631,8 @@ void runCase(const Case& k) {
         if (k.strict)
             stats += ", " + std::to_string(shared.endsOnItsOwn) + " ended on the server's own, " +
                      std::to_string(shared.ticks) + " ticks, " + std::to_string(shared.leftUnanswered) +
-                     " requests of ended windows left unanswered";
+                     " requests of ended windows left unanswered (" + std::to_string(shared.crossedUnanswered) +
+                     " that crossed a dialog of the server's own)";
     }
     std::printf("%s\n", stats.c_str());
     ASSERT_TRUE(failure.empty()) << stats << "\n" << failure << "\nthe user:\n" << actions << "the server:\n"
@@ -663,11 +664,17 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Nesting,
 
 // The strict server: it answers no request of a window it has ended, ends dialogs on its own while
 // their user works in them, and its dialogs' timers tick; the user pauses now and then. Nothing is
-// sent for a window once its end has been read, and the window in front always takes input.
+// sent for a window once its end has been read, and the window in front always takes input. A
+// request that crosses a dialog the server sends on its own (how often depends on when the user's
+// input and the timers meet the server's timer; the stats line counts them) may have its dialog
+// ended inside it, the end read inside the server's dialog, and be left unanswered: the client
+// must give it up. Seeds 12, 25 and 23 are the ones of that kind added for it.
 INSTANTIATE_TEST_SUITE_P(StrictSeeds, Nesting,
                          ::testing::Values(Case{11, 16, Ending::WindDown, 0, true}, Case{12, 16, Ending::WindDown, 0, true},
+                                           Case{25, 16, Ending::WindDown, 0, true},
                                            Case{13, 16, Ending::WindDown, 150, true},
-                                           Case{14, 16, Ending::WindDown, 150, true}),
+                                           Case{14, 16, Ending::WindDown, 150, true},
+                                           Case{23, 16, Ending::WindDown, 150, true}),
                          caseName);
 
 // By hand: LF_NESTING_SEED=N [LF_NESTING_STEPS=M] [LF_NESTING_ENDING=break|stray|second|unsolicited|silent]
