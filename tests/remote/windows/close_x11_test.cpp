@@ -100,6 +100,21 @@ TModalDialog* dialogOf(SessionClient& c, uint16_t id) {
     return hook ? hook->dialog() : nullptr;
 }
 
+// Until the demonstration's form is up, its sub-window shown, and its window waits for nothing;
+// false when the session ended first or the form never came.
+bool demoFormWaitsForNothing(SessionClient& client, TModalDialog*& form, QPointer<TWindowHook>& hook) {
+    const bool up = pumpUntil(
+        [&] {
+            if (client.ended()) return true;
+            form = dialogOf(client, ts::demo::kFormId);
+            hook = hookOf<TWindowHook>(client, ts::demo::kFormId);
+            return form && form->isVisible() && form->subWindow() && form->subWindow()->isVisible() && hook &&
+                   hook->blockCount() == 0;
+        },
+        std::chrono::seconds(60));
+    return up && !client.ended();
+}
+
 // The demonstration on the desktop, its form shown and waiting for the user; the server ends the
 // form and the session at the first close request.
 struct DemoOnDesktop {
@@ -670,17 +685,7 @@ void demonstration(const Desktop& desktop, Answer last, bool waitedClick) {
     registerControlHooks();
     TModalDialog* form = nullptr;
     QPointer<TWindowHook> hook;
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            if (client.ended()) return true;
-            form = dialogOf(client, ts::demo::kFormId);
-            hook = hookOf<TWindowHook>(client, ts::demo::kFormId);
-            return form && form->isVisible() && form->subWindow() && form->subWindow()->isVisible() && hook &&
-                   hook->blockCount() == 0;
-        },
-        60s) &&
-                !client.ended())
-        << server.wait(1s).text();
+    ASSERT_TRUE(demoFormWaitsForNothing(client, form, hook)) << server.wait(1s).text();
     auto* ws = hookOf<TWorkspaceHook>(client, ts::demo::kWorkspace);
     ASSERT_NE(ws, nullptr);
     QWidget* folder = ws->workspace()->parentFolder();
@@ -936,17 +941,7 @@ struct StoppedOnTheTick {
     // The form up, the control `focusId` given the focus with the window waiting for nothing; then
     // the tick is armed and the server stops on it.
     void stopWithTheFocusOn(const Desktop& desktop, uint16_t focusId) {
-        ASSERT_TRUE(pumpUntil(
-            [&] {
-                if (client.ended()) return true;
-                form = dialogOf(client, ts::demo::kFormId);
-                hook = hookOf<TWindowHook>(client, ts::demo::kFormId);
-                return form && form->isVisible() && form->subWindow() && form->subWindow()->isVisible() && hook &&
-                       hook->blockCount() == 0;
-            },
-            60s) &&
-                    !client.ended())
-            << server.wait(1s).text();
+        ASSERT_TRUE(demoFormWaitsForNothing(client, form, hook)) << server.wait(1s).text();
         auto* ws = hookOf<TWorkspaceHook>(client, ts::demo::kWorkspace);
         ASSERT_NE(ws, nullptr);
         folder = ws->workspace()->parentFolder();
