@@ -133,7 +133,11 @@ namespace {
 // itself, so that its own keys (Escape) are not stuck in the buffer.
 QWidget* focusWidget() {
     TApplication* app = application();
-    if (QWidget* w = app ? app->focusedWidget() : QApplication::focusWidget()) return w;
+    // A focus widget that is no longer shown is the one of a box that has just gone (the question
+    // that the server's answer took down): the focus comes back to the window under it only when
+    // the window manager activates that window again. Nothing takes the key meanwhile; the replay
+    // tries again shortly.
+    if (QWidget* w = app ? app->focusedWidget() : QApplication::focusWidget()) return w->isVisible() ? w : nullptr;
     return QApplication::activeWindow();
 }
 
@@ -273,9 +277,11 @@ bool TEventBuffer::replayOne(bool deliver) {
         return true;
     }
     case QEvent::Shortcut: {
+        QWidget* target = deliver ? focusWidget() : nullptr;
+        // As a key: with no widget to go to yet, it waits.
+        if (deliver && !target) return false;
         m_events.pop_front();
-        if (deliver)
-            if (QWidget* target = focusWidget(); target && !inEndedWindow(target)) QCoreApplication::sendEvent(target, e);
+        if (target && !inEndedWindow(target)) QCoreApplication::sendEvent(target, e);
         delete e;
         return true;
     }

@@ -208,6 +208,35 @@ TEST_F(FourGL, WithoutFocusWidgetOrActionWindowTheReplayWaits) {
     EXPECT_EQ(buffer.size(), 1u);
 }
 
+// A key held while a box had the focus (the silent-server question), replayed once the box has gone
+// but before the window under it has the focus back: it waits for a shown widget, in both kinds of
+// replay, instead of going to the hidden box.
+TEST_F(FourGL, AHeldKeyWaitsWhileTheFocusIsStillOnABoxThatHasGone) {
+    for (const bool fourGLMode : {false, true}) {
+        SCOPED_TRACE(fourGLMode ? "4GL replay" : "forms replay");
+        TEventBuffer held;
+        std::unique_ptr<FakeFourGLApplication> fourGL;
+        if (fourGLMode) fourGL = std::make_unique<FakeFourGLApplication>(&held);
+        QWidget box;
+        auto* no = new QPushButton(QStringLiteral("N\u00e3o"), &box);
+        Recorder onTheBox;
+        no->installEventFilter(&onTheBox);
+        box.show();
+        QKeyEvent one(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+        held.add(&one);
+        app->setFocusedWidget(no);
+        box.hide();
+        held.flush(true);
+        EXPECT_EQ(held.size(), 1u);
+        EXPECT_TRUE(onTheBox.seen.empty());
+        app->setFocusedWidget(&edit);
+        recorder.seen.clear();
+        held.flush(true);
+        EXPECT_EQ(held.size(), 0u);
+        EXPECT_EQ(recorder.seen, std::vector<QString>{QStringLiteral("1")});
+    }
+}
+
 TEST_F(FourGL, InputToAMainWindowThatHoldsItIsNotDelivered) {
     FakeFourGLMainWindow window;
     auto* child = new QLineEdit(&window);
