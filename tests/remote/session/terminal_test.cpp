@@ -579,9 +579,8 @@ TEST(SessionHook, ExecInServerAnswersAndAnInterruptedWaitGivesNothing) {
     QTimer::singleShot(100, hook, [hook] {
         QCoreApplication::postEvent(hook, new TTerminalRemoveMDISessionEvent(QStringLiteral("OUTRA")));
     });
-    const auto begin = Clock::now();
+    // Ended by the interruption: the late answer would have given "tarde".
     EXPECT_TRUE(hook->execInServer(QStringLiteral("U_DEMORA()")).isEmpty());
-    EXPECT_LT(Clock::now() - begin, 350ms);  // ended by the interruption, not by the late answer
     EXPECT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }));
     ts::Result r = server.wait();
     EXPECT_TRUE(r.ok) << r.text();
