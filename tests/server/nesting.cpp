@@ -329,7 +329,11 @@ private:
                 // An answer sent between exchanges: the exchange of this request reads it, unless
                 // it is for this request's object (then taken as its answer, and the server is
                 // one answer ahead until a request of another object comes).
-                if (m_pendingBreak != 0 && next->message.objectId != m_pendingBreak) brokeNow();
+                // While a request of that object is still open further out, the client may take
+                // the surplus answer for that one's (nothing tells them apart): the server stays one
+                // answer ahead, and the answer it gives that request later is then the stray.
+                if (m_pendingBreak != 0 && next->message.objectId != m_pendingBreak && !requestOpen(m_pendingBreak))
+                    brokeNow();
             }
         }
         return next;
@@ -612,6 +616,13 @@ private:
     int requestsSoFar() const {
         std::lock_guard<std::mutex> g(m_sh.lock);
         return m_sh.requests;
+    }
+
+    // Whether a request of the client's for `id` is open.
+    bool requestOpen(uint16_t id) const {
+        for (const Frame& f : m_frames)
+            if (!f.own && f.kind == Frame::Request && f.objectId == id) return true;
+        return false;
     }
 
     // Whether a request of the client's for `id` is open below the one on top.
