@@ -250,8 +250,10 @@ endfunction()
 # program; CTest runs it once, briefly, so that it keeps building and running. Real measurements: run
 # the program itself. QT: the program draws or builds widgets and takes the shared main with an
 # offscreen application. SMOKE_FILTER: the benchmarks CTest's run leaves out (a --benchmark_filter,
-# e.g. "-children:64000"): the largest rows of a growth table, which take a sanitizer build minutes
-# on a busy machine and check nothing the smaller rows do not.
+# e.g. "-children:64000"), always quoted (CMake splits a bare argument at its parentheses): the
+# largest rows of a growth table, which take a sanitizer build minutes on a busy machine and check
+# nothing the smaller rows do not. The run fails when its filter leaves no benchmark to run (Google
+# Benchmark then says so and ends with success), or when a filter arrives in pieces.
 function(lf_benchmark name)
     cmake_parse_arguments(A "QT" "SMOKE_FILTER" "SOURCES;DEPS" ${ARGN})
     if(A_QT)
@@ -271,8 +273,12 @@ function(lf_benchmark name)
     if(A_SMOKE_FILTER)
         set(_filter "--benchmark_filter=${A_SMOKE_FILTER}")
     endif()
+    if(A_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "lf_benchmark(${name}): unexpected arguments ${A_UNPARSED_ARGUMENTS} (a SMOKE_FILTER not quoted?)")
+    endif()
     add_test(NAME bench.${name} COMMAND ${name} --benchmark_min_time=0.001 ${_filter})
-    set_tests_properties(bench.${name} PROPERTIES TIMEOUT 600 LABELS bench)
+    set_tests_properties(bench.${name} PROPERTIES TIMEOUT 600 LABELS bench
+                         FAIL_REGULAR_EXPRESSION "Failed to match any benchmarks")
     lf_unity(${name})
 endfunction()
 

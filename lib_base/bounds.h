@@ -78,8 +78,6 @@ constexpr int kMax4GLInputOrder = kMax4GLFields;
 constexpr int kMax4GLShapes = 10000;
 // Lines and columns of a line-printer page.
 constexpr int kMaxPrintCell = 32767;
-// Entries of one list a message carries (a combo box's or list's entries, a string array).
-constexpr int kMaxListEntries = 1000000;
 // Entries of one combo box (ZR_SETCOMBOARRAY): a drop-down of a hundred thousand entries is already
 // past any use; each entry is a row of the box's list, and a million took seconds of the window and
 // hundreds of megabytes.

@@ -86,6 +86,12 @@ public:
     // Lists and compound fields (variants and lists are always read sequentially after their
     // first field). A failed read puts the position back; items read before the failure stay in
     // the list.
+    // The int32 count (at index) of a list whose entries each take at least `entryBytes` bytes of
+    // what follows the count. The count is judged by the bytes left, never by a fixed number: one
+    // those bytes cannot hold (or a negative one) raises `failText` - the stream and its writer are
+    // no longer in step - and the position goes back. What a count that fits may become is the
+    // reader's own bound (a control keeps the entries it can show).
+    int32_t ReadListCount(int index, uint32_t entryBytes, const char* failText);
     // int32 count (at index), then the texts; the list is not cleared first.
     virtual void ReadStringList(tStringList& list, int index = -1);
     // int32 count (at index), then every text with its NUL.

@@ -41,14 +41,26 @@ int64_t atol32(const char* text) {
 
 // --- string lists -------------------------------------------------------------------------------
 
+int32_t TMemoryStream::ReadListCount(int index, uint32_t entryBytes, const char* failText) {
+    const uint32_t before = m_pos;
+    const int32_t count = ReadZRInt(index);
+    // The bytes after the count: from the position when it was read there, else from behind it.
+    uint64_t left = Remaining();
+    if (index >= 0) {
+        const uint64_t after = static_cast<uint64_t>(index) + 4;
+        left = after < m_size ? m_size - after : 0;
+    }
+    if (count < 0 || static_cast<uint64_t>(count) * entryBytes > left) {
+        m_pos = before;
+        fail(__LINE__, failText);
+    }
+    return count;
+}
+
 void TMemoryStream::ReadStringList(tStringList& list, int index) {
     atomically(m_pos, [&] {
-        const int32_t count = ReadZRInt(index);
-        // Every text takes at least one byte, so a larger count cannot be right. A count beyond any
-        // list a control shows is refused the same way: a compressed pack of millions of empty texts
-        // would otherwise unfold into a list that takes every session's memory and time.
-        if (count < 0 || static_cast<uint32_t>(count) > Remaining() || count > lfbounds::kMaxListEntries)
-            fail(__LINE__, "Invalid ReadStringList");
+        // Every text takes at least its NUL.
+        const int32_t count = ReadListCount(index, 1, "Invalid ReadStringList");
         for (int32_t i = 0; i < count; ++i) list.Add(ReadZRString(-1));
     });
 }
@@ -99,10 +111,8 @@ void TMemoryStream::readVariant(tVariant& variant, int index, int depth) {
 }
 
 void TMemoryStream::readVariantList(tVariantList& list, int depth) {
-    const int32_t count = ReadZRInt(-1);
     // Every variant takes at least its tag byte.
-    if (count < 0 || static_cast<uint32_t>(count) > Remaining() || count > lfbounds::kMaxListEntries)
-        fail(__LINE__, "Invalid ReadZRVariantList");
+    const int32_t count = ReadListCount(-1, 1, "Invalid ReadZRVariantList");
     for (int32_t i = 0; i < count; ++i) {
         auto item = std::make_unique<tVariant>();
         readVariant(*item, -1, depth);

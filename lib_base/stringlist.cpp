@@ -44,15 +44,14 @@ void tStringList::swap(tStringList& other) noexcept {
 }
 
 void tStringList::append(const char* text, int length) {
-    char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-    if (!copy) listdetail::allocationFailure(static_cast<unsigned long>(length) + 1);
+    // The text lives in the node's own block, right behind it: one allocation an entry (a list of
+    // a million short texts read from a message costs half the allocations and memory it would).
+    const size_t bytes = sizeof(Node) + static_cast<size_t>(length) + 1;
+    auto* node = static_cast<Node*>(std::malloc(bytes));
+    if (!node) listdetail::allocationFailure(static_cast<unsigned long>(bytes));
+    char* copy = reinterpret_cast<char*>(node + 1);
     if (length > 0) std::memcpy(copy, text, static_cast<size_t>(length));
     copy[length] = 0;
-    auto* node = static_cast<Node*>(std::malloc(sizeof(Node)));
-    if (!node) {
-        std::free(copy);
-        listdetail::allocationFailure(sizeof(Node));
-    }
     node->text = copy;
     node->next = nullptr;
     node->prev = last_;
@@ -100,7 +99,6 @@ void tStringList::Clear() {
     Node* n = first_;
     while (n) {
         Node* next = n->next;
-        std::free(n->text);
         std::free(n);
         n = next;
     }

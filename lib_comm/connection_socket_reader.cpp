@@ -190,10 +190,8 @@ void TConnectionSocketReader::WriteZRStream(const TMemoryStream& stream, int ind
 void TConnectionSocketReader::ReadBinaryBufferList(tBinaryList& list, int index)
 {
     readAt(index, [&](TMemoryStream& s) {
-        const int32_t count = s.ReadZRInt(-1);
         // Every block takes at least its length word.
-        if (count < 0 || count > static_cast<int64_t>(s.Remaining()) / 4)
-            fail(__LINE__, "Invalid ReadBinaryBufferList");
+        const int32_t count = s.ReadListCount(-1, 4, "Invalid ReadBinaryBufferList");
         for (int32_t i = 0; i < count; ++i) {
             auto buffer = std::make_unique<tBinaryBuffer>();
             s.ReadBinaryBuffer(*buffer, -1);

@@ -51,6 +51,8 @@ constexpr int kShards = 2;
 constexpr double kSlow = 1.0;
 // The messages of a pack when many of one kind pile up a total.
 constexpr size_t kTotalsPack = 2000;
+// The entries of the longest lists the tests send in one message.
+constexpr int kMillion = 1000000;
 
 constexpr uint16_t kCreateMainWindow = 0x02F3, kCreateWindow = 0x02CA, kInitForm = 0x030C, kCreateField = 0x030E,
                    kCreatePrompt = 0x02C9, kCreateDisplayArray = 0x02EA, kCreateInputArray = 0x02EF,
@@ -390,9 +392,9 @@ TEST(FourGLExtremes, ListsOfAMillionEntriesAreBounded) {
     Scene scene;
     Steps steps = scene.made;
     std::vector<std::string> numbers, same;
-    numbers.reserve(size_t(lfbounds::kMaxListEntries));
-    for (int i = 1; i <= lfbounds::kMaxListEntries; ++i) numbers.push_back(std::to_string(i));
-    same.assign(size_t(lfbounds::kMaxListEntries), std::to_string(kSaneField + 1));
+    numbers.reserve(size_t(kMillion));
+    for (int i = 1; i <= kMillion; ++i) numbers.push_back(std::to_string(i));
+    same.assign(size_t(kMillion), std::to_string(kSaneField + 1));
     for (const Code& m : fourGLMessages()) {
         if (std::find(m.kinds.begin(), m.kinds.end(), ts::Kind::StringList) == m.kinds.end()) continue;
         const auto target = targets.find(m.code);
@@ -770,8 +772,8 @@ TEST(FourGLExtremes, AMillionIdsOfAnArrayLineAndTheOrdersOfManyFormsAreAnswered)
     steps.add(std::move(m), "the fields:", kTotalsPack);
     steps.add({{1, kCreateDisplayArray, {f::HandleC(kArray), f::HandleC(kSane)}}}, "the array:");
     std::vector<std::string> ids;
-    ids.reserve(size_t(lfbounds::kMaxListEntries));
-    for (int i = 0; i < lfbounds::kMaxListEntries; ++i) ids.push_back(std::to_string(kFieldsFrom + i % kFields));
+    ids.reserve(size_t(kMillion));
+    for (int i = 0; i < kMillion; ++i) ids.push_back(std::to_string(kFieldsFrom + i % kFields));
     std::vector<ts::Message> one;  // (a braced list would be copied)
     one.push_back({kArray, kArrayIds, {f::StringList(std::move(ids))}});
     const size_t line = steps.packs.size();

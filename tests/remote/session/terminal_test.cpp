@@ -896,6 +896,16 @@ TEST(Session, TheSocketClosesWhenTheErrorIsFoundAndTheBoxComesAfter) {
     };
     const std::vector<Case> cases = {
         {"a field cut short", {ts::Message{1, ZR_SETPULSETIMEOUT, {}}}, "ERR0032: ", "\nServer = 127.0.0.1"},
+        // A list whose count its message cannot hold (each text takes at least its NUL): corrupt,
+        // whatever the count.
+        {"a combo list counting more texts than its message holds",
+         {ts::Message{9, ZR_SETCOMBOARRAY, {ts::f::Int(3), ts::f::String("a")}}}, "ERR0032: ", "\nServer = 127.0.0.1"},
+        {"radio options counting more texts than their message holds",
+         {ts::Message{9, ZR_SETRADIOITEMS, {ts::f::Int(1000001), ts::f::String("a")}}}, "ERR0032: ",
+         "\nServer = 127.0.0.1"},
+        {"tree nodes counting more texts than their message holds",
+         {ts::Message{9, ZR_TREEADDTREE, {ts::f::Int(INT32_MAX), ts::f::String("a")}}}, "ERR0032: ",
+         "\nServer = 127.0.0.1"},
         {"an answering message before the end of its pack",
          {ts::Message{1, ZR_GETCLIENTRECT | BIT_COMMIT, {}}, ts::Message{9, ZR_SETTEXT, {ts::f::String("x")}}},
          "[tMsgManager::ReceiveAnswer] Message 0x",
