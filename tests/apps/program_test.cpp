@@ -320,6 +320,7 @@ TEST(FirstRun, TheDialogShowsTheServerOfTheCommandLineAndWritesWhatWasAccepted) 
     const std::string port = std::to_string(server.port());
     const pid_t pid = childproc::start({program(), "-m", "-Q", "-Z=127.0.0.1", "-Y=" + port, "-P=mata010"},
                                        home.dir + "/out.txt");
+    server.watchClient([pid] { return childproc::alive(pid); });
     const std::string dialog = display.findWindow("^Par.*metros Iniciais$");
     ASSERT_FALSE(dialog.empty()) << readAll(home.dir + "/out.txt");
     display.answer(dialog, "Return");
@@ -364,6 +365,7 @@ TEST(ExitCodes, FollowTheStartUpFailureTable) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const std::string out = home.dir + "/out.txt", err = home.dir + "/err.txt";
         const pid_t pid = childproc::start(args, out, "", err);
+        server.watchClient([pid] { return childproc::alive(pid); });
         if (*c.window) {
             const std::string id = display.findWindow(c.window);
             EXPECT_FALSE(id.empty()) << c.what << ": no window\n" << readAll(err);
@@ -455,6 +457,7 @@ TEST(SecondStart, RestoresAMinimisedWorkspaceFolder) {
     home.writeIni("[config]\r\nlastmainprog = DEMO\r\n[drivers]\r\nactive = demo\r\n[demo]\r\nserver = 127.0.0.1\r\nport = " +
                   port + "\r\n");
     const pid_t first = childproc::start({program(), "-Q", "-Z=127.0.0.1", "-Y=" + port, "-P=DEMO"}, home.dir + "/first.txt");
+    server.watchClient([first] { return childproc::alive(first); });
     std::string folder = display.findWindow("^lumenfront - demonstra", 60000);
     ASSERT_FALSE(folder.empty()) << readAll(home.dir + "/first.txt") << server.wait(1s).text();
     // Looked for again at each try: while the form is built, a window of the same title may be
@@ -532,6 +535,7 @@ TEST(SilentServer, ReturnOnTheQuestionEndsTheProgramByItsOwnExit) {
     home.writeIni("[config]\r\nlastmainprog = DEMO\r\n[drivers]\r\nactive = demo\r\n[demo]\r\nserver = 127.0.0.1\r\nport = " +
                   port + "\r\n");
     const pid_t client = childproc::start({program(), "-Q", "-Z=127.0.0.1", "-Y=" + port, "-P=DEMO"}, home.dir + "/out.txt");
+    server.watchClient([client] { return childproc::alive(client); });
     const std::string folder = display.findWindow("^lumenfront - demonstra", 60000);
     ASSERT_FALSE(folder.empty()) << readAll(home.dir + "/out.txt") << server.wait(1s).text();
     // Alt+F4 (again should the window manager have let the first go by), then the question: the
@@ -572,6 +576,7 @@ TEST(SilentServer, ReturnOnTheQuestionEndsA4GLProgramByItsOwnExit) {
            "port = " + port + "\r\n";
     const pid_t client =
         childproc::start({program(), "-Q", "-Z=127.0.0.1", "-Y=" + port, "-P=DEMO.4gl"}, home.dir + "/out.txt");
+    server.watchClient([client] { return childproc::alive(client); });
     const std::string window = display.findWindow("4GL$", 60000);
     if (window.empty()) finish(client, 1000);  // ends it
     ASSERT_FALSE(window.empty()) << display.describeWindows(".") << readAll(home.dir + "/out.txt")
@@ -633,6 +638,7 @@ TEST(Language, TheLetterDecidesFormsErrTextsAndConnectionErrors) {
         const pid_t pid = childproc::start(
             {program(), "-m", "-Q", c.letter, "-Z=127.0.0.1", "-Y=" + std::to_string(server.port()), "-P=x"},
             out);
+        server.watchClient([pid] { return childproc::alive(pid); });
         const std::string dialog = display.findWindow(c.form);
         EXPECT_FALSE(dialog.empty()) << c.letter << " " << c.lang << "\n" << readAll(out);
         if (dialog.empty()) {
@@ -717,6 +723,7 @@ TEST(EarlierBuild, CommandLineBuildAnswerAndConnectionErrorLogOfBothPrograms) {
         const pid_t pid = childproc::start({d.path, "-m", "-Q", "-Z=127.0.0.1", "-Y=" + std::to_string(server.port()),
                                             "-1=MATA010", "-DX=5"},
                                            out);
+        server.watchClient([pid] { return childproc::alive(pid); });
         const std::string box = display.findWindow("^KORVA . Lumenfront build");
         EXPECT_FALSE(box.empty()) << d.path << "\n" << readAll(out);
         if (box.empty()) childproc::wait(pid, 0);

@@ -761,6 +761,31 @@ TEST(MemoryStream, BadLengthsAndCountsFromTheWire) {
                   depth > TMemoryStream::MaxVariantDepth ? "Invalid ReadZRVariant" : "")
             << depth;
     }
+
+    // A list's count is judged by the bytes after it, never by its size: a million and one empty
+    // texts, or variants of a tag alone, are read whole; a count one beyond what the bytes hold (a
+    // text takes at least its NUL, a variant its tag) is refused and consumes nothing.
+    constexpr int32_t kEntries = 1000001;
+    for (const int32_t count : {kEntries, kEntries + 1}) {
+        SCOPED_TRACE(count);
+        const bool fits = count == kEntries;
+        TMemoryStream texts;
+        texts.WriteZRInt(count);
+        for (int32_t i = 0; i < kEntries; ++i) texts.WriteZRCString("");
+        texts.Seek(0);
+        tStringList list;
+        EXPECT_EQ(failure([&] { texts.ReadStringList(list); }), fits ? "" : "Invalid ReadStringList");
+        EXPECT_EQ(list.Count(), fits ? kEntries : 0);
+        EXPECT_EQ(texts.Tell(), fits ? texts.Size() : 0u);
+        TMemoryStream variants;
+        variants.WriteZRInt(count);
+        for (int32_t i = 0; i < kEntries; ++i) variants.WriteZRChar('U');
+        variants.Seek(0);
+        tVariantList values;
+        EXPECT_EQ(failure([&] { variants.ReadZRVariantList(values); }), fits ? "" : "Invalid ReadZRVariantList");
+        EXPECT_EQ(values.Count(), fits ? kEntries : 0);
+        EXPECT_EQ(variants.Tell(), fits ? variants.Size() : 0u);
+    }
 }
 
 TEST(BinaryBuffer, SharedBlocksAndSetBuffer) {

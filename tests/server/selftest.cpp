@@ -409,6 +409,16 @@ TEST(Server, FailuresAreReportedNotHung) {
         ts::Result r = server.wait(10s);
         EXPECT_NE(r.error.find("magic"), std::string::npos) << r.text();
     }
+    {  // a watched client that has ended: the wait for its connection fails at once, not at its bound
+        ts::Script script;
+        script.expect(0x0010, 7);
+        ts::Server server(std::move(script));
+        server.watchClient([] { return false; });
+        server.start();
+        ts::Result r = server.wait();
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("the client ended while the server waited for it"), std::string::npos) << r.text();
+    }
     {  // no client at all, and the overall limit of wait()
         ts::Script script;
         script.stall(60s);

@@ -37,8 +37,8 @@ std::string Result::text() const {
 
 // ---- Session ----
 
-Session::Session(int listenFd, Result* result, const std::atomic<bool>* abort)
-    : listenFd_(listenFd), result_(result), abort_(abort) {}
+Session::Session(int listenFd, Result* result, const std::atomic<bool>* abort, std::function<bool()> clientEnded)
+    : listenFd_(listenFd), result_(result), abort_(abort), clientEnded_(std::move(clientEnded)) {}
 
 Session::~Session() {
     close();
@@ -62,6 +62,9 @@ int Session::waitReadable(int fd, Clock::time_point deadline) {
             throw ScriptError(std::string("poll: ") + std::strerror(errno));
         if (rc > 0)
             return 1;
+        // (A client that ended while connected shows as its close, read above.)
+        if (clientEnded_ && clientEnded_())
+            throw ScriptError("the client ended while the server waited for it");
     }
 }
 
@@ -425,7 +428,10 @@ void Server::start() {
 void Server::run() {
     Result r;
     {
-        Session s(listenFd_, &r, &abort_);
+        Session s(listenFd_, &r, &abort_, [this] {
+            std::lock_guard lock(clientMutex_);
+            return clientAlive_ && !clientAlive_();
+        });
         std::size_t i = 0;
         const std::vector<Step>& steps = script_.steps();
         try {
@@ -450,6 +456,11 @@ void Server::run() {
     result_ = std::move(r);
     done_ = true;
     cv_.notify_all();
+}
+
+void Server::watchClient(std::function<bool()> alive) {
+    std::lock_guard lock(clientMutex_);
+    clientAlive_ = std::move(alive);
 }
 
 Result Server::wait(std::chrono::milliseconds limit) {

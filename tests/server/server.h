@@ -1,7 +1,11 @@
 // A scriptable server for protocol tests. It listens on the loopback address at an ephemeral port,
 // accepts the client under test and runs a script step by step in its own thread: expect a message,
 // send messages, answer, send raw bytes, stall, close. Every wait is bounded; a failed step stops
-// the script and is reported in the result instead of hanging the test.
+// the script and is reported in the result instead of hanging the test. A wait for the client (its
+// connection, its next message, its close) is bounded by kClientLimit, never by a few seconds: a
+// client on a loaded machine takes many times what it takes on a quiet one, and the wait ends as
+// soon as the client does what it waits for. A client that is a program of its own is watched
+// (Server::watchClient): once it has ended, the wait fails at once.
 //
 //   ts::Script script;
 //   script.expect(0x8062, 5, ts::parseKinds("HandleC"))
@@ -16,6 +20,7 @@
 
 #include "tests/server/broker.h"
 #include "tests/server/codec.h"
+#include "tests/support/clientlimit.h"
 
 #include <atomic>
 #include <chrono>
@@ -81,11 +86,12 @@ public:
     // The client connection itself, for a benchmark that times raw frames without the decoding
     // of next(); -1 when there is none.
     int socket() const { return fd_; }
-    std::chrono::milliseconds timeout{5000};
+    // The bound of every wait for the client (Script::timeout changes it for the later steps).
+    std::chrono::milliseconds timeout{kClientLimit};
 
 private:
     friend class Server;
-    Session(int listenFd, Result* result, const std::atomic<bool>* abort);
+    Session(int listenFd, Result* result, const std::atomic<bool>* abort, std::function<bool()> clientEnded);
     ~Session();
     int waitReadable(int fd, Clock::time_point deadline);  // 1 ready, 0 time-out; throws when aborted
     void readPack();
@@ -94,6 +100,8 @@ private:
     int fd_ = -1;
     Result* result_;
     const std::atomic<bool>* abort_;
+    // Whether the watched client has ended (Server::watchClient); false while none is watched.
+    std::function<bool()> clientEnded_;
     std::deque<Received> pending_;
     int packs_ = 0;
 };
@@ -128,7 +136,7 @@ public:
     Script& closeMidFrame(std::vector<Message> messages, std::size_t keep = 0, Framing framing = Framing::Auto);
     Script& expectClosed();
     Script& accept();  // the next client (after close or on a new connection)
-    Script& timeout(std::chrono::milliseconds ms);  // bound of every later wait (default 5 s)
+    Script& timeout(std::chrono::milliseconds ms);  // bound of every later wait (default kClientLimit)
     // Broker: receive the hello; `check` may inspect it (faults in the layout fail the step unless
     // `allowFaults` is set).
     Script& expectHello(std::function<void(const BrokerHello&)> check = {}, bool allowFaults = false);
@@ -147,8 +155,8 @@ public:
     struct Options {
         bool ipv6 = false;  // ::1 instead of 127.0.0.1
         bool acceptFirst = true;  // accept the first client before the first step
-        // How long that first accept waits (a client on a loaded X display may start slowly).
-        std::chrono::milliseconds acceptWithin{5000};
+        // How long that first accept waits (a client on a loaded machine starts slowly).
+        std::chrono::milliseconds acceptWithin{kClientLimit};
     };
     explicit Server(Script script, Options options);
     explicit Server(Script script) : Server(std::move(script), Options{}) {}
@@ -160,9 +168,13 @@ public:
     void listenOn(std::string address) { address_ = std::move(address); }
     void start();  // binds, listens and starts the script thread; throws std::runtime_error
     uint16_t port() const { return port_; }
+    // The client is a program of its own: `alive` tells whether it still runs (for a child process,
+    // childproc::alive). A wait for the client that finds it ended fails at once instead of waiting
+    // out its bound. Any time, from any thread.
+    void watchClient(std::function<bool()> alive);
     // Waits until the script ends, at most `limit`; a script still running then is stopped and
-    // reported as failed.
-    Result wait(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // reported as failed. (Its own waits for the client end by kClientLimit each.)
+    Result wait(std::chrono::milliseconds limit = 2 * kClientLimit);
 
 private:
     void run();
@@ -173,6 +185,8 @@ private:
     uint16_t port_ = 0;
     std::thread thread_;
     std::atomic<bool> abort_{false};
+    std::mutex clientMutex_;
+    std::function<bool()> clientAlive_;
     std::mutex mutex_;
     std::condition_variable cv_;
     bool done_ = false;

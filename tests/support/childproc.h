@@ -59,6 +59,14 @@ inline int wait(pid_t pid, int timeoutMs) {
     return -1;
 }
 
+// Whether the process still runs; an ended one is left for wait() to collect (its status kept).
+inline bool alive(pid_t pid) {
+    if (pid <= 0) return false;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    return info.si_pid == 0;
+}
+
 // How long a peer (a server program a test starts) may take to get ready, and to show what a test
 // waits for in its output: generous, because on a loaded machine, and more so in a sanitizer build,
 // programs start and answer slowly; every wait ends as soon as its condition holds, so a quiet run

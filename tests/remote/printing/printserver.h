@@ -19,7 +19,7 @@ public:
     Transcript transcript;
     // How long the server waits for the client's next message (a dialog the client shows keeps it
     // quiet until the user ends it).
-    std::chrono::milliseconds quiet{5000};
+    std::chrono::milliseconds quiet{kClientLimit};
 
     ts::Script script() {
         ts::Script s;

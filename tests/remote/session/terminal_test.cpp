@@ -210,7 +210,6 @@ TEST(Session, PulsesFollowTheServersTimeOutAndABadAnswerEndsTheSession) {
         .send(ts::Message{1, ZR_SETPULSETIMEOUT, {ts::f::Int(2)}})
         .expectAck(1)
         .answer(1)
-        .timeout(6000ms)
         .expect(ZR_PULSESERVER, 1)
         .call("first pulse", [&](ts::Session&) { pulses.push_back(Clock::now()); })
         .answer(1, {ts::f::String("OK")})
