@@ -159,6 +159,11 @@ bool TConnectionSocket::peerFailed() const {
     return platform::net::peerClosed(socket->GetHandle()) || platform::net::pendingError(socket->GetHandle()) != 0;
 }
 
+int TConnectionSocket::liveHandle() const {
+    const tSocket* socket = m_live;
+    return socket ? socket->GetHandle() : -1;
+}
+
 bool TConnectionSocket::IsOpen() { return m_connectionId != 0; }
 
 TConnectionReader* TConnectionSocket::GetReader() { return m_reader.get(); }

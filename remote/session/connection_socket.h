@@ -71,6 +71,9 @@ public:
     // Session thread, between exchanges: the peer closed the connection, or the socket holds an
     // error (the keep-alive gave up on the peer, or the peer reset the connection).
     bool peerFailed() const;
+    // Session thread: the descriptor of the session's socket, -1 when there is none (not yet
+    // connected, or disconnected): what the idle wait watches besides the GUI thread's wake-ups.
+    int liveHandle() const;
 
     // Session thread: writes and sends the message; when it waits, reads the answer into it. A
     // message of a form whose end has been read is not sent (`ofItsForm`: it counts as one of its

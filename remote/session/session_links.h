@@ -57,8 +57,9 @@ public:
     // 2 while running; any other value stops the connection's waits.
     virtual int state() const = 0;
     // One step of the session loop. With waitingToPost false it first sends one parked message
-    // (true when one went); otherwise it idles one tick (TConnection::waitForWork) and sends the
-    // keep-alive when due. False when the session is stopping or the connection is gone or closed.
+    // (true when one went); otherwise it sleeps until the GUI thread or the socket has something
+    // for it, or the keep-alive or the liveness check is due (seconds), and sends the keep-alive
+    // when due. False when the session is stopping or the connection is gone or closed.
     virtual bool waitForInput(bool waitingToPost) = 0;
     // The session hook; null when there is none.
     virtual TSessionHookLink* sessionHook() = 0;

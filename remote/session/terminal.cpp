@@ -45,8 +45,11 @@
 namespace {
 
 constexpr const char* kSource = "tterminalthread";
-// The longest wait of the session loop, and the longest time between two checks of the peer.
-constexpr int PeerCheckMs = 250;
+// The longest sleep of the session loop's idle wait, and the longest time between two checks of
+// the peer while the GUI thread keeps waking it: the idle wait of an exchange's receive loop sleeps
+// as long (tMsgManager::IdleSleepMs). The wait ends at once when the socket or the GUI thread has
+// something, so the check only finds what no wake-up tells: a peer gone behind unread bytes.
+constexpr int64_t LivenessCheckMs = 5000;
 
 int64_t steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -765,16 +768,35 @@ bool TTerminalThread::pass(bool idleOnly) {
         return true;
     }
     if (shouldStop()) return false;
-    const bool woken = c->waitForWork(std::chrono::milliseconds(PeerCheckMs));
+    // Every wait of the session thread comes here, the nested ones included (a modal dialog's
+    // activation, a 4GL input or menu, a request the GUI thread answers, a batch that waits for the
+    // GUI thread): it sleeps until the GUI thread wakes it, the socket has something (the server
+    // closed it, reset it, or sent what the next exchange reads), the keep-alive's pulse is due, or
+    // the liveness check is - no tick.
+    int64_t limit = LivenessCheckMs;
+    if (m_control.keepAlive && !idleOnly) {
+        const int64_t due = m_control.lastActivityMs.load() + int64_t(m_control.pulseTimeout.load()) * 1000 - steadyMs();
+        limit = std::clamp<int64_t>(due, 0, limit);
+    }
+    const int fd = m_watchSocket ? c->liveHandle() : -1;
+    TConnection::IdleWake wake = TConnection::IdleWake::TimedOut;
+    if (fd >= 0)
+        wake = c->waitForWorkOrSocket(fd, std::chrono::milliseconds(limit));
+    else if (c->waitForWork(std::chrono::milliseconds(limit)))
+        wake = TConnection::IdleWake::Work;
     if (shouldStop()) return false;
-    // The keep-alive gave up on the server (or it reset the connection) while nothing was being
-    // exchanged: the session ends now rather than at the next pulse. Asked after a quiet wait and
-    // otherwise at most once per wait's length: a wait that work ended (the GUI thread's answer
-    // in the middle of a round trip) would pay two system calls for nothing.
+    // The peer is asked after a wait the socket or the clock ended, and otherwise at most once per
+    // liveness period: a wait that work ended (the GUI thread's answer in the middle of a round
+    // trip) would pay two system calls for nothing. The keep-alive gave up on the server (or it
+    // closed or reset the connection) while nothing was being exchanged: the session ends now
+    // rather than at the next pulse.
     const int64_t checkNow = steadyMs();
-    if (!woken || checkNow - m_peerCheckedMs >= PeerCheckMs) {
+    if (wake != TConnection::IdleWake::Work || checkNow - m_peerCheckedMs >= LivenessCheckMs) {
         m_peerCheckedMs = checkNow;
         if (c->peerFailed()) throw tConnnErrorException(tMsgManager::SyncError, kSource, 1600);
+        // Readable and not failed: bytes of the server's that the next exchange reads. Watched
+        // again once a liveness period has passed without them.
+        m_watchSocket = wake != TConnection::IdleWake::Socket;
     }
     if (!m_control.keepAlive) return true;
     ++m_control.idleRounds;

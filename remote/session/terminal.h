@@ -11,7 +11,8 @@
 // TTerminalThread (one per session) connects to the server (up to 10 attempts over the alternate
 // "server%1"/"port%1" entries of the connection's settings section), announces itself with
 // ZR_REMOTESTARTED, then runs the session loop: it sends what the GUI thread parks on its
-// connection, waits on the connection's condition when idle (at most 250 ms a pass), keeps the
+// connection, sleeps when idle until the GUI thread or the socket has something for it (a liveness
+// check at most every 5 s, never a tick), keeps the
 // server's pulse (ZR_PULSESERVER every pulse time-out, answer "OK") and feeds the latency logger.
 // Stopping is cooperative: the stop flag is set and the socket shut down so that a blocked read
 // returns; the thread is then joined.
@@ -242,6 +243,10 @@ private:
     std::atomic<TConnectionSocket*> m_connection{nullptr};
     // Session thread: when the loop last asked the socket whether the peer is still there.
     int64_t m_peerCheckedMs = 0;
+    // Session thread: whether the idle wait watches the socket too. Bytes the server sent while no
+    // exchange reads them (they wait for the next one) keep the socket readable: the wait then
+    // sleeps on the GUI thread alone until the next liveness check, instead of waking at once again.
+    bool m_watchSocket = true;
     std::unique_ptr<TMessageCollector> m_collector;
     // The alternate "server%1"/"port%1" entries 1..9, read on the GUI thread before the start.
     std::vector<std::pair<QString, int>> m_alternates;

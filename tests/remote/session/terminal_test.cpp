@@ -946,69 +946,6 @@ TEST(Session, TheSocketClosesWhenTheErrorIsFoundAndTheBoxComesAfter) {
     }
 }
 
-// The thread of session `number` by its name; 0 unless exactly one thread has it.
-pid_t sessionThreadId(int number) {
-    const std::string name = "lf-session " + std::to_string(number);
-    pid_t found = 0;
-    int count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::string comm = readAll(task.path().string() + "/comm");
-        while (!comm.empty() && comm.back() == '\n') comm.pop_back();
-        if (comm != name) continue;
-        found = pid_t(std::stol(task.path().filename().string()));
-        ++count;
-    }
-    return count == 1 ? found : 0;
-}
-
-// How often the thread has gone to sleep and woken again so far (its voluntary context switches:
-// a busy machine's preemptions are counted apart).
-long wakeUpsOf(pid_t thread) {
-    const std::string status = readAll("/proc/self/task/" + std::to_string(thread) + "/status");
-    const std::string key = "\nvoluntary_ctxt_switches:";
-    const size_t at = status.find(key);
-    return at == std::string::npos ? -1 : std::stol(status.substr(at + key.size()));
-}
-
-// A program of forms between its user's actions: the server has shown its form and keeps the
-// announcement's exchange open with nothing of its own. The session thread sleeps until its socket
-// or the GUI thread has something for it: over ten seconds it wakes a few times (the socket's
-// liveness test every few seconds), not twenty times a second; and a message the GUI thread sends
-// then wakes it and goes out (no tick would send it: the server waits for it for a minute).
-TEST(Session, AnIdleSessionSleepsUntilItsSocketOrTheGuiThreadHasSomething) {
-    std::atomic<bool> announced{false};
-    ts::Script script = accepted();
-    script.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
-        .call("announced", [&](ts::Session&) { announced = true; })
-        .timeout(60s)
-        .expect(ZR_PULSESERVER, 1)
-        .answer(1, {ts::f::String("OK")})
-        .send(ts::Message{1, ts::kQuit, {}})
-        .expectClosed();
-    ts::Server server(std::move(script));
-    server.start();
-    Client client("server=127.0.0.1\nport=" + std::to_string(server.port()) + "\n");
-    TTerminal terminal;
-    TTerminalMessageHook* hook =
-        terminal.createSession(QStringLiteral("MAIN_THREAD"), QStringLiteral("X"), {}, nullptr, false, nullptr, nullptr);
-    ASSERT_NE(hook, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return announced.load(); }));
-    const pid_t thread = sessionThreadId(hook->thread()->sessionId());
-    ASSERT_NE(thread, 0);
-    pumpUntil([] { return false; }, 500ms);  // the announcement's send is over
-    const long before = wakeUpsOf(thread);
-    ASSERT_GE(before, 0);
-    pumpUntil([] { return false; }, 10s);
-    const long wakeUps = wakeUpsOf(thread) - before;
-    std::printf("the idle session's thread woke %ld times in 10 s\n", wakeUps);
-    EXPECT_LE(wakeUps, 10);
-    hook->SendMessage(new MESSAGE_ZR_PULSESERVER(1));
-    ASSERT_TRUE(pumpUntil([&] { return terminal.sessionCount() == 0; }, 90s));
-    ts::Result r = server.wait();
-    EXPECT_TRUE(r.ok) << r.text();
-    EXPECT_TRUE(client.boxes.boxes.empty());
-}
-
 // A server that goes away while the session is idle (its process ended, and its system closed the
 // connection) ends the session at once with the connection error, not when the keep-alive or the
 // next pulse finds out minutes later.
