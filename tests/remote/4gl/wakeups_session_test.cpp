@@ -98,13 +98,24 @@ TEST(SessionWakeUps, TheSessionThreadSleepsInEveryStateItWaitsIn) {
         TTerminalMessageHook::registerRequest(kRequest, [&](TTerminalMessageHook&, TReceiveMessage&) {
             if (running && running->session) wakeUps.watch("a waited request", running->session->thread()->sessionId());
         });
-        std::atomic<bool> requestAnswered{false};
+        struct Unregister {
+            ~Unregister() { TTerminalMessageHook::registerRequest(kRequest, {}); }
+        } unregister;
+        // A question the client answers ends the form's pack (a pack that ends in none is only
+        // acknowledged, and its messages wait for the next).
+        constexpr uint16_t kGetWHandle = ZR_GETWHANDLE | BIT_COMMIT;
+        std::atomic<bool> formAsked{false}, requestAnswered{false};
         Responder responder;
         std::vector<ts::Message> form{{1, formsession::kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
                                       {kForm, formsession::kSetStyle, {f::Int(formsession::kFormStyle)}},
                                       {kForm, formsession::kSetText, {f::String("Espera")}},
-                                      {kForm, formsession::kShow, {}}};
+                                      {kForm, formsession::kShow, {}},
+                                      {kForm, kGetWHandle, {}}};
         ts::Server server(responder.script(form, [&](ts::Session& s, const ts::Message& m, bool& done) {
+            if (m.code == ts::kReturn && m.objectId == kForm && !formAsked) {
+                formAsked = true;
+                return true;
+            }
             if (m.code == ZR_PULSESERVER && m.objectId == 1) {
                 s.sendPack({{1, kRequest, {}}});
                 return true;
@@ -122,8 +133,13 @@ TEST(SessionWakeUps, TheSessionThreadSleepsInEveryStateItWaitsIn) {
         running = &c;
         ASSERT_TRUE(c.session);
         const int session = c.session->thread()->sessionId();
-        TWindowHook* shown = formsession::activeForm(c, [] { return true; });
-        ASSERT_NE(shown, nullptr);
+        const auto formOf = [&]() -> TWindowHook* {
+            return c.session ? qobject_cast<TWindowHook*>(c.session->findObjectHook(kForm)) : nullptr;
+        };
+        // The form made and its question answered: the server has said what it had to say and keeps
+        // the announcement's exchange open.
+        ASSERT_TRUE(pumpUntil([&] { return c.ended() || (formOf() && formAsked); }, kClientLimit));
+        ASSERT_FALSE(c.ended());
         wakeUps.watch("the announcement", session);
         // The pulse the GUI thread sends wakes the sleeping thread (no tick would send it).
         c.session->SendMessage(new MESSAGE_ZR_PULSESERVER(1));
@@ -132,15 +148,13 @@ TEST(SessionWakeUps, TheSessionThreadSleepsInEveryStateItWaitsIn) {
             [&] {
                 if (c.ended()) return true;
                 TConnectionSocket* connection = c.session->thread()->connection();
-                return connection && connection->modalLevelsInUse() == 1 && formsession::formHook(c) &&
-                       formsession::formHook(c)->blockCount() == 0;
+                return connection && connection->modalLevelsInUse() == 1 && formOf() && formOf()->blockCount() == 0;
             },
             kClientLimit));
         ASSERT_FALSE(c.ended());
         wakeUps.watch("a modal dialog", session);
         running = nullptr;
-        TTerminalMessageHook::registerRequest(kRequest, {});
-        formsession::formHook(c)->widget()->close();
+        formOf()->widget()->close();
         EXPECT_TRUE(pumpUntil([&] { return c.ended(); }, kClientLimit));
         ts::Result r = server.wait();
         EXPECT_TRUE(r.ok) << r.text();
