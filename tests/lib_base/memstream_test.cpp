@@ -766,26 +766,38 @@ TEST(MemoryStream, BadLengthsAndCountsFromTheWire) {
     // texts, or variants of a tag alone, are read whole; a count one beyond what the bytes hold (a
     // text takes at least its NUL, a variant its tag) is refused and consumes nothing.
     constexpr int32_t kEntries = 1000001;
-    for (const int32_t count : {kEntries, kEntries + 1}) {
-        SCOPED_TRACE(count);
-        const bool fits = count == kEntries;
-        TMemoryStream texts;
-        texts.WriteZRInt(count);
-        for (int32_t i = 0; i < kEntries; ++i) texts.WriteZRCString("");
-        texts.Seek(0);
-        tStringList list;
-        EXPECT_EQ(failure([&] { texts.ReadStringList(list); }), fits ? "" : "Invalid ReadStringList");
-        EXPECT_EQ(list.Count(), fits ? kEntries : 0);
-        EXPECT_EQ(texts.Tell(), fits ? texts.Size() : 0u);
-        TMemoryStream variants;
-        variants.WriteZRInt(count);
-        for (int32_t i = 0; i < kEntries; ++i) variants.WriteZRChar('U');
-        variants.Seek(0);
-        tVariantList values;
-        EXPECT_EQ(failure([&] { variants.ReadZRVariantList(values); }), fits ? "" : "Invalid ReadZRVariantList");
-        EXPECT_EQ(values.Count(), fits ? kEntries : 0);
-        EXPECT_EQ(variants.Tell(), fits ? variants.Size() : 0u);
-    }
+    struct List {
+        const char* failure;
+        std::function<void(TMemoryStream&)> writeEntry;
+        std::function<int(TMemoryStream&)> read;  // the entries read
+    };
+    const List lists[] = {
+        {"Invalid ReadStringList", [](TMemoryStream& s) { s.WriteZRCString(""); },
+         [](TMemoryStream& s) {
+             tStringList l;
+             s.ReadStringList(l);
+             return l.Count();
+         }},
+        {"Invalid ReadZRVariantList", [](TMemoryStream& s) { s.WriteZRChar('U'); },
+         [](TMemoryStream& s) {
+             tVariantList l;
+             s.ReadZRVariantList(l);
+             return l.Count();
+         }},
+    };
+    for (const List& list : lists)
+        for (const int32_t count : {kEntries, kEntries + 1}) {
+            SCOPED_TRACE(std::string(list.failure) + " " + std::to_string(count));
+            const bool fits = count == kEntries;
+            TMemoryStream s;
+            s.WriteZRInt(count);
+            for (int32_t i = 0; i < kEntries; ++i) list.writeEntry(s);
+            s.Seek(0);
+            int read = -1;
+            EXPECT_EQ(failure([&] { read = list.read(s); }), fits ? "" : list.failure);
+            EXPECT_EQ(read, fits ? kEntries : -1);
+            EXPECT_EQ(s.Tell(), fits ? s.Size() : 0u);
+        }
 }
 
 TEST(BinaryBuffer, SharedBlocksAndSetBuffer) {
