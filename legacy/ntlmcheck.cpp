@@ -1,6 +1,6 @@
-// The NTLM handshake of the earlier build's user check, over GSSAPI loaded at run time. The steps
-// follow the Windows original: load the library and bind its entry points, make sure the package
-// (here: the mechanism) is there, then two parties run four legs on each other's tokens.
+// The NTLM handshake of the earlier build's user check, over GSSAPI loaded at run time. The steps:
+// load the library and bind its entry points, make sure the NTLM mechanism is there, then two
+// parties run four legs on each other's tokens.
 #include "legacy/ntlmcheck.h"
 
 #include "lib_base/appseam.h"

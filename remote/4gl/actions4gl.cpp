@@ -593,6 +593,8 @@ t4JSActionManager::t4JSActionManager(t4JSMainWindow* mainWindow, bool base)
     m_barsHidden = false;
 }
 
+t4JSMainWindow* t4JSActionManager::mainWindow() const { return m_mainWindow.data(); }
+
 t4JSActionManager::~t4JSActionManager() {
     // The bars go first: their buttons point at the actions.
     delete m_toolbar;

@@ -285,7 +285,7 @@ public:
     t4JSMenu* menu() const { return m_menu; }
     t4JSFocusManager* focusManager() const { return m_focus; }
     bool isBase() const { return m_base; }
-    t4JSMainWindow* mainWindow() const { return m_mainWindow.data(); }
+    t4JSMainWindow* mainWindow() const;
 
 signals:
     void actionCreated(t4JSAction* action);

@@ -15,7 +15,6 @@
 #include "remote/app/tapplication.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/windows/silentserver.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QApplication>

@@ -14,7 +14,6 @@
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
 #include "remote/session/terminal_hook.h"
-#include <QWidget> // before the session hook, which keeps a guarded widget
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -146,6 +145,8 @@ void t4JSScrollBar::paintEvent(QPaintEvent* event) {
 t4JSDisplayArray::t4JSDisplayArray(t4JSWindow* window) : m_window(window) {
     if (window) connect(this, &t4JSDisplayArray::toFront, window, &t4JSWindow::toFront);
 }
+
+t4JSWindow* t4JSDisplayArray::window() const { return m_window.data(); }
 
 t4JSDisplayArray::~t4JSDisplayArray() {
     delete m_scroll.data();

@@ -80,7 +80,7 @@ public:
     explicit t4JSDisplayArray(t4JSWindow* window);
     ~t4JSDisplayArray() override;
 
-    t4JSWindow* window() const { return m_window.data(); }
+    t4JSWindow* window() const;
     const std::vector<t4JSArrayLine>& lines() const { return m_lines; }
     t4JSScrollBar* scrollBar() const { return m_scroll.data(); }
     int left() const { return m_left; }

@@ -12,7 +12,6 @@
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
 #include "remote/session/terminal_hook.h"
-#include <QWidget> // before the session hook, which keeps a guarded widget
 
 #include <QLabel>
 #include <QLineEdit>
@@ -245,6 +244,8 @@ QWidget* t4JSForm::fieldParent() const {
     t4JSFrame* page = w->currentPage();
     return page ? static_cast<QWidget*>(page) : w;
 }
+
+t4JSWindow* t4JSForm::window() const { return m_window.data(); }
 
 t4JSForm::~t4JSForm() {
     stopInput();

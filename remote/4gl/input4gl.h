@@ -227,7 +227,7 @@ public:
     // Deletes (deferred) the widget of every field and every label.
     ~t4JSForm() override;
 
-    t4JSWindow* window() const { return m_window.data(); }
+    t4JSWindow* window() const;
     // The parent of a new field's widget: the window's current page (its current tab page, or the
     // window itself); null once the window has gone.
     QWidget* fieldParent() const;

@@ -16,7 +16,6 @@
 #include "remote/app/tapplication.h"
 #include "remote/messages/all_messages.h"
 #include "remote/session/connection.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 #include "remote/windows/silentserver.h"
 

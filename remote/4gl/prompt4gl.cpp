@@ -11,7 +11,6 @@
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
 #include "remote/session/terminal_hook.h"
-#include <QWidget> // before the session hook, which keeps a guarded widget
 
 #include <QKeyEvent>
 

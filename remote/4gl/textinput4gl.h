@@ -4,6 +4,7 @@
 // expanded input: the wider line over the window's bottom line where a value too long for its
 // field is edited.
 #include "remote/4gl/input4gl.h"
+#include "remote/4gl/window4gl.h"
 #include "remote/hooks/widget_links.h"
 #include "remote/utils/composition.h"
 

@@ -14,6 +14,8 @@
 // to one of the application's actions runs it through a TFlush4GLAccelEvent. The replay works by the
 // same rule in both modes: one event at a time, delivered at once, until one of them makes the
 // program wait for the server again; nothing held is dropped.
+#include "remote/messages/event_types.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -30,7 +32,7 @@ class TEventBuffer;
 // Posted to a window hook: replay what its input buffer holds (type 2002, no data).
 class TFlushEventsEvent : public QEvent {
 public:
-    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(2002);
+    static constexpr QEvent::Type kType = lfEventType(TEventNumber::FlushEvents);
     TFlushEventsEvent() : QEvent(kType) {}
 };
 

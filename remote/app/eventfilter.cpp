@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMenu>
 #include <QShortcutEvent>
 #include <QWidget>
 
@@ -37,10 +39,17 @@ bool isInputType(QEvent::Type t) {
     }
 }
 
+bool isPushButton(const QObject* receiver) {
+    const auto* clicked = dynamic_cast<const TClickOnRelease*>(receiver);
+    return clicked && clicked->isPushButton();
+}
+
 bool isInputEvent(QObject* receiver, QEvent::Type t) {
     // The earlier build routes the release of a label only, not of a push button.
-    if (t == QEvent::MouseButtonRelease)
-        return receiver->inherits("TSay") || (receiver->inherits("TButton") && !isEarlierBuild());
+    if (t == QEvent::MouseButtonRelease) {
+        const auto* clicked = dynamic_cast<const TClickOnRelease*>(receiver);
+        return clicked && !(clicked->isPushButton() && isEarlierBuild());
+    }
     return isInputType(t);
 }
 
@@ -82,7 +91,7 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
     // (otherwise the widget gets the release first and the rest afterwards, and is left with its
     // button down or its double click undone). The window lets it pass when it holds nothing.
     // The earlier build lets a push button's release go to the button, as that release did.
-    const bool release = !input && t == QEvent::MouseButtonRelease && !(isEarlierBuild() && receiver->inherits("TButton"));
+    const bool release = !input && t == QEvent::MouseButtonRelease && !(isEarlierBuild() && isPushButton(receiver));
     // Offers the event to the window that owns `from` (the widget itself or one inside it); with
     // `formsOnly` to a form's window only, never to a 4GL screen. 1: the window took it; 0: it did
     // not; -1: `from` lies in a pop-up, which nothing holds.
@@ -103,9 +112,7 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
                 if (input && !formsOnly && holder->holdInputWhileBusy(event)) return 1;
                 return 0;
             }
-            if (w->inherits("TDialog") || w->inherits("TWorkspace") || w->inherits("QMdiArea") ||
-                w->inherits("SPLoginDlg"))
-                return 0;
+            if (dynamic_cast<TInputBoundary*>(w) || qobject_cast<QMdiArea*>(w)) return 0;
             w = w->parentWidget();
             if (w && w->windowType() == Qt::Popup) return -1;
         }
@@ -196,7 +203,7 @@ void TApplication::popModalDialog(QObject* owner, QWidget* dialog) {
 }
 
 void TApplication::blockWidgetTree(QWidget* widget) {
-    if (!widget || widget->inherits("QMenu")) return;
+    if (!widget || qobject_cast<QMenu*>(widget)) return;
     BlockedEntry& entry = m_blocked[widget];
     // A widget freed while blocked leaves the list, so that a new one at its address is not blocked.
     if (entry.count++ == 0)

@@ -17,6 +17,22 @@ public:
     virtual bool inputLockedForGood() const { return false; }
 };
 
+// A widget whose mouse release clicks it (a label or a push button): that release is user input,
+// which a waiting window holds back like the press before it.
+class TClickOnRelease {
+public:
+    virtual ~TClickOnRelease() = default;
+    // A push button: the earlier build leaves a push button's release to the button itself.
+    virtual bool isPushButton() const = 0;
+};
+
+// A widget at which the search for the window that owns an input event stops, finding none: a
+// dialog or the workspace, which hold no form's input themselves.
+class TInputBoundary {
+public:
+    virtual ~TInputBoundary() = default;
+};
+
 // A dialog on an owner's modal stack.
 class TStackedDialog {
 public:

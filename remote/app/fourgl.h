@@ -3,6 +3,8 @@
 // application layer: the 4GL application object that takes the session's input buffer into 4GL mode
 // and runs the action bound to a key, and the 4GL main window that may hold its input while it
 // waits for the server.
+#include "remote/messages/event_types.h"
+
 #include <QEvent>
 #include <QKeySequence>
 
@@ -13,7 +15,7 @@ class TEventBuffer;
 // key sequence (type 2009).
 class TFlush4GLAccelEvent : public QEvent {
 public:
-    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(2009);
+    static constexpr QEvent::Type kType = lfEventType(TEventNumber::Flush4GLAccel);
     explicit TFlush4GLAccelEvent(const QKeySequence& key) : QEvent(kType), m_key(key) {}
     const QKeySequence& key() const { return m_key; }
 

@@ -5,6 +5,7 @@
 // application seam (lib_base/appseam.h).
 #include "lib_base/appseam.h"
 #include "lib_base/qtext.h"
+#include "remote/messages/event_types.h"
 
 #include <QApplication>
 #include <QColor>
@@ -37,7 +38,7 @@ struct TIniPlace;
 // delete their widgets themselves). An object deleted in between is skipped.
 class TDeleteMeLaterEvent : public QEvent {
 public:
-    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(2008);
+    static constexpr QEvent::Type kType = lfEventType(TEventNumber::DeleteMeLater);
     explicit TDeleteMeLaterEvent(QObject* object) : QEvent(kType), m_object(object) {}
     QObject* object() const { return m_object.data(); }
 
@@ -49,7 +50,7 @@ private:
 // exit code becomes the process's: 0 for a normal end, -1 when the session ended in an error.
 class TApplicationQuitEvent : public QEvent {
 public:
-    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(2001);
+    static constexpr QEvent::Type kType = lfEventType(TEventNumber::ApplicationQuit);
     // The exit code of the event loop (a session that ended in failure quits with 1).
     explicit TApplicationQuitEvent(int exitCode = 0) : QEvent(kType), m_exitCode(exitCode) {}
     int exitCode() const { return m_exitCode; }

@@ -1,6 +1,5 @@
 #include "remote/controls/chartlist.h"
 
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QScrollBar>

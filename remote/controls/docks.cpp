@@ -4,7 +4,6 @@
 #include "remote/controls/waitsend.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QCloseEvent>

@@ -7,7 +7,6 @@
 #include "remote/hooks/componentfactory.h"
 #include "lib_base/qtext.h"
 #include "remote/messages/all_messages.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QCoreApplication>

@@ -17,7 +17,7 @@ TCustomOleContainer::TCustomOleContainer(QWidget* parent) : QFrame(parent, Qt::W
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         pal.setColor(group, backgroundRole(), button);
     setPalette(pal);
-    // The original's shape has no counterpart in this toolkit: a plain panel.
+    // The container embeds nothing here; it shows as a plain panel.
     setFrameStyle(QFrame::Panel | QFrame::Plain);
     setAutoFillBackground(true);
 }

@@ -12,7 +12,7 @@
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_event.h"
 #include "remote/windows/messagebox.h"
-#include <QDialog>  // before the session hook, which keeps a guarded widget
+#include <QDialog>
 #include "remote/session/terminal_hook.h"
 
 #include <QApplication>
@@ -672,7 +672,7 @@ void TRemoteOpenSaveHook::exec_getserverfiles(const char* root, const char* fold
 }
 
 bool TRemoteOpenSaveHook::event(QEvent* e) {
-    if (e->type() == TSendMessageReturnEvent::EventType) {
+    if (e->type() == TSendMessageReturnEvent::kType) {
         TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message();
         if (m && m_dialog) {
             if (m->code == MESSAGE_ZR_REQUESTRMTDIR::Code)

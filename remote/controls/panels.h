@@ -15,7 +15,7 @@
 #include <QPoint>
 #include <QSplitter>
 
-class TPanel : public QLabel, public TWidgetEventLinks {
+class TPanel : public QLabel, public TWidgetEventLinks, public TPanelLink {
     Q_OBJECT
 public:
     // The links its hook makes for the server's events (widget_links.h).

@@ -8,7 +8,6 @@
 #include "remote/hooks/ensurevisible.h"
 #include "remote/messages/all_messages.h"
 #include "remote/utils/accessible.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QBoxLayout>

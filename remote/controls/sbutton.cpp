@@ -7,7 +7,6 @@
 #include "remote/utils/accessible.h"
 #include "remote/utils/guiutils.h"
 #include "remote/windows/helpdialogs.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QApplication>

@@ -9,7 +9,6 @@
 #include "remote/windows/tdialog.h"
 #include "remote/windows/windowhook.h"
 #include "remote/windows/workspace.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QChildEvent>
@@ -69,7 +68,7 @@ void TTimerHook::onTimeOut() {
 }
 
 bool TTimerHook::event(QEvent* e) {
-    if (e->type() == TSendMessageReturnEvent::EventType) {
+    if (e->type() == TSendMessageReturnEvent::kType) {
         if (TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message(); m && m->code == MESSAGE_ZR_ACTION::Code)
             m_pending = false;
     }

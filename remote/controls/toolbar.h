@@ -59,7 +59,7 @@ private:
     bool m_live = false;
 };
 
-class TBar : public QFrame, public TWidgetEventLinks {
+class TBar : public QFrame, public TWidgetEventLinks, public TDockedBarLink {
     Q_OBJECT
 public:
     // The links its hook makes for the server's events (widget_links.h).

@@ -31,7 +31,7 @@ QWidget* TTreeHook::createWidget() {
 }
 
 bool TTreeHook::event(QEvent* e) {
-    if (e->type() == TSendMessageReturnEvent::EventType)
+    if (e->type() == TSendMessageReturnEvent::kType)
         if (TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message();
             m && m->code == MESSAGE_ZR_VALID::Code)
             if (TTree* t = tree()) t->validationAnswer(static_cast<MESSAGE_ZR_VALID*>(m)->accepted);

@@ -2,9 +2,9 @@
 
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
-#include "remote/utils/accessible.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
+#include "remote/utils/accessible.h"
+#include "remote/windows/tbitmap.h"
 
 #include <QChildEvent>
 #include <QHash>
@@ -103,8 +103,8 @@ private:
         for (const QPointer<QObject>& child : m_pending) {
             auto* w = qobject_cast<QWidget*>(child.data());
             if (!w || w->parent() != m_parent) continue;
-            const char* name = w->metaObject()->className();
-            if (qstrcmp(name, "TSay") != 0 && qstrcmp(name, "TBitmap") != 0) m_candidates.insert(w, w);
+            const QMetaObject* type = w->metaObject();
+            if (type != &TSay::staticMetaObject && type != &TBitmap::staticMetaObject) m_candidates.insert(w, w);
         }
         m_pending.clear();
     }

@@ -4,15 +4,18 @@
 // over the labels and bitmaps it overlaps), so that a label laid over a control never hides it.
 // Once made opaque it fills its background and shows rich text. Clicks, right clicks and double
 // clicks go to the server when the server asks for them.
+#include "remote/app/eventfilter.h"
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
 
 #include <QAccessibleWidget>
 #include <QLabel>
 
-class TSay : public QLabel, public TWidgetEventLinks {
+class TSay : public QLabel, public TWidgetEventLinks, public TClickOnRelease {
     Q_OBJECT
 public:
+    // Its release clicks it (remote/app/eventfilter.h).
+    bool isPushButton() const override { return false; }
     // The links its hook makes for the server's events (widget_links.h).
     bool linkClick(TObjectHook* hook, bool on) override {
         return setLinked(this, &TSay::clicked, hook, &TObjectHook::click, on);

@@ -8,11 +8,11 @@
 #include <QAbstractItemModel>
 #include <QDomDocument>
 #include <QPointer>
+#include <QTreeView>
 
 #include <memory>
 #include <vector>
 
-class QTreeView;
 
 class TXMLViewer : public QAbstractItemModel {
     Q_OBJECT

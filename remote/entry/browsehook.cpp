@@ -8,7 +8,6 @@
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_event.h"
 #include "remote/utils/guiutils.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <algorithm>
@@ -67,7 +66,7 @@ void TCBrowseHook::setAccessibleName(const QString& name) {
 }
 
 bool TCBrowseHook::event(QEvent* e) {
-    if (e->type() == TSendMessageReturnEvent::EventType) {
+    if (e->type() == TSendMessageReturnEvent::kType) {
         TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message();
         if (m && m->code == MESSAGE_ZR_TCBROWSEEDIT::Code) m_editPending = false;
     }
@@ -307,7 +306,7 @@ void TGetDadosHook::setAutoEdit(bool on) {
 }
 
 bool TGetDadosHook::event(QEvent* e) {
-    if (e->type() == TSendMessageReturnEvent::EventType) {
+    if (e->type() == TSendMessageReturnEvent::kType) {
         TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message();
         if (m && m->code == MESSAGE_ZR_GETDADOSEDIT::Code) m_getDadosEditPending = false;
     }

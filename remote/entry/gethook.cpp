@@ -9,7 +9,6 @@
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_event.h"
 #include "remote/windows/alignlayout.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 namespace {
@@ -69,7 +68,7 @@ void TGetHook::connectSignals() {
 }
 
 bool TGetHook::event(QEvent* e) {
-    if (e->type() == TSendMessageReturnEvent::EventType) {
+    if (e->type() == TSendMessageReturnEvent::kType) {
         TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message();
         if (m && m->code == MESSAGE_ZR_F3PRESSED::Code) m_f3Busy = false;
     }

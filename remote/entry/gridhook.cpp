@@ -6,7 +6,6 @@
 #include "lib_base/variant.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QApplication>

@@ -100,7 +100,7 @@ private:
     uint8_t m_spelling = 0; // kept for the server's spelling switch, which changes nothing
 };
 
-class TMultiGet : public TCustomMultiGet, public TClipboardFieldLink {
+class TMultiGet : public TCustomMultiGet, public TClipboardFieldLink, public TEditFieldLink {
     Q_OBJECT
 public:
     // A bitmap button's clipboard action.

@@ -5,6 +5,7 @@
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
 #include "remote/entry/vscrollbar.h"
+#include "remote/windows/workspace.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -57,7 +58,7 @@ void TBrowseRow::setCells(const tStringList& items) {
 
 QWidget* enclosingWorkspace(const QWidget* w) {
     for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
-        if (qobject_cast<QMdiArea*>(p) || p->inherits("TWorkspace")) return p;
+        if (qobject_cast<QMdiArea*>(p) || qobject_cast<TWorkspace*>(p)) return p;
     return nullptr;
 }
 

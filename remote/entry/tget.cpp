@@ -9,7 +9,6 @@
 #include "remote/entry/popups.h"
 #include "remote/hooks/ensurevisible.h"
 #include "remote/hooks/widget_links.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QAccessible>

@@ -217,7 +217,7 @@ private:
     double m_number = 0.0;
 };
 
-class TGet : public TCustomGet, public TWidgetEventLinks, public TClipboardFieldLink {
+class TGet : public TCustomGet, public TWidgetEventLinks, public TClipboardFieldLink, public TEditFieldLink {
     Q_OBJECT
 public:
     // A bitmap button's clipboard action.
@@ -239,7 +239,7 @@ protected:
 };
 
 // The frame that holds field and side button while the current program is "ZUD_12".
-class TGetContainer : public QFrame {
+class TGetContainer : public QFrame, public TEditFrameLink {
     Q_OBJECT
 public:
     explicit TGetContainer(QWidget* parent) : QFrame(parent) { setFocusPolicy(Qt::StrongFocus); }

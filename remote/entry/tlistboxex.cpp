@@ -118,7 +118,7 @@ TListBoxEx* TListBoxExHook::list() const { return qobject_cast<TListBoxEx*>(m_wi
 QWidget* TListBoxExHook::createWidget() { return new TListBoxEx(containerWidget()); }
 
 bool TListBoxExHook::event(QEvent* e) {
-    if (e->type() == TSendMessageReturnEvent::EventType)
+    if (e->type() == TSendMessageReturnEvent::kType)
         if (TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message();
             m && m->code == MESSAGE_ZR_LISTBOXEX_DBLCLICKITEM::Code)
             m_clickBusy = false;
@@ -235,7 +235,7 @@ void TListBoxExHook::itemClicked() {
 
 void TListBoxExHook::changedItem(QWidget* previous, QWidget* current) {
     // Every focus move away from a push button: the server tells the lists apart by the names.
-    if (!previous || !current || !previous->inherits("QPushButton")) return;
+    if (!previous || !current || !qobject_cast<QPushButton*>(previous)) return;
     auto* m = new MESSAGE_ZR_LISTBOXEX_CHANGEDITEM(objectId());
     m->fromName = fromQString(previous->objectName());
     m->toName = fromQString(current->objectName());

@@ -11,7 +11,6 @@
 #include "remote/hooks/sessionstate.h"
 #include "remote/hooks/widget_links.h"
 #include "remote/messages/all_messages.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QTabWidget>

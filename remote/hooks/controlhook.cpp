@@ -7,7 +7,6 @@
 #include "lib_base/qtext.h"
 #include "remote/app/tapplication.h"
 #include "remote/messages/all_messages.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QAccessible>
@@ -99,7 +98,7 @@ void TControlHook::connectSignals() {
     QWidget* w = m_widget.data();
     if (!w) return;
     QObject* source = w;
-    if (w->inherits("TGetContainer")) {
+    if (dynamic_cast<TEditFrameLink*>(w)) {
         const QObjectList& children = w->children();
         source = children.isEmpty() ? nullptr : children.first();
     }
@@ -235,8 +234,7 @@ void TControlHook::placeWidget(int x, int y, int width, int height) {
     QWidget* w = m_widget.data();
     if (!w) return;
     int top = y;
-    if (QWidget* container = containerWidget(); container && container->inherits("TDialog"))
-        top += container->property("topOffset").toInt();
+    if (auto* band = dynamic_cast<TTopOffsetLink*>(containerWidget())) top += band->topOffset();
     w->move(x, top);
     w->resize(width, height);
 }
@@ -244,7 +242,7 @@ void TControlHook::placeWidget(int x, int y, int width, int height) {
 void TControlHook::setBounds(int x, int y, int width, int height, bool) {
     placeWidget(x, y, width, height);
     QWidget* w = m_widget.data();
-    if (w && isShownFlag() && !(accessibilityOn() && w->inherits("TGroup"))) w->setVisible(true);
+    if (w && isShownFlag() && !(accessibilityOn() && dynamic_cast<TGroupBoxLink*>(w))) w->setVisible(true);
 }
 
 void TControlHook::setAlign(int mode) {

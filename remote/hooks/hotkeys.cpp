@@ -1,7 +1,6 @@
 #include "remote/hooks/hotkeys.h"
 
 #include "remote/messages/all_messages.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <algorithm>

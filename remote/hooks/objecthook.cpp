@@ -20,7 +20,6 @@
 #include "remote/messages/message_event.h"
 #include "remote/session/connection.h"
 #include "remote/session/terminal_hook.h"
-#include <QWidget> // before the session hook, which keeps a guarded widget
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -791,7 +790,7 @@ QLayout* TObjectHook::alignLayout() {
     // box, which lays out on itself the children that live in its window. The earlier build makes
     // no exception for the group box.
     QWidget* container = widget();
-    if (!inherits("TGroupBoxHook") || isEarlierBuild())
+    if (!laysOutOnItsWidget() || isEarlierBuild())
         if (auto* inner = qobject_cast<QWidget*>(object())) container = inner;
     if (!container) return nullptr;
     if (alignLayoutMaker()) d.alignLayout = alignLayoutMaker()(container);
@@ -885,8 +884,8 @@ bool TObjectHook::help() {
 void TObjectHook::flushFocusedValue() {
     updateServerCoords();
     QWidget* focus = QApplication::focusWidget();
-    if (!focus || !(focus->inherits("TGet") || focus->inherits("TMultiGet"))) return;
-    if (QWidget* parent = focus->parentWidget(); parent && parent->inherits("TGetContainer")) focus = parent;
+    if (!dynamic_cast<TEditFieldLink*>(focus)) return;
+    if (QWidget* frame = focus->parentWidget(); dynamic_cast<TEditFrameLink*>(frame)) focus = frame;
     if (TObjectHook* hook = findHookByWidget(terminalHook(), focus)) hook->updateServerValue();
 }
 
@@ -899,7 +898,7 @@ TObjectHook* TObjectHook::nearestWindowHook() {
 // ---- events ----
 
 bool TObjectHook::event(QEvent* e) {
-    if (e->type() == TSendMessageReturnEvent::EventType) {
+    if (e->type() == TSendMessageReturnEvent::kType) {
         if (TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message()) {
             switch (m->code) {
             case MESSAGE_ZR_MOUSEDOWN::Code:

@@ -144,6 +144,8 @@ public:
     TObjectHook* findObjectHookByObject(const QObject* object);
     // The layout of this hook's container widget for its aligned children, made on first use.
     QLayout* alignLayout();
+    // A group box's hook: its align layout is on its own widget (the box), not on object().
+    virtual bool laysOutOnItsWidget() const { return false; }
     // How align layouts are made (the align layout registers its own; by default a vertical box).
     using AlignLayoutMaker = std::function<QLayout*(QWidget* container)>;
     static void setAlignLayoutMaker(AlignLayoutMaker maker);

@@ -5,7 +5,6 @@
 #include "lib_base/qtext.h"
 #include "remote/app/imagerepository.h"
 #include "remote/messages/all_messages.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 TResourceManager::TResourceManager(TTerminalMessageHook& session)

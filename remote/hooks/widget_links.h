@@ -61,6 +61,47 @@ public:
     virtual void ensureControlVisible(QWidget* control) = 0;
 };
 
+// A container whose controls sit below a band of its own (a dialog's top offset): the control hooks
+// move them down by it.
+class TTopOffsetLink {
+public:
+    virtual ~TTopOffsetLink() = default;
+    virtual int topOffset() const = 0;
+};
+
+// A group box, which a change of its bounds does not show in the accessibility mode.
+class TGroupBoxLink {
+public:
+    virtual ~TGroupBoxLink() = default;
+};
+
+// An edit field (the line and the multi-line field) whose value its hook sends to the server before
+// a help request leaves.
+class TEditFieldLink {
+public:
+    virtual ~TEditFieldLink() = default;
+};
+
+// The frame that holds an edit field (its first child) together with the field's side buttons: the
+// field's hook has the frame as its widget.
+class TEditFrameLink {
+public:
+    virtual ~TEditFrameLink() = default;
+};
+
+// A tool bar: docked at the top, the align layout places it first, across the whole width.
+class TDockedBarLink {
+public:
+    virtual ~TDockedBarLink() = default;
+};
+
+// A panel: hidden directly in a form's window, its docked children are laid out once it shows,
+// not at each docking.
+class TPanelLink {
+public:
+    virtual ~TPanelLink() = default;
+};
+
 // The canvas of a scrolling container, told the alignment code a child of it was given.
 class TAlignedCanvasLink {
 public:

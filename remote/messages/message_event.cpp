@@ -7,7 +7,7 @@
 
 #include <QCoreApplication>
 
-TReceiveMessageEvent::TReceiveMessageEvent() : QEvent(EventType)
+TReceiveMessageEvent::TReceiveMessageEvent() : QEvent(kType)
 {
 }
 
@@ -84,7 +84,7 @@ int TReceiveMessageEvent::count() const
     return n;
 }
 
-TSendMessageReturnEvent::TSendMessageReturnEvent(TSendMessage* message) : QEvent(EventType), m_message(message)
+TSendMessageReturnEvent::TSendMessageReturnEvent(TSendMessage* message) : QEvent(kType), m_message(message)
 {
 }
 
@@ -102,7 +102,7 @@ void TSendMessageReturnEvent::relayVia(const QPointer<QObject>& owner)
 
 bool TSendMessageReturnEvent::deliverRelayed(QObject* target, QEvent* e)
 {
-    if (e->type() != EventType)
+    if (e->type() != kType)
         return false;
     auto* r = static_cast<TSendMessageReturnEvent*>(e);
     if (!r->m_relayed)

@@ -9,6 +9,8 @@
 // All batches share one lock for their chains and the messages' batch pointers, so that a message
 // deleted on one thread while its batch is destroyed on another never reaches a batch that is gone,
 // and a batch never walks a message that is gone.
+#include "remote/messages/event_types.h"
+
 #include <QEvent>
 #include <QPointer>
 
@@ -28,7 +30,7 @@ public:
 
 class TReceiveMessageEvent : public QEvent {
 public:
-    static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(2004);
+    static constexpr QEvent::Type kType = lfEventType(TEventNumber::ReceiveMessage);
 
     TReceiveMessageEvent();
     ~TReceiveMessageEvent() override;
@@ -64,7 +66,7 @@ private:
 // with `deliverRelayed`, on the GUI thread, where the guard cannot change under it.
 class TSendMessageReturnEvent : public QEvent {
 public:
-    static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(2005);
+    static constexpr QEvent::Type kType = lfEventType(TEventNumber::SendMessageReturn);
 
     explicit TSendMessageReturnEvent(TSendMessage* message);
     ~TSendMessageReturnEvent() override;

@@ -598,12 +598,12 @@ TReceiveMessageEvent* TMessageHook::detachRest(TReceiveMessageEvent* batch, TRec
 
 bool TMessageHook::event(QEvent* e)
 {
-    if (e->type() == TReceiveMessageEvent::EventType)
+    if (e->type() == TReceiveMessageEvent::kType)
         return executeBatch(e);
     uint16_t code = 0;
     int position = PosOtherEvent;
     try {
-        if (e->type() == TSendMessageReturnEvent::EventType) {
+        if (e->type() == TSendMessageReturnEvent::kType) {
             if (TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message())
                 code = m->code;
             position = PosUnblock;

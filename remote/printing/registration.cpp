@@ -7,7 +7,6 @@
 #include "remote/printing/spoolpreview.h"
 #include "remote/printing/tprinterhook.h"
 #include "remote/printing/tpviewerhook.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 void registerPrintingHooks() {

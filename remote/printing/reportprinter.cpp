@@ -2,7 +2,6 @@
 
 #include "remote/app/tapplication.h"
 #include "remote/messages/all_messages.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QApplication>

@@ -24,7 +24,6 @@
 #include "remote/messages/all_messages.h"
 #include "remote/session/replay_links.h"
 #include "remote/session/terminal.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QClipboard>

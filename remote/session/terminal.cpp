@@ -165,7 +165,7 @@ TTerminal* g_mainTerminal = nullptr;
 // ---- events ----
 
 TTerminalQuitEvent::TTerminalQuitEvent(int session, const char* text, const char* file, int line)
-    : QEvent(EventType), sessionId(session), sourceLine(line) {
+    : QEvent(kType), sessionId(session), sourceLine(line) {
     if (text) {
         std::strncpy(errorText, text, sizeof errorText - 1);
         showError = true;
@@ -312,7 +312,7 @@ bool TTerminal::event(QEvent* e) {
         static_cast<TTerminalCallEvent*>(e)->work(*this);
         return true;
     }
-    if (e->type() != TTerminalQuitEvent::EventType) return QObject::event(e);
+    if (e->type() != TTerminalQuitEvent::kType) return QObject::event(e);
     auto* quit = static_cast<TTerminalQuitEvent*>(e);
     if (m_starting > 0 || m_holds > 0) {
         // A session start (or a handler's wait) is running in the event loop: this end is handled

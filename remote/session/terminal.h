@@ -16,6 +16,7 @@
 // server's pulse (ZR_PULSESERVER every pulse time-out, answer "OK") and feeds the latency logger.
 // Stopping is cooperative: the stop flag is set and the socket shut down so that a blocked read
 // returns; the thread is then joined.
+#include "remote/messages/event_types.h"
 #include "remote/session/connection_socket.h"
 #include "remote/session/session_links.h"
 
@@ -44,7 +45,7 @@ class TTerminalThread;
 // A session's end, from its thread to the controller (type 2006).
 class TTerminalQuitEvent : public QEvent {
 public:
-    static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(2006);
+    static constexpr QEvent::Type kType = lfEventType(TEventNumber::TerminalQuit);
 
     // Copies the texts (at most 1023 and 259 characters); an error text sets showError and is
     // appended to the application's error log.
@@ -68,8 +69,8 @@ public:
 // The name of an MDI session that has gone, for the main session's hook (type 2007).
 class TTerminalRemoveMDISessionEvent : public QEvent {
 public:
-    static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(2007);
-    explicit TTerminalRemoveMDISessionEvent(const QString& name) : QEvent(EventType), name(name) {}
+    static constexpr QEvent::Type kType = lfEventType(TEventNumber::RemoveMDISession);
+    explicit TTerminalRemoveMDISessionEvent(const QString& name) : QEvent(kType), name(name) {}
     QString name;
 };
 

@@ -380,9 +380,9 @@ void TTerminalMessageHook::answerWithoutHook(TReceiveMessage& message, const cha
 bool TTerminalMessageHook::event(QEvent* e) {
     // The session's send-return events all come here first; those of other hooks go on to them.
     if (TSendMessageReturnEvent::deliverRelayed(this, e)) return true;
-    if (m_thread && (e->type() == TReceiveMessageEvent::EventType || e->type() == TSendMessageReturnEvent::EventType))
+    if (m_thread && (e->type() == TReceiveMessageEvent::kType || e->type() == TSendMessageReturnEvent::kType))
         m_thread->serverSpoke();
-    if (e->type() == TSendMessageReturnEvent::EventType) {
+    if (e->type() == TSendMessageReturnEvent::kType) {
         if (TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message()) {
             if (m->code == MESSAGE_ZR_EXECINSERVER::Code) {
                 m_execAnswer = toQStringList(static_cast<MESSAGE_ZR_EXECINSERVER*>(m)->result);
@@ -391,7 +391,7 @@ bool TTerminalMessageHook::event(QEvent* e) {
         }
         return TMessageHook::event(e);
     }
-    if (e->type() == TTerminalRemoveMDISessionEvent::EventType) {
+    if (e->type() == TTerminalRemoveMDISessionEvent::kType) {
         sendMdiSessionRemoved(static_cast<TTerminalRemoveMDISessionEvent*>(e)->name);
         return true;
     }

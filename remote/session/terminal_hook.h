@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <array>
 #include <functional>
@@ -23,7 +24,6 @@
 #include <memory>
 #include <vector>
 
-class QWidget;
 class TEventBuffer;
 class TMessage;
 class TTerminal;

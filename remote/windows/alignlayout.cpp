@@ -81,7 +81,7 @@ void TAlignLayout::setAlign(QWidget* widget, int alignment) {
         activate();
     } else if (QLayout* layout = container->layout()) {
         QWidget* outer = container->parentWidget();
-        if (!(container->inherits("TPanel") && qobject_cast<TWindow*>(outer))) layout->activate();
+        if (!(dynamic_cast<TPanelLink*>(container) && qobject_cast<TWindow*>(outer))) layout->activate();
     }
 }
 
@@ -112,12 +112,12 @@ void TAlignLayout::setGeometry(const QRect& rect) {
     };
     for (QLayoutItem* item : m_items) {
         QWidget* w = item->widget();
-        if (item->isEmpty() || !w || int(item->alignment()) != AlignTop || !w->inherits("TBar")) continue;
+        if (item->isEmpty() || !w || int(item->alignment()) != AlignTop || !dynamic_cast<TDockedBarLink*>(w)) continue;
         w->setGeometry(0, top, fullWidth, w->height());
         top += w->height();
     }
     pass(AlignTop, [&](QWidget* w) {
-        if (w->inherits("TBar")) return;
+        if (dynamic_cast<TDockedBarLink*>(w)) return;
         place(w, QRect(0, top, fullWidth, w->height()));
         top += w->height();
     });

@@ -2,7 +2,6 @@
 
 #include "remote/messages/all_messages.h"
 #include "remote/windows/tbutton.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 TButtonHook::TButtonHook(uint16_t id, TObjectHook* window, TTerminalMessageHook* session)

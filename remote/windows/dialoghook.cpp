@@ -7,7 +7,7 @@
 #include "remote/windows/tdialog.h"
 #include "remote/windows/twindow.h"
 #include "remote/windows/windowstyle.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
+#include "remote/windows/workspace.h"
 #include "remote/session/terminal_hook.h"
 
 #include <QMdiArea>
@@ -44,11 +44,11 @@ void TModalDialogHook::setWindowStyle(uint32_t style) { m_windowFlags = dialogFl
 void TModalDialogHook::createWindow() {
     QWidget* parent = m_owner;
     TTerminalMessageHook* session = terminalHook();
-    if (!parent && session && session->parentWidget() && session->parentWidget()->inherits("TWorkspace"))
+    if (!parent && session && session->parentWidget() && qobject_cast<TWorkspace*>(session->parentWidget()))
         parent = session->parentWidget();
     if (!parent)
         if (TObjectHook* p = objectParentHook()) parent = p->widget();
-    if (parent && parent->inherits("TWorkspace"))
+    if (qobject_cast<TWorkspace*>(parent))
         if (auto* area = parent->findChild<QMdiArea*>()) parent = area;
     auto* dialog = new TModalDialog(this, parent, withCloseButton(m_windowFlags));
     m_dialog = dialog;

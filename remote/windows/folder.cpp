@@ -5,7 +5,6 @@
 #include "remote/app/tapplication.h"
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_event.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QApplication>
@@ -258,7 +257,7 @@ void TFolderHook::doChangeFolder(int number) {
 }
 
 bool TFolderHook::event(QEvent* e) {
-    if (e->type() == TSendMessageReturnEvent::EventType) {
+    if (e->type() == TSendMessageReturnEvent::kType) {
         TSendMessage* sent = static_cast<TSendMessageReturnEvent*>(e)->message();
         if (sent && sent->code == MESSAGE_ZR_FOLDERCHANGE::Code)
             if (TFolder* f = folder()) {

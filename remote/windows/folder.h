@@ -7,6 +7,7 @@
 // count the shown pages.
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
+#include "remote/messages/event_types.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -18,7 +19,7 @@ class TFolderPage;
 // Posted to a folder: makes the page of that tab number (1-based, shown pages only) current.
 class TFolderEvent : public QEvent {
 public:
-    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(2003);
+    static constexpr QEvent::Type kType = lfEventType(TEventNumber::FolderChange);
     explicit TFolderEvent(int number) : QEvent(kType), m_number(number) {}
     int number() const { return m_number; }
 

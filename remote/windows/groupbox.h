@@ -4,12 +4,13 @@
 // the group is kept below them; only docked controls become the group's children, laid out by
 // its align layout inside the title and the frame.
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QColor>
 #include <QGroupBox>
 #include <QPalette>
 
-class TGroup : public QGroupBox {
+class TGroup : public QGroupBox, public TGroupBoxLink {
     Q_OBJECT
 public:
     explicit TGroup(QWidget* parent = nullptr);
@@ -46,6 +47,7 @@ public:
 
     // The group's parent: the container of the controls placed in the group box.
     QObject* object() const override;
+    bool laysOutOnItsWidget() const override { return true; }
     void setBackgroundColor(const QColor& colour) override;
     void setForegroundColor(const QColor& colour) override;
     void setText(const QString& text) override;

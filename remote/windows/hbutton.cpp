@@ -5,7 +5,6 @@
 #include "remote/messages/all_messages.h"
 #include "remote/windows/releaserepaint.h"
 #include "remote/windows/tbitmap.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QFocusEvent>

@@ -10,7 +10,6 @@
 #include "remote/messages/all_messages.h"
 #include "remote/utils/guiutils.h"
 #include "remote/windows/tbutton.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QApplication>

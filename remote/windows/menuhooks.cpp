@@ -10,7 +10,6 @@
 #include "remote/windows/popupmenu.h"
 #include "remote/windows/rmtmenu.h"
 #include "remote/windows/twindow.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QAccessible>

@@ -9,7 +9,6 @@
 #include "remote/app/userboxes.h"
 #include "remote/hooks/messageboxopen.h"
 #include "remote/messages/all_messages.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "remote/messages/message_base.h"
 #include "remote/session/connection.h"
-#include <QDialog>  // before the session hook, which keeps a guarded widget
+#include <QDialog>
 #include "remote/session/terminal_hook.h"
 
 #include <algorithm>

@@ -7,7 +7,6 @@
 #include "remote/app/imagerepository.h"
 #include "remote/messages/all_messages.h"
 #include "remote/windows/hbutton.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QFontMetrics>

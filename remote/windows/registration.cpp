@@ -24,7 +24,6 @@
 #include "remote/windows/waitdialogs.h"
 #include "remote/windows/windowaccessible.h"
 #include "remote/windows/workspace.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 #include "remote/session/environment.h"
 

@@ -4,7 +4,6 @@
 #include "remote/app/eventbuffer.h"
 #include "remote/app/tapplication.h"
 #include "remote/app/userboxes.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal.h"
 #include "remote/session/replay_links.h"
 #include "remote/session/terminal_hook.h"

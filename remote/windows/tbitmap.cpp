@@ -3,7 +3,6 @@
 #include "platform/serverpath.h"
 #include "remote/app/imagerepository.h"
 #include "remote/messages/all_messages.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QMouseEvent>

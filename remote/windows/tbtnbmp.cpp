@@ -10,7 +10,6 @@
 #include "remote/utils/guiutils.h"
 #include "remote/windows/releaserepaint.h"
 #include "remote/windows/buttonhook.h"
-#include <QWidget> // before the session hook, which keeps a guarded widget
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -59,7 +58,7 @@ TBtnBmp::TBtnBmp(QWidget* parent) : QPushButton(parent) {
 
 bool TBtnBmp::onToolbarPanel() const {
     const QWidget* parent = parentWidget();
-    return parent && qstrcmp(parent->metaObject()->className(), "TBar") == 0;
+    return dynamic_cast<const TDockedBarLink*>(parent) != nullptr;
 }
 
 bool TBtnBmp::paintsToolbarLook() const { return onToolbarPanel() && (flatTheme() || !isWindowsStyle(this)); }

@@ -3,6 +3,7 @@
 // colours, has a read-only mode, treats Enter and Return like the space bar (without repeating
 // while a key is held) and, inside a dialog, installs its "&" mnemonic as a plain-key shortcut.
 // TBrowseButton never takes the keyboard focus (it sits beside browse and lookup fields).
+#include "remote/app/eventfilter.h"
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
 
@@ -14,7 +15,7 @@
 class QShortcut;
 class TShortcutList;
 
-class TButton : public QPushButton, public TWidgetEventLinks {
+class TButton : public QPushButton, public TWidgetEventLinks, public TClickOnRelease {
     Q_OBJECT
     // Passes its hook's events on itself (remote/hooks/hookevents.h): no filter per button.
     Q_CLASSINFO("lfHookEvents", "forwarded")
@@ -23,6 +24,8 @@ public:
     bool linkFocusChange(TControlHook* hook, bool on) override {
         return setLinked(this, &TButton::onFocusChanged, hook, &TControlHook::focusChanged, on);
     }
+    // Its release clicks it (remote/app/eventfilter.h).
+    bool isPushButton() const override { return true; }
     enum : unsigned char { FlagReadOnly = 0x01, FlagColoured = 0x02 };
     explicit TButton(QWidget* parent);
     ~TButton() override;

@@ -6,6 +6,7 @@
 #include "remote/app/tapplication.h"
 #include "remote/hooks/ensurevisible.h"
 #include "remote/windows/twindow.h"
+#include "remote/windows/workspace.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -26,7 +27,7 @@ namespace {
 // Whether the widget or one of its ancestors is a workspace (or its MDI area).
 bool insideWorkspace(QWidget* w) {
     for (; w; w = w->parentWidget())
-        if (w->inherits("TWorkspace") || qobject_cast<QMdiArea*>(w)) return true;
+        if (qobject_cast<TWorkspace*>(w) || qobject_cast<QMdiArea*>(w)) return true;
     return false;
 }
 
@@ -53,7 +54,7 @@ TDialog::TDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags
     if (inWorkspace) {
         for (QWidget* w = parent; w; w = w->parentWidget()) {
             if (!m_mdi) m_mdi = qobject_cast<QMdiArea*>(w);
-            if (w->inherits("TWorkspace")) {
+            if (qobject_cast<TWorkspace*>(w)) {
                 m_workspace = w;
                 if (!m_mdi) m_mdi = w->findChild<QMdiArea*>();
                 break;

@@ -26,10 +26,8 @@ public:
     QList<QShortcut*> shortcuts;
 };
 
-class TDialog : public QDialog, public TStackedDialog {
+class TDialog : public QDialog, public TStackedDialog, public TInputBoundary, public TTopOffsetLink {
     Q_OBJECT
-    // Read by name by the control hooks, which move a dialog's controls down by it.
-    Q_PROPERTY(int topOffset READ topOffset WRITE setTopOffset)
 public:
     enum : unsigned char {
         FlagActivated = 0x01,
@@ -66,7 +64,8 @@ public:
     void maximize();
     void centre();
     void setTopOffset(int n);
-    int topOffset() const { return m_topOffset; }
+    // The control hooks move a dialog's controls down by it (remote/hooks/widget_links.h).
+    int topOffset() const override { return m_topOffset; }
     // Shows the dialog once: a top-level dialog runs modally and is deleted after it closed; the
     // result is the dialog's result code.
     virtual int showDialog();

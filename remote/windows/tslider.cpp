@@ -6,6 +6,7 @@
 
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QThread>
 
 #include <algorithm>
@@ -51,7 +52,7 @@ TCustomSpinBox::TCustomSpinBox(QWidget* parent) : QSpinBox(parent) {
 
 bool TCustomSpinBox::eventFilter(QObject* watched, QEvent* e) {
     // A focus loss to another window or a pop-up keeps the change for a later loss or request.
-    if (e->type() == QEvent::FocusOut && (watched->inherits("QLineEdit") || watched->inherits("QSpinBox")) &&
+    if (e->type() == QEvent::FocusOut && (qobject_cast<QLineEdit*>(watched) || qobject_cast<QSpinBox*>(watched)) &&
         static_cast<QFocusEvent*>(e)->reason() <= Qt::BacktabFocusReason && isPending())
         emit onNeedUpdateServerValue();
     return QSpinBox::eventFilter(watched, e);

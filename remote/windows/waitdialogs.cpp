@@ -7,7 +7,6 @@
 #include "remote/messages/all_messages.h"
 #include "remote/windows/windowhook.h"
 #include "remote/windows/workspace.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QAbstractButton>

@@ -11,7 +11,6 @@
 #include "remote/windows/twindow.h"
 #include "remote/windows/windowstyle.h"
 #include "remote/windows/workspace.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal.h"
 #include "remote/session/terminal_hook.h"
 
@@ -555,7 +554,7 @@ bool TWindowHook::event(QEvent* e) {
         closeAfterWaitIfDue();
         return true;
     }
-    if (e->type() == TSendMessageReturnEvent::EventType) {
+    if (e->type() == TSendMessageReturnEvent::kType) {
         TSendMessage* m = static_cast<TSendMessageReturnEvent*>(e)->message();
         if (m && m->code == MESSAGE_ZR_FOCUSCHANGED::Code) m_state &= static_cast<uint8_t>(~StateFocusPending);
         if (m && (m->code == MESSAGE_ZR_SYSCLOSE::Code || m->code == MESSAGE_ZR_WORKSPACECLOSE::Code)) m_closeOut = false;

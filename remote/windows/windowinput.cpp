@@ -1,6 +1,7 @@
 #include "remote/windows/windowinput.h"
 
 #include "remote/app/eventbuffer.h"
+#include "remote/app/eventfilter.h"
 #include "remote/app/tapplication.h"
 
 #include <QCoreApplication>
@@ -80,7 +81,7 @@ bool TWindowInput::queueInputEvent(QEvent* event) {
     if (t == QEvent::MouseButtonRelease && !behind && !m_ended) {
         TApplication* app = application();
         const QObject* receiver = app ? app->inputReceiver() : nullptr;
-        if (!(receiver && (receiver->inherits("TSay") || receiver->inherits("TButton")))) return false;
+        if (!dynamic_cast<const TClickOnRelease*>(receiver)) return false;
     }
     if (isKept(event) && byTheUser && m_buffer && (m_count > 0 || behind)) {
         m_buffer->add(event);

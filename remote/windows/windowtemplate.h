@@ -38,8 +38,8 @@ public:
 // runs after the events posted before it (the align layout's requests among them); a platform that
 // queues the exposure together with the show (the offscreen one does) may deliver it first, in the
 // same turn of the event loop, and the whole form would be painted before ZR_FORMSTART could leave.
-// The exposure waits instead and is posted again when the activation starts: as on the original
-// system, whose windows paint only once the messages posted to them are done. A child of the window.
+// The exposure waits instead and is posted again when the activation starts, so that a window paints
+// only once the messages posted to it are done. A child of the window.
 class TExposeHold : public QObject {
 public:
     explicit TExposeHold(QWidget* window);

@@ -10,7 +10,6 @@
 #include "remote/utils/guiutils.h"
 #include "remote/windows/silentserver.h"
 #include "remote/windows/windowhook.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 // the user makes current; TWorkspaceHook (ZR_CREATEWORKSPACE) is the session's workspace hook
 // while it lives and reports the user's request to close its workspace (the server decides and
 // frees the hook).
+#include "remote/app/eventfilter.h"
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
 #include "remote/session/replay_links.h"
@@ -89,7 +90,7 @@ private:
     bool m_closeRequestWired = false;
 };
 
-class TWorkspace : public QWidget {
+class TWorkspace : public QWidget, public TInputBoundary {
     Q_OBJECT
 public:
     explicit TWorkspace(QWidget* parent = nullptr);

@@ -105,7 +105,6 @@ public:
                  ("suppressions=" + std::string(std::getenv("LF_SOURCE_DIR")) + "/tests/lsan.supp").c_str(),
                  0);
         waitFor(startWindowManager(m_wm, {"jwm"}, m_dir + "/jwm.log", m_dir + "/root.txt"), 20s);
-        std::this_thread::sleep_for(300ms);
     }
     ~Display() {
         m_wm.stop();
@@ -141,6 +140,13 @@ public:
         if (childproc::run({"xdotool", "search", "--onlyvisible", "--name", name}, out, "", 5000) != 0) return 0;
         const std::string ids = readAll(out);
         return static_cast<int>(std::count(ids.begin(), ids.end(), '\n'));
+    }
+    // The id of the active window, as findWindow gives ids ("" when there is none).
+    std::string activeWindow() const {
+        const std::string out = m_dir + "/activeid.txt";
+        if (childproc::run({"xdotool", "getactivewindow"}, out, "", 5000) != 0) return "";
+        const std::string id = readAll(out);
+        return id.substr(0, id.find('\n'));
     }
     std::string activeWindowName() const {
         const std::string out = m_dir + "/active.txt";
@@ -182,7 +188,7 @@ public:
     // Activates the window and presses the keys there.
     void answer(const std::string& id, const std::string& keys) const {
         activate(id);
-        std::this_thread::sleep_for(200ms);
+        waitFor([&] { return activeWindow() == id; }, 20s);
         key(keys);
     }
 

@@ -33,7 +33,6 @@
 #include "remote/printing/registration.h"
 #include "remote/services/registration.h"
 #include "remote/windows/registration.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 #include "tests/remote/app/apptest.h"
 #include "tests/server/codec.h"

@@ -313,8 +313,10 @@ TEST_F(EarlierHttp, AFailedHandshakeIsNotTriedAgainWithAnotherProtocol) {
     EXPECT_EQ(client.GetStatus(text), -1);
     EXPECT_TRUE(has(text.c_str(), "Handshake failed")) << text.c_str();
     EXPECT_TRUE(has(earlier->log(), "\n[ERROR][SSL] Failed Handshake SSL..\n"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(count(server.output(), "ACCEPT"), 1u) << server.output();  // s_server accepted once
+    // s_server serves one connection at a time and reports each failed one: the client's one
+    // connection is reported, and no second one.
+    ASSERT_TRUE(server.waitFor("CONNECTION FAILURE")) << server.output();
+    EXPECT_EQ(count(server.output(), "CONNECTION FAILURE"), 1u) << server.output();
 }
 
 TEST_F(EarlierHttp, LighttpdOverHttpAndHttps) {

@@ -117,11 +117,11 @@ TEST(EarlierBuildSession, TheMainSessionsQuitWhileAnotherSessionStaysOpen) {
         // An MDI session that cannot go while the GUI thread is busy: registered, never started.
         new TTerminalThread(c.terminal.get(), QStringLiteral("VENDAS"), false);
         ASSERT_EQ(c.terminal->sessionCount(), 2);
-        // The GUI thread is busy past the quit's ten checks (the quit comes 300 ms after the start).
-        std::this_thread::sleep_for(2500ms);
-        EXPECT_TRUE(pumpUntil([&] { return c.terminal->sessionCount() == 0; })) << buildName(v);
-        ts::Result r = server.wait(5s);
+        // The GUI thread is busy (it runs no events) until the session has closed its connection,
+        // which it does once the quit's ten checks are over (the quit comes 300 ms after the start).
+        ts::Result r = server.wait(kClientLimit);
         EXPECT_TRUE(r.ok) << r.text();
+        EXPECT_TRUE(pumpUntil([&] { return c.terminal->sessionCount() == 0; })) << buildName(v);
         if (v == BuildVariant::R11572) {
             ASSERT_EQ(c.boxes.boxes.size(), 1u);
             EXPECT_TRUE(c.boxes.boxes[0].text.contains("Timeout waiting other threads to close."))

@@ -178,11 +178,14 @@ TEST(EarlierBuild, ModalDialogFocusAndItsDebugLines) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
         dialog->activateWindow();
         waitFor([&] { return dialog->isActiveWindow(); }, 1000);
-        QTest::qWait(50);
-        if (earlier(v)) EXPECT_FALSE(dialog->hasFocus()) << buildName(v);
-        else EXPECT_TRUE(dialog->hasFocus()) << buildName(v);
+        if (earlier(v)) {
+            deliverPosted();
+            EXPECT_FALSE(dialog->hasFocus()) << buildName(v);
+        } else {
+            EXPECT_TRUE(waitFor([&] { return dialog->hasFocus(); })) << buildName(v);
+        }
         dialog->hide();
-        QTest::qWait(20);
+        deliverPosted();
         delete dialog;
         EXPECT_EQ(trace.log().find("[  12] Recebeu foco") != std::string::npos, !earlier(v))
             << buildName(v) << "\n" << trace.log();

@@ -46,6 +46,11 @@ public:
         return m_requests;
     }
     int connections() const { return m_connections; }
+    // Whether a connection waits to be accepted (one the client made that is not counted yet).
+    bool connectionPending() const {
+        pollfd p{m_listener, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
     // Waits (bounded) until every step has run.
     bool finished(int ms = 5000) {
         for (int i = 0; i < ms / 10 && !m_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -143,9 +143,11 @@ TEST(HttpsFallback, TriesOnlyAllowedVersionsOnce) {
         tHttpsClient client(3);
         tString body;
         EXPECT_FALSE(client.Get(("https://127.0.0.1:" + std::to_string(peer.port()) + "/").c_str(), "", body));
-        for (int i = 0; i < 40 && peer.connections() < c.connections; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The client made all its connections before it returned: each is counted or waits to be.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((peer.connections() < c.connections || peer.connectionPending()) &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(peer.connections(), c.connections);
     }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -22,6 +24,7 @@ struct FakeState {
     unsigned dialStart = 0; // result of dial()
     bool connect = true;    // the dial reaches the connected state
     bool neverEnd = false;  // the dial waits until cancelled
+    std::atomic<bool> dialling{false};  // a never-ending dial has begun
     unsigned enumResult = 0;
     bool connected = false;
     int hangUps = 0;
@@ -39,7 +42,10 @@ public:
         *handle = 42;
         if (s->dialStart) return s->dialStart;
         notify(1, 0);
-        if (s->neverEnd) return 0;
+        if (s->neverEnd) {
+            s->dialling = true;
+            return 0;
+        }
         if (s->connect) {
             s->connected = true;
             notify(StateConnected, 0);
@@ -297,7 +303,11 @@ TEST_F(RasLayer, DialFailuresAndCancel) {
     // A dial that never ends is ended by a cancel request from another party.
     state.neverEnd = true;
     std::thread canceller([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Once the dial has begun (a cancel before it would be no cancel of it); bounded so that a
+        // dial that never began still gets its cancel and the test its failure.
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             !state.dialling.load() && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ras->CancelDial();
     });
     EXPECT_EQ(ras->Dial("Office", "", "", ""), RasNotConnected);

@@ -6,6 +6,7 @@
 #include "platform/net.h"
 #include "tests/lib_base/test_seam.h"
 #include "tests/lib_comm/socket_pair.h"
+#include "tests/support/threadstate.h"
 
 #include <gtest/gtest.h>
 
@@ -106,9 +107,14 @@ TEST_P(Loopback, ContinuingReceiveTakesWhatIsThereAndOtherwiseWaits) {
         if (peer == Peer::SentBefore) ASSERT_EQ(pair.client->Send("body", 4, 0), 4);
         if (peer == Peer::Closed) ASSERT_TRUE(pair.client->Close());
         std::thread later;
+        const pid_t receiver = lftest::threadId();
         if (peer == Peer::SendsLater)
             later = std::thread([&] {
-                std::this_thread::sleep_for(200ms);
+                // once the receive waits for the bytes (bounded: a receive that never waits still
+                // gets them, and its test fails on the wait's own check)
+                const auto end = std::chrono::steady_clock::now() + 60s;
+                while (!lftest::waitingOnDescriptor(receiver) && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(1ms);
                 pair.client->Send("body", 4, 0);
             });
         if (peer == Peer::SentBefore) ASSERT_TRUE(eventually([&] { return pair.server->WaitForReceive(0, 0); }));

@@ -1,6 +1,7 @@
 #include "platform/locale.h"
 #include "platform/paths.h"
 #include "platform/thread.h"
+#include "tests/support/threadstate.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,15 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Wakes the word once the thread `sleeper` sleeps in it (in the call `asleep` looks for); bounded,
+// so that a sleeper that never got there still ends its wait and its test fails.
+void wakeOnceAsleep(pid_t sleeper, bool (*asleep)(pid_t), platform::WakeWord& word) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!asleep(sleeper) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    word.wake();
+}
 
 struct EnvGuard {
     std::string name;
@@ -68,9 +78,10 @@ TEST(PlatformThread, WakeWordKeepsAWakeUpGivenBeforeTheWaitAndCountsSeveralAsOne
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_FALSE(word.wait(30ms));
     EXPECT_GE(std::chrono::steady_clock::now() - begin, 30ms);
+    // The wake-up comes while the word sleeps.
+    const pid_t sleeper = lftest::threadId();
     std::thread waker([&] {
-        std::this_thread::sleep_for(20ms);
-        word.wake();
+        wakeOnceAsleep(sleeper, lftest::waitingOnFutex, word);
     });
     EXPECT_TRUE(word.wait(10s));
     waker.join();
@@ -123,9 +134,9 @@ TEST(PlatformThread, WakeWordSleepsOnADescriptorUntilWokenOrReadable) {
     word.wake();
     EXPECT_EQ(word.waitOrReadable(pipeEnds[0], 10s), Woke::WakeUp);
     // a wake-up during it, from another thread
+    const pid_t sleeper = lftest::threadId();
     std::thread waker([&] {
-        std::this_thread::sleep_for(20ms);
-        word.wake();
+        wakeOnceAsleep(sleeper, lftest::waitingOnDescriptor, word);
     });
     EXPECT_EQ(word.waitOrReadable(pipeEnds[0], 10s), Woke::WakeUp);
     waker.join();

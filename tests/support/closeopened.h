@@ -3,6 +3,8 @@
 // a dialog, a box), as a user would close it, so that the next message can go. What a person does
 // with those windows is tested on a desktop of its own with real input.
 #include <QApplication>
+#include <QDialog>
+#include <QMenu>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,7 +14,7 @@ inline void closeWhatOpened() {
     if (QWidget* w = QApplication::activePopupWidget()) w->close();
     if (QWidget* w = QApplication::activeModalWidget()) w->close();
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && (w->inherits("QDialog") || w->inherits("QMenu"))) w->close();
+        if (w->isVisible() && (qobject_cast<QDialog*>(w) || qobject_cast<QMenu*>(w))) w->close();
 }
 
 // closeWhatOpened every `intervalMs` while it lives.

@@ -68,7 +68,7 @@ std::pair<int, int> inkSpan(const QImage& screen, const QRect& r) {
 
 }  // namespace
 
-// "Incluir" clicked, then Return in every field, as the user did: the message the server
+// "Incluir" clicked, then Return in every field, as a person enters a record: the message the server
 // sends to the window's message line (it never places that line) shows on a row of the window
 // where it covers no form text, the row above the window's last line (the comment line's), as wide
 // as its text, which shows whole; the form's texts show as before. "Limpar" empties it and no strip

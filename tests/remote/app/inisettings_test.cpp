@@ -2,6 +2,7 @@
 #include "apptest.h"
 
 #include "remote/app/inisettings.h"
+#include "tests/support/unavailable.h"
 
 #include "lib_base/bounds.h"
 
@@ -237,7 +238,7 @@ TEST_F(SettingsTest, TheCopyReplacesItsNameWholeAndLeavesAnotherUsersFileAlone) 
     for (const auto& entry : std::filesystem::directory_iterator(temp)) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{userPath.substr(temp.size())});
 
-    if (::geteuid() != 0) GTEST_SKIP() << "another user's file needs root to be made";
+    if (::geteuid() != 0) LF_UNAVAILABLE("another user's file needs root to be made");
     const std::string foreign = "[tcp]\nserver=foreign\n[ini_settings]\nchecksum=" + checksum + "\n";
     std::filesystem::remove(userPath);
     std::ofstream(userPath) << foreign;

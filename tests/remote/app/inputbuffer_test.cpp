@@ -305,7 +305,9 @@ TEST_F(FourGL, ABufferedClickIsReplayedOnlyOntoItsOwnWidget) {
     ASSERT_EQ(QApplication::widgetAt(global), other);
     buffer.flush(true);
     EXPECT_TRUE(buffer.isEmpty());
-    QTest::qWait(250);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(other->isDown());  // a replayed click would be under way (an animated click)
+    EXPECT_FALSE(first->isDown());
     EXPECT_EQ(otherClicks, 0);
     EXPECT_EQ(firstClicks, 1);
 
@@ -317,7 +319,8 @@ TEST_F(FourGL, ABufferedClickIsReplayedOnlyOntoItsOwnWidget) {
     pressAt(gone);
     delete gone;
     buffer.flush(true);
-    QTest::qWait(250);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(first->isDown());
     EXPECT_EQ(firstClicks, 1);
 
     // The screen place the press carries disagrees with its place on the widget (a busy window

@@ -7,7 +7,6 @@
 #include "remote/hooks/controlhook.h"
 #include "remote/windows/alignlayout.h"
 #include "tests/support/pngbytes.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 
 

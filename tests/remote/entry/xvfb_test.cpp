@@ -5,7 +5,6 @@
 #include "lib_base/datefunc.h"
 #include "remote/entry/popups.h"
 #include "remote/entry/tget.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 #include "tests/support/childproc.h"
 

@@ -111,13 +111,12 @@ private:
     QPointer<QWidget> m_window;
 };
 
-// Stands for the dialog class of the windows library (found by its class name), with the top
+// Stands for the dialog class of the windows library (found by its link), with the top
 // offset its controls are moved down by.
-class TDialog : public QWidget {
+class TDialog : public QWidget, public TTopOffsetLink {
     Q_OBJECT
-    Q_PROPERTY(int topOffset READ topOffset)
 public:
-    int topOffset() const { return 30; }
+    int topOffset() const override { return 30; }
 };
 
 class TestDialogHook : public TestWindowHook {

@@ -13,6 +13,7 @@
 #include "remote/windows/groupbox.h"
 #include "remote/windows/guicommand.h"
 #include "remote/windows/guicommandhook.h"
+#include "remote/windows/hbutton.h"
 #include "remote/windows/menuhooks.h"
 #include "remote/windows/multibtn.h"
 #include "remote/windows/popupmenu.h"
@@ -264,7 +265,7 @@ TEST(HostileSession, RowHeightsAndColumnsAreBounded) {
     EXPECT_EQ(multi->buttonCount(), 3);
     int buttons = 0;
     for (int i = 0; i < multi->buttonGrid()->count(); ++i)
-        buttons += multi->buttonGrid()->itemAt(i)->widget() && multi->buttonGrid()->itemAt(i)->widget()->inherits("customTHButton");
+        buttons += qobject_cast<customTHButton*>(multi->buttonGrid()->itemAt(i)->widget()) != nullptr;
     EXPECT_EQ(buttons, 3);
     auto* list = qobject_cast<TListBoxEx*>(hookAt<TListBoxExHook>(c, kList)->widget());
     ASSERT_NE(list, nullptr);

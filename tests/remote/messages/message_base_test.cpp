@@ -153,7 +153,7 @@ TEST(Message, FlagUpdatesFromTwoThreadsAreNotLost)
 TEST(Batch, RemovingMessagesKeepsTheChain)
 {
     TReceiveMessageEvent batch;
-    EXPECT_EQ(batch.type(), static_cast<QEvent::Type>(2004));
+    EXPECT_EQ(batch.type(), TReceiveMessageEvent::kType);
     Received a(0x0001, false), b(0x0002, false), c(0x0003, false);
     for (Received* m : {&a, &b, &c})
         batch.appendMessage(m);
@@ -365,7 +365,7 @@ class Executor : public TMessageHook {
 public:
     bool event(QEvent* e) override
     {
-        if (e->type() != TReceiveMessageEvent::EventType)
+        if (e->type() != TReceiveMessageEvent::kType)
             return TMessageHook::event(e);
         for (TReceiveMessage* m = static_cast<TReceiveMessageEvent*>(e)->first(); m; m = m->next) {
             static_cast<Received*>(m)->answer = m->objectId * 10;

@@ -1,5 +1,5 @@
 // The message catalogue as a whole: the sent classes and their wait flags, the names without a
-// class, and (once every page of the catalogue is transcribed) the totals of the whole protocol.
+// class, and the totals of the whole protocol.
 #include "remote/messages/message_codes.h"
 
 #include <gtest/gtest.h>
@@ -231,10 +231,10 @@ TEST(MessageCatalogue, SortedAndUnique)
     }
 }
 
-// Each received page of the protocol: its number of classes and, by name without the "ZR_" prefix,
+// Each group of received messages: its number of classes and, by name without the "ZR_" prefix,
 // the classes that answer with BIT_COMMIT in their code, those that answer without it, and those
 // whose code carries BIT_COMMIT but that answer nothing.
-struct PageRow {
+struct GroupRow {
     const char* topic;
     int classes;
     const char* answersWithCommit;
@@ -242,7 +242,7 @@ struct PageRow {
     const char* commitWithoutAnswer;
 };
 
-const PageRow kPages[] = {
+const GroupRow kGroups[] = {
     {"session_windows", 35,
      "FORMACTIVATE GETWHANDLE MESSAGEBOX SYSREFRESH",
      "GETCLIENTDIR GETTEMPPATH",
@@ -391,19 +391,19 @@ std::string joined(const std::set<std::string>& names)
     return out;
 }
 
-TEST(MessageCatalogue, EachReceivedPageWithItsAnsweringClasses)
+TEST(MessageCatalogue, EachReceivedGroupWithItsAnsweringClasses)
 {
-    int pages = 0, classes = 0;
+    int groups = 0, classes = 0;
     std::set<std::string> seen;
-    for (const PageRow& page : kPages) {
-        SCOPED_TRACE(page.topic);
-        EXPECT_EQ(groupSize(page.topic), page.classes);
+    for (const GroupRow& group : kGroups) {
+        SCOPED_TRACE(group.topic);
+        EXPECT_EQ(groupSize(group.topic), group.classes);
         std::set<std::string> withCommit, withoutCommit, silent;
-        int inPage = 0;
+        int inGroup = 0;
         for (const auto& e : messageCatalogue()) {
-            if (e.kind == MessageKind::NameOnly || std::strcmp(e.group, page.topic) != 0)
+            if (e.kind == MessageKind::NameOnly || std::strcmp(e.group, group.topic) != 0)
                 continue;
-            ++inPage;
+            ++inGroup;
             EXPECT_EQ(e.kind, MessageKind::Receive) << e.name;
             const bool commit = (e.code & BIT_COMMIT) != 0;
             if (e.answers)
@@ -411,15 +411,15 @@ TEST(MessageCatalogue, EachReceivedPageWithItsAnsweringClasses)
             else if (commit)
                 silent.insert(shortName(e.name));
         }
-        EXPECT_EQ(inPage, page.classes);
-        EXPECT_EQ(joined(withCommit), joined(words(page.answersWithCommit)));
-        EXPECT_EQ(joined(withoutCommit), joined(words(page.answersWithoutCommit)));
-        EXPECT_EQ(joined(silent), joined(words(page.commitWithoutAnswer)));
-        EXPECT_TRUE(seen.insert(page.topic).second);
-        ++pages;
-        classes += page.classes;
+        EXPECT_EQ(inGroup, group.classes);
+        EXPECT_EQ(joined(withCommit), joined(words(group.answersWithCommit)));
+        EXPECT_EQ(joined(withoutCommit), joined(words(group.answersWithoutCommit)));
+        EXPECT_EQ(joined(silent), joined(words(group.commitWithoutAnswer)));
+        EXPECT_TRUE(seen.insert(group.topic).second);
+        ++groups;
+        classes += group.classes;
     }
-    EXPECT_EQ(pages, 21);
+    EXPECT_EQ(groups, 21);
     EXPECT_EQ(classes, 868);
 }
 
@@ -507,7 +507,7 @@ TEST(MessageCatalogue, FullCatalogueTotals)
               "780-783, 786-839, 842-850, 852-871, 874-879, 882-913, 915, 917-1004, 1006, 1009-1016, "
               "1018-1066, 1068-1075, 1077-1081, 1085-1088, 1092-1152, 1154-1236, 2700-2703, 8601-8628");
 
-    // One group per page of the protocol, each with its number of classes.
+    // Every group with its number of classes.
     std::vector<int> groupCounts;
     for (const auto& g : messageCatalogueGroups())
         groupCounts.push_back(g.classes);

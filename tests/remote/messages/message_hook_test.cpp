@@ -304,7 +304,7 @@ TEST(HookBatch, AFailingHandlerShowsTheErrorTextsAndLeavesTheMarkCleared) {
         EXPECT_EQ(seam.reports[0].line, k.line);
         EXPECT_EQ(hook.codes.size(), 2u);  // the rest of the batch is not executed by this walk
         EXPECT_EQ(c.clears, 0);            // it follows as a batch of its own, ahead of the next one
-        QCoreApplication::sendPostedEvents(&hook, TReceiveMessageEvent::EventType);
+        QCoreApplication::sendPostedEvents(&hook, TReceiveMessageEvent::kType);
         EXPECT_EQ(hook.codes, (std::vector<uint16_t>{0x0101, ZR_SETTEXT, 0x0103}));
         EXPECT_EQ(c.clears, 1);  // then the session may post again
         EXPECT_EQ(seam.reports.size(), 1u);
@@ -324,7 +324,7 @@ TEST(HookBatch, AFailingHandlerShowsTheErrorTextsAndLeavesTheMarkCleared) {
         EXPECT_TRUE(hook.event(batch.event));
         EXPECT_EQ(seam.reports.size(), 1u);
         EXPECT_EQ(c.clears, 1) << closeFirst;
-        QCoreApplication::sendPostedEvents(&hook, TReceiveMessageEvent::EventType);
+        QCoreApplication::sendPostedEvents(&hook, TReceiveMessageEvent::kType);
         EXPECT_EQ(hook.codes.size(), 2u) << closeFirst;
     }
 }

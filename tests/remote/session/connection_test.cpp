@@ -3,6 +3,7 @@
 // the answer-done step of sent messages and the sweeps of the message lists.
 #include "remote/messages/message_factory.h"
 #include "tests/remote/session/session_doubles.h"
+#include "tests/support/threadstate.h"
 
 #include "lib_base/assertion.h"
 
@@ -269,10 +270,14 @@ TEST_F(Fixture, NotifySentPostsTheReturnEventOnlyToAWaitingSender) {
     connection->Send(&hook, busy);
     busy->SetHook(&hook);
     std::atomic<bool> held{false};
-    std::thread holder([busy, &held] {
+    const pid_t notifier = lftest::threadId();
+    std::thread holder([busy, &held, notifier] {
         while (!busy->TryLock()) std::this_thread::yield();
         held = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Held until the notifier has found it locked and pauses before its next try (bounded).
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!lftest::sleepingForATime(notifier) && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
         busy->Unlock();
     });
     while (!held.load()) std::this_thread::yield();

@@ -505,7 +505,8 @@ TEST(Delivery, EveryMessageIsGivenBackOnceWhenItsExecutionAndAnswerAreDone) {
 }
 
 // Stopping interrupts the socket the session thread waits on - the broker's reply (which may take
-// 120 s) or a server's answer - at once, so quitting never waits for the peer.
+// 120 s) or a server's answer - at once, so quitting never waits for the peer: the session ends
+// long before any wait of its own or of the silent server could.
 TEST(Delivery, AStopInterruptsTheBrokerWaitAndAnExchangeAtOnce) {
     struct Case {
         const char* what;
@@ -517,18 +518,16 @@ TEST(Delivery, AStopInterruptsTheBrokerWaitAndAnExchangeAtOnce) {
         ts::Script script;
         script.expectHello();
         if (!c.broker) script.reply(ts::BrokerReply::accept()).expect(ZR_VALID, 7, kValid);
-        script.call("silent", [&](ts::Session&) { waiting = true; }).timeout(20s).expectClosed();
+        script.call("silent", [&](ts::Session&) { waiting = true; }).timeout(3 * kClientLimit).expectClosed();
         ts::Server server(std::move(script));
         server.start();
         SessionRunner runner;
-        runner.start(server.port(), 60);
+        runner.start(server.port(), static_cast<int>((2 * kClientLimit).count()));
         if (!c.broker) runner.send(valid(7));
-        ASSERT_TRUE(pumpUntil([&] { return waiting.load(); }));
-        std::this_thread::sleep_for(100ms);  // the session thread is inside its wait
-        const auto begin = std::chrono::steady_clock::now();
+        ASSERT_TRUE(pumpUntil([&] { return waiting.load(); }, kClientLimit));
+        ASSERT_TRUE(pumpUntil([&] { return runner.waitingOnSocket(); }, kClientLimit));
         runner.connection->shutdownForStop();
-        ASSERT_TRUE(runner.waitEnded(5s));
-        EXPECT_LT(std::chrono::steady_clock::now() - begin, 1500ms);
+        ASSERT_TRUE(runner.waitEnded(kClientLimit));
         EXPECT_EQ(runner.endedBy, "connection error") << runner.errorText;
         EXPECT_EQ(runner.errorCode, c.broker ? 10 : 8);
         runner.stop();

@@ -62,7 +62,7 @@ public:
     bool event(QEvent* e) override {
         TConnection::acquirePostedEvents();
         if (TSendMessageReturnEvent::deliverRelayed(this, e)) return true;
-        if (e->type() == TReceiveMessageEvent::EventType) {
+        if (e->type() == TReceiveMessageEvent::kType) {
             auto* batch = static_cast<TReceiveMessageEvent*>(e);
             std::vector<uint16_t> codes;
             for (TReceiveMessage* m = batch->first(); m;) {
@@ -84,7 +84,7 @@ public:
             ++batchCount;
             return true;
         }
-        if (e->type() == TSendMessageReturnEvent::EventType) {
+        if (e->type() == TSendMessageReturnEvent::kType) {
             auto* r = static_cast<TSendMessageReturnEvent*>(e);
             if (onReturn) onReturn(*r->message());
             {

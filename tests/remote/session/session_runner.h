@@ -6,6 +6,9 @@
 #include "remote/session/connection_socket.h"
 #include "tests/remote/session/session_doubles.h"
 
+#include "tests/support/threadstate.h"
+
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -59,11 +62,17 @@ public:
     bool waitEnded(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
         return pumpUntil([&] { return ended.load(); }, limit);
     }
+    // Whether the session thread is blocked in a wait on its socket (poll), as the kernel reports it.
+    bool waitingOnSocket() const {
+        const pid_t tid = m_tid.load();
+        return tid != 0 && lftest::waitingOnDescriptor(tid);
+    }
     // Sends on the GUI thread through the session hook's connection (parked for the session thread).
     void send(TSendMessage* message) { connection->Send(&hook, message); }
 
 private:
     void run() {
+        m_tid = lftest::threadId();
         try {
             if (!connection->Connect(m_kind, nullptr, nullptr)) {
                 endedBy = "connect failed";
@@ -90,6 +99,7 @@ private:
     }
 
     int16_t m_kind;
+    std::atomic<pid_t> m_tid{0};
     std::thread m_worker;
 };
 

@@ -19,6 +19,7 @@
 #include "tests/server/server.h"
 #include "tests/support/childproc.h"
 #include "tests/support/loopback.h"
+#include "tests/support/unavailable.h"
 
 #include <QCoreApplication>
 #include <QApplication>
@@ -386,6 +387,35 @@ private:
     int m_ms;
 };
 
+// Deleted by a collector: it says so, holds the pass until the test lets it go, and then takes a
+// little longer than the shortest pass bound (1 ms) still, so that the pass ends after it.
+class Held : public Slow {
+public:
+    Held(std::atomic<bool>& entered, std::atomic<bool>& letGo) : Slow(0), m_entered(entered), m_letGo(letGo) {}
+    ~Held() override {
+        m_entered = true;
+        while (!m_letGo.load()) std::this_thread::yield();
+        std::this_thread::sleep_for(2ms);
+    }
+
+private:
+    std::atomic<bool>& m_entered;
+    std::atomic<bool>& m_letGo;
+};
+
+// Records the collector's state at its deletion: a round's deletion sees it collecting, the stop's
+// clean-up sees the stop.
+class Witness : public Slow {
+public:
+    Witness(const TGarbageCollectorThread& collector, std::atomic<int>& seen)
+        : Slow(0), m_collector(collector), m_seen(seen) {}
+    ~Witness() override { m_seen = m_collector.state(); }
+
+private:
+    const TGarbageCollectorThread& m_collector;
+    std::atomic<int>& m_seen;
+};
+
 // A stop that comes before the thread has begun running (an application that ends at once) still
 // ends it: the start must not overwrite the stop.
 TEST(Collector, AStopRightAfterTheStartEndsTheThread) {
@@ -419,23 +449,32 @@ TEST(Collector, DeletesWithinARoundBoundsAPassAndLeavesWhatIsHandedOverWhileStop
     EXPECT_LT(Clock::now() - begin, 2500ms);
     collector.stop();
 
-    // A short pass bound: the first pass stops early and the next rounds take the rest.
+    // A short pass bound: the first pass stops after the object that outlasted it, the rest goes
+    // back to the queue, and the next round takes it.
     Slow::gone = 0;
     TGarbageCollectorThread bounded;
-    bounded.setTiming(20ms, 30ms);
-    for (int i = 0; i < 40; ++i) bounded.enqueue(new Slow(5));
+    bounded.setTiming(20ms, 1ms);
+    std::atomic<bool> entered{false}, letGo{false};
+    bounded.enqueue(new Held(entered, letGo));
+    for (int i = 0; i < 39; ++i) bounded.enqueue(new Slow(0));
     bounded.start();
-    const auto start = Clock::now();
-    while (Slow::gone.load() == 0 && Clock::now() - start < 5s) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(25ms);  // the first pass has ended, the next has not begun
-    EXPECT_LT(Slow::gone.load(), 40);
-    while (Slow::gone.load() < 40 && Clock::now() - start < 10s) std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(Slow::gone.load(), 40);
+    ASSERT_TRUE(pumpUntil([&] { return entered.load(); }, kClientLimit));
+    // The next round waits to be woken, so that the test sees the collector between the passes.
+    bounded.setTiming(std::chrono::hours(1), std::chrono::hours(1));
+    letGo = true;
+    ASSERT_TRUE(pumpUntil([&] { return bounded.beginMove(); }, kClientLimit));  // idle: the pass is over
+    EXPECT_EQ(Slow::gone.load(), 1);
+    EXPECT_EQ(bounded.queued(), 39u);
+    // A long hand-over wakes the next round, which takes the rest first.
+    const auto backlog = static_cast<int>(TGarbageCollectorThread::HurryBacklog);
+    for (int i = 0; i < backlog; ++i) bounded.enqueue(new Slow(0));
+    bounded.endMove();
+    EXPECT_TRUE(pumpUntil([&] { return Slow::gone.load() == 40 + backlog; }, kClientLimit)) << Slow::gone.load();
     bounded.stop();
     Slow left(0);
-    bounded.enqueue(&left);  // stopped: kept, never deleted
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(Slow::gone.load(), 40);
+    bounded.enqueue(&left);  // stopped (the thread has ended): kept, never deleted
+    EXPECT_EQ(Slow::gone.load(), 40 + backlog);
+    EXPECT_EQ(bounded.queued(), 1u);
 }
 
 // A hand-over that leaves a long queue does not wait for the next round; what was queued before a
@@ -453,15 +492,18 @@ TEST(Collector, ALongHandOverIsDeletedAtOnceAndAStopDeletesWhatWasQueued) {
     const auto begin = Clock::now();
     while (Slow::gone.load() < count && Clock::now() - begin < 5s) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(Slow::gone.load(), count);
-    // A short hand-over waits for the round.
+    // A short hand-over waits for the round (a minute away): the stop deletes it, no round.
     ASSERT_TRUE(pumpUntil([&] { return collector.state() == TGarbageCollectorThread::Idle; }));
     ASSERT_TRUE(collector.beginMove());
-    for (int i = 0; i < 3; ++i) collector.enqueue(new Slow(0));
+    std::atomic<int> seen{-1};
+    collector.enqueue(new Slow(0));
+    collector.enqueue(new Slow(0));
+    collector.enqueue(new Witness(collector, seen));
     collector.endMove();
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(Slow::gone.load(), count);
+    EXPECT_EQ(collector.queued(), 3u);
     collector.stop();
     EXPECT_EQ(Slow::gone.load(), count + 3);
+    EXPECT_EQ(seen.load(), TGarbageCollectorThread::StopRequested);
 }
 
 TEST(Latency, ParsesWindowsAndLinuxSummaries) {
@@ -1299,11 +1341,7 @@ private:
 TEST(Session, AServerThatVanishesFromTheNetworkEndsItsSessionThroughTheKeepAlive) {
     AppEnv scratch;
     NetPair net(scratch.dir);
-    if (!net.ok) {
-        if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
-            FAIL() << "cannot make the network namespaces: " << net.failure;
-        GTEST_SKIP() << "cannot make the network namespaces: " << net.failure;
-    }
+    if (!net.ok) LF_UNAVAILABLE("cannot make the network namespaces: " << net.failure);
     std::atomic<bool> removalReported{false};
     ts::Server mainServer(aliveMain(removalReported));
     mainServer.start();
@@ -1403,11 +1441,7 @@ TEST(Session, Err0002SaysWhyTheConnectionFailed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.inNamespace && !netFailure.empty()) {
-            if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
-                ADD_FAILURE() << "cannot make the network namespaces: " << netFailure;
-            continue;
-        }
+        if (c.inNamespace && !netFailure.empty()) continue;  // reported below
         Client client("server=" + c.server + "\nport=" + std::to_string(c.port) + "\n");
         std::filesystem::remove((*client.app)->errorLogFileName());
         TTerminal terminal;
@@ -1429,6 +1463,8 @@ TEST(Session, Err0002SaysWhyTheConnectionFailed) {
         const std::string log = readAll((*client.app)->errorLogFileName());
         EXPECT_NE(log.find(ending), std::string::npos) << log;
     }
+    // The cases without a namespace have run; those in one could not.
+    if (!netFailure.empty()) LF_UNAVAILABLE("cannot make the network namespaces: " << netFailure);
 }
 
 // A server that answers the hello with a short reply (the broker's TIMEOUT code): ERR0002 with the

@@ -10,7 +10,7 @@
 
 namespace {
 
-class TBar : public QWidget {
+class TBar : public QWidget, public TDockedBarLink {
     Q_OBJECT
 public:
     using QWidget::QWidget;

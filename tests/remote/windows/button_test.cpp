@@ -46,10 +46,12 @@ struct ButtonTest : ::testing::Test {
         dialog->activateWindow();
         ASSERT_TRUE(waitFor([&] { return dialog->isActiveWindow(); }));
     }
-    // One press of the plain key on the dialog; the animated click lands after 100 ms.
+    // One press of the plain key on the dialog; its animated click lands as the button comes up.
     void pressKey(Qt::Key key) {
+        const int before = clicks->count();
         QTest::keyClick(dialog.get(), key);
-        QTest::qWait(250);
+        ASSERT_TRUE(waitFor([&] { return clicks->count() > before && !button->isDown(); }));
+        deliverPosted();
     }
 };
 
@@ -75,12 +77,22 @@ TEST_F(ButtonTest, MnemonicClicksOncePerKeyPressAlsoAfterHideAndShow) {
 // release first painted every control lying under the button, holding the click back on a crowded
 // form), and is repainted right after: by mouse, by the space bar, and released outside, where
 // there is no click.
-// Counts the paint events of the widgets it filters.
+// Counts the paint events of the buttons it filters, and those that drew a button held down.
 struct Paints : QObject {
     int count = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++count;
+    int down = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Paint) return false;
+        ++count;
+        if (auto* b = qobject_cast<QAbstractButton*>(o); b && b->isDown()) ++down;
         return false;
+    }
+    // Waits for the repaint of the press (the button drawn down), then counts afresh.
+    bool settle() {
+        const bool painted = waitFor([&] { return down > 0; });
+        deliverPosted();
+        count = down = 0;
+        return painted;
     }
 };
 
@@ -91,8 +103,7 @@ TEST_F(ButtonTest, TheClickIsReportedBeforeTheReleasedButtonIsRepainted) {
     int paintsAtClick = -1;
     QObject::connect(button, &QAbstractButton::clicked, [&] { paintsAtClick = paints.count; });
     auto settle = [&] {
-        QTest::qWait(50);
-        paints.count = 0;
+        EXPECT_TRUE(paints.settle());
         paintsAtClick = -1;
     };
     const QPoint inside(40, 12), outside(150, 80);
@@ -141,8 +152,7 @@ TEST_F(ButtonTest, TheOtherServerButtonsReportTheirClickBeforeTheirRepaint) {
         });
         QTest::mousePress(other, Qt::LeftButton, {}, QPoint(40, 12));
         ASSERT_TRUE(other->isDown());
-        QTest::qWait(50);
-        paints.count = 0;
+        EXPECT_TRUE(paints.settle());
         QTest::mouseRelease(other, Qt::LeftButton, {}, QPoint(40, 12));
         EXPECT_EQ(clicked, 1);
         EXPECT_EQ(paintsAtClick, 0);
@@ -203,7 +213,8 @@ TEST_F(ButtonTest, ReadOnlySwallowsInputButNotItsShortcut) {
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Space);
     QTest::keyClick(button, Qt::Key_Return);
-    QTest::qWait(150);
+    deliverPosted();
+    EXPECT_FALSE(button->isDown());  // no animated click under way
     EXPECT_EQ(clicks->count(), 0);
     pressKey(Qt::Key_S);  // the dialog's shortcut clicks it directly
     EXPECT_EQ(clicks->count(), 1);

@@ -10,7 +10,6 @@
 #include "remote/windows/folder.h"
 #include "remote/windows/groupbox.h"
 #include "remote/windows/workspace.h"
-#include <QWidget>  // before the session hook, which keeps a guarded widget
 #include "remote/session/terminal_hook.h"
 #include "tests/support/pngbytes.h"
 
@@ -199,7 +198,7 @@ TEST_F(ContainerTest, StatusImagePartsUnderTheFlatTheme) {
 }
 
 // A stand-in for the panel control: class name "TPanel", its object id in the named property.
-class TPanel : public QFrame {
+class TPanel : public QFrame, public TPanelLink {
     Q_OBJECT
 public:
     TPanel(QWidget* parent, int id) : QFrame(parent) { setProperty(TWorkspace::PanelIdProperty, id); }

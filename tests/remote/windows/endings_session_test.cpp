@@ -75,7 +75,7 @@ class QuitCount : public QObject {
 public:
     std::atomic<int> count{0};
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == TTerminalQuitEvent::EventType) ++count;
+        if (e->type() == TTerminalQuitEvent::kType) ++count;
         return false;
     }
 };

@@ -34,7 +34,7 @@
 #include <memory>
 
 // The tool bar panel comes later; a frame of that class name stands in for it.
-class TBar : public QFrame {
+class TBar : public QFrame, public TDockedBarLink {
     Q_OBJECT
 public:
     explicit TBar(QWidget* parent = nullptr) : QFrame(parent) {}
@@ -243,7 +243,10 @@ TEST_F(BtnBmpTest, ToolbarLookOutsideTheWindowsStylesAndUnderFlat) {
         EXPECT_EQ(button->hasMouseTracking(), c.flat);
         QApplication::sendEvent(button, &move);
         EXPECT_TRUE(button->flags() & TBtnBmp::Hovered);
-        QTest::qWait(120);
+        EventCount ticks(QEvent::Timer);  // the hover timer's ticks
+        button->installEventFilter(&ticks);
+        EXPECT_TRUE(waitFor([&] { return ticks.count >= 2; }));
+        button->removeEventFilter(&ticks);
         EXPECT_TRUE(button->flags() & TBtnBmp::Hovered) << "still inside";
         QCursor::setPos(-500, -500);
         EXPECT_TRUE(waitFor([&] { return !(button->flags() & TBtnBmp::Hovered); }, 1000));

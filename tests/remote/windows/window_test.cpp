@@ -62,7 +62,7 @@ TEST_F(WindowTest, ActivationRunsOnTheNextTurnOfTheLoop) {
     window->startActivation();
     EXPECT_EQ(activated.count(), 0);
     EXPECT_TRUE(waitFor([&] { return activated.count() == 1; })) << "activated.count()";
-    QTest::qWait(20);
+    deliverPosted();
     EXPECT_EQ(activated.count(), 1);
 }
 
@@ -202,7 +202,7 @@ TEST_F(InputTest, InputDuringAWaitKeepsItsOrderBehindTheReplay) {
     EXPECT_TRUE(waitFor([&] { return first->text() == QString("12"); })) << "first->text()";
     EXPECT_EQ(app.focusedWidget(), second);
     EXPECT_EQ(buffer.size(), 1u);
-    QTest::qWait(250);
+    deliverPosted();
     EXPECT_EQ(buffer.size(), 1u);
     // the round trip the click started (its focus report) ends: the key follows
     hook.input.blockInput(false, "TSendMessageReturnEvent::EventID");
@@ -254,8 +254,8 @@ TEST_F(InputTest, AClickHeldDuringAWaitIsReplayedWhole) {
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks.count(), 0);
     hook.input.blockInput(false, "TSendMessageReturnEvent::EventID");
-    EXPECT_TRUE(waitFor([&] { return clicks.count() == 1; }));
-    QTest::qWait(300);  // the animation is over: no second click
+    EXPECT_TRUE(waitFor([&] { return clicks.count() == 1 && !button->isDown(); }));
+    deliverPosted();  // the click is over: no second one
     EXPECT_EQ(clicks.count(), 1);
 }
 
@@ -308,7 +308,7 @@ TEST_F(InputTest, NestedBlocksReleaseOnlyAtZero) {
     EXPECT_TRUE(hook.input.blockInput(true, "b"));
     QTest::keyClicks(first, "x");
     hook.input.blockInput(false, "b");
-    QTest::qWait(20);
+    deliverPosted();
     EXPECT_EQ(first->text(), "");
     hook.input.blockInput(false, "a");
     EXPECT_TRUE(waitFor([&] { return first->text() == QString("x"); })) << "first->text()";
@@ -320,13 +320,13 @@ TEST_F(InputTest, AnEndedFormKeepsItsInputLocked) {
     hook.input.blockInput(false, "start");
     hook.input.lockForGood();
     QTest::keyClicks(first, "zz");
-    QTest::qWait(20);
+    deliverPosted();
     EXPECT_EQ(first->text(), "");
     QSignalSpy sysClose(window.get(), &TWindow::onSysClose);
     window->close();
     EXPECT_EQ(sysClose.count(), 0);
     hook.input.flushInputBuffer();  // the session's replay does nothing for an ended form
-    QTest::qWait(20);
+    deliverPosted();
     EXPECT_EQ(first->text(), "");
 }
 

@@ -30,6 +30,26 @@ bool waitFor(F condition, int ms = 3000) {
     return true;
 }
 
+// Delivers the events posted so far, and those they post in turn, a few rounds deep: an event that
+// must not come (a second click, a replay that should wait) shows that it does not.
+inline void deliverPosted() {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Counts the events of one type that reach the widgets it filters.
+struct EventCount : QObject {
+    explicit EventCount(QEvent::Type type) : type(type) {}
+    QEvent::Type type;
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == type) ++count;
+        return false;
+    }
+};
+
 // A stand-in for a form's window hook: input blocking through TWindowInput, replay on the flush
 // event, a record of what the window widget reported.
 class FakeWindowHook : public QObject, public TWindowHookLink {

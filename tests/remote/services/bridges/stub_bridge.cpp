@@ -35,10 +35,11 @@ void log(const std::string& line) {
         std::fclose(f);
     }
 }
-std::string s(const char* text) { return text ? text : "(null)"; }
-std::string n(int v) { return std::to_string(v); }
+// Each bridge kind uses some of these helpers.
+[[maybe_unused]] std::string s(const char* text) { return text ? text : "(null)"; }
+[[maybe_unused]] std::string n(int v) { return std::to_string(v); }
 
-void put(char* buffer, int size, const std::string& text) {
+[[maybe_unused]] void put(char* buffer, int size, const std::string& text) {
     std::snprintf(buffer, size_t(size), "%s", text.c_str());
 }
 
