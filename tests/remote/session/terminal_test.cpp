@@ -19,6 +19,7 @@
 #include "tests/server/server.h"
 #include "tests/support/childproc.h"
 #include "tests/support/loopback.h"
+#include "tests/support/wirecodes.h"
 
 #include <QCoreApplication>
 #include <QApplication>
@@ -127,7 +128,7 @@ TEST(Session, ConnectsOverAnAlternateAnnouncesItselfAndEndsOnQuit) {
     ts::Script script = accepted();
     // The server speaks within the client's exchanges: the quit comes before the answer.
     script.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server server(std::move(script));
     server.start();
@@ -168,7 +169,7 @@ TEST(Session, TheServersLanguageLetterDecidesEveryText) {
                ts::Message{1, ZR_FLUSHMESSAGES, {}}})
         .expectAnswer(1, {})
         .stall(std::chrono::milliseconds(300))   // the GUI thread runs the batch meanwhile
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server server(std::move(script));
     server.start();
@@ -278,7 +279,7 @@ TEST(Session, ASessionOpenedByTheServerRunsOnItsOwnThreadAndItsEndIsReportedOnce
         .expect(ZR_MDISESSIONS_REMOVE | BIT_COMMIT, 1, ts::parseKinds("String"),
                 std::vector<ts::Field>{ts::f::String("VENDAS")})
         .stall(500ms)
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server mainServer(std::move(mainScript));
     mainServer.start();
@@ -293,7 +294,7 @@ TEST(Session, ASessionOpenedByTheServerRunsOnItsOwnThreadAndItsEndIsReportedOnce
         })
         .reply(ts::BrokerReply::accept())
         .expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server firstServer(std::move(first), {.ipv6 = false, .acceptFirst = true});
     firstServer.start();
@@ -565,7 +566,7 @@ TEST(SessionHook, ExecInServerAnswersAndAnInterruptedWaitGivesNothing) {
         .stall(400ms)
         .answer(1, {ts::f::StringList({"tarde"})})
         .expect(ZR_MDISESSIONS_REMOVE | BIT_COMMIT, 1, kExec, std::vector<ts::Field>{ts::f::String("OUTRA")})
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server server(std::move(script));
     server.start();
@@ -632,7 +633,7 @@ TEST(Program, TheEndOfTheMainSessionEndsTheProgram) {
     script.timeout(60s).accept();
     script.expectHello().reply(ts::BrokerReply::accept());
     script.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server server(std::move(script), ts::Server::Options{false, false});
     server.start();
@@ -702,7 +703,7 @@ TEST(Program, AnHttpRequestAndThenTheServersQuitEndTheProgram) {
         .send(ts::Message{1, ZR_HTTPCGET,
                           {ts::f::String(web.url()), ts::f::String(""), ts::f::Int(10), ts::f::StringList({})}})
         .expectAnswer(1, ts::parseKinds("String String Int String"))
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server server(std::move(script), ts::Server::Options{false, false});
     server.start();
@@ -797,7 +798,7 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
              s.send(ts::Message{99, ZR_MESSAGEBOX | BIT_COMMIT,
                                 {ts::f::String("Texto"), ts::f::String("Título"), ts::f::Int(4)}})
                  .expectAnswer(99, ts::parseKinds("Int"), std::vector<ts::Field>{ts::f::Int(0)})
-                 .send(ts::Message{1, ts::kQuit, {}})
+                 .send(ts::Message{1, wire::ZR_QUIT, {}})
                  .expectClosed();
          },
          0, nullptr},
@@ -807,7 +808,7 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
              s.send(ts::Message{1, kFailing, {}})
                  .expectAnswer(1, kRect, std::vector<ts::Field>{ts::f::Coords(0), ts::f::Coords(0), ts::f::Coords(0),
                                                                ts::f::Coords(0)})
-                 .send(ts::Message{1, ts::kQuit, {}})
+                 .send(ts::Message{1, wire::ZR_QUIT, {}})
                  .expectClosed();
          },
          0, "ERR0026: ZR_GETCLIENTRECT | BIT_COMMIT\nparede\nSource position 4\njanela.cpp - line 13"},
@@ -817,7 +818,7 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
              t = true;
              s.send(ts::Message{1, 0x8021, {ts::f::Int(5)}})  // a code the client only sends
                  .expectAck(1)
-                 .send(ts::Message{1, ts::kQuit, {}})
+                 .send(ts::Message{1, wire::ZR_QUIT, {}})
                  .expectClosed();
          },
          0, "ZR_CLICK | BIT_COMMIT\nClasse ou método ainda não implementado"},
@@ -900,7 +901,7 @@ TEST(Session, TheSocketClosesWhenTheErrorIsFoundAndTheBoxComesAfter) {
          {ts::Message{1, ZR_GETCLIENTRECT | BIT_COMMIT, {}}, ts::Message{9, ZR_SETTEXT, {ts::f::String("x")}}},
          "[tMsgManager::ReceiveAnswer] Message 0x",
          "waits for its answer but is not the last of its pack"},
-        {"an answer nobody asked for", {ts::Message{9, ts::kReturn, {}}},
+        {"an answer nobody asked for", {ts::Message{9, wire::ZR_RETURN, {}}},
          "[tMsgManager::ReceiveAnswer] Answer 0x", "answers no request that waits for one"},
     };
     for (const Case& c : cases) {
@@ -974,7 +975,7 @@ TEST(Session, AnIdleSessionSleepsUntilItsSocketOrTheGuiThreadHasSomething) {
         .timeout(60s)
         .expect(ZR_PULSESERVER, 1)
         .answer(1, {ts::f::String("OK")})
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server server(std::move(script));
     server.start();
@@ -1063,12 +1064,12 @@ TEST(Session, TheMainSessionsEndEndsTheProgramWhileAFurtherSessionStillConnects)
                 .call("the further session is connecting", waitForTheBroker)
                 .call("quit", [&](ts::Session& s) {
                     mark(s);
-                    s.sendPack({ts::Message{1, ts::kQuit, {}}});
+                    s.sendPack({ts::Message{1, wire::ZR_QUIT, {}}});
                 })
                 // the request's answer (before the quit or after it), then nothing until the close
                 .call("until closed", [&](ts::Session& s) {
                     while (std::optional<ts::Received> r = s.nextOrClose())
-                        if (r->message.code == ts::kReturn && r->message.objectId == 1) ++requestAnswers;
+                        if (r->message.code == wire::ZR_RETURN && r->message.objectId == 1) ++requestAnswers;
                         else throw ts::ScriptError("unexpected code " + std::to_string(r->message.code));
                 });
         } else {
