@@ -21,6 +21,7 @@
 #include "tests/support/childproc.h"
 #include "tests/support/ci.h"
 #include "tests/support/loopback.h"
+#include "tests/support/wirecodes.h"
 #include "tests/support/xvfb.h"
 
 #include <benchmark/benchmark.h>
@@ -61,7 +62,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using namespace buttonform;
 
-constexpr uint16_t kUpdateServerCoords = 0x0272;
 
 bool quick() { return std::getenv("LF_BENCH_QUICK") != nullptr; }
 
@@ -422,14 +422,14 @@ struct FormServer {
                     continue;
                 }
                 if (awaiting.exchange(false)) firstCode = m.code;
-                if (m.code == kFormStart) formStarted = true;
-                if (m.code == kClick) {
+                if (m.code == wire::ZR_FORMSTART) formStarted = true;
+                if (m.code == wire::ZR_CLICK) {
                     clickedId = m.objectId;
                     ++clicks;
                 }
-                if (m.code & ts::kBitCommit) {
-                    session.sendPack({ts::Message{m.objectId, ts::kReturn, {}}});
-                    if (m.code == kClick) ++answered;
+                if (m.code & wire::BIT_COMMIT) {
+                    session.sendPack({ts::Message{m.objectId, wire::ZR_RETURN, {}}});
+                    if (m.code == wire::ZR_CLICK) ++answered;
                 }
             }
         });
@@ -542,7 +542,7 @@ void ClickToWireX(benchmark::State& state) {
             error = "the click reached object " + std::to_string(server.clickedId) + ", not the button " + std::to_string(target);
             return false;
         }
-        if (server.firstCode != kUpdateServerCoords && server.firstCode != kClick) {
+        if (server.firstCode != wire::ZR_UPDATESERVERCOORDS && server.firstCode != wire::ZR_CLICK) {
             error = "the first message after the click was " + std::to_string(server.firstCode);
             return false;
         }

@@ -8,6 +8,7 @@
 #include "remote/controls/meter.h"
 #include "remote/controls/registration.h"
 #include "tests/remote/windows/formsession.h"
+#include "tests/support/wirecodes.h"
 
 #include <QProgressBar>
 
@@ -23,8 +24,6 @@ namespace f = ts::f;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint16_t kMeter = 260, kTimer = 261, kNobody = 279;
-constexpr uint16_t kCreateMeter = 0x003B, kMeterTotal = 0x00E6, kMeterPosition = 0x80E5, kFastMode = 0x048D;
-constexpr uint16_t kCreateTimer = 0x004B, kHasSrvAction = 0x0082, kEnabled = 0x00D4, kAction = 0x0001;
 
 int roundTrips() { return std::getenv("LF_BENCH_QUICK") ? 300 : 10000; }
 
@@ -37,11 +36,11 @@ struct Times {
 double positions(ts::Session& s, uint16_t id, int n) {
     const auto t0 = Clock::now();
     for (int i = 0; i < n; ++i) {
-        s.sendPack({{id, kMeterPosition, {f::Int(i % 1000)}}});
+        s.sendPack({{id, wire::ZR_SETMETERPOSITION, {f::Int(i % 1000)}}});
         while (true) {
             const ts::Received r = s.next();
-            if (r.message.code == ts::kReturn && r.message.objectId == id) break;
-            if (r.message.code & ts::kBitCommit) s.sendPack({{r.message.objectId, ts::kReturn, {}}});
+            if (r.message.code == wire::ZR_RETURN && r.message.objectId == id) break;
+            if (r.message.code & wire::BIT_COMMIT) s.sendPack({{r.message.objectId, wire::ZR_RETURN, {}}});
         }
     }
     return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / n;
@@ -52,30 +51,33 @@ ts::Script script(Times& times, int n) {
     s.expectHello({}, true).reply(ts::BrokerReply::accept());
     s.call("meter", [&times, n](ts::Session& session) {
         session.next();  // the announcement, answered by the end of the session
-        session.sendPack(form({control(kCreateMeter, kMeter, 0, {{kMeter, kMeterTotal, {f::Int(1000)}}}, 20),
-                               {{1, kCreateTimer, {f::HandleC(kTimer), f::HandleC(kForm)}},
-                                {kTimer, kHasSrvAction, {f::Boolean(true)}},
-                                {kTimer, kEnabled, {f::Boolean(true)}}}}));
+        session.sendPack(form(
+            {control(wire::ZR_CREATEMETER, kMeter, 0, {{kMeter, wire::ZR_SETMETERTOTAL, {f::Int(1000)}}}, 20),
+             {{1, wire::ZR_CREATETIMER, {f::HandleC(kTimer), f::HandleC(kForm)}},
+              {kTimer, wire::ZR_HASSRVACTION, {f::Boolean(true)}},
+              {kTimer, wire::ZR_SETENABLED, {f::Boolean(true)}}}}));
         // the client reads while it waits: everything goes out inside the exchange of the first tick
         while (true) {
             const ts::Received r = session.next();
-            if (r.message.code == kAction && r.message.objectId == kTimer) break;
-            if (r.message.code & ts::kBitCommit) session.sendPack({{r.message.objectId, ts::kReturn, {}}});
+            if (r.message.code == wire::ZR_ACTION && r.message.objectId == kTimer) break;
+            if (r.message.code & wire::BIT_COMMIT)
+                session.sendPack({{r.message.objectId, wire::ZR_RETURN, {}}});
         }
         times.bar = positions(session, kMeter, n);
-        session.sendPack({{kMeter, kFastMode, {f::Boolean(true)}}});
+        session.sendPack({{kMeter, wire::ZR_TMETERFASTMODE, {f::Boolean(true)}}});
         times.fast = positions(session, kMeter, n);
         times.nothing = positions(session, kNobody, n);
-        session.sendPack({{kTimer, kEnabled, {f::Boolean(false)}}, {kForm, kFormEnd, {}}});
-        session.sendPack({{kTimer, ts::kReturn, {}}});
+        session.sendPack({{kTimer, wire::ZR_SETENABLED, {f::Boolean(false)}}, {kForm, wire::ZR_FORMEND, {}}});
+        session.sendPack({{kTimer, wire::ZR_RETURN, {}}});
         while (true) {
             const std::optional<ts::Received> r = session.nextOrClose();
             if (!r) break;
-            if (r->message.code == ts::kReturn && r->message.objectId == kForm) {
-                session.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
+            if (r->message.code == wire::ZR_RETURN && r->message.objectId == kForm) {
+                session.sendPack({{kForm, wire::ZR_FREE, {}}, {1, wire::ZR_QUIT, {}}});
                 break;
             }
-            if (r->message.code & ts::kBitCommit) session.sendPack({{r->message.objectId, ts::kReturn, {}}});
+            if (r->message.code & wire::BIT_COMMIT)
+                session.sendPack({{r->message.objectId, wire::ZR_RETURN, {}}});
         }
         times.done = true;
         while (session.nextOrClose()) {

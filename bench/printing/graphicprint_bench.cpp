@@ -11,6 +11,7 @@
 #include "tests/remote/printing/printserver.h"
 #include "tests/support/cups.h"
 #include "tests/support/pagestream.h"
+#include "tests/support/wirecodes.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -99,7 +100,6 @@ void BaselineQPainterDirect(benchmark::State& state) {
 }
 BENCHMARK(BaselineQPainterDirect)->Unit(benchmark::kMillisecond);
 
-constexpr uint16_t kInit = 0x808D, kTxtWidth = 0x83D5, kSetFromReport = 0x043D;
 
 // Requests of one code through a session whose graphic printer is open on a PDF queue.
 void RoundTrips(benchmark::State& state, bool measure) {
@@ -109,21 +109,23 @@ void RoundTrips(benchmark::State& state, bool measure) {
         return;
     }
     registerPrintingHooks();
-    PrintServer printServer{{kSetFromReport}};
+    PrintServer printServer{{wire::ZR_SETFROMTREPORT}};
     ts::Server server(printServer.script());
     server.start();
     {
         SessionClient client(server.port());
         if (!pumpUntil([&] { return !printServer.transcript.messages().empty(); }) ||
-            !printServer.exchange({{1, kInit, {ts::f::String("lfbench"), ts::f::Boolean(true), ts::f::Int(9)}}})) {
+            !printServer.exchange({{1,
+                                    wire::ZR_INITGRAPHICPRINT,
+                                    {ts::f::String("lfbench"), ts::f::Boolean(true), ts::f::Int(9)}}})) {
             state.SkipWithError("no session");
             return;
         }
         const ts::Message request =
-            measure ? ts::Message{1, kTxtWidth,
+            measure ? ts::Message{1, wire::ZR_TXTWIDTHGRAPHICPRINT,
                                   {ts::f::String("Arial"), ts::f::Int(27), ts::f::Boolean(false), ts::f::Boolean(false),
                                    ts::f::Boolean(false), ts::f::String("Largura da coluna 1234,56")}}
-                    : ts::Message{1, kSetFromReport, {ts::f::Boolean(false)}};
+                    : ts::Message{1, wire::ZR_SETFROMTREPORT, {ts::f::Boolean(false)}};
         for (auto _ : state)
             if (!printServer.exchange({request})) {
                 state.SkipWithError("no answer");

@@ -8,6 +8,7 @@
 //     LF_FILEIO_MIB=64 LF_CHECKSUM_MIB=256 bench_services
 #include "remote/services/registration.h"
 #include "sessiontest.h"
+#include "tests/support/wirecodes.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -28,8 +29,6 @@ namespace f = ts::f;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr uint16_t kFileCreate = 0x8159, kFileOpen = 0x815E, kFileClose = 0x8157, kFileRead = 0x815F,
-                   kFileWrite = 0x8164, kChecksum = 0x01CF;
 
 int64_t mib(const char* variable, int fallback) {
     const char* v = std::getenv(variable);
@@ -82,7 +81,7 @@ double throughSession(const std::function<double(ts::Session&)>& work) {
         s.next();
         seconds = work(s);
         done = true;
-        s.sendPack({{1, ts::kQuit, {}}});
+        s.sendPack({{1, wire::ZR_QUIT, {}}});
         while (s.nextOrClose()) {
         }
     });
@@ -126,10 +125,16 @@ void SessionFileWrite(benchmark::State& state) {
     for (auto _ : state) {
         const double seconds = throughSession([&](ts::Session& s) {
             const auto start = Clock::now();
-            const int64_t handle = ask(s, kFileCreate, {f::String(files.target("escrito.bin")), f::Int(0), f::Boolean(false)}, "HandleF")[0].integer;
+            const int64_t handle =
+                ask(s, wire::ZR_FILECREATE,
+                    {f::String(files.target("escrito.bin")), f::Int(0), f::Boolean(false)}, "HandleF")[0]
+                    .integer;
             for (size_t at = 0; at < source.size(); at += block)
-                if (ask(s, kFileWrite, {f::HandleF(handle), f::BinaryBuffer(source.substr(at, block))}, "Int")[0].integer <= 0) return -1.0;
-            ask(s, kFileClose, {f::HandleF(handle)}, "Boolean");
+                if (ask(s, wire::ZR_FILEWRITE,
+                        {f::HandleF(handle), f::BinaryBuffer(source.substr(at, block))}, "Int")[0]
+                        .integer <= 0)
+                    return -1.0;
+            ask(s, wire::ZR_FILECLOSE, {f::HandleF(handle)}, "Boolean");
             return std::chrono::duration<double>(Clock::now() - start).count();
         });
         report(state, seconds, files.transfer, "ZR_FILEWRITE through the session");
@@ -143,14 +148,19 @@ void SessionFileRead(benchmark::State& state) {
     for (auto _ : state) {
         const double seconds = throughSession([&](ts::Session& s) {
             const auto start = Clock::now();
-            const int64_t handle = ask(s, kFileOpen, {f::String(files.source()), f::Int(0), f::String("NULL"), f::Boolean(false)}, "HandleF")[0].integer;
+            const int64_t handle =
+                ask(s, wire::ZR_FILEOPEN,
+                    {f::String(files.source()), f::Int(0), f::String("NULL"), f::Boolean(false)},
+                    "HandleF")[0]
+                    .integer;
             int64_t total = 0;
             for (;;) {
-                const auto answer = ask(s, kFileRead, {f::HandleF(handle), f::Int(block)}, "Int BinaryBuffer");
+                const auto answer =
+                    ask(s, wire::ZR_FILEREAD, {f::HandleF(handle), f::Int(block)}, "Int BinaryBuffer");
                 if (answer[0].integer <= 0) break;
                 total += answer[0].integer;
             }
-            ask(s, kFileClose, {f::HandleF(handle)}, "Boolean");
+            ask(s, wire::ZR_FILECLOSE, {f::HandleF(handle)}, "Boolean");
             return total == files.transfer ? std::chrono::duration<double>(Clock::now() - start).count() : -1.0;
         });
         report(state, seconds, files.transfer, "ZR_FILEREAD through the session");
@@ -182,11 +192,14 @@ void SessionChecksum(benchmark::State& state) {
     for (auto _ : state) {
         uint32_t crc = 0;
         const double seconds = throughSession([&](ts::Session& s) {
-            const int64_t handle = ask(s, kFileOpen, {f::String(files.big()), f::Int(0), f::String("NULL"), f::Boolean(false)}, "HandleF")[0].integer;
+            const int64_t handle =
+                ask(s, wire::ZR_FILEOPEN,
+                    {f::String(files.big()), f::Int(0), f::String("NULL"), f::Boolean(false)}, "HandleF")[0]
+                    .integer;
             const auto start = Clock::now();
-            crc = static_cast<uint32_t>(ask(s, kChecksum, {f::HandleF(handle)}, "Uint")[0].integer);
+            crc = static_cast<uint32_t>(ask(s, wire::ZR_CHKSUM32, {f::HandleF(handle)}, "Uint")[0].integer);
             const double took = std::chrono::duration<double>(Clock::now() - start).count();
-            ask(s, kFileClose, {f::HandleF(handle)}, "Boolean");
+            ask(s, wire::ZR_FILECLOSE, {f::HandleF(handle)}, "Boolean");
             return took;
         });
         state.counters["crc"] = crc;

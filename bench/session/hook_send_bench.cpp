@@ -10,6 +10,7 @@
 #include "remote/session/terminal_hook.h"
 #include "bench/session/latency.h"
 #include "tests/server/server.h"
+#include "tests/support/wirecodes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,7 +78,7 @@ void HookSendToWire(benchmark::State& state) {
                 std::lock_guard<std::mutex> g(lock);
                 arrivals.push_back(Clock::now());
             }
-            s.sendPack({ts::Message{m->message.objectId, ts::kReturn, {}}});
+            s.sendPack({ts::Message{m->message.objectId, wire::ZR_RETURN, {}}});
         }
     });
     ts::Server server(std::move(script));

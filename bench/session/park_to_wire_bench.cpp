@@ -6,6 +6,7 @@
 #include "tests/remote/session/session_runner.h"
 #include "tests/server/server.h"
 #include "bench/session/latency.h"
+#include "tests/support/wirecodes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +37,7 @@ void ParkToWire(benchmark::State& state) {
                 std::lock_guard<std::mutex> g(lock);
                 arrivals.push_back(Clock::now());
             }
-            s.sendPack({ts::Message{m->message.objectId, ts::kReturn, {ts::f::Boolean(true)}}});
+            s.sendPack({ts::Message{m->message.objectId, wire::ZR_RETURN, {ts::f::Boolean(true)}}});
         }
     });
     ts::Server server(std::move(script));

@@ -17,6 +17,7 @@
 #include "remote/hooks/objecthook.h"
 #include "remote/session/connection.h"
 #include "tests/remote/windows/sessiontest.h"
+#include "tests/support/wirecodes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,9 +41,6 @@ constexpr int kButtons = 20;
 constexpr uint16_t kCycleForm = 200;
 constexpr uint16_t kMissingBase = 3001;
 constexpr int kPack = 100;
-constexpr uint16_t kExecInServer = 0x805C;
-constexpr uint16_t kFree = 0x0167;
-constexpr uint16_t kPulse = 0x01DC;
 
 long envNumber(const char* name, long fallback) {
     const char* text = std::getenv(name);
@@ -91,9 +89,10 @@ void sendAndAwait(ts::Session& s, const std::vector<ts::Message>& pack) {
     s.sendPack(pack);
     for (;;) {
         ts::Received r = s.next();
-        if (r.message.code == ts::kAck || r.message.code == ts::kReturn) return;
-        if (r.message.code == kPulse) s.sendPack({{r.message.objectId, ts::kReturn, {ts::f::String("OK")}}});
-        else if (r.message.code & ts::kBitCommit) s.sendPack({{r.message.objectId, ts::kReturn, {}}});
+        if (r.message.code == wire::ZR_ACKL || r.message.code == wire::ZR_RETURN) return;
+        if (r.message.code == wire::ZR_PULSESERVER)
+            s.sendPack({{r.message.objectId, wire::ZR_RETURN, {ts::f::String("OK")}}});
+        else if (r.message.code & wire::BIT_COMMIT) s.sendPack({{r.message.objectId, wire::ZR_RETURN, {}}});
     }
 }
 
@@ -116,10 +115,10 @@ void serve(ts::Session& s) {
     s.timeout = std::chrono::milliseconds(120000);
     while (auto next = s.nextOrClose()) {
         const ts::Message& m = next->message;
-        if (m.code == (0x023E | ts::kBitCommit)) {  // the announcement: the form, then its answer
+        if (m.code == (0x023E | wire::BIT_COMMIT)) {  // the announcement: the form, then its answer
             s.sendPack(formOf(kForm, false));
-            s.sendPack({{1, ts::kReturn, {}}});
-        } else if (m.code == kExecInServer) {
+            s.sendPack({{1, wire::ZR_RETURN, {}}});
+        } else if (m.code == wire::ZR_EXECINSERVER) {
             const std::string command = ts::decodeFields(next->body, ts::parseKinds("String")).at(0).bytes;
             char what[16] = {};
             long a = 0, b = 0;
@@ -130,14 +129,14 @@ void serve(ts::Session& s) {
             else if (verb == "cycles")
                 for (long i = 0; i < a; ++i) {
                     std::vector<ts::Message> pack = formOf(kCycleForm, true);
-                    pack.push_back({kCycleForm, kFree, {}});
+                    pack.push_back({kCycleForm, wire::ZR_FREE, {}});
                     sendAndAwait(s, pack);
                 }
-            s.sendPack({{1, ts::kReturn, {ts::f::StringList({"ok"})}}});
-        } else if (m.code == kPulse) {
-            s.sendPack({{m.objectId, ts::kReturn, {ts::f::String("OK")}}});
-        } else if ((m.code & ts::kBitCommit) && m.code != ts::kReturn) {
-            s.sendPack({{m.objectId, ts::kReturn, {}}});
+            s.sendPack({{1, wire::ZR_RETURN, {ts::f::StringList({"ok"})}}});
+        } else if (m.code == wire::ZR_PULSESERVER) {
+            s.sendPack({{m.objectId, wire::ZR_RETURN, {ts::f::String("OK")}}});
+        } else if ((m.code & wire::BIT_COMMIT) && m.code != wire::ZR_RETURN) {
+            s.sendPack({{m.objectId, wire::ZR_RETURN, {}}});
         }
     }
 }

@@ -13,6 +13,7 @@
 // (LF_BENCH_ROUNDS=N for N).
 #include "bench/windows/buttonform.h"
 #include "tests/server/server.h"
+#include "tests/support/wirecodes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -160,12 +161,13 @@ Round client(int count, const std::string& scratch, const std::vector<std::strin
                 session.sendBytes(form);
                 continue;
             }
-            if (m.code == kFormStart && !started) {
+            if (m.code == wire::ZR_FORMSTART && !started) {
                 std::lock_guard<std::mutex> g(lock);
                 at = Clock::now();
                 started = true;
             }
-            if (m.code & ts::kBitCommit && m.code != kFormStart) session.sendPack({ts::Message{m.objectId, ts::kReturn, {}}});
+            if (m.code & wire::BIT_COMMIT && m.code != wire::ZR_FORMSTART)
+                session.sendPack({ts::Message{m.objectId, wire::ZR_RETURN, {}}});
         }
     });
     ts::Server server(std::move(s));

@@ -22,6 +22,7 @@
 #include "remote/session/connection.h"
 #include "remote/windows/windowhook.h"
 #include "tests/remote/windows/sessiontest.h"
+#include "tests/support/wirecodes.h"
 
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -115,29 +116,29 @@ struct FormServer {
                     std::lock_guard<std::mutex> g(lock);
                     arrivals.push_back(at);
                 }
-                if (m.code == kFormStart) {
+                if (m.code == wire::ZR_FORMSTART) {
                     {
                         std::lock_guard<std::mutex> g(lock);
                         started = at;
                     }
                     formStarted = true;
                 }
-                if (m.code == kClick) ++clicks;
-                if (m.code == ts::kReturn || m.code == ts::kAck) {
+                if (m.code == wire::ZR_CLICK) ++clicks;
+                if (m.code == wire::ZR_RETURN || m.code == wire::ZR_ACKL) {
                     // The form's activation is answered once the form has ended.
-                    if (m.code == ts::kReturn && m.objectId == kForm && ending) {
-                        session.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
+                    if (m.code == wire::ZR_RETURN && m.objectId == kForm && ending) {
+                        session.sendPack({{kForm, wire::ZR_FREE, {}}, {1, wire::ZR_QUIT, {}}});
                         break;
                     }
                     continue;
                 }
-                if (m.code & ts::kBitCommit) {
+                if (m.code & wire::BIT_COMMIT) {
                     // The end goes out inside the exchange of the next waiting message.
                     if (finish && !ending) {
                         ending = true;
-                        session.sendPack({{kForm, kFormEnd, {}}});
+                        session.sendPack({{kForm, wire::ZR_FORMEND, {}}});
                     }
-                    session.sendPack({ts::Message{m.objectId, ts::kReturn, {}}});
+                    session.sendPack({ts::Message{m.objectId, wire::ZR_RETURN, {}}});
                 }
             }
             while (session.nextOrClose()) {
@@ -593,7 +594,8 @@ class EchoPeer {
 public:
     static constexpr uint16_t kNobody = 279;
 
-    explicit EchoPeer(bool onGuiThread) : m_reply(ts::encodeFrame(ts::encodeDataPack({{kNobody, ts::kReturn, {}}}))) {
+    explicit EchoPeer(bool onGuiThread)
+        : m_reply(ts::encodeFrame(ts::encodeDataPack({{kNobody, wire::ZR_RETURN, {}}}))) {
         int port = 0;
         m_listener = listenOnLoopback(&port);
         fd = connectToLoopback(port);
@@ -666,7 +668,6 @@ private:
 // its wake-up (kept beside it for comparison with earlier runs).
 void GuiRoundTripBesideEcho(benchmark::State& state) {
     const bool spinning = state.range(0) == 1;
-    constexpr uint16_t kMeterPosition = 0x80E5;
     const int blocks = quick() ? 3 : 20, perBlock = quick() ? 20 : 300;
     std::atomic<bool> done{false};
     std::atomic<EchoPeer*> guiEcho{nullptr}, threadEcho{nullptr};
@@ -684,7 +685,8 @@ void GuiRoundTripBesideEcho(benchmark::State& state) {
                 const int side = (b + k) % 3;  // 0 client, 1 bare on the GUI thread, 2 bare on a thread
                 const auto t0 = Clock::now();
                 for (int i = 0; i < perBlock; ++i) {
-                    const std::vector<ts::Message> pack{{EchoPeer::kNobody, kMeterPosition, {f::Int(i % 1000)}}};
+                    const std::vector<ts::Message> pack{
+                        {EchoPeer::kNobody, wire::ZR_SETMETERPOSITION, {f::Int(i % 1000)}}};
                     if (side == 0) {
                         // The same raw frames as the echoes get, read the way they read theirs:
                         // the server's own decoding is no part of the client's time.
@@ -695,9 +697,11 @@ void GuiRoundTripBesideEcho(benchmark::State& state) {
                             const uint32_t w = EchoPeer::readFrame(fd, body);
                             if (w == 0) throw ts::ScriptError("client closed");
                             for (const ts::RawMessage& m : ts::decodeDataPack(ts::frameBody(w, std::move(body)))) {
-                                if (m.code == ts::kReturn && m.objectId == EchoPeer::kNobody) answered = true;
-                                else if (m.code & ts::kBitCommit) {
-                                    const std::string ret = ts::encodeFrame(ts::encodeDataPack({{m.objectId, ts::kReturn, {}}}));
+                                if (m.code == wire::ZR_RETURN && m.objectId == EchoPeer::kNobody)
+                                    answered = true;
+                                else if (m.code & wire::BIT_COMMIT) {
+                                    const std::string ret = ts::encodeFrame(
+                                        ts::encodeDataPack({{m.objectId, wire::ZR_RETURN, {}}}));
                                     ::send(fd, ret.data(), ret.size(), MSG_NOSIGNAL);
                                 }
                             }
@@ -716,7 +720,7 @@ void GuiRoundTripBesideEcho(benchmark::State& state) {
         clientUs = median(times[0]);
         guiUs = median(times[1]);
         threadUs = median(times[2]);
-        session.sendPack({{1, ts::kQuit, {}}});
+        session.sendPack({{1, wire::ZR_QUIT, {}}});
         done = true;
         while (session.nextOrClose()) {
         }

@@ -6,6 +6,7 @@
 #include "tests/server/demo.h"
 #include "tests/server/server.h"
 #include "tests/support/childproc.h"
+#include "tests/support/wirecodes.h"
 #include "tests/support/xvfb.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr uint16_t kRemoteStarted = 0x023E | 0x8000; // ZR_REMOTESTARTED | BIT_COMMIT
 const std::vector<ts::Kind> kStarted =
     ts::parseKinds("Int Int String HandleT Boolean String String StringArray HandleC Int Int Int");
 
@@ -221,7 +221,7 @@ const ts::Server::Options kAcceptInScript{false, false};
 ts::Script acceptedThenQuit() {
     ts::Script s = patientScript();
     s.expectHello().reply(ts::BrokerReply::accept());
-    s.expect(kRemoteStarted, 1, kStarted).send(ts::Message{1, ts::kQuit, {}}).expectClosed();
+    s.expect(wire::ZR_REMOTESTARTED, 1, kStarted).send(ts::Message{1, wire::ZR_QUIT, {}}).expectClosed();
     return s;
 }
 
@@ -533,7 +533,7 @@ TEST(SilentServer, ReturnOnTheQuestionEndsTheProgramByItsOwnExit) {
     ts::Script script = patientScript();
     script.expectHello().reply(ts::BrokerReply::accept());
     ts::demo::Options options;
-    options.silentAfter = [](const ts::Message& m) { return m.code == ts::demo::kWorkspaceClose; };
+    options.silentAfter = [](const ts::Message& m) { return m.code == wire::ZR_WORKSPACECLOSE; };
     ts::demo::addDemo(script, options);
     ts::Server server(std::move(script), kAcceptInScript);
     server.start();
@@ -567,7 +567,7 @@ TEST(SilentServer, ReturnOnTheQuestionEndsA4GLProgramByItsOwnExit) {
     std::atomic<bool> silent{false};
     ts::demo::Options options;
     options.silentAfter = [&](const ts::Message& m) {
-        if (m.code != ts::kReturn || m.objectId != ts::demo::kFourGLMain) return false;
+        if (m.code != wire::ZR_RETURN || m.objectId != ts::demo::kFourGLMain) return false;
         silent = true;
         return true;
     };
@@ -637,7 +637,7 @@ TEST(Language, TheLetterDecidesFormsErrTextsAndConnectionErrors) {
         // The server drops the connection in the middle of the start.
         ts::Script script = patientScript();
         script.expectHello().reply(ts::BrokerReply::accept());
-        script.expect(kRemoteStarted, 1, kStarted).close();
+        script.expect(wire::ZR_REMOTESTARTED, 1, kStarted).close();
         ts::Server server(std::move(script), kAcceptInScript);
         server.start();
         const std::string out = home.dir + "/out.txt";
@@ -716,7 +716,7 @@ TEST(EarlierBuild, CommandLineBuildAnswerAndConnectionErrorLogOfBothPrograms) {
         std::filesystem::remove_all(home.privateDir());
         ts::Script script = patientScript();
         script.expectHello().reply(ts::BrokerReply::accept());
-        script.expect(kRemoteStarted, 1, kStarted)
+        script.expect(wire::ZR_REMOTESTARTED, 1, kStarted)
             .send(ts::Message{1, 0x8472, {}})  // ZR_GETLUMENFRONTBUILD
             .expectAnswer(1, ts::parseKinds("String"))
             .close();

@@ -38,6 +38,7 @@
 #include "tests/server/codec.h"
 #include "tests/server/demo.h"
 #include "tests/support/closeopened.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -73,9 +74,6 @@ namespace {
 constexpr uint16_t kSessionId = 1, kFormId = 100, kFirstControl = 200;
 constexpr uint16_t kMissingId = 9999;
 constexpr size_t kMessagesPerInput = 64;
-
-// Codes the session hook itself handles only for id 1 and that build or command widgets.
-constexpr uint16_t kGuiCommand = 0x03D7;
 
 // ---- what the hooks send ----
 
@@ -518,7 +516,7 @@ struct Harness {
             // The session itself takes only what builds or commands widgets; its other requests
             // are local services (programs, files, printers, libraries) that stay out of a fuzz run.
             const bool creates = TComponentFactoryHook::hasCreator(info.code);
-            if (creates || info.code == kGuiCommand) target = kSessionId;
+            if (creates || info.code == wire::ZR_GUICOMMAND) target = kSessionId;
             std::vector<ts::Field> fields;
             for (ts::Kind k : info.kinds) fields.push_back(field(k, b, targets));
             // A create message names an id of its own, never one of the standing controls'.

@@ -5,6 +5,7 @@
 #include "tests/legacy/variant.h"
 
 #include "tests/remote/services/servicesession.h"
+#include "tests/support/wirecodes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,6 @@ using services::Folder;
 using services::slurp;
 namespace f = ts::f;
 namespace fs = std::filesystem;
-
-constexpr uint16_t kFileOpen = 0x815E, kFileClose = 0x8157, kWriteString = 0x8165, kRename = 0x8161,
-                   kLineOpen = 0x01B4, kReadLn = 0x01B5, kSkip = 0x01B7,
-                   kLineClose = 0x01AF;
 
 ts::Message req(uint16_t code, std::vector<ts::Field> fields = {}) { return ts::Message{1, code, std::move(fields)}; }
 
@@ -47,10 +44,13 @@ TEST(EarlierBuildFiles, APlainFileOpenedWithMode0) {
         const std::string path = d.write("plain.txt", "abcdef");
         const bool earlier = v == BuildVariant::R11572;
         const std::vector<Exchange> x = {
-            {req(kFileOpen, {f::String(path), f::Int(0), f::String("NULL"), f::Boolean(false)}), "HandleF",
+            {req(wire::ZR_FILEOPEN, {f::String(path), f::Int(0), f::String("NULL"), f::Boolean(false)}),
+             "HandleF",
              {{f::HandleF(1)}}},
-            {req(kWriteString, {f::HandleF(1), f::String("XY")}), "Int", {{f::Int(earlier ? 2 : 0)}}},
-            {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
+            {req(wire::ZR_FILEWRITESTRING, {f::HandleF(1), f::String("XY")}),
+             "Int",
+             {{f::Int(earlier ? 2 : 0)}}},
+            {req(wire::ZR_FILECLOSE, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
         };
         run(x, v);
         EXPECT_EQ(slurp(path), earlier ? "XYcdef" : "abcdef") << buildName(v);
@@ -68,9 +68,10 @@ TEST(EarlierBuildFiles, ARenameWithSlashesAndCapitals) {
         fs::create_directories(d.path / "Sub");
         d.write("Sub/Velho.TXT", "x");
         const std::vector<Exchange> x = {
-            {req(kRename, {f::String(d / "Sub/Velho.TXT"), f::String(d / "Sub/Novo.TXT"), f::Boolean(false),
-                           f::Boolean(false)}),
-             "Boolean", {{f::Boolean(true)}}},
+            {req(wire::ZR_FILERENAME, {f::String(d / "Sub/Velho.TXT"), f::String(d / "Sub/Novo.TXT"),
+                                       f::Boolean(false), f::Boolean(false)}),
+             "Boolean",
+             {{f::Boolean(true)}}},
         };
         run(x, v);
         EXPECT_TRUE(fs::exists(d.path / "Sub/Novo.TXT")) << buildName(v);
@@ -87,12 +88,12 @@ TEST(EarlierBuildFiles, ALineFileWithAUtf8Mark) {
         const std::string path = d.write("utf8.txt", "\xEF\xBB\xBF" "a\xC3\xA7\xC3\xA3o\nn\xC3\xA3o\n");
         const bool earlier = v == BuildVariant::R11572;
         const std::vector<Exchange> x = {
-            {req(kLineOpen, {f::String(path)}), nullptr, std::nullopt},
-            {req(kReadLn), "String",
+            {req(wire::ZR_NANFOROPEN, {f::String(path)}), nullptr, std::nullopt},
+            {req(wire::ZR_NANFORREADLN), "String",
              {{f::String(earlier ? "\xEF\xBB\xBF" "a\xC3\xA7\xC3\xA3o" : "a\xE7\xE3o")}}},
-            {req(kSkip, {f::Int(1)}), nullptr, std::nullopt},
-            {req(kReadLn), "String", {{f::String(earlier ? "n\xC3\xA3o" : "n\xE3o")}}},
-            {req(kLineClose), nullptr, std::nullopt},
+            {req(wire::ZR_NANFORSKIP, {f::Int(1)}), nullptr, std::nullopt},
+            {req(wire::ZR_NANFORREADLN), "String", {{f::String(earlier ? "n\xC3\xA3o" : "n\xE3o")}}},
+            {req(wire::ZR_NANFORCLOSE), nullptr, std::nullopt},
         };
         run(x, v);
     }

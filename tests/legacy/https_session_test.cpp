@@ -11,6 +11,7 @@
 #include "lib_comm/sslconfig.h"
 #include "tests/lib_comm/http_services.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,6 @@ namespace {
 
 using services::Exchange;
 namespace f = ts::f;
-
-constexpr uint16_t kSslClient = 0x21B3, kPost = 0xA1AA, kSetPass = 0xA1AF, kGetStatus = 0xA1B0, kGet = 0xA1B4,
-                   kSetProxy = 0x21B2;
 
 ts::Message req(uint16_t code, std::vector<ts::Field> fields = {}) { return ts::Message{1, code, std::move(fields)}; }
 ts::Variant text(const std::string& t) { return ts::Variant{'C', t, 0, false, {}}; }
@@ -45,24 +43,29 @@ TEST(EarlierHttpsSession, GetAndPostWithTheEarlierClientsDirectAndThroughSquid) 
     peers.trustTestCa();
     const std::string env = server.tlsUrl("/basic/env.sh", "localhost");
     auto get = [&](const std::string& url) {
-        return req(kGet, {f::String(url), f::String(clientCrt), f::String(clientKey), f::String(""), f::String("a=1"),
-                          f::Int(10), f::VariantList({text("X-Lumen: um")})});
+        return req(wire::ZR_HTTPSGET,
+                   {f::String(url), f::String(clientCrt), f::String(clientKey), f::String(""),
+                    f::String("a=1"), f::Int(10), f::VariantList({text("X-Lumen: um")})});
     };
     std::vector<Exchange> x = {
         // TLS value 2: TLS 1.0 off (its lowest bit); SSL 2 and SSL 3 on: the negotiating method
-        {req(kSslClient, {f::Int(1), f::Int(1), f::Int(2), f::String(""), f::String(""), f::String(""), f::Int(0),
-                          f::Int(0), f::Int(0), f::Int(0), f::String("")}),
+        {req(wire::ZR_HTTPSSLCLIENT,
+             {f::Int(1), f::Int(1), f::Int(2), f::String(""), f::String(""), f::String(""), f::Int(0),
+              f::Int(0), f::Int(0), f::Int(0), f::String("")}),
          nullptr, std::nullopt},
-        {req(kSetPass, {f::String(Lighttpd::User), f::String(Lighttpd::Password)}), nullptr, std::nullopt},
-        {get(env), "Boolean String String", std::nullopt},                                 // 2
-        {get(server.url("/basic/env.sh")), "Boolean String String", std::nullopt},         // 3: plain HTTP
-        {req(kPost, {f::String(env), f::String(clientCrt), f::String(clientKey), f::String(""), f::String(""),
-                     f::String("corpo do pedido"), f::Int(10), f::VariantList({text("X-Lumen: post")})}),
-         "Boolean String String", std::nullopt},  // 4
-        {req(kGetStatus), "Int String", std::nullopt},  // 5
-        {req(kSetProxy, {f::String("127.0.0.1"), f::Int(proxy.port), f::String("pxuser"), f::String("pxsecret")}), nullptr,
+        {req(wire::ZR_HTTPSETPASS, {f::String(Lighttpd::User), f::String(Lighttpd::Password)}), nullptr,
          std::nullopt},
-        {get(server.tlsUrl("/hello.txt", "localhost")), "Boolean String String", std::nullopt},  // 7
+        {get(env), "Boolean String String", std::nullopt},                         // 2
+        {get(server.url("/basic/env.sh")), "Boolean String String", std::nullopt}, // 3: plain HTTP
+        {req(wire::ZR_HTTPSPOST,
+             {f::String(env), f::String(clientCrt), f::String(clientKey), f::String(""), f::String(""),
+              f::String("corpo do pedido"), f::Int(10), f::VariantList({text("X-Lumen: post")})}),
+         "Boolean String String", std::nullopt},                   // 4
+        {req(wire::ZR_HTTPGETSTATUS), "Int String", std::nullopt}, // 5
+        {req(wire::ZR_SETPROXY,
+             {f::String("127.0.0.1"), f::Int(proxy.port), f::String("pxuser"), f::String("pxsecret")}),
+         nullptr, std::nullopt},
+        {get(server.tlsUrl("/hello.txt", "localhost")), "Boolean String String", std::nullopt}, // 7
     };
     std::string log;
     const std::vector<services::Answer> a = services::runSession(x, nullptr, &log);

@@ -12,6 +12,7 @@
 #include "tests/lib_comm/http_services.h"
 #include "tests/support/unavailable.h"
 #include "tests/support/usercheck.h"
+#include "tests/support/wirecodes.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,6 @@
 namespace {
 
 namespace f = ts::f;
-
-constexpr uint16_t kAdUserValid = 0x046A;
 
 struct Request {
     const char* what;
@@ -45,17 +44,18 @@ Outcome runSession(const std::vector<Request>& requests, const std::string& ini)
     std::vector<std::string> bodies(requests.size());
     std::atomic<size_t> next{0};
     auto message = [](const Request& r) {
-        return ts::Message{1, kAdUserValid, {f::String(r.domainOrSid), f::String(r.user), f::String(r.password)}};
+        return ts::Message{
+            1, wire::ZR_ADUSERVALID, {f::String(r.domainOrSid), f::String(r.user), f::String(r.password)}};
     };
     Responder responder;
     ts::Server server(responder.script({message(requests[0])}, [&](ts::Session& s, const ts::Message& m, bool& done) {
-        if (m.code != ts::kReturn || m.objectId != 1) return false;
+        if (m.code != wire::ZR_RETURN || m.objectId != 1) return false;
         const size_t i = next++;
         if (i < requests.size()) bodies[i] = responder.transcript.lastBody();
         if (i + 1 < requests.size()) {
             s.sendPack({message(requests[i + 1])});
         } else {
-            s.sendPack({{1, ts::kQuit, {}}});
+            s.sendPack({{1, wire::ZR_QUIT, {}}});
             done = true;
         }
         return true;

@@ -15,6 +15,7 @@
 #include "remote/windows/tdialog.h"
 #include "remote/windows/windowstyle.h"
 #include "remote/windows/workspace.h"
+#include "tests/support/wirecodes.h"
 
 #include <QDialog>
 #include <QLayout>
@@ -28,22 +29,18 @@ namespace {
 
 namespace f = ts::f;
 
-constexpr uint16_t kCreateWorkspaceFolder = 0x0236, kCreateWorkspace = 0x021D, kCreateForm = 0x002E;
-constexpr uint16_t kCreateGroupBox = 0x0031, kCreatePushButton = 0x0043;
-constexpr uint16_t kSetParentWindow = 0x00E9, kSetText = 0x00F2, kSetBounds = 0x00C6, kSetAlign = 0x00BE;
-constexpr uint16_t kCreateDialog = 0x0207, kSetStyle = 0x00F1, kShow = 0x00F7, kFormActivate = 0x8062, kWorkspaceClose = 0x8237;
-
 const std::vector<ts::Kind> kStarted =
     ts::parseKinds("Int Int String HandleT Boolean String String StringArray HandleC Int Int Int");
 
 std::vector<ts::Message> control(uint16_t createCode, uint16_t id, uint16_t parent, const std::string& text) {
     return {{1, createCode, {f::HandleC(id), f::HandleC(parent)}},
-            {id, kSetParentWindow, {f::HandleC(parent)}},
-            {id, kSetText, {f::String(text)}}};
+            {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(parent)}},
+            {id, wire::ZR_SETTEXT, {f::String(text)}}};
 }
 
 ts::Message bounds(uint16_t id, int x, int y, int w, int h) {
-    return {id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(w), f::Coords(h)}};
+    return {
+        id, wire::ZR_SETBOUNDS, {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(w), f::Coords(h)}};
 }
 
 // Swallows the application's quit events (2001): the end of a main session must not end the test.
@@ -79,7 +76,10 @@ struct Controller {
 ts::Script startedThen(std::chrono::milliseconds stall) {
     ts::Script s;
     s.expectHello({}, true).reply(ts::BrokerReply::accept());
-    s.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted).stall(stall).send(ts::Message{1, ts::kQuit, {}}).expectClosed();
+    s.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
+        .stall(stall)
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
+        .expectClosed();
     return s;
 }
 
@@ -175,19 +175,19 @@ TEST(EarlierBuildSession, WorkspaceCloseInTheMainAndInAnMdiSession) {
     for (BuildVariant v : kBothBuilds) {
         for (const char* name : {"MAIN_THREAD", "VENDAS"}) {
             ScopedBuildVariant variant(v);
-            std::vector<ts::Message> pack = control(kCreateWorkspaceFolder, 110, 1, "");
+            std::vector<ts::Message> pack = control(wire::ZR_CREATEWORKSPACEFOLDER, 110, 1, "");
             pack[1].fields = {f::HandleC(0)};  // no parent window: the session's top level
             pack.push_back(bounds(110, 0, 0, 640, 480));
-            pack.push_back({110, kShow, {}});
-            const auto workspace = control(kCreateWorkspace, 111, 110, "Programa 1");
+            pack.push_back({110, wire::ZR_SHOW, {}});
+            const auto workspace = control(wire::ZR_CREATEWORKSPACE, 111, 110, "Programa 1");
             pack.insert(pack.end(), workspace.begin(), workspace.end());
             // a dialog in the workspace, activated: the session then takes the user's input
-            pack.push_back({1, kCreateDialog, {f::HandleC(200), f::HandleC(111)}});
-            pack.push_back({200, kSetStyle, {f::Int(int32_t(winstyle::Popup | winstyle::Caption))}});
-            pack.push_back({200, kSetText, {f::String("Pedidos")}});
+            pack.push_back({1, wire::ZR_CREATEDIALOG, {f::HandleC(200), f::HandleC(111)}});
+            pack.push_back({200, wire::ZR_SETSTYLE, {f::Int(int32_t(winstyle::Popup | winstyle::Caption))}});
+            pack.push_back({200, wire::ZR_SETTEXT, {f::String("Pedidos")}});
             pack.push_back(bounds(200, 20, 30, 300, 200));
-            pack.push_back({200, kShow, {}});
-            pack.push_back({200, kFormActivate, {}});
+            pack.push_back({200, wire::ZR_SHOW, {}});
+            pack.push_back({200, wire::ZR_FORMACTIVATE, {}});
             Responder responder;
             ts::Server server(responder.script(pack, {}));
             server.start();
@@ -215,13 +215,18 @@ TEST(EarlierBuildSession, WorkspaceCloseInTheMainAndInAnMdiSession) {
             EXPECT_EQ(asked.count(), 1) << button->isVisible() << " " << folder->currentIndex();
 
             const bool sent = v == BuildVariant::Current || std::string(name) != "MAIN_THREAD";
-            if (sent) ASSERT_TRUE(pumpUntil([&] { return responder.transcript.count(kWorkspaceClose, 111) == 1; }, 3s)) << [&] {
-                std::string out;
-                for (const auto& m : responder.transcript.messages()) out += std::to_string(m.objectId) + ":" + std::to_string(m.code) + " ";
-                return out;
-            }();
+            if (sent)
+                ASSERT_TRUE(pumpUntil(
+                    [&] { return responder.transcript.count(wire::ZR_WORKSPACECLOSE, 111) == 1; }, 3s))
+                    << [&] {
+                           std::string out;
+                           for (const auto& m : responder.transcript.messages())
+                               out += std::to_string(m.objectId) + ":" + std::to_string(m.code) + " ";
+                           return out;
+                       }();
             else pumpFor(300ms);
-            EXPECT_EQ(responder.transcript.count(kWorkspaceClose, 111), sent ? 1 : 0) << buildName(v) << " " << name;
+            EXPECT_EQ(responder.transcript.count(wire::ZR_WORKSPACECLOSE, 111), sent ? 1 : 0)
+                << buildName(v) << " " << name;
             client.terminal.reset();
             pumpFor(200ms);  // the widgets the freed hooks hand to the application go now
             server.wait(5s);
@@ -235,17 +240,18 @@ TEST(EarlierBuildSession, TheGroupBoxsAlignLayout) {
     constexpr uint16_t kForm = 100, kGroup = 130, kDocked = 133;
     for (BuildVariant v : kBothBuilds) {
         ScopedBuildVariant variant(v);
-        std::vector<ts::Message> pack{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-                                      {kForm, kSetStyle, {f::Int(int32_t(winstyle::Caption | winstyle::SysMenu))}},
-                                      {kForm, kSetText, {f::String("Principal")}},
-                                      bounds(kForm, 0, 0, 640, 480)};
-        for (const auto& m : control(kCreateGroupBox, kGroup, kForm, "Grupo")) pack.push_back(m);
+        std::vector<ts::Message> pack{
+            {1, wire::ZR_CREATEFORM, {f::HandleC(kForm), f::HandleC(1)}},
+            {kForm, wire::ZR_SETSTYLE, {f::Int(int32_t(winstyle::Caption | winstyle::SysMenu))}},
+            {kForm, wire::ZR_SETTEXT, {f::String("Principal")}},
+            bounds(kForm, 0, 0, 640, 480)};
+        for (const auto& m : control(wire::ZR_CREATEGROUPBOX, kGroup, kForm, "Grupo")) pack.push_back(m);
         pack.push_back(bounds(kGroup, 330, 10, 200, 200));
-        for (const auto& m : control(kCreatePushButton, kDocked, kGroup, "Fixo")) pack.push_back(m);
+        for (const auto& m : control(wire::ZR_CREATEPUSHBUTTON, kDocked, kGroup, "Fixo")) pack.push_back(m);
         pack.push_back(bounds(kDocked, 0, 0, 80, 30));
-        pack.push_back({kDocked, kSetAlign, {f::Int(5)}});
-        pack.push_back({kForm, kShow, {}});
-        pack.push_back({kForm, kFormActivate, {}});
+        pack.push_back({kDocked, wire::ZR_SETALIGN, {f::Int(5)}});
+        pack.push_back({kForm, wire::ZR_SHOW, {}});
+        pack.push_back({kForm, wire::ZR_FORMACTIVATE, {}});
         Responder responder;
         ts::Server server(responder.script(pack, {}));
         server.start();

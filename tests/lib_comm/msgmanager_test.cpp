@@ -8,6 +8,7 @@
 #include "lib_comm/sockets.h"
 #include "platform/locale.h"
 #include "tests/server/server.h"
+#include "tests/support/wirecodes.h"
 
 #include <gtest/gtest.h>
 
@@ -455,7 +456,7 @@ TEST(MsgManager, AnOuterAnswerBehindTheInnerOneInOnePackIsTheOuterExchanges) {
     script.expect(0x8020, 1)
         .send({20, 0x0200, {}})
         .expect(0x8030, 30)
-        .send({{200, 0x0063, {}}, {30, ts::kReturn, {f::Int(300)}}, {1, ts::kReturn, {f::Int(100)}}})
+        .send({{200, 0x0063, {}}, {30, wire::ZR_RETURN, {f::Int(300)}}, {1, wire::ZR_RETURN, {f::Int(100)}}})
         .expectAck(20);
     Exchange x(std::move(script));
     int innerAnswer = 0;
@@ -483,7 +484,7 @@ TEST(MsgManager, AnOuterAnswerBehindTheInnerOneInOnePackIsTheOuterExchanges) {
 TEST(MsgManager, MessagesBehindTheAnswerInItsPackAreDelivered) {
     ts::Script script;
     script.expect(0x8020, 1)
-        .send({{1, ts::kReturn, {f::Int(7)}}, {6, 0x0123, {f::Int(1)}}, {5, 0x0124, {}}})
+        .send({{1, wire::ZR_RETURN, {f::Int(7)}}, {6, 0x0123, {f::Int(1)}}, {5, 0x0124, {}}})
         .expectAck(5)
         .expect(0x8020, 1)
         .answer(1, {f::Int(8)});
@@ -530,24 +531,35 @@ TEST(MsgManager, AnAnswerThatNoWaitingExchangeAskedForIsOutOfStep) {
     const std::vector<Case> cases = {
         {"an answer naming another object", [](ts::Script& s) { s.answer(9); }, 0},
         {"a second answer to a request already answered",
-         [](ts::Script& s) { s.send({20, 0x0200, {}}).expect(0x8030, 30).answer(30).answer(30); }, 1},
+         [](ts::Script& s) {
+             s.send({20, 0x0200, {}}).expect(0x8030, 30).answer(30).answer(30);
+         },
+         1},
         {"an answer to an outer exchange answered already",
-         [](ts::Script& s) { s.send({20, 0x0200, {}}).expect(0x8030, 30).answer(1).answer(1); }, 0},
+         [](ts::Script& s) {
+             s.send({20, 0x0200, {}}).expect(0x8030, 30).answer(1).answer(1);
+         },
+         0},
         // in one pack: the rest of a pack behind an answer was never read
         {"a stray answer behind a nested answer in its pack",
          [](ts::Script& s) {
-             s.send({20, 0x0200, {}}).expect(0x8030, 30).send({{30, ts::kReturn, {}}, {9, ts::kReturn, {}}});
+             s.send({20, 0x0200, {}})
+                 .expect(0x8030, 30)
+                 .send({{30, wire::ZR_RETURN, {}}, {9, wire::ZR_RETURN, {}}});
          },
          0},
         {"a second answer behind the nested and the outer answers in their pack",
          [](ts::Script& s) {
              s.send({20, 0x0200, {}})
                  .expect(0x8030, 30)
-                 .send({{30, ts::kReturn, {}}, {1, ts::kReturn, {}}, {1, ts::kReturn, {}}});
+                 .send({{30, wire::ZR_RETURN, {}}, {1, wire::ZR_RETURN, {}}, {1, wire::ZR_RETURN, {}}});
          },
          0},
         {"a second answer behind the answer in its pack",
-         [](ts::Script& s) { s.send({{1, ts::kReturn, {}}, {1, ts::kReturn, {}}}); }, 0},
+         [](ts::Script& s) {
+             s.send({{1, wire::ZR_RETURN, {}}, {1, wire::ZR_RETURN, {}}});
+         },
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -596,7 +608,7 @@ TEST(MsgManager, NothingOfAnEndedFormIsWrittenAndItsRequestsOnTheirWayAreDetache
          [](ts::Script&) {}, true},
         {"the end alone, crossing request 30", [&](ts::Script& s) { s.send(end).expectAck(200); }, false, true},
         {"the end and the answer to request 30 in one pack",
-         [&](ts::Script& s) { s.send({end, {30, ts::kReturn, {f::Int(5)}}}); }, false},
+         [&](ts::Script& s) { s.send({end, {30, wire::ZR_RETURN, {f::Int(5)}}}); }, false},
         {"the end alone, then the answer to request 30 read in request 1's exchange",
          [&](ts::Script& s) { s.send(end).expectAck(200).expect(0x8020, 1).answer(30, {f::Int(5)}); }, false},
         {"the end, then the answer to request 30 in a pack of its own",
@@ -607,7 +619,7 @@ TEST(MsgManager, NothingOfAnEndedFormIsWrittenAndItsRequestsOnTheirWayAreDetache
          [&](ts::Script& s) {
              s.send({21, 0x8201, {}})
                  .expect(0x8040, 40)
-                 .send({end, {40, ts::kReturn, {}}})
+                 .send({end, {40, wire::ZR_RETURN, {}}})
                  .expectAnswer(21, ts::parseKinds("Int"), std::vector<ts::Field>{f::Int(42)});
          },
          false, true},
@@ -616,7 +628,7 @@ TEST(MsgManager, NothingOfAnEndedFormIsWrittenAndItsRequestsOnTheirWayAreDetache
          [&](ts::Script& s) {
              s.send({20, 0x0200, {}})
                  .expect(0x8040, 40)
-                 .send({end, {40, ts::kReturn, {}}})
+                 .send({end, {40, wire::ZR_RETURN, {}}})
                  .expectAck(20)
                  .expect(0x8020, 1)
                  .answer(30, {f::Int(5)});
@@ -676,7 +688,7 @@ TEST(MsgManager, ARequestOfAnEndedFormTheServerWorksInsideIsWaitedFor) {
          [&](ts::Script& s) {
              s.send({{20, 0x0200, {}}, {21, 0x8201, {}}})
                  .expect(0x8040, 40)
-                 .send({end, {40, ts::kReturn, {}}})
+                 .send({end, {40, wire::ZR_RETURN, {}}})
                  .expectAnswer(21, ts::parseKinds("Int"), std::vector<ts::Field>{f::Int(42)});
          }},
         {"a request of the server's behind the end",
@@ -716,7 +728,7 @@ TEST(MsgManager, ASecondAnswerToADetachedRequestIsOutOfStep) {
         .send({200, 0x0063, {}})
         .expectAck(200)
         .expect(0x8020, 1)
-        .send({{30, ts::kReturn, {}}, {30, ts::kReturn, {}}})
+        .send({{30, wire::ZR_RETURN, {}}, {30, wire::ZR_RETURN, {}}})
         .call("until closed", [](ts::Session& s) {
             while (s.nextOrClose()) {
             }

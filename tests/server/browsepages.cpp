@@ -1,4 +1,5 @@
 #include "tests/server/browsepages.h"
+#include "tests/support/wirecodes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,30 +24,32 @@ std::vector<Message> Pager::setup() const {
     std::vector<Message> m;
     for (int c = 1; c <= m_columns; ++c) {
         const std::string title = c <= 3 ? kTitles[c - 1] : "Coluna " + std::to_string(c);
-        m.push_back({m_id, kSetColumn, {f::Int(c), f::String(title), f::Int(c == 2 ? 60 : 30), f::Int(0),
-                                        f::Boolean(false), f::Boolean(false), f::Color(0), f::Color(0xFFFFFF),
-                                        f::Boolean(false), f::Boolean(false)}});
+        m.push_back(
+            {m_id,
+             wire::ZR_TCBROWSESETCOLUMN,
+             {f::Int(c), f::String(title), f::Int(c == 2 ? 60 : 30), f::Int(0), f::Boolean(false),
+              f::Boolean(false), f::Color(0), f::Color(0xFFFFFF), f::Boolean(false), f::Boolean(false)}});
     }
-    m.push_back({m_id, kScrollKind, {f::Int(m_scrollKind)}});
+    m.push_back({m_id, wire::ZR_TCBROWSESCROLLKIND, {f::Int(m_scrollKind)}});
     return m;
 }
 
 std::vector<Message> Pager::page(int pageSize) {
     m_pageSize = std::max(0, pageSize);
-    std::vector<Message> m{{m_id, kClearData, {}}};
+    std::vector<Message> m{{m_id, wire::ZR_TCBROWSECLEARDATA, {}}};
     for (int i = 0; i < pageSize && m_top + i <= m_records; ++i) {
         std::vector<std::string> items;
         for (int c = 1; c <= m_columns; ++c) items.push_back((c == 3 ? "N" : "C") + text(m_top + i, c));
-        m.push_back({m_id, kLineText, {f::Int(i + 2), f::StringList(items)}});
+        m.push_back({m_id, wire::ZR_TCBROWSELINETEXT, {f::Int(i + 2), f::StringList(items)}});
     }
-    m.push_back({m_id, kEndText, {f::Int(m_current - m_top + 1)}});
-    m.push_back({m_id, kEndPaint, {}});
+    m.push_back({m_id, wire::ZR_TCBROWSEENDTEXT, {f::Int(m_current - m_top + 1)}});
+    m.push_back({m_id, wire::ZR_TCBROWSEENDPAINT, {}});
     if (m_scrollKind == 0) {
-        m.push_back({m_id, kSetVScroll, {f::Int(m_current), f::Int(m_records)}});
+        m.push_back({m_id, wire::ZR_TCBROWSESETVSCROLL, {f::Int(m_current), f::Int(m_records)}});
     } else {
         // the position state: 2 on the first record, 0 on the last, 1 between
         const int state = m_current <= 1 ? 2 : m_current >= m_records ? 0 : 1;
-        m.push_back({m_id, kSetVScroll, {f::Int(m_current), f::Int(state)}});
+        m.push_back({m_id, wire::ZR_TCBROWSESETVSCROLL, {f::Int(m_current), f::Int(state)}});
     }
     return m;
 }
@@ -57,47 +60,47 @@ bool Pager::react(const Message& request, const std::string& body, std::vector<M
     const int last = std::max(1, m_records);
     int p = m_pageSize;
     switch (request.code) {
-    case kTop:
-    case kBottom:
-    case kPageUp:
-    case kPageDown:
-    case kLineUp:
-    case kLineDown: p = int(read("Int").at(0).integer); break;
-    case kGoPosition: p = int(read("Boolean Int Int").at(2).integer); break;
-    case kRowSelected: break;
+    case wire::ZR_TCBROWSETOP:
+    case wire::ZR_TCBROWSEBOTTOM:
+    case wire::ZR_TCBROWSEPAGEUP:
+    case wire::ZR_TCBROWSEPAGEDOWN:
+    case wire::ZR_TCBROWSELINEUP:
+    case wire::ZR_TCBROWSELINEDOWN: p = int(read("Int").at(0).integer); break;
+    case wire::ZR_TCBROWSEGOPOSITION: p = int(read("Boolean Int Int").at(2).integer); break;
+    case wire::ZR_TCBROWSEROWSELECTED: break;
     default: return false;
     }
     p = std::max(1, p);
     const int lastTop = std::max(1, m_records - p + 1);
     switch (request.code) {
-    case kTop: m_top = m_current = 1; break;
-    case kBottom:
+    case wire::ZR_TCBROWSETOP: m_top = m_current = 1; break;
+    case wire::ZR_TCBROWSEBOTTOM:
         m_top = lastTop;
         m_current = last;
         break;
-    case kPageDown:
+    case wire::ZR_TCBROWSEPAGEDOWN:
         m_top = std::min(m_top + p, lastTop);
         m_current = std::min(m_current + p, last);
         break;
-    case kPageUp:
+    case wire::ZR_TCBROWSEPAGEUP:
         m_top = std::max(1, m_top - p);
         m_current = std::max(1, m_current - p);
         break;
-    case kLineDown:
+    case wire::ZR_TCBROWSELINEDOWN:
         if (m_current < last) ++m_current;
         if (m_current > m_top + p - 1) m_top = m_current - p + 1;
         break;
-    case kLineUp:
+    case wire::ZR_TCBROWSELINEUP:
         if (m_current > 1) --m_current;
         if (m_current < m_top) m_top = m_current;
         break;
-    case kGoPosition: {
+    case wire::ZR_TCBROWSEGOPOSITION: {
         const int line = std::clamp(int(read("Boolean Int Int").at(1).integer), 1, last);
         m_current = line;
         m_top = std::min(line, lastTop);
         break;
     }
-    case kRowSelected: {
+    case wire::ZR_TCBROWSEROWSELECTED: {
         // a row of the page: the cursor moves there; the page stays
         const int row = int(read("Int").at(0).integer);
         m_current = std::clamp(m_top + row - 1, 1, last);

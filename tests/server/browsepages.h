@@ -11,36 +11,6 @@
 
 namespace ts::browse {
 
-constexpr uint16_t kCreateTCBrowse = 0x0049;
-constexpr uint16_t kCreateGetDados = 0x0030;
-constexpr uint16_t kCreateSelBr = 0x0047;
-constexpr uint16_t kSetColumn = 0x0118;
-constexpr uint16_t kClearColumn = 0x0101;
-constexpr uint16_t kClearData = 0x0102;
-constexpr uint16_t kEndText = 0x0106;
-constexpr uint16_t kLineText = 0x0111;
-constexpr uint16_t kScrollKind = 0x0116;
-constexpr uint16_t kSetFreeze = 0x0119;
-constexpr uint16_t kSetLineColor = 0x011A;
-constexpr uint16_t kSetVScroll = 0x011C;
-constexpr uint16_t kEndPaint = 0x01FC;
-constexpr uint16_t kHasHeaderClick = 0x0233;
-constexpr uint16_t kSetAutoEdit = 0x00C0;
-// requests of the client (all with BIT_COMMIT)
-constexpr uint16_t kTop = 0x811D;
-constexpr uint16_t kBottom = 0x8100;
-constexpr uint16_t kPageUp = 0x8114;
-constexpr uint16_t kPageDown = 0x8113;
-constexpr uint16_t kLineUp = 0x8112;
-constexpr uint16_t kLineDown = 0x8110;
-constexpr uint16_t kGoPosition = 0x810C;
-constexpr uint16_t kRowSelected = 0x8115;
-constexpr uint16_t kEdit = 0x8105;
-constexpr uint16_t kHeaderClicked = 0x8234;
-constexpr uint16_t kMarkClick = 0x801C;
-constexpr uint16_t kGetDadosEdit = 0x806C;
-constexpr uint16_t kGetDadosDelete = 0x806B;
-
 class Pager {
 public:
     // `records` records of `columns` columns; `scrollKind` 0 (a scroll bar) or 1 (buttons);

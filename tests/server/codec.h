@@ -12,12 +12,8 @@
 
 namespace ts {
 
-// Flag bits and the fixed codes of the exchange.
-constexpr uint16_t kBitCommit = 0x8000;
-constexpr uint16_t kBitEnd = 0x4000;
-constexpr uint16_t kAck = 0x413A;     // ZR_ACKL | BIT_END
-constexpr uint16_t kReturn = 0xC16E;  // ZR_RETURN | BIT_END | BIT_COMMIT
-constexpr uint16_t kQuit = 0x816D;    // ZR_QUIT | BIT_COMMIT
+// The pack's magic number and the length above which a data pack travels compressed (the flag
+// bits and the codes of the exchange are in tests/support/wirecodes.h).
 constexpr uint16_t kPackMagic = 0xAB21;
 constexpr std::size_t kCompressAbove = 124;  // data packs longer than this travel compressed
 

@@ -2,6 +2,7 @@
 
 #include "tests/server/browsepages.h"
 #include "tests/support/pagestream.h"
+#include "tests/support/wirecodes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -67,9 +68,9 @@ struct ChoiceSpec {
 };
 
 const ChoiceSpec kChoices[] = {
-    {kCheckBox, kCreateCheckBox, "Urgente", 22, {}},
-    {kComboBox, kCreateComboBox, "Regi\xE3o", 22, {"N=Norte", "S=Sul", "L=Leste", "O=Oeste"}},
-    {kListBox, kCreateListBox, "Cor", 60, {"Azul", "Verde", "Vermelho"}},
+    {kCheckBox, wire::ZR_CREATECHECKBOX, "Urgente", 22, {}},
+    {kComboBox, wire::ZR_CREATECOMBOBOX, "Regi\xE3o", 22, {"N=Norte", "S=Sul", "L=Leste", "O=Oeste"}},
+    {kListBox, wire::ZR_CREATELISTBOX, "Cor", 60, {"Azul", "Verde", "Vermelho"}},
 };
 
 const ChoiceSpec* findChoice(uint16_t id) {
@@ -120,14 +121,14 @@ struct MenuEntryInfo {
 };
 
 const MenuEntryInfo kMenuEntries[] = {
-    {kMenuCount, kCreateMenuItemPopup, kMenuPopup, "&Contar"},
-    {kMenuClose, kCreateMenuItemPopup, kMenuPopup, "&Fechar"},
-    {kMenuScroll, kCreateMenuItemPopup, kMenuPopup, "&Rolagem"},
-    {kMenuPaint, kCreateMenuItemPopup, kMenuPopup, "&Quadro"},
-    {kTreeRecords, kCreateMenuItem, 0, "Ca&dastros"},
-    {kTreeClients, kCreateMenuItem, kTreeRecords, "C&lientes"},
-    {kTreeProducts, kCreateMenuItem, kTreeRecords, "&Produtos"},
-    {kTreeAbout, kCreateMenuItem, 0, "So&bre"},
+    {kMenuCount, wire::ZR_CREATEMENUITEMPOPUP, kMenuPopup, "&Contar"},
+    {kMenuClose, wire::ZR_CREATEMENUITEMPOPUP, kMenuPopup, "&Fechar"},
+    {kMenuScroll, wire::ZR_CREATEMENUITEMPOPUP, kMenuPopup, "&Rolagem"},
+    {kMenuPaint, wire::ZR_CREATEMENUITEMPOPUP, kMenuPopup, "&Quadro"},
+    {kTreeRecords, wire::ZR_CREATEMENUITEM, 0, "Ca&dastros"},
+    {kTreeClients, wire::ZR_CREATEMENUITEM, kTreeRecords, "C&lientes"},
+    {kTreeProducts, wire::ZR_CREATEMENUITEM, kTreeRecords, "&Produtos"},
+    {kTreeAbout, wire::ZR_CREATEMENUITEM, 0, "So&bre"},
 };
 
 const MenuEntryInfo* findMenuEntry(int64_t id) {
@@ -139,24 +140,27 @@ const MenuEntryInfo* findMenuEntry(int64_t id) {
 void addMenus(std::vector<Message>& m) {
     auto create = [&](uint16_t code, uint16_t id) {
         m.push_back({1, code, {f::HandleC(id), f::HandleC(kFormId)}});
-        m.push_back({id, kSetParentWindow, {f::HandleC(kFormId)}});
+        m.push_back({id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kFormId)}});
     };
     // the bar comes first, docked at the top of the form: the align layout keeps its height free
     // (only a bar of the program's own window is kept free without it)
-    create(kCreateMenuBar, kMenuBar);
-    m.push_back({kMenuBar, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(22)}});
-    m.push_back({kMenuBar, kSetAlign, {f::Int(3)}});
-    create(kCreatePopupMenu, kMenuPopup);
-    create(kCreateMenu, kTreeMenu);
-    m.push_back({kTreeMenu, kMenuInit, {}});
+    create(wire::ZR_CREATEMENUBAR, kMenuBar);
+    m.push_back({kMenuBar,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(22)}});
+    m.push_back({kMenuBar, wire::ZR_SETALIGN, {f::Int(3)}});
+    create(wire::ZR_CREATEPOPUPMENU, kMenuPopup);
+    create(wire::ZR_CREATEMENU, kTreeMenu);
+    m.push_back({kTreeMenu, wire::ZR_MENUINIT, {}});
     for (const MenuEntryInfo& e : kMenuEntries) {
         create(e.createCode, e.id);
-        m.push_back({e.id, kSetText, {f::String(e.caption)}});
-        m.push_back({e.id, kSetAction, {}});
-        m.push_back({e.parent ? e.parent : kTreeMenu, kMenuAddItem, {f::HandleC(e.id)}});
+        m.push_back({e.id, wire::ZR_SETTEXT, {f::String(e.caption)}});
+        m.push_back({e.id, wire::ZR_SETACTION, {}});
+        m.push_back({e.parent ? e.parent : kTreeMenu, wire::ZR_MENUADDITEM, {f::HandleC(e.id)}});
     }
-    m.push_back({kMenuBar, kMenuBarAddItem, {f::String("&Menu"), f::HandleC(kMenuPopup), f::Boolean(true)}});
-    m.push_back({kTreeMenu, kShow, {}});
+    m.push_back(
+        {kMenuBar, wire::ZR_MENUBARADDITEM, {f::String("&Menu"), f::HandleC(kMenuPopup), f::Boolean(true)}});
+    m.push_back({kTreeMenu, wire::ZR_SHOW, {}});
 }
 
 const ButtonSpec* findButton(uint16_t id) {
@@ -173,11 +177,13 @@ const ButtonSpec* findButton(uint16_t id) {
 // and the browse below them. Side by side they keep the form within a 1280x1024 screen.
 void addTopBand(std::vector<Message>& m) {
     auto panel = [&m](uint16_t id, uint16_t parent, int width, int height, int align) {
-        m.push_back({1, kCreatePanel, {f::HandleC(id), f::HandleC(kFormId)}});
-        m.push_back({id, kSetParentWindow, {f::HandleC(parent)}});
-        m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(width), f::Coords(height)}});
-        m.push_back({id, kSetAlign, {f::Int(align)}});
-        m.push_back({id, kShow, {}});
+        m.push_back({1, wire::ZR_CREATEPANEL, {f::HandleC(id), f::HandleC(kFormId)}});
+        m.push_back({id, wire::ZR_SETPARENTWINDOW, {f::HandleC(parent)}});
+        m.push_back({id,
+                     wire::ZR_SETBOUNDS,
+                     {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(width), f::Coords(height)}});
+        m.push_back({id, wire::ZR_SETALIGN, {f::Int(align)}});
+        m.push_back({id, wire::ZR_SHOW, {}});
     };
     panel(kTopBand, kFormId, 400, kTopBandHeight, 3);
     panel(kFieldsPanel, kTopBand, kFieldsWidth, kTopBandHeight, 1);
@@ -187,162 +193,190 @@ void addTopBand(std::vector<Message>& m) {
 // The tool bar (a stretched bitmap with the image buttons on it) and the multi-button, docked at
 // the top of the band's last column.
 void addToolbar(std::vector<Message>& m) {
-    m.push_back({1, kCreateBmp, {f::HandleC(kToolStrip), f::HandleC(kFormId)}});
-    m.push_back({kToolStrip, kSetParentWindow, {f::HandleC(kBrowsePanel)}});
-    m.push_back({kToolStrip, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(56)}});
-    m.push_back({kToolStrip, kSetAlign, {f::Int(3)}});
-    m.push_back({kToolStrip, kSetBmpNoBorder, {f::Boolean(true)}});
-    m.push_back({kToolStrip, kSetBmpName, {f::String("FUNDOBOTOESTOOLBAR_MDI.BMP")}});
-    m.push_back({kToolStrip, kSetBmpStretch, {f::Boolean(true)}});
+    m.push_back({1, wire::ZR_CREATEBMP, {f::HandleC(kToolStrip), f::HandleC(kFormId)}});
+    m.push_back({kToolStrip, wire::ZR_SETPARENTWINDOW, {f::HandleC(kBrowsePanel)}});
+    m.push_back({kToolStrip,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(56)}});
+    m.push_back({kToolStrip, wire::ZR_SETALIGN, {f::Int(3)}});
+    m.push_back({kToolStrip, wire::ZR_SETBMPNOBORDER, {f::Boolean(true)}});
+    m.push_back({kToolStrip, wire::ZR_SETBMPNAME, {f::String("FUNDOBOTOESTOOLBAR_MDI.BMP")}});
+    m.push_back({kToolStrip, wire::ZR_SETBMPSTRETCH, {f::Boolean(true)}});
     int x = 4;
     for (size_t i = 0; i < std::size(kImageButtons); ++i) {
         const ButtonSpec& b = kImageButtons[i];
-        m.push_back({1, kCreateBtnBmp, {f::HandleC(b.id), f::HandleC(kFormId)}});
-        m.push_back({b.id, kSetParentWindow, {f::HandleC(kToolStrip)}});  // on the tool bar
-        m.push_back({b.id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(2), f::Coords(64), f::Coords(52)}});
-        m.push_back({b.id, kSetBmpName, {f::String(kImageNames[i])}});
-        m.push_back({b.id, kSetText, {f::String(b.caption)}});
-        m.push_back({b.id, kHasSrvClick, {f::Boolean(true)}});
-        m.push_back({b.id, kShow, {}});
+        m.push_back({1, wire::ZR_CREATEBTNBMP, {f::HandleC(b.id), f::HandleC(kFormId)}});
+        m.push_back({b.id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kToolStrip)}});  // on the tool bar
+        m.push_back({b.id,
+                     wire::ZR_SETBOUNDS,
+                     {f::Boolean(false), f::Coords(x), f::Coords(2), f::Coords(64), f::Coords(52)}});
+        m.push_back({b.id, wire::ZR_SETBMPNAME, {f::String(kImageNames[i])}});
+        m.push_back({b.id, wire::ZR_SETTEXT, {f::String(b.caption)}});
+        m.push_back({b.id, wire::ZR_HASSRVCLICK, {f::Boolean(true)}});
+        m.push_back({b.id, wire::ZR_SHOW, {}});
         x += 68;
     }
-    m.push_back({kToolStrip, kShow, {}});
-    m.push_back({1, kCreateMultiBtn, {f::HandleC(kShortcuts), f::HandleC(kFormId)}});
-    m.push_back({kShortcuts, kSetParentWindow, {f::HandleC(kBrowsePanel)}});
-    m.push_back({kShortcuts, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(60)}});
-    m.push_back({kShortcuts, kSetAlign, {f::Int(3)}});
-    m.push_back({kShortcuts, kMbSetTitle, {f::String("Atalhos"), f::Int(3)}});
-    for (const char* caption : kShortcutCaptions) m.push_back({kShortcuts, kMbAddButton, {f::String(caption)}});
-    m.push_back({kShortcuts, kShow, {}});
+    m.push_back({kToolStrip, wire::ZR_SHOW, {}});
+    m.push_back({1, wire::ZR_CREATEMULTIBTN, {f::HandleC(kShortcuts), f::HandleC(kFormId)}});
+    m.push_back({kShortcuts, wire::ZR_SETPARENTWINDOW, {f::HandleC(kBrowsePanel)}});
+    m.push_back({kShortcuts,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(60)}});
+    m.push_back({kShortcuts, wire::ZR_SETALIGN, {f::Int(3)}});
+    m.push_back({kShortcuts, wire::ZR_MB_SETTITLE, {f::String("Atalhos"), f::Int(3)}});
+    for (const char* caption : kShortcutCaptions)
+        m.push_back({kShortcuts, wire::ZR_MB_ADDBUTTON, {f::String(caption)}});
+    m.push_back({kShortcuts, wire::ZR_SHOW, {}});
 }
 
 const char* const kRadioOptions[] = {"Norte", "Sul", "Leste", "Oeste"};
 
 // The label, the radio group and the standard buttons Ok and Cancelar.
 void addLabelAndChoices(std::vector<Message>& m) {
-    m.push_back({1, kCreateSay, {f::HandleC(kSayLabel), f::HandleC(kFormId)}});
-    m.push_back({kSayLabel, kSetParentWindow, {f::HandleC(kFieldsPanel)}});
-    m.push_back({kSayLabel, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(20)}});
-    m.push_back({kSayLabel, kSetAlign, {f::Int(3)}});
-    m.push_back({kSayLabel, kSetText, {f::String(labelAfterChoice(0))}});
-    m.push_back({kSayLabel, kShow, {}});
-    m.push_back({1, kCreateRadioButton, {f::HandleC(kRadioGroup), f::HandleC(kFormId)}});
-    m.push_back({kRadioGroup, kSetParentWindow, {f::HandleC(kFieldsPanel)}});
-    m.push_back({kRadioGroup, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(21)}});
-    m.push_back({kRadioGroup, kSetAlign, {f::Int(3)}});
-    m.push_back({kRadioGroup, kRadioSetHoriz, {f::Boolean(true)}});
-    m.push_back({kRadioGroup, kSetRadioItems, {f::StringList(std::vector<std::string>(std::begin(kRadioOptions), std::end(kRadioOptions)))}});
-    m.push_back({kRadioGroup, kUpdateClientValue, {f::Value(v::N(1))}});
-    m.push_back({kRadioGroup, kShow, {}});
+    m.push_back({1, wire::ZR_CREATESAY, {f::HandleC(kSayLabel), f::HandleC(kFormId)}});
+    m.push_back({kSayLabel, wire::ZR_SETPARENTWINDOW, {f::HandleC(kFieldsPanel)}});
+    m.push_back({kSayLabel,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(20)}});
+    m.push_back({kSayLabel, wire::ZR_SETALIGN, {f::Int(3)}});
+    m.push_back({kSayLabel, wire::ZR_SETTEXT, {f::String(labelAfterChoice(0))}});
+    m.push_back({kSayLabel, wire::ZR_SHOW, {}});
+    m.push_back({1, wire::ZR_CREATERADIOBUTTON, {f::HandleC(kRadioGroup), f::HandleC(kFormId)}});
+    m.push_back({kRadioGroup, wire::ZR_SETPARENTWINDOW, {f::HandleC(kFieldsPanel)}});
+    m.push_back({kRadioGroup,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(21)}});
+    m.push_back({kRadioGroup, wire::ZR_SETALIGN, {f::Int(3)}});
+    m.push_back({kRadioGroup, wire::ZR_TRADMENUSETHORIZ, {f::Boolean(true)}});
+    m.push_back(
+        {kRadioGroup,
+         wire::ZR_SETRADIOITEMS,
+         {f::StringList(std::vector<std::string>(std::begin(kRadioOptions), std::end(kRadioOptions)))}});
+    m.push_back({kRadioGroup, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::N(1))}});
+    m.push_back({kRadioGroup, wire::ZR_SHOW, {}});
     for (const auto& [id, type] : {std::pair<uint16_t, int>{kOkButton, 1}, {kCancelButton, 2}}) {
-        m.push_back({1, kCreateButton, {f::HandleC(id), f::HandleC(kFormId)}});
-        m.push_back({id, kSetParentWindow, {f::HandleC(kFormId)}});
-        m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(90), f::Coords(26)}});
-        m.push_back({id, kSetAlign, {f::Int(2)}});
-        m.push_back({id, kSetBtnType, {f::Int(type)}});
-        m.push_back({id, kHasSrvClick, {f::Boolean(true)}});
-        m.push_back({id, kShow, {}});
+        m.push_back({1, wire::ZR_CREATEBUTTON, {f::HandleC(id), f::HandleC(kFormId)}});
+        m.push_back({id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kFormId)}});
+        m.push_back({id,
+                     wire::ZR_SETBOUNDS,
+                     {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(90), f::Coords(26)}});
+        m.push_back({id, wire::ZR_SETALIGN, {f::Int(2)}});
+        m.push_back({id, wire::ZR_SETBTNTYPE, {f::Int(type)}});
+        m.push_back({id, wire::ZR_HASSRVCLICK, {f::Boolean(true)}});
+        m.push_back({id, wire::ZR_SHOW, {}});
     }
 }
-
-// Codes of the calendar and the work-time control.
-constexpr uint16_t kCreateCalend = 0x0029, kHasSrvChange = 0x0084, kColorDay = 0x0022, kChange = 0x801F;
-constexpr uint16_t kGetDataAtu = 0x806E, kCreateWorkTime = 0x0177, kSetWorkTResol = 0x0178;
-constexpr uint16_t kGetWorkTValue = 0x817D, kClickWorkTime = 0x822B;
 
 // On the folder's second page: the month calendar docked at the right (Sundays in red) and the
 // work-time control of half-hour slots filling the rest; both report their changes.
 void addCalendarAndWorkTime(std::vector<Message>& m) {
-    m.push_back({1, kCreateCalend, {f::HandleC(kCalendar), f::HandleC(kFormId)}});
-    m.push_back({kCalendar, kSetParentWindow, {f::HandleC(kSecondPage)}});
-    m.push_back({kCalendar, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(290), f::Coords(200)}});
-    m.push_back({kCalendar, kSetAlign, {f::Int(2)}});
-    m.push_back({kCalendar, kColorDay, {f::Int(1), f::Color(0x0000C0)}});
-    m.push_back({kCalendar, kHasSrvChange, {f::Boolean(true)}});
-    m.push_back({kCalendar, kShow, {}});
-    m.push_back({1, kCreateWorkTime, {f::HandleC(kWorkTime), f::HandleC(kFormId)}});
-    m.push_back({kWorkTime, kSetParentWindow, {f::HandleC(kSecondPage)}});
-    m.push_back({kWorkTime, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(300), f::Coords(160)}});
-    m.push_back({kWorkTime, kSetAlign, {f::Int(5)}});
-    m.push_back({kWorkTime, kSetWorkTResol, {f::Int(2)}});
-    m.push_back({kWorkTime, kShow, {}});
+    m.push_back({1, wire::ZR_CREATECALEND, {f::HandleC(kCalendar), f::HandleC(kFormId)}});
+    m.push_back({kCalendar, wire::ZR_SETPARENTWINDOW, {f::HandleC(kSecondPage)}});
+    m.push_back({kCalendar,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(290), f::Coords(200)}});
+    m.push_back({kCalendar, wire::ZR_SETALIGN, {f::Int(2)}});
+    m.push_back({kCalendar, wire::ZR_COLORDAY, {f::Int(1), f::Color(0x0000C0)}});
+    m.push_back({kCalendar, wire::ZR_HASSRVCHANGE, {f::Boolean(true)}});
+    m.push_back({kCalendar, wire::ZR_SHOW, {}});
+    m.push_back({1, wire::ZR_CREATEWORKTIME, {f::HandleC(kWorkTime), f::HandleC(kFormId)}});
+    m.push_back({kWorkTime, wire::ZR_SETPARENTWINDOW, {f::HandleC(kSecondPage)}});
+    m.push_back({kWorkTime,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(300), f::Coords(160)}});
+    m.push_back({kWorkTime, wire::ZR_SETALIGN, {f::Int(5)}});
+    m.push_back({kWorkTime, wire::ZR_SETWORKTRESOL, {f::Int(2)}});
+    m.push_back({kWorkTime, wire::ZR_SHOW, {}});
 }
 
-// Codes of the scheduling grid.
-constexpr uint16_t kCreateCalendGrid = 0x0188, kSetCalendResol = 0x0192, kCalendSetArray = 0x018B;
-constexpr uint16_t kCalendGetLine = 0x81A8, kClick2 = 0x8232;
-
 void addSchedulingGrid(std::vector<Message>& m) {
-    m.push_back({1, kCreateCalendGrid, {f::HandleC(kSchedGrid), f::HandleC(kFormId)}});
-    m.push_back({kSchedGrid, kSetParentWindow, {f::HandleC(kSchedPage)}});
-    m.push_back({kSchedGrid, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(220)}});
-    m.push_back({kSchedGrid, kSetAlign, {f::Int(5)}});
-    m.push_back({kSchedGrid, kSetCalendResol, {f::Int(1)}});
+    m.push_back({1, wire::ZR_CREATECALENDGRID, {f::HandleC(kSchedGrid), f::HandleC(kFormId)}});
+    m.push_back({kSchedGrid, wire::ZR_SETPARENTWINDOW, {f::HandleC(kSchedPage)}});
+    m.push_back({kSchedGrid,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(220)}});
+    m.push_back({kSchedGrid, wire::ZR_SETALIGN, {f::Int(5)}});
+    m.push_back({kSchedGrid, wire::ZR_SETCALENDRESOL, {f::Int(1)}});
     const uint32_t colours[] = {0x8080FF, 0x80FF80, 0xFF8080};  // 0xBBGGRR
     for (const SchedInterval& i : schedIntervals())
-        m.push_back({kSchedGrid, kCalendSetArray, {f::String("Sala " + std::to_string(i.row)), f::Int(i.row), f::Int(i.start), f::Int(i.end),
-                                                     f::Color(colours[i.row - 1]), f::String("Reserva da sala " + std::to_string(i.row))}});
-    m.push_back({kSchedGrid, kHasSrvClick, {f::Boolean(true)}});
-    m.push_back({kSchedGrid, kShow, {}});
+        m.push_back(
+            {kSchedGrid,
+             wire::ZR_CALENDSETARRAY,
+             {f::String("Sala " + std::to_string(i.row)), f::Int(i.row), f::Int(i.start), f::Int(i.end),
+              f::Color(colours[i.row - 1]), f::String("Reserva da sala " + std::to_string(i.row))}});
+    m.push_back({kSchedGrid, wire::ZR_HASSRVCLICK, {f::Boolean(true)}});
+    m.push_back({kSchedGrid, wire::ZR_SHOW, {}});
 }
 
 // The server's tool bar with its buttons, the message bar with its items and the meter, docked at
 // the bottom in that order; the timer that drives the meter.
 void addStatusControls(std::vector<Message>& m) {
-    m.push_back({1, kCreateToolbar, {f::HandleC(kServerToolbar), f::HandleC(kFormId)}});
-    m.push_back({kServerToolbar, kSetParentWindow, {f::HandleC(kFormId)}});
-    m.push_back({kServerToolbar, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(28)}});
+    m.push_back({1, wire::ZR_CREATETOOLBAR, {f::HandleC(kServerToolbar), f::HandleC(kFormId)}});
+    m.push_back({kServerToolbar, wire::ZR_SETPARENTWINDOW, {f::HandleC(kFormId)}});
+    m.push_back({kServerToolbar,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(28)}});
     // docked at the bottom: the top edge of a form holds its menu bar
-    m.push_back({kServerToolbar, kSetAlign, {f::Int(4)}});
+    m.push_back({kServerToolbar, wire::ZR_SETALIGN, {f::Int(4)}});
     const char* const captions[] = {"Incluir", "Alterar", "Excluir"};
     for (size_t i = 0; i < std::size(kToolbarButtons); ++i) {
         const uint16_t id = kToolbarButtons[i];
         // made in the form, placed in the tool bar: the bar sizes and docks it
-        m.push_back({1, kCreatePushButton, {f::HandleC(id), f::HandleC(kFormId)}});
-        m.push_back({id, kSetParentWindow, {f::HandleC(kServerToolbar)}});
-        m.push_back({id, kSetText, {f::String(captions[i])}});
-        m.push_back({id, kShow, {}});
+        m.push_back({1, wire::ZR_CREATEPUSHBUTTON, {f::HandleC(id), f::HandleC(kFormId)}});
+        m.push_back({id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kServerToolbar)}});
+        m.push_back({id, wire::ZR_SETTEXT, {f::String(captions[i])}});
+        m.push_back({id, wire::ZR_SHOW, {}});
     }
-    m.push_back({kServerToolbar, kShow, {}});
-    m.push_back({1, kCreateMessageBar, {f::HandleC(kMessageBar), f::HandleC(kFormId)}});
-    m.push_back({kMessageBar, kSetParentWindow, {f::HandleC(kFormId)}});
-    m.push_back({kMessageBar, kSetMessageBarPromptDef, {f::String("Pronto")}});
-    m.push_back({kMessageBar, kSetMessageBarPrompt, {f::String("")}});
+    m.push_back({kServerToolbar, wire::ZR_SHOW, {}});
+    m.push_back({1, wire::ZR_CREATEMESSAGEBAR, {f::HandleC(kMessageBar), f::HandleC(kFormId)}});
+    m.push_back({kMessageBar, wire::ZR_SETPARENTWINDOW, {f::HandleC(kFormId)}});
+    m.push_back({kMessageBar, wire::ZR_SETMESSAGEBARPROMPTDEF, {f::String("Pronto")}});
+    m.push_back({kMessageBar, wire::ZR_SETMESSAGEBARPROMPT, {f::String("")}});
     const char* const items[] = {"Usu\xE1rio: ADMIN", "Filial: 01", "Vers\xE3o 12"};  // cp1252
     for (size_t i = 0; i < std::size(kMessageItems); ++i) {
         const uint16_t id = kMessageItems[i];
-        m.push_back({1, kCreateMessageBarItem, {f::HandleC(id), f::HandleC(kMessageBar)}});
-        m.push_back({id, kSetParentWindow, {f::HandleC(kMessageBar)}});
-        m.push_back({id, kSetMessageBarPrompt, {f::String(items[i])}});
-        m.push_back({id, kSetMessageBarSize, {f::Int(90)}});
-        m.push_back({id, kShow, {}});
+        m.push_back({1, wire::ZR_CREATEMESSAGEBARITEM, {f::HandleC(id), f::HandleC(kMessageBar)}});
+        m.push_back({id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kMessageBar)}});
+        m.push_back({id, wire::ZR_SETMESSAGEBARPROMPT, {f::String(items[i])}});
+        m.push_back({id, wire::ZR_SETMESSAGEBARSIZE, {f::Int(90)}});
+        m.push_back({id, wire::ZR_SHOW, {}});
     }
-    m.push_back({kMessageBar, kShow, {}});
-    m.push_back({1, kCreateMeter, {f::HandleC(kMeter), f::HandleC(kFormId)}});
-    m.push_back({kMeter, kSetParentWindow, {f::HandleC(kFormId)}});
-    m.push_back({kMeter, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(14)}});
-    m.push_back({kMeter, kSetAlign, {f::Int(4)}});
-    m.push_back({kMeter, kSetMeterTotal, {f::Int(kMeterSteps)}});
-    m.push_back({kMeter, kShow, {}});
-    m.push_back({1, kCreateTimer, {f::HandleC(kTimer), f::HandleC(kFormId)}});
-    m.push_back({kTimer, kSetInterval, {f::Int(1000)}});
-    m.push_back({kTimer, kHasSrvAction, {f::Boolean(true)}});
-    m.push_back({kTimer, kSetEnabled, {f::Boolean(true)}});
+    m.push_back({kMessageBar, wire::ZR_SHOW, {}});
+    m.push_back({1, wire::ZR_CREATEMETER, {f::HandleC(kMeter), f::HandleC(kFormId)}});
+    m.push_back({kMeter, wire::ZR_SETPARENTWINDOW, {f::HandleC(kFormId)}});
+    m.push_back({kMeter,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(400), f::Coords(14)}});
+    m.push_back({kMeter, wire::ZR_SETALIGN, {f::Int(4)}});
+    m.push_back({kMeter, wire::ZR_SETMETERTOTAL, {f::Int(kMeterSteps)}});
+    m.push_back({kMeter, wire::ZR_SHOW, {}});
+    m.push_back({1, wire::ZR_CREATETIMER, {f::HandleC(kTimer), f::HandleC(kFormId)}});
+    m.push_back({kTimer, wire::ZR_SETINTERVAL, {f::Int(1000)}});
+    m.push_back({kTimer, wire::ZR_HASSRVACTION, {f::Boolean(true)}});
+    m.push_back({kTimer, wire::ZR_SETENABLED, {f::Boolean(true)}});
 }
 
 // The chart on the folder's first page, beside the button; its series come later (chartSeries).
 void addChart(std::vector<Message>& m) {
-    m.push_back({1, kCreateGraphic, {f::HandleC(kDemoChart), f::HandleC(kFormId)}});
-    m.push_back({kDemoChart, kSetParentWindow, {f::HandleC(kFirstPage)}});
-    m.push_back({kDemoChart, kSetBounds, {f::Boolean(false), f::Coords(120), f::Coords(10), f::Coords(420), f::Coords(220)}});
-    m.push_back({kDemoChart, kGrpSetTitle, {f::String("Resultado"), f::String("1\xBA semestre"), f::Color(0x000000), f::Int(3), f::Boolean(false)}});
-    m.push_back({kDemoChart, kGrpSetLegend, {f::Int(4), f::Color(0xFFFFFF), f::Int(0), f::Boolean(true)}});
-    m.push_back({kDemoChart, kShow, {}});
+    m.push_back({1, wire::ZR_CREATEGRAPHIC, {f::HandleC(kDemoChart), f::HandleC(kFormId)}});
+    m.push_back({kDemoChart, wire::ZR_SETPARENTWINDOW, {f::HandleC(kFirstPage)}});
+    m.push_back({kDemoChart,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(120), f::Coords(10), f::Coords(420), f::Coords(220)}});
+    m.push_back({kDemoChart,
+                 wire::ZR_GRPSETTITLE,
+                 {f::String("Resultado"), f::String("1\xBA semestre"), f::Color(0x000000), f::Int(3),
+                  f::Boolean(false)}});
+    m.push_back(
+        {kDemoChart, wire::ZR_GRPSETLEGENPROP, {f::Int(4), f::Color(0xFFFFFF), f::Int(0), f::Boolean(true)}});
+    m.push_back({kDemoChart, wire::ZR_SHOW, {}});
 }
 
 Message chartSerie(size_t index) {
     const ChartSeriesSpec& c = kChartSeries[index];
-    return {kDemoChart, kGrpCreateSerie, {f::Int(c.type), f::String(c.name), f::Int(0), f::Boolean(false)}};
+    return {kDemoChart,
+            wire::ZR_GRPCREATESERIE,
+            {f::Int(c.type), f::String(c.name), f::Int(0), f::Boolean(false)}};
 }
 
 // The points of both series under the ids the client gave them.
@@ -350,56 +384,59 @@ std::vector<Message> chartPoints(const std::vector<int64_t>& ids) {
     std::vector<Message> m;
     for (size_t s = 0; s < ids.size() && s < std::size(kChartSeries); ++s)
         for (size_t i = 0; i < std::size(kChartMonths); ++i)
-            m.push_back({kDemoChart, kGrpAdd, {f::Int(ids[s]), f::Int(0), f::Double(kChartSeries[s].values[i]), f::String(kChartMonths[i]),
-                                               f::Datetime(0), f::Datetime(0), f::Color(kChartSeries[s].colour)}});
+            m.push_back(
+                {kDemoChart,
+                 wire::ZR_GRPADD,
+                 {f::Int(ids[s]), f::Int(0), f::Double(kChartSeries[s].values[i]), f::String(kChartMonths[i]),
+                  f::Datetime(0), f::Datetime(0), f::Color(kChartSeries[s].colour)}});
     return m;
 }
-
-// Codes of the panels page.
-constexpr uint16_t kCreateSplitter = 0x03BD, kCreateMainDock = 0x0424;
-constexpr uint16_t kCreateWindowDock = 0x0423, kCreateTab = 0x0048, kSetRaised = 0x00EE, kSetLowered = 0x00DF;
-constexpr uint16_t kSetAlignment = 0x00BF, kSpMoveToLast = 0x03C1, kSpResizeMode = 0x03C4, kDockProp = 0x0422;
-constexpr uint16_t kDockAdd = 0x04BD, kMainDockCentral = 0x04BF, kMainDockAdd = 0x04C0, kTabSetPrompt = 0x00FF;
 
 // On the folder's fourth page (made with the others): a splitter of two panels at the top, a tab
 // strip at the bottom and a main dock with a central panel and two window docks filling the rest.
 void addPanelsPage(std::vector<Message>& m) {
     auto control = [&m](uint16_t code, uint16_t id, int height, int align) {
         m.push_back({1, code, {f::HandleC(id), f::HandleC(kFormId)}});
-        m.push_back({id, kSetParentWindow, {f::HandleC(kPanelsPage)}});
-        m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(300), f::Coords(height)}});
-        if (align) m.push_back({id, kSetAlign, {f::Int(align)}});
+        m.push_back({id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kPanelsPage)}});
+        m.push_back({id,
+                     wire::ZR_SETBOUNDS,
+                     {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(300), f::Coords(height)}});
+        if (align) m.push_back({id, wire::ZR_SETALIGN, {f::Int(align)}});
     };
     auto panel = [&](uint16_t id, const char* text) {
-        control(kCreatePanel, id, 60, 0);
-        m.push_back({id, kSetText, {f::String(text)}});
-        m.push_back({id, kSetAlignment, {f::Int(2)}});
-        m.push_back({id, kShow, {}});
+        control(wire::ZR_CREATEPANEL, id, 60, 0);
+        m.push_back({id, wire::ZR_SETTEXT, {f::String(text)}});
+        m.push_back({id, wire::ZR_SETALIGNMENT, {f::Int(2)}});
+        m.push_back({id, wire::ZR_SHOW, {}});
     };
-    control(kCreateSplitter, kPanelsSplitter, 80, 3);
-    m.push_back({kPanelsSplitter, kShow, {}});
+    control(wire::ZR_CREATESPLITTER, kPanelsSplitter, 80, 3);
+    m.push_back({kPanelsSplitter, wire::ZR_SHOW, {}});
     panel(kPanelsLeft, "Esquerda");
-    m.push_back({kPanelsLeft, kSetRaised, {}});
+    m.push_back({kPanelsLeft, wire::ZR_SETRAISED, {}});
     panel(kPanelsRight, "Direita");
-    m.push_back({kPanelsRight, kSetLowered, {}});
-    for (uint16_t id : {kPanelsLeft, kPanelsRight}) m.push_back({kPanelsSplitter, kSpMoveToLast, {f::HandleC(id)}});
-    m.push_back({kPanelsSplitter, kSpResizeMode, {f::HandleC(kPanelsLeft), f::Int(1)}});
-    control(kCreateTab, kPanelsTabs, 40, 4);
+    m.push_back({kPanelsRight, wire::ZR_SETLOWERED, {}});
+    for (uint16_t id : {kPanelsLeft, kPanelsRight})
+        m.push_back({kPanelsSplitter, wire::ZR_SP_MOVTOLAST, {f::HandleC(id)}});
+    m.push_back({kPanelsSplitter, wire::ZR_SP_SETRESIZEMODE, {f::HandleC(kPanelsLeft), f::Int(1)}});
+    control(wire::ZR_CREATETAB, kPanelsTabs, 40, 4);
     const char* const tabs[] = {"Clientes", "Pedidos", "Notas"};
-    for (int i = 0; i < 3; ++i) m.push_back({kPanelsTabs, kTabSetPrompt, {f::Int(i + 1), f::String(tabs[i])}});
-    m.push_back({kPanelsTabs, kShow, {}});
-    control(kCreateMainDock, kPanelsMainDock, 200, 5);
-    m.push_back({kPanelsMainDock, kShow, {}});
+    for (int i = 0; i < 3; ++i)
+        m.push_back({kPanelsTabs, wire::ZR_TABSETPROMPT, {f::Int(i + 1), f::String(tabs[i])}});
+    m.push_back({kPanelsTabs, wire::ZR_SHOW, {}});
+    control(wire::ZR_CREATEMAINDOCK, kPanelsMainDock, 200, 5);
+    m.push_back({kPanelsMainDock, wire::ZR_SHOW, {}});
     panel(kPanelsCentral, "Centro");
-    m.push_back({kPanelsMainDock, kMainDockCentral, {f::HandleC(kPanelsCentral)}});
+    m.push_back({kPanelsMainDock, wire::ZR_TMDOCKSETCENTRAL, {f::HandleC(kPanelsCentral)}});
     for (int i = 0; i < 2; ++i) {
         const uint16_t dock = kPanelsDocks[i], content = kPanelsDockContents[i];
-        control(kCreateWindowDock, dock, 100, 0);
-        m.push_back({dock, kDockProp, {f::String(tabs[i]), f::Boolean(false), f::Int(1)}});
-        m.push_back({dock, kShow, {}});
+        control(wire::ZR_CREATEWINDOWDOCK, dock, 100, 0);
+        m.push_back({dock, wire::ZR_WNDOCKPROP, {f::String(tabs[i]), f::Boolean(false), f::Int(1)}});
+        m.push_back({dock, wire::ZR_SHOW, {}});
         panel(content, tabs[i]);
-        m.push_back({dock, kDockAdd, {f::HandleC(content)}});
-        m.push_back({kPanelsMainDock, kMainDockAdd, {f::String(std::to_string(dock) + (i == 0 ? ";1" : ";3"))}});
+        m.push_back({dock, wire::ZR_TWDOCKADD, {f::HandleC(content)}});
+        m.push_back({kPanelsMainDock,
+                     wire::ZR_TMDOCKADDDOCK,
+                     {f::String(std::to_string(dock) + (i == 0 ? ";1" : ";3"))}});
     }
 }
 
@@ -415,9 +452,6 @@ void send(Session& s, std::vector<Message> messages) { s.sendPack(messages); }
 bool isScrollField(uint16_t id) { return id >= kScrollFirstField && id < kScrollFirstField + kScrollFields; }
 
 // ---- the server tree ----
-
-constexpr uint16_t kTreeAdd = 0x0125, kTreeHasSrvChange = 0x012E, kTreeUpdateNode = 0x8130;
-constexpr uint16_t kTreeValid = 0x0137, kTreeChanged = 0x0127, kTreeGetCurrentNodeId = 0x0129;
 
 // Parent-list records: parent id, id, kind ("S": children on demand), caption (cp1252).
 struct TreeRecord {
@@ -450,13 +484,15 @@ Field treeRecords(const std::string& parent) {
 }
 
 void addTree(std::vector<Message>& m, int y) {
-    m.push_back({1, kCreateTree, {f::HandleC(kDemoTree), f::HandleC(kFormId)}});
-    m.push_back({kDemoTree, kSetParentWindow, {f::HandleC(kTopBand)}});
-    m.push_back({kDemoTree, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(kTreeWidth), f::Coords(120)}});
-    m.push_back({kDemoTree, kSetAlign, {f::Int(1)}});  // left, beside the fields' column
-    m.push_back({kDemoTree, kTreeHasSrvChange, {f::Boolean(true)}});
-    m.push_back({kDemoTree, kTreeAdd, {treeRecords("")}});
-    m.push_back({kDemoTree, kShow, {}});
+    m.push_back({1, wire::ZR_CREATETREE, {f::HandleC(kDemoTree), f::HandleC(kFormId)}});
+    m.push_back({kDemoTree, wire::ZR_SETPARENTWINDOW, {f::HandleC(kTopBand)}});
+    m.push_back({kDemoTree,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(kTreeWidth), f::Coords(120)}});
+    m.push_back({kDemoTree, wire::ZR_SETALIGN, {f::Int(1)}});  // left, beside the fields' column
+    m.push_back({kDemoTree, wire::ZR_TREEHASSRVCHANGE, {f::Boolean(true)}});
+    m.push_back({kDemoTree, wire::ZR_TREEADDTREE, {treeRecords("")}});
+    m.push_back({kDemoTree, wire::ZR_SHOW, {}});
 }
 
 // The tree's messages: children of a node opened the first time (before the request's answer),
@@ -469,29 +505,29 @@ struct TreeServer {
     bool react(Session& s, const Options& options, const Message& m, const std::string& body,
                const std::function<void(const Message&)>& consent) {
         if (m.objectId != kDemoTree) return false;
-        if (m.code == kTreeUpdateNode) {
+        if (m.code == wire::ZR_TREEUPDATENODE) {
             const std::string id = decodeFields(body, parseKinds("String")).at(0).bytes;
-            if (loaded.insert(id).second) send(s, {{kDemoTree, kTreeAdd, {treeRecords(id)}}});
+            if (loaded.insert(id).second) send(s, {{kDemoTree, wire::ZR_TREEADDTREE, {treeRecords(id)}}});
             return false;  // the commit bit's answer follows
         }
-        if (m.code == kTreeValid) {
+        if (m.code == wire::ZR_VALID) {
             const auto ids = decodeFields(body, parseKinds("String String"));
             const bool ok = ids.at(1).bytes != "ARQ";
             if (ok) approved = ids.at(1).bytes;
             s.log("demo: tree move to " + ids.at(1).bytes + (ok ? " approved" : " refused") + " (from " +
                   ids.at(0).bytes + ")");
-            consent({kDemoTree, kReturn, {f::Boolean(ok)}});
+            consent({kDemoTree, wire::ZR_RETURN, {f::Boolean(ok)}});
             return true;
         }
-        if (m.code == kTreeChanged) {
+        if (m.code == wire::ZR_TREECHANGED) {
             s.log("demo: tree changed to " + approved);
-            send(s, {{kFormId, kSetText, {f::String(options.title + " - \xC1rvore: " + approved)}}});
-            send(s, {{kDemoTree, kReturn, {}}});
+            send(s, {{kFormId, wire::ZR_SETTEXT, {f::String(options.title + " - \xC1rvore: " + approved)}}});
+            send(s, {{kDemoTree, wire::ZR_RETURN, {}}});
             return true;
         }
-        if (m.code == kTreeGetCurrentNodeId) {
+        if (m.code == wire::ZR_TREEGETCURRENTNODEID) {
             s.log("demo: tree current " + decodeFields(body, parseKinds("String")).at(0).bytes);
-            send(s, {{kDemoTree, kReturn, {}}});
+            send(s, {{kDemoTree, wire::ZR_RETURN, {}}});
             return true;
         }
         return false;
@@ -503,28 +539,35 @@ struct TreeServer {
 std::vector<Message> scrollFormMessages() {
     std::vector<Message> m;
     // a dialog in the workspace, as the main form
-    m.push_back({1, kCreateDialog, {f::HandleC(kScrollForm), f::HandleC(kWorkspace)}});
-    m.push_back({kScrollForm, kSetStyle, {f::Int(kFormStyle)}});
-    m.push_back({kScrollForm, kSetText, {f::String("Rolagem")}});
-    m.push_back({kScrollForm, kEscClose, {f::Boolean(true)}});  // Escape asks to close it
-    m.push_back({kScrollForm, kSetBounds, {f::Boolean(false), f::Coords(40), f::Coords(40), f::Coords(320), f::Coords(240)}});
-    m.push_back({1, kCreateScrollBox, {f::HandleC(kScrollBox), f::HandleC(kScrollForm)}});
-    m.push_back({kScrollBox, kSetParentWindow, {f::HandleC(kScrollForm)}});
-    m.push_back({kScrollBox, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(300), f::Coords(200)}});
-    m.push_back({kScrollBox, kSetStyle, {f::Int(7)}});  // both bars as needed, with its frame
-    m.push_back({kScrollBox, kSetAlign, {f::Int(5)}});
-    m.push_back({kScrollBox, kShow, {}});
+    m.push_back({1, wire::ZR_CREATEDIALOG, {f::HandleC(kScrollForm), f::HandleC(kWorkspace)}});
+    m.push_back({kScrollForm, wire::ZR_SETSTYLE, {f::Int(kFormStyle)}});
+    m.push_back({kScrollForm, wire::ZR_SETTEXT, {f::String("Rolagem")}});
+    m.push_back({kScrollForm, wire::ZR_ESCCLOSE, {f::Boolean(true)}});  // Escape asks to close it
+    m.push_back({kScrollForm,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(40), f::Coords(40), f::Coords(320), f::Coords(240)}});
+    m.push_back({1, wire::ZR_CREATESCROLLBOX, {f::HandleC(kScrollBox), f::HandleC(kScrollForm)}});
+    m.push_back({kScrollBox, wire::ZR_SETPARENTWINDOW, {f::HandleC(kScrollForm)}});
+    m.push_back({kScrollBox,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(300), f::Coords(200)}});
+    m.push_back({kScrollBox, wire::ZR_SETSTYLE, {f::Int(7)}});  // both bars as needed, with its frame
+    m.push_back({kScrollBox, wire::ZR_SETALIGN, {f::Int(5)}});
+    m.push_back({kScrollBox, wire::ZR_SHOW, {}});
     for (int i = 0; i < kScrollFields; ++i) {
         const uint16_t id = uint16_t(kScrollFirstField + i);
-        m.push_back({1, kCreateGet, {f::HandleC(id), f::HandleC(kScrollForm)}});
-        m.push_back({id, kSetParentWindow, {f::HandleC(kScrollBox)}});
-        m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(10 + i * 34), f::Coords(340), f::Coords(24)}});
-        m.push_back({id, kSetPicture, {f::String("@! XXXXXXXXXXXXXXXXXXXX")}});
-        m.push_back({id, kUpdateClientValue, {f::Value(v::C("CAMPO " + std::to_string(i + 1)))}});
-        m.push_back({id, kShow, {}});
+        m.push_back({1, wire::ZR_CREATEGET, {f::HandleC(id), f::HandleC(kScrollForm)}});
+        m.push_back({id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kScrollBox)}});
+        m.push_back(
+            {id,
+             wire::ZR_SETBOUNDS,
+             {f::Boolean(false), f::Coords(10), f::Coords(10 + i * 34), f::Coords(340), f::Coords(24)}});
+        m.push_back({id, wire::ZR_SETPICTURE, {f::String("@! XXXXXXXXXXXXXXXXXXXX")}});
+        m.push_back({id, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::C("CAMPO " + std::to_string(i + 1)))}});
+        m.push_back({id, wire::ZR_SHOW, {}});
     }
-    m.push_back({kScrollForm, kShow, {}});
-    m.push_back({kScrollForm, kFormActivate, {}});
+    m.push_back({kScrollForm, wire::ZR_SHOW, {}});
+    m.push_back({kScrollForm, wire::ZR_FORMACTIVATE, {}});
     return m;
 }
 
@@ -538,9 +581,6 @@ std::string scrollTitleAfterEdit(uint16_t fieldId, const Variant& value) {
 
 namespace {
 
-constexpr uint16_t kCreateScrollArea = 0x03F2, kScrollAreaSetFrame = 0x03F3, kScrollAreaTracking = 0x0497;
-constexpr uint16_t kCreatePaintPanel = 0x0415, kPaintAddShape = 0x0416, kPaintSetPosition = 0x0418;
-constexpr uint16_t kPaintClick = 0x041A, kPaintRightClick = 0x041B, kPaintAddCommand = 0x0486;
 const char* const kColumnNames[kPaintColumns] = {"A fazer", "Fazendo", "Feito"};
 constexpr int kColumnWidth = 180, kColumnGap = 10, kSlotTop = 50, kSlotHeight = 50;
 
@@ -554,23 +594,23 @@ struct PaintBoard {
     // True when the message was the board's.
     bool react(Session& s, const Message& m, const std::string& body) {
         if (!open) return false;
-        if (m.code == kReturn && m.objectId == kPaintForm) {
+        if (m.code == wire::ZR_RETURN && m.objectId == kPaintForm) {
             // The dialog has ended: it goes, then the choice that opened it is answered.
-            send(s, {{kPaintForm, kFree, {}}, {kFormId, kReturn, {}}});
+            send(s, {{kPaintForm, wire::ZR_FREE, {}}, {kFormId, wire::ZR_RETURN, {}}});
             open = false;
             return true;
         }
-        if (m.code == kSysClose && m.objectId == kPaintForm) {
+        if (m.code == wire::ZR_SYSCLOSE && m.objectId == kPaintForm) {
             s.log("demo: paint board closed");
-            send(s, {{kPaintForm, kFormEnd, {}}});
-            send(s, {{kPaintForm, kReturn, {}}});
+            send(s, {{kPaintForm, wire::ZR_FORMEND, {}}});
+            send(s, {{kPaintForm, wire::ZR_RETURN, {}}});
             return true;
         }
-        if (m.code == kPaintRightClick && m.objectId == kPaintPanel) {
-            send(s, {{kPaintPanel, kReturn, {}}});
+        if (m.code == wire::ZR_PPRCLICK && m.objectId == kPaintPanel) {
+            send(s, {{kPaintPanel, wire::ZR_RETURN, {}}});
             return true;
         }
-        if (m.code != kPaintClick || m.objectId != kPaintPanel) return false;
+        if (m.code != wire::ZR_PPLCLICK || m.objectId != kPaintPanel) return false;
         const std::vector<Field> f8 = decodeFields(body, parseKinds("Int Int Int Int Int Int Int Int"));
         const int piece = int(f8.at(2).integer), column = int(f8.at(3).integer) - kPaintFirstColumn;
         // A press tells a list position (small), a drop the column's shape id.
@@ -580,10 +620,10 @@ struct PaintBoard {
             columnOf[piece] = column;
             const auto [x, y] = paintSlot(column, slot);
             s.log("demo: piece " + std::to_string(piece) + " into column " + std::to_string(column));
-            send(s, {{kPaintPanel, kPaintSetPosition, {f::Int(piece), f::Int(x), f::Int(y)}},
-                     {kPaintForm, kSetText, {f::String(paintTitleAfterDrop(piece, column))}}});
+            send(s, {{kPaintPanel, wire::ZR_PPSETPOSITION, {f::Int(piece), f::Int(x), f::Int(y)}},
+                     {kPaintForm, wire::ZR_SETTEXT, {f::String(paintTitleAfterDrop(piece, column))}}});
         }
-        send(s, {{kPaintPanel, kReturn, {}}});
+        send(s, {{kPaintPanel, wire::ZR_RETURN, {}}});
         return true;
     }
 };
@@ -600,24 +640,32 @@ std::string paintTitleAfterDrop(int piece, int column) {
 
 std::vector<Message> paintFormMessages() {
     std::vector<Message> m;
-    m.push_back({1, kCreateDialog, {f::HandleC(kPaintForm), f::HandleC(kWorkspace)}});
-    m.push_back({kPaintForm, kSetStyle, {f::Int(kFormStyle)}});
-    m.push_back({kPaintForm, kSetText, {f::String("Quadro")}});
-    m.push_back({kPaintForm, kSetBounds, {f::Boolean(false), f::Coords(60), f::Coords(60), f::Coords(440), f::Coords(320)}});
-    m.push_back({1, kCreateScrollArea, {f::HandleC(kPaintArea), f::HandleC(kPaintForm)}});
-    m.push_back({kPaintArea, kSetParentWindow, {f::HandleC(kPaintForm)}});
-    m.push_back({kPaintArea, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(420), f::Coords(280)}});
-    m.push_back({kPaintArea, kSetAlign, {f::Int(5)}});
-    m.push_back({kPaintArea, kShow, {}});
-    m.push_back({1, kCreatePaintPanel, {f::HandleC(kPaintPanel), f::HandleC(kPaintForm)}});
-    m.push_back({kPaintPanel, kSetParentWindow, {f::HandleC(kPaintForm)}});
+    m.push_back({1, wire::ZR_CREATEDIALOG, {f::HandleC(kPaintForm), f::HandleC(kWorkspace)}});
+    m.push_back({kPaintForm, wire::ZR_SETSTYLE, {f::Int(kFormStyle)}});
+    m.push_back({kPaintForm, wire::ZR_SETTEXT, {f::String("Quadro")}});
+    m.push_back({kPaintForm,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(60), f::Coords(60), f::Coords(440), f::Coords(320)}});
+    m.push_back({1, wire::ZR_CREATESCROLLAREA, {f::HandleC(kPaintArea), f::HandleC(kPaintForm)}});
+    m.push_back({kPaintArea, wire::ZR_SETPARENTWINDOW, {f::HandleC(kPaintForm)}});
+    m.push_back({kPaintArea,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(420), f::Coords(280)}});
+    m.push_back({kPaintArea, wire::ZR_SETALIGN, {f::Int(5)}});
+    m.push_back({kPaintArea, wire::ZR_SHOW, {}});
+    m.push_back({1, wire::ZR_CREATEPAINTPANEL, {f::HandleC(kPaintPanel), f::HandleC(kPaintForm)}});
+    m.push_back({kPaintPanel, wire::ZR_SETPARENTWINDOW, {f::HandleC(kPaintForm)}});
     const int width = kPaintColumns * (kColumnWidth + kColumnGap) + kColumnGap;
-    m.push_back({kPaintPanel, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(width), f::Coords(380)}});
-    m.push_back({kPaintPanel, kShow, {}});
-    m.push_back({kPaintArea, kScrollAreaSetFrame, {f::HandleC(kPaintPanel)}});
-    m.push_back({kPaintArea, kScrollAreaTracking, {f::Boolean(true)}});
-    m.push_back({kPaintPanel, kPaintAddCommand, {f::String("CROSS_POSITION=1")}});
-    auto shape = [&](const std::string& record) { m.push_back({kPaintPanel, kPaintAddShape, {f::String(record)}}); };
+    m.push_back({kPaintPanel,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(width), f::Coords(380)}});
+    m.push_back({kPaintPanel, wire::ZR_SHOW, {}});
+    m.push_back({kPaintArea, wire::ZR_SCROLLAREASETFRAME, {f::HandleC(kPaintPanel)}});
+    m.push_back({kPaintArea, wire::ZR_TSCROLLBOXSETTRACKING, {f::Boolean(true)}});
+    m.push_back({kPaintPanel, wire::ZR_PPADDCOMMAND, {f::String("CROSS_POSITION=1")}});
+    auto shape = [&](const std::string& record) {
+        m.push_back({kPaintPanel, wire::ZR_PPADDSHAPE, {f::String(record)}});
+    };
     for (int c = 0; c < kPaintColumns; ++c) {
         const int left = kColumnGap + c * (kColumnWidth + kColumnGap);
         const std::string id = "ID=" + std::to_string(kPaintFirstColumn + c) + ";";
@@ -637,17 +685,14 @@ std::vector<Message> paintFormMessages() {
         shape(id + "TYPE=7;LEFT=" + std::to_string(x + 10) + ";TOP=" + std::to_string(y + 10) +
               ";WIDTH=0;HEIGHT=20;TEXT=" + pieceName(p) + ";FONT=arial,10,0,0,1;PEN-WIDTH=1;PEN-COLOR=#4D3B00;");
     }
-    m.push_back({kPaintForm, kShow, {}});
-    m.push_back({kPaintForm, kFormActivate, {}});
+    m.push_back({kPaintForm, wire::ZR_SHOW, {}});
+    m.push_back({kPaintForm, wire::ZR_FORMACTIVATE, {}});
     return m;
 }
 
 // ---- the print previews ----
 
 namespace {
-
-constexpr uint16_t kSpoolPageSize = 0x01CA, kSpoolPortrait = 0x01CB, kSpoolZoom = 0x01CC, kSpoolPage = 0x01C9;
-constexpr uint16_t kViewFonts = 0x80A8, kViewPageSize = 0x80A9, kViewPrint = 0x80AA, kViewZoom = 0x80AB, kViewBmps = 0x8193;
 
 std::string escape(int code, int part) { return std::string{'\x1b', char(code), char(part)}; }
 std::string reportField(const std::string& text) { return escape(2, 1) + text + escape(2, 2); }
@@ -683,10 +728,12 @@ std::string sampleGraphicPage() {
 // A control of the previews' dialog, placed at (x, 10) and shown.
 void previewControl(std::vector<Message>& m, uint16_t create, uint16_t id, int x, const std::vector<Message>& setup) {
     m.push_back({1, create, {f::HandleC(id), f::HandleC(kPreviewForm)}});
-    m.push_back({id, kSetParentWindow, {f::HandleC(kPreviewForm)}});
-    m.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(10), f::Coords(430), f::Coords(520)}});
+    m.push_back({id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kPreviewForm)}});
+    m.push_back({id,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(x), f::Coords(10), f::Coords(430), f::Coords(520)}});
     m.insert(m.end(), setup.begin(), setup.end());
-    m.push_back({id, kShow, {}});
+    m.push_back({id, wire::ZR_SHOW, {}});
 }
 
 // The dialog's side of the exchange: the packs still to send while the page view answers, and
@@ -702,7 +749,7 @@ struct PreviewWindow {
     // True when the message was the dialog's.
     bool react(Session& s, const Message& m) {
         if (!open) {
-            if (m.code != kClick || m.objectId != kPreviewButton) return false;
+            if (m.code != wire::ZR_CLICK || m.objectId != kPreviewButton) return false;
             // the click is answered once the dialog has ended
             s.log("demo: print previews");
             packs = previewFormPacks();
@@ -711,20 +758,20 @@ struct PreviewWindow {
             sendNext(s);
             return true;
         }
-        if (m.code == kReturn && m.objectId == kPreviewPage && next < packs.size()) {
+        if (m.code == wire::ZR_RETURN && m.objectId == kPreviewPage && next < packs.size()) {
             sendNext(s);
             return true;
         }
-        if (m.code == kReturn && m.objectId == kPreviewForm) {
-            send(s, {{kPreviewForm, kFree, {}}, {kPreviewButton, kReturn, {}}});
+        if (m.code == wire::ZR_RETURN && m.objectId == kPreviewForm) {
+            send(s, {{kPreviewForm, wire::ZR_FREE, {}}, {kPreviewButton, wire::ZR_RETURN, {}}});
             open = false;
             return true;
         }
-        if (m.code == kSysClose && m.objectId == kPreviewForm) {
+        if (m.code == wire::ZR_SYSCLOSE && m.objectId == kPreviewForm) {
             // the dialog ends before its close request is answered
             s.log("demo: print previews closed");
-            send(s, {{kPreviewForm, kFormEnd, {}}});
-            send(s, {{kPreviewForm, kReturn, {}}});
+            send(s, {{kPreviewForm, wire::ZR_FORMEND, {}}});
+            send(s, {{kPreviewForm, wire::ZR_RETURN, {}}});
             return true;
         }
         return false;
@@ -735,56 +782,63 @@ struct PreviewWindow {
 
 std::vector<std::vector<Message>> previewFormPacks() {
     std::vector<Message> first;
-    first.push_back({1, kCreateDialog, {f::HandleC(kPreviewForm), f::HandleC(kWorkspace)}});
-    first.push_back({kPreviewForm, kSetStyle, {f::Int(kFormStyle)}});
-    first.push_back({kPreviewForm, kSetText, {f::String("Visualiza\xE7\xE3o de impress\xE3o")}});
-    first.push_back({kPreviewForm, kEscClose, {f::Boolean(true)}});  // Escape asks to close it
-    first.push_back({kPreviewForm, kSetBounds, {f::Boolean(false), f::Coords(30), f::Coords(30), f::Coords(900), f::Coords(580)}});
-    previewControl(first, kCreatePrinterSpool, kPreviewSpool, 10,
-                   {{kPreviewSpool, kSpoolPageSize, {f::String("P"), f::Boolean(true)}},
-                    {kPreviewSpool, kSpoolPortrait, {f::Boolean(true)}},
-                    {kPreviewSpool, kSpoolZoom, {f::Int(2)}},
-                    {kPreviewSpool, kSpoolPage, {f::String(sampleReportPage())}}});
-    previewControl(first, kCreatePageView, kPreviewPage, 450, {});
+    first.push_back({1, wire::ZR_CREATEDIALOG, {f::HandleC(kPreviewForm), f::HandleC(kWorkspace)}});
+    first.push_back({kPreviewForm, wire::ZR_SETSTYLE, {f::Int(kFormStyle)}});
+    first.push_back({kPreviewForm, wire::ZR_SETTEXT, {f::String("Visualiza\xE7\xE3o de impress\xE3o")}});
+    first.push_back({kPreviewForm, wire::ZR_ESCCLOSE, {f::Boolean(true)}});  // Escape asks to close it
+    first.push_back({kPreviewForm,
+                     wire::ZR_SETBOUNDS,
+                     {f::Boolean(false), f::Coords(30), f::Coords(30), f::Coords(900), f::Coords(580)}});
+    previewControl(first, wire::ZR_CREATEPRINTERSPOOL, kPreviewSpool, 10,
+                   {{kPreviewSpool, wire::ZR_PRTSPOOLSETPAGESIZE, {f::String("P"), f::Boolean(true)}},
+                    {kPreviewSpool, wire::ZR_PRTSPOOLSETPORTRAIT, {f::Boolean(true)}},
+                    {kPreviewSpool, wire::ZR_PRTSPOOLSETZOOM, {f::Int(2)}},
+                    {kPreviewSpool, wire::ZR_PRTSPOOLSETPAGE, {f::String(sampleReportPage())}}});
+    previewControl(first, wire::ZR_CREATEPAGEVIEW, kPreviewPage, 450, {});
     // each of the page view's set-up messages waits for its answer: one a pack
     std::vector<std::vector<Message>> packs{std::move(first)};
-    packs.back().push_back({kPreviewPage, kViewPageSize, {f::Coords(1632), f::Coords(2112)}});
-    packs.push_back({{kPreviewPage, kViewFonts,
+    packs.back().push_back({kPreviewPage, wire::ZR_PAGEVIEWPAGESIZE, {f::Coords(1632), f::Coords(2112)}});
+    packs.push_back({{kPreviewPage, wire::ZR_PAGEVIEWFONTS,
                       {f::BinaryBuffer(pagestream::fontRecord("DejaVu Sans", 28, true) + pagestream::fontRecord("DejaVu Sans Mono", 20))}}});
-    packs.push_back({{kPreviewPage, kViewBmps, {f::BinaryBuffer(pagestream::imageRecord("critical.bmp"))}}});
-    packs.push_back({{kPreviewPage, kViewPrint, {f::BinaryBuffer(sampleGraphicPage())}}});
-    packs.push_back({{kPreviewPage, kViewZoom, {f::Int(50)}}});
-    packs.push_back({{kPreviewForm, kShow, {}}, {kPreviewForm, kFormActivate, {}}});
+    packs.push_back(
+        {{kPreviewPage, wire::ZR_PAGEVIEWBMPS, {f::BinaryBuffer(pagestream::imageRecord("critical.bmp"))}}});
+    packs.push_back({{kPreviewPage, wire::ZR_PAGEVIEWPRINT, {f::BinaryBuffer(sampleGraphicPage())}}});
+    packs.push_back({{kPreviewPage, wire::ZR_PAGEVIEWZOOM, {f::Int(50)}}});
+    packs.push_back({{kPreviewForm, wire::ZR_SHOW, {}}, {kPreviewForm, wire::ZR_FORMACTIVATE, {}}});
     return packs;
 }
 
 // The button that opens the print previews, on the folder's first page below "Olá".
 void addPreviewButton(std::vector<Message>& m) {
-    m.push_back({1, kCreatePushButton, {f::HandleC(kPreviewButton), f::HandleC(kFirstPage)}});
-    m.push_back({kPreviewButton, kSetParentWindow, {f::HandleC(kFirstPage)}});
-    m.push_back({kPreviewButton, kSetText, {f::String("Visualizar...")}});
-    m.push_back({kPreviewButton, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(50), f::Coords(100), f::Coords(30)}});
-    m.push_back({kPreviewButton, kHasSrvClick, {f::Boolean(true)}});
-    m.push_back({kPreviewButton, kShow, {}});
+    m.push_back({1, wire::ZR_CREATEPUSHBUTTON, {f::HandleC(kPreviewButton), f::HandleC(kFirstPage)}});
+    m.push_back({kPreviewButton, wire::ZR_SETPARENTWINDOW, {f::HandleC(kFirstPage)}});
+    m.push_back({kPreviewButton, wire::ZR_SETTEXT, {f::String("Visualizar...")}});
+    m.push_back({kPreviewButton,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(10), f::Coords(50), f::Coords(100), f::Coords(30)}});
+    m.push_back({kPreviewButton, wire::ZR_HASSRVCLICK, {f::Boolean(true)}});
+    m.push_back({kPreviewButton, wire::ZR_SHOW, {}});
 }
 
 // The button that asks for a file, on the folder's first page beside "Olá", and the open/save
 // dialog's hook.
 void addFileDialog(std::vector<Message>& m) {
-    m.push_back({1, kCreatePushButton, {f::HandleC(kFileButton), f::HandleC(kFirstPage)}});
-    m.push_back({kFileButton, kSetParentWindow, {f::HandleC(kFirstPage)}});
-    m.push_back({kFileButton, kSetText, {f::String("Arquivo...")}});
-    m.push_back({kFileButton, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(90), f::Coords(100), f::Coords(30)}});
-    m.push_back({kFileButton, kHasSrvClick, {f::Boolean(true)}});
-    m.push_back({kFileButton, kShow, {}});
-    m.push_back({1, kCreateOpenSave, {f::HandleC(kOpenSave), f::HandleC(kFormId)}});
+    m.push_back({1, wire::ZR_CREATEPUSHBUTTON, {f::HandleC(kFileButton), f::HandleC(kFirstPage)}});
+    m.push_back({kFileButton, wire::ZR_SETPARENTWINDOW, {f::HandleC(kFirstPage)}});
+    m.push_back({kFileButton, wire::ZR_SETTEXT, {f::String("Arquivo...")}});
+    m.push_back({kFileButton,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(10), f::Coords(90), f::Coords(100), f::Coords(30)}});
+    m.push_back({kFileButton, wire::ZR_HASSRVCLICK, {f::Boolean(true)}});
+    m.push_back({kFileButton, wire::ZR_SHOW, {}});
+    m.push_back({1, wire::ZR_CREATEOPENSAVE, {f::HandleC(kOpenSave), f::HandleC(kFormId)}});
 }
 
 // The open/save dialog's request: text files or all, the server folder "DEMO" and the fixed and
 // RAM drives of the workstation.
 Message fileRequest() {
     return {kOpenSave,
-            kExecuteGetFile,
+            wire::ZR_EXECUTEGETFILE,
             {f::String("Textos (*.txt)|*.txt|Todos os arquivos|*.*"), f::Int(1), f::String("Escolha um arquivo"),
              f::String("DEMO\\"), f::Boolean(true), f::Int(0x10), f::String("DEMO")}};
 }
@@ -792,96 +846,114 @@ Message fileRequest() {
 std::vector<Message> formMessages(const Options& options) {
     std::vector<Message> m;
     // the workspace folder is the session's top window; its one workspace holds the form
-    m.push_back({1, kCreateWorkspaceFolder, {f::HandleC(kWorkspaceFolder), f::HandleC(1)}});
-    m.push_back({kWorkspaceFolder, kSetParentWindow, {f::HandleC(0)}});
-    m.push_back({kWorkspaceFolder, kSetText, {f::String(options.title)}});
-    m.push_back({kWorkspaceFolder, kSetBounds, {f::Boolean(false), f::Coords(kWorkspaceX), f::Coords(kWorkspaceY),
-                                                f::Coords(kWorkspaceWidth), f::Coords(kWorkspaceHeight)}});
-    m.push_back({kWorkspaceFolder, kShow, {}});
-    m.push_back({1, kCreateWorkspace, {f::HandleC(kWorkspace), f::HandleC(kWorkspaceFolder)}});
-    m.push_back({kWorkspace, kSetParentWindow, {f::HandleC(kWorkspaceFolder)}});
-    m.push_back({kWorkspace, kSetText, {f::String("Demonstra\xE7\xE3o")}});
-    m.push_back({kWorkspace, kStatusText, {f::String(kStatus)}});
-    m.push_back({1, kCreateDialog, {f::HandleC(kFormId), f::HandleC(kWorkspace)}});
-    m.push_back({1, kSetCenturyOn, {f::Boolean(true)}});  // dates with four-digit years
+    m.push_back({1, wire::ZR_CREATEWORKSPACEFOLDER, {f::HandleC(kWorkspaceFolder), f::HandleC(1)}});
+    m.push_back({kWorkspaceFolder, wire::ZR_SETPARENTWINDOW, {f::HandleC(0)}});
+    m.push_back({kWorkspaceFolder, wire::ZR_SETTEXT, {f::String(options.title)}});
+    m.push_back({kWorkspaceFolder,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(kWorkspaceX), f::Coords(kWorkspaceY),
+                  f::Coords(kWorkspaceWidth), f::Coords(kWorkspaceHeight)}});
+    m.push_back({kWorkspaceFolder, wire::ZR_SHOW, {}});
+    m.push_back({1, wire::ZR_CREATEWORKSPACE, {f::HandleC(kWorkspace), f::HandleC(kWorkspaceFolder)}});
+    m.push_back({kWorkspace, wire::ZR_SETPARENTWINDOW, {f::HandleC(kWorkspaceFolder)}});
+    m.push_back({kWorkspace, wire::ZR_SETTEXT, {f::String("Demonstra\xE7\xE3o")}});
+    m.push_back({kWorkspace, wire::ZR_SETWORKSPACESTATUSBARTEXT, {f::String(kStatus)}});
+    m.push_back({1, wire::ZR_CREATEDIALOG, {f::HandleC(kFormId), f::HandleC(kWorkspace)}});
+    m.push_back({1, wire::ZR_SETCENTURYON, {f::Boolean(true)}});  // dates with four-digit years
     // the dates of its interface language, day first, as the titles echo them, and its accents
-    m.push_back({1, kSetDateFormat, {f::String("dd/mm/yy")}});
-    m.push_back({1, kSetAccents, {f::Boolean(true)}});
-    m.push_back({kFormId, kSetStyle, {f::Int(kFormStyle)}});
-    m.push_back({kFormId, kSetText, {f::String(options.title)}});
-    m.push_back({kFormId, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(kFormWidth), f::Coords(kFormHeight)}});
-    m.push_back({kFormId, kSetCentered, {f::Boolean(true)}});
-    m.push_back({kFormId, kEscClose, {f::Boolean(true)}});
+    m.push_back({1, wire::ZR_SETDATEFORMAT, {f::String("dd/mm/yy")}});
+    m.push_back({1, wire::ZR_GETSETACENTO, {f::Boolean(true)}});
+    m.push_back({kFormId, wire::ZR_SETSTYLE, {f::Int(kFormStyle)}});
+    m.push_back({kFormId, wire::ZR_SETTEXT, {f::String(options.title)}});
+    m.push_back(
+        {kFormId,
+         wire::ZR_SETBOUNDS,
+         {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(kFormWidth), f::Coords(kFormHeight)}});
+    m.push_back({kFormId, wire::ZR_SETCENTERED, {f::Boolean(true)}});
+    m.push_back({kFormId, wire::ZR_ESCCLOSE, {f::Boolean(true)}});
     addMenus(m);
     int y = 10;
     for (const ButtonSpec& b : kButtons) {
         if (b.id == kClientButton) {
             // the folder of two pages fills the client area; its first page holds the button
-            m.push_back({1, kCreateFolder, {f::HandleC(kPages), f::HandleC(kFormId)}});
-            m.push_back({kPages, kSetParentWindow, {f::HandleC(kFormId)}});
-            m.push_back({kPages, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(120)}});
-            m.push_back({kPages, kSetAlign, {f::Int(5)}});
+            m.push_back({1, wire::ZR_CREATEFOLDER, {f::HandleC(kPages), f::HandleC(kFormId)}});
+            m.push_back({kPages, wire::ZR_SETPARENTWINDOW, {f::HandleC(kFormId)}});
+            m.push_back({kPages,
+                         wire::ZR_SETBOUNDS,
+                         {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(120)}});
+            m.push_back({kPages, wire::ZR_SETALIGN, {f::Int(5)}});
             for (uint16_t page : {kFirstPage, kSecondPage, kSchedPage, kPanelsPage}) {
-                m.push_back({1, kCreateFolderPage, {f::HandleC(page), f::HandleC(kPages)}});
-                m.push_back({page, kSetParentWindow, {f::HandleC(kPages)}});
-                m.push_back({page, kSetText, {f::String(page == kFirstPage    ? "Geral"
+                m.push_back({1, wire::ZR_CREATEFOLDERPAGE, {f::HandleC(page), f::HandleC(kPages)}});
+                m.push_back({page, wire::ZR_SETPARENTWINDOW, {f::HandleC(kPages)}});
+                m.push_back({page, wire::ZR_SETTEXT, {f::String(page == kFirstPage    ? "Geral"
                                                         : page == kSecondPage ? "Detalhes"
                                                         : page == kSchedPage  ? "Agenda"
                                                                               : "Pain\xE9is")}});  // cp1252
             }
-            m.push_back({kPages, kSetFolderOption, {f::Int(1)}});
+            m.push_back({kPages, wire::ZR_SETFOLDEROPTION, {f::Int(1)}});
         }
         const uint16_t parent = b.id == kClientButton ? kFirstPage : kFormId;
-        m.push_back({1, kCreatePushButton, {f::HandleC(b.id), f::HandleC(parent)}});
-        m.push_back({b.id, kSetParentWindow, {f::HandleC(parent)}});
-        m.push_back({b.id, kSetText, {f::String(b.caption)}});
-        m.push_back({b.id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(b.id == kClientButton ? 10 : y),
-                                        f::Coords(b.width), f::Coords(b.height)}});
-        if (b.align) m.push_back({b.id, kSetAlign, {f::Int(b.align)}});
-        m.push_back({b.id, kHasSrvClick, {f::Boolean(true)}});
-        m.push_back({b.id, kShow, {}});
+        m.push_back({1, wire::ZR_CREATEPUSHBUTTON, {f::HandleC(b.id), f::HandleC(parent)}});
+        m.push_back({b.id, wire::ZR_SETPARENTWINDOW, {f::HandleC(parent)}});
+        m.push_back({b.id, wire::ZR_SETTEXT, {f::String(b.caption)}});
+        m.push_back({b.id,
+                     wire::ZR_SETBOUNDS,
+                     {f::Boolean(false), f::Coords(10), f::Coords(b.id == kClientButton ? 10 : y),
+                      f::Coords(b.width), f::Coords(b.height)}});
+        if (b.align) m.push_back({b.id, wire::ZR_SETALIGN, {f::Int(b.align)}});
+        m.push_back({b.id, wire::ZR_HASSRVCLICK, {f::Boolean(true)}});
+        m.push_back({b.id, wire::ZR_SHOW, {}});
         y += 40;
         if (b.id != kTopButton) continue;
         // below "Título" a band of three columns docked at the top: the edit fields and the boxes
         // of choices, the server tree, and the tool bar above the browse
         addTopBand(m);
         for (const FieldSpec& fl : kFields) {
-            m.push_back({1, kCreateGet, {f::HandleC(fl.id), f::HandleC(kFormId)}});
-            m.push_back({fl.id, kSetParentWindow, {f::HandleC(kFieldsPanel)}});
-            m.push_back({fl.id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(24)}});
-            m.push_back({fl.id, kSetAlign, {f::Int(3)}});
-            m.push_back({fl.id, kSetPicture, {f::String(fl.picture)}});
-            if (*fl.placeholder) m.push_back({fl.id, kPlaceholder, {f::String(fl.placeholder)}});
-            m.push_back({fl.id, kUpdateClientValue, {f::Value(initialValue(fl.id))}});
-            m.push_back({fl.id, kShow, {}});
+            m.push_back({1, wire::ZR_CREATEGET, {f::HandleC(fl.id), f::HandleC(kFormId)}});
+            m.push_back({fl.id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kFieldsPanel)}});
+            m.push_back({fl.id,
+                         wire::ZR_SETBOUNDS,
+                         {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(24)}});
+            m.push_back({fl.id, wire::ZR_SETALIGN, {f::Int(3)}});
+            m.push_back({fl.id, wire::ZR_SETPICTURE, {f::String(fl.picture)}});
+            if (*fl.placeholder)
+                m.push_back({fl.id, wire::ZR_TGETSETPLACEHOLDERTEXT, {f::String(fl.placeholder)}});
+            m.push_back({fl.id, wire::ZR_UPDATECLIENTVALUE, {f::Value(initialValue(fl.id))}});
+            m.push_back({fl.id, wire::ZR_SHOW, {}});
             y += 30;
         }
-        m.push_back({1, kCreateMultiGet, {f::HandleC(kMemoField), f::HandleC(kFormId)}});
-        m.push_back({kMemoField, kSetParentWindow, {f::HandleC(kFieldsPanel)}});
-        m.push_back({kMemoField, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(60)}});
-        m.push_back({kMemoField, kSetAlign, {f::Int(3)}});
-        m.push_back({kMemoField, kShow, {}});
+        m.push_back({1, wire::ZR_CREATEMULTIGET, {f::HandleC(kMemoField), f::HandleC(kFormId)}});
+        m.push_back({kMemoField, wire::ZR_SETPARENTWINDOW, {f::HandleC(kFieldsPanel)}});
+        m.push_back({kMemoField,
+                     wire::ZR_SETBOUNDS,
+                     {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(60)}});
+        m.push_back({kMemoField, wire::ZR_SETALIGN, {f::Int(3)}});
+        m.push_back({kMemoField, wire::ZR_SHOW, {}});
         y += 70;
         for (const ChoiceSpec& c : kChoices) {
             m.push_back({1, c.create, {f::HandleC(c.id), f::HandleC(kFormId)}});
-            m.push_back({c.id, kSetParentWindow, {f::HandleC(kFieldsPanel)}});
-            m.push_back({c.id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(c.height)}});
-            m.push_back({c.id, kSetAlign, {f::Int(3)}});
+            m.push_back({c.id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kFieldsPanel)}});
+            m.push_back(
+                {c.id,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(200), f::Coords(c.height)}});
+            m.push_back({c.id, wire::ZR_SETALIGN, {f::Int(3)}});
             switch (c.id) {
             case kCheckBox:
-                m.push_back({c.id, kSetText, {f::String(c.label)}});
-                m.push_back({c.id, kUpdateClientValue, {f::Value(v::L(false))}});
+                m.push_back({c.id, wire::ZR_SETTEXT, {f::String(c.label)}});
+                m.push_back({c.id, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::L(false))}});
                 break;
             case kComboBox:
-                m.push_back({c.id, kSetComboArray, {f::StringList(c.entries)}});
-                m.push_back({c.id, kUpdateClientValue, {f::Value(v::N(0))}});
+                m.push_back({c.id, wire::ZR_SETCOMBOARRAY, {f::StringList(c.entries)}});
+                m.push_back({c.id, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::N(0))}});
                 break;
             default:
-                for (const std::string& row : c.entries) m.push_back({c.id, kLbAddString, {f::String(row)}});
-                m.push_back({c.id, kUpdateClientValue, {f::Value(v::N(1))}});
+                for (const std::string& row : c.entries)
+                    m.push_back({c.id, wire::ZR_LB_ADDSTRING, {f::String(row)}});
+                m.push_back({c.id, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::N(1))}});
                 break;
             }
-            m.push_back({c.id, kShow, {}});
+            m.push_back({c.id, wire::ZR_SHOW, {}});
             y += c.height + 8;
         }
     }
@@ -895,17 +967,19 @@ std::vector<Message> formMessages(const Options& options) {
     addStatusControls(m);
     addChart(m);
     // the browse pages through the server's records, below the tool bar in the band's last column
-    m.push_back({1, browse::kCreateTCBrowse, {f::HandleC(kBrowse), f::HandleC(kFormId)}});
-    m.push_back({kBrowse, kSetParentWindow, {f::HandleC(kBrowsePanel)}});
-    m.push_back({kBrowse, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(480), f::Coords(170)}});
-    m.push_back({kBrowse, kSetAlign, {f::Int(5)}});  // fills the column below the tool bar
+    m.push_back({1, wire::ZR_CREATETCBROWSE, {f::HandleC(kBrowse), f::HandleC(kFormId)}});
+    m.push_back({kBrowse, wire::ZR_SETPARENTWINDOW, {f::HandleC(kBrowsePanel)}});
+    m.push_back({kBrowse,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(480), f::Coords(170)}});
+    m.push_back({kBrowse, wire::ZR_SETALIGN, {f::Int(5)}});  // fills the column below the tool bar
     browse::Pager pager(kBrowse, kBrowseRecords, 3);
     for (Message& b : pager.setup()) m.push_back(std::move(b));
     for (Message& b : pager.page(kBrowsePageRows)) m.push_back(std::move(b));
-    m.push_back({kBrowse, kShow, {}});
+    m.push_back({kBrowse, wire::ZR_SHOW, {}});
     addTree(m, y + 180);
-    m.push_back({kFormId, kShow, {}});
-    m.push_back({kFormId, kFormActivate, {}});
+    m.push_back({kFormId, wire::ZR_SHOW, {}});
+    m.push_back({kFormId, wire::ZR_FORMACTIVATE, {}});
     return m;
 }
 
@@ -1057,17 +1131,18 @@ void serve(Session& s, const Options& options) {
     Message closeAfterMeter{0, 0, {}};  // a close taken up once the meter has its answer (meterBeforeEnd)
     bool askingFile = false;  // the file button's click waits for the open/save dialog
     auto endForm = [&] {
-        send(s, {{kFormId, kFormEnd, {}}});
+        send(s, {{kFormId, wire::ZR_FORMEND, {}}});
         state = State::Ending;
     };
     // A close: asked first when so configured; its answer waits for the user's. The workspace's
     // request (its tab's close button, the top window's close) is not asked about: the user does
     // not wait for its answer, so the form ends at once.
     auto closeRequested = [&](const Message& m) {
-        if (!options.askBeforeClosing || m.code == kWorkspaceClose) return endForm();
+        if (!options.askBeforeClosing || m.code == wire::ZR_WORKSPACECLOSE) return endForm();
         held = m;
         holding = true;
-        send(s, {{1, kMessageBox, {f::String(kCloseQuestion), f::String(options.title), f::Int(0x24)}}});
+        send(s,
+             {{1, wire::ZR_MESSAGEBOX, {f::String(kCloseQuestion), f::String(options.title), f::Int(0x24)}}});
         state = State::Asking;
         s.log("demo: asking");
     };
@@ -1092,7 +1167,7 @@ void serve(Session& s, const Options& options) {
             const auto now = std::chrono::steady_clock::now();
             if (now >= verdict.due) {
                 meterStep = meterStep % kMeterSteps + 1;
-                send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
+                send(s, {{kMeter, wire::ZR_SETMETERPOSITION, {f::Int(meterStep)}}});
                 ++metersOut;
                 verdict.meterOut = true;
             } else {
@@ -1104,7 +1179,7 @@ void serve(Session& s, const Options& options) {
             const auto now = std::chrono::steady_clock::now();
             if (state == State::Running && metersOut == 0 && now >= nextMeter) {
                 meterStep = meterStep % kMeterSteps + 1;
-                send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
+                send(s, {{kMeter, wire::ZR_SETMETERPOSITION, {f::Int(meterStep)}}});
                 ++metersOut;
             }
             const auto wait = metersOut > 0 || nextMeter <= now
@@ -1125,7 +1200,7 @@ void serve(Session& s, const Options& options) {
         holding = false;
         if (heardOrSilent(s, options, *next)) return;
         if (state == State::Waiting) {
-            if (m.code == kAnnounce && isFourGLProgram(announcedProgram(next->body))) {
+            if (m.code == wire::ZR_REMOTESTARTED && isFourGLProgram(announcedProgram(next->body))) {
                 serveFourGL(s, options);
                 return;
             }
@@ -1133,20 +1208,20 @@ void serve(Session& s, const Options& options) {
         }
         // The announcement is answered by the end of the session, also when it came after the
         // form (a client that said nothing until the wait for its first message ran out).
-        if (m.code == kAnnounce) continue;
-        if (m.code == kReturn && m.objectId == kMeter) {
+        if (m.code == wire::ZR_REMOTESTARTED) continue;
+        if (m.code == wire::ZR_RETURN && m.objectId == kMeter) {
             metersOut = std::max(0, metersOut - 1);
             nextMeter = std::chrono::steady_clock::now() + meterEvery;
             if (closeAfterMeter.code != 0) {
                 // the meter has had its say inside the close's exchange: now the close
                 const Message close = std::exchange(closeAfterMeter, Message{0, 0, {}});
                 closeRequested(close);
-                if (state == State::Ending) send(s, {{close.objectId, kReturn, {}}});
+                if (state == State::Ending) send(s, {{close.objectId, wire::ZR_RETURN, {}}});
                 continue;
             }
             if (verdict.held && verdict.meterOut && --verdict.metersLeft > 0) {
                 meterStep = meterStep % kMeterSteps + 1;
-                send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
+                send(s, {{kMeter, wire::ZR_SETMETERPOSITION, {f::Int(meterStep)}}});
                 ++metersOut;
             } else if (verdict.held && verdict.meterOut) {
                 verdict.held = false;
@@ -1156,79 +1231,83 @@ void serve(Session& s, const Options& options) {
         }
         if (board.react(s, m, next->body)) continue;
         if ((state == State::Running || previews.open) && previews.react(s, m)) continue;
-        if (m.code == kReturn && m.objectId == kScrollForm && scrollFormOpen) {
+        if (m.code == wire::ZR_RETURN && m.objectId == kScrollForm && scrollFormOpen) {
             // The dialog has ended: it goes, then the choice that opened it is answered.
-            send(s, {{kScrollForm, kFree, {}}});
-            send(s, {{kFormId, kReturn, {}}});
+            send(s, {{kScrollForm, wire::ZR_FREE, {}}});
+            send(s, {{kFormId, wire::ZR_RETURN, {}}});
             scrollFormOpen = false;
             continue;
         }
-        if (m.code == kReturn && reading != 0 && m.objectId == reading) {
+        if (m.code == wire::ZR_RETURN && reading != 0 && m.objectId == reading) {
             // The date, mask or grid row read back: shown in the title, then the report is answered.
             if (reading == kSchedGrid) {
                 const int row = int(decodeFields(next->body, parseKinds("Int")).at(0).integer);
-                send(s, {{kFormId, kSetText, {f::String(titleAfterGridRow(options, row))}}, {reading, kReturn, {}}});
+                send(s, {{kFormId, wire::ZR_SETTEXT, {f::String(titleAfterGridRow(options, row))}},
+                         {reading, wire::ZR_RETURN, {}}});
                 reading = 0;
                 continue;
             }
             const bool date = reading == kCalendar;
             const std::vector<Field> fields = decodeFields(next->body, parseKinds(date ? "Datetime" : "String"));
             s.log("demo: value read back from " + std::to_string(reading));
-            send(s, {{kFormId, kSetText, {f::String(date ? titleAfterDate(options, fields.at(0).real)
+            send(s, {{kFormId, wire::ZR_SETTEXT, {f::String(date ? titleAfterDate(options, fields.at(0).real)
                                                           : titleAfterMask(options, fields.at(0).bytes))}},
-                     {reading, kReturn, {}}});
+                     {reading, wire::ZR_RETURN, {}}});
             reading = 0;
             continue;
         }
-        if (m.code == kReturn && m.objectId == kOpenSave && askingFile) {
+        if (m.code == wire::ZR_RETURN && m.objectId == kOpenSave && askingFile) {
             // the dialog closed: the chosen path in the label, then the click is answered
             const std::vector<Field> fields = decodeFields(next->body, parseKinds("Boolean String"));
             s.log("demo: file dialog answered");
-            send(s, {{kSayLabel, kSetText, {f::String(labelAfterFile(fields.at(0).integer != 0, fields.at(1).bytes))}},
-                     {kFileButton, kReturn, {}}});
+            send(s, {{kSayLabel,
+                      wire::ZR_SETTEXT,
+                      {f::String(labelAfterFile(fields.at(0).integer != 0, fields.at(1).bytes))}},
+                     {kFileButton, wire::ZR_RETURN, {}}});
             askingFile = false;
             continue;
         }
-        if (m.code == kReturn && m.objectId == kDemoChart && chartIds.size() < std::size(kChartSeries)) {
+        if (m.code == wire::ZR_RETURN && m.objectId == kDemoChart &&
+            chartIds.size() < std::size(kChartSeries)) {
             chartIds.push_back(decodeFields(next->body, parseKinds("Int")).at(0).integer);
             if (chartIds.size() < std::size(kChartSeries)) {
                 send(s, {chartSerie(chartIds.size())});
             } else {
                 std::vector<Message> pack = chartPoints(chartIds);
-                pack.push_back({heldState.objectId, kReturn, {}});
+                pack.push_back({heldState.objectId, wire::ZR_RETURN, {}});
                 send(s, pack);
                 s.log("demo: chart filled");
             }
             continue;
         }
-        if (m.code == kReturn) {
+        if (m.code == wire::ZR_RETURN) {
             if (m.objectId == 1 && state == State::Asking) {
                 const int64_t button = decodeFields(next->body, parseKinds("Int")).at(0).integer;
                 s.log("demo: answer " + std::to_string(button));
                 if (button == 6) endForm();
                 else state = State::Running;
-                send(s, {{held.objectId, kReturn, {}}});
+                send(s, {{held.objectId, wire::ZR_RETURN, {}}});
             } else if (m.objectId == 1 && state == State::Slow) {
                 // the wait dialog's number: the slow work, then the dialog goes and the click's answer
                 const int64_t number = decodeFields(next->body, parseKinds("HandleW")).at(0).integer;
                 std::this_thread::sleep_for(std::chrono::milliseconds(kSlowAnswerMs));
                 ++clicks;
-                send(s, {{1, kMsgRunEnd, {f::HandleW(number)}}});
-                send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, "Sobre", clicks))}},
-                         {held.objectId, kReturn, {}}});
+                send(s, {{1, wire::ZR_MSGRUNEND, {f::HandleW(number)}}});
+                send(s, {{kFormId, wire::ZR_SETTEXT, {f::String(titleAfterClick(options, "Sobre", clicks))}},
+                         {held.objectId, wire::ZR_RETURN, {}}});
                 state = State::Running;
                 s.log("demo: slow answer");
             }
             // The client answers the form's activation once the form has ended.
             if (m.objectId == kFormId && state == State::Ending) {
-                send(s, {{kFormId, kFree, {}}, {1, kQuit, {}}});
+                send(s, {{kFormId, wire::ZR_FREE, {}}, {1, wire::ZR_QUIT, {}}});
                 state = State::Done;
                 s.log("demo: session ended");
             }
             continue;
         }
-        if (m.code == kAck) continue;
-        if (m.code == kWinState && m.objectId == kFormId && state == State::Running && !chartAsked) {
+        if (m.code == wire::ZR_ACKL) continue;
+        if (m.code == wire::ZR_TWINSTATE && m.objectId == kFormId && state == State::Running && !chartAsked) {
             // the chart's first series; the report's answer follows the points
             chartAsked = true;
             heldState = m;
@@ -1244,18 +1323,23 @@ void serve(Session& s, const Options& options) {
                   std::to_string(pager.lastPageSize()) + " rows from record " + std::to_string(pager.top()));
             // the page goes out before the request's answer, inside the client's exchange
             send(s, page);
-        } else if (m.code == kClick && m.objectId == kFileButton && state == State::Running && !askingFile) {
+        } else if (m.code == wire::ZR_CLICK && m.objectId == kFileButton && state == State::Running &&
+                   !askingFile) {
             s.log("demo: asking for a file");
             askingFile = true;
             holding = true;
             send(s, {fileRequest()});
-        } else if ((m.code == kRequestRmtDir || m.code == kRequestRmtFiles) && m.objectId == kOpenSave) {
+        } else if ((m.code == wire::ZR_REQUESTRMTDIR || m.code == wire::ZR_REQUESTRMTFILES) &&
+                   m.objectId == kOpenSave) {
             const std::vector<Field> fields = decodeFields(next->body, parseKinds("String String"));
             const std::string& root = fields.at(0).bytes;
             const std::string& rest = fields.at(1).bytes;
-            send(s, {{kOpenSave, kReturn, {f::String(m.code == kRequestRmtDir ? demoFolders(root, rest) : demoFiles(root, rest))}}});
+            send(s, {{kOpenSave,
+                      wire::ZR_RETURN,
+                      {f::String(m.code == wire::ZR_REQUESTRMTDIR ? demoFolders(root, rest)
+                                                                  : demoFiles(root, rest))}}});
             continue;
-        } else if (m.code == kClick && state == State::Running) {
+        } else if (m.code == wire::ZR_CLICK && state == State::Running) {
             if (const ButtonSpec* b = findButton(m.objectId)) {
                 s.log("demo: click on " + std::to_string(b->id));
                 if (b->id == kCloseButton) {
@@ -1263,27 +1347,34 @@ void serve(Session& s, const Options& options) {
                 } else if (b->id == kRightButton) {
                     held = m;
                     holding = true;
-                    send(s, {{1, kMsgRunBegin, {f::String(kWaitText), f::String("")}}});
+                    send(s, {{1, wire::ZR_MSGRUNBEGIN, {f::String(kWaitText), f::String("")}}});
                     state = State::Slow;
                 } else {
                     ++clicks;
-                    send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, plainCaption(b->caption), clicks))}}});
+                    send(s, {{kFormId,
+                              wire::ZR_SETTEXT,
+                              {f::String(titleAfterClick(options, plainCaption(b->caption), clicks))}}});
                 }
             }
-        } else if (m.code == kUpdateGetServerValue && findField(m.objectId) && state == State::Running) {
+        } else if (m.code == wire::ZR_UPDATEGETSERVERVALUE && findField(m.objectId) &&
+                   state == State::Running) {
             // The value the field sent comes back in the title (read by the client with its next
             // exchange: the message does not wait for an answer).
             const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
             s.log("demo: value of " + std::to_string(m.objectId));
-            send(s, {{kFormId, kSetText, {f::String(titleAfterEdit(options, m.objectId, fields.at(0).variant))}}});
-        } else if (m.code == kUpdateGetServerValue && isScrollField(m.objectId) && scrollFormOpen) {
+            send(s, {{kFormId,
+                      wire::ZR_SETTEXT,
+                      {f::String(titleAfterEdit(options, m.objectId, fields.at(0).variant))}}});
+        } else if (m.code == wire::ZR_UPDATEGETSERVERVALUE && isScrollField(m.objectId) && scrollFormOpen) {
             const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
-            send(s, {{kScrollForm, kSetText, {f::String(scrollTitleAfterEdit(m.objectId, fields.at(0).variant))}}});
-        } else if (m.code == kSysClose && m.objectId == kScrollForm && scrollFormOpen) {
+            send(s, {{kScrollForm,
+                      wire::ZR_SETTEXT,
+                      {f::String(scrollTitleAfterEdit(m.objectId, fields.at(0).variant))}}});
+        } else if (m.code == wire::ZR_SYSCLOSE && m.objectId == kScrollForm && scrollFormOpen) {
             // the dialog ends before its close request is answered
             s.log("demo: scroll dialog closed");
-            send(s, {{kScrollForm, kFormEnd, {}}});
-        } else if (m.code == kExecuteAction && m.objectId == kFormId && state == State::Running) {
+            send(s, {{kScrollForm, wire::ZR_FORMEND, {}}});
+        } else if (m.code == wire::ZR_EXECUTEACTION && m.objectId == kFormId && state == State::Running) {
             const auto fields = decodeFields(next->body, {Kind::HandleC});
             if (const MenuEntryInfo* e = fields.empty() ? nullptr : findMenuEntry(fields[0].integer)) {
                 s.log("demo: menu choice " + std::to_string(e->id));
@@ -1301,67 +1392,78 @@ void serve(Session& s, const Options& options) {
                     continue;
                 } else {
                     ++clicks;
-                    send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, plainCaption(e->caption), clicks))}}});
+                    send(s, {{kFormId,
+                              wire::ZR_SETTEXT,
+                              {f::String(titleAfterClick(options, plainCaption(e->caption), clicks))}}});
                 }
             }
-        } else if (m.code == kUpdateServerValue && m.objectId == kRadioGroup && state == State::Running) {
+        } else if (m.code == wire::ZR_UPDATESERVERVALUE && m.objectId == kRadioGroup &&
+                   state == State::Running) {
             // The chosen option comes back in the label before the value's answer (below).
             const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
             const Variant& value = fields.at(0).variant;
             const int number = value.type == 'N' ? int(value.number) : 0;
             s.log("demo: radio option " + std::to_string(number));
-            send(s, {{kSayLabel, kSetText, {f::String(labelAfterChoice(number))}}});
-        } else if (m.code == kClick && (m.objectId == kOkButton || m.objectId == kCancelButton) &&
+            send(s, {{kSayLabel, wire::ZR_SETTEXT, {f::String(labelAfterChoice(number))}}});
+        } else if (m.code == wire::ZR_CLICK && (m.objectId == kOkButton || m.objectId == kCancelButton) &&
                    state == State::Running) {
             ++clicks;
             const char* caption = m.objectId == kOkButton ? "Ok" : "Cancelar";
-            send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, caption, clicks))}}});
-        } else if (m.code == kUpdateServerValue && findChoice(m.objectId) && state == State::Running) {
+            send(s, {{kFormId, wire::ZR_SETTEXT, {f::String(titleAfterClick(options, caption, clicks))}}});
+        } else if (m.code == wire::ZR_UPDATESERVERVALUE && findChoice(m.objectId) &&
+                   state == State::Running) {
             // The choice comes back in the title before its answer (the value message waits).
             const std::vector<Field> fields = decodeFields(next->body, parseKinds("Value"));
             s.log("demo: value of " + std::to_string(m.objectId));
-            send(s, {{kFormId, kSetText, {f::String(titleAfterEdit(options, m.objectId, fields.at(0).variant))}}});
-        } else if (m.code == kMultiBtnClicked && m.objectId == kShortcuts) {
+            send(s, {{kFormId,
+                      wire::ZR_SETTEXT,
+                      {f::String(titleAfterEdit(options, m.objectId, fields.at(0).variant))}}});
+        } else if (m.code == wire::ZR_MULTIBTNCLICKED && m.objectId == kShortcuts) {
             // The number waits for its answer without the commit bit: the title, then the answer.
             const auto fields = decodeFields(next->body, {Kind::Int});
             const int number = fields.empty() ? 0 : int(fields[0].integer);
             s.log("demo: shortcut " + std::to_string(number));
             if (state == State::Running && !shortcutCaption(number).empty()) {
                 ++clicks;
-                send(s, {{kFormId, kSetText, {f::String(titleAfterClick(options, shortcutCaption(number), clicks))}}});
+                send(s, {{kFormId,
+                          wire::ZR_SETTEXT,
+                          {f::String(titleAfterClick(options, shortcutCaption(number), clicks))}}});
             }
-            send(s, {{m.objectId, kReturn, {}}});
+            send(s, {{m.objectId, wire::ZR_RETURN, {}}});
             answered = true;
-        } else if (((m.code == kChange && m.objectId == kCalendar) || (m.code == kClickWorkTime && m.objectId == kWorkTime)) &&
+        } else if (((m.code == wire::ZR_CHANGE && m.objectId == kCalendar) ||
+                    (m.code == wire::ZR_CLICKWORKTIME && m.objectId == kWorkTime)) &&
                    state == State::Running) {
             // A new day or new marks: the server reads the value back before it answers.
             reading = m.objectId;
-            send(s, {{m.objectId, m.objectId == kCalendar ? kGetDataAtu : kGetWorkTValue, {}}});
+            send(s,
+                 {{m.objectId, m.objectId == kCalendar ? wire::ZR_GETDATAATU : wire::ZR_GETWORKTVALUE, {}}});
             continue;
-        } else if (m.code == kClick2 && m.objectId == kSchedGrid && state == State::Running) {
+        } else if (m.code == wire::ZR_CLICK_2 && m.objectId == kSchedGrid && state == State::Running) {
             // A click on the grid: the server asks for the cursor's row before it answers.
             s.log("demo: grid click");
             reading = m.objectId;
-            send(s, {{m.objectId, kCalendGetLine, {}}});
+            send(s, {{m.objectId, wire::ZR_CALENDGETLINE, {}}});
             continue;
-        } else if (m.code == kAction && m.objectId == kTimer) {
+        } else if (m.code == wire::ZR_ACTION && m.objectId == kTimer) {
             // The tick waits for its answer without the commit bit; the meter's next step follows.
-            send(s, {{m.objectId, kReturn, {}}});
+            send(s, {{m.objectId, wire::ZR_RETURN, {}}});
             answered = true;
             if (state == State::Running) {
                 meterStep = meterStep % kMeterSteps + 1;
-                send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
+                send(s, {{kMeter, wire::ZR_SETMETERPOSITION, {f::Int(meterStep)}}});
                 ++metersOut;
             }
-        } else if (m.code == kFolderChange && m.objectId == kPages) {
+        } else if (m.code == wire::ZR_FOLDERCHANGE && m.objectId == kPages) {
             // every change of page is welcome, but to the page the options refuse
             const int page = int(decodeFields(next->body, parseKinds("Int")).at(0).integer);
             const bool ok = page != options.refusedPage;
             s.log("demo: page " + std::to_string(page) + (ok ? " granted" : " refused"));
             if (ok) s.log("demo: page change");
-            consent({m.objectId, kReturn, {f::Boolean(ok)}});
+            consent({m.objectId, wire::ZR_RETURN, {f::Boolean(ok)}});
             continue;
-        } else if (((m.code == kSysClose && m.objectId == kFormId) || (m.code == kWorkspaceClose && m.objectId == kWorkspace)) &&
+        } else if (((m.code == wire::ZR_SYSCLOSE && m.objectId == kFormId) ||
+                    (m.code == wire::ZR_WORKSPACECLOSE && m.objectId == kWorkspace)) &&
                    state == State::Running) {
             s.log("demo: close request");
             if (options.meterBeforeEnd) {
@@ -1369,7 +1471,7 @@ void serve(Session& s, const Options& options) {
                 closeAfterMeter = m;
                 holding = true;
                 meterStep = meterStep % kMeterSteps + 1;
-                send(s, {{kMeter, kSetMeterPosition, {f::Int(meterStep)}}});
+                send(s, {{kMeter, wire::ZR_SETMETERPOSITION, {f::Int(meterStep)}}});
                 ++metersOut;
             } else {
                 closeRequested(m);
@@ -1377,20 +1479,20 @@ void serve(Session& s, const Options& options) {
         }
         // A click that activated the window was held back while the activation was reported: the
         // replay with delivery brings it back.
-        if (m.code == kWindowHasFocus) send(s, {{1, kRefresh, {}}});
-        if (m.code == kPulseServer) send(s, {{m.objectId, kReturn, {f::String("OK")}}});
+        if (m.code == wire::ZR_TWINHASFOCUS) send(s, {{1, wire::ZR_REFRESH, {}}});
+        if (m.code == wire::ZR_PULSESERVER) send(s, {{m.objectId, wire::ZR_RETURN, {f::String("OK")}}});
         // a value that waits (a choice, after its title; the memo's keep-alive) gets its answer
-        else if (m.code == kUpdateServerValue) send(s, {{m.objectId, kReturn, {}}});
-        else if (m.code == kSendPingInfo) send(s, {{m.objectId, kReturn, {f::String("0")}}});
+        else if (m.code == wire::ZR_UPDATESERVERVALUE) send(s, {{m.objectId, wire::ZR_RETURN, {}}});
+        else if (m.code == wire::ZR_SENDPINGINFO) send(s, {{m.objectId, wire::ZR_RETURN, {f::String("0")}}});
         // Every other request the client waits for is answered, with the commit bit or without it
         // (the docks' reports, Escape's undo in the combo box, the tree's requests), whatever the
         // server is doing: also once it is ending the form, where the form's controls may still ask.
         // (A move of the tree's selection asked once the form is ending is refused: its answer
         // says whether the move may go.)
-        else if (!answered && !holding && m.code == kTreeValid)
-            send(s, {{m.objectId, kReturn, {f::Boolean(false)}}});
-        else if (!answered && !holding && ((m.code & kBitCommit) || clientWaitsWithoutCommit(m.code)))
-            send(s, {{m.objectId, kReturn, {}}});
+        else if (!answered && !holding && m.code == wire::ZR_VALID)
+            send(s, {{m.objectId, wire::ZR_RETURN, {f::Boolean(false)}}});
+        else if (!answered && !holding && ((m.code & wire::BIT_COMMIT) || clientWaitsWithoutCommit(m.code)))
+            send(s, {{m.objectId, wire::ZR_RETURN, {}}});
     }
     // The client closes the connection after the quit; a late message is not an error.
     while (s.nextOrClose()) {

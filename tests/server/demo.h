@@ -150,7 +150,6 @@ constexpr int kFormWidth = 1220, kFormHeight = 840;
 // the server tree, the tool bar with the browse below it.
 constexpr uint16_t kTopBand = 250, kFieldsPanel = 251, kBrowsePanel = 252;
 constexpr int kTopBandHeight = 330, kFieldsWidth = 380, kTreeWidth = 240;
-constexpr uint16_t kCreatePanel = 0x0040;
 // The server tree (the band's middle column, docked left after the fields' column): "Clientes" and "Produtos" load their
 // children when opened ("Papel" under "Produtos" loads its own too); a move of the selection to
 // "Arquivo morto" is refused, any other is approved and comes back in the window's title.
@@ -158,8 +157,6 @@ constexpr uint16_t kDemoTree = 280;
 // On the folder's first page: a chart of a line and a bar series. The series are created when the
 // form first reports its state, and filled once both ids have come back.
 constexpr uint16_t kDemoChart = 460;
-constexpr uint16_t kCreateGraphic = 0x01DE, kGrpCreateSerie = 0x81E1, kGrpAdd = 0x01E2, kGrpSetTitle = 0x01E5;
-constexpr uint16_t kGrpSetLegend = 0x01F0, kWinState = 0x84C6;
 struct ChartSeriesSpec {
     int type;
     const char* name;
@@ -202,7 +199,6 @@ constexpr uint16_t kPreviewButton = 620;
 constexpr uint16_t kPreviewForm = 621;
 constexpr uint16_t kPreviewSpool = 622;
 constexpr uint16_t kPreviewPage = 623;
-constexpr uint16_t kCreatePrinterSpool = 0x01C8, kCreatePageView = 0x003F;
 // The sample report page's body lines, below its header and above its rule.
 constexpr const char* kPreviewReportRows[] = {"Pedido  Cliente                 Valor", "000101  Mercado Central      1.250,00",
                                               "000102  Padaria Estrela        310,40", "000103  Oficina Silva          987,15"};
@@ -257,11 +253,6 @@ constexpr MenuOption4GL kFourGLMenu[] = {
     {"Fim", "fim", "Termina o programa"},
     {"Limpar", "limpar", "Limpa a linha de mensagem"},
 };
-constexpr uint16_t kCreateMain4GL = 0x02F3, kSetTitle4GL = 0x0366, kCreateWindow4GL = 0x02CA, kInitForm4GL = 0x030C,
-                   kFormLine4GL = 0x02E9, kEndFormLine4GL = 0x030D, kCreateEditAlias4GL = 0x030E,
-                   kFormPerAttr4GL = 0x0317, kAtribute4GL = 0x02F0, kInput4GL = 0x02E5, kDisplayTo4GL = 0x02E6,
-                   kCreateMenu4GL = 0x02D0, kMenuCommand4GL = 0x02D1, kEnterMenu4GL = 0x0373, kWaitSubmit4GL = 0x836E,
-                   kSetWinMessage4GL = 0x02CE;
 
 // ---- the 4GL screen's check box, radio group and display array (object ids 680 to 719) ----
 // Beside the text fields, shown by the server (no input): a check box "Urgente" (680, checked), a
@@ -280,8 +271,6 @@ constexpr FormLine4GL kFourGLChoiceLines[] = {
     {8, 2, "Tipo......:"},
     {7, 36, "Pedido  Valor"},
 };
-constexpr uint16_t kCreateDisplayArray4GL = 0x02EA, kArrayIds4GL = 0x0374, kEndArrayIds4GL = 0x0376,
-                   kSetArrayRow4GL = 0x0372, kArrayScroll4GL = 0x0382;
 // The orders' array as the demo scrolls it.
 struct FourGLOrderList {
     int top = 0;  // the order on the first screen line
@@ -295,107 +284,13 @@ struct FourGLOrderList {
 // the form's messages.
 void addFourGLChoices(std::vector<Message>& m);
 
-// Codes the demonstration speaks.
-constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
-constexpr uint16_t kCreateForm = 0x002E;
-constexpr uint16_t kCreateDialog = 0x0207;
-constexpr uint16_t kCreateWorkspaceFolder = 0x0236;
-constexpr uint16_t kCreateWorkspace = 0x021D;
-constexpr uint16_t kStatusText = 0x025E;
-constexpr uint16_t kCreateFolder = 0x002C;
-constexpr uint16_t kCreateFolderPage = 0x002D;
-constexpr uint16_t kFolderChange = 0x8061;
-constexpr uint16_t kWorkspaceClose = 0x8237;
-constexpr uint16_t kCreatePushButton = 0x0043;
-constexpr uint16_t kCreateTree = 0x004E;
-constexpr uint16_t kSetParentWindow = 0x00E9;
-constexpr uint16_t kSetStyle = 0x00F1;
-constexpr uint16_t kSetText = 0x00F2;
-constexpr uint16_t kSetBounds = 0x00C6;
-constexpr uint16_t kSetCentered = 0x00CA;
-constexpr uint16_t kEscClose = 0x0058;
-constexpr uint16_t kSetAlign = 0x00BE;
-constexpr uint16_t kHasSrvClick = 0x0085;
-constexpr uint16_t kShow = 0x00F7;
-constexpr uint16_t kShowWindow = 0x00F8;
-constexpr uint16_t kSetFolderOption = 0x00D8;
-constexpr uint16_t kFormActivate = 0x8062;
-constexpr uint16_t kFormEnd = 0x0063;
-constexpr uint16_t kFree = 0x0167;
-constexpr uint16_t kClick = 0x8021;
-constexpr uint16_t kSysClose = 0x80FA;
-constexpr uint16_t kWindowHasFocus = 0x84C5;
-constexpr uint16_t kRefresh = 0x00B6;
-constexpr uint16_t kPulseServer = 0x01DC;
-constexpr uint16_t kSendPingInfo = 0x0479;
-constexpr uint16_t kCreateGet = 0x002F;
-constexpr uint16_t kCreateMultiGet = 0x003D;
-constexpr uint16_t kSetPicture = 0x00EB;
-constexpr uint16_t kPlaceholder = 0x2199;
-constexpr uint16_t kUpdateClientValue = 0x0135;
-constexpr uint16_t kUpdateGetServerValue = 0x0208;
-constexpr uint16_t kSetCenturyOn = 0x00CB;
-constexpr uint16_t kSetDateFormat = 0x00D2, kSetAccents = 0x007B;  // ZR_SETDATEFORMAT, ZR_GETSETACENTO
-constexpr uint16_t kCreateMenuBar = 0x021C;
-constexpr uint16_t kCreatePopupMenu = 0x0041;
-constexpr uint16_t kCreateMenuItemPopup = 0x0038;
-constexpr uint16_t kCreateMenu = 0x0036;
-constexpr uint16_t kCreateMenuItem = 0x0037;
-constexpr uint16_t kMenuAddItem = 0x0097;
-constexpr uint16_t kMenuInit = 0x009A;
-constexpr uint16_t kMenuBarAddItem = 0x021E;
-constexpr uint16_t kSetAction = 0x00BD;
-constexpr uint16_t kExecuteAction = 0x805D;
-constexpr uint16_t kCreateCheckBox = 0x002A;
-constexpr uint16_t kCreateComboBox = 0x002B;
-constexpr uint16_t kCreateListBox = 0x0033;
-constexpr uint16_t kSetComboArray = 0x00CE;
-constexpr uint16_t kLbAddString = 0x008F;
-constexpr uint16_t kUpdateServerValue = 0x0136;  // a choice, and the memo's keep-alive while typing (waits)
-constexpr uint16_t kCreateBmp = 0x0025;
-constexpr uint16_t kCreateBtnBmp = 0x0027;
-constexpr uint16_t kCreateMultiBtn = 0x03CB;
-constexpr uint16_t kSetBmpName = 0x00C2;
 constexpr uint16_t kFileButton = 440;
 constexpr uint16_t kOpenSave = 441;
-constexpr uint16_t kCreateOpenSave = 0x003E;
-constexpr uint16_t kExecuteGetFile = 0x805E;
-constexpr uint16_t kRequestRmtDir = 0x80B7;
-constexpr uint16_t kRequestRmtFiles = 0x80B8;
-constexpr uint16_t kSetBmpStretch = 0x00C4;
-constexpr uint16_t kSetBmpNoBorder = 0x00C3;
-constexpr uint16_t kMbAddButton = 0x03CC;
-constexpr uint16_t kMbSetTitle = 0x03CE;
-constexpr uint16_t kMultiBtnClicked = 0x03D2;
-constexpr uint16_t kCreateSay = 0x0045;
-constexpr uint16_t kCreateButton = 0x0028;
-constexpr uint16_t kCreateRadioButton = 0x0044;
-constexpr uint16_t kSetBtnType = 0x00C9;
-constexpr uint16_t kSetRadioItems = 0x00ED;
-constexpr uint16_t kRadioSetHoriz = 0x219B;
-constexpr uint16_t kCreateToolbar = 0x004C;
-constexpr uint16_t kCreateMessageBar = 0x0039;
-constexpr uint16_t kCreateMessageBarItem = 0x003A;
-constexpr uint16_t kCreateMeter = 0x003B;
-constexpr uint16_t kCreateTimer = 0x004B;
-constexpr uint16_t kSetMessageBarPrompt = 0x00E2;
-constexpr uint16_t kSetMessageBarPromptDef = 0x00E3;
-constexpr uint16_t kSetMessageBarSize = 0x00E4;
-constexpr uint16_t kSetMeterTotal = 0x00E6;
-constexpr uint16_t kSetMeterPosition = 0x80E5;
-constexpr uint16_t kSetInterval = 0x00DE;
-constexpr uint16_t kHasSrvAction = 0x0082;
-constexpr uint16_t kSetEnabled = 0x00D4;
-constexpr uint16_t kAction = 0x0001;
-constexpr uint16_t kMessageBox = 0x809C;
-constexpr uint16_t kMsgRunBegin = 0x816A;
-constexpr uint16_t kMsgRunEnd = 0x816B;
 
 // The question before the form closes (cp1252), and the wait dialog's text while "Sobre" is answered.
 constexpr const char* kCloseQuestion = "Deseja fechar o formul\xE1rio?";
 constexpr const char* kWaitText = "Consultando o servidor...";
 constexpr int kSlowAnswerMs = 1500;
-constexpr uint16_t kCreateScrollBox = 0x0046;
 
 // WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
 constexpr int32_t kFormStyle = 0x00CB0000;

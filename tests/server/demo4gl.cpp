@@ -1,5 +1,6 @@
 // The demonstration's 4GL screen: what the server of a ".4gl" program sends and how it answers.
 #include "tests/server/demo.h"
+#include "tests/support/wirecodes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,12 +22,12 @@ constexpr const char* kAnswerKinds4GL = "Boolean String String String HandleC St
 Message menuOption(const MenuOption4GL& o) {
     return {
         kFourGLMain,
-        kMenuCommand4GL,
+        wire::ZR_4GLMENUCOMMAND,
         {f::String(o.caption), f::String(o.comment), f::Boolean(true), f::StringList({o.key}), f::Int(0)}};
 }
 
 Message waitOn(uint16_t id) {
-    return {id, kWaitSubmit4GL, {f::HandleC(0)}};
+    return {id, wire::ZR_4GLWAITSUBMIT, {f::HandleC(0)}};
 }
 
 std::string lower(std::string s) {
@@ -42,8 +43,8 @@ std::string trimmedRight(std::string s) {
 
 // The menu again, with a message on the window's message line.
 std::vector<Message> backToMenu(const std::string& message) {
-    return {{kFourGLWindow, kSetWinMessage4GL, {f::StringList({message}), f::HandleC(0)}},
-            {kFourGLMain, kEnterMenu4GL, {f::String("")}},
+    return {{kFourGLWindow, wire::ZR_4GLSETWINMESSAGE, {f::StringList({message}), f::HandleC(0)}},
+            {kFourGLMain, wire::ZR_4GLENTERMENU, {f::String("")}},
             waitOn(kFourGLMain)};
 }
 
@@ -68,49 +69,49 @@ bool isFourGLProgram(const std::string& program) {
 }
 
 void addFourGLForm(std::vector<Message>& m) {
-    m.push_back({kFourGLWindow, kInitForm4GL, {f::HandleC(0), f::String(kFourGLFormName)}});
+    m.push_back({kFourGLWindow, wire::ZR_4GLINITFORM, {f::HandleC(0), f::String(kFourGLFormName)}});
     for (const FormLine4GL& l : kFourGLFormLines)
         m.push_back({kFourGLWindow,
-                     kFormLine4GL,
+                     wire::ZR_4GLDISPLAYFORMLINE,
                      {f::Int(l.line), f::Int(l.column), f::String(l.text), f::HandleC(0)}});
     for (const Field4GL& fld : kFourGLFields) {
         m.push_back({1,
-                     kCreateEditAlias4GL,
+                     wire::ZR_4GLCREATEEDITALIAS,
                      {f::Int(fld.line), f::Int(fld.column), f::HandleC(fld.id), f::HandleC(kFourGLWindow),
                       f::String(fld.name), f::Int(fld.width), f::String(fld.type), f::String(""),
                       f::String(fld.items), f::Int(fld.lines)}});
         m.push_back({fld.id,
-                     kFormPerAttr4GL,
+                     wire::ZR_4GLFORMPERATTR,
                      {f::Boolean(!fld.input), f::Boolean(fld.upshift), f::Boolean(false), f::String(""),
                       f::String(fld.comment), f::Boolean(false), f::Boolean(false), f::Boolean(false),
                       f::Boolean(false), f::String(fld.picture), f::Boolean(false), f::Value(Variant{}),
                       f::Boolean(false), f::Boolean(false), f::String(""), f::HandleC(fld.id)}});
         if (fld.colour != 0)
             m.push_back({fld.id,
-                         kAtribute4GL,
+                         wire::ZR_4GLATRIBUTE,
                          {f::Int(fld.colour), f::Boolean(false), f::Boolean(false), f::Boolean(false),
                           f::Boolean(false), f::Int(0), f::Int(0), f::Int(0), f::Int(7), f::Int(0), f::Int(0),
                           f::Boolean(false), f::Int(0)}});
-        m.push_back({fld.id, kInput4GL, {f::String(""), f::Char(fld.dataType), f::HandleC(fld.id)}});
+        m.push_back({fld.id, wire::ZR_4GLINPUT, {f::String(""), f::Char(fld.dataType), f::HandleC(fld.id)}});
     }
-    m.push_back({kFourGLWindow, kEndFormLine4GL, {f::HandleC(0)}});
+    m.push_back({kFourGLWindow, wire::ZR_4GLENDDISPLAYFORMLINE, {f::HandleC(0)}});
 }
 
 std::vector<Message> fourGLScreenMessages(const Options& options) {
     std::vector<Message> m = {
-        {1, kCreateMain4GL, {f::HandleC(kFourGLMain), f::HandleC(0)}},
-        {kFourGLMain, kSetTitle4GL, {f::String(options.title + " - 4GL"), f::HandleC(0)}},
+        {1, wire::ZR_4GLCREATEMAINWINDOW, {f::HandleC(kFourGLMain), f::HandleC(0)}},
+        {kFourGLMain, wire::ZR_4GLSETWINTITLE, {f::String(options.title + " - 4GL"), f::HandleC(0)}},
         {1,
-         kCreateWindow4GL,
+         wire::ZR_4GLCREATEWINDOW,
          {f::Int(2), f::Int(2), f::Int(kFourGLWindowLines), f::Int(kFourGLWindowColumns),
           f::HandleC(kFourGLWindow), f::HandleC(kFourGLMain), f::Boolean(true), f::Boolean(false)}},
     };
     addFourGLForm(m);
     addFourGLChoices(m);
-    m.push_back({kFourGLMain, kCreateMenu4GL, {f::String("Clientes"), f::HandleC(0), f::HandleC(0)}});
+    m.push_back({kFourGLMain, wire::ZR_4GLCREATEMENU, {f::String("Clientes"), f::HandleC(0), f::HandleC(0)}});
     for (const MenuOption4GL& o : kFourGLMenu)
         m.push_back(menuOption(o));
-    m.push_back({kFourGLMain, kEnterMenu4GL, {f::String(kFourGLMenu[0].caption)}});
+    m.push_back({kFourGLMain, wire::ZR_4GLENTERMENU, {f::String(kFourGLMenu[0].caption)}});
     m.push_back(waitOn(kFourGLMain));
     return m;
 }
@@ -136,7 +137,7 @@ bool heardOrSilent(Session& s, const Options& options, const Received& r) {
     if (options.onReceived) options.onReceived(r);
     if (!options.silentAfter || !options.silentAfter(m)) {
         // a server at a distance: what waits for its answer is taken up that much later
-        if (options.answerDelayMs > 0 && ((m.code & kBitCommit) || clientWaitsWithoutCommit(m.code)))
+        if (options.answerDelayMs > 0 && ((m.code & wire::BIT_COMMIT) || clientWaitsWithoutCommit(m.code)))
             std::this_thread::sleep_for(std::chrono::milliseconds(options.answerDelayMs));
         return false;
     }
@@ -164,7 +165,8 @@ void serveFourGL(Session& s, const Options& options) {
         const uint16_t id = order[at];
         const Field4GL* spec = std::find_if(std::begin(kFourGLFields), std::end(kFourGLFields),
                                             [id](const Field4GL& fld) { return fld.id == id; });
-        pack.push_back({id, kInput4GL, {f::String(values[id]), f::Char(spec->dataType), f::HandleC(id)}});
+        pack.push_back(
+            {id, wire::ZR_4GLINPUT, {f::String(values[id]), f::Char(spec->dataType), f::HandleC(id)}});
         pack.push_back(waitOn(id));
         s.sendPack(pack);
     };
@@ -173,14 +175,14 @@ void serveFourGL(Session& s, const Options& options) {
         if (!next) throw ScriptError("demo: the client closed before the 4GL program ended");
         const Message& m = next->message;
         if (heardOrSilent(s, options, *next)) return;
-        if (m.code != kReturn) {
+        if (m.code != wire::ZR_RETURN) {
             // Another waiting message (a ping, the server's pulse) gets its answer.
-            if (m.code == kPulseServer)
-                s.sendPack({{m.objectId, kReturn, {f::String("OK")}}});
-            else if (m.code == kSendPingInfo)
-                s.sendPack({{m.objectId, kReturn, {f::String("0")}}});
-            else if (m.code & kBitCommit)
-                s.sendPack({{m.objectId, kReturn, {}}});
+            if (m.code == wire::ZR_PULSESERVER)
+                s.sendPack({{m.objectId, wire::ZR_RETURN, {f::String("OK")}}});
+            else if (m.code == wire::ZR_SENDPINGINFO)
+                s.sendPack({{m.objectId, wire::ZR_RETURN, {f::String("0")}}});
+            else if (m.code & wire::BIT_COMMIT)
+                s.sendPack({{m.objectId, wire::ZR_RETURN, {}}});
             continue;
         }
         const std::vector<Field> answer = decodeFields(next->body, parseKinds(kAnswerKinds4GL));
@@ -196,7 +198,7 @@ void serveFourGL(Session& s, const Options& options) {
                 for (const Field4GL& fld : kFourGLFields)
                     if (fld.input)
                         pack.push_back({fld.id,
-                                        kDisplayTo4GL,
+                                        wire::ZR_4GLDISPLAYTO,
                                         {f::String(values[fld.id]), f::Char(fld.dataType), f::Boolean(false),
                                          f::Int(0)}});
                 for (Message& back : backToMenu(fourGLMessageAfterInput(values)))
@@ -205,7 +207,7 @@ void serveFourGL(Session& s, const Options& options) {
             } else if (std::vector<Message> pack; orders.scroll(key, pack)) {
                 s.sendPack(pack);
             } else if (key == "FIM") {
-                s.sendPack({{1, kQuit, {}}});
+                s.sendPack({{1, wire::ZR_QUIT, {}}});
                 done = true;
             } else {
                 s.sendPack(backToMenu(""));

@@ -1,5 +1,6 @@
 // The demonstration's 4GL screen: its check box, radio group and display array of orders.
 #include "tests/server/demo.h"
+#include "tests/support/wirecodes.h"
 
 #include <algorithm>
 #include <string>
@@ -12,13 +13,13 @@ namespace {
 Message field4GL(uint16_t id, int line, int column, int width, const char* name, const char* type,
                  const char* items) {
     return {1,
-            kCreateEditAlias4GL,
+            wire::ZR_4GLCREATEEDITALIAS,
             {f::Int(line), f::Int(column), f::HandleC(id), f::HandleC(kFourGLWindow), f::String(name),
              f::Int(width), f::String(type), f::String(""), f::String(items), f::Int(1)}};
 }
 
 Message displayTo(uint16_t id, const std::string& value) {
-    return {id, kDisplayTo4GL, {f::String(value), f::Char('C'), f::Boolean(false), f::Int(0)}};
+    return {id, wire::ZR_4GLDISPLAYTO, {f::String(value), f::Char('C'), f::Boolean(false), f::Int(0)}};
 }
 
 uint16_t orderField(int line, int column) {
@@ -30,7 +31,7 @@ uint16_t orderField(int line, int column) {
 void addFourGLChoices(std::vector<Message>& m) {
     for (const FormLine4GL& l : kFourGLChoiceLines)
         m.push_back({kFourGLWindow,
-                     kFormLine4GL,
+                     wire::ZR_4GLDISPLAYFORMLINE,
                      {f::Int(l.line), f::Int(l.column), f::String(l.text), f::HandleC(0)}});
     m.push_back(field4GL(kFourGLUrgent, 7, 14, 1, "urgente", "CHECK", "S N {}"));
     m.push_back(displayTo(kFourGLUrgent, "S"));
@@ -44,14 +45,15 @@ void addFourGLChoices(std::vector<Message>& m) {
         m.push_back(field4GL(orderField(line, 1), kFourGLOrderTop + line, 44, 9, "valor", "", ""));
     }
     // The form's display ends again: the fields made after its first end show.
-    m.push_back({kFourGLWindow, kEndFormLine4GL, {f::HandleC(0)}});
-    m.push_back({1, kCreateDisplayArray4GL, {f::HandleC(kFourGLOrders4GL), f::HandleC(kFourGLWindow)}});
+    m.push_back({kFourGLWindow, wire::ZR_4GLENDDISPLAYFORMLINE, {f::HandleC(0)}});
+    m.push_back(
+        {1, wire::ZR_4GLCREATEDISPLAYARRAY, {f::HandleC(kFourGLOrders4GL), f::HandleC(kFourGLWindow)}});
     for (int line = 0; line < kFourGLOrderLines; ++line)
         m.push_back(
             {kFourGLOrders4GL,
-             kArrayIds4GL,
+             wire::ZR_4GLARRAYIDSINPUTS,
              {f::StringList({std::to_string(orderField(line, 0)), std::to_string(orderField(line, 1))})}});
-    m.push_back({kFourGLOrders4GL, kEndArrayIds4GL, {}});
+    m.push_back({kFourGLOrders4GL, wire::ZR_4GLENDARRAYIDSINPUTS, {}});
     for (Message& shown : FourGLOrderList{}.show())
         m.push_back(std::move(shown));
 }
@@ -64,8 +66,8 @@ std::vector<Message> FourGLOrderList::show() const {
             m.push_back(displayTo(orderField(line, column),
                                   row < kFourGLOrderRows ? kFourGLOrders[row][column] : ""));
     }
-    m.push_back({kFourGLOrders4GL, kArrayScroll4GL, {f::Int(kFourGLOrderRows), f::Int(top)}});
-    m.push_back({kFourGLOrders4GL, kSetArrayRow4GL, {f::Int(0)}});
+    m.push_back({kFourGLOrders4GL, wire::ZR_4GLARRAYSCROLL, {f::Int(kFourGLOrderRows), f::Int(top)}});
+    m.push_back({kFourGLOrders4GL, wire::ZR_4GLSETARRAYROW, {f::Int(0)}});
     return m;
 }
 
@@ -88,8 +90,8 @@ bool FourGLOrderList::scroll(const std::string& key, std::vector<Message>& pack)
         return false;
     top = std::clamp(to, 0, last);
     pack = show();
-    pack.push_back({kFourGLMain, kEnterMenu4GL, {f::String("")}});
-    pack.push_back({kFourGLMain, kWaitSubmit4GL, {f::HandleC(0)}});
+    pack.push_back({kFourGLMain, wire::ZR_4GLENTERMENU, {f::String("")}});
+    pack.push_back({kFourGLMain, wire::ZR_4GLWAITSUBMIT, {f::HandleC(0)}});
     return true;
 }
 

@@ -11,6 +11,7 @@
 // once the server listens.
 #include "tests/server/demo.h"
 #include "tests/server/server.h"
+#include "tests/support/wirecodes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -115,8 +116,8 @@ int main(int argc, char** argv) {
                 std::printf("O %5u code 0x%04X%s fields [%s]\n", r.message.objectId, r.message.code,
                             r.compressed ? " (z)" : "", ts::hex(r.body, 4096).c_str());
                 std::fflush(stdout);
-                if ((r.message.code & ts::kBitCommit) && r.message.code != ts::kQuit)
-                    s.sendPack({ts::Message{r.message.objectId, ts::kReturn, {}}});
+                if ((r.message.code & wire::BIT_COMMIT) && r.message.code != wire::ZR_QUIT)
+                    s.sendPack({ts::Message{r.message.objectId, wire::ZR_RETURN, {}}});
             }
         });
     }

@@ -1,4 +1,5 @@
 #include "tests/server/nesting.h"
+#include "tests/support/wirecodes.h"
 
 #include <algorithm>
 #include <set>
@@ -9,16 +10,6 @@ namespace ts::nesting {
 
 namespace {
 
-constexpr uint16_t kAnnounce = 0x823E;  // ZR_REMOTESTARTED
-constexpr uint16_t kCreateForm = 0x002E, kCreateDialog = 0x0207, kSetStyle = 0x00F1, kSetText = 0x00F2;
-constexpr uint16_t kSetBounds = 0x00C6, kShow = 0x00F7, kFormActivate = 0x8062, kFormEnd = 0x0063, kFree = 0x0167;
-constexpr uint16_t kCreateGet = 0x002F, kCreatePushButton = 0x0043, kHasSrvClick = 0x0085;
-constexpr uint16_t kSetParentWindow = 0x00E9, kUpdateClientValue = 0x0135, kEscClose = 0x0058;
-constexpr uint16_t kCreateMeter = 0x003B, kSetMeterTotal = 0x00E6, kSetMeterPosition = 0x80E5;
-constexpr uint16_t kCreateComboBox = 0x002B, kSetComboArray = 0x00CE;
-constexpr uint16_t kMessageBox = 0x809C, kSysClose = 0x80FA, kClick = 0x8021;
-constexpr uint16_t kWinHasFocus = 0x84C5, kWinState = 0x84C6;
-constexpr uint16_t kCreateTimer = 0x004B, kHasSrvAction = 0x0082, kSetEnabled = 0x00D4, kAction = 0x0001;
 constexpr int32_t kFormStyle = 0x00CB0000;    // caption, system menu, minimize and maximize boxes
 constexpr int32_t kDialogStyle = 0x00C80080;  // modal frame, caption, system menu
 constexpr int kMeterSteps = 10;
@@ -33,33 +24,38 @@ std::string describe(const Message& m) { return std::to_string(m.objectId) + " "
 
 std::vector<Message> control(uint16_t create, uint16_t id, uint16_t window, int x, int y, int w, int h) {
     return {{1, create, {f::HandleC(id), f::HandleC(window)}},
-            {id, kSetParentWindow, {f::HandleC(window)}},
-            {id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(w), f::Coords(h)}}};
+            {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(window)}},
+            {id,
+             wire::ZR_SETBOUNDS,
+             {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(w), f::Coords(h)}}};
 }
 
 // The edit fields and server buttons of a window, appended.
 void addControls(std::vector<Message>& m, const WindowLayout& layout, const char* const captions[]) {
     int y = 16;
     for (uint16_t id : layout.edits) {
-        for (Message& c : control(kCreateGet, id, layout.id, 16, y, 200, 24)) m.push_back(std::move(c));
-        m.push_back({id, kUpdateClientValue, {f::Value(v::C(std::string(12, ' ')))}});
-        m.push_back({id, kShow, {}});
+        for (Message& c : control(wire::ZR_CREATEGET, id, layout.id, 16, y, 200, 24))
+            m.push_back(std::move(c));
+        m.push_back({id, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::C(std::string(12, ' ')))}});
+        m.push_back({id, wire::ZR_SHOW, {}});
         y += 34;
     }
     if (layout.combo) {
-        for (Message& c : control(kCreateComboBox, layout.combo, layout.id, 16, y, 200, 22)) m.push_back(std::move(c));
-        m.push_back({layout.combo, kSetComboArray, {f::StringList({"A=Azul", "V=Verde", "R=Rosa"})}});
-        m.push_back({layout.combo, kUpdateClientValue, {f::Value(v::N(1))}});
-        m.push_back({layout.combo, kShow, {}});
+        for (Message& c : control(wire::ZR_CREATECOMBOBOX, layout.combo, layout.id, 16, y, 200, 22))
+            m.push_back(std::move(c));
+        m.push_back({layout.combo, wire::ZR_SETCOMBOARRAY, {f::StringList({"A=Azul", "V=Verde", "R=Rosa"})}});
+        m.push_back({layout.combo, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::N(1))}});
+        m.push_back({layout.combo, wire::ZR_SHOW, {}});
         y += 34;
     }
     int x = 16;
     for (size_t i = 0; i < layout.buttons.size(); ++i) {
         const uint16_t id = layout.buttons[i];
-        for (Message& c : control(kCreatePushButton, id, layout.id, x, y + 8, 100, 28)) m.push_back(std::move(c));
-        m.push_back({id, kSetText, {f::String(captions[i])}});
-        m.push_back({id, kHasSrvClick, {f::Boolean(true)}});
-        m.push_back({id, kShow, {}});
+        for (Message& c : control(wire::ZR_CREATEPUSHBUTTON, id, layout.id, x, y + 8, 100, 28))
+            m.push_back(std::move(c));
+        m.push_back({id, wire::ZR_SETTEXT, {f::String(captions[i])}});
+        m.push_back({id, wire::ZR_HASSRVCLICK, {f::Boolean(true)}});
+        m.push_back({id, wire::ZR_SHOW, {}});
         x += 110;
     }
 }
@@ -157,7 +153,8 @@ public:
         std::optional<Received> first = m_s.nextOrClose();
         if (!first) return;
         note(first->message);
-        if (first->message.code != kAnnounce) mismatch("the first message is " + describe(first->message));
+        if (first->message.code != wire::ZR_REMOTESTARTED)
+            mismatch("the first message is " + describe(first->message));
         m_frames.push_back(Frame::client(first->message));
         sendForm();
         while (!m_done) {
@@ -297,7 +294,7 @@ private:
             if (m_ownMeters == 0 && m_rng.chance(25)) {
                 m_meterStep = m_meterStep % kMeterSteps + 1;
                 trace("server's timer: meter");
-                send({{kFormMeter, kSetMeterPosition, {f::Int(m_meterStep)}}});
+                send({{kFormMeter, wire::ZR_SETMETERPOSITION, {f::Int(m_meterStep)}}});
                 ++m_ownMeters;
                 m_ownUnread = true;
             } else if (overWindow && openCount() < m_o.maxDialogs && m_rng.chance(15)) {
@@ -322,7 +319,7 @@ private:
         if (next) {
             note(next->message);
             // A waited request: the exchange it makes reads whatever the server sent before.
-            if (waits(next->message.code) && next->message.code != kReturn) {
+            if (waits(next->message.code) && next->message.code != wire::ZR_RETURN) {
                 if (m_o.answerDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_o.answerDelayMs));
                 m_crossing = m_ownDialogUnread;
                 m_ownUnread = m_ownDialogUnread = false;
@@ -339,19 +336,19 @@ private:
         return next;
     }
 
-    static bool waits(uint16_t code) { return (code & kBitCommit) || clientWaitsWithoutCommit(code); }
+    static bool waits(uint16_t code) { return (code & wire::BIT_COMMIT) || clientWaitsWithoutCommit(code); }
 
     // A window the server has ended (its form or one of its dialogs, answered or not yet).
     bool endedWindow(uint16_t id) const { return m_endedWindows.count(windowOf(id)) != 0; }
 
     void handle(const Message& m) {
-        if (m.code == kAck) return;
+        if (m.code == wire::ZR_ACKL) return;
         if (m_quiet) return;
-        if (m.code == kAction) {
+        if (m.code == wire::ZR_ACTION) {
             std::lock_guard<std::mutex> g(m_sh.lock);
             ++m_sh.ticks;
         }
-        if (m_o.strict && m.code != kReturn && endedWindow(m.objectId)) {
+        if (m_o.strict && m.code != wire::ZR_RETURN && endedWindow(m.objectId)) {
             // A strict server has forgotten the window: what comes for it is not answered.
             if (waits(m.code)) {
                 trace("server: leaves " + describe(m) + " of an ended window unanswered");
@@ -360,7 +357,7 @@ private:
             }
             return;
         }
-        if (m.code == kReturn) {
+        if (m.code == wire::ZR_RETURN) {
             if (m.objectId == kFormMeter && m_ownMeters > 0) {
                 --m_ownMeters;
                 return;
@@ -415,7 +412,7 @@ private:
         m_frames.pop_back();
         if (f.kind != Frame::Dialog) return;
         m_dialogs.erase(f.objectId);
-        m_out.push_back({f.objectId, kFree, {}});
+        m_out.push_back({f.objectId, wire::ZR_FREE, {}});
         if (f.objectId == kForm) {
             // The form's activation: the session ends. Marked before the quit goes out: a client
             // quick to end must not find the session ended before the server says it ended it.
@@ -423,7 +420,7 @@ private:
                 std::lock_guard<std::mutex> g(m_sh.lock);
                 m_sh.ended = true;
             }
-            send({{1, kQuit, {}}});
+            send({{1, wire::ZR_QUIT, {}}});
             m_done = true;
             return;
         }
@@ -457,7 +454,7 @@ private:
         if (endedWindow(request.objectId)) return answer();
         const uint16_t window = windowOf(request.objectId);
         const bool fromDialog = isDialog(window) && m_dialogs.count(window) && !m_dialogs[window].ended;
-        const bool automatic = request.code == kWinHasFocus || request.code == kWinState;
+        const bool automatic = request.code == wire::ZR_TWINHASFOCUS || request.code == wire::ZR_TWINSTATE;
         if (m_frames.back().crossed) {
             // A strict server may end the request's own dialog inside it and, done with the dialog,
             // leave the request unanswered: the client, busy with the dialog the server opened on
@@ -480,7 +477,7 @@ private:
             return answer();
         }
         // A close of a dialog ends it mostly; of the form, never (it asks at most).
-        if (request.code == kSysClose) {
+        if (request.code == wire::ZR_SYSCLOSE) {
             const int pick = m_rng.below(100);
             if (fromDialog && pick < 65) {
                 endDialog(window, "its close");
@@ -490,7 +487,8 @@ private:
             return askBox();
         }
         // "Ok" of a dialog ends it mostly.
-        if (request.code == kClick && fromDialog && request.objectId == window + 3 && m_rng.chance(60)) {
+        if (request.code == wire::ZR_CLICK && fromDialog && request.objectId == window + 3 &&
+            m_rng.chance(60)) {
             endDialog(window, "its Ok");
             return answer();
         }
@@ -517,8 +515,8 @@ private:
         std::vector<Message> pack;
         const uint16_t window = windowOf(f.request.objectId);
         if (window && m_rng.chance(30) && (window == kForm || (m_dialogs.count(window) && !m_dialogs[window].ended)))
-            pack.push_back({window, kSetText, {f::String("Resposta " + std::to_string(++m_titles))}});
-        pack.push_back({f.request.objectId, kReturn, {}});
+            pack.push_back({window, wire::ZR_SETTEXT, {f::String("Resposta " + std::to_string(++m_titles))}});
+        pack.push_back({f.request.objectId, wire::ZR_RETURN, {}});
         if (!m_frames.empty() && m_frames.back().own && m_frames.back().onItsOwn && m_frames.back().kind == Frame::Dialog) {
             std::lock_guard<std::mutex> g(m_sh.lock);
             ++m_sh.outerFirst;
@@ -539,7 +537,7 @@ private:
             if (st.ended) continue;
             st.ended = true;
             m_endedWindows.insert(e);
-            m_out.push_back({e, kFormEnd, {}});
+            m_out.push_back({e, wire::ZR_FORMEND, {}});
             trace("server: ends " + std::to_string(e) + " (" + why + ")");
         }
     }
@@ -559,23 +557,26 @@ private:
 
     std::vector<Message> dialogMessages(uint16_t d, uint16_t parent) {
         const int depth = openCount();
-        std::vector<Message> m{{1, kCreateDialog, {f::HandleC(d), f::HandleC(parent)}},
-                               {d, kSetStyle, {f::Int(kDialogStyle)}},
-                               {d, kSetText, {f::String("Dialogo " + std::to_string((d - kFirstDialog) / 10 + 1))}},
-                               {d, kSetBounds, {f::Boolean(false), f::Coords(120 + 40 * (depth % 13)),
-                                                f::Coords(120 + 30 * (depth % 13)), f::Coords(360), f::Coords(220)}}};
+        std::vector<Message> m{
+            {1, wire::ZR_CREATEDIALOG, {f::HandleC(d), f::HandleC(parent)}},
+            {d, wire::ZR_SETSTYLE, {f::Int(kDialogStyle)}},
+            {d, wire::ZR_SETTEXT, {f::String("Dialogo " + std::to_string((d - kFirstDialog) / 10 + 1))}},
+            {d,
+             wire::ZR_SETBOUNDS,
+             {f::Boolean(false), f::Coords(120 + 40 * (depth % 13)), f::Coords(120 + 30 * (depth % 13)),
+              f::Coords(360), f::Coords(220)}}};
         const WindowLayout layout = dialogLayout(d);
-        if (layout.escapeCloses) m.push_back({d, kEscClose, {f::Boolean(true)}});
+        if (layout.escapeCloses) m.push_back({d, wire::ZR_ESCCLOSE, {f::Boolean(true)}});
         static const char* const captions[] = {"Ok", "Outro"};
         addControls(m, layout, captions);
         if (m_o.strict) {
             // Its ticks (each a waited request) come while the dialog is the window in front.
             const uint16_t timer = uint16_t(d + 6);
-            m.push_back({1, kCreateTimer, {f::HandleC(timer), f::HandleC(d)}});
-            m.push_back({timer, kHasSrvAction, {f::Boolean(true)}});
-            m.push_back({timer, kSetEnabled, {f::Boolean(true)}});
+            m.push_back({1, wire::ZR_CREATETIMER, {f::HandleC(timer), f::HandleC(d)}});
+            m.push_back({timer, wire::ZR_HASSRVACTION, {f::Boolean(true)}});
+            m.push_back({timer, wire::ZR_SETENABLED, {f::Boolean(true)}});
         }
-        m.push_back({d, kShow, {}});
+        m.push_back({d, wire::ZR_SHOW, {}});
         return m;
     }
 
@@ -597,7 +598,7 @@ private:
     void openDialog(bool onItsOwn) {
         const uint16_t d = newDialog();
         std::vector<Message> pack = dialogMessages(d, m_dialogs[d].parent);
-        pack.push_back({d, kFormActivate, {}});
+        pack.push_back({d, wire::ZR_FORMACTIVATE, {}});
         trace("server: opens " + std::to_string(d) + " under " + std::to_string(m_dialogs[d].parent) +
               (onItsOwn ? " on its own" : ""));
         m_frames.push_back(Frame::server(Frame::Dialog, d, onItsOwn));
@@ -610,7 +611,7 @@ private:
             ++m_sh.boxes;
         }
         m_frames.push_back(Frame::server(Frame::Box, kBox));
-        send({{1, kMessageBox, {f::String("Continuar?"), f::String("Pergunta"), f::Int(0x24)}}});
+        send({{1, wire::ZR_MESSAGEBOX, {f::String("Continuar?"), f::String("Pergunta"), f::Int(0x24)}}});
     }
 
     int requestsSoFar() const {
@@ -643,14 +644,14 @@ private:
         m_frames.pop_back();
         trace("server: answers with an answer for another object");
         brokeNow();
-        send({{kNobody, kReturn, {}}});
+        send({{kNobody, wire::ZR_RETURN, {}}});
     }
 
     // The request on top answered, then answered again in a pack of its own.
     void secondAnswer() {
         const uint16_t id = m_frames.back().request.objectId;
         m_frames.pop_back();
-        send({{id, kReturn, {}}});
+        send({{id, wire::ZR_RETURN, {}}});
         trace("server: answers " + std::to_string(id) + " a second time");
         answerAhead(id);
         resume();
@@ -663,7 +664,7 @@ private:
             m_sh.answeredAhead = true;
         }
         m_pendingBreak = id;
-        m_s.sendPack({{id, kReturn, {}}});
+        m_s.sendPack({{id, wire::ZR_RETURN, {}}});
     }
 
     void breakProtocol() {
@@ -675,8 +676,8 @@ private:
         m_quiet = true;
         const uint16_t d = newDialog();
         std::vector<Message> pack = dialogMessages(d, m_dialogs[d].parent);
-        pack.push_back({d, kFormActivate, {}});
-        pack.push_back({kForm, kSetText, {f::String("Fora do protocolo")}});
+        pack.push_back({d, wire::ZR_FORMACTIVATE, {}});
+        pack.push_back({kForm, wire::ZR_SETTEXT, {f::String("Fora do protocolo")}});
         trace("server: breaks the protocol (a waited request before the end of its pack)");
         send(std::move(pack));
     }
@@ -693,10 +694,10 @@ private:
         if (below.own && below.kind == Frame::Dialog && below.objectId == kForm && openCount() == 0 && !m_formEnded) {
             m_formEnded = true;
             m_endedWindows.insert(kForm);
-            pack.push_back({kForm, kFormEnd, {}});
+            pack.push_back({kForm, wire::ZR_FORMEND, {}});
             trace("server: ends the form");
         }
-        pack.push_back({f.request.objectId, kReturn, {}});
+        pack.push_back({f.request.objectId, wire::ZR_RETURN, {}});
         send(std::move(pack));
         resume();
     }
@@ -704,17 +705,18 @@ private:
 
     void sendForm() {
         const WindowLayout layout = formLayout();
-        std::vector<Message> m{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-                               {kForm, kSetStyle, {f::Int(kFormStyle)}},
-                               {kForm, kSetText, {f::String("Formulario")}}};
+        std::vector<Message> m{{1, wire::ZR_CREATEFORM, {f::HandleC(kForm), f::HandleC(1)}},
+                               {kForm, wire::ZR_SETSTYLE, {f::Int(kFormStyle)}},
+                               {kForm, wire::ZR_SETTEXT, {f::String("Formulario")}}};
         static const char* const captions[] = {"Um", "Dois", "Tres"};
         addControls(m, layout, captions);
-        m.push_back({kForm, kEscClose, {f::Boolean(true)}});
-        for (Message& c : control(kCreateMeter, kFormMeter, kForm, 16, 230, 340, 14)) m.push_back(std::move(c));
-        m.push_back({kFormMeter, kSetMeterTotal, {f::Int(kMeterSteps)}});
-        m.push_back({kFormMeter, kShow, {}});
-        m.push_back({kForm, kShow, {}});
-        m.push_back({kForm, kFormActivate, {}});
+        m.push_back({kForm, wire::ZR_ESCCLOSE, {f::Boolean(true)}});
+        for (Message& c : control(wire::ZR_CREATEMETER, kFormMeter, kForm, 16, 230, 340, 14))
+            m.push_back(std::move(c));
+        m.push_back({kFormMeter, wire::ZR_SETMETERTOTAL, {f::Int(kMeterSteps)}});
+        m.push_back({kFormMeter, wire::ZR_SHOW, {}});
+        m.push_back({kForm, wire::ZR_SHOW, {}});
+        m.push_back({kForm, wire::ZR_FORMACTIVATE, {}});
         m_dialogs[kForm] = DialogState{1, false};
         m_frames.push_back(Frame::server(Frame::Dialog, kForm));
         trace("server: the form");

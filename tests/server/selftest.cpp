@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 using namespace std::chrono_literals;
 
@@ -30,7 +31,7 @@ std::string bytes(std::initializer_list<int> b) {
 // ---- codec ----
 
 TEST(Codec, AcknowledgementFrameIsTheGoldenEighteenBytes) {
-    std::string frame = ts::encodeFrame(ts::encodeDataPack({{5, ts::kAck, {}}}));
+    std::string frame = ts::encodeFrame(ts::encodeDataPack({{5, wire::ZR_ACKL, {}}}));
     EXPECT_EQ(ts::hex(frame), "0E 00 00 00 21 AB 0E 00 00 00 04 00 00 00 05 00 3A 41");
 }
 
@@ -342,13 +343,13 @@ TEST(Server, HandshakeThenExchange) {
     auto request = c.readPack();
     ASSERT_EQ(request.size(), 1u);
     EXPECT_EQ(request[0].code, 0x8100);
-    c.send(ts::encodeFrame(ts::encodeDataPack({{9, ts::kReturn, {ts::f::Int(42)}}})));
+    c.send(ts::encodeFrame(ts::encodeDataPack({{9, wire::ZR_RETURN, {ts::f::Int(42)}}})));
     auto event = c.readPack();
     ASSERT_EQ(event.size(), 1u);
-    c.send(ts::encodeFrame(ts::encodeDataPack({{9, ts::kAck, {}}})));
+    c.send(ts::encodeFrame(ts::encodeDataPack({{9, wire::ZR_ACKL, {}}})));
     auto end = c.readPack();
     ASSERT_EQ(end.size(), 1u);
-    EXPECT_EQ(end[0].code, ts::kReturn);
+    EXPECT_EQ(end[0].code, wire::ZR_RETURN);
     EXPECT_EQ(end[0].objectId, 1);
     EXPECT_EQ(ts::hex(end[0].body), "01");
     c.shutdownWrite();
@@ -474,7 +475,7 @@ TEST(Server, ListensOnIpv6Loopback) {
     }
     RawClient c(server.port(), true);
     ASSERT_TRUE(c.ok());
-    c.send(ts::encodeFrame(ts::encodeDataPack({{3, ts::kAck, {}}})));
+    c.send(ts::encodeFrame(ts::encodeDataPack({{3, wire::ZR_ACKL, {}}})));
     ts::Result r = server.wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
 }
@@ -486,18 +487,18 @@ TEST(Server, ListensOnIpv6Loopback) {
 // A form's close request: the form ends, then the request is answered; the activation's answer
 // frees it, and the pack that does so comes back.
 static std::vector<ts::RawMessage> closeDemoForm(RawClient& c, uint16_t form) {
-    c.sendOne(form, ts::demo::kSysClose);
+    c.sendOne(form, wire::ZR_SYSCLOSE);
     std::vector<ts::RawMessage> p = c.readPack();
     EXPECT_EQ(p.size(), 1u);
-    EXPECT_EQ(p.at(0).code, ts::demo::kFormEnd);
+    EXPECT_EQ(p.at(0).code, wire::ZR_FORMEND);
     p = c.readPack();
     EXPECT_EQ(p.size(), 1u);
-    EXPECT_EQ(p.at(0).code, ts::kReturn);
+    EXPECT_EQ(p.at(0).code, wire::ZR_RETURN);
     EXPECT_EQ(p.at(0).objectId, form);
-    c.sendOne(form, ts::kReturn);
+    c.sendOne(form, wire::ZR_RETURN);
     p = c.readPack();
     EXPECT_EQ(p.size(), 2u);
-    EXPECT_EQ(p.at(0).code, ts::demo::kFree);
+    EXPECT_EQ(p.at(0).code, wire::ZR_FREE);
     return p;
 }
 
@@ -506,7 +507,7 @@ static std::vector<ts::RawMessage> closeDemoForm(RawClient& c, uint16_t form) {
 static void endDemoSession(RawClient& c, ts::Server& server) {
     const std::vector<ts::RawMessage> pack = closeDemoForm(c, ts::demo::kFormId);
     ASSERT_EQ(pack.size(), 2u);
-    EXPECT_EQ(pack[1].code, ts::kQuit);
+    EXPECT_EQ(pack[1].code, wire::ZR_QUIT);
     c.shutdownWrite();
     ts::Result r = server.wait(std::chrono::seconds(10));
     EXPECT_TRUE(r.ok) << r.text();
@@ -522,39 +523,41 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
     ASSERT_TRUE(c.ok());
     auto sendOne = [&](uint16_t id, uint16_t code, std::vector<ts::Field> fields = {}) { c.sendOne(id, code, std::move(fields)); };
     // the form arrives in one pack inside the announcement's exchange
-    sendOne(1, ts::demo::kAnnounce, {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO"), ts::f::HandleT(0)});
+    sendOne(1, wire::ZR_REMOTESTARTED,
+            {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO"), ts::f::HandleT(0)});
     std::vector<ts::RawMessage> pack = c.readPack();
     ASSERT_GE(pack.size(), 8u);
     // the workspace folder first, the form as a dialog of its workspace
-    EXPECT_EQ(pack.front().code, ts::demo::kCreateWorkspaceFolder);
+    EXPECT_EQ(pack.front().code, wire::ZR_CREATEWORKSPACEFOLDER);
     EXPECT_EQ(pack.front().objectId, 1);
     int forms = 0, pages = 0;
     for (const ts::RawMessage& m : pack) {
-        if (m.code == ts::demo::kCreateFolderPage) ++pages;
-        if (m.code != ts::demo::kCreateDialog) continue;
+        if (m.code == wire::ZR_CREATEFOLDERPAGE) ++pages;
+        if (m.code != wire::ZR_CREATEDIALOG) continue;
         ++forms;
         EXPECT_EQ(ts::decodeFields(m.body, ts::parseKinds("HandleC HandleC")),
                   (std::vector<ts::Field>{ts::f::HandleC(ts::demo::kFormId), ts::f::HandleC(ts::demo::kWorkspace)}));
     }
     EXPECT_EQ(forms, 1);
     EXPECT_EQ(pages, 4);  // with the scheduling grid's and the panels' pages
-    EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
+    EXPECT_EQ(pack.back().code, wire::ZR_FORMACTIVATE);
     EXPECT_EQ(pack.back().objectId, ts::demo::kFormId);
     int buttons = 0, aligns = 0, fields = 0, memos = 0, choices = 0, browses = 0, labelsAndRadios = 0, standardButtons = 0,
         trees = 0, openSaves = 0;
     for (const ts::RawMessage& m : pack) {
-        if (m.code == ts::demo::kCreateOpenSave) ++openSaves;
-        if (m.code == ts::browse::kCreateTCBrowse) ++browses;
-        if (m.code == ts::demo::kCreateTree) ++trees;
-        if (m.code == ts::demo::kCreatePushButton) ++buttons;
-        if (m.code == ts::demo::kCreateGet) ++fields;
-        if (m.code == ts::demo::kCreateCheckBox || m.code == ts::demo::kCreateComboBox || m.code == ts::demo::kCreateListBox)
+        if (m.code == wire::ZR_CREATEOPENSAVE) ++openSaves;
+        if (m.code == wire::ZR_CREATETCBROWSE) ++browses;
+        if (m.code == wire::ZR_CREATETREE) ++trees;
+        if (m.code == wire::ZR_CREATEPUSHBUTTON) ++buttons;
+        if (m.code == wire::ZR_CREATEGET) ++fields;
+        if (m.code == wire::ZR_CREATECHECKBOX || m.code == wire::ZR_CREATECOMBOBOX ||
+            m.code == wire::ZR_CREATELISTBOX)
             ++choices;
-        if (m.code == ts::demo::kCreateMultiGet) ++memos;
-        if (m.code == ts::demo::kSetAlign) ++aligns;
-        if (m.code == ts::demo::kCreateSay || m.code == ts::demo::kCreateRadioButton) ++labelsAndRadios;
-        if (m.code == ts::demo::kCreateButton) ++standardButtons;
-        if (m.code == ts::demo::kSetText && m.objectId == ts::demo::kFormId)
+        if (m.code == wire::ZR_CREATEMULTIGET) ++memos;
+        if (m.code == wire::ZR_SETALIGN) ++aligns;
+        if (m.code == wire::ZR_CREATESAY || m.code == wire::ZR_CREATERADIOBUTTON) ++labelsAndRadios;
+        if (m.code == wire::ZR_CREATEBUTTON) ++standardButtons;
+        if (m.code == wire::ZR_SETTEXT && m.objectId == ts::demo::kFormId)
             EXPECT_EQ(ts::decodeFields(m.body, ts::parseKinds("String")), std::vector<ts::Field>{ts::f::String(options.title)});
     }
     EXPECT_EQ(buttons, 7 + int(std::size(ts::demo::kToolbarButtons)));  // and the server tool bar's, "Arquivo..." and "Visualizar..."
@@ -571,35 +574,35 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
                             // panels of the band below "Título"
 
     // a radio option comes back in the label, then the value (which waits) is answered
-    sendOne(ts::demo::kRadioGroup, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(2))});
+    sendOne(ts::demo::kRadioGroup, wire::ZR_UPDATESERVERVALUE, {ts::f::Value(ts::v::N(2))});
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
     EXPECT_EQ(pack[0].objectId, ts::demo::kSayLabel);
-    EXPECT_EQ(pack[0].code, ts::demo::kSetText);
+    EXPECT_EQ(pack[0].code, wire::ZR_SETTEXT);
     EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
               std::vector<ts::Field>{ts::f::String("Regi\xE3o escolhida: Sul")});
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::kReturn);
+    EXPECT_EQ(pack[0].code, wire::ZR_RETURN);
     EXPECT_EQ(pack[0].objectId, ts::demo::kRadioGroup);
 
     // a combo box's choice comes back in the title, then the value (which waits) is answered
-    sendOne(ts::demo::kComboBox, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(1))});
+    sendOne(ts::demo::kComboBox, wire::ZR_UPDATESERVERVALUE, {ts::f::Value(ts::v::N(1))});
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
     EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
               std::vector<ts::Field>{ts::f::String(options.title + " - Regi\xE3o: Sul")});
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::kReturn);
+    EXPECT_EQ(pack[0].code, wire::ZR_RETURN);
     EXPECT_EQ(pack[0].objectId, ts::demo::kComboBox);
 
     // the browse's page down: the next page of five records, then the answer
-    sendOne(ts::demo::kBrowse, ts::browse::kPageDown, {ts::f::Int(5)});
+    sendOne(ts::demo::kBrowse, wire::ZR_TCBROWSEPAGEDOWN, {ts::f::Int(5)});
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u + 5u + 3u);  // cleared rows, five lines, end of text, end of paint, position
-    EXPECT_EQ(pack[0].code, ts::browse::kClearData);
-    EXPECT_EQ(pack[1].code, ts::browse::kLineText);
+    EXPECT_EQ(pack[0].code, wire::ZR_TCBROWSECLEARDATA);
+    EXPECT_EQ(pack[1].code, wire::ZR_TCBROWSELINETEXT);
     const auto first = ts::decodeFields(pack[1].body, ts::parseKinds("Int StringList"));
     EXPECT_EQ(first.at(0).integer, 2);
     EXPECT_EQ(first.at(1).items.at(0), "C" + ts::browse::Pager::text(6, 1));
@@ -608,71 +611,71 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
               (std::vector<ts::Field>{ts::f::Int(6), ts::f::Int(ts::demo::kBrowseRecords)}));
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::kReturn);
+    EXPECT_EQ(pack[0].code, wire::ZR_RETURN);
 
     // a field's value comes back in the title (the value message waits for no answer)
-    sendOne(ts::demo::kNameField, ts::demo::kUpdateGetServerValue, {ts::f::Value(ts::v::C("JOSE    "))});
+    sendOne(ts::demo::kNameField, wire::ZR_UPDATEGETSERVERVALUE, {ts::f::Value(ts::v::C("JOSE    "))});
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::demo::kSetText);
+    EXPECT_EQ(pack[0].code, wire::ZR_SETTEXT);
     EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
               std::vector<ts::Field>{ts::f::String(options.title + " - Nome: JOSE")});
-    sendOne(ts::demo::kDateField, ts::demo::kUpdateGetServerValue, {ts::f::Value(ts::v::D(45657))});
+    sendOne(ts::demo::kDateField, wire::ZR_UPDATEGETSERVERVALUE, {ts::f::Value(ts::v::D(45657))});
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
     EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
               std::vector<ts::Field>{ts::f::String(options.title + " - Data: 31/12/2024")});
-    sendOne(ts::demo::kYesNoField, ts::demo::kUpdateGetServerValue, {ts::f::Value(ts::v::L(false))});
+    sendOne(ts::demo::kYesNoField, wire::ZR_UPDATEGETSERVERVALUE, {ts::f::Value(ts::v::L(false))});
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
     EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
               std::vector<ts::Field>{ts::f::String(options.title + " - Ativo: N\xE3o")});
     // the memo's keep-alive waits for its answer; its lines come back joined
-    sendOne(ts::demo::kMemoField, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::C("um\r\ndois"))});
+    sendOne(ts::demo::kMemoField, wire::ZR_UPDATESERVERVALUE, {ts::f::Value(ts::v::C("um\r\ndois"))});
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::kReturn);
+    EXPECT_EQ(pack[0].code, wire::ZR_RETURN);
     EXPECT_EQ(pack[0].objectId, ts::demo::kMemoField);
-    sendOne(ts::demo::kMemoField, ts::demo::kUpdateGetServerValue, {ts::f::Value(ts::v::C("um\r\ndois"))});
+    sendOne(ts::demo::kMemoField, wire::ZR_UPDATEGETSERVERVALUE, {ts::f::Value(ts::v::C("um\r\ndois"))});
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
     EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
               std::vector<ts::Field>{ts::f::String(options.title + " - Notas: um / dois")});
 
     // a change of page is consented
-    sendOne(ts::demo::kPages, ts::demo::kFolderChange, {ts::f::Int(2)});
+    sendOne(ts::demo::kPages, wire::ZR_FOLDERCHANGE, {ts::f::Int(2)});
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::kReturn);
+    EXPECT_EQ(pack[0].code, wire::ZR_RETURN);
     EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("Boolean")), std::vector<ts::Field>{ts::f::Boolean(true)});
 
     // a click changes the title, then the click is answered
-    sendOne(ts::demo::kLeftButton, ts::demo::kClick);
+    sendOne(ts::demo::kLeftButton, wire::ZR_CLICK);
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::demo::kSetText);
+    EXPECT_EQ(pack[0].code, wire::ZR_SETTEXT);
     EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
               std::vector<ts::Field>{ts::f::String(ts::demo::titleAfterClick(options, "Contar", 1))});
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::kReturn);
+    EXPECT_EQ(pack[0].code, wire::ZR_RETURN);
     EXPECT_EQ(pack[0].objectId, ts::demo::kLeftButton);
 
     // a multi-button's number is answered the same way (it waits without the commit bit)
-    sendOne(ts::demo::kShortcuts, ts::demo::kMultiBtnClicked, {ts::f::Int(2)});
+    sendOne(ts::demo::kShortcuts, wire::ZR_MULTIBTNCLICKED, {ts::f::Int(2)});
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
     EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("String")),
               std::vector<ts::Field>{ts::f::String(ts::demo::titleAfterClick(options, "Produtos", 2))});
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::kReturn);
+    EXPECT_EQ(pack[0].code, wire::ZR_RETURN);
     EXPECT_EQ(pack[0].objectId, ts::demo::kShortcuts);
 
     // "Visualizar...": the previews' dialog in packs, each page view question answered before the
     // next; the dialog ends on its close request, and its activation's answer frees it and answers
     // the click
-    sendOne(ts::demo::kPreviewButton, ts::demo::kClick);
+    sendOne(ts::demo::kPreviewButton, wire::ZR_CLICK);
     const std::vector<std::vector<ts::Message>> previews = ts::demo::previewFormPacks();
     ASSERT_EQ(previews.size(), 6u);
     int spools = 0, views = 0;
@@ -680,22 +683,22 @@ TEST(Demo, FormClicksAndTheEndOfTheSession) {
         pack = c.readPack();
         ASSERT_EQ(pack.size(), previews[i].size());
         for (const ts::RawMessage& m : pack) {
-            spools += m.code == ts::demo::kCreatePrinterSpool;
-            views += m.code == ts::demo::kCreatePageView;
+            spools += m.code == wire::ZR_CREATEPRINTERSPOOL;
+            views += m.code == wire::ZR_CREATEPAGEVIEW;
         }
         if (i + 1 < previews.size()) {
             EXPECT_EQ(pack.back().objectId, ts::demo::kPreviewPage);
-            EXPECT_NE(pack.back().code & ts::kBitCommit, 0);
-            sendOne(ts::demo::kPreviewPage, ts::kReturn);
+            EXPECT_NE(pack.back().code & wire::BIT_COMMIT, 0);
+            sendOne(ts::demo::kPreviewPage, wire::ZR_RETURN);
         }
     }
     EXPECT_EQ(spools, 1);
     EXPECT_EQ(views, 1);
-    EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
+    EXPECT_EQ(pack.back().code, wire::ZR_FORMACTIVATE);
     EXPECT_EQ(pack.back().objectId, ts::demo::kPreviewForm);
     pack = closeDemoForm(c, ts::demo::kPreviewForm);
     ASSERT_EQ(pack.size(), 2u);
-    EXPECT_EQ(pack[1].code, ts::kReturn);
+    EXPECT_EQ(pack[1].code, wire::ZR_RETURN);
     EXPECT_EQ(pack[1].objectId, ts::demo::kPreviewButton);
 
     endDemoSession(c, server);
@@ -712,31 +715,33 @@ TEST(Demo, ARowSelectedBeforeAnyScrollKeepsTheFirstPage) {
         server.start();
         RawClient c(server.port());
         ASSERT_TRUE(c.ok());
-        c.sendOne(1, ts::demo::kAnnounce, {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO"), ts::f::HandleT(0)});
+        c.sendOne(1, wire::ZR_REMOTESTARTED,
+                  {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO"), ts::f::HandleT(0)});
         std::vector<ts::RawMessage> pack = c.readPack();
         ASSERT_FALSE(pack.empty());
         int firstPageRows = 0;
-        for (const ts::RawMessage& m : pack) firstPageRows += m.objectId == ts::demo::kBrowse && m.code == ts::browse::kLineText;
+        for (const ts::RawMessage& m : pack)
+            firstPageRows += m.objectId == ts::demo::kBrowse && m.code == wire::ZR_TCBROWSELINETEXT;
         EXPECT_EQ(firstPageRows, ts::demo::kBrowsePageRows);
-        c.sendOne(ts::demo::kBrowse, ts::browse::kRowSelected, {ts::f::Int(row)});
+        c.sendOne(ts::demo::kBrowse, wire::ZR_TCBROWSEROWSELECTED, {ts::f::Int(row)});
         pack = c.readPack();
         ASSERT_EQ(pack.size(), 1u + size_t(ts::demo::kBrowsePageRows) + 3u);  // cleared rows, the lines, end of text, end of paint, position
-        EXPECT_EQ(pack[0].code, ts::browse::kClearData);
+        EXPECT_EQ(pack[0].code, wire::ZR_TCBROWSECLEARDATA);
         for (int i = 0; i < ts::demo::kBrowsePageRows; ++i) {
             const ts::RawMessage& m = pack[size_t(i) + 1];
-            ASSERT_EQ(m.code, ts::browse::kLineText) << i;
+            ASSERT_EQ(m.code, wire::ZR_TCBROWSELINETEXT) << i;
             const auto line = ts::decodeFields(m.body, ts::parseKinds("Int StringList"));
             EXPECT_EQ(line.at(0).integer, i + 2);
             EXPECT_EQ(line.at(1).items.at(0), "C" + ts::browse::Pager::text(1 + i, 1));
         }
         const size_t end = size_t(ts::demo::kBrowsePageRows) + 1;
-        EXPECT_EQ(pack[end].code, ts::browse::kEndText);
+        EXPECT_EQ(pack[end].code, wire::ZR_TCBROWSEENDTEXT);
         EXPECT_EQ(ts::decodeFields(pack[end].body, ts::parseKinds("Int")).at(0).integer, row);  // the row is current
         EXPECT_EQ(ts::decodeFields(pack[end + 2].body, ts::parseKinds("Int Int")),
                   (std::vector<ts::Field>{ts::f::Int(row), ts::f::Int(ts::demo::kBrowseRecords)}));
         pack = c.readPack();
         ASSERT_EQ(pack.size(), 1u);
-        EXPECT_EQ(pack[0].code, ts::kReturn);
+        EXPECT_EQ(pack[0].code, wire::ZR_RETURN);
         EXPECT_EQ(pack[0].objectId, ts::demo::kBrowse);
         endDemoSession(c, server);
     }
@@ -755,18 +760,19 @@ TEST(Demo, AnAnnouncementAfterTheFormIsNotAnswered) {
     ASSERT_TRUE(c.ok());
     std::vector<ts::RawMessage> pack = c.readPack();
     ASSERT_FALSE(pack.empty());
-    EXPECT_EQ(pack.back().code, ts::demo::kFormActivate);
-    c.sendOne(1, ts::demo::kAnnounce, {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO"), ts::f::HandleT(0)});
+    EXPECT_EQ(pack.back().code, wire::ZR_FORMACTIVATE);
+    c.sendOne(1, wire::ZR_REMOTESTARTED,
+              {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO"), ts::f::HandleT(0)});
     // the next pack is the radio option's label, not an answer to the announcement
-    c.sendOne(ts::demo::kRadioGroup, ts::demo::kUpdateServerValue, {ts::f::Value(ts::v::N(2))});
+    c.sendOne(ts::demo::kRadioGroup, wire::ZR_UPDATESERVERVALUE, {ts::f::Value(ts::v::N(2))});
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
     EXPECT_EQ(pack[0].objectId, ts::demo::kSayLabel);
-    EXPECT_EQ(pack[0].code, ts::demo::kSetText);
+    EXPECT_EQ(pack[0].code, wire::ZR_SETTEXT);
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
     EXPECT_EQ(pack[0].objectId, ts::demo::kRadioGroup);
-    EXPECT_EQ(pack[0].code, ts::kReturn);
+    EXPECT_EQ(pack[0].code, wire::ZR_RETURN);
     endDemoSession(c, server);
 }
 
@@ -786,24 +792,26 @@ TEST(Demo, AFourGLProgramGetsTheFourGLScreen) {
     RawClient c(server.port());
     ASSERT_TRUE(c.ok());
     auto answer = [&](uint16_t id, const std::string& value, const std::string& key) {
-        c.sendOne(id, ts::kReturn, {ts::f::Boolean(true), ts::f::String(value), ts::f::String(key), ts::f::String(key),
-                                  ts::f::HandleC(id), ts::f::String("")});
+        c.sendOne(id, wire::ZR_RETURN,
+                  {ts::f::Boolean(true), ts::f::String(value), ts::f::String(key), ts::f::String(key),
+                   ts::f::HandleC(id), ts::f::String("")});
     };
-    c.sendOne(1, d::kAnnounce, {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO.4GL"), ts::f::HandleT(0)});
+    c.sendOne(1, wire::ZR_REMOTESTARTED,
+              {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO.4GL"), ts::f::HandleT(0)});
     std::vector<ts::RawMessage> pack = c.readPack();
     ASSERT_FALSE(pack.empty());
-    EXPECT_EQ(pack.front().code, d::kCreateMain4GL);
+    EXPECT_EQ(pack.front().code, wire::ZR_4GLCREATEMAINWINDOW);
     int fields = 0, options4gl = 0, forms = 0;
     for (const ts::RawMessage& m : pack) {
-        fields += m.code == d::kCreateEditAlias4GL;
-        options4gl += m.code == d::kMenuCommand4GL;
-        forms += m.code == d::kInitForm4GL;
+        fields += m.code == wire::ZR_4GLCREATEEDITALIAS;
+        options4gl += m.code == wire::ZR_4GLMENUCOMMAND;
+        forms += m.code == wire::ZR_4GLINITFORM;
     }
     // The form's text fields, then the check box, the radio group and the orders' array lines.
     EXPECT_EQ(fields, int(std::size(d::kFourGLFields)) + 2 + 2 * d::kFourGLOrderLines);
     EXPECT_EQ(options4gl, int(std::size(d::kFourGLMenu)));
     EXPECT_EQ(forms, 1);
-    EXPECT_EQ(pack.back().code, d::kWaitSubmit4GL);
+    EXPECT_EQ(pack.back().code, wire::ZR_4GLWAITSUBMIT);
     EXPECT_EQ(pack.back().objectId, d::kFourGLMain);
 
     // "Incluir": each field in turn (its value, then its wait), then the menu with the values.
@@ -813,23 +821,23 @@ TEST(Demo, AFourGLProgramGetsTheFourGLScreen) {
         if (!fld.input) continue;
         pack = c.readPack();
         ASSERT_EQ(pack.size(), 2u);
-        EXPECT_EQ(pack[0].code, d::kInput4GL);
-        EXPECT_EQ(pack[1].code, d::kWaitSubmit4GL);
+        EXPECT_EQ(pack[0].code, wire::ZR_4GLINPUT);
+        EXPECT_EQ(pack[1].code, wire::ZR_4GLWAITSUBMIT);
         EXPECT_EQ(pack[1].objectId, fld.id);
         values[fld.id] = std::string(fld.name) + "1";
         answer(fld.id, values[fld.id], "RETURN");
     }
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 3u);
-    EXPECT_EQ(pack[0].code, d::kSetWinMessage4GL);
+    EXPECT_EQ(pack[0].code, wire::ZR_4GLSETWINMESSAGE);
     EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("StringList HandleC")).at(0).items,
               std::vector<std::string>{d::fourGLMessageAfterInput(values)});
-    EXPECT_EQ(pack[2].code, d::kWaitSubmit4GL);
+    EXPECT_EQ(pack[2].code, wire::ZR_4GLWAITSUBMIT);
 
     answer(d::kFourGLMain, "Fim", "FIM");
     pack = c.readPack();
     ASSERT_EQ(pack.size(), 1u);
-    EXPECT_EQ(pack[0].code, ts::kQuit);
+    EXPECT_EQ(pack[0].code, wire::ZR_QUIT);
     c.shutdownWrite();
     ts::Result r = server.wait(std::chrono::seconds(10));
     EXPECT_TRUE(r.ok) << r.text();

@@ -1,4 +1,5 @@
 #include "tests/server/server.h"
+#include "tests/support/wirecodes.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -295,11 +296,11 @@ Script& Script::expect(const MessageSpec& spec, uint16_t objectId, std::optional
 }
 
 Script& Script::expectAck(uint16_t objectId) {
-    return expect(kAck, objectId, {}, std::vector<Field>{});
+    return expect(wire::ZR_ACKL, objectId, {}, std::vector<Field>{});
 }
 
 Script& Script::expectAnswer(uint16_t objectId, std::vector<Kind> kinds, std::optional<std::vector<Field>> fields) {
-    return expect(kReturn, objectId, std::move(kinds), std::move(fields));
+    return expect(wire::ZR_RETURN, objectId, std::move(kinds), std::move(fields));
 }
 
 Script& Script::send(std::vector<Message> messages, Framing framing) {
@@ -312,7 +313,7 @@ Script& Script::send(Message message, Framing framing) {
 }
 
 Script& Script::answer(uint16_t objectId, std::vector<Field> fields) {
-    return send(Message{objectId, kReturn, std::move(fields)});
+    return send(Message{objectId, wire::ZR_RETURN, std::move(fields)});
 }
 
 Script& Script::sendRaw(std::string bytes) {

@@ -24,6 +24,7 @@
 #include "remote/messages/message_codes.h"
 
 #include "tests/support/closeopened.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,10 +55,6 @@ constexpr size_t kTotalsPack = 2000;
 // The entries of the longest lists the tests send in one message.
 constexpr int kMillion = 1000000;
 
-constexpr uint16_t kCreateMainWindow = 0x02F3, kCreateWindow = 0x02CA, kInitForm = 0x030C, kCreateField = 0x030E,
-                   kCreatePrompt = 0x02C9, kCreateDisplayArray = 0x02EA, kCreateInputArray = 0x02EF,
-                   kArrayIds = 0x0374, kEndArrayIds = 0x0376, kStartTab = 0x03AC, kSendBmp = 0x00BB,
-                   kAtribute = 0x02F0, kDefineMessage = 0x036A;
 constexpr uint16_t kMain = 600, kSane = 610, kFirstWindow = 620, kFirstField = 700, kSaneField = 690,
                    kDisplayArray = 900, kInputArray = 901, kFirstPrompt = 950;
 
@@ -73,9 +70,11 @@ std::vector<Code> fourGLMessages() {
     std::vector<Code> out;
     for (const MessageCatalogueEntry& e : messageCatalogue()) {
         const std::string name = e.name ? e.name : "";
-        if (e.kind != MessageKind::Receive || e.irregular || e.code == kFree) continue;
-        if (name.rfind("ZR_4GL", 0) != 0 && e.code != kSendBmp) continue;
-        if (isModalCode(e.code) || TComponentFactoryHook::hasCreator(e.code) || e.code == kCreateMainWindow) continue;
+        if (e.kind != MessageKind::Receive || e.irregular || e.code == wire::ZR_FREE) continue;
+        if (name.rfind("ZR_4GL", 0) != 0 && e.code != wire::ZR_SENDBMPBUFFER) continue;
+        if (isModalCode(e.code) || TComponentFactoryHook::hasCreator(e.code) ||
+            e.code == wire::ZR_4GLCREATEMAINWINDOW)
+            continue;
         bool ok = false;
         std::vector<ts::Kind> kinds = ts::kindsOfFieldList(e.request ? e.request : "", &ok);
         if (ok) out.push_back({e.code, std::move(kinds)});
@@ -117,24 +116,24 @@ struct Steps {
 ts::Message createWindow(uint16_t id, int64_t line, int64_t column, int64_t height, int64_t width, bool bordered,
                          bool tabbed) {
     return {1,
-            kCreateWindow,
+            wire::ZR_4GLCREATEWINDOW,
             {f::Int(line), f::Int(column), f::Int(height), f::Int(width), f::HandleC(id), f::HandleC(kMain),
              f::Boolean(bordered), f::Boolean(tabbed)}};
 }
 // ZR_4GLATRIBUTE to the main window: its fourth number is the origin of the windows made after it.
 ts::Message windowOrigin(int64_t y) {
     return {kMain,
-            kAtribute,
+            wire::ZR_4GLATRIBUTE,
             {f::Int(0), f::Boolean(false), f::Boolean(false), f::Boolean(false), f::Boolean(false), f::Int(0), f::Int(0),
              f::Int(0), f::Int(y), f::Int(0), f::Int(0), f::Boolean(false), f::Int(0)}};
 }
 ts::Message initForm(uint16_t window, const std::string& name) {
-    return {window, kInitForm, {f::HandleC(0), f::String(name)}};
+    return {window, wire::ZR_4GLINITFORM, {f::HandleC(0), f::String(name)}};
 }
 ts::Message createField(uint16_t id, uint16_t window, int64_t line, int64_t column, int64_t width,
                         const std::string& kind, const std::string& items, int64_t lines) {
     return {1,
-            kCreateField,
+            wire::ZR_4GLCREATEEDITALIAS,
             {f::Int(line), f::Int(column), f::HandleC(id), f::HandleC(window), f::String("campo" + std::to_string(id)),
              f::Int(width), f::String(kind), f::String("F5"), f::String(items), f::Int(lines)}};
 }
@@ -164,12 +163,12 @@ struct Scene {
         for (int i = 0; i < 4; ++i)
             m.push_back(createField(uint16_t(kSaneField + i), kSane, 1 + i / 2, i % 2 ? 20 : 1, 8,
                                     i % 2 ? "FIELD_BMP" : "", "", 1));
-        m.push_back({1, kCreateDisplayArray, {f::HandleC(kDisplayArray), f::HandleC(kSane)}});
-        m.push_back({1, kCreateInputArray, {f::HandleC(kInputArray), f::HandleC(kSane)}});
+        m.push_back({1, wire::ZR_4GLCREATEDISPLAYARRAY, {f::HandleC(kDisplayArray), f::HandleC(kSane)}});
+        m.push_back({1, wire::ZR_4GLCREATEINPUTARRAY, {f::HandleC(kInputArray), f::HandleC(kSane)}});
         for (uint16_t array : {kDisplayArray, kInputArray}) {
-            m.push_back({array, kArrayIds, {f::StringList({"690", "691"})}});
-            m.push_back({array, kArrayIds, {f::StringList({"692", "693"})}});
-            m.push_back({array, kEndArrayIds, {}});
+            m.push_back({array, wire::ZR_4GLARRAYIDSINPUTS, {f::StringList({"690", "691"})}});
+            m.push_back({array, wire::ZR_4GLARRAYIDSINPUTS, {f::StringList({"692", "693"})}});
+            m.push_back({array, wire::ZR_4GLENDARRAYIDSINPUTS, {}});
         }
         objects.emplace_back(kSane, "window of sane size");
         for (int i = 0; i < 4; ++i) objects.emplace_back(uint16_t(kSaneField + i), "field of the sane window");
@@ -186,8 +185,12 @@ struct Scene {
                                        createWindow(plain, n, n, n, n, false, false),
                                        createWindow(tabbed, n, n, n, n, true, true),
                                        windowOrigin(7),
-                                       {plain, kDefineMessage, {f::Int(n), f::Int(n), f::Int(n), f::Int(n), f::HandleC(0)}},
-                                       {tabbed, kDefineMessage, {f::Int(n), f::Int(n), f::Int(n), f::Int(n), f::HandleC(0)}},
+                                       {plain,
+                                        wire::ZR_4GLDEFINEWINMESSAGE,
+                                        {f::Int(n), f::Int(n), f::Int(n), f::Int(n), f::HandleC(0)}},
+                                       {tabbed,
+                                        wire::ZR_4GLDEFINEWINMESSAGE,
+                                        {f::Int(n), f::Int(n), f::Int(n), f::Int(n), f::HandleC(0)}},
                                        initForm(plain, "g")};
             objects.emplace_back(plain, std::string("window at ") + v.name);
             objects.emplace_back(tabbed, std::string("bordered tab window at ") + v.name);
@@ -203,14 +206,15 @@ struct Scene {
                 objects.emplace_back(id, std::string("field ") + (kKinds[k].multiLine ? "MULTILINE" : kKinds[k].kind) +
                                              " at " + v.name);
             }
-            w.push_back({tabbed, kStartTab, {f::String("Aba"), f::HandleC(0), f::HandleC(0)}});
+            w.push_back(
+                {tabbed, wire::ZR_4GLSTARTWINDOWTAB, {f::String("Aba"), f::HandleC(0), f::HandleC(0)}});
             w.push_back(initForm(tabbed, "t"));
             const auto onTab = uint16_t(kFirstField + 10 * i + 6);
             w.push_back(createField(onTab, tabbed, n, n, n, "", "", 1));
             objects.emplace_back(onTab, std::string("field of a tab page at ") + v.name);
             const auto prompt = uint16_t(kFirstPrompt + i);
             w.push_back({1,
-                         kCreatePrompt,
+                         wire::ZR_4GLCREATEPROMPT,
                          {f::StringList({v.longText ? std::string(64 * 1024, 'p') : "Nome: "}), f::Int(n),
                           f::Boolean(false), f::HandleC(prompt), f::HandleC(plain), f::Int(n)}});
             objects.emplace_back(prompt, std::string("prompt at ") + v.name);
@@ -236,7 +240,7 @@ void runSteps(Steps steps, const std::string& name,
               const std::function<void(HostileClient&, const std::vector<double>&)>& look = {},
               QObject* watch = nullptr, std::vector<double>* cpu = nullptr) {
     Pack setup = form({});
-    setup.push_back({1, kCreateMainWindow, {f::HandleC(kMain), f::HandleC(0)}});
+    setup.push_back({1, wire::ZR_4GLCREATEMAINWINDOW, {f::HandleC(kMain), f::HandleC(0)}});
     // The packs go to the server (lists of a million are not copied again); what each step is about
     // stays here.
     size_t most = 0;
@@ -379,16 +383,21 @@ INSTANTIATE_TEST_SUITE_P(Shards, FourGLExtremes, ::testing::Range(0, kShards));
 // thousand of a message; the input order and the array lines hold each field once.
 TEST(FourGLExtremes, ListsOfAMillionEntriesAreBounded) {
     registerEveryHook();
-    constexpr uint16_t kSetWinMessage = 0x02CE, kSetWinError = 0x02CF, kMenuCommand = 0x02D1, kShowMenu = 0x02D6,
-                       kHideMenu = 0x02D7, kShowHelp = 0x0356, kWinButton = 0x0361, kInputOrder = 0x035F;
     // The object each list goes to; the codes no hook executes are only read.
     const std::map<uint16_t, std::vector<uint16_t>> targets{
-        {kSetWinMessage, {kSane}}, {kSetWinError, {kMain, kSane}}, {kMenuCommand, {kMain}},
-        {kShowMenu, {kMain}},      {kHideMenu, {kMain}},           {kShowHelp, {kMain}},
-        {kWinButton, {kMain}},     {kInputOrder, {kSane}},         {kArrayIds, {kDisplayArray, kInputArray}}};
+        {wire::ZR_4GLSETWINMESSAGE, {kSane}},
+        {wire::ZR_4GLSETWINERROR, {kMain, kSane}},
+        {wire::ZR_4GLMENUCOMMAND, {kMain}},
+        {wire::ZR_4GLSHOWMENU, {kMain}},
+        {wire::ZR_4GLHIDEMENU, {kMain}},
+        {wire::ZR_4GLSHOWHELP, {kMain}},
+        {wire::ZR_4GLWINBUTTON, {kMain}},
+        {wire::ZR_4GLINPUTORDER, {kSane}},
+        {wire::ZR_4GLARRAYIDSINPUTS, {kDisplayArray, kInputArray}}};
     const std::set<uint16_t> unexecuted{0x02C6 /* ZR_4GLCREATEDISPLAY */, 0x02ED /* ZR_4GLDISPLAYARRAYLINE */,
                                         0x0362 /* ZR_4GLWINQUESTION */};
-    const std::set<uint16_t> repeated{kShowMenu, kHideMenu, kInputOrder, kArrayIds};
+    const std::set<uint16_t> repeated{wire::ZR_4GLSHOWMENU, wire::ZR_4GLHIDEMENU, wire::ZR_4GLINPUTORDER,
+                                      wire::ZR_4GLARRAYIDSINPUTS};
     Scene scene;
     Steps steps = scene.made;
     std::vector<std::string> numbers, same;
@@ -420,7 +429,7 @@ TEST(FourGLExtremes, ListsOfAMillionEntriesAreBounded) {
     for (ts::Field more : {f::Int(5), f::Boolean(false), f::HandleC(kFirstPrompt + 9), f::HandleC(kSane), f::Int(3)})
         pieces.push_back(std::move(more));
     std::vector<ts::Message> prompt;
-    prompt.push_back({1, kCreatePrompt, std::move(pieces)});
+    prompt.push_back({1, wire::ZR_4GLCREATEPROMPT, std::move(pieces)});
     steps.add(std::move(prompt), "a prompt of a million pieces:");
     runSteps(std::move(steps), "a million entries", [](HostileClient& c, const std::vector<double>&) {
         expectWidgetsBounded(c);
@@ -461,8 +470,6 @@ TEST(FourGLExtremes, ListsOfAMillionEntriesAreBounded) {
 // the last pack's answer times are printed (bench/fourgl/totals_bench.cpp compares them).
 TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
     registerEveryHook();
-    constexpr uint16_t kRegisterKey = 0x02F1, kSetKeyLabel = 0x0365, kMenuCommand = 0x02D1, kPush = 0x0383,
-                       kPop = 0x0384, kCloseWindow = 0x02CB;
     constexpr int kMany = 50000, kPushes = 1000, kFreedWindows = 3000, kKeptWindows = 1500, kFields = 6000;
     constexpr uint16_t kFreedFrom = 20000, kKeptFrom = 30000, kFieldsFrom = 40000, kTabWindow = 611;
     constexpr int kTabs = 400;
@@ -480,23 +487,27 @@ TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
     };
     std::vector<ts::Message> m;
     for (int i = 0; i < kMany; ++i)
-        m.push_back({kMain, kRegisterKey, {f::String("K" + std::to_string(i)), f::Boolean(true), f::HandleC(0)}});
+        m.push_back({kMain,
+                     wire::ZR_4GLREGISTERKEY,
+                     {f::String("K" + std::to_string(i)), f::Boolean(true), f::HandleC(0)}});
     phase("keys", m);
     m.clear();
     for (int i = 0; i < kMany; ++i)
-        m.push_back({kMain, kSetKeyLabel, {f::String("K" + std::to_string(i)), f::String("Tecla " + std::to_string(i))}});
+        m.push_back({kMain,
+                     wire::ZR_4GLSETKEYLABEL,
+                     {f::String("K" + std::to_string(i)), f::String("Tecla " + std::to_string(i))}});
     phase("key labels", m);
     m.clear();
     for (int i = 0; i < kMany; ++i)
         m.push_back({kMain,
-                     kMenuCommand,
+                     wire::ZR_4GLMENUCOMMAND,
                      {f::String("Opcao " + std::to_string(i)), f::String("Comentario"), f::Boolean(true),
                       f::StringList({"M" + std::to_string(i)}), f::Int(0)}});
     phase("menu options", m);
     m.clear();
-    for (int i = 0; i < kPushes; ++i) m.push_back({kMain, kPush, {}});
-    m.push_back({kMain, kRegisterKey, {f::String("NO TOPO"), f::Boolean(true), f::HandleC(0)}});
-    for (int i = 0; i < kPushes; ++i) m.push_back({kMain, kPop, {}});
+    for (int i = 0; i < kPushes; ++i) m.push_back({kMain, wire::ZR_4GLKEYSTACKPUSH, {}});
+    m.push_back({kMain, wire::ZR_4GLREGISTERKEY, {f::String("NO TOPO"), f::Boolean(true), f::HandleC(0)}});
+    for (int i = 0; i < kPushes; ++i) m.push_back({kMain, wire::ZR_4GLKEYSTACKPOP, {}});
     // A context makes its bars and standard actions: a push is tens of milliseconds under the
     // sanitizers, and a loaded machine must not take a pack of them for a stall.
     phase("key-stack pushes and pops", m, 25);
@@ -504,21 +515,23 @@ TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
     // Each page's message is answered: a step of its own.
     m.push_back(createWindow(kTabWindow, 3, 4, 10, 50, true, true));
     for (int i = 0; i < kTabs; ++i)
-        m.push_back({kTabWindow, kStartTab, {f::String("Aba " + std::to_string(i)), f::HandleC(0), f::HandleC(0)}});
+        m.push_back({kTabWindow,
+                     wire::ZR_4GLSTARTWINDOWTAB,
+                     {f::String("Aba " + std::to_string(i)), f::HandleC(0), f::HandleC(0)}});
     phase("tab pages of one window", m);
     m.clear();
     for (int i = 0; i < kFreedWindows; ++i) {
         const auto id = uint16_t(kFreedFrom + i);
         m.push_back(createWindow(id, 2, 2, 5, 20, i % 2 != 0, false));
-        m.push_back({kMain, kCloseWindow, {f::HandleC(id)}});
-        m.push_back({id, kFree, {}});
+        m.push_back({kMain, wire::ZR_4GLCLOSEWINDOW, {f::HandleC(id)}});
+        m.push_back({id, wire::ZR_FREE, {}});
     }
     phase("windows made, closed and freed", m);
     m.clear();
     for (int i = 0; i < kKeptWindows; ++i) {
         const auto id = uint16_t(kKeptFrom + i);
         m.push_back(createWindow(id, 2, 2, 5, 20, false, false));
-        m.push_back({kMain, kCloseWindow, {f::HandleC(id)}});
+        m.push_back({kMain, wire::ZR_4GLCLOSEWINDOW, {f::HandleC(id)}});
     }
     phase("windows made and closed, not freed", m);
     m.clear();
@@ -568,7 +581,7 @@ TEST(FourGLExtremes, TotalsOfManyMessagesStayBoundedAndTheClientLives) {
 // caption's first 4,096.
 TEST(FourGLExtremes, ALongWordAndATabCaptionOfAMillionAreAnsweredAtOnce) {
     registerEveryHook();
-    constexpr uint16_t kInput = 0x02E5, kTabWindow = 611, kMultiLine = 800;
+    constexpr uint16_t kTabWindow = 611, kMultiLine = 800;
     constexpr double kAnswerBound = 5.0;
     constexpr int kMoreTabs = 10;
     Steps steps;
@@ -577,14 +590,20 @@ TEST(FourGLExtremes, ALongWordAndATabCaptionOfAMillionAreAnsweredAtOnce) {
                createWindow(kTabWindow, 3, 4, 10, 50, true, true)},
               "the windows:");
     const size_t word = steps.packs.size();
-    steps.add({{kMultiLine, kInput, {f::String(std::string(1000000, 'w')), f::Char('C'), f::HandleC(kMultiLine)}}},
+    steps.add({{kMultiLine,
+                wire::ZR_4GLINPUT,
+                {f::String(std::string(1000000, 'w')), f::Char('C'), f::HandleC(kMultiLine)}}},
               "a word of a million characters:");
     steps.question("the question after the word:");
     const size_t caption = steps.packs.size();
-    steps.add({{kTabWindow, kStartTab, {f::String(std::string(1000000, 'a')), f::HandleC(0), f::HandleC(0)}}},
+    steps.add({{kTabWindow,
+                wire::ZR_4GLSTARTWINDOWTAB,
+                {f::String(std::string(1000000, 'a')), f::HandleC(0), f::HandleC(0)}}},
               "a tab caption of a million characters:");
     for (int i = 0; i < kMoreTabs; ++i)
-        steps.add({{kTabWindow, kStartTab, {f::String("Aba " + std::to_string(i)), f::HandleC(0), f::HandleC(0)}}},
+        steps.add({{kTabWindow,
+                    wire::ZR_4GLSTARTWINDOWTAB,
+                    {f::String("Aba " + std::to_string(i)), f::HandleC(0), f::HandleC(0)}}},
                   "a tab after it:");
     steps.question("the question after the tabs:");
     std::vector<double> cpu;
@@ -624,8 +643,7 @@ TEST(FourGLExtremes, ALongWordAndATabCaptionOfAMillionAreAnsweredAtOnce) {
 // loop's time beside a linear baseline).
 TEST(FourGLExtremes, ADisplayLoopKeepsAWindowsTextsAtTheirPlaces) {
     registerEveryHook();
-    constexpr uint16_t kDisplayFormLine = 0x02E9, kDrawBox = 0x0358, kDrawLine = 0x0381, kLoopWindow = 612,
-                       kTallWindow = 613;
+    constexpr uint16_t kLoopWindow = 612, kTallWindow = 613;
     constexpr int kTexts = 200000, kLines = 32, kPlaces = 10, kPlaceColumns = 8, kDrawn = 2000, kTallLines = 400,
                   kTallColumns = 30;
     const auto placeOf = [](int n) {
@@ -642,7 +660,7 @@ TEST(FourGLExtremes, ADisplayLoopKeepsAWindowsTextsAtTheirPlaces) {
     for (int n = 0; n < kTexts; ++n) {
         const auto [line, column] = placeOf(n);
         m.push_back({kLoopWindow,
-                     kDisplayFormLine,
+                     wire::ZR_4GLDISPLAYFORMLINE,
                      {f::Int(line), f::Int(column), f::String("r" + std::to_string(n)), f::HandleC(0)}});
     }
     const size_t firstPack = steps.packs.size();
@@ -650,15 +668,18 @@ TEST(FourGLExtremes, ADisplayLoopKeepsAWindowsTextsAtTheirPlaces) {
     const size_t lastPack = steps.packs.size() - 1;
     m.clear();
     for (int i = 0; i < kDrawn; ++i) {
-        m.push_back({kLoopWindow, kDrawBox, {f::Int(5), f::Int(20), f::Int(2), f::Int(3), f::Int(1 + i % 8)}});
-        m.push_back({kLoopWindow, kDrawLine, {f::Int(2), f::Int(30), f::Int(40), f::Int(0)}});
+        m.push_back({kLoopWindow,
+                     wire::ZR_4GLDRAWBOX,
+                     {f::Int(5), f::Int(20), f::Int(2), f::Int(3), f::Int(1 + i % 8)}});
+        m.push_back({kLoopWindow, wire::ZR_4GLDRAWLINE, {f::Int(2), f::Int(30), f::Int(40), f::Int(0)}});
     }
     steps.add(std::move(m), "boxes and lines drawn again:", kTotalsPack);
     m.clear();
     for (int line = 1; line <= kTallLines; ++line)
         for (int column = 1; column <= 2 * kTallColumns; column += 2)
-            m.push_back(
-                {kTallWindow, kDisplayFormLine, {f::Int(line), f::Int(column), f::String("x"), f::HandleC(0)}});
+            m.push_back({kTallWindow,
+                         wire::ZR_4GLDISPLAYFORMLINE,
+                         {f::Int(line), f::Int(column), f::String("x"), f::HandleC(0)}});
     steps.add(std::move(m), "texts at different places:", kTotalsPack);
     PaintClock paints;
     runSteps(steps, "a display loop", [&](HostileClient& c, const std::vector<double>& times) {
@@ -706,7 +727,6 @@ TEST(FourGLExtremes, ADisplayLoopKeepsAWindowsTextsAtTheirPlaces) {
 // than its label's widest row (1,000 pixels) and no more characters than such rows fill a window.
 TEST(FourGLExtremes, AMillionCharactersInAMessageBoxShowAtOnce) {
     registerEveryHook();
-    constexpr uint16_t kWinButton = 0x0361, kWinMessage = 0x0363;
     constexpr int kCharacters = 1000000, kCharPixels = 7, kRowPixels = 19;
     const std::string word(size_t(kCharacters), 'w');
     const std::string words = [] {
@@ -716,11 +736,14 @@ TEST(FourGLExtremes, AMillionCharactersInAMessageBoxShowAtOnce) {
     }();
     Steps steps;
     for (const std::string* text : {&word, &words}) {
-        steps.add({{kMain, kWinButton, {f::String("Aviso"), f::String(*text), f::String("Ok"), f::StringList({"Ok"}),
-                                        f::String("INFO"), f::Int(0)}}},
+        steps.add({{kMain,
+                    wire::ZR_4GLWINBUTTON,
+                    {f::String("Aviso"), f::String(*text), f::String("Ok"), f::StringList({"Ok"}),
+                     f::String("INFO"), f::Int(0)}}},
                   text == &word ? "the box with a word:" : "the box with words:");
-        steps.add({{kMain, kWinMessage, {f::String("Aviso"), f::String(*text), f::String("INFO")}}},
-                  text == &word ? "the plain box with a word:" : "the plain box with words:");
+        steps.add(
+            {{kMain, wire::ZR_4GLWINMESSAGE, {f::String("Aviso"), f::String(*text), f::String("INFO")}}},
+            text == &word ? "the plain box with a word:" : "the plain box with words:");
     }
     BoxWatch boxes;
     runSteps(steps, "a million characters in a box", [&](HostileClient&, const std::vector<double>& times) {
@@ -762,7 +785,7 @@ TEST(FourGLExtremes, AMillionCharactersInAMessageBoxShowAtOnce) {
 // printed.
 TEST(FourGLExtremes, AMillionIdsOfAnArrayLineAndTheOrdersOfManyFormsAreAnswered) {
     registerEveryHook();
-    constexpr uint16_t kInputOrder = 0x035F, kFormsWindow = 614, kArray = 902, kFieldsFrom = 10000;
+    constexpr uint16_t kFormsWindow = 614, kArray = 902, kFieldsFrom = 10000;
     constexpr int kFields = lfbounds::kMax4GLFields, kForms = 100000, kLaterOrders = 20;
     Steps steps;
     steps.add({createWindow(kSane, 2, 3, 12, 60, false, false), initForm(kSane, "sane")}, "the window:");
@@ -770,23 +793,25 @@ TEST(FourGLExtremes, AMillionIdsOfAnArrayLineAndTheOrdersOfManyFormsAreAnswered)
     for (int i = 0; i < kFields; ++i)
         m.push_back(createField(uint16_t(kFieldsFrom + i), kSane, 1 + i % 10, 1 + (i / 10) % 50, 1, "", "", 1));
     steps.add(std::move(m), "the fields:", kTotalsPack);
-    steps.add({{1, kCreateDisplayArray, {f::HandleC(kArray), f::HandleC(kSane)}}}, "the array:");
+    steps.add({{1, wire::ZR_4GLCREATEDISPLAYARRAY, {f::HandleC(kArray), f::HandleC(kSane)}}}, "the array:");
     std::vector<std::string> ids;
     ids.reserve(size_t(kMillion));
     for (int i = 0; i < kMillion; ++i) ids.push_back(std::to_string(kFieldsFrom + i % kFields));
     std::vector<ts::Message> one;  // (a braced list would be copied)
-    one.push_back({kArray, kArrayIds, {f::StringList(std::move(ids))}});
+    one.push_back({kArray, wire::ZR_4GLARRAYIDSINPUTS, {f::StringList(std::move(ids))}});
     const size_t line = steps.packs.size();
     steps.add(std::move(one), "an array line of a million ids:");
-    steps.add({{kArray, kEndArrayIds, {}}}, "the array's end:");
+    steps.add({{kArray, wire::ZR_4GLENDARRAYIDSINPUTS, {}}}, "the array's end:");
     std::vector<std::string> every;
     for (int id = 0; id <= 0xFFFF; ++id) every.push_back(std::to_string(id));
     one.clear();
-    one.push_back({kSane, kInputOrder, {f::StringList(std::move(every))}});
+    one.push_back({kSane, wire::ZR_4GLINPUTORDER, {f::StringList(std::move(every))}});
     const size_t firstOrder = steps.packs.size();
     steps.add(std::move(one), "an input order of every id:");
     for (int i = 0; i < kLaterOrders; ++i)
-        steps.add({{kSane, kInputOrder, {f::StringList({std::to_string(kFieldsFrom + kFields - 1 - i)})}}},
+        steps.add({{kSane,
+                    wire::ZR_4GLINPUTORDER,
+                    {f::StringList({std::to_string(kFieldsFrom + kFields - 1 - i)})}}},
                   "a later input order:");
     const size_t lastOrder = steps.packs.size() - 1;
     m.clear();
@@ -794,7 +819,7 @@ TEST(FourGLExtremes, AMillionIdsOfAnArrayLineAndTheOrdersOfManyFormsAreAnswered)
     for (int i = 0; i < kForms; ++i) m.push_back(initForm(kFormsWindow, "f" + std::to_string(i)));
     steps.add(std::move(m), "forms of one window:", kTotalsPack);
     const size_t formsOrder = steps.packs.size();
-    steps.add({{kFormsWindow, kInputOrder, {f::StringList({"1", "2", "3"})}}},
+    steps.add({{kFormsWindow, wire::ZR_4GLINPUTORDER, {f::StringList({"1", "2", "3"})}}},
               "an order on the window of many forms:");
     runSteps(steps, "a million ids and many forms", [&](HostileClient& c, const std::vector<double>& times) {
         ASSERT_EQ(times.size(), steps.packs.size());
@@ -831,19 +856,20 @@ TEST(FourGLExtremes, AMillionIdsOfAnArrayLineAndTheOrdersOfManyFormsAreAnswered)
 // shallow).
 TEST(FourGLExtremes, PushesOverFiveThousandKeysAreAnswered) {
     registerEveryHook();
-    constexpr uint16_t kRegisterKey = 0x02F1, kPush = 0x0383, kPop = 0x0384;
     constexpr int kKeys = lfbounds::kMax4GLActions, kPushes = lfbounds::kMax4GLKeyStack - 1;
     constexpr size_t kPerPack = 15;
     Steps steps;
     std::vector<ts::Message> m;
     for (int i = 0; i < kKeys; ++i)
-        m.push_back({kMain, kRegisterKey, {f::String("K" + std::to_string(i)), f::Boolean(true), f::HandleC(0)}});
+        m.push_back({kMain,
+                     wire::ZR_4GLREGISTERKEY,
+                     {f::String("K" + std::to_string(i)), f::Boolean(true), f::HandleC(0)}});
     steps.add(std::move(m), "keys:", kTotalsPack);
-    m.assign(size_t(kPushes), {kMain, kPush, {}});
+    m.assign(size_t(kPushes), {kMain, wire::ZR_4GLKEYSTACKPUSH, {}});
     const size_t pushes = steps.packs.size();
     steps.add(std::move(m), "pushes:", kPerPack);
     const size_t pops = steps.packs.size();
-    m.assign(size_t(kPushes), {kMain, kPop, {}});
+    m.assign(size_t(kPushes), {kMain, wire::ZR_4GLKEYSTACKPOP, {}});
     steps.add(std::move(m), "pops:", kPerPack);
     runSteps(steps, "pushes over many keys", [&](HostileClient& c, const std::vector<double>& times) {
         ASSERT_EQ(times.size(), steps.packs.size());

@@ -10,6 +10,7 @@
 #include "remote/4gl/prompt4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "tests/support/pngbytes.h"
+#include "tests/support/wirecodes.h"
 
 #include <QClipboard>
 #include <QKeyEvent>
@@ -18,48 +19,43 @@
 
 namespace {
 
-constexpr uint16_t kCreateWindow = 0x02CA, kCreatePrompt = 0x02C9, kEndPrompt = 0x034C, kInitForm = 0x030C,
-                   kCreateField = 0x030E, kCreateDisplayArray = 0x02EA, kCreateInputArray = 0x02EF,
-                   kArrayIds = 0x0374, kEndArrayIds = 0x0376, kSetArrayRow = 0x0372, kEndArrays = 0x0378,
-                   kArrayScroll = 0x0382, kInput = 0x02E5, kArrayInsert = 0x035A, kArrayDelete = 0x035B,
-                   kGetCursorPos = 0x842C, kDisplayTo = 0x02E6, kInputOrder = 0x035F, kDisplayForm = 0x0357;
 constexpr uint16_t kWin = 620;
 
 ts::Message window4gl(int line, int column, int height, int width) {
     return {1,
-            kCreateWindow,
+            wire::ZR_4GLCREATEWINDOW,
             {f::Int(line), f::Int(column), f::Int(height), f::Int(width), f::HandleC(kWin), f::HandleC(kMain),
              f::Boolean(false), f::Boolean(false)}};
 }
 ts::Message prompt(uint16_t id, std::vector<std::string> text, int length, bool single, int line) {
     return {1,
-            kCreatePrompt,
+            wire::ZR_4GLCREATEPROMPT,
             {f::StringList(std::move(text)), f::Int(length), f::Boolean(single), f::HandleC(id),
              f::HandleC(kWin), f::Int(line)}};
 }
 ts::Message endPrompt(uint16_t id) {
-    return {id, kEndPrompt, {f::HandleC(0)}};
+    return {id, wire::ZR_4GLENDPROMPT, {f::HandleC(0)}};
 }
 const ts::Message kSplit{0, 0, {}};
 ts::Message initForm(const std::string& name) {
-    return {kWin, kInitForm, {f::HandleC(0), f::String(name)}};
+    return {kWin, wire::ZR_4GLINITFORM, {f::HandleC(0), f::String(name)}};
 }
 ts::Message field(uint16_t id, int line, int column, const std::string& name, int width,
                   const std::string& kind = "", const std::string& key = "", const std::string& items = "",
                   int lines = 1) {
     return {1,
-            kCreateField,
+            wire::ZR_4GLCREATEEDITALIAS,
             {f::Int(line), f::Int(column), f::HandleC(id), f::HandleC(kWin), f::String(name), f::Int(width),
              f::String(kind), f::String(key), f::String(items), f::Int(lines)}};
 }
 ts::Message arrayIds(uint16_t array, const std::vector<std::string>& ids) {
-    return {array, kArrayIds, {f::StringList(ids)}};
+    return {array, wire::ZR_4GLARRAYIDSINPUTS, {f::StringList(ids)}};
 }
 ts::Message arrayInput(uint16_t array, const std::string& value, uint16_t fieldId) {
-    return {array, kInput, {f::String(value), f::Char('C'), f::HandleC(fieldId)}};
+    return {array, wire::ZR_4GLINPUT, {f::String(value), f::Char('C'), f::HandleC(fieldId)}};
 }
 ts::Message arrayScroll(uint16_t array, int rows, int top) {
-    return {array, kArrayScroll, {f::Int(rows), f::Int(top)}};
+    return {array, wire::ZR_4GLARRAYSCROLL, {f::Int(rows), f::Int(top)}};
 }
 
 QColor backgroundOf(t4JSInputAbs* field) {
@@ -93,13 +89,13 @@ void dragHandle(QScrollBar* bar, bool toTop) {
 }
 
 ts::Message displayTo(uint16_t id, const std::string& value) {
-    return {id, kDisplayTo, {f::String(value), f::Char('C'), f::Boolean(false), f::Int(0)}};
+    return {id, wire::ZR_4GLDISPLAYTO, {f::String(value), f::Char('C'), f::Boolean(false), f::Int(0)}};
 }
 ts::Message inputOrder(const std::vector<std::string>& ids) {
-    return {kWin, kInputOrder, {f::StringList(ids)}};
+    return {kWin, wire::ZR_4GLINPUTORDER, {f::StringList(ids)}};
 }
 ts::Message displayForm(const std::string& name) {
-    return {kWin, kDisplayForm, {f::String(name)}};
+    return {kWin, wire::ZR_4GLDISPLAYFORM, {f::String(name)}};
 }
 
 // The main window once the program's first request (on the main window) is answered and the
@@ -136,7 +132,7 @@ std::vector<std::pair<uint16_t, std::string>> answersOf(const Program& program) 
     std::vector<std::pair<uint16_t, std::string>> out;
     const std::vector<ts::Message> all = program.responder.transcript.messages();
     for (size_t i = 0; i < all.size(); ++i)
-        if (all[i].code == ts::kReturn)
+        if (all[i].code == wire::ZR_RETURN)
             out.emplace_back(all[i].objectId, program.responder.transcript.body(int(i)));
     return out;
 }
@@ -189,7 +185,7 @@ TEST(FourGLFieldsSession, PromptAsksOnItsLineAndSubmitsTheAnswer) {
         if (body.size() != 1) continue;
         const auto fields = ts::decodeFields(body, ts::parseKinds("Boolean"));
         EXPECT_EQ(fields.at(0).integer, 1) << id;
-        EXPECT_EQ(ts::encodeMessage({id, ts::kReturn, fields}).substr(4), body);
+        EXPECT_EQ(ts::encodeMessage({id, wire::ZR_RETURN, fields}).substr(4), body);
         ++trueAnswers;
     }
     EXPECT_EQ(trueAnswers, 2);
@@ -255,7 +251,7 @@ TEST(FourGLFieldsSession, PromptAsksOnItsLineAndSubmitsTheAnswer) {
     // the server's objects.
     const std::vector<ts::Message> sent = program.responder.transcript.messages();
     for (size_t i = 1; i < sent.size(); ++i)
-        EXPECT_TRUE(sent[i].code == ts::kReturn || sent[i].code == ts::kAck)
+        EXPECT_TRUE(sent[i].code == wire::ZR_RETURN || sent[i].code == wire::ZR_ACKL)
             << i << " " << std::hex << sent[i].code;
 }
 
@@ -317,15 +313,15 @@ TEST(FourGLFieldsSession, ArraysScrollThroughTheServer) {
         setUp.push_back(field(uint16_t(820 + 2 * i), 11 + i, 2, "d", 5));
         setUp.push_back(field(uint16_t(821 + 2 * i), 11 + i, 9, "e", 6, "FIELD_BMP", "F9"));
     }
-    setUp.push_back({1, kCreateDisplayArray, {f::HandleC(kDisplay), f::HandleC(kWin)}});
+    setUp.push_back({1, wire::ZR_4GLCREATEDISPLAYARRAY, {f::HandleC(kDisplay), f::HandleC(kWin)}});
     for (int i = 0; i < 3; ++i)
         setUp.push_back(arrayIds(kDisplay, {std::to_string(800 + 3 * i), std::to_string(801 + 3 * i),
                                             std::to_string(802 + 3 * i)}));
-    setUp.push_back({kDisplay, kEndArrayIds, {}});
+    setUp.push_back({kDisplay, wire::ZR_4GLENDARRAYIDSINPUTS, {}});
     setUp.push_back(arrayScroll(kDisplay, 2, 0));
     setUp.push_back(arrayInput(kDisplay, "x", 999));
     setUp.push_back(arrayInput(kDisplay, "abc", 803));
-    setUp.push_back({kDisplay, kSetArrayRow, {f::Int(1)}});
+    setUp.push_back({kDisplay, wire::ZR_4GLSETARRAYROW, {f::Int(1)}});
     setUp.push_back(wait(kDisplay));
     Program program({
         {create(kMain), window4gl(1, 1, 16, 70), wait(kMain)},
@@ -334,15 +330,15 @@ TEST(FourGLFieldsSession, ArraysScrollThroughTheServer) {
         {wait(kDisplay)},
         {wait(kDisplay)},
         {wait(kDisplay)},
-        {{kDisplay, kEndArrays, {}},
-         {1, kCreateInputArray, {f::HandleC(kInputArray), f::HandleC(kWin)}},
+        {{kDisplay, wire::ZR_4GLENDARRAYS, {}},
+         {1, wire::ZR_4GLCREATEINPUTARRAY, {f::HandleC(kInputArray), f::HandleC(kWin)}},
          arrayIds(kInputArray, {"820", "821"}),
          arrayIds(kInputArray, {"822", "823"}),
-         {kInputArray, kEndArrayIds, {}},
+         {kInputArray, wire::ZR_4GLENDARRAYIDSINPUTS, {}},
          arrayInput(kInputArray, "hello", 822),
-         {kInputArray, kArrayInsert, {f::Int(1), f::Int(2)}}},
-        {{kInputArray, kArrayDelete, {f::Int(1), f::Int(2)}}},
-        {{kInputArray, kGetCursorPos, {}}},
+         {kInputArray, wire::ZR_4GLINPUTARRAYINSERT, {f::Int(1), f::Int(2)}}},
+        {{kInputArray, wire::ZR_4GLINPUTARRAYDELETE, {f::Int(1), f::Int(2)}}},
+        {{kInputArray, wire::ZR_4GLGETCURSORPOS, {}}},
         {arrayInput(kInputArray, "x", 998), wait(kInputArray)},
     });
     program.answering = {kMain, kDisplay, kInputArray};
@@ -458,12 +454,12 @@ TEST(FourGLFieldsSession, ArraysScrollThroughTheServer) {
         const std::string body = program.body(i);
         const auto fields = ts::decodeFields(body, ts::parseKinds("Boolean"));
         EXPECT_EQ(fields.at(0).integer, 1) << i;
-        EXPECT_EQ(ts::encodeMessage({kInputArray, ts::kReturn, fields}).substr(4), body);
+        EXPECT_EQ(ts::encodeMessage({kInputArray, wire::ZR_RETURN, fields}).substr(4), body);
     }
     const std::string position = program.body(8);
     const auto positionFields = ts::decodeFields(position, ts::parseKinds("Int"));
     EXPECT_EQ(positionFields.at(0).integer, 5);
-    EXPECT_EQ(ts::encodeMessage({kInputArray, ts::kReturn, positionFields}).substr(4), position);
+    EXPECT_EQ(ts::encodeMessage({kInputArray, wire::ZR_RETURN, positionFields}).substr(4), position);
     EXPECT_EQ(errorsFor(client, QString::fromUtf8("ERR0026: ZR_4GLINPUT\nInput não encontrado.")), 2);
     EXPECT_EQ(errorsEndingIn(client, QStringLiteral("\n..\\remote\\t4jsinputarray - line 74")), 1);
     EXPECT_EQ(input->inputField(), input->array()->lines()[1].fields()[0]);
@@ -605,7 +601,8 @@ TEST(FourGLFieldsSession, ImagesButtonsAndMultiLineFields) {
     constexpr uint16_t kImage = 703, kButtonField = 704, kMulti = 705;
     const std::string png = pngBytes(16, 16, Qt::red).toStdString();
     auto image = [&](uint16_t id) {
-        return ts::Message{id, kSendBmp, {f::String("x.png"), f::Uint(png.size()), f::BinaryBuffer(png)}};
+        return ts::Message{
+            id, wire::ZR_SENDBMPBUFFER, {f::String("x.png"), f::Uint(png.size()), f::BinaryBuffer(png)}};
     };
     Program program({
         {create(kMain), window4gl(1, 1, 16, 70), wait(kMain)},
@@ -615,7 +612,7 @@ TEST(FourGLFieldsSession, ImagesButtonsAndMultiLineFields) {
          inputOrder({"703", "704", "705"}), displayForm("f"), kSplit, wait(kImage)},
         {wait(kButtonField)},
         {wait(kMulti)},
-        {{kMulti, kGetCursorPos, {}}},
+        {{kMulti, wire::ZR_4GLGETCURSORPOS, {}}},
     });
     program.answering = {kMain, kImage, kButtonField, kMulti};
     program.gateAt = 4;
@@ -704,7 +701,7 @@ TEST(FourGLFieldsSession, ImagesButtonsAndMultiLineFields) {
     const std::string body = program.body(4);
     const auto fields = ts::decodeFields(body, ts::parseKinds("Int"));
     EXPECT_EQ(fields.at(0).integer, 6);
-    EXPECT_EQ(ts::encodeMessage({kMulti, ts::kReturn, fields}).substr(4), body);
+    EXPECT_EQ(ts::encodeMessage({kMulti, wire::ZR_RETURN, fields}).substr(4), body);
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
 }

@@ -15,6 +15,7 @@
 #include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
 #include "tests/support/pngbytes.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,25 +30,21 @@ namespace {
 
 namespace f = ts::f;
 
-constexpr uint16_t kWin = 630, kWin2 = 631, kFree = 0x0167;
-constexpr uint16_t kCreateWindow = 0x02CA, kInitForm = 0x030C, kDisplayForm = 0x0357, kFormLine = 0x02E9,
-                   kEndFormLine = 0x030D, kCreateField = 0x030E, kPerAttr = 0x0317, kAttribute = 0x02F0,
-                   kInput = 0x02E5, kDisplayTo = 0x02E6, kInputOrder = 0x035F, kClearOrder = 0x0360,
-                   kCursorPos = 0x842C, kTabFocus = 0x8478;
+constexpr uint16_t kWin = 630, kWin2 = 631;
 
 ts::Message window(uint16_t id, int line, int column, int height, int width) {
     return {1,
-            kCreateWindow,
+            wire::ZR_4GLCREATEWINDOW,
             {f::Int(line), f::Int(column), f::Int(height), f::Int(width), f::HandleC(id), f::HandleC(kMain),
              f::Boolean(false), f::Boolean(false)}};
 }
 ts::Message initForm(uint16_t win, const std::string& name) {
-    return {win, kInitForm, {f::HandleC(0), f::String(name)}};
+    return {win, wire::ZR_4GLINITFORM, {f::HandleC(0), f::String(name)}};
 }
 ts::Message field(uint16_t id, int line, int column, int width, const std::string& type = "", int lines = 1,
                   uint16_t owner = kWin, const std::string& name = "campo") {
     return {1,
-            kCreateField,
+            wire::ZR_4GLCREATEEDITALIAS,
             {f::Int(line), f::Int(column), f::HandleC(id), f::HandleC(owner), f::String(name), f::Int(width),
              f::String(type), f::String(""), f::String(""), f::Int(lines)}};
 }
@@ -60,7 +57,7 @@ struct Attrs {
 };
 ts::Message perAttr(uint16_t id, const Attrs& a) {
     return {id,
-            kPerAttr,
+            wire::ZR_4GLFORMPERATTR,
             {f::Boolean(a.noEntry), f::Boolean(a.upshift), f::Boolean(a.autoNext), f::String(""),
              f::String(a.comment), f::Boolean(a.invisible), f::Boolean(false), f::Boolean(false),
              f::Boolean(a.downshift), f::String(a.picture), f::Boolean(a.grey), f::Value(ts::Variant{}),
@@ -68,16 +65,16 @@ ts::Message perAttr(uint16_t id, const Attrs& a) {
 }
 ts::Message attribute(uint16_t id, int colour, bool reverse, bool underline = false, int length = 0) {
     return {id,
-            kAttribute,
+            wire::ZR_4GLATRIBUTE,
             {f::Int(colour), f::Boolean(false), f::Boolean(reverse), f::Boolean(false), f::Boolean(underline),
              f::Int(0), f::Int(0), f::Int(0), f::Int(0), f::Int(0), f::Int(0), f::Boolean(length > 0),
              f::Int(length)}};
 }
 ts::Message inputOrder(uint16_t win, std::vector<std::string> ids) {
-    return {win, kInputOrder, {f::StringList(std::move(ids))}};
+    return {win, wire::ZR_4GLINPUTORDER, {f::StringList(std::move(ids))}};
 }
 ts::Message endForm(uint16_t win) {
-    return {win, kEndFormLine, {f::HandleC(0)}};
+    return {win, wire::ZR_4GLENDDISPLAYFORMLINE, {f::HandleC(0)}};
 }
 
 t4JSInputText* textField(FourGLClient& client, uint16_t id) {
@@ -202,26 +199,26 @@ TEST(FourGLForms, FieldMessagesReachTheFieldThroughItsHook) {
     fixed.noEntry = true;
     fixed.grey = true;
     fixed.invisible = true;
-    Program program(
-        formProgram({field(640, 2, 5, 10),
-                     field(641, 3, 5, 10),
-                     field(642, 4, 5, 6),
-                     field(643, 5, 5, 6),
-                     field(644, 6, 5, 6),
-                     field(645, 7, 5, 6),
-                     field(646, 8, 5, 6),
-                     perAttr(640, nome),
-                     perAttr(646, fixed),
-                     {640, kInput, {f::String("abc   "), f::Char('C'), f::HandleC(640)}},
-                     {641, kDisplayTo, {f::String("12  "), f::Char('N'), f::Boolean(true), f::Int(6)}},
-                     attribute(642, 2, false),
-                     attribute(643, 2, true, true, 8),
-                     attribute(644, 0, true),
-                     attribute(645, 9, true),
-                     attribute(646, 4, true)},
-                    {{{640, kWaitSubmit, {f::HandleC(0)}}},
-                     {{640, kCursorPos, {}}},
-                     {{641, kTabFocus, {f::HandleC(641)}}}}));
+    Program program(formProgram(
+        {field(640, 2, 5, 10),
+         field(641, 3, 5, 10),
+         field(642, 4, 5, 6),
+         field(643, 5, 5, 6),
+         field(644, 6, 5, 6),
+         field(645, 7, 5, 6),
+         field(646, 8, 5, 6),
+         perAttr(640, nome),
+         perAttr(646, fixed),
+         {640, wire::ZR_4GLINPUT, {f::String("abc   "), f::Char('C'), f::HandleC(640)}},
+         {641, wire::ZR_4GLDISPLAYTO, {f::String("12  "), f::Char('N'), f::Boolean(true), f::Int(6)}},
+         attribute(642, 2, false),
+         attribute(643, 2, true, true, 8),
+         attribute(644, 0, true),
+         attribute(645, 9, true),
+         attribute(646, 4, true)},
+        {{{640, wire::ZR_4GLWAITSUBMIT, {f::HandleC(0)}}},
+         {{640, wire::ZR_4GLGETCURSORPOS, {}}},
+         {{641, wire::ZR_SETTABFOCUS, {f::HandleC(641)}}}}));
     program.answering.insert({640, 641});
     program.start();
     FourGLClient client(program.server->port());
@@ -298,7 +295,7 @@ TEST(FourGLForms, FieldMessagesReachTheFieldThroughItsHook) {
     ASSERT_TRUE(pumpUntil([&] { return program.answerCount() >= 3; }));
     const auto pos = ts::decodeFields(program.body(2), ts::parseKinds("Int"));
     EXPECT_EQ(pos.at(0).integer, 1);
-    EXPECT_EQ(ts::encodeMessage({640, ts::kReturn, pos}).substr(4), program.body(2));
+    EXPECT_EQ(ts::encodeMessage({640, wire::ZR_RETURN, pos}).substr(4), program.body(2));
 
     // ZR_SETTABFOCUS: the same answer as a wait, without the focus moving there.
     ASSERT_TRUE(pumpUntil([&] { return w->hasPendingRequest(); }));
@@ -321,10 +318,9 @@ TEST(FourGLForms, FieldMessagesReachTheFieldThroughItsHook) {
 // Help takes the screen from the program: while ZR_4GLSHOWHELP's pages show, the forms of the
 // program's windows stop their input, and "Resume" gives it back to them with the program's window.
 TEST(FourGLForms, HelpTakesTheScreenFromTheProgramsFormsAndGivesItBack) {
-    constexpr uint16_t kShowHelp = 0x0356;
     Program program({{create(kMain), window(kWin, 2, 2, 16, 60), initForm(kWin, "f"), field(665, 2, 5, 10),
                       endForm(kWin), inputOrder(kWin, {"665"}), wait(kMain)},
-                     {{kMain, kShowHelp, {f::StringList({"Ajuda do campo"})}}},
+                     {{kMain, wire::ZR_4GLSHOWHELP, {f::StringList({"Ajuda do campo"})}}},
                      {wait(kMain)}});
     program.start();
     FourGLClient client(program.server->port());
@@ -360,16 +356,17 @@ TEST(FourGLForms, HelpTakesTheScreenFromTheProgramsFormsAndGivesItBack) {
 // form lines shows it; the input order starts input, a double click on the window submits, and
 // ZR_4GLDISPLAYFORM (without case) brings the first form back and stops the second's input.
 TEST(FourGLForms, FormsShowHideAndTakeInputInTheirOrder) {
-    Program program({{create(kMain), window(kWin, 2, 2, 16, 60), initForm(kWin, "f1"), field(660, 2, 5, 10),
-                      endForm(kWin), initForm(kWin, "f2"), field(661, 3, 5, 10), field(662, 4, 5, 10),
-                      endForm(kWin), inputOrder(kWin, {"662", "x", "999"}), wait(kMain)},
-                     // ZR_4GLDISPLAYFORM answers: it ends its pack.
-                     {{kWin, kDisplayForm, {f::String("F1")}},
-                      ts::Message{},
-                      {kWin, kFormLine, {f::Int(1), f::Int(2), f::String("[+---+]"), f::HandleC(0)}},
-                      {kWin, kClearOrder, {}},
-                      {661, kFree, {}},
-                      wait(kMain)}});
+    Program program(
+        {{create(kMain), window(kWin, 2, 2, 16, 60), initForm(kWin, "f1"), field(660, 2, 5, 10),
+          endForm(kWin), initForm(kWin, "f2"), field(661, 3, 5, 10), field(662, 4, 5, 10), endForm(kWin),
+          inputOrder(kWin, {"662", "x", "999"}), wait(kMain)},
+         // ZR_4GLDISPLAYFORM answers: it ends its pack.
+         {{kWin, wire::ZR_4GLDISPLAYFORM, {f::String("F1")}},
+          ts::Message{},
+          {kWin, wire::ZR_4GLDISPLAYFORMLINE, {f::Int(1), f::Int(2), f::String("[+---+]"), f::HandleC(0)}},
+          {kWin, wire::ZR_4GLCLEARINPUTORDER, {}},
+          {661, wire::ZR_FREE, {}},
+          wait(kMain)}});
     program.start();
     FourGLClient client(program.server->port());
     t4JSMainWindow* w = client.waiting(kMain);
@@ -464,8 +461,8 @@ std::vector<ts::Message> typingFields() {
                   a.picture = "###";
               }),
         attrs(kPaste, [](Attrs& a) { a.autoNext = true; }),
-        {kNum, kInput, {f::String(""), f::Char('N'), f::HandleC(kNum)}},
-        {kLong, kInput, {f::String(""), f::Char('T'), f::HandleC(kLong)}},
+        {kNum, wire::ZR_4GLINPUT, {f::String(""), f::Char('N'), f::HandleC(kNum)}},
+        {kLong, wire::ZR_4GLINPUT, {f::String(""), f::Char('T'), f::HandleC(kLong)}},
     };
     std::vector<std::string> order;
     for (uint16_t id = kPic; id <= kPhone; ++id)
@@ -727,7 +724,7 @@ TEST(FourGLForms, KeysThatEndTheInputAreAnsweredWithTheirNames) {
     };
     std::vector<std::vector<ts::Message>> more;
     for (const Step& step : steps)
-        more.push_back({{step.field, kWaitSubmit, {f::HandleC(0)}}});
+        more.push_back({{step.field, wire::ZR_4GLWAITSUBMIT, {f::HandleC(0)}}});
     std::vector<ts::Message> fields = typingFields();
     fields.push_back(registerKey(kMain, "incluir"));
     Program program(formProgram(fields, more));
@@ -863,12 +860,12 @@ TEST(FourGLForms, FieldImagesPreferTheirMdiFormWhenEmbedded) {
     const std::string blue = pngBytes(4, 4, Qt::blue).toStdString();
     const std::string red = pngBytes(6, 6, Qt::red).toStdString();
     auto image = [](uint16_t id, const std::string& name, const std::string& data) {
-        return ts::Message{id, kSendBmp, {f::String(name), f::Uint(1), f::BinaryBuffer(data)}};
+        return ts::Message{id, wire::ZR_SENDBMPBUFFER, {f::String(name), f::Uint(1), f::BinaryBuffer(data)}};
     };
     Program program(
         formProgram({image(1, "logo_mdi.png", red), field(680, 2, 2, 4, "BMP"), field(681, 3, 2, 4, "bmp"),
                      image(680, "foto.BMP", blue), image(681, "logo.Bmp", blue)},
-                    {{{680, kCursorPos, {}}}}));
+                    {{{680, wire::ZR_4GLGETCURSORPOS, {}}}}));
     program.answering.insert(680);
     program.start();
     FourGLClient client(program.server->port());
@@ -901,9 +898,10 @@ TEST(FourGLForms, FieldImagesPreferTheirMdiFormWhenEmbedded) {
 // field current before the page's folder key answers; ZR_4GLDISPLAYTO shows the field's page
 // quietly too.
 TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
-    constexpr uint16_t kTabbed = 632, kStartTab = 0x03AC, kWinMessage = 0x02CE;
+    constexpr uint16_t kTabbed = 632;
     auto tab = [](const std::string& title) {
-        return ts::Message{kTabbed, kStartTab, {f::String(title), f::HandleC(0), f::HandleC(0)}};
+        return ts::Message{
+            kTabbed, wire::ZR_4GLSTARTWINDOWTAB, {f::String(title), f::HandleC(0), f::HandleC(0)}};
     };
     Attrs comment;
     comment.comment = "Terceiro campo";
@@ -911,23 +909,24 @@ TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
     Program program(
         {{create(kMain), registerKey(kMain, "F8"), registerKey(kMain, "F9"), wait(kMain)},
          {{1,
-           kCreateWindow,
+           wire::ZR_4GLCREATEWINDOW,
            {f::Int(1), f::Int(1), f::Int(10), f::Int(60), f::HandleC(kTabbed), f::HandleC(kMain),
             f::Boolean(false), f::Boolean(true)}},
           tab("Um"),
           ts::Message{},
           initForm(kTabbed, "abas"),
-          {kTabbed, kFormLine, {f::Int(1), f::Int(1), f::String("[um]"), f::HandleC(0)}},
+          {kTabbed, wire::ZR_4GLDISPLAYFORMLINE, {f::Int(1), f::Int(1), f::String("[um]"), f::HandleC(0)}},
           field(690, 2, 2, 8, "", 1, kTabbed),
           tab("Dois"),
           ts::Message{},
           field(691, 2, 2, 8, "", 1, kTabbed),
           field(692, 3, 2, 8, "", 1, kTabbed),
           perAttr(692, comment),
-          {kTabbed, kWinMessage, {f::StringList({"Pronto"}), f::HandleC(0)}},
+          {kTabbed, wire::ZR_4GLSETWINMESSAGE, {f::StringList({"Pronto"}), f::HandleC(0)}},
           endForm(kTabbed),
-          {692, kWaitSubmit, {f::HandleC(0)}}},
-         {{691, kDisplayTo, {f::String("dois"), f::Char('C'), f::Boolean(false), f::Int(0)}}, wait(kMain)}});
+          {692, wire::ZR_4GLWAITSUBMIT, {f::HandleC(0)}}},
+         {{691, wire::ZR_4GLDISPLAYTO, {f::String("dois"), f::Char('C'), f::Boolean(false), f::Int(0)}},
+          wait(kMain)}});
     program.answering.insert(692);
     program.start();
     FourGLClient client(program.server->port());
@@ -999,10 +998,9 @@ TEST(FourGLForms, FieldsOnTabPagesTurnThePagesQuietly) {
 
 // ZR_4GLWINMESSAGE names its OK button after the current window's current form.
 TEST(FourGLForms, TheStandardBoxIsNamedAfterTheCurrentForm) {
-    constexpr uint16_t kWinMessage = 0x0363;
-    Program program(
-        formProgram({}, {{{kMain, kWinMessage, {f::String("Info"), f::String("Gravado"), f::String("INFO")}}},
-                         {wait(kMain)}}));
+    Program program(formProgram(
+        {}, {{{kMain, wire::ZR_4GLWINMESSAGE, {f::String("Info"), f::String("Gravado"), f::String("INFO")}}},
+             {wait(kMain)}}));
     program.start();
     FourGLClient client(program.server->port());
     t4JSMainWindow* w = client.waiting(kMain);

@@ -7,6 +7,7 @@
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/app/eventbuffer.h"
 #include "remote/hooks/sessionstate.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QTest>
@@ -25,14 +26,14 @@ namespace {
 namespace f = ts::f;
 
 constexpr uint16_t kMain = 600, kSecond = 601;
-constexpr uint16_t kCreateMain = 0x02F3, kEndMain = 0x0379, kWaitSubmit = 0x836E, kSetTitle = 0x0366;
-constexpr uint16_t kRegisterKey = 0x02F1, kSetBackground = 0x0458, kSendBmp = 0x00BB, kPush = 0x0383, kPop = 0x0384;
 constexpr const char* kAnswerKinds = "Boolean String String String HandleC String";
 
-inline ts::Message create(uint16_t id) { return {1, kCreateMain, {f::HandleC(id), f::HandleC(0)}}; }
-inline ts::Message wait(uint16_t id) { return {id, kWaitSubmit, {f::HandleC(0)}}; }
+inline ts::Message create(uint16_t id) {
+    return {1, wire::ZR_4GLCREATEMAINWINDOW, {f::HandleC(id), f::HandleC(0)}};
+}
+inline ts::Message wait(uint16_t id) { return {id, wire::ZR_4GLWAITSUBMIT, {f::HandleC(0)}}; }
 inline ts::Message registerKey(uint16_t id, const std::string& key) {
-    return {id, kRegisterKey, {f::String(key), f::Boolean(true), f::HandleC(0)}};
+    return {id, wire::ZR_4GLREGISTERKEY, {f::String(key), f::Boolean(true), f::HandleC(0)}};
 }
 
 struct Answer {
@@ -73,8 +74,8 @@ struct Program {
         std::vector<std::vector<ts::Message>> rest(packs.begin() + 1, packs.end());
         server = std::make_unique<ts::Server>(responder.script(packs.front(), [this, rest](ts::Session& s, const ts::Message& m, bool& done) {
             // A pack that ends in nothing the client answers is acknowledged: the next step follows.
-            const bool ack = m.code == ts::kAck;
-            if (!ack && (m.code != ts::kReturn || !answering.count(m.objectId))) return false;
+            const bool ack = m.code == wire::ZR_ACKL;
+            if (!ack && (m.code != wire::ZR_RETURN || !answering.count(m.objectId))) return false;
             Answer a;
             a.id = m.objectId;
             a.body = responder.transcript.lastBody();
@@ -92,7 +93,7 @@ struct Program {
                 step = rest[next - 1];
             }
             if (!step) {
-                s.sendPack({{1, ts::kQuit, {}}});
+                s.sendPack({{1, wire::ZR_QUIT, {}}});
                 done = true;
                 return true;
             }
@@ -140,7 +141,7 @@ struct Program {
         a.lastKey = fields.at(3).bytes;
         a.focused = fields.at(4).integer;
         a.other = fields.at(5).bytes;
-        a.exact = ts::encodeMessage({a.id, ts::kReturn, fields}).substr(4) == a.body;
+        a.exact = ts::encodeMessage({a.id, wire::ZR_RETURN, fields}).substr(4) == a.body;
         return a;
     }
     // The raw answer bytes of step i (the other requests that wait for an answer).

@@ -16,6 +16,7 @@
 #include "tests/server/demo.h"
 #include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -294,7 +295,7 @@ struct Running {
 };
 
 // The menu's answer to "Incluir" (the server stops there).
-bool isIncluir(const ts::Message& m) { return m.code == ts::kReturn && m.objectId == demo::kFourGLMain; }
+bool isIncluir(const ts::Message& m) { return m.code == wire::ZR_RETURN && m.objectId == demo::kFourGLMain; }
 
 struct Case {
     const char* name;
@@ -455,7 +456,7 @@ TEST(FourGLOnTheDesktop, TheServerThatAnswersAgainTakesTheQuestionDown) {
     ASSERT_TRUE(pumpUntil(
         [&] {
             for (const ts::Received& r : run.seen.since(run.seenBeforeClose))
-                if (r.message.code == ts::kReturn && r.message.objectId == demo::kFourGLPostalCode) {
+                if (r.message.code == wire::ZR_RETURN && r.message.objectId == demo::kFourGLPostalCode) {
                     const auto fields = ts::decodeFields(r.body, ts::parseKinds(kAnswerKinds));
                     EXPECT_EQ(fields.at(1).bytes, "12345-678") << "key " << fields.at(2).bytes << " last " << fields.at(3).bytes;
                     answered = true;
@@ -470,7 +471,7 @@ TEST(FourGLOnTheDesktop, TheServerThatAnswersAgainTakesTheQuestionDown) {
 
 namespace box4gl {
 
-constexpr uint16_t kWinButton = 0x0361;
+constexpr uint16_t kWinButton = wire::ZR_4GLWINBUTTON;
 // The question the program asks again after each answer: three buttons, "Não" the default.
 const std::vector<std::string> kCaptions = {"Sim", "N\xe3o", "Cancelar"};
 ts::Message ask(const std::vector<std::string>& captions) {
@@ -659,7 +660,7 @@ TEST_P(QuestionBox4GL, AQuestionBoxAnswersWhatThePersonPressed) {
         const auto fields = ts::decodeFields(out.body, ts::parseKinds("String"));
         ASSERT_EQ(fields.size(), 1u);
         EXPECT_EQ(fields[0].bytes, row.answer);
-        EXPECT_EQ(ts::encodeMessage({kMain, ts::kReturn, fields}).substr(4), out.body) << "not the server's encoding";
+        EXPECT_EQ(ts::encodeMessage({kMain, wire::ZR_RETURN, fields}).substr(4), out.body) << "not the server's encoding";
     }
     const ts::Result r = program.server->wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
@@ -694,7 +695,7 @@ TEST(FourGLOnTheDesktop, AFastTypistsValuesReachTheServerAsTyped) {
     demo::Options options;
     options.answerDelayMs = 150;
     options.onReceived = [&](const ts::Received& r) {
-        if (r.message.code != ts::kReturn ||
+        if (r.message.code != wire::ZR_RETURN ||
             std::find(fields.begin(), fields.end(), r.message.objectId) == fields.end())
             return;
         const auto answer = ts::decodeFields(r.body, ts::parseKinds(kAnswerKinds));

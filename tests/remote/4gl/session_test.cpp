@@ -34,14 +34,19 @@
 #include <condition_variable>
 
 #include "fourglsession.h"
+#include "tests/support/wirecodes.h"
 
 
 // Return, a function key, Control keys, Shift+Tab and a toolbar click each answer the request
 // with their key names; an empty key and last key take their defaults.
 TEST(FourGLSession, EachRequestIsAnsweredWithTheKeyTheUserPressed) {
     Program program({
-        {create(kMain), {kMain, kSetTitle, {f::String("Clientes"), f::HandleC(0)}}, registerKey(kMain, "RETURN"),
-         registerKey(kMain, "F5"), registerKey(kMain, "incluir"), wait(kMain)},
+        {create(kMain),
+         {kMain, wire::ZR_4GLSETWINTITLE, {f::String("Clientes"), f::HandleC(0)}},
+         registerKey(kMain, "RETURN"),
+         registerKey(kMain, "F5"),
+         registerKey(kMain, "incluir"),
+         wait(kMain)},
         {wait(kMain)},
         {wait(kMain)},
         {wait(kMain)},
@@ -149,12 +154,18 @@ TEST(FourGLSession, InputTypedWhileTheServerWorksIsReplayedInOrder) {
 TEST(FourGLSession, MainWindowsStackAndEnd) {
     const std::string png = pngBytes(16, 16, Qt::red).toStdString();
     Program program({
-        {{1, kSetBackground, {f::Int(0), f::Int(0), f::Int(255)}}, create(kMain),
-         {kMain, kSendBmp, {f::String("new.bmp"), f::Uint(png.size()), f::BinaryBuffer(png)}}, wait(kMain)},
-        {create(kSecond), {kSecond, kSetTitle, {f::String("Segunda"), f::HandleC(0)}}, registerKey(kSecond, "incluir"),
-         {kSecond, kPush, {}}, registerKey(kSecond, "F7"), wait(kSecond)},
-        {{kSecond, kPop, {}}, wait(kSecond)},
-        {{1, kEndMain, {f::HandleC(kSecond)}}, wait(kMain)},
+        {{1, wire::ZR_4GLSETBACKGROUND, {f::Int(0), f::Int(0), f::Int(255)}},
+         create(kMain),
+         {kMain, wire::ZR_SENDBMPBUFFER, {f::String("new.bmp"), f::Uint(png.size()), f::BinaryBuffer(png)}},
+         wait(kMain)},
+        {create(kSecond),
+         {kSecond, wire::ZR_4GLSETWINTITLE, {f::String("Segunda"), f::HandleC(0)}},
+         registerKey(kSecond, "incluir"),
+         {kSecond, wire::ZR_4GLKEYSTACKPUSH, {}},
+         registerKey(kSecond, "F7"),
+         wait(kSecond)},
+        {{kSecond, wire::ZR_4GLKEYSTACKPOP, {}}, wait(kSecond)},
+        {{1, wire::ZR_4GLENDMAINWINDOW, {f::HandleC(kSecond)}}, wait(kMain)},
 
     });
     program.start();
@@ -222,10 +233,13 @@ TEST(FourGLSession, TheApplicationOpensInAWorkspaceTab) {
     const std::string blue = pngBytes(24, 20, Qt::blue).toStdString();
     const std::string strip = pngBytes(577, 35, Qt::green).toStdString();
     auto image = [](uint16_t id, const std::string& name, const std::string& data) {
-        return ts::Message{id, kSendBmp, {f::String(name), f::Uint(1), f::BinaryBuffer(data)}};
+        return ts::Message{id, wire::ZR_SENDBMPBUFFER, {f::String(name), f::Uint(1), f::BinaryBuffer(data)}};
     };
-    Program program({{{1, kSetBackground, {f::Int(0), f::Int(0), f::Int(255)}}, image(1, "new_mdi.png", blue),
-                      image(1, "pravo10_toolbar.png", strip), create(kMain), image(kMain, "new.bmp", "not an image"),
+    Program program({{{1, wire::ZR_4GLSETBACKGROUND, {f::Int(0), f::Int(0), f::Int(255)}},
+                      image(1, "new_mdi.png", blue),
+                      image(1, "pravo10_toolbar.png", strip),
+                      create(kMain),
+                      image(kMain, "new.bmp", "not an image"),
                       wait(kMain)}});
     program.start();
     std::unique_ptr<QWidget> top;
@@ -265,29 +279,34 @@ TEST(FourGLSession, TheApplicationOpensInAWorkspaceTab) {
 // labels, the error line, the window origin and the next option; the requests that wait get
 // their answers in the server's encoding; the obsolete prompt is refused.
 TEST(FourGLSession, MainWindowMessages) {
-    constexpr uint16_t kCreateMenu = 0x02D0, kMenuCommand = 0x02D1, kNextMenu = 0x02D3, kHideAll = 0x02D4,
-                       kShowAll = 0x02D5, kShowMenu = 0x02D6, kHideMenu = 0x02D7, kAttribute = 0x02F0,
-                       kUnregisterKey = 0x02F2, kSetError = 0x02CF, kKeyLabel = 0x0365, kWinPrompt = 0x0364;
     auto menuCommand = [](const std::string& caption, const std::string& comment, bool show, const std::string& key) {
-        return ts::Message{kMain, kMenuCommand,
+        return ts::Message{kMain, wire::ZR_4GLMENUCOMMAND,
                            {f::String(caption), f::String(comment), f::Boolean(show), f::StringList({key}), f::Int(0)}};
     };
     Program program({
-        {create(kMain), {kMain, kCreateMenu, {f::String("Menu principal"), f::HandleC(0), f::HandleC(0)}},
-         menuCommand("  Incluir ", "inclui um registro", true, "incluir"), menuCommand("Sair", "", false, "F8"),
-         {kMain, kSetError, {f::StringList({"Erro ", "grave"}), f::HandleC(0)}},
-         {kMain, kRegisterKey, {f::String("F9"), f::Boolean(false), f::HandleC(0)}},
-         {kMain, kKeyLabel, {f::String("NULL"), f::String("nada")}},
-         {kMain, kKeyLabel, {f::String("RETURN"), f::String("Confirma")}},
-         {kMain, kAttribute, {f::Int(0), f::Boolean(false), f::Boolean(false), f::Boolean(false), f::Boolean(false),
-                              f::Int(1), f::Int(2), f::Int(3), f::Int(40), f::Int(5), f::Int(6), f::Boolean(false), f::Int(0)}},
-         {kMain, kNextMenu, {f::String("Incluir"), f::HandleC(0)}}, wait(kMain)},
-        {{kMain, kHideAll, {f::HandleC(0)}}},
-        {{kMain, kShowAll, {f::HandleC(0)}}},
-        {{kMain, kShowMenu, {f::StringList({"Opcao"}), f::HandleC(0)}}},
-        {{kMain, kHideMenu, {f::StringList({"Incluir"}), f::HandleC(0)}}, {kMain, kUnregisterKey, {f::String("F9"), f::HandleC(0)}},
+        {create(kMain),
+         {kMain, wire::ZR_4GLCREATEMENU, {f::String("Menu principal"), f::HandleC(0), f::HandleC(0)}},
+         menuCommand("  Incluir ", "inclui um registro", true, "incluir"),
+         menuCommand("Sair", "", false, "F8"),
+         {kMain, wire::ZR_4GLSETWINERROR, {f::StringList({"Erro ", "grave"}), f::HandleC(0)}},
+         {kMain, wire::ZR_4GLREGISTERKEY, {f::String("F9"), f::Boolean(false), f::HandleC(0)}},
+         {kMain, wire::ZR_4GLSETKEYLABEL, {f::String("NULL"), f::String("nada")}},
+         {kMain, wire::ZR_4GLSETKEYLABEL, {f::String("RETURN"), f::String("Confirma")}},
+         {kMain,
+          wire::ZR_4GLATRIBUTE,
+          {f::Int(0), f::Boolean(false), f::Boolean(false), f::Boolean(false), f::Boolean(false), f::Int(1),
+           f::Int(2), f::Int(3), f::Int(40), f::Int(5), f::Int(6), f::Boolean(false), f::Int(0)}},
+         {kMain, wire::ZR_4GLNEXTMENU, {f::String("Incluir"), f::HandleC(0)}},
          wait(kMain)},
-        {{kMain, kWinPrompt, {f::Int(1), f::Int(2), f::String("a"), f::String("b"), f::Int(3), f::Int(4)}}},
+        {{kMain, wire::ZR_4GLHIDEALLMENU, {f::HandleC(0)}}},
+        {{kMain, wire::ZR_4GLSHOWALLMENU, {f::HandleC(0)}}},
+        {{kMain, wire::ZR_4GLSHOWMENU, {f::StringList({"Opcao"}), f::HandleC(0)}}},
+        {{kMain, wire::ZR_4GLHIDEMENU, {f::StringList({"Incluir"}), f::HandleC(0)}},
+         {kMain, wire::ZR_4GLUNREGISTERKEY, {f::String("F9"), f::HandleC(0)}},
+         wait(kMain)},
+        {{kMain,
+          wire::ZR_4GLWINPROMPT,
+          {f::Int(1), f::Int(2), f::String("a"), f::String("b"), f::Int(3), f::Int(4)}}},
         {wait(kMain)},
     });
     program.start();
@@ -323,7 +342,7 @@ TEST(FourGLSession, MainWindowMessages) {
         const std::string body = program.body(i);
         const auto fields = ts::decodeFields(body, ts::parseKinds("Boolean"));
         EXPECT_EQ(fields.at(0).integer, 1) << i;
-        EXPECT_EQ(ts::encodeMessage({kMain, ts::kReturn, fields}).substr(4), body) << i;
+        EXPECT_EQ(ts::encodeMessage({kMain, wire::ZR_RETURN, fields}).substr(4), body) << i;
     }
     w = client.waiting(kMain);
     ASSERT_NE(w, nullptr);
@@ -345,13 +364,16 @@ TEST(FourGLSession, MainWindowMessages) {
 // A 4GL MENU: the menu's start option takes the focus among the bars' buttons, Down moves it on
 // (from the last to the first), Return submits the focused option's key.
 TEST(FourGLSession, MenuModeWalksTheOptionsAndSubmitsTheFocusedOne) {
-    constexpr uint16_t kMenuCommand = 0x02D1, kEnterMenu = 0x0373;
     auto option = [](const std::string& caption, const std::string& key) {
-        return ts::Message{kMain, kMenuCommand,
+        return ts::Message{kMain, wire::ZR_4GLMENUCOMMAND,
                            {f::String(caption), f::String(""), f::Boolean(true), f::StringList({key}), f::Int(0)}};
     };
-    Program program({{create(kMain), option("Incluir", "incluir"), option("Modificar", "modificar"),
-                      option("Excluir", "excluir"), {kMain, kEnterMenu, {f::String("Excluir")}}, wait(kMain)},
+    Program program({{create(kMain),
+                      option("Incluir", "incluir"),
+                      option("Modificar", "modificar"),
+                      option("Excluir", "excluir"),
+                      {kMain, wire::ZR_4GLENTERMENU, {f::String("Excluir")}},
+                      wait(kMain)},
                      {wait(kMain)}});
     program.start();
     FourGLClient client(program.server->port());
@@ -381,13 +403,19 @@ TEST(FourGLSession, MenuModeWalksTheOptionsAndSubmitsTheFocusedOne) {
 // close it, the first letter presses a button and its caption is the answer; ZR_4GLWINMESSAGE: a
 // standard box whose OK button is named after the hook, answered with an empty string.
 TEST(FourGLSession, MessageBoxesAnswerThePressedCaption) {
-    constexpr uint16_t kWinButton = 0x0361, kWinMessage = 0x0363;
     Program program({
-        {create(kMain), {kMain, kWinButton, {f::String("Pergunta"), f::String("Confirma a exclusao?"), f::String("Nao"),
-                                             f::StringList({"Sim", "Nao"}), f::String("QUESTION"), f::Int(0)}}},
-        {{kMain, kWinButton, {f::String("Aviso"), f::String("linha um\\nlinha dois\\nlinha tres\\nlinha quatro longa"),
-                              f::String("Ok"), f::StringList({"Ok"}), f::String("other"), f::Int(0)}}},
-        {{kMain, kWinMessage, {f::String("Info"), f::String("Gravado\\ncom sucesso"), f::String("INFO")}}},
+        {create(kMain),
+         {kMain,
+          wire::ZR_4GLWINBUTTON,
+          {f::String("Pergunta"), f::String("Confirma a exclusao?"), f::String("Nao"),
+           f::StringList({"Sim", "Nao"}), f::String("QUESTION"), f::Int(0)}}},
+        {{kMain,
+          wire::ZR_4GLWINBUTTON,
+          {f::String("Aviso"), f::String("linha um\\nlinha dois\\nlinha tres\\nlinha quatro longa"),
+           f::String("Ok"), f::StringList({"Ok"}), f::String("other"), f::Int(0)}}},
+        {{kMain,
+          wire::ZR_4GLWINMESSAGE,
+          {f::String("Info"), f::String("Gravado\\ncom sucesso"), f::String("INFO")}}},
         {wait(kMain)},
     });
     program.start();
@@ -439,7 +467,7 @@ TEST(FourGLSession, MessageBoxesAnswerThePressedCaption) {
         const std::string body = program.body(i);
         const auto fields = ts::decodeFields(body, ts::parseKinds("String"));
         EXPECT_EQ(fields.at(0).bytes, expected[i]) << i;
-        EXPECT_EQ(ts::encodeMessage({kMain, ts::kReturn, fields}).substr(4), body) << i;
+        EXPECT_EQ(ts::encodeMessage({kMain, wire::ZR_RETURN, fields}).substr(4), body) << i;
     }
     w->submit();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
@@ -450,21 +478,22 @@ TEST(FourGLSession, MessageBoxesAnswerThePressedCaption) {
 // shortened, the focused option in bold; Down past the 20th turns the page and wraps to the first,
 // Up from the first comes back to the last; Return answers the focused option's key.
 TEST(FourGLSession, RingMenuPagesAndNavigation) {
-    constexpr uint16_t kCreateMenu = 0x02D0, kMenuCommand = 0x02D1, kEnterMenu = 0x0373;
     auto option = [](const std::string& caption, const std::string& key) {
-        return ts::Message{kMain, kMenuCommand,
+        return ts::Message{kMain, wire::ZR_4GLMENUCOMMAND,
                            {f::String(caption), f::String("Faz " + caption), f::Boolean(true), f::StringList({key}), f::Int(0)}};
     };
     // A window for the menu line the comments go to.
     const ts::Message window{1, 0x02CA, {f::Int(1), f::Int(1), f::Int(10), f::Int(60), f::HandleC(620), f::HandleC(kMain),
                                           f::Boolean(false), f::Boolean(false)}};
-    std::vector<ts::Message> first = {create(kMain), window,
-                                      {kMain, kCreateMenu, {f::String("Cadastro"), f::HandleC(0), f::HandleC(0)}},
-                                      option("ABCDEFGHIJKLMNOPQ", "k01")};
+    std::vector<ts::Message> first = {
+        create(kMain),
+        window,
+        {kMain, wire::ZR_4GLCREATEMENU, {f::String("Cadastro"), f::HandleC(0), f::HandleC(0)}},
+        option("ABCDEFGHIJKLMNOPQ", "k01")};
     for (int i = 2; i <= 20; ++i) first.push_back(option("Opcao " + std::to_string(i), "k" + std::to_string(i)));
     first.push_back(option("Uma opcao bem longa", "k21"));
     first.push_back(option("Oculta", "!"));
-    first.push_back({kMain, kEnterMenu, {f::String("Opcao 20")}});
+    first.push_back({kMain, wire::ZR_4GLENTERMENU, {f::String("Opcao 20")}});
     first.push_back(wait(kMain));
     Program program({first, {wait(kMain)}});
     program.start();
@@ -552,22 +581,28 @@ TEST(FourGLSession, RingMenuPagesAndNavigation) {
 // content frame with scroll bars and its undoing, reopening by id, the current window, the message
 // line cut to 78 characters, lines and boxes, and closing back to the window before.
 TEST(FourGLSession, WindowsOpenReopenBecomeCurrentAndClose) {
-    constexpr uint16_t kCreateWindow = 0x02CA, kCloseWindow = 0x02CB, kSetCurrent = 0x0387, kSetMessage = 0x02CE,
-                       kDrawLine = 0x0381, kDrawBox = 0x0358;
     constexpr uint16_t kW1 = 610, kW2 = 611, kW3 = 612;
     auto window = [](uint16_t id, int line, int column, int height, int width, bool border) {
-        return ts::Message{1, kCreateWindow, {f::Int(line), f::Int(column), f::Int(height), f::Int(width), f::HandleC(id),
-                                              f::HandleC(kMain), f::Boolean(border), f::Boolean(false)}};
+        return ts::Message{1,
+                           wire::ZR_4GLCREATEWINDOW,
+                           {f::Int(line), f::Int(column), f::Int(height), f::Int(width), f::HandleC(id),
+                            f::HandleC(kMain), f::Boolean(border), f::Boolean(false)}};
     };
     Program program({
-        {create(kMain), window(kW1, 2, 3, 10, 80, true), window(kW2, 1, 1, 5, 81, false), window(kW3, 20, 1, 10, 40, false),
+        {create(kMain), window(kW1, 2, 3, 10, 80, true), window(kW2, 1, 1, 5, 81, false),
+         window(kW3, 20, 1, 10, 40, false), wait(kMain)},
+        {window(kW1, 9, 9, 1, 1, false),
+         {kMain, wire::ZR_4GLSETCURRENTWINDOW, {f::HandleC(kW2)}},
+         {kW2,
+          wire::ZR_4GLSETWINMESSAGE,
+          {f::StringList({std::string(60, 'a'), std::string(40, 'b')}), f::HandleC(0)}},
+         {kW2, wire::ZR_4GLDRAWLINE, {f::Int(2), f::Int(3), f::Int(-3), f::Int(0)}},
+         {kW1, wire::ZR_4GLDRAWBOX, {f::Int(3), f::Int(10), f::Int(8), f::Int(4), f::Int(8)}},
+         {kMain, wire::ZR_4GLCLOSEWINDOW, {f::HandleC(kW3)}},
          wait(kMain)},
-        {window(kW1, 9, 9, 1, 1, false), {kMain, kSetCurrent, {f::HandleC(kW2)}},
-         {kW2, kSetMessage, {f::StringList({std::string(60, 'a'), std::string(40, 'b')}), f::HandleC(0)}},
-         {kW2, kDrawLine, {f::Int(2), f::Int(3), f::Int(-3), f::Int(0)}},
-         {kW1, kDrawBox, {f::Int(3), f::Int(10), f::Int(8), f::Int(4), f::Int(8)}}, {kMain, kCloseWindow, {f::HandleC(kW3)}},
+        {{kMain, wire::ZR_4GLCLOSEWINDOW, {f::HandleC(kW2)}},
+         {kMain, wire::ZR_4GLCLOSEWINDOW, {f::HandleC(kW1)}},
          wait(kMain)},
-        {{kMain, kCloseWindow, {f::HandleC(kW2)}}, {kMain, kCloseWindow, {f::HandleC(kW1)}}, wait(kMain)},
     });
     program.start();
     FourGLClient client(program.server->port());
@@ -639,15 +674,19 @@ TEST(FourGLSession, WindowsOpenReopenBecomeCurrentAndClose) {
 // main window's error line (the window hook used to drop it); a code the window hook does not list
 // goes on to the object hook, so the generic properties (a hint, hiding) reach the window.
 TEST(FourGLSession, WindowErrorsAndGenericPropertiesReachTheWindow) {
-    constexpr uint16_t kCreateWindow = 0x02CA, kSetError = 0x02CF, kSetHint = 0x00DC, kHide = 0x008C;
     constexpr uint16_t kW = 613;
     Program program({
         {create(kMain),
-         {1, kCreateWindow, {f::Int(2), f::Int(2), f::Int(5), f::Int(20), f::HandleC(kW), f::HandleC(kMain),
-                             f::Boolean(false), f::Boolean(false)}},
-         {kW, kSetError, {f::StringList({"Valor ", "", "fora da faixa"}), f::HandleC(kW)}},
-         {kW, kSetHint, {f::String("Janela &de clientes")}}, wait(kMain)},
-        {{kW, kSetError, {f::StringList({"Outro ", "erro"}), f::HandleC(kW)}}, {kW, kHide, {}}, wait(kMain)},
+         {1,
+          wire::ZR_4GLCREATEWINDOW,
+          {f::Int(2), f::Int(2), f::Int(5), f::Int(20), f::HandleC(kW), f::HandleC(kMain), f::Boolean(false),
+           f::Boolean(false)}},
+         {kW, wire::ZR_4GLSETWINERROR, {f::StringList({"Valor ", "", "fora da faixa"}), f::HandleC(kW)}},
+         {kW, wire::ZR_SETHINT, {f::String("Janela &de clientes")}},
+         wait(kMain)},
+        {{kW, wire::ZR_4GLSETWINERROR, {f::StringList({"Outro ", "erro"}), f::HandleC(kW)}},
+         {kW, wire::ZR_HIDE, {}},
+         wait(kMain)},
     });
     program.start();
     FourGLClient client(program.server->port());
@@ -673,17 +712,30 @@ TEST(FourGLSession, WindowErrorsAndGenericPropertiesReachTheWindow) {
 // edge and a line past the bottom write nothing (they used to land outside the grid or in the
 // next line). The main window's grab shows the window, its texts and the menu column.
 TEST(FourGLSession, DisplayListKeepsOneTextPerCell) {
-    constexpr uint16_t kCreateWindow = 0x02CA, kSetWinBuf = 0x03C5, kCreateMenu = 0x02D0, kMenuCommand = 0x02D1;
     constexpr uint16_t kW = 620;
     auto put = [](int line, int column, const std::string& text, int attributes) {
-        return ts::Message{kW, kSetWinBuf, {f::Int(column), f::Int(line), f::String(text), f::Int(attributes)}};
+        return ts::Message{
+            kW, wire::ZR_4GLSETWINBUF, {f::Int(column), f::Int(line), f::String(text), f::Int(attributes)}};
     };
     Program program({
-        {create(kMain), {kMain, kCreateMenu, {f::String("Menu"), f::HandleC(0), f::HandleC(0)}},
-         {kMain, kMenuCommand, {f::String("Gravar"), f::String(""), f::Boolean(true), f::StringList({"g"}), f::Int(0)}},
-         {1, kCreateWindow, {f::Int(3), f::Int(2), f::Int(5), f::Int(20), f::HandleC(kW), f::HandleC(kMain), f::Boolean(true), f::Boolean(false)}},
-         put(2, 3, "abc", 0), put(1, 5, "first", 1), put(2, 3, "again", 1), put(0, 3, "x", 0), put(2, 0, "x", 0),
-         put(1, 23, "x", 0), put(6, 1, "x", 0), put(5, 22, "end", 0), wait(kMain)},
+        {create(kMain),
+         {kMain, wire::ZR_4GLCREATEMENU, {f::String("Menu"), f::HandleC(0), f::HandleC(0)}},
+         {kMain,
+          wire::ZR_4GLMENUCOMMAND,
+          {f::String("Gravar"), f::String(""), f::Boolean(true), f::StringList({"g"}), f::Int(0)}},
+         {1,
+          wire::ZR_4GLCREATEWINDOW,
+          {f::Int(3), f::Int(2), f::Int(5), f::Int(20), f::HandleC(kW), f::HandleC(kMain), f::Boolean(true),
+           f::Boolean(false)}},
+         put(2, 3, "abc", 0),
+         put(1, 5, "first", 1),
+         put(2, 3, "again", 1),
+         put(0, 3, "x", 0),
+         put(2, 0, "x", 0),
+         put(1, 23, "x", 0),
+         put(6, 1, "x", 0),
+         put(5, 22, "end", 0),
+         wait(kMain)},
     });
     program.start();
     FourGLClient client(program.server->port());
@@ -726,14 +778,14 @@ TEST(FourGLSession, DisplayListKeepsOneTextPerCell) {
 // options are laid out under the "HELP" title (they used to lie on top of each other), and the
 // program's title stays. After a full last page the closing sentence comes on a page of its own.
 TEST(FourGLSession, HelpPagesAndBackToTheProgram) {
-    constexpr uint16_t kShowHelp = 0x0356;
     auto numbered = [](int count) {
         std::vector<std::string> lines;
         for (int i = 1; i <= count; ++i) lines.push_back("linha " + std::to_string(i));
         return lines;
     };
-    Program program({{create(kMain), {kMain, kSetTitle, {f::String("Cadastro de clientes"), f::HandleC(0)}},
-                      {kMain, kShowHelp, {f::StringList(numbered(50))}}},
+    Program program({{create(kMain),
+                      {kMain, wire::ZR_4GLSETWINTITLE, {f::String("Cadastro de clientes"), f::HandleC(0)}},
+                      {kMain, wire::ZR_4GLSHOWHELP, {f::StringList(numbered(50))}}},
                      {wait(kMain)}});
     program.start();
     FourGLClient client(program.server->port());
@@ -743,7 +795,7 @@ TEST(FourGLSession, HelpPagesAndBackToTheProgram) {
     const std::string body = program.body(0);
     const auto fields = ts::decodeFields(body, ts::parseKinds("Boolean"));
     EXPECT_EQ(fields.at(0).integer, 0);
-    EXPECT_EQ(ts::encodeMessage({kMain, ts::kReturn, fields}).substr(4), body);
+    EXPECT_EQ(ts::encodeMessage({kMain, wire::ZR_RETURN, fields}).substr(4), body);
     client.activate();
     // The application also made its wait window, which nothing shows.
     t4JSApplication* app = client.application();
@@ -877,20 +929,28 @@ t4JSMainWindow* secondRequest(Program& program, FourGLClient& client) {
 // own grid (repeated writes to one cell leave one text, where every write used to add one), save and
 // restore of the current page, and turning to a page whose number has a folder key performs it.
 TEST(FourGLSession, TabPagesKeepTheirTextsAndFolderKeysAct) {
-    constexpr uint16_t kCreateWindow = 0x02CA, kStartTab = 0x03AC, kSetWinBuf = 0x03C5, kSaveTab = 0x0401,
-                       kRestoreTab = 0x0402;
     constexpr uint16_t kW = 630;
     auto put = [](const std::string& text) {
-        return ts::Message{kW, kSetWinBuf, {f::Int(4), f::Int(2), f::String(text), f::Int(0)}};
+        return ts::Message{kW, wire::ZR_4GLSETWINBUF, {f::Int(4), f::Int(2), f::String(text), f::Int(0)}};
     };
     Program program({
         {create(kMain), registerKey(kMain, "F8"), wait(kMain)},
         // A message that is answered ends its pack (code 0 starts the next one).
-        {{1, kCreateWindow, {f::Int(1), f::Int(1), f::Int(10), f::Int(60), f::HandleC(kW), f::HandleC(kMain), f::Boolean(false), f::Boolean(true)}},
-         {kW, kStartTab, {f::String("Dados"), f::HandleC(0), f::HandleC(0)}}, {0, 0, {}}, put("um"),
-         {kW, kStartTab, {f::String("Outros"), f::HandleC(0), f::HandleC(0)}}, {0, 0, {}}, put("a"), put("b"), put("c"),
-         {kW, kSaveTab, {}}, wait(kMain)},
-        {{kW, kRestoreTab, {}}, wait(kMain)},
+        {{1,
+          wire::ZR_4GLCREATEWINDOW,
+          {f::Int(1), f::Int(1), f::Int(10), f::Int(60), f::HandleC(kW), f::HandleC(kMain), f::Boolean(false),
+           f::Boolean(true)}},
+         {kW, wire::ZR_4GLSTARTWINDOWTAB, {f::String("Dados"), f::HandleC(0), f::HandleC(0)}},
+         {0, 0, {}},
+         put("um"),
+         {kW, wire::ZR_4GLSTARTWINDOWTAB, {f::String("Outros"), f::HandleC(0), f::HandleC(0)}},
+         {0, 0, {}},
+         put("a"),
+         put("b"),
+         put("c"),
+         {kW, wire::ZR_4GLSAVETAB, {}},
+         wait(kMain)},
+        {{kW, wire::ZR_4GLRESTORETAB, {}}, wait(kMain)},
     });
     program.start();
     FourGLClient client(program.server->port());
@@ -930,17 +990,28 @@ TEST(FourGLSession, TabPagesKeepTheirTextsAndFolderKeysAct) {
 // A new key stack on a tabbed window defines the folder keys again (pages 1 onwards, up to the
 // first page without one), so that turning to a page still performs its key.
 TEST(FourGLSession, FolderKeysComeBackAfterANewKeyStack) {
-    constexpr uint16_t kCreateWindow = 0x02CA, kStartTab = 0x03AC, kSetFolderKey = 0x8400;
     constexpr uint16_t kW = 631;
     auto folderKey = [](int page, const std::string& key) {
-        return ts::Message{1, kSetFolderKey, {f::Int(page), f::String(key)}};
+        return ts::Message{1, wire::ZR_4GLSETFOLDERKEY, {f::Int(page), f::String(key)}};
     };
     Program program({
         {create(kMain), wait(kMain)},
-        {{1, kCreateWindow, {f::Int(1), f::Int(1), f::Int(10), f::Int(60), f::HandleC(kW), f::HandleC(kMain), f::Boolean(false), f::Boolean(true)}},
-         {kW, kStartTab, {f::String("Dados"), f::HandleC(0), f::HandleC(0)}}, {0, 0, {}},
-         {kW, kStartTab, {f::String("Outros"), f::HandleC(0), f::HandleC(0)}}, {0, 0, {}}, folderKey(1, "F8"), {0, 0, {}},
-         folderKey(2, "F9"), {0, 0, {}}, folderKey(4, "F10"), {0, 0, {}}, {kMain, kPush, {}}, wait(kMain)},
+        {{1,
+          wire::ZR_4GLCREATEWINDOW,
+          {f::Int(1), f::Int(1), f::Int(10), f::Int(60), f::HandleC(kW), f::HandleC(kMain), f::Boolean(false),
+           f::Boolean(true)}},
+         {kW, wire::ZR_4GLSTARTWINDOWTAB, {f::String("Dados"), f::HandleC(0), f::HandleC(0)}},
+         {0, 0, {}},
+         {kW, wire::ZR_4GLSTARTWINDOWTAB, {f::String("Outros"), f::HandleC(0), f::HandleC(0)}},
+         {0, 0, {}},
+         folderKey(1, "F8"),
+         {0, 0, {}},
+         folderKey(2, "F9"),
+         {0, 0, {}},
+         folderKey(4, "F10"),
+         {0, 0, {}},
+         {kMain, wire::ZR_4GLKEYSTACKPUSH, {}},
+         wait(kMain)},
     });
     program.start();
     FourGLClient client(program.server->port());
@@ -971,13 +1042,14 @@ TEST(FourGLSession, FolderKeysComeBackAfterANewKeyStack) {
 // the title, the request the server then waits for, and a question whose answer is its real one
 // (ZR_4GLHIDEALLMENU answers true, not its default false) - and the next pack runs too.
 TEST(FourGLSession, AFailingHandlerLeavesTheRestOfItsPackAndTheNextPacksRunning) {
-    constexpr uint16_t kHideAll = 0x02D4;
-    const ts::Message endMain{1, kEndMain, {f::HandleC(kMain)}};
-    auto title = [](const std::string& text) { return ts::Message{kMain, kSetTitle, {f::String(text), f::HandleC(0)}}; };
+    const ts::Message endMain{1, wire::ZR_4GLENDMAINWINDOW, {f::HandleC(kMain)}};
+    auto title = [](const std::string& text) {
+        return ts::Message{kMain, wire::ZR_4GLSETWINTITLE, {f::String(text), f::HandleC(0)}};
+    };
     Program program({
         {create(kMain), wait(kMain)},
         {endMain, title("Depois"), wait(kMain)},
-        {endMain, title("Fim"), {kMain, kHideAll, {f::HandleC(0)}}},
+        {endMain, title("Fim"), {kMain, wire::ZR_4GLHIDEALLMENU, {f::HandleC(0)}}},
     });
     program.start();
     FourGLClient client(program.server->port());
@@ -1000,7 +1072,7 @@ TEST(FourGLSession, AFailingHandlerLeavesTheRestOfItsPackAndTheNextPacksRunning)
     const std::string body = program.body(2);
     const auto fields = ts::decodeFields(body, ts::parseKinds("Boolean"));
     EXPECT_EQ(fields.at(0).integer, 1) << "the question was answered with its defaults";
-    EXPECT_EQ(ts::encodeMessage({kMain, ts::kReturn, fields}).substr(4), body);
+    EXPECT_EQ(ts::encodeMessage({kMain, wire::ZR_RETURN, fields}).substr(4), body);
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
     int failures = 0;

@@ -22,6 +22,7 @@
 #include "tests/support/desktop.h"
 #include "tests/support/shareddesktop.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 
@@ -44,9 +45,13 @@ namespace {
 constexpr uint16_t kWin = 660, kText = 661, kNumber = 662, kDate = 663, kArray = 670, kFirstLine = 671,
                    kFirstPrompt = 700;
 constexpr int kLines = 3;
-constexpr uint16_t kCreateWindow = 0x02CA, kInitForm = 0x030C, kEndFormLine = 0x030D, kCreateField = 0x030E,
-                   kPerAttr = 0x0317, kInput = 0x02E5, kCreateDisplayArray = 0x02EA, kArrayIds = 0x0374,
-                   kEndArrayIds = 0x0376, kArrayScroll = 0x0382, kCreatePrompt = 0x02C9, kEndPrompt = 0x034C;
+constexpr uint16_t kCreateWindow = wire::ZR_4GLCREATEWINDOW, kInitForm = wire::ZR_4GLINITFORM,
+                   kEndFormLine = wire::ZR_4GLENDDISPLAYFORMLINE, kCreateField = wire::ZR_4GLCREATEEDITALIAS,
+                   kPerAttr = wire::ZR_4GLFORMPERATTR, kInput = wire::ZR_4GLINPUT,
+                   kCreateDisplayArray = wire::ZR_4GLCREATEDISPLAYARRAY,
+                   kArrayIds = wire::ZR_4GLARRAYIDSINPUTS, kEndArrayIds = wire::ZR_4GLENDARRAYIDSINPUTS,
+                   kArrayScroll = wire::ZR_4GLARRAYSCROLL, kCreatePrompt = wire::ZR_4GLCREATEPROMPT,
+                   kEndPrompt = wire::ZR_4GLENDPROMPT;
 constexpr int kTextWidth = 16, kNumberWidth = 12, kLineWidth = 12, kPromptLength = 20;
 
 enum class Shape { Form, DisplayArray, Prompt };
@@ -335,7 +340,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FourGLInputStream, ::testing::ValuesIn(runs()),
 //
 // CI runs the seeds of the table. One seed again: LF_4GLTYPEAHEAD=seed.
 
-constexpr uint16_t kCreateMenu = 0x02D0, kMenuCommand = 0x02D1, kEnterMenu = 0x0373, kKeyLabel = 0x0365;
+constexpr uint16_t kCreateMenu = wire::ZR_4GLCREATEMENU, kMenuCommand = wire::ZR_4GLMENUCOMMAND,
+                   kEnterMenu = wire::ZR_4GLENTERMENU, kKeyLabel = wire::ZR_4GLSETKEYLABEL;
 
 struct Option4GL {
     const char* caption;
@@ -373,7 +379,7 @@ struct MenuProgram {
     }
     // An INPUT's own key context: F5, Escape and the labelled Ctrl+X.
     static std::vector<ts::Message> inputKeys() {
-        return {{kMain, kPush, {}}, registerKey(kMain, "F5"), registerKey(kMain, "ESCAPE"),
+        return {{kMain, wire::ZR_4GLKEYSTACKPUSH, {}}, registerKey(kMain, "F5"), registerKey(kMain, "ESCAPE"),
                 {kMain, kKeyLabel, {f::String("CONTROL-X"), f::String("Gravar")}}};
     }
     std::vector<ts::Message> ask(uint16_t field, const std::string& value = "") const {
@@ -383,7 +389,7 @@ struct MenuProgram {
     std::vector<ts::Message> menu(bool pop) {
         at = At::Menu;
         std::vector<ts::Message> m;
-        if (pop) m.push_back({kMain, kPop, {}});
+        if (pop) m.push_back({kMain, wire::ZR_4GLKEYSTACKPOP, {}});
         m.push_back({kMain, kEnterMenu, {f::String("")}});
         m.push_back(wait(kMain));
         return m;
@@ -580,7 +586,7 @@ std::vector<std::string> sentMessages(Program& server) {
         char head[32];
         std::snprintf(head, sizeof head, "%04X %u", m.code, m.objectId);
         std::string line = head;
-        if (m.code == ts::kReturn) {
+        if (m.code == wire::ZR_RETURN) {
             Answer a;
             a.id = m.objectId;
             a.body = server.responder.transcript.body(int(i));

@@ -17,6 +17,7 @@
 #include "tests/server/demo.h"
 #include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QPointer>
 #include <QTabBar>
@@ -39,8 +40,8 @@ namespace demo = ts::demo;
 std::unique_ptr<ts::Server> demoServer(std::atomic<int>& delayMs) {
     demo::Options options;
     options.onReceived = [&delayMs](const ts::Received& r) {
-        const bool waited = (r.message.code & ts::kBitCommit) || ts::clientWaitsWithoutCommit(r.message.code);
-        if (waited && r.message.code != ts::kReturn && delayMs > 0)
+        const bool waited = (r.message.code & wire::BIT_COMMIT) || ts::clientWaitsWithoutCommit(r.message.code);
+        if (waited && r.message.code != wire::ZR_RETURN && delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
     };
     ts::Script script;
@@ -61,16 +62,16 @@ struct MainServer {
         responder.quiet = std::chrono::seconds(120);  // the test's whole time: it speaks only when asked
         server = std::make_unique<ts::Server>(
             responder.script(
-                {{1, demo::kCreateWorkspaceFolder, {f::HandleC(demo::kWorkspaceFolder), f::HandleC(1)}},
-                 {demo::kWorkspaceFolder, demo::kSetParentWindow, {f::HandleC(0)}},
-                 {demo::kWorkspaceFolder, demo::kSetText, {f::String("Principal")}},
-                 {demo::kWorkspaceFolder, demo::kSetBounds,
+                {{1, wire::ZR_CREATEWORKSPACEFOLDER, {f::HandleC(demo::kWorkspaceFolder), f::HandleC(1)}},
+                 {demo::kWorkspaceFolder, wire::ZR_SETPARENTWINDOW, {f::HandleC(0)}},
+                 {demo::kWorkspaceFolder, wire::ZR_SETTEXT, {f::String("Principal")}},
+                 {demo::kWorkspaceFolder, wire::ZR_SETBOUNDS,
                   {f::Boolean(false), f::Coords(demo::kWorkspaceX), f::Coords(demo::kWorkspaceY),
                    f::Coords(demo::kWorkspaceWidth), f::Coords(demo::kWorkspaceHeight)}},
-                 {demo::kWorkspaceFolder, demo::kShow, {}},
-                 {1, demo::kCreateWorkspace, {f::HandleC(demo::kWorkspace), f::HandleC(demo::kWorkspaceFolder)}},
-                 {demo::kWorkspace, demo::kSetParentWindow, {f::HandleC(demo::kWorkspaceFolder)}},
-                 {demo::kWorkspace, demo::kSetText, {f::String("Menu")}},
+                 {demo::kWorkspaceFolder, wire::ZR_SHOW, {}},
+                 {1, wire::ZR_CREATEWORKSPACE, {f::HandleC(demo::kWorkspace), f::HandleC(demo::kWorkspaceFolder)}},
+                 {demo::kWorkspace, wire::ZR_SETPARENTWINDOW, {f::HandleC(demo::kWorkspaceFolder)}},
+                 {demo::kWorkspace, wire::ZR_SETTEXT, {f::String("Menu")}},
                  {demo::kWorkspace, kSetCloseButtons, {f::Boolean(true)}},
                  // a question that ends the pack, as a program's first screen ends with one
                  {1, kListDrives, {}}},
@@ -78,7 +79,8 @@ struct MainServer {
             ts::Server::Options{.acceptWithin = 60s});
         server->start();
     }
-    static constexpr uint16_t kSetCloseButtons = 0x0476, kListDrives = 0x8477;  // ZR_WS_SETBUTTONCLOSETAB, ZR_LISTDRIVES
+    static constexpr uint16_t kSetCloseButtons = wire::ZR_WS_SETBUTTONCLOSETAB,
+                              kListDrives = wire::ZR_LISTDRIVES;  // ZR_WS_SETBUTTONCLOSETAB, ZR_LISTDRIVES
 };
 
 enum class Close { AltF4, TabButton };
@@ -185,8 +187,9 @@ struct HostingServer {
     std::atomic<bool> createSession{false};
     std::atomic<bool> stopped{false};
     std::atomic<int> closes{0};
-    static constexpr uint16_t kSetCloseButtons = 0x0476, kListDrives = 0x8477, kCreateSession = 0x822E,
-                              kWorkspaceClose = 0x8237;
+    static constexpr uint16_t kSetCloseButtons = wire::ZR_WS_SETBUTTONCLOSETAB,
+                              kListDrives = wire::ZR_LISTDRIVES, kCreateSession = wire::ZR_CREATESESSION,
+                              kWorkspaceClose = wire::ZR_WORKSPACECLOSE;
 
     explicit HostingServer(int answerDelayMs) {
         namespace f = ts::f;
@@ -194,20 +197,20 @@ struct HostingServer {
         responder.answerDelay = std::chrono::milliseconds(answerDelayMs);
         server = std::make_unique<ts::Server>(
             responder.script(
-                {{1, demo::kCreateWorkspaceFolder, {f::HandleC(demo::kWorkspaceFolder), f::HandleC(1)}},
-                 {demo::kWorkspaceFolder, demo::kSetParentWindow, {f::HandleC(0)}},
-                 {demo::kWorkspaceFolder, demo::kSetText, {f::String("Principal")}},
-                 {demo::kWorkspaceFolder, demo::kSetBounds,
+                {{1, wire::ZR_CREATEWORKSPACEFOLDER, {f::HandleC(demo::kWorkspaceFolder), f::HandleC(1)}},
+                 {demo::kWorkspaceFolder, wire::ZR_SETPARENTWINDOW, {f::HandleC(0)}},
+                 {demo::kWorkspaceFolder, wire::ZR_SETTEXT, {f::String("Principal")}},
+                 {demo::kWorkspaceFolder, wire::ZR_SETBOUNDS,
                   {f::Boolean(false), f::Coords(demo::kWorkspaceX), f::Coords(demo::kWorkspaceY),
                    f::Coords(demo::kWorkspaceWidth), f::Coords(demo::kWorkspaceHeight)}},
-                 {demo::kWorkspaceFolder, demo::kShow, {}},
-                 {1, demo::kCreateWorkspace, {f::HandleC(demo::kWorkspace), f::HandleC(demo::kWorkspaceFolder)}},
-                 {demo::kWorkspace, demo::kSetParentWindow, {f::HandleC(demo::kWorkspaceFolder)}},
-                 {demo::kWorkspace, demo::kSetText, {f::String("Menu")}},
+                 {demo::kWorkspaceFolder, wire::ZR_SHOW, {}},
+                 {1, wire::ZR_CREATEWORKSPACE, {f::HandleC(demo::kWorkspace), f::HandleC(demo::kWorkspaceFolder)}},
+                 {demo::kWorkspace, wire::ZR_SETPARENTWINDOW, {f::HandleC(demo::kWorkspaceFolder)}},
+                 {demo::kWorkspace, wire::ZR_SETTEXT, {f::String("Menu")}},
                  {demo::kWorkspace, kSetCloseButtons, {f::Boolean(true)}},
                  {1, kListDrives, {}}},
                 [this](ts::Session& s, const ts::Message& m, bool&) {
-                    if (m.code == ts::kReturn && m.objectId == 1 && !std::exchange(m_asked, true)) {
+                    if (m.code == wire::ZR_RETURN && m.objectId == 1 && !std::exchange(m_asked, true)) {
                         // the program's page, once the test has pointed the client at its server
                         const auto end = std::chrono::steady_clock::now() + kClientLimit;
                         while (!createSession && std::chrono::steady_clock::now() < end)

@@ -19,6 +19,7 @@
 #include "remote/windows/tcombobox.h"
 #include "remote/windows/workspace.h"
 #include "tests/server/browsepages.h"
+#include "tests/support/wirecodes.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -248,38 +249,39 @@ TEST(AccessibilityDemo, KeysOfTheComboBoxAndTheImageButtons) {
 // ---- a form larger than its workspace ----
 
 constexpr uint16_t kFolder = 90, kSpace = 91, kForm = 100, kTop = 101, kBottom = 102, kRight = 103;
-constexpr uint16_t kCreatePushButton = 0x0043;
 
 std::vector<ts::Message> bigForm() {
     using namespace formsession;
     auto bounds = [](uint16_t id, int x, int y, int w, int h) {
-        return ts::Message{id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(w), f::Coords(h)}};
+        return ts::Message{id,
+                           wire::ZR_SETBOUNDS,
+                           {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(w), f::Coords(h)}};
     };
     std::vector<ts::Message> m{
-        {1, ts::demo::kCreateWorkspaceFolder, {f::HandleC(kFolder), f::HandleC(1)}},
-        {kFolder, kSetParentWindow, {f::HandleC(0)}},
-        {kFolder, kSetText, {f::String("Pasta")}},
+        {1, wire::ZR_CREATEWORKSPACEFOLDER, {f::HandleC(kFolder), f::HandleC(1)}},
+        {kFolder, wire::ZR_SETPARENTWINDOW, {f::HandleC(0)}},
+        {kFolder, wire::ZR_SETTEXT, {f::String("Pasta")}},
         bounds(kFolder, 0, 0, 640, 480),
-        {kFolder, kShow, {}},
-        {1, ts::demo::kCreateWorkspace, {f::HandleC(kSpace), f::HandleC(kFolder)}},
-        {kSpace, kSetParentWindow, {f::HandleC(kFolder)}},
-        {kSpace, kSetText, {f::String("Trabalho")}},
-        {1, ts::demo::kCreateDialog, {f::HandleC(kForm), f::HandleC(kSpace)}},
-        {kForm, kSetStyle, {f::Int(kFormStyle)}},
-        {kForm, kSetText, {f::String("Grande")}},
+        {kFolder, wire::ZR_SHOW, {}},
+        {1, wire::ZR_CREATEWORKSPACE, {f::HandleC(kSpace), f::HandleC(kFolder)}},
+        {kSpace, wire::ZR_SETPARENTWINDOW, {f::HandleC(kFolder)}},
+        {kSpace, wire::ZR_SETTEXT, {f::String("Trabalho")}},
+        {1, wire::ZR_CREATEDIALOG, {f::HandleC(kForm), f::HandleC(kSpace)}},
+        {kForm, wire::ZR_SETSTYLE, {f::Int(kFormStyle)}},
+        {kForm, wire::ZR_SETTEXT, {f::String("Grande")}},
         bounds(kForm, 0, 0, 1200, 1400),
     };
     for (const auto& [id, x, y, caption] : {std::tuple<uint16_t, int, int, const char*>{kTop, 10, 10, "Topo"},
                                             {kBottom, 10, 1300, "Fundo"},
                                             {kRight, 1050, 1300, "Canto"}}) {
-        m.push_back({1, kCreatePushButton, {f::HandleC(id), f::HandleC(kForm)}});
-        m.push_back({id, kSetParentWindow, {f::HandleC(kForm)}});
+        m.push_back({1, wire::ZR_CREATEPUSHBUTTON, {f::HandleC(id), f::HandleC(kForm)}});
+        m.push_back({id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}});
         m.push_back(bounds(id, x, y, 100, 30));
-        m.push_back({id, kSetText, {f::String(caption)}});
-        m.push_back({id, kShow, {}});
+        m.push_back({id, wire::ZR_SETTEXT, {f::String(caption)}});
+        m.push_back({id, wire::ZR_SHOW, {}});
     }
-    m.push_back({kForm, kShow, {}});
-    m.push_back({kForm, kFormActivate, {}});
+    m.push_back({kForm, wire::ZR_SHOW, {}});
+    m.push_back({kForm, wire::ZR_FORMACTIVATE, {}});
     return m;
 }
 

@@ -18,6 +18,7 @@
 #include "tests/server/browsepages.h"
 #include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -81,20 +82,21 @@ struct Reader {
 
 // ---- the combo box, without the accessibility mode ----
 
-using formsession::kUpdateClientValue;
-using formsession::kUpdateServerValue;
+using wire::ZR_UPDATECLIENTVALUE;
+using wire::ZR_UPDATESERVERVALUE;
 constexpr uint16_t kCheck = 301, kCombo = 302, kImage = 303, kAfter = 304;
-constexpr uint16_t kCreateCheckBox = 0x002A, kCreateComboBox = 0x002B, kSetComboArray = 0x00CE, kCreateBtnBmp = 0x0027;
 
 std::vector<ts::Message> comboForm() {
     using formsession::control;
     return formsession::form(
-        {control(kCreateCheckBox, kCheck, 0, {{kCheck, formsession::kSetText, {f::String("Ativo")}},
-                                              {kCheck, kUpdateClientValue, {f::Value(v::L(false))}}}),
-         control(kCreateComboBox, kCombo, 1, {{kCombo, kSetComboArray, {f::StringList({"A=Alfa", "B=Beta", "C=Gama"})}},
-                                              {kCombo, kUpdateClientValue, {f::Value(v::N(1))}}}),
-         control(kCreateBtnBmp, kImage, 2, {{kImage, formsession::kSetText, {f::String("Novo")}}}),
-         control(kCreateCheckBox, kAfter, 3, {{kAfter, formsession::kSetText, {f::String("Depois")}}})});
+        {control(wire::ZR_CREATECHECKBOX, kCheck, 0,
+                 {{kCheck, wire::ZR_SETTEXT, {f::String("Ativo")}},
+                  {kCheck, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::L(false))}}}),
+         control(wire::ZR_CREATECOMBOBOX, kCombo, 1,
+                 {{kCombo, wire::ZR_SETCOMBOARRAY, {f::StringList({"A=Alfa", "B=Beta", "C=Gama"})}},
+                  {kCombo, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::N(1))}}}),
+         control(wire::ZR_CREATEBTNBMP, kImage, 2, {{kImage, wire::ZR_SETTEXT, {f::String("Novo")}}}),
+         control(wire::ZR_CREATECHECKBOX, kAfter, 3, {{kAfter, wire::ZR_SETTEXT, {f::String("Depois")}}})});
 }
 
 // Against a server that answers at once and one at a distance, whose answers to what the client
@@ -108,8 +110,9 @@ TEST_P(ReaderOnTheDesktop, TheComboBoxsNewEntryFromTheServerAndFromTheUser) {
     responder.answerDelay = std::chrono::milliseconds(GetParam());
     // The check box's value makes the server choose the combo box's first entry.
     ts::Server server(responder.script(comboForm(), [](ts::Session& s, const ts::Message& m, bool& done) {
-        if (m.code == kUpdateServerValue && m.objectId == kCheck) {
-            s.sendPack({{kCombo, kUpdateClientValue, {f::Value(v::N(0))}}, {kCheck, ts::kReturn, {}}});
+        if (m.code == wire::ZR_UPDATESERVERVALUE && m.objectId == kCheck) {
+            s.sendPack(
+                {{kCombo, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::N(0))}}, {kCheck, wire::ZR_RETURN, {}}});
             return true;
         }
         return formsession::answer(s, m, done);
@@ -143,13 +146,17 @@ TEST_P(ReaderOnTheDesktop, TheComboBoxsNewEntryFromTheServerAndFromTheUser) {
         ASSERT_TRUE(pumpUntil([&] { return combo->currentIndex() == 0 && hook->blockCount() == 0; }, 20s));
         EXPECT_TRUE(pumpUntil([&] { return !Reader::texts(QAccessible::ValueChanged).isEmpty(); }));
         EXPECT_EQ(Reader::texts(QAccessible::ValueChanged), QStringList{QStringLiteral("Alfa")});
-        EXPECT_EQ(responder.transcript.count(kUpdateServerValue, kCombo), 0);  // not echoed
+        EXPECT_EQ(responder.transcript.count(wire::ZR_UPDATESERVERVALUE, kCombo), 0);  // not echoed
 
         // the user's: Right takes the next entry and keeps the focus
         ASSERT_TRUE(formsession::focusOn(combo, hook));
         desktop.key("Right");
         ASSERT_TRUE(pumpUntil(
-            [&] { return responder.transcript.count(kUpdateServerValue, kCombo) == 1 && hook->blockCount() == 0; }, 20s));
+            [&] {
+                return responder.transcript.count(wire::ZR_UPDATESERVERVALUE, kCombo) == 1 &&
+                       hook->blockCount() == 0;
+            },
+            20s));
         EXPECT_EQ(combo->currentIndex(), 1);
         EXPECT_TRUE(combo->hasFocus());
         EXPECT_EQ(Reader::texts(QAccessible::ValueChanged), (QStringList{QStringLiteral("Alfa"), QStringLiteral("Beta")}));

@@ -14,6 +14,7 @@
 #include "remote/entry/registration.h"
 #include "remote/entry/tgrid.h"
 #include "remote/windows/folder.h"
+#include "tests/support/wirecodes.h"
 
 #include <QTest>
 
@@ -65,12 +66,13 @@ private:
         answered = true;
     }
     bool react(ts::Session& s, const ts::Message& m, bool& done) {
-        if (m.code == ts::kReturn && m.objectId == kMeter) {
+        if (m.code == wire::ZR_RETURN && m.objectId == kMeter) {
             if (m_state == Holding && (!untilTwo || m_owed.size() >= 2)) answerOwed(s);
             else if (m_state == Holding) ask(s);
             return true;
         }
-        if (m.code == ts::kReturn || m.code == ts::kAck || m.code == kSysClose) return answer(s, m, done);
+        if (m.code == wire::ZR_RETURN || m.code == wire::ZR_ACKL || m.code == wire::ZR_SYSCLOSE)
+            return answer(s, m, done);
         std::optional<std::vector<ts::Message>> pack = answers(m, responder.transcript.lastBody());
         if (!pack) return false;
         if (m_state == Idle && starts(m)) {
@@ -139,7 +141,7 @@ QString idOf(QTreeWidgetItem* item) {
 // and asks for its children (ZR_TREEUPDATENODE, an empty answer after the children).
 TEST(AnswersSession, TheTreesSelectionAndExpansionEachGetTheirAnswer) {
     HoldingServer srv;
-    srv.starts = [](const ts::Message& m) { return m.objectId == kTree && m.code == kValid; };
+    srv.starts = [](const ts::Message& m) { return m.objectId == kTree && m.code == wire::ZR_VALID; };
     srv.start(Layout{});
     Client c(srv);
     c.form = activeForm(c.client, [&] { return c.tree() && c.tree()->topLevelItemCount() == 3; });
@@ -153,7 +155,8 @@ TEST(AnswersSession, TheTreesSelectionAndExpansionEachGetTheirAnswer) {
     EXPECT_EQ(idOf(products->child(0)), "PRO-1");
     EXPECT_TRUE(products->isExpanded());
     const Transcript& t = srv.responder.transcript;
-    EXPECT_TRUE(inOrder(t, {{kValid, kTree}, {ts::kReturn, kMeter}, {kUpdateNode, kTree}}));
+    EXPECT_TRUE(
+        inOrder(t, {{wire::ZR_VALID, kTree}, {wire::ZR_RETURN, kMeter}, {wire::ZR_TREEUPDATENODE, kTree}}));
     EXPECT_FALSE(srv.twoOut);
     if (c.form && !c.client.ended()) closeForm(c.form, c.client, *srv.server);
 }
@@ -162,7 +165,7 @@ TEST(AnswersSession, TheTreesSelectionAndExpansionEachGetTheirAnswer) {
 // once: the server answers the change first, and the tick's exchange reads that answer.
 TEST(AnswersSession, AFolderChangeAndATimersTickOutTogetherEachGetTheirAnswer) {
     HoldingServer srv;
-    srv.starts = [](const ts::Message& m) { return m.objectId == kPages && m.code == ts::demo::kFolderChange; };
+    srv.starts = [](const ts::Message& m) { return m.objectId == kPages && m.code == wire::ZR_FOLDERCHANGE; };
     srv.untilTwo = true;
     srv.start(Layout{.timer = true});
     Client c(srv);
@@ -170,14 +173,16 @@ TEST(AnswersSession, AFolderChangeAndATimersTickOutTogetherEachGetTheirAnswer) {
     ASSERT_TRUE(c.form) << srv.server->wait(1s).text();
     TFolder* folder = c.hook<TFolderHook>(kPages)->folder();
     ASSERT_TRUE(pumpUntil([&] { return folder->tabBar()->count() == 2 && folder->currentTab() == 0; }));
-    ASSERT_TRUE(pumpUntil([&] { return srv.responder.transcript.count(ts::demo::kAction, kTimer) > 0; }));  // ticking
+    ASSERT_TRUE(
+        pumpUntil([&] { return srv.responder.transcript.count(wire::ZR_ACTION, kTimer) > 0; })); // ticking
     QTest::mouseClick(folder->tabBar(), Qt::LeftButton, {}, folder->tabBar()->tabRect(1).center());
     ASSERT_TRUE(c.until([&] { return srv.answered && folder->currentTab() == 1; })) << c.boxes() << srv.server->wait(1s).text();
     EXPECT_TRUE(srv.twoOut);
     EXPECT_EQ(srv.answers.pageChanges, 1);
     // the ticks go on being answered
-    const int ticks = srv.responder.transcript.count(ts::demo::kAction, kTimer);
-    EXPECT_TRUE(c.until([&] { return srv.responder.transcript.count(ts::demo::kAction, kTimer) > ticks; })) << c.boxes();
+    const int ticks = srv.responder.transcript.count(wire::ZR_ACTION, kTimer);
+    EXPECT_TRUE(c.until([&] { return srv.responder.transcript.count(wire::ZR_ACTION, kTimer) > ticks; }))
+        << c.boxes();
     if (c.form && !c.client.ended()) closeForm(c.form, c.client, *srv.server);
 }
 
@@ -185,7 +190,9 @@ TEST(AnswersSession, AFolderChangeAndATimersTickOutTogetherEachGetTheirAnswer) {
 // (ZR_TGRIDCOLPOSCHANGED) and the move (ZR_TGRIDMTMOVE), whose answer selects the server's row.
 TEST(AnswersSession, TheGridsRowAndCellRequestsEachGetTheirAnswer) {
     HoldingServer srv;
-    srv.starts = [](const ts::Message& m) { return m.objectId == kGrid && m.code == kRowLClick; };
+    srv.starts = [](const ts::Message& m) {
+        return m.objectId == kGrid && m.code == wire::ZR_TGRIDROWLCLICK;
+    };
     srv.start(Layout{.grid = true});
     Client c(srv);
     const auto grid = [&] { return c.hook<TGridHook>(kGrid) ? c.hook<TGridHook>(kGrid)->grid() : nullptr; };
@@ -199,7 +206,10 @@ TEST(AnswersSession, TheGridsRowAndCellRequestsEachGetTheirAnswer) {
     ASSERT_TRUE(c.until([&] { return srv.answered && g->currentIndex().row() == 3 && g->stateRow() == 3; }))
         << c.boxes() << srv.server->wait(1s).text() << " row " << g->currentIndex().row();
     const Transcript& t = srv.responder.transcript;
-    EXPECT_TRUE(inOrder(t, {{kRowLClick, kGrid}, {ts::kReturn, kMeter}, {kColPosChanged, kGrid}, {kGridMove, kGrid}}));
+    EXPECT_TRUE(inOrder(t, {{wire::ZR_TGRIDROWLCLICK, kGrid},
+                            {wire::ZR_RETURN, kMeter},
+                            {wire::ZR_TGRIDCOLPOSCHANGED, kGrid},
+                            {wire::ZR_TGRIDMTMOVE, kGrid}}));
     EXPECT_FALSE(srv.twoOut);
     if (c.form && !c.client.ended()) closeForm(c.form, c.client, *srv.server);
 }

@@ -13,6 +13,7 @@
 #include "tests/lib_comm/http_services.h"
 #include "tests/support/cups.h"
 #include "robot.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -44,10 +45,11 @@ namespace f = ts::f;
 using namespace formsession;
 using periphery::Pack;
 
-constexpr uint16_t kCreateBrowser = 0x0032, kNavigate = 0x8123, kPrint = 0x819C;
 constexpr uint16_t kBrowser = 270;
 
-ts::Message go(const std::string& address) { return {kBrowser, kNavigate, {f::String(address)}}; }
+ts::Message go(const std::string& address) {
+    return {kBrowser, wire::ZR_TIBROWSERNAVIGATE, {f::String(address)}};
+}
 
 void page(const std::string& path, const std::string& title, const std::string& body = "") {
     std::ofstream(path) << "<html><head><title>" << title << "</title></head><body><p>" << title << "</p>" << body
@@ -116,13 +118,14 @@ TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBe
         // refused, and the engine's own error page in its place before the server goes on
         {{go(web.tlsUrl("/segura.html"))}, [&](TIBrowser* b) { return b->refusedCertificates() > 0 && !loading; }},
         {{go(web.url("/impressa.html"))}, titled("Impressa")},
-        {{{kBrowser, kPrint, {}}}, [](TIBrowser*) { return true; }},
+        {{{kBrowser, wire::ZR_TIBROWSERPRINT, {}}}, [](TIBrowser*) { return true; }},
     };
     const size_t printStep = steps.size() - 1;
     std::vector<Pack> packs;
     for (const Step& s : steps) packs.push_back(s.pack);
-    periphery::SteppedServer server(form({control(kCreateBrowser, kBrowser, 0, {}, 300), periphery::nextButton()}), packs,
-                                    kBrowser);
+    periphery::SteppedServer server(
+        form({control(wire::ZR_CREATEIEXPLORER, kBrowser, 0, {}, 300), periphery::nextButton()}), packs,
+        kBrowser);
     SessionClient client(server.port(), "[browser]\nhome=" + web.url("/inicio.html") + "\n[drives]\nc=" + folder.path + "\n");
     registerControlHooks();
     // The engine's own native window may keep the activation: the form only has to be up and idle.
@@ -161,8 +164,9 @@ TEST(BrowserSession, NavigatesHomeMarkerLocalStartPageAndRefusesWhatAUserWouldBe
             });
         ASSERT_TRUE(server.reached(int(i) + 1));
         // each navigation answered once, without fields
-        EXPECT_EQ(server.transcript().count(ts::kReturn, kBrowser), int(i) + 1);
-        for (int a = server.transcript().find(ts::kReturn, kBrowser); a >= 0; a = server.transcript().find(ts::kReturn, kBrowser, a + 1))
+        EXPECT_EQ(server.transcript().count(wire::ZR_RETURN, kBrowser), int(i) + 1);
+        for (int a = server.transcript().find(wire::ZR_RETURN, kBrowser); a >= 0;
+             a = server.transcript().find(wire::ZR_RETURN, kBrowser, a + 1))
             EXPECT_EQ(server.transcript().body(a), std::string());
         EXPECT_TRUE(pumpUntil([&] { return steps[i].done(browser); }, kClientLimit))
             << browser->url().toString().toStdString() << " " << browser->title().toStdString();

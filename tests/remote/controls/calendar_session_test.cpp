@@ -13,6 +13,7 @@
 #include "remote/windows/folder.h"
 #include "remote/windows/tdialog.h"
 #include "tests/server/demo.h"
+#include "tests/support/wirecodes.h"
 
 #include <QTest>
 
@@ -34,17 +35,6 @@ using namespace formsession;
 namespace f = ts::f;
 
 constexpr uint16_t kCal = 301, kWork = 302;
-constexpr uint16_t kCreateCalend = 0x0029, kCreateWorktime = 0x0177, kProgLanguage = 0x0461;
-// calendar
-constexpr uint16_t kAddrNext = 0x0002, kAddrPrev = 0x0003, kAddRestri = 0x0004, kColorDay = 0x0022;
-constexpr uint16_t kDelAllRestri = 0x0053, kDelrNext = 0x0054, kDelrPrev = 0x0055, kDelRestri = 0x0056;
-constexpr uint16_t kHasChangeMes = 0x0080, kHasSrvChange = 0x0084, kHasSrvDblClick = 0x0086;
-constexpr uint16_t kSetDataCalend = 0x00D1, kSetDataFim = 0x01BA, kSetDataIni = 0x01BB, kSetMultSel = 0x01BD;
-constexpr uint16_t kGetDataAtu = 0x806E, kGetDataFim = 0x81B8, kGetDataIni = 0x81B9;
-constexpr uint16_t kChange = 0x801F, kChangeMes = 0x8020, kDblClick = 0x8052;
-// work time
-constexpr uint16_t kSetResol = 0x0178, kSetValue = 0x8179, kGetBlocks = 0x817A, kGetInterTime = 0x817B;
-constexpr uint16_t kGetValue = 0x817D, kClickWorktime = 0x822B;
 
 // The serial of a date as the server counts it: days from 30 December 1899, or from 31 December
 // 1899 while the program language is 2.
@@ -53,51 +43,51 @@ double serial(const QDate& d, int language) { return double(QDate(1899, 12, lang
 std::vector<ts::Message> calendarSetup(int language) {
     const auto date = [language](int y, int m, int d) { return f::Datetime(serial(QDate(y, m, d), language)); };
     return {
-        {kCal, kGetDataIni, {}},  // not set yet: 0
-        {kCal, kGetDataFim, {}},
-        {kCal, kSetDataIni, {date(2026, 1, 1)}},
-        {kCal, kSetDataFim, {date(2026, 12, 31)}},
-        {kCal, kGetDataIni, {}},
-        {kCal, kGetDataFim, {}},
+        {kCal, wire::ZR_GETDATAINI, {}},  // not set yet: 0
+        {kCal, wire::ZR_GETDATAFIM, {}},
+        {kCal, wire::ZR_SETDATACALENDINI, {date(2026, 1, 1)}},
+        {kCal, wire::ZR_SETDATACALENDFIM, {date(2026, 12, 31)}},
+        {kCal, wire::ZR_GETDATAINI, {}},
+        {kCal, wire::ZR_GETDATAFIM, {}},
         // asked for both reports first: setting the date sends neither
-        {kCal, kHasSrvChange, {f::Boolean(true)}},
-        {kCal, kHasChangeMes, {f::Boolean(true)}},
-        {kCal, kSetDataCalend, {date(2026, 3, 10)}},
-        {kCal, kGetDataAtu, {}},
+        {kCal, wire::ZR_HASSRVCHANGE, {f::Boolean(true)}},
+        {kCal, wire::ZR_HASCHANGEMES, {f::Boolean(true)}},
+        {kCal, wire::ZR_SETDATACALEND, {date(2026, 3, 10)}},
+        {kCal, wire::ZR_GETDATAATU, {}},
         // day 11 red on blue, day 12 coloured and removed again, Sundays green
-        {kCal, kAddRestri, {f::Int(11), f::Color(0x0000FF), f::Color(0xFF0000)}},
-        {kCal, kAddRestri, {f::Int(12), f::Color(0x0000FF), f::Color(0xFF0000)}},
-        {kCal, kDelRestri, {f::Int(12)}},
-        {kCal, kDelRestri, {f::Int(13)}},
-        {kCal, kColorDay, {f::Int(1), f::Color(0x00A000)}},
-        {kCal, kColorDay, {f::Int(0), f::Color(0x0000FF)}},
-        {kCal, kColorDay, {f::Int(8), f::Color(0x0000FF)}},
+        {kCal, wire::ZR_ADDRESTRI, {f::Int(11), f::Color(0x0000FF), f::Color(0xFF0000)}},
+        {kCal, wire::ZR_ADDRESTRI, {f::Int(12), f::Color(0x0000FF), f::Color(0xFF0000)}},
+        {kCal, wire::ZR_DELRESTRI, {f::Int(12)}},
+        {kCal, wire::ZR_DELRESTRI, {f::Int(13)}},
+        {kCal, wire::ZR_COLORDAY, {f::Int(1), f::Color(0x00A000)}},
+        {kCal, wire::ZR_COLORDAY, {f::Int(0), f::Color(0x0000FF)}},
+        {kCal, wire::ZR_COLORDAY, {f::Int(8), f::Color(0x0000FF)}},
         // accepted and ignored
-        {kCal, kAddrNext, {f::Int(14), f::Color(0x0000FF), f::Color(0xFF0000)}},
-        {kCal, kAddrPrev, {f::Int(15), f::Color(0x0000FF), f::Color(0xFF0000)}},
-        {kCal, kDelrNext, {f::Int(11)}},
-        {kCal, kDelrPrev, {f::Int(11)}},
+        {kCal, wire::ZR_ADDR_NEXT, {f::Int(14), f::Color(0x0000FF), f::Color(0xFF0000)}},
+        {kCal, wire::ZR_ADDR_PREV, {f::Int(15), f::Color(0x0000FF), f::Color(0xFF0000)}},
+        {kCal, wire::ZR_DELR_NEXT, {f::Int(11)}},
+        {kCal, wire::ZR_DELR_PREV, {f::Int(11)}},
     };
 }
 
 std::vector<ts::Message> workTimeSetup() {
     return {
-        {kWork, kSetResol, {f::Int(7)}},  // not a divisor of 60: 4
-        {kWork, kGetInterTime, {f::Int(0)}},
-        {kWork, kGetInterTime, {f::Int(95)}},
-        {kWork, kGetInterTime, {f::Int(96)}},
-        {kWork, kSetResol, {f::Int(60)}},
-        {kWork, kGetInterTime, {f::Int(1439)}},
-        {kWork, kSetResol, {f::Int(4)}},
-        {kWork, kSetValue, {f::String(std::string(100, 'X'))}},  // longer than the slots
-        {kWork, kGetBlocks, {}},
-        {kWork, kSetValue, {f::String("XX  X")}},  // shorter: the rest keep their marks
-        {kWork, kGetBlocks, {}},
-        {kWork, kSetResol, {f::Int(2)}},  // a new resolution drops the marks
-        {kWork, kSetResol, {f::Int(4)}},
-        {kWork, kSetValue, {f::String("XX  X")}},
-        {kWork, kGetBlocks, {}},
-        {kWork, kGetValue, {}},
+        {kWork, wire::ZR_SETWORKTRESOL, {f::Int(7)}},  // not a divisor of 60: 4
+        {kWork, wire::ZR_GETWORKTINTERTIME, {f::Int(0)}},
+        {kWork, wire::ZR_GETWORKTINTERTIME, {f::Int(95)}},
+        {kWork, wire::ZR_GETWORKTINTERTIME, {f::Int(96)}},
+        {kWork, wire::ZR_SETWORKTRESOL, {f::Int(60)}},
+        {kWork, wire::ZR_GETWORKTINTERTIME, {f::Int(1439)}},
+        {kWork, wire::ZR_SETWORKTRESOL, {f::Int(4)}},
+        {kWork, wire::ZR_SETWORKTVALUE, {f::String(std::string(100, 'X'))}},  // longer than the slots
+        {kWork, wire::ZR_GETWORKTBLOCKS, {}},
+        {kWork, wire::ZR_SETWORKTVALUE, {f::String("XX  X")}},  // shorter: the rest keep their marks
+        {kWork, wire::ZR_GETWORKTBLOCKS, {}},
+        {kWork, wire::ZR_SETWORKTRESOL, {f::Int(2)}},  // a new resolution drops the marks
+        {kWork, wire::ZR_SETWORKTRESOL, {f::Int(4)}},
+        {kWork, wire::ZR_SETWORKTVALUE, {f::String("XX  X")}},
+        {kWork, wire::ZR_GETWORKTBLOCKS, {}},
+        {kWork, wire::ZR_GETWORKTVALUE, {}},
     };
 }
 
@@ -115,11 +105,17 @@ struct CalendarControls : ::testing::Test {
     std::function<void(ts::Session&, const ts::Message&)> extra;
 
     void start(int language) {
-        std::vector<ts::Message> messages{{1, kProgLanguage, {f::Int(language)}}};
+        std::vector<ts::Message> messages{{1, wire::ZR_PROGLANGUAGE, {f::Int(language)}}};
         const auto made = form(
-            {control(kCreateCalend, kCal, 0, {{kCal, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(10), f::Coords(300), f::Coords(220)}}}),
-             control(kCreateWorktime, kWork, 0,
-                     {{kWork, kSetBounds, {f::Boolean(false), f::Coords(320), f::Coords(10), f::Coords(440), f::Coords(180)}}})});
+            {control(wire::ZR_CREATECALEND, kCal, 0,
+                     {{kCal,
+                       wire::ZR_SETBOUNDS,
+                       {f::Boolean(false), f::Coords(10), f::Coords(10), f::Coords(300), f::Coords(220)}}}),
+             control(
+                 wire::ZR_CREATEWORKTIME, kWork, 0,
+                 {{kWork,
+                   wire::ZR_SETBOUNDS,
+                   {f::Boolean(false), f::Coords(320), f::Coords(10), f::Coords(440), f::Coords(180)}}})});
         messages.insert(messages.end(), made.begin(), made.end());
         std::vector<ts::Message> all = calendarSetup(language);
         for (const ts::Message& m : workTimeSetup()) all.push_back(m);
@@ -129,7 +125,8 @@ struct CalendarControls : ::testing::Test {
             // A pick and a change of the marks: the server reads the new date or mask back, then answers.
             const struct {
                 uint16_t trigger, id, question;
-            } reads[] = {{kChange, kCal, kGetDataAtu}, {kClickWorktime, kWork, kGetValue}};
+            } reads[] = {{wire::ZR_CHANGE, kCal, wire::ZR_GETDATAATU},
+                         {wire::ZR_CLICKWORKTIME, kWork, wire::ZR_GETWORKTVALUE}};
             for (const auto& r : reads)
                 if (m.code == r.trigger && m.objectId == r.id) {
                     pending = r.id;
@@ -137,9 +134,9 @@ struct CalendarControls : ::testing::Test {
                     return true;
                 }
             if (setup.react(s, m)) return true;
-            if (m.code == ts::kReturn && pending != 0 && m.objectId == pending) {
+            if (m.code == wire::ZR_RETURN && pending != 0 && m.objectId == pending) {
                 pending = 0;
-                s.sendPack({{m.objectId, ts::kReturn, {}}});
+                s.sendPack({{m.objectId, wire::ZR_RETURN, {}}});
                 return true;
             }
             if (extra) extra(s, m);
@@ -156,8 +153,8 @@ struct CalendarControls : ::testing::Test {
         auto* calHook = hookOf<TZRCalendarHook>(*client, kCal);
         auto* workHook = hookOf<TWorktimeHook>(*client, kWork);
         ASSERT_TRUE(calHook && workHook);
-        EXPECT_EQ(calHook->createCode(), kCreateCalend);
-        EXPECT_EQ(workHook->createCode(), kCreateWorktime);
+        EXPECT_EQ(calHook->createCode(), wire::ZR_CREATECALEND);
+        EXPECT_EQ(workHook->createCode(), wire::ZR_CREATEWORKTIME);
         EXPECT_FALSE(calHook->takesFocus());
         EXPECT_TRUE(workHook->takesFocus());
         cal = calHook->calendar();
@@ -175,7 +172,8 @@ struct CalendarControls : ::testing::Test {
     // The indices of the client's answers to that object, in order, from `from` on.
     std::vector<int> answers(uint16_t id, int from = 0) const {
         std::vector<int> out;
-        for (int i = t().find(ts::kReturn, id, from); i >= 0; i = t().find(ts::kReturn, id, i + 1)) out.push_back(i);
+        for (int i = t().find(wire::ZR_RETURN, id, from); i >= 0; i = t().find(wire::ZR_RETURN, id, i + 1))
+            out.push_back(i);
         return out;
     }
     double dateAnswer(int index) const { return t().fields(index, "Datetime").at(0).real; }
@@ -214,7 +212,8 @@ TEST_P(CalendarSession, ServerSettingsPicksAndMonthChanges) {
     EXPECT_EQ(cal->minimumDate(), QDate(2026, 3, 1));
     EXPECT_EQ(cal->maximumDate(), QDate(2026, 3, 31));
     EXPECT_EQ(cal->header()->labelText(), QStringLiteral("Março / 2026"));
-    EXPECT_EQ(t().count(kChange, kCal) + t().count(kChangeMes, kCal), 0);  // setting the date sent nothing
+    EXPECT_EQ(t().count(wire::ZR_CHANGE, kCal) + t().count(wire::ZR_CHANGEMES, kCal),
+              0); // setting the date sent nothing
     // colours: day 11 red on blue; 12 removed; Sundays (server weekday 1) green; weekdays 0 and 8 nothing
     EXPECT_TRUE(cal->hasDayColors(11));
     EXPECT_FALSE(cal->hasDayColors(12) || cal->hasDayColors(14) || cal->hasDayColors(15));
@@ -222,24 +221,25 @@ TEST_P(CalendarSession, ServerSettingsPicksAndMonthChanges) {
 
     // a click on day 20: ZR_CHANGE with its wait; the server's read of the date answers day 20
     EXPECT_TRUE(waits([&] { clickDay(20); }));
-    ASSERT_EQ(t().count(kChange, kCal), 1);
-    const int read = answerAfter(kChange, kCal);
+    ASSERT_EQ(t().count(wire::ZR_CHANGE, kCal), 1);
+    const int read = answerAfter(wire::ZR_CHANGE, kCal);
     ASSERT_GE(read, 0);
-    EXPECT_EQ(t().messages().at(size_t(read - 1)).code, kChange);  // the read came inside the exchange
+    EXPECT_EQ(t().messages().at(size_t(read - 1)).code, wire::ZR_CHANGE); // the read came inside the exchange
     EXPECT_EQ(dateAnswer(read), serial({2026, 3, 20}, language));
 
     // the month moved with the header: ZR_CHANGEMES, the day colours gone; the server then turns
     // the pick reports off, multi-selection and double clicks on
     extra = [](ts::Session& s, const ts::Message& m) {
-        if (m.code == kChangeMes && m.objectId == kCal)
-            s.sendPack({{kCal, kHasSrvChange, {f::Boolean(false)}},
-                        {kCal, kHasChangeMes, {f::Boolean(false)}},
-                        {kCal, kSetMultSel, {f::Boolean(true)}},
-                        {kCal, kHasSrvDblClick, {f::Boolean(true)}}});
-        if (m.code == kDblClick && m.objectId == kCal) s.sendPack({{kCal, kSetMultSel, {f::Boolean(false)}}});
+        if (m.code == wire::ZR_CHANGEMES && m.objectId == kCal)
+            s.sendPack({{kCal, wire::ZR_HASSRVCHANGE, {f::Boolean(false)}},
+                        {kCal, wire::ZR_HASCHANGEMES, {f::Boolean(false)}},
+                        {kCal, wire::ZR_SETCALMULTSEL, {f::Boolean(true)}},
+                        {kCal, wire::ZR_HASSRVDBLCLICK, {f::Boolean(true)}}});
+        if (m.code == wire::ZR_DBLCLICK && m.objectId == kCal)
+            s.sendPack({{kCal, wire::ZR_SETCALMULTSEL, {f::Boolean(false)}}});
     };
     EXPECT_TRUE(waits([&] { QTest::mouseClick(cal->header()->button(2), Qt::LeftButton); }));
-    EXPECT_EQ(t().count(kChangeMes, kCal), 1);
+    EXPECT_EQ(t().count(wire::ZR_CHANGEMES, kCal), 1);
     EXPECT_EQ(cal->header()->labelText(), QStringLiteral("Abril / 2026"));
     EXPECT_FALSE(cal->hasDayColors(11));
     ASSERT_TRUE(pumpUntil([&] { return cal->multiSelection(); }));
@@ -249,22 +249,22 @@ TEST_P(CalendarSession, ServerSettingsPicksAndMonthChanges) {
     clickDay(8);
     clickDay(5);
     pumpFor(100ms);
-    EXPECT_EQ(t().count(kChange, kCal), 1);
+    EXPECT_EQ(t().count(wire::ZR_CHANGE, kCal), 1);
     EXPECT_TRUE(cal->selection().contains(QDate(2026, 4, 8)));
     EXPECT_FALSE(cal->selection().contains(QDate(2026, 4, 5)));
     EXPECT_EQ(cal->currentDate(), QDate(2026, 4, 8));
     // a double click reaches the server; its answer switches multi-selection off: nothing picked
     clickDay(8);
     EXPECT_TRUE(waits([&] { QTest::mouseDClick(dayTable(cal)->viewport(), Qt::LeftButton, {}, dayCell(cal, 8).center()); }));
-    EXPECT_EQ(t().count(kDblClick, kCal), 1);
+    EXPECT_EQ(t().count(wire::ZR_DBLCLICK, kCal), 1);
     ASSERT_TRUE(pumpUntil([&] { return !cal->multiSelection(); }));
     EXPECT_TRUE(cal->selection().isEmpty());
-    EXPECT_EQ(t().count(kChange, kCal), 1);
+    EXPECT_EQ(t().count(wire::ZR_CHANGE, kCal), 1);
     // month changes no longer asked for: the header moves and tells nothing
     QTest::mouseClick(cal->header()->button(3), Qt::LeftButton);
     pumpFor(100ms);
     EXPECT_EQ(cal->header()->labelText(), QStringLiteral("Abril / 2027"));
-    EXPECT_EQ(t().count(kChangeMes, kCal), 1);
+    EXPECT_EQ(t().count(wire::ZR_CHANGEMES, kCal), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(DayZero, CalendarSession, ::testing::Values(0, 2));
@@ -291,7 +291,7 @@ TEST_F(WorkTimeSession, SettingsQuestionsAndMarks) {
     EXPECT_EQ(text(10), "XX  X" + std::string(91, ' '));
     EXPECT_EQ(work->resolution(), 4);
     EXPECT_EQ(work->slotCount(), 96);
-    EXPECT_EQ(t().count(kClickWorktime, kWork), 0);
+    EXPECT_EQ(t().count(wire::ZR_CLICKWORKTIME, kWork), 0);
 
     // a drag from slot 10 back to slot 5 marks 5 to 10: ZR_CLICKWORKTIME with 9 marked, waiting;
     // the server reads the mask back
@@ -300,10 +300,10 @@ TEST_F(WorkTimeSession, SettingsQuestionsAndMarks) {
         QTest::mousePress(strip, Qt::LeftButton, {}, work->slot(10).rect.center());
         QTest::mouseRelease(strip, Qt::LeftButton, {}, work->slot(5).rect.center());
     }));
-    EXPECT_EQ(sentInts(t(), kClickWorktime, kWork), std::vector<int64_t>{9});
-    int read = answerAfter(kClickWorktime, kWork);
+    EXPECT_EQ(sentInts(t(), wire::ZR_CLICKWORKTIME, kWork), std::vector<int64_t>{9});
+    int read = answerAfter(wire::ZR_CLICKWORKTIME, kWork);
     ASSERT_GE(read, 0);
-    EXPECT_EQ(t().messages().at(size_t(read - 1)).code, kClickWorktime);
+    EXPECT_EQ(t().messages().at(size_t(read - 1)).code, wire::ZR_CLICKWORKTIME);
     EXPECT_EQ(t().fields(read, "String").at(0).bytes, "XX  XXXXXXX" + std::string(85, ' '));
 
     // keys: End, a letter marks the last slot and wraps to slot 0; Return unmarks slot 0; Shift nothing
@@ -314,8 +314,8 @@ TEST_F(WorkTimeSession, SettingsQuestionsAndMarks) {
     EXPECT_TRUE(waits([&] { QTest::keyClick(work, Qt::Key_Return); }));
     QTest::keyClick(work, Qt::Key_Shift);
     pumpFor(100ms);
-    EXPECT_EQ(sentInts(t(), kClickWorktime, kWork), (std::vector<int64_t>{9, 10, 9}));
-    read = answerAfter(kClickWorktime, kWork, 2);
+    EXPECT_EQ(sentInts(t(), wire::ZR_CLICKWORKTIME, kWork), (std::vector<int64_t>{9, 10, 9}));
+    read = answerAfter(wire::ZR_CLICKWORKTIME, kWork, 2);
     ASSERT_GE(read, 0);
     EXPECT_EQ(t().fields(read, "String").at(0).bytes, " X  XXXXXXX" + std::string(84, ' ') + "X");
 }

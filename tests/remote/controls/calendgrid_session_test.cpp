@@ -9,6 +9,7 @@
 #include "remote/windows/dialoghook.h"
 #include "remote/windows/folder.h"
 #include "remote/windows/tdialog.h"
+#include "tests/support/wirecodes.h"
 
 #include <QScrollBar>
 #include <QSplitter>
@@ -28,13 +29,6 @@ using namespace formsession;
 namespace f = ts::f;
 
 constexpr uint16_t kGrid = 310, kOther = 311;
-constexpr uint16_t kWinState = 0x84C6;  // ZR_TWINSTATE
-constexpr uint16_t kCreateCalendGrid = 0x0188, kProgLanguage = 0x0461;
-constexpr uint16_t kSetDateIni = 0x018A, kSetArray = 0x018B, kGotoInter = 0x018C, kDefColor = 0x0191, kSetResol = 0x0192;
-constexpr uint16_t kFillAll = 0x0196, kChZoom = 0x01A4, kGoNext = 0x01A9, kGoPrev = 0x01AA, kTopMsg = 0x01AB, kReset = 0x01DB;
-constexpr uint16_t kTimeUnit = 0x048E, kChgColor = 0x818D, kChgPos = 0x818E, kDelete = 0x818F, kGetTime = 0x8190;
-constexpr uint16_t kGetEsc = 0x81A5, kGetFim = 0x81A6, kGetInit = 0x81A7, kGetLine = 0x81A8;
-constexpr uint16_t kHasSrvClick = 0x0085, kHasSrvMouseDown = 0x0088, kClick2 = 0x8232, kMouseDown = 0x00A6;
 
 double serial(const QDate& d, int language) { return double(QDate(1899, 12, language == 2 ? 31 : 30).daysTo(d)); }
 
@@ -46,7 +40,9 @@ struct Step {
 };
 
 ts::Message array(const char* title, int row, int start, int end, uint32_t colour, const char* hint) {
-    return {kGrid, kSetArray, {f::String(title), f::Int(row), f::Int(start), f::Int(end), f::Color(colour), f::String(hint)}};
+    return {kGrid,
+            wire::ZR_CALENDSETARRAY,
+            {f::String(title), f::Int(row), f::Int(start), f::Int(end), f::Color(colour), f::String(hint)}};
 }
 Step ask(uint16_t code, std::vector<ts::Field> fields, bool answer) { return {{kGrid, code, std::move(fields)}, "Boolean", f::Boolean(answer)}; }
 Step askText(uint16_t code, std::vector<ts::Field> fields, const char* text) { return {{kGrid, code, std::move(fields)}, "String", f::String(text)}; }
@@ -55,61 +51,65 @@ Step askInt(uint16_t code, int value) { return {{kGrid, code, {}}, "Int", f::Int
 // 2 March 2026, resolution 4 (15 minutes a column); then day mode (6 hours a column).
 std::vector<Step> gridSetup(int language) {
     return {
-        {{kGrid, kSetDateIni, {f::Datetime(serial({2026, 3, 2}, language))}}},
-        {{kGrid, kSetResol, {f::Int(4)}}},
-        {array("Sala 1", 1, 1, 5, 0x0000FF, "Revis\xE3o")},  // columns 0 to 3 of row 0
-        {array("Sala 1", 1, 3, 3, 0x0000FF, "vazio")},        // start = end: nothing
-        {array("zero", 0, 1, 5, 0x0000FF, "")},               // row 0 and column 0 name nothing
+        {{kGrid, wire::ZR_SETCALENDDATEINI, {f::Datetime(serial({2026, 3, 2}, language))}}},
+        {{kGrid, wire::ZR_SETCALENDRESOL, {f::Int(4)}}},
+        {array("Sala 1", 1, 1, 5, 0x0000FF, "Revis\xE3o")}, // columns 0 to 3 of row 0
+        {array("Sala 1", 1, 3, 3, 0x0000FF, "vazio")},      // start = end: nothing
+        {array("zero", 0, 1, 5, 0x0000FF, "")},             // row 0 and column 0 name nothing
         {array("zero", 1, 0, 5, 0x0000FF, "")},
         {array("Sala 2 com um t\xEDtulo bem mais comprido que a coluna", 3, 10, 14, 0x00FF00, "Aula")},
         {array("", 3, 20, 22, 0x00FF00, "Prova")},
-        askText(kGetTime, {f::Int(1), f::Int(1)}, "02/03/26 00:00 - 02/03/26 01:00 - Revis\xE3o"),
-        askText(kGetTime, {f::Int(1), f::Int(2)}, ""),
-        askText(kGetTime, {f::Int(0), f::Int(1)}, ""),
-        ask(kChgColor, {f::Int(1), f::Int(1), f::Color(0xFF0000)}, true),
-        ask(kChgColor, {f::Int(2), f::Int(1), f::Color(0xFF0000)}, false),
-        ask(kChgColor, {f::Int(0), f::Int(1), f::Color(0xFF0000)}, false),
+        askText(wire::ZR_CALENDGETTIME, {f::Int(1), f::Int(1)},
+                "02/03/26 00:00 - 02/03/26 01:00 - Revis\xE3o"),
+        askText(wire::ZR_CALENDGETTIME, {f::Int(1), f::Int(2)}, ""),
+        askText(wire::ZR_CALENDGETTIME, {f::Int(0), f::Int(1)}, ""),
+        ask(wire::ZR_CALENDCHGCOLOR, {f::Int(1), f::Int(1), f::Color(0xFF0000)}, true),
+        ask(wire::ZR_CALENDCHGCOLOR, {f::Int(2), f::Int(1), f::Color(0xFF0000)}, false),
+        ask(wire::ZR_CALENDCHGCOLOR, {f::Int(0), f::Int(1), f::Color(0xFF0000)}, false),
         // row, start column, new start, new end
-        ask(kChgPos, {f::Int(1), f::Int(1), f::Int(2), f::Int(6)}, true),
-        ask(kChgPos, {f::Int(1), f::Int(2), f::Int(6), f::Int(6)}, false),
-        ask(kChgPos, {f::Int(1), f::Int(2), f::Int(0), f::Int(3)}, false),
-        askText(kGetTime, {f::Int(1), f::Int(2)}, "02/03/26 00:15 - 02/03/26 01:15 - Revis\xE3o"),
-        askText(kGetEsc, {}, "1 Intervalo = 3 Pixels"),
-        askInt(kGetLine, 1),
-        askInt(kGetInit, 0),  // the cursor at column 1: no interval
-        askInt(kGetFim, 0),
-        {{kGrid, kGoNext, {}}},
-        askInt(kGetInit, 2),
-        askInt(kGetFim, 6),
-        {{kGrid, kGoPrev, {}}},  // none before it
-        askInt(kGetInit, 2),
+        ask(wire::ZR_CALENDCHGPOS, {f::Int(1), f::Int(1), f::Int(2), f::Int(6)}, true),
+        ask(wire::ZR_CALENDCHGPOS, {f::Int(1), f::Int(2), f::Int(6), f::Int(6)}, false),
+        ask(wire::ZR_CALENDCHGPOS, {f::Int(1), f::Int(2), f::Int(0), f::Int(3)}, false),
+        askText(wire::ZR_CALENDGETTIME, {f::Int(1), f::Int(2)},
+                "02/03/26 00:15 - 02/03/26 01:15 - Revis\xE3o"),
+        askText(wire::ZR_CALENDGETESC, {}, "1 Intervalo = 3 Pixels"),
+        askInt(wire::ZR_CALENDGETLINE, 1),
+        askInt(wire::ZR_CALENDGETINIT, 0), // the cursor at column 1: no interval
+        askInt(wire::ZR_CALENDGETFIM, 0),
+        {{kGrid, wire::ZR_CALENDGONEXT, {}}},
+        askInt(wire::ZR_CALENDGETINIT, 2),
+        askInt(wire::ZR_CALENDGETFIM, 6),
+        {{kGrid, wire::ZR_CALENDGOPREV, {}}}, // none before it
+        askInt(wire::ZR_CALENDGETINIT, 2),
         // accepted and ignored; zoom levels outside 1 to 8 change nothing
-        {{kGrid, kGotoInter, {f::Int(3), f::Int(4)}}},
-        {{kGrid, kFillAll, {f::Boolean(true)}}},
-        askInt(kGetLine, 1),  // the cursor stayed
-        askInt(kGetInit, 2),
-        askText(kGetTime, {f::Int(1), f::Int(2)}, "02/03/26 00:15 - 02/03/26 01:15 - Revis\xE3o"),
-        {{kGrid, kChZoom, {f::Int(0)}}},
-        {{kGrid, kChZoom, {f::Int(9)}}},
-        {{kGrid, kChZoom, {f::Int(4)}}},
-        {{kGrid, kTimeUnit, {f::Int(1)}}},
-        askText(kGetTime, {f::Int(1), f::Int(2)}, "02/03/26 06:00 - 03/03/26 06:00 - Revis\xE3o"),
-        {{kGrid, kTimeUnit, {f::Int(0)}}},
-        {{kGrid, kDefColor, {f::Color(0x00FFFF)}}},
-        {{kGrid, kTopMsg, {f::String("Salas")}}},
-        ask(kDelete, {f::Int(3), f::Int(20)}, true),
-        ask(kDelete, {f::Int(3), f::Int(20)}, false),
-        ask(kDelete, {f::Int(0), f::Int(10)}, false),
-        {{kGrid, kReset, {}}},
-        askText(kGetTime, {f::Int(1), f::Int(2)}, ""),
-        ask(kChgColor, {f::Int(1), f::Int(2), f::Color(0)}, false),
+        {{kGrid, wire::ZR_CALENDGOTOINTER, {f::Int(3), f::Int(4)}}},
+        {{kGrid, wire::ZR_CALENDFILLALL, {f::Boolean(true)}}},
+        askInt(wire::ZR_CALENDGETLINE, 1), // the cursor stayed
+        askInt(wire::ZR_CALENDGETINIT, 2),
+        askText(wire::ZR_CALENDGETTIME, {f::Int(1), f::Int(2)},
+                "02/03/26 00:15 - 02/03/26 01:15 - Revis\xE3o"),
+        {{kGrid, wire::ZR_CALENDCHZOOM, {f::Int(0)}}},
+        {{kGrid, wire::ZR_CALENDCHZOOM, {f::Int(9)}}},
+        {{kGrid, wire::ZR_CALENDCHZOOM, {f::Int(4)}}},
+        {{kGrid, wire::ZR_CALENDSETTIMEUNIT, {f::Int(1)}}},
+        askText(wire::ZR_CALENDGETTIME, {f::Int(1), f::Int(2)},
+                "02/03/26 06:00 - 03/03/26 06:00 - Revis\xE3o"),
+        {{kGrid, wire::ZR_CALENDSETTIMEUNIT, {f::Int(0)}}},
+        {{kGrid, wire::ZR_SETCALENDDEFCOLOR, {f::Color(0x00FFFF)}}},
+        {{kGrid, wire::ZR_CALENDCHTOPMSG, {f::String("Salas")}}},
+        ask(wire::ZR_CALENDDELETE, {f::Int(3), f::Int(20)}, true),
+        ask(wire::ZR_CALENDDELETE, {f::Int(3), f::Int(20)}, false),
+        ask(wire::ZR_CALENDDELETE, {f::Int(0), f::Int(10)}, false),
+        {{kGrid, wire::ZR_CALENDRESET, {}}},
+        askText(wire::ZR_CALENDGETTIME, {f::Int(1), f::Int(2)}, ""),
+        ask(wire::ZR_CALENDCHGCOLOR, {f::Int(1), f::Int(2), f::Color(0)}, false),
         // the grid the clicks work on: rows 1 to 3
         {array("Ana", 1, 1, 9, 0x0000FF, "")},
         {array("Bia", 2, 5, 9, 0x00FF00, "")},
         {array("Caio", 3, 2, 4, 0xFF0000, "")},
-        {{kGrid, kHasSrvClick, {f::Boolean(true)}}},
-        {{kGrid, kHasSrvMouseDown, {f::Boolean(true)}}},
-        askInt(kGetLine, 1),
+        {{kGrid, wire::ZR_HASSRVCLICK, {f::Boolean(true)}}},
+        {{kGrid, wire::ZR_HASSRVMOUSEDOWN, {f::Boolean(true)}}},
+        askInt(wire::ZR_CALENDGETLINE, 1),
     };
 }
 
@@ -137,40 +137,44 @@ struct GridSession : ::testing::TestWithParam<int> {
                 return;
             }
         }
-        pack.push_back({kForm, ts::kReturn, {}});
+        pack.push_back({kForm, wire::ZR_RETURN, {}});
         s.sendPack(pack);
         setupDone = true;
     }
 
     void start(int language) {
         steps = gridSetup(language);
-        std::vector<ts::Message> messages{{1, kProgLanguage, {f::Int(language)}}};
+        std::vector<ts::Message> messages{{1, wire::ZR_PROGLANGUAGE, {f::Int(language)}}};
         const auto bounds = [](uint16_t id, int x) {
-            return ts::Message{id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(10), f::Coords(560), f::Coords(260)}};
+            return ts::Message{
+                id,
+                wire::ZR_SETBOUNDS,
+                {f::Boolean(false), f::Coords(x), f::Coords(10), f::Coords(560), f::Coords(260)}};
         };
-        const auto made = form({control(kCreateCalendGrid, kGrid, 0, {bounds(kGrid, 10)}), control(kCreateCalendGrid, kOther, 0, {bounds(kOther, 600)})});
+        const auto made = form({control(wire::ZR_CREATECALENDGRID, kGrid, 0, {bounds(kGrid, 10)}),
+                                control(wire::ZR_CREATECALENDGRID, kOther, 0, {bounds(kOther, 600)})});
         messages.insert(messages.end(), made.begin(), made.end());
         server = std::make_unique<ts::Server>(responder.script(messages, [this](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == kWinState && m.objectId == kForm && !started) {
+            if (m.code == wire::ZR_TWINSTATE && m.objectId == kForm && !started) {
                 started = true;
                 sendSetup(s);
                 return true;
             }
-            if (m.code == ts::kReturn && m.objectId == kGrid && !setupDone) {
+            if (m.code == wire::ZR_RETURN && m.objectId == kGrid && !setupDone) {
                 sendSetup(s);
                 return true;
             }
             // a click: the server asks for the cursor's row before it answers
-            if (m.code == kClick2 && m.objectId == kGrid && readRowAfterClick) {
-                s.sendPack({{kGrid, kGetLine, {}}});
+            if (m.code == wire::ZR_CLICK_2 && m.objectId == kGrid && readRowAfterClick) {
+                s.sendPack({{kGrid, wire::ZR_CALENDGETLINE, {}}});
                 return true;
             }
-            if (m.code == kMouseDown && m.objectId == kGrid) {
-                s.sendPack({{kGrid, ts::kReturn, {}}});
+            if (m.code == wire::ZR_MOUSEDOWN && m.objectId == kGrid) {
+                s.sendPack({{kGrid, wire::ZR_RETURN, {}}});
                 return true;
             }
-            if (m.code == ts::kReturn && m.objectId == kGrid && setupDone) {
-                s.sendPack({{kGrid, ts::kReturn, {}}});
+            if (m.code == wire::ZR_RETURN && m.objectId == kGrid && setupDone) {
+                s.sendPack({{kGrid, wire::ZR_RETURN, {}}});
                 return true;
             }
             return endFormOnClose(s, m, done, kForm);
@@ -185,7 +189,7 @@ struct GridSession : ::testing::TestWithParam<int> {
         ASSERT_NE(hook, nullptr) << server->wait(1s).text();
         auto* gridHook = hookOf<TZRCalendGridHook>(*client, kGrid);
         ASSERT_NE(gridHook, nullptr);
-        EXPECT_EQ(gridHook->createCode(), kCreateCalendGrid);
+        EXPECT_EQ(gridHook->createCode(), wire::ZR_CREATECALENDGRID);
         grid = gridHook->grid();
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(grid->parentWidget(), hook->widget());
@@ -207,7 +211,7 @@ TEST_P(GridSession, IntervalsSettingsAndQuestionsOnTheWire) {
     int answered = 0;
     for (const Step& step : steps) {
         if (!step.kind) continue;
-        at = t().find(ts::kReturn, kGrid, at);
+        at = t().find(wire::ZR_RETURN, kGrid, at);
         ASSERT_GE(at, 0) << "no answer to 0x" << std::hex << step.message.code;
         EXPECT_EQ(t().fields(at, step.kind), std::vector<ts::Field>{step.answer}) << "answer " << answered << " to 0x" << std::hex << step.message.code;
         ++at;
@@ -241,39 +245,43 @@ TEST_P(GridSession, ClicksRightPressesAndFocusReachTheServer) {
     // a left press on row band 1, column band 6: the cursor moves, ZR_CLICK_2 carries the point in
     // the splitter and waits; the server's read of the row answers 2
     const QPoint at(6 * rf->columnWidth() + 1, 66 + 17 + 4);
-    const int before = t().count(ts::kReturn, kGrid);
+    const int before = t().count(wire::ZR_RETURN, kGrid);
     EXPECT_TRUE(waits(hook, [&] { QTest::mousePress(rf, Qt::LeftButton, {}, at); }));
     QTest::mouseRelease(rf, Qt::LeftButton, {}, at);
     EXPECT_EQ(rf->cursor().row, 1u);
     EXPECT_EQ(rf->cursor().col, 6u);
-    const int click = t().find(kClick2, kGrid);
+    const int click = t().find(wire::ZR_CLICK_2, kGrid);
     ASSERT_GE(click, 0);
     const QPoint mapped = rf->mapTo(grid->splitter(), at);
     EXPECT_EQ(t().fields(click, "Int Int"), (std::vector<ts::Field>{f::Int(mapped.x()), f::Int(mapped.y())}));
-    ASSERT_TRUE(pumpUntil([&] { return t().count(ts::kReturn, kGrid) == before + 1; }));
-    const int read = t().find(ts::kReturn, kGrid, click);
+    ASSERT_TRUE(pumpUntil([&] { return t().count(wire::ZR_RETURN, kGrid) == before + 1; }));
+    const int read = t().find(wire::ZR_RETURN, kGrid, click);
     EXPECT_EQ(t().fields(read, "Int"), std::vector<ts::Field>{f::Int(2)});
     // a press on the title frame is a click too
     EXPECT_TRUE(waits(hook, [&] { QTest::mousePress(grid->leftFrame(), Qt::LeftButton, {}, QPoint(5, 120)); }));
     QTest::mouseRelease(grid->leftFrame(), Qt::LeftButton, {}, QPoint(5, 120));
-    EXPECT_EQ(t().count(kClick2, kGrid), 2);
+    EXPECT_EQ(t().count(wire::ZR_CLICK_2, kGrid), 2);
     // a right press: ZR_MOUSEDOWN with the point
     readRowAfterClick = false;
     const QPoint right(2 * rf->columnWidth() + 1, 66 + 2 * 17 + 4);
     QTest::mousePress(rf, Qt::RightButton, {}, right);
     QTest::mouseRelease(rf, Qt::RightButton, {}, right);
-    ASSERT_TRUE(pumpUntil([&] { return t().count(kMouseDown, kGrid) == 1 && hook->blockCount() == 0; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return t().count(wire::ZR_MOUSEDOWN, kGrid) == 1 && hook->blockCount() == 0; }));
     const QPoint rightMapped = rf->mapTo(grid->splitter(), right);
-    EXPECT_EQ(t().fields(t().find(kMouseDown, kGrid), "Int Int"), (std::vector<ts::Field>{f::Int(rightMapped.x()), f::Int(rightMapped.y())}));
+    EXPECT_EQ(t().fields(t().find(wire::ZR_MOUSEDOWN, kGrid), "Int Int"),
+              (std::vector<ts::Field>{f::Int(rightMapped.x()), f::Int(rightMapped.y())}));
     EXPECT_EQ(rf->cursor().row, 2u);
     // the focus moves from one grid to the other: the window reports the change
     ASSERT_TRUE(focusOn(grid, hook));
-    const int focusBefore = t().count(kFocusChanged, kForm);
+    const int focusBefore = t().count(wire::ZR_FOCUSCHANGED, kForm);
     ZrCalendGrid* other = hookOf<TZRCalendGridHook>(*client, kOther)->grid();
     ASSERT_TRUE(focusOn(other, hook));
-    ASSERT_TRUE(pumpUntil([&] { return t().count(kFocusChanged, kForm) > focusBefore; }));
+    ASSERT_TRUE(pumpUntil([&] { return t().count(wire::ZR_FOCUSCHANGED, kForm) > focusBefore; }));
     int last = -1;
-    for (int i = t().find(kFocusChanged, kForm); i >= 0; i = t().find(kFocusChanged, kForm, i + 1)) last = i;
+    for (int i = t().find(wire::ZR_FOCUSCHANGED, kForm); i >= 0;
+         i = t().find(wire::ZR_FOCUSCHANGED, kForm, i + 1))
+        last = i;
     const auto fields = t().fields(last, "HandleC HandleC Char");
     EXPECT_EQ(fields.at(0), f::HandleC(kGrid));
     EXPECT_EQ(fields.at(1), f::HandleC(kOther));

@@ -13,6 +13,7 @@
 #include "platform/locale.h"
 #include "remote/session/terminal_hook.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QChart>
 #include <QFile>
@@ -43,91 +44,97 @@ using namespace formsession;
 namespace f = ts::f;
 
 constexpr uint16_t kLines = 401, kPie = 402, kRange = 403;
-constexpr uint16_t kCreateGraphic = 0x01DE, kHasSrvClick = 0x0085, kClick = 0x8021;
-constexpr uint16_t kL3D = 0x01DF, kZoom = 0x01E0, kAdd = 0x01E2, kGradient = 0x01E3, kAxisVisible = 0x01E4;
-constexpr uint16_t kTitle = 0x01E5, kGantt = 0x01E7, kRotation = 0x01E8, kScroll = 0x01E9, kAnimate = 0x01EA;
-constexpr uint16_t kMargin = 0x01EB, kPagePoints = 0x01ED, kChgPage = 0x01EE, kAxisProp = 0x01EF, kLegend = 0x01F0;
-constexpr uint16_t kRangeY = 0x03C9, kSaveImage = 0x03CA, kCreateSerie = 0x81E1, kSaveBmp = 0x81E6, kDelSerie = 0x81EC;
 
 ts::Message serie(uint16_t id, int type, const char* name) {
-    return {id, kCreateSerie, {f::Int(type), f::String(name), f::Int(0), f::Boolean(false)}};
+    return {id, wire::ZR_GRPCREATESERIE, {f::Int(type), f::String(name), f::Int(0), f::Boolean(false)}};
 }
 ts::Message add(uint16_t id, int series, double value, const char* label, int64_t colour) {
-    return {id, kAdd, {f::Int(series), f::Int(0), f::Double(value), f::String(label), f::Datetime(0), f::Datetime(0), f::Color(colour)}};
+    return {id,
+            wire::ZR_GRPADD,
+            {f::Int(series), f::Int(0), f::Double(value), f::String(label), f::Datetime(0), f::Datetime(0),
+             f::Color(colour)}};
 }
 
 std::vector<ts::Message> linesSetup() {
     return {
-        serie(kLines, 1, "Vendas"),   // 1: the primary line diagram
-        serie(kLines, 4, "Metas"),    // 2: a secondary bar diagram
-        serie(kLines, 1, "Custos"),   // 3: drawn by the primary diagram
-        serie(kLines, 10, "Fatias"),  // 4: a pie after lines: no diagram
-        serie(kLines, 16, "Nada"),    // refused: -1, its id 5 used up
-        serie(kLines, 12, "Curta"),   // 6
-        {kLines, kDelSerie, {f::Int(6)}},
-        {kLines, kDelSerie, {f::Int(6)}},  // gone already
-        serie(kLines, 1, "Nova"),  // 7, not 6 again
+        serie(kLines, 1, "Vendas"),  // 1: the primary line diagram
+        serie(kLines, 4, "Metas"),   // 2: a secondary bar diagram
+        serie(kLines, 1, "Custos"),  // 3: drawn by the primary diagram
+        serie(kLines, 10, "Fatias"), // 4: a pie after lines: no diagram
+        serie(kLines, 16, "Nada"),   // refused: -1, its id 5 used up
+        serie(kLines, 12, "Curta"),  // 6
+        {kLines, wire::ZR_GRPDELSERIE, {f::Int(6)}},
+        {kLines, wire::ZR_GRPDELSERIE, {f::Int(6)}}, // gone already
+        serie(kLines, 1, "Nova"),                    // 7, not 6 again
         add(kLines, 1, 10, "Jan", 0x0000FF),
         add(kLines, 1, 20, "Fev", 0x0000FF),
-        add(kLines, 1, 15, "Mar", 0x00FF00),  // the series takes its last point's colour
-        add(kLines, 5, 99, "x", 0),           // the refused series: ignored
+        add(kLines, 1, 15, "Mar", 0x00FF00), // the series takes its last point's colour
+        add(kLines, 5, 99, "x", 0),          // the refused series: ignored
         add(kLines, 2, 0, "a", 0xFF0000),
         add(kLines, 2, 50, "b", 0xFF0000),
         add(kLines, 2, 100, "c", 0xFF0000),
         add(kLines, 7, 5, "n", 0x000000),
-        {kLines, kTitle, {f::String("Resultado"), f::String("2026"), f::Color(0x000000), f::Int(3), f::Boolean(false)}},
-        {kLines, kTitle, {f::String("Resultado 2"), f::String("2027"), f::Color(0x000000), f::Int(3), f::Boolean(false)}},
-        {kLines, kTitle, {f::String("Rodap\xe9"), f::String(""), f::Color(0x000000), f::Int(1), f::Boolean(true)}},
-        {kLines, kLegend, {f::Int(3), f::Color(0xC0C0C0), f::Int(0), f::Boolean(true)}},
-        {kLines, kMargin, {f::Int(1), f::Int(2), f::Int(3), f::Int(4)}},
-        {kLines, kZoom, {f::Boolean(true)}},
-        {kLines, kZoom, {f::Boolean(true)}},
+        {kLines,
+         wire::ZR_GRPSETTITLE,
+         {f::String("Resultado"), f::String("2026"), f::Color(0x000000), f::Int(3), f::Boolean(false)}},
+        {kLines,
+         wire::ZR_GRPSETTITLE,
+         {f::String("Resultado 2"), f::String("2027"), f::Color(0x000000), f::Int(3), f::Boolean(false)}},
+        {kLines,
+         wire::ZR_GRPSETTITLE,
+         {f::String("Rodap\xe9"), f::String(""), f::Color(0x000000), f::Int(1), f::Boolean(true)}},
+        {kLines, wire::ZR_GRPSETLEGENPROP, {f::Int(3), f::Color(0xC0C0C0), f::Int(0), f::Boolean(true)}},
+        {kLines, wire::ZR_GRPSETMARGIN, {f::Int(1), f::Int(2), f::Int(3), f::Int(4)}},
+        {kLines, wire::ZR_GRPZOOM, {f::Boolean(true)}},
+        {kLines, wire::ZR_GRPZOOM, {f::Boolean(true)}},
         // read and consumed without effect
-        {kLines, kGradient, {f::Int(1), f::Color(0), f::Color(0)}},
-        {kLines, kGantt, {f::Int(1), f::Int(2), f::Int(3)}},
-        {kLines, kRotation, {f::Int(1), f::Int(2), f::Boolean(true)}},
-        {kLines, kScroll, {f::Int(1), f::Int(2)}},
-        {kLines, kAnimate, {f::Boolean(true)}},
-        {kLines, kPagePoints, {f::Int(3)}},
-        {kLines, kChgPage, {f::Boolean(true)}},
-        {kLines, kAxisProp, {f::Color(0), f::Int(1), f::Color(0), f::Int(2)}},
-        {kLines, kHasSrvClick, {f::Boolean(true)}},
-        {kLines, kSaveImage, {f::String("grafico.png"), f::String("PNG")}},
-        {kLines, kSaveImage, {f::String("grafico.jpg"), f::String("")}},  // the suffix decides
-        {kLines, kSaveBmp, {f::String("grafico.bmp")}},
-        {kLines, kSaveBmp, {f::String("grafico.xyz")}},  // no such writer: BMP
-        {kLines, kSaveImage, {f::String("../fora.png"), f::String("PNG")}},
-        {kLines, kSaveBmp, {f::String("sub\\fora.bmp")}},
+        {kLines, wire::ZR_GRPSETGRADIENT, {f::Int(1), f::Color(0), f::Color(0)}},
+        {kLines, wire::ZR_GRPGANTTCONN, {f::Int(1), f::Int(2), f::Int(3)}},
+        {kLines, wire::ZR_GRPCHANGEROTATION, {f::Int(1), f::Int(2), f::Boolean(true)}},
+        {kLines, wire::ZR_GRPSCROLL, {f::Int(1), f::Int(2)}},
+        {kLines, wire::ZR_GRPANIMATE, {f::Boolean(true)}},
+        {kLines, wire::ZR_GRPPAGEPOINTS, {f::Int(3)}},
+        {kLines, wire::ZR_GRPCHGPAGE, {f::Boolean(true)}},
+        {kLines, wire::ZR_GRPSETAXISPROP, {f::Color(0), f::Int(1), f::Color(0), f::Int(2)}},
+        {kLines, wire::ZR_HASSRVCLICK, {f::Boolean(true)}},
+        {kLines, wire::ZR_GRPSAVETOIMAGE, {f::String("grafico.png"), f::String("PNG")}},
+        {kLines, wire::ZR_GRPSAVETOIMAGE, {f::String("grafico.jpg"), f::String("")}}, // the suffix decides
+        {kLines, wire::ZR_GRPSAVETOBMP, {f::String("grafico.bmp")}},
+        {kLines, wire::ZR_GRPSAVETOBMP, {f::String("grafico.xyz")}}, // no such writer: BMP
+        {kLines, wire::ZR_GRPSAVETOIMAGE, {f::String("../fora.png"), f::String("PNG")}},
+        {kLines, wire::ZR_GRPSAVETOBMP, {f::String("sub\\fora.bmp")}},
     };
 }
 
 std::vector<ts::Message> pieSetup() {
     return {
         serie(kPie, 10, "Pizza"),
-        serie(kPie, 4, "Barras"),  // a secondary bar diagram on the polar plane
+        serie(kPie, 4, "Barras"), // a secondary bar diagram on the polar plane
         add(kPie, 1, 30, "A", 0x0000FF),
         add(kPie, 1, 70, "B", 0x00FF00),
-        {kPie, kRangeY, {f::Double(100), f::Double(0), f::Double(10)}},  // nothing on a polar plane
-        {kPie, kAxisVisible, {f::Boolean(false)}},
-        {kRange, kRangeY, {f::Double(100), f::Double(0), f::Double(10)}},
+        {kPie,
+         wire::ZR_GRPSETRANGEY,
+         {f::Double(100), f::Double(0), f::Double(10)}}, // nothing on a polar plane
+        {kPie, wire::ZR_GRPAXISVISIBLE, {f::Boolean(false)}},
+        {kRange, wire::ZR_GRPSETRANGEY, {f::Double(100), f::Double(0), f::Double(10)}},
         serie(kRange, 4, "Fixa"),
         add(kRange, 1, -50, "a", 0),
         add(kRange, 1, 500, "b", 0),
-        {kRange, kL3D, {f::Boolean(false)}},
-        {kRange, kZoom, {f::Boolean(false)}},
-        {kRange, kZoom, {f::Boolean(false)}},
-        {kRange, kZoom, {f::Boolean(false)}},
-        {kRange, kZoom, {f::Boolean(false)}},
-        {kRange, kZoom, {f::Boolean(false)}},
-        {kRange, kZoom, {f::Boolean(false)}},
-        {kRange, kZoom, {f::Boolean(false)}},
-        {kRange, kZoom, {f::Boolean(false)}},  // far below 0: kept at the smallest factor
-        {kPie, kDelSerie, {f::Int(2)}},
+        {kRange, wire::ZR_GRPL3D, {f::Boolean(false)}},
+        {kRange, wire::ZR_GRPZOOM, {f::Boolean(false)}},
+        {kRange, wire::ZR_GRPZOOM, {f::Boolean(false)}},
+        {kRange, wire::ZR_GRPZOOM, {f::Boolean(false)}},
+        {kRange, wire::ZR_GRPZOOM, {f::Boolean(false)}},
+        {kRange, wire::ZR_GRPZOOM, {f::Boolean(false)}},
+        {kRange, wire::ZR_GRPZOOM, {f::Boolean(false)}},
+        {kRange, wire::ZR_GRPZOOM, {f::Boolean(false)}},
+        {kRange, wire::ZR_GRPZOOM, {f::Boolean(false)}}, // far below 0: kept at the smallest factor
+        {kPie, wire::ZR_GRPDELSERIE, {f::Int(2)}},
     };
 }
 
 // A message the client answers ends its pack (ZR_GRPSAVETOIMAGE answers without BIT_COMMIT).
-bool asks(const ts::Message& m) { return (m.code & ts::kBitCommit) || m.code == kSaveImage; }
+bool asks(const ts::Message& m) { return (m.code & wire::BIT_COMMIT) || m.code == wire::ZR_GRPSAVETOIMAGE; }
 
 struct ChartSession : ::testing::Test {
     Responder responder;
@@ -140,8 +147,11 @@ struct ChartSession : ::testing::Test {
     void SetUp() override {
         registerControlHooks();
         const auto chartAt = [](uint16_t id, int x, int y) {
-            return control(kCreateGraphic, id, 0,
-                           {{id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(300), f::Coords(200)}}});
+            return control(
+                wire::ZR_CREATEGRAPHIC, id, 0,
+                {{id,
+                  wire::ZR_SETBOUNDS,
+                  {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(300), f::Coords(200)}}});
         };
         const auto made = form({chartAt(kLines, 10, 10), chartAt(kPie, 320, 10), chartAt(kRange, 10, 220)});
         std::vector<ts::Message> all = linesSetup();
@@ -171,7 +181,8 @@ struct ChartSession : ::testing::Test {
     const Transcript& t() const { return responder.transcript; }
     std::vector<int> answers(uint16_t id) const {
         std::vector<int> out;
-        for (int i = t().find(ts::kReturn, id); i >= 0; i = t().find(ts::kReturn, id, i + 1)) out.push_back(i);
+        for (int i = t().find(wire::ZR_RETURN, id); i >= 0; i = t().find(wire::ZR_RETURN, id, i + 1))
+            out.push_back(i);
         return out;
     }
     TZRGraphic* graphic(uint16_t id) {
@@ -190,7 +201,7 @@ QString identify(const QString& path) {
 TEST_F(ChartSession, SeriesIdsAnswersAndSavedImages) {
     auto* h = hookOf<TChartWinHook>(*client, kLines);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->createCode(), kCreateGraphic);
+    EXPECT_EQ(h->createCode(), wire::ZR_CREATEGRAPHIC);
     EXPECT_FALSE(h->takesFocus());
     const auto a = answers(kLines);
     // 7 creations, 2 deletions and 6 saves, in the order asked
@@ -290,9 +301,9 @@ TEST_F(ChartSession, DiagramsModelsLegendAndLook) {
     EXPECT_EQ(c->size(), QSize(int(view.width() * area->zoom()), int(view.height() * area->zoom())));
 
     // a click on the chart goes to the server, which was asked for it
-    const int before = t().count(kClick, kLines);
+    const int before = t().count(wire::ZR_CLICK, kLines);
     EXPECT_TRUE(waits(hook, [&] { QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(20, 20)); }));
-    EXPECT_EQ(t().count(kClick, kLines), before + 1);
+    EXPECT_EQ(t().count(wire::ZR_CLICK, kLines), before + 1);
 }
 
 TEST_F(ChartSession, PieFirstAndFixedRange) {

@@ -7,6 +7,7 @@
 #include "formsession.h"
 
 #include "tests/server/demo.h"
+#include "tests/support/wirecodes.h"
 
 #include <QRect>
 
@@ -24,12 +25,6 @@ using formsession::kForm;
 
 constexpr uint16_t kTree = 281, kPages = 282, kFirstPage = 283, kSecondPage = 284, kMeter = 285, kTimer = 286;
 constexpr uint16_t kGrid = 287;
-constexpr uint16_t kTreeAdd = 0x0125, kTreeHasSrvChange = 0x012E, kUpdateNode = 0x8130, kValid = 0x0137;
-constexpr uint16_t kTreeChanged = 0x0127, kGetCurrentNodeId = 0x0129, kTmSetLive = 0x03C6;
-constexpr uint16_t kCreateGrid = 0x0428, kAddColumn = 0x04CD, kSetRowData = 0x04CF, kClearRows = 0x04D0;
-constexpr uint16_t kSelectRow = 0x048A, kRowHeight = 0x048B, kRowLClick = 0x0480, kGridMove = 0x84C7;
-constexpr uint16_t kColPosChanged = 0x84C8, kVisibleRows = 0x84C9, kGridKeyPressed = 0x0456;
-constexpr uint16_t kFocusChanged = 0x8060;
 constexpr int kGridRows = 12;
 
 // The node the server refuses to move to.
@@ -61,42 +56,56 @@ inline std::vector<ts::Message> formMessages(const Layout& layout) {
     using formsession::placed;
     using namespace ts::demo;
     std::vector<std::vector<ts::Message>> parts;
-    parts.push_back({{kForm, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(640), f::Coords(480)}}});
-    std::vector<ts::Message> treeSetup{{kTree, kTreeHasSrvChange, {f::Boolean(true)}}, {kTree, kTreeAdd, {treeRecords("")}}};
-    if (layout.treeClicks) treeSetup.push_back({kTree, kHasSrvClick, {f::Boolean(true)}});
-    parts.push_back(placed(kCreateTree, kTree, kForm, kForm, QRect(10, 10, 240, 220), treeSetup));
-    std::vector<ts::Message> folder = placed(kCreateFolder, kPages, kForm, kForm, QRect(10, 250, 300, 150));
+    parts.push_back({{kForm,
+                      wire::ZR_SETBOUNDS,
+                      {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(640), f::Coords(480)}}});
+    std::vector<ts::Message> treeSetup{{kTree, wire::ZR_TREEHASSRVCHANGE, {f::Boolean(true)}},
+                                       {kTree, wire::ZR_TREEADDTREE, {treeRecords("")}}};
+    if (layout.treeClicks) treeSetup.push_back({kTree, wire::ZR_HASSRVCLICK, {f::Boolean(true)}});
+    parts.push_back(placed(wire::ZR_CREATETREE, kTree, kForm, kForm, QRect(10, 10, 240, 220), treeSetup));
+    std::vector<ts::Message> folder =
+        placed(wire::ZR_CREATEFOLDER, kPages, kForm, kForm, QRect(10, 250, 300, 150));
     folder.pop_back();  // shown once its pages are in
     for (uint16_t page : {kFirstPage, kSecondPage}) {
-        folder.push_back({1, kCreateFolderPage, {f::HandleC(page), f::HandleC(kPages)}});
-        folder.push_back({page, kSetParentWindow, {f::HandleC(kPages)}});
-        folder.push_back({page, kSetText, {f::String(page == kFirstPage ? "Geral" : "Detalhes")}});
+        folder.push_back({1, wire::ZR_CREATEFOLDERPAGE, {f::HandleC(page), f::HandleC(kPages)}});
+        folder.push_back({page, wire::ZR_SETPARENTWINDOW, {f::HandleC(kPages)}});
+        folder.push_back({page, wire::ZR_SETTEXT, {f::String(page == kFirstPage ? "Geral" : "Detalhes")}});
     }
-    folder.push_back({kPages, kSetFolderOption, {f::Int(1)}});
-    folder.push_back({kPages, kShow, {}});
+    folder.push_back({kPages, wire::ZR_SETFOLDEROPTION, {f::Int(1)}});
+    folder.push_back({kPages, wire::ZR_SHOW, {}});
     parts.push_back(folder);
-    parts.push_back(placed(kCreateMeter, kMeter, kForm, kForm, QRect(10, 420, 300, 14), {{kMeter, kSetMeterTotal, {f::Int(10)}}}));
+    parts.push_back(placed(wire::ZR_CREATEMETER, kMeter, kForm, kForm, QRect(10, 420, 300, 14),
+                           {{kMeter, wire::ZR_SETMETERTOTAL, {f::Int(10)}}}));
     if (layout.timer)
-        parts.push_back({{1, kCreateTimer, {f::HandleC(kTimer), f::HandleC(kForm)}},
-                         {kTimer, kSetInterval, {f::Int(1000)}},
-                         {kTimer, kHasSrvAction, {f::Boolean(true)}},
-                         {kTimer, kTmSetLive, {f::Boolean(true)}},
-                         {kTimer, kSetEnabled, {f::Boolean(true)}}});
+        parts.push_back({{1, wire::ZR_CREATETIMER, {f::HandleC(kTimer), f::HandleC(kForm)}},
+                         {kTimer, wire::ZR_SETINTERVAL, {f::Int(1000)}},
+                         {kTimer, wire::ZR_HASSRVACTION, {f::Boolean(true)}},
+                         {kTimer, wire::ZR_TM_SETLIVE, {f::Boolean(true)}},
+                         {kTimer, wire::ZR_SETENABLED, {f::Boolean(true)}}});
     if (layout.grid)
-        parts.push_back(placed(kCreateGrid, kGrid, kForm, kForm, QRect(330, 10, 300, 260),
-                               {{kGrid, kRowHeight, {f::Int(20)}},
-                                {kGrid, kAddColumn, {f::Int(7), f::String("Codigo"), f::Int(60), f::Int(1), f::Boolean(false)}},
-                                {kGrid, kAddColumn, {f::Int(8), f::String("Nome"), f::Int(120), f::Int(1), f::Boolean(false)}}}));
+        parts.push_back(
+            placed(wire::ZR_CREATEGRID, kGrid, kForm, kForm, QRect(330, 10, 300, 260),
+                   {{kGrid, wire::ZR_TGRIDROWHEIGHT, {f::Int(20)}},
+                    {kGrid,
+                     wire::ZR_TGRIDADDCOLUMN,
+                     {f::Int(7), f::String("Codigo"), f::Int(60), f::Int(1), f::Boolean(false)}},
+                    {kGrid,
+                     wire::ZR_TGRIDADDCOLUMN,
+                     {f::Int(8), f::String("Nome"), f::Int(120), f::Int(1), f::Boolean(false)}}}));
     return formsession::form(parts);
 }
 
 // The server's request put between the client's: the meter's next position, waited for.
-inline ts::Message meterStep(int step) { return {kMeter, ts::demo::kSetMeterPosition, {f::Int(step % 10 + 1)}}; }
+inline ts::Message meterStep(int step) {
+    return {kMeter, wire::ZR_SETMETERPOSITION, {f::Int(step % 10 + 1)}};
+}
 
 inline std::vector<ts::Message> gridRows() {
-    std::vector<ts::Message> m{{kGrid, kClearRows, {}}};
+    std::vector<ts::Message> m{{kGrid, wire::ZR_TGRIDCLEARROWS, {}}};
     for (int r = 0; r < kGridRows; ++r)
-        m.push_back({kGrid, kSetRowData, {f::Int(r), f::StringList({"R" + std::to_string(r), "Nome " + std::to_string(r)})}});
+        m.push_back({kGrid,
+                     wire::ZR_TGRIDSETROWDATA,
+                     {f::Int(r), f::StringList({"R" + std::to_string(r), "Nome " + std::to_string(r)})}});
     return m;
 }
 
@@ -107,37 +116,40 @@ struct Answers {
     int validRefused = 0, pageChanges = 0;
 
     std::optional<std::vector<ts::Message>> operator()(const ts::Message& m, const std::string& body) {
-        const ts::Message done{m.objectId, ts::kReturn, {}};
-        if (m.objectId == kTree && m.code == kValid) {
+        const ts::Message done{m.objectId, wire::ZR_RETURN, {}};
+        if (m.objectId == kTree && m.code == wire::ZR_VALID) {
             const bool ok = ts::decodeFields(body, ts::parseKinds("String String")).at(1).bytes != kRefusedNode;
             validRefused += !ok;
-            return std::vector<ts::Message>{{kTree, ts::kReturn, {f::Boolean(ok)}}};
+            return std::vector<ts::Message>{{kTree, wire::ZR_RETURN, {f::Boolean(ok)}}};
         }
-        if (m.objectId == kTree && m.code == kUpdateNode) {
+        if (m.objectId == kTree && m.code == wire::ZR_TREEUPDATENODE) {
             const std::string id = ts::decodeFields(body, ts::parseKinds("String")).at(0).bytes;
-            if (loaded.insert(id).second) return std::vector<ts::Message>{{kTree, kTreeAdd, {treeRecords(id)}}, done};
+            if (loaded.insert(id).second)
+                return std::vector<ts::Message>{{kTree, wire::ZR_TREEADDTREE, {treeRecords(id)}}, done};
             return std::vector<ts::Message>{done};
         }
-        if (m.objectId == kPages && m.code == ts::demo::kFolderChange) {
+        if (m.objectId == kPages && m.code == wire::ZR_FOLDERCHANGE) {
             ++pageChanges;
-            return std::vector<ts::Message>{{kPages, ts::kReturn, {f::Boolean(true)}}};
+            return std::vector<ts::Message>{{kPages, wire::ZR_RETURN, {f::Boolean(true)}}};
         }
-        if (m.objectId == kGrid && m.code == kVisibleRows) {
+        if (m.objectId == kGrid && m.code == wire::ZR_TGRIDVISIBLEROWS) {
             std::vector<ts::Message> pack = gridRows();
-            pack.push_back({kGrid, kSelectRow, {f::Int(0)}});
+            pack.push_back({kGrid, wire::ZR_TGRIDSELECTROW, {f::Int(0)}});
             pack.push_back(done);
             return pack;
         }
-        if (m.objectId == kGrid && m.code == kGridMove) {
+        if (m.objectId == kGrid && m.code == wire::ZR_TGRIDMTMOVE) {
             // the server's record follows the click: from the reported row, the lines moved
             const auto v = ts::decodeFields(body, ts::parseKinds("Int Int Int Int"));
             const int to = int(v[0].integer == 0 ? v[1].integer - v[2].integer : v[1].integer + v[2].integer);
-            return std::vector<ts::Message>{{kGrid, kSelectRow, {f::Int(std::clamp(to, 0, kGridRows - 1))}}, done};
+            return std::vector<ts::Message>{
+                {kGrid, wire::ZR_TGRIDSELECTROW, {f::Int(std::clamp(to, 0, kGridRows - 1))}}, done};
         }
         // Requests that wait without the commit bit.
-        static const std::set<uint16_t> waitingCodes{kTreeChanged, kGetCurrentNodeId, ts::demo::kAction, kRowLClick,
-                                                     kGridKeyPressed, formsession::kUpdateServerValue};
-        if ((m.code & ts::kBitCommit) || waitingCodes.count(m.code)) return std::vector<ts::Message>{done};
+        static const std::set<uint16_t> waitingCodes{wire::ZR_TREECHANGED, wire::ZR_TREEGETCURRENTNODEID,
+                                                     wire::ZR_ACTION,      wire::ZR_TGRIDROWLCLICK,
+                                                     wire::ZR_KEYPRESSED,  wire::ZR_UPDATESERVERVALUE};
+        if ((m.code & wire::BIT_COMMIT) || waitingCodes.count(m.code)) return std::vector<ts::Message>{done};
         return std::nullopt;
     }
 };

@@ -16,6 +16,7 @@
 #include "remote/entry/tlistbox.h"
 #include "remote/windows/registration.h"
 #include "remote/windows/tbitmap.h"
+#include "tests/support/wirecodes.h"
 
 #include <QAbstractButton>
 #include <QDate>
@@ -34,15 +35,6 @@ namespace {
 
 using namespace formsession;
 namespace f = ts::f;
-
-constexpr uint16_t kCreateSay = 0x0045, kCreateTree = 0x004E, kCreateListBox = 0x0033,
-                   kCreateGraphic = 0x01DE;
-constexpr uint16_t kCreatePanel = 0x0040, kCreateBmp = 0x0025, kCreateCalend = 0x0029, kCreateBrowse = 0x0049;
-constexpr uint16_t kCreateButton = 0x0028, kCreateBtnBmp = 0x0027;
-constexpr uint16_t kHasSrvClick = 0x0085, kHasSrvDblClick = 0x0086, kHasSrvMouseDown = 0x0088;
-constexpr uint16_t kHasChangeMes = 0x0080, kHasSrvChange = 0x0084;
-constexpr uint16_t kClick = 0x8021, kDblClick = 0x8052, kMouseDown = 0x00A6, kAbsMouseDown = 0x041D;
-constexpr uint16_t kChange = 0x801F, kChangeMes = 0x8020;
 
 // What the user does to the control's widget. The widget's own signal stands for its mouse
 // handling (tested with each control); what is under test is the way from the signal to the wire.
@@ -70,69 +62,70 @@ const std::vector<bool> kOffOn{true, false, true}, kOnOff{true, false}, kOnTwice
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> all = {
-        {"label click", kCreateSay, kHasSrvClick, kOffOn, kClick,
+        {"label click", wire::ZR_CREATESAY, wire::ZR_HASSRVCLICK, kOffOn, wire::ZR_CLICK,
          on<TSay>([](TSay* w) { emit w->clicked(); })},
-        {"label click left off", kCreateSay, kHasSrvClick, kOnOff, kClick,
+        {"label click left off", wire::ZR_CREATESAY, wire::ZR_HASSRVCLICK, kOnOff, wire::ZR_CLICK,
          on<TSay>([](TSay* w) { emit w->clicked(); })},
-        {"label double click", kCreateSay, kHasSrvDblClick, kOffOn, kDblClick,
+        {"label double click", wire::ZR_CREATESAY, wire::ZR_HASSRVDBLCLICK, kOffOn, wire::ZR_DBLCLICK,
          on<TSay>([](TSay* w) { emit w->dlbclicked(); })},
-        {"label double click asked twice", kCreateSay, kHasSrvDblClick, kOnTwice, kDblClick,
-         on<TSay>([](TSay* w) { emit w->dlbclicked(); })},
-        {"label right click", kCreateSay, kHasSrvMouseDown, kOffOn, kMouseDown,
+        {"label double click asked twice", wire::ZR_CREATESAY, wire::ZR_HASSRVDBLCLICK, kOnTwice,
+         wire::ZR_DBLCLICK, on<TSay>([](TSay* w) { emit w->dlbclicked(); })},
+        {"label right click", wire::ZR_CREATESAY, wire::ZR_HASSRVMOUSEDOWN, kOffOn, wire::ZR_MOUSEDOWN,
          on<TSay>([](TSay* w) { emit w->rclicked(3, 4); })},
-        {"label right click left off", kCreateSay, kHasSrvMouseDown, kOnOff, kMouseDown,
-         on<TSay>([](TSay* w) { emit w->rclicked(3, 4); })},
-        {"tree click", kCreateTree, kHasSrvClick, kOffOn, kClick,
+        {"label right click left off", wire::ZR_CREATESAY, wire::ZR_HASSRVMOUSEDOWN, kOnOff,
+         wire::ZR_MOUSEDOWN, on<TSay>([](TSay* w) { emit w->rclicked(3, 4); })},
+        {"tree click", wire::ZR_CREATETREE, wire::ZR_HASSRVCLICK, kOffOn, wire::ZR_CLICK,
          on<TCustomTree>([](TCustomTree* w) { emit w->clicked(); })},
-        {"tree double click", kCreateTree, kHasSrvDblClick, kOffOn, kDblClick,
+        {"tree double click", wire::ZR_CREATETREE, wire::ZR_HASSRVDBLCLICK, kOffOn, wire::ZR_DBLCLICK,
          on<TCustomTree>([](TCustomTree* w) { emit w->dlbclicked(); })},
-        {"tree right click", kCreateTree, kHasSrvMouseDown, kOffOn, kMouseDown,
+        {"tree right click", wire::ZR_CREATETREE, wire::ZR_HASSRVMOUSEDOWN, kOffOn, wire::ZR_MOUSEDOWN,
          on<TCustomTree>([](TCustomTree* w) { emit w->rclicked(5, 6); })},
-        {"tree right click asked twice", kCreateTree, kHasSrvMouseDown, kOnTwice, kMouseDown,
-         on<TCustomTree>([](TCustomTree* w) { emit w->rclicked(5, 6); })},
-        {"list box click", kCreateListBox, kHasSrvClick, kOffOn, kClick,
+        {"tree right click asked twice", wire::ZR_CREATETREE, wire::ZR_HASSRVMOUSEDOWN, kOnTwice,
+         wire::ZR_MOUSEDOWN, on<TCustomTree>([](TCustomTree* w) { emit w->rclicked(5, 6); })},
+        {"list box click", wire::ZR_CREATELISTBOX, wire::ZR_HASSRVCLICK, kOffOn, wire::ZR_CLICK,
          on<TListBox>([](TListBox* w) { emit w->clicked(); })},
-        {"list box double click", kCreateListBox, kHasSrvDblClick, kOffOn, kDblClick,
+        {"list box double click", wire::ZR_CREATELISTBOX, wire::ZR_HASSRVDBLCLICK, kOffOn, wire::ZR_DBLCLICK,
          on<TListBox>([](TListBox* w) { emit w->dlbclicked(); })},
-        {"list box double click left off", kCreateListBox, kHasSrvDblClick, kOnOff, kDblClick,
-         on<TListBox>([](TListBox* w) { emit w->dlbclicked(); })},
-        {"list box right click", kCreateListBox, kHasSrvMouseDown, kOffOn, kMouseDown,
+        {"list box double click left off", wire::ZR_CREATELISTBOX, wire::ZR_HASSRVDBLCLICK, kOnOff,
+         wire::ZR_DBLCLICK, on<TListBox>([](TListBox* w) { emit w->dlbclicked(); })},
+        {"list box right click", wire::ZR_CREATELISTBOX, wire::ZR_HASSRVMOUSEDOWN, kOffOn, wire::ZR_MOUSEDOWN,
          on<TListBox>([](TListBox* w) { emit w->rclicked(1, 2); })},
-        {"chart click", kCreateGraphic, kHasSrvClick, kOffOn, kClick,
+        {"chart click", wire::ZR_CREATEGRAPHIC, wire::ZR_HASSRVCLICK, kOffOn, wire::ZR_CLICK,
          on<TZRGraphic>([](TZRGraphic* w) { emit w->clicked(); })},
-        {"chart double click", kCreateGraphic, kHasSrvDblClick, kOffOn, kDblClick,
+        {"chart double click", wire::ZR_CREATEGRAPHIC, wire::ZR_HASSRVDBLCLICK, kOffOn, wire::ZR_DBLCLICK,
          on<TZRGraphic>([](TZRGraphic* w) { emit w->dlbclicked(); })},
-        {"chart right click", kCreateGraphic, kHasSrvMouseDown, kOffOn, kMouseDown,
+        {"chart right click", wire::ZR_CREATEGRAPHIC, wire::ZR_HASSRVMOUSEDOWN, kOffOn, wire::ZR_MOUSEDOWN,
          on<TZRGraphic>([](TZRGraphic* w) { emit w->rclicked(7, 8); })},
-        {"panel click", kCreatePanel, kHasSrvClick, kOffOn, kClick,
+        {"panel click", wire::ZR_CREATEPANEL, wire::ZR_HASSRVCLICK, kOffOn, wire::ZR_CLICK,
          on<TPanel>([](TPanel* w) { emit w->clicked(); })},
-        {"panel right click", kCreatePanel, kHasSrvMouseDown, kOffOn, kMouseDown,
+        {"panel right click", wire::ZR_CREATEPANEL, wire::ZR_HASSRVMOUSEDOWN, kOffOn, wire::ZR_MOUSEDOWN,
          on<TPanel>([](TPanel* w) { emit w->rclicked(2, 2); })},
-        {"bitmap click", kCreateBmp, kHasSrvClick, kOffOn, kClick,
+        {"bitmap click", wire::ZR_CREATEBMP, wire::ZR_HASSRVCLICK, kOffOn, wire::ZR_CLICK,
          on<TBitmap>([](TBitmap* w) { emit w->clicked(); })},
-        {"bitmap double click", kCreateBmp, kHasSrvDblClick, kOffOn, kDblClick,
+        {"bitmap double click", wire::ZR_CREATEBMP, wire::ZR_HASSRVDBLCLICK, kOffOn, wire::ZR_DBLCLICK,
          on<TBitmap>([](TBitmap* w) { emit w->dlbclicked(); })},
-        {"calendar double click", kCreateCalend, kHasSrvDblClick, kOffOn, kDblClick,
+        {"calendar double click", wire::ZR_CREATECALEND, wire::ZR_HASSRVDBLCLICK, kOffOn, wire::ZR_DBLCLICK,
          on<ZrCalendEx>([](ZrCalendEx* w) { emit w->dlbclicked(); })},
-        {"calendar month change", kCreateCalend, kHasChangeMes, kOffOn, kChangeMes,
+        {"calendar month change", wire::ZR_CREATECALEND, wire::ZR_HASCHANGEMES, kOffOn, wire::ZR_CHANGEMES,
          on<ZrCalendEx>([](ZrCalendEx* w) { emit w->changeMonth(); })},
-        {"calendar month change left off", kCreateCalend, kHasChangeMes, kOnOff, kChangeMes,
-         on<ZrCalendEx>([](ZrCalendEx* w) { emit w->changeMonth(); })},
-        {"calendar date change", kCreateCalend, kHasSrvChange, kOffOn, kChange,
+        {"calendar month change left off", wire::ZR_CREATECALEND, wire::ZR_HASCHANGEMES, kOnOff,
+         wire::ZR_CHANGEMES, on<ZrCalendEx>([](ZrCalendEx* w) { emit w->changeMonth(); })},
+        {"calendar date change", wire::ZR_CREATECALEND, wire::ZR_HASSRVCHANGE, kOffOn, wire::ZR_CHANGE,
          on<ZrCalendEx>([](ZrCalendEx* w) { emit w->changeDate(QDate(2024, 2, 28), QDate(2024, 2, 29)); })},
-        {"browse right click", kCreateBrowse, kHasSrvMouseDown, kOffOn, kMouseDown,
+        {"browse right click", wire::ZR_CREATETCBROWSE, wire::ZR_HASSRVMOUSEDOWN, kOffOn, wire::ZR_MOUSEDOWN,
          on<TBrowseBase>([](TBrowseBase* w) { emit w->rclicked(9, 9); })},
-        {"browse right click on the screen", kCreateBrowse, kHasSrvMouseDown, kOffOn, kAbsMouseDown,
+        {"browse right click on the screen", wire::ZR_CREATETCBROWSE, wire::ZR_HASSRVMOUSEDOWN, kOffOn,
+         wire::ZR_ABSMOUSEDOWN, on<TBrowseBase>([](TBrowseBase* w) { emit w->rAbsClicked(300, 400); })},
+        {"browse right click on the screen left off", wire::ZR_CREATETCBROWSE, wire::ZR_HASSRVMOUSEDOWN,
+         kOnOff, wire::ZR_ABSMOUSEDOWN,
          on<TBrowseBase>([](TBrowseBase* w) { emit w->rAbsClicked(300, 400); })},
-        {"browse right click on the screen left off", kCreateBrowse, kHasSrvMouseDown, kOnOff, kAbsMouseDown,
-         on<TBrowseBase>([](TBrowseBase* w) { emit w->rAbsClicked(300, 400); })},
-        {"push button click", kCreateButton, kHasSrvClick, kOffOn, kClick,
+        {"push button click", wire::ZR_CREATEBUTTON, wire::ZR_HASSRVCLICK, kOffOn, wire::ZR_CLICK,
          on<QAbstractButton>([](QAbstractButton* w) { w->click(); })},
-        {"push button click left off", kCreateButton, kHasSrvClick, kOnOff, kClick,
+        {"push button click left off", wire::ZR_CREATEBUTTON, wire::ZR_HASSRVCLICK, kOnOff, wire::ZR_CLICK,
          on<QAbstractButton>([](QAbstractButton* w) { w->click(); })},
-        {"bitmap button click", kCreateBtnBmp, kHasSrvClick, kOffOn, kClick,
+        {"bitmap button click", wire::ZR_CREATEBTNBMP, wire::ZR_HASSRVCLICK, kOffOn, wire::ZR_CLICK,
          on<QAbstractButton>([](QAbstractButton* w) { w->click(); })},
-        {"bitmap button click left off", kCreateBtnBmp, kHasSrvClick, kOnOff, kClick,
+        {"bitmap button click left off", wire::ZR_CREATEBTNBMP, wire::ZR_HASSRVCLICK, kOnOff, wire::ZR_CLICK,
          on<QAbstractButton>([](QAbstractButton* w) { w->click(); })},
     };
     return all;
@@ -145,9 +138,9 @@ uint16_t idOf(size_t row) {
 
 std::vector<ts::Message> linksForm() {
     // The form's own right click, switched as a control's.
-    std::vector<std::vector<ts::Message>> controls{{{kForm, kHasSrvMouseDown, {f::Boolean(true)}},
-                                                    {kForm, kHasSrvMouseDown, {f::Boolean(false)}},
-                                                    {kForm, kHasSrvMouseDown, {f::Boolean(true)}}}};
+    std::vector<std::vector<ts::Message>> controls{{{kForm, wire::ZR_HASSRVMOUSEDOWN, {f::Boolean(true)}},
+                                                    {kForm, wire::ZR_HASSRVMOUSEDOWN, {f::Boolean(false)}},
+                                                    {kForm, wire::ZR_HASSRVMOUSEDOWN, {f::Boolean(true)}}}};
     for (size_t i = 0; i < rows().size(); ++i) {
         const Row& r = rows()[i];
         std::vector<ts::Message> toggles;
@@ -170,8 +163,8 @@ struct EventLinksSession : ::testing::Test {
         server = std::make_unique<ts::Server>(
             responder.script(linksForm(), [](ts::Session& s, const ts::Message& m, bool& done) {
                 // Right clicks wait for their answer without the commit bit.
-                if (m.code == kMouseDown || m.code == kAbsMouseDown) {
-                    s.sendPack({{m.objectId, ts::kReturn, {}}});
+                if (m.code == wire::ZR_MOUSEDOWN || m.code == wire::ZR_ABSMOUSEDOWN) {
+                    s.sendPack({{m.objectId, wire::ZR_RETURN, {}}});
                     return true;
                 }
                 return answer(s, m, done);
@@ -217,8 +210,8 @@ TEST_F(EventLinksSession, TheFormsRightClickReachesTheServerOnce) {
     QWidget* window = hook->widget();
     EXPECT_TRUE(waits([&] { QTest::mouseClick(window, Qt::RightButton, {}, QPoint(4, 3)); }));
     pumpFor(150ms);
-    ASSERT_EQ(t.count(kMouseDown, kForm), 1);
-    const auto at = t.fields(t.find(kMouseDown, kForm), "Int Int");
+    ASSERT_EQ(t.count(wire::ZR_MOUSEDOWN, kForm), 1);
+    const auto at = t.fields(t.find(wire::ZR_MOUSEDOWN, kForm), "Int Int");
     EXPECT_EQ(at.at(0).integer, 4);
     EXPECT_EQ(at.at(1).integer, 3);
 }

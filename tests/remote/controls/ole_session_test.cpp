@@ -7,6 +7,7 @@
 
 #include "remote/controls/olecontainer.h"
 #include "remote/controls/registration.h"
+#include "tests/support/wirecodes.h"
 
 #include <QImage>
 #include <QLabel>
@@ -24,12 +25,10 @@ namespace f = ts::f;
 using namespace formsession;
 using periphery::Pack;
 
-constexpr uint16_t kCreateOle = 0x01D3, kOpen = 0x81D4, kVerb = 0x01D5, kInPlace = 0x0268;
-constexpr uint16_t kHasSrvDblClick = 0x0086, kDblClick = 0x8052;
 constexpr uint16_t kOle = 240;
 
 ts::Message open(const std::string& path) {
-    return {kOle, kOpen, {f::String(path), f::Boolean(true), f::Boolean(false)}};
+    return {kOle, wire::ZR_OLEOPENFROMFILE, {f::String(path), f::Boolean(true), f::Boolean(false)}};
 }
 
 TEST(OleContainerSession, PicturesShownByTheirLastSuffixDocumentsAnsweredFalse) {
@@ -53,19 +52,22 @@ TEST(OleContainerSession, PicturesShownByTheirLastSuffixDocumentsAnsweredFalse) 
     };
     const std::vector<Step> steps = {
         {{open(files / "foto.PNG")}, true, {40, 30}},
-        {{open(files / "foto.antiga.jpg")}, true, {20, 10}},  // two dots: the last suffix decides
-        {{open(files / "quebrada.jpeg")}, false, {20, 10}},   // unreadable: nothing new shown
-        {{open(files / "sumiu.png")}, false, {20, 10}},       // missing
-        {{open(files / "contrato.docx")}, false, {}},         // a document hides the picture
+        {{open(files / "foto.antiga.jpg")}, true, {20, 10}}, // two dots: the last suffix decides
+        {{open(files / "quebrada.jpeg")}, false, {20, 10}},  // unreadable: nothing new shown
+        {{open(files / "sumiu.png")}, false, {20, 10}},      // missing
+        {{open(files / "contrato.docx")}, false, {}},        // a document hides the picture
         {{open(files / "LEIAME")}, false, {}},
-        {{{kOle, kVerb, {}}, {kOle, kInPlace, {f::Boolean(true)}}, {kOle, kHasSrvDblClick, {f::Boolean(true)}},
+        {{{kOle, wire::ZR_OLEDOVERDDEFAULT, {}},
+          {kOle, wire::ZR_OLEALLOWINPLACE, {f::Boolean(true)}},
+          {kOle, wire::ZR_HASSRVDBLCLICK, {f::Boolean(true)}},
           open(files / "icone.Bmp")},
          true,
          {40, 30}},
     };
     std::vector<Pack> packs;
     for (const Step& s : steps) packs.push_back(s.pack);
-    periphery::SteppedServer server(form({control(kCreateOle, kOle, 0, {}, 200), periphery::nextButton()}), packs, kOle);
+    periphery::SteppedServer server(
+        form({control(wire::ZR_CREATEOLECONTAINER, kOle, 0, {}, 200), periphery::nextButton()}), packs, kOle);
     SessionClient client(server.port());
     registerControlHooks();
     TWindowHook* hook = activeForm(client, [&] {
@@ -95,7 +97,7 @@ TEST(OleContainerSession, PicturesShownByTheirLastSuffixDocumentsAnsweredFalse) 
     ASSERT_TRUE(settled(hook));
     // the double click goes to the server once it asked for it
     QTest::mouseDClick(ole, Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_TRUE(pumpUntil([&] { return server.transcript().count(kDblClick, kOle) == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return server.transcript().count(wire::ZR_DBLCLICK, kOle) == 1; }));
     closeForm(hook, client, server.server);
 }
 

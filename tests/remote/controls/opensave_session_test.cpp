@@ -3,6 +3,7 @@
 // its folders and files (ZR_REQUESTRMTDIR / ZR_REQUESTRMTFILES, decoded by the server's codec) and
 // is answered (accepted, path) only when it closes. Busy handling against scripted delays.
 #include "robot.h"
+#include "demosession.h"
 #include "formsession.h"
 
 #include "remote/controls/opensave.h"
@@ -12,6 +13,7 @@
 #include "remote/entry/registration.h"
 #include "tests/server/demo.h"
 #include "remote/windows/messagebox.h"
+#include "tests/support/wirecodes.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -35,7 +37,6 @@ namespace {
 namespace f = ts::f;
 
 constexpr uint16_t kHook = 441;
-constexpr uint16_t kCreateOpenSave = 0x003E, kExecuteGetFile = 0x805E, kRequestDir = 0x80B7, kRequestFiles = 0x80B8;
 
 struct Request {
     std::string masks = "Textos (*.txt)|*.txt|Todos|*.*";
@@ -69,30 +70,32 @@ struct DialogRun {
             tree.filesDelayMs = contents->filesDelayMs.load();
         }
         const std::vector<ts::Message> start{
-            {1, kCreateOpenSave, {f::HandleC(kHook), f::HandleC(0)}},
+            {1, wire::ZR_CREATEOPENSAVE, {f::HandleC(kHook), f::HandleC(0)}},
             {kHook,
-             kExecuteGetFile,
+             wire::ZR_EXECUTEGETFILE,
              {f::String(r.masks), f::Int(r.defaultMask), f::String(r.title), f::String(r.initial), f::Boolean(r.open),
               f::Int(r.options), f::String(r.roots)}}};
         server = std::make_unique<ts::Server>(
             responder.script(start, [this](ts::Session& s, const ts::Message& m, bool& done) {
                 if (m.objectId != kHook) return false;
-                if (m.code == kRequestDir || m.code == kRequestFiles) {
+                if (m.code == wire::ZR_REQUESTRMTDIR || m.code == wire::ZR_REQUESTRMTFILES) {
                     // byte for byte: two Strings and nothing else
                     const std::string body = responder.transcript.lastBody();
                     const auto fields = ts::decodeFields(body, ts::parseKinds("String String"));
                     if (ts::encodeMessage({m.objectId, m.code, fields}).substr(4) != body) ++malformed;
                     const std::string key = fields.at(0).bytes + "|" + fields.at(1).bytes;
-                    auto& table = m.code == kRequestDir ? tree.dirs : tree.files;
-                    if (m.code == kRequestFiles && tree.filesDelayMs > 0)
+                    auto& table = m.code == wire::ZR_REQUESTRMTDIR ? tree.dirs : tree.files;
+                    if (m.code == wire::ZR_REQUESTRMTFILES && tree.filesDelayMs > 0)
                         std::this_thread::sleep_for(std::chrono::milliseconds(tree.filesDelayMs.load()));
                     auto it = table.find(key);
-                    s.sendPack({{kHook, ts::kReturn, {f::String(it == table.end() ? std::string() : it->second)}}});
+                    s.sendPack({{kHook,
+                                 wire::ZR_RETURN,
+                                 {f::String(it == table.end() ? std::string() : it->second)}}});
                     return true;
                 }
-                if (m.code == ts::kReturn) {
+                if (m.code == wire::ZR_RETURN) {
                     answered = true;
-                    s.sendPack({{1, ts::kQuit, {}}});
+                    s.sendPack({{1, wire::ZR_QUIT, {}}});
                     done = true;
                 }
                 return false;
@@ -122,7 +125,7 @@ struct DialogRun {
     std::pair<bool, std::string> answer() {
         EXPECT_TRUE(pumpUntil([&] { return client->ended(); }, 10s)) << server->wait(1s).text();
         const Transcript& t = transcript();
-        const int at = t.find(ts::kReturn, kHook);
+        const int at = t.find(wire::ZR_RETURN, kHook);
         if (at < 0) return {false, "<no answer>"};
         auto fields = t.fields(at, "Boolean String");
         ts::Result r = server->wait(5s);
@@ -181,7 +184,7 @@ TEST(OpenSaveSession, ServerFoldersDownToTheInitialFolderAndSeveralFiles) {
         .then([&] {
             if (d->fileList()->count() != 3 || d->pending() != 0) return false;
             // nothing answered while the dialog is open
-            EXPECT_EQ(run.transcript().count(ts::kReturn, kHook), 0);
+            EXPECT_EQ(run.transcript().count(wire::ZR_RETURN, kHook), 0);
             EXPECT_EQ(run.client->session->mainHook(), run.hook());
             EXPECT_EQ(run.hook()->widget(), d.data());
             EXPECT_EQ(d->windowTitle(), QStringLiteral("Abrir arquivo"));
@@ -257,8 +260,9 @@ TEST(OpenSaveSession, ServerFoldersDownToTheInitialFolderAndSeveralFiles) {
     std::sort(wanted.begin(), wanted.end());
     EXPECT_EQ(seen, wanted);
     EXPECT_EQ(run.malformed, 0);
-    EXPECT_EQ(run.requests(kRequestDir), (std::vector<std::string>{"DADOS|", "DADOS|a\\", "DADOS|a\\b\\"}));
-    EXPECT_EQ(run.requests(kRequestFiles),
+    EXPECT_EQ(run.requests(wire::ZR_REQUESTRMTDIR),
+              (std::vector<std::string>{"DADOS|", "DADOS|a\\", "DADOS|a\\b\\"}));
+    EXPECT_EQ(run.requests(wire::ZR_REQUESTRMTFILES),
               (std::vector<std::string>{"DADOS|a\\b\\*.txt", "DADOS|a\\b\\*.*", "DADOS|a\\b\\*.txt"}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -301,7 +305,7 @@ TEST(OpenSaveSession, SaveModeOpensTheServerRootAndAnswersTheFixedName) {
     EXPECT_TRUE(robot.finished());
     EXPECT_TRUE(accepted);
     EXPECT_EQ(path, "SERVIDOR\\logs\\config.ini");
-    EXPECT_EQ(run.requests(kRequestDir).front(), "SERVIDOR|");
+    EXPECT_EQ(run.requests(wire::ZR_REQUESTRMTDIR).front(), "SERVIDOR|");
 }
 
 TEST(OpenSaveSession, CancelAnswersNotAccepted) {
@@ -371,21 +375,15 @@ TEST(OpenSaveSession, SlowFileAnswersDisableTheDialogUntilTheyAreIn) {
     const auto [accepted, path] = run.answer();
     EXPECT_TRUE(robot.finished());
     EXPECT_FALSE(accepted);
-    EXPECT_EQ(run.requests(kRequestFiles), (std::vector<std::string>{"DADOS|*.*", "DADOS|a\\*.*"}));
+    EXPECT_EQ(run.requests(wire::ZR_REQUESTRMTFILES),
+              (std::vector<std::string>{"DADOS|*.*", "DADOS|a\\*.*"}));
 }
 
 // The demonstration's "Arquivo..." button asks for a file; the chosen path comes back in the label.
 TEST(OpenSaveDemo, TheFileButtonShowsTheChosenPath) {
-    ts::demo::Options options;
-    ts::Script script;
-    // the demonstration waits for its user: a quiet client on a loaded machine is no reason to end
-    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
-    ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script), {.acceptWithin = std::chrono::seconds(60)});
-    server.start();
-    SessionClient client(server.port());
-    registerEntryHooks();
-    registerControlHooks();
+    DemoSession demo(false);
+    ts::Server& server = *demo.server;
+    SessionClient& client = *demo.client;
     auto button = [&] {
         auto* h = hookOf<TObjectHook>(client, ts::demo::kFileButton);
         return h ? qobject_cast<QAbstractButton*>(h->widget()) : nullptr;

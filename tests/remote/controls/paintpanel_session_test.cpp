@@ -3,6 +3,7 @@
 // its press, drop, right-press and double-click reports decoded by the server's own codec, and the
 // server's messages answering them (some naming shapes that do not exist). Then the demonstration's
 // paint board: a piece dragged into another column, placed there by the demo server.
+#include "demosession.h"
 #include "formsession.h"
 
 #include "lib_base/clientutils.h"
@@ -12,6 +13,7 @@
 #include "remote/entry/registration.h"
 #include "remote/windows/dialoghook.h"
 #include "tests/server/demo.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QFile>
@@ -29,39 +31,35 @@ namespace {
 namespace f = ts::f;
 using namespace formsession;
 
-constexpr uint16_t kCreateScrollArea = 0x03F2, kScrollAreaSetFrame = 0x03F3, kSetTracking = 0x0497;
-constexpr uint16_t kCreatePaintPanel = 0x0415, kAddShape = 0x0416, kSaveToPng = 0x0417, kSetPosition = 0x0418;
-constexpr uint16_t kSetVisible = 0x0419, kLClick = 0x041A, kRClick = 0x041B, kAddCommand = 0x0486;
-constexpr uint16_t kClearAll = 0x04AF, kDefineScale = 0x04B0, kReleaseButton = 0x04B1, kSetImageSize = 0x04B2;
-constexpr uint16_t kTransparent = 0x04B3, kBlinker = 0x04B4, kInsertBlinker = 0x04B5, kDeleteBlinker = 0x04B6;
-constexpr uint16_t kSetToolTip = 0x04B7, kDefineGradient = 0x04B8, kGradientHover = 0x04B9, kSetCanMove = 0x04BA;
-constexpr uint16_t kSetCanDeform = 0x04BB, kDeleteItem = 0x04BC, kCrossColor = 0x04CA, kCrossMode = 0x04CB;
-constexpr uint16_t kAntialias = 0x04CC;
 constexpr uint16_t kArea = 410, kPanel = 411;
 const char* const kPngName = "lf_paintpanel_session.png";
 
-ts::Message shape(const std::string& record) { return {kPanel, kAddShape, {f::String(record)}}; }
+ts::Message shape(const std::string& record) { return {kPanel, wire::ZR_PPADDSHAPE, {f::String(record)}}; }
 
 std::vector<ts::Message> panelForm() {
     auto placed = [](uint16_t code, uint16_t id, QRect r, std::vector<ts::Message> setup) {
         std::vector<ts::Message> m{{1, code, {f::HandleC(id), f::HandleC(kForm)}},
-                                   {id, kSetParentWindow, {f::HandleC(kForm)}},
-                                   {id, kSetBounds, {f::Boolean(false), f::Coords(r.x()), f::Coords(r.y()),
-                                                     f::Coords(r.width()), f::Coords(r.height())}}};
+                                   {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
+                                   {id,
+                                    wire::ZR_SETBOUNDS,
+                                    {f::Boolean(false), f::Coords(r.x()), f::Coords(r.y()),
+                                     f::Coords(r.width()), f::Coords(r.height())}}};
         m.insert(m.end(), setup.begin(), setup.end());
-        m.push_back({id, kShow, {}});
+        m.push_back({id, wire::ZR_SHOW, {}});
         return m;
     };
     return form({
-        placed(kCreateScrollArea, kArea, QRect(10, 10, 300, 200), {}),
-        placed(kCreatePaintPanel, kPanel, QRect(0, 0, 600, 400),
-               {shape("ID=10;TYPE=1;LEFT=0;TOP=0;WIDTH=150;HEIGHT=150;IS-CONTAINER=1;"),
-                shape("ID=20;TYPE=1;LEFT=200;TOP=0;WIDTH=150;HEIGHT=150;IS-CONTAINER=1;"),
-                shape("ID=1;TYPE=1;LEFT=10;TOP=10;WIDTH=40;HEIGHT=40;CAN-MOVE=1;PEN-WIDTH=1;PEN-COLOR=#000000;"),
-                shape("ID=1;TYPE=7;LEFT=12;TOP=12;WIDTH=0;HEIGHT=14;TEXT=um;PEN-WIDTH=1;"),
-                shape("ID=2;TYPE=3;LEFT=60;TOP=60;WIDTH=20;HEIGHT=20;TOOLTIP=dois;IS-BLINKER=1;"),
-                {kPanel, kAddCommand, {f::String("CROSS_POSITION=1")}}}),
-        {{kArea, kScrollAreaSetFrame, {f::HandleC(kPanel)}}, {kArea, kSetTracking, {f::Boolean(true)}}},
+        placed(wire::ZR_CREATESCROLLAREA, kArea, QRect(10, 10, 300, 200), {}),
+        placed(
+            wire::ZR_CREATEPAINTPANEL, kPanel, QRect(0, 0, 600, 400),
+            {shape("ID=10;TYPE=1;LEFT=0;TOP=0;WIDTH=150;HEIGHT=150;IS-CONTAINER=1;"),
+             shape("ID=20;TYPE=1;LEFT=200;TOP=0;WIDTH=150;HEIGHT=150;IS-CONTAINER=1;"),
+             shape("ID=1;TYPE=1;LEFT=10;TOP=10;WIDTH=40;HEIGHT=40;CAN-MOVE=1;PEN-WIDTH=1;PEN-COLOR=#000000;"),
+             shape("ID=1;TYPE=7;LEFT=12;TOP=12;WIDTH=0;HEIGHT=14;TEXT=um;PEN-WIDTH=1;"),
+             shape("ID=2;TYPE=3;LEFT=60;TOP=60;WIDTH=20;HEIGHT=20;TOOLTIP=dois;IS-BLINKER=1;"),
+             {kPanel, wire::ZR_PPADDCOMMAND, {f::String("CROSS_POSITION=1")}}}),
+        {{kArea, wire::ZR_SCROLLAREASETFRAME, {f::HandleC(kPanel)}},
+         {kArea, wire::ZR_TSCROLLBOXSETTRACKING, {f::Boolean(true)}}},
     });
 }
 
@@ -70,38 +68,42 @@ std::vector<ts::Message> panelForm() {
 struct Server {
     Responder responder;
     ts::Server server{responder.script(panelForm(), [this](ts::Session& s, const ts::Message& m, bool& done) {
-        if (m.objectId == kPanel && m.code == kLClick) {
+        if (m.objectId == kPanel && m.code == wire::ZR_PPLCLICK) {
             const auto fields = ts::decodeFields(responder.transcript.lastBody(), ts::parseKinds("Int Int Int Int Int Int Int Int"));
             const int64_t extra = fields.at(3).integer;
             if (extra == 20)
-                s.sendPack({{kPanel, kSetToolTip, {f::String("1;no|destino")}},
-                            {kPanel, kSetCanMove, {f::String("1;256")}},  // low byte 0: false
-                            {kPanel, kSetCanDeform, {f::String("1;1")}},
-                            {kPanel, kDefineGradient, {f::String("99;1,0,0,1,1")}},
-                            {kPanel, kGradientHover, {f::String("98;1")}},
-                            {kPanel, kSetCanMove, {f::String("97;1")}},
-                            {kPanel, kSetPosition, {f::Int(96), f::Int(5), f::Int(5)}},
-                            {kPanel, kSetToolTip, {f::String("95;x")}},
-                            {kPanel, kSetVisible, {f::Int(94), f::Boolean(false)}},
-                            {kPanel, kSaveToPng, {f::Int(0), f::Int(0), f::Int(120), f::Int(80), f::String(std::string("ruz:") + kPngName)}},
-                            {kPanel, kDefineScale, {f::Double(2)}},
-                            {kPanel, kReleaseButton, {f::Boolean(true)}}});
-            if (extra == -1) s.sendPack({{kPanel, kClearAll, {}}});
-            s.sendPack({{kPanel, ts::kReturn, {}}});
+                s.sendPack({{kPanel, wire::ZR_TPPSETTOOLTIP, {f::String("1;no|destino")}},
+                            {kPanel, wire::ZR_TPPSETCANMOVE, {f::String("1;256")}}, // low byte 0: false
+                            {kPanel, wire::ZR_TPPSETCANDEFORM, {f::String("1;1")}},
+                            {kPanel, wire::ZR_TPPDEFINEGRADIENT, {f::String("99;1,0,0,1,1")}},
+                            {kPanel, wire::ZR_TPPDEFGRADHOV, {f::String("98;1")}},
+                            {kPanel, wire::ZR_TPPSETCANMOVE, {f::String("97;1")}},
+                            {kPanel, wire::ZR_PPSETPOSITION, {f::Int(96), f::Int(5), f::Int(5)}},
+                            {kPanel, wire::ZR_TPPSETTOOLTIP, {f::String("95;x")}},
+                            {kPanel, wire::ZR_PPSETVISIBLE, {f::Int(94), f::Boolean(false)}},
+                            {kPanel,
+                             wire::ZR_PPSAVETOPNG,
+                             {f::Int(0), f::Int(0), f::Int(120), f::Int(80),
+                              f::String(std::string("ruz:") + kPngName)}},
+                            {kPanel, wire::ZR_TPPDEFINESCALE, {f::Double(2)}},
+                            {kPanel, wire::ZR_TPPDEFINERELEASEBUTTON, {f::Boolean(true)}}});
+            if (extra == -1) s.sendPack({{kPanel, wire::ZR_TPPCLEARALL, {}}});
+            s.sendPack({{kPanel, wire::ZR_RETURN, {}}});
             return true;
         }
-        if (m.objectId == kPanel && m.code == kRClick) {
-            s.sendPack({{kPanel, kDeleteItem, {f::Int(2)}},
-                        {kPanel, kInsertBlinker, {f::Int(5)}},  // no such shape: nothing blinks
-                        {kPanel, kBlinker, {f::Int(100)}},
-                        {kPanel, kDeleteBlinker, {f::Int(2)}},
-                        {kPanel, kSetImageSize, {f::String("1;5;5")}},  // not an image
-                        {kPanel, kCrossColor, {f::String("#FF0000")}},
-                        {kPanel, kAddCommand, {f::String("CROSS_COLOR=#00FF00")}},  // a colour exists
-                        {kPanel, kCrossMode, {f::Int(0)}},
-                        {kPanel, kAntialias, {f::Boolean(false)}},
-                        {kPanel, kTransparent, {f::Boolean(true)}},
-                        {kPanel, ts::kReturn, {}}});
+        if (m.objectId == kPanel && m.code == wire::ZR_PPRCLICK) {
+            s.sendPack(
+                {{kPanel, wire::ZR_TPPDELETEITEM, {f::Int(2)}},
+                 {kPanel, wire::ZR_TPPINSERTBLINKER, {f::Int(5)}}, // no such shape: nothing blinks
+                 {kPanel, wire::ZR_TPPBLINKER, {f::Int(100)}},
+                 {kPanel, wire::ZR_TPPDELETEBLINKER, {f::Int(2)}},
+                 {kPanel, wire::ZR_TPPSETIMAGESIZE, {f::String("1;5;5")}}, // not an image
+                 {kPanel, wire::ZR_PPCOMMCCOLOR, {f::String("#FF0000")}},
+                 {kPanel, wire::ZR_PPADDCOMMAND, {f::String("CROSS_COLOR=#00FF00")}}, // a colour exists
+                 {kPanel, wire::ZR_PPCOMMCPOS, {f::Int(0)}},
+                 {kPanel, wire::ZR_PPCOMMANTIALIAS, {f::Boolean(false)}},
+                 {kPanel, wire::ZR_TPPDEFTRANSPBACK, {f::Boolean(true)}},
+                 {kPanel, wire::ZR_RETURN, {}}});
             return true;
         }
         return answer(s, m, done);
@@ -165,10 +167,10 @@ TEST(PaintPanelSession, ReportsAndTheServersMessages) {
     EXPECT_EQ(p->crossPosition(), QPoint(210, 10));
     // dropped into container 20: reported with its id
     ASSERT_TRUE(waits(c.hook, [&] { c.mouse(QEvent::MouseButtonRelease, {220, 20}); }));
-    const int press = t.find(kLClick, kPanel);
+    const int press = t.find(wire::ZR_PPLCLICK, kPanel);
     ASSERT_GE(press, 0);
     EXPECT_EQ(c.report(press), ints({20, 20, 1, 0, 20, 20, 20, 20}));
-    const int drop = t.find(kLClick, kPanel, press + 1);
+    const int drop = t.find(wire::ZR_PPLCLICK, kPanel, press + 1);
     ASSERT_GT(drop, press);
     EXPECT_EQ(c.report(drop), ints({220, 20, 1, 20, 220, 20, 20, 20}));
     ASSERT_TRUE(pumpUntil([&] { return p->scale() == 2; }));
@@ -185,7 +187,7 @@ TEST(PaintPanelSession, ReportsAndTheServersMessages) {
 
     // scale 2: a right press at (140, 140) is taken at (70, 70), on shape 2
     ASSERT_TRUE(waits(c.hook, [&] { c.mouse(QEvent::MouseButtonPress, {140, 140}, Qt::RightButton); }));
-    const int right = t.find(kRClick, kPanel);
+    const int right = t.find(wire::ZR_PPRCLICK, kPanel);
     ASSERT_GE(right, 0);
     EXPECT_EQ(t.fields(right, "Int Int Int"), ints({70, 70, 2}));
     ASSERT_TRUE(pumpUntil([&] { return p->shapeById(2) == nullptr; }));
@@ -203,7 +205,7 @@ TEST(PaintPanelSession, ReportsAndTheServersMessages) {
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(p, &e);
     }));
-    const int dbl = t.find(kLClick, kPanel, drop + 1);
+    const int dbl = t.find(wire::ZR_PPLCLICK, kPanel, drop + 1);
     ASSERT_GT(dbl, drop);
     EXPECT_EQ(c.report(dbl), ints({220, 20, 1, -1, 220, 20, 20, 20}));
     ASSERT_TRUE(pumpUntil([&] { return p->shapes().empty(); }));
@@ -215,16 +217,9 @@ TEST(PaintPanelSession, ReportsAndTheServersMessages) {
 // The demonstration's paint board: a piece dragged into another column goes to that column's
 // first free slot and the dialog's title names the move.
 TEST(PaintPanelSession, DemoBoardAnswersDrops) {
-    registerEntryHooks();
-    registerControlHooks();
-    ts::demo::Options options;
-    ts::Script script;
-    // the demonstration waits for its user: a quiet client on a loaded machine is no reason to end
-    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
-    ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script), {.acceptWithin = std::chrono::seconds(60)});
-    server.start();
-    SessionClient client(server.port());
+    DemoSession demo(false);
+    ts::Server& server = *demo.server;
+    SessionClient& client = *demo.client;
     // null once the session ended (its end frees them)
     QPointer<TWindowHook> main = activeForm(client, [] { return true; });
     ASSERT_TRUE(main) << server.wait(1s).text();

@@ -15,6 +15,7 @@
 #include "lib_base/logging.h"
 #include "remote/windows/folder.h"
 #include "remote/windows/workspace.h"
+#include "tests/support/wirecodes.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -39,18 +40,6 @@ namespace f = ts::f;
 namespace v = ts::v;
 using namespace formsession;
 
-constexpr uint16_t kCreatePanel = 0x0040, kCreatePanelCss = 0x041C, kCreateSplitter = 0x03BD;
-constexpr uint16_t kCreateMainDock = 0x0424, kCreateWindowDock = 0x0423, kCreateTab = 0x0048, kCreateXml = 0x046C;
-constexpr uint16_t kSetAlignment = 0x00BF, kSetLowered = 0x00DF, kSetRaised = 0x00EE, kSetColor = 0x00CD;
-constexpr uint16_t kSetProperty = 0x0406, kSetCss = 0x03D3, kHasSrvClick = 0x0085, kClick = 0x8021;
-constexpr uint16_t kSpOrient = 0x03BE, kSpChildCollapse = 0x03BF, kSpCollapse = 0x03C0, kSpLast = 0x03C1;
-constexpr uint16_t kSpFirst = 0x03C2, kSpOpaque = 0x03C3, kSpResizeMode = 0x03C4;
-constexpr uint16_t kDockProp = 0x0422, kDockAdd = 0x04BD, kDockFeatures = 0x04BE, kMainCentral = 0x04BF;
-constexpr uint16_t kMainAddDock = 0x04C0, kMainTabDock = 0x04C1, kMainTabVertical = 0x04C2;
-constexpr uint16_t kDockChange = 0x0425, kDockEnd = 0x0426;
-constexpr uint16_t kTabClear = 0x00FB, kTabInsert = 0x00FC, kTabRemove = 0x00FD, kTabSetOption = 0x00FE;
-constexpr uint16_t kTabSetPrompt = 0x00FF, kTabChange = 0x821B, kXmlSet = 0x046D, kHasFocus = 0x84C5;
-
 constexpr uint16_t kSplitter = 401, kLeft = 402, kRight = 403, kStyled = 404, kMain = 405, kDockA = 406;
 constexpr uint16_t kDockB = 407, kDockC = 408, kCentral = 409, kDockContent = 410, kTabs = 411, kXml = 412;
 constexpr uint16_t kHandle = 413, kPlain = 414, kLoose = 415, kUnknown = 999;
@@ -64,75 +53,86 @@ ts::Message text(uint16_t id, uint16_t code, const std::string& s) { return {id,
 
 std::vector<ts::Message> panelsForm() {
     return form({
-        placed(kCreateSplitter, kSplitter, QRect(10, 10, 300, 150)),
-        placed(kCreatePanel, kLeft, QRect(0, 0, 80, 40),
-               {text(kLeft, kSetText, "Esquerda"), {kLeft, kSetAlignment, {f::Int(2)}}, {kLeft, kSetRaised, {}},
-                {kLeft, kSetColor, {f::Int(2), f::Color(0x00203040)}}, {kLeft, kSetColor, {f::Int(1), f::Color(0x000000FF)}}}),
-        placed(kCreatePanel, kRight, QRect(0, 0, 80, 40),
-               {text(kRight, kSetText, "Direita"), {kRight, kSetAlignment, {f::Int(1)}}, {kRight, kSetAlignment, {f::Int(3)}},
-                {kRight, kSetLowered, {}}}),
-        placed(kCreatePanelCss, kStyled, QRect(0, 0, 80, 40), {text(kStyled, kSetCss, "TPanelCss { background-color: #102030; }")}),
+        placed(wire::ZR_CREATESPLITTER, kSplitter, QRect(10, 10, 300, 150)),
+        placed(wire::ZR_CREATEPANEL, kLeft, QRect(0, 0, 80, 40),
+               {text(kLeft, wire::ZR_SETTEXT, "Esquerda"),
+                {kLeft, wire::ZR_SETALIGNMENT, {f::Int(2)}},
+                {kLeft, wire::ZR_SETRAISED, {}},
+                {kLeft, wire::ZR_SETCOLOR, {f::Int(2), f::Color(0x00203040)}},
+                {kLeft, wire::ZR_SETCOLOR, {f::Int(1), f::Color(0x000000FF)}}}),
+        placed(wire::ZR_CREATEPANEL, kRight, QRect(0, 0, 80, 40),
+               {text(kRight, wire::ZR_SETTEXT, "Direita"),
+                {kRight, wire::ZR_SETALIGNMENT, {f::Int(1)}},
+                {kRight, wire::ZR_SETALIGNMENT, {f::Int(3)}},
+                {kRight, wire::ZR_SETLOWERED, {}}}),
+        placed(wire::ZR_CREATEPANELCSS, kStyled, QRect(0, 0, 80, 40),
+               {text(kStyled, wire::ZR_SETCSS, "TPanelCss { background-color: #102030; }")}),
         // the splitter's children: moved first and last (an unknown id does nothing)
-        {{kSplitter, kSpLast, {f::HandleC(kLeft)}},
-         {kSplitter, kSpLast, {f::HandleC(kRight)}},
-         {kSplitter, kSpLast, {f::HandleC(kStyled)}},
-         {kSplitter, kSpFirst, {f::HandleC(kStyled)}},
-         {kSplitter, kSpLast, {f::HandleC(kLeft)}},
-         {kSplitter, kSpLast, {f::HandleC(kUnknown)}},
-         {kSplitter, kSpOrient, {f::Int(1)}},
-         {kSplitter, kSpChildCollapse, {f::Boolean(false)}},
-         {kSplitter, kSpCollapse, {f::HandleC(kRight), f::Boolean(true)}},
-         {kSplitter, kSpCollapse, {f::HandleC(kUnknown), f::Boolean(true)}},
-         {kSplitter, kSpOpaque, {f::Boolean(false)}},
-         {kSplitter, kSpResizeMode, {f::HandleC(kRight), f::Int(1)}},
-         {kSplitter, kSpResizeMode, {f::HandleC(kLeft), f::Int(7)}}},
+        {{kSplitter, wire::ZR_SP_MOVTOLAST, {f::HandleC(kLeft)}},
+         {kSplitter, wire::ZR_SP_MOVTOLAST, {f::HandleC(kRight)}},
+         {kSplitter, wire::ZR_SP_MOVTOLAST, {f::HandleC(kStyled)}},
+         {kSplitter, wire::ZR_SP_MOVTOFIRST, {f::HandleC(kStyled)}},
+         {kSplitter, wire::ZR_SP_MOVTOLAST, {f::HandleC(kLeft)}},
+         {kSplitter, wire::ZR_SP_MOVTOLAST, {f::HandleC(kUnknown)}},
+         {kSplitter, wire::ZR_SP_SETORIENT, {f::Int(1)}},
+         {kSplitter, wire::ZR_SP_SETCHILDCOLLAPSE, {f::Boolean(false)}},
+         {kSplitter, wire::ZR_SP_SETCOLLAPSE, {f::HandleC(kRight), f::Boolean(true)}},
+         {kSplitter, wire::ZR_SP_SETCOLLAPSE, {f::HandleC(kUnknown), f::Boolean(true)}},
+         {kSplitter, wire::ZR_SP_SETOPAQUERESIZE, {f::Boolean(false)}},
+         {kSplitter, wire::ZR_SP_SETRESIZEMODE, {f::HandleC(kRight), f::Int(1)}},
+         {kSplitter, wire::ZR_SP_SETRESIZEMODE, {f::HandleC(kLeft), f::Int(7)}}},
         // a movable panel on the form, one whose colours the server never sets
-        placed(kCreatePanel, kHandle, QRect(10, 170, 100, 20),
-               {{kHandle, kSetProperty, {f::String("set_movable"), f::Variant(v::L(true))}}}),
-        placed(kCreatePanel, kPlain, QRect(120, 170, 100, 20), {{kPlain, kHasSrvClick, {f::Boolean(true)}}}),
+        placed(wire::ZR_CREATEPANEL, kHandle, QRect(10, 170, 100, 20),
+               {{kHandle, wire::ZR_SETPROPERTY, {f::String("set_movable"), f::Variant(v::L(true))}}}),
+        placed(wire::ZR_CREATEPANEL, kPlain, QRect(120, 170, 100, 20),
+               {{kPlain, wire::ZR_HASSRVCLICK, {f::Boolean(true)}}}),
         // the main dock: a central panel, three docks on the left and right, two stacked as tabs
-        placed(kCreateMainDock, kMain, QRect(320, 10, 420, 300)),
-        placed(kCreatePanel, kCentral, QRect(0, 0, 50, 50), {text(kCentral, kSetText, "Centro")}),
-        placed(kCreateWindowDock, kDockA, QRect(0, 0, 100, 100), {{kDockA, kDockProp, {f::String("Clientes"), f::Boolean(false), f::Int(1)}}}),
-        placed(kCreateWindowDock, kDockB, QRect(0, 0, 100, 100), {{kDockB, kDockProp, {f::String("Pedidos"), f::Boolean(false), f::Int(3)}}}),
-        placed(kCreateWindowDock, kDockC, QRect(0, 0, 100, 100),
-               {{kDockC, kDockProp, {f::String("Notas"), f::Boolean(false), f::Int(2)}},
-                {kDockC, kDockProp, {f::String("Notas"), f::Boolean(false), f::Int(7)}}}),
-        placed(kCreatePanelCss, kDockContent, QRect(0, 0, 60, 60)),
+        placed(wire::ZR_CREATEMAINDOCK, kMain, QRect(320, 10, 420, 300)),
+        placed(wire::ZR_CREATEPANEL, kCentral, QRect(0, 0, 50, 50),
+               {text(kCentral, wire::ZR_SETTEXT, "Centro")}),
+        placed(wire::ZR_CREATEWINDOWDOCK, kDockA, QRect(0, 0, 100, 100),
+               {{kDockA, wire::ZR_WNDOCKPROP, {f::String("Clientes"), f::Boolean(false), f::Int(1)}}}),
+        placed(wire::ZR_CREATEWINDOWDOCK, kDockB, QRect(0, 0, 100, 100),
+               {{kDockB, wire::ZR_WNDOCKPROP, {f::String("Pedidos"), f::Boolean(false), f::Int(3)}}}),
+        placed(wire::ZR_CREATEWINDOWDOCK, kDockC, QRect(0, 0, 100, 100),
+               {{kDockC, wire::ZR_WNDOCKPROP, {f::String("Notas"), f::Boolean(false), f::Int(2)}},
+                {kDockC, wire::ZR_WNDOCKPROP, {f::String("Notas"), f::Boolean(false), f::Int(7)}}}),
+        placed(wire::ZR_CREATEPANELCSS, kDockContent, QRect(0, 0, 60, 60)),
         // floated by the server: reported like the user's floating
-        placed(kCreateWindowDock, kLoose, QRect(0, 0, 100, 100), {{kLoose, kDockProp, {f::String("Solta"), f::Boolean(true), f::Int(4)}}}),
-        {{kMain, kMainCentral, {f::HandleC(kCentral)}},
-         {kMain, kMainCentral, {f::HandleC(kUnknown)}},
-         {kDockA, kDockAdd, {f::HandleC(kDockContent)}},
-         {kDockA, kDockAdd, {f::HandleC(kDockA)}},
-         {kDockB, kDockFeatures, {f::String("1;0;1")}},
-         {kDockC, kDockFeatures, {f::String("0")}},
-         text(kMain, kMainAddDock, "406;1"),
-         text(kMain, kMainAddDock, "407; 3"),
-         text(kMain, kMainAddDock, "408;5"),
+        placed(wire::ZR_CREATEWINDOWDOCK, kLoose, QRect(0, 0, 100, 100),
+               {{kLoose, wire::ZR_WNDOCKPROP, {f::String("Solta"), f::Boolean(true), f::Int(4)}}}),
+        {{kMain, wire::ZR_TMDOCKSETCENTRAL, {f::HandleC(kCentral)}},
+         {kMain, wire::ZR_TMDOCKSETCENTRAL, {f::HandleC(kUnknown)}},
+         {kDockA, wire::ZR_TWDOCKADD, {f::HandleC(kDockContent)}},
+         {kDockA, wire::ZR_TWDOCKADD, {f::HandleC(kDockA)}},
+         {kDockB, wire::ZR_TWDOCKSETFEATURES, {f::String("1;0;1")}},
+         {kDockC, wire::ZR_TWDOCKSETFEATURES, {f::String("0")}},
+         text(kMain, wire::ZR_TMDOCKADDDOCK, "406;1"),
+         text(kMain, wire::ZR_TMDOCKADDDOCK, "407; 3"),
+         text(kMain, wire::ZR_TMDOCKADDDOCK, "408;5"),
          // nothing for an unknown id, a widget that is no dock, an area outside 1 to 5, no area
-         text(kMain, kMainAddDock, "999;1"),
-         text(kMain, kMainAddDock, "409;2"),
-         text(kMain, kMainAddDock, "406;9"),
-         text(kMain, kMainAddDock, "406"),
-         text(kMain, kMainAddDock, "x;1"),
-         text(kMain, kMainTabDock, "407;408"),
-         text(kMain, kMainTabDock, "406;999"),
-         text(kMain, kMainTabDock, "409;406"),
-         {kMain, kMainTabVertical, {f::Boolean(true)}}},
+         text(kMain, wire::ZR_TMDOCKADDDOCK, "999;1"),
+         text(kMain, wire::ZR_TMDOCKADDDOCK, "409;2"),
+         text(kMain, wire::ZR_TMDOCKADDDOCK, "406;9"),
+         text(kMain, wire::ZR_TMDOCKADDDOCK, "406"),
+         text(kMain, wire::ZR_TMDOCKADDDOCK, "x;1"),
+         text(kMain, wire::ZR_TMDOCKTABDOCK, "407;408"),
+         text(kMain, wire::ZR_TMDOCKTABDOCK, "406;999"),
+         text(kMain, wire::ZR_TMDOCKTABDOCK, "409;406"),
+         {kMain, wire::ZR_TMDOCKSETTABVERTICAL, {f::Boolean(true)}}},
         // the tab strip: none of these is reported back
-        placed(kCreateTab, kTabs, QRect(10, 320, 300, 60),
-               {text(kTabs, kSetText, "Abas"),
-                {kTabs, kTabSetPrompt, {f::Int(3), f::String("Clientes")}},
-                {kTabs, kTabSetPrompt, {f::Int(1), f::String("Pedidos")}},
-                {kTabs, kTabInsert, {f::Int(2)}},
-                {kTabs, kTabRemove, {f::Int(3)}},
-                {kTabs, kTabRemove, {f::Int(9)}},
-                {kTabs, kTabSetPrompt, {f::Int(0), f::String("Nada")}},
-                {kTabs, kTabSetPrompt, {f::Int(-4), f::String("Nada")}},
-                {kTabs, kTabSetPrompt, {f::Int(1000000000), f::String("Demais")}},
-                {kTabs, kTabSetOption, {f::Int(2)}}}),
-        placed(kCreateXml, kXml, QRect(320, 320, 420, 200)),
+        placed(wire::ZR_CREATETAB, kTabs, QRect(10, 320, 300, 60),
+               {text(kTabs, wire::ZR_SETTEXT, "Abas"),
+                {kTabs, wire::ZR_TABSETPROMPT, {f::Int(3), f::String("Clientes")}},
+                {kTabs, wire::ZR_TABSETPROMPT, {f::Int(1), f::String("Pedidos")}},
+                {kTabs, wire::ZR_TABINSERTPROMPT, {f::Int(2)}},
+                {kTabs, wire::ZR_TABREMOVEPROMPT, {f::Int(3)}},
+                {kTabs, wire::ZR_TABREMOVEPROMPT, {f::Int(9)}},
+                {kTabs, wire::ZR_TABSETPROMPT, {f::Int(0), f::String("Nada")}},
+                {kTabs, wire::ZR_TABSETPROMPT, {f::Int(-4), f::String("Nada")}},
+                {kTabs, wire::ZR_TABSETPROMPT, {f::Int(1000000000), f::String("Demais")}},
+                {kTabs, wire::ZR_TABSETOPTION, {f::Int(2)}}}),
+        placed(wire::ZR_CREATEXMLVIEWER, kXml, QRect(320, 320, 420, 200)),
     });
 }
 
@@ -162,26 +162,29 @@ struct Server {
         // Inside the exchange of the form's first focus report, one load at a time (each answer
         // ends its pack); the report's answer after the last.
         server = std::make_unique<ts::Server>(responder.script(panelsForm(), [this](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == kHasFocus && m.objectId == kForm && !loading) {
+            if (m.code == wire::ZR_TWINHASFOCUS && m.objectId == kForm && !loading) {
                 loading = true;
-                s.sendPack({{kXml, kXmlSet, {f::String(files.dir + "/pedido.xml")}}});
+                s.sendPack({{kXml, wire::ZR_XMLVIEWERSET, {f::String(files.dir + "/pedido.xml")}}});
                 return true;
             }
-            if (m.code == ts::kReturn && m.objectId == kXml) {
-                const int n = responder.transcript.count(ts::kReturn, kXml);
-                if (n < 3) s.sendPack({{kXml, kXmlSet, {f::String(files.dir + (n == 1 ? "/nenhum.xml" : "/quebrado.xml"))}}});
-                else s.sendPack({{kForm, ts::kReturn, {}}});
+            if (m.code == wire::ZR_RETURN && m.objectId == kXml) {
+                const int n = responder.transcript.count(wire::ZR_RETURN, kXml);
+                if (n < 3)
+                    s.sendPack({{kXml,
+                                 wire::ZR_XMLVIEWERSET,
+                                 {f::String(files.dir + (n == 1 ? "/nenhum.xml" : "/quebrado.xml"))}}});
+                else s.sendPack({{kForm, wire::ZR_RETURN, {}}});
                 return true;
             }
             // the dock reports wait for their answer though their codes carry no commit bit
-            if (m.code == kDockChange || m.code == kDockEnd) {
-                s.sendPack({{m.objectId, ts::kReturn, {}}});
+            if (m.code == wire::ZR_WNDDOCKCHANGE || m.code == wire::ZR_WNDDOCKEND) {
+                s.sendPack({{m.objectId, wire::ZR_RETURN, {}}});
                 return true;
             }
             // a click on the plain panel brings a property no panel knows
-            if (m.code == kClick && m.objectId == kPlain) {
-                s.sendPack({{kHandle, kSetProperty, {f::String("SET_OUTRO"), f::Variant(v::L(true))}},
-                            {kPlain, ts::kReturn, {}}});
+            if (m.code == wire::ZR_CLICK && m.objectId == kPlain) {
+                s.sendPack({{kHandle, wire::ZR_SETPROPERTY, {f::String("SET_OUTRO"), f::Variant(v::L(true))}},
+                            {kPlain, wire::ZR_RETURN, {}}});
                 return true;
             }
             return answer(s, m, done);
@@ -198,7 +201,8 @@ struct Client {
         (*client.app)->clientLog()->Open(true);
         registerEntryHooks();
         registerControlHooks();
-        hook = activeForm(client, [&] { return server.responder.transcript.count(ts::kReturn, kXml) == 3; });
+        hook =
+            activeForm(client, [&] { return server.responder.transcript.count(wire::ZR_RETURN, kXml) == 3; });
     }
     template <class W>
     W* widgetOf(uint16_t id) {
@@ -289,8 +293,8 @@ TEST(PanelsSession, MovablePanelDragsItsWindowAndOtherPropertiesAreTraced) {
     QCoreApplication::sendEvent(plain, &move2);
     QTest::mouseRelease(plain, Qt::LeftButton, {}, QPoint(40, 25));
     EXPECT_EQ(window->pos(), now);
-    EXPECT_EQ(c.transcript().count(kClick, kPlain), 1);
-    EXPECT_EQ(c.transcript().count(kClick, kHandle), 0);
+    EXPECT_EQ(c.transcript().count(wire::ZR_CLICK, kPlain), 1);
+    EXPECT_EQ(c.transcript().count(wire::ZR_CLICK, kHandle), 0);
     closeForm(c.hook, c.client, *c.server.server);
     (*c.client.app)->clientLog()->Close();
     const std::string log = readAll((*c.client.app)->clientLog()->FilePath());
@@ -329,8 +333,9 @@ TEST(PanelsSession, MainDockWithItsDocks) {
     EXPECT_TRUE(loose->isFloating());
     EXPECT_EQ(loose->allowedAreas(), Qt::TopDockWidgetArea);
     const Transcript& t = c.transcript();
-    ASSERT_EQ(t.count(kDockChange, kLoose), 1);
-    EXPECT_EQ(t.fields(t.find(kDockChange, kLoose), "Boolean"), (std::vector<ts::Field>{f::Boolean(true)}));
+    ASSERT_EQ(t.count(wire::ZR_WNDDOCKCHANGE, kLoose), 1);
+    EXPECT_EQ(t.fields(t.find(wire::ZR_WNDDOCKCHANGE, kLoose), "Boolean"),
+              (std::vector<ts::Field>{f::Boolean(true)}));
     closeForm(c.hook, c.client, *c.server.server);
 }
 
@@ -359,16 +364,16 @@ TEST(PanelsSession, FloatingDockingAndClosingAreReported) {
     EXPECT_TRUE(shownAtEnd);
     EXPECT_FALSE(a->isVisible());
     const Transcript& t = c.transcript();
-    const int first = t.find(kDockChange, kDockA);
+    const int first = t.find(wire::ZR_WNDDOCKCHANGE, kDockA);
     ASSERT_GE(first, 0);
-    const int second = t.find(kDockChange, kDockA, first + 1);
+    const int second = t.find(wire::ZR_WNDDOCKCHANGE, kDockA, first + 1);
     ASSERT_GT(second, first);
     EXPECT_EQ(t.fields(first, "Boolean"), (std::vector<ts::Field>{f::Boolean(true)}));
     EXPECT_EQ(t.fields(second, "Boolean"), (std::vector<ts::Field>{f::Boolean(false)}));
-    const int end = t.find(kDockEnd, kDockA);
+    const int end = t.find(wire::ZR_WNDDOCKEND, kDockA);
     ASSERT_GT(end, second);
     EXPECT_TRUE(t.fields(end, "").empty());
-    EXPECT_EQ(t.count(kDockChange, kDockA), 2);
+    EXPECT_EQ(t.count(wire::ZR_WNDDOCKCHANGE, kDockA), 2);
     closeForm(c.hook, c.client, *c.server.server);
 }
 
@@ -387,11 +392,11 @@ TEST(PanelsSession, TabStripReportsOnlyTheUsersChanges) {
     EXPECT_TRUE(tabs->tabBar()->autoFillBackground());
     EXPECT_EQ(tabs->tabBar()->palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_EQ(tabs->palette().color(QPalette::Window), QColor(Qt::white));
-    EXPECT_EQ(c.transcript().count(kTabChange, kTabs), 0);
+    EXPECT_EQ(c.transcript().count(wire::ZR_TABCHANGEOPTION, kTabs), 0);
     QTabBar* bar = tabs->tabBar();
     EXPECT_TRUE(waits(c.hook, [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center()); }));
     EXPECT_TRUE(waits(c.hook, [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center()); }));
-    EXPECT_EQ(sentInts(c.transcript(), kTabChange, kTabs), (std::vector<int64_t>{1, 3}));
+    EXPECT_EQ(sentInts(c.transcript(), wire::ZR_TABCHANGEOPTION, kTabs), (std::vector<int64_t>{1, 3}));
     closeForm(c.hook, c.client, *c.server.server);
 }
 
@@ -400,7 +405,7 @@ TEST(PanelsSession, XmlViewerLoadsAndKeepsItsTreeOnFailures) {
     ASSERT_NE(c.hook, nullptr);
     const Transcript& t = c.transcript();
     std::vector<ts::Field> answers;
-    for (int i = t.find(ts::kReturn, kXml); i >= 0; i = t.find(ts::kReturn, kXml, i + 1))
+    for (int i = t.find(wire::ZR_RETURN, kXml); i >= 0; i = t.find(wire::ZR_RETURN, kXml, i + 1))
         answers.push_back(t.fields(i, "Boolean").at(0));
     EXPECT_EQ(answers, (std::vector<ts::Field>{f::Boolean(true), f::Boolean(false), f::Boolean(false)}));
     auto* view = c.widgetOf<QTreeView>(kXml);

@@ -6,6 +6,7 @@
 #include "formsession.h"
 
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 #include "tests/support/xvfb.h"
 
 #include <QAbstractButton>
@@ -65,7 +66,7 @@ private:
 // codec; each body must be exactly that one field as the codec writes it.
 inline std::vector<int64_t> answers(const Transcript& t, uint16_t id, const char* kind) {
     std::vector<int64_t> out;
-    for (int i = t.find(ts::kReturn, id); i >= 0; i = t.find(ts::kReturn, id, i + 1)) {
+    for (int i = t.find(wire::ZR_RETURN, id); i >= 0; i = t.find(wire::ZR_RETURN, id, i + 1)) {
         const std::vector<ts::Field> fields = t.fields(i, kind);
         EXPECT_EQ(t.body(i), ts::encodeFields({fields.at(0)}));
         out.push_back(fields.at(0).integer);
@@ -75,10 +76,10 @@ inline std::vector<int64_t> answers(const Transcript& t, uint16_t id, const char
 
 // The push button the test clicks for the next step (the client speaks first, the server answers).
 constexpr uint16_t kNextButton = 299;
-constexpr uint16_t kCreatePushButton = 0x0043, kHasSrvClick = 0x0085, kClick = 0x8021;
 
 inline std::vector<ts::Message> nextButton() {
-    return formsession::control(kCreatePushButton, kNextButton, 9, {{kNextButton, kHasSrvClick, {ts::f::Boolean(true)}}});
+    return formsession::control(wire::ZR_CREATEPUSHBUTTON, kNextButton, 9,
+                                {{kNextButton, wire::ZR_HASSRVCLICK, {ts::f::Boolean(true)}}});
 }
 
 // The server of a form (holding nextButton()) whose steps are driven by the test: step 0 follows the
@@ -90,14 +91,14 @@ public:
     SteppedServer(Pack form, std::vector<Pack> steps, uint16_t control, Responder::React react = {})
         : m_steps(std::move(steps)), m_control(control),
           server(responder.script(std::move(form), [this, react](ts::Session& s, const ts::Message& m, bool& done) {
-              if (m.code == kClick && m.objectId == kNextButton && m_sent < m_steps.size()) {
+              if (m.code == wire::ZR_CLICK && m.objectId == kNextButton && m_sent < m_steps.size()) {
                   s.sendPack(m_steps[m_sent++]);
                   m_clickPending = true;
                   return true;
               }
-              if (m.code == ts::kReturn && m.objectId == m_control && m_answered.load() < int(m_sent)) {
+              if (m.code == wire::ZR_RETURN && m.objectId == m_control && m_answered.load() < int(m_sent)) {
                   ++m_answered;
-                  if (m_clickPending) s.sendPack({{kNextButton, ts::kReturn, {}}});
+                  if (m_clickPending) s.sendPack({{kNextButton, wire::ZR_RETURN, {}}});
                   m_clickPending = false;
                   return true;
               }

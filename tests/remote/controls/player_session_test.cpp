@@ -6,6 +6,7 @@
 
 #include "remote/plugins/media/mediaplayer.h"
 #include "remote/controls/registration.h"
+#include "tests/support/wirecodes.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -25,8 +26,6 @@ namespace f = ts::f;
 using namespace formsession;
 using periphery::Pack;
 
-constexpr uint16_t kCreatePlayer = 0x046E, kGetVolume = 0x046F, kOpenFile = 0x049D, kPlay = 0x049E, kStop = 0x049F;
-constexpr uint16_t kPause = 0x04A0, kSetVolume = 0x04A1, kSetPlayCount = 0x04A2, kShowBar = 0x04A3, kMute = 0x04A4;
 constexpr uint16_t kPlayer = 250;
 
 // Two seconds of a quiet 440 Hz tone, 8 kHz mono 16-bit PCM.
@@ -50,7 +49,7 @@ void writeWav(const std::string& path) {
     for (uint32_t i = 0; i < samples; ++i) u16(uint16_t(int16_t(((i * 440 * 4 / rate) % 4 < 2) ? 800 : -800)));
 }
 
-ts::Message getVolume() { return {kPlayer, kGetVolume, {}}; }
+ts::Message getVolume() { return {kPlayer, wire::ZR_MPGETVOLUME, {}}; }
 
 TEST(MediaPlayerSession, OpensPlaysAndKeepsItsSettings) {
     PERIPHERY_NEEDS_DISPLAY();
@@ -63,16 +62,18 @@ TEST(MediaPlayerSession, OpensPlaysAndKeepsItsSettings) {
         std::function<void(TMediaPlayer*)> check;
     };
     const std::vector<Step> steps = {
-        {{{kPlayer, kOpenFile, {f::String(wav)}}, getVolume()}, 100,
+        {{{kPlayer, wire::ZR_TMEDPOPENFILE, {f::String(wav)}}, getVolume()},
+         100,
          [&](TMediaPlayer* p) { EXPECT_EQ(p->player()->source().toLocalFile().toStdString(), wav); }},
-        {{{kPlayer, kSetVolume, {f::Int(150)}}, getVolume()}, 100, {}},
-        {{{kPlayer, kSetVolume, {f::Int(-20)}}, getVolume()}, 0, {}},
-        {{{kPlayer, kSetVolume, {f::Int(37)}}, getVolume()}, 37,
+        {{{kPlayer, wire::ZR_TMEDPSETVOLUME, {f::Int(150)}}, getVolume()}, 100, {}},
+        {{{kPlayer, wire::ZR_TMEDPSETVOLUME, {f::Int(-20)}}, getVolume()}, 0, {}},
+        {{{kPlayer, wire::ZR_TMEDPSETVOLUME, {f::Int(37)}}, getVolume()},
+         37,
          [](TMediaPlayer* p) { EXPECT_EQ(p->volumeSlider()->value(), 37); }},
-        {{{kPlayer, kOpenFile, {f::String("")}},
-          {kPlayer, kSetPlayCount, {f::Int(3)}},
-          {kPlayer, kMute, {f::Boolean(true)}},
-          {kPlayer, kShowBar, {f::Boolean(false)}},
+        {{{kPlayer, wire::ZR_TMEDPOPENFILE, {f::String("")}},
+          {kPlayer, wire::ZR_TMEDPSETPLAYCOUNT, {f::Int(3)}},
+          {kPlayer, wire::ZR_TMEDPSETMUTE, {f::Boolean(true)}},
+          {kPlayer, wire::ZR_TMEDPSETSHOWBAR, {f::Boolean(false)}},
           getVolume()},
          37,
          [&](TMediaPlayer* p) {
@@ -82,22 +83,28 @@ TEST(MediaPlayerSession, OpensPlaysAndKeepsItsSettings) {
              EXPECT_FALSE(p->barShown());
              EXPECT_FALSE(p->controlBar()->isVisible());
          }},
-        {{{kPlayer, kShowBar, {f::Boolean(true)}}, {kPlayer, kMute, {f::Boolean(false)}}, {kPlayer, kPlay, {}}, getVolume()},
+        {{{kPlayer, wire::ZR_TMEDPSETSHOWBAR, {f::Boolean(true)}},
+          {kPlayer, wire::ZR_TMEDPSETMUTE, {f::Boolean(false)}},
+          {kPlayer, wire::ZR_TMEDPPLAY, {}},
+          getVolume()},
          37,
          [](TMediaPlayer* p) {
              EXPECT_TRUE(p->controlBar()->isVisible());
              EXPECT_FALSE(p->audio()->isMuted());
              EXPECT_EQ(p->player()->playbackState(), QMediaPlayer::PlayingState);
          }},
-        {{{kPlayer, kPause, {}}, getVolume()}, 37,
+        {{{kPlayer, wire::ZR_TMEDPPAUSE, {}}, getVolume()},
+         37,
          [](TMediaPlayer* p) { EXPECT_EQ(p->player()->playbackState(), QMediaPlayer::PausedState); }},
-        {{{kPlayer, kStop, {}}, getVolume()}, 37,
+        {{{kPlayer, wire::ZR_TMEDPSTOP, {}}, getVolume()},
+         37,
          [](TMediaPlayer* p) { EXPECT_EQ(p->player()->playbackState(), QMediaPlayer::StoppedState); }},
     };
     std::vector<Pack> packs;
     for (const Step& s : steps) packs.push_back(s.pack);
-    periphery::SteppedServer server(form({control(kCreatePlayer, kPlayer, 0, {}, 200), periphery::nextButton()}), packs,
-                                    kPlayer);
+    periphery::SteppedServer server(
+        form({control(wire::ZR_CREATEMPLAYER, kPlayer, 0, {}, 200), periphery::nextButton()}), packs,
+        kPlayer);
     SessionClient client(server.port());
     registerControlHooks();
     TWindowHook* hook = activeForm(client, [&] {

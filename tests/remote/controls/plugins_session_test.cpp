@@ -8,6 +8,7 @@
 #include "remote/controls/chart.h"
 #include "remote/controls/controlplugins.h"
 #include "remote/controls/registration.h"
+#include "tests/support/wirecodes.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -24,8 +25,6 @@ using namespace formsession;
 namespace f = ts::f;
 using controlplugins::Plugin;
 
-constexpr uint16_t kCreateGraphic = 0x01DE, kCreateBrowser = 0x0032, kCreatePlayer = 0x046E;
-constexpr uint16_t kCreateSerie = 0x81E1, kNavigate = 0x8123;
 constexpr uint16_t kChart = 401, kBrowser = 402, kPlayer = 403;
 
 TEST(ControlPlugins, TheBuildsPluginsLoadWithTheirEntries) {
@@ -47,12 +46,18 @@ TEST(ControlPlugins, WithoutThePluginsTheirControlsAreNotBuiltAndTheSessionGoesO
     controlplugins::setSearchFolders({empty.path()});
     registerControlHooks();
     const auto at = [](uint16_t code, uint16_t id, int x) {
-        return control(code, id, 0, {{id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(10), f::Coords(100), f::Coords(80)}}});
+        return control(code, id, 0,
+                       {{id,
+                         wire::ZR_SETBOUNDS,
+                         {f::Boolean(false), f::Coords(x), f::Coords(10), f::Coords(100), f::Coords(80)}}});
     };
-    const auto made = form({at(kCreateGraphic, kChart, 10), at(kCreateBrowser, kBrowser, 120), at(kCreatePlayer, kPlayer, 230)});
+    const auto made =
+        form({at(wire::ZR_CREATEGRAPHIC, kChart, 10), at(wire::ZR_CREATEIEXPLORER, kBrowser, 120),
+              at(wire::ZR_CREATEMPLAYER, kPlayer, 230)});
     SetupPacks setup;
-    setup.split({{kChart, kCreateSerie, {f::Int(1), f::String("Vendas"), f::Int(0), f::Boolean(false)}},
-                 {kBrowser, kNavigate, {f::String("about:blank")}}});
+    setup.split(
+        {{kChart, wire::ZR_GRPCREATESERIE, {f::Int(1), f::String("Vendas"), f::Int(0), f::Boolean(false)}},
+         {kBrowser, wire::ZR_TIBROWSERNAVIGATE, {f::String("about:blank")}}});
     Responder responder;
     ts::Server server(responder.script(made, [&](ts::Session& s, const ts::Message& m, bool& done) {
         if (setup.react(s, m)) return true;
@@ -68,9 +73,9 @@ TEST(ControlPlugins, WithoutThePluginsTheirControlsAreNotBuiltAndTheSessionGoesO
     for (uint16_t id : {kChart, kBrowser, kPlayer}) EXPECT_EQ(client.session->findObjectHook(id), nullptr) << id;
     // both questions answered, in the order asked
     const Transcript& t = responder.transcript;
-    const int chartAnswer = t.find(ts::kReturn, kChart);
+    const int chartAnswer = t.find(wire::ZR_RETURN, kChart);
     EXPECT_GE(chartAnswer, 0);
-    EXPECT_GT(t.find(ts::kReturn, kBrowser), chartAnswer);
+    EXPECT_GT(t.find(wire::ZR_RETURN, kBrowser), chartAnswer);
     closeForm(hook, client, server);
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
 }

@@ -4,6 +4,7 @@
 // controls into view, the right-button release reported as ZR_MOUSEDOWN and ZR_SCROLLBOXRESET
 // answered (decoded by the server's own codec), the area's content named by ZR_SCROLLAREASETFRAME
 // (an unknown id first), its width fitting and its panning switched on by the server.
+#include "demosession.h"
 #include "formsession.h"
 
 #include "remote/controls/registration.h"
@@ -16,6 +17,7 @@
 #include "remote/windows/tcombobox.h"
 #include "remote/windows/dialoghook.h"
 #include "tests/server/demo.h"
+#include "tests/support/wirecodes.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -37,33 +39,37 @@ namespace f = ts::f;
 namespace v = ts::v;
 using namespace formsession;
 
-constexpr uint16_t kCreateScrollBox = 0x0046, kCreateScrollArea = 0x03F2, kScrollAreaSetFrame = 0x03F3;
-constexpr uint16_t kSetTracking = 0x0497, kScrollBoxReset = 0x81F8, kHasSrvMouseDown = 0x0088, kMouseDown = 0x00A6;
-constexpr uint16_t kCreatePushButton = 0x0043, kCreateGet = 0x002F, kCreateComboBox = 0x002B, kSetPicture = 0x00EB;
 constexpr uint16_t kBox = 220, kTop = 221, kFar = 222, kDate = 223, kField = 224, kCombo = 225, kPlain = 226;
-constexpr uint16_t kArea = 230, kContent = 231, kMemo = 227, kDocked = 228, kCreateMultiGet = 0x003D;
+constexpr uint16_t kArea = 230, kContent = 231, kMemo = 227, kDocked = 228;
 
 std::vector<ts::Message> boxesForm() {
     return form({
-        placed(kCreateScrollBox, kBox, kForm, kForm, QRect(10, 10, 300, 150),
-               {{kBox, kSetStyle, {f::Int(7)}}, {kBox, kHasSrvMouseDown, {f::Boolean(true)}}}),
-        placed(kCreatePushButton, kTop, kForm, kBox, QRect(10, 10, 80, 24), {{kTop, kSetText, {f::String("Topo")}}}),
+        placed(
+            wire::ZR_CREATESCROLLBOX, kBox, kForm, kForm, QRect(10, 10, 300, 150),
+            {{kBox, wire::ZR_SETSTYLE, {f::Int(7)}}, {kBox, wire::ZR_HASSRVMOUSEDOWN, {f::Boolean(true)}}}),
+        placed(wire::ZR_CREATEPUSHBUTTON, kTop, kForm, kBox, QRect(10, 10, 80, 24),
+               {{kTop, wire::ZR_SETTEXT, {f::String("Topo")}}}),
         // made under the box itself: its hook is the box hook's child before it has a widget
-        placed(kCreatePushButton, kFar, kBox, kBox, QRect(10, 600, 80, 24), {{kFar, kSetText, {f::String("Longe")}}}),
+        placed(wire::ZR_CREATEPUSHBUTTON, kFar, kBox, kBox, QRect(10, 600, 80, 24),
+               {{kFar, wire::ZR_SETTEXT, {f::String("Longe")}}}),
         // a date field with its calendar button at the canvas's right edge
-        placed(kCreateGet, kDate, kForm, kBox, QRect(400, 40, 100, 24),
-               {{kDate, kSetPicture, {f::String("")}}, {kDate, kUpdateClientValue, {f::Value(v::D(45292))}}}),
-        placed(kCreateGet, kField, kForm, kBox, QRect(10, 800, 120, 24),
-               {{kField, kSetPicture, {f::String("@! XXXXXX")}}, {kField, kUpdateClientValue, {f::Value(v::C("ABC   "))}}}),
-        placed(kCreateComboBox, kCombo, kForm, kBox, QRect(10, 1000, 120, 24)),
-        placed(kCreateMultiGet, kMemo, kForm, kBox, QRect(200, 600, 120, 60)),
+        placed(wire::ZR_CREATEGET, kDate, kForm, kBox, QRect(400, 40, 100, 24),
+               {{kDate, wire::ZR_SETPICTURE, {f::String("")}},
+                {kDate, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::D(45292))}}}),
+        placed(wire::ZR_CREATEGET, kField, kForm, kBox, QRect(10, 800, 120, 24),
+               {{kField, wire::ZR_SETPICTURE, {f::String("@! XXXXXX")}},
+                {kField, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::C("ABC   "))}}}),
+        placed(wire::ZR_CREATECOMBOBOX, kCombo, kForm, kBox, QRect(10, 1000, 120, 24)),
+        placed(wire::ZR_CREATEMULTIGET, kMemo, kForm, kBox, QRect(200, 600, 120, 60)),
         // a second box without bars or frame
-        placed(kCreateScrollBox, kPlain, kForm, kForm, QRect(320, 10, 100, 100), {{kPlain, kSetStyle, {f::Int(0)}}}),
+        placed(wire::ZR_CREATESCROLLBOX, kPlain, kForm, kForm, QRect(320, 10, 100, 100),
+               {{kPlain, wire::ZR_SETSTYLE, {f::Int(0)}}}),
         // aligned to the client: the align layout has the canvas fill the box
-        placed(kCreatePushButton, kDocked, kForm, kPlain, QRect(0, 0, 30, 20), {{kDocked, ts::demo::kSetAlign, {f::Int(5)}}}),
-        placed(kCreateScrollArea, kArea, kForm, kForm, QRect(10, 200, 200, 150),
-               {{kArea, kScrollAreaSetFrame, {f::HandleC(999)}}}),
-        placed(kCreatePushButton, kContent, kForm, kForm, QRect(0, 0, 600, 400)),
+        placed(wire::ZR_CREATEPUSHBUTTON, kDocked, kForm, kPlain, QRect(0, 0, 30, 20),
+               {{kDocked, wire::ZR_SETALIGN, {f::Int(5)}}}),
+        placed(wire::ZR_CREATESCROLLAREA, kArea, kForm, kForm, QRect(10, 200, 200, 150),
+               {{kArea, wire::ZR_SCROLLAREASETFRAME, {f::HandleC(999)}}}),
+        placed(wire::ZR_CREATEPUSHBUTTON, kContent, kForm, kForm, QRect(0, 0, 600, 400)),
     });
 }
 
@@ -73,16 +79,16 @@ struct Server {
     Responder responder;
     std::atomic<bool> resetAnswered{false};
     ts::Server server{responder.script(boxesForm(), [this](ts::Session& s, const ts::Message& m, bool& done) {
-        if (m.code == kMouseDown && m.objectId == kBox) {
+        if (m.code == wire::ZR_MOUSEDOWN && m.objectId == kBox) {
             // a message the client answers ends its pack
-            s.sendPack({{kArea, kScrollAreaSetFrame, {f::HandleC(kContent)}},
-                        {kArea, kSetTracking, {f::Boolean(true)}},
-                        {kBox, kScrollBoxReset, {}}});
+            s.sendPack({{kArea, wire::ZR_SCROLLAREASETFRAME, {f::HandleC(kContent)}},
+                        {kArea, wire::ZR_TSCROLLBOXSETTRACKING, {f::Boolean(true)}},
+                        {kBox, wire::ZR_SCROLLBOXRESET, {}}});
             return true;
         }
-        if (m.code == ts::kReturn && m.objectId == kBox && !resetAnswered) {
+        if (m.code == wire::ZR_RETURN && m.objectId == kBox && !resetAnswered) {
             resetAnswered = true;
-            s.sendPack({{kBox, ts::kReturn, {}}});
+            s.sendPack({{kBox, wire::ZR_RETURN, {}}});
             return true;
         }
         return answer(s, m, done);
@@ -237,10 +243,10 @@ TEST(ScrollBoxSession, RightReleaseResetAndTheScrollArea) {
         FAIL() << shown << c.server.server.wait(1s).text();
     }
     const Transcript& t = c.server.responder.transcript;
-    const int report = t.find(kMouseDown, kBox);
+    const int report = t.find(wire::ZR_MOUSEDOWN, kBox);
     ASSERT_GE(report, 0);
     EXPECT_EQ(t.fields(report, "Int Int"), (std::vector<ts::Field>{f::Int(inBox.x()), f::Int(inBox.y())}));
-    const int reset = t.find(ts::kReturn, kBox);
+    const int reset = t.find(wire::ZR_RETURN, kBox);
     ASSERT_GT(reset, report);
     EXPECT_TRUE(t.fields(reset, "").empty());  // the answer has no fields
     EXPECT_EQ(c.box->verticalScrollBar()->value(), 0);
@@ -274,16 +280,9 @@ TEST(ScrollBoxSession, RightReleaseResetAndTheScrollArea) {
 
 // The demonstration's second form: a scroll box of more edit fields than fit.
 TEST(ScrollBoxSession, DemoSecondFormScrollsItsFields) {
-    registerEntryHooks();
-    registerControlHooks();
-    ts::demo::Options options;
-    ts::Script script;
-    // the demonstration waits for its user: a quiet client on a loaded machine is no reason to end
-    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
-    ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script), {.acceptWithin = std::chrono::seconds(60)});
-    server.start();
-    SessionClient client(server.port());
+    DemoSession demo(false);
+    ts::Server& server = *demo.server;
+    SessionClient& client = *demo.client;
     QPointer<TWindowHook> main = activeForm(client, [] { return true; });  // null once the session ended
     ASSERT_TRUE(main) << server.wait(1s).text();
     main->executeAction(ts::demo::kMenuScroll);

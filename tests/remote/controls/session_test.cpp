@@ -11,6 +11,7 @@
 #include "remote/controls/tsay.h"
 #include "remote/entry/registration.h"
 #include "tests/server/demo.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -42,21 +43,19 @@ namespace f = ts::f;
 namespace v = ts::v;
 
 constexpr uint16_t kLabel = 401, kOk = 402, kCancel = 403, kRadio = 404;
-constexpr uint16_t kCreateSay = 0x0045, kCreateButton = 0x0028, kCreateRadio = 0x0044;
-constexpr uint16_t kSetBtnType = 0x00C9, kSetRadioItems = 0x00ED, kRadioEnableItem = 0x00B5;
-constexpr uint16_t kHasSrvClick = 0x0085, kHasSrvDblClick = 0x0086, kHasSrvMouseDown = 0x0088;
-constexpr uint16_t kClick = 0x8021, kDblClick = 0x8052, kMouseDown = 0x00A6;
 
 std::vector<ts::Message> controlsForm() {
-    return form({control(kCreateSay, kLabel, 0, {{kLabel, kSetText, {f::String("Regi\xE3o:")}},
-                                                 {kLabel, kHasSrvClick, {f::Boolean(true)}},
-                                                 {kLabel, kHasSrvDblClick, {f::Boolean(true)}},
-                                                 {kLabel, kHasSrvMouseDown, {f::Boolean(true)}}}),
-                 control(kCreateRadio, kRadio, 1, {{kRadio, kSetRadioItems, {f::StringList({"Norte", "Sul", "Leste"})}},
-                                                   {kRadio, kRadioEnableItem, {f::Int(2), f::Boolean(false)}},
-                                                   {kRadio, kUpdateClientValue, {f::Value(v::N(1))}}}),
-                 control(kCreateButton, kOk, 3, {{kOk, kSetBtnType, {f::Int(1)}}}),
-                 control(kCreateButton, kCancel, 4, {{kCancel, kSetBtnType, {f::Int(2)}}})});
+    return form({control(wire::ZR_CREATESAY, kLabel, 0,
+                         {{kLabel, wire::ZR_SETTEXT, {f::String("Regi\xE3o:")}},
+                          {kLabel, wire::ZR_HASSRVCLICK, {f::Boolean(true)}},
+                          {kLabel, wire::ZR_HASSRVDBLCLICK, {f::Boolean(true)}},
+                          {kLabel, wire::ZR_HASSRVMOUSEDOWN, {f::Boolean(true)}}}),
+                 control(wire::ZR_CREATERADIOBUTTON, kRadio, 1,
+                         {{kRadio, wire::ZR_SETRADIOITEMS, {f::StringList({"Norte", "Sul", "Leste"})}},
+                          {kRadio, wire::ZR_RADIOENABLEITEM, {f::Int(2), f::Boolean(false)}},
+                          {kRadio, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::N(1))}}}),
+                 control(wire::ZR_CREATEBUTTON, kOk, 3, {{kOk, wire::ZR_SETBTNTYPE, {f::Int(1)}}}),
+                 control(wire::ZR_CREATEBUTTON, kCancel, 4, {{kCancel, wire::ZR_SETBTNTYPE, {f::Int(2)}}})});
 }
 
 struct ControlsSession : ::testing::Test {
@@ -71,8 +70,8 @@ struct ControlsSession : ::testing::Test {
 
     void SetUp() override {
         server = std::make_unique<ts::Server>(responder.script(controlsForm(), [](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == kMouseDown) {  // waits without the commit bit
-                s.sendPack({{m.objectId, ts::kReturn, {}}});
+            if (m.code == wire::ZR_MOUSEDOWN) {  // waits without the commit bit
+                s.sendPack({{m.objectId, wire::ZR_RETURN, {}}});
                 return true;
             }
             return answer(s, m, done);
@@ -87,9 +86,9 @@ struct ControlsSession : ::testing::Test {
         auto* okHook = hookOf<TSButtonHook>(*client, kOk);
         auto* cancelHook = hookOf<TSButtonHook>(*client, kCancel);
         ASSERT_TRUE(sayHook && radioHook && okHook && cancelHook);
-        EXPECT_EQ(sayHook->createCode(), kCreateSay);
-        EXPECT_EQ(radioHook->createCode(), kCreateRadio);
-        EXPECT_EQ(okHook->createCode(), kCreateButton);
+        EXPECT_EQ(sayHook->createCode(), wire::ZR_CREATESAY);
+        EXPECT_EQ(radioHook->createCode(), wire::ZR_CREATERADIOBUTTON);
+        EXPECT_EQ(okHook->createCode(), wire::ZR_CREATEBUTTON);
         EXPECT_FALSE(sayHook->takesFocus());
         label = sayHook->label();
         radio = radioHook->menu();
@@ -158,17 +157,17 @@ TEST_F(ControlsSession, KeysAndClicksSendTheValueThatIsChecked) {
 
 TEST_F(ControlsSession, LabelClicksReachTheServerWhenAskedFor) {
     EXPECT_TRUE(waits([&] { QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(4, 5)); }));
-    EXPECT_EQ(t().count(kClick, kLabel), 1);
+    EXPECT_EQ(t().count(wire::ZR_CLICK, kLabel), 1);
     EXPECT_TRUE(waits([&] { QTest::mouseClick(label, Qt::RightButton, {}, QPoint(6, 7)); }));
-    ASSERT_EQ(t().count(kMouseDown, kLabel), 1);
-    const auto at = t().fields(t().find(kMouseDown, kLabel), "Int Int");
+    ASSERT_EQ(t().count(wire::ZR_MOUSEDOWN, kLabel), 1);
+    const auto at = t().fields(t().find(wire::ZR_MOUSEDOWN, kLabel), "Int Int");
     EXPECT_EQ(at.at(0).integer, 6);
     EXPECT_EQ(at.at(1).integer, 7);
-    const int clicks = t().count(kClick, kLabel);
+    const int clicks = t().count(wire::ZR_CLICK, kLabel);
     QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(4, 5));
-    EXPECT_TRUE(pumpUntil([&] { return t().count(kDblClick, kLabel) == 1; }));
+    EXPECT_TRUE(pumpUntil([&] { return t().count(wire::ZR_DBLCLICK, kLabel) == 1; }));
     settled(hook);
-    EXPECT_GE(t().count(kClick, kLabel), clicks);
+    EXPECT_GE(t().count(wire::ZR_CLICK, kLabel), clicks);
 }
 
 // The demonstration: choosing a radio option sends its number, and the server answers by changing

@@ -3,6 +3,7 @@
 // ZR_ACTION held back while the server takes its time to answer, dropped for a window that holds
 // input or for a timer outside the current window unless live; the meter's positions answered
 // after the repaint; right presses on the bar reported; all decoded by the test server's codec.
+#include "demosession.h"
 #include "formsession.h"
 
 #include "remote/app/imagerepository.h"
@@ -15,6 +16,7 @@
 #include "remote/windows/tbutton.h"
 #include "tests/server/demo.h"
 #include "tests/support/pngbytes.h"
+#include "tests/support/wirecodes.h"
 
 #include <QProgressBar>
 #include <QTest>
@@ -30,45 +32,45 @@ namespace f = ts::f;
 
 constexpr uint16_t kToolbar = 260, kBtnBmp = 261, kButton = 262, kBar = 263, kItemA = 264, kItemB = 265, kItemC = 266;
 constexpr uint16_t kMeter = 267, kTimer = 268, kBarTimer = 269;
-constexpr uint16_t kCreateToolbar = 0x004C, kCreateTimer = 0x004B, kCreateMsgBar = 0x0039, kCreateMsgItem = 0x003A;
-constexpr uint16_t kCreateMeter = 0x003B, kCreateBtnBmp = 0x0027, kCreatePushButton = 0x0043;
-constexpr uint16_t kButtonSize = 0x00F3, kSetBmpName = 0x00C2, kHasSrvMouseDown = 0x0088, kMouseDown = 0x00A6;
-constexpr uint16_t kPrompt = 0x00E2, kPromptDef = 0x00E3, kClock = 0x00E1, kItemSize = 0x00E4;
-constexpr uint16_t kMeterTotal = 0x00E6, kMeterPosition = 0x80E5;
-constexpr uint16_t kInterval = 0x00DE, kHasSrvAction = 0x0082, kEnabled = 0x00D4, kAction = 0x0001;
 
 // A control made inside another one: created under the form, placed in its container.
 std::vector<ts::Message> inside(uint16_t createCode, uint16_t id, uint16_t parent, uint16_t container,
                                 std::vector<ts::Message> setup) {
     std::vector<ts::Message> m{{1, createCode, {f::HandleC(id), f::HandleC(parent)}},
-                               {id, kSetParentWindow, {f::HandleC(container)}}};
+                               {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(container)}}};
     m.insert(m.end(), setup.begin(), setup.end());
-    m.push_back({id, kShow, {}});
+    m.push_back({id, wire::ZR_SHOW, {}});
     return m;
 }
 
 std::vector<ts::Message> controlsForm() {
-    return form({control(kCreateToolbar, kToolbar, 0,
-                         {{kToolbar, kButtonSize, {f::Coords(30), f::Coords(30)}},
-                          {kToolbar, kSetBmpName, {f::String("barra")}},
-                          {kToolbar, kHasSrvMouseDown, {f::Boolean(true)}}}),
-                 inside(kCreateBtnBmp, kBtnBmp, kForm, kToolbar, {}),
-                 inside(kCreatePushButton, kButton, kForm, kToolbar, {{kButton, kSetText, {f::String("Novo")}}}),
-                 inside(kCreateMsgBar, kBar, kForm, kForm,
-                        {{kBar, kPromptDef, {f::String("Pronto")}},
-                         {kBar, kPrompt, {f::String("")}},
-                         {kBar, kClock, {f::Boolean(true)}}}),
-                 inside(kCreateMsgItem, kItemA, kBar, kBar, {{kItemA, kPrompt, {f::String("A")}}, {kItemA, kItemSize, {f::Int(120)}}}),
-                 inside(kCreateMsgItem, kItemB, kBar, kBar, {{kItemB, kPrompt, {f::String("B")}}}),
-                 inside(kCreateMsgItem, kItemC, kBar, kBar, {{kItemC, kPrompt, {f::String("C")}}}),
-                 control(kCreateMeter, kMeter, 2, {{kMeter, kMeterTotal, {f::Int(100000)}}}, 20),
-                 {{1, kCreateTimer, {f::HandleC(kTimer), f::HandleC(kForm)}},
-                  {kTimer, kInterval, {f::Int(200)}},
-                  {kTimer, kHasSrvAction, {f::Boolean(true)}},
-                  {kTimer, kEnabled, {f::Boolean(true)}},
-                  {1, kCreateTimer, {f::HandleC(kBarTimer), f::HandleC(kToolbar)}},
-                  {kBarTimer, kHasSrvAction, {f::Boolean(true)}},
-                  {kBarTimer, kEnabled, {f::Boolean(true)}}}});
+    return form(
+        {control(wire::ZR_CREATETOOLBAR, kToolbar, 0,
+                 {{kToolbar, wire::ZR_SETTOOLBARBUTTONSIZE, {f::Coords(30), f::Coords(30)}},
+                  {kToolbar, wire::ZR_SETBMPNAME, {f::String("barra")}},
+                  {kToolbar, wire::ZR_HASSRVMOUSEDOWN, {f::Boolean(true)}}}),
+         inside(wire::ZR_CREATEBTNBMP, kBtnBmp, kForm, kToolbar, {}),
+         inside(wire::ZR_CREATEPUSHBUTTON, kButton, kForm, kToolbar,
+                {{kButton, wire::ZR_SETTEXT, {f::String("Novo")}}}),
+         inside(wire::ZR_CREATEMESSAGEBAR, kBar, kForm, kForm,
+                {{kBar, wire::ZR_SETMESSAGEBARPROMPTDEF, {f::String("Pronto")}},
+                 {kBar, wire::ZR_SETMESSAGEBARPROMPT, {f::String("")}},
+                 {kBar, wire::ZR_SETMESSAGEBARCLOCK, {f::Boolean(true)}}}),
+         inside(wire::ZR_CREATEMESSAGEBARITEM, kItemA, kBar, kBar,
+                {{kItemA, wire::ZR_SETMESSAGEBARPROMPT, {f::String("A")}},
+                 {kItemA, wire::ZR_SETMESSAGEBARSIZE, {f::Int(120)}}}),
+         inside(wire::ZR_CREATEMESSAGEBARITEM, kItemB, kBar, kBar,
+                {{kItemB, wire::ZR_SETMESSAGEBARPROMPT, {f::String("B")}}}),
+         inside(wire::ZR_CREATEMESSAGEBARITEM, kItemC, kBar, kBar,
+                {{kItemC, wire::ZR_SETMESSAGEBARPROMPT, {f::String("C")}}}),
+         control(wire::ZR_CREATEMETER, kMeter, 2, {{kMeter, wire::ZR_SETMETERTOTAL, {f::Int(100000)}}}, 20),
+         {{1, wire::ZR_CREATETIMER, {f::HandleC(kTimer), f::HandleC(kForm)}},
+          {kTimer, wire::ZR_SETINTERVAL, {f::Int(200)}},
+          {kTimer, wire::ZR_HASSRVACTION, {f::Boolean(true)}},
+          {kTimer, wire::ZR_SETENABLED, {f::Boolean(true)}},
+          {1, wire::ZR_CREATETIMER, {f::HandleC(kBarTimer), f::HandleC(kToolbar)}},
+          {kBarTimer, wire::ZR_HASSRVACTION, {f::Boolean(true)}},
+          {kBarTimer, wire::ZR_SETENABLED, {f::Boolean(true)}}}});
 }
 
 void storeImage(const QString& name, int w, int h) {
@@ -100,21 +102,21 @@ struct ControlsSession : ::testing::Test {
     void SetUp() override {
         registerControlHooks();
         server = std::make_unique<ts::Server>(responder.script(controlsForm(), [this](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == kAction) {
+            if (m.code == wire::ZR_ACTION) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(actionDelayMs.load()));
                 const int n = ++positions;
-                s.sendPack({{m.objectId, ts::kReturn, {}}});
-                s.sendPack({{kMeter, kMeterPosition, {f::Int(n * 10)}}});
+                s.sendPack({{m.objectId, wire::ZR_RETURN, {}}});
+                s.sendPack({{kMeter, wire::ZR_SETMETERPOSITION, {f::Int(n * 10)}}});
                 return true;
             }
-            if (m.code == ts::kReturn && m.objectId == kMeter) {
+            if (m.code == wire::ZR_RETURN && m.objectId == kMeter) {
                 std::lock_guard<std::mutex> g(lock);
                 paintsAtAnswer.push_back(paints.load());
                 paints = 0;
                 return true;
             }
-            if (m.code == kMouseDown) {
-                s.sendPack({{m.objectId, ts::kReturn, {}}});
+            if (m.code == wire::ZR_MOUSEDOWN) {
+                s.sendPack({{m.objectId, wire::ZR_RETURN, {}}});
                 return true;
             }
             return answer(s, m, done);
@@ -132,7 +134,7 @@ struct ControlsSession : ::testing::Test {
         client.reset();
     }
     const Transcript& t() const { return responder.transcript; }
-    int actions(uint16_t id) const { return t().count(kAction, id); }
+    int actions(uint16_t id) const { return t().count(wire::ZR_ACTION, id); }
 };
 
 TEST_F(ControlsSession, ToolbarMessageBarAndMeterMadeThroughTheFactory) {
@@ -140,11 +142,11 @@ TEST_F(ControlsSession, ToolbarMessageBarAndMeterMadeThroughTheFactory) {
     auto* bar = hookOf<TMessageBarHook>(*client, kBar);
     auto* meter = hookOf<TMeterHook>(*client, kMeter);
     ASSERT_TRUE(toolbar && bar && meter);
-    EXPECT_EQ(toolbar->createCode(), kCreateToolbar);
-    EXPECT_EQ(bar->createCode(), kCreateMsgBar);
-    EXPECT_EQ(meter->createCode(), kCreateMeter);
-    EXPECT_EQ(hookOf<TMessageBarItemHook>(*client, kItemA)->createCode(), kCreateMsgItem);
-    EXPECT_EQ(hookOf<TTimerHook>(*client, kTimer)->createCode(), kCreateTimer);
+    EXPECT_EQ(toolbar->createCode(), wire::ZR_CREATETOOLBAR);
+    EXPECT_EQ(bar->createCode(), wire::ZR_CREATEMESSAGEBAR);
+    EXPECT_EQ(meter->createCode(), wire::ZR_CREATEMETER);
+    EXPECT_EQ(hookOf<TMessageBarItemHook>(*client, kItemA)->createCode(), wire::ZR_CREATEMESSAGEBARITEM);
+    EXPECT_EQ(hookOf<TTimerHook>(*client, kTimer)->createCode(), wire::ZR_CREATETIMER);
 
     // the tool bar: its image's size, the buttons made in it placed, docked and marked
     TBar* tb = toolbar->bar();
@@ -164,8 +166,8 @@ TEST_F(ControlsSession, ToolbarMessageBarAndMeterMadeThroughTheFactory) {
 
     // a right press on the bar reported with its position
     QTest::mousePress(tb, Qt::RightButton, {}, QPoint(250, 12));
-    ASSERT_TRUE(pumpUntil([&] { return t().count(kMouseDown, kToolbar) == 1; }));
-    const auto at = t().fields(t().find(kMouseDown, kToolbar), "Int Int");
+    ASSERT_TRUE(pumpUntil([&] { return t().count(wire::ZR_MOUSEDOWN, kToolbar) == 1; }));
+    const auto at = t().fields(t().find(wire::ZR_MOUSEDOWN, kToolbar), "Int Int");
     EXPECT_EQ(at.at(0).integer, 250);
     EXPECT_EQ(at.at(1).integer, 12);
     ASSERT_TRUE(settled(hook));  // the press waited for its answer
@@ -211,7 +213,7 @@ TEST_F(ControlsSession, TimerReportsOneAtATimeOnlyForTheCurrentWindowUnlessLive)
     // the answer comes (with a meter position): the next tick goes out
     actionDelayMs = 20;
     ASSERT_TRUE(pumpUntil([&] { return actions(kTimer) >= 3; }));
-    EXPECT_TRUE(t().fields(t().find(kAction, kTimer), "").empty());
+    EXPECT_TRUE(t().fields(t().find(wire::ZR_ACTION, kTimer), "").empty());
     // the timer outside the current window's widget never reported
     EXPECT_EQ(actions(kBarTimer), 0);
     // the meter showed each position before its answer went out
@@ -248,14 +250,9 @@ TEST_F(ControlsSession, TimerReportsOneAtATimeOnlyForTheCurrentWindowUnlessLive)
 // meter that the form's timer drives through the server.
 TEST(ControlsDemo, ToolbarMessageBarAndTimerDrivenMeter) {
     namespace d = ts::demo;
-    ts::Script script;
-    // the demonstration waits for its user: a quiet client on a loaded machine is no reason to end
-    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
-    d::addDemo(script, d::Options{});
-    ts::Server server(std::move(script), {.acceptWithin = std::chrono::seconds(60)});
-    server.start();
-    registerControlHooks();
-    SessionClient client(server.port());
+    DemoSession demo(false);
+    ts::Server& server = *demo.server;
+    SessionClient& client = *demo.client;
     ASSERT_TRUE(pumpUntil([&] { return !client.session || (hookOf<TTimerHook>(client, d::kTimer) && client.session->mainHook()); },
                           kClientLimit) &&
                 client.session)

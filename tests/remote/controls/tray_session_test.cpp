@@ -10,6 +10,7 @@
 #include "remote/controls/registration.h"
 #include "remote/controls/systemtray.h"
 #include "remote/windows/menuhooks.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -25,17 +26,14 @@ namespace f = ts::f;
 using namespace formsession;
 using periphery::Pack;
 
-constexpr uint16_t kCreateTray = 0x0466, kAddMenu = 0x0467, kShowMsg = 0x0468, kMsgClicked = 0x0469;
-constexpr uint16_t kSetBmpName = 0x00C2, kSetHint = 0x00DC, kHide = 0x008C, kSysRefresh = 0x8175;
-constexpr uint16_t kCreatePopup = 0x0041, kCreatePopupItem = 0x0038, kMenuAddItem = 0x0097;
-constexpr uint16_t kCreateDialog = 0x0207;
 constexpr uint16_t kTray = 260, kTray2 = 261, kMenu = 262, kItem = 263;
 
 std::vector<ts::Message> tray(uint16_t id, uint16_t window) {
-    return {{1, kCreateTray, {f::HandleC(id), f::HandleC(window)}}, {id, kSetParentWindow, {f::HandleC(window)}}};
+    return {{1, wire::ZR_CREATESYSTEMTRAY, {f::HandleC(id), f::HandleC(window)}},
+            {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(window)}}};
 }
 
-ts::Message refresh() { return {kForm, kSysRefresh, {}}; }
+ts::Message refresh() { return {kForm, wire::ZR_SYSREFRESH, {}}; }
 
 // A tray host on the display, for the life of the test.
 struct TrayHost {
@@ -60,20 +58,24 @@ TEST(SystemTraySession, IconHintMenuBalloonsAndFreeingLeaveTheWindow) {
     periphery::TempDir dir;
     TrayHost host(dir.path);
     if (!host.failure.empty()) LF_UNAVAILABLE(host.failure);
-    Pack menu{{1, kCreatePopup, {f::HandleC(kMenu), f::HandleC(kForm)}},
-              {1, kCreatePopupItem, {f::HandleC(kItem), f::HandleC(kForm)}},
-              {kItem, kSetText, {f::String("&Abrir")}},
-              {kMenu, kMenuAddItem, {f::HandleC(kItem)}}};
+    Pack menu{{1, wire::ZR_CREATEPOPUPMENU, {f::HandleC(kMenu), f::HandleC(kForm)}},
+              {1, wire::ZR_CREATEMENUITEMPOPUP, {f::HandleC(kItem), f::HandleC(kForm)}},
+              {kItem, wire::ZR_SETTEXT, {f::String("&Abrir")}},
+              {kMenu, wire::ZR_MENUADDITEM, {f::HandleC(kItem)}}};
     std::vector<Pack> steps = {
-        {{kTray, kSetBmpName, {f::String("information.bmp")}}, {kTray, kSetHint, {f::String("Lumen")}}, refresh()},
-        {{kTray, kSetBmpName, {f::String("nao_existe.bmp")}}, {kTray, kHide, {}}, refresh()},
-        {{kTray, kShow, {}}, {kTray, kAddMenu, {f::HandleC(999)}}, refresh()},
-        {{kTray, kAddMenu, {f::HandleC(kMenu)}}, refresh()},
+        {{kTray, wire::ZR_SETBMPNAME, {f::String("information.bmp")}},
+         {kTray, wire::ZR_SETHINT, {f::String("Lumen")}},
+         refresh()},
+        {{kTray, wire::ZR_SETBMPNAME, {f::String("nao_existe.bmp")}}, {kTray, wire::ZR_HIDE, {}}, refresh()},
+        {{kTray, wire::ZR_SHOW, {}}, {kTray, wire::ZR_SYSTRAYADDMENU, {f::HandleC(999)}}, refresh()},
+        {{kTray, wire::ZR_SYSTRAYADDMENU, {f::HandleC(kMenu)}}, refresh()},
     };
     for (int icon : {0, 1, 2, 3, 7})
-        steps.push_back({{kTray, kShowMsg, {f::String("Aviso"), f::String("Pedido liberado"), f::Int(icon), f::Int(20000)}},
+        steps.push_back({{kTray,
+                          wire::ZR_SYSTRAYSHOWMSG,
+                          {f::String("Aviso"), f::String("Pedido liberado"), f::Int(icon), f::Int(20000)}},
                          refresh()});
-    steps.push_back({{kTray, kFree, {}}, refresh()});
+    steps.push_back({{kTray, wire::ZR_FREE, {}}, refresh()});
     Pack second = tray(kTray2, kForm);
     second.push_back(refresh());
     steps.push_back(second);
@@ -82,8 +84,8 @@ TEST(SystemTraySession, IconHintMenuBalloonsAndFreeingLeaveTheWindow) {
     const Pack first = tray(kTray, kForm);
     form.insert(form.end() - 2, first.begin(), first.end());
     periphery::SteppedServer server(form, steps, kForm, [](ts::Session& s, const ts::Message& m, bool&) {
-        if (m.code != kMsgClicked) return false;
-        s.sendPack({{m.objectId, ts::kReturn, {}}});
+        if (m.code != wire::ZR_SYSTEMTRAYMSGCLICKED) return false;
+        s.sendPack({{m.objectId, wire::ZR_RETURN, {}}});
         return true;
     });
     SessionClient client(server.port());
@@ -132,11 +134,12 @@ TEST(SystemTraySession, IconHintMenuBalloonsAndFreeingLeaveTheWindow) {
     QWidget* tip = balloon();
     ASSERT_NE(tip, nullptr);
     QTest::mouseClick(tip, Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_TRUE(pumpUntil([&] { return server.transcript().count(kMsgClicked, kTray) == 1; }));
+    EXPECT_TRUE(
+        pumpUntil([&] { return server.transcript().count(wire::ZR_SYSTEMTRAYMSGCLICKED, kTray) == 1; }));
     ASSERT_TRUE(settled(hook));
     pumpFor(200ms);
-    EXPECT_EQ(server.transcript().count(kMsgClicked, kTray), 1);
-    const int report = server.transcript().find(kMsgClicked, kTray);
+    EXPECT_EQ(server.transcript().count(wire::ZR_SYSTEMTRAYMSGCLICKED, kTray), 1);
+    const int report = server.transcript().find(wire::ZR_SYSTEMTRAYMSGCLICKED, kTray);
     EXPECT_EQ(server.transcript().body(report), std::string());
 
     // freed: the icon goes, the window stays and may make another tray
@@ -162,7 +165,7 @@ TEST(SystemTraySession, ASecondTrayOrATrayOutsideAWindowIsAnError) {
     Pack twice = tray(kTray, kForm);
     const Pack again = tray(kTray2, kForm);
     twice.insert(twice.end(), again.begin(), again.end());
-    Pack onDialog{{1, kCreateDialog, {f::HandleC(kTray2 + 10), f::HandleC(kForm)}}};
+    Pack onDialog{{1, wire::ZR_CREATEDIALOG, {f::HandleC(kTray2 + 10), f::HandleC(kForm)}}};
     const Pack inDialog = tray(kTray, kTray2 + 10);
     onDialog.insert(onDialog.end(), inDialog.begin(), inDialog.end());
     const std::vector<Case> cases = {

@@ -3,11 +3,13 @@
 // the server; the server's questions about the current node answered, also on an empty tree;
 // captions, drops and the focus leaving sent with their fields, decoded by the test server's codec;
 // a list with an unknown parent reported by the hook core with the nodes before it kept.
+#include "demosession.h"
 #include "formsession.h"
 
 #include "remote/controls/registration.h"
 #include "remote/controls/treehook.h"
 #include "tests/server/demo.h"
+#include "tests/support/wirecodes.h"
 
 #include <QPointer>
 #include <QDropEvent>
@@ -26,14 +28,6 @@ using namespace formsession;
 namespace f = ts::f;
 
 constexpr uint16_t kTree = 281, kCheck = 282;
-constexpr uint16_t kCreateTree = 0x004E, kCreateCheckBox = 0x002A;
-constexpr uint16_t kAddTree = 0x0125, kAddTree2 = 0x0427, kHasSrvChange = 0x012E, kBeginUpd = 0x01C1,
-                   kEndUpd = 0x01C2;
-constexpr uint16_t kSetScroll = 0x03FF, kSetFlags = 0x049A, kSetColumns = 0x049B, kChangeBmp = 0x8126;
-constexpr uint16_t kDeleteCurrent = 0x8128, kGetNivel = 0x812A, kGetNodeCount = 0x812B, kGetPrompt = 0x812C;
-constexpr uint16_t kGoToNode = 0x812D, kReset = 0x812F, kChangePrompt = 0x8200, kCollapse = 0x8279;
-constexpr uint16_t kUpdateNode = 0x8130, kGetCurrentNodeId = 0x0129, kValid = 0x0137, kChanged = 0x0127;
-constexpr uint16_t kCapChang = 0x84C3, kNodeDrop = 0x84C4;
 
 ts::Field records(std::vector<std::vector<std::string>> rs) {
     std::vector<std::string> all;
@@ -62,52 +56,53 @@ std::vector<std::string> sentTexts(const Transcript& t, uint16_t code) {
 TEST(TreeSession, NodesOnDemandApprovalAndAnswers) {
     registerControlHooks();
     Responder responder;
-    const auto theForm = form({control(kCreateTree, kTree, 0,
-                                       {{kTree, kHasSrvChange, {f::Boolean(true)}},
+    const auto theForm = form({control(wire::ZR_CREATETREE, kTree, 0,
+                                       {{kTree, wire::ZR_TREEHASSRVCHANGE, {f::Boolean(true)}},
                                         {kTree,
-                                         kAddTree,
+                                         wire::ZR_TREEADDTREE,
                                          {records({{"0000000", "A", "S", "Alfa", "BTCALC", "BTCALEND"},
                                                    {"0000000", "B", "N", "Beta", "", ""}})}}},
                                        200)});
     // The server's questions once the accepted change is reported, one per exchange; the answer
     // to the change ends the round.
-    const std::vector<ts::Message> questions{{kTree, kGetNivel, {}},
-                                             {kTree, kGetNodeCount, {}},
-                                             {kTree, kChangePrompt, {f::String("Novo;x"), f::String("A2")}},
-                                             {kTree, kGetPrompt, {}},
-                                             {kTree, kGoToNode, {f::String("A1")}},
-                                             {kTree, kDeleteCurrent, {}},
-                                             {kTree, kReset, {}},
-                                             {kTree, kDeleteCurrent, {}},
-                                             {kTree, kGetPrompt, {}},
-                                             {kTree, kGetNivel, {}},
-                                             {kTree, kGetNodeCount, {}}};
+    const std::vector<ts::Message> questions{
+        {kTree, wire::ZR_TREEGETNIVEL, {}},
+        {kTree, wire::ZR_TREEGETNODECOUNT, {}},
+        {kTree, wire::ZR_TREECHANGEPROMPT, {f::String("Novo;x"), f::String("A2")}},
+        {kTree, wire::ZR_TREEGETPROMPT, {}},
+        {kTree, wire::ZR_TREEGOTONODE, {f::String("A1")}},
+        {kTree, wire::ZR_TREEDELETECURRENTNODE, {}},
+        {kTree, wire::ZR_TREERESET, {}},
+        {kTree, wire::ZR_TREEDELETECURRENTNODE, {}},
+        {kTree, wire::ZR_TREEGETPROMPT, {}},
+        {kTree, wire::ZR_TREEGETNIVEL, {}},
+        {kTree, wire::ZR_TREEGETNODECOUNT, {}}};
     size_t asked = 0;
     bool refuse = true;
     ts::Server server(responder.script(theForm, [&](ts::Session& s, const ts::Message& m, bool& done) {
-        if (m.objectId == kTree && m.code == kUpdateNode) {
+        if (m.objectId == kTree && m.code == wire::ZR_TREEUPDATENODE) {
             // the children of the opened node, in the exchange of the request
             s.sendPack({{kTree,
-                         kAddTree,
+                         wire::ZR_TREEADDTREE,
                          {records({{"A", "A1", "N", "Um", "", ""}, {"A", "A2", "S", "Dois", "", ""}})}},
-                        {kTree, ts::kReturn, {}}});
+                        {kTree, wire::ZR_RETURN, {}}});
             return true;
         }
-        if (m.objectId == kTree && m.code == kValid) {
-            s.sendPack({{kTree, ts::kReturn, {f::Boolean(!refuse)}}});
+        if (m.objectId == kTree && m.code == wire::ZR_VALID) {
+            s.sendPack({{kTree, wire::ZR_RETURN, {f::Boolean(!refuse)}}});
             refuse = false;
             return true;
         }
-        if (m.objectId == kTree && m.code == kChanged) {
+        if (m.objectId == kTree && m.code == wire::ZR_TREECHANGED) {
             // no more reports of changes while the server moves around
-            s.sendPack({{kTree, kHasSrvChange, {f::Boolean(false)}}, questions[asked++]});
+            s.sendPack({{kTree, wire::ZR_TREEHASSRVCHANGE, {f::Boolean(false)}}, questions[asked++]});
             return true;
         }
-        if (m.objectId == kTree && m.code == ts::kReturn && asked > 0) {
+        if (m.objectId == kTree && m.code == wire::ZR_RETURN && asked > 0) {
             if (asked < questions.size())
                 s.sendPack({questions[asked++]});
             else if (asked++ == questions.size())
-                s.sendPack({{kTree, ts::kReturn, {}}});
+                s.sendPack({{kTree, wire::ZR_RETURN, {}}});
             return true;
         }
         return answer(s, m, done);
@@ -121,7 +116,7 @@ TEST(TreeSession, NodesOnDemandApprovalAndAnswers) {
     });
     ASSERT_NE(hook, nullptr) << server.wait(1s).text();
     auto* treeHook = hookOf<TTreeHook>(client, kTree);
-    EXPECT_EQ(treeHook->createCode(), kCreateTree);
+    EXPECT_EQ(treeHook->createCode(), wire::ZR_CREATETREE);
     TTree* tree = treeHook->tree();
     EXPECT_EQ(idOf(tree->currentItem()), "A");
     TTreeNode* a = tree->findNode("A");
@@ -131,7 +126,7 @@ TEST(TreeSession, NodesOnDemandApprovalAndAnswers) {
     a->setExpanded(true);
     ASSERT_TRUE(settled(hook));
     ASSERT_TRUE(pumpUntil([&] { return a->childCount() == 2; }));
-    EXPECT_EQ(sentTexts(t, kUpdateNode), std::vector<std::string>{"A"});
+    EXPECT_EQ(sentTexts(t, wire::ZR_TREEUPDATENODE), std::vector<std::string>{"A"});
     EXPECT_EQ(idOf(a->child(0)), "A1");
     EXPECT_EQ(tree->findNode("A2")->childCount(), 1);
     EXPECT_EQ(idOf(tree->currentItem()), "A");
@@ -141,27 +136,27 @@ TEST(TreeSession, NodesOnDemandApprovalAndAnswers) {
     ASSERT_TRUE(settled(hook));
     ASSERT_TRUE(pumpUntil([&] { return idOf(tree->currentItem()) == "A"; }));
     pumpFor(100ms);
-    ASSERT_EQ(t.count(kValid, kTree), 1);
-    std::vector<ts::Field> both = t.fields(t.find(kValid, kTree), "String String");
+    ASSERT_EQ(t.count(wire::ZR_VALID, kTree), 1);
+    std::vector<ts::Field> both = t.fields(t.find(wire::ZR_VALID, kTree), "String String");
     EXPECT_EQ(both.at(0).bytes, "A");
     EXPECT_EQ(both.at(1).bytes, "B");
-    EXPECT_EQ(t.count(kChanged, kTree), 0);
+    EXPECT_EQ(t.count(wire::ZR_TREECHANGED, kTree), 0);
 
     // an accepted one is reported; the server then asks its questions
     tree->setCurrentItem(tree->findNode("A2"));
     ASSERT_TRUE(pumpUntil([&] { return asked > questions.size(); }));
     ASSERT_TRUE(settled(hook));
-    ASSERT_EQ(t.count(kValid, kTree), 2);
-    both = t.fields(t.find(kValid, kTree, t.find(kValid, kTree) + 1), "String String");
+    ASSERT_EQ(t.count(wire::ZR_VALID, kTree), 2);
+    both = t.fields(t.find(wire::ZR_VALID, kTree, t.find(wire::ZR_VALID, kTree) + 1), "String String");
     EXPECT_EQ(both.at(0).bytes, "A");
     EXPECT_EQ(both.at(1).bytes, "A2");
-    ASSERT_EQ(t.count(kChanged, kTree), 1);
+    ASSERT_EQ(t.count(wire::ZR_TREECHANGED, kTree), 1);
     // the answers, in order, after the report
     const char* kinds[] = {"Int", "Int", "", "String", "", "String", "", "String", "String", "Int", "Int"};
     std::vector<std::string> answers;
-    int at = t.find(kChanged, kTree);
+    int at = t.find(wire::ZR_TREECHANGED, kTree);
     for (const char* kind : kinds) {
-        at = t.find(ts::kReturn, kTree, at + 1);
+        at = t.find(wire::ZR_RETURN, kTree, at + 1);
         ASSERT_GE(at, 0);
         if (!*kind) {
             answers.push_back("-");
@@ -173,57 +168,58 @@ TEST(TreeSession, NodesOnDemandApprovalAndAnswers) {
     EXPECT_EQ(answers, (std::vector<std::string>{"2", "4", "-", "Novo;x", "-", "A", "-", "", "", "1", "0"}));
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     pumpFor(100ms);
-    EXPECT_EQ(t.count(kChanged, kTree), 1);
+    EXPECT_EQ(t.count(wire::ZR_TREECHANGED, kTree), 1);
     closeForm(hook, client, server);
 }
 
 TEST(TreeSession, OutlineCaptionsDropsScrollBarsAndFocusLeaving) {
     registerControlHooks();
     Responder responder;
-    const auto theForm = form({control(kCreateTree, kTree, 0,
-                                       {{kTree, kSetColumns, {f::String("Nome;Valor")}},
-                                        {kTree, kSetFlags, {f::Int(3)}},
-                                        {kTree, kBeginUpd, {}},
+    const auto theForm = form({control(wire::ZR_CREATETREE, kTree, 0,
+                                       {{kTree, wire::ZR_TTREESETCOLUMNS, {f::String("Nome;Valor")}},
+                                        {kTree, wire::ZR_TTREESETFLAGS, {f::Int(3)}},
+                                        {kTree, wire::ZR_TREEBEGINUPD, {}},
                                         {kTree,
-                                         kAddTree2,
+                                         wire::ZR_TREEADDTREE2,
                                          {records({{"0", "X", "", "Xis;10", "", ""},
                                                    {"1", "X1", "", "Um;1", "", ""},
                                                    {"1", "X2", "", "Dois;2", "", ""},
                                                    {"0", "Y", "", "Ipsilon;20", "", ""}})}},
-                                        {kTree, kEndUpd, {}},
-                                        {kTree, kSetScroll, {f::Int(1), f::Boolean(false)}},
-                                        {kTree, kSetScroll, {f::Int(2), f::Boolean(false)}},
-                                        {kTree, kSetScroll, {f::Int(2), f::Boolean(true)}},
-                                        {kTree, kSetScroll, {f::Int(3), f::Boolean(false)}}},
+                                        {kTree, wire::ZR_TREEENDUPD, {}},
+                                        {kTree, wire::ZR_TREESETSCROLL, {f::Int(1), f::Boolean(false)}},
+                                        {kTree, wire::ZR_TREESETSCROLL, {f::Int(2), f::Boolean(false)}},
+                                        {kTree, wire::ZR_TREESETSCROLL, {f::Int(2), f::Boolean(true)}},
+                                        {kTree, wire::ZR_TREESETSCROLL, {f::Int(3), f::Boolean(false)}}},
                                        200),
-                               control(kCreateCheckBox, kCheck, 6, {})});
+                               control(wire::ZR_CREATECHECKBOX, kCheck, 6, {})});
     // A request that waits for its answer ends its pack: the server's own requests go one per
     // exchange, inside the exchange of the edited caption.
     const std::vector<ts::Message> requests{
-        {kTree, kChangeBmp, {f::String("BTCALC"), f::String("BTCALEND"), f::String("X")}},
-        {kTree, kGoToNode, {f::String("X")}},
-        {kTree, kCollapse, {}},
-        {kTree, kGetNodeCount, {}},
-        {kTree, ts::kReturn, {}}};
+        {kTree, wire::ZR_TREECHANGEBMP, {f::String("BTCALC"), f::String("BTCALEND"), f::String("X")}},
+        {kTree, wire::ZR_TREEGOTONODE, {f::String("X")}},
+        {kTree, wire::ZR_TREECOLLAPSE, {}},
+        {kTree, wire::ZR_TREEGETNODECOUNT, {}},
+        {kTree, wire::ZR_RETURN, {}}};
     size_t sentRequests = 0;
     bool inCaption = false;
     ts::Server server(responder.script(theForm, [&](ts::Session& s, const ts::Message& m, bool& done) {
-        if (m.objectId == kTree && (m.code == kCapChang || (inCaption && m.code == ts::kReturn))) {
+        if (m.objectId == kTree &&
+            (m.code == wire::ZR_TTREECAPCHANG || (inCaption && m.code == wire::ZR_RETURN))) {
             inCaption = sentRequests + 1 < requests.size();
             if (sentRequests == 3)  // a list with an unknown parent first: reported, the nodes before it kept
-                s.sendPack({{kTree, kAddTree,
+                s.sendPack({{kTree, wire::ZR_TREEADDTREE,
                              {records({{"X", "X3", "N", "Tres;3", "", ""}, {"ZZ", "Z1", "N", "Z", "", ""}})}},
                             requests[sentRequests++]});
             else
                 s.sendPack({requests[sentRequests++]});
             return true;
         }
-        if (m.objectId == kTree && m.code == kValid) {
-            s.sendPack({{kTree, ts::kReturn, {f::Boolean(true)}}});
+        if (m.objectId == kTree && m.code == wire::ZR_VALID) {
+            s.sendPack({{kTree, wire::ZR_RETURN, {f::Boolean(true)}}});
             return true;
         }
-        if (m.objectId == kTree && m.code == kGetCurrentNodeId) {
-            s.sendPack({{kTree, ts::kReturn, {}}});
+        if (m.objectId == kTree && m.code == wire::ZR_TREEGETCURRENTNODEID) {
+            s.sendPack({{kTree, wire::ZR_RETURN, {}}});
             return true;
         }
         return answer(s, m, done);
@@ -251,8 +247,8 @@ TEST(TreeSession, OutlineCaptionsDropsScrollBarsAndFocusLeaving) {
     // a caption edited in place: id, column from 1, trimmed text
     tree->findNode("X1")->setText(1, " Dez ");
     ASSERT_TRUE(settled(hook));
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kCapChang, kTree) == 1; }));
-    std::vector<ts::Field> c = t.fields(t.find(kCapChang, kTree), "String Int String");
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_TTREECAPCHANG, kTree) == 1; }));
+    std::vector<ts::Field> c = t.fields(t.find(wire::ZR_TTREECAPCHANG, kTree), "String Int String");
     EXPECT_EQ(c.at(0).bytes, "X1");
     EXPECT_EQ(c.at(1).integer, 2);
     EXPECT_EQ(c.at(2).bytes, "Dez");
@@ -268,7 +264,7 @@ TEST(TreeSession, OutlineCaptionsDropsScrollBarsAndFocusLeaving) {
     EXPECT_FALSE(tree->findNode("X")->isExpanded()); // opened by the go-to, closed again
     EXPECT_EQ(idOf(tree->currentItem()), "X");
     // the go-to opened X and the collapse closed it: both reported
-    EXPECT_EQ(sentTexts(t, kUpdateNode), (std::vector<std::string>{"X", "X"}));
+    EXPECT_EQ(sentTexts(t, wire::ZR_TREEUPDATENODE), (std::vector<std::string>{"X", "X"}));
 
     // a top-level node dropped onto another
     tree->expandAll();
@@ -279,8 +275,8 @@ TEST(TreeSession, OutlineCaptionsDropsScrollBarsAndFocusLeaving) {
     QDropEvent drop(onto.center(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     DropAccess::drop(tree, &drop);
     ASSERT_TRUE(settled(hook));
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kNodeDrop, kTree) == 1; }));
-    std::vector<ts::Field> d = t.fields(t.find(kNodeDrop, kTree), "String String String Int");
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_TTREENODEDROP, kTree) == 1; }));
+    std::vector<ts::Field> d = t.fields(t.find(wire::ZR_TTREENODEDROP, kTree), "String String String Int");
     EXPECT_EQ(d.at(0).bytes, "Y");
     EXPECT_EQ(d.at(1).bytes, "ROOT");
     EXPECT_EQ(d.at(2).bytes, "X");
@@ -291,23 +287,17 @@ TEST(TreeSession, OutlineCaptionsDropsScrollBarsAndFocusLeaving) {
     QWidget* check = static_cast<TObjectHook*>(client.session->findObjectHook(kCheck))->widget();
     check->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(pumpUntil([&] { return check->hasFocus() && hook->blockCount() == 0; }));
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kGetCurrentNodeId, kTree) == 1; }));
-    EXPECT_EQ(sentTexts(t, kGetCurrentNodeId), std::vector<std::string>{"Y"});
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_TREEGETCURRENTNODEID, kTree) == 1; }));
+    EXPECT_EQ(sentTexts(t, wire::ZR_TREEGETCURRENTNODEID), std::vector<std::string>{"Y"});
     closeForm(hook, client, server);
 }
 
 // The demonstration's tree: "S" nodes filled by the demo server when opened, moves of the
 // selection approved or refused by it.
 TEST(TreeSession, DemoTreeFilledOnOpeningAndMovesApproved) {
-    registerControlHooks();
-    ts::demo::Options options;
-    ts::Script script;
-    // the demonstration waits for its user: a quiet client on a loaded machine is no reason to end
-    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
-    ts::demo::addDemo(script, options);
-    ts::Server server(std::move(script), {.acceptWithin = std::chrono::seconds(60)});
-    server.start();
-    SessionClient client(server.port());
+    DemoSession demo(false);
+    ts::Server& server = *demo.server;
+    SessionClient& client = *demo.client;
     TTreeHook* treeHook = nullptr;
     ASSERT_TRUE(pumpUntil(
         [&] {
@@ -347,7 +337,7 @@ TEST(TreeSession, DemoTreeFilledOnOpeningAndMovesApproved) {
     ASSERT_TRUE(alive()) << server.wait(1s).text();
     // a move to "Caneta" is approved and shown in the title
     tree->setCurrentItem(tree->findNode("PRO-1"));
-    const QString title = QString::fromLatin1((options.title + " - \xC1rvore: PRO-1").c_str());
+    const QString title = QString::fromLatin1((demo.options.title + " - \xC1rvore: PRO-1").c_str());
     ASSERT_TRUE(pumpUntil([&] { return !alive() || window->windowTitle() == title; }, kClientLimit));
     ASSERT_TRUE(alive()) << server.wait(1s).text();
     EXPECT_EQ(window->windowTitle().toStdString(), title.toStdString());

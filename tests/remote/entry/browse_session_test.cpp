@@ -15,6 +15,7 @@
 #include "remote/windows/windowhook.h"
 #include "tests/server/browsepages.h"
 #include "tests/server/demo.h"
+#include "tests/support/wirecodes.h"
 
 #include <QTest>
 
@@ -34,20 +35,20 @@ namespace b = ts::browse;
 constexpr uint16_t kForm = 100;
 constexpr uint16_t kPlain = 301, kEntry = 302, kSelection = 303, kMarked = 304;
 constexpr int kRecords = 300;
-constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kShow = 0x00F7;
-constexpr uint16_t kFormActivate = 0x8062;
-constexpr uint16_t kSetParentWindow = 0x00E9, kSetBounds = 0x00C6;
 constexpr int32_t kFormStyle = 0x00CB0000;
 
 std::vector<ts::Message> browseMessages(uint16_t create, uint16_t id, int x, int y, b::Pager& pager,
                                         std::vector<ts::Message> extra = {}) {
-    std::vector<ts::Message> m{{1, create, {f::HandleC(id), f::HandleC(kForm)}},
-                               {id, kSetParentWindow, {f::HandleC(kForm)}},
-                               {id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(300), f::Coords(200)}}};
+    std::vector<ts::Message> m{
+        {1, create, {f::HandleC(id), f::HandleC(kForm)}},
+        {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
+        {id,
+         wire::ZR_SETBOUNDS,
+         {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(300), f::Coords(200)}}};
     for (auto& s : pager.setup()) m.push_back(s);
     m.insert(m.end(), extra.begin(), extra.end());
     for (auto& s : pager.page(6)) m.push_back(s);
-    m.push_back({id, kShow, {}});
+    m.push_back({id, wire::ZR_SHOW, {}});
     return m;
 }
 
@@ -70,33 +71,39 @@ struct BrowseServer {
     std::unique_ptr<ts::Server> server;
 
     BrowseServer() {
-        std::vector<ts::Message> form{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-                                      {kForm, kSetStyle, {f::Int(kFormStyle)}},
-                                      {kForm, kSetText, {f::String("Browses")}},
-                                      {kForm, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(640),
-                                                           f::Coords(460)}}};
+        std::vector<ts::Message> form{
+            {1, wire::ZR_CREATEFORM, {f::HandleC(kForm), f::HandleC(1)}},
+            {kForm, wire::ZR_SETSTYLE, {f::Int(kFormStyle)}},
+            {kForm, wire::ZR_SETTEXT, {f::String("Browses")}},
+            {kForm,
+             wire::ZR_SETBOUNDS,
+             {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(640), f::Coords(460)}}};
         auto add = [&](std::vector<ts::Message> m) { form.insert(form.end(), m.begin(), m.end()); };
-        add(browseMessages(b::kCreateTCBrowse, kPlain, 5, 5, plain));
-        add(browseMessages(b::kCreateGetDados, kEntry, 320, 5, entry));
-        add(browseMessages(b::kCreateSelBr, kSelection, 5, 220, selection, {{kSelection, b::kHasHeaderClick, {f::Boolean(true)}}}));
+        add(browseMessages(wire::ZR_CREATETCBROWSE, kPlain, 5, 5, plain));
+        add(browseMessages(wire::ZR_CREATEGETDADOS, kEntry, 320, 5, entry));
+        add(browseMessages(wire::ZR_CREATESELBR, kSelection, 5, 220, selection,
+                           {{kSelection, wire::ZR_TCBROWSEHASHEADERCLICK, {f::Boolean(true)}}}));
         // a mark column (image flag on column 1) frozen beside the rest
-        std::vector<ts::Message> mark{{kMarked, b::kSetColumn, {f::Int(1), f::String("X"), f::Int(8), f::Int(0), f::Boolean(false),
-                                                                f::Boolean(true), f::Color(0), f::Color(0), f::Boolean(false),
-                                                                f::Boolean(false)}},
-                                      {kMarked, b::kSetFreeze, {f::Int(1)}}};
-        add(browseMessages(b::kCreateTCBrowse, kMarked, 320, 220, marked, mark));
-        form.push_back({kForm, kShow, {}});
-        form.push_back({kForm, kFormActivate, {}});
+        std::vector<ts::Message> mark{
+            {kMarked,
+             wire::ZR_TCBROWSESETCOLUMN,
+             {f::Int(1), f::String("X"), f::Int(8), f::Int(0), f::Boolean(false), f::Boolean(true),
+              f::Color(0), f::Color(0), f::Boolean(false), f::Boolean(false)}},
+            {kMarked, wire::ZR_TCBROWSESETFREEZE, {f::Int(1)}}};
+        add(browseMessages(wire::ZR_CREATETCBROWSE, kMarked, 320, 220, marked, mark));
+        form.push_back({kForm, wire::ZR_SHOW, {}});
+        form.push_back({kForm, wire::ZR_FORMACTIVATE, {}});
         server = std::make_unique<ts::Server>(responder.script(form, [this](ts::Session& s, const ts::Message& m, bool& done) {
             const std::string body = responder.transcript.lastBody();
-            if (m.code == b::kEdit && m.objectId == kPlain && asked == 0) {
+            if (m.code == wire::ZR_TCBROWSEEDIT && m.objectId == kPlain && asked == 0) {
                 s.sendPack({questions[size_t(asked++)]});
                 return true;
             }
-            if (m.code == ts::kReturn && m.objectId == kPlain && asked > 0 && answers.size() < questions.size()) {
+            if (m.code == wire::ZR_RETURN && m.objectId == kPlain && asked > 0 &&
+                answers.size() < questions.size()) {
                 answers.push_back(body);
                 if (asked < int(questions.size())) s.sendPack({questions[size_t(asked++)]});
-                else s.sendPack({{kPlain, ts::kReturn, {}}});  // the edit request's answer
+                else s.sendPack({{kPlain, wire::ZR_RETURN, {}}});  // the edit request's answer
                 return true;
             }
             std::vector<ts::Message> page;
@@ -106,10 +113,11 @@ struct BrowseServer {
                     return false;
                 }
             // the second mark click of the selection browse switches its header clicks off
-            if (m.code == b::kMarkClick && m.objectId == kSelection && ++markClicks == 2)
-                s.sendPack({{kSelection, b::kHasHeaderClick, {f::Boolean(false)}}});
+            if (m.code == wire::ZR_BROWSEMARKCLICK && m.objectId == kSelection && ++markClicks == 2)
+                s.sendPack({{kSelection, wire::ZR_TCBROWSEHASHEADERCLICK, {f::Boolean(false)}}});
             // the third edit request (the F3 one) switches auto-edit off
-            if (m.code == b::kGetDadosEdit && ++edits == 3) s.sendPack({{kEntry, b::kSetAutoEdit, {f::Boolean(false)}}});
+            if (m.code == wire::ZR_GETDADOSEDIT && ++edits == 3)
+                s.sendPack({{kEntry, wire::ZR_SETAUTOEDIT, {f::Boolean(false)}}});
             return endFormOnClose(s, m, done, kForm);
         }));
         server->start();
@@ -187,7 +195,7 @@ TEST(BrowseSession, EveryNavigationAsksTheServerForThePage) {
     ASSERT_TRUE(c.start()) << c.srv.server->wait(1s).text();
     TCBrowseHook* h = c.hook(kPlain);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->createCode(), b::kCreateTCBrowse);
+    EXPECT_EQ(h->createCode(), wire::ZR_CREATETCBROWSE);
     TCBrowse* br = h->browse();
     ASSERT_NE(br, nullptr);
     EXPECT_EQ(br->parentWidget(), c.form->widget());
@@ -208,15 +216,15 @@ TEST(BrowseSession, EveryNavigationAsksTheServerForThePage) {
         QApplication::sendEvent(br->viewport(), &e);
     };
     const std::vector<Step> steps = {
-        {"Down", [&] { QTest::keyClick(br, Qt::Key_Down); }, b::kLineDown},
-        {"Page Down", [&] { QTest::keyClick(br, Qt::Key_PageDown); }, b::kPageDown},
-        {"Page Down", [&] { QTest::keyClick(br, Qt::Key_PageDown); }, b::kPageDown},
-        {"Up", [&] { QTest::keyClick(br, Qt::Key_Up); }, b::kLineUp},
-        {"Page Up", [&] { QTest::keyClick(br, Qt::Key_PageUp); }, b::kPageUp},
-        {"End", [&] { QTest::keyClick(br, Qt::Key_End); }, b::kBottom},
-        {"wheel up three notches", [&] { wheel(360); }, b::kLineUp},
-        {"wheel down", [&] { wheel(-120); }, b::kLineDown},
-        {"Home", [&] { QTest::keyClick(br, Qt::Key_Home); }, b::kTop},
+        {"Down", [&] { QTest::keyClick(br, Qt::Key_Down); }, wire::ZR_TCBROWSELINEDOWN},
+        {"Page Down", [&] { QTest::keyClick(br, Qt::Key_PageDown); }, wire::ZR_TCBROWSEPAGEDOWN},
+        {"Page Down", [&] { QTest::keyClick(br, Qt::Key_PageDown); }, wire::ZR_TCBROWSEPAGEDOWN},
+        {"Up", [&] { QTest::keyClick(br, Qt::Key_Up); }, wire::ZR_TCBROWSELINEUP},
+        {"Page Up", [&] { QTest::keyClick(br, Qt::Key_PageUp); }, wire::ZR_TCBROWSEPAGEUP},
+        {"End", [&] { QTest::keyClick(br, Qt::Key_End); }, wire::ZR_TCBROWSEBOTTOM},
+        {"wheel up three notches", [&] { wheel(360); }, wire::ZR_TCBROWSELINEUP},
+        {"wheel down", [&] { wheel(-120); }, wire::ZR_TCBROWSELINEDOWN},
+        {"Home", [&] { QTest::keyClick(br, Qt::Key_Home); }, wire::ZR_TCBROWSETOP},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -232,34 +240,35 @@ TEST(BrowseSession, EveryNavigationAsksTheServerForThePage) {
     EXPECT_EQ(c.srv.plain.current(), 1);
 
     // keys typed while a request is out are replayed afterwards, in order
-    const int downs = c.t.count(b::kLineDown, kPlain), pages = c.t.count(b::kPageDown, kPlain);
+    const int downs = c.t.count(wire::ZR_TCBROWSELINEDOWN, kPlain),
+              pages = c.t.count(wire::ZR_TCBROWSEPAGEDOWN, kPlain);
     QTest::keyClick(br, Qt::Key_Down);
     EXPECT_GT(c.form->blockCount(), 0u);  // the request is out: the next keys are held back
     QTest::keyClick(br, Qt::Key_PageDown);
     QTest::keyClick(br, Qt::Key_Down);
-    EXPECT_EQ(c.t.count(b::kPageDown, kPlain), pages);
-    ASSERT_TRUE(c.sent(b::kLineDown, kPlain, downs + 2));
-    ASSERT_TRUE(c.sent(b::kPageDown, kPlain, pages + 1));
-    const int firstDown = c.t.find(b::kLineDown, kPlain, c.t.find(b::kTop, kPlain));
-    const int thePage = c.t.find(b::kPageDown, kPlain, firstDown);
-    EXPECT_GT(c.t.find(b::kLineDown, kPlain, thePage), thePage);
+    EXPECT_EQ(c.t.count(wire::ZR_TCBROWSEPAGEDOWN, kPlain), pages);
+    ASSERT_TRUE(c.sent(wire::ZR_TCBROWSELINEDOWN, kPlain, downs + 2));
+    ASSERT_TRUE(c.sent(wire::ZR_TCBROWSEPAGEDOWN, kPlain, pages + 1));
+    const int firstDown = c.t.find(wire::ZR_TCBROWSELINEDOWN, kPlain, c.t.find(wire::ZR_TCBROWSETOP, kPlain));
+    const int thePage = c.t.find(wire::ZR_TCBROWSEPAGEDOWN, kPlain, firstDown);
+    EXPECT_GT(c.t.find(wire::ZR_TCBROWSELINEDOWN, kPlain, thePage), thePage);
     EXPECT_EQ(c.srv.plain.current(), 2 + page + 1);
     ASSERT_TRUE(pumpUntil([&] { return showsServerPage(br, c.srv.plain); }));
 
     // a click on another row selects it on the server
-    const int selected = c.t.count(b::kRowSelected, kPlain);
+    const int selected = c.t.count(wire::ZR_TCBROWSEROWSELECTED, kPlain);
     const int target = br->currentRow() == 2 ? 1 : 2;
     QTest::mouseClick(br->viewport(), Qt::LeftButton, {}, QPoint(20, br->rowViewportPosition(target) + 4));
-    ASSERT_TRUE(c.sent(b::kRowSelected, kPlain, selected + 1));
-    EXPECT_EQ(c.last(b::kRowSelected, kPlain, "Int").at(0).integer, target + 1);
+    ASSERT_TRUE(c.sent(wire::ZR_TCBROWSEROWSELECTED, kPlain, selected + 1));
+    EXPECT_EQ(c.last(wire::ZR_TCBROWSEROWSELECTED, kPlain, "Int").at(0).integer, target + 1);
     ASSERT_TRUE(pumpUntil([&] { return showsServerPage(br, c.srv.plain); }));
     EXPECT_EQ(br->currentRow(), target);
 
     // Return asks for an edit of the current cell with its rectangle
     QTest::keyClick(br, Qt::Key_Return);
-    ASSERT_TRUE(c.sent(b::kEdit, kPlain, 1));
+    ASSERT_TRUE(c.sent(wire::ZR_TCBROWSEEDIT, kPlain, 1));
     const QRect r = br->cellRect(br->currentRow() + 1, br->currentColumn() + 1);
-    const auto edit = c.last(b::kEdit, kPlain, "Int Int Int Int Int");
+    const auto edit = c.last(wire::ZR_TCBROWSEEDIT, kPlain, "Int Int Int Int Int");
     EXPECT_EQ(edit.at(0).integer, br->currentColumn() + 1);
     EXPECT_EQ(edit.at(1).integer, r.top());
     EXPECT_EQ(edit.at(2).integer, r.left());
@@ -282,44 +291,48 @@ TEST(BrowseSession, EveryNavigationAsksTheServerForThePage) {
     // at most one edit request outstanding
     h->onRequestEdit();
     h->onRequestEdit();
-    ASSERT_TRUE(c.sent(b::kEdit, kPlain, 2));
+    ASSERT_TRUE(c.sent(wire::ZR_TCBROWSEEDIT, kPlain, 2));
     pumpFor(100ms);
-    EXPECT_EQ(c.t.count(b::kEdit, kPlain), 2);
+    EXPECT_EQ(c.t.count(wire::ZR_TCBROWSEEDIT, kPlain), 2);
 
     // dragging the scroll bar's slider: the row and then the position, once, with the page size
     TVerticalScrollbarInternal* bar = br->scrollbar()->scrollBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return bar->maximum() == kRecords && bar->value() == c.srv.plain.current(); }));
     const QRect handle = sliderHandle(bar);
-    const int gotos = c.t.count(b::kGoPosition, kPlain), rows = c.t.count(b::kRowSelected, kPlain);
+    const int gotos = c.t.count(wire::ZR_TCBROWSEGOPOSITION, kPlain),
+              rows = c.t.count(wire::ZR_TCBROWSEROWSELECTED, kPlain);
     QTest::mousePress(bar, Qt::LeftButton, {}, handle.center());
     QTest::mouseMove(bar, handle.center() + QPoint(0, bar->height() / 3));
     QTest::mouseRelease(bar, Qt::LeftButton, {}, handle.center() + QPoint(0, bar->height() / 3));
-    ASSERT_TRUE(c.sent(b::kGoPosition, kPlain, gotos + 1));
-    EXPECT_EQ(c.t.count(b::kRowSelected, kPlain), rows + 1);
-    const auto go = c.last(b::kGoPosition, kPlain, "Boolean Int Int");
+    ASSERT_TRUE(c.sent(wire::ZR_TCBROWSEGOPOSITION, kPlain, gotos + 1));
+    EXPECT_EQ(c.t.count(wire::ZR_TCBROWSEROWSELECTED, kPlain), rows + 1);
+    const auto go = c.last(wire::ZR_TCBROWSEGOPOSITION, kPlain, "Boolean Int Int");
     EXPECT_EQ(go.at(0).integer, 1);
     EXPECT_GT(go.at(1).integer, 20);
     EXPECT_EQ(go.at(2).integer, page);
-    EXPECT_EQ(c.last(b::kRowSelected, kPlain, "Int").at(0).integer, go.at(1).integer);
-    EXPECT_LT(c.lastIndex(b::kRowSelected, kPlain), c.lastIndex(b::kGoPosition, kPlain));  // the row first
+    EXPECT_EQ(c.last(wire::ZR_TCBROWSEROWSELECTED, kPlain, "Int").at(0).integer, go.at(1).integer);
+    EXPECT_LT(c.lastIndex(wire::ZR_TCBROWSEROWSELECTED, kPlain),
+              c.lastIndex(wire::ZR_TCBROWSEGOPOSITION, kPlain)); // the row first
     ASSERT_TRUE(pumpUntil([&] { return showsServerPage(br, c.srv.plain) && bar->value() == c.srv.plain.current(); }));
     pumpFor(100ms);
-    EXPECT_EQ(c.t.count(b::kGoPosition, kPlain), gotos + 1);  // the server's new position raised nothing
+    EXPECT_EQ(c.t.count(wire::ZR_TCBROWSEGOPOSITION, kPlain),
+              gotos + 1); // the server's new position raised nothing
 
     // the wheel over the scroll bar asks for the row three lines on, as the arrows ask; the thumb
     // stays until the server's answer moves it, and the next request starts from there
     for (int delta : {-120, 120}) {
         SCOPED_TRACE(delta);
         const int from = bar->value();
-        const int n = c.t.count(b::kGoPosition, kPlain);
+        const int n = c.t.count(wire::ZR_TCBROWSEGOPOSITION, kPlain);
         QWheelEvent wheel(QPointF(bar->rect().center()), QPointF(bar->mapToGlobal(bar->rect().center())), QPoint(),
                           QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(bar, &wheel);
         EXPECT_EQ(bar->value(), from) << "the thumb moved before the server answered";
-        ASSERT_TRUE(c.sent(b::kGoPosition, kPlain, n + 1));
+        ASSERT_TRUE(c.sent(wire::ZR_TCBROWSEGOPOSITION, kPlain, n + 1));
         const int step = QApplication::wheelScrollLines();
-        EXPECT_EQ(c.last(b::kGoPosition, kPlain, "Boolean Int Int").at(1).integer, delta < 0 ? from + step : from - step);
+        EXPECT_EQ(c.last(wire::ZR_TCBROWSEGOPOSITION, kPlain, "Boolean Int Int").at(1).integer,
+                  delta < 0 ? from + step : from - step);
         ASSERT_TRUE(pumpUntil([&] { return bar->value() == c.srv.plain.current(); }));
         EXPECT_EQ(bar->value(), delta < 0 ? from + step : from - step);
     }
@@ -332,7 +345,7 @@ TEST(BrowseSession, DataEntryBrowseSendsTypingF3AndDeletion) {
     ASSERT_TRUE(c.start()) << c.srv.server->wait(1s).text();
     auto* h = c.hook<TGetDadosHook>(kEntry);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->createCode(), b::kCreateGetDados);
+    EXPECT_EQ(h->createCode(), wire::ZR_CREATEGETDADOS);
     TGetDados* g = h->getDados();
     ASSERT_NE(g, nullptr);
     // the data-entry browse takes part in the F2 walk
@@ -351,9 +364,11 @@ TEST(BrowseSession, DataEntryBrowseSendsTypingF3AndDeletion) {
         TVerticalScrollbarButton::ebtType button;
         uint16_t code;
     };
-    for (Click k : {Click{TVerticalScrollbarButton::PageDown, b::kPageDown}, Click{TVerticalScrollbarButton::LineDown, b::kLineDown},
-                    Click{TVerticalScrollbarButton::LineUp, b::kLineUp}, Click{TVerticalScrollbarButton::PageUp, b::kPageUp},
-                    Click{TVerticalScrollbarButton::Bottom, b::kBottom}}) {
+    for (Click k : {Click{TVerticalScrollbarButton::PageDown, wire::ZR_TCBROWSEPAGEDOWN},
+                    Click{TVerticalScrollbarButton::LineDown, wire::ZR_TCBROWSELINEDOWN},
+                    Click{TVerticalScrollbarButton::LineUp, wire::ZR_TCBROWSELINEUP},
+                    Click{TVerticalScrollbarButton::PageUp, wire::ZR_TCBROWSEPAGEUP},
+                    Click{TVerticalScrollbarButton::Bottom, wire::ZR_TCBROWSEBOTTOM}}) {
         SCOPED_TRACE(int(k.button));
         const int before = c.t.count(k.code, kEntry);
         QTest::mouseClick(bar->button(k.button), Qt::LeftButton);
@@ -365,7 +380,7 @@ TEST(BrowseSession, DataEntryBrowseSendsTypingF3AndDeletion) {
     ASSERT_TRUE(pumpUntil([&] { return !bar->button(TVerticalScrollbarButton::Bottom)->isEnabled(); }));
     EXPECT_TRUE(bar->button(TVerticalScrollbarButton::Top)->isEnabled());
     QTest::mouseClick(bar->button(TVerticalScrollbarButton::Top), Qt::LeftButton);
-    ASSERT_TRUE(c.sent(b::kTop, kEntry, 1));
+    ASSERT_TRUE(c.sent(wire::ZR_TCBROWSETOP, kEntry, 1));
     ASSERT_TRUE(pumpUntil([&] { return !bar->button(TVerticalScrollbarButton::Top)->isEnabled(); }));
     ASSERT_TRUE(c.focus(g));
 
@@ -373,8 +388,8 @@ TEST(BrowseSession, DataEntryBrowseSendsTypingF3AndDeletion) {
     const QRect r = g->cellRect(g->currentRow() + 1, g->currentColumn() + 1);
     const char* kinds = "String Word Int Int Int Int Int";
     QTest::keyClick(g, Qt::Key_A, Qt::NoModifier);
-    ASSERT_TRUE(c.sent(b::kGetDadosEdit, kEntry, 1));
-    auto e = c.last(b::kGetDadosEdit, kEntry, kinds);
+    ASSERT_TRUE(c.sent(wire::ZR_GETDADOSEDIT, kEntry, 1));
+    auto e = c.last(wire::ZR_GETDADOSEDIT, kEntry, kinds);
     EXPECT_EQ(e.at(0).bytes, "a");
     EXPECT_EQ(e.at(1).integer, 0x61);
     EXPECT_EQ(e.at(2).integer, g->currentColumn() + 1);
@@ -384,12 +399,12 @@ TEST(BrowseSession, DataEntryBrowseSendsTypingF3AndDeletion) {
     EXPECT_EQ(e.at(6).integer, r.right());
     ASSERT_TRUE(pumpUntil([&] { return !h->getDadosEditPending(); }));
     QTest::keyClick(g, Qt::Key_Space);
-    ASSERT_TRUE(c.sent(b::kGetDadosEdit, kEntry, 2));
-    EXPECT_EQ(c.last(b::kGetDadosEdit, kEntry, kinds).at(0).bytes, " ");
+    ASSERT_TRUE(c.sent(wire::ZR_GETDADOSEDIT, kEntry, 2));
+    EXPECT_EQ(c.last(wire::ZR_GETDADOSEDIT, kEntry, kinds).at(0).bytes, " ");
     ASSERT_TRUE(pumpUntil([&] { return !h->getDadosEditPending(); }));
     QTest::keyClick(g, Qt::Key_F3);
-    ASSERT_TRUE(c.sent(b::kGetDadosEdit, kEntry, 3));
-    e = c.last(b::kGetDadosEdit, kEntry, kinds);
+    ASSERT_TRUE(c.sent(wire::ZR_GETDADOSEDIT, kEntry, 3));
+    e = c.last(wire::ZR_GETDADOSEDIT, kEntry, kinds);
     EXPECT_EQ(e.at(0).bytes, "");
     EXPECT_EQ(e.at(1).integer, 0x72);
     EXPECT_EQ(e.at(2).integer, g->currentColumn() + 1);
@@ -401,14 +416,14 @@ TEST(BrowseSession, DataEntryBrowseSendsTypingF3AndDeletion) {
     int deletions = 0;
     for (Del d : {Del{Qt::NoModifier, false}, Del{Qt::ControlModifier, true}, Del{Qt::ControlModifier | Qt::ShiftModifier, false}}) {
         QTest::keyClick(g, Qt::Key_Delete, d.mods);
-        ASSERT_TRUE(c.sent(b::kGetDadosDelete, kEntry, ++deletions));
-        EXPECT_EQ(c.last(b::kGetDadosDelete, kEntry, "Boolean").at(0).integer, d.ctrl ? 1 : 0);
+        ASSERT_TRUE(c.sent(wire::ZR_GETDADDEL, kEntry, ++deletions));
+        EXPECT_EQ(c.last(wire::ZR_GETDADDEL, kEntry, "Boolean").at(0).integer, d.ctrl ? 1 : 0);
     }
     // the server switched auto-edit off with its answer to the F3 request: F3 sends nothing now
     ASSERT_TRUE(pumpUntil([&] { return !g->autoEdit(); }));
     QTest::keyClick(g, Qt::Key_F3);
     pumpFor(150ms);
-    EXPECT_EQ(c.t.count(b::kGetDadosEdit, kEntry), 3);
+    EXPECT_EQ(c.t.count(wire::ZR_GETDADOSEDIT, kEntry), 3);
     c.close();
 }
 
@@ -417,7 +432,7 @@ TEST(BrowseSession, MarkClicksAndHeaderClicks) {
     ASSERT_TRUE(c.start()) << c.srv.server->wait(1s).text();
     auto* sel = c.hook<TZRSelbrHook>(kSelection);
     ASSERT_NE(sel, nullptr);
-    EXPECT_EQ(sel->createCode(), b::kCreateSelBr);
+    EXPECT_EQ(sel->createCode(), wire::ZR_CREATESELBR);
     TCBrowse* s = sel->browse();
     ASSERT_NE(s, nullptr);
     QHeaderView* header = s->horizontalHeader();
@@ -426,25 +441,26 @@ TEST(BrowseSession, MarkClicksAndHeaderClicks) {
     };
     // header clicks on: the first column's header sends the mark click, then the header click
     clickHeader(0);
-    ASSERT_TRUE(c.sent(b::kHeaderClicked, kSelection, 1));
-    EXPECT_EQ(c.t.count(b::kMarkClick, kSelection), 1);
-    EXPECT_LT(c.t.find(b::kMarkClick, kSelection), c.t.find(b::kHeaderClicked, kSelection));
-    EXPECT_EQ(c.last(b::kHeaderClicked, kSelection, "Int").at(0).integer, 1);
+    ASSERT_TRUE(c.sent(wire::ZR_TCBROWSEHEADERCLICKED, kSelection, 1));
+    EXPECT_EQ(c.t.count(wire::ZR_BROWSEMARKCLICK, kSelection), 1);
+    EXPECT_LT(c.t.find(wire::ZR_BROWSEMARKCLICK, kSelection),
+              c.t.find(wire::ZR_TCBROWSEHEADERCLICKED, kSelection));
+    EXPECT_EQ(c.last(wire::ZR_TCBROWSEHEADERCLICKED, kSelection, "Int").at(0).integer, 1);
     clickHeader(1);
-    ASSERT_TRUE(c.sent(b::kHeaderClicked, kSelection, 2));
-    EXPECT_EQ(c.last(b::kHeaderClicked, kSelection, "Int").at(0).integer, 2);
-    EXPECT_EQ(c.t.count(b::kMarkClick, kSelection), 1);
+    ASSERT_TRUE(c.sent(wire::ZR_TCBROWSEHEADERCLICKED, kSelection, 2));
+    EXPECT_EQ(c.last(wire::ZR_TCBROWSEHEADERCLICKED, kSelection, "Int").at(0).integer, 2);
+    EXPECT_EQ(c.t.count(wire::ZR_BROWSEMARKCLICK, kSelection), 1);
     clickHeader(0);
-    ASSERT_TRUE(c.sent(b::kHeaderClicked, kSelection, 3));
-    EXPECT_EQ(c.t.count(b::kMarkClick, kSelection), 2);
+    ASSERT_TRUE(c.sent(wire::ZR_TCBROWSEHEADERCLICKED, kSelection, 3));
+    EXPECT_EQ(c.t.count(wire::ZR_BROWSEMARKCLICK, kSelection), 2);
     // the server switched header clicks off with its answer to that mark click: nothing at all now
     ASSERT_TRUE(c.idle());
     pumpFor(100ms);
     clickHeader(0);
     clickHeader(1);
     pumpFor(200ms);
-    EXPECT_EQ(c.t.count(b::kMarkClick, kSelection), 2);
-    EXPECT_EQ(c.t.count(b::kHeaderClicked, kSelection), 3);
+    EXPECT_EQ(c.t.count(wire::ZR_BROWSEMARKCLICK, kSelection), 2);
+    EXPECT_EQ(c.t.count(wire::ZR_TCBROWSEHEADERCLICKED, kSelection), 3);
     EXPECT_FALSE(sel->markClickPending());  // the header's mark click does not set it
 
     // the frozen mark column: its corner label sends the mark click; a click on the column asks for an edit
@@ -456,10 +472,10 @@ TEST(BrowseSession, MarkClicksAndHeaderClicks) {
     EXPECT_TRUE(m->cornerLabel()->text().isEmpty());
     ASSERT_TRUE(c.focus(m));
     QTest::mouseClick(m->cornerLabel(), Qt::LeftButton);
-    ASSERT_TRUE(c.sent(b::kMarkClick, kMarked, 1));
+    ASSERT_TRUE(c.sent(wire::ZR_BROWSEMARKCLICK, kMarked, 1));
     EXPECT_TRUE(mh->markClickPending());
     QTest::mouseClick(m->rowHeader()->viewport(), Qt::LeftButton, {}, QPoint(4, m->rowHeader()->sectionViewportPosition(1) + 4));
-    ASSERT_TRUE(c.sent(b::kEdit, kMarked, 1));
+    ASSERT_TRUE(c.sent(wire::ZR_TCBROWSEEDIT, kMarked, 1));
     c.close();
 }
 

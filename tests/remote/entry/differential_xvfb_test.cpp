@@ -21,6 +21,7 @@
 #include "tests/support/desktop.h"
 #include "tests/support/shareddesktop.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -62,11 +63,14 @@ constexpr int kFieldCount = int(std::size(kFields));
 constexpr const char* kAmountPicture = "@E 999,999.99";
 constexpr const char* kNamePicture = "@! XXXXXXXXXX";
 constexpr int kNameWidth = 10;
-constexpr uint16_t kCreateGet = 0x002F, kSetPicture = 0x00EB, kSetDateFormat = 0x00D2;
-constexpr uint16_t kCreateContainer = 0xA1A3, kSetProperty = 0x0406, kRefresh = 0x00B6;
+constexpr uint16_t kCreateGet = wire::ZR_CREATEGET, kSetPicture = wire::ZR_SETPICTURE,
+                   kSetDateFormat = wire::ZR_SETDATEFORMAT;
+constexpr uint16_t kCreateContainer = wire::ZR_CREATETGRIDCONTAINER, kSetProperty = wire::ZR_SETPROPERTY,
+                   kRefresh = wire::ZR_REFRESH;
 // Not compared: the answers to the server's requests, the coordinates sent before each report,
 // the window's activation and state, the session's pulse.
-constexpr uint16_t kUpdateServerCoords = 0x0272, kWinHasFocus = 0x84C5, kWinState = 0x84C6;
+constexpr uint16_t kUpdateServerCoords = wire::ZR_UPDATESERVERCOORDS, kWinHasFocus = wire::ZR_TWINHASFOCUS,
+                   kWinState = wire::ZR_TWINSTATE;
 
 std::vector<ts::Message> formMessages() {
     std::vector<std::vector<ts::Message>> controls;
@@ -77,7 +81,7 @@ std::vector<ts::Message> formMessages() {
         if (s.kind == Kind::Name) setup.push_back({s.id, kSetPicture, {f::String(kNamePicture)}});
         const ts::Variant start =
             s.kind == Kind::Date ? v::D(serial(2024, 1, 1)) : s.kind == Kind::Amount ? v::N(1234.5) : v::C("NOME");
-        setup.push_back({s.id, formsession::kUpdateClientValue, {f::Value(start)}});
+        setup.push_back({s.id, wire::ZR_UPDATECLIENTVALUE, {f::Value(start)}});
         const QRect at = s.cell ? QRect(0, 0, 150, 24) : QRect(10 + 205 * (row % 3), 10 + 30 * (row / 3), 200, 24);
         if (!s.cell) ++row;
         controls.push_back(formsession::placed(kCreateGet, s.id, formsession::kForm, formsession::kForm, at, setup));
@@ -184,17 +188,17 @@ std::vector<std::string> messagesOf(const Transcript& t, size_t from) {
     const std::vector<ts::Message> all = t.messages();
     for (size_t i = from; i < all.size(); ++i) {
         const ts::Message& m = all[i];
-        if (m.code == ts::kReturn || m.code == ts::kAck || m.code == kUpdateServerCoords || m.code == kWinHasFocus ||
+        if (m.code == wire::ZR_RETURN || m.code == wire::ZR_ACKL || m.code == kUpdateServerCoords || m.code == kWinHasFocus ||
             m.code == kWinState)
             continue;
         char head[24];
         std::snprintf(head, sizeof head, "%04X@%u", m.code, unsigned(m.objectId));
         std::string line = head;
-        if (m.code == formsession::kFocusChanged) {
+        if (m.code == wire::ZR_FOCUSCHANGED) {
             const auto fl = t.fields(int(i), "HandleC HandleC Char");
             line += " focus " + std::to_string(fl.at(0).integer) + ">" + std::to_string(fl.at(1).integer) + " reason " +
                     char(fl.at(2).integer);
-        } else if (m.code == entrysession::kUpdateGetServerValue) {
+        } else if (m.code == wire::ZR_UPDATEGETSERVERVALUE) {
             const ts::Variant x = t.fields(int(i), "Value").at(0).variant;
             line += " value " + std::string(1, x.type) + " " +
                     (x.type == 'C' ? "\"" + x.text + "\"" : std::to_string(x.number));
@@ -243,7 +247,7 @@ std::map<unsigned, std::vector<std::string>> Differential::slow;
     // The server's work on a field the focus left (its checks, its look-ups) speaks to the client
     // before the report's answer: here a refresh of the window, inside the report's exchange.
     const auto react = [](ts::Session& s, const ts::Message& m, bool& done) {
-        if (m.code == formsession::kFocusChanged) s.sendPack({{1, kRefresh, {}}});
+        if (m.code == wire::ZR_FOCUSCHANGED) s.sendPack({{1, kRefresh, {}}});
         return entrysession::endOnClose(s, m, done);
     };
     ts::Server server(responder.script(formMessages(), react), slowClient());

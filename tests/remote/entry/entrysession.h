@@ -5,6 +5,7 @@
 #include "formsession.h"
 
 #include "tests/server/demo.h"
+#include "tests/support/wirecodes.h"
 
 namespace entrysession {
 
@@ -12,15 +13,14 @@ namespace f = ts::f;
 
 using formsession::closeForm;
 using formsession::formHook;
-using formsession::kCreateForm;
-using formsession::kFocusChanged;
+using wire::ZR_CREATEFORM;
+using wire::ZR_FOCUSCHANGED;
 using formsession::kForm;
-using formsession::kFormActivate;
+using wire::ZR_FORMACTIVATE;
 using formsession::kFormStyle;
-using formsession::kSetStyle;
-using formsession::kSetText;
-using formsession::kShow;
-constexpr uint16_t kSetCenturyOn = 0x00CB, kUpdateGetServerValue = 0x0208;
+using wire::ZR_SETSTYLE;
+using wire::ZR_SETTEXT;
+using wire::ZR_SHOW;
 
 // A date serial counted from 30 December 1899 (the server's own arithmetic).
 inline double serial(int y, int m, int d) {
@@ -39,14 +39,14 @@ inline double serial(int y, int m, int d) {
 inline std::vector<ts::Message> form(std::vector<std::vector<ts::Message>> fields,
                                      std::vector<ts::Message> first = {}) {
     std::vector<ts::Message> m = first;
-    m.push_back({1, kSetCenturyOn, {f::Boolean(true)}});
-    m.push_back({1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}});
-    m.push_back({kForm, kSetStyle, {f::Int(kFormStyle)}});
-    m.push_back({kForm, kSetText, {f::String("Campos")}});
+    m.push_back({1, wire::ZR_SETCENTURYON, {f::Boolean(true)}});
+    m.push_back({1, wire::ZR_CREATEFORM, {f::HandleC(kForm), f::HandleC(1)}});
+    m.push_back({kForm, wire::ZR_SETSTYLE, {f::Int(kFormStyle)}});
+    m.push_back({kForm, wire::ZR_SETTEXT, {f::String("Campos")}});
     for (auto& fl : fields)
         m.insert(m.end(), fl.begin(), fl.end());
-    m.push_back({kForm, kShow, {}});
-    m.push_back({kForm, kFormActivate, {}});
+    m.push_back({kForm, wire::ZR_SHOW, {}});
+    m.push_back({kForm, wire::ZR_FORMACTIVATE, {}});
     return m;
 }
 
@@ -56,7 +56,8 @@ inline bool endOnClose(ts::Session& s, const ts::Message& m, bool& done) { retur
 // The values of the client's ZR_UPDATEGETSERVERVALUE messages for the id, in order.
 inline std::vector<ts::Variant> sentValues(const Transcript& t, uint16_t id) {
     std::vector<ts::Variant> out;
-    for (const ts::Field& fl : formsession::sent(t, kUpdateGetServerValue, id, "Value")) out.push_back(fl.variant);
+    for (const ts::Field& fl : formsession::sent(t, wire::ZR_UPDATEGETSERVERVALUE, id, "Value"))
+        out.push_back(fl.variant);
     return out;
 }
 

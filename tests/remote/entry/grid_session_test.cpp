@@ -9,6 +9,7 @@
 #include "remote/entry/registration.h"
 #include "remote/entry/tgrid.h"
 #include "remote/windows/windowhook.h"
+#include "tests/support/wirecodes.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -28,12 +29,6 @@ namespace f = ts::f;
 using namespace formsession;
 
 constexpr uint16_t kGrid = 200, kContainer = 210, kFirstButton = 211, kSecondButton = 212;
-constexpr uint16_t kCreatePushButton = 0x0043, kSetProperty = 0x0406;
-constexpr uint16_t kCreateGrid = 0x0428, kCreateContainer = 0xA1A3, kContainerGetPos = 0xA1A4;
-constexpr uint16_t kAddColumn = 0x04CD, kSetRowData = 0x04CF, kClearRows = 0x04D0, kScrollLines = 0x04D1;
-constexpr uint16_t kSelectRow = 0x048A, kSetKeyValue = 0x0455, kHeaderClick = 0x0438, kRowHeight = 0x048B;
-constexpr uint16_t kColOrder = 0x0436, kGetColsSize = 0x21A5;
-constexpr uint16_t kRowLClick = 0x0480, kMove = 0x84C7, kVisibleRows = 0x84C9, kHeaderClicked = 0x0439, kKeyPressed = 0x0456;
 constexpr int kRecords = 200;
 
 std::string rowText(int record) { return "R" + std::to_string(record); }
@@ -45,15 +40,18 @@ struct GridPager {
     std::vector<ts::Message> rows(int from, int to) {  // grid rows [from, to)
         std::vector<ts::Message> m;
         for (int r = from; r < to && top + r < kRecords; ++r, held = std::max(held, r + 1))
-            m.push_back({kGrid, kSetRowData, {f::Int(r), f::StringList({rowText(top + r), "Nome " + std::to_string(top + r), "x"})}});
+            m.push_back(
+                {kGrid,
+                 wire::ZR_TGRIDSETROWDATA,
+                 {f::Int(r), f::StringList({rowText(top + r), "Nome " + std::to_string(top + r), "x"})}});
         return m;
     }
     std::vector<ts::Message> fill() {
-        std::vector<ts::Message> m{{kGrid, kClearRows, {}}};
+        std::vector<ts::Message> m{{kGrid, wire::ZR_TGRIDCLEARROWS, {}}};
         held = 0;
         auto r = rows(0, visible);
         m.insert(m.end(), r.begin(), r.end());
-        m.push_back({kGrid, kSelectRow, {f::Int(current - top)}});
+        m.push_back({kGrid, wire::ZR_TGRIDSELECTROW, {f::Int(current - top)}});
         return m;
     }
     // A move request: the new current record, the lines scrolled, the rows that came in.
@@ -77,9 +75,12 @@ struct GridPager {
                 return fill();
             }
             top = current;
-            m.push_back({kGrid, kScrollLines, {f::Int(-k)}});
+            m.push_back({kGrid, wire::ZR_TGRIDSCROLLINES, {f::Int(-k)}});
             for (int r = 0; r < k; ++r)
-                m.push_back({kGrid, kSetRowData, {f::Int(r), f::StringList({rowText(top + r), "Nome " + std::to_string(top + r), "x"})}});
+                m.push_back(
+                    {kGrid,
+                     wire::ZR_TGRIDSETROWDATA,
+                     {f::Int(r), f::StringList({rowText(top + r), "Nome " + std::to_string(top + r), "x"})}});
         } else if (current >= top + visible) {
             const int k = current - (top + visible - 1);
             if (k >= visible) {
@@ -87,12 +88,12 @@ struct GridPager {
                 return fill();
             }
             top += k;
-            m.push_back({kGrid, kScrollLines, {f::Int(k)}});
+            m.push_back({kGrid, wire::ZR_TGRIDSCROLLINES, {f::Int(k)}});
             held = visible - k;
             auto r = rows(visible - k, visible);
             m.insert(m.end(), r.begin(), r.end());
         }
-        m.push_back({kGrid, kSelectRow, {f::Int(current - top)}});
+        m.push_back({kGrid, wire::ZR_TGRIDSELECTROW, {f::Int(current - top)}});
         return m;
     }
 };
@@ -112,83 +113,101 @@ struct GridServer {
     std::unique_ptr<ts::Server> server;
 
     GridServer() {
-        std::vector<ts::Message> controls{{kForm, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(640), f::Coords(460)}},
-                                      {1, kCreateGrid, {f::HandleC(kGrid), f::HandleC(kForm)}},
-                                      {kGrid, kSetParentWindow, {f::HandleC(kForm)}},
-                                      {kGrid, kSetBounds, {f::Boolean(false), f::Coords(5), f::Coords(5), f::Coords(400), f::Coords(200)}},
-                                      {kGrid, kRowHeight, {f::Int(20)}},
-                                      {kGrid, kAddColumn, {f::Int(7), f::String("Codigo"), f::Int(60), f::Int(1), f::Boolean(false)}},
-                                      {kGrid, kAddColumn, {f::Int(8), f::String("Nome"), f::Int(120), f::Int(1), f::Boolean(false)}},
-                                      {kGrid, kAddColumn, {f::Int(9), f::String("Tipo"), f::Int(40), f::Int(0), f::Boolean(true)}},
-                                      {kGrid, kSetKeyValue, {f::Int(45), f::Boolean(true)}},
-                                      {kGrid, kShow, {}},
-                                      // the container with a button in a cell
-                                      {1, kCreateContainer, {f::HandleC(kContainer), f::HandleC(kForm)}},
-                                      {kContainer, kSetParentWindow, {f::HandleC(kForm)}},
-                                      {kContainer, kSetBounds, {f::Boolean(false), f::Coords(5), f::Coords(250), f::Coords(400), f::Coords(150)}},
-                                      {kContainer, kSetProperty, {f::String("set_rowcount"), f::Variant(ts::v::N(2.9))}},
-                                      {kContainer, kSetProperty, {f::String("SET_COLCOUNT"), f::Variant(ts::v::N(3))}},
-                                      {kContainer, kSetProperty, {f::String("SET_TITLE"), f::Variant(ts::v::C("2;Valor;x"))}},
-                                      {kContainer, kSetProperty, {f::String("SET_COLWIDTH"), f::Variant(ts::v::C("2;abc"))}},
-                                      {kContainer, kSetProperty, {f::String("SET_SPAN"), f::Variant(ts::v::C("2;1;1;3"))}},
-                                      {kContainer, kShow, {}}};
+        std::vector<ts::Message> controls{
+            {kForm,
+             wire::ZR_SETBOUNDS,
+             {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(640), f::Coords(460)}},
+            {1, wire::ZR_CREATEGRID, {f::HandleC(kGrid), f::HandleC(kForm)}},
+            {kGrid, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
+            {kGrid,
+             wire::ZR_SETBOUNDS,
+             {f::Boolean(false), f::Coords(5), f::Coords(5), f::Coords(400), f::Coords(200)}},
+            {kGrid, wire::ZR_TGRIDROWHEIGHT, {f::Int(20)}},
+            {kGrid,
+             wire::ZR_TGRIDADDCOLUMN,
+             {f::Int(7), f::String("Codigo"), f::Int(60), f::Int(1), f::Boolean(false)}},
+            {kGrid,
+             wire::ZR_TGRIDADDCOLUMN,
+             {f::Int(8), f::String("Nome"), f::Int(120), f::Int(1), f::Boolean(false)}},
+            {kGrid,
+             wire::ZR_TGRIDADDCOLUMN,
+             {f::Int(9), f::String("Tipo"), f::Int(40), f::Int(0), f::Boolean(true)}},
+            {kGrid, wire::ZR_SETKEYVALUE, {f::Int(45), f::Boolean(true)}},
+            {kGrid, wire::ZR_SHOW, {}},
+            // the container with a button in a cell
+            {1, wire::ZR_CREATETGRIDCONTAINER, {f::HandleC(kContainer), f::HandleC(kForm)}},
+            {kContainer, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
+            {kContainer,
+             wire::ZR_SETBOUNDS,
+             {f::Boolean(false), f::Coords(5), f::Coords(250), f::Coords(400), f::Coords(150)}},
+            {kContainer, wire::ZR_SETPROPERTY, {f::String("set_rowcount"), f::Variant(ts::v::N(2.9))}},
+            {kContainer, wire::ZR_SETPROPERTY, {f::String("SET_COLCOUNT"), f::Variant(ts::v::N(3))}},
+            {kContainer, wire::ZR_SETPROPERTY, {f::String("SET_TITLE"), f::Variant(ts::v::C("2;Valor;x"))}},
+            {kContainer, wire::ZR_SETPROPERTY, {f::String("SET_COLWIDTH"), f::Variant(ts::v::C("2;abc"))}},
+            {kContainer, wire::ZR_SETPROPERTY, {f::String("SET_SPAN"), f::Variant(ts::v::C("2;1;1;3"))}},
+            {kContainer, wire::ZR_SHOW, {}}};
         std::vector<std::vector<ts::Message>> all{controls};
         for (uint16_t id : {kFirstButton, kSecondButton})
-            all.push_back(control(kCreatePushButton, id, 10, {{id, kSetText, {f::String(id == kFirstButton ? "Um" : "Dois")}}}));
-        all.push_back({{kContainer, kSetProperty, {f::String("SET_CELLWIDGET"), f::Variant(ts::v::C("1;1;211"))}}});
+            all.push_back(control(wire::ZR_CREATEPUSHBUTTON, id, 10,
+                                  {{id, wire::ZR_SETTEXT, {f::String(id == kFirstButton ? "Um" : "Dois")}}}));
+        all.push_back({{kContainer,
+                        wire::ZR_SETPROPERTY,
+                        {f::String("SET_CELLWIDGET"), f::Variant(ts::v::C("1;1;211"))}}});
         server = std::make_unique<ts::Server>(responder.script(formsession::form(all), [this](ts::Session& s, const ts::Message& m, bool& done) {
             const std::string body = responder.transcript.lastBody();
-            if (m.code == kVisibleRows && m.objectId == kGrid) {
+            if (m.code == wire::ZR_TGRIDVISIBLEROWS && m.objectId == kGrid) {
                 pager.visible = int(ts::decodeFields(body, ts::parseKinds("Int")).at(0).integer);
                 ++visibleReports;
                 s.sendPack(pager.fill());
                 return false;
             }
-            if (m.code == kMove && m.objectId == kGrid) {
+            if (m.code == wire::ZR_TGRIDMTMOVE && m.objectId == kGrid) {
                 const auto v = ts::decodeFields(body, ts::parseKinds("Int Int Int Int"));
                 s.sendPack(pager.move(int(v[0].integer), int(v[1].integer), int(v[2].integer)));
                 return false;
             }
             // the first typed letter switches header clicks on
-            if (m.code == kKeyPressed && m.objectId == kGrid) {
+            if (m.code == wire::ZR_KEYPRESSED && m.objectId == kGrid) {
                 if (ts::decodeFields(body, ts::parseKinds("Int")).at(0).integer == 97)
-                    s.sendPack({{kGrid, kHeaderClick, {f::Boolean(true)}}});
-                s.sendPack({{kGrid, ts::kReturn, {}}});  // the key report waits without the commit bit
+                    s.sendPack({{kGrid, wire::ZR_TGRIDHEADERCLICK, {f::Boolean(true)}}});
+                s.sendPack({{kGrid, wire::ZR_RETURN, {}}});  // the key report waits without the commit bit
                 return true;
             }
-            if (m.code == kRowLClick && m.objectId == kGrid) {
-                s.sendPack({{kGrid, ts::kReturn, {}}});
+            if (m.code == wire::ZR_TGRIDROWLCLICK && m.objectId == kGrid) {
+                s.sendPack({{kGrid, wire::ZR_RETURN, {}}});
                 return true;
             }
             // a header click: the server asks for the column order and the sizes, then answers
-            if (m.code == kHeaderClicked && m.objectId == kGrid) {
+            if (m.code == wire::ZR_TGRIDHEADERCLICKED && m.objectId == kGrid) {
                 asked = 1;
-                s.sendPack({{kGrid, kColOrder, {}}});
+                s.sendPack({{kGrid, wire::ZR_TGRID_COLORDER, {}}});
                 return true;
             }
-            if (m.code == ts::kReturn && m.objectId == kGrid && asked > 0) {
+            if (m.code == wire::ZR_RETURN && m.objectId == kGrid && asked > 0) {
                 answers.push_back(body);
                 ++answered;
-                if (asked++ == 1) s.sendPack({{kGrid, kGetColsSize, {}}});
+                if (asked++ == 1) s.sendPack({{kGrid, wire::ZR_TGRIDGETCOLSSIZE, {}}});
                 else {
                     asked = 0;
-                    s.sendPack({{kGrid, ts::kReturn, {}}});
+                    s.sendPack({{kGrid, wire::ZR_RETURN, {}}});
                 }
                 return true;
             }
             // Return in the container: the server asks for its position, then puts the second
             // button where the first was
-            if (m.code == kKeyPressed && m.objectId == kContainer) {
+            if (m.code == wire::ZR_KEYPRESSED && m.objectId == kContainer) {
                 containerAsked = true;
-                s.sendPack({{kContainer, kContainerGetPos, {}}});
+                s.sendPack({{kContainer, wire::ZR_TGRIDCONTAINERGETPOS, {}}});
                 return true;
             }
-            if (m.code == ts::kReturn && m.objectId == kContainer && containerAsked) {
+            if (m.code == wire::ZR_RETURN && m.objectId == kContainer && containerAsked) {
                 containerAnswer = body;
                 containerAnswered = true;
                 containerAsked = false;
-                s.sendPack({{kContainer, kSetProperty, {f::String("SET_CELLWIDGET"), f::Variant(ts::v::C("1;1;212"))}},
-                            {kContainer, ts::kReturn, {}}});
+                s.sendPack({{kContainer,
+                             wire::ZR_SETPROPERTY,
+                             {f::String("SET_CELLWIDGET"), f::Variant(ts::v::C("1;1;212"))}},
+                            {kContainer, wire::ZR_RETURN, {}}});
                 return true;
             }
             return answer(s, m, done);
@@ -254,13 +273,13 @@ TEST(GridSession, EveryMoveAsksTheServerWhichMovesTheRows) {
     ASSERT_TRUE(c.start()) << c.srv.server->wait(1s).text();
     TGridHook* h = c.hook<TGridHook>(kGrid);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->createCode(), kCreateGrid);
+    EXPECT_EQ(h->createCode(), wire::ZR_CREATEGRID);
     TGrid* g = h->grid();
     EXPECT_EQ(g->parentWidget(), c.form->widget());
     // the visible rows: the grid's height over the row height, reported once
     const int visible = (g->height() - g->horizontalHeader()->height()) / 20;
-    EXPECT_EQ(c.last(kVisibleRows, kGrid, "Int").at(0).integer, visible);
-    EXPECT_EQ(c.t.count(kVisibleRows, kGrid), 1);
+    EXPECT_EQ(c.last(wire::ZR_TGRIDVISIBLEROWS, kGrid, "Int").at(0).integer, visible);
+    EXPECT_EQ(c.t.count(wire::ZR_TGRIDVISIBLEROWS, kGrid), 1);
     EXPECT_EQ(g->gridModel()->columnIds(), (std::vector<int>{7, 8, 9}));
     EXPECT_EQ(g->columnWidth(1), 120);
     ASSERT_TRUE(pumpUntil([&] { return showsServerWindow(g, c.srv.pager); }));
@@ -279,12 +298,12 @@ TEST(GridSession, EveryMoveAsksTheServerWhichMovesTheRows) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
-        const int before = c.t.count(kMove, kGrid);
+        const int before = c.t.count(wire::ZR_TGRIDMTMOVE, kGrid);
         const int row = g->stateRow();
         QTest::keyClick(g, s.key);
-        ASSERT_TRUE(c.sent(kMove, kGrid, before + 1));
-        EXPECT_EQ(c.t.count(kMove, kGrid), before + 1);
-        const auto m = c.last(kMove, kGrid, "Int Int Int Int");
+        ASSERT_TRUE(c.sent(wire::ZR_TGRIDMTMOVE, kGrid, before + 1));
+        EXPECT_EQ(c.t.count(wire::ZR_TGRIDMTMOVE, kGrid), before + 1);
+        const auto m = c.last(wire::ZR_TGRIDMTMOVE, kGrid, "Int Int Int Int");
         EXPECT_EQ(m.at(0).integer, s.action);
         EXPECT_EQ(m.at(1).integer, row);
         EXPECT_EQ(m.at(2).integer, s.count);
@@ -295,17 +314,17 @@ TEST(GridSession, EveryMoveAsksTheServerWhichMovesTheRows) {
     EXPECT_EQ(g->columnWidth(1), 120);  // line scrolls and clearing keep the widths
 
     // a mouse press two rows down, then a drag one row further
-    const int moves = c.t.count(kMove, kGrid);
+    const int moves = c.t.count(wire::ZR_TGRIDMTMOVE, kGrid);
     auto at = [&](int row) { return QPoint(g->columnViewportPosition(1) + 5, g->rowViewportPosition(row) + 3); };
     QTest::mousePress(g->viewport(), Qt::LeftButton, {}, at(2));
-    ASSERT_TRUE(c.sent(kMove, kGrid, moves + 1));
-    auto m = c.last(kMove, kGrid, "Int Int Int Int");
+    ASSERT_TRUE(c.sent(wire::ZR_TGRIDMTMOVE, kGrid, moves + 1));
+    auto m = c.last(wire::ZR_TGRIDMTMOVE, kGrid, "Int Int Int Int");
     EXPECT_EQ((std::vector<int64_t>{m.at(0).integer, m.at(1).integer, m.at(2).integer}), (std::vector<int64_t>{1, 0, 2}));
     ASSERT_TRUE(pumpUntil([&] { return g->stateRow() == 2; }));
     QMouseEvent drag(QEvent::MouseMove, at(3), g->viewport()->mapToGlobal(at(3)), Qt::NoButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(g->viewport(), &drag);
-    ASSERT_TRUE(c.sent(kMove, kGrid, moves + 2));
-    m = c.last(kMove, kGrid, "Int Int Int Int");
+    ASSERT_TRUE(c.sent(wire::ZR_TGRIDMTMOVE, kGrid, moves + 2));
+    m = c.last(wire::ZR_TGRIDMTMOVE, kGrid, "Int Int Int Int");
     EXPECT_EQ((std::vector<int64_t>{m.at(0).integer, m.at(1).integer, m.at(2).integer, m.at(3).integer}),
               (std::vector<int64_t>{1, 2, 1, visible}));
     QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, at(3));
@@ -314,9 +333,9 @@ TEST(GridSession, EveryMoveAsksTheServerWhichMovesTheRows) {
 
     // a taller grid reports its new visible rows; the server fills them
     g->resize(g->width(), g->height() + 45);
-    ASSERT_TRUE(c.sent(kVisibleRows, kGrid, 2));
-    EXPECT_EQ(c.last(kVisibleRows, kGrid, "Int").at(0).integer, g->gridModel()->maximumRows());
-    EXPECT_GT(c.last(kVisibleRows, kGrid, "Int").at(0).integer, visible);
+    ASSERT_TRUE(c.sent(wire::ZR_TGRIDVISIBLEROWS, kGrid, 2));
+    EXPECT_EQ(c.last(wire::ZR_TGRIDVISIBLEROWS, kGrid, "Int").at(0).integer, g->gridModel()->maximumRows());
+    EXPECT_GT(c.last(wire::ZR_TGRIDVISIBLEROWS, kGrid, "Int").at(0).integer, visible);
     ASSERT_TRUE(pumpUntil([&] { return showsServerWindow(g, c.srv.pager); }));
     c.close();
 }
@@ -334,28 +353,30 @@ TEST(GridSession, KeysHeaderClicksAndColumnAnswers) {
         QTest::mousePress(header->viewport(), Qt::LeftButton, {}, p);
         QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, p);
     };
-    const int moves = c.t.count(kMove, kGrid);
+    const int moves = c.t.count(wire::ZR_TGRIDMTMOVE, kGrid);
     pressHeader(2);
-    ASSERT_TRUE(c.sent(kMove, kGrid, moves + 1)) << c.srv.server->wait(1s).text();  // the header press is a line move of 0
+    ASSERT_TRUE(c.sent(wire::ZR_TGRIDMTMOVE, kGrid, moves + 1))
+        << c.srv.server->wait(1s).text(); // the header press is a line move of 0
     pumpFor(50ms);
-    EXPECT_EQ(c.t.count(kHeaderClicked, kGrid), 0);
+    EXPECT_EQ(c.t.count(wire::ZR_TGRIDHEADERCLICKED, kGrid), 0);
     // Insert is reported (the server asked for it); a letter always
     QTest::keyClick(g, Qt::Key_Insert);
-    ASSERT_TRUE(c.sent(kKeyPressed, kGrid, 1)) << (c.form ? "form alive" : "form gone") << c.srv.server->wait(1s).text();
-    EXPECT_EQ(c.last(kKeyPressed, kGrid, "Int").at(0).integer, 45);
+    ASSERT_TRUE(c.sent(wire::ZR_KEYPRESSED, kGrid, 1))
+        << (c.form ? "form alive" : "form gone") << c.srv.server->wait(1s).text();
+    EXPECT_EQ(c.last(wire::ZR_KEYPRESSED, kGrid, "Int").at(0).integer, 45);
     QTest::keyClick(g, Qt::Key_Delete);  // not asked for
     QTest::keyClick(g, Qt::Key_A);
-    ASSERT_TRUE(c.sent(kKeyPressed, kGrid, 2));
-    EXPECT_EQ(c.last(kKeyPressed, kGrid, "Int").at(0).integer, 97);
+    ASSERT_TRUE(c.sent(wire::ZR_KEYPRESSED, kGrid, 2));
+    EXPECT_EQ(c.last(wire::ZR_KEYPRESSED, kGrid, "Int").at(0).integer, 97);
     pumpFor(50ms);
-    EXPECT_EQ(c.t.count(kKeyPressed, kGrid), 2);
+    EXPECT_EQ(c.t.count(wire::ZR_KEYPRESSED, kGrid), 2);
 
     // the user drags the second column to the front; a click on the third header is reported
     header->moveSection(1, 0);
     header->resizeSection(0, 66);
     pressHeader(2);
-    ASSERT_TRUE(c.sent(kHeaderClicked, kGrid, 1));
-    EXPECT_EQ(c.last(kHeaderClicked, kGrid, "Int").at(0).integer, 3);
+    ASSERT_TRUE(c.sent(wire::ZR_TGRIDHEADERCLICKED, kGrid, 1));
+    EXPECT_EQ(c.last(wire::ZR_TGRIDHEADERCLICKED, kGrid, "Int").at(0).integer, 3);
     ASSERT_TRUE(c.settledAfter([&] { return c.srv.answered == 2; }));
     auto numbers = [&](int i) {
         std::vector<double> out;
@@ -376,7 +397,7 @@ TEST(GridSession, ContainerTakesControlsIntoCellsAndAnswersItsPosition) {
     ASSERT_TRUE(c.start()) << c.srv.server->wait(1s).text();
     auto* h = c.hook<TGridContainerHook>(kContainer);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->createCode(), kCreateContainer);
+    EXPECT_EQ(h->createCode(), wire::ZR_CREATETGRIDCONTAINER);
     TGridContainer* t = h->container();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->rowCount(), 2);
@@ -395,7 +416,7 @@ TEST(GridSession, ContainerTakesControlsIntoCellsAndAnswersItsPosition) {
     t->setCurrentCell(1, 2);
     QTest::keyClick(t, Qt::Key_Tab);
     ASSERT_TRUE(c.settledAfter([] { return true; }));
-    EXPECT_EQ(c.t.count(kKeyPressed, kContainer), 0);
+    EXPECT_EQ(c.t.count(wire::ZR_KEYPRESSED, kContainer), 0);
     // (Tab from the last cell may have taken the focus to a cell's button: the key is sent to the
     // table, as a person's key goes to the focus, only once the table has it again and the window
     // takes input - a key held meanwhile would go to the focus)
@@ -403,8 +424,8 @@ TEST(GridSession, ContainerTakesControlsIntoCellsAndAnswersItsPosition) {
     ASSERT_TRUE(c.settledAfter([&] { return table && table->hasFocus(); }));
     const int row = t->currentRow(), column = t->currentColumn();
     QTest::keyClick(t, Qt::Key_Return);
-    ASSERT_TRUE(c.sent(kKeyPressed, kContainer, 1));
-    EXPECT_EQ(c.last(kKeyPressed, kContainer, "Int").at(0).integer, 13);
+    ASSERT_TRUE(c.sent(wire::ZR_KEYPRESSED, kContainer, 1));
+    EXPECT_EQ(c.last(wire::ZR_KEYPRESSED, kContainer, "Int").at(0).integer, 13);
     ASSERT_TRUE(c.settledAfter([&] { return c.srv.containerAnswered.load(); }));
     const auto pos = ts::decodeFields(c.srv.containerAnswer, ts::parseKinds("Int Int Int Int"));
     EXPECT_EQ(pos.at(0).integer, row + 1);

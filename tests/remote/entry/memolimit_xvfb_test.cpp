@@ -18,6 +18,7 @@
 #include "robot.h"
 #include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,7 +42,8 @@ namespace memolimit_xvfb_test {
 namespace {
 
 constexpr uint16_t kLinesMemo = 401, kWordMemo = 402, kAfter = 403;
-constexpr uint16_t kCreateMultiGet = 0x003D, kCreateGet = 0x002F, kSetPicture = 0x00EB;
+constexpr uint16_t kCreateMultiGet = wire::ZR_CREATEMULTIGET, kCreateGet = wire::ZR_CREATEGET,
+                   kSetPicture = wire::ZR_SETPICTURE;
 const QString kCutMessage = QStringLiteral(
     "O texto a ser inserido ultrapassa o limite m\u00E1ximo do campo, e por este motivo foi cortado, por favor "
     "reformule o texto.");
@@ -89,7 +91,7 @@ TEST(MemoLimitXvfb, PastingBeyondTheLimitCutsWithTheMessageAndTheCutTextIsSent) 
         placed(kCreateGet, kAfter, kForm, kForm, QRect(10, 230, 200, 24),
                {{kAfter, kSetPicture, {ts::f::String("XXXXXXXX")}}})};
     std::vector<ts::Message> form = entrysession::form(controls);
-    form.insert(form.begin() + 4, {kForm, formsession::kSetBounds,
+    form.insert(form.begin() + 4, {kForm, wire::ZR_SETBOUNDS,
                                    {ts::f::Boolean(false), ts::f::Coords(20), ts::f::Coords(40), ts::f::Coords(400),
                                     ts::f::Coords(320)}});
     Responder responder;

@@ -16,6 +16,7 @@
 #include "remote/windows/twindow.h"
 #include "remote/windows/windowhook.h"
 #include "tests/server/demo.h"
+#include "tests/support/wirecodes.h"
 
 #include <QTest>
 
@@ -33,11 +34,6 @@ using namespace entrysession;
 namespace v = ts::v;
 
 constexpr uint16_t kChar = 201, kDate = 202, kNumber = 203, kLogical = 204, kPassword = 205;
-constexpr uint16_t kCreateGet = 0x002F, kSetParentWindow = 0x00E9, kSetBounds = 0x00C6, kSetPicture = 0x00EB;
-constexpr uint16_t kUpdateClientValue = 0x0135, kF3 = 0x805F, kHasF3 = 0x0081;
-constexpr uint16_t kSetPassword = 0x00EA, kGetExitDir = 0x806F;
-constexpr uint16_t kSetAlignment = 0x00BF, kContentAlign = 0x0499, kPlaceholder = 0x2199, kGetInsert = 0x0070;
-constexpr uint16_t kHasButton = 0x0169, kNoButton = 0x03FE, kSetReadOnly = 0x00EF, kAlwaysUpdate = 0x01C5;
 
 // The server's side of the password scramble, written from the schedule text: on the wire byte i
 // is the clear byte rotated right by amount i % 7 of "3157246", whichever way it travels.
@@ -54,14 +50,16 @@ std::string wire(const std::string& in) {
 
 std::vector<ts::Message> field(uint16_t id, int row, const char* picture, ts::Variant value,
                                std::vector<ts::Message> before = {}) {
-    std::vector<ts::Message> m{{1, kCreateGet, {f::HandleC(id), f::HandleC(kForm)}},
-                               {id, kSetParentWindow, {f::HandleC(kForm)}},
-                               {id, kSetBounds, {f::Boolean(false), f::Coords(20), f::Coords(20 + row * 30), f::Coords(160),
-                                                 f::Coords(24)}},
-                               {id, kSetPicture, {f::String(picture)}}};
+    std::vector<ts::Message> m{
+        {1, wire::ZR_CREATEGET, {f::HandleC(id), f::HandleC(kForm)}},
+        {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
+        {id,
+         wire::ZR_SETBOUNDS,
+         {f::Boolean(false), f::Coords(20), f::Coords(20 + row * 30), f::Coords(160), f::Coords(24)}},
+        {id, wire::ZR_SETPICTURE, {f::String(picture)}}};
     m.insert(m.end(), before.begin(), before.end());
-    m.push_back({id, kUpdateClientValue, {f::Value(std::move(value))}});
-    m.push_back({id, kShow, {}});
+    m.push_back({id, wire::ZR_UPDATECLIENTVALUE, {f::Value(std::move(value))}});
+    m.push_back({id, wire::ZR_SHOW, {}});
     return m;
 }
 
@@ -94,14 +92,16 @@ TEST(EntrySession, FourTypesAndAPasswordTravelThroughTheCodec) {
     Responder responder;
     std::atomic<int> charValues{0};
     ts::Server server(responder.script(
-        form({field(kChar, 0, "@! XXXXXXXX", v::C("abc     ")), field(kDate, 1, "", v::D(serial(2024, 3, 15))),
-              field(kNumber, 2, "@Z 999.99", v::N(0)), field(kLogical, 3, "", v::L(true)),
-              field(kPassword, 4, "", v::C(wire("segredo ")), {{kPassword, kSetPassword, {f::Boolean(true)}}})}),
+        form({field(kChar, 0, "@! XXXXXXXX", v::C("abc     ")),
+              field(kDate, 1, "", v::D(serial(2024, 3, 15))), field(kNumber, 2, "@Z 999.99", v::N(0)),
+              field(kLogical, 3, "", v::L(true)),
+              field(kPassword, 4, "", v::C(wire("segredo ")),
+                    {{kPassword, wire::ZR_SETPASSWORD, {f::Boolean(true)}}})}),
         [&](ts::Session& s, const ts::Message& m, bool& done) {
             // the first typed value of the character field gets a new value from the server (which
             // the client reads in its next exchange)
-            if (m.code == kUpdateGetServerValue && m.objectId == kChar && ++charValues == 1)
-                s.sendPack({{kChar, kUpdateClientValue, {f::Value(v::C("novo    "))}}});
+            if (m.code == wire::ZR_UPDATEGETSERVERVALUE && m.objectId == kChar && ++charValues == 1)
+                s.sendPack({{kChar, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::C("novo    "))}}});
             return endOnClose(s, m, done);
         }));
     server.start();
@@ -112,7 +112,7 @@ TEST(EntrySession, FourTypesAndAPasswordTravelThroughTheCodec) {
     ASSERT_NE(hook, nullptr) << server.wait(1s).text();
     TGetHook* charHook = getHook(client, kChar);
     ASSERT_NE(charHook, nullptr);
-    EXPECT_EQ(charHook->createCode(), kCreateGet);
+    EXPECT_EQ(charHook->createCode(), wire::ZR_CREATEGET);
     TGet* chr = charHook->field();
     TGet* date = getHook(client, kDate)->field();
     TGet* number = getHook(client, kNumber)->field();
@@ -129,44 +129,46 @@ TEST(EntrySession, FourTypesAndAPasswordTravelThroughTheCodec) {
     EXPECT_EQ(logical->text(), QStringLiteral("T"));
     EXPECT_EQ(QString::fromLatin1(getHook(client, kPassword)->serverValue().asString()), QStringLiteral("segredo "));
     EXPECT_FALSE(password->text().contains(QLatin1Char('s')));
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kNumber) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_UPDATEGETSERVERVALUE, kNumber) == 1; }));
     EXPECT_EQ(sentValues(t, kNumber), std::vector<ts::Variant>{v::C("")});
-    for (uint16_t id : {kChar, kDate, kLogical, kPassword}) EXPECT_EQ(t.count(kUpdateGetServerValue, id), 0) << id;
+    for (uint16_t id : {kChar, kDate, kLogical, kPassword})
+        EXPECT_EQ(t.count(wire::ZR_UPDATEGETSERVERVALUE, id), 0) << id;
 
     // typed values leave on focus-out
     ASSERT_TRUE(focusField(chr, hook));
     QTest::keyClick(chr, Qt::Key_Home);
     QTest::keyClicks(chr, QStringLiteral("xy"));
     ASSERT_TRUE(tabOut(chr, hook));
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kChar) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_UPDATEGETSERVERVALUE, kChar) == 1; }));
     EXPECT_EQ(sentValues(t, kChar), std::vector<ts::Variant>{v::C("XYC     ")});
     // the server's new value: shown, not echoed
     ASSERT_TRUE(pumpUntil([&] { return chr->text() == QStringLiteral("NOVO    "); })) << chr->text().toStdString();
     pumpFor(100ms);
-    EXPECT_EQ(t.count(kUpdateGetServerValue, kChar), 1);
+    EXPECT_EQ(t.count(wire::ZR_UPDATEGETSERVERVALUE, kChar), 1);
 
     ASSERT_TRUE(focusField(date, hook));
     QTest::keyClick(date, Qt::Key_Home);
     QTest::keyClicks(date, QStringLiteral("1231202"));
     QTest::keyClicks(date, QStringLiteral("4"));  // fills the picture: the focus moves on (no Tab)
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kDate) == 1; })) << date->text().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_UPDATEGETSERVERVALUE, kDate) == 1; }))
+        << date->text().toStdString();
     EXPECT_EQ(sentValues(t, kDate), std::vector<ts::Variant>{v::D(serial(2024, 12, 31))});
 
     ASSERT_TRUE(focusField(number, hook));
     QTest::keyClicks(number, QStringLiteral("7"));
     ASSERT_TRUE(tabOut(number, hook));
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kNumber) == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_UPDATEGETSERVERVALUE, kNumber) == 2; }));
     EXPECT_EQ(sentValues(t, kNumber).back(), v::N(7));
     // emptied again: a blank number travels as an empty text, not 0
     ASSERT_TRUE(focusField(number, hook));
     QTest::keyClick(number, Qt::Key_Delete);
     ASSERT_TRUE(tabOut(number, hook));
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kNumber) == 3; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_UPDATEGETSERVERVALUE, kNumber) == 3; }));
     EXPECT_EQ(sentValues(t, kNumber).back(), v::C(""));
 
     ASSERT_TRUE(focusField(logical, hook));
     QTest::keyClicks(logical, QStringLiteral("n"));
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kLogical) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_UPDATEGETSERVERVALUE, kLogical) == 1; }));
     EXPECT_EQ(sentValues(t, kLogical), std::vector<ts::Variant>{v::L(false)});
 
     // the password goes scrambled
@@ -174,14 +176,14 @@ TEST(EntrySession, FourTypesAndAPasswordTravelThroughTheCodec) {
     QTest::keyClick(password, Qt::Key_End);
     QTest::keyClicks(password, QStringLiteral("!"));
     ASSERT_TRUE(tabOut(password, hook));
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kPassword) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_UPDATEGETSERVERVALUE, kPassword) == 1; }));
     EXPECT_EQ(sentValues(t, kPassword), std::vector<ts::Variant>{v::C(wire("segredo!"))});
 
     // focus-out without a change sends nothing
     ASSERT_TRUE(focusField(chr, hook));
     ASSERT_TRUE(tabOut(chr, hook));
     pumpFor(100ms);
-    EXPECT_EQ(t.count(kUpdateGetServerValue, kChar), 1);
+    EXPECT_EQ(t.count(wire::ZR_UPDATEGETSERVERVALUE, kChar), 1);
 
     closeForm(hook, client, server);
     // the trace names the messages; the password, clear or scrambled, is nowhere in the log
@@ -197,19 +199,19 @@ TEST(EntrySession, F3WaitsForItsAnswerAndSendsTheValueFirst) {
     std::atomic<int> f3s{0};
     std::atomic<bool> exitDirAnswered{false};
     ts::Server server(responder.script(
-        form({field(kChar, 0, "XXXX", v::C("ab  "), {{kChar, kHasF3, {f::Boolean(true)}}})}),
+        form({field(kChar, 0, "XXXX", v::C("ab  "), {{kChar, wire::ZR_HASF3, {f::Boolean(true)}}})}),
         [&](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == kF3 && m.objectId == kChar) {
+            if (m.code == wire::ZR_F3PRESSED && m.objectId == kChar) {
                 // the server asks the field something inside the exchange, then answers
                 if (++f3s == 1) {
-                    s.sendPack({{kChar, kGetExitDir, {}}});
+                    s.sendPack({{kChar, wire::ZR_GETEXITDIR, {}}});
                     return true;
                 }
                 return false;
             }
-            if (m.code == ts::kReturn && m.objectId == kChar && f3s == 1 && !exitDirAnswered) {
+            if (m.code == wire::ZR_RETURN && m.objectId == kChar && f3s == 1 && !exitDirAnswered) {
                 exitDirAnswered = true;
-                s.sendPack({{kChar, ts::kReturn, {}}});  // the F3 answer
+                s.sendPack({{kChar, wire::ZR_RETURN, {}}});  // the F3 answer
                 return true;
             }
             return endOnClose(s, m, done);
@@ -230,20 +232,20 @@ TEST(EntrySession, F3WaitsForItsAnswerAndSendsTheValueFirst) {
     QTest::keyClick(chr, Qt::Key_F3);
     gh->doF3();  // a second request before the answer is dropped
     ASSERT_TRUE(pumpUntil([&] { return exitDirAnswered && !gh->f3Busy() && hook->blockCount() == 0; }));
-    EXPECT_EQ(t.count(kF3, kChar), 1);
-    const int value = t.find(kUpdateGetServerValue, kChar);
-    const int f3 = t.find(kF3, kChar);
+    EXPECT_EQ(t.count(wire::ZR_F3PRESSED, kChar), 1);
+    const int value = t.find(wire::ZR_UPDATEGETSERVERVALUE, kChar);
+    const int f3 = t.find(wire::ZR_F3PRESSED, kChar);
     ASSERT_GE(value, 0);
     EXPECT_LT(value, f3);
     EXPECT_EQ(t.fields(value, "Value").at(0).variant, v::C("zb  "));
     // ZR_GETEXITDIR is answered 0
-    const int exitDir = t.find(ts::kReturn, kChar, f3);
+    const int exitDir = t.find(wire::ZR_RETURN, kChar, f3);
     ASSERT_GE(exitDir, 0);
     EXPECT_EQ(t.fields(exitDir, "Int"), std::vector<ts::Field>{f::Int(0)});
     // answered: the next F3 goes out (the value unchanged is not sent again)
     gh->doF3();
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kF3, kChar) == 2 && !gh->f3Busy(); }));
-    EXPECT_EQ(t.count(kUpdateGetServerValue, kChar), 1);
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_F3PRESSED, kChar) == 2 && !gh->f3Busy(); }));
+    EXPECT_EQ(t.count(wire::ZR_UPDATEGETSERVERVALUE, kChar), 1);
 
     closeForm(hook, client, server);
 }
@@ -254,16 +256,21 @@ TEST(EntrySession, TheHooksOwnCodes) {
     std::atomic<bool> inserted{false};
     ts::Server server(responder.script(
         form({field(kChar, 0, "XXXXXX", v::C("abc   "),
-                    {{kChar, kSetAlignment, {f::Int(1)}}, {kChar, kPlaceholder, {f::String("Nome")}}}),
-              field(kDate, 1, "", v::D(serial(2024, 1, 2)), {{kDate, kContentAlign, {f::Int(0)}}}),
+                    {{kChar, wire::ZR_SETALIGNMENT, {f::Int(1)}},
+                     {kChar, wire::ZR_TGETSETPLACEHOLDERTEXT, {f::String("Nome")}}}),
+              field(kDate, 1, "", v::D(serial(2024, 1, 2)),
+                    {{kDate, wire::ZR_TGETSETCONTENTALIGN, {f::Int(0)}}}),
               field(kNumber, 2, "999.99", v::N(1.5),
-                    {{kNumber, kSetReadOnly, {f::Boolean(true)}}, {kNumber, kHasButton, {f::Boolean(true)}}}),
-              field(kLogical, 3, "", v::L(false), {{kLogical, kNoButton, {f::Boolean(true)}}})}),
+                    {{kNumber, wire::ZR_SETREADONLY, {f::Boolean(true)}},
+                     {kNumber, wire::ZR_GETHASBUTTON, {f::Boolean(true)}}}),
+              field(kLogical, 3, "", v::L(false), {{kLogical, wire::ZR_GETNOBUTTON, {f::Boolean(true)}}})}),
         [&](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == kFocusChanged && !inserted.exchange(true)) {
+            if (m.code == wire::ZR_FOCUSCHANGED && !inserted.exchange(true)) {
                 // inside the exchange: the server types into the field and makes it send at once
-                s.sendPack({{kChar, kGetInsert, {f::String("qw")}}, {kChar, kAlwaysUpdate, {f::Boolean(true)}},
-                            {kDate, kContentAlign, {f::Int(0)}}, {kDate, kContentAlign, {f::Int(2)}}});
+                s.sendPack({{kChar, wire::ZR_GETINSERT, {f::String("qw")}},
+                            {kChar, wire::ZR_GETALLWAYUPDATESERVER, {f::Boolean(true)}},
+                            {kDate, wire::ZR_TGETSETCONTENTALIGN, {f::Int(0)}},
+                            {kDate, wire::ZR_TGETSETCONTENTALIGN, {f::Int(2)}}});
                 return false;
             }
             return endOnClose(s, m, done);
@@ -291,7 +298,7 @@ TEST(EntrySession, TheHooksOwnCodes) {
     ASSERT_TRUE(tabOut(chr, hook));
     ASSERT_TRUE(pumpUntil([&] { return chr->text() == QStringLiteral("qw    "); }));
     ASSERT_TRUE(tabOut(date, hook));
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kChar) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_UPDATEGETSERVERVALUE, kChar) == 1; }));
     EXPECT_EQ(sentValues(t, kChar), std::vector<ts::Variant>{v::C("qw    ")});
     EXPECT_EQ(chr->text(), QStringLiteral("qw    "));
     EXPECT_EQ(int(date->alignment()), 0x84);  // 2 is not a content alignment
@@ -303,7 +310,8 @@ TEST(EntrySession, Zud12PutsTheFieldInAContainer) {
     registerEntryHooks();
     Responder responder;
     ts::Server server(responder.script(
-        form({field(kDate, 0, "", v::D(serial(2024, 1, 2)), {{kDate, kHasButton, {f::Boolean(true)}}})},
+        form({field(kDate, 0, "", v::D(serial(2024, 1, 2)),
+                    {{kDate, wire::ZR_GETHASBUTTON, {f::Boolean(true)}}})},
              {}),
         [&](ts::Session& s, const ts::Message& m, bool& done) { return endOnClose(s, m, done); }));
     server.start();
@@ -334,11 +342,11 @@ TEST(EntrySession, Zud12PutsTheFieldInAContainer) {
 // container).
 TEST(EntrySession, TheSessionsDateAndLookRequestsReachANewField) {
     registerEntryHooks();
-    constexpr uint16_t kSetDateFormat = 0x00D2, kSetVersionLib = 0xA19A;
     Responder responder;
     ts::Server server(responder.script(
         form({field(kDate, 0, "", v::D(serial(2024, 1, 2)))},
-             {{1, kSetDateFormat, {f::String("dd/mm/yy")}}, {1, kSetVersionLib, {f::String("ZUD_12")}}}),
+             {{1, wire::ZR_SETDATEFORMAT, {f::String("dd/mm/yy")}},
+              {1, wire::ZR_SETVERSIONLIB, {f::String("ZUD_12")}}}),
         [&](ts::Session& s, const ts::Message& m, bool& done) { return endOnClose(s, m, done); }));
     server.start();
     SessionClient client(server.port());

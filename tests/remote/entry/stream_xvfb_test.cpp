@@ -18,6 +18,7 @@
 #include "remote/entry/tget.h"
 #include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -55,7 +56,8 @@ constexpr Gesture kGestures[] = {Gesture::DoubleClickWord, Gesture::TripleClick,
 constexpr int kGestureFields = int(std::size(kGestures));
 constexpr const char* kGestureNamePicture = "@! XXXXXXXXXXXXXXXXXXXX";
 constexpr uint16_t kFirstField = 300;
-constexpr uint16_t kCreateGet = 0x002F, kSetPicture = 0x00EB, kSetDateFormat = 0x00D2;
+constexpr uint16_t kCreateGet = wire::ZR_CREATEGET, kSetPicture = wire::ZR_SETPICTURE,
+                   kSetDateFormat = wire::ZR_SETDATEFORMAT;
 
 uint16_t keyedId(int i) { return uint16_t(kFirstField + i); }
 uint16_t gestureId(int g) { return uint16_t(kFirstField + kKeyed + g); }
@@ -63,7 +65,7 @@ uint16_t gestureId(int g) { return uint16_t(kFirstField + kKeyed + g); }
 std::vector<ts::Message> fieldMessages(uint16_t id, QRect at, const char* picture, const ts::Variant& value) {
     std::vector<ts::Message> setup;
     if (*picture) setup.push_back({id, kSetPicture, {ts::f::String(picture)}});
-    setup.push_back({id, formsession::kUpdateClientValue, {ts::f::Value(value)}});
+    setup.push_back({id, wire::ZR_UPDATECLIENTVALUE, {ts::f::Value(value)}});
     return formsession::placed(kCreateGet, id, formsession::kForm, formsession::kForm, at, setup);
 }
 
@@ -288,7 +290,7 @@ TEST_P(InputStream, TheServerReceivesWhatAServerAnsweringAtOnceWould) {
         std::vector<std::string> out;
         const auto all = t.messages();
         for (int i = 0; i < int(all.size()); ++i)
-            if (all[i].code == entrysession::kUpdateGetServerValue)
+            if (all[i].code == wire::ZR_UPDATEGETSERVERVALUE)
                 out.push_back(describe(all[i].objectId, t.fields(i, "Value").at(0).variant));
         return out;
     };

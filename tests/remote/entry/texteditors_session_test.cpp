@@ -10,6 +10,7 @@
 #include "remote/entry/registration.h"
 #include "remote/entry/simpleeditor.h"
 #include "tests/server/demo.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -30,24 +31,18 @@ using namespace entrysession;
 namespace v = ts::v;
 
 constexpr uint16_t kMemo = 301, kOther = 302, kEditor = 303, kPicker = 304;
-constexpr uint16_t kCreateMultiGet = 0x003D, kCreateSimpleEditor = 0x0388, kCreateColorTriangle = 0x039A;
-constexpr uint16_t kSetParentWindow = 0x00E9, kSetBounds = 0x00C6, kUpdateClientValue = 0x0135;
-constexpr uint16_t kUpdateServerValue = 0x0136, kGetSelStart = 0x807A, kMemoGo = 0x0274;
-constexpr uint16_t kSeTextFormat = 0x0390, kSeLoad = 0x0391, kSeRetText = 0x0395, kSeTextStatus = 0x039D;
-constexpr uint16_t kSeTextBold = 0x0389;
-constexpr uint16_t kCtRetColor = 0x039B, kCtSetColorIni = 0x039C, kCtSetSize = 0x03C8;
 
 // A control made by its create code at a row of the form, then its own messages.
 std::vector<ts::Message> control(uint16_t createCode, uint16_t id, int y, int height,
                                  std::vector<ts::Message> then = {}) {
     std::vector<ts::Message> m{
         {1, createCode, {f::HandleC(id), f::HandleC(kForm)}},
-        {id, kSetParentWindow, {f::HandleC(kForm)}},
+        {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
         {id,
-         kSetBounds,
+         wire::ZR_SETBOUNDS,
          {f::Boolean(false), f::Coords(10), f::Coords(y), f::Coords(300), f::Coords(height)}}};
     m.insert(m.end(), then.begin(), then.end());
-    m.push_back({id, kShow, {}});
+    m.push_back({id, wire::ZR_SHOW, {}});
     return m;
 }
 
@@ -73,12 +68,12 @@ Responder::React memoServer(std::vector<std::vector<ts::Message>> requests = {},
                             std::function<void(ts::Session&, const ts::Message&)> more = {}) {
     auto focusChanges = std::make_shared<int>(0);
     return [requests, more, focusChanges](ts::Session& s, const ts::Message& m, bool& done) {
-        if (m.code == kFocusChanged && ++*focusChanges == 1)
+        if (m.code == wire::ZR_FOCUSCHANGED && ++*focusChanges == 1)
             for (const auto& pack : requests)
                 s.sendPack(pack);
         if (more) more(s, m);
-        if (m.code == kUpdateServerValue) {
-            s.sendPack({{m.objectId, ts::kReturn, {}}});
+        if (m.code == wire::ZR_UPDATESERVERVALUE) {
+            s.sendPack({{m.objectId, wire::ZR_RETURN, {}}});
             return true;
         }
         return endOnClose(s, m, done);
@@ -88,7 +83,8 @@ Responder::React memoServer(std::vector<std::vector<ts::Message>> requests = {},
 // The values of the client's keep-alive sends for the id, in order.
 std::vector<ts::Variant> keepAlives(const Transcript& t, uint16_t id) {
     std::vector<ts::Variant> out;
-    for (int i = t.find(kUpdateServerValue, id); i >= 0; i = t.find(kUpdateServerValue, id, i + 1))
+    for (int i = t.find(wire::ZR_UPDATESERVERVALUE, id); i >= 0;
+         i = t.find(wire::ZR_UPDATESERVERVALUE, id, i + 1))
         out.push_back(t.fields(i, "Value").at(0).variant);
     return out;
 }
@@ -97,11 +93,11 @@ TEST(TextEditorsSession, MemoLineEndsAndTheSendOnLeavingByTabAndMouse) {
     registerEntryHooks();
     Responder responder;
     ts::Server server(responder.script(
-        form({control(kCreateMultiGet, kMemo, 10, 120,
-                      {{kMemo, kUpdateClientValue, {f::Value(v::C("um\r\ndois\r\ntr\xEAs"))}}}),
-              control(kCreateMultiGet, kOther, 140, 60,
-                      {{kOther, kUpdateClientValue, {f::Value(v::C("a\nb"))}}})}),
-        memoServer({{{kMemo, kMemoGo, {f::Int(3)}}, {kMemo, kGetSelStart, {}}}})));
+        form({control(wire::ZR_CREATEMULTIGET, kMemo, 10, 120,
+                      {{kMemo, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::C("um\r\ndois\r\ntr\xEAs"))}}}),
+              control(wire::ZR_CREATEMULTIGET, kOther, 140, 60,
+                      {{kOther, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::C("a\nb"))}}})}),
+        memoServer({{{kMemo, wire::ZR_MEMOGO, {f::Int(3)}}, {kMemo, wire::ZR_GETSELSTART, {}}}})));
     server.start();
     SessionClient client(server.port());
     Transcript& t = responder.transcript;
@@ -109,7 +105,7 @@ TEST(TextEditorsSession, MemoLineEndsAndTheSendOnLeavingByTabAndMouse) {
     ASSERT_NE(form, nullptr) << server.wait(1s).text();
     TMultiGetHook* memoHook = hookOf<TMultiGetHook>(client, kMemo);
     ASSERT_NE(memoHook, nullptr);
-    EXPECT_EQ(memoHook->createCode(), kCreateMultiGet);
+    EXPECT_EQ(memoHook->createCode(), wire::ZR_CREATEMULTIGET);
     TMultiGet* memo = memoHook->editor();
     TMultiGet* other = hookOf<TMultiGetHook>(client, kOther)->editor();
     ASSERT_TRUE(memo && other);
@@ -120,34 +116,34 @@ TEST(TextEditorsSession, MemoLineEndsAndTheSendOnLeavingByTabAndMouse) {
     ASSERT_TRUE(focusOn(memo, form));
     QTest::keyClick(memo, Qt::Key_Tab);
     ASSERT_TRUE(pumpUntil([&] { return other->hasFocus() && form->blockCount() == 0; }));
-    EXPECT_EQ(t.count(kUpdateGetServerValue, kMemo), 0);
+    EXPECT_EQ(t.count(wire::ZR_UPDATEGETSERVERVALUE, kMemo), 0);
     // the focus change brought ZR_MEMOGO 3: line 3 starts at plain position 8, 10 counted with CR LF
-    ASSERT_TRUE(pumpUntil([&] { return t.count(ts::kReturn, kMemo) == 1; }));
-    EXPECT_EQ(t.fields(t.find(ts::kReturn, kMemo), "Int"), std::vector<ts::Field>{f::Int(10)});
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_RETURN, kMemo) == 1; }));
+    EXPECT_EQ(t.fields(t.find(wire::ZR_RETURN, kMemo), "Int"), std::vector<ts::Field>{f::Int(10)});
 
     // CR LF comes back unchanged (Tab), bare LF comes back as CR LF (mouse)
     ASSERT_TRUE(focusOn(memo, form));
     memo->moveCursor(QTextCursor::End);
     ASSERT_TRUE(typeKey(memo, 'x', form));
     QTest::keyClick(memo, Qt::Key_Tab);
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kMemo) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_UPDATEGETSERVERVALUE, kMemo) == 1; }));
     EXPECT_EQ(sentValues(t, kMemo), std::vector<ts::Variant>{v::C("um\r\ndois\r\ntr\xEAsx")});
     ASSERT_TRUE(pumpUntil([&] { return other->hasFocus() && form->blockCount() == 0; }));
     other->moveCursor(QTextCursor::End);
     ASSERT_TRUE(typeKey(other, 'c', form));
     QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kOther) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_UPDATEGETSERVERVALUE, kOther) == 1; }));
     EXPECT_EQ(sentValues(t, kOther), std::vector<ts::Variant>{v::C("a\r\nbc")});
-    EXPECT_EQ(t.count(kUpdateServerValue, kMemo) + t.count(kUpdateServerValue, kOther), 0);
+    EXPECT_EQ(t.count(wire::ZR_UPDATESERVERVALUE, kMemo) + t.count(wire::ZR_UPDATESERVERVALUE, kOther), 0);
     closeForm(form, client, server);
 }
 
 TEST(TextEditorsSession, TypingSendsAKeepAliveEveryThirtySecondsAndTheFocusOutSendFollows) {
     registerEntryHooks();
     Responder responder;
-    ts::Server server(responder.script(
-        form({control(kCreateMultiGet, kMemo, 10, 120), control(kCreateMultiGet, kOther, 140, 60)}),
-        memoServer()));
+    ts::Server server(responder.script(form({control(wire::ZR_CREATEMULTIGET, kMemo, 10, 120),
+                                             control(wire::ZR_CREATEMULTIGET, kOther, 140, 60)}),
+                                       memoServer()));
     server.start();
     SessionClient client(server.port());
     Transcript& t = responder.transcript;
@@ -166,13 +162,13 @@ TEST(TextEditorsSession, TypingSendsAKeepAliveEveryThirtySecondsAndTheFocusOutSe
         typed += c;
         ASSERT_TRUE(typeKey(memo, c, form)) << i;
         const int expected = now >= 60000 ? 2 : now >= 30000 ? 1 : 0;
-        ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateServerValue, kMemo) == expected; })) << i;
+        ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_UPDATESERVERVALUE, kMemo) == expected; })) << i;
     }
     EXPECT_EQ(keepAlives(t, kMemo), (std::vector<ts::Variant>{v::C("abcde"), v::C("abcdefghi")}));
-    EXPECT_EQ(t.count(kUpdateGetServerValue, kMemo), 0);
+    EXPECT_EQ(t.count(wire::ZR_UPDATEGETSERVERVALUE, kMemo), 0);
     EXPECT_TRUE(memo->document()->isModified());
     QTest::keyClick(memo, Qt::Key_Tab);
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kMemo) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_UPDATEGETSERVERVALUE, kMemo) == 1; }));
     EXPECT_EQ(sentValues(t, kMemo), std::vector<ts::Variant>{v::C(typed)});
     ASSERT_TRUE(pumpUntil([&] { return form->blockCount() == 0; }));
     // the send reset the interval: the next key 29.9 seconds later sends nothing
@@ -180,7 +176,7 @@ TEST(TextEditorsSession, TypingSendsAKeepAliveEveryThirtySecondsAndTheFocusOutSe
     now += 29900 - 7500;
     ASSERT_TRUE(typeKey(memo, 'z', form));
     pumpFor(50ms);
-    EXPECT_EQ(t.count(kUpdateServerValue, kMemo), 2);
+    EXPECT_EQ(t.count(wire::ZR_UPDATESERVERVALUE, kMemo), 2);
     closeForm(form, client, server);
 }
 
@@ -189,23 +185,25 @@ TEST(TextEditorsSession, SimpleEditorAndColourPickerAnswerTheServer) {
     Responder responder;
     std::atomic<int> editorValues{0};
     ts::Server server(responder.script(
-        form({control(kCreateSimpleEditor, kEditor, 10, 120), control(kCreateMultiGet, kMemo, 140, 60),
-              control(kCreateColorTriangle, kPicker, 210, 200)}),
-        memoServer({{{kEditor, kSeTextFormat, {f::Int(1)}},
-                     {kEditor, kSeLoad, {f::String("<p>linha <b>um</b></p><p>linha dois</p>")}},
-                     {kEditor, kSeRetText, {}}},
-                    {{kEditor, kSeTextStatus, {}}},
-                    {{kPicker, kCtSetSize, {f::Int(120), f::Int(110)}},
-                     {kPicker, kCtSetColorIni, {f::Color(0x00FF8040)}},
-                     {kPicker, kCtRetColor, {}}}},
-                   [&](ts::Session& s, const ts::Message& m) {
-                       // the editor's value: the server asks for the picker's colour and the
-                       // editor's state (read by the client in its next exchange, the focus change)
-                       if (m.code == kUpdateGetServerValue && m.objectId == kEditor && ++editorValues == 1) {
-                           s.sendPack({{kPicker, kCtRetColor, {}}});
-                           s.sendPack({{kEditor, kSeTextBold, {}}, {kEditor, kSeTextStatus, {}}});
-                       }
-                   })));
+        form({control(wire::ZR_CREATESIMPLEEDITOR, kEditor, 10, 120),
+              control(wire::ZR_CREATEMULTIGET, kMemo, 140, 60),
+              control(wire::ZR_CREATECOLORTRIANGLE, kPicker, 210, 200)}),
+        memoServer(
+            {{{kEditor, wire::ZR_SE_TEXTFORMAT, {f::Int(1)}},
+              {kEditor, wire::ZR_SE_LOAD, {f::String("<p>linha <b>um</b></p><p>linha dois</p>")}},
+              {kEditor, wire::ZR_SE_RETTEXT, {}}},
+             {{kEditor, wire::ZR_SE_TEXTSTATUS, {}}},
+             {{kPicker, wire::ZR_CT_SETSIZETRIANGLE, {f::Int(120), f::Int(110)}},
+              {kPicker, wire::ZR_CT_SETCOLORINI, {f::Color(0x00FF8040)}},
+              {kPicker, wire::ZR_CT_RETCOLOR, {}}}},
+            [&](ts::Session& s, const ts::Message& m) {
+                // the editor's value: the server asks for the picker's colour and the
+                // editor's state (read by the client in its next exchange, the focus change)
+                if (m.code == wire::ZR_UPDATEGETSERVERVALUE && m.objectId == kEditor && ++editorValues == 1) {
+                    s.sendPack({{kPicker, wire::ZR_CT_RETCOLOR, {}}});
+                    s.sendPack({{kEditor, wire::ZR_SE_TEXTBOLD, {}}, {kEditor, wire::ZR_SE_TEXTSTATUS, {}}});
+                }
+            })));
     server.start();
     SessionClient client(server.port());
     Transcript& t = responder.transcript;
@@ -214,8 +212,8 @@ TEST(TextEditorsSession, SimpleEditorAndColourPickerAnswerTheServer) {
     TSimpleEditorHook* editorHook = hookOf<TSimpleEditorHook>(client, kEditor);
     TColorTriangleHook* pickerHook = hookOf<TColorTriangleHook>(client, kPicker);
     ASSERT_TRUE(editorHook && pickerHook);
-    EXPECT_EQ(editorHook->createCode(), kCreateSimpleEditor);
-    EXPECT_EQ(pickerHook->createCode(), kCreateColorTriangle);
+    EXPECT_EQ(editorHook->createCode(), wire::ZR_CREATESIMPLEEDITOR);
+    EXPECT_EQ(pickerHook->createCode(), wire::ZR_CREATECOLORTRIANGLE);
     TSimpleEditor* editor = editorHook->editor();
     TColorTriangle* picker = pickerHook->picker();
     ASSERT_TRUE(editor && picker);
@@ -223,11 +221,11 @@ TEST(TextEditorsSession, SimpleEditorAndColourPickerAnswerTheServer) {
     // the first focus change brings the server's requests
     ASSERT_TRUE(focusOn(editor, form));
     ASSERT_TRUE(focusOn(hookOf<TMultiGetHook>(client, kMemo)->editor(), form));
-    ASSERT_TRUE(
-        pumpUntil([&] { return t.count(ts::kReturn, kEditor) == 2 && t.count(ts::kReturn, kPicker) == 1; }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return t.count(wire::ZR_RETURN, kEditor) == 2 && t.count(wire::ZR_RETURN, kPicker) == 1; }));
     // the answers, in order: the HTML, the status, the colour
     std::vector<int> answers;
-    for (int i = t.find(ts::kReturn, kEditor); i >= 0; i = t.find(ts::kReturn, kEditor, i + 1))
+    for (int i = t.find(wire::ZR_RETURN, kEditor); i >= 0; i = t.find(wire::ZR_RETURN, kEditor, i + 1))
         answers.push_back(i);
     ASSERT_EQ(answers.size(), 2u);
     const std::string html = t.fields(answers[0], "String").at(0).bytes;
@@ -241,7 +239,7 @@ TEST(TextEditorsSession, SimpleEditorAndColourPickerAnswerTheServer) {
     const std::string size = std::to_string(qRound(points));
     EXPECT_EQ(t.fields(answers[1], "StringArray").at(0).items,
               (std::vector<std::string>{"", "", "", "0", size, family}));
-    const int colourIni = t.find(ts::kReturn, kPicker);
+    const int colourIni = t.find(wire::ZR_RETURN, kPicker);
     ASSERT_GE(colourIni, 0);
     EXPECT_EQ(t.fields(colourIni, "Color"), std::vector<ts::Field>{f::Color(0x00FF8040)});
     EXPECT_EQ(picker->triangle()->size(), QSize(120, 110));
@@ -256,14 +254,14 @@ TEST(TextEditorsSession, SimpleEditorAndColourPickerAnswerTheServer) {
     editor->moveCursor(QTextCursor::End);
     QTest::mouseClick(hookOf<TMultiGetHook>(client, kMemo)->editor()->viewport(), Qt::LeftButton, {},
                       QPoint(5, 5));
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kUpdateGetServerValue, kEditor) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_UPDATEGETSERVERVALUE, kEditor) == 1; }));
     EXPECT_EQ(sentValues(t, kEditor), std::vector<ts::Variant>{v::C("Xlinha um\r\nlinha dois")});
-    ASSERT_TRUE(
-        pumpUntil([&] { return t.count(ts::kReturn, kPicker) == 2 && t.count(ts::kReturn, kEditor) == 3; }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return t.count(wire::ZR_RETURN, kPicker) == 2 && t.count(wire::ZR_RETURN, kEditor) == 3; }));
     // pure red in the server's blue-green-red order
-    const int colour = t.find(ts::kReturn, kPicker, colourIni + 1);
+    const int colour = t.find(wire::ZR_RETURN, kPicker, colourIni + 1);
     EXPECT_EQ(t.fields(colour, "Color"), std::vector<ts::Field>{f::Color(0x000000FF)});
-    const int status = t.find(ts::kReturn, kEditor, answers[1] + 1);
+    const int status = t.find(wire::ZR_RETURN, kEditor, answers[1] + 1);
     EXPECT_EQ(t.fields(status, "StringArray").at(0).items.at(0), "T");
     closeForm(form, client, server);
 }

@@ -30,6 +30,7 @@
 #include "tests/support/desktop.h"
 #include "tests/support/shownvalue.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -307,9 +308,12 @@ const Row kRows[] = {
 constexpr int kRowCount = int(std::size(kRows));
 
 constexpr uint16_t kFirstField = 300, kFocusButton = 290, kBrowse = 291, kGrid = 292, kNeutral = 293;
-constexpr uint16_t kCreateGet = 0x002F, kSetPicture = 0x00EB, kGetInsert = 0x0070, kSetFocus = 0x00D6;
-constexpr uint16_t kSetDateFormat = 0x00D2, kSetCenturyOn = 0x00CB, kCreatePushButton = 0x0043;
-constexpr uint16_t kHasSrvClick = 0x0085, kClick = 0x8021, kCreateGridContainer = 0xA1A3, kSetProperty = 0x0406;
+constexpr uint16_t kCreateGet = wire::ZR_CREATEGET, kSetPicture = wire::ZR_SETPICTURE,
+                   kGetInsert = wire::ZR_GETINSERT, kSetFocus = wire::ZR_SETFOCUS;
+constexpr uint16_t kSetDateFormat = wire::ZR_SETDATEFORMAT, kSetCenturyOn = wire::ZR_SETCENTURYON,
+                   kCreatePushButton = wire::ZR_CREATEPUSHBUTTON;
+constexpr uint16_t kHasSrvClick = wire::ZR_HASSRVCLICK, kClick = wire::ZR_CLICK,
+                   kCreateGridContainer = wire::ZR_CREATETGRIDCONTAINER, kSetProperty = wire::ZR_SETPROPERTY;
 
 uint16_t fieldId(int row) { return uint16_t(kFirstField + row); }
 
@@ -332,7 +336,7 @@ std::vector<ts::Message> fieldMessages(int row, uint16_t id) {
     const Row& r = kRows[row];
     std::vector<ts::Message> setup;
     if (*r.picture) setup.push_back({id, kSetPicture, {ts::f::String(r.picture)}});
-    setup.push_back({id, formsession::kUpdateClientValue, {ts::f::Value(r.shown)}});
+    setup.push_back({id, wire::ZR_UPDATECLIENTVALUE, {ts::f::Value(r.shown)}});
     return formsession::placed(kCreateGet, id, formsession::kForm, formsession::kForm, placeOf(row), setup);
 }
 
@@ -355,28 +359,28 @@ std::vector<ts::Message> formMessages(b::Pager& pager) {
     controls.push_back(formsession::placed(kCreateGet, kNeutral, formsession::kForm, formsession::kForm,
                                            QRect(560, kBelowFields, 200, 24),
                                            {{kNeutral, kSetPicture, {String("XXXXXXXX")}},
-                                            {kNeutral, formsession::kUpdateClientValue, {Value(v::C("neutro  "))}}}));
+                                            {kNeutral, wire::ZR_UPDATECLIENTVALUE, {Value(v::C("neutro  "))}}}));
     controls.push_back(formsession::placed(kCreatePushButton, kFocusButton, formsession::kForm, formsession::kForm,
                                            QRect(10, kBelowFields, 120, 28),
-                                           {{kFocusButton, formsession::kSetText, {String("Focar")}},
+                                           {{kFocusButton, wire::ZR_SETTEXT, {String("Focar")}},
                                             {kFocusButton, kHasSrvClick, {Boolean(true)}}}));
-    std::vector<ts::Message> browse{{1, b::kCreateGetDados, {HandleC(kBrowse), HandleC(formsession::kForm)}},
-                                    {kBrowse, formsession::kSetParentWindow, {HandleC(formsession::kForm)}},
-                                    {kBrowse, formsession::kSetBounds,
+    std::vector<ts::Message> browse{{1, wire::ZR_CREATEGETDADOS, {HandleC(kBrowse), HandleC(formsession::kForm)}},
+                                    {kBrowse, wire::ZR_SETPARENTWINDOW, {HandleC(formsession::kForm)}},
+                                    {kBrowse, wire::ZR_SETBOUNDS,
                                      {Boolean(false), Coords(10), Coords(kBelowFields + 40), Coords(520), Coords(140)}}};
     for (auto& s : pager.setup()) browse.push_back(s);
     for (auto& s : pager.page(4)) browse.push_back(s);
-    browse.push_back({kBrowse, formsession::kShow, {}});
+    browse.push_back({kBrowse, wire::ZR_SHOW, {}});
     controls.push_back(browse);
     // the grid: one column, a row per grid row of the table, each cell holding its field
     std::vector<ts::Message> grid{{1, kCreateGridContainer, {HandleC(kGrid), HandleC(formsession::kForm)}},
-                                  {kGrid, formsession::kSetParentWindow, {HandleC(formsession::kForm)}},
-                                  {kGrid, formsession::kSetBounds,
+                                  {kGrid, wire::ZR_SETPARENTWINDOW, {HandleC(formsession::kForm)}},
+                                  {kGrid, wire::ZR_SETBOUNDS,
                                    {Boolean(false), Coords(10), Coords(kBelowFields + 200), Coords(320), Coords(30 + 30 * gridRows())}},
                                   {kGrid, kSetProperty, {String("SET_ROWCOUNT"), Variant(v::N(gridRows()))}},
                                   {kGrid, kSetProperty, {String("SET_COLCOUNT"), Variant(v::N(1))}},
                                   {kGrid, kSetProperty, {String("SET_COLWIDTH"), Variant(v::C("1;240"))}},
-                                  {kGrid, formsession::kShow, {}}};
+                                  {kGrid, wire::ZR_SHOW, {}}};
     int cell = 0;
     for (int i = 0; i < kRowCount; ++i)
         if (kRows[i].way == Way::GridCell)
@@ -385,7 +389,7 @@ std::vector<ts::Message> formMessages(b::Pager& pager) {
     controls.push_back(grid);
     std::vector<ts::Message> form = formsession::form(controls);
     // the form's size before it shows
-    form.insert(form.begin() + 3, {formsession::kForm, formsession::kSetBounds,
+    form.insert(form.begin() + 3, {formsession::kForm, wire::ZR_SETBOUNDS,
                                    {Boolean(false), Coords(20), Coords(40), Coords(870), Coords(kBelowFields + 240 + 30 * gridRows())}});
     m.insert(m.end(), form.begin(), form.end());
     return m;
@@ -411,16 +415,16 @@ TEST_P(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
         const int row = current.load();
         if (m.code == kClick && m.objectId == kFocusButton && row >= 0 && kRows[row].way == Way::Server) {
             s.sendPack({{formsession::kForm, kSetFocus, {ts::f::HandleC(fieldId(row))}},
-                        {kFocusButton, ts::kReturn, {}}});
+                        {kFocusButton, wire::ZR_RETURN, {}}});
             return true;
         }
-        if (m.code == b::kGetDadosEdit && m.objectId == kBrowse && row >= 0 && kRows[row].way == Way::Browse) {
+        if (m.code == wire::ZR_GETDADOSEDIT && m.objectId == kBrowse && row >= 0 && kRows[row].way == Way::Browse) {
             // the editor over the cell takes the key typed and the focus
             const auto edit = ts::decodeFields(responder.transcript.lastBody(), ts::parseKinds("String Word Int Int Int Int Int"));
             std::vector<ts::Message> pack = fieldMessages(row, fieldId(row));
             pack.push_back({fieldId(row), kGetInsert, {ts::f::String(edit.at(0).bytes)}});
             pack.push_back({formsession::kForm, kSetFocus, {ts::f::HandleC(fieldId(row))}});
-            pack.push_back({kBrowse, ts::kReturn, {}});
+            pack.push_back({kBrowse, wire::ZR_RETURN, {}});
             s.sendPack(pack);
             return true;
         }
@@ -605,21 +609,22 @@ TEST_F(TypeOver, TabLeavesTheGridsOnlyCellAndTheSimpleEditor) {
     using namespace ts::f;
     registerEntryHooks();
     constexpr uint16_t kOneCellGrid = 810, kCellField = 811, kAfterGrid = 812, kEditor = 813, kAfterEditor = 814;
-    constexpr uint16_t kCreateSimpleEditor = 0x0388, kSeTextFormat = 0x0390, kSeLoad = 0x0391;
+    constexpr uint16_t kCreateSimpleEditor = wire::ZR_CREATESIMPLEEDITOR,
+                       kSeTextFormat = wire::ZR_SE_TEXTFORMAT, kSeLoad = wire::ZR_SE_LOAD;
     auto field = [](uint16_t id, QRect r, const char* picture, ts::Variant value) {
         return formsession::placed(kCreateGet, id, formsession::kForm, formsession::kForm, r,
-                                   {{id, kSetPicture, {String(picture)}}, {id, formsession::kUpdateClientValue, {Value(value)}}});
+                                   {{id, kSetPicture, {String(picture)}}, {id, wire::ZR_UPDATECLIENTVALUE, {Value(value)}}});
     };
     std::vector<std::vector<ts::Message>> controls;
     // the cell's field is made first, as a form makes its fields before the grid that holds one
     controls.push_back(field(kCellField, QRect(300, 10, 200, 24), "@E 999,999.99", v::N(1234.5)));
     controls.push_back({{1, kCreateGridContainer, {HandleC(kOneCellGrid), HandleC(formsession::kForm)}},
-                        {kOneCellGrid, formsession::kSetParentWindow, {HandleC(formsession::kForm)}},
-                        {kOneCellGrid, formsession::kSetBounds, {Boolean(false), Coords(10), Coords(10), Coords(280), Coords(60)}},
+                        {kOneCellGrid, wire::ZR_SETPARENTWINDOW, {HandleC(formsession::kForm)}},
+                        {kOneCellGrid, wire::ZR_SETBOUNDS, {Boolean(false), Coords(10), Coords(10), Coords(280), Coords(60)}},
                         {kOneCellGrid, kSetProperty, {String("SET_ROWCOUNT"), Variant(v::N(1))}},
                         {kOneCellGrid, kSetProperty, {String("SET_COLCOUNT"), Variant(v::N(1))}},
                         {kOneCellGrid, kSetProperty, {String("SET_COLWIDTH"), Variant(v::C("1;240"))}},
-                        {kOneCellGrid, formsession::kShow, {}}});
+                        {kOneCellGrid, wire::ZR_SHOW, {}}});
     controls.push_back({{kOneCellGrid, kSetProperty, {String("SET_CELLWIDGET"), Variant(v::C("1;1;" + std::to_string(kCellField)))}}});
     controls.push_back(field(kAfterGrid, QRect(10, 90, 200, 24), "XXXXXXXX", v::C("depois  ")));
     controls.push_back(formsession::placed(kCreateSimpleEditor, kEditor, formsession::kForm, formsession::kForm,
@@ -627,7 +632,7 @@ TEST_F(TypeOver, TabLeavesTheGridsOnlyCellAndTheSimpleEditor) {
                                            {{kEditor, kSeTextFormat, {Int(2)}}, {kEditor, kSeLoad, {String("abc")}}}));
     controls.push_back(field(kAfterEditor, QRect(10, 250, 200, 24), "XXXXXXXX", v::C("fim     ")));
     std::vector<ts::Message> form = formsession::form(controls);
-    form.insert(form.begin() + 3, {formsession::kForm, formsession::kSetBounds,
+    form.insert(form.begin() + 3, {formsession::kForm, wire::ZR_SETBOUNDS,
                                    {Boolean(false), Coords(20), Coords(40), Coords(560), Coords(320)}});
     Responder responder;
     responder.quiet = std::chrono::seconds(90);  // the rows wait up to 10 s for what does not come
@@ -826,10 +831,12 @@ const FourGLRow kFourGLRows[] = {
 };
 
 constexpr uint16_t kWin4GL = 650, kFirst4GL = 660, kArray4GL = 690;
-constexpr uint16_t kCreateWindow4GL = 0x02CA, kInitForm4GL = 0x030C, kEndFormLine4GL = 0x030D,
-                   kCreateField4GL = 0x030E, kPerAttr4GL = 0x0317, kInput4GL = 0x02E5,
-                   kCreateDisplayArray4GL = 0x02EA, kArrayIds4GL = 0x0374, kEndArrayIds4GL = 0x0376,
-                   kArrayScroll4GL = 0x0382;
+constexpr uint16_t kCreateWindow4GL = wire::ZR_4GLCREATEWINDOW, kInitForm4GL = wire::ZR_4GLINITFORM,
+                   kEndFormLine4GL = wire::ZR_4GLENDDISPLAYFORMLINE,
+                   kCreateField4GL = wire::ZR_4GLCREATEEDITALIAS, kPerAttr4GL = wire::ZR_4GLFORMPERATTR,
+                   kInput4GL = wire::ZR_4GLINPUT, kCreateDisplayArray4GL = wire::ZR_4GLCREATEDISPLAYARRAY,
+                   kArrayIds4GL = wire::ZR_4GLARRAYIDSINPUTS, kEndArrayIds4GL = wire::ZR_4GLENDARRAYIDSINPUTS,
+                   kArrayScroll4GL = wire::ZR_4GLARRAYSCROLL;
 
 // A window of a line for every row (a field on a line below the window's last is hidden: no mouse
 // gesture reaches it), the fields on lines 1, 2 and so on.
@@ -870,7 +877,7 @@ std::vector<std::vector<ts::Message>> fourGLProgram() {
             step.push_back({asker, kArrayScroll4GL, {f::Int(1), f::Int(0)}});
         }
         step.push_back({asker, kInput4GL, {f::String(r.shown), f::Char(r.type), f::HandleC(id)}});
-        step.push_back({asker, kWaitSubmit, {f::HandleC(0)}});
+        step.push_back({asker, wire::ZR_4GLWAITSUBMIT, {f::HandleC(0)}});
         steps.push_back(step);
     }
     return steps;

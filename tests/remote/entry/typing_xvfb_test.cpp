@@ -25,6 +25,7 @@
 #include "tests/support/delayrelay.h"
 #include "tests/support/twofields.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 #include "tests/support/xvfb.h"
 
 #include <QInputMethod>
@@ -195,7 +196,8 @@ const std::vector<std::string> kAcao{"a", "ccedilla", "dead_tilde", "a", "o"};
 const std::vector<std::string> kJoao{"shift+j", "o", "dead_tilde", "a", "o"};
 
 constexpr uint16_t kChar = 401, kMemo = 402, kEntry = 403;
-constexpr uint16_t kCreateGet = 0x002F, kSetPicture = 0x00EB, kCreateMultiGet = 0x003D, kSetAccents = 0x007B;
+constexpr uint16_t kCreateGet = wire::ZR_CREATEGET, kSetPicture = wire::ZR_SETPICTURE,
+                   kCreateMultiGet = wire::ZR_CREATEMULTIGET, kSetAccents = wire::ZR_GETSETACENTO;
 
 std::vector<ts::Message> formControls(b::Pager& pager) {
     using entrysession::f::Boolean;
@@ -204,15 +206,15 @@ std::vector<ts::Message> formControls(b::Pager& pager) {
     namespace fs = formsession;
     std::vector<ts::Message> m = fs::placed(kCreateGet, kChar, fs::kForm, fs::kForm, QRect(20, 20, 200, 24),
                                             {{kChar, kSetPicture, {ts::f::String("XXXXXXXX")}},
-                                             {kChar, fs::kUpdateClientValue, {ts::f::Value(v::C("        "))}}});
+                                             {kChar, wire::ZR_UPDATECLIENTVALUE, {ts::f::Value(v::C("        "))}}});
     for (const ts::Message& x : fs::placed(kCreateMultiGet, kMemo, fs::kForm, fs::kForm, QRect(20, 60, 300, 80)))
         m.push_back(x);
-    std::vector<ts::Message> browse{{1, b::kCreateGetDados, {HandleC(kEntry), HandleC(fs::kForm)}},
-                                    {kEntry, fs::kSetParentWindow, {HandleC(fs::kForm)}},
-                                    {kEntry, fs::kSetBounds, {Boolean(false), Coords(20), Coords(160), Coords(300), Coords(160)}}};
+    std::vector<ts::Message> browse{{1, wire::ZR_CREATEGETDADOS, {HandleC(kEntry), HandleC(fs::kForm)}},
+                                    {kEntry, wire::ZR_SETPARENTWINDOW, {HandleC(fs::kForm)}},
+                                    {kEntry, wire::ZR_SETBOUNDS, {Boolean(false), Coords(20), Coords(160), Coords(300), Coords(160)}}};
     for (auto& s : pager.setup()) browse.push_back(s);
     for (auto& s : pager.page(4)) browse.push_back(s);
-    browse.push_back({kEntry, fs::kShow, {}});
+    browse.push_back({kEntry, wire::ZR_SHOW, {}});
     m.insert(m.end(), browse.begin(), browse.end());
     return m;
 }
@@ -267,7 +269,7 @@ TEST_P(TypingAtADistance, DeadKeyAccentsReachTheEditFieldTheMemoAndTheDataEntryB
     display.keys(kAcao);
     EXPECT_EQ(field->text(), QString::fromLatin1("a\xE7\xE3o    "));
     display.keys({"Tab"});
-    ASSERT_TRUE(pumpUntil([&] { return t.count(entrysession::kUpdateGetServerValue, kChar) == 1; }))
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_UPDATEGETSERVERVALUE, kChar) == 1; }))
         << field->text().toStdString();
     EXPECT_EQ(entrysession::sentValues(t, kChar), std::vector<ts::Variant>{v::C("a\xE7\xE3o    ")});
 
@@ -283,14 +285,14 @@ TEST_P(TypingAtADistance, DeadKeyAccentsReachTheEditFieldTheMemoAndTheDataEntryB
     const QString both = QString::fromLatin1("Jo\xE3o a\xE7\xE3o");
     EXPECT_TRUE(pumpUntil([&] { return memo->toPlainText() == both; }, 5s)) << memo->toPlainText().toStdString();
     display.keys({"Tab"});
-    ASSERT_TRUE(pumpUntil([&] { return t.count(entrysession::kUpdateGetServerValue, kMemo) >= 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_UPDATEGETSERVERVALUE, kMemo) >= 1; }));
     EXPECT_EQ(entrysession::sentValues(t, kMemo).back(), v::C("Jo\xE3o a\xE7\xE3o"));
 
     // the data-entry browse: an accented first character starts the edit with that character
     ASSERT_TRUE(focusIn(entry, hook));
     display.keys({"dead_acute", "a"});
-    ASSERT_TRUE(pumpUntil([&] { return t.count(b::kGetDadosEdit, kEntry) == 1; }));
-    const auto edit = t.fields(t.find(b::kGetDadosEdit, kEntry), "String Word Int Int Int Int Int");
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_GETDADOSEDIT, kEntry) == 1; }));
+    const auto edit = t.fields(t.find(wire::ZR_GETDADOSEDIT, kEntry), "String Word Int Int Int Int Int");
     EXPECT_EQ(edit.at(0).bytes, "\xE1");
     EXPECT_EQ(edit.at(1).integer, 0xE1);
 
@@ -341,7 +343,7 @@ TEST_P(TypingAtADistance, AccentsTypedOverTheSelectedValueOfAFieldReachedByClick
     for (const auto& [id, y, value] : {std::tuple{kBefore, 20, "Antigo  "}, std::tuple{kOver, 60, "Velho   "}})
         for (const ts::Message& m : fs::placed(kCreateGet, id, fs::kForm, fs::kForm, QRect(20, y, 200, 24),
                                                {{id, kSetPicture, {ts::f::String("XXXXXXXX")}},
-                                                {id, fs::kUpdateClientValue, {ts::f::Value(v::C(value))}}}))
+                                                {id, wire::ZR_UPDATECLIENTVALUE, {ts::f::Value(v::C(value))}}}))
             controls.push_back(m);
     const ts::Message accents{1, kSetAccents, {ts::f::Boolean(true)}};
     Responder responder;
@@ -432,14 +434,14 @@ TEST(TypingXvfb, TheBrowseBarsWheelAsksTheServerAndTheFieldRefusesADrag) {
     std::vector<ts::Message> controls =
         formsession::placed(kCreateGet, kChar, formsession::kForm, formsession::kForm, QRect(20, 20, 200, 24),
                             {{kChar, kSetPicture, {ts::f::String("XXXXXXXX")}},
-                             {kChar, formsession::kUpdateClientValue, {ts::f::Value(v::C("abc     "))}}});
-    controls.push_back({1, b::kCreateTCBrowse, {ts::f::HandleC(kPaged), ts::f::HandleC(formsession::kForm)}});
-    controls.push_back({kPaged, formsession::kSetParentWindow, {ts::f::HandleC(formsession::kForm)}});
-    controls.push_back({kPaged, formsession::kSetBounds,
+                             {kChar, wire::ZR_UPDATECLIENTVALUE, {ts::f::Value(v::C("abc     "))}}});
+    controls.push_back({1, wire::ZR_CREATETCBROWSE, {ts::f::HandleC(kPaged), ts::f::HandleC(formsession::kForm)}});
+    controls.push_back({kPaged, wire::ZR_SETPARENTWINDOW, {ts::f::HandleC(formsession::kForm)}});
+    controls.push_back({kPaged, wire::ZR_SETBOUNDS,
                         {ts::f::Boolean(false), ts::f::Coords(20), ts::f::Coords(60), ts::f::Coords(300), ts::f::Coords(200)}});
     for (auto& m : pager.setup()) controls.push_back(m);
     for (auto& m : pager.page(6)) controls.push_back(m);
-    controls.push_back({kPaged, formsession::kShow, {}});
+    controls.push_back({kPaged, wire::ZR_SHOW, {}});
     ts::Server server(responder.script(formsession::form({controls}), [&](ts::Session& s, const ts::Message& m, bool& done) {
         std::vector<ts::Message> page;
         if (pager.react(m, responder.transcript.lastBody(), page)) {
@@ -470,14 +472,14 @@ TEST(TypingXvfb, TheBrowseBarsWheelAsksTheServerAndTheFieldRefusesADrag) {
     for (const char* button : {"5", "4"}) {
         SCOPED_TRACE(button);
         const int from = bar->value();
-        const int asked = t.count(b::kGoPosition, kPaged), lines = t.count(b::kLineDown, kPaged) + t.count(b::kLineUp, kPaged);
+        const int asked = t.count(wire::ZR_TCBROWSEGOPOSITION, kPaged), lines = t.count(wire::ZR_TCBROWSELINEDOWN, kPaged) + t.count(wire::ZR_TCBROWSELINEUP, kPaged);
         std::vector<std::string> wheel = at(bar);
         wheel.insert(wheel.end(), {"click", button});
         display.xdotool(wheel);
-        ASSERT_TRUE(pumpUntil([&] { return t.count(b::kGoPosition, kPaged) == asked + 1; }));
+        ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_TCBROWSEGOPOSITION, kPaged) == asked + 1; }));
         const int to = std::string(button) == "5" ? from + step : from - step;
-        EXPECT_EQ(lastFields(t, b::kGoPosition, kPaged, "Boolean Int Int").at(1).integer, to);
-        EXPECT_EQ(t.count(b::kLineDown, kPaged) + t.count(b::kLineUp, kPaged), lines);  // not the table's own wheel
+        EXPECT_EQ(lastFields(t, wire::ZR_TCBROWSEGOPOSITION, kPaged, "Boolean Int Int").at(1).integer, to);
+        EXPECT_EQ(t.count(wire::ZR_TCBROWSELINEDOWN, kPaged) + t.count(wire::ZR_TCBROWSELINEUP, kPaged), lines);  // not the table's own wheel
         ASSERT_TRUE(pumpUntil([&] { return pager.current() == to && bar->value() == to; })) << bar->value();
         ASSERT_TRUE(formsession::settled(hook));
     }
@@ -516,14 +518,15 @@ TEST(TypingXvfb, TheBrowseBarsWheelAsksTheServerAndTheFieldRefusesADrag) {
 
     ASSERT_TRUE(formsession::settled(hook));
     formsession::closeForm(hook, client, server);
-    EXPECT_EQ(t.count(entrysession::kUpdateGetServerValue, kChar), 0);
+    EXPECT_EQ(t.count(wire::ZR_UPDATEGETSERVERVALUE, kChar), 0);
 }
 
 // The 4GL fields of the typing program: a picture of any characters, one of digits, a name that is
 // upper-cased, and one that keeps its case.
 constexpr uint16_t kWin = 650, kAny = 651, kDigits = 652, kName = 653, kNote = 654;
-constexpr uint16_t kCreateWindow = 0x02CA, kInitForm = 0x030C, kEndFormLine = 0x030D, kCreateField = 0x030E,
-                   kPerAttr = 0x0317;
+constexpr uint16_t kCreateWindow = wire::ZR_4GLCREATEWINDOW, kInitForm = wire::ZR_4GLINITFORM,
+                   kEndFormLine = wire::ZR_4GLENDDISPLAYFORMLINE, kCreateField = wire::ZR_4GLCREATEEDITALIAS,
+                   kPerAttr = wire::ZR_4GLFORMPERATTR;
 
 ts::Message field4gl(uint16_t id, int line, int width) {
     return {1,
@@ -555,9 +558,9 @@ std::vector<std::vector<ts::Message>> typingProgram(const std::vector<uint16_t>&
                                    attributes4gl(kDigits, "##/##", false),
                                    attributes4gl(kName, "", true),
                                    {kWin, kEndFormLine, {f::HandleC(0)}},
-                                   {order.front(), kWaitSubmit, {f::HandleC(0)}}};
+                                   {order.front(), wire::ZR_4GLWAITSUBMIT, {f::HandleC(0)}}};
     std::vector<std::vector<ts::Message>> steps{first};
-    for (size_t i = 1; i < order.size(); ++i) steps.push_back({{order[i], kWaitSubmit, {f::HandleC(0)}}});
+    for (size_t i = 1; i < order.size(); ++i) steps.push_back({{order[i], wire::ZR_4GLWAITSUBMIT, {f::HandleC(0)}}});
     return steps;
 }
 

@@ -25,6 +25,7 @@
 #include "remote/windows/registration.h"
 #include "remote/windows/tcombobox.h"
 #include "tests/support/closeopened.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -70,7 +71,8 @@ std::vector<Code> propertyMessages() {
     std::vector<Code> out;
     for (const MessageCatalogueEntry& e : messageCatalogue()) {
         // Hand-written classes read fields the catalogue does not list: left to their own tests.
-        if (e.kind != MessageKind::Receive || e.requestFields == 0 || e.code == kFree || e.irregular) continue;
+        if (e.kind != MessageKind::Receive || e.requestFields == 0 || e.code == wire::ZR_FREE || e.irregular)
+            continue;
         // The local services the session thread runs whatever the object (files, the line reader,
         // libraries) are no control's properties: they would act on this machine's files.
         const std::string name = e.name ? e.name : "";
@@ -94,8 +96,8 @@ std::vector<uint16_t> createCodes() {
     const char* only = std::getenv("LF_EXTREMES_CONTROL");
     const long onlyCode = only ? std::strtol(only, nullptr, 0) : 0;
     for (const MessageCatalogueEntry& e : messageCatalogue())
-        if (e.kind == MessageKind::Receive && TComponentFactoryHook::hasCreator(e.code) && e.code != kCreateForm &&
-            (!only || e.code == onlyCode))
+        if (e.kind == MessageKind::Receive && TComponentFactoryHook::hasCreator(e.code) &&
+            e.code != wire::ZR_CREATEFORM && (!only || e.code == onlyCode))
             out.push_back(e.code);
     return out;
 }
@@ -137,7 +139,9 @@ TEST_P(Extremes, EveryPropertyMessageOfEveryControlAtEveryExtremeIsAnswered) {
     std::vector<Pack> made;
     std::set<uint16_t> answeredCreates;
     for (const auto& [id, code] : controls) {
-        const Pack placed{{id, kSetParentWindow, {f::HandleC(kForm)}}, bounds(id, 10, 10, 200, 100), {id, kShow, {}}};
+        const Pack placed{{id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
+                          bounds(id, 10, 10, 200, 100),
+                          {id, wire::ZR_SHOW, {}}};
         if (clientAnswers(code)) {
             answeredCreates.insert(code);
             made.push_back({createMessage(code, id)});
@@ -210,8 +214,6 @@ namespace control_totals {
 
 using namespace hostile;
 
-constexpr uint16_t kShowWindow = 0x00F8;
-
 struct Steps {
     std::vector<Pack> packs;
     std::vector<std::string> about;
@@ -235,7 +237,7 @@ void run(const std::string& name, std::vector<Pack> controls, bool shown, Steps 
     registerWindowHooks();
     registerEveryHook();
     Pack setup = form(controls);
-    if (shown) setup.push_back({kForm, kShowWindow, {f::Int(5)}});
+    if (shown) setup.push_back({kForm, wire::ZR_SHOWWINDOW, {f::Int(5)}});
     const std::vector<std::string> about = steps.about;
     // A step of a million texts takes a sanitizer build seconds alone and over a minute on a machine
     // loaded three times over (a whole test run beside a busy one): a step is a stall only after
@@ -269,8 +271,7 @@ void run(const std::string& name, std::vector<Pack> controls, bool shown, Steps 
 // caption, the count of nodes and the tree reset. The time per child is printed for each list: it
 // must not grow with the list (the last about the first).
 TEST(ControlTotals, ATreesChildrenInOneMessageCostWhatTheyAdd) {
-    constexpr uint16_t kTree = 300, kCreateTree = 0x004E, kAddTree = 0x0125, kAddOutline = 0x0427,
-                       kGoTo = 0x812D, kChangePrompt = 0x8200, kNodeCount = 0x812B, kReset = 0x812F;
+    constexpr uint16_t kTree = 300;
     const int sizes[] = {1000, 16000, 166665};
     const char* const shapes[] = {"distinct ids", "the parent's id", "outline 1, 2, 1, 2"};
     Steps steps;
@@ -293,17 +294,20 @@ TEST(ControlTotals, ATreesChildrenInOneMessageCostWhatTheyAdd) {
             }
             lists.emplace_back(steps.packs.size(), children);
             Pack one;
-            one.push_back({kTree, shape == 2 ? kAddOutline : kAddTree, {f::StringList(std::move(list))}});
+            one.push_back({kTree,
+                           shape == 2 ? wire::ZR_TREEADDTREE2 : wire::ZR_TREEADDTREE,
+                           {f::StringList(std::move(list))}});
             steps.add(std::move(one), std::string(shapes[shape]) + ", " + std::to_string(children) + " children");
         }
     const std::string last = "P0_166665_166664";
-    steps.add({{kTree, kGoTo, {f::String(last)}}}, "a move to the last child");
-    steps.add({{kTree, kChangePrompt, {f::String("Outro texto"), f::String(last)}}}, "its caption");
-    steps.add({{kTree, kNodeCount, {}}}, "the count of nodes");
+    steps.add({{kTree, wire::ZR_TREEGOTONODE, {f::String(last)}}}, "a move to the last child");
+    steps.add({{kTree, wire::ZR_TREECHANGEPROMPT, {f::String("Outro texto"), f::String(last)}}},
+              "its caption");
+    steps.add({{kTree, wire::ZR_TREEGETNODECOUNT, {}}}, "the count of nodes");
     const size_t reset = steps.packs.size();
-    steps.add({{kTree, kReset, {}}}, "the reset");
-    run("tree", {control(kCreateTree, kTree, kForm, kForm, QRect(10, 10, 300, 300))}, true, std::move(steps),
-        [&](HostileClient& c, const std::vector<double>& times) {
+    steps.add({{kTree, wire::ZR_TREERESET, {}}}, "the reset");
+    run("tree", {control(wire::ZR_CREATETREE, kTree, kForm, kForm, QRect(10, 10, 300, 300))}, true,
+        std::move(steps), [&](HostileClient& c, const std::vector<double>& times) {
             ASSERT_GT(times.size(), reset);
             for (size_t i = 0; i < lists.size(); ++i) {
                 const auto [step, children] = lists[i];
@@ -324,7 +328,7 @@ TEST(ControlTotals, ATreesChildrenInOneMessageCostWhatTheyAdd) {
 // line: 100,000 took seconds, a million no answer in minutes); then the same length in words. Each
 // load's answer time is printed; the editor shows the whole text and paints.
 TEST(ControlTotals, ALongWordLoadedInTheSimpleEditorIsLaidOutAtOnce) {
-    constexpr uint16_t kEditor = 310, kCreate = 0x0388, kFormat = 0x0390, kLoad = 0x0391;
+    constexpr uint16_t kEditor = 310;
     struct Load {
         int format;  // 2: plain text, 1: HTML
         size_t length;
@@ -338,13 +342,15 @@ TEST(ControlTotals, ALongWordLoadedInTheSimpleEditorIsLaidOutAtOnce) {
         std::string text(l.length, 'w');
         if (l.words)
             for (size_t i = 5; i < text.size(); i += 6) text[i] = ' ';
-        steps.add({{kEditor, kFormat, {f::Int(l.format)}}}, "the format");
+        steps.add({{kEditor, wire::ZR_SE_TEXTFORMAT, {f::Int(l.format)}}}, "the format");
         at.push_back(steps.packs.size());
-        steps.add({{kEditor, kLoad, {f::String(text)}}}, std::string(l.format == 2 ? "plain" : "HTML") + ", " +
-                                                              std::to_string(l.length) + (l.words ? " in words" : " in one word"));
+        steps.add({{kEditor, wire::ZR_SE_LOAD, {f::String(text)}}},
+                  std::string(l.format == 2 ? "plain" : "HTML") + ", " + std::to_string(l.length) +
+                      (l.words ? " in words" : " in one word"));
     }
-    run("simple editor", {control(kCreate, kEditor, kForm, kForm, QRect(10, 10, 300, 200))}, true, std::move(steps),
-        [&](HostileClient& c, const std::vector<double>& times) {
+    run("simple editor",
+        {control(wire::ZR_CREATESIMPLEEDITOR, kEditor, kForm, kForm, QRect(10, 10, 300, 200))}, true,
+        std::move(steps), [&](HostileClient& c, const std::vector<double>& times) {
             for (size_t i = 0; i < std::size(loads) && at[i] < times.size(); ++i)
                 std::printf("  %s, %zu characters %s: %.3f s\n", loads[i].format == 2 ? "plain" : "HTML", loads[i].length,
                             loads[i].words ? "in words" : "in one word", times[at[i]]);
@@ -364,15 +370,16 @@ TEST(ControlTotals, ALongWordLoadedInTheSimpleEditorIsLaidOutAtOnce) {
 // trips: 10,000 buttons took 83 s to go; offscreen the packs slowed from 2.6 to 22 s and the end did
 // not come in minutes). The first and last pack's times and the end's are printed.
 TEST(ControlTotals, ButtonsInNoWindowAreNoWindowsOfTheirOwn) {
-    constexpr uint16_t kCreatePushButton = 0x0043, kFirst = 1000;
+    constexpr uint16_t kFirst = 1000;
     constexpr int kWindowless = 30000, kInForm = 2000, kPack = 2000;
     Steps steps;
     Pack pack;
     for (int i = 0; i < kWindowless + kInForm; ++i) {
         const auto id = uint16_t(kFirst + i);
         const uint16_t window = i < kWindowless ? 0 : kForm;
-        Pack b = control(kCreatePushButton, id, kForm, window, QRect(5 + i % 500, 10 + i % 300, 90, 24));
-        b.insert(b.begin() + 2, {id, kSetText, {f::String("Bot\xE3o " + std::to_string(i))}});
+        Pack b =
+            control(wire::ZR_CREATEPUSHBUTTON, id, kForm, window, QRect(5 + i % 500, 10 + i % 300, 90, 24));
+        b.insert(b.begin() + 2, {id, wire::ZR_SETTEXT, {f::String("Bot\xE3o " + std::to_string(i))}});
         pack.insert(pack.end(), b.begin(), b.end());
         if ((i + 1) % kPack == 0) steps.add(std::move(pack), i < kWindowless ? "buttons in no window" : "buttons in the form"), pack.clear();
     }
@@ -406,25 +413,26 @@ TEST(ControlTotals, ButtonsInNoWindowAreNoWindowsOfTheirOwn) {
 // in the client log. (A text past the bound overflowed
 // the string it was read into, and the session ended with a sync error.)
 TEST(ControlTotals, ServerTextsPastTheStringBoundAreCutAndTheSessionGoesOn) {
-    constexpr uint16_t kLabel = 330, kEdit = 335, kCreateSay = 0x0045, kCreateGet = 0x002F, kUpdateValue = 0x0135;
+    constexpr uint16_t kLabel = 330, kEdit = 335;
     const size_t sizes[] = {1000000, size_t(lfbounds::kMaxTextBytes), size_t(lfbounds::kMaxTextBytes) + 25};
     std::vector<Pack> controls;
     Steps steps;
     for (uint16_t i = 0; i < std::size(sizes); ++i) {
         const uint16_t label = uint16_t(kLabel + i), edit = uint16_t(kEdit + i);
-        controls.push_back(control(kCreateSay, label, kForm, kForm, QRect(10, 10 + 30 * i, 300, 20)));
-        controls.push_back(control(kCreateGet, edit, kForm, kForm, QRect(10, 100 + 30 * i, 300, 24)));
+        controls.push_back(control(wire::ZR_CREATESAY, label, kForm, kForm, QRect(10, 10 + 30 * i, 300, 20)));
+        controls.push_back(control(wire::ZR_CREATEGET, edit, kForm, kForm, QRect(10, 100 + 30 * i, 300, 24)));
         const std::string text = std::string(sizes[i] - 1, 'a') + 'z';
         const std::string size = std::to_string(sizes[i]);
-        steps.add({{kForm, kSetText, {f::String(text)}}}, "a window's title of " + size);
-        steps.add({{label, kSetText, {f::String(text)}}}, "a label's text of " + size);
-        steps.add({{edit, kUpdateValue, {f::Value(ts::v::C(text))}}}, "an edit field's value of " + size);
+        steps.add({{kForm, wire::ZR_SETTEXT, {f::String(text)}}}, "a window's title of " + size);
+        steps.add({{label, wire::ZR_SETTEXT, {f::String(text)}}}, "a label's text of " + size);
+        steps.add({{edit, wire::ZR_UPDATECLIENTVALUE, {f::Value(ts::v::C(text))}}},
+                  "an edit field's value of " + size);
     }
     registerCoreSubHooks();
     registerWindowHooks();
     registerEveryHook();
     Pack setup = form(controls);
-    setup.push_back({kForm, kShowWindow, {f::Int(5)}});
+    setup.push_back({kForm, wire::ZR_SHOWWINDOW, {f::Int(5)}});
     const size_t stepCount = steps.packs.size();
     HostileRun run(setup, std::move(steps.packs), std::chrono::seconds(240));
     HostileClient c(run, "[config]\nlocallog=1\n");
@@ -476,18 +484,20 @@ TEST(ControlTotals, ServerTextsPastTheStringBoundAreCutAndTheSessionGoesOn) {
 // addition beyond it (cut with the message, the value holding what stayed), the cursor's position
 // asked for. Every question is answered, no string overflow reaches the user.
 TEST(ControlTotals, AMemoAtItsLimitCutsAndGoesOn) {
-    constexpr uint16_t kMemo = 320, kCreate = 0x003D, kUpdateClientValue = 0x0135, kAppend = 0x0273,
-                       kSelStart = 0x807A;
+    constexpr uint16_t kMemo = 320;
     std::string full;
     while (full.size() + 1000 <= size_t(lfbounds::kMaxTextBytes)) full += std::string(998, 'm') + "\r\n";
     Steps steps;
-    steps.add({{kMemo, kUpdateClientValue, {f::Value(ts::v::C(full))}}}, "a value near what a value holds");
+    steps.add({{kMemo, wire::ZR_UPDATECLIENTVALUE, {f::Value(ts::v::C(full))}}},
+              "a value near what a value holds");
     for (int i = 0; i < 4; ++i)
-        steps.add({{kMemo, kAppend, {f::String(std::string(500, 'a') + "\r\n")}}}, "an addition");
-    steps.add({{kMemo, kSelStart, {}}}, "the cursor's position");
-    run("memo", {control(kCreate, kMemo, kForm, kForm, QRect(10, 10, 300, 200))}, true, std::move(steps),
-        [&](HostileClient& c, const std::vector<double>& times) {
-            for (double t : times) std::printf("  %.3f s", t);
+        steps.add({{kMemo, wire::ZR_MEMOAPPENDTEXT, {f::String(std::string(500, 'a') + "\r\n")}}},
+                  "an addition");
+    steps.add({{kMemo, wire::ZR_GETSELSTART, {}}}, "the cursor's position");
+    run("memo", {control(wire::ZR_CREATEMULTIGET, kMemo, kForm, kForm, QRect(10, 10, 300, 200))}, true,
+        std::move(steps), [&](HostileClient& c, const std::vector<double>& times) {
+            for (double t : times)
+                std::printf("  %.3f s", t);
             std::printf("\n");
             auto* hook = qobject_cast<TMultiGetHook*>(c->session->findObjectHook(kMemo));
             ASSERT_TRUE(hook && hook->editor());
@@ -507,8 +517,7 @@ TEST(ControlTotals, AMemoAtItsLimitCutsAndGoesOn) {
 // million texts of children under the first of 100,000 nodes. Each list's processor time on the
 // client's GUI thread is printed; a child costs about the same beside many nodes as beside one.
 TEST(ControlTotals, ATreesNodesCostTheSameBesideManyNodes) {
-    constexpr uint16_t kTree = 300, kCreateTree = 0x004E, kAddTree = 0x0125, kAddOutline = 0x0427,
-                       kNodeCount = 0x812B, kReset = 0x812F;
+    constexpr uint16_t kTree = 300;
     struct Shape {
         int nodes, children;
     };
@@ -520,21 +529,23 @@ TEST(ControlTotals, ATreesNodesCostTheSameBesideManyNodes) {
         outline.reserve(size_t(shape.nodes) * 6);
         for (int i = 0; i < shape.nodes; ++i)
             outline.insert(outline.end(), {"0", "T" + std::to_string(i), "", "N\xF3 " + std::to_string(i), "", ""});
-        steps.add({{kTree, kAddOutline, {f::StringList(std::move(outline))}}},
+        steps.add({{kTree, wire::ZR_TREEADDTREE2, {f::StringList(std::move(outline))}}},
                   std::to_string(shape.nodes) + " top-level nodes");
         std::vector<std::string> list;
         list.reserve(size_t(shape.children) * 6);
         for (int i = 0; i < shape.children; ++i)
             list.insert(list.end(), {"T0", "C" + std::to_string(i), "N", "Filho " + std::to_string(i), "", ""});
         childrenAt.push_back(steps.packs.size());
-        steps.add({{kTree, kAddTree, {f::StringList(std::move(list))}}},
+        steps.add({{kTree, wire::ZR_TREEADDTREE, {f::StringList(std::move(list))}}},
                   std::to_string(shape.children) + " children beside them");
-        steps.add({{kTree, kNodeCount, {}}}, "the count of nodes");
-        if (&shape != &shapes[std::size(shapes) - 1]) steps.add({{kTree, kReset, {}}}, "the reset");
+        steps.add({{kTree, wire::ZR_TREEGETNODECOUNT, {}}}, "the count of nodes");
+        if (&shape != &shapes[std::size(shapes) - 1])
+            steps.add({{kTree, wire::ZR_TREERESET, {}}}, "the reset");
     }
     std::vector<double> cpu;
-    run("tree beside many nodes", {control(kCreateTree, kTree, kForm, kForm, QRect(10, 10, 300, 300))}, true,
-        std::move(steps),
+    run(
+        "tree beside many nodes",
+        {control(wire::ZR_CREATETREE, kTree, kForm, kForm, QRect(10, 10, 300, 300))}, true, std::move(steps),
         [&](HostileClient& c, const std::vector<double>& times) {
             ASSERT_GT(cpu.size(), childrenAt.back());
             double perChild[std::size(shapes)] = {};
@@ -563,19 +574,21 @@ TEST(ControlTotals, ATreesNodesCostTheSameBesideManyNodes) {
 // fifteen). The processor time of the first and the last pack is printed: the last is within a few
 // times the first.
 TEST(ControlTotals, LabelsCostTheSameInAWindowOfManyLabels) {
-    constexpr uint16_t kCreateSay = 0x0045, kCreatePushButton = 0x0043, kFirst = 2000;
+    constexpr uint16_t kFirst = 2000;
     constexpr int kLabels = 20000, kPack = 1000, kButtons = 20;
     std::vector<Pack> buttons;
     for (int i = 0; i < kButtons; ++i) {
         const auto id = uint16_t(kFirst - 100 + i);
-        buttons.push_back(control(kCreatePushButton, id, kForm, kForm, QRect(50 + (i % 5) * 120, 15 + (i / 5) * 100, 90, 24)));
+        buttons.push_back(control(wire::ZR_CREATEPUSHBUTTON, id, kForm, kForm,
+                                  QRect(50 + (i % 5) * 120, 15 + (i / 5) * 100, 90, 24)));
     }
     Steps steps;
     Pack pack;
     for (int i = 0; i < kLabels; ++i) {
         const auto id = uint16_t(kFirst + i);
-        Pack l = control(kCreateSay, id, kForm, kForm, QRect(10 + (i % 60) * 100, 10 + (i / 60) * 24, 80, 20));
-        l.insert(l.begin() + 3, {id, kSetText, {f::String("R\xF3tulo " + std::to_string(i))}});
+        Pack l = control(wire::ZR_CREATESAY, id, kForm, kForm,
+                         QRect(10 + (i % 60) * 100, 10 + (i / 60) * 24, 80, 20));
+        l.insert(l.begin() + 3, {id, wire::ZR_SETTEXT, {f::String("R\xF3tulo " + std::to_string(i))}});
         pack.insert(pack.end(), l.begin(), l.end());
         if ((i + 1) % kPack == 0) steps.add(std::move(pack), "labels"), pack.clear();
     }
@@ -606,24 +619,28 @@ TEST(ControlTotals, LabelsCostTheSameInAWindowOfManyLabels) {
 // it out again: most of a second each). The long caption is cut to the bound, and the page changes
 // after it cost about what those before it cost.
 TEST(ControlTotals, ATabCaptionOfAMillionIsCutAndPageChangesStaySmall) {
-    constexpr uint16_t kCreateTab = 0x0048, kSetOption = 0x00FE, kSetPrompt = 0x00FF, kTab = 330;
+    constexpr uint16_t kTab = 330;
     Steps steps;
     std::vector<size_t> changes[2];
     for (int phase = 0; phase < 2; ++phase) {
         const std::string caption(phase == 0 ? size_t(lfbounds::kMaxCaptionChars) : size_t(1000000), 'c');
-        steps.add({{kTab, kSetPrompt, {f::Int(1), f::String(caption)}}, {kTab, kSetPrompt, {f::Int(2), f::String("Outra")}}},
+        steps.add({{kTab, wire::ZR_TABSETPROMPT, {f::Int(1), f::String(caption)}},
+                   {kTab, wire::ZR_TABSETPROMPT, {f::Int(2), f::String("Outra")}}},
                   phase == 0 ? "a caption at the bound" : "a caption of a million");
         for (int round = 0; round < 6; ++round) {
             changes[phase].push_back(steps.packs.size());
-            steps.add({{kTab, kSetOption, {f::Int(2 - round % 2)}}}, "a change of page");
+            steps.add({{kTab, wire::ZR_TABSETOPTION, {f::Int(2 - round % 2)}}}, "a change of page");
         }
     }
     std::vector<double> cpu;
-    run("tab captions", {control(kCreateTab, kTab, kForm, kForm, QRect(10, 10, 300, 100))}, true, std::move(steps),
+    run(
+        "tab captions", {control(wire::ZR_CREATETAB, kTab, kForm, kForm, QRect(10, 10, 300, 100))}, true,
+        std::move(steps),
         [&](HostileClient& c, const std::vector<double>&) {
             double sum[2] = {};
             for (int i = 0; i < 2; ++i)
-                for (size_t step : changes[i]) sum[i] += cpu.at(step);
+                for (size_t step : changes[i])
+                    sum[i] += cpu.at(step);
             std::printf("  six page changes: %.3f s processor time with a caption at the bound, %.3f s after one of a "
                         "million\n",
                         sum[0], sum[1]);
@@ -643,8 +660,7 @@ TEST(ControlTotals, ATabCaptionOfAMillionIsCutAndPageChangesStaySmall) {
 // costing about what the bound's entries cost; the list keeps its bound's items, its packs cost the
 // same up to the bound, and the packs beyond it next to nothing.
 TEST(ControlTotals, ListsAServerFillsWithoutEndAreBounded) {
-    constexpr uint16_t kCreateCombo = 0x002B, kSetComboArray = 0x00CE, kCreateListEx = 0x03E3, kAddItem = 0x03E4,
-                       kCombo = 340, kList = 341;
+    constexpr uint16_t kCombo = 340, kList = 341;
     constexpr int kItems = 12000, kPack = 1000;
     Steps steps;
     std::vector<size_t> combo;
@@ -653,18 +669,20 @@ TEST(ControlTotals, ListsAServerFillsWithoutEndAreBounded) {
         texts.reserve(size_t(entries));
         for (int i = 0; i < entries; ++i) texts.push_back(std::to_string(i) + "=Op\xE7\xE3o " + std::to_string(i));
         combo.push_back(steps.packs.size());
-        steps.add({{kCombo, kSetComboArray, {f::StringList(std::move(texts))}}}, "combo entries");
+        steps.add({{kCombo, wire::ZR_SETCOMBOARRAY, {f::StringList(std::move(texts))}}}, "combo entries");
     }
     const size_t firstItems = steps.packs.size();
     Pack pack;
     for (int i = 0; i < kItems; ++i) {
-        pack.push_back({kList, kAddItem, {f::String("item" + std::to_string(i)), f::String("Item " + std::to_string(i))}});
+        pack.push_back({kList,
+                        wire::ZR_LISTBOXEX_ADDITEM,
+                        {f::String("item" + std::to_string(i)), f::String("Item " + std::to_string(i))}});
         if ((i + 1) % kPack == 0) steps.add(std::move(pack), "list items"), pack.clear();
     }
     std::vector<double> cpu;
     run("long lists",
-        {control(kCreateCombo, kCombo, kForm, kForm, QRect(10, 10, 200, 22)),
-         control(kCreateListEx, kList, kForm, kForm, QRect(10, 50, 200, 300))},
+        {control(wire::ZR_CREATECOMBOBOX, kCombo, kForm, kForm, QRect(10, 10, 200, 22)),
+         control(wire::ZR_CREATELISTBOXEX, kList, kForm, kForm, QRect(10, 50, 200, 300))},
         true, std::move(steps),
         [&](HostileClient& c, const std::vector<double>& times) {
             std::printf("  combo box: %.3f s processor time for %d entries (%.3f s answer), %.3f s for a million (%.3f s)\n",

@@ -5,6 +5,7 @@
 
 #include "remote/controls/radiobuttons.h"
 #include "remote/entry/multiget.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -24,22 +25,18 @@ namespace {
 
 using namespace hostile;
 
-constexpr uint16_t kCreateButton = 0x0028, kSetLabel = 0x048F;
-constexpr uint16_t kCreateRadio = 0x0044, kSetRadioItems = 0x00ED;
-constexpr uint16_t kCreateMemo = 0x003D, kMemoAppendText = 0x0273;
-
 // A control's label: laying out a caption costs its length on every size hint, and one of 64 KiB
 // held the session for more than the fuzzer's second. A caption is cut at 4,096 characters; a
 // font of any size and a text of separators only are taken.
 TEST(FuzzFoundSession, LabelCaptionIsBoundedAndExtremeFontsAreTaken) {
     constexpr uint16_t kButton = 300;
     const std::string longText(64 * 1024, 'A');
-    HostileRun run(form({control(kCreateButton, kButton)}), {
-        {{kButton, kSetLabel, {f::String("Rotulo;0;Sans;2147483647;1;0;0;0")}}},
-        {{kButton, kSetLabel, {f::String(longText + ";1;dummy;0;0;0;0;0")}}},
-        {{kButton, kSetLabel, {f::String("2147483647;-2147483648;0;-1;2147483647;-2147483648;0")}}},
-        {{kButton, kSetLabel, {f::String(std::string(64 * 1024, ';'))}}},
-        {{kButton, kSetLabel, {f::String(longText + ";0;Sans;2147483647;1;1;0;0")}}},
+    HostileRun run(form({control(wire::ZR_CREATEBUTTON, kButton)}), {
+        {{kButton, wire::ZR_SETLABEL, {f::String("Rotulo;0;Sans;2147483647;1;0;0;0")}}},
+        {{kButton, wire::ZR_SETLABEL, {f::String(longText + ";1;dummy;0;0;0;0;0")}}},
+        {{kButton, wire::ZR_SETLABEL, {f::String("2147483647;-2147483648;0;-1;2147483647;-2147483648;0")}}},
+        {{kButton, wire::ZR_SETLABEL, {f::String(std::string(64 * 1024, ';'))}}},
+        {{kButton, wire::ZR_SETLABEL, {f::String(longText + ";0;Sans;2147483647;1;1;0;0")}}},
     });
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
@@ -59,13 +56,13 @@ TEST(FuzzFoundSession, RadioGroupBoundsAtTheExtremesStayWithinAWidget) {
     constexpr uint16_t kRadio = 301;
     const std::vector<std::string> most(size_t(TRadMenu::kMaxOptions), "Opcao");
     const std::vector<std::string> tooMany(70000, "Opcao");
-    HostileRun run(form({control(kCreateRadio, kRadio)}), {
+    HostileRun run(form({control(wire::ZR_CREATERADIOBUTTON, kRadio)}), {
         {bounds(kRadio, 10, 10, 32767, 32767), bounds(kRadio, 10, 10, -32768, -32768)},
-        {{kRadio, kSetRadioItems, {f::StringList(most)}}},
+        {{kRadio, wire::ZR_SETRADIOITEMS, {f::StringList(most)}}},
         {bounds(kRadio, 10, 10, 32767, 32767)},
         {bounds(kRadio, 10, 10, -32768, -32768)},
-        {{kRadio, kSetRadioItems, {f::StringList({"Um", "Dois", "Tres"})}}},
-        {{kRadio, kSetRadioItems, {f::StringList(tooMany)}}},
+        {{kRadio, wire::ZR_SETRADIOITEMS, {f::StringList({"Um", "Dois", "Tres"})}}},
+        {{kRadio, wire::ZR_SETRADIOITEMS, {f::StringList(tooMany)}}},
         {bounds(kRadio, 10, 10, 120, 21)},
     });
     HostileClient c(run);
@@ -106,11 +103,11 @@ TEST(FuzzFoundSession, RadioOptionsOfAWholeListAreLaidOutOnce) {
         }
     } counter;
     const std::vector<std::string> most(size_t(TRadMenu::kMaxOptions), "Opcao");
-    HostileRun run(form({control(kCreateRadio, kRadio)}), {
+    HostileRun run(form({control(wire::ZR_CREATERADIOBUTTON, kRadio)}), {
         {bounds(kRadio, 10, 10, 120, 21)},
-        {{kRadio, kSetRadioItems, {f::StringList(most)}}},
-        {{kRadio, kSetRadioItems, {f::StringList(most)}}},
-        {{kRadio, kSetRadioItems, {f::StringList({})}}},
+        {{kRadio, wire::ZR_SETRADIOITEMS, {f::StringList(most)}}},
+        {{kRadio, wire::ZR_SETRADIOITEMS, {f::StringList(most)}}},
+        {{kRadio, wire::ZR_SETRADIOITEMS, {f::StringList({})}}},
     });
     HostileClient c(run);
     // (the session's messages run once the test pumps)
@@ -146,9 +143,9 @@ TEST(FuzzFoundSession, MemoAdditionsGoAtTheEndOfWhatIsShown) {
         const std::string added = (i % 3 == 0 ? std::string("\r\n") : i % 3 == 1 ? std::string("\n") : std::string()) +
                                   std::to_string(i) + line;
         expected += added;
-        steps.push_back({{kMemo, kMemoAppendText, {f::String(added)}}});
+        steps.push_back({{kMemo, wire::ZR_MEMOAPPENDTEXT, {f::String(added)}}});
     }
-    HostileRun run(form({control(kCreateMemo, kMemo)}), steps);
+    HostileRun run(form({control(wire::ZR_CREATEMULTIGET, kMemo)}), steps);
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c, std::chrono::seconds(300))) << run.server->wait(1s).text();
     std::printf("slowest answer %.3f s\n", run.slowest());
@@ -175,13 +172,13 @@ TEST(FuzzFoundSession, MemoAdditionsMakingAnOverlongLineAreRefused) {
     const std::string full(kMultiGetAddedLineLimit, ';');
     const std::string other(kMultiGetAddedLineLimit, 'A');
     std::vector<Pack> steps;
-    steps.push_back({{kMemo, kMemoAppendText, {f::String(full)}}});
-    for (int i = 0; i < 20; ++i) steps.push_back({{kMemo, kMemoAppendText, {f::String(full)}}});
-    steps.push_back({{kMemo, kMemoAppendText, {f::String("x")}}});
-    steps.push_back({{kMemo, kMemoAppendText, {f::String("\r\n" + other)}}});
-    steps.push_back({{kMemo, kMemoAppendText, {f::String("Fim\r\n")}}});
-    steps.push_back({{kMemo, kMemoAppendText, {f::String("\r\nFim")}}});
-    HostileRun run(form({control(kCreateMemo, kMemo)}), steps);
+    steps.push_back({{kMemo, wire::ZR_MEMOAPPENDTEXT, {f::String(full)}}});
+    for (int i = 0; i < 20; ++i) steps.push_back({{kMemo, wire::ZR_MEMOAPPENDTEXT, {f::String(full)}}});
+    steps.push_back({{kMemo, wire::ZR_MEMOAPPENDTEXT, {f::String("x")}}});
+    steps.push_back({{kMemo, wire::ZR_MEMOAPPENDTEXT, {f::String("\r\n" + other)}}});
+    steps.push_back({{kMemo, wire::ZR_MEMOAPPENDTEXT, {f::String("Fim\r\n")}}});
+    steps.push_back({{kMemo, wire::ZR_MEMOAPPENDTEXT, {f::String("\r\nFim")}}});
+    HostileRun run(form({control(wire::ZR_CREATEMULTIGET, kMemo)}), steps);
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c, std::chrono::seconds(300))) << run.server->wait(1s).text();
     std::printf("slowest answer %.3f s\n", run.slowest());

@@ -23,6 +23,7 @@
 #include "remote/windows/trackmenu.h"
 #include "remote/windows/tslider.h"
 #include "remote/windows/tsvg.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,16 +50,6 @@ namespace {
 using namespace hostile;
 namespace v = ts::v;
 
-constexpr uint16_t kCreateMenu = 0x0036, kCreateMenuItem = 0x0037, kCreatePopup = 0x0041, kCreatePopupItem = 0x0038;
-constexpr uint16_t kMenuAddItem = 0x0097, kItemSetActive = 0x03FC, kItemSetSelected = 0x219C;
-constexpr uint16_t kCreateGroupBox = 0x0031, kGuiCommand = 0x03D7;
-constexpr uint16_t kCreateGridContainer = 0xA1A3, kCreateGrid = 0x0428, kSetProperty = 0x0406, kGridFreeze = 0x0474;
-constexpr uint16_t kCreateTrackMenu = 0x0464, kTrAdd = 0x04A5, kTrSelect = 0x04A7, kTrHeight = 0x04AE;
-constexpr uint16_t kCreateMultiBtn = 0x03CB, kMbAddButton = 0x03CC, kMbSetTitle = 0x03CE;
-constexpr uint16_t kCreateListBoxEx = 0x03E3, kLbxAddItem = 0x03E4, kLbxSetHeight = 0x03E8;
-constexpr uint16_t kCreateDrawer = 0x0407, kResizeImage = 0x040A;
-constexpr uint16_t kCreateComboBox = 0x002B, kSetComboArray = 0x00CE;
-
 template <class Hook>
 Hook* hookAt(HostileClient& c, uint16_t id) {
     return qobject_cast<Hook*>(c->session->findObjectHook(id));
@@ -74,28 +65,32 @@ long residentMiB() {
 
 // A tree-menu entry made under the form (entries are plain objects, found among the form's hooks).
 Pack menuEntry(uint16_t id) {
-    return {{1, kCreateMenuItem, {f::HandleC(id), f::HandleC(kForm)}},
-            {id, kSetParentWindow, {f::HandleC(kForm)}},
-            {id, kSetText, {f::String("Entrada " + std::to_string(id))}}};
+    return {{1, wire::ZR_CREATEMENUITEM, {f::HandleC(id), f::HandleC(kForm)}},
+            {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
+            {id, wire::ZR_SETTEXT, {f::String("Entrada " + std::to_string(id))}}};
 }
 
-ts::Message addItem(uint16_t to, uint16_t item) { return {to, kMenuAddItem, {f::HandleC(item)}}; }
+ts::Message addItem(uint16_t to, uint16_t item) { return {to, wire::ZR_MENUADDITEM, {f::HandleC(item)}}; }
 
 TEST(HostileSession, TreeMenuEntriesKeepOneParentAndNoLoop) {
     constexpr uint16_t kMenu = 200, kA = 201, kB = 202, kE = 203, kC = 204, kD = 205;
-    Pack setup = form({control(kCreateMenu, kMenu), menuEntry(kA), menuEntry(kB), menuEntry(kE), menuEntry(kC),
-                       menuEntry(kD)});
+    Pack setup = form({control(wire::ZR_CREATEMENU, kMenu), menuEntry(kA), menuEntry(kB), menuEntry(kE),
+                       menuEntry(kC), menuEntry(kD)});
     setup.push_back(addItem(kMenu, kA));
     setup.push_back(addItem(kMenu, kB));
-    HostileRun run(setup, {
-        // E under A, then under B as well (refused), then freed: no list keeps it.
-        {addItem(kA, kE), addItem(kB, kE), {kE, kFree, {}}},
-        {{kA, kItemSetSelected, {f::Boolean(true)}}, {kB, kItemSetSelected, {f::Boolean(true)}}},
-        // C under D and D under C (refused); the top-level A under C and under itself, C (under D)
-        // into the menu's top level (all refused); then collapsing.
-        {addItem(kD, kC), addItem(kC, kD), addItem(kC, kA), addItem(kA, kA), addItem(kMenu, kC)},
-        {{kA, kItemSetActive, {}}, {kC, kItemSetActive, {}}, {kD, kItemSetActive, {}}},
-    });
+    HostileRun run(
+        setup, {
+                   // E under A, then under B as well (refused), then freed: no list keeps it.
+                   {addItem(kA, kE), addItem(kB, kE), {kE, wire::ZR_FREE, {}}},
+                   {{kA, wire::ZR_TMISETSELECTED, {f::Boolean(true)}},
+                    {kB, wire::ZR_TMISETSELECTED, {f::Boolean(true)}}},
+                   // C under D and D under C (refused); the top-level A under C and under itself, C (under D)
+                   // into the menu's top level (all refused); then collapsing.
+                   {addItem(kD, kC), addItem(kC, kD), addItem(kC, kA), addItem(kA, kA), addItem(kMenu, kC)},
+                   {{kA, wire::ZR_MENUITEMSETACTIVE, {}},
+                    {kC, wire::ZR_MENUITEMSETACTIVE, {}},
+                    {kD, wire::ZR_MENUITEMSETACTIVE, {}}},
+               });
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     TRmtMenu* menu = hookAt<TMenuHook>(c, kMenu)->menu();
@@ -115,11 +110,11 @@ TEST(HostileSession, TreeMenuEntriesKeepOneParentAndNoLoop) {
 
 TEST(HostileSession, PopupMenuEntriesAreNotTheirOwnSubmenus) {
     constexpr uint16_t kPopup = 210, kX = 211, kY = 212, kZ = 213;
-    Pack setup = form({control(kCreatePopup, kPopup)});
+    Pack setup = form({control(wire::ZR_CREATEPOPUPMENU, kPopup)});
     for (uint16_t id : {kX, kY, kZ}) {
-        setup.push_back({1, kCreatePopupItem, {f::HandleC(id), f::HandleC(kForm)}});
-        setup.push_back({id, kSetParentWindow, {f::HandleC(kPopup)}});
-        setup.push_back({id, kSetText, {f::String("Item " + std::to_string(id))}});
+        setup.push_back({1, wire::ZR_CREATEMENUITEMPOPUP, {f::HandleC(id), f::HandleC(kForm)}});
+        setup.push_back({id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kPopup)}});
+        setup.push_back({id, wire::ZR_SETTEXT, {f::String("Item " + std::to_string(id))}});
     }
     HostileRun run(setup, {
         {addItem(kPopup, kX), addItem(kX, kY)},  // X becomes a submenu holding Y
@@ -138,7 +133,7 @@ TEST(HostileSession, PopupMenuEntriesAreNotTheirOwnSubmenus) {
 }
 
 ts::Message gui(int target, int command, std::vector<ts::Variant> args = {}) {
-    return {1, kGuiCommand, {f::Int(target), f::Int(command), f::VariantList(std::move(args))}};
+    return {1, wire::ZR_GUICOMMAND, {f::Int(target), f::Int(command), f::VariantList(std::move(args))}};
 }
 
 TEST(HostileSession, GuiCommandsDoNotPlaceAWidgetInsideItself) {
@@ -178,12 +173,15 @@ TEST(HostileSession, GuiCommandsDoNotPlaceAWidgetInsideItself) {
 
 TEST(HostileSession, GroupBoxesNamingEachOtherAsParentsCanBeFreed) {
     constexpr uint16_t kG1 = 220, kG2 = 221, kG3 = 222;
-    HostileRun run(form({control(kCreateGroupBox, kG1), control(kCreateGroupBox, kG2), control(kCreateGroupBox, kG3)}), {
-        {{kG1, kSetParentWindow, {f::HandleC(kG2)}}, {kG2, kSetParentWindow, {f::HandleC(kG1)}}},
-        {{kG3, kSetParentWindow, {f::HandleC(kG3)}}},
-        {{kG1, kFree, {}}},
-        {{kG2, kFree, {}}, {kG3, kFree, {}}},
-    });
+    HostileRun run(form({control(wire::ZR_CREATEGROUPBOX, kG1), control(wire::ZR_CREATEGROUPBOX, kG2),
+                         control(wire::ZR_CREATEGROUPBOX, kG3)}),
+                   {
+                       {{kG1, wire::ZR_SETPARENTWINDOW, {f::HandleC(kG2)}},
+                        {kG2, wire::ZR_SETPARENTWINDOW, {f::HandleC(kG1)}}},
+                       {{kG3, wire::ZR_SETPARENTWINDOW, {f::HandleC(kG3)}}},
+                       {{kG1, wire::ZR_FREE, {}}},
+                       {{kG2, wire::ZR_FREE, {}}, {kG3, wire::ZR_FREE, {}}},
+                   });
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     EXPECT_EQ(c->session->findObjectHook(kG1), nullptr);
@@ -194,9 +192,11 @@ TEST(HostileSession, GroupBoxesNamingEachOtherAsParentsCanBeFreed) {
 
 TEST(HostileSession, GroupBoxKeepsItsWindowWhenTheLoopIsRefused) {
     constexpr uint16_t kG1 = 220, kG2 = 221;
-    HostileRun run(form({control(kCreateGroupBox, kG1), control(kCreateGroupBox, kG2)}), {
-        {{kG1, kSetParentWindow, {f::HandleC(kG2)}}, {kG2, kSetParentWindow, {f::HandleC(kG1)}}},
-    });
+    HostileRun run(form({control(wire::ZR_CREATEGROUPBOX, kG1), control(wire::ZR_CREATEGROUPBOX, kG2)}),
+                   {
+                       {{kG1, wire::ZR_SETPARENTWINDOW, {f::HandleC(kG2)}},
+                        {kG2, wire::ZR_SETPARENTWINDOW, {f::HandleC(kG1)}}},
+                   });
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     auto* g1 = hookAt<TGroupBoxHook>(c, kG1);
@@ -210,25 +210,29 @@ TEST(HostileSession, GroupBoxKeepsItsWindowWhenTheLoopIsRefused) {
 }
 
 ts::Message property(uint16_t id, const std::string& name, ts::Variant value) {
-    return {id, kSetProperty, {f::String(name), f::Variant(std::move(value))}};
+    return {id, wire::ZR_SETPROPERTY, {f::String(name), f::Variant(std::move(value))}};
 }
 
 TEST(HostileSession, GridCountsAndFreezeStayWithinWhatAGridShows) {
     constexpr uint16_t kTable = 230, kGrid = 231;
-    HostileRun run(form({control(kCreateGridContainer, kTable), control(kCreateGrid, kGrid)}), {
-        {property(kTable, "SET_ROWCOUNT", v::N(INT_MAX)), property(kTable, "SET_COLCOUNT", v::N(INT_MAX))},
-        {property(kTable, "SET_ROWCOUNT", v::N(1e8)), property(kTable, "SET_COLCOUNT", v::N(1e6))},
-        {property(kTable, "SET_ROWCOUNT", v::N(300)), property(kTable, "SET_COLCOUNT", v::N(4)),
-         property(kTable, "SET_ROWHEIGHT", v::C("-2147483648;2147483647")),
-         property(kTable, "SET_COLWIDTH", v::C("2147483647;-5")),
-         property(kTable, "SET_SPAN", v::C("1;1;2147483647;2147483647")),
-         property(kTable, "SET_TITLE", v::C("2147483647;longe")),
-         property(kTable, "SET_CURRENTCELL", v::C("-2147483648;-2147483648")),
-         property(kTable, "SET_ROWSHEIGHT", v::N(INT_MAX))},
-        {{kGrid, kGridFreeze, {f::Int(INT_MAX)}}},
-        {bounds(kGrid, 0, 0, 400, 300), bounds(kGrid, 0, 0, 500, 320)},
-        {{kGrid, kGridFreeze, {f::Int(INT_MIN)}}, {kGrid, kGridFreeze, {f::Int(1)}}},
-    });
+    HostileRun run(
+        form({control(wire::ZR_CREATETGRIDCONTAINER, kTable), control(wire::ZR_CREATEGRID, kGrid)}),
+        {
+            {property(kTable, "SET_ROWCOUNT", v::N(INT_MAX)),
+             property(kTable, "SET_COLCOUNT", v::N(INT_MAX))},
+            {property(kTable, "SET_ROWCOUNT", v::N(1e8)), property(kTable, "SET_COLCOUNT", v::N(1e6))},
+            {property(kTable, "SET_ROWCOUNT", v::N(300)), property(kTable, "SET_COLCOUNT", v::N(4)),
+             property(kTable, "SET_ROWHEIGHT", v::C("-2147483648;2147483647")),
+             property(kTable, "SET_COLWIDTH", v::C("2147483647;-5")),
+             property(kTable, "SET_SPAN", v::C("1;1;2147483647;2147483647")),
+             property(kTable, "SET_TITLE", v::C("2147483647;longe")),
+             property(kTable, "SET_CURRENTCELL", v::C("-2147483648;-2147483648")),
+             property(kTable, "SET_ROWSHEIGHT", v::N(INT_MAX))},
+            {{kGrid, wire::ZR_TGRIDSETFREEZE, {f::Int(INT_MAX)}}},
+            {bounds(kGrid, 0, 0, 400, 300), bounds(kGrid, 0, 0, 500, 320)},
+            {{kGrid, wire::ZR_TGRIDSETFREEZE, {f::Int(INT_MIN)}},
+             {kGrid, wire::ZR_TGRIDSETFREEZE, {f::Int(1)}}},
+        });
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     TGridContainer* table = hookAt<TGridContainerHook>(c, kTable)->container();
@@ -245,15 +249,24 @@ TEST(HostileSession, GridCountsAndFreezeStayWithinWhatAGridShows) {
 
 TEST(HostileSession, RowHeightsAndColumnsAreBounded) {
     constexpr uint16_t kTrack = 240, kMulti = 241, kList = 242;
-    HostileRun run(form({control(kCreateTrackMenu, kTrack), control(kCreateMultiBtn, kMulti), control(kCreateListBoxEx, kList)}), {
-        {{kTrack, kTrHeight, {f::Int(INT_MAX)}}, {kTrack, kTrAdd, {f::String("A;Um;;")}},
-         {kTrack, kTrAdd, {f::String("B;Dois;;")}}, {kTrack, kTrSelect, {f::String("B")}}},
-        {{kTrack, kTrHeight, {f::Int(INT_MIN)}}, {kTrack, kTrSelect, {f::String("A")}}},
-        {{kMulti, kMbSetTitle, {f::String("Titulo"), f::Int(INT_MAX)}}, {kMulti, kMbAddButton, {f::String("Um")}},
-         {kMulti, kMbAddButton, {f::String("Dois")}}, {kMulti, kMbAddButton, {f::String("Tres")}}},
-        {{kList, kLbxAddItem, {f::String("a"), f::String("Um")}}, {kList, kLbxSetHeight, {f::String("a"), f::Int(INT_MAX)}},
-         {kList, kLbxAddItem, {f::String("b"), f::String("Dois")}}, {kList, kLbxAddItem, {f::String("c"), f::String("Tres")}}},
-    });
+    HostileRun run(form({control(wire::ZR_CREATETRACKMENU, kTrack), control(wire::ZR_CREATEMULTIBTN, kMulti),
+                         control(wire::ZR_CREATELISTBOXEX, kList)}),
+                   {
+                       {{kTrack, wire::ZR_TTRMENUSETHEIGHTBUTTON, {f::Int(INT_MAX)}},
+                        {kTrack, wire::ZR_TTRMENUADDBUTTON, {f::String("A;Um;;")}},
+                        {kTrack, wire::ZR_TTRMENUADDBUTTON, {f::String("B;Dois;;")}},
+                        {kTrack, wire::ZR_TTRMENUSELECTBUTTON, {f::String("B")}}},
+                       {{kTrack, wire::ZR_TTRMENUSETHEIGHTBUTTON, {f::Int(INT_MIN)}},
+                        {kTrack, wire::ZR_TTRMENUSELECTBUTTON, {f::String("A")}}},
+                       {{kMulti, wire::ZR_MB_SETTITLE, {f::String("Titulo"), f::Int(INT_MAX)}},
+                        {kMulti, wire::ZR_MB_ADDBUTTON, {f::String("Um")}},
+                        {kMulti, wire::ZR_MB_ADDBUTTON, {f::String("Dois")}},
+                        {kMulti, wire::ZR_MB_ADDBUTTON, {f::String("Tres")}}},
+                       {{kList, wire::ZR_LISTBOXEX_ADDITEM, {f::String("a"), f::String("Um")}},
+                        {kList, wire::ZR_LISTBOXEX_SETHEIGHT, {f::String("a"), f::Int(INT_MAX)}},
+                        {kList, wire::ZR_LISTBOXEX_ADDITEM, {f::String("b"), f::String("Dois")}},
+                        {kList, wire::ZR_LISTBOXEX_ADDITEM, {f::String("c"), f::String("Tres")}}},
+                   });
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     TTrackMenu* track = hookAt<TTrackMenuHook>(c, kTrack)->menu();
@@ -276,11 +289,11 @@ TEST(HostileSession, RowHeightsAndColumnsAreBounded) {
 TEST(HostileSession, DrawerCanvasBeyondTheMemoryCapIsRefused) {
     constexpr uint16_t kDrawer = 250;
     const long before = residentMiB();
-    HostileRun run(form({control(kCreateDrawer, kDrawer)}), {
-        {{kDrawer, kResizeImage, {f::Int(300), f::Int(200)}}},
-        {{kDrawer, kResizeImage, {f::Int(16000), f::Int(16000)}}},
-        {{kDrawer, kResizeImage, {f::Int(60000), f::Int(60000)}}},
-        {{kDrawer, kResizeImage, {f::Int(INT_MAX), f::Int(1)}}},
+    HostileRun run(form({control(wire::ZR_CREATEDRAWER, kDrawer)}), {
+        {{kDrawer, wire::ZR_DRRESIZEIMAGE, {f::Int(300), f::Int(200)}}},
+        {{kDrawer, wire::ZR_DRRESIZEIMAGE, {f::Int(16000), f::Int(16000)}}},
+        {{kDrawer, wire::ZR_DRRESIZEIMAGE, {f::Int(60000), f::Int(60000)}}},
+        {{kDrawer, wire::ZR_DRRESIZEIMAGE, {f::Int(INT_MAX), f::Int(1)}}},
     });
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
@@ -294,9 +307,9 @@ TEST(HostileSession, DrawerCanvasBeyondTheMemoryCapIsRefused) {
 
 TEST(HostileSession, DrawerCanvasCapIsASetting) {
     constexpr uint16_t kDrawer = 250;
-    HostileRun run(form({control(kCreateDrawer, kDrawer)}), {
-        {{kDrawer, kResizeImage, {f::Int(1000), f::Int(1000)}}},  // 3.8 MiB: beyond a cap of 1 MiB
-        {{kDrawer, kResizeImage, {f::Int(500), f::Int(500)}}},
+    HostileRun run(form({control(wire::ZR_CREATEDRAWER, kDrawer)}), {
+        {{kDrawer, wire::ZR_DRRESIZEIMAGE, {f::Int(1000), f::Int(1000)}}},  // 3.8 MiB: beyond a cap of 1 MiB
+        {{kDrawer, wire::ZR_DRRESIZEIMAGE, {f::Int(500), f::Int(500)}}},
     });
     HostileClient c(run, "[config]\ncanvaslimitmb=1\n");
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
@@ -313,13 +326,15 @@ std::string comboArrayFrame(uint16_t id, uint32_t count) {
     std::string body;
     for (int i = 0; i < 4; ++i) body.push_back(char((count >> (8 * i)) & 0xFF));
     body.append(count, '\0');
-    return ts::encodeFrame(ts::encodeDataPackRaw({ts::encodeMessage(id, kSetComboArray, body)}), ts::Framing::Compressed);
+    return ts::encodeFrame(ts::encodeDataPackRaw({ts::encodeMessage(id, wire::ZR_SETCOMBOARRAY, body)}),
+                           ts::Framing::Compressed);
 }
 
 TEST(HostileSession, ComboListOfMillionsOfEntriesIsRefusedLikeAnOversizedFrame) {
     constexpr uint16_t kCombo = 260;
     const long before = residentMiB();
-    HostileRun run(form({control(kCreateComboBox, kCombo)}), {{{kCombo, kSetComboArray, {f::StringList({"Norte", "Sul"})}}}, {}});
+    HostileRun run(form({control(wire::ZR_CREATECOMBOBOX, kCombo)}),
+                   {{{kCombo, wire::ZR_SETCOMBOARRAY, {f::StringList({"Norte", "Sul"})}}}, {}});
     run.rawFrames[1] = comboArrayFrame(kCombo, 8u << 20);
     HostileClient c(run);
     const auto start = std::chrono::steady_clock::now();
@@ -334,7 +349,7 @@ TEST(HostileSession, ComboListOfMillionsOfEntriesIsRefusedLikeAnOversizedFrame) 
 
 TEST(HostileSession, ComboListAtTheBoundIsTaken) {
     constexpr uint16_t kCombo = 260;
-    HostileRun run(form({control(kCreateComboBox, kCombo)}), {{}});
+    HostileRun run(form({control(wire::ZR_CREATECOMBOBOX, kCombo)}), {{}});
     run.rawFrames[0] = comboArrayFrame(kCombo, 100000);
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
@@ -347,29 +362,31 @@ TEST(HostileSession, ComboListAtTheBoundIsTaken) {
 
 // ---- found by the extremes table and the message fuzzer ----
 
-constexpr uint16_t kCreateColorTriangle = 0x039A, kCtSetSize = 0x03C8, kComboSetHeight = 0x0495;
-constexpr uint16_t kCreateMessageBar = 0x0039, kCreateMessageBarItem = 0x003A, kSetMessageBarSize = 0x00E4;
-
 TEST(HostileSession, WidgetExtentsBeyondAScreenAreBounded) {
     constexpr uint16_t kCombo = 260, kTriangle = 261, kBar = 262, kItem = 263;
-    Pack setup = form({control(kCreateComboBox, kCombo), control(kCreateColorTriangle, kTriangle),
-                       control(kCreateMessageBar, kBar)});
-    setup.push_back({1, kCreateMessageBarItem, {f::HandleC(kItem), f::HandleC(kBar)}});
-    setup.push_back({kItem, kSetParentWindow, {f::HandleC(kBar)}});
-    setup.push_back({kItem, kShow, {}});
+    Pack setup =
+        form({control(wire::ZR_CREATECOMBOBOX, kCombo), control(wire::ZR_CREATECOLORTRIANGLE, kTriangle),
+              control(wire::ZR_CREATEMESSAGEBAR, kBar)});
+    setup.push_back({1, wire::ZR_CREATEMESSAGEBARITEM, {f::HandleC(kItem), f::HandleC(kBar)}});
+    setup.push_back({kItem, wire::ZR_SETPARENTWINDOW, {f::HandleC(kBar)}});
+    setup.push_back({kItem, wire::ZR_SHOW, {}});
     // Each control is given INT_MAX (or INT_MIN) for its width and height, then shown; the
     // question after each step is answered once its paint is done.
-    HostileRun run(setup, {
-        {{kCombo, kComboSetHeight, {f::Int(INT_MAX)}}, {kCombo, kShow, {}}},
-        {{kTriangle, kCtSetSize, {f::Int(INT_MAX), f::Int(INT_MAX)}}, {kTriangle, kShow, {}}},
-        {{kItem, kSetMessageBarSize, {f::Int(INT_MAX)}}, {kItem, kShow, {}}, {kBar, kShow, {}}},
-        {bounds(kCombo, SHRT_MIN, SHRT_MIN, SHRT_MAX, SHRT_MAX), {kCombo, kShow, {}}},
-        // A GUI command frame in its window, resized to INT_MAX and to INT_MIN, and shown.
-        {gui(300, 10101), gui(300, 105, {v::N(320), v::N(200)}), gui(301, 10105, {v::N(300)}),
-         gui(301, 105, {v::N(INT_MAX), v::N(INT_MAX)}), gui(301, 106, {v::N(INT_MAX), v::N(INT_MIN)}),
-         gui(300, 102), gui(301, 102)},
-        {gui(301, 105, {v::N(INT_MIN), v::N(INT_MAX)})},
-    });
+    HostileRun run(
+        setup, {
+                   {{kCombo, wire::ZR_TCOMBOBOXSETHEIGHT, {f::Int(INT_MAX)}}, {kCombo, wire::ZR_SHOW, {}}},
+                   {{kTriangle, wire::ZR_CT_SETSIZETRIANGLE, {f::Int(INT_MAX), f::Int(INT_MAX)}},
+                    {kTriangle, wire::ZR_SHOW, {}}},
+                   {{kItem, wire::ZR_SETMESSAGEBARSIZE, {f::Int(INT_MAX)}},
+                    {kItem, wire::ZR_SHOW, {}},
+                    {kBar, wire::ZR_SHOW, {}}},
+                   {bounds(kCombo, SHRT_MIN, SHRT_MIN, SHRT_MAX, SHRT_MAX), {kCombo, wire::ZR_SHOW, {}}},
+                   // A GUI command frame in its window, resized to INT_MAX and to INT_MIN, and shown.
+                   {gui(300, 10101), gui(300, 105, {v::N(320), v::N(200)}), gui(301, 10105, {v::N(300)}),
+                    gui(301, 105, {v::N(INT_MAX), v::N(INT_MAX)}),
+                    gui(301, 106, {v::N(INT_MAX), v::N(INT_MIN)}), gui(300, 102), gui(301, 102)},
+                   {gui(301, 105, {v::N(INT_MIN), v::N(INT_MAX)})},
+               });
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     std::printf("slowest answer %.3f s\n", run.slowest());
@@ -397,15 +414,19 @@ TEST(HostileSession, WidgetExtentsBeyondAScreenAreBounded) {
 
 TEST(HostileSession, ColorTriangleStaysWithinAScreenAndIsDrawn) {
     constexpr uint16_t kSized = 300, kLaidOut = 301, kUsual = 302;
-    Pack setup = form({control(kCreateColorTriangle, kSized), control(kCreateColorTriangle, kLaidOut),
-                       control(kCreateColorTriangle, kUsual, kForm, kForm, QRect(10, 120, 600, 340))});
-    HostileRun run(setup, {
-        // The triangle's own size at INT_MAX; a picker laid out at the largest bounds (its triangle
-        // takes what the layout gives it); a size a real screen uses.
-        {{kSized, kCtSetSize, {f::Int(INT_MAX), f::Int(INT_MAX)}}, {kSized, kShow, {}}},
-        {bounds(kLaidOut, 0, 0, SHRT_MAX, SHRT_MAX), {kLaidOut, kShow, {}}},
-        {{kUsual, kCtSetSize, {f::Int(300), f::Int(280)}}, {kUsual, kShow, {}}},
-    });
+    Pack setup =
+        form({control(wire::ZR_CREATECOLORTRIANGLE, kSized), control(wire::ZR_CREATECOLORTRIANGLE, kLaidOut),
+              control(wire::ZR_CREATECOLORTRIANGLE, kUsual, kForm, kForm, QRect(10, 120, 600, 340))});
+    HostileRun run(
+        setup,
+        {
+            // The triangle's own size at INT_MAX; a picker laid out at the largest bounds (its triangle
+            // takes what the layout gives it); a size a real screen uses.
+            {{kSized, wire::ZR_CT_SETSIZETRIANGLE, {f::Int(INT_MAX), f::Int(INT_MAX)}},
+             {kSized, wire::ZR_SHOW, {}}},
+            {bounds(kLaidOut, 0, 0, SHRT_MAX, SHRT_MAX), {kLaidOut, wire::ZR_SHOW, {}}},
+            {{kUsual, wire::ZR_CT_SETSIZETRIANGLE, {f::Int(300), f::Int(280)}}, {kUsual, wire::ZR_SHOW, {}}},
+        });
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     auto triangle = [&](uint16_t id) { return hookAt<TColorTriangleHook>(c, id)->picker()->triangle(); };
@@ -428,20 +449,25 @@ TEST(HostileSession, ColorTriangleStaysWithinAScreenAndIsDrawn) {
     EXPECT_TRUE(run.end(*c));
 }
 
-constexpr uint16_t kCreateButton = 0x0028, kSetFont = 0x00D9, kSetDefaultFont = 0x03E2;
-
 TEST(HostileSession, FontFamiliesLongerThanAnyInstalledAreRefused) {
     constexpr uint16_t kLong = 310, kUsual = 311;
     const std::string family(64 * 1024, 'x');
-    HostileRun run(form({control(kCreateButton, kLong), control(kCreateButton, kUsual)}), {
-        // As the application's font: every widget was laid out again in it, for seconds.
-        {{1, kSetDefaultFont, {f::String(family), f::Boolean(true), f::Boolean(false), f::Boolean(false), f::Int(0),
-                                   f::Int(17)}}},
-        {{kLong, kSetFont, {f::String(family), f::Coords(-15), f::Coords(0), f::Boolean(false), f::Boolean(true),
-                            f::Boolean(false)}}},
-        {{kUsual, kSetFont, {f::String("DejaVu Sans Mono"), f::Coords(-15), f::Coords(0), f::Boolean(false),
-                             f::Boolean(true), f::Boolean(false)}}},
-    });
+    HostileRun run(form({control(wire::ZR_CREATEBUTTON, kLong), control(wire::ZR_CREATEBUTTON, kUsual)}),
+                   {
+                       // As the application's font: every widget was laid out again in it, for seconds.
+                       {{1,
+                         wire::ZR_SETDEFAULTFONT,
+                         {f::String(family), f::Boolean(true), f::Boolean(false), f::Boolean(false),
+                          f::Int(0), f::Int(17)}}},
+                       {{kLong,
+                         wire::ZR_SETFONT,
+                         {f::String(family), f::Coords(-15), f::Coords(0), f::Boolean(false),
+                          f::Boolean(true), f::Boolean(false)}}},
+                       {{kUsual,
+                         wire::ZR_SETFONT,
+                         {f::String("DejaVu Sans Mono"), f::Coords(-15), f::Coords(0), f::Boolean(false),
+                          f::Boolean(true), f::Boolean(false)}}},
+                   });
     HostileClient c(run);
     const QFont before = QApplication::font();
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
@@ -461,8 +487,6 @@ TEST(HostileSession, FontFamiliesLongerThanAnyInstalledAreRefused) {
     QApplication::setFont(before);
 }
 
-constexpr uint16_t kSaveAsBmp = 0x8276;
-
 // Counts the paints a widget is given.
 struct PaintCount : QObject {
     int paints = 0;
@@ -477,14 +501,18 @@ TEST(HostileSession, PictureOfAControlIsDrawnOnlyForAFileThatCanBeWritten) {
     const QString folder = QDir::temp().filePath(QStringLiteral("lf-saveasbmp-%1").arg(QCoreApplication::applicationPid()));
     ASSERT_TRUE(QDir().mkpath(folder));
     const std::string written = (folder + QStringLiteral("/button.bmp")).toStdString();
-    HostileRun run(form({control(kCreateButton, kButton)}), {
-        // The form saved to a name no file system takes and into a folder that does not exist (a
-        // window's picture is as large as the window: up to 256 MiB, seconds to draw).
-        {{kForm, kSaveAsBmp, {f::String(std::string(64 * 1024, 'x'))}}},
-        {{kForm, kSaveAsBmp, {f::String((folder + QStringLiteral("/missing/form.bmp")).toStdString())}}},
-        {{kButton, kSaveAsBmp, {f::String(written)}}},
-    });
-    run.asks = [](const ts::Message& m) { return m.code == kSaveAsBmp; };
+    HostileRun run(
+        form({control(wire::ZR_CREATEBUTTON, kButton)}),
+        {
+            // The form saved to a name no file system takes and into a folder that does not exist (a
+            // window's picture is as large as the window: up to 256 MiB, seconds to draw).
+            {{kForm, wire::ZR_SAVEASBMP, {f::String(std::string(64 * 1024, 'x'))}}},
+            {{kForm,
+              wire::ZR_SAVEASBMP,
+              {f::String((folder + QStringLiteral("/missing/form.bmp")).toStdString())}}},
+            {{kButton, wire::ZR_SAVEASBMP, {f::String(written)}}},
+        });
+    run.asks = [](const ts::Message& m) { return m.code == wire::ZR_SAVEASBMP; };
     HostileClient c(run);
     PaintCount formPaints;
     bool watching = false;
@@ -514,13 +542,18 @@ TEST(HostileSession, PictureOfAControlIsNoLargerThanTheLargestScreen) {
     const QString folder = QDir::temp().filePath(QStringLiteral("lf-saveasbmp-big-%1").arg(QCoreApplication::applicationPid()));
     ASSERT_TRUE(QDir().mkpath(folder));
     auto path = [&](const char* name) { return (folder + QLatin1Char('/') + QLatin1String(name)).toStdString(); };
-    HostileRun run(form({control(kCreateButton, kButton)}), {
-        {bounds(kButton, 0, 0, 8192, 8192), {kButton, kSaveAsBmp, {f::String(path("window-bound.bmp"))}}},
-        {bounds(kButton, 0, 0, 7681, 4320), {kButton, kSaveAsBmp, {f::String(path("wider.bmp"))}}},
-        {bounds(kButton, 0, 0, 32767, 1013), {kButton, kSaveAsBmp, {f::String(path("long.bmp"))}}},
-        {bounds(kButton, 0, 0, 300, 40), {kButton, kSaveAsBmp, {f::String(path("usual.bmp"))}}},
-    });
-    run.asks = [](const ts::Message& m) { return m.code == kSaveAsBmp; };
+    HostileRun run(
+        form({control(wire::ZR_CREATEBUTTON, kButton)}),
+        {
+            {bounds(kButton, 0, 0, 8192, 8192),
+             {kButton, wire::ZR_SAVEASBMP, {f::String(path("window-bound.bmp"))}}},
+            {bounds(kButton, 0, 0, 7681, 4320),
+             {kButton, wire::ZR_SAVEASBMP, {f::String(path("wider.bmp"))}}},
+            {bounds(kButton, 0, 0, 32767, 1013),
+             {kButton, wire::ZR_SAVEASBMP, {f::String(path("long.bmp"))}}},
+            {bounds(kButton, 0, 0, 300, 40), {kButton, wire::ZR_SAVEASBMP, {f::String(path("usual.bmp"))}}},
+        });
+    run.asks = [](const ts::Message& m) { return m.code == wire::ZR_SAVEASBMP; };
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     for (const char* refused : {"window-bound.bmp", "wider.bmp", "long.bmp"})
@@ -532,12 +565,15 @@ TEST(HostileSession, PictureOfAControlIsNoLargerThanTheLargestScreen) {
 
 TEST(HostileSession, MultiButtonTitleIsBoundedLikeACaption) {
     constexpr uint16_t kLong = 330, kUsual = 331;
-    HostileRun run(form({control(kCreateMultiBtn, kLong), control(kCreateMultiBtn, kUsual)}), {
-        // A 64 KiB title was laid out again on every later change of the control (seconds each).
-        {{kLong, kMbSetTitle, {f::String(std::string(64 * 1024, 'T')), f::Int(2)}},
-         {kLong, kMbAddButton, {f::String(std::string(64 * 1024, 'B'))}}},
-        {{kUsual, kMbSetTitle, {f::String("Opcoes de envio"), f::Int(2)}}, {kUsual, kMbAddButton, {f::String("Um")}}},
-    });
+    HostileRun run(
+        form({control(wire::ZR_CREATEMULTIBTN, kLong), control(wire::ZR_CREATEMULTIBTN, kUsual)}),
+        {
+            // A 64 KiB title was laid out again on every later change of the control (seconds each).
+            {{kLong, wire::ZR_MB_SETTITLE, {f::String(std::string(64 * 1024, 'T')), f::Int(2)}},
+             {kLong, wire::ZR_MB_ADDBUTTON, {f::String(std::string(64 * 1024, 'B'))}}},
+            {{kUsual, wire::ZR_MB_SETTITLE, {f::String("Opcoes de envio"), f::Int(2)}},
+             {kUsual, wire::ZR_MB_ADDBUTTON, {f::String("Um")}}},
+        });
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     QLabel* cut = hookAt<TMultiBtnHook>(c, kLong)->multiButton()->titleLabel();
@@ -553,18 +589,16 @@ TEST(HostileSession, MultiButtonTitleIsBoundedLikeACaption) {
     EXPECT_TRUE(run.end(*c));
 }
 
-constexpr uint16_t kCreateTimer = 0x004B, kFormActivate = 0x8062, kSetEnabled = 0x00D4;
-
 TEST(HostileSession, ModalRequestToATimerIsAnsweredAsEnded) {
     constexpr uint16_t kTimer = 270;
     Pack setup = form({});
-    setup.push_back({1, kCreateTimer, {f::HandleC(kTimer), f::HandleC(kForm)}});
+    setup.push_back({1, wire::ZR_CREATETIMER, {f::HandleC(kTimer), f::HandleC(kForm)}});
     HostileRun run(setup, {
-        {{kTimer, kSetEnabled, {f::Boolean(false)}}, {kTimer, kFormActivate, {}}},
-        {{kTimer, kFormActivate, {}}},
+        {{kTimer, wire::ZR_SETENABLED, {f::Boolean(false)}}, {kTimer, wire::ZR_FORMACTIVATE, {}}},
+        {{kTimer, wire::ZR_FORMACTIVATE, {}}},
     });
     // The activation is the step's question: the timer answers it (as ended) or the run stalls.
-    run.asks = [](const ts::Message& m) { return m.code == kFormActivate; };
+    run.asks = [](const ts::Message& m) { return m.code == wire::ZR_FORMACTIVATE; };
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c, std::chrono::seconds(120), std::chrono::seconds(30))) << run.server->wait(1s).text();
     EXPECT_NE(c->session->findObjectHook(kTimer), nullptr);
@@ -575,28 +609,26 @@ TEST(HostileSession, ModalRequestToATimerIsAnsweredAsEnded) {
     EXPECT_TRUE(run.end(*c));
 }
 
-constexpr uint16_t kCreateTree = 0x004E, kTreeSetColumns = 0x049B;
-
 // A slider's tick marks along a range of the whole int with a tick at every value (the server's
 // interval, or the step when the interval is 0): the style draws every tick at every paint, which
 // held the window for minutes. At most a thousand are drawn; a narrow range keeps its ticks.
 TEST(HostileSession, SliderTicksStayWithinWhatASliderShows) {
-    constexpr uint16_t kCreateSlider = 0x03AE, kSlSetRange = 0x03AF, kSlSetMarks = 0x03B0, kSlSetInterval = 0x03B1;
-    constexpr uint16_t kSlSetStep = 0x03B3, kSliders[] = {290, 291, 292};
-    HostileRun run(form({control(kCreateSlider, kSliders[0]), control(kCreateSlider, kSliders[1]),
-                         control(kCreateSlider, kSliders[2])}),
-                   {
-                       {{kSliders[0], kSlSetMarks, {f::Int(3)}},
-                        {kSliders[0], kSlSetRange, {f::Int(0), f::Int(INT_MAX)}},
-                        {kSliders[0], kSlSetInterval, {f::Int(1)}}},
-                       {{kSliders[1], kSlSetMarks, {f::Int(3)}},
-                        {kSliders[1], kSlSetInterval, {f::Int(0)}},
-                        {kSliders[1], kSlSetStep, {f::Int(1)}},
-                        {kSliders[1], kSlSetRange, {f::Int(INT_MIN), f::Int(INT_MAX)}}},
-                       {{kSliders[2], kSlSetMarks, {f::Int(3)}},
-                        {kSliders[2], kSlSetRange, {f::Int(0), f::Int(100)}},
-                        {kSliders[2], kSlSetInterval, {f::Int(1)}}},
-                   });
+    constexpr uint16_t kSliders[] = {290, 291, 292};
+    HostileRun run(
+        form({control(wire::ZR_CREATESLIDER, kSliders[0]), control(wire::ZR_CREATESLIDER, kSliders[1]),
+              control(wire::ZR_CREATESLIDER, kSliders[2])}),
+        {
+            {{kSliders[0], wire::ZR_SL_SETMARKS, {f::Int(3)}},
+             {kSliders[0], wire::ZR_SL_SETRANGE, {f::Int(0), f::Int(INT_MAX)}},
+             {kSliders[0], wire::ZR_SL_SETINTERVAL, {f::Int(1)}}},
+            {{kSliders[1], wire::ZR_SL_SETMARKS, {f::Int(3)}},
+             {kSliders[1], wire::ZR_SL_SETINTERVAL, {f::Int(0)}},
+             {kSliders[1], wire::ZR_SL_SETSTEP, {f::Int(1)}},
+             {kSliders[1], wire::ZR_SL_SETRANGE, {f::Int(INT_MIN), f::Int(INT_MAX)}}},
+            {{kSliders[2], wire::ZR_SL_SETMARKS, {f::Int(3)}},
+             {kSliders[2], wire::ZR_SL_SETRANGE, {f::Int(0), f::Int(100)}},
+             {kSliders[2], wire::ZR_SL_SETINTERVAL, {f::Int(1)}}},
+        });
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     std::printf("slowest answer %.3f s\n", run.slowest());
@@ -620,9 +652,11 @@ TEST(HostileSession, SliderTicksStayWithinWhatASliderShows) {
 
 TEST(HostileSession, TreeColumnsBeyondWhatATreeShowsAreCut) {
     constexpr uint16_t kTree = 280;
-    HostileRun run(form({control(kCreateTree, kTree)}), {
-        {{kTree, kTreeSetColumns, {f::String(std::string(64 * 1024, ';'))}}, {kTree, kShow, {}}},
-    });
+    HostileRun run(form({control(wire::ZR_CREATETREE, kTree)}),
+                   {
+                       {{kTree, wire::ZR_TTREESETCOLUMNS, {f::String(std::string(64 * 1024, ';'))}},
+                        {kTree, wire::ZR_SHOW, {}}},
+                   });
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     std::printf("slowest answer %.3f s\n", run.slowest());
@@ -632,33 +666,40 @@ TEST(HostileSession, TreeColumnsBeyondWhatATreeShowsAreCut) {
     EXPECT_TRUE(run.end(*c));
 }
 
-constexpr uint16_t kMenuAddSeparator = 0x0098, kCreateWorkspace = 0x021D, kCreateRadio = 0x0044;
-constexpr uint16_t kRadioEnableItem = 0x00B5, kUpdateClientValue = 0x0135;
-
 // What nothing else frees is freed with its control (the leak sanitizer checks at the end), and
 // item numbers at the ends of the range reach no arithmetic that overflows.
 TEST(HostileSession, ControlsFreedAfterRepeatedLinksLeaveNothingBehind) {
     constexpr uint16_t kEntry = 290, kWorkspace = 291, kRadio = 292, kKeptWorkspace = 293, kTreeEntry = 294;
     // The kept workspace goes with the form as the session ends (its window area after it).
-    Pack setup = form({control(kCreateWorkspace, kWorkspace), control(kCreateRadio, kRadio),
-                       control(kCreateWorkspace, kKeptWorkspace)});
-    setup.push_back({1, kCreatePopupItem, {f::HandleC(kEntry), f::HandleC(kForm)}});
-    setup.push_back({1, kCreateMenuItem, {f::HandleC(kTreeEntry), f::HandleC(kForm)}});
-    HostileRun run(setup, {
-        // A tree-menu entry (an object, no widget) placed on the desktop, then in the form.
-        {{kTreeEntry, kSetParentWindow, {f::HandleC(0)}}, {kTreeEntry, kSetParentWindow, {f::HandleC(kForm)}}},
-        // An entry with no menu that becomes a submenu (its first separator), then freed.
-        {{kEntry, kSetParentWindow, {f::HandleC(0)}}, {kEntry, kMenuAddSeparator, {}}},
-        {{kEntry, kSetParentWindow, {f::HandleC(kForm)}}, {kEntry, kMenuAddSeparator, {}}, {kEntry, kFree, {}}},
-        // The workspace placed again and again (the desktop, the form, a missing window), then freed.
-        {{kWorkspace, kSetParentWindow, {f::HandleC(0)}}, {kWorkspace, kSetParentWindow, {f::HandleC(kForm)}},
-         {kWorkspace, kSetParentWindow, {f::HandleC(0)}}, {kWorkspace, kShow, {}}},
-        {{kWorkspace, kFree, {}}, {kKeptWorkspace, kSetParentWindow, {f::HandleC(kForm)}}},
-        {{kRadio, kRadioEnableItem, {f::Int(INT_MIN), f::Boolean(false)}},
-         {kRadio, kRadioEnableItem, {f::Int(INT_MAX), f::Boolean(false)}}},
-        {{kRadio, kUpdateClientValue, {f::Value(v::N(INT_MIN))}}, {kRadio, kUpdateClientValue, {f::Value(v::N(1e300))}},
-         {kRadio, kUpdateClientValue, {f::Value(v::N(INT_MAX))}}},
-    });
+    Pack setup =
+        form({control(wire::ZR_CREATEWORKSPACE, kWorkspace), control(wire::ZR_CREATERADIOBUTTON, kRadio),
+              control(wire::ZR_CREATEWORKSPACE, kKeptWorkspace)});
+    setup.push_back({1, wire::ZR_CREATEMENUITEMPOPUP, {f::HandleC(kEntry), f::HandleC(kForm)}});
+    setup.push_back({1, wire::ZR_CREATEMENUITEM, {f::HandleC(kTreeEntry), f::HandleC(kForm)}});
+    HostileRun run(
+        setup,
+        {
+            // A tree-menu entry (an object, no widget) placed on the desktop, then in the form.
+            {{kTreeEntry, wire::ZR_SETPARENTWINDOW, {f::HandleC(0)}},
+             {kTreeEntry, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}}},
+            // An entry with no menu that becomes a submenu (its first separator), then freed.
+            {{kEntry, wire::ZR_SETPARENTWINDOW, {f::HandleC(0)}}, {kEntry, wire::ZR_MENUADDSEPARATOR, {}}},
+            {{kEntry, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
+             {kEntry, wire::ZR_MENUADDSEPARATOR, {}},
+             {kEntry, wire::ZR_FREE, {}}},
+            // The workspace placed again and again (the desktop, the form, a missing window), then freed.
+            {{kWorkspace, wire::ZR_SETPARENTWINDOW, {f::HandleC(0)}},
+             {kWorkspace, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
+             {kWorkspace, wire::ZR_SETPARENTWINDOW, {f::HandleC(0)}},
+             {kWorkspace, wire::ZR_SHOW, {}}},
+            {{kWorkspace, wire::ZR_FREE, {}},
+             {kKeptWorkspace, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}}},
+            {{kRadio, wire::ZR_RADIOENABLEITEM, {f::Int(INT_MIN), f::Boolean(false)}},
+             {kRadio, wire::ZR_RADIOENABLEITEM, {f::Int(INT_MAX), f::Boolean(false)}}},
+            {{kRadio, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::N(INT_MIN))}},
+             {kRadio, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::N(1e300))}},
+             {kRadio, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::N(INT_MAX))}}},
+        });
     HostileClient c(run);
     ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
     EXPECT_EQ(c->session->findObjectHook(kEntry), nullptr);

@@ -12,6 +12,7 @@
 #include "remote/messages/message_codes.h"
 #include "remote/printing/registration.h"
 #include "remote/services/registration.h"
+#include "tests/support/wirecodes.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -39,32 +40,31 @@ namespace hostile {
 namespace f = ts::f;
 
 constexpr uint16_t kForm = 100;
-constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kShow = 0x00F7;
-constexpr uint16_t kSetParentWindow = 0x00E9, kSetBounds = 0x00C6, kFree = 0x0167, kGetWHandle = 0x81D1;
 constexpr int32_t kFormStyle = 0x00CB0000;
 
 using Pack = std::vector<ts::Message>;
 
 inline ts::Message bounds(uint16_t id, int x, int y, int w, int h) {
-    return {id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(w), f::Coords(h)}};
+    return {
+        id, wire::ZR_SETBOUNDS, {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(w), f::Coords(h)}};
 }
 
 // A control made by its create code under `parent` (the hook parent) inside `window`, placed and shown.
 inline Pack control(uint16_t createCode, uint16_t id, uint16_t parent = kForm, uint16_t window = kForm,
                     QRect r = QRect(10, 10, 200, 100)) {
     return {{1, createCode, {f::HandleC(id), f::HandleC(parent)}},
-            {id, kSetParentWindow, {f::HandleC(window)}},
+            {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(window)}},
             bounds(id, r.x(), r.y(), r.width(), r.height()),
-            {id, kShow, {}}};
+            {id, wire::ZR_SHOW, {}}};
 }
 
 inline Pack form(const std::vector<Pack>& controls) {
-    Pack m{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-           {kForm, kSetStyle, {f::Int(kFormStyle)}},
-           {kForm, kSetText, {f::String("Limites")}},
+    Pack m{{1, wire::ZR_CREATEFORM, {f::HandleC(kForm), f::HandleC(1)}},
+           {kForm, wire::ZR_SETSTYLE, {f::Int(kFormStyle)}},
+           {kForm, wire::ZR_SETTEXT, {f::String("Limites")}},
            bounds(kForm, 0, 0, 640, 480)};
     for (const Pack& c : controls) m.insert(m.end(), c.begin(), c.end());
-    m.push_back({kForm, kShow, {}});
+    m.push_back({kForm, wire::ZR_SHOW, {}});
     return m;
 }
 
@@ -122,11 +122,12 @@ struct HostileRun {
             responder.script(setup, [this](ts::Session& s, const ts::Message& m, bool& done) {
                 // What the client asks and waits for (a timer's action, the keep-alive pulse) gets
                 // the answer a server gives, or the client would wait instead of answering.
-                if (m.code != ts::kReturn && m.code != ts::kAck && answerClient(s, m)) return true;
+                if (m.code != wire::ZR_RETURN && m.code != wire::ZR_ACKL && answerClient(s, m)) return true;
                 // The step's answer; a step ending in a message the client only acknowledges (it
                 // answers it without fields of its own) ends with the acknowledgement.
-                const bool acked = m.code == ts::kAck && expected != kForm;
-                if (finished || !(acked || (m.code == ts::kReturn && m.objectId == expected))) return false;
+                const bool acked = m.code == wire::ZR_ACKL && expected != kForm;
+                if (finished || !(acked || (m.code == wire::ZR_RETURN && m.objectId == expected)))
+                    return false;
                 {
                     std::lock_guard<std::mutex> g(lock);
                     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - sentAt.load()).count());
@@ -155,24 +156,23 @@ struct HostileRun {
                 const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(600);
                 while (!release && std::chrono::steady_clock::now() < end)
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                s.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
+                s.sendPack({{kForm, wire::ZR_FREE, {}}, {1, wire::ZR_QUIT, {}}});
                 done = true;
                 return true;
             }));
         server->start();
     }
-    static ts::Message question() { return {kForm, kGetWHandle, {}}; }
+    static ts::Message question() { return {kForm, wire::ZR_GETWHANDLE, {}}; }
     // Answers a message the client sends and waits for: the pulse with "OK", any other that takes
     // no fields with an empty answer. False for the rest.
     static bool answerClient(ts::Session& s, const ts::Message& m) {
-        constexpr uint16_t kPulseServer = 0x01DC;
-        if (m.code == kPulseServer) {
-            s.sendPack({{m.objectId, ts::kReturn, {f::String("OK")}}});
+        if (m.code == wire::ZR_PULSESERVER) {
+            s.sendPack({{m.objectId, wire::ZR_RETURN, {f::String("OK")}}});
             return true;
         }
         for (const MessageCatalogueEntry& e : messageCatalogue())
             if (e.code == m.code && e.kind == MessageKind::Send && e.waits && e.answerFields == 0) {
-                s.sendPack({{m.objectId, ts::kReturn, {}}});
+                s.sendPack({{m.objectId, wire::ZR_RETURN, {}}});
                 return true;
             }
         return false;
@@ -299,7 +299,7 @@ inline std::string nameOf(uint16_t code) {
 // The client answers it: the server sends nothing more before the answer (it ends its pack).
 inline bool clientAnswers(uint16_t code) {
     const MessageCatalogueEntry* e = receivedEntry(code);
-    return e && (e->answers || (code & ts::kBitCommit) != 0);
+    return e && (e->answers || (code & wire::BIT_COMMIT) != 0);
 }
 
 

@@ -5,6 +5,7 @@
 #include "lib_comm/connection_socket_reader.h"
 #include "remote/messages/message.h"
 #include "tests/server/codec.h"
+#include "tests/support/wirecodes.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ inline std::string written(TMessage& m)
 // the answer fields its Write writes.
 inline std::string answerOf(TMessage& m)
 {
-    m.code = ts::kReturn;
+    m.code = wire::ZR_RETURN;
     return written(m);
 }
 

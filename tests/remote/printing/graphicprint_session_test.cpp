@@ -11,6 +11,7 @@
 #include "tests/support/cups.h"
 #include "tests/support/pagestream.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <cmath>
 
@@ -19,27 +20,23 @@ namespace {
 namespace f = ts::f;
 using pagestream::Stream;
 
-constexpr uint16_t kInit = 0x808D, kSetFonts = 0x80DA, kSetBmps = 0x8195, kPrint = 0x80AD, kEndDoc = 0x8057;
-constexpr uint16_t kIsPrinterActive = 0x81FF, kTxtWidth = 0x83D5, kTxtHeight = 0x83D6, kFontWidths = 0x0433;
-constexpr uint16_t kSetFromReport = 0x043D;
-constexpr uint16_t kPrtBegin = 0x00AE, kPrtSayAdd = 0x0217, kPrtSay = 0x80B2, kPrtEnd = 0x80B0;
-constexpr uint16_t kPrtIsPrinting = 0x01DD;
 const char* const kQueue = "lfgraf";
 const char* const kMetrics = "Boolean Int Int Int Int Int Int Int Int";
 
 ts::Message init(const std::string& printer, bool portrait, int paper) {
-    return {1, kInit, {f::String(printer), f::Boolean(portrait), f::Int(paper)}};
+    return {1, wire::ZR_INITGRAPHICPRINT, {f::String(printer), f::Boolean(portrait), f::Int(paper)}};
 }
 ts::Message binary(uint16_t code, const std::string& bytes) { return {1, code, {f::BinaryBuffer(bytes)}}; }
 ts::Message measure(uint16_t code, const std::string& face, int size, const std::string& text, bool bold = false) {
     std::vector<ts::Field> fields{f::String(face), f::Int(size), f::Boolean(bold), f::Boolean(false),
                                   f::Boolean(false)};
-    if (code != kFontWidths) fields.push_back(f::String(text));
+    if (code != wire::ZR_FONTWIDTHSGRAPHICPRINT) fields.push_back(f::String(text));
     return {1, code, fields};
 }
 
 struct GraphicPrintSession : ::testing::Test {
-    PrintServer printServer{{kPrtIsPrinting, kFontWidths, kSetFromReport}};
+    PrintServer printServer{
+        {wire::ZR_PRTISPRINTING, wire::ZR_FONTWIDTHSGRAPHICPRINT, wire::ZR_SETFROMTREPORT}};
     std::unique_ptr<ts::Server> server;
     std::unique_ptr<SessionClient> client;
 
@@ -69,7 +66,7 @@ struct GraphicPrintSession : ::testing::Test {
         return a.empty() ? -1 : a[0].integer;
     }
     std::vector<int> fontWidths(const std::string& face, int size) {
-        EXPECT_TRUE(printServer.exchange({measure(kFontWidths, face, size, {})}));
+        EXPECT_TRUE(printServer.exchange({measure(wire::ZR_FONTWIDTHSGRAPHICPRINT, face, size, {})}));
         const auto a = printServer.lastAnswer("BinaryBuffer");
         std::vector<int> widths;
         if (a.empty()) return widths;
@@ -93,7 +90,7 @@ const cupstest::Word* findWord(const std::vector<cupstest::Word>& words, int pag
 TEST_F(GraphicPrintSession, DocumentOfTwoStreamsOnAPdfQueue) {
     // report sizes: 16 hundredths of an inch is 11.52 points, 48 pixels at 300 dpi - the pixel
     // size the measuring rule gives for size 27
-    ASSERT_TRUE(printServer.exchange({{1, kSetFromReport, {f::Boolean(true)}}}));
+    ASSERT_TRUE(printServer.exchange({{1, wire::ZR_SETFROMTREPORT, {f::Boolean(true)}}}));
     ASSERT_TRUE(printServer.exchange({init(kQueue, true, 1)}));
     const auto m = printServer.lastAnswer(kMetrics);
     ASSERT_EQ(m.size(), 9u);
@@ -122,13 +119,17 @@ TEST_F(GraphicPrintSession, DocumentOfTwoStreamsOnAPdfQueue) {
                              .font(1)
                              .text(450, 600, "Segunda");
     const Stream second = Stream().pageStart().font(0).text(300, 300, "Terceira");
-    ASSERT_TRUE(printServer.exchange({binary(kSetFonts, fonts), binary(kSetBmps, pagestream::imageRecord("x.png")),
-                                      binary(kPrint, first.bytes()), binary(kPrint, second.bytes())}));
-    const int width = static_cast<int>(answer({measure(kTxtWidth, "Arial", 27, "Largura")}));
-    const int height = static_cast<int>(answer({measure(kTxtHeight, "Arial", 16, "Largura")}));
+    ASSERT_TRUE(printServer.exchange({binary(wire::ZR_SETFONTSGRAPHICPRINT, fonts),
+                                      binary(wire::ZR_SETBMPSGRAPHICPRINT, pagestream::imageRecord("x.png")),
+                                      binary(wire::ZR_PRINTGRAPHICPRINT, first.bytes()),
+                                      binary(wire::ZR_PRINTGRAPHICPRINT, second.bytes())}));
+    const int width =
+        static_cast<int>(answer({measure(wire::ZR_TXTWIDTHGRAPHICPRINT, "Arial", 27, "Largura")}));
+    const int height =
+        static_cast<int>(answer({measure(wire::ZR_TXTHEIGHTGRAPHICPRINT, "Arial", 16, "Largura")}));
     const std::vector<int> widths = fontWidths("Arial", 27);
-    EXPECT_EQ(answer({measure(kTxtWidth, "Arial", 27, "")}), 1);
-    ASSERT_TRUE(printServer.exchange({{1, kEndDoc, {}}}));
+    EXPECT_EQ(answer({measure(wire::ZR_TXTWIDTHGRAPHICPRINT, "Arial", 27, "")}), 1);
+    ASSERT_TRUE(printServer.exchange({{1, wire::ZR_ENDDOCGRAPHICPRINT, {}}}));
     EXPECT_TRUE(client->boxes.boxes.empty()) << lastBox().toStdString();
 
     const std::string pdf = cupstest::spooler().takeOutput(kQueue);
@@ -163,17 +164,20 @@ TEST_F(GraphicPrintSession, DocumentOfTwoStreamsOnAPdfQueue) {
 // INIT inside an open line-printer job draws into that job; ENDDOC leaves it open.
 TEST_F(GraphicPrintSession, InsideAnOpenLinePrinterJob) {
     ASSERT_TRUE(printServer.exchange(
-        {{1, kPrtBegin, {f::String(kQueue), f::String("80"), f::Int(0), f::Int(0), f::Int(0), f::String("Misto")}},
-         {1, kPrtSayAdd, {f::Int(2), f::Int(0), f::String("LINHA")}},
-         {1, kPrtSay, {}}}));
+        {{1,
+          wire::ZR_PRTBEGIN,
+          {f::String(kQueue), f::String("80"), f::Int(0), f::Int(0), f::Int(0), f::String("Misto")}},
+         {1, wire::ZR_PRTSAYADD, {f::Int(2), f::Int(0), f::String("LINHA")}},
+         {1, wire::ZR_PRTSAY, {}}}));
     ASSERT_TRUE(printServer.exchange({init("fila-inexistente", false, 9)}));
     EXPECT_EQ(printServer.lastAnswer(kMetrics).at(0).integer, 1) << "the job's printer, whatever the name";
     ASSERT_NE(hook()->renderer(), nullptr);
     EXPECT_TRUE(hook()->renderer()->external());
     const Stream s = Stream().pageStart().text(1500, 300, "Grafico").pageStart().text(300, 300, "Outra");
-    ASSERT_TRUE(printServer.exchange({binary(kPrint, s.bytes()), {1, kEndDoc, {}}}));
-    EXPECT_EQ(answer({{1, kPrtIsPrinting, {}}}, "Boolean"), 1) << "the job stays open";
-    ASSERT_TRUE(printServer.exchange({{1, kPrtEnd, {}}}));
+    ASSERT_TRUE(printServer.exchange(
+        {binary(wire::ZR_PRINTGRAPHICPRINT, s.bytes()), {1, wire::ZR_ENDDOCGRAPHICPRINT, {}}}));
+    EXPECT_EQ(answer({{1, wire::ZR_PRTISPRINTING, {}}}, "Boolean"), 1) << "the job stays open";
+    ASSERT_TRUE(printServer.exchange({{1, wire::ZR_PRTEND, {}}}));
     EXPECT_TRUE(client->boxes.boxes.empty()) << lastBox().toStdString();
     const std::string pdf = cupstest::spooler().takeOutput(kQueue);
     ASSERT_FALSE(pdf.empty()) << cupstest::spooler().log();
@@ -186,12 +190,14 @@ TEST_F(GraphicPrintSession, InsideAnOpenLinePrinterJob) {
 
     // the job has ended: a renderer drawing into it is gone, the next stream draws nothing
     ASSERT_TRUE(printServer.exchange(
-        {{1, kPrtBegin, {f::String(kQueue), f::String("80"), f::Int(0), f::Int(0), f::Int(0), f::String("Fim")}},
+        {{1,
+          wire::ZR_PRTBEGIN,
+          {f::String(kQueue), f::String("80"), f::Int(0), f::Int(0), f::Int(0), f::String("Fim")}},
          init(kQueue, true, 9),
-         {1, kPrtEnd, {}},
-         binary(kPrint, s.bytes())}));
+         {1, wire::ZR_PRTEND, {}},
+         binary(wire::ZR_PRINTGRAPHICPRINT, s.bytes())}));
     EXPECT_EQ(hook()->renderer(), nullptr);
-    EXPECT_EQ(answer({measure(kTxtWidth, "Arial", 27, "abc")}), 0);
+    EXPECT_EQ(answer({measure(wire::ZR_TXTWIDTHGRAPHICPRINT, "Arial", 27, "abc")}), 0);
     EXPECT_TRUE(client->boxes.boxes.empty()) << lastBox().toStdString();
     const std::string alone = cupstest::spooler().takeOutput(kQueue);
     ASSERT_FALSE(alone.empty());
@@ -201,11 +207,11 @@ TEST_F(GraphicPrintSession, InsideAnOpenLinePrinterJob) {
 
 // The queue probe, the answers without a renderer, and the ERR0014 failures.
 TEST_F(GraphicPrintSession, ProbesAndFailures) {
-    EXPECT_EQ(answer({{1, kIsPrinterActive, {f::String(kQueue)}}}, "Boolean"), 1);
-    EXPECT_EQ(answer({{1, kIsPrinterActive, {f::String("fila-inexistente")}}}, "Boolean"), 0);
+    EXPECT_EQ(answer({{1, wire::ZR_ISPRINTERACTIVE, {f::String(kQueue)}}}, "Boolean"), 1);
+    EXPECT_EQ(answer({{1, wire::ZR_ISPRINTERACTIVE, {f::String("fila-inexistente")}}}, "Boolean"), 0);
     // without a renderer: 0 and an empty list
-    EXPECT_EQ(answer({measure(kTxtWidth, "Arial", 27, "abc")}), 0);
-    EXPECT_EQ(answer({measure(kTxtHeight, "Arial", 27, "abc")}), 0);
+    EXPECT_EQ(answer({measure(wire::ZR_TXTWIDTHGRAPHICPRINT, "Arial", 27, "abc")}), 0);
+    EXPECT_EQ(answer({measure(wire::ZR_TXTHEIGHTGRAPHICPRINT, "Arial", 27, "abc")}), 0);
     EXPECT_TRUE(fontWidths("Arial", 27).empty());
     // a queue that does not exist: false with eight zeros, no renderer
     ASSERT_TRUE(printServer.exchange({init("fila-inexistente", true, 9)}));
@@ -225,14 +231,15 @@ TEST_F(GraphicPrintSession, ProbesAndFailures) {
             << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("Velmoran"))) << "the brand's words replace the product's";
     };
-    ASSERT_TRUE(printServer.exchange({binary(kPrint, std::string())}));
+    ASSERT_TRUE(printServer.exchange({binary(wire::ZR_PRINTGRAPHICPRINT, std::string())}));
     expectErr14(1);
-    ASSERT_TRUE(printServer.exchange({measure(kTxtWidth, std::string(34, 'A'), 10, "abc")}));
+    ASSERT_TRUE(
+        printServer.exchange({measure(wire::ZR_TXTWIDTHGRAPHICPRINT, std::string(34, 'A'), 10, "abc")}));
     expectErr14(2);
     // a name that fills the field is measured
-    EXPECT_GT(answer({measure(kTxtWidth, std::string(33, 'A'), 10, "abc")}), 1);
+    EXPECT_GT(answer({measure(wire::ZR_TXTWIDTHGRAPHICPRINT, std::string(33, 'A'), 10, "abc")}), 1);
     EXPECT_EQ(client->boxes.boxes.size(), 2u);
-    ASSERT_TRUE(printServer.exchange({{1, kEndDoc, {}}}));
+    ASSERT_TRUE(printServer.exchange({{1, wire::ZR_ENDDOCGRAPHICPRINT, {}}}));
 }
 
 } // namespace

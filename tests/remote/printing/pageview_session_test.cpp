@@ -6,6 +6,7 @@
 
 #include "remote/printing/pageview.h"
 #include "tests/support/pagestream.h"
+#include "tests/support/wirecodes.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -21,9 +22,6 @@ namespace f = ts::f;
 using pagestream::Stream;
 
 constexpr uint16_t kView = 401, kOther = 402;
-constexpr uint16_t kCreatePageView = 0x003F, kPageSize = 0x80A9, kFonts = 0x80A8, kBmps = 0x8193, kPrint = 0x80AA;
-constexpr uint16_t kZoom = 0x80AB, kSetHighlight = 0x047E, kGetHighlights = 0x047F, kScrollClick = 0x8263;
-constexpr uint16_t kHasSrvClick = 0x0085, kHasSrvMouseDown = 0x0088, kClick = 0x8021, kMouseDown = 0x00A6;
 
 // Three pages; the highlighted word only on the second, twice; an image on the first.
 std::string threePages() {
@@ -40,24 +38,24 @@ std::string threePages() {
 }
 
 std::vector<ts::Message> viewSetup() {
-    return {{kView, kHasSrvClick, {f::Boolean(true)}},
-            {kView, kHasSrvMouseDown, {f::Boolean(true)}},
-            {kView, kPageSize, {f::Coords(1632), f::Coords(2112)}},
-            {kView, kFonts, {f::BinaryBuffer(pagestream::fontRecord("DejaVu Sans", 24))}},
-            {kView, kBmps, {f::BinaryBuffer(pagestream::imageRecord("critical.bmp"))}},
-            {kView, kPrint, {f::BinaryBuffer(threePages())}},
-            {kView, kZoom, {f::Int(110)}},
-            {kView, kSetHighlight, {f::String("ana")}},
-            {kView, kGetHighlights, {}}};
+    return {{kView, wire::ZR_HASSRVCLICK, {f::Boolean(true)}},
+            {kView, wire::ZR_HASSRVMOUSEDOWN, {f::Boolean(true)}},
+            {kView, wire::ZR_PAGEVIEWPAGESIZE, {f::Coords(1632), f::Coords(2112)}},
+            {kView, wire::ZR_PAGEVIEWFONTS, {f::BinaryBuffer(pagestream::fontRecord("DejaVu Sans", 24))}},
+            {kView, wire::ZR_PAGEVIEWBMPS, {f::BinaryBuffer(pagestream::imageRecord("critical.bmp"))}},
+            {kView, wire::ZR_PAGEVIEWPRINT, {f::BinaryBuffer(threePages())}},
+            {kView, wire::ZR_PAGEVIEWZOOM, {f::Int(110)}},
+            {kView, wire::ZR_SETHIGHLIGHT, {f::String("ana")}},
+            {kView, wire::ZR_GETNUMHIGHLIGHTS, {}}};
 }
 
-bool asks(const ts::Message& m) { return (m.code & ts::kBitCommit) || m.code == kGetHighlights; }
+bool asks(const ts::Message& m) { return (m.code & wire::BIT_COMMIT) || m.code == wire::ZR_GETNUMHIGHLIGHTS; }
 
 struct PageViewSession : PreviewSession {
     void SetUp() override {
-        start(form({placed(kCreatePageView, kView, kForm, kForm, QRect(10, 10, 500, 400)),
-                    placed(kCreatePageView, kOther, kForm, kForm, QRect(520, 10, 200, 200))}),
-              viewSetup(), asks, {kScrollClick, kClick, kMouseDown},
+        start(form({placed(wire::ZR_CREATEPAGEVIEW, kView, kForm, kForm, QRect(10, 10, 500, 400)),
+                    placed(wire::ZR_CREATEPAGEVIEW, kOther, kForm, kForm, QRect(520, 10, 200, 200))}),
+              viewSetup(), asks, {wire::ZR_PRTSCROLLBUTONCLICK, wire::ZR_CLICK, wire::ZR_MOUSEDOWN},
               [&] { return hookOf<TPageViewHook>(*client, kView) != nullptr; });
     }
     TPageView* view() {
@@ -88,7 +86,8 @@ TEST_F(PageViewSession, ServerSetsUpThePageAndAsksForTheCounts) {
     // the counts, one decimal string a page: the last of the set-up's answers (the page messages
     // are answered empty)
     int answer = -1;
-    for (int i = t().find(ts::kReturn, kView); i >= 0; i = t().find(ts::kReturn, kView, i + 1)) answer = i;
+    for (int i = t().find(wire::ZR_RETURN, kView); i >= 0; i = t().find(wire::ZR_RETURN, kView, i + 1))
+        answer = i;
     ASSERT_GE(answer, 0);
     EXPECT_EQ(t().fields(answer, "StringArray").at(0), f::StringArray({"0", "2", "0"}));
     // the page: white, outlined, its texts and image in ink, the matches on yellow
@@ -167,7 +166,7 @@ TEST_F(PageViewSession, ButtonsSendTheirCodesAndMaximizeToggles) {
     EXPECT_TRUE(waits(hook, [&] { QTest::mouseClick(maximize, Qt::LeftButton); }));
     EXPECT_FALSE(v->isMaximized());
     EXPECT_EQ(maximize->toolTip(), "Maximizar");
-    EXPECT_EQ(sentInts(t(), kScrollClick, kView), (std::vector<int64_t>{1, 2, 3, 4, 1}));
+    EXPECT_EQ(sentInts(t(), wire::ZR_PRTSCROLLBUTONCLICK, kView), (std::vector<int64_t>{1, 2, 3, 4, 1}));
 }
 
 TEST_F(PageViewSession, ClicksAndFocusAreReported) {
@@ -177,24 +176,28 @@ TEST_F(PageViewSession, ClicksAndFocusAreReported) {
     EXPECT_TRUE(waits(hook, [&] { QTest::mousePress(page, Qt::LeftButton, {}, QPoint(20, 20)); }));
     QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(20, 20));
     ASSERT_TRUE(settled(hook));
-    EXPECT_EQ(t().count(kClick, kView), 1);
+    EXPECT_EQ(t().count(wire::ZR_CLICK, kView), 1);
     QSignalSpy right(v, &TPageView::rclicked);
     QTest::mousePress(page, Qt::RightButton, {}, QPoint(30, 40));
     QTest::mouseRelease(page, Qt::RightButton, {}, QPoint(30, 40));
-    ASSERT_TRUE(pumpUntil([&] { return t().count(kMouseDown, kView) == 1 && hook->blockCount() == 0; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return t().count(wire::ZR_MOUSEDOWN, kView) == 1 && hook->blockCount() == 0; }));
     ASSERT_EQ(right.count(), 1);
-    EXPECT_EQ(t().fields(t().find(kMouseDown, kView), "Int Int"),
+    EXPECT_EQ(t().fields(t().find(wire::ZR_MOUSEDOWN, kView), "Int Int"),
               (std::vector<ts::Field>{f::Int(right.at(0).at(0).toInt()), f::Int(right.at(0).at(1).toInt())}));
     // the focus moves by the keyboard from the other view to this one and back: both reported, the
     // window tells the server
     TPageView* other = hookOf<TPageViewHook>(*client, kOther)->view();
     ASSERT_TRUE(focusOn(other, hook));
     QSignalSpy focus(v, &TPageView::onFocusChanged);
-    const int before = t().count(kFocusChanged, kForm);
+    const int before = t().count(wire::ZR_FOCUSCHANGED, kForm);
     ASSERT_TRUE(focusOn(v, hook));
-    ASSERT_TRUE(pumpUntil([&] { return t().count(kFocusChanged, kForm) > before && hook->blockCount() == 0; }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return t().count(wire::ZR_FOCUSCHANGED, kForm) > before && hook->blockCount() == 0; }));
     int last = -1;
-    for (int i = t().find(kFocusChanged, kForm); i >= 0; i = t().find(kFocusChanged, kForm, i + 1)) last = i;
+    for (int i = t().find(wire::ZR_FOCUSCHANGED, kForm); i >= 0;
+         i = t().find(wire::ZR_FOCUSCHANGED, kForm, i + 1))
+        last = i;
     const auto fields = t().fields(last, "HandleC HandleC Char");
     EXPECT_EQ(fields.at(0), f::HandleC(kOther));
     EXPECT_EQ(fields.at(1), f::HandleC(kView));

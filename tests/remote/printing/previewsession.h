@@ -6,6 +6,7 @@
 #include "formsession.h"
 
 #include "remote/printing/registration.h"
+#include "tests/support/wirecodes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ struct PreviewSession : ::testing::Test {
             responder.script(made, [this, answered](ts::Session& s, const ts::Message& m, bool& done) {
                 if (setup.react(s, m)) return true;
                 if (std::find(answered.begin(), answered.end(), m.code) != answered.end()) {
-                    s.sendPack({{m.objectId, ts::kReturn, {}}});
+                    s.sendPack({{m.objectId, wire::ZR_RETURN, {}}});
                     return true;
                 }
                 return formsession::answer(s, m, done);

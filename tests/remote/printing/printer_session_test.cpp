@@ -16,6 +16,7 @@
 #include "tests/support/cups.h"
 #include "tests/support/pngbytes.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -33,9 +34,6 @@ namespace {
 
 namespace f = ts::f;
 
-constexpr uint16_t kPrtBegin = 0x00AE, kPrtSayAdd = 0x0217, kPrtSay = 0x80B2, kPrtEject = 0x00AF;
-constexpr uint16_t kPrtIsPrinting = 0x01DD, kPrtEnd = 0x80B0, kIsPrinter = 0x808E;
-constexpr uint16_t kSendBmpBuffer = 0x00BB, kSetBmpFileName = 0x00C1;
 const char* const kQueue = "lfpdf";
 const char* const kLetterQueue = "lfpdf2";  // its default paper is Letter
 
@@ -50,21 +48,24 @@ std::string field(const std::string& text) {
 
 ts::Message begin(const std::string& printer, const std::string& format, int margin = 0,
                   const std::string& document = "Relatorio") {
-    return {1, kPrtBegin, {f::String(printer), f::String(format), f::Int(margin), f::Int(0), f::Int(0), f::String(document)}};
+    return {
+        1,
+        wire::ZR_PRTBEGIN,
+        {f::String(printer), f::String(format), f::Int(margin), f::Int(0), f::Int(0), f::String(document)}};
 }
 ts::Message sayAdd(int row, int column, const std::string& text) {
-    return {1, kPrtSayAdd, {f::Int(row), f::Int(column), f::String(text)}};
+    return {1, wire::ZR_PRTSAYADD, {f::Int(row), f::Int(column), f::String(text)}};
 }
-ts::Message say() { return {1, kPrtSay, {}}; }
-ts::Message eject() { return {1, kPrtEject, {}}; }
-ts::Message end() { return {1, kPrtEnd, {}}; }
-ts::Message isPrinting() { return {1, kPrtIsPrinting, {}}; }
-ts::Message isPrinter(const std::string& name) { return {1, kIsPrinter, {f::String(name)}}; }
+ts::Message say() { return {1, wire::ZR_PRTSAY, {}}; }
+ts::Message eject() { return {1, wire::ZR_PRTEJECT, {}}; }
+ts::Message end() { return {1, wire::ZR_PRTEND, {}}; }
+ts::Message isPrinting() { return {1, wire::ZR_PRTISPRINTING, {}}; }
+ts::Message isPrinter(const std::string& name) { return {1, wire::ZR_ISPRINTER, {f::String(name)}}; }
 
 
 
 struct PrinterSession : ::testing::Test {
-    PrintServer printServer{{kPrtIsPrinting}};
+    PrintServer printServer{{wire::ZR_PRTISPRINTING}};
     std::unique_ptr<ts::Server> server;
     std::unique_ptr<SessionClient> client;
 
@@ -329,9 +330,9 @@ TEST_F(PrinterSession, RulesAndLogosAtTheirLines) {
     const QColor magenta(230, 0, 200), cyan(0, 190, 210);
     const QByteArray first = pngBytes(60, 30, magenta), second = pngBytes(60, 30, cyan);
     ASSERT_TRUE(printServer.exchange(
-        {{1, kSendBmpBuffer, {f::String("logo1"), f::Uint(1), f::BinaryBuffer(first.toStdString())}},
-         {1, kSendBmpBuffer, {f::String("logo2"), f::Uint(1), f::BinaryBuffer(second.toStdString())}},
-         {1, kSetBmpFileName, {f::String("logo1")}},
+        {{1, wire::ZR_SENDBMPBUFFER, {f::String("logo1"), f::Uint(1), f::BinaryBuffer(first.toStdString())}},
+         {1, wire::ZR_SENDBMPBUFFER, {f::String("logo2"), f::Uint(1), f::BinaryBuffer(second.toStdString())}},
+         {1, wire::ZR_SETBMPFILENAME, {f::String("logo1")}},
          begin(kQueue, "80"),
          isPrinting()}));
     TPrinter* job = hook()->printer();
@@ -347,7 +348,7 @@ TEST_F(PrinterSession, RulesAndLogosAtTheirLines) {
                                       sayAdd(30, 0, esc(Parameters, 2)),
                                       say(),
                                       // the session's image changes while the job is open
-                                      {1, kSetBmpFileName, {f::String("logo2")}},
+                                      {1, wire::ZR_SETBMPFILENAME, {f::String("logo2")}},
                                       sayAdd(40, 0, esc(ReportLogo, 1)),
                                       sayAdd(0, 0, esc(Footer, 1)),
                                       sayAdd(60, 0, field("a") + field("Marca")),
@@ -357,7 +358,7 @@ TEST_F(PrinterSession, RulesAndLogosAtTheirLines) {
                                       isPrinting()}));
     // the brand letter decides the brand logo: lumenfront's own (B) on page 1, T's on page 2
     (*client->app)->setBrand('T');
-    ASSERT_TRUE(printServer.exchange({{1, kSetBmpFileName, {f::String("logo2")}},
+    ASSERT_TRUE(printServer.exchange({{1, wire::ZR_SETBMPFILENAME, {f::String("logo2")}},
                                       sayAdd(0, 0, esc(Footer, 1)),
                                       sayAdd(60, 0, field("a") + field("Marca")),
                                       sayAdd(0, 0, esc(Footer, 2)),

@@ -2,6 +2,7 @@
 // The server side of the printing session tests: after the client's announcement it sends the packs
 // a test hands over one at a time and reads the client's messages until the pack's answers are in.
 #include "sessiontest.h"
+#include "tests/support/wirecodes.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -51,16 +52,16 @@ public:
                         std::optional<ts::Received> r = session.nextOrClose();
                         if (!r) return;
                         transcript.add(*r);
-                        if (r->message.code == ts::kReturn) {
+                        if (r->message.code == wire::ZR_RETURN) {
                             ++m_answers;
                             break;
                         }
-                        if (r->message.code & ts::kBitCommit)
-                            session.sendPack({ts::Message{r->message.objectId, ts::kReturn, {}}});
+                        if (r->message.code & wire::BIT_COMMIT)
+                            session.sendPack({ts::Message{r->message.objectId, wire::ZR_RETURN, {}}});
                     }
                 }
             }
-            session.sendPack({{1, ts::kQuit, {}}});
+            session.sendPack({{1, wire::ZR_QUIT, {}}});
             while (session.nextOrClose()) {
             }
         });
@@ -70,7 +71,7 @@ public:
     // The codes the server waits for besides those with the commit bit.
     explicit PrintServer(std::set<uint16_t> alsoAnswered = {}) : m_alsoAnswered(std::move(alsoAnswered)) {}
 
-    bool answers(uint16_t code) const { return (code & ts::kBitCommit) || m_alsoAnswered.count(code) != 0; }
+    bool answers(uint16_t code) const { return (code & wire::BIT_COMMIT) || m_alsoAnswered.count(code) != 0; }
 
     // Sends the messages; true once the client has answered every one the server waits for.
     bool exchange(std::vector<ts::Message> messages) {
@@ -99,7 +100,7 @@ public:
     std::vector<ts::Field> lastAnswer(const char* kinds) {
         const auto all = transcript.messages();
         for (int i = int(all.size()) - 1; i >= 0; --i)
-            if (all[i].code == ts::kReturn) return transcript.fields(i, kinds);
+            if (all[i].code == wire::ZR_RETURN) return transcript.fields(i, kinds);
         return {};
     }
 

@@ -9,6 +9,7 @@
 #include "remote/printing/reportprinter.h"
 #include "tests/support/cups.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QPrintDialog>
 #include <QRadioButton>
@@ -27,26 +28,26 @@ namespace reportsession {
 
 namespace f = ts::f;
 
-constexpr uint16_t kSetup = 0x826A, kPage = 0x826B, kSendImage = 0x026C, kSetLandscape = 0x826D,
-                   kPageSize = 0x826E;
 inline const char* const kQueue = "lfpdf";
 constexpr const char* kSizes = "Int Int Int Int";
 constexpr const char* kSetupAnswer = "Boolean Int Int Int Int Int Int";
 
 inline ts::Message setup() {
-    return {1, kSetup, {}};
+    return {1, wire::ZR_REPORTPRINTSETUP, {}};
 }
 inline ts::Message pageSize() {
-    return {1, kPageSize, {}};
+    return {1, wire::ZR_REPORTPRINTGETPAGESIZE, {}};
 }
 inline ts::Message landscape(bool on) {
-    return {1, kSetLandscape, {f::Boolean(on)}};
+    return {1, wire::ZR_REPORTPRINTSETLANDSCAPE, {f::Boolean(on)}};
 }
 inline ts::Message image(const std::string& bytes) {
-    return {1, kSendImage, {f::BinaryBuffer(bytes)}};
+    return {1, wire::ZR_REPORTPRINTSENDIMAGE, {f::BinaryBuffer(bytes)}};
 }
 inline ts::Message page(int n, int first, int last, const std::string& block) {
-    return {1, kPage, {f::Int(n), f::Int(first), f::Int(last), f::BinaryBuffer(block), f::Boolean(false)}};
+    return {1,
+            wire::ZR_REPORTPRINTPAGE,
+            {f::Int(n), f::Int(first), f::Int(last), f::BinaryBuffer(block), f::Boolean(false)}};
 }
 
 inline std::vector<int> integers(const std::vector<ts::Field>& fields) {

@@ -6,6 +6,7 @@
 
 #include "lib_graphicprint/lineprint.h"
 #include "remote/printing/spoolpreview.h"
+#include "tests/support/wirecodes.h"
 
 #include <QComboBox>
 #include <QGraphicsScene>
@@ -21,9 +22,6 @@ using namespace formsession;
 namespace f = ts::f;
 
 constexpr uint16_t kSpool = 401;
-constexpr uint16_t kCreateSpool = 0x01C8, kSetPage = 0x01C9, kSetPageSize = 0x01CA, kSetPortrait = 0x01CB;
-constexpr uint16_t kSetZoom = 0x01CC, kHighlight = 0x8261, kCaseSensitive = 0x8262, kScrollClick = 0x8263;
-constexpr uint16_t kSyncLogo = 0x8219;
 
 std::string esc(int code, int part) { return std::string{'\x1b', char(code), char(part)}; }
 std::string field(const std::string& text) { return esc(2, 1) + text + esc(2, 2); }
@@ -40,18 +38,20 @@ std::string samplePage() {
            esc(11, 1) + "Esq" + esc(11, 2) + " " + esc(9, 1) + "Dir" + esc(9, 2) + crlf;      // line 9
 }
 
-bool asks(const ts::Message& m) { return (m.code & ts::kBitCommit) != 0; }
+bool asks(const ts::Message& m) { return (m.code & wire::BIT_COMMIT) != 0; }
 
 struct SpoolSession : PreviewSession {
     void SetUp() override {
-        start(form({placed(kCreateSpool, kSpool, kForm, kForm, QRect(10, 10, 500, 400),
-                           {{kSpool, kSetPageSize, {f::String("M"), f::Boolean(false)}},
-                            {kSpool, kSetPortrait, {f::Boolean(false)}},
-                            {kSpool, kSetZoom, {f::Int(6)}},
-                            {kSpool, kSetZoom, {f::Int(9)}},
-                            {kSpool, kSetPage, {f::String(samplePage())}}})}),
-              {{kSpool, kHighlight, {f::String("abc")}}, {kSpool, kCaseSensitive, {f::Boolean(false)}}}, asks,
-              {kScrollClick, kSyncLogo}, [&] { return hookOf<TPrinterSpoolHook>(*client, kSpool) != nullptr; });
+        start(form({placed(wire::ZR_CREATEPRINTERSPOOL, kSpool, kForm, kForm, QRect(10, 10, 500, 400),
+                           {{kSpool, wire::ZR_PRTSPOOLSETPAGESIZE, {f::String("M"), f::Boolean(false)}},
+                            {kSpool, wire::ZR_PRTSPOOLSETPORTRAIT, {f::Boolean(false)}},
+                            {kSpool, wire::ZR_PRTSPOOLSETZOOM, {f::Int(6)}},
+                            {kSpool, wire::ZR_PRTSPOOLSETZOOM, {f::Int(9)}},
+                            {kSpool, wire::ZR_PRTSPOOLSETPAGE, {f::String(samplePage())}}})}),
+              {{kSpool, wire::ZR_PRTSPOOLSETTEXTHIGHLIGHT, {f::String("abc")}},
+               {kSpool, wire::ZR_PRTSPOOLSETCASESENSITIVE, {f::Boolean(false)}}},
+              asks, {wire::ZR_PRTSCROLLBUTONCLICK, wire::ZR_SYNCRLTLOGO},
+              [&] { return hookOf<TPrinterSpoolHook>(*client, kSpool) != nullptr; });
     }
     TPrinterSpool* spool() {
         auto* h = hookOf<TPrinterSpoolHook>(*client, kSpool);
@@ -112,7 +112,7 @@ TEST_F(SpoolSession, LayoutZoomAndTheTextTaken) {
     std::vector<std::string> logos;
     const auto all = t().messages();
     for (size_t i = 0; i < all.size(); ++i)
-        if (all[i].code == kSyncLogo) logos.push_back(t().fields(int(i), "String").at(0).bytes);
+        if (all[i].code == wire::ZR_SYNCRLTLOGO) logos.push_back(t().fields(int(i), "String").at(0).bytes);
     EXPECT_EQ(logos, (std::vector<std::string>{"logo.bmp"}));
 }
 
@@ -180,7 +180,7 @@ TEST_F(SpoolSession, ButtonsSendTheirCodes) {
     EXPECT_TRUE(waits(hook, [&] { QTest::mouseClick(maximize, Qt::LeftButton); }));
     EXPECT_EQ(maximize->toolTip(), "Minimizar");
     EXPECT_TRUE(waits(hook, [&] { QTest::mouseClick(s->strips()->button(TPreviewStrips::GoToPage), Qt::LeftButton); }));
-    EXPECT_EQ(sentInts(t(), kScrollClick, kSpool), (std::vector<int64_t>{1, 4}));
+    EXPECT_EQ(sentInts(t(), wire::ZR_PRTSCROLLBUTONCLICK, kSpool), (std::vector<int64_t>{1, 4}));
     EXPECT_EQ(s->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(s->viewport()->cursor().hotSpot(), QPoint(1, 1));
 }

@@ -9,6 +9,7 @@
 #include "remote/printing/registration.h"
 #include "remote/printing/tpviewer.h"
 #include "remote/printing/tpviewerhook.h"
+#include "tests/support/wirecodes.h"
 
 #include <QFile>
 #include <QGraphicsView>
@@ -24,10 +25,8 @@ using namespace formsession;
 namespace f = ts::f;
 namespace v = ts::v;
 
-constexpr uint16_t kCreateTPViewer = 0x045C, kMethodCall = 0x0429;
-
 ts::Message call(uint16_t id, int method, std::vector<ts::Variant> arguments) {
-    return {id, kMethodCall, {f::Int(method), f::VariantList(std::move(arguments))}};
+    return {id, wire::ZR_METHODCALL, {f::Int(method), f::VariantList(std::move(arguments))}};
 }
 
 // Three pages of black boxes, the way the server writes a print file.
@@ -117,16 +116,18 @@ TEST_F(TPViewerSession, MethodCallsDriveTheViewerWithMissingAndExtraArguments) {
     std::vector<std::vector<ts::Message>> controls;
     for (size_t i = 0; i < cases.size(); ++i) {
         const uint16_t id = uint16_t(kFirstViewer + i);
-        std::vector<ts::Message> setup{{id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(10),
-                                                         f::Coords(300), f::Coords(400)}},
-                                       load(id)};
+        std::vector<ts::Message> setup{
+            {id,
+             wire::ZR_SETBOUNDS,
+             {f::Boolean(false), f::Coords(10), f::Coords(10), f::Coords(300), f::Coords(400)}},
+            load(id)};
         const auto more = cases[i].calls(id);
         setup.insert(setup.end(), more.begin(), more.end());
-        controls.push_back(placed(kCreateTPViewer, id, kForm, kForm, QRect(10, 10, 300, 400), setup));
+        controls.push_back(placed(wire::ZR_CREATETPVIEWER, id, kForm, kForm, QRect(10, 10, 300, 400), setup));
     }
     // Without a file: method 0 without argument, and with a number instead of a text.
     const uint16_t kEmpty = uint16_t(kFirstViewer + cases.size());
-    controls.push_back(placed(kCreateTPViewer, kEmpty, kForm, kForm, QRect(10, 10, 300, 400),
+    controls.push_back(placed(wire::ZR_CREATETPVIEWER, kEmpty, kForm, kForm, QRect(10, 10, 300, 400),
                               {call(kEmpty, 0, {}), call(kEmpty, 0, {v::N(1)}), call(kEmpty, 7, {v::C("x")})}));
     start(controls, [&] { return viewerHook(kEmpty) && viewerHook(kEmpty)->viewer(); });
     ASSERT_TRUE(pumpUntil([&] { return viewerHook(kFirstViewer)->viewer()->pageCount() == 3; }));
@@ -137,7 +138,7 @@ TEST_F(TPViewerSession, MethodCallsDriveTheViewerWithMissingAndExtraArguments) {
         SCOPED_TRACE(cases[i].what);
         TTPViewerHook* h = viewerHook(uint16_t(kFirstViewer + i));
         ASSERT_NE(h, nullptr);
-        EXPECT_EQ(h->createCode(), kCreateTPViewer);
+        EXPECT_EQ(h->createCode(), wire::ZR_CREATETPVIEWER);
         TTPViewer* viewer = h->viewer();
         ASSERT_NE(viewer, nullptr);
         EXPECT_EQ(viewer->parentWidget(), hook->widget());
@@ -184,8 +185,9 @@ TEST_F(TPViewerSession, AViewerFreedBeforeItsWidgetIsDeletedDrawsOnALivePrinter)
     // One viewer freed by the server right after its file was loaded (its widget's deletion comes
     // later, deferred), one whose hook the test frees and whose widget then still renders a refresh.
     const uint16_t kKept = kFreed + 1;
-    start({placed(kCreateTPViewer, kFreed, kForm, kForm, QRect(10, 10, 300, 400), {load(kFreed), {kFreed, kFree, {}}}),
-           placed(kCreateTPViewer, kKept, kForm, kForm, QRect(10, 10, 300, 400), {load(kKept)})},
+    start({placed(wire::ZR_CREATETPVIEWER, kFreed, kForm, kForm, QRect(10, 10, 300, 400),
+                  {load(kFreed), {kFreed, wire::ZR_FREE, {}}}),
+           placed(wire::ZR_CREATETPVIEWER, kKept, kForm, kForm, QRect(10, 10, 300, 400), {load(kKept)})},
           [&] { return viewerHook(kKept) && viewerHook(kKept)->viewer(); });
     EXPECT_EQ(client->session->findObjectHook(kFreed), nullptr);
     QPointer<TTPViewer> viewer = viewerHook(kKept)->viewer();
@@ -201,11 +203,15 @@ TEST_F(TPViewerSession, AViewerFreedBeforeItsWidgetIsDeletedDrawsOnALivePrinter)
 // like every other file the server names (the case of the name need not match).
 TEST_F(TPViewerSession, AWindowsPathOpensTheMappedFile) {
     const uint16_t kDrive = kFreed + 2, kCase = kFreed + 3, kMissing = kFreed + 4;
-    start({placed(kCreateTPViewer, kDrive, kForm, kForm, QRect(10, 10, 300, 400), {call(kDrive, 0, {v::C("C:\\RELAT.TXT")})}),
-           placed(kCreateTPViewer, kCase, kForm, kForm, QRect(10, 10, 300, 400), {call(kCase, 0, {v::C("c:/relat.txt")})}),
-           placed(kCreateTPViewer, kMissing, kForm, kForm, QRect(10, 10, 300, 400),
-                  {call(kMissing, 0, {v::C("C:\\falta\\RELAT.TXT")})})},
-          [&] { return viewerHook(kMissing) && viewerHook(kMissing)->viewer(); }, "[drives]\nc=" + dir.path().toStdString() + "\n");
+    start(
+        {placed(wire::ZR_CREATETPVIEWER, kDrive, kForm, kForm, QRect(10, 10, 300, 400),
+                {call(kDrive, 0, {v::C("C:\\RELAT.TXT")})}),
+         placed(wire::ZR_CREATETPVIEWER, kCase, kForm, kForm, QRect(10, 10, 300, 400),
+                {call(kCase, 0, {v::C("c:/relat.txt")})}),
+         placed(wire::ZR_CREATETPVIEWER, kMissing, kForm, kForm, QRect(10, 10, 300, 400),
+                {call(kMissing, 0, {v::C("C:\\falta\\RELAT.TXT")})})},
+        [&] { return viewerHook(kMissing) && viewerHook(kMissing)->viewer(); },
+        "[drives]\nc=" + dir.path().toStdString() + "\n");
     EXPECT_TRUE(pumpUntil([&] { return viewerHook(kDrive)->viewer()->pageCount() == 3; }));
     EXPECT_TRUE(pumpUntil([&] { return viewerHook(kCase)->viewer()->pageCount() == 3; }));
     EXPECT_EQ(viewerHook(kDrive)->viewer()->document()->path, QStringLiteral("C:\\RELAT.TXT"));

@@ -3,6 +3,7 @@
 #include "libsession.h"
 
 #include "platform/dynlib.h"
+#include "tests/support/wirecodes.h"
 
 // This file's names in a namespace of its own: the unity build compiles it in one unit with
 // other tests whose helpers and constants have the same names.
@@ -35,40 +36,74 @@ TEST(AgentSession, CallsTravelThroughTheAgentsFiles) {
     const Outcome o = run([&](ts::Session& s, const std::string& privateDir) {
         switchKind(s, true, false);
         // the name part of the path goes to the agent; the stem drops its ".DLL"
-        EXPECT_EQ(ask(s, kOpen, {f::String("C:\\Libs\\lfdll_text.DLL")}), intAnswer(1));
-        pid = pidOf(ask(s, kRun, {f::Int(1), f::Int(97), f::String("")}));
+        EXPECT_EQ(ask(s, wire::ZR_EXECINDLLOPEN, {f::String("C:\\Libs\\lfdll_text.DLL")}), intAnswer(1));
+        pid = pidOf(ask(s, wire::ZR_EXECINDLLRUN, {f::Int(1), f::Int(97), f::String("")}));
         stem = privateDir + std::to_string(pid) + "_lfdll_text";
         EXPECT_TRUE(std::filesystem::exists(stem + ".agt"));
         EXPECT_TRUE(std::filesystem::exists(stem + ".rmt"));
 
         const std::string z(20000, 'z'), q(300, 'q'), w(20000, 'w');
         askAll(s, {
-            {"text", kRun, {f::Int(1), f::Int(1), f::String("ol\xE1")}, textAnswer("ol\xE1")},
-            {"run2", kRun2, {f::Int(1), f::Int(2), f::BinaryBuffer("abc")}, blockAnswer(padded("20000|3", 20001), 20000)},
-            {"run2 empty", kRun2, {f::Int(1), f::Int(2), f::BinaryBuffer("")}, blockAnswer(padded("20000|0", 20001), 20000)},
-            // answers as the agent writes them
-            {"result code", kRun2, {f::Int(1), f::Int(50), f::BinaryBuffer("7_%12%_done")}, blockAnswer(padded("done", 20001), 12)},
-            {"run3 exact", kRun3, {f::Int(1), f::Int(50), f::BinaryBuffer("7_%5%_abc")}, blockAnswer("abc", 5)},
-            // answers that fill the room: 255, 20000, and 19999 for the call that answers the
-            // text's bytes alone
-            {"text room", kRun, {f::Int(1), f::Int(50), f::String("7_" + q)}, textAnswer(q.substr(0, 253))},
-            {"run2 room", kRun2, {f::Int(1), f::Int(50), f::BinaryBuffer("7_%1%_" + w)}, blockAnswer(padded(w.substr(0, 19994), 20001), 1)},
-            {"run3 room", kRun3, {f::Int(1), f::Int(50), f::BinaryBuffer("7_%1%_" + z)}, blockAnswer(z.substr(0, 19993), 1)},
-            // unknown handles
-            {"run unknown", kRun, {f::Int(5), f::Int(1), f::String("x")}, textAnswer("")},
-            {"run2 unknown", kRun2, {f::Int(5), f::Int(1), f::BinaryBuffer("x")}, blockAnswer("", 0)},
-            {"run3 unknown", kRun3, {f::Int(0), f::Int(1), f::BinaryBuffer("x")}, blockAnswer("", 0)},
-        });
-        tell(s, kClose, {f::Int(9)});
+                      {"text",
+                       wire::ZR_EXECINDLLRUN,
+                       {f::Int(1), f::Int(1), f::String("ol\xE1")},
+                       textAnswer("ol\xE1")},
+                      {"run2",
+                       wire::ZR_EXECINDLLRUN2,
+                       {f::Int(1), f::Int(2), f::BinaryBuffer("abc")},
+                       blockAnswer(padded("20000|3", 20001), 20000)},
+                      {"run2 empty",
+                       wire::ZR_EXECINDLLRUN2,
+                       {f::Int(1), f::Int(2), f::BinaryBuffer("")},
+                       blockAnswer(padded("20000|0", 20001), 20000)},
+                      // answers as the agent writes them
+                      {"result code",
+                       wire::ZR_EXECINDLLRUN2,
+                       {f::Int(1), f::Int(50), f::BinaryBuffer("7_%12%_done")},
+                       blockAnswer(padded("done", 20001), 12)},
+                      {"run3 exact",
+                       wire::ZR_EXECINDLLRUN3,
+                       {f::Int(1), f::Int(50), f::BinaryBuffer("7_%5%_abc")},
+                       blockAnswer("abc", 5)},
+                      // answers that fill the room: 255, 20000, and 19999 for the call that answers the
+                      // text's bytes alone
+                      {"text room",
+                       wire::ZR_EXECINDLLRUN,
+                       {f::Int(1), f::Int(50), f::String("7_" + q)},
+                       textAnswer(q.substr(0, 253))},
+                      {"run2 room",
+                       wire::ZR_EXECINDLLRUN2,
+                       {f::Int(1), f::Int(50), f::BinaryBuffer("7_%1%_" + w)},
+                       blockAnswer(padded(w.substr(0, 19994), 20001), 1)},
+                      {"run3 room",
+                       wire::ZR_EXECINDLLRUN3,
+                       {f::Int(1), f::Int(50), f::BinaryBuffer("7_%1%_" + z)},
+                       blockAnswer(z.substr(0, 19993), 1)},
+                      // unknown handles
+                      {"run unknown",
+                       wire::ZR_EXECINDLLRUN,
+                       {f::Int(5), f::Int(1), f::String("x")},
+                       textAnswer("")},
+                      {"run2 unknown",
+                       wire::ZR_EXECINDLLRUN2,
+                       {f::Int(5), f::Int(1), f::BinaryBuffer("x")},
+                       blockAnswer("", 0)},
+                      {"run3 unknown",
+                       wire::ZR_EXECINDLLRUN3,
+                       {f::Int(0), f::Int(1), f::BinaryBuffer("x")},
+                       blockAnswer("", 0)},
+                  });
+        tell(s, wire::ZR_EXECINDLLCLOSE, {f::Int(9)});
 
         // the sized shape through an agent of its own
-        EXPECT_EQ(ask(s, kOpen, {f::String("lfdll_sized.dll")}), intAnswer(2));
-        EXPECT_EQ(ask(s, kRun3, {f::Int(2), f::Int(2), f::BinaryBuffer("")}), blockAnswer("0123456789", 10));
-        sizedPid = pidOf(ask(s, kRun, {f::Int(2), f::Int(97), f::String("")}));
+        EXPECT_EQ(ask(s, wire::ZR_EXECINDLLOPEN, {f::String("lfdll_sized.dll")}), intAnswer(2));
+        EXPECT_EQ(ask(s, wire::ZR_EXECINDLLRUN3, {f::Int(2), f::Int(2), f::BinaryBuffer("")}),
+                  blockAnswer("0123456789", 10));
+        sizedPid = pidOf(ask(s, wire::ZR_EXECINDLLRUN, {f::Int(2), f::Int(97), f::String("")}));
 
         // the close request ends the agent; the handle is gone
-        tell(s, kClose, {f::Int(1)});
-        EXPECT_EQ(ask(s, kRun, {f::Int(1), f::Int(1), f::String("x")}), textAnswer(""));
+        tell(s, wire::ZR_EXECINDLLCLOSE, {f::Int(1)});
+        EXPECT_EQ(ask(s, wire::ZR_EXECINDLLRUN, {f::Int(1), f::Int(1), f::String("x")}), textAnswer(""));
         EXPECT_TRUE(waitFor([&] { return processEnded(pid); }));
         EXPECT_EQ(fileText(stem + ".rmt"), "7_ZR_EXECINDLLCLOSE_0_");
         sizedStem = privateDir + std::to_string(sizedPid) + "_lfdll_sized";
@@ -105,33 +140,40 @@ TEST(AgentSession, FailuresShowTheirBoxes) {
     const Outcome o = run([&](ts::Session& s, const std::string& dir) {
         privateDir = dir;
         switchKind(s, false, false);
-        EXPECT_EQ(ask(s, kOpen, {f::String("silent.dll")}), intAnswer(-1));  // ends without a key
-        EXPECT_EQ(ask(s, kOpen, {f::String("nokey.dll")}), intAnswer(-1));   // reports the key 0
-        EXPECT_EQ(ask(s, kOpen, {f::String("lfdll_text.dll")}), intAnswer(1));
-        pids.push_back(pidOf(ask(s, kRun, {f::Int(1), f::Int(97), f::String("")})));
+        EXPECT_EQ(ask(s, wire::ZR_EXECINDLLOPEN, {f::String("silent.dll")}),
+                  intAnswer(-1)); // ends without a key
+        EXPECT_EQ(ask(s, wire::ZR_EXECINDLLOPEN, {f::String("nokey.dll")}),
+                  intAnswer(-1)); // reports the key 0
+        EXPECT_EQ(ask(s, wire::ZR_EXECINDLLOPEN, {f::String("lfdll_text.dll")}), intAnswer(1));
+        pids.push_back(pidOf(ask(s, wire::ZR_EXECINDLLRUN, {f::Int(1), f::Int(97), f::String("")})));
         // started without the log word: no log
         EXPECT_FALSE(std::filesystem::exists(dir + std::to_string(pids[0]) + "_lfdll_text.log"));
 
         // dying during a call, then started again before the next one
-        EXPECT_EQ(ask(s, kRun, {f::Int(1), f::Int(99), f::String("")}), textAnswer(""));
-        EXPECT_EQ(ask(s, kRun, {f::Int(1), f::Int(1), f::String("de novo")}), textAnswer("de novo"));
-        pids.push_back(pidOf(ask(s, kRun, {f::Int(1), f::Int(97), f::String("")})));
-        EXPECT_EQ(ask(s, kRun2, {f::Int(1), f::Int(99), f::BinaryBuffer("")}), blockAnswer(padded("", 20001), -9999));
+        EXPECT_EQ(ask(s, wire::ZR_EXECINDLLRUN, {f::Int(1), f::Int(99), f::String("")}), textAnswer(""));
+        EXPECT_EQ(ask(s, wire::ZR_EXECINDLLRUN, {f::Int(1), f::Int(1), f::String("de novo")}),
+                  textAnswer("de novo"));
+        pids.push_back(pidOf(ask(s, wire::ZR_EXECINDLLRUN, {f::Int(1), f::Int(97), f::String("")})));
+        EXPECT_EQ(ask(s, wire::ZR_EXECINDLLRUN2, {f::Int(1), f::Int(99), f::BinaryBuffer("")}),
+                  blockAnswer(padded("", 20001), -9999));
         // ended after its answer, started again before the next call
-        pids.push_back(pidOf(ask(s, kRun, {f::Int(1), f::Int(97), f::String("")})));
-        EXPECT_EQ(ask(s, kRun2, {f::Int(1), f::Int(98), f::BinaryBuffer("")}), blockAnswer(padded("", 20001), -1));
+        pids.push_back(pidOf(ask(s, wire::ZR_EXECINDLLRUN, {f::Int(1), f::Int(97), f::String("")})));
+        EXPECT_EQ(ask(s, wire::ZR_EXECINDLLRUN2, {f::Int(1), f::Int(98), f::BinaryBuffer("")}),
+                  blockAnswer(padded("", 20001), -1));
         EXPECT_TRUE(waitFor([&] { return processEnded(pids.back()); }));
-        EXPECT_EQ(ask(s, kRun, {f::Int(1), f::Int(1), f::String("outra vez")}), textAnswer("outra vez"));
-        pids.push_back(pidOf(ask(s, kRun, {f::Int(1), f::Int(97), f::String("")})));
+        EXPECT_EQ(ask(s, wire::ZR_EXECINDLLRUN, {f::Int(1), f::Int(1), f::String("outra vez")}),
+                  textAnswer("outra vez"));
+        pids.push_back(pidOf(ask(s, wire::ZR_EXECINDLLRUN, {f::Int(1), f::Int(97), f::String("")})));
 
         // the answer file cannot be emptied, then not opened at all
-        EXPECT_EQ(ask(s, kRun2, {f::Int(1), f::Int(60), f::BinaryBuffer("")}), blockAnswer(padded("resposta", 20001), 60));
-        EXPECT_EQ(ask(s, kRun, {f::Int(1), f::Int(1), f::String("x")}), textAnswer(""));
-        tell(s, kClose, {f::Int(1)});
+        EXPECT_EQ(ask(s, wire::ZR_EXECINDLLRUN2, {f::Int(1), f::Int(60), f::BinaryBuffer("")}),
+                  blockAnswer(padded("resposta", 20001), 60));
+        EXPECT_EQ(ask(s, wire::ZR_EXECINDLLRUN, {f::Int(1), f::Int(1), f::String("x")}), textAnswer(""));
+        tell(s, wire::ZR_EXECINDLLCLOSE, {f::Int(1)});
 
         // the request file cannot be written
-        EXPECT_EQ(ask(s, kOpen, {f::String("norequest.dll")}), intAnswer(2));
-        EXPECT_EQ(ask(s, kRun, {f::Int(2), f::Int(1), f::String("x")}), textAnswer(""));
+        EXPECT_EQ(ask(s, wire::ZR_EXECINDLLOPEN, {f::String("norequest.dll")}), intAnswer(2));
+        EXPECT_EQ(ask(s, wire::ZR_EXECINDLLRUN, {f::Int(2), f::Int(1), f::String("x")}), textAnswer(""));
     });
     ASSERT_EQ(pids.size(), 4u);
     EXPECT_NE(pids[0], pids[1]);
@@ -175,8 +217,8 @@ TEST(AgentSession, AnAgentThatCannotStart) {
     const Outcome o = run(
         [&](ts::Session& s, const std::string&) {
             switchKind(s, false, false);
-            EXPECT_EQ(ask(s, kOpen, {f::String("lfdll_text.dll")}), intAnswer(-1));
-            EXPECT_EQ(ask(s, kRun, {f::Int(1), f::Int(1), f::String("x")}), textAnswer(""));
+            EXPECT_EQ(ask(s, wire::ZR_EXECINDLLOPEN, {f::String("lfdll_text.dll")}), intAnswer(-1));
+            EXPECT_EQ(ask(s, wire::ZR_EXECINDLLRUN, {f::Int(1), f::Int(1), f::String("x")}), textAnswer(""));
         },
         [](SessionClient& c) { (*c.app)->setBrand('L'); });
     ASSERT_EQ(boxTexts(o, "Erro"), std::vector<std::string>{"No Start"});

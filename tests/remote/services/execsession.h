@@ -9,6 +9,7 @@
 
 #include "remote/controls/registration.h"
 #include "remote/services/execinclient.h"
+#include "tests/support/wirecodes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,7 @@ namespace execsession {
 
 using namespace formsession;
 
-constexpr uint16_t kExecInClient = 0x8155, kExecInServer = 0x805C;
-constexpr uint16_t kLabel = 401, kCreateSay = 0x0045;
+constexpr uint16_t kLabel = 401;
 
 // A text parameter as the server sends it: with its NUL.
 inline std::string z(const std::string& text) { return text + std::string(1, '\0'); }
@@ -65,11 +65,14 @@ struct ExecSession {
         registerControlHooks();
         registerExecInClient();
         std::vector<ts::Message> all;
-        for (const Step& s : steps) all.push_back({1, kExecInClient, {ts::f::Int(s.code), ts::f::BinaryBufferList(s.parameters)}});
+        for (const Step& s : steps)
+            all.push_back(
+                {1, wire::ZR_EXECINCLIENT, {ts::f::Int(s.code), ts::f::BinaryBufferList(s.parameters)}});
         setup.split(all);
-        const auto made = form({control(kCreateSay, kLabel, 0, {{kLabel, kSetText, {ts::f::String("Texto")}}})});
+        const auto made = form(
+            {control(wire::ZR_CREATESAY, kLabel, 0, {{kLabel, wire::ZR_SETTEXT, {ts::f::String("Texto")}}})});
         server = std::make_unique<ts::Server>(responder.script(made, [this, steps](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == ts::kReturn && m.objectId == 1) {
+            if (m.code == wire::ZR_RETURN && m.objectId == 1) {
                 std::optional<std::vector<std::string>> items;
                 try {
                     std::vector<ts::Field> f = ts::decodeFields(responder.transcript.lastBody(), ts::parseKinds("StringArray"));
@@ -81,13 +84,13 @@ struct ExecSession {
                 answers.push_back(items);
                 probes.push_back(i < steps.size() && steps[i].probe ? steps[i].probe() : std::string());
             }
-            if (m.code == kExecInServer && m.objectId == 1) {
+            if (m.code == wire::ZR_EXECINSERVER && m.objectId == 1) {
                 std::vector<ts::Field> f = ts::decodeFields(responder.transcript.lastBody(), ts::parseKinds("String"));
                 {
                     std::lock_guard<std::mutex> g(lock);
                     serverTexts.push_back(f.at(0).bytes);
                 }
-                s.sendPack({{1, ts::kReturn, {ts::f::StringList({"ok"})}}});
+                s.sendPack({{1, wire::ZR_RETURN, {ts::f::StringList({"ok"})}}});
                 return true;
             }
             if (setup.react(s, m)) return true;

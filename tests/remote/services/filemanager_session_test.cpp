@@ -7,6 +7,7 @@
 #include "remote/services/filemanager.h"
 #include "remote/services/nanforhook.h"
 #include "tests/support/childproc.h"
+#include "tests/support/wirecodes.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -34,13 +35,6 @@ namespace fs = std::filesystem;
 // The FE codes of the file-system layer the server reads (file not found, invalid handle).
 constexpr int kFeNotFound = 161, kFeInvalidHandle = 228;
 
-constexpr uint16_t kMakeDir = 0x8096, kFileCopy = 0x8158, kZip = 0x0185, kUnzip = 0x0183, kExistDir = 0x0187,
-                   kFileError = 0x815C, kFileExists = 0x815D, kFileOpen = 0x815E, kFileCreate = 0x8159,
-                   kFileClose = 0x8157, kFileSize = 0x0186, kFileRead = 0x815F, kReadString = 0x8160,
-                   kFileWrite = 0x8164, kWriteString = 0x8165, kFileSeek = 0x8162, kRename = 0x8161,
-                   kDelete = 0x815A, kSetTime = 0x8163, kChecksum = 0x01CF, kDiskSpace = 0x8168, kRemoveDir = 0x01F5,
-                   kFileDir = 0x815B, kChmod = 0x8265;
-
 uint32_t zlibCrc(const std::string& bytes) {
     return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
@@ -60,109 +54,186 @@ TEST(FileManagerSession, EveryRequestOfBothTablesAnsweredOnTheSessionThread) {
     const std::string hole = std::string(5, '\0');
     std::vector<Exchange> x = {
         // directories
-        {req(kMakeDir, {f::String(d / "sub"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
-        {req(kMakeDir, {f::String(d / "falta/y"), f::Boolean(false)}), "Int", {{f::Int(3)}}},
-        {req(kMakeDir, {f::String(d / "vazia"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
-        {req(kMakeDir, {f::String(d / "sub/dentro"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
-        {req(kFileCreate, {f::String(d / "sub/.oculto"), f::Int(0), f::Boolean(false)}), "HandleF", {{f::HandleF(1)}}},
-        {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kExistDir, {f::String(d / "sub"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kExistDir, {f::String(d / "a.txt"), f::Boolean(false)}), "Boolean", {{f::Boolean(false)}}},
-        // handles: numbering, writes, seeks from each origin, reads past the end
-        {req(kFileCreate, {f::String(d / "a.txt"), f::Int(0), f::Boolean(false)}), "HandleF", {{f::HandleF(1)}}},
-        {req(kWriteString, {f::HandleF(1), f::String("abc")}), "Int", {{f::Int(3)}}},
-        {req(kFileWrite, {f::HandleF(1), f::BinaryBuffer(content.substr(3))}), "Int", {{f::Int(9)}}},
-        {req(kFileSize, {f::HandleF(1)}), "Int", {{f::Int(12)}}},
-        {req(kFileSeek, {f::HandleF(1), f::Int(0), f::Int(0)}), "Int", {{f::Int(0)}}},
-        {req(kFileRead, {f::HandleF(1), f::Int(5)}), "Int BinaryBuffer", {{f::Int(5), f::BinaryBuffer(content.substr(0, 5))}}},
-        {req(kFileSeek, {f::HandleF(1), f::Int(-3), f::Int(2)}), "Int", {{f::Int(9)}}},
-        {req(kFileRead, {f::HandleF(1), f::Int(8)}), "Int BinaryBuffer", {{f::Int(3), f::BinaryBuffer("hij" + hole)}}},
-        {req(kFileSeek, {f::HandleF(1), f::Int(-2), f::Int(1)}), "Int", {{f::Int(10)}}},
-        {req(kReadString, {f::HandleF(1), f::Int(100)}), "String Int", {{f::String("ij"), f::Int(2)}}},
-        {req(kFileRead, {f::HandleF(1), f::Int(4)}), "Int BinaryBuffer", {{f::Int(0), f::BinaryBuffer(std::string(4, '\0'))}}},
-        {req(kFileSeek, {f::HandleF(1), f::Int(-1), f::Int(0)}), "Int", {{f::Int(-1)}}},
-        // counts no answer can carry: refused without allocating
-        {req(kFileRead, {f::HandleF(1), f::Int(0)}), "Int BinaryBuffer", {{f::Int(-1), f::BinaryBuffer("")}}},
-        {req(kFileRead, {f::HandleF(1), f::Int(-5)}), "Int BinaryBuffer", {{f::Int(-1), f::BinaryBuffer("")}}},
-        {req(kFileRead, {f::HandleF(1), f::Int(0x7FFFFFFF)}), "Int BinaryBuffer", {{f::Int(-1), f::BinaryBuffer("")}}},
-        {req(kReadString, {f::HandleF(1), f::Int(0)}), "String Int", {{f::String(""), f::Int(-1)}}},
-        {req(kReadString, {f::HandleF(1), f::Int(-1)}), "String Int", {{f::String(""), f::Int(-1)}}},
-        // CRC-32 of the whole file, position left at its end
-        {req(kChecksum, {f::HandleF(1)}), "Uint", {{f::Uint(zlibCrc(content))}}},
-        {req(kFileSeek, {f::HandleF(1), f::Int(0), f::Int(1)}), "Int", {{f::Int(12)}}},
-        {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
-        // closed and never-given numbers: -1 and the invalid-handle code, the session goes on
-        {req(kFileRead, {f::HandleF(1), f::Int(4)}), "Int BinaryBuffer", {{f::Int(-1), f::BinaryBuffer(std::string(4, '\0'))}}},
-        {req(kFileError, {}), "Int", {{f::Int(kFeInvalidHandle)}}},
-        {req(kFileRead, {f::HandleF(7), f::Int(4)}), "Int BinaryBuffer", {{f::Int(-1), f::BinaryBuffer(std::string(4, '\0'))}}},
-        {req(kFileError, {}), "Int", {{f::Int(kFeInvalidHandle)}}},
-        {req(kFileSeek, {f::HandleF(0), f::Int(0), f::Int(0)}), "Int", {{f::Int(-1)}}},
-        {req(kFileSize, {f::HandleF(0xFFFFFFFF)}), "Int", {{f::Int(-1)}}},
-        {req(kFileWrite, {f::HandleF(9), f::BinaryBuffer("x")}), "Int", {{f::Int(-1)}}},
-        {req(kWriteString, {f::HandleF(9), f::String("x")}), "Int", {{f::Int(-1)}}},
-        {req(kReadString, {f::HandleF(9), f::Int(3)}), "String Int", {{f::String(""), f::Int(-1)}}},
-        {req(kChecksum, {f::HandleF(9)}), "Uint", {{f::Uint(0xFFFFFFFF)}}},
-        {req(kFileError, {}), "Int", {{f::Int(kFeInvalidHandle)}}},
-        {req(kFileClose, {f::HandleF(5)}), "Boolean", {{f::Boolean(true)}}},
-        // opening: a missing file, the freed number given again, serial settings on a plain file
-        {req(kFileOpen, {f::String(d / "nada.txt"), f::Int(0), f::String("NULL"), f::Boolean(false)}), "HandleF",
-         {{f::HandleF(0xFFFFFFFF)}}},
-        {req(kFileError, {}), "Int", {{f::Int(kFeNotFound)}}},
-        {req(kFileOpen, {f::String(d / "a.txt"), f::Int(0), f::String("NULL"), f::Boolean(false)}), "HandleF",
+        {req(wire::ZR_MAKEDIR, {f::String(d / "sub"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
+        {req(wire::ZR_MAKEDIR, {f::String(d / "falta/y"), f::Boolean(false)}), "Int", {{f::Int(3)}}},
+        {req(wire::ZR_MAKEDIR, {f::String(d / "vazia"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
+        {req(wire::ZR_MAKEDIR, {f::String(d / "sub/dentro"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
+        {req(wire::ZR_FILECREATE, {f::String(d / "sub/.oculto"), f::Int(0), f::Boolean(false)}),
+         "HandleF",
          {{f::HandleF(1)}}},
-        {req(kFileOpen, {f::String(d / "a.txt"), f::Int(0), f::String(""), f::Boolean(false)}), "HandleF",
+        {req(wire::ZR_FILECLOSE, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
+        {req(wire::ZR_EXISTDIR, {f::String(d / "sub"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
+        {req(wire::ZR_EXISTDIR, {f::String(d / "a.txt"), f::Boolean(false)}),
+         "Boolean",
+         {{f::Boolean(false)}}},
+        // handles: numbering, writes, seeks from each origin, reads past the end
+        {req(wire::ZR_FILECREATE, {f::String(d / "a.txt"), f::Int(0), f::Boolean(false)}),
+         "HandleF",
+         {{f::HandleF(1)}}},
+        {req(wire::ZR_FILEWRITESTRING, {f::HandleF(1), f::String("abc")}), "Int", {{f::Int(3)}}},
+        {req(wire::ZR_FILEWRITE, {f::HandleF(1), f::BinaryBuffer(content.substr(3))}), "Int", {{f::Int(9)}}},
+        {req(wire::ZR_GETFILESIZE, {f::HandleF(1)}), "Int", {{f::Int(12)}}},
+        {req(wire::ZR_FILESEEK, {f::HandleF(1), f::Int(0), f::Int(0)}), "Int", {{f::Int(0)}}},
+        {req(wire::ZR_FILEREAD, {f::HandleF(1), f::Int(5)}),
+         "Int BinaryBuffer",
+         {{f::Int(5), f::BinaryBuffer(content.substr(0, 5))}}},
+        {req(wire::ZR_FILESEEK, {f::HandleF(1), f::Int(-3), f::Int(2)}), "Int", {{f::Int(9)}}},
+        {req(wire::ZR_FILEREAD, {f::HandleF(1), f::Int(8)}),
+         "Int BinaryBuffer",
+         {{f::Int(3), f::BinaryBuffer("hij" + hole)}}},
+        {req(wire::ZR_FILESEEK, {f::HandleF(1), f::Int(-2), f::Int(1)}), "Int", {{f::Int(10)}}},
+        {req(wire::ZR_FILEREADSTRING, {f::HandleF(1), f::Int(100)}),
+         "String Int",
+         {{f::String("ij"), f::Int(2)}}},
+        {req(wire::ZR_FILEREAD, {f::HandleF(1), f::Int(4)}),
+         "Int BinaryBuffer",
+         {{f::Int(0), f::BinaryBuffer(std::string(4, '\0'))}}},
+        {req(wire::ZR_FILESEEK, {f::HandleF(1), f::Int(-1), f::Int(0)}), "Int", {{f::Int(-1)}}},
+        // counts no answer can carry: refused without allocating
+        {req(wire::ZR_FILEREAD, {f::HandleF(1), f::Int(0)}),
+         "Int BinaryBuffer",
+         {{f::Int(-1), f::BinaryBuffer("")}}},
+        {req(wire::ZR_FILEREAD, {f::HandleF(1), f::Int(-5)}),
+         "Int BinaryBuffer",
+         {{f::Int(-1), f::BinaryBuffer("")}}},
+        {req(wire::ZR_FILEREAD, {f::HandleF(1), f::Int(0x7FFFFFFF)}),
+         "Int BinaryBuffer",
+         {{f::Int(-1), f::BinaryBuffer("")}}},
+        {req(wire::ZR_FILEREADSTRING, {f::HandleF(1), f::Int(0)}),
+         "String Int",
+         {{f::String(""), f::Int(-1)}}},
+        {req(wire::ZR_FILEREADSTRING, {f::HandleF(1), f::Int(-1)}),
+         "String Int",
+         {{f::String(""), f::Int(-1)}}},
+        // CRC-32 of the whole file, position left at its end
+        {req(wire::ZR_CHKSUM32, {f::HandleF(1)}), "Uint", {{f::Uint(zlibCrc(content))}}},
+        {req(wire::ZR_FILESEEK, {f::HandleF(1), f::Int(0), f::Int(1)}), "Int", {{f::Int(12)}}},
+        {req(wire::ZR_FILECLOSE, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
+        // closed and never-given numbers: -1 and the invalid-handle code, the session goes on
+        {req(wire::ZR_FILEREAD, {f::HandleF(1), f::Int(4)}),
+         "Int BinaryBuffer",
+         {{f::Int(-1), f::BinaryBuffer(std::string(4, '\0'))}}},
+        {req(wire::ZR_FILEERROR, {}), "Int", {{f::Int(kFeInvalidHandle)}}},
+        {req(wire::ZR_FILEREAD, {f::HandleF(7), f::Int(4)}),
+         "Int BinaryBuffer",
+         {{f::Int(-1), f::BinaryBuffer(std::string(4, '\0'))}}},
+        {req(wire::ZR_FILEERROR, {}), "Int", {{f::Int(kFeInvalidHandle)}}},
+        {req(wire::ZR_FILESEEK, {f::HandleF(0), f::Int(0), f::Int(0)}), "Int", {{f::Int(-1)}}},
+        {req(wire::ZR_GETFILESIZE, {f::HandleF(0xFFFFFFFF)}), "Int", {{f::Int(-1)}}},
+        {req(wire::ZR_FILEWRITE, {f::HandleF(9), f::BinaryBuffer("x")}), "Int", {{f::Int(-1)}}},
+        {req(wire::ZR_FILEWRITESTRING, {f::HandleF(9), f::String("x")}), "Int", {{f::Int(-1)}}},
+        {req(wire::ZR_FILEREADSTRING, {f::HandleF(9), f::Int(3)}),
+         "String Int",
+         {{f::String(""), f::Int(-1)}}},
+        {req(wire::ZR_CHKSUM32, {f::HandleF(9)}), "Uint", {{f::Uint(0xFFFFFFFF)}}},
+        {req(wire::ZR_FILEERROR, {}), "Int", {{f::Int(kFeInvalidHandle)}}},
+        {req(wire::ZR_FILECLOSE, {f::HandleF(5)}), "Boolean", {{f::Boolean(true)}}},
+        // opening: a missing file, the freed number given again, serial settings on a plain file
+        {req(wire::ZR_FILEOPEN, {f::String(d / "nada.txt"), f::Int(0), f::String("NULL"), f::Boolean(false)}),
+         "HandleF",
          {{f::HandleF(0xFFFFFFFF)}}},
-        {req(kFileOpen, {f::String(d / "a.txt"), f::Int(2), f::String("NULL"), f::Boolean(false)}), "HandleF",
+        {req(wire::ZR_FILEERROR, {}), "Int", {{f::Int(kFeNotFound)}}},
+        {req(wire::ZR_FILEOPEN, {f::String(d / "a.txt"), f::Int(0), f::String("NULL"), f::Boolean(false)}),
+         "HandleF",
+         {{f::HandleF(1)}}},
+        {req(wire::ZR_FILEOPEN, {f::String(d / "a.txt"), f::Int(0), f::String(""), f::Boolean(false)}),
+         "HandleF",
+         {{f::HandleF(0xFFFFFFFF)}}},
+        {req(wire::ZR_FILEOPEN, {f::String(d / "a.txt"), f::Int(2), f::String("NULL"), f::Boolean(false)}),
+         "HandleF",
          {{f::HandleF(2)}}},
-        {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kFileClose, {f::HandleF(2)}), "Boolean", {{f::Boolean(true)}}},
+        {req(wire::ZR_FILECLOSE, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
+        {req(wire::ZR_FILECLOSE, {f::HandleF(2)}), "Boolean", {{f::Boolean(true)}}},
         // "abc" and an empty file
-        {req(kFileCreate, {f::String(d / "abc.txt"), f::Int(0), f::Boolean(false)}), "HandleF", {{f::HandleF(1)}}},
-        {req(kWriteString, {f::HandleF(1), f::String("abc")}), "Int", {{f::Int(3)}}},
-        {req(kChecksum, {f::HandleF(1)}), "Uint", {{f::Uint(0x352441C2)}}},
-        {req(kFileSeek, {f::HandleF(1), f::Int(0), f::Int(1)}), "Int", {{f::Int(3)}}},
-        {req(kFileCreate, {f::String(d / "vazio.txt"), f::Int(0), f::Boolean(false)}), "HandleF", {{f::HandleF(2)}}},
-        {req(kChecksum, {f::HandleF(2)}), "Uint", {{f::Uint(0xFFFFFFFF)}}},
-        {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kFileClose, {f::HandleF(2)}), "Boolean", {{f::Boolean(true)}}},
+        {req(wire::ZR_FILECREATE, {f::String(d / "abc.txt"), f::Int(0), f::Boolean(false)}),
+         "HandleF",
+         {{f::HandleF(1)}}},
+        {req(wire::ZR_FILEWRITESTRING, {f::HandleF(1), f::String("abc")}), "Int", {{f::Int(3)}}},
+        {req(wire::ZR_CHKSUM32, {f::HandleF(1)}), "Uint", {{f::Uint(0x352441C2)}}},
+        {req(wire::ZR_FILESEEK, {f::HandleF(1), f::Int(0), f::Int(1)}), "Int", {{f::Int(3)}}},
+        {req(wire::ZR_FILECREATE, {f::String(d / "vazio.txt"), f::Int(0), f::Boolean(false)}),
+         "HandleF",
+         {{f::HandleF(2)}}},
+        {req(wire::ZR_CHKSUM32, {f::HandleF(2)}), "Uint", {{f::Uint(0xFFFFFFFF)}}},
+        {req(wire::ZR_FILECLOSE, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
+        {req(wire::ZR_FILECLOSE, {f::HandleF(2)}), "Boolean", {{f::Boolean(true)}}},
         // whole paths: copy, exists, delete, rename
-        {req(kFileCopy, {f::String(d / "a.txt"), f::String(d / "b.txt"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kFileExists, {f::String(d / "b.txt"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kDelete, {f::String(d / "b.txt"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
-        {req(kFileExists, {f::String(d / "b.txt"), f::Boolean(false)}), "Boolean", {{f::Boolean(false)}}},
-        {req(kDelete, {f::String(d / "b.txt"), f::Boolean(false)}), "Int", {{f::Int(-1)}}},
-        {req(kFileError, {}), "Int", {{f::Int(kFeNotFound)}}},
-        {req(kFileCopy, {f::String(d / "a.txt"), f::String(d / "e.txt"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kRename, {f::String(d / "a.txt"), f::String(d / "sub/c.txt"), f::Boolean(false), f::Boolean(false)}), "Boolean",
+        {req(wire::ZR_FILECOPY, {f::String(d / "a.txt"), f::String(d / "b.txt"), f::Boolean(false)}),
+         "Boolean",
          {{f::Boolean(true)}}},
-        {req(kRename, {f::String(d / "a.txt"), f::String(d / "d.txt"), f::Boolean(false), f::Boolean(false)}), "Boolean",
+        {req(wire::ZR_FILEEXISTS, {f::String(d / "b.txt"), f::Boolean(false)}),
+         "Boolean",
+         {{f::Boolean(true)}}},
+        {req(wire::ZR_FILEDELETE, {f::String(d / "b.txt"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
+        {req(wire::ZR_FILEEXISTS, {f::String(d / "b.txt"), f::Boolean(false)}),
+         "Boolean",
+         {{f::Boolean(false)}}},
+        {req(wire::ZR_FILEDELETE, {f::String(d / "b.txt"), f::Boolean(false)}), "Int", {{f::Int(-1)}}},
+        {req(wire::ZR_FILEERROR, {}), "Int", {{f::Int(kFeNotFound)}}},
+        {req(wire::ZR_FILECOPY, {f::String(d / "a.txt"), f::String(d / "e.txt"), f::Boolean(false)}),
+         "Boolean",
+         {{f::Boolean(true)}}},
+        {req(wire::ZR_FILERENAME,
+             {f::String(d / "a.txt"), f::String(d / "sub/c.txt"), f::Boolean(false), f::Boolean(false)}),
+         "Boolean",
+         {{f::Boolean(true)}}},
+        {req(wire::ZR_FILERENAME,
+             {f::String(d / "a.txt"), f::String(d / "d.txt"), f::Boolean(false), f::Boolean(false)}),
+         "Boolean",
          {{f::Boolean(false)}}},
         // times after 2038, read-only and back
-        {req(kSetTime, {f::String(d / "sub/c.txt"), f::String("4102444800"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kSetTime, {f::String(d / "e.txt"), f::String("-86400"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kSetTime, {f::String(d / "nada.txt"), f::String("0"), f::Boolean(false)}), "Boolean", {{f::Boolean(false)}}},
-        {req(kChmod, {f::String(d / "sub/c.txt"), f::Int(1), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kChmod, {f::String(d / "e.txt"), f::Int(1), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kChmod, {f::String(d / "e.txt"), f::Int(2), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
-        // listings: files only, with directories, nothing
-        {req(kFileDir, {f::String(d / "sub/*.*"), f::String(""), f::Boolean(false)}), "FileList", std::nullopt},
-        {req(kFileDir, {f::String(d / "sub/*.*"), f::String("d"), f::Boolean(false)}), "FileList", std::nullopt},
-        {req(kFileDir, {f::String(d / "sub/*.*"), f::String("H"), f::Boolean(false)}), "FileList", std::nullopt},
-        {req(kFileDir, {f::String(d / "sub/*.zzz"), f::String("DHS"), f::Boolean(false)}), "FileList", {{f::FileList({})}}},
-        {req(kRemoveDir, {f::String(d / "sub"), f::Boolean(false)}), "Int", {{f::Int(-1)}}},
-        {req(kRemoveDir, {f::String(d / "vazia"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
-        {req(kExistDir, {f::String(d / "vazia"), f::Boolean(false)}), "Boolean", {{f::Boolean(false)}}},
-        // free space: the current drive and C:, which has no folder of its own here ("/")
-        {req(kDiskSpace, {f::Int(0)}), "Double", std::nullopt},
-        {req(kDiskSpace, {f::Int(3)}), "Double", std::nullopt},
-        // archives in and out, a wrong password
-        {req(kZip, {f::String(d / "arq.zrz"), f::String(d / "sub/c.txt"), f::String("senha"), f::Boolean(false)}), "Boolean",
+        {req(wire::ZR_FILESETTIME, {f::String(d / "sub/c.txt"), f::String("4102444800"), f::Boolean(false)}),
+         "Boolean",
          {{f::Boolean(true)}}},
-        {req(kUnzip, {f::String(d / "arq.zrz"), f::String(d / "saida"), f::String("senha"), f::Boolean(false)}), "Boolean",
+        {req(wire::ZR_FILESETTIME, {f::String(d / "e.txt"), f::String("-86400"), f::Boolean(false)}),
+         "Boolean",
          {{f::Boolean(true)}}},
-        {req(kUnzip, {f::String(d / "arq.zrz"), f::String(d / "outra"), f::String("errada"), f::Boolean(false)}), "Boolean",
+        {req(wire::ZR_FILESETTIME, {f::String(d / "nada.txt"), f::String("0"), f::Boolean(false)}),
+         "Boolean",
          {{f::Boolean(false)}}},
-        {req(kZip, {f::String(d / "arq2.zrz"), f::String(d / "nada.txt"), f::String(""), f::Boolean(false)}), "Boolean",
+        {req(wire::ZR_FILECHMOD, {f::String(d / "sub/c.txt"), f::Int(1), f::Boolean(false)}),
+         "Boolean",
+         {{f::Boolean(true)}}},
+        {req(wire::ZR_FILECHMOD, {f::String(d / "e.txt"), f::Int(1), f::Boolean(false)}),
+         "Boolean",
+         {{f::Boolean(true)}}},
+        {req(wire::ZR_FILECHMOD, {f::String(d / "e.txt"), f::Int(2), f::Boolean(false)}),
+         "Boolean",
+         {{f::Boolean(true)}}},
+        // listings: files only, with directories, nothing
+        {req(wire::ZR_FILEDIR, {f::String(d / "sub/*.*"), f::String(""), f::Boolean(false)}), "FileList",
+         std::nullopt},
+        {req(wire::ZR_FILEDIR, {f::String(d / "sub/*.*"), f::String("d"), f::Boolean(false)}), "FileList",
+         std::nullopt},
+        {req(wire::ZR_FILEDIR, {f::String(d / "sub/*.*"), f::String("H"), f::Boolean(false)}), "FileList",
+         std::nullopt},
+        {req(wire::ZR_FILEDIR, {f::String(d / "sub/*.zzz"), f::String("DHS"), f::Boolean(false)}),
+         "FileList",
+         {{f::FileList({})}}},
+        {req(wire::ZR_REMOVEDIR, {f::String(d / "sub"), f::Boolean(false)}), "Int", {{f::Int(-1)}}},
+        {req(wire::ZR_REMOVEDIR, {f::String(d / "vazia"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
+        {req(wire::ZR_EXISTDIR, {f::String(d / "vazia"), f::Boolean(false)}),
+         "Boolean",
+         {{f::Boolean(false)}}},
+        // free space: the current drive and C:, which has no folder of its own here ("/")
+        {req(wire::ZR_GETDISKSPACE, {f::Int(0)}), "Double", std::nullopt},
+        {req(wire::ZR_GETDISKSPACE, {f::Int(3)}), "Double", std::nullopt},
+        // archives in and out, a wrong password
+        {req(wire::ZR_ZIPFILE,
+             {f::String(d / "arq.zrz"), f::String(d / "sub/c.txt"), f::String("senha"), f::Boolean(false)}),
+         "Boolean",
+         {{f::Boolean(true)}}},
+        {req(wire::ZR_UNZIPFILE,
+             {f::String(d / "arq.zrz"), f::String(d / "saida"), f::String("senha"), f::Boolean(false)}),
+         "Boolean",
+         {{f::Boolean(true)}}},
+        {req(wire::ZR_UNZIPFILE,
+             {f::String(d / "arq.zrz"), f::String(d / "outra"), f::String("errada"), f::Boolean(false)}),
+         "Boolean",
+         {{f::Boolean(false)}}},
+        {req(wire::ZR_ZIPFILE,
+             {f::String(d / "arq2.zrz"), f::String(d / "nada.txt"), f::String(""), f::Boolean(false)}),
+         "Boolean",
          {{f::Boolean(false)}}},
     };
     bool modal = false;
@@ -187,7 +258,7 @@ TEST(FileManagerSession, EveryRequestOfBothTablesAnsweredOnTheSessionThread) {
     EXPECT_EQ(int64_t(st.st_atime), -86400);  // both times (c.txt's access time moves when it is read)
     EXPECT_NE(st.st_mode & 0200, 0u);  // writable again
     const std::string time32 = std::to_string(int32_t(uint32_t(4102444800u & 0xFFFFFFFF)));
-    const services::Answer* files = answerOf(kFileDir, d / "sub/*.*", "");
+    const services::Answer* files = answerOf(wire::ZR_FILEDIR, d / "sub/*.*", "");
     ASSERT_NE(files, nullptr);
     ASSERT_EQ(files->fields.size(), 1u);
     ASSERT_EQ(files->fields[0].files.size(), 1u) << files->body;
@@ -197,7 +268,7 @@ TEST(FileManagerSession, EveryRequestOfBothTablesAnsweredOnTheSessionThread) {
     EXPECT_EQ(c.sizeText, time32);
     EXPECT_EQ(c.last & 0x01, 0x01);  // R
     EXPECT_EQ(c.last & 0x10, 0);
-    const services::Answer* dirs = answerOf(kFileDir, d / "sub/*.*", "d");
+    const services::Answer* dirs = answerOf(wire::ZR_FILEDIR, d / "sub/*.*", "d");
     ASSERT_NE(dirs, nullptr);
     std::map<std::string, int32_t> seen;
     for (const ts::FileEntry& e : dirs->fields.at(0).files) seen[e.name] = e.last;
@@ -205,7 +276,7 @@ TEST(FileManagerSession, EveryRequestOfBothTablesAnsweredOnTheSessionThread) {
     ASSERT_TRUE(seen.count("dentro"));
     EXPECT_EQ(seen["dentro"] & 0x10, 0x10);  // D
     EXPECT_FALSE(seen.count(".oculto"));
-    const services::Answer* hidden = answerOf(kFileDir, d / "sub/*.*", "H");
+    const services::Answer* hidden = answerOf(wire::ZR_FILEDIR, d / "sub/*.*", "H");
     ASSERT_NE(hidden, nullptr);
     seen.clear();
     for (const ts::FileEntry& e : hidden->fields.at(0).files) seen[e.name] = e.last;
@@ -215,7 +286,8 @@ TEST(FileManagerSession, EveryRequestOfBothTablesAnsweredOnTheSessionThread) {
     // free space against df (it changes a little meanwhile)
     auto freeSpace = [&](int drive) {
         for (size_t i = 0; i < x.size(); ++i)
-            if (x[i].request.code == kDiskSpace && x[i].request.fields[0].integer == drive) return a[i].fields.at(0).real;
+            if (x[i].request.code == wire::ZR_GETDISKSPACE && x[i].request.fields[0].integer == drive)
+                return a[i].fields.at(0).real;
         return -2.0;
     };
     const double here = freeSpace(0), root = freeSpace(3);
@@ -243,11 +315,15 @@ TEST(FileManagerSession, CopyOrMoveOntoTheFileItselfFailsAndKeepsItsBytes) {
     ASSERT_EQ(::symlink((d / "a.txt").c_str(), (d / "mole.txt").c_str()), 0);
     const std::string ini = "[drives]\nc=" + d.path.string() + "\n";
     auto copy = [](const std::string& from, const std::string& to, bool ok) {
-        return Exchange{req(kFileCopy, {f::String(from), f::String(to), f::Boolean(false)}), "Boolean", {{f::Boolean(ok)}}};
+        return Exchange{req(wire::ZR_FILECOPY, {f::String(from), f::String(to), f::Boolean(false)}),
+                        "Boolean",
+                        {{f::Boolean(ok)}}};
     };
     auto rename = [](const std::string& from, const std::string& to, bool ok) {
-        return Exchange{req(kRename, {f::String(from), f::String(to), f::Boolean(false), f::Boolean(false)}), "Boolean",
-                        {{f::Boolean(ok)}}};
+        return Exchange{
+            req(wire::ZR_FILERENAME, {f::String(from), f::String(to), f::Boolean(false), f::Boolean(false)}),
+            "Boolean",
+            {{f::Boolean(ok)}}};
     };
     std::vector<Exchange> x = {
         copy("C:\\a.txt", "C:\\a.txt", false),
@@ -289,28 +365,52 @@ TEST(FileManagerSession, CodePageNamesMeetUtf8Files) {
     const std::string ini = "[drives]\nc=" + d.path.string() + "\n";
     const std::string folder = "C:\\Relat\xF3rios\\";   // cp1252
     std::vector<Exchange> x = {
-        {req(kFileExists, {f::String(folder + "local.txt"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kFileExists, {f::String("C:\\RELAT\xF3RIOS\\LOCAL.TXT"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kFileExists, {f::String("C:\\RELAT\xD3RIOS\\LOCAL.TXT"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kExistDir, {f::String("C:\\Relat\xF3rios"), f::Boolean(false)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kFileCreate, {f::String(folder + "Pre\xE7o.txt"), f::Int(0), f::Boolean(false)}), "HandleF", {{f::HandleF(1)}}},
-        {req(kWriteString, {f::HandleF(1), f::String("ok")}), "Int", {{f::Int(2)}}},
-        {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kFileOpen, {f::String(folder + "local.txt"), f::Int(0), f::String("NULL"), f::Boolean(false)}), "HandleF",
-         {{f::HandleF(1)}}},
-        {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kFileCopy, {f::String(folder + "local.txt"), f::String(folder + "c\xF3pia.txt"), f::Boolean(false)}), "Boolean",
+        {req(wire::ZR_FILEEXISTS, {f::String(folder + "local.txt"), f::Boolean(false)}),
+         "Boolean",
          {{f::Boolean(true)}}},
-        {req(kFileDir, {f::String(folder + "*.*"), f::String(""), f::Boolean(false)}), "FileList", std::nullopt},
-        // 0x81 has no character in cp1252: refused, no file under some other name
-        {req(kFileCreate, {f::String(folder + "x\x81.txt"), f::Int(0), f::Boolean(false)}), "HandleF",
-         {{f::HandleF(0xFFFFFFFF)}}},
-        {req(kMakeDir, {f::String("C:\\Sa\xED" "da"), f::Boolean(false)}), "Int", {{f::Int(0)}}},
-        // the 8-bit name as the listing gave it names that file
-        {req(kFileOpen, {f::String(folder + "antigo\xE9.txt"), f::Int(0), f::String("NULL"), f::Boolean(false)}), "HandleF",
+        {req(wire::ZR_FILEEXISTS, {f::String("C:\\RELAT\xF3RIOS\\LOCAL.TXT"), f::Boolean(false)}),
+         "Boolean",
+         {{f::Boolean(true)}}},
+        {req(wire::ZR_FILEEXISTS, {f::String("C:\\RELAT\xD3RIOS\\LOCAL.TXT"), f::Boolean(false)}),
+         "Boolean",
+         {{f::Boolean(true)}}},
+        {req(wire::ZR_EXISTDIR, {f::String("C:\\Relat\xF3rios"), f::Boolean(false)}),
+         "Boolean",
+         {{f::Boolean(true)}}},
+        {req(wire::ZR_FILECREATE, {f::String(folder + "Pre\xE7o.txt"), f::Int(0), f::Boolean(false)}),
+         "HandleF",
          {{f::HandleF(1)}}},
-        {req(kReadString, {f::HandleF(1), f::Int(20)}), "String Int", {{f::String("8 bits"), f::Int(6)}}},
-        {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
+        {req(wire::ZR_FILEWRITESTRING, {f::HandleF(1), f::String("ok")}), "Int", {{f::Int(2)}}},
+        {req(wire::ZR_FILECLOSE, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
+        {req(wire::ZR_FILEOPEN,
+             {f::String(folder + "local.txt"), f::Int(0), f::String("NULL"), f::Boolean(false)}),
+         "HandleF",
+         {{f::HandleF(1)}}},
+        {req(wire::ZR_FILECLOSE, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
+        {req(wire::ZR_FILECOPY,
+             {f::String(folder + "local.txt"), f::String(folder + "c\xF3pia.txt"), f::Boolean(false)}),
+         "Boolean",
+         {{f::Boolean(true)}}},
+        {req(wire::ZR_FILEDIR, {f::String(folder + "*.*"), f::String(""), f::Boolean(false)}), "FileList",
+         std::nullopt},
+        // 0x81 has no character in cp1252: refused, no file under some other name
+        {req(wire::ZR_FILECREATE, {f::String(folder + "x\x81.txt"), f::Int(0), f::Boolean(false)}),
+         "HandleF",
+         {{f::HandleF(0xFFFFFFFF)}}},
+        {req(wire::ZR_MAKEDIR, {f::String("C:\\Sa\xED"
+                                          "da"),
+                                f::Boolean(false)}),
+         "Int",
+         {{f::Int(0)}}},
+        // the 8-bit name as the listing gave it names that file
+        {req(wire::ZR_FILEOPEN,
+             {f::String(folder + "antigo\xE9.txt"), f::Int(0), f::String("NULL"), f::Boolean(false)}),
+         "HandleF",
+         {{f::HandleF(1)}}},
+        {req(wire::ZR_FILEREADSTRING, {f::HandleF(1), f::Int(20)}),
+         "String Int",
+         {{f::String("8 bits"), f::Int(6)}}},
+        {req(wire::ZR_FILECLOSE, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
     };
     const std::vector<services::Answer> a = services::runSession(x, nullptr, nullptr, ini);
     ASSERT_EQ(a.size(), x.size());

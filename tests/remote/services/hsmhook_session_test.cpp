@@ -12,6 +12,7 @@
 #include "remote/services/hsmhook.h"
 #include "tests/lib_comm/http_services.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,6 @@ namespace {
 using services::Exchange;
 namespace f = ts::f;
 namespace fs = std::filesystem;
-
-constexpr uint16_t kSslClient = 0x21B3, kInitialize = 0xA1A7, kSlotList = 0xA1A8, kObjList = 0xA1A9,
-                   kPost = 0xA1AA, kModulus = 0xA1AB, kExponent = 0xA1AC, kSign = 0xA1AD, kCertFile = 0xA1AE,
-                   kSetPass = 0xA1AF, kGetStatus = 0xA1B0, kGet = 0xA1B4, kNoProxy = 0x21B1, kSetProxy = 0x21B2;
 
 ts::Message req(uint16_t code, std::vector<ts::Field> fields = {}) { return ts::Message{1, code, std::move(fields)}; }
 
@@ -73,36 +70,53 @@ TEST(HSMHookSession, TokenSlotsObjectsKeyPartsSignaturesAndCertificate) {
     // without one with every digest (0.63^40: never in practice).
     constexpr int kTries = 40;
     std::vector<Exchange> x = {
-        {req(kSlotList), "VariantList", {{f::VariantList({})}}},
-        {req(kSslClient, {f::Int(0), f::Int(0), f::Int(0), f::String(softhsm::UserPin), f::String(slot + "label_lfcert"),
-                          f::String(slot + "id_0a0b"), f::Int(1), f::Int(1), f::Int(0), f::Int(0), f::String("")}),
+        {req(wire::ZR_HSMSLOTLIST), "VariantList", {{f::VariantList({})}}},
+        {req(wire::ZR_HTTPSSLCLIENT,
+             {f::Int(0), f::Int(0), f::Int(0), f::String(softhsm::UserPin), f::String(slot + "label_lfcert"),
+              f::String(slot + "id_0a0b"), f::Int(1), f::Int(1), f::Int(0), f::Int(0), f::String("")}),
          nullptr, std::nullopt},
-        {req(kInitialize, {f::String(token.module)}), "Int", {{f::Int(1)}}},
-        {req(kSlotList), "VariantList", std::nullopt},
-        {req(kObjList, {f::Int(mainSlot), f::String(softhsm::UserPin)}), "VariantList", std::nullopt},
-        {req(kObjList, {f::Int(-1), f::String(softhsm::UserPin)}), "VariantList", {{f::VariantList({})}}},
-        {req(kObjList, {f::Int(999), f::String(softhsm::UserPin)}), "VariantList", {{f::VariantList({})}}},
-        {req(kModulus, {f::String(slot + "id_0a0b"), f::String("")}), "Boolean String", std::nullopt},
-        {req(kExponent, {f::String(slot + "id_0a0b"), f::String(softhsm::UserPin)}), "Boolean String", std::nullopt},
-        {req(kModulus, {f::String(slot + "id_0c0d"), f::String("")}), "Boolean String",
+        {req(wire::ZR_HSMINITIALIZE, {f::String(token.module)}), "Int", {{f::Int(1)}}},
+        {req(wire::ZR_HSMSLOTLIST), "VariantList", std::nullopt},
+        {req(wire::ZR_HSMOBJLIST, {f::Int(mainSlot), f::String(softhsm::UserPin)}), "VariantList",
+         std::nullopt},
+        {req(wire::ZR_HSMOBJLIST, {f::Int(-1), f::String(softhsm::UserPin)}),
+         "VariantList",
+         {{f::VariantList({})}}},
+        {req(wire::ZR_HSMOBJLIST, {f::Int(999), f::String(softhsm::UserPin)}),
+         "VariantList",
+         {{f::VariantList({})}}},
+        {req(wire::ZR_HSMMODULUS, {f::String(slot + "id_0a0b"), f::String("")}), "Boolean String",
+         std::nullopt},
+        {req(wire::ZR_HSMEXPONENT, {f::String(slot + "id_0a0b"), f::String(softhsm::UserPin)}),
+         "Boolean String", std::nullopt},
+        {req(wire::ZR_HSMMODULUS, {f::String(slot + "id_0c0d"), f::String("")}),
+         "Boolean String",
          {{f::Boolean(false), f::String("")}}},
-        {req(kSign, {f::String("x"), f::String(slot + "id_0a0b"), f::String(""), f::Int(0)}), "String String",
+        {req(wire::ZR_HSMPRIVSIGN, {f::String("x"), f::String(slot + "id_0a0b"), f::String(""), f::Int(0)}),
+         "String String",
          {{f::String(""), f::String("Failed to initialize sign buffer.")}}},
-        {req(kSign, {f::String("x"), f::String(slot + "id_0a0b"), f::String(""), f::Int(8)}), "String String",
+        {req(wire::ZR_HSMPRIVSIGN, {f::String("x"), f::String(slot + "id_0a0b"), f::String(""), f::Int(8)}),
+         "String String",
          {{f::String(""), f::String("Failed to initialize sign buffer.")}}},
-        {req(kSign, {f::String("x"), f::String(slot + "id_0c0d"), f::String(""), f::Int(5)}), "String String",
+        {req(wire::ZR_HSMPRIVSIGN, {f::String("x"), f::String(slot + "id_0c0d"), f::String(""), f::Int(5)}),
+         "String String",
          {{f::String(""), f::String("Failed to read key file.")}}},
-        {req(kCertFile, {f::String(slot + "label_lfcert"), f::String(""), f::String(certOut)}), "Boolean",
+        {req(wire::ZR_HSMGETCERTFILE, {f::String(slot + "label_lfcert"), f::String(""), f::String(certOut)}),
+         "Boolean",
          {{f::Boolean(true)}}},
-        {req(kCertFile, {f::String(slot + "label_nada"), f::String(""), f::String(token.dir + "/nada.pem")}), "Boolean",
+        {req(wire::ZR_HSMGETCERTFILE,
+             {f::String(slot + "label_nada"), f::String(""), f::String(token.dir + "/nada.pem")}),
+         "Boolean",
          {{f::Boolean(false)}}},
     };
     const size_t firstSign = x.size();
     for (int digest = 1; digest <= 7; ++digest)
         for (int i = 0; i < kTries; ++i)
-            x.push_back({req(kSign, {f::String("dados para assinar " + std::to_string(i) + std::string(100, 'z')),
-                                     f::String(slot + "id_0a0b"), f::String(i % 2 ? softhsm::UserPin : ""), f::Int(digest)}),
-                         "String String", std::nullopt});
+            x.push_back(
+                {req(wire::ZR_HSMPRIVSIGN,
+                     {f::String("dados para assinar " + std::to_string(i) + std::string(100, 'z')),
+                      f::String(slot + "id_0a0b"), f::String(i % 2 ? softhsm::UserPin : ""), f::Int(digest)}),
+                 "String String", std::nullopt});
     std::string log;
     const std::vector<services::Answer> a = services::runSession(x, nullptr, &log);
     ASSERT_EQ(a.size(), x.size());
@@ -208,35 +222,43 @@ TEST(HSMHookSession, HttpsRequestsWithClientCertificateCredentialsHeadersAndProx
     // (each request's time-out in seconds: longer than a TLS request of a sanitizer client on a busy
     // machine takes)
     auto get = [&](const std::string& url, bool withCertificate, int32_t timeout = 60) {
-        return req(kGet, {f::String(url), f::String(withCertificate ? clientCrt : ""),
+        return req(wire::ZR_HTTPSGET, {f::String(url), f::String(withCertificate ? clientCrt : ""),
                           f::String(withCertificate ? clientKey : ""), f::String(""), f::String("a=1&b=dois"), f::Int(timeout),
                           f::VariantList({text("X-Lumen: um"), text(""), text("X-Outro: dois")})});
     };
     std::vector<Exchange> x = {
-        {req(kGetStatus), "Int String", {{f::Int(0), f::String("")}}},
-        {req(kSetPass, {f::String(Lighttpd::User), f::String(Lighttpd::Password)}), nullptr, std::nullopt},
-        {get(env, true), "Boolean String String", std::nullopt},  // 2
-        {req(kGetStatus), "Int String", std::nullopt},  // 3
-        {req(kPost, {f::String(env), f::String(clientCrt), f::String(clientKey), f::String(""), f::String(""),
-                     f::String("corpo do pedido"), f::Int(60), f::VariantList({text("X-Lumen: post")})}),
-         "Boolean String String", std::nullopt},  // 4
-        {get(env, false), "Boolean String String", std::nullopt},  // 5: no client certificate
-        {req(kSetPass, {f::String(Lighttpd::User), f::String("errada")}), nullptr, std::nullopt},
-        {get(env, true), "Boolean String String", std::nullopt},  // 7
-        {req(kGetStatus), "Int String", std::nullopt},              // 8
-        // the proxy: direct for hosts of the no-proxy list, through squid for the others
-        {req(kSetProxy, {f::String("127.0.0.1"), f::Int(proxy.port), f::String("pxuser"), f::String("pxsecret")}), nullptr,
+        {req(wire::ZR_HTTPGETSTATUS), "Int String", {{f::Int(0), f::String("")}}},
+        {req(wire::ZR_HTTPSETPASS, {f::String(Lighttpd::User), f::String(Lighttpd::Password)}), nullptr,
          std::nullopt},
-        {req(kNoProxy, {f::String("https://*.exemplo.test:1/x,https://user:pw@127.0.0.?/")}), nullptr, std::nullopt},
-        {get(server.tlsUrl("/hello.txt", "127.0.0.1"), true), "Boolean String String", std::nullopt},  // 11
-        {get(server.tlsUrl("/hello.txt", "localhost"), true), "Boolean String String", std::nullopt},  // 12
-        {req(kSetProxy, {f::String("127.0.0.1"), f::Int(65536 + proxy.port), f::String("pxuser"), f::String("pxsecret")}),
+        {get(env, true), "Boolean String String", std::nullopt},   // 2
+        {req(wire::ZR_HTTPGETSTATUS), "Int String", std::nullopt}, // 3
+        {req(wire::ZR_HTTPSPOST,
+             {f::String(env), f::String(clientCrt), f::String(clientKey), f::String(""), f::String(""),
+              f::String("corpo do pedido"), f::Int(60), f::VariantList({text("X-Lumen: post")})}),
+         "Boolean String String", std::nullopt},                  // 4
+        {get(env, false), "Boolean String String", std::nullopt}, // 5: no client certificate
+        {req(wire::ZR_HTTPSETPASS, {f::String(Lighttpd::User), f::String("errada")}), nullptr, std::nullopt},
+        {get(env, true), "Boolean String String", std::nullopt},   // 7
+        {req(wire::ZR_HTTPGETSTATUS), "Int String", std::nullopt}, // 8
+        // the proxy: direct for hosts of the no-proxy list, through squid for the others
+        {req(wire::ZR_SETPROXY,
+             {f::String("127.0.0.1"), f::Int(proxy.port), f::String("pxuser"), f::String("pxsecret")}),
          nullptr, std::nullopt},
-        {get(server.tlsUrl("/hello.txt?porta", "localhost"), true), "Boolean String String",
-         {{f::Boolean(false), f::String(""), f::String("")}}},  // 14
-        {req(kSetProxy, {f::String(""), f::Int(proxy.port), f::String(""), f::String("")}), nullptr, std::nullopt},
+        {req(wire::ZR_SETNOPROXYFOR, {f::String("https://*.exemplo.test:1/x,https://user:pw@127.0.0.?/")}),
+         nullptr, std::nullopt},
+        {get(server.tlsUrl("/hello.txt", "127.0.0.1"), true), "Boolean String String", std::nullopt}, // 11
+        {get(server.tlsUrl("/hello.txt", "localhost"), true), "Boolean String String", std::nullopt}, // 12
+        {req(wire::ZR_SETPROXY, {f::String("127.0.0.1"), f::Int(65536 + proxy.port), f::String("pxuser"),
+                                 f::String("pxsecret")}),
+         nullptr, std::nullopt},
+        {get(server.tlsUrl("/hello.txt?porta", "localhost"), true),
+         "Boolean String String",
+         {{f::Boolean(false), f::String(""), f::String("")}}}, // 14
+        {req(wire::ZR_SETPROXY, {f::String(""), f::Int(proxy.port), f::String(""), f::String("")}), nullptr,
+         std::nullopt},
         // (the longest time-out the server can give: bounded, in milliseconds no int holds it)
-        {get(server.tlsUrl("/hello.txt?direto", "localhost"), true, 2147483647), "Boolean String String", std::nullopt},  // 16
+        {get(server.tlsUrl("/hello.txt?direto", "localhost"), true, 2147483647), "Boolean String String",
+         std::nullopt}, // 16
     };
     std::string log;
     const std::vector<services::Answer> a = services::runSession(x, nullptr, &log);

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "lib_base/logging.h"
+#include "tests/support/wirecodes.h"
 
 #include <atomic>
 #include <chrono>
@@ -24,7 +25,6 @@
 namespace libsession {
 
 namespace f = ts::f;
-constexpr uint16_t kOpen = 0x005A, kRun = 0x805B, kRun2 = 0x01BE, kRun3 = 0x01F6, kClose = 0x0059, kSwitch = 0x041F;
 
 inline std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -60,7 +60,7 @@ inline bool mapped(const std::string& fileName) {
 inline std::string ask(ts::Session& s, uint16_t code, std::vector<ts::Field> fields) {
     s.sendPack({ts::Message{1, code, std::move(fields)}});
     const ts::Received r = s.next();
-    if (r.message.code != ts::kReturn || r.message.objectId != 1)
+    if (r.message.code != wire::ZR_RETURN || r.message.objectId != 1)
         throw ts::ScriptError("not an answer to " + std::to_string(code) + ": code " + std::to_string(r.message.code));
     return r.body;
 }
@@ -69,7 +69,7 @@ inline std::string ask(ts::Session& s, uint16_t code, std::vector<ts::Field> fie
 inline void tell(ts::Session& s, uint16_t code, std::vector<ts::Field> fields) {
     s.sendPack({ts::Message{1, code, std::move(fields)}});
     const ts::Received r = s.next();
-    if (r.message.code != ts::kAck)
+    if (r.message.code != wire::ZR_ACKL)
         throw ts::ScriptError("not an acknowledgement of " + std::to_string(code) + ": code " +
                               std::to_string(r.message.code));
 }
@@ -101,13 +101,14 @@ inline std::string padded(const std::string& text, size_t size) {
 // A request that answers at once whatever the manager: the requests before it have run when its
 // answer comes (an acknowledgement only says that their pack arrived).
 inline void sync(ts::Session& s) {
-    if (ask(s, kRun, {f::Int(0), f::Int(0), f::String("")}) != ts::encodeFields({f::String("")}))
+    if (ask(s, wire::ZR_EXECINDLLRUN, {f::Int(0), f::Int(0), f::String("")}) !=
+        ts::encodeFields({f::String("")}))
         throw ts::ScriptError("the handle 0 answered");
 }
 
 // ZR_ROZAVADAVIRA: the agent's log flag, in-process or the agent, two fields nobody reads.
 inline void switchKind(ts::Session& s, bool log, bool inProcess) {
-    tell(s, kSwitch, {f::Boolean(log), f::Boolean(inProcess), f::String("x"), f::Int(0)});
+    tell(s, wire::ZR_ROZAVADAVIRA, {f::Boolean(log), f::Boolean(inProcess), f::String("x"), f::Int(0)});
     sync(s);
 }
 
@@ -143,7 +144,7 @@ inline Outcome run(const std::function<void(ts::Session&, const std::string& pri
             throw;
         }
         served = true;
-        s.sendPack({{1, ts::kQuit, {}}});
+        s.sendPack({{1, wire::ZR_QUIT, {}}});
         while (s.nextOrClose()) {
         }
     });

@@ -8,6 +8,7 @@
 #include "tests/support/unavailable.h"
 
 #include "platform/serverpath.h"
+#include "tests/support/wirecodes.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -29,10 +30,6 @@ using services::slurp;
 namespace f = ts::f;
 namespace fs = std::filesystem;
 
-constexpr uint16_t kOpen = 0x01B4, kReadLn = 0x01B5, kSkip = 0x01B7, kGoto = 0x01B1, kGoTop = 0x01B2, kEof = 0x01B0,
-                   kRecNo = 0x01B6, kLastRec = 0x01B3, kClose = 0x01AF, kFileOpen = 0x815E, kFileClose = 0x8157,
-                   kWriteString = 0x8165;
-
 ts::Message req(uint16_t code, std::vector<ts::Field> fields = {}) { return ts::Message{1, code, std::move(fields)}; }
 
 TEST(LineReaderSession, RecordsAreByteOffsetsAndLongLinesComeInPieces) {
@@ -50,54 +47,54 @@ TEST(LineReaderSession, RecordsAreByteOffsetsAndLongLinesComeInPieces) {
     const std::string second = western.substr(western.find('\n') + 1, 2);
     std::vector<Exchange> x = {
         // nothing open: empty line, no records
-        {req(kReadLn), "String", {{f::String("")}}},
-        {req(kLastRec), "Int", {{f::Int(0)}}},
-        {req(kOpen, {f::String(two)}), nullptr, std::nullopt},
-        {req(kReadLn), "String", {{f::String("AB")}}},
-        {req(kRecNo), "Int", {{f::Int(1)}}},
-        {req(kLastRec), "Int", {{f::Int(2)}}},
-        {req(kSkip, {f::Int(1)}), nullptr, std::nullopt},
-        {req(kReadLn), "String", {{f::String("CD")}}},
-        {req(kRecNo), "Int", {{f::Int(5)}}},
-        {req(kSkip, {f::Int(0)}), nullptr, std::nullopt},
-        {req(kSkip, {f::Int(-3)}), nullptr, std::nullopt},
-        {req(kRecNo), "Int", {{f::Int(5)}}},
-        {req(kEof), "Boolean", {{f::Boolean(false)}}},
-        {req(kSkip, {f::Int(1)}), nullptr, std::nullopt},
-        {req(kReadLn), "String", {{f::String("")}}},
-        {req(kEof), "Boolean", {{f::Boolean(true)}}},
-        {req(kLastRec), "Int", {{f::Int(2)}}},
-        {req(kGoto, {f::Int(5)}), nullptr, std::nullopt},
-        {req(kReadLn), "String", {{f::String("CD")}}},
-        {req(kEof), "Boolean", {{f::Boolean(false)}}},
-        {req(kGoTop), nullptr, std::nullopt},
-        {req(kReadLn), "String", {{f::String("AB")}}},
-        {req(kRecNo), "Int", {{f::Int(1)}}},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String("")}}},
+        {req(wire::ZR_NANFORLASTREC), "Int", {{f::Int(0)}}},
+        {req(wire::ZR_NANFOROPEN, {f::String(two)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String("AB")}}},
+        {req(wire::ZR_NANFORRECNO), "Int", {{f::Int(1)}}},
+        {req(wire::ZR_NANFORLASTREC), "Int", {{f::Int(2)}}},
+        {req(wire::ZR_NANFORSKIP, {f::Int(1)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String("CD")}}},
+        {req(wire::ZR_NANFORRECNO), "Int", {{f::Int(5)}}},
+        {req(wire::ZR_NANFORSKIP, {f::Int(0)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORSKIP, {f::Int(-3)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORRECNO), "Int", {{f::Int(5)}}},
+        {req(wire::ZR_NANFOREOF), "Boolean", {{f::Boolean(false)}}},
+        {req(wire::ZR_NANFORSKIP, {f::Int(1)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String("")}}},
+        {req(wire::ZR_NANFOREOF), "Boolean", {{f::Boolean(true)}}},
+        {req(wire::ZR_NANFORLASTREC), "Int", {{f::Int(2)}}},
+        {req(wire::ZR_NANFORGOTO, {f::Int(5)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String("CD")}}},
+        {req(wire::ZR_NANFOREOF), "Boolean", {{f::Boolean(false)}}},
+        {req(wire::ZR_NANFORGOTOP), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String("AB")}}},
+        {req(wire::ZR_NANFORRECNO), "Int", {{f::Int(1)}}},
         // a line of 3000 bytes: three records of 1023, 1023 and 954 bytes
-        {req(kOpen, {f::String(longFile)}), nullptr, std::nullopt},
-        {req(kLastRec), "Int", {{f::Int(3)}}},
-        {req(kReadLn), "String", {{f::String(longLine.substr(0, 1023))}}},
-        {req(kSkip, {f::Int(1)}), nullptr, std::nullopt},
-        {req(kReadLn), "String", {{f::String(longLine.substr(1023, 1023))}}},
-        {req(kRecNo), "Int", {{f::Int(1024)}}},
-        {req(kSkip, {f::Int(1)}), nullptr, std::nullopt},
-        {req(kReadLn), "String", {{f::String(longLine.substr(2046))}}},
+        {req(wire::ZR_NANFOROPEN, {f::String(longFile)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORLASTREC), "Int", {{f::Int(3)}}},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String(longLine.substr(0, 1023))}}},
+        {req(wire::ZR_NANFORSKIP, {f::Int(1)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String(longLine.substr(1023, 1023))}}},
+        {req(wire::ZR_NANFORRECNO), "Int", {{f::Int(1024)}}},
+        {req(wire::ZR_NANFORSKIP, {f::Int(1)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String(longLine.substr(2046))}}},
         // the UTF-8 file: without its mark, in the session's code page
-        {req(kOpen, {f::String(utf8)}), nullptr, std::nullopt},
-        {req(kReadLn), "String", {{f::String(first)}}},
-        {req(kSkip, {f::Int(1)}), nullptr, std::nullopt},
-        {req(kReadLn), "String", {{f::String(second)}}},
-        {req(kGoTop), nullptr, std::nullopt},
-        {req(kReadLn), "String", {{f::String(first)}}},
+        {req(wire::ZR_NANFOROPEN, {f::String(utf8)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String(first)}}},
+        {req(wire::ZR_NANFORSKIP, {f::Int(1)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String(second)}}},
+        {req(wire::ZR_NANFORGOTOP), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String(first)}}},
         // a file that cannot be opened leaves the reader closed
-        {req(kOpen, {f::String(d.path.string() + "/nada.txt")}), nullptr, std::nullopt},
-        {req(kReadLn), "String", {{f::String("")}}},
-        {req(kLastRec), "Int", {{f::Int(0)}}},
-        {req(kSkip, {f::Int(1)}), nullptr, std::nullopt},
-        {req(kReadLn), "String", {{f::String("")}}},
-        {req(kOpen, {f::String(two)}), nullptr, std::nullopt},
-        {req(kClose), nullptr, std::nullopt},
-        {req(kReadLn), "String", {{f::String("")}}},
+        {req(wire::ZR_NANFOROPEN, {f::String(d.path.string() + "/nada.txt")}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String("")}}},
+        {req(wire::ZR_NANFORLASTREC), "Int", {{f::Int(0)}}},
+        {req(wire::ZR_NANFORSKIP, {f::Int(1)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String("")}}},
+        {req(wire::ZR_NANFOROPEN, {f::String(two)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORCLOSE), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String("")}}},
     };
     bool modal = false;
     services::runSession(x, &modal);
@@ -110,16 +107,16 @@ TEST(LineReaderSession, GoToBeforeTheFirstLineIsRefused) {
     Folder d("lfsvc-lines");
     const std::string two = d.write("dois.txt", "AB\r\nCD\r\n");
     std::vector<Exchange> x = {
-        {req(kOpen, {f::String(two)}), nullptr, std::nullopt},
-        {req(kSkip, {f::Int(1)}), nullptr, std::nullopt},
-        {req(kGoto, {f::Int(INT32_MIN)}), nullptr, std::nullopt},
-        {req(kRecNo), "Int", {{f::Int(5)}}},
-        {req(kGoto, {f::Int(0)}), nullptr, std::nullopt},
-        {req(kReadLn), "String", {{f::String("CD")}}},
-        {req(kGoto, {f::Int(INT32_MAX)}), nullptr, std::nullopt},
-        {req(kEof), "Boolean", {{f::Boolean(true)}}},
-        {req(kGoto, {f::Int(1)}), nullptr, std::nullopt},
-        {req(kReadLn), "String", {{f::String("AB")}}},
+        {req(wire::ZR_NANFOROPEN, {f::String(two)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORSKIP, {f::Int(1)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORGOTO, {f::Int(INT32_MIN)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORRECNO), "Int", {{f::Int(5)}}},
+        {req(wire::ZR_NANFORGOTO, {f::Int(0)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String("CD")}}},
+        {req(wire::ZR_NANFORGOTO, {f::Int(INT32_MAX)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFOREOF), "Boolean", {{f::Boolean(true)}}},
+        {req(wire::ZR_NANFORGOTO, {f::Int(1)}), nullptr, std::nullopt},
+        {req(wire::ZR_NANFORREADLN), "String", {{f::String("AB")}}},
     };
     bool modal = false;
     services::runSession(x, &modal);
@@ -137,10 +134,12 @@ TEST(FileManagerSerial, SettingsReachAPseudoTerminalMadeBySocat) {
     if (!socat.waitReady([&] { return fs::exists(link); })) LF_UNAVAILABLE("socat made no pseudo-terminal: " + slurp(log));
     const std::string target = fs::read_symlink(link).string();
     std::vector<Exchange> x = {
-        {req(kFileOpen, {f::String(target), f::Int(2), f::String("19200,2,7,2"), f::Boolean(false)}), "HandleF",
+        {req(wire::ZR_FILEOPEN, {f::String(target), f::Int(2), f::String("19200,2,7,2"), f::Boolean(false)}),
+         "HandleF",
          {{f::HandleF(1)}}},
         // settings the port cannot take: the open fails
-        {req(kFileOpen, {f::String(target), f::Int(2), f::String("12345,9,3,7"), f::Boolean(false)}), "HandleF",
+        {req(wire::ZR_FILEOPEN, {f::String(target), f::Int(2), f::String("12345,9,3,7"), f::Boolean(false)}),
+         "HandleF",
          {{f::HandleF(0xFFFFFFFF)}}},
     };
     services::runSession(x, nullptr);
@@ -161,12 +160,15 @@ TEST(FileManagerSerial, DeviceNamesAloneOpenForWriting) {
     { std::ofstream(compras) << "conteudo"; }
     const int reader = ::open(fs::read_symlink(other).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
     std::vector<Exchange> x = {
-        {req(kFileOpen, {f::String("COM2"), f::Int(0), f::String("NULL"), f::Boolean(false)}), "HandleF", {{f::HandleF(1)}}},
-        {req(kWriteString, {f::HandleF(1), f::String("ola")}), "Int", {{f::Int(3)}}},
-        {req(kFileClose, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
-        {req(kFileOpen, {f::String("compras.txt"), f::Int(0), f::String("NULL"), f::Boolean(false)}), "HandleF",
+        {req(wire::ZR_FILEOPEN, {f::String("COM2"), f::Int(0), f::String("NULL"), f::Boolean(false)}),
+         "HandleF",
          {{f::HandleF(1)}}},
-        {req(kWriteString, {f::HandleF(1), f::String("x")}), "Int", {{f::Int(0)}}},
+        {req(wire::ZR_FILEWRITESTRING, {f::HandleF(1), f::String("ola")}), "Int", {{f::Int(3)}}},
+        {req(wire::ZR_FILECLOSE, {f::HandleF(1)}), "Boolean", {{f::Boolean(true)}}},
+        {req(wire::ZR_FILEOPEN, {f::String("compras.txt"), f::Int(0), f::String("NULL"), f::Boolean(false)}),
+         "HandleF",
+         {{f::HandleF(1)}}},
+        {req(wire::ZR_FILEWRITESTRING, {f::HandleF(1), f::String("x")}), "Int", {{f::Int(0)}}},
     };
     // the settings' drive table names the port
     services::runSession(x, nullptr, nullptr, "[drives]\ncom2=" + fs::read_symlink(link).string() + "\n");

@@ -3,6 +3,7 @@
 // addressed to it is answered (92, "dial-up service unavailable", wherever the service is needed),
 // each answer checked byte for byte through the server's codec.
 #include "servicesession.h"
+#include "tests/support/wirecodes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@ namespace {
 using services::Exchange;
 namespace f = ts::f;
 
-constexpr uint16_t kCreateRas = 0x0204;
 constexpr uint16_t kRasObject = 0xFFFE;  // the largest id a server gives
 
 ts::Field S(const char* s) { return f::String(s); }
@@ -23,7 +23,7 @@ Exchange ras(uint16_t code, std::vector<ts::Field> request, const char* kinds, s
 TEST(DialUpSession, CreateRasBuildsTheHookAndEveryRequestThatNeedsTheServiceAnswers92) {
     const std::string longText(4000, 'e');
     std::vector<Exchange> x = {
-        {ts::Message{1, kCreateRas, {f::HandleC(kRasObject), f::HandleC(1)}}, nullptr, std::nullopt},
+        {ts::Message{1, wire::ZR_CREATERAS, {f::HandleC(kRasObject), f::HandleC(1)}}, nullptr, std::nullopt},
         ras(0x8242, {S("Office"), S("ana"), S("s3cret"), S("5551234")}, "Int", {f::Int(92)}),
         ras(0x8242, {f::String(longText), S(""), S(""), S("")}, "Int", {f::Int(92)}),
         ras(0x8240, {S("Office")}, "Int", {f::Int(92)}),

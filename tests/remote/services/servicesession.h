@@ -12,6 +12,7 @@
 
 #include "lib_base/logging.h"
 #include "tests/support/childproc.h"
+#include "tests/support/wirecodes.h"
 
 #include <unistd.h>
 
@@ -98,13 +99,14 @@ inline std::vector<Answer> runSession(const std::vector<Exchange>& exchanges, bo
             Answer a;
             if (!e.kinds) {  // the pack is acknowledged instead
                 const ts::Received r = s.next();
-                if (r.message.code != ts::kAck) a.error = "not an acknowledgement: code " + std::to_string(r.message.code);
+                if (r.message.code != wire::ZR_ACKL)
+                    a.error = "not an acknowledgement: code " + std::to_string(r.message.code);
                 answers.push_back(std::move(a));
                 continue;
             }
             const ts::Received r = s.next();
             a.body = r.body;
-            if (r.message.code != ts::kReturn || r.message.objectId != e.request.objectId) {
+            if (r.message.code != wire::ZR_RETURN || r.message.objectId != e.request.objectId) {
                 a.error = "not an answer: code " + std::to_string(r.message.code);
             } else {
                 try {
@@ -119,7 +121,7 @@ inline std::vector<Answer> runSession(const std::vector<Exchange>& exchanges, bo
         exchanged = true;
         for (const auto end = std::chrono::steady_clock::now() + kClientLimit; modal && std::chrono::steady_clock::now() < end;)
             std::this_thread::sleep_for(5ms);
-        s.sendPack({{1, ts::kQuit, {}}});
+        s.sendPack({{1, wire::ZR_QUIT, {}}});
         while (s.nextOrClose()) {
         }
     });

@@ -25,6 +25,7 @@
 #include "tests/support/childproc.h"
 #include "tests/support/unavailable.h"
 #include "tests/support/usercheck.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -103,9 +104,9 @@ struct Exchanges {
     // A message that is not the answer looked for; the report of another session's end (which may
     // come as late as the last request) waits for its answer.
     void other(ts::Session& session, const ts::Message& m) {
-        if (m.code == (0x0278 | ts::kBitCommit)) session.sendPack({ts::Message{1, ts::kReturn, {}}});
+        if (m.code == (0x0278 | wire::BIT_COMMIT)) session.sendPack({ts::Message{1, wire::ZR_RETURN, {}}});
         // the keep-alive, answered as a server does (a request may set a short pulse time)
-        if (m.code == 0x01DC) session.sendPack({ts::Message{1, ts::kReturn, {f::String("OK")}}});
+        if (m.code == 0x01DC) session.sendPack({ts::Message{1, wire::ZR_RETURN, {f::String("OK")}}});
         others.push_back(m);
     }
 
@@ -122,7 +123,7 @@ struct Exchanges {
                 if (!c.answer) continue;
                 for (;;) {
                     ts::Received r = session.next();
-                    if (r.message.code != ts::kReturn || r.message.objectId != c.request.objectId) {
+                    if (r.message.code != wire::ZR_RETURN || r.message.objectId != c.request.objectId) {
                         other(session, r.message);
                         continue;
                     }
@@ -137,11 +138,11 @@ struct Exchanges {
             // One more request that answers: everything before it has run. Then the test looks at
             // the session before the quit ends it.
             session.sendPack({ts::Message{1, 0x0197, {}}});
-            for (ts::Received r = session.next(); r.message.code != ts::kReturn; r = session.next())
+            for (ts::Received r = session.next(); r.message.code != wire::ZR_RETURN; r = session.next())
                 other(session, r.message);
             answered = true;
             for (int i = 0; i < 3000 && !release; ++i) std::this_thread::sleep_for(10ms);
-            session.sendPack({ts::Message{1, ts::kQuit, {}}});
+            session.sendPack({ts::Message{1, wire::ZR_QUIT, {}}});
             while (session.nextOrClose()) {
             }
         });
@@ -201,28 +202,6 @@ std::string fsTypeOf(const std::string& folder) {
     return t;
 }
 
-// Codes of the requests (whole codes, flags included).
-enum : uint16_t {
-    kGetProfileInt = 0x0073, kGetProfileStr = 0x8074, kWriteProfileStr = 0x8139, kGetSections = 0x0078,
-    kGetRemoteIni = 0x0075, kGetSessions = 0x823A, kRunInSession = 0x823B, kRunWithoutReturn = 0x8385,
-    kKillSession = 0x823C, kSetPulseTimeout = 0x027E, kRefresh = 0x00B6, kSysRefresh = 0x8175,
-    kSetCenturyOn = 0x00CB, kGetSetAcento = 0x007B, kSetEpoch = 0x00D5, kSetDateFormat = 0x00D2,
-    kSetPictureFormat = 0x81D2, kSetLanguage = 0x0176, kProgLanguage = 0x0461, kSetTheme = 0x0215,
-    kSetFlatControls = 0x022C, kSetStyle2 = 0x03DE, kSetCss = 0x03D3, kSetDefaultCaption = 0x03D4,
-    kSetDefaultFont = 0x03E2, kSetImgDict = 0x03F1, kSetFolderKey = 0x8400, kSetVersionLib = 0xA19A,
-    kGetFontList = 0x0393, kGetFontPixHeight = 0x03BC, kGetFontPixSizes = 0x83A4, kCalcFieldSize = 0x8473,
-    kColor2Rgb = 0x0482, kGetTempPath = 0x0197, kGetClientDir = 0x019D, kUserLoged = 0x03E0,
-    kUserClsid = 0x03DF, kComputerName = 0x03E1, kGetUserFromSid = 0x046B, kGetRmtInfo = 0x041E,
-    kGetRmtDate = 0x8076, kGetRmtTime = 0x81C3, kGetScreenRes = 0x0470, kListDrives = 0x8477,
-    kGetBuild = 0x8472, kGetErrorLog = 0x8275, kHasVvSpeak = 0x8420, kWinExec = 0x8138, kCalculator = 0x801E,
-    kShellExecute = 0x81D6, kExecInClient = 0x8155, kRozavadavira = 0x041F, kHttpPost = 0x0462,
-    kHttpGet = 0x0463, kAdUserValid = 0x046A, kCopyToClipboard = 0x8471, kVvSpeak = 0x0414,
-    kShowHelpCpo = 0x8172, kAppBringToFront = 0x813B, kAppForeground = 0x81BC, kCursorWait = 0x813F,
-    kCursorArrow = 0x813E, kTone = 0x8124, kSaveRmt = 0x039F, kLoadRmt = 0x83A0, kDeleteRmt = 0x03A1,
-    kClearRmt = 0x03A3, kListRmt = 0x83A2, kSetBmpOvl = 0x0199, kPtMenuItems = 0x80B3, kGetSenhap = 0x8182,
-    kCheckNeedFile = 0x01DA, kSetCorretor = 0x03DC, kDockOnNoShape = 0x81A3, kWorkspaceClose = 0x8237,
-};
-
 // A scratch folder with a drive C, a bin folder first on PATH and the stand-in programs.
 struct Scratch {
     std::string dir;
@@ -281,67 +260,67 @@ TEST(EnvironmentRequests, EveryRequestIsReadAndAnsweredWithItsTablesFields) {
 
     std::vector<Case> cases = {
         // settings files
-        {"profile int of the client INI", req(kGetProfileInt, {f::String("teste"), f::String("numero"), f::Int(7), f::String(""), f::Int(0)}),
+        {"profile int of the client INI", req(wire::ZR_GETPROFILEINT, {f::String("teste"), f::String("numero"), f::Int(7), f::String(""), f::Int(0)}),
          "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(42)); }},
-        {"profile int default", req(kGetProfileInt, {f::String("teste"), f::String("falta"), f::Int(7), f::String(""), f::Int(0)}),
+        {"profile int default", req(wire::ZR_GETPROFILEINT, {f::String("teste"), f::String("falta"), f::Int(7), f::String(""), f::Int(0)}),
          "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(7)); }},
         {"profile text of a named INI (server path)",
-         req(kGetProfileStr, {f::String("geral"), f::String("nome"), f::String("x"), f::String("C:\\PERFIS\\outro.ini"), f::Int(0)}),
+         req(wire::ZR_GETPROFILESTR, {f::String("geral"), f::String("nome"), f::String("x"), f::String("C:\\PERFIS\\outro.ini"), f::Int(0)}),
          "String", [](const Fields& a) { EXPECT_EQ(a[0], f::String("Lumen")); }},
         {"profile text of a file that cannot be mapped (UNC)",
-         req(kGetProfileStr, {f::String("teste"), f::String("numero"), f::String("padrao"), f::String("\\\\srv\\x.ini"), f::Int(0)}),
+         req(wire::ZR_GETPROFILESTR, {f::String("teste"), f::String("numero"), f::String("padrao"), f::String("\\\\srv\\x.ini"), f::Int(0)}),
          "String", [](const Fields& a) { EXPECT_EQ(a[0], f::String("padrao")); }},
         {"profile write into the per-user file",
-         req(kWriteProfileStr, {f::String("teste"), f::String("escrito"), f::String("sim"), f::String("")}), "Boolean",
+         req(wire::ZR_WRITEPROFILESTR, {f::String("teste"), f::String("escrito"), f::String("sim"), f::String("")}), "Boolean",
          [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(true)); }},
         {"profile write into a named INI",
-         req(kWriteProfileStr, {f::String("novo"), f::String("chave"), f::String("valor"), f::String("c:\\perfis\\novo.ini")}),
+         req(wire::ZR_WRITEPROFILESTR, {f::String("novo"), f::String("chave"), f::String("valor"), f::String("c:\\perfis\\novo.ini")}),
          "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(true)); }},
         {"profile write to a drive without folder",
-         req(kWriteProfileStr, {f::String("a"), f::String("b"), f::String("c"), f::String("Q:\\nada\\x.ini")}), "Boolean",
+         req(wire::ZR_WRITEPROFILESTR, {f::String("a"), f::String("b"), f::String("c"), f::String("Q:\\nada\\x.ini")}), "Boolean",
          [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
-        {"sections", req(kGetSections, {f::String("C:\\perfis\\outro.ini")}), "StringArray",
+        {"sections", req(wire::ZR_GETSECTIONSINIFILE, {f::String("C:\\perfis\\outro.ini")}), "StringArray",
          [](const Fields& a) { EXPECT_EQ(items(a[0]), (std::vector<std::string>{"geral", "segunda"})); }},
-        {"client INI path", req(kGetRemoteIni), "String",
+        {"client INI path", req(wire::ZR_GETREMOTEINIFILE), "String",
          [](const Fields& a) { EXPECT_EQ(a[0].bytes, str(defaultIniPath())); }},
         // sessions (the main session's view; more in the sessions test)
-        {"sessions of the main session", req(kGetSessions), "StringArray",
+        {"sessions of the main session", req(wire::ZR_GETSESSIONS), "StringArray",
          [](const Fields& a) { EXPECT_EQ(items(a[0]), std::vector<std::string>{"MAIN_THREAD"}); }},
-        {"run in a session nobody has", req(kRunInSession, {f::String("NINGUEM"), f::String("U_X()")}), "StringArray",
+        {"run in a session nobody has", req(wire::ZR_RUNINSESSION, {f::String("NINGUEM"), f::String("U_X()")}), "StringArray",
          [](const Fields& a) { EXPECT_TRUE(items(a[0]).empty()); }},
-        {"run without return in a session nobody has", req(kRunWithoutReturn, {f::String("NINGUEM"), f::String("U_X()")}), "", nullptr},
-        {"kill the main thread", req(kKillSession, {f::String("main_thread")}), "", nullptr},
-        {"pulse time-out", req(kSetPulseTimeout, {f::Int(90)}), nullptr, nullptr},
-        {"refresh", req(kRefresh), nullptr, nullptr},
-        {"system refresh", req(kSysRefresh), "", nullptr},
+        {"run without return in a session nobody has", req(wire::ZR_RUNINSESSION_WITHOUT_RETURN, {f::String("NINGUEM"), f::String("U_X()")}), "", nullptr},
+        {"kill the main thread", req(wire::ZR_KILLSESSION, {f::String("main_thread")}), "", nullptr},
+        {"pulse time-out", req(wire::ZR_SETPULSETIMEOUT, {f::Int(90)}), nullptr, nullptr},
+        {"refresh", req(wire::ZR_REFRESH), nullptr, nullptr},
+        {"system refresh", req(wire::ZR_SYSREFRESH), "", nullptr},
         // date, picture, language and look
-        {"century", req(kSetCenturyOn, {f::Boolean(true)}), nullptr, nullptr},
-        {"accents", req(kGetSetAcento, {f::Boolean(true)}), nullptr, nullptr},
-        {"epoch", req(kSetEpoch, {f::Uint(1950)}), nullptr, nullptr},
-        {"date format", req(kSetDateFormat, {f::String("dd/mm/yyyy")}), nullptr, nullptr},
-        {"picture format", req(kSetPictureFormat, {f::Int(1)}), "", nullptr},
-        {"language", req(kSetLanguage, {f::Char('3')}), nullptr, nullptr},
-        {"interface mode", req(kSetTheme, {f::String("OCEAN")}), nullptr, nullptr},
-        {"flat controls", req(kSetFlatControls, {f::Boolean(true)}), nullptr, nullptr},
-        {"style number", req(kSetStyle2, {f::Int(2)}), nullptr, nullptr},
-        {"style sheet", req(kSetCss, {f::String("QLabel { color: red; }")}), nullptr, nullptr},
-        {"default caption", req(kSetDefaultCaption, {f::String("Janela")}), nullptr, nullptr},
-        {"default font", req(kSetDefaultFont, {f::String("DejaVu Sans"), f::Boolean(true), f::Boolean(true), f::Boolean(false), f::Int(99), f::Int(-15)}),
+        {"century", req(wire::ZR_SETCENTURYON, {f::Boolean(true)}), nullptr, nullptr},
+        {"accents", req(wire::ZR_GETSETACENTO, {f::Boolean(true)}), nullptr, nullptr},
+        {"epoch", req(wire::ZR_SETEPOCH, {f::Uint(1950)}), nullptr, nullptr},
+        {"date format", req(wire::ZR_SETDATEFORMAT, {f::String("dd/mm/yyyy")}), nullptr, nullptr},
+        {"picture format", req(wire::ZR_SETPICTUREFORMAT, {f::Int(1)}), "", nullptr},
+        {"language", req(wire::ZR_SETLANGUAGE, {f::Char('3')}), nullptr, nullptr},
+        {"interface mode", req(wire::ZR_SETTHEME, {f::String("OCEAN")}), nullptr, nullptr},
+        {"flat controls", req(wire::ZR_SETFLATCONTROLS, {f::Boolean(true)}), nullptr, nullptr},
+        {"style number", req(wire::ZR_SETSTYLE2, {f::Int(2)}), nullptr, nullptr},
+        {"style sheet", req(wire::ZR_SETCSS, {f::String("QLabel { color: red; }")}), nullptr, nullptr},
+        {"default caption", req(wire::ZR_SETDEFAULTWINDOWCAPTION, {f::String("Janela")}), nullptr, nullptr},
+        {"default font", req(wire::ZR_SETDEFAULTFONT, {f::String("DejaVu Sans"), f::Boolean(true), f::Boolean(true), f::Boolean(false), f::Int(99), f::Int(-15)}),
          nullptr, nullptr},
-        {"image dictionary", req(kSetImgDict, {f::String("TGET_F3_CALC"), f::String("MinhaCalc")}), nullptr, nullptr},
-        {"folder key", req(kSetFolderKey, {f::Int(3), f::String("Pasta")}), "Boolean",
+        {"image dictionary", req(wire::ZR_SETIMGDICT, {f::String("TGET_F3_CALC"), f::String("MinhaCalc")}), nullptr, nullptr},
+        {"folder key", req(wire::ZR_4GLSETFOLDERKEY, {f::Int(3), f::String("Pasta")}), "Boolean",
          [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
-        {"program text", req(kSetVersionLib, {f::String("ZUD_12")}), nullptr, nullptr},
+        {"program text", req(wire::ZR_SETVERSIONLIB, {f::String("ZUD_12")}), nullptr, nullptr},
         // fonts and measurement
-        {"font list", req(kGetFontList), "StringArray",
+        {"font list", req(wire::ZR_GETFONTLIST), "StringArray",
          [](const Fields& a) {
              std::vector<std::string> expected;
              for (const QString& family : QFontDatabase::families()) expected.push_back(fromQString(family).c_str());
              EXPECT_EQ(items(a[0]), expected);
          }},
-        {"font height", req(kGetFontPixHeight, {f::String("DejaVu Sans"), f::Int(12), f::Boolean(true), f::Boolean(false), f::Boolean(false)}),
+        {"font height", req(wire::ZR_GETFONTPIXHEIGHT, {f::String("DejaVu Sans"), f::Int(12), f::Boolean(true), f::Boolean(false), f::Boolean(false)}),
          "Int", [&](const Fields& a) { EXPECT_EQ(a[0], f::Int(QFontMetrics(fontBold()).height())); }},
-        {"character widths", req(kGetFontPixSizes, {f::String("DejaVu Sans"), f::Int(12), f::Boolean(true), f::Boolean(false), f::Boolean(false)}),
+        {"character widths", req(wire::ZR_GETFONTPIXSIZES, {f::String("DejaVu Sans"), f::Int(12), f::Boolean(true), f::Boolean(false), f::Boolean(false)}),
          "BinaryBuffer",
          [&](const Fields& a) {
              ASSERT_EQ(a[0].bytes.size(), 1020u);
@@ -353,7 +332,7 @@ TEST(EnvironmentRequests, EveryRequestIsReadAndAnsweredWithItsTablesFields) {
                  EXPECT_EQ(int(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24), expected) << c;
              }
          }},
-        {"field width", req(kCalcFieldSize, {f::String("DejaVu Sans"), f::Boolean(false), f::Boolean(true), f::Boolean(false), f::Int(-14), f::String("Largura")}),
+        {"field width", req(wire::ZR_CALCFIELDSIZE, {f::String("DejaVu Sans"), f::Boolean(false), f::Boolean(true), f::Boolean(false), f::Int(-14), f::String("Largura")}),
          "Int",
          [](const Fields& a) {
              QFont font(QStringLiteral("DejaVu Sans"));
@@ -363,33 +342,33 @@ TEST(EnvironmentRequests, EveryRequestIsReadAndAnsweredWithItsTablesFields) {
              font.setPixelSize(14);
              EXPECT_EQ(a[0], f::Int(QFontMetrics(font).horizontalAdvance(QStringLiteral("Largura"))));
          }},
-        {"colour parts, opaque", req(kColor2Rgb, {f::Int(0x00FF8040)}), "VariantList",
+        {"colour parts, opaque", req(wire::ZR_COLOR2RGB, {f::Int(0x00FF8040)}), "VariantList",
          [](const Fields& a) { EXPECT_EQ(a[0].variants, (std::vector<ts::Variant>{v::N(64), v::N(128), v::N(255), v::N(255)})); }},
-        {"colour parts, alpha", req(kColor2Rgb, {f::Int(int32_t(0x80FF8040u))}), "VariantList",
+        {"colour parts, alpha", req(wire::ZR_COLOR2RGB, {f::Int(int32_t(0x80FF8040u))}), "VariantList",
          [](const Fields& a) { EXPECT_EQ(a[0].variants, (std::vector<ts::Variant>{v::N(64), v::N(128), v::N(255), v::N(128)})); }},
         // workstation
-        {"temporary folder", req(kGetTempPath), "String",
+        {"temporary folder", req(wire::ZR_GETTEMPPATH), "String",
          [](const Fields& a) {
              EXPECT_TRUE(std::filesystem::is_directory(a[0].bytes)) << a[0].bytes;
              EXPECT_EQ(a[0].bytes.back(), '/');
          }},
-        {"client folder", req(kGetClientDir), "String",
+        {"client folder", req(wire::ZR_GETCLIENTDIR), "String",
          [](const Fields& a) {
              EXPECT_EQ(a[0].bytes, std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
          }},
-        {"user", req(kUserLoged), "String", [](const Fields& a) { EXPECT_EQ(a[0].bytes, loginName()); }},
-        {"user SID", req(kUserClsid), "String", [&](const Fields& a) { EXPECT_EQ(a[0].bytes, sid); }},
-        {"computer name (no single sign-on library)", req(kComputerName), "String",
+        {"user", req(wire::ZR_USERLOGED), "String", [](const Fields& a) { EXPECT_EQ(a[0].bytes, loginName()); }},
+        {"user SID", req(wire::ZR_USERCLSID), "String", [&](const Fields& a) { EXPECT_EQ(a[0].bytes, sid); }},
+        {"computer name (no single sign-on library)", req(wire::ZR_COMPUTERNAME), "String",
          [](const Fields& a) { EXPECT_EQ(a[0].bytes, ""); }},
-        {"SID of the user", req(kGetUserFromSid, {f::String(sid)}), "String String Boolean",
+        {"SID of the user", req(wire::ZR_GETUSERFROMSID, {f::String(sid)}), "String String Boolean",
          [](const Fields& a) {
              EXPECT_EQ(a, (Fields{f::String(hostShort()), f::String(loginName()), f::Boolean(true)}));
          }},
-        {"SID of no user here", req(kGetUserFromSid, {f::String("S-1-5-18")}), "String String Boolean",
+        {"SID of no user here", req(wire::ZR_GETUSERFROMSID, {f::String("S-1-5-18")}), "String String Boolean",
          [](const Fields& a) { EXPECT_EQ(a, (Fields{f::String(""), f::String(""), f::Boolean(false)})); }},
-        {"not a SID", req(kGetUserFromSid, {f::String("S-1-x")}), "String String Boolean",
+        {"not a SID", req(wire::ZR_GETUSERFROMSID, {f::String("S-1-x")}), "String String Boolean",
          [](const Fields& a) { EXPECT_EQ(a[2], f::Boolean(false)); }},
-        {"nine entries", req(kGetRmtInfo), "StringArray",
+        {"nine entries", req(wire::ZR_GETRMTINFO), "StringArray",
          [](const Fields& a) {
              const std::vector<std::string> e = items(a[0]);
              ASSERT_EQ(e.size(), 9u);
@@ -410,34 +389,34 @@ TEST(EnvironmentRequests, EveryRequestIsReadAndAnsweredWithItsTablesFields) {
              EXPECT_EQ(e[7], "00000416");  // pt_BR, set by the test
              EXPECT_EQ(e[8], "");
          }},
-        {"date", req(kGetRmtDate), "Datetime",
+        {"date", req(wire::ZR_GETRMTDATE), "Datetime",
          [](const Fields& a) {
              const QDate d = QDate::currentDate();
              EXPECT_EQ(a[0], f::Datetime(serial(d.year(), d.month(), d.day())));
          }},
-        {"time", req(kGetRmtTime), "String",
+        {"time", req(wire::ZR_GETRMTTIME), "String",
          [](const Fields& a) {
              const QTime t = QTime::fromString(QString::fromStdString(a[0].bytes), QStringLiteral("HH:mm:ss"));
              ASSERT_TRUE(t.isValid()) << a[0].bytes;
              EXPECT_LT(std::abs(t.secsTo(QTime::currentTime())), 120);
          }},
-        {"one screen", req(kGetScreenRes), "VariantList", [](const Fields& a) { EXPECT_TRUE(a[0].variants.empty()); }},
-        {"drives", req(kListDrives), "StringArray StringArray",
+        {"one screen", req(wire::ZR_GETSCREENRES), "VariantList", [](const Fields& a) { EXPECT_TRUE(a[0].variants.empty()); }},
+        {"drives", req(wire::ZR_LISTDRIVES), "StringArray StringArray",
          [&](const Fields& a) {
              EXPECT_EQ(items(a[0]), (std::vector<std::string>{"C:\\", "D:\\"}));
              const std::string type = fsTypeOf(scratchDir + "/drivec");
              const std::string expected = type == "tmpfs" || type == "ramfs" ? "6" : type == "nfs" || type == "nfs4" || type == "cifs" ? "4" : "3";
              EXPECT_EQ(items(a[1]), (std::vector<std::string>{expected, "1"})) << type;
          }},
-        {"build text", req(kGetBuild), "String",
+        {"build text", req(wire::ZR_GETLUMENFRONTBUILD), "String",
          [](const Fields& a) {
              const QString t = QString::fromStdString(a[0].bytes);
              ASSERT_TRUE(t.startsWith(QStringLiteral("7.00.131227A-"))) << a[0].bytes;
              EXPECT_TRUE(QDate::fromString(t.mid(13), QStringLiteral("yyyyMMdd")).isValid()) << a[0].bytes;
          }},
-        {"exec in client without runner", req(kExecInClient, {f::Int(5), f::BinaryBufferList({"abc"})}), "StringArray",
+        {"exec in client without runner", req(wire::ZR_EXECINCLIENT, {f::Int(5), f::BinaryBufferList({"abc"})}), "StringArray",
          [](const Fields& a) { EXPECT_TRUE(items(a[0]).empty()); }},
-        {"error log", req(kGetErrorLog), "StringArray",
+        {"error log", req(wire::ZR_GETREMOTEERRORLOG), "StringArray",
          [&](const Fields& a) {
              const std::vector<std::string> lines = items(a[0]);
              std::string all;
@@ -446,54 +425,54 @@ TEST(EnvironmentRequests, EveryRequestIsReadAndAnsweredWithItsTablesFields) {
              EXPECT_NE(all.find("segunda falha"), std::string::npos) << all;
              EXPECT_FALSE(std::filesystem::exists(errorLogPath));
          }},
-        {"companion", req(kHasVvSpeak), "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"companion", req(wire::ZR_HASVVSPEAK), "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
         // programs, windows and tools
-        {"missing program", req(kWinExec, {f::String("programa_que_nao_existe.exe"), f::Int(1)}), "Int",
+        {"missing program", req(wire::ZR_WINEXEC, {f::String("programa_que_nao_existe.exe"), f::Int(1)}), "Int",
          [](const Fields& a) { EXPECT_EQ(a[0], f::Int(2)); }},
-        {"missing folder", req(kWinExec, {f::String("\"C:\\nao existe\\prog.exe\" a"), f::Int(1)}), "Int",
+        {"missing folder", req(wire::ZR_WINEXEC, {f::String("\"C:\\nao existe\\prog.exe\" a"), f::Int(1)}), "Int",
          [](const Fields& a) { EXPECT_EQ(a[0], f::Int(3)); }},
-        {"calculator", req(kCalculator), "", nullptr},
-        {"a URL", req(kShellExecute, {f::String("open"), f::String("https://exemplo.com.br/a b"), f::String(""), f::String(""), f::Int(1)}),
+        {"calculator", req(wire::ZR_CALCULATOR), "", nullptr},
+        {"a URL", req(wire::ZR_SHELLEXECUTE, {f::String("open"), f::String("https://exemplo.com.br/a b"), f::String(""), f::String(""), f::Int(1)}),
          "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(42)); }},
-        {"a missing document", req(kShellExecute, {f::String("open"), f::String("C:\\perfis\\falta.pdf"), f::String(""), f::String(""), f::Int(1)}),
+        {"a missing document", req(wire::ZR_SHELLEXECUTE, {f::String("open"), f::String("C:\\perfis\\falta.pdf"), f::String(""), f::String(""), f::Int(1)}),
          "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(2)); }},
-        {"a document in a missing folder", req(kShellExecute, {f::String("open"), f::String("C:\\falta\\x.pdf"), f::String(""), f::String(""), f::Int(1)}),
+        {"a document in a missing folder", req(wire::ZR_SHELLEXECUTE, {f::String("open"), f::String("C:\\falta\\x.pdf"), f::String(""), f::String(""), f::Int(1)}),
          "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(3)); }},
-        {"agent library manager", req(kRozavadavira, {f::Boolean(true), f::Boolean(false), f::String(""), f::Int(0)}), nullptr, nullptr},
-        {"user check, undecipherable", req(kAdUserValid, {f::String(""), f::String("ninguem"), f::String("zz")}), "Boolean",
+        {"agent library manager", req(wire::ZR_ROZAVADAVIRA, {f::Boolean(true), f::Boolean(false), f::String(""), f::Int(0)}), nullptr, nullptr},
+        {"user check, undecipherable", req(wire::ZR_ADUSERVALID, {f::String(""), f::String("ninguem"), f::String("zz")}), "Boolean",
          [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
-        {"clipboard", req(kCopyToClipboard, {f::String("copiado")}), nullptr, nullptr},
-        {"companion text", req(kVvSpeak, {f::String("oi")}), nullptr, nullptr},
-        {"help balloon", req(kShowHelpCpo, {f::String("ajuda"), f::StringList({"a"}), f::StringList({"b", "c"})}), "", nullptr},
-        {"bring to front", req(kAppBringToFront), "", nullptr},
-        {"foreground", req(kAppForeground), "", nullptr},
-        {"wait cursor", req(kCursorWait), "", nullptr},
-        {"arrow", req(kCursorArrow), "", nullptr},
-        {"arrow without a cursor set", req(kCursorArrow), "", nullptr},
-        {"wait cursor again", req(kCursorWait), "", nullptr},
-        {"beep", req(kTone, {f::Int(440), f::Int(100)}), "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(true)); }},
+        {"clipboard", req(wire::ZR_COPYTOCLIPBOARD, {f::String("copiado")}), nullptr, nullptr},
+        {"companion text", req(wire::ZR_VVSPEAK, {f::String("oi")}), nullptr, nullptr},
+        {"help balloon", req(wire::ZR_SHOWHELPCPO, {f::String("ajuda"), f::StringList({"a"}), f::StringList({"b", "c"})}), "", nullptr},
+        {"bring to front", req(wire::ZR_APPBRINGTOFRONT), "", nullptr},
+        {"foreground", req(wire::ZR_APPLICATION_FOREGROUND), "", nullptr},
+        {"wait cursor", req(wire::ZR_CURSORWAIT), "", nullptr},
+        {"arrow", req(wire::ZR_CURSORARROW), "", nullptr},
+        {"arrow without a cursor set", req(wire::ZR_CURSORARROW), "", nullptr},
+        {"wait cursor again", req(wire::ZR_CURSORWAIT), "", nullptr},
+        {"beep", req(wire::ZR_TONE, {f::Int(440), f::Int(100)}), "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(true)); }},
         // the remote store
-        {"store", req(kSaveRmt, {f::String("bloco"), f::BinaryBuffer("um")}), nullptr, nullptr},
-        {"store again", req(kSaveRmt, {f::String("bloco"), f::BinaryBuffer(std::string("do\0is", 5))}), nullptr, nullptr},
-        {"store another", req(kSaveRmt, {f::String("a"), f::BinaryBuffer("x")}), nullptr, nullptr},
-        {"load", req(kLoadRmt, {f::String("bloco")}), "BinaryBuffer",
+        {"store", req(wire::ZR_SAVERMT, {f::String("bloco"), f::BinaryBuffer("um")}), nullptr, nullptr},
+        {"store again", req(wire::ZR_SAVERMT, {f::String("bloco"), f::BinaryBuffer(std::string("do\0is", 5))}), nullptr, nullptr},
+        {"store another", req(wire::ZR_SAVERMT, {f::String("a"), f::BinaryBuffer("x")}), nullptr, nullptr},
+        {"load", req(wire::ZR_LOADRMT, {f::String("bloco")}), "BinaryBuffer",
          [](const Fields& a) { EXPECT_EQ(a[0].bytes, std::string("do\0is", 5)); }},
-        {"load a missing key", req(kLoadRmt, {f::String("nada")}), "BinaryBuffer", [](const Fields& a) { EXPECT_EQ(a[0].bytes, ""); }},
-        {"list", req(kListRmt), "StringArray", [](const Fields& a) { EXPECT_EQ(items(a[0]), (std::vector<std::string>{"a", "bloco"})); }},
-        {"delete", req(kDeleteRmt, {f::String("a")}), nullptr, nullptr},
-        {"list after delete", req(kListRmt), "StringArray", [](const Fields& a) { EXPECT_EQ(items(a[0]), std::vector<std::string>{"bloco"}); }},
-        {"clear", req(kClearRmt), nullptr, nullptr},
-        {"list after clear", req(kListRmt), "StringArray", [](const Fields& a) { EXPECT_TRUE(items(a[0]).empty()); }},
+        {"load a missing key", req(wire::ZR_LOADRMT, {f::String("nada")}), "BinaryBuffer", [](const Fields& a) { EXPECT_EQ(a[0].bytes, ""); }},
+        {"list", req(wire::ZR_LISTRMT), "StringArray", [](const Fields& a) { EXPECT_EQ(items(a[0]), (std::vector<std::string>{"a", "bloco"})); }},
+        {"delete", req(wire::ZR_DELETERMT, {f::String("a")}), nullptr, nullptr},
+        {"list after delete", req(wire::ZR_LISTRMT), "StringArray", [](const Fields& a) { EXPECT_EQ(items(a[0]), std::vector<std::string>{"bloco"}); }},
+        {"clear", req(wire::ZR_CLEARRMT), nullptr, nullptr},
+        {"list after clear", req(wire::ZR_LISTRMT), "StringArray", [](const Fields& a) { EXPECT_TRUE(items(a[0]).empty()); }},
         // accepted without effect
-        {"overlay", req(kSetBmpOvl, {f::String("img"), f::Int(1)}), nullptr, nullptr},
-        {"menu items", req(kPtMenuItems, {f::Int(1), f::Stream("xyz")}), nullptr, nullptr},
-        {"senhap", req(kGetSenhap, {f::String("a"), f::String("b"), f::String("c")}), "String", [](const Fields& a) { EXPECT_EQ(a[0].bytes, ""); }},
-        {"need file", req(kCheckNeedFile, {f::String("f"), f::Uint(1)}), "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
-        {"corrector", req(kSetCorretor, {f::String("a"), f::String("b")}), "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
-        {"dock", req(kDockOnNoShape, {f::HandleC(5), f::String("t")}), "Boolean Coords Coords",
+        {"overlay", req(wire::ZR_SETBMPOVL, {f::String("img"), f::Int(1)}), nullptr, nullptr},
+        {"menu items", req(wire::ZR_PTMENUITEMS, {f::Int(1), f::Stream("xyz")}), nullptr, nullptr},
+        {"senhap", req(wire::ZR_GETSENHAP, {f::String("a"), f::String("b"), f::String("c")}), "String", [](const Fields& a) { EXPECT_EQ(a[0].bytes, ""); }},
+        {"need file", req(wire::ZR_CHECKNEEDFILE, {f::String("f"), f::Uint(1)}), "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"corrector", req(wire::ZR_SETCORRETOR, {f::String("a"), f::String("b")}), "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"dock", req(wire::ZR_DOCKONNOSHAPE, {f::HandleC(5), f::String("t")}), "Boolean Coords Coords",
          [](const Fields& a) { EXPECT_EQ(a, (Fields{f::Boolean(false), f::Coords(0), f::Coords(0)})); }},
         // the last: the language letter decides texts from now on
-        {"program language", req(kProgLanguage, {f::Int(2)}), nullptr, nullptr},
+        {"program language", req(wire::ZR_PROGLANGUAGE, {f::Int(2)}), nullptr, nullptr},
     };
     Exchanges exchanges(std::move(cases));
     ts::Server server(exchanges.script());
@@ -589,7 +568,7 @@ ts::Script otherSessionScript(std::function<void(ts::Session&)> serve) {
     s.call("other", [serve](ts::Session& session) {
         session.timeout = 30s;
         session.next();  // the announcement
-        session.sendPack({ts::Message{1, ts::kReturn, {}}});
+        session.sendPack({ts::Message{1, wire::ZR_RETURN, {}}});
         serve(session);
     });
     return s;
@@ -607,16 +586,21 @@ TTerminalMessageHook* startOther(SessionClient& client, const ts::Server& server
 // - the real workspace hook of that session asks its server to close the workspace - and as an MDI
 // session it reports the close to its own server).
 TEST(EnvironmentRequests, SessionsListRunAndKillAcrossTwoSessionsWithOneStore) {
-    constexpr uint16_t kExecInServerCode = 0x005C | ts::kBitCommit;
     std::vector<Case> mainCases = {
-        {"store", req(kSaveRmt, {f::String("comum"), f::BinaryBuffer("abc")}), nullptr, nullptr},
-        {"stored", req(kListRmt), "StringArray", [](const Fields& a) { EXPECT_EQ(items(a[0]), std::vector<std::string>{"comum"}); }},
-        {"list", req(kGetSessions), "StringArray",
-         [](const Fields& a) { EXPECT_EQ(items(a[0]), (std::vector<std::string>{"MAIN_THREAD", "OUTRA"})); }},
-        {"run", req(kRunInSession, {f::String("outra"), f::String("U_SOMA(1)")}), "StringArray",
-         [](const Fields& a) { EXPECT_EQ(items(a[0]), (std::vector<std::string>{"2", "ok"})); }},
-        {"run without return", req(kRunWithoutReturn, {f::String("OUTRA"), f::String("U_LOG()")}), "", nullptr},
-        {"kill", req(kKillSession, {f::String("Outra")}), "", nullptr},
+        {"store", req(wire::ZR_SAVERMT, {f::String("comum"), f::BinaryBuffer("abc")}), nullptr, nullptr},
+        {"stored", req(wire::ZR_LISTRMT), "StringArray",
+         [](const Fields& a) { EXPECT_EQ(items(a[0]), std::vector<std::string>{"comum"}); }},
+        {"list", req(wire::ZR_GETSESSIONS), "StringArray",
+         [](const Fields& a) {
+             EXPECT_EQ(items(a[0]), (std::vector<std::string>{"MAIN_THREAD", "OUTRA"}));
+         }},
+        {"run", req(wire::ZR_RUNINSESSION, {f::String("outra"), f::String("U_SOMA(1)")}), "StringArray",
+         [](const Fields& a) {
+             EXPECT_EQ(items(a[0]), (std::vector<std::string>{"2", "ok"}));
+         }},
+        {"run without return",
+         req(wire::ZR_RUNINSESSION_WITHOUT_RETURN, {f::String("OUTRA"), f::String("U_LOG()")}), "", nullptr},
+        {"kill", req(wire::ZR_KILLSESSION, {f::String("Outra")}), "", nullptr},
     };
     Exchanges main(std::move(mainCases));
     // the other server: its announcement answered, then two evaluations; inside the second it asks
@@ -630,24 +614,25 @@ TEST(EnvironmentRequests, SessionsListRunAndKillAcrossTwoSessionsWithOneStore) {
             session.sendPack({m});
             for (;;) {
                 ts::Received r = session.next();
-                if (r.message.code == ts::kReturn) return ts::decodeFields(r.body, ts::parseKinds(kinds));
+                if (r.message.code == wire::ZR_RETURN) return ts::decodeFields(r.body, ts::parseKinds(kinds));
             }
         };
         for (const std::vector<std::string>& answer : {std::vector<std::string>{"2", "ok"}, std::vector<std::string>{"x"}}) {
             ts::Received r = session.next();
-            while (r.message.code != kExecInServerCode) r = session.next();
+            while (r.message.code != wire::ZR_EXECINSERVER) r = session.next();
             evaluated.push_back(ts::decodeFields(r.body, ts::parseKinds("String"))[0].bytes);
             if (evaluated.size() == 2) {
-                otherSessions = ask(req(kGetSessions), "StringArray");
-                otherLoad = ask(req(kLoadRmt, {f::String("comum")}), "BinaryBuffer");
+                otherSessions = ask(req(wire::ZR_GETSESSIONS), "StringArray");
+                otherLoad = ask(req(wire::ZR_LOADRMT, {f::String("comum")}), "BinaryBuffer");
             }
-            session.sendPack({ts::Message{1, ts::kReturn, {f::StringList(answer)}}});
+            session.sendPack({ts::Message{1, wire::ZR_RETURN, {f::StringList(answer)}}});
         }
         while (workspaceCloses.size() < 2) {
             ts::Received r = session.next();
-            if (r.message.code != kWorkspaceClose) continue;
+            if (r.message.code != wire::ZR_WORKSPACECLOSE) continue;
             workspaceCloses.emplace_back(r.message.objectId, ts::decodeFields(r.body, ts::parseKinds("Boolean")));
-            session.sendPack({ts::Message{r.message.objectId, ts::kReturn, {}}});  // answered as a server does
+            session.sendPack(
+                {ts::Message{r.message.objectId, wire::ZR_RETURN, {}}}); // answered as a server does
         }
         otherDone = true;
         while (session.nextOrClose()) {
@@ -684,9 +669,9 @@ TEST(EnvironmentRequests, SessionsListRunAndKillAcrossTwoSessionsWithOneStore) {
 // answers an empty list and goes on (the wait never touches the ended session).
 TEST(EnvironmentRequests, RunInASessionThatEndsMeanwhileAnswersEmpty) {
     std::vector<Case> mainCases = {
-        {"run", req(kRunInSession, {f::String("OUTRA"), f::String("U_X()")}), "StringArray",
+        {"run", req(wire::ZR_RUNINSESSION, {f::String("OUTRA"), f::String("U_X()")}), "StringArray",
          [](const Fields& a) { EXPECT_TRUE(items(a[0]).empty()); }},
-        {"list afterwards", req(kGetSessions), "StringArray",
+        {"list afterwards", req(wire::ZR_GETSESSIONS), "StringArray",
          [](const Fields& a) { EXPECT_EQ(items(a[0]), std::vector<std::string>{"MAIN_THREAD"}); }},
     };
     Exchanges main(std::move(mainCases));
@@ -735,18 +720,21 @@ TEST(EnvironmentRequests, UserCheckAgainstAPamServiceOfTheTestsOwn) {
     if (!error.empty()) LF_UNAVAILABLE(error);
     const std::string computer = hostShort();
     std::vector<Case> cases = {
-        {"right password", req(kAdUserValid, {f::String(""), f::String("maria"), f::String(right)}), "Boolean",
+        {"right password", req(wire::ZR_ADUSERVALID, {f::String(""), f::String("maria"), f::String(right)}),
+         "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(true)); }},
+        {"this computer as domain",
+         req(wire::ZR_ADUSERVALID, {f::String(computer), f::String("maria"), f::String(right)}), "Boolean",
          [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(true)); }},
-        {"this computer as domain", req(kAdUserValid, {f::String(computer), f::String("maria"), f::String(right)}), "Boolean",
-         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(true)); }},
-        {"wrong password", req(kAdUserValid, {f::String(""), f::String("maria"), f::String(wrong)}), "Boolean",
+        {"wrong password", req(wire::ZR_ADUSERVALID, {f::String(""), f::String("maria"), f::String(wrong)}),
+         "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"undecipherable",
+         req(wire::ZR_ADUSERVALID, {f::String(""), f::String("maria"), f::String("0011223344556677")}),
+         "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"another domain",
+         req(wire::ZR_ADUSERVALID, {f::String("EMPRESA"), f::String("maria"), f::String(right)}), "Boolean",
          [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
-        {"undecipherable", req(kAdUserValid, {f::String(""), f::String("maria"), f::String("0011223344556677")}), "Boolean",
-         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
-        {"another domain", req(kAdUserValid, {f::String("EMPRESA"), f::String("maria"), f::String(right)}), "Boolean",
-         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
-        {"unknown user", req(kAdUserValid, {f::String(""), f::String("jose"), f::String(right)}), "Boolean",
-         [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
+        {"unknown user", req(wire::ZR_ADUSERVALID, {f::String(""), f::String("jose"), f::String(right)}),
+         "Boolean", [](const Fields& a) { EXPECT_EQ(a[0], f::Boolean(false)); }},
     };
     Exchanges exchanges(std::move(cases));
     ts::Server server(exchanges.script());
@@ -768,19 +756,29 @@ TEST(EnvironmentRequests, UserCheckAgainstAPamServiceOfTheTestsOwn) {
 
 TEST(EnvironmentRequests, ProgramsStartFromQuotedPathsAndTheShellOpensDocumentsAndUrls) {
     std::vector<Case> cases = {
-        {"a quoted path with blanks", req(kWinExec, {f::String("\"C:\\Com Espaco\\meu prog.exe\" \"um arg\" dois\\\"tres"), f::Int(1)}),
+        {"a quoted path with blanks",
+         req(wire::ZR_WINEXEC,
+             {f::String("\"C:\\Com Espaco\\meu prog.exe\" \"um arg\" dois\\\"tres"), f::Int(1)}),
          "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(0)); }},
-        {"not a program", req(kWinExec, {f::String("C:\\perfis\\dados.txt"), f::Int(1)}), "Int",
+        {"not a program", req(wire::ZR_WINEXEC, {f::String("C:\\perfis\\dados.txt"), f::Int(1)}), "Int",
          [](const Fields& a) { EXPECT_EQ(a[0], f::Int(5)); }},
         {"a program with expanded parameters",
-         req(kShellExecute, {f::String("open"), f::String("C:\\com espaco\\OUTRO.EXE"), f::String("\"%LF_AMBIENTE%\" %NAO_EXISTE%"), f::String("C:\\perfis"), f::Int(1)}),
+         req(wire::ZR_SHELLEXECUTE,
+             {f::String("open"), f::String("C:\\com espaco\\OUTRO.EXE"),
+              f::String("\"%LF_AMBIENTE%\" %NAO_EXISTE%"), f::String("C:\\perfis"), f::Int(1)}),
          "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(42)); }},
-        {"a document", req(kShellExecute, {f::String("open"), f::String("C:\\perfis\\dados.txt"), f::String(""), f::String(""), f::Int(1)}),
+        {"a document",
+         req(wire::ZR_SHELLEXECUTE, {f::String("open"), f::String("C:\\perfis\\dados.txt"), f::String(""),
+                                     f::String(""), f::Int(1)}),
          "Int", [](const Fields& a) { EXPECT_EQ(a[0], f::Int(42)); }},
-        {"a local command", req(kExecInClient, {f::Int(1), f::BinaryBufferList({"um", std::string("d\0s", 3)})}), "StringArray",
-         [](const Fields& a) { EXPECT_EQ(items(a[0]), (std::vector<std::string>{"1", "um", "3"})); }},
-        {"a local command that fails", req(kExecInClient, {f::Int(9), f::BinaryBufferList({})}), "StringArray",
-         [](const Fields& a) { EXPECT_TRUE(items(a[0]).empty()); }},
+        {"a local command",
+         req(wire::ZR_EXECINCLIENT, {f::Int(1), f::BinaryBufferList({"um", std::string("d\0s", 3)})}),
+         "StringArray",
+         [](const Fields& a) {
+             EXPECT_EQ(items(a[0]), (std::vector<std::string>{"1", "um", "3"}));
+         }},
+        {"a local command that fails", req(wire::ZR_EXECINCLIENT, {f::Int(9), f::BinaryBufferList({})}),
+         "StringArray", [](const Fields& a) { EXPECT_TRUE(items(a[0]).empty()); }},
     };
     // the local services' runner: command 1 answers its number and the buffers' texts or sizes
     setExecInClient([](TTerminalMessageHook&, int command, const tBinaryList& buffers) {
@@ -855,22 +853,23 @@ TEST(EnvironmentRequests, ProfileReadsEndWithinTheirBoundWhileTheWindowRepaints)
         for (size_t i = 0; i < kReads; ++i) {
             const Read& r = reads[i];
             sentAt[i] = Clock::now();
-            session.sendPack({r.text ? req(kGetProfileStr, {f::String("teste"), f::String("nome"), f::String("padrao"),
-                                                            f::String(""), f::Int(r.wait)})
-                                     : req(kGetProfileInt, {f::String("teste"), f::String("numero"), f::Int(7),
-                                                            f::String(""), f::Int(r.wait)})});
+            session.sendPack(
+                {r.text ? req(wire::ZR_GETPROFILESTR, {f::String("teste"), f::String("nome"),
+                                                       f::String("padrao"), f::String(""), f::Int(r.wait)})
+                        : req(wire::ZR_GETPROFILEINT, {f::String("teste"), f::String("numero"), f::Int(7),
+                                                       f::String(""), f::Int(r.wait)})});
             ts::Received a = session.next();
             answeredAt[i] = Clock::now();
-            if (a.message.code != ts::kReturn) throw ts::ScriptError(std::string(r.what) + ": no answer");
+            if (a.message.code != wire::ZR_RETURN) throw ts::ScriptError(std::string(r.what) + ": no answer");
             answers[i] = ts::decodeFields(a.body, ts::parseKinds(r.text ? "String" : "Int"));
         }
         // a question after them
-        session.sendPack({req(kGetTempPath)});
+        session.sendPack({req(wire::ZR_GETTEMPPATH)});
         ts::Received a = session.next();
-        if (a.message.code != ts::kReturn) throw ts::ScriptError("the question after them: no answer");
+        if (a.message.code != wire::ZR_RETURN) throw ts::ScriptError("the question after them: no answer");
         answers[kReads] = ts::decodeFields(a.body, ts::parseKinds("String"));
         done = true;
-        session.sendPack({ts::Message{1, ts::kQuit, {}}});
+        session.sendPack({ts::Message{1, wire::ZR_QUIT, {}}});
         while (session.nextOrClose()) {
         }
     });
@@ -920,7 +919,8 @@ TEST(EnvironmentRequests, ThePulseTimeIsBounded) {
     };
     for (const Pulse& p : {Pulse{0, 1}, Pulse{-7, 1}, Pulse{2147483647, 86400}, Pulse{90, 90}}) {
         SCOPED_TRACE(p.given);
-        Exchanges exchanges({{"pulse time-out", req(kSetPulseTimeout, {f::Int(p.given)}), nullptr, nullptr}});
+        Exchanges exchanges(
+            {{"pulse time-out", req(wire::ZR_SETPULSETIMEOUT, {f::Int(p.given)}), nullptr, nullptr}});
         ts::Server server(exchanges.script());
         server.start();
         SessionClient client(server.port());
@@ -971,7 +971,9 @@ TEST(EnvironmentRequests, HttpRequestsReachLighttpdDirectlyAndThroughTinyproxy) 
     httpservices::Tinyproxy proxy;
     if (!proxy.missing.empty()) LF_UNAVAILABLE(proxy.missing);
     std::vector<Case> cases = {
-        {"get", req(kHttpGet, {f::String(web.url("/hello.txt")), f::String(""), f::Int(10), f::StringList({"X-Pedido|um"})}),
+        {"get",
+         req(wire::ZR_HTTPCGET,
+             {f::String(web.url("/hello.txt")), f::String(""), f::Int(10), f::StringList({"X-Pedido|um"})}),
          "String String Int String",
          [](const Fields& a) {
              EXPECT_NE(a[0].bytes.find("Content-Type: text/plain\r\n"), std::string::npos) << a[0].bytes;
@@ -979,23 +981,32 @@ TEST(EnvironmentRequests, HttpRequestsReachLighttpdDirectlyAndThroughTinyproxy) 
              EXPECT_EQ(a[2], f::Int(200));
              EXPECT_EQ(a[3].bytes, "OK");
          }},
-        {"post", req(kHttpPost, {f::String(web.url("/echo.sh")), f::String("dados"), f::Int(10), f::StringList({})}),
+        {"post",
+         req(wire::ZR_HTTPCPOST,
+             {f::String(web.url("/echo.sh")), f::String("dados"), f::Int(10), f::StringList({})}),
          "String String Int String",
          [](const Fields& a) {
              EXPECT_NE(a[0].bytes.find("X-Echo: yes\r\n"), std::string::npos) << a[0].bytes;
              EXPECT_EQ(a[2], f::Int(200));
          }},
-        {"missing", req(kHttpGet, {f::String(web.url("/nada.txt")), f::String(""), f::Int(10), f::StringList({})}),
+        {"missing",
+         req(wire::ZR_HTTPCGET,
+             {f::String(web.url("/nada.txt")), f::String(""), f::Int(10), f::StringList({})}),
          // the download client's own code for a missing page (Qt's "content not found")
          "String String Int String", [](const Fields& a) { EXPECT_EQ(a[2], f::Int(203)); }},
         // the server's time-outs of 0 and of 68 years (bounded: in milliseconds no int holds it)
         {"the longest time-out",
-         req(kHttpGet, {f::String(web.url("/hello.txt?longest")), f::String(""), f::Int(2147483647), f::StringList({})}),
+         req(wire::ZR_HTTPCGET, {f::String(web.url("/hello.txt?longest")), f::String(""), f::Int(2147483647),
+                                 f::StringList({})}),
          "String String Int String", [](const Fields& a) { EXPECT_EQ(a[2], f::Int(200)); }},
         {"no time-out",
-         req(kHttpPost, {f::String(web.url("/echo.sh")), f::String("dados"), f::Int(0), f::StringList({})}),
+         req(wire::ZR_HTTPCPOST,
+             {f::String(web.url("/echo.sh")), f::String("dados"), f::Int(0), f::StringList({})}),
          "String String Int String", [](const Fields& a) { EXPECT_EQ(a[2], f::Int(200)); }},
-        {"through the proxy", req(kHttpGet, {f::String("http://localhost:" + std::to_string(web.port) + "/hello.txt?via=proxy"), f::String(""), f::Int(10), f::StringList({})}),
+        {"through the proxy",
+         req(wire::ZR_HTTPCGET,
+             {f::String("http://localhost:" + std::to_string(web.port) + "/hello.txt?via=proxy"),
+              f::String(""), f::Int(10), f::StringList({})}),
          "String String Int String",
          [](const Fields& a) {
              EXPECT_EQ(a[1].bytes, httpservices::Lighttpd::Hello);

@@ -20,6 +20,7 @@
 #include "tests/support/childproc.h"
 #include "tests/support/loopback.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QCoreApplication>
 #include <QApplication>
@@ -128,7 +129,7 @@ TEST(Session, ConnectsOverAnAlternateAnnouncesItselfAndEndsOnQuit) {
     ts::Script script = accepted();
     // The server speaks within the client's exchanges: the quit comes before the answer.
     script.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server server(std::move(script));
     server.start();
@@ -169,7 +170,7 @@ TEST(Session, TheServersLanguageLetterDecidesEveryText) {
                ts::Message{1, ZR_FLUSHMESSAGES, {}}})
         .expectAnswer(1, {})
         .stall(std::chrono::milliseconds(300))   // the GUI thread runs the batch meanwhile
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server server(std::move(script));
     server.start();
@@ -278,7 +279,7 @@ TEST(Session, ASessionOpenedByTheServerRunsOnItsOwnThreadAndItsEndIsReportedOnce
         .expect(ZR_MDISESSIONS_REMOVE | BIT_COMMIT, 1, ts::parseKinds("String"),
                 std::vector<ts::Field>{ts::f::String("VENDAS")})
         .stall(500ms)
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server mainServer(std::move(mainScript));
     mainServer.start();
@@ -293,7 +294,7 @@ TEST(Session, ASessionOpenedByTheServerRunsOnItsOwnThreadAndItsEndIsReportedOnce
         })
         .reply(ts::BrokerReply::accept())
         .expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server firstServer(std::move(first), {.ipv6 = false, .acceptFirst = true});
     firstServer.start();
@@ -606,7 +607,7 @@ TEST(SessionHook, ExecInServerAnswersAndAnInterruptedWaitGivesNothing) {
         .stall(400ms)
         .answer(1, {ts::f::StringList({"tarde"})})
         .expect(ZR_MDISESSIONS_REMOVE | BIT_COMMIT, 1, kExec, std::vector<ts::Field>{ts::f::String("OUTRA")})
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server server(std::move(script));
     server.start();
@@ -673,7 +674,7 @@ TEST(Program, TheEndOfTheMainSessionEndsTheProgram) {
     script.timeout(60s).accept();
     script.expectHello().reply(ts::BrokerReply::accept());
     script.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server server(std::move(script), ts::Server::Options{false, false});
     server.start();
@@ -743,7 +744,7 @@ TEST(Program, AnHttpRequestAndThenTheServersQuitEndTheProgram) {
         .send(ts::Message{1, ZR_HTTPCGET,
                           {ts::f::String(web.url()), ts::f::String(""), ts::f::Int(10), ts::f::StringList({})}})
         .expectAnswer(1, ts::parseKinds("String String Int String"))
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server server(std::move(script), ts::Server::Options{false, false});
     server.start();
@@ -838,7 +839,7 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
              s.send(ts::Message{99, ZR_MESSAGEBOX | BIT_COMMIT,
                                 {ts::f::String("Texto"), ts::f::String("Título"), ts::f::Int(4)}})
                  .expectAnswer(99, ts::parseKinds("Int"), std::vector<ts::Field>{ts::f::Int(0)})
-                 .send(ts::Message{1, ts::kQuit, {}})
+                 .send(ts::Message{1, wire::ZR_QUIT, {}})
                  .expectClosed();
          },
          0, nullptr},
@@ -848,7 +849,7 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
              s.send(ts::Message{1, kFailing, {}})
                  .expectAnswer(1, kRect, std::vector<ts::Field>{ts::f::Coords(0), ts::f::Coords(0), ts::f::Coords(0),
                                                                ts::f::Coords(0)})
-                 .send(ts::Message{1, ts::kQuit, {}})
+                 .send(ts::Message{1, wire::ZR_QUIT, {}})
                  .expectClosed();
          },
          0, "ERR0026: ZR_GETCLIENTRECT | BIT_COMMIT\nparede\nSource position 4\njanela.cpp - line 13"},
@@ -858,7 +859,7 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
              t = true;
              s.send(ts::Message{1, 0x8021, {ts::f::Int(5)}})  // a code the client only sends
                  .expectAck(1)
-                 .send(ts::Message{1, ts::kQuit, {}})
+                 .send(ts::Message{1, wire::ZR_QUIT, {}})
                  .expectClosed();
          },
          0, "ZR_CLICK | BIT_COMMIT\nClasse ou método ainda não implementado"},
@@ -951,7 +952,7 @@ TEST(Session, TheSocketClosesWhenTheErrorIsFoundAndTheBoxComesAfter) {
          {ts::Message{1, ZR_GETCLIENTRECT | BIT_COMMIT, {}}, ts::Message{9, ZR_SETTEXT, {ts::f::String("x")}}},
          "[tMsgManager::ReceiveAnswer] Message 0x",
          "waits for its answer but is not the last of its pack"},
-        {"an answer nobody asked for", {ts::Message{9, ts::kReturn, {}}},
+        {"an answer nobody asked for", {ts::Message{9, wire::ZR_RETURN, {}}},
          "[tMsgManager::ReceiveAnswer] Answer 0x", "answers no request that waits for one"},
     };
     for (const Case& c : cases) {
@@ -1051,12 +1052,12 @@ TEST(Session, TheMainSessionsEndEndsTheProgramWhileAFurtherSessionStillConnects)
                 .call("the further session is connecting", waitForTheBroker)
                 .call("quit", [&](ts::Session& s) {
                     mark(s);
-                    s.sendPack({ts::Message{1, ts::kQuit, {}}});
+                    s.sendPack({ts::Message{1, wire::ZR_QUIT, {}}});
                 })
                 // the request's answer (before the quit or after it), then nothing until the close
                 .call("until closed", [&](ts::Session& s) {
                     while (std::optional<ts::Received> r = s.nextOrClose())
-                        if (r->message.code == ts::kReturn && r->message.objectId == 1) ++requestAnswers;
+                        if (r->message.code == wire::ZR_RETURN && r->message.objectId == 1) ++requestAnswers;
                         else throw ts::ScriptError("unexpected code " + std::to_string(r->message.code));
                 });
         } else {

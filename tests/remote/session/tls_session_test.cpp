@@ -14,6 +14,7 @@
 #include "tests/support/qtpump.h"
 #include "tests/remote/session/tlssession.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QCoreApplication>
 
@@ -166,7 +167,7 @@ TEST_F(TlsSession, TheBrokersSwitchToTlsTakesTheCaOfTheSettingsFile) {
         .expectHello({}, true)
         .reply(ts::BrokerReply::accept())
         .expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server server(std::move(script));
     server.start();

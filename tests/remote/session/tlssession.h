@@ -9,6 +9,7 @@
 #include "tests/remote/app/apptest.h"
 #include "tests/server/server.h"
 #include "tests/support/qtpump.h"
+#include "tests/support/wirecodes.h"
 
 #include <chrono>
 #include <thread>
@@ -41,7 +42,9 @@ inline ts::Server::Options behindTheFront() {
 inline ts::Script announcedAndQuit() {
     ts::Script s;
     s.timeout(kFrontWait).expectHello({}, true).reply(ts::BrokerReply::accept());
-    s.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted).send(ts::Message{1, ts::kQuit, {}}).expectClosed();
+    s.expect(ZR_REMOTESTARTED | BIT_COMMIT, 1, kStarted)
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
+        .expectClosed();
     return s;
 }
 

@@ -12,6 +12,7 @@
 #include "remote/windows/helpdialogs.h"
 #include "remote/windows/messagebox.h"
 #include "remote/windows/waitdialogs.h"
+#include "tests/support/wirecodes.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -32,11 +33,8 @@ namespace {
 
 namespace f = ts::f;
 
-constexpr uint16_t kMessageBox = 0x809C, kMsgRunBegin = 0x816A, kMsgRunEnd = 0x816B, kShowHelpDlg = 0x8173;
-constexpr uint16_t kHelp = 0x808B;
-
 ts::Message box(const std::string& text, const std::string& title, int32_t flags) {
-    return {1, kMessageBox, {f::String(text), f::String(title), f::Int(flags)}};
+    return {1, wire::ZR_MESSAGEBOX, {f::String(text), f::String(title), f::Int(flags)}};
 }
 
 TMessageBoxHook* boxHook(SessionClient& c) {
@@ -46,7 +44,7 @@ TMessageBoxHook* boxHook(SessionClient& c) {
 // The answers (returns for object 1) the server has seen, as their Int field.
 std::vector<int64_t> boxAnswers(const Transcript& t) {
     std::vector<int64_t> out;
-    for (int i = t.find(ts::kReturn, 1); i >= 0; i = t.find(ts::kReturn, 1, i + 1))
+    for (int i = t.find(wire::ZR_RETURN, 1); i >= 0; i = t.find(wire::ZR_RETURN, 1, i + 1))
         out.push_back(t.fields(i, "Int").at(0).integer);
     return out;
 }
@@ -67,8 +65,8 @@ void expectSessionEndedWithAnswers(SessionClient& client, ts::Server& server, co
 // Ends the session once `answers` returns have come.
 Responder::React quitAfter(int answers, std::atomic<int>& seen) {
     return [answers, &seen](ts::Session& s, const ts::Message& m, bool& done) {
-        if (m.code == ts::kReturn && m.objectId == 1 && ++seen == answers) {
-            s.sendPack({{1, ts::kQuit, {}}});
+        if (m.code == wire::ZR_RETURN && m.objectId == 1 && ++seen == answers) {
+            s.sendPack({{1, wire::ZR_QUIT, {}}});
             done = true;
         }
         return false;
@@ -78,7 +76,7 @@ Responder::React quitAfter(int answers, std::atomic<int>& seen) {
 TEST(BoxesSession, TheSlotsHoldTheRealHooks) {
     Responder responder;
     ts::Server server(responder.script({}, [](ts::Session& s, const ts::Message&, bool& done) {
-        s.sendPack({{1, ts::kQuit, {}}});
+        s.sendPack({{1, wire::ZR_QUIT, {}}});
         done = true;
         return true;
     }));
@@ -108,7 +106,7 @@ TEST(BoxesSession, AMessageBoxIsAnsweredWhenItClosesWithTheButtonPressed) {
         .then([&] {
             // the server waits meanwhile: nothing answered yet
             pumpFor(150ms);
-            EXPECT_EQ(t.count(ts::kReturn, 1), 0);
+            EXPECT_EQ(t.count(wire::ZR_RETURN, 1), 0);
             EXPECT_TRUE(messageBoxOpen);
             EXPECT_NE(QApplication::overrideCursor(), nullptr);
             EXPECT_EQ(client.session->mainHook(), boxHook(client));
@@ -133,7 +131,7 @@ TEST(BoxesSession, TwoBoxesOpenAtOnceAreEachAnsweredByTheirOwnClose) {
     std::atomic<int> answers{0};
     auto quit = quitAfter(2, answers);
     ts::Server server(responder.script({box("Primeira", "A", 0x4)}, [&](ts::Session& s, const ts::Message& m, bool& done) {
-        if (m.code == kHelp) s.sendPack({box("Segunda", "B", 0x0)});
+        if (m.code == wire::ZR_HELP) s.sendPack({box("Segunda", "B", 0x0)});
         return quit(s, m, done);
     }));
     server.start();
@@ -164,7 +162,7 @@ TEST(BoxesSession, TwoBoxesOpenAtOnceAreEachAnsweredByTheirOwnClose) {
         .then([&] {
             pumpFor(150ms);
             EXPECT_TRUE(second && second->isVisible());
-            EXPECT_EQ(t.count(ts::kReturn, 1), 0);
+            EXPECT_EQ(t.count(wire::ZR_RETURN, 1), 0);
             EXPECT_TRUE(messageBoxOpen);  // the second is still open
             EXPECT_EQ(client.session->mainHook(), boxHook(client));
             QTest::mouseClick(second->firstButton(), Qt::LeftButton);  // "&Ok"
@@ -180,24 +178,26 @@ TEST(BoxesSession, WaitDialogsByTheirNumbers) {
     std::atomic<bool> go{false};
     std::atomic<int64_t> numbers[2] = {-1, -1};
     // one answering message a pack: each is answered before the next is read
-    responder.followUps = {{{1, kMsgRunBegin, {f::String("Gravando"), f::String("Lote")}}}};
-    ts::Server server(responder.script(
-        {{1, kMsgRunBegin, {f::String(""), f::String("")}}}, [&](ts::Session& s, const ts::Message& m, bool&) {
-            if (m.code != ts::kReturn || m.objectId != 1) return false;
-            const int n = ++returns;
-            if (n == 2) {
-                for (int i = 0, at = -1; i < 2; ++i) {
-                    at = t.find(ts::kReturn, 1, at + 1);
-                    numbers[i] = t.fields(at, "HandleW").at(0).integer;
-                }
-                // the test looks at both dialogs first
-                for (int i = 0; i < 500 && !go; ++i) std::this_thread::sleep_for(10ms);
-                s.sendPack({{1, kMsgRunEnd, {f::HandleW(numbers[0])}}});
-            } else if (n == 3) {
-                s.sendPack({{1, kMsgRunEnd, {f::HandleW(0xFFFFFFFF)}}});
-            }
-            return false;
-        }));
+    responder.followUps = {{{1, wire::ZR_MSGRUNBEGIN, {f::String("Gravando"), f::String("Lote")}}}};
+    ts::Server server(
+        responder.script({{1, wire::ZR_MSGRUNBEGIN, {f::String(""), f::String("")}}},
+                         [&](ts::Session& s, const ts::Message& m, bool&) {
+                             if (m.code != wire::ZR_RETURN || m.objectId != 1) return false;
+                             const int n = ++returns;
+                             if (n == 2) {
+                                 for (int i = 0, at = -1; i < 2; ++i) {
+                                     at = t.find(wire::ZR_RETURN, 1, at + 1);
+                                     numbers[i] = t.fields(at, "HandleW").at(0).integer;
+                                 }
+                                 // the test looks at both dialogs first
+                                 for (int i = 0; i < 500 && !go; ++i)
+                                     std::this_thread::sleep_for(10ms);
+                                 s.sendPack({{1, wire::ZR_MSGRUNEND, {f::HandleW(numbers[0])}}});
+                             } else if (n == 3) {
+                                 s.sendPack({{1, wire::ZR_MSGRUNEND, {f::HandleW(0xFFFFFFFF)}}});
+                             }
+                             return false;
+                         }));
     server.start();
     SessionClient client(server.port());
     auto* manager = qobject_cast<TMsgRunManager*>(client.session->subHook(TTerminalMessageHook::WaitDialogs));
@@ -241,12 +241,12 @@ TEST(BoxesSession, TheHelpDialogIsAnsweredWhenClosedAndF1AsksForHelp) {
     Responder responder;
     std::atomic<int> answers{0};
     ts::Server server(responder.script(
-        {{1, kShowHelpDlg,
+        {{1, wire::ZR_SHOWHELPDLG,
           {f::String("Pedido"), f::StringList({"Cliente sem cadastro.", "", "Verifique o c\xF3" "digo."}),
            f::StringList({})}}},
         [&](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == ts::kReturn && m.objectId == 1 && ++answers == 1) {  // the dialog's answer
-                s.sendPack({{1, ts::kQuit, {}}});
+            if (m.code == wire::ZR_RETURN && m.objectId == 1 && ++answers == 1) {  // the dialog's answer
+                s.sendPack({{1, wire::ZR_QUIT, {}}});
                 done = true;
             }
             return false;
@@ -271,24 +271,24 @@ TEST(BoxesSession, TheHelpDialogIsAnsweredWhenClosedAndF1AsksForHelp) {
             EXPECT_EQ(dialog->solutionText(), QString());
             EXPECT_EQ(client.session->mainHook(), hook);
             pumpFor(100ms);
-            EXPECT_EQ(t.count(ts::kReturn, 1), 0);  // answered only when closed
+            EXPECT_EQ(t.count(wire::ZR_RETURN, 1), 0);  // answered only when closed
             QTest::keyClick(dialog->closeButton(), Qt::Key_F1);
             return true;
         })
         .then([&] {
-            if (t.count(kHelp, 1) < 1) return false;
+            if (t.count(wire::ZR_HELP, 1) < 1) return false;
             pumpFor(100ms);
             EXPECT_TRUE(dialog && dialog->isVisible());  // F1 leaves the dialog open
-            EXPECT_EQ(t.count(ts::kReturn, 1), 0);
+            EXPECT_EQ(t.count(wire::ZR_RETURN, 1), 0);
             QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
             return true;
         });
     ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 10s)) << server.wait(1s).text();
     EXPECT_TRUE(robot.finished());
-    const int help = t.find(kHelp, 1);
+    const int help = t.find(wire::ZR_HELP, 1);
     EXPECT_GE(help, 0);
-    EXPECT_EQ(t.count(kHelp, 1), 1);
-    EXPECT_GT(t.find(ts::kReturn, 1), help);  // the dialog's answer, after the help request
+    EXPECT_EQ(t.count(wire::ZR_HELP, 1), 1);
+    EXPECT_GT(t.find(wire::ZR_RETURN, 1), help);  // the dialog's answer, after the help request
     ts::Result r = server.wait(5s);
     EXPECT_TRUE(r.ok) << r.text();
 }
@@ -358,24 +358,24 @@ TEST(BoxesSession, StartUpErrorsShowInTheCriticalDialogAfterTheirLogLine) {
 // clicked); its F1 closes it and asks the server for the program's help, and the request is answered
 // once the balloon has closed.
 TEST(BoxesSession, TheHelpBalloonShowsOnTheFocusedControlAndItsF1AsksForHelp) {
-    constexpr uint16_t kShowHelpCpo = 0x8172, kCreatePushButton = 0x0043, kHasSrvClick = 0x0085, kClick = 0x8021;
     constexpr uint16_t kField = 101;
     Responder responder;
     std::atomic<bool> asked{false};
     std::atomic<int> focusReport{-1};
     ts::Server server(responder.script(
-        formsession::form({formsession::control(kCreatePushButton, kField, 0, {{kField, kHasSrvClick, {f::Boolean(true)}}})}),
+        formsession::form({formsession::control(wire::ZR_CREATEPUSHBUTTON, kField, 0,
+                                                {{kField, wire::ZR_HASSRVCLICK, {f::Boolean(true)}}})}),
         [&](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == kClick && !asked.exchange(true)) {
+            if (m.code == wire::ZR_CLICK && !asked.exchange(true)) {
                 // the balloon comes inside the click's exchange, which is answered after it
                 focusReport = m.objectId;
-                s.sendPack({{1, kShowHelpCpo,
+                s.sendPack({{1, wire::ZR_SHOWHELPCPO,
                              {f::String("Cliente"), f::StringList({"C\xF3" "digo do cliente."}),
                               f::StringList({"Deve existir no cadastro."})}}});
                 return true;
             }
-            if (m.code == ts::kReturn && m.objectId == 1 && focusReport >= 0) {  // the balloon's answer
-                s.sendPack({{static_cast<uint16_t>(focusReport.load()), ts::kReturn, {}}});
+            if (m.code == wire::ZR_RETURN && m.objectId == 1 && focusReport >= 0) {  // the balloon's answer
+                s.sendPack({{static_cast<uint16_t>(focusReport.load()), wire::ZR_RETURN, {}}});
                 focusReport = -1;
                 return true;
             }
@@ -398,16 +398,17 @@ TEST(BoxesSession, TheHelpBalloonShowsOnTheFocusedControlAndItsF1AsksForHelp) {
          })
         .then([&] {
             EXPECT_TRUE(balloon->titleLabel()->text().contains(QStringLiteral("Cliente")));
-            EXPECT_EQ(t.count(ts::kReturn, 1), 0);  // answered only when closed
+            EXPECT_EQ(t.count(wire::ZR_RETURN, 1), 0);  // answered only when closed
             QTest::keyClick(balloon, Qt::Key_F1);
             return true;
         })
-        .then([&] { return t.count(kHelp, 1) >= 1; });
+        .then([&] { return t.count(wire::ZR_HELP, 1) >= 1; });
     QTest::mouseClick(button, Qt::LeftButton);  // the button takes the focus and reports the click
-    ASSERT_TRUE(pumpUntil([&] { return robot.finished() && t.count(ts::kReturn, 1) >= 1 && hook->blockCount() == 0; }, 10s))
+    ASSERT_TRUE(pumpUntil(
+        [&] { return robot.finished() && t.count(wire::ZR_RETURN, 1) >= 1 && hook->blockCount() == 0; }, 10s))
         << server.wait(1s).text();
     EXPECT_TRUE(balloon.isNull() || !balloon->isVisible());
-    EXPECT_EQ(t.count(kHelp, 1), 1);  // one help request, and the balloon's request answered
+    EXPECT_EQ(t.count(wire::ZR_HELP, 1), 1);  // one help request, and the balloon's request answered
     formsession::closeForm(hook, client, server);
 }
 

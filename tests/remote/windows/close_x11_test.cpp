@@ -26,6 +26,7 @@
 #include "tests/server/demo.h"
 #include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -552,8 +553,10 @@ TEST_P(CloseOnTheDesktop, TheCloseQuestionShowsItsWholeTitle) {
 // form; then the session ends and the program's code is 0.
 TEST_P(CloseOnTheDesktop, ATopLevelFormAsksTheServerAndStaysUntilItEnds) {
     namespace f = ts::f;
-    constexpr uint16_t kForm = 100, kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6;
-    constexpr uint16_t kShow = 0x00F7, kFormActivate = 0x8062, kSysClose = 0x80FA, kFormEnd = 0x0063, kFree = 0x0167;
+    constexpr uint16_t kForm = 100, kCreateForm = wire::ZR_CREATEFORM, kSetStyle = wire::ZR_SETSTYLE,
+                       kSetText = wire::ZR_SETTEXT, kSetBounds = wire::ZR_SETBOUNDS;
+    constexpr uint16_t kShow = wire::ZR_SHOW, kFormActivate = wire::ZR_FORMACTIVATE,
+                       kSysClose = wire::ZR_SYSCLOSE, kFormEnd = wire::ZR_FORMEND, kFree = wire::ZR_FREE;
     registerEntryHooks();
     registerControlHooks();
     Responder responder;
@@ -576,8 +579,8 @@ TEST_P(CloseOnTheDesktop, ATopLevelFormAsksTheServerAndStaysUntilItEnds) {
                 s.sendPack({{kForm, kFormEnd, {}}});
                 return false;
             }
-            if (m.code == ts::kReturn && m.objectId == kForm) {
-                s.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
+            if (m.code == wire::ZR_RETURN && m.objectId == kForm) {
+                s.sendPack({{kForm, kFree, {}}, {1, wire::ZR_QUIT, {}}});
                 done = true;
                 return true;
             }
@@ -626,7 +629,7 @@ TEST_P(CloseOnTheDesktop, ATopLevelFormAsksTheServerAndStaysUntilItEnds) {
     const Transcript& t = responder.transcript;
     const int close = t.find(kSysClose, kForm);
     EXPECT_GT(close, 0);
-    EXPECT_GT(t.find(ts::kReturn, kForm, close + 1), close) << "the form's activation answered after its end";
+    EXPECT_GT(t.find(wire::ZR_RETURN, kForm, close + 1), close) << "the form's activation answered after its end";
 }
 
 INSTANTIATE_TEST_SUITE_P(AnswerDelay, CloseOnTheDesktop, ::testing::Values(0, 150),
@@ -672,8 +675,8 @@ void answerTheQuestion(const Desktop& desktop, SessionClient& c, QWidget* top, b
 void demonstration(const Desktop& desktop, Answer last, bool waitedClick) {
     ts::demo::Options options;
     options.silentAfter = [waitedClick](const ts::Message& m) {
-        return waitedClick ? m.code == ts::demo::kClick && m.objectId == ts::demo::kTopButton
-                           : m.code == ts::demo::kWorkspaceClose;
+        return waitedClick ? m.code == wire::ZR_CLICK && m.objectId == ts::demo::kTopButton
+                           : m.code == wire::ZR_WORKSPACECLOSE;
     };
     ts::Script s;
     s.timeout(60s).expectHello({}, true).reply(ts::BrokerReply::accept());
@@ -706,13 +709,14 @@ void demonstration(const Desktop& desktop, Answer last, bool waitedClick) {
     EXPECT_NE(log.find("demo: silent"), std::string::npos) << log;
 }
 
-constexpr uint16_t kForm = 100, kButton = 101, kSysClose = 0x80FA, kClick = 0x8021;
+constexpr uint16_t kForm = 100, kButton = 101, kSysClose = wire::ZR_SYSCLOSE, kClick = wire::ZR_CLICK;
 
 // A form that is a top-level window of its own ("Pedidos"), with a server button ("Gravar").
 std::vector<ts::Message> pedidos() {
-    constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6, kShow = 0x00F7;
-    constexpr uint16_t kFormActivate = 0x8062, kCreatePushButton = 0x0043, kSetParentWindow = 0x00E9,
-                       kHasSrvClick = 0x0085;
+    constexpr uint16_t kCreateForm = wire::ZR_CREATEFORM, kSetStyle = wire::ZR_SETSTYLE,
+                       kSetText = wire::ZR_SETTEXT, kSetBounds = wire::ZR_SETBOUNDS, kShow = wire::ZR_SHOW;
+    constexpr uint16_t kFormActivate = wire::ZR_FORMACTIVATE, kCreatePushButton = wire::ZR_CREATEPUSHBUTTON,
+                       kSetParentWindow = wire::ZR_SETPARENTWINDOW, kHasSrvClick = wire::ZR_HASSRVCLICK;
     return {{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
             {kForm, kSetStyle, {f::Int(ts::demo::kFormStyle)}},
             {kForm, kSetText, {f::String("Pedidos")}},
@@ -887,7 +891,7 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
     }
     // The close, once: the form's (Escape, a top-level form's close) or the workspace's (the top
     // folder's close).
-    const uint16_t closeCode = topLevel || how == Close::Escape ? kSysClose : ts::demo::kWorkspaceClose;
+    const uint16_t closeCode = topLevel || how == Close::Escape ? kSysClose : wire::ZR_WORKSPACECLOSE;
     const uint16_t closeId = topLevel || how == Close::Escape ? formId : ts::demo::kWorkspace;
     int closes = 0;
     for (const ts::Message& m : after) closes += m.code == closeCode && m.objectId == closeId;
@@ -925,7 +929,7 @@ struct StoppedOnTheTick {
         options.onReceived = [this](const ts::Received& r) {
             const ts::Message& m = r.message;
             if (stopped) heard(r);
-            if (!armed || stopped || m.code != ts::demo::kAction || m.objectId != ts::demo::kTimer) return;
+            if (!armed || stopped || m.code != wire::ZR_ACTION || m.objectId != ts::demo::kTimer) return;
             stopped = true;
             for (int i = 0; i < 6000 && !resumed.load(); ++i) std::this_thread::sleep_for(10ms);
         };
@@ -1019,7 +1023,7 @@ void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int dela
     const auto clicks = [&] {
         std::lock_guard<std::mutex> g(lock);
         int n = 0;
-        for (const ts::Message& m : afterStop) n += m.code == ts::demo::kClick && m.objectId == ts::demo::kTopButton;
+        for (const ts::Message& m : afterStop) n += m.code == wire::ZR_CLICK && m.objectId == ts::demo::kTopButton;
         return n;
     };
     if (answer == Answer::ClickYes) {
@@ -1046,8 +1050,8 @@ void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int dela
     std::lock_guard<std::mutex> g(lock);
     int clicked = 0, closed = 0;
     for (const ts::Message& m : afterStop) {
-        if (m.code == ts::demo::kClick && m.objectId == ts::demo::kTopButton) ++clicked;
-        if (m.code == ts::demo::kSysClose && m.objectId == ts::demo::kFormId) {
+        if (m.code == wire::ZR_CLICK && m.objectId == ts::demo::kTopButton) ++clicked;
+        if (m.code == wire::ZR_SYSCLOSE && m.objectId == ts::demo::kFormId) {
             EXPECT_EQ(clicked, 1) << "the close went before the held click";
             ++closed;
         }
@@ -1080,12 +1084,12 @@ void heldTabsReportTheirFocus(const Desktop& desktop, HeldStart start, std::opti
         if (m.code == 0x8060 && m.objectId == ts::demo::kFormId) {
             const auto fields = ts::decodeFields(r.body, ts::parseKinds("HandleC HandleC Char"));
             item = "F" + std::to_string(fields.at(0).integer) + ">" + std::to_string(fields.at(1).integer);
-        } else if (m.code == ts::demo::kUpdateGetServerValue) {
+        } else if (m.code == wire::ZR_UPDATEGETSERVERVALUE) {
             const ts::Variant v = ts::decodeFields(r.body, ts::parseKinds("Value")).at(0).variant;
             item = "V" + std::to_string(m.objectId) + "=" + (v.type == 'N' ? std::to_string(int(v.number)) : v.text);
-        } else if (m.code == ts::demo::kSysClose && m.objectId == ts::demo::kFormId) {
+        } else if (m.code == wire::ZR_SYSCLOSE && m.objectId == ts::demo::kFormId) {
             item = "C";
-        } else if (m.code == ts::demo::kWorkspaceClose && m.objectId == ts::demo::kWorkspace) {
+        } else if (m.code == wire::ZR_WORKSPACECLOSE && m.objectId == ts::demo::kWorkspace) {
             item = "W" + std::to_string(ts::decodeFields(r.body, ts::parseKinds("Boolean")).at(0).integer);
         }
         if (!item.empty()) {

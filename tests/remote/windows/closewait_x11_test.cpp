@@ -36,6 +36,7 @@
 #include "tests/server/demo.h"
 #include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -78,14 +79,14 @@ struct Heard {
 
     void operator()(const ts::Received& r) {
         const ts::Message& m = r.message;
-        const bool close = (m.code == ts::demo::kSysClose && m.objectId == ts::demo::kFormId) ||
-                           (m.code == ts::demo::kWorkspaceClose && m.objectId == ts::demo::kWorkspace);
-        const bool formsOwn = m.code != ts::kReturn && m.code != ts::kAck && m.objectId != ts::demo::kWorkspace &&
+        const bool close = (m.code == wire::ZR_SYSCLOSE && m.objectId == ts::demo::kFormId) ||
+                           (m.code == wire::ZR_WORKSPACECLOSE && m.objectId == ts::demo::kWorkspace);
+        const bool formsOwn = m.code != wire::ZR_RETURN && m.code != wire::ZR_ACKL && m.objectId != ts::demo::kWorkspace &&
                               m.objectId != ts::demo::kWorkspaceFolder && m.objectId != 1;
         if (close) {
             ++closes;
             closeSeen = true;
-        } else if (closeSeen && m.code == ts::kAck && m.objectId == ts::demo::kFormId) {
+        } else if (closeSeen && m.code == wire::ZR_ACKL && m.objectId == ts::demo::kFormId) {
             formEnded = true;
         } else if (formEnded && formsOwn) {
             std::lock_guard<std::mutex> g(lock);
@@ -95,8 +96,8 @@ struct Heard {
             std::lock_guard<std::mutex> g(lock);
             afterClose.push_back(m.code);
         }
-        const bool waited = (m.code & ts::kBitCommit) || ts::clientWaitsWithoutCommit(m.code);
-        if (waited && m.code != ts::kReturn && delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        const bool waited = (m.code & wire::BIT_COMMIT) || ts::clientWaitsWithoutCommit(m.code);
+        if (waited && m.code != wire::ZR_RETURN && delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     }
     std::string afterCloseText() {
         std::lock_guard<std::mutex> g(lock);
@@ -413,7 +414,7 @@ TEST_P(CloseBehindTheWaitBoxOfAStoppedServer, BringsTheQuestion) {
     ts::demo::Options options;
     options.answerDelayMs = GetParam();
     // the box's number, the client's answer to the box's opening, is the last the server hears
-    options.silentAfter = [&armed](const ts::Message& m) { return armed && m.code == ts::kReturn && m.objectId == 1; };
+    options.silentAfter = [&armed](const ts::Message& m) { return armed && m.code == wire::ZR_RETURN && m.objectId == 1; };
     Demo demo(options);
     ASSERT_TRUE(demo.start(0)) << demo.server.wait(1s).text();
     setBoxShower({});  // the real question, not the tests' recorder

@@ -11,6 +11,7 @@
 #include "remote/windows/windowhook.h"
 #include "remote/windows/windowstyle.h"
 #include "remote/windows/workspace.h"
+#include "tests/support/wirecodes.h"
 
 #include <QLayout>
 #include <QMdiArea>
@@ -33,39 +34,31 @@ namespace {
 namespace f = ts::f;
 
 constexpr uint16_t kForm = 100, kFolder = 110, kDialog = 200, kOk = 201;
-constexpr uint16_t kCreateForm = 0x002E, kCreateDialog = 0x0207, kCreatePushButton = 0x0043;
-constexpr uint16_t kCreateWorkspaceFolder = 0x0236, kCreateWorkspace = 0x021D;
-constexpr uint16_t kCreateFolder = 0x002C, kCreateFolderPage = 0x002D, kCreateGroupBox = 0x0031;
-constexpr uint16_t kSetParentWindow = 0x00E9, kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6;
-constexpr uint16_t kSetAlign = 0x00BE, kHasSrvClick = 0x0085, kShow = 0x00F7, kFormActivate = 0x8062;
-constexpr uint16_t kShowWindow = 0x00F8, kFree = 0x0167, kClick = 0x8021, kStatusText = 0x025E;
-constexpr uint16_t kWorkspaceClose = 0x8237, kChangeCaption = 0x8239;
-constexpr uint16_t kBarPosition = 0x21A2, kScrollAndStatusBar = 0x03DB;
-constexpr uint16_t kFolderChange = 0x8061, kSetFolderOption = 0x00D8, kPageVisible = 0x0496;
 constexpr int32_t kFormStyle = int32_t(winstyle::Caption | winstyle::SysMenu);
 constexpr int32_t kDialogStyle = int32_t(winstyle::Popup | winstyle::Caption);
 
 ts::Message bounds(uint16_t id, int x, int y, int w, int h) {
-    return {id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(w), f::Coords(h)}};
+    return {
+        id, wire::ZR_SETBOUNDS, {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(w), f::Coords(h)}};
 }
 
 // A control made by its create code inside its container, with a caption.
 std::vector<ts::Message> control(uint16_t createCode, uint16_t id, uint16_t parent, const std::string& text) {
     return {{1, createCode, {f::HandleC(id), f::HandleC(parent)}},
-            {id, kSetParentWindow, {f::HandleC(parent)}},
-            {id, kSetText, {f::String(text)}}};
+            {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(parent)}},
+            {id, wire::ZR_SETTEXT, {f::String(text)}}};
 }
 
 void append(std::vector<ts::Message>& to, const std::vector<ts::Message>& more) { to.insert(to.end(), more.begin(), more.end()); }
 
 std::vector<ts::Message> form(const std::vector<ts::Message>& inside) {
-    std::vector<ts::Message> m{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-                               {kForm, kSetStyle, {f::Int(kFormStyle)}},
-                               {kForm, kSetText, {f::String("Principal")}},
+    std::vector<ts::Message> m{{1, wire::ZR_CREATEFORM, {f::HandleC(kForm), f::HandleC(1)}},
+                               {kForm, wire::ZR_SETSTYLE, {f::Int(kFormStyle)}},
+                               {kForm, wire::ZR_SETTEXT, {f::String("Principal")}},
                                bounds(kForm, 0, 0, 640, 480)};
     append(m, inside);
-    m.push_back({kForm, kShow, {}});
-    m.push_back({kForm, kFormActivate, {}});
+    m.push_back({kForm, wire::ZR_SHOW, {}});
+    m.push_back({kForm, wire::ZR_FORMACTIVATE, {}});
     return m;
 }
 
@@ -85,24 +78,25 @@ TWSCloseBtn* closeButton(TWorkspaceFolder* folder, int index) {
 // frame is not built on this client). The user switches tabs and closes workspaces; the server
 // frees the first one it is asked to close.
 TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
-    std::vector<ts::Message> pack = control(kCreateWorkspaceFolder, kFolder, 1, "");
+    std::vector<ts::Message> pack = control(wire::ZR_CREATEWORKSPACEFOLDER, kFolder, 1, "");
     pack[1].fields = {f::HandleC(0)};  // no parent window: the session's top level
     pack.push_back(bounds(kFolder, 0, 0, 640, 480));
-    pack.push_back({kFolder, kShow, {}});
-    for (uint16_t ws : {111, 112, 113}) append(pack, control(kCreateWorkspace, ws, kFolder, "Programa " + std::to_string(ws - 110)));
-    pack.push_back({111, kStatusText, {f::String("Pronto\tFilial 01")}});
-    pack.push_back({111, kBarPosition, {f::Int(1)}});
-    pack.push_back({112, kScrollAndStatusBar, {f::Boolean(false)}});
+    pack.push_back({kFolder, wire::ZR_SHOW, {}});
+    for (uint16_t ws : {111, 112, 113})
+        append(pack, control(wire::ZR_CREATEWORKSPACE, ws, kFolder, "Programa " + std::to_string(ws - 110)));
+    pack.push_back({111, wire::ZR_SETWORKSPACESTATUSBARTEXT, {f::String("Pronto\tFilial 01")}});
+    pack.push_back({111, wire::ZR_WSSETBARPOS, {f::Int(1)}});
+    pack.push_back({112, wire::ZR_WS_SETSCROLLSTATUSBAR, {f::Boolean(false)}});
     // the dialog of the last workspace, with a button whose click the server answers
-    pack.push_back({1, kCreateDialog, {f::HandleC(kDialog), f::HandleC(113)}});
-    pack.push_back({kDialog, kSetStyle, {f::Int(kDialogStyle)}});
-    pack.push_back({kDialog, kSetText, {f::String("Pedidos")}});
+    pack.push_back({1, wire::ZR_CREATEDIALOG, {f::HandleC(kDialog), f::HandleC(113)}});
+    pack.push_back({kDialog, wire::ZR_SETSTYLE, {f::Int(kDialogStyle)}});
+    pack.push_back({kDialog, wire::ZR_SETTEXT, {f::String("Pedidos")}});
     pack.push_back(bounds(kDialog, 20, 30, 300, 200));
-    append(pack, control(kCreatePushButton, kOk, kDialog, "OK"));
+    append(pack, control(wire::ZR_CREATEPUSHBUTTON, kOk, kDialog, "OK"));
     pack.push_back(bounds(kOk, 10, 10, 80, 30));
-    pack.push_back({kOk, kHasSrvClick, {f::Boolean(true)}});
-    pack.push_back({kDialog, kShow, {}});
-    pack.push_back({kDialog, kFormActivate, {}});
+    pack.push_back({kOk, wire::ZR_HASSRVCLICK, {f::Boolean(true)}});
+    pack.push_back({kDialog, wire::ZR_SHOW, {}});
+    pack.push_back({kDialog, wire::ZR_FORMACTIVATE, {}});
 
     // The folder's show and hide events until the session is ready.
     struct FolderVisibility : QObject {
@@ -117,10 +111,11 @@ TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
     Responder responder;
     std::atomic<int> closeRequests{0};
     ts::Server server(responder.script(pack, [&](ts::Session& s, const ts::Message& m, bool&) {
-        if (m.code == kWorkspaceClose) ++closeRequests;
+        if (m.code == wire::ZR_WORKSPACECLOSE) ++closeRequests;
         // the first workspace asked to close goes with the answer of the next click
         // (with ZR_SHOWWINDOW 5 on the dialog: its workspace activates its sub-windows again)
-        if (m.code == kClick && closeRequests == 1) s.sendPack({{111, kFree, {}}, {kDialog, kShowWindow, {f::Int(5)}}});
+        if (m.code == wire::ZR_CLICK && closeRequests == 1)
+            s.sendPack({{111, wire::ZR_FREE, {}}, {kDialog, wire::ZR_SHOWWINDOW, {f::Int(5)}}});
         return false;
     }));
     server.start();
@@ -185,31 +180,36 @@ TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
     // each tab has its own close button; the one of a tab that is not current does nothing
     for (int i = 0; i < 3; ++i) ASSERT_NE(closeButton(folder, i), nullptr) << i;
     QTest::mouseClick(closeButton(folder, 1), Qt::LeftButton);
-    const int captionsBefore = t.count(kChangeCaption, kFolder);
+    const int captionsBefore = t.count(wire::ZR_WORKSPACEFOLDERCHANGECAPTION, kFolder);
     clickTab(folder->tabBar(), 0);
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kChangeCaption, kFolder) == captionsBefore + 1; }, 3s))
-        << folder->currentIndex() << " visible " << folder->isVisible() << " " << folder->tabBar()->tabRect(0).x();
-    const int switched = t.find(kChangeCaption, kFolder, [&] {
+    ASSERT_TRUE(pumpUntil(
+        [&] { return t.count(wire::ZR_WORKSPACEFOLDERCHANGECAPTION, kFolder) == captionsBefore + 1; }, 3s))
+        << folder->currentIndex() << " visible " << folder->isVisible() << " "
+        << folder->tabBar()->tabRect(0).x();
+    const int switched = t.find(wire::ZR_WORKSPACEFOLDERCHANGECAPTION, kFolder, [&] {
         int i = -1;
-        for (int k = 0; k <= captionsBefore; ++k) i = t.find(kChangeCaption, kFolder, i + 1);
+        for (int k = 0; k <= captionsBefore; ++k)
+            i = t.find(wire::ZR_WORKSPACEFOLDERCHANGECAPTION, kFolder, i + 1);
         return i;
     }());
     EXPECT_EQ(t.fields(switched, "String"), std::vector<ts::Field>{f::String("Programa 1")});
     // the current tab's button asks the server to close its workspace
     QTest::mouseClick(closeButton(folder, 0), Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kWorkspaceClose, 111) == 1; }));
-    EXPECT_EQ(t.fields(t.find(kWorkspaceClose, 111), "Boolean"), std::vector<ts::Field>{f::Boolean(false)});
-    EXPECT_EQ(t.count(kWorkspaceClose, 112), 0);
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_WORKSPACECLOSE, 111) == 1; }));
+    EXPECT_EQ(t.fields(t.find(wire::ZR_WORKSPACECLOSE, 111), "Boolean"),
+              std::vector<ts::Field>{f::Boolean(false)});
+    EXPECT_EQ(t.count(wire::ZR_WORKSPACECLOSE, 112), 0);
     EXPECT_EQ(folder->count(), 3);  // closing is the server's decision
 
     // back to the dialog's tab; its click carries the server's free of the first workspace
     clickTab(folder->tabBar(), 2);
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kChangeCaption, kFolder) == captionsBefore + 2; }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return t.count(wire::ZR_WORKSPACEFOLDERCHANGECAPTION, kFolder) == captionsBefore + 2; }));
     TButton* ok = dialog->findChild<TButton*>();
     ASSERT_NE(ok, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return dialogHook->blockCount() == 0; }));
     QTest::mouseClick(ok, Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kClick, kOk) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_CLICK, kOk) == 1; }));
     ASSERT_TRUE(pumpUntil([&] { return first.isNull() && folder->count() == 2; })) << folder->count();
     EXPECT_EQ(client.session->findObjectHook(111), nullptr);
     EXPECT_EQ(folder->tabText(0), "Programa 2");
@@ -221,10 +221,10 @@ TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
     ASSERT_TRUE(pumpUntil([&] { return dialogHook->blockCount() == 0; }));
     QTest::mouseClick(closeButton(folder, 0), Qt::LeftButton);
     QTest::mouseClick(closeButton(folder, 1), Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kWorkspaceClose, 113) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_WORKSPACECLOSE, 113) == 1; }));
     pumpFor(100ms);
-    EXPECT_EQ(t.count(kWorkspaceClose, 112), 0);
-    EXPECT_EQ(t.count(kWorkspaceClose, 111), 1);
+    EXPECT_EQ(t.count(wire::ZR_WORKSPACECLOSE, 112), 0);
+    EXPECT_EQ(t.count(wire::ZR_WORKSPACECLOSE, 111), 1);
     EXPECT_TRUE(client.boxes.boxes.empty()) << client.boxes.boxes.front().text.toStdString();
     client.terminal.reset();
     server.wait(5s);
@@ -236,33 +236,35 @@ TEST(WorkspaceSession, TabsCloseButtonsDialogsAndTheServersFree) {
 TEST(FolderSession, ChangesByConsentPagesAndTheGroupBox) {
     constexpr uint16_t kTabs = 120, kPage1 = 121, kPage2 = 122, kGroup = 130;
     constexpr uint16_t kBefore = 131, kPlaced = 132, kDocked = 133, kStray = 140;
-    std::vector<ts::Message> inside = control(kCreateFolder, kTabs, kForm, "");
+    std::vector<ts::Message> inside = control(wire::ZR_CREATEFOLDER, kTabs, kForm, "");
     inside.push_back(bounds(kTabs, 10, 10, 300, 200));
-    append(inside, control(kCreateFolderPage, kPage1, kTabs, "Dados"));
-    append(inside, control(kCreateFolderPage, kPage2, kTabs, "Endere\xE7o"));
-    inside.push_back({kTabs, kSetFolderOption, {f::Int(1)}});
-    append(inside, control(kCreatePushButton, kBefore, kForm, "Antes"));
+    append(inside, control(wire::ZR_CREATEFOLDERPAGE, kPage1, kTabs, "Dados"));
+    append(inside, control(wire::ZR_CREATEFOLDERPAGE, kPage2, kTabs, "Endere\xE7o"));
+    inside.push_back({kTabs, wire::ZR_SETFOLDEROPTION, {f::Int(1)}});
+    append(inside, control(wire::ZR_CREATEPUSHBUTTON, kBefore, kForm, "Antes"));
     inside.push_back(bounds(kBefore, 340, 40, 80, 30));
-    append(inside, control(kCreateGroupBox, kGroup, kForm, "Grupo"));
+    append(inside, control(wire::ZR_CREATEGROUPBOX, kGroup, kForm, "Grupo"));
     inside.push_back(bounds(kGroup, 330, 10, 200, 200));
-    append(inside, control(kCreatePushButton, kPlaced, kGroup, "Dentro"));
+    append(inside, control(wire::ZR_CREATEPUSHBUTTON, kPlaced, kGroup, "Dentro"));
     inside.push_back(bounds(kPlaced, 340, 80, 80, 30));
-    append(inside, control(kCreatePushButton, kDocked, kGroup, "Fixo"));
+    append(inside, control(wire::ZR_CREATEPUSHBUTTON, kDocked, kGroup, "Fixo"));
     inside.push_back(bounds(kDocked, 0, 0, 80, 30));
-    inside.push_back({kDocked, kSetAlign, {f::Int(5)}});
+    inside.push_back({kDocked, wire::ZR_SETALIGN, {f::Int(5)}});
 
     Responder responder;
     std::atomic<int> changes{0};
     ts::Server server(responder.script(form(inside), [&](ts::Session& s, const ts::Message& m, bool&) {
-        if (m.code != kFolderChange) return false;
+        if (m.code != wire::ZR_FOLDERCHANGE) return false;
         const int n = ++changes;
         // with the consent the first page is hidden and shown again; with the refusal a page is
         // made outside a folder (its own pack: the failure ends the pack)
-        if (n == 1) s.sendPack({{kPage1, kPageVisible, {f::Boolean(false)}}, {kPage1, kPageVisible, {f::Boolean(true)}}});
+        if (n == 1)
+            s.sendPack({{kPage1, wire::ZR_TFOLDERPAGEVISIBLE, {f::Boolean(false)}},
+                        {kPage1, wire::ZR_TFOLDERPAGEVISIBLE, {f::Boolean(true)}}});
         if (n == 2)
-            s.sendPack({{1, kCreateFolderPage, {f::HandleC(kStray), f::HandleC(kForm)}},
-                        {kStray, kSetParentWindow, {f::HandleC(kForm)}}});
-        s.sendPack({{m.objectId, ts::kReturn, {f::Boolean(n == 1)}}});
+            s.sendPack({{1, wire::ZR_CREATEFOLDERPAGE, {f::HandleC(kStray), f::HandleC(kForm)}},
+                        {kStray, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}}});
+        s.sendPack({{m.objectId, wire::ZR_RETURN, {f::Boolean(n == 1)}}});
         return true;
     }));
     server.start();
@@ -288,12 +290,12 @@ TEST(FolderSession, ChangesByConsentPagesAndTheGroupBox) {
     EXPECT_TRUE(p1->isVisible());
     EXPECT_FALSE(p2->isVisible());
     Transcript& t = responder.transcript;
-    EXPECT_EQ(t.count(kFolderChange, kTabs), 0);  // the server's own selections ask nothing
+    EXPECT_EQ(t.count(wire::ZR_FOLDERCHANGE, kTabs), 0);  // the server's own selections ask nothing
 
     // the user's change: asked, consented, switched
     clickTab(bar, 1);
     ASSERT_TRUE(pumpUntil([&] { return folder->pageStack()->currentWidget() == p2; }));
-    EXPECT_EQ(t.fields(t.find(kFolderChange, kTabs), "Int"), std::vector<ts::Field>{f::Int(2)});
+    EXPECT_EQ(t.fields(t.find(wire::ZR_FOLDERCHANGE, kTabs), "Int"), std::vector<ts::Field>{f::Int(2)});
     EXPECT_EQ(folder->currentTab(), 1);
     EXPECT_TRUE(p2->isVisible());
     EXPECT_FALSE(p1->isVisible());

@@ -16,6 +16,7 @@
 #include "remote/windows/twindow.h"
 #include "remote/windows/windowhook.h"
 #include "remote/windows/windowstyle.h"
+#include "tests/support/wirecodes.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -38,10 +39,6 @@ namespace f = ts::f;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint16_t kForm = 100, kButton = 101, kField = 102, kDialog = 200, kDialogButton = 201;
-constexpr uint16_t kCreateForm = 0x002E, kCreateDialog = 0x0207, kCreatePushButton = 0x0043, kCreateGet = 0x002F;
-constexpr uint16_t kSetParentWindow = 0x00E9, kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6;
-constexpr uint16_t kShow = 0x00F7, kFormActivate = 0x8062, kHasSrvClick = 0x0085, kClick = 0x8021;
-constexpr uint16_t kTwinState = 0x84C6, kFlush = 0x0485;
 constexpr int32_t kStyle = int32_t(winstyle::Caption | winstyle::SysMenu | winstyle::MinimizeBox);
 
 using Pack = std::vector<ts::Message>;
@@ -55,19 +52,19 @@ Pack join(std::initializer_list<Pack> parts) {
 // A form (or a server dialog) with its controls, shown and activated.
 Pack window(uint16_t id, uint16_t createCode, const Pack& controls) {
     return join({{{1, createCode, {f::HandleC(id), f::HandleC(1)}},
-                  {id, kSetStyle, {f::Int(kStyle)}},
-                  {id, kSetText, {f::String("Janela")}}},
+                  {id, wire::ZR_SETSTYLE, {f::Int(kStyle)}},
+                  {id, wire::ZR_SETTEXT, {f::String("Janela")}}},
                  controls,
-                 {{id, kShow, {}}, {id, kFormActivate, {}}}});
+                 {{id, wire::ZR_SHOW, {}}, {id, wire::ZR_FORMACTIVATE, {}}}});
 }
 
 Pack control(uint16_t createCode, uint16_t id, uint16_t parent, int row, const Pack& more = {}) {
     return join({{{1, createCode, {f::HandleC(id), f::HandleC(parent)}},
-                  {id, kSetParentWindow, {f::HandleC(parent)}},
-                  {id, kSetBounds,
+                  {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(parent)}},
+                  {id, wire::ZR_SETBOUNDS,
                    {f::Boolean(false), f::Coords(10), f::Coords(10 + 40 * row), f::Coords(120), f::Coords(26)}}},
                  more,
-                 {{id, kShow, {}}}});
+                 {{id, wire::ZR_SHOW, {}}}});
 }
 
 // Counts the ends of sessions the controller handles (a re-posted end counts again).
@@ -93,15 +90,16 @@ long residentKb() {
 // and the end is handled a few times at most (re-posted only while dialogs go).
 TEST(Endings, AQuitInPlaceOfTheAnswerToADialogsClickEndsTheSession) {
     Responder responder;
-    ts::Server server(responder.script(
-        window(kDialog, kCreateDialog,
-               control(kCreatePushButton, kDialogButton, kDialog, 0, {{kDialogButton, kHasSrvClick, {f::Boolean(true)}}})),
-        [](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code != kClick || m.objectId != kDialogButton) return false;
-            s.sendPack({{1, ts::kQuit, {}}});
-            done = true;
-            return true;
-        }));
+    ts::Server server(
+        responder.script(window(kDialog, wire::ZR_CREATEDIALOG,
+                                control(wire::ZR_CREATEPUSHBUTTON, kDialogButton, kDialog, 0,
+                                        {{kDialogButton, wire::ZR_HASSRVCLICK, {f::Boolean(true)}}})),
+                         [](ts::Session& s, const ts::Message& m, bool& done) {
+                             if (m.code != wire::ZR_CLICK || m.objectId != kDialogButton) return false;
+                             s.sendPack({{1, wire::ZR_QUIT, {}}});
+                             done = true;
+                             return true;
+                         }));
     server.start();
     SessionClient client(server.port());
     QuitCount quits;
@@ -126,7 +124,7 @@ TEST(Endings, AQuitInPlaceOfTheAnswerToADialogsClickEndsTheSession) {
     EXPECT_TRUE(!dialog || !dialog->isVisible());
     ts::Result r = server.wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
-    EXPECT_EQ(responder.transcript.count(kClick, kDialogButton), 1);
+    EXPECT_EQ(responder.transcript.count(wire::ZR_CLICK, kDialogButton), 1);
     EXPECT_TRUE(client.boxes.boxes.empty());
 }
 
@@ -172,19 +170,20 @@ TEST(Endings, ModalRequestsToObjectsThatDoNotRunThemAreAnsweredWithTheirDefaults
         }
         allAnswered = true;
         for (auto end = Clock::now() + 30s; !quit && Clock::now() < end;) std::this_thread::sleep_for(5ms);
-        s.sendPack({{1, ts::kQuit, {}}});
+        s.sendPack({{1, wire::ZR_QUIT, {}}});
         return true;
     };
-    const Pack form = window(kForm, kCreateForm,
-                             join({control(kCreatePushButton, kButton, kForm, 0), control(kCreateGet, kField, kForm, 1)}));
+    const Pack form = window(kForm, wire::ZR_CREATEFORM,
+                             join({control(wire::ZR_CREATEPUSHBUTTON, kButton, kForm, 0),
+                                   control(wire::ZR_CREATEGET, kField, kForm, 1)}));
     ts::Server server(responder.script(form, [&](ts::Session& s, const ts::Message& m, bool& done) {
         // The requests go inside the exchange of the form's first state report.
-        if (!started && m.code == kTwinState && m.objectId == kForm) {
+        if (!started && m.code == wire::ZR_TWINSTATE && m.objectId == kForm) {
             started = true;
             done = sendNext(s);
             return true;
         }
-        if (started && m.code == ts::kReturn && next > 0 && m.objectId == cases[next - 1].target) {
+        if (started && m.code == wire::ZR_RETURN && next > 0 && m.objectId == cases[next - 1].target) {
             answers.push_back(int(t.messages().size()) - 1);
             done = sendNext(s);
             return true;
@@ -226,16 +225,19 @@ TEST(Endings, AFailureBoxBeforeTheFirstFormLeavesTheMainWindowToTheForm) {
     Responder responder;
     std::atomic<bool> boxUp{false};
     bool formSent = false;
-    const Pack form = window(kForm, kCreateForm, control(kCreatePushButton, kButton, kForm, 0));
-    ts::Server server(responder.script({{1, kClick, {}}}, [&](ts::Session& s, const ts::Message& m, bool& done) {
-        if (!formSent && m.code == ts::kAck) {
-            formSent = true;
-            for (auto end = Clock::now() + 20s; !boxUp && Clock::now() < end;) std::this_thread::sleep_for(5ms);
-            s.sendPack(form);
-            return true;
-        }
-        return endFormOnClose(s, m, done, kForm);
-    }));
+    const Pack form =
+        window(kForm, wire::ZR_CREATEFORM, control(wire::ZR_CREATEPUSHBUTTON, kButton, kForm, 0));
+    ts::Server server(
+        responder.script({{1, wire::ZR_CLICK, {}}}, [&](ts::Session& s, const ts::Message& m, bool& done) {
+            if (!formSent && m.code == wire::ZR_ACKL) {
+                formSent = true;
+                for (auto end = Clock::now() + 20s; !boxUp && Clock::now() < end;)
+                    std::this_thread::sleep_for(5ms);
+                s.sendPack(form);
+                return true;
+            }
+            return endFormOnClose(s, m, done, kForm);
+        }));
     server.start();
     SessionClient client(server.port());
     setBoxShower({});  // the client's own box, with its loop
@@ -281,22 +283,24 @@ TEST(Endings, AFailureBoxBeforeTheFirstFormLeavesTheMainWindowToTheForm) {
 TEST(Endings, APackOfFailingMessagesGivesOneBoxThatCountsThem) {
     constexpr int kFailures = 2000;
     std::atomic<int> failures{0};
-    TTerminalMessageHook::registerRequest(kSetText, [&failures](TTerminalMessageHook&, TReceiveMessage&) {
-        ++failures;
-        ThrowAssert("falha.cpp", 7, "parede");
-    });
+    TTerminalMessageHook::registerRequest(wire::ZR_SETTEXT,
+                                          [&failures](TTerminalMessageHook&, TReceiveMessage&) {
+                                              ++failures;
+                                              ThrowAssert("falha.cpp", 7, "parede");
+                                          });
     Pack pack;
-    for (int i = 0; i < kFailures; ++i) pack.push_back({1, kSetText, {f::String("texto " + std::to_string(i))}});
-    pack.push_back({1, kFlush, {}});
+    for (int i = 0; i < kFailures; ++i)
+        pack.push_back({1, wire::ZR_SETTEXT, {f::String("texto " + std::to_string(i))}});
+    pack.push_back({1, wire::ZR_FLUSHMESSAGES, {}});
     Responder responder;
     // The client is quiet while it takes up the failures under the box: many seconds for a sanitizer
     // build, minutes on a machine loaded several times over (the test's CTest time-out bounds it).
     responder.quiet = std::chrono::seconds(300);
     std::atomic<bool> quit{false};
     ts::Server server(responder.script(pack, [&](ts::Session& s, const ts::Message& m, bool& done) {
-        if (m.code != ts::kReturn || m.objectId != 1) return false;
+        if (m.code != wire::ZR_RETURN || m.objectId != 1) return false;
         for (auto end = Clock::now() + 60s; !quit && Clock::now() < end;) std::this_thread::sleep_for(5ms);
-        s.sendPack({{1, ts::kQuit, {}}});
+        s.sendPack({{1, wire::ZR_QUIT, {}}});
         done = true;
         return true;
     }));
@@ -352,7 +356,7 @@ TEST(Endings, APackOfFailingMessagesGivesOneBoxThatCountsThem) {
     };
     EXPECT_EQ(count("Critical Dialog - ["), 1u);
     EXPECT_EQ(count("Critical Dialog (counted in the box shown) - ERR0026"), size_t(kFailures - 1));
-    TTerminalMessageHook::registerRequest(kSetText, {});
+    TTerminalMessageHook::registerRequest(wire::ZR_SETTEXT, {});
 }
 
 }  // namespace

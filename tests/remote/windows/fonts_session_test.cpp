@@ -7,6 +7,7 @@
 #include "lib_base/logging.h"
 #include "remote/app/builtinfonts.h"
 #include "remote/windows/tcheckbox.h"
+#include "tests/support/wirecodes.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -24,8 +25,6 @@ namespace {
 
 using namespace formsession;
 namespace f = ts::f;
-
-constexpr uint16_t kCreateCheckBox = 0x002A, kSetFont = 0x00D9;
 
 struct Case {
     uint16_t id;
@@ -63,10 +62,12 @@ TEST(FontsSession, BuiltinFontsRegisteredWhenAControlFirstAsksForTheirFamily) {
     std::vector<std::vector<ts::Message>> controls;
     for (size_t i = 0; i < std::size(kCases); ++i) {
         const Case& c = kCases[i];
-        controls.push_back(control(kCreateCheckBox, c.id, int(i),
-                                   {{c.id, kSetText, {f::String("Texto")}},
-                                    {c.id, kSetFont, {f::String(c.family), f::Coords(c.size), f::Coords(0), f::Boolean(c.bold),
-                                                      f::Boolean(false), f::Boolean(false)}}}));
+        controls.push_back(control(wire::ZR_CREATECHECKBOX, c.id, int(i),
+                                   {{c.id, wire::ZR_SETTEXT, {f::String("Texto")}},
+                                    {c.id,
+                                     wire::ZR_SETFONT,
+                                     {f::String(c.family), f::Coords(c.size), f::Coords(0),
+                                      f::Boolean(c.bold), f::Boolean(false), f::Boolean(false)}}}));
     }
     forgetBuiltinFonts();   // what the tests before this one in the program registered
     Responder responder;

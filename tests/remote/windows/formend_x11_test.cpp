@@ -14,6 +14,7 @@
 #include "tests/legacy/variant.h"
 #include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 
@@ -33,12 +34,16 @@ namespace f = ts::f;
 
 constexpr uint16_t kForm = 100, kName = 101, kCode = 102, kNovo = 103;
 constexpr uint16_t kDialog = 200, kFirst = 201, kSecond = 202, kThird = 203, kTimer = 205;
-constexpr uint16_t kCreateForm = 0x002E, kCreateDialog = 0x0207, kSetStyle = 0x00F1, kSetText = 0x00F2,
-                   kSetBounds = 0x00C6, kShow = 0x00F7, kFormActivate = 0x8062, kFormEnd = 0x0063, kFree = 0x0167,
-                   kCreateGet = 0x002F, kCreatePushButton = 0x0043, kHasSrvClick = 0x0085,
-                   kSetParentWindow = 0x00E9, kUpdateClientValue = 0x0135, kClick = 0x8021, kSysClose = 0x80FA,
-                   kFocusChanged = 0x8060, kCreateTimer = 0x004B, kHasSrvAction = 0x0082, kSetEnabled = 0x00D4,
-                   kAction = 0x0001;
+constexpr uint16_t kCreateForm = wire::ZR_CREATEFORM, kCreateDialog = wire::ZR_CREATEDIALOG,
+                   kSetStyle = wire::ZR_SETSTYLE, kSetText = wire::ZR_SETTEXT,
+                   kSetBounds = wire::ZR_SETBOUNDS, kShow = wire::ZR_SHOW,
+                   kFormActivate = wire::ZR_FORMACTIVATE, kFormEnd = wire::ZR_FORMEND, kFree = wire::ZR_FREE,
+                   kCreateGet = wire::ZR_CREATEGET, kCreatePushButton = wire::ZR_CREATEPUSHBUTTON,
+                   kHasSrvClick = wire::ZR_HASSRVCLICK, kSetParentWindow = wire::ZR_SETPARENTWINDOW,
+                   kUpdateClientValue = wire::ZR_UPDATECLIENTVALUE, kClick = wire::ZR_CLICK,
+                   kSysClose = wire::ZR_SYSCLOSE, kFocusChanged = wire::ZR_FOCUSCHANGED,
+                   kCreateTimer = wire::ZR_CREATETIMER, kHasSrvAction = wire::ZR_HASSRVACTION,
+                   kSetEnabled = wire::ZR_SETENABLED, kAction = wire::ZR_ACTION;
 constexpr int32_t kFormStyle = 0x00CB0000, kDialogStyle = 0x00C80080;
 
 // The window of a control or window id (the windows' controls are numbered after them).
@@ -95,7 +100,7 @@ std::vector<ts::Message> dialog(bool timer) {
     return m;
 }
 
-bool waits(uint16_t code) { return (code & ts::kBitCommit) || ts::clientWaitsWithoutCommit(code); }
+bool waits(uint16_t code) { return (code & wire::BIT_COMMIT) || ts::clientWaitsWithoutCommit(code); }
 
 // The strict side of the server: it answers no request of a window it has ended, and tells what the
 // client sent for a window after it had read its end. An end sent while the client waits for the
@@ -107,7 +112,7 @@ public:
 
     // A message of an ended window: not answered (true).
     bool ignores(const ts::Message& m) {
-        if (m.code == ts::kReturn || m.code == ts::kAck) return false;
+        if (m.code == wire::ZR_RETURN || m.code == wire::ZR_ACKL) return false;
         std::lock_guard<std::mutex> g(m_lock);
         if (!m_ends.count(windowOf(m.objectId))) return false;
         if (waits(m.code)) ++m_unanswered;
@@ -140,14 +145,14 @@ public:
             if (!e.inside) {
                 from = -1;
                 for (int i = e.sentAt; i < int(all.size()) && from < 0; ++i)
-                    if (all[i].code == ts::kAck && all[i].objectId == window) from = i + 1;
+                    if (all[i].code == wire::ZR_ACKL && all[i].objectId == window) from = i + 1;
                 if (from < 0) {
                     out << "the end of " << window << " was never acknowledged; ";
                     continue;
                 }
             }
             for (int i = from; i < int(all.size()); ++i)
-                if (windowOf(all[i].objectId) == window && all[i].code != ts::kReturn && all[i].code != ts::kAck)
+                if (windowOf(all[i].objectId) == window && all[i].code != wire::ZR_RETURN && all[i].code != wire::ZR_ACKL)
                     out << "0x" << std::hex << all[i].code << std::dec << " for " << all[i].objectId << "; ";
         }
         return out.str();
@@ -185,8 +190,8 @@ struct StrictRun {
                                      strict.end(s, kForm, {{kForm, kFormEnd, {}}}, true);
                                      return false;  // the close's answer follows
                                  }
-                                 if (m.code == ts::kReturn && m.objectId == kForm) {
-                                     s.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
+                                 if (m.code == wire::ZR_RETURN && m.objectId == kForm) {
+                                     s.sendPack({{kForm, kFree, {}}, {1, wire::ZR_QUIT, {}}});
                                      done = true;
                                      return true;
                                  }
@@ -312,19 +317,19 @@ TEST_P(EndedDialog, LeavesAFormThatTakesInput) {
             s.sendPack(dialog(how == DialogEnd::WithTheTick));
             return true;  // answered once the dialog has gone
         }
-        if (m.code == ts::kReturn && m.objectId == kDialog) {  // its activation answered
-            s.sendPack({{kDialog, kFree, {}}, {kNovo, ts::kReturn, {}}});
+        if (m.code == wire::ZR_RETURN && m.objectId == kDialog) {  // its activation answered
+            s.sendPack({{kDialog, kFree, {}}, {kNovo, wire::ZR_RETURN, {}}});
             return true;
         }
         if (how == DialogEnd::WithTheTick && m.code == kAction && m.objectId == kTimer) {
             if (run.strict.ended(kDialog) || tickOut.exchange(true)) return false;
             // The answer waits until the person has typed (bounded).
             for (int i = 0; i < 1000 && !typed; ++i) std::this_thread::sleep_for(10ms);
-            run.strict.end(s, kDialog, {{kDialog, kFormEnd, {}}, {kTimer, ts::kReturn, {}}}, true);
+            run.strict.end(s, kDialog, {{kDialog, kFormEnd, {}}, {kTimer, wire::ZR_RETURN, {}}}, true);
             return true;
         }
         if (how == DialogEnd::OnItsOwn && m.code == kFocusChanged && m.objectId == kDialog && !run.strict.ended(kDialog)) {
-            s.sendPack({{kDialog, ts::kReturn, {}}});
+            s.sendPack({{kDialog, wire::ZR_RETURN, {}}});
             run.strict.end(s, kDialog, {{kDialog, kFormEnd, {}}}, false);
             return true;
         }

@@ -7,6 +7,7 @@
 #include "remote/windows/twindow.h"
 #include "remote/windows/windowhook.h"
 #include "remote/windows/windowstyle.h"
+#include "tests/support/wirecodes.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -26,28 +27,22 @@ namespace {
 namespace f = ts::f;
 
 constexpr uint16_t kForm = 100;
-constexpr uint16_t kCreateForm = 0x002E, kCreateDialog = 0x0207, kCreatePushButton = 0x0043;
-constexpr uint16_t kSetParentWindow = 0x00E9, kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6;
-constexpr uint16_t kShow = 0x00F7, kEscClose = 0x0058, kInitBlock = 0x0206, kFormActivate = 0x8062;
-constexpr uint16_t kFormEnd = 0x0063, kFree = 0x0167;
-constexpr uint16_t kFormStart = 0x8064, kSysClose = 0x80FA, kTwinState = 0x84C6, kFocusChanged = 0x8060;
-constexpr uint16_t kUpdateCoords = 0x0272;
 constexpr int32_t kFormStyle = int32_t(winstyle::Caption | winstyle::SysMenu | winstyle::MinimizeBox);
 
 std::vector<ts::Message> formStart(uint16_t id, uint16_t createCode, int32_t style, std::vector<ts::Message> more = {}) {
     std::vector<ts::Message> m{{1, createCode, {f::HandleC(id), f::HandleC(1)}},
-                               {id, kSetStyle, {f::Int(style)}},
-                               {id, kSetText, {f::String("Formul\xE1rio")}}};
+                               {id, wire::ZR_SETSTYLE, {f::Int(style)}},
+                               {id, wire::ZR_SETTEXT, {f::String("Formul\xE1rio")}}};
     m.insert(m.end(), more.begin(), more.end());
-    m.push_back({id, kShow, {}});
-    m.push_back({id, kFormActivate, {}});
+    m.push_back({id, wire::ZR_SHOW, {}});
+    m.push_back({id, wire::ZR_FORMACTIVATE, {}});
     return m;
 }
 
 // The end of the form asked for by a close request, then the end of the session.
 bool endOnClose(ts::Session& s, const ts::Message& m, bool& done, uint16_t id) {
-    if (m.code == ts::kReturn && m.objectId == id) {
-        s.sendPack({{id, kFree, {}}, {1, ts::kQuit, {}}});
+    if (m.code == wire::ZR_RETURN && m.objectId == id) {
+        s.sendPack({{id, wire::ZR_FREE, {}}, {1, wire::ZR_QUIT, {}}});
         done = true;
         return true;
     }
@@ -73,12 +68,13 @@ TEST(FormHook, StartStatesCloseRequestsAndTheEnd) {
     Responder responder;
     std::atomic<int> closes{0};
     ts::Server server(responder.script(
-        formStart(kForm, kCreateForm, kFormStyle, {{kForm, kInitBlock, {f::Boolean(true)}}}),
+        formStart(kForm, wire::ZR_CREATEFORM, kFormStyle,
+                  {{kForm, wire::ZR_FORMHASINITBLOCK, {f::Boolean(true)}}}),
         [&](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == kSysClose && m.objectId == kForm) {
+            if (m.code == wire::ZR_SYSCLOSE && m.objectId == kForm) {
                 // The first request only lets Escape close; the second ends the form.
-                s.sendPack({++closes == 1 ? ts::Message{kForm, kEscClose, {f::Boolean(true)}}
-                                          : ts::Message{kForm, kFormEnd, {}}});
+                s.sendPack({++closes == 1 ? ts::Message{kForm, wire::ZR_ESCCLOSE, {f::Boolean(true)}}
+                                          : ts::Message{kForm, wire::ZR_FORMEND, {}}});
                 return false;
             }
             return endOnClose(s, m, done, kForm);
@@ -86,7 +82,7 @@ TEST(FormHook, StartStatesCloseRequestsAndTheEnd) {
     server.start();
     SessionClient client(server.port());
     Transcript& t = responder.transcript;
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kFormStart, kForm) == 1; })) << server.wait(1s).text();
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_FORMSTART, kForm) == 1; })) << server.wait(1s).text();
     TWindowHook* hook = mainWindowHook(client);
     ASSERT_NE(hook, nullptr);
     auto* window = qobject_cast<TWindow*>(hook->widget());
@@ -94,29 +90,29 @@ TEST(FormHook, StartStatesCloseRequestsAndTheEnd) {
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Formulário"));
     EXPECT_EQ(int(hook->windowFlags()), 0x1 | 0x2000 | 0x4000);
     // the form's start reports the coordinates first
-    const int start = t.find(kFormStart, kForm);
-    const int coords = t.find(kUpdateCoords, kForm);
+    const int start = t.find(wire::ZR_FORMSTART, kForm);
+    const int coords = t.find(wire::ZR_UPDATESERVERCOORDS, kForm);
     EXPECT_TRUE(coords >= 0 && coords < start);
     // the activation is not answered while the form runs
     EXPECT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
-    EXPECT_EQ(t.count(ts::kReturn, kForm), 0);
+    EXPECT_EQ(t.count(wire::ZR_RETURN, kForm), 0);
     EXPECT_TRUE(hook->activationPending());
 
     // one window state report per distinct state
-    EXPECT_EQ(t.count(kTwinState, kForm), 1);
+    EXPECT_EQ(t.count(wire::ZR_TWINSTATE, kForm), 1);
     window->showNormal();
     pumpFor(100ms);
-    EXPECT_EQ(t.count(kTwinState, kForm), 1);
+    EXPECT_EQ(t.count(wire::ZR_TWINSTATE, kForm), 1);
     window->showMinimized();
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kTwinState, kForm) == 2; }));
-    const int minimized = t.find(kTwinState, kForm, t.find(kTwinState, kForm) + 1);
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_TWINSTATE, kForm) == 2; }));
+    const int minimized = t.find(wire::ZR_TWINSTATE, kForm, t.find(wire::ZR_TWINSTATE, kForm) + 1);
     EXPECT_EQ(t.fields(minimized, "Int"), std::vector<ts::Field>{f::Int(int(Qt::WindowMinimized))});
     window->showNormal();
     // The platform may echo the minimise late, so the window can pass through the states again;
     // what must hold is that the reports end on the normal state and no two in a row repeat.
     auto states = [&] {
         std::vector<ts::Field> v;
-        for (int i = t.find(kTwinState, kForm); i >= 0; i = t.find(kTwinState, kForm, i + 1))
+        for (int i = t.find(wire::ZR_TWINSTATE, kForm); i >= 0; i = t.find(wire::ZR_TWINSTATE, kForm, i + 1))
             v.push_back(t.fields(i, "Int").at(0));
         return v;
     };
@@ -133,18 +129,18 @@ TEST(FormHook, StartStatesCloseRequestsAndTheEnd) {
     // Escape is swallowed until the server lets it close; the close button asks the server
     QTest::keyClick(window, Qt::Key_Escape);
     pumpFor(150ms);
-    EXPECT_EQ(t.count(kSysClose, kForm), 0);
+    EXPECT_EQ(t.count(wire::ZR_SYSCLOSE, kForm), 0);
     window->close();
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kSysClose, kForm) == 1 && hook->blockCount() == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_SYSCLOSE, kForm) == 1 && hook->blockCount() == 0; }));
     pumpFor(50ms);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(t.count(ts::kReturn, kForm), 0);
+    EXPECT_EQ(t.count(wire::ZR_RETURN, kForm), 0);
     EXPECT_TRUE(window->escapeCloses());
     QTest::keyClick(window, Qt::Key_Escape);
     // the second request ends the form: only now is the activation answered, and the session ends
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
-    const int secondClose = t.find(kSysClose, kForm, t.find(kSysClose, kForm) + 1);
-    const int answered = t.find(ts::kReturn, kForm);
+    const int secondClose = t.find(wire::ZR_SYSCLOSE, kForm, t.find(wire::ZR_SYSCLOSE, kForm) + 1);
+    const int answered = t.find(wire::ZR_RETURN, kForm);
     EXPECT_GT(secondClose, 0);
     EXPECT_GT(answered, secondClose);
     ts::Result r = server.wait(5s);
@@ -163,12 +159,13 @@ TEST(FormHook, ACloseTheServerDoesNotActOnAsksToEndTheSession) {
         const char* what;
         uint16_t silentOn;  // the first message the server leaves unanswered
     };
-    const Case cases[] = {{"the close request", kSysClose}, {"the window's state, the client's own", kTwinState}};
+    const Case cases[] = {{"the close request", wire::ZR_SYSCLOSE},
+                          {"the window's state, the client's own", wire::ZR_TWINSTATE}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Responder responder;
         std::atomic<bool> silent{false};
-        ts::Server server(responder.script(formStart(kForm, kCreateForm, kFormStyle),
+        ts::Server server(responder.script(formStart(kForm, wire::ZR_CREATEFORM, kFormStyle),
                                            [&](ts::Session&, const ts::Message& m, bool&) {
                                                if (m.code == c.silentOn && m.objectId == kForm) silent = true;
                                                return silent.load();  // never answered from then on
@@ -179,7 +176,7 @@ TEST(FormHook, ACloseTheServerDoesNotActOnAsksToEndTheSession) {
         ASSERT_TRUE(pumpUntil([&] { return (hook = mainWindowHook(client)) && hook->widget() && hook->widget()->isVisible(); }));
         auto* window = qobject_cast<TWindow*>(hook->widget());
         // (the window's state is reported when it is shown)
-        if (c.silentOn == kSysClose) ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
+        if (c.silentOn == wire::ZR_SYSCLOSE) ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
         else ASSERT_TRUE(pumpUntil([&] { return silent.load(); }));
         Transcript& t = responder.transcript;
         client.boxes.answer = 4;  // "Não"
@@ -194,7 +191,7 @@ TEST(FormHook, ACloseTheServerDoesNotActOnAsksToEndTheSession) {
         pumpFor(500ms);
         EXPECT_FALSE(client.ended());
         EXPECT_EQ(client.boxes.boxes.size(), 1u) << "asked once for a close";
-        EXPECT_LE(t.count(kSysClose, kForm), 1);  // nothing gets past the unanswered request
+        EXPECT_LE(t.count(wire::ZR_SYSCLOSE, kForm), 1);  // nothing gets past the unanswered request
         client.boxes.answer = 3;  // "Sim"
         window->close();          // asked at once now
         ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 5s));
@@ -214,15 +211,19 @@ TEST(FormHook, FocusReportsWithTheirReasonsOneAtATime) {
     std::atomic<int> reports{0};
     std::vector<ts::Message> buttons;
     for (uint16_t id : {101, 102, 103}) {
-        buttons.push_back({1, kCreatePushButton, {f::HandleC(id), f::HandleC(kForm)}});
-        buttons.push_back({id, kSetParentWindow, {f::HandleC(kForm)}});
-        buttons.push_back({id, kSetText, {f::String("B" + std::to_string(id))}});
-        buttons.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords((id - 100) * 40), f::Coords(80), f::Coords(30)}});
+        buttons.push_back({1, wire::ZR_CREATEPUSHBUTTON, {f::HandleC(id), f::HandleC(kForm)}});
+        buttons.push_back({id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}});
+        buttons.push_back({id, wire::ZR_SETTEXT, {f::String("B" + std::to_string(id))}});
+        buttons.push_back(
+            {id,
+             wire::ZR_SETBOUNDS,
+             {f::Boolean(false), f::Coords(10), f::Coords((id - 100) * 40), f::Coords(80), f::Coords(30)}});
     }
-    ts::Server server(responder.script(formStart(kForm, kCreateForm, kFormStyle, buttons),
+    ts::Server server(responder.script(formStart(kForm, wire::ZR_CREATEFORM, kFormStyle, buttons),
                                        [&](ts::Session&, const ts::Message& m, bool&) {
                                            // the fourth report is answered late
-                                           if (m.code == kFocusChanged && ++reports == 4) std::this_thread::sleep_for(600ms);
+                                           if (m.code == wire::ZR_FOCUSCHANGED && ++reports == 4)
+                                               std::this_thread::sleep_for(600ms);
                                            return false;
                                        }));
     server.start();
@@ -235,7 +236,7 @@ TEST(FormHook, FocusReportsWithTheirReasonsOneAtATime) {
     b[0]->setFocus(Qt::TabFocusReason);
     pumpFor(50ms);
     Transcript& t = responder.transcript;
-    const int before = t.count(kFocusChanged, kForm);  // the first focus has nowhere to come from
+    const int before = t.count(wire::ZR_FOCUSCHANGED, kForm);  // the first focus has nowhere to come from
     struct Move {
         std::function<void()> move;
         uint16_t from, to;
@@ -248,12 +249,14 @@ TEST(FormHook, FocusReportsWithTheirReasonsOneAtATime) {
     int seen = before;
     for (const Move& m : moves) {
         m.move();
-        ASSERT_TRUE(pumpUntil([&] { return t.count(kFocusChanged, kForm) == seen + 1 && hook->blockCount() == 0; }))
-            << m.from << "->" << m.to;
+        ASSERT_TRUE(pumpUntil([&] {
+            return t.count(wire::ZR_FOCUSCHANGED, kForm) == seen + 1 && hook->blockCount() == 0;
+        })) << m.from
+            << "->" << m.to;
         ++seen;
-        const int at = t.find(kFocusChanged, kForm, [&] {
+        const int at = t.find(wire::ZR_FOCUSCHANGED, kForm, [&] {
             int i = -1;
-            for (int k = 0; k < seen; ++k) i = t.find(kFocusChanged, kForm, i + 1);
+            for (int k = 0; k < seen; ++k) i = t.find(wire::ZR_FOCUSCHANGED, kForm, i + 1);
             return i;
         }());
         EXPECT_EQ(t.fields(at, "HandleC HandleC Char"),
@@ -261,26 +264,27 @@ TEST(FormHook, FocusReportsWithTheirReasonsOneAtATime) {
     }
     // while a report is out, further moves are not reported
     QTest::keyClick(window, Qt::Key_Backtab);
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kFocusChanged, kForm) == seen + 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_FOCUSCHANGED, kForm) == seen + 1; }));
     b[0]->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0 && !(hook->state() & TWindowHook::StateFocusPending); }));
     pumpFor(100ms);
-    EXPECT_EQ(t.count(kFocusChanged, kForm), seen + 1);
+    EXPECT_EQ(t.count(wire::ZR_FOCUSCHANGED, kForm), seen + 1);
     client.terminal.reset();
     server.wait(5s);
 }
 
 TEST(FormHook, TypingDuringAClickIsReplayedInOrderIntoItsField) {
-    constexpr uint16_t kClick = 0x8021, kHasSrvClick = 0x0085;
     Responder responder;
     ts::Server server(responder.script(
-        formStart(kForm, kCreateForm, kFormStyle,
-                  {{1, kCreatePushButton, {f::HandleC(101), f::HandleC(kForm)}},
-                   {101, kSetParentWindow, {f::HandleC(kForm)}},
-                   {101, kSetBounds, {f::Boolean(false), f::Coords(10), f::Coords(10), f::Coords(80), f::Coords(30)}},
-                   {101, kHasSrvClick, {f::Boolean(true)}}}),
+        formStart(kForm, wire::ZR_CREATEFORM, kFormStyle,
+                  {{1, wire::ZR_CREATEPUSHBUTTON, {f::HandleC(101), f::HandleC(kForm)}},
+                   {101, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
+                   {101,
+                    wire::ZR_SETBOUNDS,
+                    {f::Boolean(false), f::Coords(10), f::Coords(10), f::Coords(80), f::Coords(30)}},
+                   {101, wire::ZR_HASSRVCLICK, {f::Boolean(true)}}}),
         [&](ts::Session&, const ts::Message& m, bool&) {
-            if (m.code == kClick) std::this_thread::sleep_for(500ms);  // a slow answer
+            if (m.code == wire::ZR_CLICK) std::this_thread::sleep_for(500ms);  // a slow answer
             return false;
         }));
     server.start();
@@ -295,7 +299,7 @@ TEST(FormHook, TypingDuringAClickIsReplayedInOrderIntoItsField) {
     button->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(button, Qt::Key_Space);
     Transcript& t = responder.transcript;
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kClick, 101) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_CLICK, 101) == 1; }));
     EXPECT_GT(hook->blockCount(), 0u);
     field->setFocus(Qt::OtherFocusReason);
     QTest::keyClicks(field, "abc");
@@ -311,11 +315,13 @@ TEST(DialogHook, ServerDialogPlacedShownClosedAndFreed) {
     Responder responder;
     const int32_t style = int32_t(winstyle::Popup | winstyle::Caption);  // frameless: its bounds are its geometry
     ts::Server server(responder.script(
-        formStart(kDialog, kCreateDialog, style,
-                  {{kDialog, kSetBounds, {f::Boolean(false), f::Coords(30), f::Coords(40), f::Coords(260), f::Coords(150)}}}),
+        formStart(kDialog, wire::ZR_CREATEDIALOG, style,
+                  {{kDialog,
+                    wire::ZR_SETBOUNDS,
+                    {f::Boolean(false), f::Coords(30), f::Coords(40), f::Coords(260), f::Coords(150)}}}),
         [&](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == kSysClose && m.objectId == kDialog) {
-                s.sendPack({{kDialog, kFormEnd, {}}});
+            if (m.code == wire::ZR_SYSCLOSE && m.objectId == kDialog) {
+                s.sendPack({{kDialog, wire::ZR_FORMEND, {}}});
                 return false;
             }
             return endOnClose(s, m, done, kDialog);
@@ -336,7 +342,7 @@ TEST(DialogHook, ServerDialogPlacedShownClosedAndFreed) {
     dialog->close();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(pumpUntil([&] { return dialog.isNull(); }));
-    EXPECT_EQ(responder.transcript.count(kSysClose, kDialog), 1);
+    EXPECT_EQ(responder.transcript.count(wire::ZR_SYSCLOSE, kDialog), 1);
     ts::Result r = server.wait(5s);
     EXPECT_TRUE(r.ok) << r.text();
 }
@@ -345,26 +351,30 @@ TEST(DialogHook, ServerDialogPlacedShownClosedAndFreed) {
 // coordinates of the window and then of every visible aligned control in the order they were
 // aligned, each as the bytes the server's codec makes of that widget's frame and client sizes.
 TEST(FormHook, ClickReportsTheCoordinatesOfTheWindowAndItsAlignedControls) {
-    constexpr uint16_t kSetAlign = 0x00BE, kHasSrvClick = 0x0085, kClick = 0x8021;
     constexpr uint16_t kFirst = 200, kTarget = 205;
-    std::vector<ts::Message> more{{kForm, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(600), f::Coords(400)}}};
+    std::vector<ts::Message> more{
+        {kForm,
+         wire::ZR_SETBOUNDS,
+         {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(600), f::Coords(400)}}};
     auto button = [&](uint16_t id, const char* text, int align) {
-        more.push_back({1, kCreatePushButton, {f::HandleC(id), f::HandleC(kForm)}});
-        more.push_back({id, kSetParentWindow, {f::HandleC(kForm)}});
-        more.push_back({id, kSetText, {f::String(text)}});
-        more.push_back({id, kSetBounds, {f::Boolean(false), f::Coords(250), f::Coords(180), f::Coords(90), f::Coords(24)}});
-        if (align) more.push_back({id, kSetAlign, {f::Int(align)}});
-        more.push_back({id, kHasSrvClick, {f::Boolean(true)}});
-        more.push_back({id, kShow, {}});
+        more.push_back({1, wire::ZR_CREATEPUSHBUTTON, {f::HandleC(id), f::HandleC(kForm)}});
+        more.push_back({id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}});
+        more.push_back({id, wire::ZR_SETTEXT, {f::String(text)}});
+        more.push_back({id,
+                        wire::ZR_SETBOUNDS,
+                        {f::Boolean(false), f::Coords(250), f::Coords(180), f::Coords(90), f::Coords(24)}});
+        if (align) more.push_back({id, wire::ZR_SETALIGN, {f::Int(align)}});
+        more.push_back({id, wire::ZR_HASSRVCLICK, {f::Boolean(true)}});
+        more.push_back({id, wire::ZR_SHOW, {}});
     };
     // Docked to the top, the bottom, the left, the right and the client area.
     for (int i = 0; i < 5; ++i) button(uint16_t(kFirst + i), "Docado", 1 + i);
     button(kTarget, "Alvo", 0);
     Responder responder;
-    ts::Server server(responder.script(formStart(kForm, kCreateForm, kFormStyle, more),
+    ts::Server server(responder.script(formStart(kForm, wire::ZR_CREATEFORM, kFormStyle, more),
                                        [&](ts::Session& s, const ts::Message& m, bool& done) {
-                                           if (m.code == kSysClose) {
-                                               s.sendPack({{kForm, kFormEnd, {}}});
+                                           if (m.code == wire::ZR_SYSCLOSE) {
+                                               s.sendPack({{kForm, wire::ZR_FORMEND, {}}});
                                                return false;
                                            }
                                            return endOnClose(s, m, done, kForm);
@@ -382,7 +392,7 @@ TEST(FormHook, ClickReportsTheCoordinatesOfTheWindowAndItsAlignedControls) {
     ASSERT_TRUE(pumpUntil([&] { return target->hasFocus() && hook->blockCount() == 0; }));
     pumpFor(100ms);
     QTest::mouseClick(target, Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kClick, kTarget) == 1 && hook->blockCount() == 0; }))
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_CLICK, kTarget) == 1 && hook->blockCount() == 0; }))
         << server.wait(1s).text();
 
     auto expectedBody = [](TObjectHook* h) {
@@ -403,16 +413,18 @@ TEST(FormHook, ClickReportsTheCoordinatesOfTheWindowAndItsAlignedControls) {
         for (size_t i = 0; i < ids.size(); ++i) {
             const int at = first + int(i);
             SCOPED_TRACE(ids[i]);
-            EXPECT_EQ(all[at].code, kUpdateCoords);
+            EXPECT_EQ(all[at].code, wire::ZR_UPDATESERVERCOORDS);
             EXPECT_EQ(all[at].objectId, ids[i]);
             EXPECT_EQ(t.pack(at), t.pack(click));
             TObjectHook* h = ids[i] == kForm ? hook : hook->findObjectHook(ids[i]);
             ASSERT_NE(h, nullptr);
             EXPECT_EQ(t.body(at), expectedBody(h));
         }
-        if (first > 0) EXPECT_FALSE(all[first - 1].code == kUpdateCoords && t.pack(first - 1) == t.pack(click));
+        if (first > 0)
+            EXPECT_FALSE(all[first - 1].code == wire::ZR_UPDATESERVERCOORDS &&
+                         t.pack(first - 1) == t.pack(click));
     };
-    const int click = t.find(kClick, kTarget);
+    const int click = t.find(wire::ZR_CLICK, kTarget);
     {
         SCOPED_TRACE("first click");
         expectReports(click);
@@ -421,11 +433,11 @@ TEST(FormHook, ClickReportsTheCoordinatesOfTheWindowAndItsAlignedControls) {
     hook->widget()->resize(hook->widget()->width() + 70, hook->widget()->height() + 40);
     pumpFor(100ms);
     QTest::mouseClick(target, Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return t.count(kClick, kTarget) == 2 && hook->blockCount() == 0; }))
+    ASSERT_TRUE(pumpUntil([&] { return t.count(wire::ZR_CLICK, kTarget) == 2 && hook->blockCount() == 0; }))
         << server.wait(1s).text();
     {
         SCOPED_TRACE("second click");
-        expectReports(t.find(kClick, kTarget, click + 1));
+        expectReports(t.find(wire::ZR_CLICK, kTarget, click + 1));
     }
 
     hook->widget()->close();

@@ -5,6 +5,7 @@
 #include "sessiontest.h"
 
 #include "remote/windows/windowhook.h"
+#include "tests/support/wirecodes.h"
 
 #include <QPointer>
 #include <QRect>
@@ -18,22 +19,19 @@
 namespace formsession {
 
 constexpr uint16_t kForm = 100;
-constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kShow = 0x00F7;
-constexpr uint16_t kFormActivate = 0x8062, kFormEnd = 0x0063, kFree = 0x0167, kSysClose = 0x80FA;
-constexpr uint16_t kSetParentWindow = 0x00E9, kSetBounds = 0x00C6, kUpdateClientValue = 0x0135;
-constexpr uint16_t kUpdateServerValue = 0x0136, kForceUpdate = 0x820B, kFocusChanged = 0x8060;
-constexpr uint16_t kSliderChange = 0x03B4, kSpinBoxChange = 0x03B5;
 constexpr int32_t kFormStyle = 0x00CB0000;
 
 // A control made by its create code under the form at row `row`, then `setup`, then shown.
 inline std::vector<ts::Message> control(uint16_t createCode, uint16_t id, int row, std::vector<ts::Message> setup,
                                         int height = 24) {
     std::vector<ts::Message> m{{1, createCode, {ts::f::HandleC(id), ts::f::HandleC(kForm)}},
-                               {id, kSetParentWindow, {ts::f::HandleC(kForm)}},
-                               {id, kSetBounds, {ts::f::Boolean(false), ts::f::Coords(20), ts::f::Coords(10 + row * 40),
-                                                 ts::f::Coords(200), ts::f::Coords(height)}}};
+                               {id, wire::ZR_SETPARENTWINDOW, {ts::f::HandleC(kForm)}},
+                               {id,
+                                wire::ZR_SETBOUNDS,
+                                {ts::f::Boolean(false), ts::f::Coords(20), ts::f::Coords(10 + row * 40),
+                                 ts::f::Coords(200), ts::f::Coords(height)}}};
     m.insert(m.end(), setup.begin(), setup.end());
-    m.push_back({id, kShow, {}});
+    m.push_back({id, wire::ZR_SHOW, {}});
     return m;
 }
 
@@ -41,29 +39,32 @@ inline std::vector<ts::Message> control(uint16_t createCode, uint16_t id, int ro
 inline std::vector<ts::Message> placed(uint16_t code, uint16_t id, uint16_t parent, uint16_t window, QRect r,
                                        std::vector<ts::Message> setup = {}) {
     std::vector<ts::Message> m{{1, code, {ts::f::HandleC(id), ts::f::HandleC(parent)}},
-                               {id, kSetParentWindow, {ts::f::HandleC(window)}},
-                               {id, kSetBounds, {ts::f::Boolean(false), ts::f::Coords(r.x()), ts::f::Coords(r.y()),
-                                                 ts::f::Coords(r.width()), ts::f::Coords(r.height())}}};
+                               {id, wire::ZR_SETPARENTWINDOW, {ts::f::HandleC(window)}},
+                               {id,
+                                wire::ZR_SETBOUNDS,
+                                {ts::f::Boolean(false), ts::f::Coords(r.x()), ts::f::Coords(r.y()),
+                                 ts::f::Coords(r.width()), ts::f::Coords(r.height())}}};
     m.insert(m.end(), setup.begin(), setup.end());
-    m.push_back({id, kShow, {}});
+    m.push_back({id, wire::ZR_SHOW, {}});
     return m;
 }
 
 inline std::vector<ts::Message> form(std::vector<std::vector<ts::Message>> controls) {
-    std::vector<ts::Message> m{{1, kCreateForm, {ts::f::HandleC(kForm), ts::f::HandleC(1)}},
-                               {kForm, kSetStyle, {ts::f::Int(kFormStyle)}},
-                               {kForm, kSetText, {ts::f::String("Controles")}}};
+    std::vector<ts::Message> m{{1, wire::ZR_CREATEFORM, {ts::f::HandleC(kForm), ts::f::HandleC(1)}},
+                               {kForm, wire::ZR_SETSTYLE, {ts::f::Int(kFormStyle)}},
+                               {kForm, wire::ZR_SETTEXT, {ts::f::String("Controles")}}};
     for (auto& c : controls) m.insert(m.end(), c.begin(), c.end());
-    m.push_back({kForm, kShow, {}});
-    m.push_back({kForm, kFormActivate, {}});
+    m.push_back({kForm, wire::ZR_SHOW, {}});
+    m.push_back({kForm, wire::ZR_FORMACTIVATE, {}});
     return m;
 }
 
 // The value messages that wait without BIT_COMMIT get their answer; a close request ends the
 // form, the form's answer the session. True when the message was answered here.
 inline bool answer(ts::Session& s, const ts::Message& m, bool& done) {
-    if (m.code == kUpdateServerValue || m.code == kSliderChange || m.code == kSpinBoxChange) {
-        s.sendPack({{m.objectId, ts::kReturn, {}}});
+    if (m.code == wire::ZR_UPDATESERVERVALUE || m.code == wire::ZR_SLIDERCHANGE ||
+        m.code == wire::ZR_SPINBOXCHANGE) {
+        s.sendPack({{m.objectId, wire::ZR_RETURN, {}}});
         return true;
     }
     return endFormOnClose(s, m, done, kForm);
@@ -74,9 +75,10 @@ inline bool answer(ts::Session& s, const ts::Message& m, bool& done) {
 // the question is answered, the report's answer after the last one. Used on the server's thread;
 // `done` may be read anywhere.
 struct SetupPacks {
-    static constexpr uint16_t kWinState = 0x84C6;
     // Whether the client answers a message (BIT_COMMIT unless told otherwise).
-    std::function<bool(const ts::Message&)> asks = [](const ts::Message& m) { return (m.code & ts::kBitCommit) != 0; };
+    std::function<bool(const ts::Message&)> asks = [](const ts::Message& m) {
+        return (m.code & wire::BIT_COMMIT) != 0;
+    };
     std::vector<std::vector<ts::Message>> packs;
     std::atomic<bool> done{false};
 
@@ -90,12 +92,12 @@ struct SetupPacks {
     }
     // True when the message belonged to the set-up's exchange (and was answered here).
     bool react(ts::Session& s, const ts::Message& m) {
-        if (m.code == kWinState && m.objectId == kForm && !started) {
+        if (m.code == wire::ZR_TWINSTATE && m.objectId == kForm && !started) {
             started = true;
             sendNext(s);
             return true;
         }
-        if (m.code == ts::kReturn && asking != 0 && m.objectId == asking) {
+        if (m.code == wire::ZR_RETURN && asking != 0 && m.objectId == asking) {
             sendNext(s);
             return true;
         }
@@ -111,7 +113,7 @@ private:
             s.sendPack(pack);
             return;
         }
-        pack.push_back({kForm, ts::kReturn, {}});
+        pack.push_back({kForm, wire::ZR_RETURN, {}});
         done = true;
         s.sendPack(pack);
     }
@@ -191,7 +193,7 @@ inline std::vector<ts::Field> sent(const Transcript& t, uint16_t code, uint16_t 
 
 inline std::vector<ts::Variant> sentValues(const Transcript& t, uint16_t id) {
     std::vector<ts::Variant> out;
-    for (const ts::Field& f : sent(t, kUpdateServerValue, id, "Value")) out.push_back(f.variant);
+    for (const ts::Field& f : sent(t, wire::ZR_UPDATESERVERVALUE, id, "Value")) out.push_back(f.variant);
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "remote/windows/trackmenu.h"
 #include "remote/windows/tsvg.h"
+#include "tests/support/wirecodes.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -31,14 +32,6 @@ using namespace formsession;
 namespace f = ts::f;
 
 constexpr uint16_t kSvg = 501, kSvgBad = 502, kDrawer = 503, kLoaded = 504, kQuiet = 505, kTrack = 506;
-constexpr uint16_t kCreateSvg = 0x0404, kSetSvgText = 0x0405, kCreateDrawer = 0x0407;
-constexpr uint16_t kOpenImage = 0x0408, kSaveImage = 0x0409, kResizeImage = 0x040A, kClearImage = 0x040B;
-constexpr uint16_t kSetFontText = 0x040C, kSetColors = 0x040D, kSetPenWidth = 0x040E, kSetType = 0x040F;
-constexpr uint16_t kAddText = 0x0410, kUndo = 0x0411;
-constexpr uint16_t kHasSrvClick = 0x0085, kHasSrvMouseDown = 0x0088;
-constexpr uint16_t kClick = 0x8021, kClick2 = 0x8232, kMouseDown = 0x00A6;
-constexpr uint16_t kCreateTrackMenu = 0x0464, kTrackMenuClicked = 0x0465, kTrAdd = 0x04A5, kTrInsert = 0x04A6;
-constexpr uint16_t kTrSelect = 0x04A7, kTrRemove = 0x04A9, kTrColors = 0x04AC, kTrHeight = 0x04AE;
 
 std::string svg(int width, int height) {
     return "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(width) + "' height='" +
@@ -66,22 +59,25 @@ struct GraphicsSession : ::testing::Test {
     std::deque<std::vector<ts::Message>> onClick;
 
     std::vector<ts::Message> drawerSetup() {
-        return {{kDrawer, kHasSrvClick, {f::Boolean(true)}},
-                {kDrawer, kHasSrvMouseDown, {f::Boolean(true)}},
-                {kDrawer, kResizeImage, {f::Int(120), f::Int(90)}},  // grown: the new part is Qt's fill
-                {kDrawer, kClearImage, {}},
-                {kDrawer, kSetColors, {f::Color(0x000000FF), f::Color(0x00FF0000)}},
-                {kDrawer, kSetPenWidth, {f::Int(3)}},
-                {kDrawer, kSetFontText, {f::String("DejaVu Sans"), f::Int(30), f::Int(99), f::Boolean(true),
-                                         f::Boolean(true), f::Boolean(false)}},
-                {kDrawer, kSetType, {f::Int(4)}},
-                {kDrawer, kSetType, {f::Int(6)}},
-                {kDrawer, kAddText, {f::Int(5), f::Int(5), f::String("ab|c")}},
-                {kDrawer, kSaveImage, {f::String(serverPath("desenho.png")), f::String("png")}},
-                {kDrawer, kSaveImage, {f::String(serverPath("desenho.jpg")), f::String("jpg")}},
-                {kDrawer, kSaveImage, {f::String(serverPath("desenho.bmp")), f::String("bmp")}},
-                {kDrawer, kSaveImage, {f::String(""), f::String("png")}},
-                {kDrawer, kOpenImage, {f::String(serverPath("nao-existe.png"))}}};
+        return {
+            {kDrawer, wire::ZR_HASSRVCLICK, {f::Boolean(true)}},
+            {kDrawer, wire::ZR_HASSRVMOUSEDOWN, {f::Boolean(true)}},
+            {kDrawer, wire::ZR_DRRESIZEIMAGE, {f::Int(120), f::Int(90)}}, // grown: the new part is Qt's fill
+            {kDrawer, wire::ZR_DRCLEARIMAGE, {}},
+            {kDrawer, wire::ZR_DRSETCOLORS, {f::Color(0x000000FF), f::Color(0x00FF0000)}},
+            {kDrawer, wire::ZR_DRSETPENWIDTH, {f::Int(3)}},
+            {kDrawer,
+             wire::ZR_DRSETFONTTEXT,
+             {f::String("DejaVu Sans"), f::Int(30), f::Int(99), f::Boolean(true), f::Boolean(true),
+              f::Boolean(false)}},
+            {kDrawer, wire::ZR_DRSETTYPE, {f::Int(4)}},
+            {kDrawer, wire::ZR_DRSETTYPE, {f::Int(6)}},
+            {kDrawer, wire::ZR_DRADDTEXT, {f::Int(5), f::Int(5), f::String("ab|c")}},
+            {kDrawer, wire::ZR_DRSAVEIMAGE, {f::String(serverPath("desenho.png")), f::String("png")}},
+            {kDrawer, wire::ZR_DRSAVEIMAGE, {f::String(serverPath("desenho.jpg")), f::String("jpg")}},
+            {kDrawer, wire::ZR_DRSAVEIMAGE, {f::String(serverPath("desenho.bmp")), f::String("bmp")}},
+            {kDrawer, wire::ZR_DRSAVEIMAGE, {f::String(""), f::String("png")}},
+            {kDrawer, wire::ZR_DROPENIMAGE, {f::String(serverPath("nao-existe.png"))}}};
     }
 
     void SetUp() override {
@@ -90,43 +86,52 @@ struct GraphicsSession : ::testing::Test {
         picture.fill(QColor(0, 128, 0));
         ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("verde.png"))));
         const auto all = form(
-            {control(kCreateSvg, kSvg, 0, {{kSvg, kSetSvgText, {f::String(svg(120, 80))}},
-                                           {kSvg, kSetSvgText, {f::String(svg(300, 50))}},
-                                           {kSvg, kHasSrvClick, {f::Boolean(true)}},
-                                           {kSvg, kHasSrvMouseDown, {f::Boolean(true)}}}, 60),
-             control(kCreateSvg, kSvgBad, 2, {{kSvgBad, kSetSvgText, {f::String("<svg <<< nada")}}}),
-             control(kCreateDrawer, kDrawer, 3, drawerSetup(), 90),
-             control(kCreateDrawer, kLoaded, 6, {{kLoaded, kOpenImage, {f::String(serverPath("VERDE.PNG"))}}}),
-             control(kCreateDrawer, kQuiet, 7, {{kQuiet, kHasSrvClick, {f::Boolean(false)}}}),
-             control(kCreateTrackMenu, kTrack, 8, {{kTrack, kTrHeight, {f::Int(30)}},
-                                                   {kTrack, kTrColors, {f::String("#ffffff;#0000ff;#0000ff;#c0c0c0;black")}},
-                                                   {kTrack, kTrAdd, {f::String("CLI;Clientes;;")}},
-                                                   {kTrack, kTrAdd, {f::String("FOR;Fornecedores;(null);(null)")}},
-                                                   {kTrack, kTrAdd, {f::String("curto;x")}},  // too few parts
-                                                   {kTrack, kTrInsert, {f::String("PRD;Produtos;;;1")}},
-                                                   {kTrack, kTrAdd, {f::String("SAI;Saída;;")}},
-                                                   {kTrack, kTrRemove, {f::String("SAI")}},
-                                                   {kTrack, kTrSelect, {f::String("CLI")}}}, 120)});
-        server = std::make_unique<ts::Server>(responder.script(all, [this](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == kMouseDown || m.code == kTrackMenuClicked) {  // wait without the commit bit
-                s.sendPack({{m.objectId, ts::kReturn, {}}});
-                return true;
-            }
-            if (m.code == kClick2 && m.objectId == kDrawer) {
-                std::vector<ts::Message> pack;
-                {
-                    std::lock_guard<std::mutex> g(lock);
-                    if (!onClick.empty()) {
-                        pack = onClick.front();
-                        onClick.pop_front();
-                    }
+            {control(wire::ZR_CREATESVG, kSvg, 0,
+                     {{kSvg, wire::ZR_SETSVGTEXT, {f::String(svg(120, 80))}},
+                      {kSvg, wire::ZR_SETSVGTEXT, {f::String(svg(300, 50))}},
+                      {kSvg, wire::ZR_HASSRVCLICK, {f::Boolean(true)}},
+                      {kSvg, wire::ZR_HASSRVMOUSEDOWN, {f::Boolean(true)}}},
+                     60),
+             control(wire::ZR_CREATESVG, kSvgBad, 2,
+                     {{kSvgBad, wire::ZR_SETSVGTEXT, {f::String("<svg <<< nada")}}}),
+             control(wire::ZR_CREATEDRAWER, kDrawer, 3, drawerSetup(), 90),
+             control(wire::ZR_CREATEDRAWER, kLoaded, 6,
+                     {{kLoaded, wire::ZR_DROPENIMAGE, {f::String(serverPath("VERDE.PNG"))}}}),
+             control(wire::ZR_CREATEDRAWER, kQuiet, 7, {{kQuiet, wire::ZR_HASSRVCLICK, {f::Boolean(false)}}}),
+             control(
+                 wire::ZR_CREATETRACKMENU, kTrack, 8,
+                 {{kTrack, wire::ZR_TTRMENUSETHEIGHTBUTTON, {f::Int(30)}},
+                  {kTrack, wire::ZR_TTRMENUSETCOLORS, {f::String("#ffffff;#0000ff;#0000ff;#c0c0c0;black")}},
+                  {kTrack, wire::ZR_TTRMENUADDBUTTON, {f::String("CLI;Clientes;;")}},
+                  {kTrack, wire::ZR_TTRMENUADDBUTTON, {f::String("FOR;Fornecedores;(null);(null)")}},
+                  {kTrack, wire::ZR_TTRMENUADDBUTTON, {f::String("curto;x")}}, // too few parts
+                  {kTrack, wire::ZR_TTRMENUINSERTBUTTON, {f::String("PRD;Produtos;;;1")}},
+                  {kTrack, wire::ZR_TTRMENUADDBUTTON, {f::String("SAI;Saída;;")}},
+                  {kTrack, wire::ZR_TTRMENUREMOVEBUTTON, {f::String("SAI")}},
+                  {kTrack, wire::ZR_TTRMENUSELECTBUTTON, {f::String("CLI")}}},
+                 120)});
+        server = std::make_unique<ts::Server>(
+            responder.script(all, [this](ts::Session& s, const ts::Message& m, bool& done) {
+                if (m.code == wire::ZR_MOUSEDOWN ||
+                    m.code == wire::ZR_TRACKMENUCLICKED) { // wait without the commit bit
+                    s.sendPack({{m.objectId, wire::ZR_RETURN, {}}});
+                    return true;
                 }
-                pack.push_back({m.objectId, ts::kReturn, {}});
-                s.sendPack(pack);
-                return true;
-            }
-            return answer(s, m, done);
-        }));
+                if (m.code == wire::ZR_CLICK_2 && m.objectId == kDrawer) {
+                    std::vector<ts::Message> pack;
+                    {
+                        std::lock_guard<std::mutex> g(lock);
+                        if (!onClick.empty()) {
+                            pack = onClick.front();
+                            onClick.pop_front();
+                        }
+                    }
+                    pack.push_back({m.objectId, wire::ZR_RETURN, {}});
+                    s.sendPack(pack);
+                    return true;
+                }
+                return answer(s, m, done);
+            }));
         server->start();
         client = std::make_unique<SessionClient>(server->port());
         hook = activeForm(*client, [&] { return hookOf<TTrackMenuHook>(*client, kTrack) != nullptr; });
@@ -156,7 +161,7 @@ void send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::
 TEST_F(GraphicsSession, TheSvgViewShowsTheLastDocumentAndReportsClicks) {
     TSVGHook* h = hookOf<TSVGHook>(*client, kSvg);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->createCode(), kCreateSvg);
+    EXPECT_EQ(h->createCode(), wire::ZR_CREATESVG);
     TSVG* view = h->svg();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->parentWidget(), hook->widget());
@@ -169,20 +174,20 @@ TEST_F(GraphicsSession, TheSvgViewShowsTheLastDocumentAndReportsClicks) {
     EXPECT_FALSE(bad->renderer()->isValid());
 
     EXPECT_TRUE(waits(hook, [&] { QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(150, 30)); }));
-    EXPECT_EQ(t().count(kClick, kSvg), 1);
-    EXPECT_EQ(t().body(t().find(kClick, kSvg)), "");
+    EXPECT_EQ(t().count(wire::ZR_CLICK, kSvg), 1);
+    EXPECT_EQ(t().body(t().find(wire::ZR_CLICK, kSvg)), "");
     EXPECT_TRUE(waits(hook, [&] { QTest::mouseClick(view, Qt::RightButton, {}, QPoint(7, 9)); }));
-    EXPECT_EQ(points(kMouseDown, kSvg), (std::vector<std::pair<int64_t, int64_t>>{{7, 9}}));
+    EXPECT_EQ(points(wire::ZR_MOUSEDOWN, kSvg), (std::vector<std::pair<int64_t, int64_t>>{{7, 9}}));
     // the view itself, not the scrolled document, takes the press: no click of the unasked view
     QTest::mouseClick(hookOf<TSVGHook>(*client, kSvgBad)->svg(), Qt::LeftButton, {}, QPoint(5, 5));
     pumpFor(100ms);
-    EXPECT_EQ(t().count(kClick, kSvgBad), 0);
+    EXPECT_EQ(t().count(wire::ZR_CLICK, kSvgBad), 0);
 }
 
 TEST_F(GraphicsSession, TheDrawerTakesTheServersSettingsAndFiles) {
     TDrawerHook* h = hookOf<TDrawerHook>(*client, kDrawer);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->createCode(), kCreateDrawer);
+    EXPECT_EQ(h->createCode(), wire::ZR_CREATEDRAWER);
     TDrawer* d = h->drawer();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->size(), QSize(120, 90));
@@ -211,12 +216,12 @@ TEST_F(GraphicsSession, DrawerClicksReachTheServerWhenItAskedForThem) {
     // the server answers the first click with the red pen without fill, before the drag goes on
     {
         std::lock_guard<std::mutex> g(lock);
-        onClick.push_back({{kDrawer, kSetColors, {f::Color(0x000000FF), f::Color(0xFFFFFFFF)}}});
+        onClick.push_back({{kDrawer, wire::ZR_DRSETCOLORS, {f::Color(0x000000FF), f::Color(0xFFFFFFFF)}}});
     }
     EXPECT_TRUE(waits(hook, [&] { send(d, QEvent::MouseButtonPress, {70, 10}, Qt::LeftButton, Qt::LeftButton); }));
     send(d, QEvent::MouseMove, {111, 61}, Qt::NoButton, Qt::LeftButton);
     send(d, QEvent::MouseButtonRelease, {111, 61}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(points(kClick2, kDrawer), (std::vector<std::pair<int64_t, int64_t>>{{70, 10}}));
+    EXPECT_EQ(points(wire::ZR_CLICK_2, kDrawer), (std::vector<std::pair<int64_t, int64_t>>{{70, 10}}));
     EXPECT_FALSE(d->brushColor().isValid());
     const QImage drawn = d->image().toImage();
     EXPECT_EQ(drawn.pixelColor(70, 30), QColor(255, 0, 0));      // the rectangle's side
@@ -226,32 +231,33 @@ TEST_F(GraphicsSession, DrawerClicksReachTheServerWhenItAskedForThem) {
     // the second click's answer undoes the rectangle
     {
         std::lock_guard<std::mutex> g(lock);
-        onClick.push_back({{kDrawer, kUndo, {}}});
+        onClick.push_back({{kDrawer, wire::ZR_DRUNDO, {}}});
     }
     EXPECT_TRUE(waits(hook, [&] { send(d, QEvent::MouseButtonPress, {3, 4}, Qt::LeftButton, Qt::LeftButton); }));
     send(d, QEvent::MouseButtonRelease, {3, 4}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(points(kClick2, kDrawer), (std::vector<std::pair<int64_t, int64_t>>{{70, 10}, {3, 4}}));
+    EXPECT_EQ(points(wire::ZR_CLICK_2, kDrawer),
+              (std::vector<std::pair<int64_t, int64_t>>{{70, 10}, {3, 4}}));
     EXPECT_EQ(d->image().toImage().pixelColor(70, 30), QColor(255, 255, 255));
     EXPECT_EQ(d->image().toImage().pixelColor(6, 6), QColor(0, 0, 255));
 
     // the right button: a mouse-down report with its point
     EXPECT_TRUE(waits(hook, [&] { send(d, QEvent::MouseButtonPress, {20, 30}, Qt::RightButton, Qt::RightButton); }));
     send(d, QEvent::MouseButtonRelease, {20, 30}, Qt::RightButton, Qt::NoButton);
-    EXPECT_EQ(points(kMouseDown, kDrawer), (std::vector<std::pair<int64_t, int64_t>>{{20, 30}}));
+    EXPECT_EQ(points(wire::ZR_MOUSEDOWN, kDrawer), (std::vector<std::pair<int64_t, int64_t>>{{20, 30}}));
 
     // a drawer whose clicks the server turned off reports none
     TDrawer* quiet = hookOf<TDrawerHook>(*client, kQuiet)->drawer();
     send(quiet, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
     send(quiet, QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
     pumpFor(100ms);
-    EXPECT_EQ(t().count(kClick2, kQuiet), 0);
-    EXPECT_EQ(t().count(kClick, kQuiet), 0);
+    EXPECT_EQ(t().count(wire::ZR_CLICK_2, kQuiet), 0);
+    EXPECT_EQ(t().count(wire::ZR_CLICK, kQuiet), 0);
 }
 
 TEST_F(GraphicsSession, ATrackMenuChoiceSendsTheEntrysIdAndWaits) {
     TTrackMenuHook* h = hookOf<TTrackMenuHook>(*client, kTrack);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->createCode(), kCreateTrackMenu);
+    EXPECT_EQ(h->createCode(), wire::ZR_CREATETRACKMENU);
     TTrackMenu* menu = h->menu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->parentWidget(), hook->widget());
@@ -271,13 +277,13 @@ TEST_F(GraphicsSession, ATrackMenuChoiceSendsTheEntrysIdAndWaits) {
         // the menu passes the click on by posting it: the send comes a little later
         pumpUntil([&] { return hook->holdsStarted() > holds; });
     }));
-    ASSERT_EQ(t().count(kTrackMenuClicked, kTrack), 1);
-    EXPECT_EQ(t().body(t().find(kTrackMenuClicked, kTrack)), std::string("FOR\0", 4));
-    EXPECT_EQ(sent(t(), kTrackMenuClicked, kTrack, "String").at(0).bytes, "FOR");
+    ASSERT_EQ(t().count(wire::ZR_TRACKMENUCLICKED, kTrack), 1);
+    EXPECT_EQ(t().body(t().find(wire::ZR_TRACKMENUCLICKED, kTrack)), std::string("FOR\0", 4));
+    EXPECT_EQ(sent(t(), wire::ZR_TRACKMENUCLICKED, kTrack, "String").at(0).bytes, "FOR");
     // Enter chooses the selected row
     ASSERT_TRUE(focusOn(menu, hook));
     EXPECT_TRUE(waits(hook, [&] { QTest::keyClick(menu, Qt::Key_Up); QTest::keyClick(menu, Qt::Key_Return); }));
-    EXPECT_EQ(sent(t(), kTrackMenuClicked, kTrack, "String").at(1).bytes, "CLI");
+    EXPECT_EQ(sent(t(), wire::ZR_TRACKMENUCLICKED, kTrack, "String").at(1).bytes, "CLI");
 }
 
 }  // namespace

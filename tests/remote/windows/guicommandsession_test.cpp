@@ -10,6 +10,7 @@
 #include "remote/session/connection_socket.h"
 #include "remote/windows/guicommand.h"
 #include "remote/windows/guicommandhook.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -36,9 +37,6 @@ namespace {
 namespace f = ts::f;
 namespace v = ts::v;
 
-constexpr uint16_t kGuiCommand = 0x03D7, kGuiCommit = 0x83D8, kRunApp = 0x83D9, kEventRun = 0x83DA;
-constexpr uint16_t kRemoteStarted = 0x823E, kCreateSession = 0x822E, kSessionRemoved = 0x8278;
-constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kShow = 0x00F7, kFormActivate = 0x8062;
 constexpr int32_t kFormStyle = 0x00CB0000;
 const char* const kEventKinds = "Int String VariantList";
 
@@ -46,11 +44,11 @@ using Pack = std::vector<ts::Message>;
 
 // One GUI command from the server (object id 1).
 ts::Message gui(int target, int command, std::vector<ts::Variant> args = {}) {
-    return {1, kGuiCommand, {f::Int(target), f::Int(command), f::VariantList(std::move(args))}};
+    return {1, wire::ZR_GUICOMMAND, {f::Int(target), f::Int(command), f::VariantList(std::move(args))}};
 }
 
 // The server's answer to ZR_GUICOMMAND_EVENT_RUN: a variant list.
-ts::Message eventAnswer() { return {1, ts::kReturn, {f::VariantList({})}}; }
+ts::Message eventAnswer() { return {1, wire::ZR_RETURN, {f::VariantList({})}}; }
 
 TGuiCommandHook* commands(SessionClient& c) {
     return qobject_cast<TGuiCommandHook*>(c.session->subHook(TTerminalMessageHook::GuiCommands));
@@ -67,7 +65,9 @@ std::string callbackOf(const Transcript& t, int index) { return t.fields(index, 
 
 std::vector<int> eventsIn(const Transcript& t) {
     std::vector<int> out;
-    for (int i = t.find(kEventRun, 1); i >= 0; i = t.find(kEventRun, 1, i + 1)) out.push_back(i);
+    for (int i = t.find(wire::ZR_GUICOMMAND_EVENT_RUN, 1); i >= 0;
+         i = t.find(wire::ZR_GUICOMMAND_EVENT_RUN, 1, i + 1))
+        out.push_back(i);
     return out;
 }
 
@@ -118,22 +118,26 @@ TEST(GuiCommandSession, ADialogOfPlainWidgetsRunsModallyAndReportsTheUsersEvents
     form.push_back(gui(100, 107, {v::N(110)}));
     form.push_back(gui(100, 105, {v::N(420), v::N(480)}));
     form.push_back(gui(100, 104, {v::C("Pedido")}));
-    form.push_back({1, kGuiCommit, {f::Int(100), f::Int(100005), f::VariantList({})}});
+    form.push_back({1, wire::ZR_GUICOMMANDCOMMIT, {f::Int(100), f::Int(100005), f::VariantList({})}});
 
     Responder responder;
     Transcript& t = responder.transcript;
     ts::Server server(responder.script(form, [&](ts::Session& s, const ts::Message& m, bool& done) {
-        if (m.code == kEventRun) {
+        if (m.code == wire::ZR_GUICOMMAND_EVENT_RUN) {
             const std::string callback = callbackOf(t, int(t.messages().size()) - 1);
             // A command the client cannot run (no object 999) is answered with an empty variant.
-            if (callback == "aba") s.sendPack({{1, kGuiCommit, {f::Int(999), f::Int(104), f::VariantList({v::C("x")})}}});
+            if (callback == "aba")
+                s.sendPack({{1,
+                             wire::ZR_GUICOMMANDCOMMIT,
+                             {f::Int(999), f::Int(104), f::VariantList({v::C("x")})}}});
             // The button ends the dialog with 1 before its event is answered.
             if (callback == "ok") s.sendPack({gui(100, 1702, {v::N(1)})});
             s.sendPack({eventAnswer()});
             return true;
         }
-        if (m.code == ts::kReturn && m.objectId == 1 && t.count(ts::kReturn, 1) == 2) {  // the dialog's result: the end
-            s.sendPack({{1, ts::kQuit, {}}});
+        if (m.code == wire::ZR_RETURN && m.objectId == 1 &&
+            t.count(wire::ZR_RETURN, 1) == 2) { // the dialog's result: the end
+            s.sendPack({{1, wire::ZR_QUIT, {}}});
             done = true;
         }
         return false;
@@ -186,10 +190,10 @@ TEST(GuiCommandSession, ADialogOfPlainWidgetsRunsModallyAndReportsTheUsersEvents
     };
     for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ(t.fields(events[i], kEventKinds), expected[i]) << i;
     // The refused command's answer is an empty variant; the modal run's is the dialog's result.
-    const int refused = t.find(ts::kReturn, 1);
+    const int refused = t.find(wire::ZR_RETURN, 1);
     ASSERT_GT(refused, events[4]);
     EXPECT_EQ(t.fields(refused, "Variant"), std::vector<ts::Field>{f::Variant(v::U())});
-    const int answer = t.find(ts::kReturn, 1, refused + 1);
+    const int answer = t.find(wire::ZR_RETURN, 1, refused + 1);
     ASSERT_GT(answer, events.back());
     EXPECT_EQ(t.fields(answer, "Variant"), std::vector<ts::Field>{f::Variant(v::N(1))});
     EXPECT_TRUE(client.boxes.boxes.empty());
@@ -198,10 +202,10 @@ TEST(GuiCommandSession, ADialogOfPlainWidgetsRunsModallyAndReportsTheUsersEvents
 TEST(GuiCommandSession, ARunStaysOpenUntilCommand2AndTwoHundredRunsLeaveTheModalLevelsFree) {
     constexpr int kRuns = 200;
     Pack form{
-        {1, kCreateForm, {f::HandleC(300), f::HandleC(1)}},
-        {300, kSetStyle, {f::Int(kFormStyle)}},
-        {300, kSetText, {f::String("Principal")}},
-        {300, kShow, {}},
+        {1, wire::ZR_CREATEFORM, {f::HandleC(300), f::HandleC(1)}},
+        {300, wire::ZR_SETSTYLE, {f::Int(kFormStyle)}},
+        {300, wire::ZR_SETTEXT, {f::String("Principal")}},
+        {300, wire::ZR_SHOW, {}},
         gui(200, 10101),
         gui(200, 104, {v::C("Comandos")}),
         gui(200, 102),
@@ -213,15 +217,15 @@ TEST(GuiCommandSession, ARunStaysOpenUntilCommand2AndTwoHundredRunsLeaveTheModal
         form.push_back(gui(201 + i, 1002, {v::C("CLICKED"), v::C(names[i])}));
     }
     // the main form runs meanwhile (its activation holds a modal level of its own)
-    form.push_back({300, kFormActivate, {}});
+    form.push_back({300, wire::ZR_FORMACTIVATE, {}});
 
     Responder responder;
     Transcript& t = responder.transcript;
     ts::Server server(responder.script(form, [&](ts::Session& s, const ts::Message& m, bool& done) {
-        if (m.code != kEventRun) return false;
+        if (m.code != wire::ZR_GUICOMMAND_EVENT_RUN) return false;
         const std::string callback = callbackOf(t, int(t.messages().size()) - 1);
         if (callback == "inicia") {
-            s.sendPack({{1, kRunApp, {}}});  // its answer waits for the run's end
+            s.sendPack({{1, wire::ZR_GUICOMMANDRUNAPP, {}}});  // its answer waits for the run's end
         } else if (callback == "termina") {
             s.sendPack({gui(0, 2)});
             s.sendPack({eventAnswer()});  // "termina"
@@ -230,7 +234,7 @@ TEST(GuiCommandSession, ARunStaysOpenUntilCommand2AndTwoHundredRunsLeaveTheModal
             s.sendPack({gui(0, 2)});
             s.sendPack({eventAnswer()});
         } else {
-            s.sendPack({{1, ts::kQuit, {}}});  // in place of the answer: the session ends
+            s.sendPack({{1, wire::ZR_QUIT, {}}});  // in place of the answer: the session ends
             done = true;
         }
         return true;
@@ -273,7 +277,7 @@ TEST(GuiCommandSession, ARunStaysOpenUntilCommand2AndTwoHundredRunsLeaveTheModal
         return out;
     };
     const size_t afterStart = sessionMessages().size();
-    EXPECT_EQ(sessionMessages().back().code, kEventRun);
+    EXPECT_EQ(sessionMessages().back().code, wire::ZR_GUICOMMAND_EVENT_RUN);
     EXPECT_EQ(connection->modalLevelsInUse(), levelsBefore + 1);
     // The next command 2 only ends the run: its level is free again, no window closed.
     click(202);
@@ -284,8 +288,8 @@ TEST(GuiCommandSession, ARunStaysOpenUntilCommand2AndTwoHundredRunsLeaveTheModal
     // second event and the acknowledgement of command 2's pack.
     const auto all = sessionMessages();
     ASSERT_GE(all.size(), afterStart + 1);
-    EXPECT_EQ(all[afterStart].code, kEventRun);
-    for (size_t i = afterStart + 1; i < all.size(); ++i) EXPECT_EQ(all[i].code, ts::kAck) << i;
+    EXPECT_EQ(all[afterStart].code, wire::ZR_GUICOMMAND_EVENT_RUN);
+    for (size_t i = afterStart + 1; i < all.size(); ++i) EXPECT_EQ(all[i].code, wire::ZR_ACKL) << i;
 
     for (int run = 1; run < kRuns; ++run) {
         click(201);
@@ -309,7 +313,7 @@ TEST(GuiCommandSession, ARunStaysOpenUntilCommand2AndTwoHundredRunsLeaveTheModal
     ASSERT_TRUE(pumpUntil([&] { return client.ended(); })) << server.wait(1s).text();
     ts::Result result = server.wait();
     EXPECT_TRUE(result.ok) << result.text();
-    EXPECT_EQ(t.count(kEventRun, 1), 2 * kRuns + 2);
+    EXPECT_EQ(t.count(wire::ZR_GUICOMMAND_EVENT_RUN, 1), 2 * kRuns + 2);
 }
 
 // The main session is redirected by the broker of the first server to the second, which builds a
@@ -320,19 +324,20 @@ TEST(GuiCommandSession, A4GLSessionOpensInsideTheCommandWidgetItsParentIdNames) 
     Pack form{gui(500, 10101), gui(500, 102),
               // a program that is not 4GL looks among the object hooks only: no widget, dropped
               {1,
-               kCreateSession,
+               wire::ZR_CREATESESSION,
                {f::String("VENDAS"), f::HandleC(500), f::String("MATA410"), f::StringList({}), f::String("")}},
               };
     const ts::Message fglRequest{
-        1, kCreateSession,
+        1, wire::ZR_CREATESESSION,
         {f::String("FGL"), f::HandleC(500), f::String("PROG.4GL#  a   b "), f::StringList({}), f::String("chave")}};
     Transcript& t = responder.transcript;
     ts::Server mainServer(responder.script(form, [&](ts::Session& s, const ts::Message& m, bool& done) {
         // Each session request in an exchange of its own; once both are answered the announcement
         // is, so that the main session goes idle and can report the other session's end.
-        if (m.code == ts::kReturn) s.sendPack({t.count(ts::kReturn, 1) == 1 ? fglRequest : ts::Message{1, ts::kReturn, {}}});
-        if (m.code != kSessionRemoved) return false;
-        s.sendPack({{1, ts::kQuit, {}}});  // the 4GL session is over: so is this one
+        if (m.code == wire::ZR_RETURN)
+            s.sendPack({t.count(wire::ZR_RETURN, 1) == 1 ? fglRequest : ts::Message{1, wire::ZR_RETURN, {}}});
+        if (m.code != wire::ZR_MDISESSIONS_REMOVE) return false;
+        s.sendPack({{1, wire::ZR_QUIT, {}}});  // the 4GL session is over: so is this one
         done = true;
         return true;
     }));
@@ -346,11 +351,11 @@ TEST(GuiCommandSession, A4GLSessionOpensInsideTheCommandWidgetItsParentIdNames) 
         .accept()
         .expectHello()
         .reply(ts::BrokerReply::accept())
-        .expect(kRemoteStarted, 1, started)
+        .expect(wire::ZR_REMOTESTARTED, 1, started)
         .call("wait for the test", [&](ts::Session&) {
             for (int i = 0; i < 500 && !seen.load(); ++i) std::this_thread::sleep_for(10ms);
         })
-        .send(ts::Message{1, ts::kQuit, {}})
+        .send(ts::Message{1, wire::ZR_QUIT, {}})
         .expectClosed();
     ts::Server firstServer(std::move(first), {.ipv6 = false, .acceptFirst = true});
     firstServer.start();

@@ -11,6 +11,7 @@
 #include "remote/windows/tbutton.h"
 #include "remote/windows/twindow.h"
 #include "remote/windows/windowhook.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -35,15 +36,6 @@ constexpr uint16_t kBar = 110, kFile = 120, kNew = 121, kSeparator = 122, kExpor
 constexpr uint16_t kContext = 130, kCopy = 131, kButton = 140;
 constexpr uint16_t kTree = 150, kRecords = 151, kClients = 152, kSuppliers = 153, kReports = 154;
 
-constexpr uint16_t kCreateForm = 0x002E, kCreatePushButton = 0x0043, kCreateMenu = 0x0036, kCreateMenuItem = 0x0037;
-constexpr uint16_t kCreateMenuBar = 0x021C, kCreatePopup = 0x0041, kCreatePopupItem = 0x0038;
-constexpr uint16_t kSetParentWindow = 0x00E9, kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6;
-constexpr uint16_t kShow = 0x00F7, kShowWindow = 0x00F8, kFormActivate = 0x8062;
-constexpr uint16_t kMenuAddItem = 0x0097, kMenuInit = 0x009A, kMenuReset = 0x009B, kMenuResetItem = 0x0264;
-constexpr uint16_t kSetAction = 0x00BD, kMenuCheckItem = 0x0260, kMenuBarAddItem = 0x021E;
-constexpr uint16_t kMenuItemSetActive = 0x03FC, kTmiSetSelected = 0x219C, kTmiSrvSetSelected = 0xA19D;
-constexpr uint16_t kExecuteAction = 0x805D, kPopupActivate = 0x80AC, kButtonSetPopup = 0x0230;
-constexpr uint16_t kSetProperty = 0x0406, kMenuSetDefUp = 0x0403, kSetBmpName = 0x00C2;
 constexpr int32_t kFormStyle = 0x00CB0000;
 
 using Pack = std::vector<ts::Message>;
@@ -51,65 +43,75 @@ using Pack = std::vector<ts::Message>;
 // Creates the object under the form and places its widget (or object) in the form.
 void create(Pack& p, uint16_t code, uint16_t id) {
     p.push_back({1, code, {f::HandleC(id), f::HandleC(kForm)}});
-    p.push_back({id, kSetParentWindow, {f::HandleC(kForm)}});
+    p.push_back({id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}});
 }
 
 void entry(Pack& p, uint16_t code, uint16_t id, const std::string& text, bool action = true) {
     create(p, code, id);
-    p.push_back({id, kSetText, {f::String(text)}});
-    if (action) p.push_back({id, kSetAction, {}});
+    p.push_back({id, wire::ZR_SETTEXT, {f::String(text)}});
+    if (action) p.push_back({id, wire::ZR_SETACTION, {}});
 }
 
-void add(Pack& p, uint16_t to, uint16_t id) { p.push_back({to, kMenuAddItem, {f::HandleC(id)}}); }
+void add(Pack& p, uint16_t to, uint16_t id) { p.push_back({to, wire::ZR_MENUADDITEM, {f::HandleC(id)}}); }
 
 Pack menuForm() {
-    Pack p{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-           {kForm, kSetStyle, {f::Int(kFormStyle)}},
-           {kForm, kSetText, {f::String("Menus")}}};
+    Pack p{{1, wire::ZR_CREATEFORM, {f::HandleC(kForm), f::HandleC(1)}},
+           {kForm, wire::ZR_SETSTYLE, {f::Int(kFormStyle)}},
+           {kForm, wire::ZR_SETTEXT, {f::String("Menus")}}};
     // the menu bar: "Arquivo" with an entry, a separator, a submenu and a checked entry
-    create(p, kCreateMenuBar, kBar);
-    create(p, kCreatePopup, kFile);
-    entry(p, kCreatePopupItem, kNew, "&Novo");
-    entry(p, kCreatePopupItem, kSeparator, "-", false);
-    entry(p, kCreatePopupItem, kExport, "&Exportar", false);
-    entry(p, kCreatePopupItem, kPdf, "&PDF");
-    entry(p, kCreatePopupItem, kQuit, "&Sair");
-    p.push_back({kQuit, kMenuCheckItem, {f::Boolean(true)}});
+    create(p, wire::ZR_CREATEMENUBAR, kBar);
+    create(p, wire::ZR_CREATEPOPUPMENU, kFile);
+    entry(p, wire::ZR_CREATEMENUITEMPOPUP, kNew, "&Novo");
+    entry(p, wire::ZR_CREATEMENUITEMPOPUP, kSeparator, "-", false);
+    entry(p, wire::ZR_CREATEMENUITEMPOPUP, kExport, "&Exportar", false);
+    entry(p, wire::ZR_CREATEMENUITEMPOPUP, kPdf, "&PDF");
+    entry(p, wire::ZR_CREATEMENUITEMPOPUP, kQuit, "&Sair");
+    p.push_back({kQuit, wire::ZR_MENUCHECKITEM, {f::Boolean(true)}});
     for (uint16_t id : {kNew, kSeparator, kExport, kQuit}) add(p, kFile, id);
     add(p, kExport, kPdf);  // "Exportar" becomes a submenu at the end of "Arquivo"
-    p.push_back({kNew, kSetBmpName, {f::String("information.bmp")}});  // a built-in picture as its icon
-    p.push_back({kBar, kMenuBarAddItem, {f::String("&Arquivo"), f::HandleC(kFile), f::Boolean(true)}});
-    p.push_back({kBar, kMenuBarAddItem, {f::String("Aj&uda"), f::HandleC(0), f::Boolean(false)}});
-    p.push_back({kBar, kMenuBarAddItem, {f::String("Nada"), f::HandleC(kFile), f::Boolean(false)}});
-    p.push_back({kBar, kMenuSetDefUp, {f::Boolean(true)}});
+    p.push_back(
+        {kNew, wire::ZR_SETBMPNAME, {f::String("information.bmp")}}); // a built-in picture as its icon
+    p.push_back(
+        {kBar, wire::ZR_MENUBARADDITEM, {f::String("&Arquivo"), f::HandleC(kFile), f::Boolean(true)}});
+    p.push_back({kBar, wire::ZR_MENUBARADDITEM, {f::String("Aj&uda"), f::HandleC(0), f::Boolean(false)}});
+    p.push_back({kBar, wire::ZR_MENUBARADDITEM, {f::String("Nada"), f::HandleC(kFile), f::Boolean(false)}});
+    p.push_back({kBar, wire::ZR_MENUSETDEFUP, {f::Boolean(true)}});
     // a context menu, on a push button too
-    create(p, kCreatePopup, kContext);
-    entry(p, kCreatePopupItem, kCopy, "&Copiar");
-    p.push_back({kCopy, kSetProperty, {f::String("set_font"), f::Variant(ts::v::C("Arial;14;1;1"))}});
+    create(p, wire::ZR_CREATEPOPUPMENU, kContext);
+    entry(p, wire::ZR_CREATEMENUITEMPOPUP, kCopy, "&Copiar");
+    p.push_back({kCopy, wire::ZR_SETPROPERTY, {f::String("set_font"), f::Variant(ts::v::C("Arial;14;1;1"))}});
     add(p, kContext, kCopy);
-    create(p, kCreatePushButton, kButton);
-    p.push_back({kButton, kSetText, {f::String("Op\xE7\xF5""es")}});
-    p.push_back({kButton, kSetBounds, {f::Boolean(false), f::Coords(300), f::Coords(60), f::Coords(90), f::Coords(28)}});
-    p.push_back({kButton, kButtonSetPopup, {f::HandleC(kContext), f::Int(0), f::Boolean(false)}});
+    create(p, wire::ZR_CREATEPUSHBUTTON, kButton);
+    p.push_back({kButton, wire::ZR_SETTEXT, {f::String("Op\xE7\xF5""es")}});
+    p.push_back({kButton,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(300), f::Coords(60), f::Coords(90), f::Coords(28)}});
+    p.push_back({kButton, wire::ZR_BUTTONSETPOPUPMENU, {f::HandleC(kContext), f::Int(0), f::Boolean(false)}});
     // the tree menu docked left: "Cadastros" with two entries, "Relatórios"
-    create(p, kCreateMenu, kTree);
-    p.push_back({kTree, kMenuInit, {}});
+    create(p, wire::ZR_CREATEMENU, kTree);
+    p.push_back({kTree, wire::ZR_MENUINIT, {}});
     // a narrow width lowers the minimum width; a wide one leaves it
-    p.push_back({kTree, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(180), f::Coords(200)}});
-    p.push_back({kTree, kSetBounds, {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(260), f::Coords(200)}});
-    p.push_back({kTree, kSetProperty, {f::String("SET_FONT"), f::Variant(ts::v::C("Arial,9"))}});  // too short: ignored
-    entry(p, kCreateMenuItem, kRecords, "&Cadastros");
-    entry(p, kCreateMenuItem, kClients, "C&lientes");
-    entry(p, kCreateMenuItem, kSuppliers, "&Fornecedores");
-    entry(p, kCreateMenuItem, kReports, "&Relat\xF3rios");
+    p.push_back({kTree,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(180), f::Coords(200)}});
+    p.push_back({kTree,
+                 wire::ZR_SETBOUNDS,
+                 {f::Boolean(false), f::Coords(0), f::Coords(0), f::Coords(260), f::Coords(200)}});
+    p.push_back({kTree,
+                 wire::ZR_SETPROPERTY,
+                 {f::String("SET_FONT"), f::Variant(ts::v::C("Arial,9"))}}); // too short: ignored
+    entry(p, wire::ZR_CREATEMENUITEM, kRecords, "&Cadastros");
+    entry(p, wire::ZR_CREATEMENUITEM, kClients, "C&lientes");
+    entry(p, wire::ZR_CREATEMENUITEM, kSuppliers, "&Fornecedores");
+    entry(p, wire::ZR_CREATEMENUITEM, kReports, "&Relat\xF3rios");
     add(p, kTree, kRecords);
     add(p, kTree, kReports);
     add(p, kRecords, kClients);
     add(p, kRecords, kSuppliers);
-    p.push_back({kTree, kShow, {}});
-    p.push_back({kForm, kShow, {}});
-    p.push_back({kForm, kShowWindow, {f::Int(3)}});
-    p.push_back({kForm, kFormActivate, {}});
+    p.push_back({kTree, wire::ZR_SHOW, {}});
+    p.push_back({kForm, wire::ZR_SHOW, {}});
+    p.push_back({kForm, wire::ZR_SHOWWINDOW, {f::Int(3)}});
+    p.push_back({kForm, wire::ZR_FORMACTIVATE, {}});
     return p;
 }
 
@@ -142,7 +144,8 @@ std::string codes(const Transcript& t) {
 // The action ids of the ZR_EXECUTEACTION messages of the form, in order.
 std::vector<int64_t> actions(const Transcript& t) {
     std::vector<int64_t> out;
-    for (int i = t.find(kExecuteAction, kForm); i >= 0; i = t.find(kExecuteAction, kForm, i + 1))
+    for (int i = t.find(wire::ZR_EXECUTEACTION, kForm); i >= 0;
+         i = t.find(wire::ZR_EXECUTEACTION, kForm, i + 1))
         out.push_back(t.fields(i, "HandleC").at(0).integer);
     return out;
 }
@@ -266,10 +269,10 @@ TEST(MenuSession, MenuBarPopupsButtonMenuAndTreeMenuChoicesReachTheServer) {
     QTest::mouseClick(tree, Qt::LeftButton, {}, tree->rowRect(1).center());
     ASSERT_TRUE(pumpUntil([&] { return actions(t).size() == 4; }));
     EXPECT_EQ(actions(t).back(), kReports);
-    const int selected = t.find(kTmiSrvSetSelected, kReports);
+    const int selected = t.find(wire::ZR_TMISRVSETSELECTED, kReports);
     ASSERT_GE(selected, 0);
     EXPECT_EQ(t.fields(selected, "Boolean"), std::vector<ts::Field>{f::Boolean(true)});
-    EXPECT_LT(selected, t.find(kExecuteAction, kForm, t.find(kTmiSrvSetSelected, kReports)));
+    EXPECT_LT(selected, t.find(wire::ZR_EXECUTEACTION, kForm, t.find(wire::ZR_TMISRVSETSELECTED, kReports)));
     ASSERT_TRUE(idle());
 
     // ---- tree menu by keyboard: Down/Enter expands "Cadastros", Alt+F chooses "Fornecedores" ----
@@ -289,8 +292,8 @@ TEST(MenuSession, MenuBarPopupsButtonMenuAndTreeMenuChoicesReachTheServer) {
     EXPECT_EQ(actions(t).size(), 6u) << "one key press, one choice";
     EXPECT_EQ(actions(t).back(), kSuppliers);
     // selecting "Fornecedores" cleared "Relatórios": both reported
-    EXPECT_EQ(t.count(kTmiSrvSetSelected, kReports), 2);
-    EXPECT_EQ(t.count(kTmiSrvSetSelected, kSuppliers), 1);
+    EXPECT_EQ(t.count(wire::ZR_TMISRVSETSELECTED, kReports), 2);
+    EXPECT_EQ(t.count(wire::ZR_TMISRVSETSELECTED, kSuppliers), 1);
     ASSERT_TRUE(idle());
 
     client.terminal.reset();
@@ -302,10 +305,15 @@ TEST(MenuSession, PopupActivationIsAnsweredOnlyAfterTheMenuCloses) {
     std::atomic<int> reports{0};
     ts::Server server(responder.script(menuForm(), [&](ts::Session& s, const ts::Message& m, bool& done) {
         // each choice of "Relatórios" opens the context menu: first at the button, then on the screen
-        if (m.code == kExecuteAction && m.objectId == kForm) {
+        if (m.code == wire::ZR_EXECUTEACTION && m.objectId == kForm) {
             const int n = ++reports;
-            if (n == 1) s.sendPack({{kContext, kPopupActivate, {f::Coords(5), f::Coords(7), f::HandleC(kButton)}}});
-            if (n == 2) s.sendPack({{kContext, kPopupActivate, {f::Coords(40), f::Coords(50), f::HandleC(0)}}});
+            if (n == 1)
+                s.sendPack({{kContext,
+                             wire::ZR_POPUPMENUACTIVATE,
+                             {f::Coords(5), f::Coords(7), f::HandleC(kButton)}}});
+            if (n == 2)
+                s.sendPack(
+                    {{kContext, wire::ZR_POPUPMENUACTIVATE, {f::Coords(40), f::Coords(50), f::HandleC(0)}}});
         }
         (void)done;
         return false;
@@ -325,7 +333,7 @@ TEST(MenuSession, PopupActivationIsAnsweredOnlyAfterTheMenuCloses) {
         bool choose;           // choose "Copiar" (else Escape)
     } cases[] = {{button->mapToGlobal(QPoint(5, 7)), false}, {QPoint(40, 50), true}};
     for (const Case& c : cases) {
-        const int answersBefore = t.count(ts::kReturn, kContext);
+        const int answersBefore = t.count(wire::ZR_RETURN, kContext);
         int answeredWhileOpen = -1;
         QPoint openedAt;
         std::chrono::steady_clock::time_point seen{};
@@ -339,7 +347,7 @@ TEST(MenuSession, PopupActivationIsAnsweredOnlyAfterTheMenuCloses) {
                 }
                 // open for a while: the server must still be waiting
                 if (std::chrono::steady_clock::now() - seen < 300ms) return false;
-                answeredWhileOpen = t.count(ts::kReturn, kContext) - answersBefore;
+                answeredWhileOpen = t.count(wire::ZR_RETURN, kContext) - answersBefore;
                 QTest::keyClick(context, c.choose ? Qt::Key_C : Qt::Key_Escape);
                 return true;
             },
@@ -347,7 +355,7 @@ TEST(MenuSession, PopupActivationIsAnsweredOnlyAfterTheMenuCloses) {
             << codes(t) << " blocks " << hook->blockCount();
         EXPECT_EQ(answeredWhileOpen, 0);
         EXPECT_EQ(openedAt, c.where);
-        EXPECT_TRUE(pumpUntil([&] { return t.count(ts::kReturn, kContext) == answersBefore + 1; }));
+        EXPECT_TRUE(pumpUntil([&] { return t.count(wire::ZR_RETURN, kContext) == answersBefore + 1; }));
         ASSERT_TRUE(pumpUntil([&] { return hook->blockCount() == 0; }));
     }
     EXPECT_TRUE(pumpUntil([&] { return actions(t).size() == 3; }));
@@ -362,20 +370,20 @@ TEST(MenuSession, TreeMenuSelectionResetsAndActivation) {
     std::atomic<int> phase{0};
     Pack form = menuForm();
     // the current value sends nothing
-    form.insert(form.end() - 1, {kClients, kTmiSetSelected, {f::Boolean(false)}});
+    form.insert(form.end() - 1, {kClients, wire::ZR_TMISETSELECTED, {f::Boolean(false)}});
     ts::Server server(responder.script(form, [&](ts::Session& s, const ts::Message& m, bool&) {
-        if (m.code != kExecuteAction || m.objectId != kForm) return false;
+        if (m.code != wire::ZR_EXECUTEACTION || m.objectId != kForm) return false;
         Pack p;
         switch (++phase) {
         case 1:
-            p = {{kClients, kTmiSetSelected, {f::Boolean(true)}},
-                 {kClients, kTmiSetSelected, {f::Boolean(true)}},
-                 {kRecords, kMenuItemSetActive, {}}};
-            entry(p, kCreateMenuItem, kAccounts, "C&ontas");
+            p = {{kClients, wire::ZR_TMISETSELECTED, {f::Boolean(true)}},
+                 {kClients, wire::ZR_TMISETSELECTED, {f::Boolean(true)}},
+                 {kRecords, wire::ZR_MENUITEMSETACTIVE, {}}};
+            entry(p, wire::ZR_CREATEMENUITEM, kAccounts, "C&ontas");
             add(p, kRecords, kAccounts);  // shown at the next refill only
             break;
-        case 2: p = {{kTree, kMenuResetItem, {f::HandleC(kClients)}}}; break;
-        case 3: p = {{kTree, kMenuReset, {}}}; break;
+        case 2: p = {{kTree, wire::ZR_MENURESETITEM, {f::HandleC(kClients)}}}; break;
+        case 3: p = {{kTree, wire::ZR_MENURESET, {}}}; break;
         }
         s.sendPack(p);
         return false;
@@ -396,7 +404,8 @@ TEST(MenuSession, TreeMenuSelectionResetsAndActivation) {
         std::vector<std::pair<uint16_t, bool>> out;
         const auto all = t.messages();
         for (int i = 0; i < int(all.size()); ++i)
-            if (all[i].code == kTmiSrvSetSelected) out.emplace_back(all[i].objectId, t.fields(i, "Boolean").at(0).integer != 0);
+            if (all[i].code == wire::ZR_TMISRVSETSELECTED)
+                out.emplace_back(all[i].objectId, t.fields(i, "Boolean").at(0).integer != 0);
         return out;
     };
     auto clickReports = [&](int answered) {

@@ -11,6 +11,7 @@
 #include "remote/windows/tbutton.h"
 #include "remote/windows/tdialog.h"
 #include "remote/windows/windowhook.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QTest>
@@ -28,32 +29,34 @@ namespace {
 
 namespace f = ts::f;
 
-using formsession::kForm, formsession::kCreateForm, formsession::kSetParentWindow, formsession::kSetStyle,
-    formsession::kSetText, formsession::kSetBounds, formsession::kShow, formsession::kFormActivate,
-    formsession::kFormEnd, formsession::kFree, formsession::kSysClose, formsession::kFormStyle;
+using formsession::kForm, wire::ZR_CREATEFORM, wire::ZR_SETPARENTWINDOW, wire::ZR_SETSTYLE,
+    wire::ZR_SETTEXT, wire::ZR_SETBOUNDS, wire::ZR_SHOW, wire::ZR_FORMACTIVATE,
+    wire::ZR_FORMEND, wire::ZR_FREE, wire::ZR_SYSCLOSE, formsession::kFormStyle;
 constexpr uint16_t kFormButton = 101;
-constexpr uint16_t kCreateDialog = 0x0207, kCreatePushButton = 0x0043;
-constexpr uint16_t kHasSrvClick = 0x0085, kClick = 0x8021, kExecuteAction = 0x805D;
 constexpr int32_t kDialogStyle = 0x00C80080;
 
 // A window (the form, or a dialog under `parent`) with one server button (id + 1), activated.
 std::vector<ts::Message> window(uint16_t id, uint16_t create, uint16_t parent, int32_t style) {
     const uint16_t button = uint16_t(id + 1);
     return {{1, create, {f::HandleC(id), f::HandleC(parent)}},
-            {id, kSetStyle, {f::Int(style)}},
-            {id, kSetText, {f::String("Janela " + std::to_string(id))}},
-            {id, kSetBounds, {f::Boolean(false), f::Coords(60), f::Coords(60), f::Coords(300), f::Coords(160)}},
-            {1, kCreatePushButton, {f::HandleC(button), f::HandleC(id)}},
-            {button, kSetParentWindow, {f::HandleC(id)}},
-            {button, kSetText, {f::String("Ok")}},
-            {button, kSetBounds, {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
-            {button, kHasSrvClick, {f::Boolean(true)}},
-            {button, kShow, {}},
-            {id, kShow, {}},
-            {id, kFormActivate, {}}};
+            {id, wire::ZR_SETSTYLE, {f::Int(style)}},
+            {id, wire::ZR_SETTEXT, {f::String("Janela " + std::to_string(id))}},
+            {id,
+             wire::ZR_SETBOUNDS,
+             {f::Boolean(false), f::Coords(60), f::Coords(60), f::Coords(300), f::Coords(160)}},
+            {1, wire::ZR_CREATEPUSHBUTTON, {f::HandleC(button), f::HandleC(id)}},
+            {button, wire::ZR_SETPARENTWINDOW, {f::HandleC(id)}},
+            {button, wire::ZR_SETTEXT, {f::String("Ok")}},
+            {button,
+             wire::ZR_SETBOUNDS,
+             {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
+            {button, wire::ZR_HASSRVCLICK, {f::Boolean(true)}},
+            {button, wire::ZR_SHOW, {}},
+            {id, wire::ZR_SHOW, {}},
+            {id, wire::ZR_FORMACTIVATE, {}}};
 }
 
-bool waits(uint16_t code) { return (code & ts::kBitCommit) || ts::clientWaitsWithoutCommit(code); }
+bool waits(uint16_t code) { return (code & wire::BIT_COMMIT) || ts::clientWaitsWithoutCommit(code); }
 
 // A lockstep server: the client's waited requests on a stack, answered innermost first unless the
 // test's `react` does something else with the one on top (it pops what it answers itself).
@@ -91,7 +94,7 @@ ts::Script stepScript(Stepper& st, std::function<bool(ts::Session&, const ts::Me
     s.timeout(std::chrono::seconds(20)).expectHello({}, true).reply(ts::BrokerReply::accept());
     s.call("stepper", [&st, react, idle](ts::Session& session) {
         session.next();  // the announcement: answered by the end of the session
-        session.sendPack(window(kForm, kCreateForm, 1, kFormStyle));
+        session.sendPack(window(kForm, wire::ZR_CREATEFORM, 1, kFormStyle));
         for (;;) {
             if (idle && !session.arrivesWithin(std::chrono::milliseconds(50))) {
                 idle(session);
@@ -103,18 +106,18 @@ ts::Script stepScript(Stepper& st, std::function<bool(ts::Session&, const ts::Me
             {
                 std::lock_guard<std::mutex> g(st.lock);
                 st.seen.push_back(m);
-                if (m.code != ts::kReturn && waits(m.code)) st.requests.push_back(m);
+                if (m.code != wire::ZR_RETURN && waits(m.code)) st.requests.push_back(m);
             }
-            if (m.code == ts::kReturn && m.objectId == kForm) {
-                session.sendPack({{kForm, kFree, {}}, {1, ts::kQuit, {}}});
+            if (m.code == wire::ZR_RETURN && m.objectId == kForm) {
+                session.sendPack({{kForm, wire::ZR_FREE, {}}, {1, wire::ZR_QUIT, {}}});
                 while (session.nextOrClose()) {
                 }
                 return;
             }
             if (react(session, m)) continue;
-            if (m.code == ts::kReturn || m.code == ts::kAck || !waits(m.code)) continue;
+            if (m.code == wire::ZR_RETURN || m.code == wire::ZR_ACKL || !waits(m.code)) continue;
             std::lock_guard<std::mutex> g(st.lock);
-            session.sendPack({{st.requests.back().objectId, ts::kReturn, {}}});
+            session.sendPack({{st.requests.back().objectId, wire::ZR_RETURN, {}}});
             st.requests.pop_back();
         }
     });
@@ -124,7 +127,7 @@ ts::Script stepScript(Stepper& st, std::function<bool(ts::Session&, const ts::Me
 // Answers the request on top (the caller holds no lock).
 void answerTop(Stepper& st, ts::Session& s, std::vector<ts::Message> before = {}) {
     std::lock_guard<std::mutex> g(st.lock);
-    before.push_back({st.requests.back().objectId, ts::kReturn, {}});
+    before.push_back({st.requests.back().objectId, wire::ZR_RETURN, {}});
     st.requests.pop_back();
     s.sendPack(before);
 }
@@ -153,37 +156,38 @@ TEST(NestingSession, AnOuterDialogEndedInsideAnInnerOnesRequestAnswersItsActivat
     Stepper st;
     std::atomic<int> phase{0};
     ts::Server server(stepScript(st, [&](ts::Session& s, const ts::Message& m) {
-        if (m.code == kClick && m.objectId == kFormButton && phase == 0) {
+        if (m.code == wire::ZR_CLICK && m.objectId == kFormButton && phase == 0) {
             phase = 1;
-            s.sendPack(window(kOuter, kCreateDialog, kForm, kDialogStyle));
+            s.sendPack(window(kOuter, wire::ZR_CREATEDIALOG, kForm, kDialogStyle));
             return true;
         }
-        if (m.code == kClick && m.objectId == kOuter + 1 && phase == 1) {
+        if (m.code == wire::ZR_CLICK && m.objectId == kOuter + 1 && phase == 1) {
             phase = 2;
-            s.sendPack(window(kInner, kCreateDialog, kForm, kDialogStyle));
+            s.sendPack(window(kInner, wire::ZR_CREATEDIALOG, kForm, kDialogStyle));
             return true;
         }
-        if (m.code == kClick && m.objectId == kInner + 1 && phase == 2) {
+        if (m.code == wire::ZR_CLICK && m.objectId == kInner + 1 && phase == 2) {
             phase = 3;
-            answerTop(st, s, {{kOuter, kFormEnd, {}}});  // the outer one ends inside the inner one's click
+            answerTop(st, s,
+                      {{kOuter, wire::ZR_FORMEND, {}}}); // the outer one ends inside the inner one's click
             return true;
         }
-        if (m.code == kClick && m.objectId == kInner + 1 && phase == 3) {
+        if (m.code == wire::ZR_CLICK && m.objectId == kInner + 1 && phase == 3) {
             phase = 4;
-            answerTop(st, s, {{kInner, kFormEnd, {}}});
+            answerTop(st, s, {{kInner, wire::ZR_FORMEND, {}}});
             return true;
         }
-        if (m.code == ts::kReturn && m.objectId == kInner) {
+        if (m.code == wire::ZR_RETURN && m.objectId == kInner) {
             // the inner activation: then the outer one's click, whose dialog is the outer one
-            answerTop(st, s, {{kInner, kFree, {}}});
+            answerTop(st, s, {{kInner, wire::ZR_FREE, {}}});
             return true;
         }
-        if (m.code == ts::kReturn && m.objectId == kOuter) {
-            answerTop(st, s, {{kOuter, kFree, {}}});  // the form's click
+        if (m.code == wire::ZR_RETURN && m.objectId == kOuter) {
+            answerTop(st, s, {{kOuter, wire::ZR_FREE, {}}});  // the form's click
             return true;
         }
-        if (m.code == kSysClose && m.objectId == kForm) {
-            answerTop(st, s, {{kForm, kFormEnd, {}}});
+        if (m.code == wire::ZR_SYSCLOSE && m.objectId == kForm) {
+            answerTop(st, s, {{kForm, wire::ZR_FORMEND, {}}});
             return true;
         }
         return false;
@@ -206,8 +210,8 @@ TEST(NestingSession, AnOuterDialogEndedInsideAnInnerOnesRequestAnswersItsActivat
     EXPECT_EQ(client.session->mainHook(), hookOf<TWindowHook>(client, kInner));
     clickButton(client, kInner);
     // the inner activation, then the outer one: each answered in its turn
-    EXPECT_TRUE(pumpUntil([&] { return st.has(ts::kReturn, kOuter); })) << st.text();
-    EXPECT_LT(st.indexOf(ts::kReturn, kInner), st.indexOf(ts::kReturn, kOuter)) << st.text();
+    EXPECT_TRUE(pumpUntil([&] { return st.has(wire::ZR_RETURN, kOuter); })) << st.text();
+    EXPECT_LT(st.indexOf(wire::ZR_RETURN, kInner), st.indexOf(wire::ZR_RETURN, kOuter)) << st.text();
     ASSERT_TRUE(pumpUntil([&] { return !hookOf<TWindowHook>(client, kOuter) && !hookOf<TWindowHook>(client, kInner); }));
     // the form is the main window again, and takes input
     EXPECT_EQ(client.session->mainHook(), form);
@@ -224,22 +228,23 @@ TEST(NestingSession, AnOuterDialogEndedInsideAnInnerOnesRequestAnswersItsActivat
 // its pack), and the request never runs - a dialog's activation, a message box. (The dialog or the
 // box opened and waited for its user, the fault coming out only once they had ended, if ever.)
 TEST(NestingSession, AWaitedRequestBeforeTheEndOfItsPackEndsTheSessionUnrun) {
-    constexpr uint16_t kDialog = 200, kMessageBox = 0x809C;
+    constexpr uint16_t kDialog = 200;
     struct Case {
         const char* what;
         std::vector<ts::Message> request;
     };
     const Case cases[] = {
-        {"a dialog's activation", window(kDialog, kCreateDialog, kForm, kDialogStyle)},
-        {"a message box", {{kForm, kMessageBox, {f::String("Gravar o pedido?"), f::String("Pedidos"), f::Int(4)}}}},
+        {"a dialog's activation", window(kDialog, wire::ZR_CREATEDIALOG, kForm, kDialogStyle)},
+        {"a message box",
+         {{kForm, wire::ZR_MESSAGEBOX, {f::String("Gravar o pedido?"), f::String("Pedidos"), f::Int(4)}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Stepper st;
         ts::Server server(stepScript(st, [&](ts::Session& s, const ts::Message& m) {
-            if (m.code == kClick && m.objectId == kFormButton) {
+            if (m.code == wire::ZR_CLICK && m.objectId == kFormButton) {
                 std::vector<ts::Message> pack = c.request;
-                pack.push_back({kForm, kSetText, {f::String("depois")}});
+                pack.push_back({kForm, wire::ZR_SETTEXT, {f::String("depois")}});
                 s.sendPack(pack);
                 while (s.nextOrClose()) {
                 }
@@ -288,9 +293,9 @@ TEST(NestingSession, ARequestOfTheUsersActionWaitsForTheOuterExchangeOfItsObject
     ts::Server server(stepScript(
         st,
         [&](ts::Session& s, const ts::Message& m) {
-            if (m.code == ts::kReturn && m.objectId == kDialog) return true;  // its activation
-            if (m.code == kSysClose && m.objectId == kForm) {
-                answerTop(st, s, {{kForm, kFormEnd, {}}});
+            if (m.code == wire::ZR_RETURN && m.objectId == kDialog) return true;  // its activation
+            if (m.code == wire::ZR_SYSCLOSE && m.objectId == kForm) {
+                answerTop(st, s, {{kForm, wire::ZR_FORMEND, {}}});
                 return true;
             }
             return false;
@@ -298,7 +303,7 @@ TEST(NestingSession, ARequestOfTheUsersActionWaitsForTheOuterExchangeOfItsObject
         [&](ts::Session& s) {
             if (sendDialog && !dialogSent) {
                 dialogSent = true;
-                s.sendPack(window(kDialog, kCreateDialog, kForm, kDialogStyle));
+                s.sendPack(window(kDialog, wire::ZR_CREATEDIALOG, kForm, kDialogStyle));
             }
         }));
     server.start();
@@ -312,18 +317,20 @@ TEST(NestingSession, ARequestOfTheUsersActionWaitsForTheOuterExchangeOfItsObject
     // one user action, two requests of the form
     form->executeAction(7);
     form->SysClose();
-    ASSERT_TRUE(pumpUntil([&] { return st.has(kExecuteAction, kForm); })) << st.text();
+    ASSERT_TRUE(pumpUntil([&] { return st.has(wire::ZR_EXECUTEACTION, kForm); })) << st.text();
     // the close goes once an exchange inside the dialog (its first report) has read the action's
     // answer, never before; the server ends the form (and the dialog with it) inside the close
-    ASSERT_TRUE(pumpUntil([&] { return st.has(kSysClose, kForm); })) << st.text();
+    ASSERT_TRUE(pumpUntil([&] { return st.has(wire::ZR_SYSCLOSE, kForm); })) << st.text();
     int firstOfTheDialog = -1;
     {
         std::lock_guard<std::mutex> g(st.lock);
         for (size_t i = 0; i < st.seen.size() && firstOfTheDialog < 0; ++i)
-            if (st.seen[i].objectId == kDialog && st.seen[i].code != ts::kReturn) firstOfTheDialog = int(i);
+            if (st.seen[i].objectId == kDialog && st.seen[i].code != wire::ZR_RETURN)
+                firstOfTheDialog = int(i);
     }
     EXPECT_GE(firstOfTheDialog, 0) << st.text();
-    EXPECT_LT(firstOfTheDialog, st.indexOf(kSysClose, kForm)) << "the close went before anything inside the dialog:" << st.text();
+    EXPECT_LT(firstOfTheDialog, st.indexOf(wire::ZR_SYSCLOSE, kForm))
+        << "the close went before anything inside the dialog:" << st.text();
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); })) << st.text();
     EXPECT_TRUE(client.boxes.boxes.empty());
     ts::Result r = server.wait(5s);

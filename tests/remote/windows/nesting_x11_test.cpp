@@ -31,6 +31,7 @@
 #include "tests/support/childproc.h"
 #include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/wirecodes.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -704,15 +705,15 @@ struct DemoSpy {
     int undos = 0, closes = 0, boxAnswers = 0, clicks = 0;
     void saw(const ts::Message& m) {
         std::lock_guard<std::mutex> g(lock);
-        if (m.code == ts::demo::kAction && m.objectId == ts::demo::kTimer) meterOut = true;  // answered, then the meter moves
-        if (m.code == ts::kReturn && m.objectId == ts::demo::kMeter) meterOut = false;
+        if (m.code == wire::ZR_ACTION && m.objectId == ts::demo::kTimer) meterOut = true;  // answered, then the meter moves
+        if (m.code == wire::ZR_RETURN && m.objectId == ts::demo::kMeter) meterOut = false;
         if (m.code == 0x0134 && m.objectId == ts::demo::kComboBox) {
             ++undos;
             meterOutAtUndo = meterOut;
         }
-        if (m.code == ts::demo::kSysClose && m.objectId == ts::demo::kFormId) ++closes;
-        if (m.code == ts::kReturn && m.objectId == 1) ++boxAnswers;
-        if (m.code == ts::demo::kClick && m.objectId == ts::demo::kTopButton) ++clicks;
+        if (m.code == wire::ZR_SYSCLOSE && m.objectId == ts::demo::kFormId) ++closes;
+        if (m.code == wire::ZR_RETURN && m.objectId == 1) ++boxAnswers;
+        if (m.code == wire::ZR_CLICK && m.objectId == ts::demo::kTopButton) ++clicks;
     }
     template <class F>
     auto read(F f) {
@@ -837,9 +838,12 @@ namespace twoanswers {
 
 namespace f = ts::f;
 constexpr uint16_t kForm = 100, kSave = 101, kDialog = 200, kOk = 201;
-constexpr uint16_t kCreateForm = 0x002E, kCreateDialog = 0x0207, kSetStyle = 0x00F1, kSetText = 0x00F2,
-                   kSetBounds = 0x00C6, kShow = 0x00F7, kFormActivate = 0x8062, kFormEnd = 0x0063, kFree = 0x0167,
-                   kCreatePushButton = 0x0043, kSetParentWindow = 0x00E9, kHasSrvClick = 0x0085, kClick = 0x8021;
+constexpr uint16_t kCreateForm = wire::ZR_CREATEFORM, kCreateDialog = wire::ZR_CREATEDIALOG,
+                   kSetStyle = wire::ZR_SETSTYLE, kSetText = wire::ZR_SETTEXT,
+                   kSetBounds = wire::ZR_SETBOUNDS, kShow = wire::ZR_SHOW,
+                   kFormActivate = wire::ZR_FORMACTIVATE, kFormEnd = wire::ZR_FORMEND, kFree = wire::ZR_FREE,
+                   kCreatePushButton = wire::ZR_CREATEPUSHBUTTON, kSetParentWindow = wire::ZR_SETPARENTWINDOW,
+                   kHasSrvClick = wire::ZR_HASSRVCLICK, kClick = wire::ZR_CLICK;
 constexpr int32_t kFormStyle = 0x00CB0000, kDialogStyle = 0x00C80080;
 
 std::vector<ts::Message> button(uint16_t id, uint16_t window, const char* caption) {
@@ -912,14 +916,14 @@ TEST_P(TwoAnswersInOnePack, EveryAnswerIsRead) {
                                            }
                                            if (m.code == kClick && m.objectId == kOk && ++oks == 1) {
                                                std::vector<ts::Message> pack{{kDialog, kFormEnd, {}},
-                                                                             {kOk, ts::kReturn, {}},
-                                                                             {kSave, ts::kReturn, {}}};
-                                               if (behind == Behind::Stray) pack.push_back({kSave, ts::kReturn, {}});
+                                                                             {kOk, wire::ZR_RETURN, {}},
+                                                                             {kSave, wire::ZR_RETURN, {}}};
+                                               if (behind == Behind::Stray) pack.push_back({kSave, wire::ZR_RETURN, {}});
                                                s.sendPack(pack);
                                                return true;
                                            }
                                            // the dialog's activation answered: the dialog goes
-                                           if (m.code == ts::kReturn && m.objectId == kDialog) {
+                                           if (m.code == wire::ZR_RETURN && m.objectId == kDialog) {
                                                s.sendPack({{kDialog, kFree, {}}});
                                                return true;
                                            }

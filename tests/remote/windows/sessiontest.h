@@ -9,6 +9,7 @@
 #include "tests/remote/app/apptest.h"
 #include "tests/server/server.h"
 #include "tests/support/qtpump.h"
+#include "tests/support/wirecodes.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -109,14 +110,16 @@ struct Responder {
                     for (const auto& pack : followUps) session.sendPack(pack);
                     continue;  // the announcement is answered by the end of the session
                 }
-                if (m.code == ts::kReturn || m.code == ts::kAck) {
+                if (m.code == wire::ZR_RETURN || m.code == wire::ZR_ACKL) {
                     if (react) react(session, m, done);
                     continue;
                 }
-                if (answerDelay.count() > 0 && ((m.code & ts::kBitCommit) || ts::clientWaitsWithoutCommit(m.code)))
+                if (answerDelay.count() > 0 &&
+                    ((m.code & wire::BIT_COMMIT) || ts::clientWaitsWithoutCommit(m.code)))
                     std::this_thread::sleep_for(answerDelay);
                 if (react && react(session, m, done)) continue;
-                if (m.code & ts::kBitCommit) session.sendPack({ts::Message{m.objectId, ts::kReturn, {}}});
+                if (m.code & wire::BIT_COMMIT)
+                    session.sendPack({ts::Message{m.objectId, wire::ZR_RETURN, {}}});
             }
             while (session.nextOrClose()) {
             }
@@ -129,13 +132,12 @@ struct Responder {
 // (ZR_FORMEND, before the request's answer); the answer to the form's activation frees the form and
 // ends the session. True when it answered the message itself.
 inline bool endFormOnClose(ts::Session& s, const ts::Message& m, bool& done, uint16_t form) {
-    constexpr uint16_t kSysClose = 0x80FA, kFormEnd = 0x0063, kFree = 0x0167;
-    if (m.code == kSysClose && m.objectId == form) {
-        s.sendPack({{form, kFormEnd, {}}});
+    if (m.code == wire::ZR_SYSCLOSE && m.objectId == form) {
+        s.sendPack({{form, wire::ZR_FORMEND, {}}});
         return false;
     }
-    if (m.code == ts::kReturn && m.objectId == form) {
-        s.sendPack({{form, kFree, {}}, {1, ts::kQuit, {}}});
+    if (m.code == wire::ZR_RETURN && m.objectId == form) {
+        s.sendPack({{form, wire::ZR_FREE, {}}, {1, wire::ZR_QUIT, {}}});
         done = true;
         return true;
     }

@@ -8,6 +8,7 @@
 #include "remote/windows/tcheckbox.h"
 #include "remote/windows/tcombobox.h"
 #include "remote/windows/tslider.h"
+#include "tests/support/wirecodes.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -27,26 +28,26 @@ namespace f = ts::f;
 namespace v = ts::v;
 
 constexpr uint16_t kCheck = 301, kCombo = 302, kSpin = 303, kSlider = 304;
-constexpr uint16_t kCreateCheckBox = 0x002A, kCreateComboBox = 0x002B, kCreateSlider = 0x03AE, kCreateSpinBox = 0x03B6;
-constexpr uint16_t kSetComboArray = 0x00CE, kSlSetRange = 0x03AF, kSlSetValue = 0x03B2, kSlSetStep = 0x03B3;
-constexpr uint16_t kSlSetOrient = 0x03BB, kSbSetRange = 0x03B7, kSbSetValue = 0x03B8, kSbSetStep = 0x03B9;
-constexpr uint16_t kSbSetWrap = 0x03BA;
 
 // Check box, combo box, spin box and slider, in that focus order.
 std::vector<ts::Message> valuesForm() {
-    return form({control(kCreateCheckBox, kCheck, 0, {{kCheck, kSetText, {f::String("Ativo")}},
-                                                      {kCheck, kUpdateClientValue, {f::Value(v::L(true))}}}),
-                 control(kCreateComboBox, kCombo, 1, {{kCombo, kSetComboArray, {f::StringList({"A=Alfa", "B=Beta", "C=Gama"})}},
-                                                      {kCombo, kUpdateClientValue, {f::Value(v::N(1))}}}),
-                 control(kCreateSpinBox, kSpin, 2, {{kSpin, kSbSetRange, {f::Int(0), f::Int(10)}},
-                                                    {kSpin, kSbSetStep, {f::Int(2)}},
-                                                    {kSpin, kSbSetStep, {f::Int(-1)}},
-                                                    {kSpin, kSbSetWrap, {f::Boolean(true)}},
-                                                    {kSpin, kSbSetValue, {f::Int(5)}}}),
-                 control(kCreateSlider, kSlider, 3, {{kSlider, kSlSetRange, {f::Int(0), f::Int(100)}},
-                                                     {kSlider, kSlSetStep, {f::Int(-5)}},
-                                                     {kSlider, kSlSetOrient, {f::Int(2)}},
-                                                     {kSlider, kSlSetValue, {f::Int(10)}}})});
+    return form({control(wire::ZR_CREATECHECKBOX, kCheck, 0,
+                         {{kCheck, wire::ZR_SETTEXT, {f::String("Ativo")}},
+                          {kCheck, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::L(true))}}}),
+                 control(wire::ZR_CREATECOMBOBOX, kCombo, 1,
+                         {{kCombo, wire::ZR_SETCOMBOARRAY, {f::StringList({"A=Alfa", "B=Beta", "C=Gama"})}},
+                          {kCombo, wire::ZR_UPDATECLIENTVALUE, {f::Value(v::N(1))}}}),
+                 control(wire::ZR_CREATESPINBOX, kSpin, 2,
+                         {{kSpin, wire::ZR_SB_SETRANGE, {f::Int(0), f::Int(10)}},
+                          {kSpin, wire::ZR_SB_SETSTEP, {f::Int(2)}},
+                          {kSpin, wire::ZR_SB_SETSTEP, {f::Int(-1)}},
+                          {kSpin, wire::ZR_SB_SETWRAP, {f::Boolean(true)}},
+                          {kSpin, wire::ZR_SB_SETVALUE, {f::Int(5)}}}),
+                 control(wire::ZR_CREATESLIDER, kSlider, 3,
+                         {{kSlider, wire::ZR_SL_SETRANGE, {f::Int(0), f::Int(100)}},
+                          {kSlider, wire::ZR_SL_SETSTEP, {f::Int(-5)}},
+                          {kSlider, wire::ZR_SL_SETORIENT, {f::Int(2)}},
+                          {kSlider, wire::ZR_SL_SETVALUE, {f::Int(10)}}})});
 }
 
 struct ValuesSession : ::testing::Test {
@@ -74,10 +75,10 @@ struct ValuesSession : ::testing::Test {
         auto* spinHook = hookOf<TSpinBoxHook>(*client, kSpin);
         auto* sliderHook = hookOf<TSliderHook>(*client, kSlider);
         ASSERT_TRUE(checkHook && comboHook && spinHook && sliderHook);
-        EXPECT_EQ(checkHook->createCode(), kCreateCheckBox);
-        EXPECT_EQ(comboHook->createCode(), kCreateComboBox);
-        EXPECT_EQ(spinHook->createCode(), kCreateSpinBox);
-        EXPECT_EQ(sliderHook->createCode(), kCreateSlider);
+        EXPECT_EQ(checkHook->createCode(), wire::ZR_CREATECHECKBOX);
+        EXPECT_EQ(comboHook->createCode(), wire::ZR_CREATECOMBOBOX);
+        EXPECT_EQ(spinHook->createCode(), wire::ZR_CREATESPINBOX);
+        EXPECT_EQ(sliderHook->createCode(), wire::ZR_CREATESLIDER);
         check = checkHook->checkBox();
         combo = comboHook->comboBox();
         spin = spinHook->spinBox();
@@ -108,11 +109,11 @@ TEST_F(ValuesSession, ServerValuesShownWithoutEchoAndUserChangesSent) {
     EXPECT_EQ(slider->value(), 10);
     EXPECT_EQ(slider->singleStep(), 5);  // its absolute value
     EXPECT_EQ(slider->orientation(), Qt::Horizontal);  // only 1 is vertical
-    ASSERT_TRUE(pumpUntil([&] { return t().count(kSliderChange, kSlider) == 1; }));
-    EXPECT_EQ(sentInts(t(), kSliderChange, kSlider), std::vector<int64_t>{10});
-    EXPECT_EQ(t().count(kUpdateServerValue, kCheck), 0);
-    EXPECT_EQ(t().count(kUpdateServerValue, kCombo), 0);
-    EXPECT_EQ(t().count(kSpinBoxChange, kSpin), 0);
+    ASSERT_TRUE(pumpUntil([&] { return t().count(wire::ZR_SLIDERCHANGE, kSlider) == 1; }));
+    EXPECT_EQ(sentInts(t(), wire::ZR_SLIDERCHANGE, kSlider), std::vector<int64_t>{10});
+    EXPECT_EQ(t().count(wire::ZR_UPDATESERVERVALUE, kCheck), 0);
+    EXPECT_EQ(t().count(wire::ZR_UPDATESERVERVALUE, kCombo), 0);
+    EXPECT_EQ(t().count(wire::ZR_SPINBOXCHANGE, kSpin), 0);
 
     // check box toggled with the space bar
     ASSERT_TRUE(focusOn(check, hook));
@@ -135,27 +136,27 @@ TEST_F(ValuesSession, ServerValuesShownWithoutEchoAndUserChangesSent) {
     // Down moves the focus and sends nothing
     QTest::keyClick(combo, Qt::Key_Down);
     EXPECT_TRUE(pumpUntil([&] { return spin->hasFocus() && hook->blockCount() == 0; }));
-    EXPECT_EQ(t().count(kUpdateServerValue, kCombo), 2);
+    EXPECT_EQ(t().count(wire::ZR_UPDATESERVERVALUE, kCombo), 2);
 
     // the spin box's value set by the server was pending: its first focus loss (the move back to
     // the combo box) reported it, as a change of the user's would be
-    EXPECT_EQ(sentInts(t(), kSpinBoxChange, kSpin), std::vector<int64_t>{5});
+    EXPECT_EQ(sentInts(t(), wire::ZR_SPINBOXCHANGE, kSpin), std::vector<int64_t>{5});
     // spin box changed: nothing until it is left by Tab
     QTest::keyClick(spin, Qt::Key_Up);
     EXPECT_EQ(spin->value(), 7);
     pumpFor(100ms);
-    EXPECT_EQ(t().count(kSpinBoxChange, kSpin), 1);
+    EXPECT_EQ(t().count(wire::ZR_SPINBOXCHANGE, kSpin), 1);
     EXPECT_TRUE(waits([&] { QTest::keyClick(spin, Qt::Key_Tab); }));
-    EXPECT_EQ(sentInts(t(), kSpinBoxChange, kSpin), (std::vector<int64_t>{5, 7}));
+    EXPECT_EQ(sentInts(t(), wire::ZR_SPINBOXCHANGE, kSpin), (std::vector<int64_t>{5, 7}));
     EXPECT_TRUE(slider->hasFocus());
 
     // slider moved with a key: reported at once
     EXPECT_TRUE(waits([&] { QTest::keyClick(slider, Qt::Key_Right); }));
-    EXPECT_EQ(sentInts(t(), kSliderChange, kSlider), (std::vector<int64_t>{10, 15}));
+    EXPECT_EQ(sentInts(t(), wire::ZR_SLIDERCHANGE, kSlider), (std::vector<int64_t>{10, 15}));
 }
 
 TEST_F(ValuesSession, SliderDragReportsOnceOnReleaseAndSnapsBackUnderAMessageBox) {
-    ASSERT_TRUE(pumpUntil([&] { return t().count(kSliderChange, kSlider) == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return t().count(wire::ZR_SLIDERCHANGE, kSlider) == 1; }));
     slider->resize(200, 24);
     QStyleOptionSlider option;
     option.initFrom(slider);
@@ -173,10 +174,10 @@ TEST_F(ValuesSession, SliderDragReportsOnceOnReleaseAndSnapsBackUnderAMessageBox
         QCoreApplication::sendEvent(slider, &move);
     }
     pumpFor(50ms);
-    EXPECT_EQ(t().count(kSliderChange, kSlider), 1);  // nothing while dragging
+    EXPECT_EQ(t().count(wire::ZR_SLIDERCHANGE, kSlider), 1);  // nothing while dragging
     EXPECT_TRUE(waits([&] { QTest::mouseRelease(slider, Qt::LeftButton, {}, handle + QPoint(60, 0)); }));
-    ASSERT_EQ(t().count(kSliderChange, kSlider), 2);
-    const int64_t dropped = sentInts(t(), kSliderChange, kSlider).back();
+    ASSERT_EQ(t().count(wire::ZR_SLIDERCHANGE, kSlider), 2);
+    const int64_t dropped = sentInts(t(), wire::ZR_SLIDERCHANGE, kSlider).back();
     EXPECT_GT(dropped, 10);
     EXPECT_EQ(slider->value(), dropped);
 
@@ -186,17 +187,17 @@ TEST_F(ValuesSession, SliderDragReportsOnceOnReleaseAndSnapsBackUnderAMessageBox
     QTest::keyClick(slider, Qt::Key_Right);
     pumpFor(100ms);
     EXPECT_EQ(slider->value(), dropped);
-    EXPECT_EQ(t().count(kSliderChange, kSlider), 2);
+    EXPECT_EQ(t().count(wire::ZR_SLIDERCHANGE, kSlider), 2);
     messageBoxOpen = false;
     EXPECT_TRUE(waits([&] { QTest::keyClick(slider, Qt::Key_Right); }));
-    EXPECT_EQ(sentInts(t(), kSliderChange, kSlider).back(), dropped + 5);
+    EXPECT_EQ(sentInts(t(), wire::ZR_SLIDERCHANGE, kSlider).back(), dropped + 5);
 }
 
 TEST_F(ValuesSession, SpinBoxReportsOnMouseFocusLossAndForcedUpdateNotOnAnotherWindow) {
     // the check box's value makes the server ask the spin box for its value
     extra = [](ts::Session& s, const ts::Message& m) {
-        if (m.code != kUpdateServerValue || m.objectId != kCheck) return false;
-        s.sendPack({{kSpin, kForceUpdate, {}}, {kCheck, ts::kReturn, {}}});
+        if (m.code != wire::ZR_UPDATESERVERVALUE || m.objectId != kCheck) return false;
+        s.sendPack({{kSpin, wire::ZR_FORCEUPDATESERVERVALUE, {}}, {kCheck, wire::ZR_RETURN, {}}});
         return true;
     };
     ASSERT_TRUE(focusOn(spin, hook));
@@ -206,23 +207,23 @@ TEST_F(ValuesSession, SpinBoxReportsOnMouseFocusLossAndForcedUpdateNotOnAnotherW
     QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QCoreApplication::sendEvent(spin, &away);
     pumpFor(100ms);
-    EXPECT_EQ(t().count(kSpinBoxChange, kSpin), 0);
+    EXPECT_EQ(t().count(wire::ZR_SPINBOXCHANGE, kSpin), 0);
     // a mouse click elsewhere: sent
     EXPECT_TRUE(waits([&] { check->setFocus(Qt::MouseFocusReason); }));
-    EXPECT_EQ(sentInts(t(), kSpinBoxChange, kSpin), std::vector<int64_t>{7});
+    EXPECT_EQ(sentInts(t(), wire::ZR_SPINBOXCHANGE, kSpin), std::vector<int64_t>{7});
     // wrapping at the top: 10 -> 0
     ASSERT_TRUE(focusOn(spin, hook));
     spin->setValue(10);
     QTest::keyClick(spin, Qt::Key_Up);
     EXPECT_EQ(spin->value(), 0);
     ASSERT_TRUE(focusOn(check, hook));  // left by Tab: sent
-    ASSERT_TRUE(pumpUntil([&] { return t().count(kSpinBoxChange, kSpin) == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return t().count(wire::ZR_SPINBOXCHANGE, kSpin) == 2; }));
     // asked by the server (ZR_FORCEUPDATESERVERVALUE): sent without a focus change
     spin->setValue(3);
     EXPECT_TRUE(waits([&] { QTest::keyClick(check, Qt::Key_Space); }));
-    ASSERT_TRUE(pumpUntil([&] { return t().count(kSpinBoxChange, kSpin) == 3; }));
+    ASSERT_TRUE(pumpUntil([&] { return t().count(wire::ZR_SPINBOXCHANGE, kSpin) == 3; }));
     pumpFor(100ms);
-    EXPECT_EQ(sentInts(t(), kSpinBoxChange, kSpin), (std::vector<int64_t>{7, 0, 3}));
+    EXPECT_EQ(sentInts(t(), wire::ZR_SPINBOXCHANGE, kSpin), (std::vector<int64_t>{7, 0, 3}));
     EXPECT_TRUE(check->hasFocus());
 }
 
