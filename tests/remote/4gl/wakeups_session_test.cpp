@@ -103,16 +103,15 @@ TEST(SessionWakeUps, TheSessionThreadSleepsInEveryStateItWaitsIn) {
         } unregister;
         // A question the client answers ends the form's pack (a pack that ends in none is only
         // acknowledged, and its messages wait for the next).
-        constexpr uint16_t kGetWHandle = ZR_GETWHANDLE | BIT_COMMIT;
         std::atomic<bool> formAsked{false}, requestAnswered{false};
         Responder responder;
-        std::vector<ts::Message> form{{1, formsession::kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-                                      {kForm, formsession::kSetStyle, {f::Int(formsession::kFormStyle)}},
-                                      {kForm, formsession::kSetText, {f::String("Espera")}},
-                                      {kForm, formsession::kShow, {}},
-                                      {kForm, kGetWHandle, {}}};
+        std::vector<ts::Message> form{{1, wire::ZR_CREATEFORM, {f::HandleC(kForm), f::HandleC(1)}},
+                                      {kForm, wire::ZR_SETSTYLE, {f::Int(formsession::kFormStyle)}},
+                                      {kForm, wire::ZR_SETTEXT, {f::String("Espera")}},
+                                      {kForm, wire::ZR_SHOW, {}},
+                                      {kForm, wire::ZR_GETWHANDLE, {}}};
         ts::Server server(responder.script(form, [&](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == ts::kReturn && m.objectId == kForm && !formAsked) {
+            if (m.code == wire::ZR_RETURN && m.objectId == kForm && !formAsked) {
                 formAsked = true;
                 return true;
             }
@@ -120,10 +119,10 @@ TEST(SessionWakeUps, TheSessionThreadSleepsInEveryStateItWaitsIn) {
                 s.sendPack({{1, kRequest, {}}});
                 return true;
             }
-            if (m.code == ts::kReturn && m.objectId == 1 && !requestAnswered) {
+            if (m.code == wire::ZR_RETURN && m.objectId == 1 && !requestAnswered) {
                 requestAnswered = true;
-                s.sendPack({{1, ts::kReturn, {f::String("OK")}}});
-                s.sendPack({{kForm, formsession::kFormActivate, {}}});
+                s.sendPack({{1, wire::ZR_RETURN, {f::String("OK")}}});
+                s.sendPack({{kForm, wire::ZR_FORMACTIVATE, {}}});
                 return true;
             }
             return endFormOnClose(s, m, done, kForm);
@@ -162,14 +161,13 @@ TEST(SessionWakeUps, TheSessionThreadSleepsInEveryStateItWaitsIn) {
     }
     {
         // A 4GL program: its input, then its menu.
-        constexpr uint16_t kMenuCommand = 0x02D1, kEnterMenu = 0x0373;
         auto option = [](const std::string& caption, const std::string& key) {
-            return ts::Message{kMain, kMenuCommand,
+            return ts::Message{kMain, wire::ZR_4GLMENUCOMMAND,
                                {f::String(caption), f::String(""), f::Boolean(true), f::StringList({key}), f::Int(0)}};
         };
         Program program({{create(kMain), wait(kMain)},
                          {option("Incluir", "incluir"), option("Excluir", "excluir"),
-                          {kMain, kEnterMenu, {f::String("Incluir")}}, wait(kMain)}});
+                          {kMain, wire::ZR_4GLENTERMENU, {f::String("Incluir")}}, wait(kMain)}});
         program.start();
         FourGLClient client(program.server->port());
         t4JSMainWindow* w = client.waiting(kMain);

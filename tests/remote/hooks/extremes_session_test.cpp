@@ -715,16 +715,14 @@ TEST(ControlTotals, ListsAServerFillsWithoutEndAreBounded) {
 // to its own bound - the box its entries, the radio group refuses a list longer than it shows, the
 // tree takes every whole record - and the session goes on.
 TEST(ControlTotals, AListOfAMillionAndOneEntriesIsReadAndEachControlKeepsItsBound) {
-    constexpr uint16_t kCreateCombo = 0x002B, kSetComboArray = 0x00CE, kCreateRadio = 0x0044,
-                       kSetRadioItems = 0x00ED, kCreateTree = 0x004E, kAddTree = 0x0125, kCombo = 350, kRadio = 351,
-                       kTree = 352;
+    constexpr uint16_t kCombo = 350, kRadio = 351, kTree = 352;
     constexpr int kEntries = 1000001;
     Steps steps;
     std::vector<std::string> texts;
     texts.reserve(size_t(kEntries));
     for (int i = 0; i < kEntries; ++i) texts.push_back("Op\xE7\xE3o " + std::to_string(i));
-    steps.add({{kCombo, kSetComboArray, {f::StringList(texts)}}}, "combo entries");
-    steps.add({{kRadio, kSetRadioItems, {f::StringList(std::move(texts))}}}, "radio options");
+    steps.add({{kCombo, wire::ZR_SETCOMBOARRAY, {f::StringList(texts)}}}, "combo entries");
+    steps.add({{kRadio, wire::ZR_SETRADIOITEMS, {f::StringList(std::move(texts))}}}, "radio options");
     // Records of six texts under one parent; the five texts after the last whole record make none.
     std::vector<std::string> nodes;
     nodes.reserve(size_t(kEntries));
@@ -733,11 +731,11 @@ TEST(ControlTotals, AListOfAMillionAndOneEntriesIsReadAndEachControlKeepsItsBoun
         nodes.insert(nodes.end(), {"P", "P_" + std::to_string(i), "N", "Filho " + std::to_string(i), "", ""});
     const int records = int(nodes.size() / 6);
     while (nodes.size() < size_t(kEntries)) nodes.push_back("resto");
-    steps.add({{kTree, kAddTree, {f::StringList(std::move(nodes))}}}, "tree nodes");
+    steps.add({{kTree, wire::ZR_TREEADDTREE, {f::StringList(std::move(nodes))}}}, "tree nodes");
     run("lists of a million and one",
-        {control(kCreateCombo, kCombo, kForm, kForm, QRect(10, 10, 200, 22)),
-         control(kCreateRadio, kRadio, kForm, kForm, QRect(10, 40, 200, 100)),
-         control(kCreateTree, kTree, kForm, kForm, QRect(220, 10, 300, 300))},
+        {control(wire::ZR_CREATECOMBOBOX, kCombo, kForm, kForm, QRect(10, 10, 200, 22)),
+         control(wire::ZR_CREATERADIOBUTTON, kRadio, kForm, kForm, QRect(10, 40, 200, 100)),
+         control(wire::ZR_CREATETREE, kTree, kForm, kForm, QRect(220, 10, 300, 300))},
         true, std::move(steps), [&](HostileClient& c, const std::vector<double>&) {
             auto* box = qobject_cast<TComboBoxHook*>(c->session->findObjectHook(kCombo));
             ASSERT_TRUE(box && box->comboBox());
