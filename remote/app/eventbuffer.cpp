@@ -3,6 +3,7 @@
 #include "remote/app/eventfilter.h"
 #include "remote/app/fourgl.h"
 #include "remote/app/tapplication.h"
+#include "remote/utils/toolkitprivate.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,12 +15,6 @@
 #include <QWidget>
 
 #include <algorithm>
-
-// The toolkit's own first step with a pressed key (in the GUI library, declared by its test
-// library): the focus object may claim the key (ShortcutOverride); otherwise the shortcut map runs
-// the shortcut bound to it. True when a shortcut took the key.
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString& text, bool autorep, ushort count);
 
 TEventBufferKeyEvent::TEventBufferKeyEvent(TEventBuffer* buffer, QEvent::Type type, int key,
                                            Qt::KeyboardModifiers modifiers, const QString& text, bool autoRepeat,
@@ -412,9 +407,7 @@ bool TEventBuffer::replayOne4GL() {
         // the menu had the focus then, and the field has it now.
         auto* k = static_cast<QKeyEvent*>(e);
         const QPointer<QWidget> target(focus);
-        if (qt_sendShortcutOverrideEvent(focus, 0, k->key(), k->modifiers(), k->text(), k->isAutoRepeat(),
-                                         static_cast<ushort>(k->count())))
-            return true;
+        if (toolkit::runShortcutOf(focus, *k)) return true;
         if (!target) return true;
         const DeliveredCopy delivered(m_copies, e);
         QCoreApplication::sendEvent(target.data(), e);
