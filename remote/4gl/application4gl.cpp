@@ -11,7 +11,7 @@
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/app/tapplication.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/windows/silentserver.h"

@@ -3,7 +3,8 @@
 // whose program ends in ".4gl". It holds the stack of 4GL main windows (only the last one is shown
 // and active), takes the session's input buffer into 4GL mode and counts the requests that hold
 // the user's input. t4JSEventWindowActive sees every event of the process for the 4GL screens.
-#include "remote/app/fourgl.h"
+#include "remote/app/eventfilter.h"
+#include "remote/input/fourgl.h"
 #include "remote/hooks/widget_links.h"
 
 #include <QObject>

@@ -4,11 +4,11 @@
 
 #include "lib_base/buildvariant.h"
 
-#include "remote/app/fourgl.h"
 #include "remote/app/tapplication.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QShortcutEvent>
 #include <QWidget>
 
@@ -53,10 +53,28 @@ bool filteredType(QEvent::Type t) {
     case QEvent::FocusIn:
     case QEvent::FocusOut:
     case QEvent::Enter:
+    case QEvent::ShortcutOverride:
         return true;
     default:
         return isInputType(t);
     }
+}
+
+// A widget between the event's receiver and a form's window that ends the search for the window:
+// a dialog of the client's own, the workspace and its area, the login dialog.
+bool endsTheWindowSearch(const QWidget* w) {
+    return w->inherits("TDialog") || w->inherits("TWorkspace") || w->inherits("QMdiArea") || w->inherits("SPLoginDlg");
+}
+
+// What reaches a form inside a workspace past the dialog over it: a dialog inside a workspace is not
+// application-modal. The form's sub-window keeps its own title bar (its buttons, its close among
+// them), and the form's close that the sub-window's close button makes goes to the form's hook.
+bool passesWorkspaceDialog(const QWidget* widget, QEvent::Type t) {
+    if (t == QEvent::Close)
+        return widget->parentWidget() && qobject_cast<const QMdiSubWindow*>(widget->parentWidget());
+    if (!qobject_cast<const QMdiSubWindow*>(widget)) return false;
+    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick ||
+           t == QEvent::MouseMove;
 }
 
 }  // namespace
@@ -75,6 +93,25 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
         return true;
     }
     if (widget->windowType() == Qt::Popup) return false;
+
+    // The toolkit's shortcut check of a key pressed while the window holds its input: claimed, so
+    // that the key comes as the key pressed and is held as such. What it means (a field's
+    // character, an action's shortcut, a mnemonic) is decided when it is replayed, where it lands
+    // then - not now, where the focus happens to be while the window waits.
+    if (t == QEvent::ShortcutOverride) {
+        if (!event->spontaneous()) return false;
+        for (QWidget* w = widget; w; w = w->parentWidget()) {
+            if (auto* owner = dynamic_cast<TInputOwnerWidget*>(w)) {
+                if (!owner->holdsInput() || (owner->isServerDialog() && m_currentProgram == QLatin1String("VTDEBUG")))
+                    return false;
+                event->accept();
+                return true;
+            }
+            if (w->windowType() == Qt::Popup || dynamic_cast<T4GLInputHolder*>(w) || endsTheWindowSearch(w))
+                return false;
+        }
+        return false;
+    }
 
     const bool input = isInputEvent(receiver, t);
     // Every release is offered to the window too: one that comes while the window holds input
@@ -103,9 +140,7 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
                 if (input && !formsOnly && holder->holdInputWhileBusy(event)) return 1;
                 return 0;
             }
-            if (w->inherits("TDialog") || w->inherits("TWorkspace") || w->inherits("QMdiArea") ||
-                w->inherits("SPLoginDlg"))
-                return 0;
+            if (endsTheWindowSearch(w)) return 0;
             w = w->parentWidget();
             if (w && w->windowType() == Qt::Popup) return -1;
         }
@@ -129,7 +164,9 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
             const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
             if (key == QKeySequence(Qt::Key_Tab) || key == QKeySequence(Qt::Key_Backtab)) return true;
         }
-        if ((input || t == QEvent::FocusIn || t == QEvent::Enter) && isWidgetBlocked(widget)) return true;
+        if ((input || t == QEvent::FocusIn || t == QEvent::Enter) && isWidgetBlocked(widget) &&
+            !passesWorkspaceDialog(widget, t))
+            return true;
     }
 
     if (t == QEvent::FocusIn) m_focused = widget;

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QtGlobal>
 #include <private/qguiapplication_p.h>
+#include <private/qshortcutmap_p.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
@@ -35,6 +36,12 @@ bool claimsKey(QObject* focus, const QKeyEvent& key) {
     over.ignore();
     QCoreApplication::sendEvent(focus, &over);
     return over.isAccepted();
+}
+
+bool hasShortcutFor(const QKeyEvent& key) {
+    if (!QGuiApplicationPrivate::instance()) return false;
+    return QGuiApplicationPrivate::instance()->shortcutMap.hasShortcutForKeySequence(
+        QKeySequence(key.keyCombination()));
 }
 
 namespace {

@@ -31,6 +31,10 @@ bool runShortcutOf(QObject* focus, const QKeyEvent& key);
 // shortcut: the key would be the object's own (a field's edit key).
 bool claimsKey(QObject* focus, const QKeyEvent& key);
 
+// Whether a shortcut bound to the key would run now (enabled, and in its context with the focus and
+// the active window as they are), without running it.
+bool hasShortcutFor(const QKeyEvent& key);
+
 // A mouse button's event as the window system gives it, before the toolkit looks at it.
 struct RawMouse {
     QWindow* window = nullptr;

@@ -14,7 +14,7 @@
 // keys-per-second 0 for a burst (e.g. LF_DIFF=41:0:300); the stream is printed with each run.
 #include "entrysession.h"
 
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/entry/gethook.h"
 #include "remote/entry/registration.h"
 #include "remote/entry/tget.h"

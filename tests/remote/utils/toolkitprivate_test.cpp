@@ -114,6 +114,17 @@ TEST(ToolkitPrivate, WhetherTheFocusClaimsAKeyIsAskedWithoutRunningAShortcut) {
     EXPECT_FALSE(toolkit::claimsKey(nullptr, key(Qt::Key_Delete)));
 }
 
+TEST(ToolkitPrivate, WhetherAShortcutWouldRunIsAskedWithoutRunningIt) {
+    Window w;
+    EXPECT_TRUE(toolkit::hasShortcutFor(key(Qt::Key_Delete)));
+    EXPECT_TRUE(toolkit::hasShortcutFor(key(Qt::Key_S, Qt::ControlModifier)));
+    EXPECT_FALSE(toolkit::hasShortcutFor(key(Qt::Key_T, Qt::ControlModifier)));
+    w.remove->setEnabled(false);
+    EXPECT_FALSE(toolkit::hasShortcutFor(key(Qt::Key_Delete)));
+    EXPECT_EQ(w.removes, 0);
+    EXPECT_EQ(w.saves, 0);
+}
+
 TEST(ToolkitPrivate, AFilterSeesTheWindowSystemsCloseKeysAndButtonsFirst) {
     Window w;
     CloseCounter counter;

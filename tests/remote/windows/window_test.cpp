@@ -173,17 +173,19 @@ struct InputTest : WindowTest {
 TEST_F(InputTest, TypeAheadBeforeTheFormStartsIsReplayedInOrder) {
     ASSERT_TRUE(hook.input.isBlocked());  // a new window holds its input until the form has started
     QTest::keyClicks(first, "abc");
+    QTest::keyClick(first, Qt::Key_Left);
     QTest::keyClick(first, Qt::Key_Delete);
     QTest::keyClicks(first, "d");
     EXPECT_EQ(first->text(), "");
-    EXPECT_EQ(buffer.size(), 4u);  // the Delete key is not kept
+    EXPECT_EQ(buffer.size(), 6u);  // the Delete key is kept with the others
     EXPECT_TRUE(hook.input.blockInput(false, "FormStartedEvent()"));
-    EXPECT_TRUE(waitFor([&] { return first->text() == QString("abcd"); })) << "first->text()";
+    // the held Delete is the field's edit at the replay: it deletes the "c"
+    EXPECT_TRUE(waitFor([&] { return first->text() == QString("abd"); })) << "first->text()";
     EXPECT_EQ(second->text(), "");
     EXPECT_TRUE(buffer.isEmpty());
     // unblocked: typing goes straight through
     QTest::keyClicks(first, "e");
-    EXPECT_EQ(first->text(), "abcde");
+    EXPECT_EQ(first->text(), "abde");
 }
 
 TEST_F(InputTest, InputDuringAWaitKeepsItsOrderBehindTheReplay) {

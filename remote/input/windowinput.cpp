@@ -1,6 +1,6 @@
-#include "remote/windows/windowinput.h"
+#include "remote/input/windowinput.h"
 
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/app/tapplication.h"
 
 #include <QCoreApplication>
@@ -136,6 +136,19 @@ void TWindowInput::replayUntilWaiting() {
     // animation ends; a key with no widget to go to yet) is taken up again shortly.
     if (!m_buffer->isEmpty() && !isBlocked() && m_target)
         QTimer::singleShot(kRetryMs, m_target.data(), [this] { postFlush(); });
+}
+
+bool TWindowInput::waits() const {
+    return !m_ended && (m_count > 0 || (m_buffer && !m_buffer->isEmpty()));
+}
+
+bool TWindowInput::holdClose(const QObject* form, std::function<void()> carryOut) {
+    if (m_ended) return true;
+    if (!waits() || !m_buffer) return false;
+    m_buffer->addClose(form, std::move(carryOut));
+    // Nothing else held (the close came alone during the wait): the end of the wait replays it.
+    if (m_count == 0) postFlush();
+    return true;
 }
 
 void TWindowInput::activationChanged() {
