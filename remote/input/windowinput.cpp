@@ -142,13 +142,17 @@ bool TWindowInput::waits() const {
     return !m_ended && (m_count > 0 || (m_buffer && !m_buffer->isEmpty()));
 }
 
-bool TWindowInput::holdClose(const QObject* form, std::function<void()> carryOut) {
+bool TWindowInput::holdClose(const QObject* form, std::function<void()> carryOut, bool replaySoon) {
     if (m_ended) return true;
-    if (!waits() || !m_buffer) return false;
+    if (!m_buffer || (replaySoon && !waits())) return false;
     m_buffer->addClose(form, std::move(carryOut));
-    // Nothing else held (the close came alone during the wait): the end of the wait replays it.
-    if (m_count == 0) postFlush();
+    // The window waits for nothing, but for what it held before: its replay is on its way.
+    if (replaySoon && m_count == 0) postFlush();
     return true;
+}
+
+void TWindowInput::holdKey(const QEvent* event) {
+    if (!m_ended && m_buffer) m_buffer->add(event);
 }
 
 void TWindowInput::activationChanged() {

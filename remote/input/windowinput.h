@@ -47,7 +47,12 @@ public:
     // waits it is kept in the buffer behind the input held before it and carried out once, by the
     // replay (`carryOut`: what the close does with nothing waiting), and true. False when nothing
     // waits: the caller carries it out now. An ended form takes no close (true, nothing kept).
-    bool holdClose(const QObject* form, std::function<void()> carryOut);
+    // With `replaySoon` false the replay is left to whoever ends the wait (the question to end a
+    // silent session replays what was held once it goes).
+    bool holdClose(const QObject* form, std::function<void()> carryOut, bool replaySoon = true);
+    // Keeps a key of the person's (Escape) behind what is held, to be replayed by whoever ends the
+    // wait, though the window itself waits for nothing (the session does: the server is silent).
+    void holdKey(const QEvent* event);
     // Window activation changed: buffered input is replayed.
     void activationChanged();
 

@@ -482,23 +482,35 @@ bool TWindowHook::underWorkspaceDialog() const {
 
 bool TWindowHook::closeWhileWaiting(QWidget* asked, std::function<void()> carryOut) {
     if (m_state & StateEnded) return true;
-    if (!m_input.waits() || underWorkspaceDialog()) return false;
-    m_input.holdClose(this, std::move(carryOut));
+    // (the close being carried out goes now, whatever is held behind it)
+    if (m_carryingOutClose || underWorkspaceDialog()) return false;
+    QWidget* window = asked ? asked : m_windowWidget.data();
+    // The session may wait for a silent server on the window's behalf though the window itself
+    // waits for nothing (its timer's request does not hold its input): the question comes, and the
+    // close is held all the same, replayed once the question has gone.
+    const bool silent = silentserver::silentForMs(terminalHook()) >= SilentServerMs;
+    if (!m_input.waits() && !silent) {
+        // It goes now; watched, should the server then stay silent that long, the question comes.
+        silentserver::userClose(terminalHook(), window);
+        return false;
+    }
+    m_input.holdClose(this, std::move(carryOut), m_input.waits());
     // The question comes too should the server have been silent that long (or once it has): "Sim"
     // ends the session, and with it the close; short of that the close stays held.
-    silentserver::userClose(terminalHook(), asked ? asked : m_windowWidget.data());
+    silentserver::userClose(terminalHook(), window);
     return true;
 }
 
-void TWindowHook::carryOutClose() {
-    QWidget* w = m_windowWidget.data();
-    if (!w || (m_state & StateEnded)) return;
-    // As the window manager's close of the window: the window's close event, which the hold lets
-    // through this once.
+void TWindowHook::carryOutClose(QWidget* aimedAt) {
+    QWidget* w = aimedAt ? aimedAt : m_windowWidget.data();
+    if (!w || !m_windowWidget || (m_state & StateEnded)) return;
+    // As the window manager's close of the window it was aimed at (the form's window, or the
+    // workspace folder that holds it): its close event, which the hold lets through this once.
+    const QPointer<TWindowHook> self(this);
     m_carryingOutClose = true;
     QCloseEvent close;
     QCoreApplication::sendEvent(w, &close);
-    m_carryingOutClose = false;
+    if (self) m_carryingOutClose = false;
 }
 
 void TWindowHook::sendWorkspaceClose(TSendMessage* message) {
@@ -525,25 +537,39 @@ bool TWindowHook::queueInputEvent(QEvent* event) {
     if (event && event->type() == QEvent::Close && m_carryingOutClose) return false;
     // The person's close, whatever the door that brought it to the window (the window manager's,
     // Alt+F4, the title bar, the wait box's, the sub-window's title bar): kept while the window
-    // waits, and carried out once after the wait and what was held before it. With nothing waiting
-    // it goes at once - unless the server has been silent that long, when the question to end the
-    // session takes it (and carries it out should the server answer while it is up).
+    // waits - or while the session waits for a silent server on its behalf - and carried out once
+    // after the wait and what was held before it, whatever the question to end the session does
+    // meanwhile short of "Sim". With nothing waiting it goes at once.
     // Escape that closes the window is a key like any other while the window waits: held in its
     // place, and at the replay it means what it means where it lands; it may bring the question.
     if (event && isUserClose(event)) {
+        // The widget the close was aimed at: the form's window, or what holds it (the workspace
+        // folder, whose close the application's filter hands to the form with the focus).
+        TApplication* app = application();
+        QPointer<QWidget> aimedAt = event->type() == QEvent::Close && app && app->inputReceiver()
+                                        ? app->inputReceiver()
+                                        : m_windowWidget.data();
         QPointer<TWindowHook> self(this);
-        const auto carryOut = [self] {
-            if (self) self->carryOutClose();
+        const auto carryOut = [self, aimedAt] {
+            if (self && aimedAt) self->carryOutClose(aimedAt.data());
         };
         if (event->type() == QEvent::Close) {
             event->ignore();
             if (closeWhileWaiting(m_windowWidget.data(), carryOut)) return true;
-            if (silentserver::userClose(terminalHook(), m_windowWidget.data(), carryOut)) return true;
             event->accept();
             return false;
         }
-        if (m_input.waits()) silentserver::userClose(terminalHook(), m_windowWidget.data());
-        else if (silentserver::userClose(terminalHook(), m_windowWidget.data(), carryOut)) return true;
+        if (silentserver::silentForMs(terminalHook()) >= SilentServerMs && !m_input.waits() &&
+            !(m_state & StateEnded)) {
+            // The session waits for a silent server though the window does not: Escape is held
+            // all the same, and the question's end replays it.
+            m_input.holdKey(event);
+            silentserver::userClose(terminalHook(), m_windowWidget.data());
+            return true;
+        }
+        // Held as a key while the window waits, or gone to the window now: the question may come
+        // (now, or should the server stay silent that long).
+        silentserver::userClose(terminalHook(), m_windowWidget.data());
     }
     m_input.setIsMainHook(isMainHook());
     return m_input.queueInputEvent(event);

@@ -107,8 +107,9 @@ public:
     // Whether the window lies in a workspace under a server dialog of that workspace that is now
     // the session's front window and waits for the person: the window's close goes at once.
     bool underWorkspaceDialog() const;
-    // The window's own close as it goes with nothing waiting: the window's close event, let through.
-    void carryOutClose();
+    // The window's own close as it goes with nothing waiting: the close event of the widget it was
+    // aimed at (the window, or the workspace folder that holds it; null: the window), let through.
+    void carryOutClose(QWidget* aimedAt = nullptr);
     // Sends the person's close of the workspace the window lies in (ZR_WORKSPACECLOSE) on the
     // window's behalf: the window holds its input until the answer, as for its own close - the
     // server ends the form (what was held goes with it) or refuses (it is replayed).

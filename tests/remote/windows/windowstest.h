@@ -40,6 +40,7 @@ public:
     bool offerWindowInput(QEvent* event) override { return input.queueInputEvent(event); }
     uint16_t windowObjectId() const override { return m_id; }
     QString defaultCaption() const override { return QStringLiteral("Sessao"); }
+    bool windowHoldsInput() const override { return input.waits(); }
     bool event(QEvent* e) override {
         if (e->type() == TFlushEventsEvent::kType) {
             ++flushes;
