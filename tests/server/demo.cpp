@@ -791,18 +791,25 @@ Message fileRequest() {
 
 std::vector<Message> formMessages(const Options& options) {
     std::vector<Message> m;
+    const bool topLevel = options.window != Options::Window::Workspace;
     // the workspace folder is the session's top window; its one workspace holds the form
-    m.push_back({1, kCreateWorkspaceFolder, {f::HandleC(kWorkspaceFolder), f::HandleC(1)}});
-    m.push_back({kWorkspaceFolder, kSetParentWindow, {f::HandleC(0)}});
-    m.push_back({kWorkspaceFolder, kSetText, {f::String(options.title)}});
-    m.push_back({kWorkspaceFolder, kSetBounds, {f::Boolean(false), f::Coords(kWorkspaceX), f::Coords(kWorkspaceY),
-                                                f::Coords(kWorkspaceWidth), f::Coords(kWorkspaceHeight)}});
-    m.push_back({kWorkspaceFolder, kShow, {}});
-    m.push_back({1, kCreateWorkspace, {f::HandleC(kWorkspace), f::HandleC(kWorkspaceFolder)}});
-    m.push_back({kWorkspace, kSetParentWindow, {f::HandleC(kWorkspaceFolder)}});
-    m.push_back({kWorkspace, kSetText, {f::String("Demonstra\xE7\xE3o")}});
-    m.push_back({kWorkspace, kStatusText, {f::String(kStatus)}});
-    m.push_back({1, kCreateDialog, {f::HandleC(kFormId), f::HandleC(kWorkspace)}});
+    if (!topLevel) {
+        m.push_back({1, kCreateWorkspaceFolder, {f::HandleC(kWorkspaceFolder), f::HandleC(1)}});
+        m.push_back({kWorkspaceFolder, kSetParentWindow, {f::HandleC(0)}});
+        m.push_back({kWorkspaceFolder, kSetText, {f::String(options.title)}});
+        m.push_back({kWorkspaceFolder, kSetBounds, {f::Boolean(false), f::Coords(kWorkspaceX), f::Coords(kWorkspaceY),
+                                                    f::Coords(kWorkspaceWidth), f::Coords(kWorkspaceHeight)}});
+        m.push_back({kWorkspaceFolder, kShow, {}});
+        m.push_back({1, kCreateWorkspace, {f::HandleC(kWorkspace), f::HandleC(kWorkspaceFolder)}});
+        m.push_back({kWorkspace, kSetParentWindow, {f::HandleC(kWorkspaceFolder)}});
+        m.push_back({kWorkspace, kSetText, {f::String("Demonstra\xE7\xE3o")}});
+        m.push_back({kWorkspace, kStatusText, {f::String(kStatus)}});
+        m.push_back({1, kCreateDialog, {f::HandleC(kFormId), f::HandleC(kWorkspace)}});
+    } else {
+        // a top-level window of its own, the session its parent
+        m.push_back({1, options.window == Options::Window::TopLevelForm ? kCreateForm : kCreateDialog,
+                     {f::HandleC(kFormId), f::HandleC(1)}});
+    }
     m.push_back({1, kSetCenturyOn, {f::Boolean(true)}});  // dates with four-digit years
     // the dates of its interface language, day first, as the titles echo them, and its accents
     m.push_back({1, kSetDateFormat, {f::String("dd/mm/yy")}});
