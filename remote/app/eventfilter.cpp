@@ -7,8 +7,8 @@
 #include "remote/app/tapplication.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QShortcutEvent>
 #include <QWidget>
 
@@ -61,20 +61,12 @@ bool filteredType(QEvent::Type t) {
 }
 
 // A widget between the event's receiver and a form's window that ends the search for the window:
-// a dialog of the client's own, the workspace and its area, the login dialog.
-bool endsTheWindowSearch(const QWidget* w) {
-    return w->inherits("TDialog") || w->inherits("TWorkspace") || w->inherits("QMdiArea") || w->inherits("SPLoginDlg");
-}
-
-// What reaches a form inside a workspace past the dialog over it: a dialog inside a workspace is not
-// application-modal. The form's sub-window keeps its own title bar (its buttons, its close among
-// them), and the form's close that the sub-window's close button makes goes to the form's hook.
-bool passesWorkspaceDialog(const QWidget* widget, QEvent::Type t) {
-    if (t == QEvent::Close)
-        return widget->parentWidget() && qobject_cast<const QMdiSubWindow*>(widget->parentWidget());
-    if (!qobject_cast<const QMdiSubWindow*>(widget)) return false;
-    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick ||
-           t == QEvent::MouseMove;
+// a dialog of the client's own, the workspace and its area, the login dialog; for a close, any
+// window of its own (a box over the form - the wait box - takes its own close: the form's hold
+// took it as a close aimed at the box, and carried it out on the box).
+bool endsTheWindowSearch(const QWidget* w, QEvent::Type t) {
+    return w->inherits("TDialog") || w->inherits("TWorkspace") || qobject_cast<const QMdiArea*>(w) ||
+           w->inherits("SPLoginDlg") || (t == QEvent::Close && w->isWindow());
 }
 
 }  // namespace
@@ -107,7 +99,7 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
                 event->accept();
                 return true;
             }
-            if (w->windowType() == Qt::Popup || dynamic_cast<T4GLInputHolder*>(w) || endsTheWindowSearch(w))
+            if (w->windowType() == Qt::Popup || dynamic_cast<T4GLInputHolder*>(w) || endsTheWindowSearch(w, t))
                 return false;
         }
         return false;
@@ -140,7 +132,7 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
                 if (input && !formsOnly && holder->holdInputWhileBusy(event)) return 1;
                 return 0;
             }
-            if (endsTheWindowSearch(w)) return 0;
+            if (endsTheWindowSearch(w, t)) return 0;
             w = w->parentWidget();
             if (w && w->windowType() == Qt::Popup) return -1;
         }
@@ -164,9 +156,7 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
             const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
             if (key == QKeySequence(Qt::Key_Tab) || key == QKeySequence(Qt::Key_Backtab)) return true;
         }
-        if ((input || t == QEvent::FocusIn || t == QEvent::Enter) && isWidgetBlocked(widget) &&
-            !passesWorkspaceDialog(widget, t))
-            return true;
+        if ((input || t == QEvent::FocusIn || t == QEvent::Enter) && isWidgetBlocked(widget)) return true;
     }
 
     if (t == QEvent::FocusIn) m_focused = widget;

@@ -16,7 +16,6 @@
 #include "remote/session/terminal_hook.h"
 
 #include <QAbstractButton>
-#include <QMdiArea>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -457,33 +456,10 @@ bool TWindowHook::isUserClose(const QEvent* event) const {
     return closesOnEscape();
 }
 
-namespace {
-
-// The workspace area a window lies in; null for a window of its own.
-const QMdiArea* areaOf(const QWidget* w) {
-    for (const QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
-        if (auto* area = qobject_cast<const QMdiArea*>(p)) return area;
-    return nullptr;
-}
-
-}  // namespace
-
-bool TWindowHook::underWorkspaceDialog() const {
-    // A dialog inside a workspace is not application-modal: the form under it, whose request the
-    // server answers once the dialog is done, waits for the person's answer in the dialog, not
-    // for a silent server, and its sub-window keeps its own close.
-    const QMdiArea* area = areaOf(m_windowWidget.data());
-    TTerminalMessageHook* session = terminalHook();
-    auto* front = qobject_cast<TWindowHook*>(session ? session->mainHook() : nullptr);
-    if (!area || !front || front == this || front->windowEnded()) return false;
-    auto* dialog = qobject_cast<TDialog*>(front->widget());
-    return dialog && dialog->isInWorkspace() && areaOf(dialog) == area && !front->m_input.waits();
-}
-
 bool TWindowHook::closeWhileWaiting(QWidget* asked, std::function<void()> carryOut) {
     if (m_state & StateEnded) return true;
     // (the close being carried out goes now, whatever is held behind it)
-    if (m_carryingOutClose || underWorkspaceDialog()) return false;
+    if (m_carryingOutClose) return false;
     QWidget* window = asked ? asked : m_windowWidget.data();
     // The session may wait for a silent server on the window's behalf though the window itself
     // waits for nothing (its timer's request does not hold its input): the question comes, and the

@@ -104,9 +104,6 @@ public:
     // been silent that long. False when nothing waits (the caller carries the close out now). An
     // ended form takes no close (true).
     bool closeWhileWaiting(QWidget* asked, std::function<void()> carryOut);
-    // Whether the window lies in a workspace under a server dialog of that workspace that is now
-    // the session's front window and waits for the person: the window's close goes at once.
-    bool underWorkspaceDialog() const;
     // The window's own close as it goes with nothing waiting: the close event of the widget it was
     // aimed at (the window, or the workspace folder that holds it; null: the window), let through.
     void carryOutClose(QWidget* aimedAt = nullptr);
