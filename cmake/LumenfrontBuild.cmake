@@ -245,11 +245,12 @@ endfunction()
 # lf_test(<name> [RUN_SERIAL] [TIMEOUT <s>] [SHARDS <n>] SOURCES ... DEPS ...) - one GoogleTest
 # executable; each test case its own CTest test, or with SHARDS the cases in <n> CTest tests
 # <name>.shard<i>of<n> (programs of many quick cases whose cases share a process safely).
-# RUN_SERIAL: its tests run alone. The time-out is also the test's cost: a fresh build folder has no
+# RUN_SERIAL: its tests run alone. PLAIN_NAMES: each CTest test is named by its GoogleTest name alone,
+# without the printed parameter (stable names, which a list of names can hold: see lf_pending). The time-out is also the test's cost: a fresh build folder has no
 # times of an earlier run, and CTest starts the costliest tests first, so the long ones do not start
 # last and make the run wait for them alone.
 function(lf_test name)
-    cmake_parse_arguments(A "RUN_SERIAL" "TIMEOUT;SHARDS" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(A "RUN_SERIAL;PLAIN_NAMES" "TIMEOUT;SHARDS" "SOURCES;DEPS;LABELS" ${ARGN})
     if(NOT A_TIMEOUT AND A_SHARDS)
         # A shard runs many cases: the limit is for all of them on a busy machine.
         set(A_TIMEOUT 300)
@@ -277,7 +278,11 @@ function(lf_test name)
     if(A_SHARDS)
         lf_test_shards(${name} "${name}." ${A_SHARDS} PROPERTIES ${_props})
     else()
-        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+        set(_plain)
+        if(A_PLAIN_NAMES)
+            set(_plain NO_PRETTY_VALUES)
+        endif()
+        gtest_discover_tests(${name} ${_plain} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
     endif()
     lf_unity(${name})
 endfunction()

@@ -14,7 +14,7 @@
 #include "remote/4gl/input4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/window4gl.h"
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 
 #include <QElapsedTimer>
 #include <QImage>

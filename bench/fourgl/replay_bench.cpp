@@ -6,7 +6,7 @@
 // The difference is the price of holding and replaying; both end with the same 1,000 characters.
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "bench/appmain.h"
 #include "remote/app/tapplication.h"
 

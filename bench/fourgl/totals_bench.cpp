@@ -25,7 +25,7 @@
 #include "remote/4gl/messagebox4gl.h"
 #include "remote/4gl/multiline4gl.h"
 #include "remote/4gl/window4gl.h"
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 
 #include <QApplication>
 #include <QImage>

@@ -11,7 +11,7 @@
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/app/tapplication.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/windows/silentserver.h"
@@ -26,9 +26,6 @@
 #include <algorithm>
 
 namespace {
-
-// A replay that found no field to go to is tried again this much later.
-constexpr int kReplayRetryMs = 150;
 
 t4JSMainWindow* mainWindowOf(QObject* object) {
     for (QObject* o = object; o; o = o->parent())
@@ -59,7 +56,7 @@ bool t4JSEventWindowActive::eventFilter(QObject* object, QEvent* event) {
         // the field handles itself, an action's shortcut, a menu option's letter - is decided when
         // it is replayed, where it lands then. So no shortcut takes it now: claimed here, it comes
         // as a key press, which the main window holds.
-        if (!event->spontaneous() || !m_application || !m_application->holdsKeys()) return false;
+        if (!m_application || !m_application->input().claimsShortcutCheck(event)) return false;
         auto* widget = qobject_cast<QWidget*>(object);
         if (!widget || (widget != m_application && !m_application->isAncestorOf(widget))) return false;
         event->accept();
@@ -97,7 +94,7 @@ bool t4JSEventWindowActive::eventFilter(QObject* object, QEvent* event) {
 // ---- t4JSApplication ----
 
 t4JSApplication::t4JSApplication(QWidget* parent, TEventBuffer* inputBuffer, uint16_t id)
-    : QWidget(parent), m_filter(new t4JSEventWindowActive(this)), m_inputBuffer(inputBuffer) {
+    : QWidget(parent), m_filter(new t4JSEventWindowActive(this)), m_input(this, inputBuffer) {
     if (id != 0) setObjectName(QString::number(id));
     attachInputBuffer(inputBuffer, this);
     qApp->installEventFilter(m_filter);
@@ -167,41 +164,11 @@ void t4JSApplication::closeMainWindow(t4JSMainWindow* window) {
 
 void t4JSApplication::closeCurrentMainWindow() { closeMainWindow(m_current); }
 
-bool t4JSApplication::holdInput(bool on) {
-    const bool before = m_holdCount > 0;
-    if (on) ++m_holdCount;
-    else if (m_holdCount > 0) --m_holdCount;
-    if (m_holdCount == 0 && m_inputBuffer && !m_inputBuffer->isEmpty()) postReplay();
-    return before;
-}
-
 bool t4JSApplication::holdInputWhileBusy(QEvent* event) {
     // Only the keys: the application's own close (the window manager's) asks or refuses by itself.
     const QEvent::Type t = event ? event->type() : QEvent::None;
     if (t != QEvent::KeyPress && t != QEvent::InputMethod && t != QEvent::Shortcut) return false;
     return m_current && m_current->holdInputWhileBusy(event);
-}
-
-void t4JSApplication::postReplay() {
-    if (std::exchange(m_replayPosted, true)) return;
-    QCoreApplication::postEvent(this, new TFlushEventsEvent);
-}
-
-void t4JSApplication::replayHeldInput() {
-    if (!m_inputBuffer) return;
-    const QPointer<t4JSApplication> self(this);
-    m_inputBuffer->flush(true, [this] { return m_holdCount > 0; });
-    // What was replayed may have ended the session, and this object with it.
-    if (!self || !m_inputBuffer || m_inputBuffer->isEmpty() || m_holdCount > 0 || m_replayRetry) return;
-    m_replayRetry = true;
-    QTimer::singleShot(kReplayRetryMs, this, [this] {
-        m_replayRetry = false;
-        if (m_holdCount == 0 && m_inputBuffer && !m_inputBuffer->isEmpty()) postReplay();
-    });
-}
-
-bool t4JSApplication::holdsKeys() const {
-    return m_holdCount > 0 || (m_inputBuffer && !m_inputBuffer->isEmpty());
 }
 
 bool t4JSApplication::hasActionFor(const QKeySequence& key) const {
@@ -221,8 +188,7 @@ QString t4JSApplication::controlKeyName(int key) {
 
 bool t4JSApplication::event(QEvent* event) {
     if (event->type() == TFlushEventsEvent::kType) {
-        m_replayPosted = false;
-        replayHeldInput();
+        m_input.replayAsked();
         return true;
     }
     if (event->type() == TFlush4GLAccelEvent::kType) {

@@ -3,7 +3,9 @@
 // whose program ends in ".4gl". It holds the stack of 4GL main windows (only the last one is shown
 // and active), takes the session's input buffer into 4GL mode and counts the requests that hold
 // the user's input. t4JSEventWindowActive sees every event of the process for the 4GL screens.
-#include "remote/app/fourgl.h"
+#include "remote/app/eventfilter.h"
+#include "remote/input/fourgl.h"
+#include "remote/input/programinput.h"
 #include "remote/hooks/widget_links.h"
 
 #include <QObject>
@@ -49,21 +51,23 @@ public:
     // The wait window, made with the application and never shown.
     t4JSWaitWindow* waitWindow() const { return m_wait; }
     // Counts the requests that hold the user's input; returns whether input was held before.
-    bool holdInput(bool on);
-    int holdCount() const { return m_holdCount; }
+    bool holdInput(bool on) { return m_input.hold(on); }
+    int holdCount() const { return m_input.holdCount(); }
     // Replays the held input, one event at a time, until it is all delivered or one of them made
     // the program wait for the server again (a submit). A replay that stops without that (no field
     // has the focus yet) is taken up again shortly.
-    void replayHeldInput();
+    void replayHeldInput() { m_input.replay(); }
     // Asks for that replay from the event loop (once, however often it is asked before it runs).
-    void postReplay();
-    TEventBuffer* inputBuffer() const { return m_inputBuffer; }
+    void postReplay() { m_input.postReplay(); }
+    TEventBuffer* inputBuffer() const { return m_input.buffer(); }
+    // The program's input hold (held input, remote/input).
+    TProgramInput& input() { return m_input; }
     TTerminalMessageHook* session() const;
     void setSession(TTerminalMessageHook* session);
 
     // Whether a key pressed now is held: the program waits for the server, or keys typed before
     // are still to be replayed.
-    bool holdsKeys() const;
+    bool holdsKeys() const { return m_input.holdsKeys(); }
     bool hasActionFor(const QKeySequence& key) const override;
     // Keys aimed at the application itself, outside its main windows (no field has the focus: a
     // prompt just ended, the next request not come yet) are held as the current main window's.
@@ -86,12 +90,9 @@ private:
     t4JSEventWindowActive* m_filter;
     TTerminalMessageHook* m_session = nullptr;
     QPointer<QObject> m_sessionGuard;
-    int m_holdCount = 0;
-    bool m_replayRetry = false;
-    bool m_replayPosted = false;
     QPointer<t4JSHelpWindow> m_help;
     t4JSWaitWindow* m_wait;
-    TEventBuffer* m_inputBuffer;
+    TProgramInput m_input;
 };
 
 // Enters the 4GL application and main-window makers in the component factory.

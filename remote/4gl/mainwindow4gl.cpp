@@ -12,7 +12,7 @@
 #include "remote/4gl/toolbar4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/app/tapplication.h"
 #include "remote/messages/all_messages.h"
 #include "remote/session/connection.h"
@@ -520,45 +520,9 @@ bool t4JSMainWindow::escapeAsksToEnd(QObject* receiver, QEvent* event) {
 }
 
 bool t4JSMainWindow::holdInputWhileBusy(QEvent* event) {
-    const bool held = m_application && m_application->holdCount() > 0;
-    TEventBuffer* buffer = m_application ? m_application->inputBuffer() : nullptr;
-    // What the replay itself delivers goes on to its field, and so does what a replayed key sets
-    // off on its way (the shortcut event of the action or menu option it runs).
-    if (event && buffer && (buffer->isReplayCopy(event) || (buffer->delivering() && !event->spontaneous())))
-        return false;
-    // Escape on a session whose server has stopped answering asks whether to end it.
-    if (event && event->type() == QEvent::KeyPress && escapeAsksToEnd(QApplication::focusWidget(), event)) return true;
-    if (!event) return held;
-    // Keys go into the buffer while the program waits for the server, and also while the buffer
-    // still holds keys not replayed yet (the next request has come, its replay is on its way):
-    // nothing typed later may reach a field before what was typed first.
-    const bool behind = buffer && !buffer->isEmpty();
-    if (!held && !behind) return false;
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::InputMethod:  // a dead-key accent among the keys typed ahead
-    case QEvent::Shortcut:
-        if (buffer && buffer->add(event)) {
-            TApplication* app = ::application();
-            if (!held || !(app && app->focusedWidget())) m_application->postReplay();
-            return true;
-        }
-        return held;
-    case QEvent::MouseButtonPress:
-        // Not waiting, with keys still to replay: they go first, and the click after them unless
-        // they made the program wait again (a click then is dropped, as any during a wait).
-        if (!held) {
-            const QPointer<t4JSApplication> application(m_application);
-            application->replayHeldInput();
-            return !application || application->holdCount() > 0 || !buffer->isEmpty();
-        }
-        return true;
-    case QEvent::Close:
-        if (held) event->ignore();
-        return held;
-    default:
-        return held;
-    }
+    if (!m_application) return false;
+    return m_application->input().offer(
+        event, [this](QEvent* key) { return escapeAsksToEnd(QApplication::focusWidget(), key); });
 }
 
 bool t4JSMainWindow::performKey(const QKeySequence& key) {

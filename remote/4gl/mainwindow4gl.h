@@ -9,7 +9,7 @@
 // t4JSMainWindowHook receives the main-window-level messages; it owns the main window.
 #include "lib_base/bounds.h"
 #include "remote/4gl/actions4gl.h"
-#include "remote/app/fourgl.h"
+#include "remote/app/eventfilter.h"
 #include "remote/hooks/controlhook.h"
 #include "remote/session/replay_links.h"
 

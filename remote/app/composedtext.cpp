@@ -1,11 +1,12 @@
 #include "remote/app/composedtext.h"
 
+#include "remote/utils/toolkitprivate.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QPointer>
 #include <QThread>
-#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 // Set while the queued events are delivered, so that nothing in them starts another delivery.
@@ -19,11 +20,11 @@ bool deliverComposedTextInOrder(QObject* receiver, QEvent* event) {
     if (!app || QThread::currentThread() != app->thread()) return false;
     // The queue holds only what the display sent before the key that completed the text: what
     // came after it has not been read yet.
-    if (QWindowSystemInterface::windowSystemEventsQueued() == 0) return false;
+    if (!toolkit::windowSystemEventsQueued()) return false;
     QPointer<QObject> target(receiver);
     const bool toFocus = QGuiApplication::focusObject() == receiver;
     g_delivering = true;
-    QWindowSystemInterface::flushWindowSystemEvents();
+    toolkit::flushWindowSystemEvents();
     g_delivering = false;
     // One of those keys may have moved the focus (Tab) or closed the field's window: text meant
     // for the focused field goes where it would have gone had the keys come one by one. Text sent

@@ -4,7 +4,6 @@
 
 #include "lib_base/buildvariant.h"
 
-#include "remote/app/fourgl.h"
 #include "remote/app/tapplication.h"
 
 #include <QApplication>
@@ -62,10 +61,20 @@ bool filteredType(QEvent::Type t) {
     case QEvent::FocusIn:
     case QEvent::FocusOut:
     case QEvent::Enter:
+    case QEvent::ShortcutOverride:
         return true;
     default:
         return isInputType(t);
     }
+}
+
+// A widget between the event's receiver and a form's window that ends the search for the window:
+// a dialog of the client's own, the workspace and its area, the login dialog; for a close, any
+// window of its own (a box over the form - the wait box - takes its own close: the form's hold
+// took it as a close aimed at the box, and carried it out on the box).
+bool endsTheWindowSearch(const QWidget* w, QEvent::Type t) {
+    return dynamic_cast<const TInputBoundary*>(w) || qobject_cast<const QMdiArea*>(w) ||
+           (t == QEvent::Close && w->isWindow());
 }
 
 }  // namespace
@@ -84,6 +93,25 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
         return true;
     }
     if (widget->windowType() == Qt::Popup) return false;
+
+    // The toolkit's shortcut check of a key pressed while the window holds its input: claimed, so
+    // that the key comes as the key pressed and is held as such. What it means (a field's
+    // character, an action's shortcut, a mnemonic) is decided when it is replayed, where it lands
+    // then - not now, where the focus happens to be while the window waits.
+    if (t == QEvent::ShortcutOverride) {
+        if (!event->spontaneous()) return false;
+        for (QWidget* w = widget; w; w = w->parentWidget()) {
+            if (auto* owner = dynamic_cast<TInputOwnerWidget*>(w)) {
+                if (!owner->holdsInput() || (owner->isServerDialog() && m_currentProgram == QLatin1String("VTDEBUG")))
+                    return false;
+                event->accept();
+                return true;
+            }
+            if (w->windowType() == Qt::Popup || dynamic_cast<T4GLInputHolder*>(w) || endsTheWindowSearch(w, t))
+                return false;
+        }
+        return false;
+    }
 
     const bool input = isInputEvent(receiver, t);
     // Every release is offered to the window too: one that comes while the window holds input
@@ -112,7 +140,7 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
                 if (input && !formsOnly && holder->holdInputWhileBusy(event)) return 1;
                 return 0;
             }
-            if (dynamic_cast<TInputBoundary*>(w) || qobject_cast<QMdiArea*>(w)) return 0;
+            if (endsTheWindowSearch(w, t)) return 0;
             w = w->parentWidget();
             if (w && w->windowType() == Qt::Popup) return -1;
         }

@@ -1,7 +1,7 @@
 #pragma once
 // What the application's event filter needs of the window and dialog classes, which live above
-// the application layer: the window widgets whose hooks hold back user input, and the dialogs that
-// join an owner's modal stack.
+// the application layer: the window widgets whose hooks hold back user input, the 4GL main windows
+// that hold theirs, and the dialogs that join an owner's modal stack.
 class QEvent;
 
 // A window widget (a form or a server dialog) whose hook may hold its user input back.
@@ -13,6 +13,9 @@ public:
     virtual bool offerInputEvent(QEvent* event) = 0;
     // Server dialogs are not asked while the current program is "VTDEBUG".
     virtual bool isServerDialog() const { return false; }
+    // The window holds the person's input now: a key pressed meanwhile is kept as the key pressed,
+    // and no shortcut takes it when it is typed (the replay decides what it means).
+    virtual bool holdsInput() const { return false; }
     // The server has ended the window's form: nothing more goes into it.
     virtual bool inputLockedForGood() const { return false; }
 };
@@ -31,6 +34,14 @@ public:
 class TInputBoundary {
 public:
     virtual ~TInputBoundary() = default;
+};
+
+// A 4GL main window: user input aimed at it or its children is offered here first.
+class T4GLInputHolder {
+public:
+    virtual ~T4GLInputHolder() = default;
+    // True when the window took the event (it waits for the server); it is then not delivered.
+    virtual bool holdInputWhileBusy(QEvent* event) = 0;
 };
 
 // A dialog on an owner's modal stack.

@@ -4,7 +4,7 @@
 #include "lib_base/fileinfo.h"
 #include "lib_base/qtext.h"
 #include "platform/workstation.h"
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
 #include "remote/controls/sbutton.h"
@@ -652,7 +652,7 @@ void TRemoteOpenSaveHook::ExecMessage(TReceiveMessage* message) {
                       m.options, bytesOf(m.extraText));
     // Keys typed before the dialog must not act in it.
     if (TTerminalMessageHook* session = terminalHook(); session && session->inputBuffer())
-        session->inputBuffer()->clear();
+        session->inputBuffer()->dropTypedAhead();
     m_requests.open(message, dialog);
     dialog->showDialog();
 }

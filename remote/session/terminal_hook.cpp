@@ -7,7 +7,7 @@
 #include "lib_base/bounds.h"
 #include "lib_base/logging.h"
 #include "lib_base/qtext.h"
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
 #include "remote/messages/all_messages.h"

@@ -3,7 +3,7 @@
 #include "lib_base/clientutils.h"
 #include "lib_base/qtext.h"
 #include "remote/app/builtinpictures.h"
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
 #include "remote/hooks/objecthook.h"
@@ -300,7 +300,7 @@ void THelpDialogTextHook::ExecMessage(TReceiveMessage* message) {
     dialog->setContents(toQString(m.title.c_str()), problem, solution);
     dialog->setBounds(0, 0, 260, 325, false);
     dialog->setCentered(true);
-    if (m_session && m_session->inputBuffer()) m_session->inputBuffer()->clear();
+    if (m_session && m_session->inputBuffer()) m_session->inputBuffer()->dropTypedAhead();
     m_requests.open(message, dialog);
     m_last = dialog;
     if (vvLinkFound()) QTimer::singleShot(3000, this, &THelpDialogTextHook::onSingleShot);

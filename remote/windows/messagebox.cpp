@@ -3,7 +3,7 @@
 #include "lib_base/appseam.h"
 #include "lib_base/qtext.h"
 #include "remote/app/builtinpictures.h"
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
 #include "remote/app/userboxes.h"
@@ -319,7 +319,7 @@ void TMessageBoxHook::ExecMessage(TReceiveMessage* message) {
     if (app) app->closeCalcAndCalendar();
     box->setCentered(true);
     // Keys typed before the question must not answer it.
-    if (m_session && m_session->inputBuffer()) m_session->inputBuffer()->clear();
+    if (m_session && m_session->inputBuffer()) m_session->inputBuffer()->dropTypedAhead();
     m_requests.open(message, box);
     box->showDialog();
 }

@@ -1,7 +1,7 @@
 #include "remote/windows/silentserver.h"
 
 #include "lib_base/appseam.h"
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/app/tapplication.h"
 #include "remote/app/userboxes.h"
 #include "remote/session/terminal.h"

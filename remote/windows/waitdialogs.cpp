@@ -8,6 +8,7 @@
 #include "remote/windows/windowhook.h"
 #include "remote/windows/workspace.h"
 #include "remote/session/terminal_hook.h"
+#include "remote/utils/toolkitprivate.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,8 +24,6 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QWindow>
-#include <private/qguiapplication_p.h>
-#include <qpa/qwindowsysteminterface_p.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -42,39 +41,34 @@ namespace {
 // close) goes to its form as the form's close; everything else stays blocked. A box of the
 // server's own (a message box) still blocks every close: only a wait box, the last modal window
 // shown, lets them through.
-class TBlockedCloseCatcher : public QWindowSystemEventHandler {
+class TBlockedCloseCatcher : public toolkit::WindowSystemFilter {
 public:
-    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override {
-        if (e->type == QWindowSystemInterfacePrivate::Close) {
-            auto* close = static_cast<QWindowSystemInterfacePrivate::CloseEvent*>(e);
-            if (QWidget* window = behindWaitBox(close->window.data())) {
-                QCoreApplication::postEvent(window, new QCloseEvent);
-                return true;
-            }
-        } else if (e->type == QWindowSystemInterfacePrivate::Mouse) {
-            if (closeButtonClick(static_cast<QWindowSystemInterfacePrivate::MouseEvent*>(e))) return true;
-        } else if (e->type == QWindowSystemInterfacePrivate::Key) {
-            // Escape with the keyboard still on the window under the box (a busy window manager
-            // has not given it to the box yet): the toolkit drops a key aimed at a blocked window.
-            // It is the Escape the person means for the box, and so for the window under it.
-            auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
-            QWindow* window = key->window ? key->window.data() : QGuiApplication::focusWindow();
-            TMsgRunDlg* box = nullptr;
-            if (key->keyType == QEvent::KeyPress && key->key == Qt::Key_Escape && key->modifiers == Qt::NoModifier &&
-                behindWaitBox(window, &box)) {
-                box->closeAsked(true);
-                return true;
-            }
+    bool windowClose(QWindow* window) override {
+        if (QWidget* blocked = behindWaitBox(window)) {
+            QCoreApplication::postEvent(blocked, new QCloseEvent);
+            return true;
         }
-        return QWindowSystemEventHandler::sendEvent(e);
+        return false;
+    }
+    bool mouseButton(const toolkit::RawMouse& m) override { return closeButtonClick(m); }
+    bool key(const toolkit::RawKey& key) override {
+        // Escape with the keyboard still on the window under the box (a busy window manager
+        // has not given it to the box yet): the toolkit drops a key aimed at a blocked window.
+        // It is the Escape the person means for the box, and so for the window under it.
+        QWindow* window = key.window ? key.window : QGuiApplication::focusWindow();
+        TMsgRunDlg* box = nullptr;
+        if (key.type == QEvent::KeyPress && key.key == Qt::Key_Escape && key.modifiers == Qt::NoModifier &&
+            behindWaitBox(window, &box)) {
+            box->closeAsked(true);
+            return true;
+        }
+        return false;
     }
 
 private:
     // The top-level widget of a window that the wait box shown last blocks; null otherwise.
     static QWidget* behindWaitBox(QWindow* window, TMsgRunDlg** waitBox = nullptr) {
-        if (!window || !QGuiApplicationPrivate::instance() ||
-            !QGuiApplicationPrivate::instance()->isWindowBlocked(window))
-            return nullptr;
+        if (!toolkit::isWindowBlocked(window)) return nullptr;
         QWindow* modal = QGuiApplication::modalWindow();
         QWidget* box = nullptr;
         QWidget* blocked = nullptr;
@@ -92,25 +86,25 @@ private:
 
     // A left click on the close button of a tab (a tab bar's button on either side) of a window the
     // wait box blocks: the press and the release go to the button, which clicks as it would.
-    bool closeButtonClick(QWindowSystemInterfacePrivate::MouseEvent* m) {
-        if (m->button != Qt::LeftButton ||
-            (m->buttonType != QEvent::MouseButtonPress && m->buttonType != QEvent::MouseButtonRelease))
+    bool closeButtonClick(const toolkit::RawMouse& m) {
+        if (m.button != Qt::LeftButton ||
+            (m.type != QEvent::MouseButtonPress && m.type != QEvent::MouseButtonRelease))
             return false;
         // The release goes where the press went, as the toolkit's own grab would have it.
         QAbstractButton* pressed = m_pressed.data();
         m_pressed.clear();
-        QWidget* window = behindWaitBox(m->window.data());
+        QWidget* window = behindWaitBox(m.window);
         if (!window) return false;
         QMdiSubWindow* sub = m_pressedSub.data();
         m_pressedSub.clear();
         QAbstractButton* button = nullptr;
-        QWidget* under = window->childAt(m->localPos.toPoint());
-        if (m->buttonType == QEvent::MouseButtonPress) {
+        QWidget* under = window->childAt(m.localPos.toPoint());
+        if (m.type == QEvent::MouseButtonPress) {
             button = tabCloseButton(under);
             m_pressed = button;
             if (!button) {
                 // the close button of a sub-window's title bar (the workspace's form)
-                m_pressedSub = subWindowCloseButtonAt(under, window, m->localPos.toPoint());
+                m_pressedSub = subWindowCloseButtonAt(under, window, m.localPos.toPoint());
                 return !m_pressedSub.isNull();
             }
         } else {
@@ -118,7 +112,7 @@ private:
             if (sub) {
                 // released on the button it was pressed on: the sub-window's close, which is its
                 // form's close, goes to the form (held by its hook until the wait is over)
-                if (subWindowCloseButtonAt(under, window, m->localPos.toPoint()) == sub)
+                if (subWindowCloseButtonAt(under, window, m.localPos.toPoint()) == sub)
                     if (QWidget* form = sub->widget()) QCoreApplication::postEvent(form, new QCloseEvent);
                 return true;
             }
@@ -127,9 +121,9 @@ private:
         // The place on the button from the place in its window, as the press found the button: the
         // screen place the window system gives can disagree with the toolkit's idea of the window,
         // and a release placed by it could land off the button and click nothing.
-        const QPointF at = window->isAncestorOf(button) ? QPointF(button->mapFrom(window, m->localPos.toPoint()))
-                                                        : button->mapFromGlobal(m->globalPos);
-        QMouseEvent event(m->buttonType, at, m->localPos, m->globalPos, m->button, m->buttons, m->modifiers);
+        const QPointF at = window->isAncestorOf(button) ? QPointF(button->mapFrom(window, m.localPos.toPoint()))
+                                                        : button->mapFromGlobal(m.globalPos);
+        QMouseEvent event(m.type, at, m.localPos, m.globalPos, m.button, m.buttons, m.modifiers);
         QCoreApplication::sendEvent(button, &event);
         return true;
     }
@@ -194,11 +188,11 @@ TMsgRunDlg::TMsgRunDlg(QWidget* parent, const QString& title, const QString& tex
     setWindowModality(Qt::WindowModal);
     resize(400, 100);
     setWindowTitle(title);
-    if (g_waitBoxes++ == 0) QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&closeCatcher());
+    if (g_waitBoxes++ == 0) toolkit::installWindowSystemFilter(&closeCatcher());
 }
 
 TMsgRunDlg::~TMsgRunDlg() {
-    if (--g_waitBoxes == 0) QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&closeCatcher());
+    if (--g_waitBoxes == 0) toolkit::removeWindowSystemFilter(&closeCatcher());
 }
 
 void TMsgRunDlg::showCentered() {

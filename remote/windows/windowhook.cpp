@@ -2,7 +2,7 @@
 
 #include "lib_base/clientutils.h"
 #include "lib_base/qtext.h"
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/app/tapplication.h"
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_event.h"
@@ -439,22 +439,7 @@ void TWindowHook::ControlEnter(TObjectHook* control, TFocusEventReason reason) {
 
 // ---- input ----
 
-bool TWindowHook::blockInput(bool block, const char* reason) {
-    const bool before = m_input.blockInput(block, reason);
-    if (!block) closeAfterWaitIfDue();
-    return before;
-}
-
-bool TWindowHook::inputStillHeld() const {
-    const TEventBuffer* buffer = m_input.buffer();
-    return m_input.isBlocked() || (buffer && (!buffer->isEmpty() || buffer->hasReplayCopies()));
-}
-
-void TWindowHook::closeAfterWaitIfDue() {
-    // The close goes once the wait is over and what the user did before it has been replayed: keys
-    // typed before Alt+F4 reach their field first, as they would have without the wait.
-    if (m_closeAfterWait && !inputStillHeld()) std::exchange(m_closeAfterWait, {})();
-}
+bool TWindowHook::blockInput(bool block, const char* reason) { return m_input.blockInput(block, reason); }
 
 bool TWindowHook::closesOnEscape() const {
     if (auto* window = qobject_cast<TWindow*>(m_windowWidget.data())) return window->escapeCloses();
@@ -470,20 +455,37 @@ bool TWindowHook::isUserClose(const QEvent* event) const {
     return closesOnEscape();
 }
 
-bool TWindowHook::keepCloseWhileHeld(std::function<void()> closeAgain) {
-    if ((m_state & StateEnded) || !closeAgain || !inputStillHeld()) return false;
-    m_closeAfterWait = std::move(closeAgain);
+bool TWindowHook::closeWhileWaiting(QWidget* asked, std::function<void()> carryOut) {
+    if (m_state & StateEnded) return true;
+    // (the close being carried out goes now, whatever is held behind it)
+    if (m_carryingOutClose) return false;
+    QWidget* window = asked ? asked : m_windowWidget.data();
+    // The session may wait for a silent server on the window's behalf though the window itself
+    // waits for nothing (its timer's request does not hold its input): the question comes, and the
+    // close is held all the same, replayed once the question has gone.
+    const bool silent = silentserver::silentForMs(terminalHook()) >= SilentServerMs;
+    if (!m_input.waits() && !silent) {
+        // It goes now; watched, should the server then stay silent that long, the question comes.
+        silentserver::userClose(terminalHook(), window);
+        return false;
+    }
+    m_input.holdClose(this, std::move(carryOut), m_input.waits());
+    // The question comes too should the server have been silent that long (or once it has): "Sim"
+    // ends the session, and with it the close; short of that the close stays held.
+    silentserver::userClose(terminalHook(), window);
     return true;
 }
 
-bool TWindowHook::closeThroughTheQuestion(QWidget* asked, std::function<void()> closeAgain) {
-    // Taken by the question alone, a close behind held input was dropped by "Não" while the typing
-    // before it went on - the form's own (Escape, its title bar) and its workspace's alike.
-    const TEventBuffer* buffer = m_input.buffer();
-    const bool behindHeld = !(m_state & StateEnded) && !m_input.isLocked() && buffer && !buffer->isEmpty();
-    if (!silentserver::userClose(terminalHook(), asked, behindHeld ? std::function<void()>{} : closeAgain)) return false;
-    if (behindHeld) m_closeAfterWait = std::move(closeAgain);
-    return true;
+void TWindowHook::carryOutClose(QWidget* aimedAt) {
+    QWidget* w = aimedAt ? aimedAt : m_windowWidget.data();
+    if (!w || !m_windowWidget || (m_state & StateEnded)) return;
+    // As the window manager's close of the window it was aimed at (the form's window, or the
+    // workspace folder that holds it): its close event, which the hold lets through this once.
+    const QPointer<TWindowHook> self(this);
+    m_carryingOutClose = true;
+    QCloseEvent close;
+    QCoreApplication::sendEvent(w, &close);
+    if (self) m_carryingOutClose = false;
 }
 
 void TWindowHook::sendWorkspaceClose(TSendMessage* message) {
@@ -496,44 +498,53 @@ void TWindowHook::sendWorkspaceClose(TSendMessage* message) {
 }
 
 void TWindowHook::closeFromBox(bool escape) {
-    QWidget* w = m_windowWidget.data();
-    if (!w || (m_state & StateEnded) || (escape && !closesOnEscape())) return;
-    // Posted: it goes the way of the window's own close (held while the window waits).
-    QCoreApplication::postEvent(w, new QCloseEvent);
+    if (!m_windowWidget || (m_state & StateEnded) || (escape && !closesOnEscape())) return;
+    // The window's own close, by the same rule as the window manager's on the window itself.
+    QPointer<TWindowHook> self(this);
+    const auto carryOut = [self] {
+        if (self) self->carryOutClose();
+    };
+    if (!closeWhileWaiting(m_windowWidget.data(), carryOut)) carryOut();
 }
 
 bool TWindowHook::queueInputEvent(QEvent* event) {
-    // A window that waits for the server cannot be closed: a close during a short round trip is
-    // held back (or, when nothing waits, goes to the server, which decides). Once the server has
-    // kept the session waiting a while it may have stopped answering for good, and the user
-    // decides whether to end the session - at once, or once a close the server has not acted on
-    // has waited that long.
-    // Should the server answer again while the question is up, the close goes as it would have:
-    // the same event once more, to the widget it was aimed at, once the window waits no more.
+    // The close being carried out goes to the window.
+    if (event && event->type() == QEvent::Close && m_carryingOutClose) return false;
+    // The person's close, whatever the door that brought it to the window (the window manager's,
+    // Alt+F4, the title bar, the wait box's, the sub-window's title bar): kept while the window
+    // waits - or while the session waits for a silent server on its behalf - and carried out once
+    // after the wait and what was held before it, whatever the question to end the session does
+    // meanwhile short of "Sim". With nothing waiting it goes at once.
+    // Escape that closes the window is a key like any other while the window waits: held in its
+    // place, and at the replay it means what it means where it lands; it may bring the question.
     if (event && isUserClose(event)) {
+        // The widget the close was aimed at: the form's window, or what holds it (the workspace
+        // folder, whose close the application's filter hands to the form with the focus).
         TApplication* app = application();
-        QWidget* aimedAt = app && app->inputReceiver() ? app->inputReceiver() : m_windowWidget.data();
-        auto again = [self = QPointer<TWindowHook>(this), post = silentserver::postAgain(aimedAt, event)] {
-            if (!self || !post) return;
-            if (self->inputStillHeld())
-                self->m_closeAfterWait = post;
-            else
-                post();
+        QPointer<QWidget> aimedAt = event->type() == QEvent::Close && app && app->inputReceiver()
+                                        ? app->inputReceiver()
+                                        : m_windowWidget.data();
+        QPointer<TWindowHook> self(this);
+        const auto carryOut = [self, aimedAt] {
+            if (self && aimedAt) self->carryOutClose(aimedAt.data());
         };
-        if (closeThroughTheQuestion(m_windowWidget.data(), again)) {
-            if (event->type() == QEvent::Close) event->ignore();
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            if (closeWhileWaiting(m_windowWidget.data(), carryOut)) return true;
+            event->accept();
+            return false;
+        }
+        if (silentserver::silentForMs(terminalHook()) >= SilentServerMs && !m_input.waits() &&
+            !(m_state & StateEnded)) {
+            // The session waits for a silent server though the window does not: Escape is held
+            // all the same, and the question's end replays it.
+            m_input.holdKey(event);
+            silentserver::userClose(terminalHook(), m_windowWidget.data());
             return true;
         }
-        // The window manager's close of a window that waits for the server is kept, not dropped:
-        // carried out once the wait is over (one close: a later one takes its place). Behind a
-        // replay still on its way it goes after it. An ended form takes no close.
-        if (event->type() == QEvent::Close && !m_input.isLocked()) {
-            if (inputStillHeld()) {
-                again();
-                event->ignore();
-                return true;
-            }
-        }
+        // Held as a key while the window waits, or gone to the window now: the question may come
+        // (now, or should the server stay silent that long).
+        silentserver::userClose(terminalHook(), m_windowWidget.data());
     }
     m_input.setIsMainHook(isMainHook());
     return m_input.queueInputEvent(event);
@@ -545,13 +556,11 @@ void TWindowHook::flushInputBuffer() {
     // it should it end) rather than reach a form on its way out with a request of its own.
     if (m_closeOut) return;
     m_input.flushInputBuffer();
-    closeAfterWaitIfDue();
 }
 
 bool TWindowHook::event(QEvent* e) {
     if (e->type() == TFlushEventsEvent::kType) {
         m_input.replay();
-        closeAfterWaitIfDue();
         return true;
     }
     if (e->type() == TSendMessageReturnEvent::kType) {

@@ -9,7 +9,7 @@
 #include "remote/hooks/widget_links.h"
 #include "remote/session/replay_links.h"
 #include "remote/windows/silentserver.h"
-#include "remote/windows/windowinput.h"
+#include "remote/input/windowinput.h"
 #include "remote/windows/windowtemplate.h"
 
 #include <QPointer>
@@ -96,21 +96,17 @@ public:
     // wait box): the same close as the window manager's on the window itself (with `escape`, only
     // when Escape closes the window).
     void closeFromBox(bool escape);
-    // A close the person made of what holds the window (its workspace's tab, the top window): kept
-    // while the window still holds input - carried out by `closeAgain` once the wait is over and
-    // what was held before it has been replayed, as the window manager's close of the window itself
-    // is - and then true; false when nothing is held (the caller carries it out now). An ended
-    // form keeps nothing.
-    bool keepCloseWhileHeld(std::function<void()> closeAgain);
-    // The person's close of the window, or of what holds it (its workspace's tab, the top window),
-    // offered to the question to end a session whose server has gone silent (silentserver.h, asked
-    // over `asked`): true when the question takes it. A close made behind input the window still
-    // holds (typing, a Tab) is one more of the person's gestures: the window keeps it in its close
-    // slot, and short of "Sim" `closeAgain` carries it out once what was held before it has gone -
-    // after "Não" too, once the server answers at last. A close made with nothing held is the
-    // question's alone (`closeAgain` runs only should the server answer while it is up). False:
-    // the close takes its course (the caller carries it out).
-    bool closeThroughTheQuestion(QWidget* asked, std::function<void()> closeAgain);
+    // The person's close of the window, or of what holds it (its workspace's tab, the folder, the
+    // top window), from whatever door; `carryOut` is what the close does with nothing waiting.
+    // While the window waits the close is kept against this form in the held input and carried out
+    // once, after the wait and after what was held before it - whatever the silent server's
+    // question meanwhile, short of "Sim" - and true; the question comes too when the server has
+    // been silent that long. False when nothing waits (the caller carries the close out now). An
+    // ended form takes no close (true).
+    bool closeWhileWaiting(QWidget* asked, std::function<void()> carryOut);
+    // The window's own close as it goes with nothing waiting: the close event of the widget it was
+    // aimed at (the window, or the workspace folder that holds it; null: the window), let through.
+    void carryOutClose(QWidget* aimedAt = nullptr);
     // Sends the person's close of the workspace the window lies in (ZR_WORKSPACECLOSE) on the
     // window's behalf: the window holds its input until the answer, as for its own close - the
     // server ends the form (what was held goes with it) or refuses (it is replayed).
@@ -122,6 +118,7 @@ public:
     uint16_t windowObjectId() const override { return objectId(); }
     QString defaultCaption() const override;
     bool windowEnded() const override { return m_state & StateEnded; }
+    bool windowHoldsInput() const override { return m_input.waits() || (m_state & StateEnded); }
 
 public slots:
     void FormStartedEvent();
@@ -141,11 +138,6 @@ protected:
     bool isMainHook() const;
     // A close the user asks for: the window's close event, or a key press of Escape that closes it.
     bool isUserClose(const QEvent* event) const;
-    // Whether the window still holds the user's input: it waits, or what it held is not all
-    // replayed yet.
-    bool inputStillHeld() const;
-    // Carries out the close kept during a wait once nothing is held any more.
-    void closeAfterWaitIfDue();
 
     QPointer<TObjectHook> m_focused;
     Qt::WindowFlags m_windowFlags;
@@ -153,9 +145,8 @@ protected:
     std::atomic<uint8_t>* m_activationFlag = nullptr;
     uint8_t m_state = 0;
     TWindowInput m_input;
-    // A close the silent server's question took, carried out once the window waits no more: the
-    // server has answered again, and a close that reaches a waiting window would be dropped.
-    std::function<void()> m_closeAfterWait;
+    // The close being carried out (carryOutClose): its close event passes the hold.
+    bool m_carryingOutClose = false;
     // The person's close (ZR_SYSCLOSE, or ZR_WORKSPACECLOSE sent on the window's behalf) is out,
     // its answer not yet back.
     bool m_closeOut = false;

@@ -32,6 +32,8 @@ public:
     virtual QString defaultCaption() const = 0;
     // The server has ended the form (ZR_FORMEND): its input is locked for good.
     virtual bool windowEnded() const { return false; }
+    // The window holds the person's input now (it waits, or what it held is not all replayed).
+    virtual bool windowHoldsInput() const { return false; }
 };
 
 // Holds back the exposure of a window whose activation is due. The activation is a queued call that
@@ -113,6 +115,10 @@ public:
     bool offerInputEvent(QEvent* event) override {
         TWindowHookLink* hook = windowHook();
         return hook && hook->offerWindowInput(event);
+    }
+    bool holdsInput() const override {
+        TWindowHookLink* hook = windowHook();
+        return hook && hook->windowHoldsInput();
     }
     bool inputLockedForGood() const override {
         TWindowHookLink* hook = windowHook();

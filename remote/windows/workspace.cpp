@@ -376,31 +376,22 @@ TWindowHook* TWorkspaceHook::formInFront() const {
     return form;
 }
 
-void TWorkspaceHook::userClosesWorkspace(bool flag) {
+void TWorkspaceHook::userClosesWorkspace(bool flag) { personClosesWorkspace(workspace(), flag); }
+
+void TWorkspaceHook::personClosesWorkspace(QWidget* asked, bool flag) {
     QPointer<TWorkspaceHook> self(this);
-    const auto again = [self, flag] {
-        if (self) self->userClosesWorkspace(flag);
+    const auto carryOut = [self, flag] {
+        if (self) self->sendPersonsClose(flag);
     };
-    if (questionTakesClose(workspace(), again)) return;
-    personClosesWorkspace(flag, again);
+    if (TWindowHook* form = formInFront(); form && form->closeWhileWaiting(asked, carryOut)) return;
+    if (silentserver::userClose(terminalHook(), asked, carryOut)) return;
+    sendPersonsClose(flag);
 }
 
-bool TWorkspaceHook::questionTakesClose(QWidget* asked, const std::function<void()>& again) {
-    // Behind input the form in front still holds, the form keeps the close through the question as
-    // it keeps its own.
-    if (TWindowHook* form = formInFront()) return form->closeThroughTheQuestion(asked, again);
-    return silentserver::userClose(terminalHook(), asked, again);
-}
-
-void TWorkspaceHook::personClosesWorkspace(bool flag, const std::function<void()>& again) {
-    TWindowHook* form = formInFront();
-    // Made while the form waits (a wait box over it, a click's round trip): carried out once the
-    // wait is over and what the form held before it has been replayed.
-    if (form && form->keepCloseWhileHeld(again)) return;
+void TWorkspaceHook::sendPersonsClose(bool flag) {
     auto* m = new MESSAGE_ZR_WORKSPACECLOSE(objectId());
     m->flag = flag;
-    // The form in front holds its input until the answer: the server ends it or refuses the close.
-    if (form) form->sendWorkspaceClose(m);
+    if (TWindowHook* form = formInFront()) form->sendWorkspaceClose(m);
     else SendMessage(m);
 }
 
@@ -468,12 +459,7 @@ void TWorkspaceFolderHook::onCloseRequested() {
     TWorkspaceHook* hook = ws ? ws->hook() : nullptr;
     if (!hook) return;
     // The server asked about is the page's: the session that made the workspace.
-    QPointer<TWorkspaceFolderHook> self(this);
-    const auto again = [self] {
-        if (self) self->onCloseRequested();
-    };
-    if (hook->questionTakesClose(f, again)) return;
-    hook->personClosesWorkspace(false, again);
+    hook->personClosesWorkspace(f, false);
 }
 
 void TWorkspaceFolderHook::setBounds(int x, int y, int width, int height, bool flag) {

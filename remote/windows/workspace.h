@@ -162,17 +162,15 @@ public:
     // The form in front of the workspace: the session's main window hook when its window lies in
     // this workspace and has not ended; null otherwise.
     TWindowHook* formInFront() const;
-    // The person's close of the workspace (its tab's close button, the close of the top window),
-    // once the question to end a silent session has not taken it: kept by the form in front while
-    // it still holds input (`again` carries it out afterwards); otherwise ZR_WORKSPACECLOSE with the
-    // flag, sent on the form's behalf so that the form holds its input until the answer.
-    void personClosesWorkspace(bool flag, const std::function<void()>& again);
-    // The person's close of the workspace offered first to the question to end a session whose
-    // server has gone silent (asked over `asked`): true when the question takes it. Made while the
-    // form in front still holds input, the form keeps it through the question (short of "Sim"
-    // `again` carries it out once what was held has gone); made with nothing held it is the
-    // question's alone.
-    bool questionTakesClose(QWidget* asked, const std::function<void()>& again);
+    // The person's close of the workspace (its tab's close button, the folder's close, the close of
+    // the top window), asked over `asked`: made while the form in front waits, that form keeps it
+    // against itself and it is carried out once after the wait and what was held before it; with
+    // nothing waiting it goes now (sendPersonsClose), unless the server has been silent that long,
+    // when the question to end the session takes it.
+    void personClosesWorkspace(QWidget* asked, bool flag);
+    // ZR_WORKSPACECLOSE with the flag, sent on behalf of the form in front, which holds its input
+    // until the answer (the server ends the form or refuses the close).
+    void sendPersonsClose(bool flag);
 
 public slots:
     // Sends ZR_WORKSPACECLOSE with the flag (the server decides).

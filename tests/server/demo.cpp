@@ -845,20 +845,25 @@ Message fileRequest() {
 
 std::vector<Message> formMessages(const Options& options) {
     std::vector<Message> m;
+    const bool topLevel = options.window != Options::Window::Workspace;
     // the workspace folder is the session's top window; its one workspace holds the form
-    m.push_back({1, wire::ZR_CREATEWORKSPACEFOLDER, {f::HandleC(kWorkspaceFolder), f::HandleC(1)}});
-    m.push_back({kWorkspaceFolder, wire::ZR_SETPARENTWINDOW, {f::HandleC(0)}});
-    m.push_back({kWorkspaceFolder, wire::ZR_SETTEXT, {f::String(options.title)}});
-    m.push_back({kWorkspaceFolder,
-                 wire::ZR_SETBOUNDS,
-                 {f::Boolean(false), f::Coords(kWorkspaceX), f::Coords(kWorkspaceY),
-                  f::Coords(kWorkspaceWidth), f::Coords(kWorkspaceHeight)}});
-    m.push_back({kWorkspaceFolder, wire::ZR_SHOW, {}});
-    m.push_back({1, wire::ZR_CREATEWORKSPACE, {f::HandleC(kWorkspace), f::HandleC(kWorkspaceFolder)}});
-    m.push_back({kWorkspace, wire::ZR_SETPARENTWINDOW, {f::HandleC(kWorkspaceFolder)}});
-    m.push_back({kWorkspace, wire::ZR_SETTEXT, {f::String("Demonstra\xE7\xE3o")}});
-    m.push_back({kWorkspace, wire::ZR_SETWORKSPACESTATUSBARTEXT, {f::String(kStatus)}});
-    m.push_back({1, wire::ZR_CREATEDIALOG, {f::HandleC(kFormId), f::HandleC(kWorkspace)}});
+    if (!topLevel) {
+        m.push_back({1, wire::ZR_CREATEWORKSPACEFOLDER, {f::HandleC(kWorkspaceFolder), f::HandleC(1)}});
+        m.push_back({kWorkspaceFolder, wire::ZR_SETPARENTWINDOW, {f::HandleC(0)}});
+        m.push_back({kWorkspaceFolder, wire::ZR_SETTEXT, {f::String(options.title)}});
+        m.push_back({kWorkspaceFolder, wire::ZR_SETBOUNDS, {f::Boolean(false), f::Coords(kWorkspaceX), f::Coords(kWorkspaceY),
+                                                    f::Coords(kWorkspaceWidth), f::Coords(kWorkspaceHeight)}});
+        m.push_back({kWorkspaceFolder, wire::ZR_SHOW, {}});
+        m.push_back({1, wire::ZR_CREATEWORKSPACE, {f::HandleC(kWorkspace), f::HandleC(kWorkspaceFolder)}});
+        m.push_back({kWorkspace, wire::ZR_SETPARENTWINDOW, {f::HandleC(kWorkspaceFolder)}});
+        m.push_back({kWorkspace, wire::ZR_SETTEXT, {f::String("Demonstra\xE7\xE3o")}});
+        m.push_back({kWorkspace, wire::ZR_SETWORKSPACESTATUSBARTEXT, {f::String(kStatus)}});
+        m.push_back({1, wire::ZR_CREATEDIALOG, {f::HandleC(kFormId), f::HandleC(kWorkspace)}});
+    } else {
+        // a top-level window of its own, the session its parent
+        m.push_back({1, options.window == Options::Window::TopLevelForm ? wire::ZR_CREATEFORM : wire::ZR_CREATEDIALOG,
+                     {f::HandleC(kFormId), f::HandleC(1)}});
+    }
     m.push_back({1, wire::ZR_SETCENTURYON, {f::Boolean(true)}});  // dates with four-digit years
     // the dates of its interface language, day first, as the titles echo them, and its accents
     m.push_back({1, wire::ZR_SETDATEFORMAT, {f::String("dd/mm/yy")}});

@@ -329,6 +329,11 @@ struct Options {
     // its answer is taken up (and so answered) only this many milliseconds after it came, the 4GL
     // screen's too.
     int answerDelayMs = 0;
+    // Where the form stands: in the workspace of a folder that is the session's top window (the
+    // demonstration), or as a top-level window of its own, a form (ZR_CREATEFORM) or a dialog
+    // (ZR_CREATEDIALOG) with the session as its parent and no workspace. ("Rolagem" and "Quadro"
+    // open in the workspace: not on a top-level form.)
+    enum class Window { Workspace, TopLevelForm, TopLevelDialog } window = Window::Workspace;
 };
 
 // The program the client's announcement (ZR_REMOTESTARTED) names; empty when it names none.

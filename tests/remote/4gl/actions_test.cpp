@@ -6,7 +6,7 @@
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
 #include "remote/4gl/toolbar4gl.h"
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "tests/support/pngbytes.h"
 
 #include <gtest/gtest.h>

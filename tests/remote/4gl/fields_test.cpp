@@ -15,7 +15,7 @@
 #include "remote/4gl/textinput4gl.h"
 #include "remote/4gl/window4gl.h"
 #include "remote/app/colorscheme4gl.h"
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/messages/all_messages.h"
 
 #include <QFontMetrics>

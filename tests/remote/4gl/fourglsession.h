@@ -5,7 +5,7 @@
 
 #include "remote/4gl/application4gl.h"
 #include "remote/4gl/mainwindow4gl.h"
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/hooks/sessionstate.h"
 #include "tests/support/wirecodes.h"
 

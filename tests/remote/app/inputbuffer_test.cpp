@@ -1,8 +1,9 @@
 // The session input buffer in 4GL mode, buffered clicks replayed only onto their own widget, and
 // the event filter's 4GL main window and blocked widgets, with stand-ins for the 4GL screens.
 #include "apptest.h"
-#include "remote/app/eventbuffer.h"
-#include "remote/app/fourgl.h"
+#include "remote/input/eventbuffer.h"
+#include "remote/app/eventfilter.h"
+#include "remote/input/fourgl.h"
 #include "tests/support/qtpump.h"
 #include "tests/support/twofields.h"
 
@@ -19,6 +20,9 @@
 #include <QShortcutEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -128,12 +132,10 @@ TEST_F(FourGL, AHeldKeyMeansWhatItMeansWhereItLandsAtTheReplay) {
     key(Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18"));
     key(Qt::Key_F5);
     key(Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
-    // Only keys and shortcuts are kept in 4GL mode; never Delete.
+    // Only keys and shortcuts are kept in 4GL mode (Delete among them: see HeldDelete).
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     EXPECT_FALSE(buffer.add(&press));
-    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    EXPECT_FALSE(buffer.add(&del));
     ASSERT_EQ(buffer.size(), 5u);
 
     const auto mustWait = [&] { return waiting; };
@@ -504,4 +506,119 @@ TEST(ComposedText, ComesAfterTheKeysReadBeforeIt) {
     commit(second, QStringLiteral("o"));
     EXPECT_TRUE(gone.isNull());
     EXPECT_EQ(first->text(), QString::fromLatin1("a \xE3x"));
+}
+
+namespace {
+
+// Where a held Delete lands at the replay, in either mode.
+struct DeleteCase {
+    const char* name;
+    bool fourGL;
+    int focus;  // 0: a field "abcd" with the cursor after "ab"; 1: a button; 2: a list
+};
+
+class HeldDelete : public ::testing::TestWithParam<DeleteCase> {};
+
+}  // namespace
+
+// A held Delete is kept, and replayed as an edit where the focus field takes it as one; where it
+// would run the action bound to it, it is not performed, and the key held behind it still goes
+// (F6, whose action runs). Where nothing claims it and no action is bound, the focus widget gets it.
+TEST_P(HeldDelete, IsAnEditWhereTheFieldTakesItAndNoActionWhereItWouldRunOne) {
+    const DeleteCase c = GetParam();
+    AppEnv env;
+    AppHolder app{{"/opt/lf/lumenfront", "-m"}, env.socket()};
+    TEventBuffer buffer;
+    std::unique_ptr<FakeFourGLApplication> fourGL;
+    if (c.fourGL) fourGL = std::make_unique<FakeFourGLApplication>(&buffer);
+    QWidget window;
+    auto* field = new QLineEdit(QStringLiteral("abcd"), &window);
+    auto* button = new QPushButton(QStringLiteral("B"), &window);
+    button->move(0, 40);
+    auto* list = new QListWidget(&window);
+    list->move(0, 80);
+    int deletes = 0;
+    int sixes = 0;
+    auto* del = new QAction(&window);
+    del->setShortcut(QKeySequence(Qt::Key_Delete));
+    window.addAction(del);
+    QObject::connect(del, &QAction::triggered, &window, [&] { ++deletes; });
+    auto* six = new QAction(&window);
+    six->setShortcut(QKeySequence(Qt::Key_F6));
+    window.addAction(six);
+    QObject::connect(six, &QAction::triggered, &window, [&] { ++sixes; });
+    if (c.focus == 2) del->setEnabled(false);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* focus = c.focus == 0 ? static_cast<QWidget*>(field) : c.focus == 1 ? static_cast<QWidget*>(button) : list;
+    focus->setFocus();
+    app->setFocusedWidget(focus);
+    field->setCursorPosition(2);
+    Recorder seen;
+    focus->installEventFilter(&seen);
+
+    QKeyEvent d(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    ASSERT_TRUE(buffer.add(&d));
+    QKeyEvent f6(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier);
+    ASSERT_TRUE(buffer.add(&f6));
+    buffer.flush(true);
+    EXPECT_TRUE(buffer.isEmpty());
+    EXPECT_EQ(deletes, 0);
+    EXPECT_EQ(sixes, 1);
+    EXPECT_EQ(field->text(), c.focus == 0 ? QStringLiteral("abd") : QStringLiteral("abcd"));
+    const bool reached = std::find(seen.seen.begin(), seen.seen.end(), QStringLiteral("Del")) != seen.seen.end();
+    EXPECT_EQ(reached, c.focus != 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, HeldDelete,
+                         ::testing::Values(DeleteCase{"FormsField", false, 0}, DeleteCase{"FormsButton", false, 1},
+                                           DeleteCase{"FormsList", false, 2}, DeleteCase{"FourGLField", true, 0},
+                                           DeleteCase{"FourGLButton", true, 1}, DeleteCase{"FourGLList", true, 2}),
+                         [](const ::testing::TestParamInfo<DeleteCase>& i) { return std::string(i.param.name); });
+
+// A close held among the input is carried out once, when the replay reaches it: after what was held
+// before it, and the replay stops there (the close makes the window wait). A second close of the
+// same form adds nothing; dropping what was typed ahead (a box that must not take it) keeps it.
+TEST(HeldClose, IsCarriedOutOnceAfterWhatWasHeldBeforeIt) {
+    AppEnv env;
+    AppHolder app{{"/opt/lf/lumenfront", "-m"}, env.socket()};
+    for (const bool fourGL : {false, true}) {
+        SCOPED_TRACE(fourGL ? "4GL" : "forms");
+        TEventBuffer buffer;
+        std::unique_ptr<FakeFourGLApplication> actions;
+        if (fourGL) actions = std::make_unique<FakeFourGLApplication>(&buffer);
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        window.show();
+        field->setFocus();
+        app->setFocusedWidget(field);
+        QObject form;
+        std::vector<QString> done;
+        auto type = [&](const char* text) {
+            QKeyEvent k(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString::fromLatin1(text));
+            buffer.add(&k);
+        };
+        type("x");
+        buffer.dropTypedAhead();  // a box came: the typing goes
+        type("a");
+        buffer.addClose(&form, [&] { done.push_back(QStringLiteral("close ") + field->text()); });
+        buffer.addClose(&form, [&] { done.push_back(QStringLiteral("second close")); });
+        EXPECT_TRUE(buffer.holdsCloseOf(&form));
+        type("b");
+        buffer.dropTypedAhead();
+        EXPECT_TRUE(buffer.holdsCloseOf(&form));
+        EXPECT_EQ(buffer.size(), 1u);
+        buffer.clear();
+        type("a");
+        buffer.addClose(&form, [&] { done.push_back(QStringLiteral("close ") + field->text()); });
+        type("b");
+        buffer.flush(true);
+        EXPECT_EQ(done, (std::vector<QString>{QStringLiteral("close a")}));
+        EXPECT_EQ(buffer.size(), 1u);  // stopped at the close
+        buffer.flush(true);
+        EXPECT_EQ(field->text(), QStringLiteral("ab"));
+        EXPECT_EQ(done.size(), 1u);
+        EXPECT_FALSE(buffer.holdsCloseOf(&form));
+    }
 }

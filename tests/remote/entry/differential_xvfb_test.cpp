@@ -13,8 +13,16 @@
 // CI runs the table of runs below. One run again: LF_DIFF=seed:keys-per-second:delay-ms, with
 // keys-per-second 0 for a burst (e.g. LF_DIFF=41:0:300); the stream is printed with each run.
 #include "entrysession.h"
+#include "silentquestion.h"
+#include "subwindowclose.h"
 
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
+#include "remote/controls/registration.h"
+#include "remote/windows/dialoghook.h"
+#include "remote/windows/folder.h"
+#include "remote/windows/tdialog.h"
+#include "remote/windows/waitdialogs.h"
+#include "remote/windows/workspace.h"
 #include "remote/entry/gethook.h"
 #include "remote/entry/registration.h"
 #include "remote/entry/tget.h"
@@ -24,15 +32,22 @@
 #include "tests/support/wirecodes.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The xcb platform's D-Bus connection keeps a buffer the library never frees.
@@ -341,5 +356,457 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::ValuesIn(runs()), [](co
            (p.param.keysPerSecond ? std::to_string(p.param.keysPerSecond) + "keys" : std::string("burst")) + "_" +
            std::to_string(p.param.delayMs) + "ms";
 });
+
+// ---- the demonstration: every kind of control, and a close from every door ----
+//
+// A seed makes a stream over the demonstration's form: clicks on the memo, the edit fields, the
+// push buttons, the check box, the combo box (its list opened, a Down and Return), the list box,
+// the radio buttons, the browse, the tree, the folder's tabs, the calendar and the grid (on their
+// pages); characters, Delete, Backspace, Home, End and the arrows typed where a field has the focus;
+// Tab and Backtab; a lone mnemonic letter or Alt and the letter of a button ("Título", "Contar",
+// "Olá"). The stream ends with a close from a door picked by the seed: Escape in the form, Alt+F4,
+// the window manager's close, the title bar's close button (the top window's, or the form's
+// sub-window's in the workspace), the workspace tab's close button, or Alt+F4 on the wait box of
+// "Sobre". The form stands in the workspace, or is a top-level form or dialog of its own. The
+// server answers at once, 150 or 300 ms late, or stops for a while in the stream's second half, on
+// a request the client waits for: the question comes and is answered "Não", or is taken down by the
+// server's answer. Every run must end the session through the close, and send what the same stream
+// sends typed slowly against a server at once. (One run again:
+// LF_DEMODIFF=seed:window:keys-per-second:delay-ms:silence, window w, f or d, silence n (none),
+// q ("Não") or t (taken down), e.g. LF_DEMODIFF=51:w:0:150:n.)
+namespace demostream {
+
+namespace demo = ts::demo;
+using Window = demo::Options::Window;
+
+enum class Kind { Memo, Name, Date, Amount, YesNo, Check, Combo, List, Radio, Browse, Tree, Button, Calendar, Grid };
+struct Control {
+    uint16_t id;
+    Kind kind;
+    int page;  // 0: outside the folder; otherwise the folder's page it is on (from 1)
+};
+constexpr Control kControls[] = {
+    {demo::kMemoField, Kind::Memo, 0},   {demo::kNameField, Kind::Name, 0},     {demo::kDateField, Kind::Date, 0},
+    {demo::kAmountField, Kind::Amount, 0}, {demo::kYesNoField, Kind::YesNo, 0}, {demo::kCheckBox, Kind::Check, 0},
+    {demo::kComboBox, Kind::Combo, 0},   {demo::kListBox, Kind::List, 0},       {demo::kRadioGroup, Kind::Radio, 0},
+    {demo::kBrowse, Kind::Browse, 0},    {demo::kDemoTree, Kind::Tree, 0},      {demo::kTopButton, Kind::Button, 0},
+    {demo::kLeftButton, Kind::Button, 0}, {demo::kOkButton, Kind::Button, 0},   {demo::kCancelButton, Kind::Button, 0},
+    {demo::kClientButton, Kind::Button, 1}, {demo::kCalendar, Kind::Calendar, 2}, {demo::kSchedGrid, Kind::Grid, 3},
+};
+constexpr int kPageCount = 4;
+
+enum class Door { Escape, AltF4, Manager, TitleBar, TabClose, WaitBox };
+const char* doorName(Door d) {
+    switch (d) {
+    case Door::Escape: return "Escape";
+    case Door::AltF4: return "Alt+F4";
+    case Door::Manager: return "the window manager's close";
+    case Door::TitleBar: return "the title bar's close button";
+    case Door::TabClose: return "the tab's close button";
+    case Door::WaitBox: return "Alt+F4 on the wait box";
+    }
+    return "";
+}
+
+struct DStep {
+    enum What { Click, Keys } what;
+    uint16_t control = 0;  // Click: the control (demo::kPages: a tab of the folder)
+    int tab = -1;          // Click on the folder: the tab
+    double fx = 0.5, fy = 0.5;  // Click: where in the control, as parts of its width and height
+    std::vector<std::string> keys;  // Keys: xdotool's names
+};
+
+struct DStream {
+    std::vector<DStep> steps;
+    Door door = Door::Escape;
+    int keys = 0;
+    std::string text() const {
+        std::string out;
+        char at[48];
+        for (const DStep& s : steps) {
+            if (s.what == DStep::Click) {
+                if (s.control == demo::kPages) std::snprintf(at, sizeof at, " click tab %d", s.tab + 1);
+                else std::snprintf(at, sizeof at, " click %u@%.2f,%.2f", unsigned(s.control), s.fx, s.fy);
+                out += at;
+            } else {
+                out += " <";
+                for (size_t i = 0; i < s.keys.size(); ++i) out += (i ? " " : "") + s.keys[i];
+                out += ">";
+            }
+        }
+        return out + "; then " + doorName(door);
+    }
+};
+
+DStream makeDemoStream(unsigned seed, Window window, int keys) {
+    std::mt19937 random(seed);
+    auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    auto part = [&](double from, double to) { return std::uniform_real_distribution<double>(from, to)(random); };
+    // letters that are no mnemonic of a button that ends the form, waits or opens a dialog
+    static const char kLetters[] = "bcdeghijklnptuwxyz";
+    auto letter = [&] { return std::string(1, kLetters[pick(0, int(sizeof kLetters) - 2)]); };
+    auto digit = [&] { return std::string(1, char('0' + pick(0, 9))); };
+    static const char* const kEdits[] = {"Delete", "BackSpace", "Home", "End", "Left", "Right"};
+    DStream d;
+    int page = 1;
+    auto addKeys = [&](std::vector<std::string> k) {
+        d.keys += int(k.size());
+        d.steps.push_back({DStep::Keys, 0, -1, 0, 0, std::move(k)});
+    };
+    auto endKey = [&] { return pick(0, 2) == 0 ? std::string("shift+Tab") : std::string("Tab"); };
+    while (d.keys < keys) {
+        const int choice = pick(0, 19);
+        if (choice == 0) {  // another page of the folder
+            int tab = pick(0, kPageCount - 1);
+            if (tab + 1 == page) tab = (tab + 1) % kPageCount;
+            page = tab + 1;
+            d.steps.push_back({DStep::Click, demo::kPages, tab, 0.5, 0.5, {}});
+            ++d.keys;
+            continue;
+        }
+        if (choice == 1) {  // a walk over the controls, then maybe a lone mnemonic or an edit key
+            std::vector<std::string> k;
+            for (int n = pick(1, 2); n > 0; --n) k.push_back(endKey());
+            addKeys(k);
+            continue;
+        }
+        if (choice == 2) {  // a button's letter: Alt and the letter, or the letter alone
+            const char* const letters[] = {"t", "c"};
+            const std::string l = letters[pick(0, 1)];
+            addKeys({pick(0, 1) ? "alt+" + l : l});
+            continue;
+        }
+        std::vector<const Control*> shown;
+        for (const Control& c : kControls)
+            if (c.page == 0 || c.page == page) shown.push_back(&c);
+        const Control& c = *shown[size_t(pick(0, int(shown.size()) - 1))];
+        DStep click{DStep::Click, c.id, -1, part(0.25, 0.75), 0.5, {}};
+        std::vector<std::string> k;
+        switch (c.kind) {
+        case Kind::Memo:
+        case Kind::Name:
+            click.fy = c.kind == Kind::Memo ? part(0.2, 0.8) : 0.5;
+            for (int n = pick(1, 5); n > 0; --n) k.push_back(letter());
+            if (pick(0, 1))
+                for (int n = pick(1, 3); n > 0; --n) k.push_back(kEdits[pick(0, 5)]);
+            for (int n = pick(0, 2); n > 0; --n) k.push_back(letter());
+            if (pick(0, 1)) k.push_back(endKey());
+            break;
+        case Kind::Date:  // a whole date fills the field, which moves on by itself
+            for (const int part : {pick(1, 28), pick(1, 12), pick(1950, 2049)}) {
+                const std::string digits = std::to_string(part);
+                for (size_t i = digits.size(); i < (part > 100 ? 4u : 2u); ++i) k.push_back("0");
+                for (char ch : digits) k.push_back(std::string(1, ch));
+            }
+            break;
+        case Kind::Amount:
+            for (int n = pick(1, 5); n > 0; --n) k.push_back(digit());
+            if (pick(0, 2) == 0) k.insert(k.end(), {"BackSpace", digit()});
+            k.push_back(endKey());
+            break;
+        case Kind::YesNo: k.push_back(endKey()); break;
+        case Kind::Check:
+            if (pick(0, 1)) k.push_back("space");
+            break;
+        case Kind::Combo: k = {"Down", "Return"}; break;
+        case Kind::List:
+        case Kind::Tree:
+        case Kind::Browse:
+            click.fx = part(0.1, 0.5);
+            click.fy = c.kind == Kind::Tree ? part(0.05, 0.4) : part(0.15, 0.85);
+            for (int n = pick(0, 2); n > 0; --n) k.push_back(pick(0, 1) ? "Down" : "Up");
+            if (c.kind == Kind::Browse && pick(0, 3) == 0) k.push_back(pick(0, 1) ? "Home" : "End");
+            break;
+        case Kind::Radio: click.fx = part(0.05, 0.95); break;
+        case Kind::Button: break;
+        case Kind::Calendar:
+            click.fx = part(0.15, 0.9);
+            click.fy = part(0.35, 0.9);
+            for (int n = pick(0, 2); n > 0; --n) k.push_back(pick(0, 1) ? "Left" : "Right");
+            break;
+        case Kind::Grid:
+            click.fx = part(0.2, 0.9);
+            click.fy = part(0.2, 0.9);
+            break;
+        }
+        d.steps.push_back(click);
+        ++d.keys;
+        if (!k.empty()) addKeys(k);
+    }
+    const std::vector<Door> doors =
+        window == Window::Workspace
+            ? std::vector<Door>{Door::Escape, Door::AltF4, Door::Manager, Door::TitleBar, Door::TabClose, Door::WaitBox}
+            : std::vector<Door>{Door::Escape, Door::AltF4, Door::Manager, Door::TitleBar, Door::WaitBox};
+    d.door = doors[size_t(pick(0, int(doors.size()) - 1))];
+    return d;
+}
+
+enum class Silence { None, AnsweredNo, TakenDown };
+
+struct DemoRun {
+    unsigned seed;
+    Window window;
+    int keysPerSecond;  // 0: a burst
+    int delayMs;
+    Silence silence;
+};
+
+char windowLetter(Window w) { return w == Window::Workspace ? 'w' : w == Window::TopLevelForm ? 'f' : 'd'; }
+char silenceLetter(Silence s) { return s == Silence::None ? 'n' : s == Silence::AnsweredNo ? 'q' : 't'; }
+
+// What reaches the server, one line a message, in order: code, object and fields. Not compared:
+// answers and acknowledgements, the coordinates before each report, the window's activation and
+// state, the session's pulse and ping, the timer's ticks and the memo's keep-alive (both follow
+// the clock).
+struct Heard {
+    std::mutex lock;
+    std::vector<std::string> lines;
+    void add(const ts::Received& r) {
+        const ts::Message& m = r.message;
+        if (m.code == ts::kReturn || m.code == ts::kAck || m.code == kUpdateServerCoords || m.code == kWinHasFocus ||
+            m.code == kWinState || m.code == demo::kPulseServer || m.code == demo::kSendPingInfo ||
+            (m.code == demo::kAction && m.objectId == demo::kTimer) ||
+            (m.code == demo::kUpdateServerValue && m.objectId == demo::kMemoField))
+            return;
+        char head[24];
+        std::snprintf(head, sizeof head, "%04X@%u ", m.code, unsigned(m.objectId));
+        std::lock_guard<std::mutex> g(lock);
+        lines.push_back(head + hexOf(r.body));
+    }
+    std::vector<std::string> from(size_t first) {
+        std::lock_guard<std::mutex> g(lock);
+        return first < lines.size() ? std::vector<std::string>(lines.begin() + long(first), lines.end())
+                                    : std::vector<std::string>();
+    }
+    size_t size() {
+        std::lock_guard<std::mutex> g(lock);
+        return lines.size();
+    }
+};
+
+TMsgRunDlg* waitBox() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<TMsgRunDlg*>(w); box && box->isVisible()) return box;
+    return nullptr;
+}
+
+// Runs the stream against the demonstration; `keysPerSecond` -1 types it slowly, each step once
+// the client waits for nothing, and notes where each click went (in the top window), which a later
+// run of the same stream clicks again. The messages from the stream's start, or a failure.
+::testing::AssertionResult typeDemoStream(const Desktop& desktop, DStream& stream, Window window, int keysPerSecond,
+                                          int delayMs, Silence silence, std::vector<QPoint>& points,
+                                          std::vector<std::string>& got) {
+    const bool slowly = keysPerSecond < 0;
+    Heard heard;
+    std::atomic<bool> armed{false}, stopped{false}, resumed{false};
+    demo::Options options;
+    options.window = window;
+    options.answerDelayMs = delayMs;
+    options.onReceived = [&](const ts::Received& r) {
+        heard.add(r);
+        const ts::Message& m = r.message;
+        const bool waited = (m.code & ts::kBitCommit) || ts::clientWaitsWithoutCommit(m.code);
+        if (!armed || !waited || m.code == ts::kReturn || stopped.exchange(true)) return;
+        for (int i = 0; i < 800 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    struct Resume {
+        std::atomic<bool>& flag;
+        ~Resume() { flag = true; }
+    } resumeAtTheEnd{resumed};
+    ts::Script script;
+    script.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
+    demo::addDemo(script, options);
+    ts::Server server(std::move(script), slowClient());
+    server.start();
+    SessionClient client(server.port());
+    registerEntryHooks();
+    registerControlHooks();
+    setBoxShower({});  // the real boxes
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) return ::testing::AssertionFailure() << "not on xcb";
+    QPointer<TWindowHook> hook;
+    TModalDialog* form = nullptr;
+    if (!pumpUntil(
+            [&] {
+                if (client.ended()) return true;
+                auto* h = hookOf<TModalDialogHook>(client, demo::kFormId);
+                form = h ? h->dialog() : nullptr;
+                hook = hookOf<TWindowHook>(client, demo::kFormId);
+                return form && form->isVisible() && hook && hook->blockCount() == 0 &&
+                       (window != Window::Workspace || (form->subWindow() && form->subWindow()->isVisible()));
+            },
+            kClientLimit) ||
+        client.ended())
+        return ::testing::AssertionFailure() << "no form: " << server.wait(std::chrono::seconds(1)).text();
+    QWidget* top = form->window();
+    if (!desktop.activate(top)) return ::testing::AssertionFailure() << "the form could not be activated";
+    form->activateWindow();
+    TEventBuffer* buffer = client.session->inputBuffer();
+    const auto idle = [&] {
+        return client.ended() || !hook || (hook->blockCount() == 0 && buffer->isEmpty() && !buffer->hasReplayCopies());
+    };
+    pumpUntil(idle, kClientLimit);
+    pumpFor(200ms);
+    // The question, should the server's silence bring it: answered "Não" with a click, or left to
+    // the server, whose answer takes it down.
+    bool asked = false;
+    Robot robot;
+    robot.then([&] {
+        TMessageBox* box = silentquestion::shown(client.session);
+        if (!box) return false;
+        asked = true;
+        if (silence == Silence::AnsweredNo) silentquestion::answer(desktop, box, silentquestion::Answer::ClickNo);
+        resumed = true;
+        if (silence == Silence::TakenDown) silentquestion::goesByItself(box);
+        return true;
+    });
+    const size_t from = heard.size();
+    const auto pause = std::chrono::milliseconds(slowly ? 120 : keysPerSecond > 0 ? 1000 / keysPerSecond : 1);
+    size_t clicks = 0;
+    const auto pointOf = [&](uint16_t id, int tab, double fx, double fy) -> std::optional<QPoint> {
+        if (id == demo::kPages) {
+            auto* folder = qobject_cast<TFolder*>(hookOf<TObjectHook>(client, id) ? hookOf<TObjectHook>(client, id)->widget() : nullptr);
+            if (!folder || tab >= folder->tabBar()->count()) return std::nullopt;
+            return folder->tabBar()->mapTo(top, folder->tabBar()->tabRect(tab).center());
+        }
+        auto* h = hookOf<TObjectHook>(client, id);
+        QWidget* w = h ? h->widget() : nullptr;
+        if (!w || !w->isVisible()) return std::nullopt;
+        return w->mapTo(top, QPoint(int(w->width() * fx), int(w->height() * fy)));
+    };
+    const auto clickAt = [&](uint16_t id, int tab, double fx, double fy) -> bool {
+        if (slowly) {
+            const std::optional<QPoint> p = pointOf(id, tab, fx, fy);
+            if (!p) return false;
+            points.push_back(*p);
+        }
+        if (clicks >= points.size()) return false;
+        desktop.click(top, points[clicks++]);
+        return true;
+    };
+    for (size_t i = 0; i < stream.steps.size() && !client.ended(); ++i) {
+        const DStep& s = stream.steps[i];
+        if (silence != Silence::None && i == stream.steps.size() / 2) armed = true;
+        if (s.what == DStep::Click) {
+            if (!clickAt(s.control, s.tab, s.fx, s.fy))
+                return ::testing::AssertionFailure() << "control " << s.control << " not on the screen at step " << i;
+        } else {
+            desktop.keysAt(s.keys, pause);
+        }
+        if (slowly) {
+            pumpUntil(idle, kClientLimit);
+            pumpFor(100ms);
+        } else if (keysPerSecond > 0) {
+            std::this_thread::sleep_for(pause);
+        }
+    }
+    if (client.ended()) return ::testing::AssertionFailure() << "the session ended during the stream";
+    switch (stream.door) {
+    case Door::Escape: desktop.key("Escape"); break;
+    case Door::AltF4: desktop.key("alt+F4"); break;
+    case Door::Manager: desktop.closeByManager(top); break;
+    case Door::TitleBar:
+        if (window == Window::Workspace) {
+            if (!slowly) pumpUntil(idle, kClientLimit);  // the workspace scrolls to the title bar
+            clickCloseButton(desktop, form->subWindow());
+        } else {
+            desktop.clickTitleBarClose(top);
+        }
+        break;
+    case Door::TabClose: {
+        auto* tabs = qobject_cast<QTabWidget*>(top);
+        QWidget* button = nullptr;
+        for (QTabBar::ButtonPosition side : {QTabBar::RightSide, QTabBar::LeftSide})
+            if (QWidget* b = tabs ? tabs->tabBar()->tabButton(tabs->currentIndex(), side) : nullptr) button = b;
+        if (!button) return ::testing::AssertionFailure() << "the workspace's tab has no close button";
+        desktop.click(button);
+        break;
+    }
+    case Door::WaitBox: {
+        if (!clickAt(demo::kRightButton, -1, 0.5, 0.5)) return ::testing::AssertionFailure() << "no \"Sobre\"";
+        if (!pumpUntil([&] { return waitBox() != nullptr || client.ended(); }, kClientLimit) || client.ended())
+            return ::testing::AssertionFailure() << "no wait box";
+        desktop.activate(waitBox());
+        desktop.key("alt+F4");
+        break;
+    }
+    }
+    const bool ended = pumpUntil([&] { return client.ended(); }, kClientLimit);
+    resumed = true;
+    got = heard.from(from);
+    server.wait(std::chrono::seconds(10));
+    if (!ended) return ::testing::AssertionFailure() << "the close was lost (" << doorName(stream.door) << ")";
+    if (silence != Silence::None && stopped && !asked)
+        std::printf("the server's silence brought no question\n");
+    return ::testing::AssertionSuccess();
+}
+
+// Bounded for CI (each run with its slow run, about a minute of a loaded sanitizer build): every
+// window and door, at once, 150 and 300 ms, and silent.
+const DemoRun kDemoRuns[] = {
+    {51, Window::Workspace, 14, 150, Silence::None},      {52, Window::Workspace, 0, 300, Silence::None},
+    {53, Window::TopLevelForm, 0, 150, Silence::None},    {54, Window::TopLevelDialog, 14, 300, Silence::None},
+    {55, Window::TopLevelDialog, 0, 0, Silence::None},    {56, Window::Workspace, 0, 0, Silence::AnsweredNo},
+    {57, Window::TopLevelForm, 14, 150, Silence::TakenDown},
+};
+
+class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};
+
+TEST_P(DemonstrationDifferential, TheDemonstrationReceivesWhatTheStreamTypedSlowlyGives) {
+    const DemoRun run = GetParam();
+    DStream stream = makeDemoStream(run.seed, run.window, 40);
+    const std::string again = std::to_string(run.seed) + ":" + windowLetter(run.window) + ":" +
+                              std::to_string(run.keysPerSecond) + ":" + std::to_string(run.delayMs) + ":" +
+                              silenceLetter(run.silence);
+    std::printf("LF_DEMODIFF=%s, %d keys:%s\n", again.c_str(), stream.keys, stream.text().c_str());
+    std::vector<QPoint> points;
+    std::vector<std::string> expected, got;
+    ASSERT_TRUE(typeDemoStream(*desktop, stream, run.window, -1, 0, Silence::None, points, expected)) << "typed slowly";
+    const ::testing::AssertionResult fast =
+        typeDemoStream(*desktop, stream, run.window, run.keysPerSecond, run.delayMs, run.silence, points, got);
+    EXPECT_TRUE(fast);
+    size_t same = 0;
+    while (same < got.size() && same < expected.size() && got[same] == expected[same]) ++same;
+    std::string diff;
+    for (size_t i = same; i < std::max(got.size(), expected.size()) && i < same + 8; ++i)
+        diff += "  #" + std::to_string(i) + " slowly " + (i < expected.size() ? expected[i] : "nothing") + "\n" +
+                "  #" + std::to_string(i) + " now    " + (i < got.size() ? got[i] : "nothing") + "\n";
+    std::string all;
+    for (const std::string& line : expected) all += "  " + line + "\n";
+    EXPECT_EQ(got, expected) << "the first " << same << " messages agree; then:\n"
+                             << diff << "typed slowly, the server received:\n"
+                             << all << "again with LF_DEMODIFF=" << again;
+}
+
+std::vector<DemoRun> demoRuns() {
+    if (const char* one = std::getenv("LF_DEMODIFF")) {
+        DemoRun r{};
+        char w = 0, q = 0;
+        if (std::sscanf(one, "%u:%c:%d:%d:%c", &r.seed, &w, &r.keysPerSecond, &r.delayMs, &q) == 5 &&
+            r.keysPerSecond >= 0 && r.keysPerSecond <= 1000 && r.delayMs >= 0 && r.delayMs <= 2000) {
+            r.window = w == 'f' ? Window::TopLevelForm : w == 'd' ? Window::TopLevelDialog : Window::Workspace;
+            r.silence = q == 'q' ? Silence::AnsweredNo : q == 't' ? Silence::TakenDown : Silence::None;
+            return {r};
+        }
+        std::fprintf(stderr, "LF_DEMODIFF=seed:window:keys-per-second:delay-ms:silence, e.g. 51:w:0:150:n\n");
+    }
+    return {std::begin(kDemoRuns), std::end(kDemoRuns)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, DemonstrationDifferential, ::testing::ValuesIn(demoRuns()),
+    [](const ::testing::TestParamInfo<DemoRun>& p) {
+        const DemoRun& r = p.param;
+        return std::string("demo") + std::to_string(r.seed) + "_" +
+               (r.window == Window::Workspace      ? "workspace"
+                : r.window == Window::TopLevelForm ? "form"
+                                                               : "dialog") +
+               "_" + (r.keysPerSecond ? std::to_string(r.keysPerSecond) + "keys" : std::string("burst")) + "_" +
+               std::to_string(r.delayMs) + "ms" +
+               (r.silence == Silence::None         ? ""
+                : r.silence == Silence::AnsweredNo ? "_silentNo"
+                                                               : "_silentTakenDown");
+    });
+
+}  // namespace demostream
 
 }  // namespace

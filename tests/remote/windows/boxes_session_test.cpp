@@ -6,7 +6,7 @@
 #include "sessiontest.h"
 
 #include "lib_base/logging.h"
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/app/startup.h"
 #include "remote/hooks/messageboxopen.h"
 #include "remote/windows/helpdialogs.h"

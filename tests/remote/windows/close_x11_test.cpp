@@ -10,7 +10,7 @@
 #include "silentquestion.h"
 #include "subwindowclose.h"
 
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
 #include "remote/windows/buttonhook.h"

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QCheckBox>
+#include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -173,17 +175,53 @@ struct InputTest : WindowTest {
 TEST_F(InputTest, TypeAheadBeforeTheFormStartsIsReplayedInOrder) {
     ASSERT_TRUE(hook.input.isBlocked());  // a new window holds its input until the form has started
     QTest::keyClicks(first, "abc");
+    QTest::keyClick(first, Qt::Key_Left);
     QTest::keyClick(first, Qt::Key_Delete);
     QTest::keyClicks(first, "d");
     EXPECT_EQ(first->text(), "");
-    EXPECT_EQ(buffer.size(), 4u);  // the Delete key is not kept
+    EXPECT_EQ(buffer.size(), 6u);  // the Delete key is kept with the others
     EXPECT_TRUE(hook.input.blockInput(false, "FormStartedEvent()"));
-    EXPECT_TRUE(waitFor([&] { return first->text() == QString("abcd"); })) << "first->text()";
+    // the held Delete is the field's edit at the replay: it deletes the "c"
+    EXPECT_TRUE(waitFor([&] { return first->text() == QString("abd"); })) << "first->text()";
     EXPECT_EQ(second->text(), "");
     EXPECT_TRUE(buffer.isEmpty());
     // unblocked: typing goes straight through
     QTest::keyClicks(first, "e");
-    EXPECT_EQ(first->text(), "abcde");
+    EXPECT_EQ(first->text(), "abde");
+}
+
+// A letter typed while the window waits, with the focus on a widget that takes no letters (where a
+// lone letter is a button's mnemonic), is kept as the key pressed - the toolkit's shortcut check
+// is claimed - and means at the replay what it means where it lands then: in the field that has
+// the focus by then, it is the field's character, and no button is clicked. With nothing held the
+// same letter on the check box is the mnemonic. The keys come the window system's way (the
+// shortcut check first), as a person's do.
+TEST_F(InputTest, AHeldLetterIsTheKeyPressedAndMeansWhatItMeansWhereItLands) {
+    auto* box = new QCheckBox(QStringLiteral("Ativo"), window.get());
+    window->layout()->addWidget(box);
+    int clicks = 0;
+    auto* mnemonic = new QShortcut(QKeySequence(Qt::Key_C), window.get());
+    mnemonic->setContext(Qt::WindowShortcut);
+    QObject::connect(mnemonic, &QShortcut::activated, [&] { ++clicks; });
+    hook.input.blockInput(false, "FormStartedEvent()");
+    box->setFocus();
+    ASSERT_TRUE(waitFor([&] { return app.focusedWidget() == box; }));
+    hook.input.blockInput(true, "TMessageHook::SendMessage");
+    QTest::keyClick(window->windowHandle(), Qt::Key_C);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(buffer.size(), 1u);
+    // the focus back in the field (as a held Shift+Tab's replay puts it), then the answer
+    first->setFocus();
+    ASSERT_TRUE(waitFor([&] { return app.focusedWidget() == first; }));
+    hook.input.blockInput(false, "TSendMessageReturnEvent::EventID");
+    EXPECT_TRUE(waitFor([&] { return first->text() == QStringLiteral("c"); })) << first->text().toStdString();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(buffer.isEmpty());
+    box->setFocus();
+    ASSERT_TRUE(waitFor([&] { return app.focusedWidget() == box; }));
+    QTest::keyClick(window->windowHandle(), Qt::Key_C);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(first->text(), QStringLiteral("c"));
 }
 
 TEST_F(InputTest, InputDuringAWaitKeepsItsOrderBehindTheReplay) {

@@ -1,9 +1,9 @@
 #pragma once
 // Shared by the window tests: one application object for the whole program (the toolkit allows
 // only one), a hook double that holds input through TWindowInput, and helpers.
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/app/tapplication.h"
-#include "remote/windows/windowinput.h"
+#include "remote/input/windowinput.h"
 #include "remote/windows/windowtemplate.h"
 
 #include <QCoreApplication>
@@ -60,6 +60,7 @@ public:
     bool offerWindowInput(QEvent* event) override { return input.queueInputEvent(event); }
     uint16_t windowObjectId() const override { return m_id; }
     QString defaultCaption() const override { return QStringLiteral("Sessao"); }
+    bool windowHoldsInput() const override { return input.waits(); }
     bool event(QEvent* e) override {
         if (e->type() == TFlushEventsEvent::kType) {
             ++flushes;

@@ -42,6 +42,26 @@ struct TEventBufferCopies {
     std::vector<const QEvent*> live;
 };
 
+// A close the person made of a form's window while the window waited - whatever the door: the
+// window's title bar or the window manager (Alt+F4), the wait box over it, its sub-window's title
+// bar, its workspace's tab, the workspace folder. It is kept in the buffer in its place among what
+// was held, and the replay carries it out once when it reaches it: after the wait and after the
+// input held before it. `carryOut` does what the close does with nothing waiting; it checks itself
+// that its form is still there and not ended.
+class THeldCloseEvent : public QEvent {
+public:
+    static QEvent::Type heldCloseType();
+    THeldCloseEvent(const QObject* form, std::function<void()> carryOut);
+    const QObject* form() const { return m_form; }
+    void carryOut() const {
+        if (m_carryOut) m_carryOut();
+    }
+
+private:
+    const QObject* m_form;
+    std::function<void()> m_carryOut;
+};
+
 // A key press (or shortcut key) copied by the input buffer.
 class TEventBufferKeyEvent : public QKeyEvent {
 public:
@@ -63,7 +83,7 @@ public:
     enum Mode { WindowMode = 0, FourGLMode = 1 };
 
     // Buffers a copy of a key press, shortcut, or of a mouse gesture's events (press, double click,
-    // the moves of a held button, release) (Delete keys are not kept), or the text an input method
+    // the moves of a held button, release), or the text an input method
     // committed (kept as a key press with that text and no key code); false for null and for events
     // that are not kept. A message sent with the wait flag does not stop the GUI thread: what the
     // user does meanwhile comes in while the window is blocked, and is kept as it was made - the
@@ -80,10 +100,24 @@ public:
     // a field before it. A mouse press goes with the rest of its gesture (its double click, the
     // moves of the held button, its release), which is never split by a stop.
     // Without `deliver` held-back shortcuts and mouse presses are dropped; key presses always go to
-    // the widget that has the focus. A left press on a button is replayed as the button's animated
+    // the widget that has the focus. A held key means what it means where it lands at the replay, in
+    // both modes: the focus widget may claim it, else a shortcut bound to it runs, else it goes to
+    // the focus widget. A held Delete goes only where the focus widget takes it as its own edit key
+    // (or nothing claims it at all); where it would run a shortcut it is not performed, and what
+    // was held behind it goes on. A held close is carried out when the replay reaches it, and the
+    // replay stops there (the close makes the window wait). A left press on a button is replayed as the button's animated
     // click (the whole click: its release is dropped) and stops the replay, since the click itself
     // comes when the animation ends.
     void flush(bool deliver, const std::function<bool()>& mustWait = {});
+    // Keeps the person's close of `form` behind what is held (THeldCloseEvent). One per form: a
+    // second close of a form whose close is already kept adds nothing (the close is carried out
+    // once).
+    void addClose(const QObject* form, std::function<void()> carryOut);
+    // Whether a close of `form` is kept.
+    bool holdsCloseOf(const QObject* form) const;
+    // Drops what was typed and clicked ahead (a box that must not take it has come) and keeps the
+    // held closes: a close is carried out whatever comes meanwhile.
+    void dropTypedAhead();
     // Drops every buffered event and forgets the replay copies still on their way (those belong to
     // the event loop now and are deleted by it).
     void clear();
@@ -116,6 +150,8 @@ private:
     // One replay step of the oldest event; false when the replay stops.
     bool replayOne(bool deliver);
     bool replayOne4GL();
+    // Carries out the held close at the front; the replay stops.
+    bool replayClose();
 
     struct Entry {
         QEvent* event;

@@ -1,8 +1,6 @@
 #pragma once
-// What the input buffer and the event filter need of the 4GL screens, which live above the
-// application layer: the 4GL application object that takes the session's input buffer into 4GL mode
-// and runs the action bound to a key, and the 4GL main window that may hold its input while it
-// waits for the server.
+// What the input buffer needs of the 4GL screens, which live above it: the 4GL application object
+// that takes the session's input buffer into 4GL mode and runs the action bound to a key.
 #include "remote/messages/event_types.h"
 
 #include <QEvent>
@@ -35,12 +33,4 @@ public:
 protected:
     // `self` is this object as a Qt object (the buffer keeps it guarded).
     static void attachInputBuffer(TEventBuffer* buffer, QObject* self);
-};
-
-// A 4GL main window: user input aimed at it or its children is offered here first.
-class T4GLInputHolder {
-public:
-    virtual ~T4GLInputHolder() = default;
-    // True when the window took the event (it waits for the server); it is then not delivered.
-    virtual bool holdInputWhileBusy(QEvent* event) = 0;
 };

@@ -6,10 +6,17 @@
 // in order, one at a time, until one of them makes the window wait again. Once the form has ended
 // the window's input stays locked.
 //
-// The window hook owns one and forwards blockInput, queueInputEvent, the TFlushEventsEvent and the
-// session hook's flushInputBuffer to it.
+// A close the person makes while the window waits is one more held gesture (holdClose): it goes
+// after what was held before it, once, whatever happens meanwhile (the silent server's question
+// shown, answered "Não", or taken down by the server's answer); only "Sim", which ends the session,
+// ends it too.
+//
+// The window hook owns one and forwards blockInput, queueInputEvent, its closes, the
+// TFlushEventsEvent and the session hook's flushInputBuffer to it.
 #include <QElapsedTimer>
 #include <QPointer>
+
+#include <functional>
 
 class QEvent;
 class QObject;
@@ -33,6 +40,19 @@ public:
     // for nothing (while it waits, the end of the wait replays); a user event that came in
     // meanwhile makes it end with a pause of 250 ms.
     void flushInputBuffer();
+    // Whether the window waits: it is blocked, or the buffer still holds input not replayed yet
+    // (nothing the person does now may overtake it). An ended form waits for nothing.
+    bool waits() const;
+    // The person's close of the window (`form`, its hook), from whatever door. While the window
+    // waits it is kept in the buffer behind the input held before it and carried out once, by the
+    // replay (`carryOut`: what the close does with nothing waiting), and true. False when nothing
+    // waits: the caller carries it out now. An ended form takes no close (true, nothing kept).
+    // With `replaySoon` false the replay is left to whoever ends the wait (the question to end a
+    // silent session replays what was held once it goes).
+    bool holdClose(const QObject* form, std::function<void()> carryOut, bool replaySoon = true);
+    // Keeps a key of the person's (Escape) behind what is held, to be replayed by whoever ends the
+    // wait, though the window itself waits for nothing (the session does: the server is silent).
+    void holdKey(const QEvent* event);
     // Window activation changed: buffered input is replayed.
     void activationChanged();
 

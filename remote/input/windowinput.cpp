@@ -1,6 +1,6 @@
-#include "remote/windows/windowinput.h"
+#include "remote/input/windowinput.h"
 
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/app/eventfilter.h"
 #include "remote/app/tapplication.h"
 
@@ -137,6 +137,23 @@ void TWindowInput::replayUntilWaiting() {
     // animation ends; a key with no widget to go to yet) is taken up again shortly.
     if (!m_buffer->isEmpty() && !isBlocked() && m_target)
         QTimer::singleShot(kRetryMs, m_target.data(), [this] { postFlush(); });
+}
+
+bool TWindowInput::waits() const {
+    return !m_ended && (m_count > 0 || (m_buffer && !m_buffer->isEmpty()));
+}
+
+bool TWindowInput::holdClose(const QObject* form, std::function<void()> carryOut, bool replaySoon) {
+    if (m_ended) return true;
+    if (!m_buffer || (replaySoon && !waits())) return false;
+    m_buffer->addClose(form, std::move(carryOut));
+    // The window waits for nothing, but for what it held before: its replay is on its way.
+    if (replaySoon && m_count == 0) postFlush();
+    return true;
+}
+
+void TWindowInput::holdKey(const QEvent* event) {
+    if (!m_ended && m_buffer) m_buffer->add(event);
 }
 
 void TWindowInput::activationChanged() {

@@ -1,11 +1,13 @@
-#include "remote/app/eventbuffer.h"
+#include "remote/input/eventbuffer.h"
 
 #include "remote/app/eventfilter.h"
-#include "remote/app/fourgl.h"
+#include "remote/input/fourgl.h"
 #include "remote/app/tapplication.h"
+#include "remote/utils/toolkitprivate.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -15,11 +17,13 @@
 
 #include <algorithm>
 
-// The toolkit's own first step with a pressed key (in the GUI library, declared by its test
-// library): the focus object may claim the key (ShortcutOverride); otherwise the shortcut map runs
-// the shortcut bound to it. True when a shortcut took the key.
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString& text, bool autorep, ushort count);
+QEvent::Type THeldCloseEvent::heldCloseType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+THeldCloseEvent::THeldCloseEvent(const QObject* form, std::function<void()> carryOut)
+    : QEvent(heldCloseType()), m_form(form), m_carryOut(std::move(carryOut)) {}
 
 TEventBufferKeyEvent::TEventBufferKeyEvent(TEventBuffer* buffer, QEvent::Type type, int key,
                                            Qt::KeyboardModifiers modifiers, const QString& text, bool autoRepeat,
@@ -73,7 +77,6 @@ bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
     switch (t) {
     case QEvent::KeyPress: {
         const auto* k = static_cast<const QKeyEvent*>(event);
-        if (k->key() == Qt::Key_Delete) return false;
         // 4GL mode keeps plain copies: they are not replay copies the window hooks wait for.
         if (m_mode == FourGLMode)
             m_events.push_back({new QKeyEvent(QEvent::KeyPress, k->key(), k->modifiers(), k->text(),
@@ -99,7 +102,6 @@ bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
     }
     case QEvent::Shortcut: {
         const auto* s = static_cast<const QShortcutEvent*>(event);
-        if (s->key() == QKeySequence(Qt::Key_Delete)) return false;
         m_events.push_back({new QShortcutEvent(s->key(), s->isAmbiguous()), nullptr});
         return true;
     }
@@ -119,6 +121,18 @@ bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
     default:
         return false;
     }
+}
+
+void TEventBuffer::addClose(const QObject* form, std::function<void()> carryOut) {
+    if (!carryOut || holdsCloseOf(form)) return;
+    m_events.push_back({new THeldCloseEvent(form, std::move(carryOut)), nullptr});
+}
+
+bool TEventBuffer::holdsCloseOf(const QObject* form) const {
+    return std::any_of(m_events.begin(), m_events.end(), [form](const Entry& e) {
+        return e.event->type() == THeldCloseEvent::heldCloseType() &&
+               static_cast<const THeldCloseEvent*>(e.event)->form() == form;
+    });
 }
 
 bool TEventBuffer::isReplayCopy(const QEvent* event) const {
@@ -221,6 +235,26 @@ bool isMouseType(QEvent::Type t) {
            t == QEvent::MouseButtonRelease;
 }
 
+// Delivers a held key to `focus` as the toolkit would deliver it pressed now: the focus widget may
+// claim it (a field's character, an edit key it handles itself); otherwise the shortcut bound to it
+// runs (an action, an F-key, a mnemonic, a menu option's letter); otherwise it goes to the focus
+// widget. A Delete is an edit key only: where the focus widget does not claim it and a shortcut
+// would take it, it is not performed (the person's Delete meant the text they were typing), and
+// nothing else happens. `send` delivers the key press itself.
+void deliverKey(QWidget* focus, QKeyEvent* k, const std::function<void(QWidget*)>& send) {
+    const QPointer<QWidget> target(focus);
+    if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
+        if (toolkit::claimsKey(focus, *k) || !toolkit::hasShortcutFor(*k)) {
+            if (target) send(target.data());
+        }
+        return;
+    }
+    if (toolkit::runShortcutOf(focus, *k)) return;
+    if (target) send(target.data());
+}
+
+bool isHeldClose(const QEvent* e) { return e->type() == THeldCloseEvent::heldCloseType(); }
+
 }  // namespace
 
 std::vector<TEventBuffer::Entry> TEventBuffer::takeGestureRest(const QWidget* receiver, Qt::MouseButton button) {
@@ -239,6 +273,7 @@ std::vector<TEventBuffer::Entry> TEventBuffer::takeGestureRest(const QWidget* re
 bool TEventBuffer::replayOne(bool deliver) {
     QEvent* e = m_events.front().event;
     QWidget* receiver = m_events.front().receiver.data();
+    if (isHeldClose(e)) return replayClose();
     // What was aimed at a form the server has ended goes with it (a press with its whole gesture).
     if (isMouseType(e->type()) && inEndedWindow(receiver)) {
         m_events.pop_front();
@@ -261,9 +296,9 @@ bool TEventBuffer::replayOne(bool deliver) {
         // A small frameless dialog (a pop-up list or a search band) takes no type-ahead, except
         // into an edit field; a combo box there drops it.
         QWidget* parent = target->parentWidget();
-        if (parent && parent->inherits("TDialog") && (parent->windowFlags() & Qt::FramelessWindowHint) &&
+        if (parent && dynamic_cast<TStackedDialog*>(parent) && (parent->windowFlags() & Qt::FramelessWindowHint) &&
             parent->height() <= 100 && !target->inherits("TGet")) {
-            if (target->inherits("TComboBox")) {
+            if (qobject_cast<QComboBox*>(target)) {
                 m_events.pop_front();
                 delete e;
             }
@@ -272,8 +307,8 @@ bool TEventBuffer::replayOne(bool deliver) {
         m_events.pop_front();
         // Delivered now, not posted: the replay looks at the window after each key, and a key that
         // moved the focus (Tab, a full field) and so made the window wait stops it before the next.
-        QCoreApplication::sendEvent(target, e);
-        delete e;
+        std::unique_ptr<QEvent> owned(e);
+        deliverKey(target, static_cast<QKeyEvent*>(e), [e](QWidget* to) { QCoreApplication::sendEvent(to, e); });
         return true;
     }
     case QEvent::Shortcut: {
@@ -382,9 +417,19 @@ private:
 
 }  // namespace
 
+bool TEventBuffer::replayClose() {
+    // Taken from the list before it is carried out: what the close sets off (a question, the end of
+    // the session) may look at the buffer or end it.
+    std::unique_ptr<QEvent> close(m_events.front().event);
+    m_events.pop_front();
+    static_cast<THeldCloseEvent*>(close.get())->carryOut();
+    return false;
+}
+
 bool TEventBuffer::replayOne4GL() {
     QEvent* e = m_events.front().event;
     const QEvent::Type t = e->type();
+    if (isHeldClose(e)) return replayClose();
     if (t != QEvent::KeyPress && t != QEvent::Shortcut) {
         m_events.pop_front();
         delete e;
@@ -410,14 +455,10 @@ bool TEventBuffer::replayOne4GL() {
         // among them), else a shortcut bound to it runs (an action, a menu option's letter), else
         // it goes to the focus widget. What it meant where the person pressed it does not count:
         // the menu had the focus then, and the field has it now.
-        auto* k = static_cast<QKeyEvent*>(e);
-        const QPointer<QWidget> target(focus);
-        if (qt_sendShortcutOverrideEvent(focus, 0, k->key(), k->modifiers(), k->text(), k->isAutoRepeat(),
-                                         static_cast<ushort>(k->count())))
-            return true;
-        if (!target) return true;
-        const DeliveredCopy delivered(m_copies, e);
-        QCoreApplication::sendEvent(target.data(), e);
+        deliverKey(focus, static_cast<QKeyEvent*>(e), [this, e](QWidget* to) {
+            const DeliveredCopy delivered(m_copies, e);
+            QCoreApplication::sendEvent(to, e);
+        });
         return true;
     }
     auto* actions = dynamic_cast<T4GLActionWindow*>(window);
@@ -448,6 +489,15 @@ void T4GLActionWindow::attachInputBuffer(TEventBuffer* buffer, QObject* self) {
     if (!buffer) return;
     buffer->setMode(TEventBuffer::FourGLMode);
     buffer->setActionWindow(self);
+}
+
+void TEventBuffer::dropTypedAhead() {
+    std::deque<Entry> kept;
+    for (const Entry& e : m_events) {
+        if (isHeldClose(e.event)) kept.push_back(e);
+        else delete e.event;
+    }
+    m_events.swap(kept);
 }
 
 void TEventBuffer::clear() {

@@ -1,0 +1,113 @@
+#include "remote/utils/toolkitprivate.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QtGlobal>
+#include <private/qguiapplication_p.h>
+#include <private/qshortcutmap_p.h>
+#include <qpa/qwindowsysteminterface.h>
+#include <qpa/qwindowsysteminterface_p.h>
+
+// Written against the toolkit of Debian 12 (6.4): the window system handler's event records and
+// the key function below are the toolkit's own, and may change in another minor version. A build
+// against another version stops here, to be checked against that version's headers first.
+static_assert(QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0),
+              "toolkitprivate.cpp was written against the toolkit 6.4: check its private uses before building "
+              "against another version");
+
+// The toolkit's first step with a pressed key (in the GUI library, declared by its test library):
+// the focus object may claim the key (ShortcutOverride); otherwise the shortcut map runs the
+// shortcut bound to it. True when a shortcut took the key.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
+namespace toolkit {
+
+bool runShortcutOf(QObject* focus, const QKeyEvent& key) {
+    if (!focus) return false;
+    return qt_sendShortcutOverrideEvent(focus, 0, key.key(), key.modifiers(), key.text(), key.isAutoRepeat(),
+                                        static_cast<ushort>(key.count()));
+}
+
+bool claimsKey(QObject* focus, const QKeyEvent& key) {
+    if (!focus) return false;
+    QKeyEvent over(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text(), key.isAutoRepeat(),
+                   static_cast<quint16>(key.count()));
+    over.ignore();
+    QCoreApplication::sendEvent(focus, &over);
+    return over.isAccepted();
+}
+
+bool hasShortcutFor(const QKeyEvent& key) {
+    if (!QGuiApplicationPrivate::instance()) return false;
+    return QGuiApplicationPrivate::instance()->shortcutMap.hasShortcutForKeySequence(
+        QKeySequence(key.keyCombination()));
+}
+
+namespace {
+
+class Handler : public QWindowSystemEventHandler {
+public:
+    WindowSystemFilter* filter = nullptr;
+
+    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* e) override {
+        if (filter) {
+            if (e->type == QWindowSystemInterfacePrivate::Close) {
+                if (filter->windowClose(static_cast<QWindowSystemInterfacePrivate::CloseEvent*>(e)->window.data()))
+                    return true;
+            } else if (e->type == QWindowSystemInterfacePrivate::Mouse) {
+                auto* m = static_cast<QWindowSystemInterfacePrivate::MouseEvent*>(e);
+                RawMouse raw;
+                raw.window = m->window.data();
+                raw.type = m->buttonType == QEvent::MouseButtonPress || m->buttonType == QEvent::MouseButtonRelease
+                               ? m->buttonType
+                               : QEvent::None;
+                raw.button = m->button;
+                raw.buttons = m->buttons;
+                raw.modifiers = m->modifiers;
+                raw.localPos = m->localPos;
+                raw.globalPos = m->globalPos;
+                if (raw.type != QEvent::None && filter->mouseButton(raw)) return true;
+            } else if (e->type == QWindowSystemInterfacePrivate::Key) {
+                auto* k = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(e);
+                RawKey raw;
+                raw.window = k->window.data();
+                raw.type = k->keyType;
+                raw.key = k->key;
+                raw.modifiers = k->modifiers;
+                if (filter->key(raw)) return true;
+            }
+        }
+        return QWindowSystemEventHandler::sendEvent(e);
+    }
+};
+
+Handler& handler() {
+    static Handler h;
+    return h;
+}
+
+}  // namespace
+
+bool installWindowSystemFilter(WindowSystemFilter* filter) {
+    if (!filter || handler().filter) return false;
+    handler().filter = filter;
+    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&handler());
+    return true;
+}
+
+void removeWindowSystemFilter(WindowSystemFilter* filter) {
+    if (!filter || handler().filter != filter) return;
+    QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&handler());
+    handler().filter = nullptr;
+}
+
+bool isWindowBlocked(QWindow* window) {
+    return window && QGuiApplicationPrivate::instance() && QGuiApplicationPrivate::instance()->isWindowBlocked(window);
+}
+
+bool windowSystemEventsQueued() { return QWindowSystemInterface::windowSystemEventsQueued() != 0; }
+
+void flushWindowSystemEvents() { QWindowSystemInterface::flushWindowSystemEvents(); }
+
+}  // namespace toolkit

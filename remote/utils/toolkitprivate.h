@@ -1,0 +1,80 @@
+#pragma once
+// The few places where the client reaches into the toolkit's own machinery, behind one small
+// interface. Everything here is built in toolkitprivate.cpp alone, the only source of the client
+// that includes the toolkit's private headers or declares its unexported functions; that file
+// checks at compile time that the toolkit is one of the versions it was written against.
+//
+// - The toolkit's first step with a pressed key: the focus object may claim the key (its
+//   ShortcutOverride); otherwise the shortcut bound to it runs. The replay of held keys uses it, so
+//   that a held key means what it means where it lands at the replay.
+// - The window system's events before the toolkit drops them: a handler that sees a window's close,
+//   a key or a mouse button before the toolkit's modal blocking does (the wait box lets the person's
+//   closes through), and whether a window is blocked by a modal one.
+// - The window system's queue: whether events are still queued, and delivering them now (composed
+//   text is kept in its place among the keys).
+#include <QEvent>
+#include <QPointF>
+#include <QPointer>
+#include <QWindow>
+
+class QKeyEvent;
+class QObject;
+
+namespace toolkit {
+
+// Offers the key to the toolkit as a key pressed now on `focus`: the focus object may claim it
+// (then false: the caller delivers the key press itself); otherwise the shortcut bound to it runs
+// (true: the shortcut took the key, nothing more is to be done with it).
+bool runShortcutOf(QObject* focus, const QKeyEvent& key);
+
+// Whether the focus object claims the key (its ShortcutOverride is accepted), without running any
+// shortcut: the key would be the object's own (a field's edit key).
+bool claimsKey(QObject* focus, const QKeyEvent& key);
+
+// Whether a shortcut bound to the key would run now (enabled, and in its context with the focus and
+// the active window as they are), without running it.
+bool hasShortcutFor(const QKeyEvent& key);
+
+// A mouse button's event as the window system gives it, before the toolkit looks at it.
+struct RawMouse {
+    QWindow* window = nullptr;
+    QEvent::Type type = QEvent::None;  // MouseButtonPress, MouseButtonRelease (others: None)
+    Qt::MouseButton button = Qt::NoButton;
+    Qt::MouseButtons buttons;
+    Qt::KeyboardModifiers modifiers;
+    QPointF localPos;
+    QPointF globalPos;
+};
+
+// A key as the window system gives it.
+struct RawKey {
+    QWindow* window = nullptr;  // null: the window with the keyboard
+    QEvent::Type type = QEvent::None;  // KeyPress or KeyRelease
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+};
+
+// Sees the window system's events before the toolkit: each function answers true when it took the
+// event (the toolkit then never sees it).
+class WindowSystemFilter {
+public:
+    virtual ~WindowSystemFilter() = default;
+    virtual bool windowClose(QWindow* window) = 0;
+    virtual bool mouseButton(const RawMouse& mouse) = 0;
+    virtual bool key(const RawKey& key) = 0;
+};
+
+// Installs the filter in front of the toolkit (one at a time: a second install replaces none and
+// answers false); removing a filter that is not installed does nothing.
+bool installWindowSystemFilter(WindowSystemFilter* filter);
+void removeWindowSystemFilter(WindowSystemFilter* filter);
+
+// Whether the toolkit blocks the window's input because a modal window stands over it.
+bool isWindowBlocked(QWindow* window);
+
+// Whether the window system has events queued that the toolkit has not delivered yet.
+bool windowSystemEventsQueued();
+// Delivers the queued window system events now.
+void flushWindowSystemEvents();
+
+}  // namespace toolkit

@@ -1,0 +1,573 @@
+// What a person does while the client waits, carried out once, in order, as if done at that
+// moment: real X input (xdotool) on a private Xvfb of 1280 x 1024 with jwm, the client on the xcb
+// platform, against the demonstration or a scripted top-level form; every row checks what reaches
+// the server. Rows at 0 and 150 ms where the outcome depends on the server's distance.
+//
+// - A letter typed ahead into the memo, after Tab and Shift+Tab whose focus reports wait: it lands
+//   in the memo and clicks no button whose mnemonic it is.
+// - A close made on the wait box of a form or dialog that is a top-level window of its own (Alt+F4
+//   on the box, the box's title-bar close): the form's close reaches the server after the wait.
+// - A close made during a click's wait, the server silent past the hang rule's time: the question
+//   comes by itself, the server's answer takes it down, and the close reaches the server.
+// - Typing and a Tab held behind the form's timer request, then Escape; the question, "Não", the
+//   server back: the typing and the Tab are replayed, then the close reaches the server.
+// - The close button of the form's own sub-window while a server dialog ("Rolagem") is up in the
+//   workspace: the form's close reaches the server at once.
+//
+// The rows that today's client fails are named in this folder's CMakeLists.txt (they are disabled
+// in CTest until the fix is in).
+#include "robot.h"
+#include "sessiontest.h"
+#include "silentquestion.h"
+#include "subwindowclose.h"
+
+#include "remote/input/eventbuffer.h"
+#include "remote/controls/registration.h"
+#include "remote/entry/registration.h"
+#include "remote/windows/dialoghook.h"
+#include "remote/windows/messagebox.h"
+#include "remote/windows/silentserver.h"
+#include "remote/windows/tdialog.h"
+#include "remote/windows/waitdialogs.h"
+#include "remote/windows/windowhook.h"
+#include "remote/windows/workspace.h"
+#include "tests/server/codec.h"
+#include "tests/server/demo.h"
+#include "tests/support/desktop.h"
+#include "tests/support/qtpump.h"
+#include "tests/support/unavailable.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The xcb platform's D-Bus connection keeps a buffer the library never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+namespace f = ts::f;
+namespace demo = ts::demo;
+
+// What reaches the server, in order, as its reading sees it (on the server's thread).
+struct Heard {
+    std::mutex lock;
+    std::vector<ts::Received> all;
+
+    void add(const ts::Received& r) {
+        std::lock_guard<std::mutex> g(lock);
+        all.push_back(r);
+    }
+    size_t size() {
+        std::lock_guard<std::mutex> g(lock);
+        return all.size();
+    }
+    // How many messages of that code and object came from the `from`th on.
+    int count(uint16_t code, uint16_t id, size_t from = 0) {
+        std::lock_guard<std::mutex> g(lock);
+        int n = 0;
+        for (size_t i = from; i < all.size(); ++i) n += all[i].message.code == code && all[i].message.objectId == id;
+        return n;
+    }
+    // The values a field sent (its ZR_UPDATEGETSERVERVALUE) from the `from`th message on, as text
+    // without the spaces that fill the field's width.
+    std::vector<std::string> values(uint16_t id, size_t from = 0) {
+        std::lock_guard<std::mutex> g(lock);
+        std::vector<std::string> out;
+        for (size_t i = from; i < all.size(); ++i)
+            if (all[i].message.code == demo::kUpdateGetServerValue && all[i].message.objectId == id) {
+                const ts::Variant v = ts::decodeFields(all[i].body, ts::parseKinds("Value")).at(0).variant;
+                std::string text = v.type == 'N' ? std::to_string(v.number) : v.text;
+                while (!text.empty() && text.back() == ' ') text.pop_back();  // a field's width
+                out.push_back(text);
+            }
+        return out;
+    }
+    // " code@object" for each message from the `from`th on (answers and acknowledgements aside).
+    std::string text(size_t from = 0) {
+        std::lock_guard<std::mutex> g(lock);
+        std::string out;
+        char item[24];
+        for (size_t i = from; i < all.size(); ++i) {
+            const ts::Message& m = all[i].message;
+            if (m.code == ts::kReturn || m.code == ts::kAck) continue;
+            std::snprintf(item, sizeof item, " %04X@%u", m.code, unsigned(m.objectId));
+            out += item;
+        }
+        return out;
+    }
+};
+
+// What the application's windows are doing, for a failure's message.
+std::string windowsNow() {
+    const auto name = [](const QObject* o) {
+        return o ? std::string(o->metaObject()->className()) + " \"" + o->objectName().toStdString() + "\"" : std::string("none");
+    };
+    return "active window: " + name(QApplication::activeWindow()) + "; modal widget: " +
+           name(QApplication::activeModalWidget()) + "; focus: " + name(QApplication::focusWidget());
+}
+
+TMsgRunDlg* waitBox() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<TMsgRunDlg*>(w); box && box->isVisible()) return box;
+    return nullptr;
+}
+
+// The demonstration on the desktop, what reaches its server noted in `heard`; `stop`, when set, is
+// called with each message before the server takes it up (a server stopped there blocks in it).
+struct Demo {
+    Heard heard;
+    std::function<void(const ts::Message&)> stop;
+    ts::Server server;
+    SessionClient client;
+    TModalDialog* form = nullptr;
+    QWidget* folder = nullptr;
+    QPointer<TWindowHook> hook;
+
+    ts::Script script(demo::Options options) {
+        options.onReceived = [this](const ts::Received& r) {
+            heard.add(r);
+            if (stop) stop(r.message);
+        };
+        ts::Script s;
+        s.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
+        demo::addDemo(s, options);
+        return s;
+    }
+    explicit Demo(const demo::Options& options)
+        : server(script(options), {.acceptWithin = std::chrono::seconds(60)}), client((server.start(), server.port())) {
+        registerEntryHooks();
+        registerControlHooks();
+        setBoxShower({});  // the real boxes, not the tests' recorder
+    }
+    // The form on the screen, its top window active and the form waiting for nothing.
+    bool start(const Desktop& desktop) {
+        if (!pumpUntil(
+                [&] {
+                    if (client.ended()) return true;
+                    auto* h = hookOf<TModalDialogHook>(client, demo::kFormId);
+                    form = h ? h->dialog() : nullptr;
+                    hook = hookOf<TWindowHook>(client, demo::kFormId);
+                    return form && form->isVisible() && form->subWindow() && form->subWindow()->isVisible() && hook &&
+                           hook->blockCount() == 0;
+                },
+                kClientLimit) ||
+            client.ended())
+            return false;
+        auto* ws = hookOf<TWorkspaceHook>(client, demo::kWorkspace);
+        folder = ws ? ws->workspace()->parentFolder() : nullptr;
+        if (!folder || !desktop.activate(folder)) return false;
+        form->activateWindow();
+        return true;
+    }
+    QWidget* widgetOf(uint16_t id) {
+        auto* h = hookOf<TObjectHook>(client, id);
+        return h ? h->widget() : nullptr;
+    }
+    // The control has the keyboard focus (it or a child of it) and the form waits for nothing.
+    bool focusOn(QWidget* control) {
+        control->setFocus(Qt::OtherFocusReason);
+        return pumpUntil([&] { return focusIn(control) && hook && hook->blockCount() == 0; }, kClientLimit);
+    }
+    static bool focusIn(QWidget* control) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == control || control->isAncestorOf(focus));
+    }
+    // The window waits for nothing and holds nothing (or the session has ended).
+    bool idle() {
+        return pumpUntil(
+            [&] {
+                if (client.ended() || !hook) return true;
+                TEventBuffer* buffer = client.session ? client.session->inputBuffer() : nullptr;
+                return hook->blockCount() == 0 && (!buffer || (buffer->isEmpty() && !buffer->hasReplayCopies()));
+            },
+            kClientLimit);
+    }
+    std::string log() {
+        const ts::Result r = server.wait(std::chrono::seconds(10));
+        std::string out = r.ok ? std::string() : r.text();
+        for (const std::string& line : r.log)
+            if (line.rfind("demo: ", 0) == 0) out += line + "\n";
+        return out;
+    }
+};
+
+template <class Param>
+class OnTheDesktop : public ::testing::TestWithParam<Param> {
+protected:
+    void SetUp() override {
+        if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    }
+    Desktop desktop;
+};
+
+std::string delayName(int ms) { return "Delay" + std::to_string(ms); }
+
+// ---- a letter typed ahead into the memo ----
+
+struct LetterCase {
+    const char* name;
+    const char* key;  // xdotool's name of the letter
+    char letter;
+    uint16_t button;  // the push button whose mnemonic the letter is
+};
+
+class LetterTypedAhead : public OnTheDesktop<std::tuple<LetterCase, int>> {};
+
+// The memo ("Notas") has the focus. Tab (to the check box; its focus report waits for the server),
+// Shift+Tab (back to the memo) and the letter, 40 ms apart. The letter is a character of the memo,
+// where the focus is when it is replayed: it lands there, and the button whose mnemonic it is
+// ("&Contar", "&Fechar") is not clicked. The memo's value, sent when Tab leaves it once the
+// window waits for nothing, holds the letter.
+TEST_P(LetterTypedAhead, LandsInTheMemoAndClicksNoButton) {
+    const auto [c, delayMs] = GetParam();
+    demo::Options options;
+    options.answerDelayMs = delayMs;
+    Demo d(options);
+    ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
+    QWidget* memo = d.widgetOf(demo::kMemoField);
+    ASSERT_NE(memo, nullptr);
+    ASSERT_TRUE(d.focusOn(memo)) << windowsNow();
+    const size_t from = d.heard.size();
+    desktop.keysAt({"Tab", "shift+Tab", c.key}, std::chrono::milliseconds(40));
+    ASSERT_TRUE(d.idle()) << windowsNow();
+    EXPECT_EQ(d.heard.count(demo::kClick, c.button, from), 0)
+        << "the letter clicked the button; heard:" << d.heard.text(from);
+    EXPECT_EQ(d.heard.count(demo::kSysClose, demo::kFormId, from), 0) << "heard:" << d.heard.text(from);
+    ASSERT_FALSE(d.client.ended()) << "the form was closed; heard:" << d.heard.text(from);
+    ASSERT_TRUE(d.focusIn(memo)) << "Shift+Tab did not bring the focus back: " << windowsNow();
+    const size_t before = d.heard.size();
+    desktop.key("Tab");
+    ASSERT_TRUE(pumpUntil([&] { return d.client.ended() || !d.heard.values(demo::kMemoField, before).empty(); },
+                          kClientLimit))
+        << "the memo sent no value; heard:" << d.heard.text(from);
+    const std::vector<std::string> values = d.heard.values(demo::kMemoField, before);
+    ASSERT_FALSE(values.empty());
+    EXPECT_NE(values.back().find(c.letter), std::string::npos)
+        << "the memo's value \"" << values.back() << "\" lacks the letter; heard:" << d.heard.text(from);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, LetterTypedAhead,
+                         ::testing::Combine(::testing::Values(LetterCase{"Contar", "c", 'c', demo::kLeftButton},
+                                                              LetterCase{"Fechar", "f", 'f', demo::kCloseButton}),
+                                            ::testing::Values(0, 150)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param));
+                         });
+
+// ---- a close on the wait box of a top-level form or dialog ----
+
+constexpr uint16_t kForm = 100, kButton = 101;
+constexpr uint16_t kCreateForm = 0x002E, kCreateDialog = 0x0207, kSetStyle = 0x00F1, kSetText = 0x00F2,
+                   kSetBounds = 0x00C6, kShow = 0x00F7, kFormActivate = 0x8062, kCreatePushButton = 0x0043,
+                   kSetParentWindow = 0x00E9, kHasSrvClick = 0x0085, kMsgRunBegin = 0x816A, kMsgRunEnd = 0x816B;
+
+// A form or dialog that is a top-level window of its own ("Pedidos") with a server button ("Gravar").
+std::vector<ts::Message> pedidos(bool dialog) {
+    return {{1, dialog ? kCreateDialog : kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
+            {kForm, kSetStyle, {f::Int(demo::kFormStyle)}},
+            {kForm, kSetText, {f::String("Pedidos")}},
+            {kForm, kSetBounds, {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400), f::Coords(300)}},
+            {1, kCreatePushButton, {f::HandleC(kButton), f::HandleC(kForm)}},
+            {kButton, kSetParentWindow, {f::HandleC(kForm)}},
+            {kButton, kSetText, {f::String("Gravar")}},
+            {kButton, kSetBounds, {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
+            {kButton, kHasSrvClick, {f::Boolean(true)}},
+            {kForm, kShow, {}},
+            {kForm, kFormActivate, {}}};
+}
+
+enum class BoxClose { AltF4, TitleBarButton };
+struct TopLevelCase {
+    const char* name;
+    bool dialog;
+    BoxClose close;
+};
+
+class CloseOnTheWaitBox : public OnTheDesktop<std::tuple<TopLevelCase, int>> {};
+
+// Counts the close events that reach a wait box, or the window the window system made for it.
+class BoxCloses : public QObject {
+public:
+    BoxCloses() { qApp->installEventFilter(this); }
+    ~BoxCloses() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close) return false;
+        if (qobject_cast<TMsgRunDlg*>(watched)) ++count;
+        else if (auto* window = qobject_cast<QWindow*>(watched))
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<TMsgRunDlg*>(w) && w->windowHandle() == window) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// "Gravar" clicked: the server opens its wait box inside the click's exchange and keeps it up until
+// the person's close has reached the box (Alt+F4 on it, or its title bar's close button); then the
+// box ends and the click is answered. The close aimed at the form's wait goes to the form after the
+// wait: ZR_SYSCLOSE once, and the server ends the form and the session.
+TEST_P(CloseOnTheWaitBox, ClosesTheFormAfterTheWait) {
+    const auto [c, delayMs] = GetParam();
+    registerEntryHooks();
+    registerControlHooks();
+    Responder responder;
+    responder.answerDelay = std::chrono::milliseconds(delayMs);
+    std::atomic<bool> gestureMade{false};
+    std::atomic<int> closes{0};
+    ts::Server server(responder.script(
+        pedidos(c.dialog),
+        [&](ts::Session& s, const ts::Message& m, bool& done) {
+            if (m.code == demo::kClick && m.objectId == kButton) {
+                s.sendPack({{1, kMsgRunBegin, {f::String(demo::kWaitText), f::String("")}}});
+                return true;  // answered after the box
+            }
+            if (m.code == ts::kReturn && m.objectId == 1) {
+                // the box's number: the work lasts until the person has closed the box, the server
+                // telling the client how it goes meanwhile (a server at work, not a silent one)
+                const int64_t number = ts::decodeFields(responder.transcript.lastBody(), ts::parseKinds("HandleW")).at(0).integer;
+                for (int i = 0; i < 200 && !gestureMade; ++i) {
+                    s.sendPack({{kForm, kSetText, {f::String("Pedidos")}}});
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                }
+                s.sendPack({{1, kMsgRunEnd, {f::HandleW(number)}}});
+                s.sendPack({{kButton, ts::kReturn, {}}});
+                return true;
+            }
+            if (m.code == demo::kSysClose && m.objectId == kForm) ++closes;
+            return endFormOnClose(s, m, done, kForm);
+        }),
+        {.acceptWithin = std::chrono::seconds(60)});
+    server.start();
+    {
+        SessionClient client(server.port());
+        QPointer<QWidget> window;
+        QPointer<TWindowHook> hook;
+        ASSERT_TRUE(pumpUntil(
+                        [&] {
+                            if (client.ended()) return true;
+                            hook = hookOf<TWindowHook>(client, kForm);
+                            window = hook ? hook->widget() : nullptr;
+                            return window && window->isVisible() && hook->blockCount() == 0;
+                        },
+                        kClientLimit) &&
+                    !client.ended())
+            << server.wait(std::chrono::seconds(1)).text();
+        ASSERT_TRUE(window->isWindow()) << "a top-level window, not inside a workspace";
+        auto* button = hookOf<TObjectHook>(client, kButton);
+        ASSERT_TRUE(button && button->widget());
+        ASSERT_TRUE(desktop.activate(window)) << windowsNow();
+        BoxCloses boxCloses;
+        desktop.click(button->widget());
+        ASSERT_TRUE(pumpUntil([] { return waitBox() != nullptr; }, kClientLimit)) << windowsNow();
+        TMsgRunDlg* box = waitBox();
+        for (int attempt = 0; attempt < 3 && boxCloses.count == 0 && waitBox(); ++attempt) {
+            if (c.close == BoxClose::AltF4) {
+                desktop.activate(box);
+                desktop.key("alt+F4");
+            } else {
+                pumpUntil([&] { return box->frameGeometry() != box->geometry(); }, kClientLimit);
+                desktop.clickTitleBarClose(box);
+            }
+            pumpUntil([&] { return boxCloses.count > 0; }, std::chrono::seconds(10));
+        }
+        ASSERT_GT(boxCloses.count, 0) << "the close never reached the box: " << windowsNow();
+        gestureMade = true;
+        EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, kClientLimit))
+            << "the close made on the wait box was lost: " << closes << " close requests; " << windowsNow();
+        EXPECT_EQ(closes, 1);
+        EXPECT_TRUE(client.boxes.boxes.empty()) << "a question came";
+    }
+    gestureMade = true;
+    server.wait(std::chrono::seconds(10));
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, CloseOnTheWaitBox,
+                         ::testing::Combine(::testing::Values(TopLevelCase{"FormAltF4", false, BoxClose::AltF4},
+                                                              TopLevelCase{"FormTitleBarButton", false, BoxClose::TitleBarButton},
+                                                              TopLevelCase{"DialogAltF4", true, BoxClose::AltF4},
+                                                              TopLevelCase{"DialogTitleBarButton", true, BoxClose::TitleBarButton}),
+                                            ::testing::Values(0, 150)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param));
+                         });
+
+// ---- a close made during a wait the server lets run past the hang rule's time ----
+
+enum class FormClose { Escape, SubWindowButton };
+class CloseThroughALongWait : public OnTheDesktop<std::tuple<FormClose, int>> {};
+
+// "Título" clicked (the form waits for the click's answer) and the form's own close at once
+// (Escape, or the close button of its sub-window's title bar): the close is held behind the click.
+// The server stays silent; the question comes by itself once the hang rule's time has passed.
+// Nobody answers it: 1.5 s later the server answers the click, which takes the question down. The
+// close then reaches the server after the click, once, and the server ends the form and the
+// session.
+TEST_P(CloseThroughALongWait, IsCarriedOutWhenTheServerTakesTheQuestionDown) {
+    const auto [how, delayMs] = GetParam();
+    demo::Options options;
+    options.answerDelayMs = delayMs;
+    std::atomic<bool> armed{false}, stopped{false}, resumed{false};
+    Demo d(options);
+    d.stop = [&](const ts::Message& m) {
+        if (!armed || m.code != demo::kClick || m.objectId != demo::kTopButton || stopped.exchange(true)) return;
+        for (int i = 0; i < 6000 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
+    QWidget* title = d.widgetOf(demo::kTopButton);
+    ASSERT_NE(title, nullptr);
+    const size_t from = d.heard.size();
+    bool asked = false, takenDown = false;
+    Robot robot;
+    robot.then([&] {
+        TMessageBox* box = silentquestion::shown(d.client.session);
+        if (!box) return false;
+        asked = true;
+        // the question stays up a while, as long as a server silent for 3.5 s leaves it
+        pumpFor(std::chrono::milliseconds(1500));
+        resumed = true;
+        takenDown = silentquestion::goesByItself(box);
+        return true;
+    });
+    armed = true;
+    desktop.click(title);
+    ASSERT_TRUE(pumpUntil([&] { return stopped && d.hook && d.hook->blockCount() > 0; }, kClientLimit))
+        << "the click waits: " << windowsNow();
+    if (how == FormClose::Escape) desktop.key("Escape");
+    else desktop.click(d.form->subWindow(), closeButtonOf(d.form->subWindow()));
+    EXPECT_TRUE(pumpUntil([&] { return asked || d.client.ended(); }, kClientLimit)) << "no question came: " << windowsNow();
+    resumed = true;
+    EXPECT_TRUE(takenDown) << "the question stayed up";
+    EXPECT_TRUE(pumpUntil([&] { return d.client.ended(); }, kClientLimit))
+        << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
+    EXPECT_EQ(d.heard.count(demo::kClick, demo::kTopButton, from), 1);
+    EXPECT_EQ(d.heard.count(demo::kSysClose, demo::kFormId, from), 1) << "heard:" << d.heard.text(from);
+    d.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, CloseThroughALongWait,
+                         ::testing::Combine(::testing::Values(FormClose::Escape, FormClose::SubWindowButton),
+                                            ::testing::Values(0, 150)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == FormClose::Escape ? "Escape"
+                                                                                             : "SubWindowButton") +
+                                    delayName(std::get<1>(info.param));
+                         });
+
+// ---- typing and a Tab held behind the form's timer request, then Escape and "Não" ----
+
+class EscapeBehindHeldTyping : public OnTheDesktop<int> {};
+
+// The name field has the focus; the server stops on the form's timer request (its waited tick).
+// "ABC" and Tab are held; once the server has been silent for the hang rule's time, Escape brings
+// the question, answered "Não" with a click; then the server comes back. The typing and the Tab are
+// replayed (the name's value, the focus report), then the form's close reaches the server once,
+// and the server ends the form and the session.
+TEST_P(EscapeBehindHeldTyping, ReachesTheServerAfterTheTypingAndTheTab) {
+    demo::Options options;
+    options.answerDelayMs = GetParam();
+    std::atomic<bool> armed{false}, stopped{false}, resumed{false};
+    Demo d(options);
+    d.stop = [&](const ts::Message& m) {
+        if (!armed || m.code != demo::kAction || m.objectId != demo::kTimer || stopped.exchange(true)) return;
+        for (int i = 0; i < 6000 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    struct Resume {
+        std::atomic<bool>& flag;
+        ~Resume() { flag = true; }
+    } resumeAtTheEnd{resumed};
+    ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
+    QWidget* name = d.widgetOf(demo::kNameField);
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(d.focusOn(name)) << windowsNow();
+    armed = true;
+    ASSERT_TRUE(pumpUntil([&] { return stopped.load(); }, kClientLimit)) << "the timer's request never came";
+    const size_t from = d.heard.size();
+    desktop.type("ABC");
+    desktop.key("Tab");
+    ASSERT_TRUE(pumpUntil(
+        [&] { return silentserver::silentForMs(d.client.session) >= silentserver::kSilentServerMs; }, kClientLimit));
+    std::string why;
+    const bool asked = silentquestion::closeAndAnswer(
+        desktop, d.client, d.folder,
+        [&] {
+            if (d.form) d.form->activateWindow();
+            desktop.key("Escape");
+        },
+        silentquestion::Answer::ClickNo, why, windowsNow);
+    resumed = true;
+    ASSERT_TRUE(asked) << why;
+    EXPECT_TRUE(pumpUntil([&] { return d.client.ended(); }, kClientLimit))
+        << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
+    const std::vector<std::string> values = d.heard.values(demo::kNameField, from);
+    EXPECT_EQ(values, std::vector<std::string>{"ABC"}) << "heard:" << d.heard.text(from);
+    EXPECT_EQ(d.heard.count(demo::kSysClose, demo::kFormId, from), 1) << "heard:" << d.heard.text(from);
+    d.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, EscapeBehindHeldTyping, ::testing::Values(0, 150),
+                         [](const auto& info) { return delayName(info.param); });
+
+// ---- the form's sub-window closed while a server dialog is up in the workspace ----
+
+class SubWindowCloseBesideADialog : public OnTheDesktop<int> {};
+
+// "Rolagem" (Alt+M, R) opens a dialog inside the workspace. The close button of the form's own
+// sub-window's title bar, clicked: the dialog does not block the form (it is not application-
+// modal), so the form's close reaches the server at once - while the dialog is still up. (The
+// dialog runs a loop of its own: what is done while it is up comes from a robot's steps.)
+TEST_P(SubWindowCloseBesideADialog, ReachesTheServerAtOnce) {
+    demo::Options options;
+    options.answerDelayMs = GetParam();
+    Demo d(options);
+    ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
+    QPointer<TModalDialog> scroll;
+    size_t from = 0;
+    bool closeHeard = false, dialogUp = false;
+    std::chrono::steady_clock::time_point clicked;
+    Robot robot;
+    robot
+        .then([&] {
+            auto* h = hookOf<TModalDialogHook>(d.client, demo::kScrollForm);
+            scroll = h ? h->dialog() : nullptr;
+            return scroll && scroll->isVisible() && d.idle();
+        })
+        .then([&] {
+            from = d.heard.size();
+            clickCloseButton(desktop, d.form->subWindow());
+            clicked = std::chrono::steady_clock::now();
+            return true;
+        })
+        .then([&] {
+            closeHeard = d.heard.count(demo::kSysClose, demo::kFormId, from) > 0;
+            if (!closeHeard && std::chrono::steady_clock::now() - clicked < kClientLimit) return false;
+            dialogUp = scroll && scroll->isVisible();
+            // the dialog ends (Escape asks the server to close it)
+            if (scroll && desktop.activate(scroll)) desktop.key("Escape");
+            return true;
+        });
+    desktop.key("alt+m");
+    desktop.key("r");
+    ASSERT_TRUE(pumpUntil([&] { return robot.finished(); }, kClientLimit + kClientLimit))
+        << "\"Rolagem\" did not open or end: " << windowsNow();
+    EXPECT_TRUE(closeHeard) << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
+    EXPECT_TRUE(dialogUp) << "the close did not go while the dialog was up";
+    EXPECT_EQ(d.heard.count(demo::kSysClose, demo::kFormId, from), 1) << "heard:" << d.heard.text(from);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, SubWindowCloseBesideADialog, ::testing::Values(0, 150),
+                         [](const auto& info) { return delayName(info.param); });
+
+}  // namespace
