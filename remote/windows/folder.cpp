@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLayout>
+#include <QPointer>
 #include <QMetaMethod>
 #include <QStackedWidget>
 
@@ -52,7 +53,29 @@ TFolder::TFolder(QWidget* parent) : TVBox(parent) {
 
 QSize TFolder::pageSize() const { return QSize(width() - 4, height() - m_tabBar->height() - 4); }
 
+void TFolder::holdTabLayout() {
+    // A shown tab bar lays every tab out again, measuring each caption, at every tab added,
+    // renamed or made current: a server adding pages paid for all the pages before each one (8,000
+    // pages took 74 s). Hidden, the bar only notes that its layout is due; it is shown again (and
+    // lays its tabs out once) at the next pass of the event loop, when the pack of messages that
+    // changed it is over and before anything is painted or laid out.
+    if (m_tabsHeld || !m_tabBar->isVisible()) return;
+    m_tabsHeld = true;
+    QPointer<TFolderTab> bar(m_tabBar);
+    QMetaObject::invokeMethod(
+        this,
+        [this, bar] {
+            m_tabsHeld = false;
+            if (!bar) return;
+            bar->show();
+            relayoutTabBar();
+        },
+        Qt::QueuedConnection);
+    m_tabBar->hide();
+}
+
 int TFolder::insertPage(TFolderPage* page, const QString& caption) {
+    holdTabLayout();
     const int tab = m_tabBar->addTab(caption);
     relayoutTabBar();
     const int index = m_stack->addWidget(page);
@@ -64,6 +87,7 @@ void TFolder::setPageCaption(TFolderPage* page, const QString& text) {
     const int s = m_stack->indexOf(page);
     if (s < 0) return;
     const int tab = s + m_tabBar->count() - m_stack->count();
+    holdTabLayout();
     m_tabBar->setCurrentIndex(tab);
     m_tabBar->setTabText(tab, text);
 }
@@ -72,6 +96,7 @@ void TFolder::setPageShown(TFolderPage* page, bool shown) {
     const int s = m_stack->indexOf(page);
     if (s < 0) return;
     const unsigned selections = m_selections;
+    holdTabLayout();
     if (shown) {
         int at = 0;
         while (at < m_tabBar->count() && m_tabBar->tabData(at).toInt() < s) ++at;

@@ -79,6 +79,8 @@ private:
     void switchTo(int number);
     void ask(int number);
     void relayoutTabBar();
+    // Holds the shown tab bar's layout until the next pass of the event loop (see insertPage).
+    void holdTabLayout();
     void setBit(uint8_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
 
     uint8_t m_flags = FirstSelectionPending;
@@ -86,6 +88,7 @@ private:
     unsigned m_selections = 0;  // tab bar selections seen (onSelected)
     int m_asking = 0;           // the tab number whose change waits for the server's answer
     bool m_movedOn = false;     // the user picked a tab while that answer was out
+    bool m_tabsHeld = false;    // the tab bar is hidden until the pack of messages is over
     TFolderTab* m_tabBar;
     QStackedWidget* m_stack;
 };
