@@ -253,8 +253,11 @@ int TMessageBox::mostLines() const {
     // The lines a box within a window's bound shows: the label lays out every line it is given to
     // size the box, and a megabyte of words is 13,000 lines (seconds of layout, a box two hundred
     // thousand pixels high).
+    // The label's lines stand a little further apart than the font's spacing, and the box adds its
+    // margins and buttons: half the bound leaves room for both (some 300 lines, a screen's worth
+    // several times over).
     const int spacing = std::max(1, QFontMetrics(m_text->font()).lineSpacing());
-    return std::max(1, lfbounds::kMaxWindowExtent / spacing);
+    return std::max(1, lfbounds::kMaxWindowExtent / 2 / spacing);
 }
 
 int TMessageBox::titleWidth(const QString& title) {

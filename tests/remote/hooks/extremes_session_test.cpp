@@ -228,9 +228,10 @@ struct Steps {
 // Runs the steps after the set-up (the form with `controls`, shown when `shown`); `look` sees the
 // client and each step's answer time before the session ends, and the time the end took is printed.
 // `cpu`, when given, holds each step's processor time on the client's GUI thread before `look` runs.
+// `started`, when given, runs once the client (and its application) is made.
 void run(const std::string& name, std::vector<Pack> controls, bool shown, Steps steps,
          const std::function<void(HostileClient&, const std::vector<double>&)>& look,
-         std::vector<double>* cpu = nullptr) {
+         std::vector<double>* cpu = nullptr, const std::function<void()>& started = {}) {
     registerCoreSubHooks();
     registerWindowHooks();
     registerEveryHook();
@@ -245,6 +246,7 @@ void run(const std::string& name, std::vector<Pack> controls, bool shown, Steps 
     const std::set<uint16_t> asking = steps.asking;
     run.asks = [asking](const ts::Message& m) { return asking.count(m.code) != 0; };
     HostileClient c(run);
+    if (started) started();
     TClosesWhatOpens closer(20);
     const bool answered = run.wait(*c, std::chrono::hours(2), kStall);
     const std::vector<double> times = run.stepSeconds();
@@ -657,16 +659,18 @@ TEST(ControlTotals, AMessageBoxWithAMebibyteOfWordsShowsItsBeginningAtOnce) {
         QSize size;
         int mostLines;
     };
-    std::vector<Seen> seen;
-    // Each box is looked at and closed as soon as it shows (the closer of the run closes any other).
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        seen.push_back({box->textLabel()->text(), box->size(), box->mostLines()});
-        box->close();
-    });
-    look.start(5);
+    // Each box is looked at as it shows (the run closes it then).
+    struct Watch : QObject {
+        std::vector<Seen> seen;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show)
+                if (auto* box = qobject_cast<TMessageBox*>(o))
+                    seen.push_back({box->textLabel()->text(), box->size(), box->mostLines()});
+            return false;
+        }
+    };
+    Watch watch;
+    std::vector<Seen>& seen = watch.seen;
     std::vector<double> cpu;
     run("message boxes", {}, true, std::move(steps),
         [&](HostileClient&, const std::vector<double>& times) {
@@ -685,8 +689,9 @@ TEST(ControlTotals, AMessageBoxWithAMebibyteOfWordsShowsItsBeginningAtOnce) {
             EXPECT_EQ(seen[1].text, seen[0].text);
             EXPECT_EQ(seen[1].text, wrapMessageText(QString::fromStdString(start), seen[1].mostLines));
             EXPECT_TRUE(seen[1].text.startsWith(QStringLiteral("palavra palavra")));
+            qApp->removeEventFilter(&watch);
         },
-        &cpu);
+        &cpu, [&] { qApp->installEventFilter(&watch); });
 }
 
 // Lists a server can fill without end: ZR_SETCOMBOARRAY of the combo bound's entries and of a million
