@@ -1,5 +1,7 @@
 #include "remote/controls/toolbar.h"
 
+#include "lib_base/appseam.h"
+#include "lib_base/cformat.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
 #include "remote/hooks/componentfactory.h"
@@ -173,6 +175,7 @@ void TToolbarHook::childEvent(QChildEvent* e) {
     TControlHook::childEvent(e);
     // A hook under construction is no object hook yet: only children moved here with their widget
     // are placed.
+    if (e->type() == QEvent::ChildRemoved) m_placed.erase(e->child());
     if (e->type() != QEvent::ChildAdded) return;
     if (auto* child = qobject_cast<TObjectHook*>(e->child())) placeChild(child);
 }
@@ -181,6 +184,16 @@ void TToolbarHook::placeChild(TObjectHook* child) {
     TBar* b = bar();
     QWidget* w = child->widget();
     if (!b || !w) return;
+    if (m_placed.size() >= MaxPlaced && !m_placed.count(child)) {
+        if (!m_refusedLogged) {
+            char line[120];
+            cSnprintf(line, sizeof line, "TToolbarHook: buttons beyond %zu not placed\n", MaxPlaced);
+            writeLocalLog(line, true);
+        }
+        m_refusedLogged = true;
+        return;
+    }
+    m_placed.insert(child);
     auto* button = qobject_cast<TButton*>(w);
     QRect r;
     if (button) r = button->geometry();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <regex>
@@ -43,23 +44,25 @@ Pack child(const char* create, uint16_t id, uint16_t parent, uint16_t window) {
             {id, kShow, {}}};
 }
 
-constexpr uint16_t kControl = 300;   // the control the adds go to
-constexpr uint16_t kFirstItem = 1000;  // the ids of the objects the adds make, one each
+// The two controls of a row: the one filled (its objects' ids from 1000) and the one that stays
+// nearly empty (its objects' ids from 40000).
+constexpr uint16_t kFilled = 300, kEmpty = 310;
+constexpr uint16_t kFilledItems = 1000, kEmptyItems = 40000;
 
 struct Row {
     std::string name;                // the row's name (the test's name)
     std::vector<std::string> adds;   // the catalogue's add messages the row sends
-    // The set-up after the form: the control, placed and shown in the form.
-    std::function<Pack()> setup;
-    // The messages of the i-th add (0-based).
-    std::function<Pack(int)> add;
+    // The set-up after the form: the control `c`, placed and shown in the form.
+    std::function<Pack(uint16_t c)> setup;
+    // The messages of the i-th add (0-based) to the control `c`; `id` is free for an object it makes.
+    std::function<Pack(uint16_t c, uint16_t id, int i)> add;
     int fill = 2000;  // how many the control holds when the second packs go
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
-Pack shownControl(const char* create, QRect r = QRect(10, 10, 400, 300)) {
-    return control(codeOf(create), kControl, kForm, kForm, r);
+Pack shownControl(const char* create, uint16_t c, QRect r = QRect(10, 10, 400, 300)) {
+    return control(codeOf(create), c, kForm, kForm, r);
 }
 
 std::string text(const char* what, int i) { return std::string(what) + " " + std::to_string(i); }
@@ -67,107 +70,102 @@ std::string text(const char* what, int i) { return std::string(what) + " " + std
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
         {"PopupMenuItems", {"ZR_MENUADDITEM", "ZR_CREATEMENUITEMPOPUP"},
-         [] { return Pack{{1, codeOf("ZR_CREATEPOPUPMENU"), {f::HandleC(kControl), f::HandleC(kForm)}}}; },
-         [](int i) {
-             const auto id = uint16_t(kFirstItem + i);
-             return Pack{{1, codeOf("ZR_CREATEMENUITEMPOPUP"), {f::HandleC(id), f::HandleC(kControl)}},
+         [](uint16_t c) { return shownControl("ZR_CREATEPOPUPMENU", c); },
+         [](uint16_t c, uint16_t id, int i) {
+             return Pack{{1, codeOf("ZR_CREATEMENUITEMPOPUP"), {f::HandleC(id), f::HandleC(c)}},
                          {id, kSetText, {f::String(text("Op\xE7\xE3o", i))}},
-                         to(kControl, "ZR_MENUADDITEM", {f::HandleC(id)})};
+                         to(c, "ZR_MENUADDITEM", {f::HandleC(id)})};
          }},
         {"SubmenuSeparators", {"ZR_MENUADDSEPARATOR"},
-         [] {
-             return Pack{{1, codeOf("ZR_CREATEPOPUPMENU"), {f::HandleC(kControl - 1), f::HandleC(kForm)}},
-                         {1, codeOf("ZR_CREATEMENUITEMPOPUP"), {f::HandleC(kControl), f::HandleC(kControl - 1)}},
-                         {kControl, kSetText, {f::String("Sub")}},
-                         to(kControl - 1, "ZR_MENUADDITEM", {f::HandleC(kControl)})};
+         [](uint16_t c) {
+             return Pack{{1, codeOf("ZR_CREATEPOPUPMENU"), {f::HandleC(c + 1), f::HandleC(kForm)}},
+                         {1, codeOf("ZR_CREATEMENUITEMPOPUP"), {f::HandleC(c), f::HandleC(c + 1)}},
+                         {c, kSetText, {f::String("Sub")}},
+                         to(c + 1, "ZR_MENUADDITEM", {f::HandleC(c)})};
          },
-         [](int) { return Pack{to(kControl, "ZR_MENUADDSEPARATOR")}; }},
-        {"TreeMenuItems", {"ZR_CREATEMENUITEM"}, [] { return shownControl("ZR_CREATEMENU", QRect(10, 10, 200, 400)); },
-         [](int i) {
-             const auto id = uint16_t(kFirstItem + i);
-             return Pack{{1, codeOf("ZR_CREATEMENUITEM"), {f::HandleC(id), f::HandleC(kControl)}},
+         [](uint16_t c, uint16_t, int) { return Pack{to(c, "ZR_MENUADDSEPARATOR")}; }},
+        {"TreeMenuItems", {"ZR_CREATEMENUITEM"}, [](uint16_t c) { return shownControl("ZR_CREATEMENU", c, QRect(10, 10, 200, 400)); },
+         [](uint16_t c, uint16_t id, int i) {
+             return Pack{{1, codeOf("ZR_CREATEMENUITEM"), {f::HandleC(id), f::HandleC(c)}},
                          {id, kSetText, {f::String(text("Entrada", i))}},
-                         to(kControl, "ZR_MENUADDITEM", {f::HandleC(id)})};
+                         to(c, "ZR_MENUADDITEM", {f::HandleC(id)})};
          }},
-        {"MenuBarMenus", {"ZR_MENUBARADDITEM"}, [] { return shownControl("ZR_CREATEMENUBAR", QRect(0, 0, 600, 22)); },
-         [](int i) { return Pack{to(kControl, "ZR_MENUBARADDITEM", {f::String(text("Menu", i)), f::HandleC(0), f::Boolean(false)})}; }},
-        {"TabStripTabs", {"ZR_TABINSERTPROMPT"}, [] { return shownControl("ZR_CREATETAB"); },
-         [](int) { return Pack{to(kControl, "ZR_TABINSERTPROMPT", {f::Int(0)})}; }},
-        {"FolderPages", {"ZR_CREATEFOLDERPAGE"}, [] { return shownControl("ZR_CREATEFOLDER"); },
-         [](int i) {
-             const auto id = uint16_t(kFirstItem + i);
-             Pack p = child("ZR_CREATEFOLDERPAGE", id, kControl, kControl);
+        {"MenuBarMenus", {"ZR_MENUBARADDITEM"}, [](uint16_t c) { return shownControl("ZR_CREATEMENUBAR", c, QRect(0, 0, 600, 22)); },
+         [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_MENUBARADDITEM", {f::String(text("Menu", i)), f::HandleC(0), f::Boolean(false)})}; }},
+        {"TabStripTabs", {"ZR_TABINSERTPROMPT"}, [](uint16_t c) { return shownControl("ZR_CREATETAB", c); },
+         [](uint16_t c, uint16_t, int) { return Pack{to(c, "ZR_TABINSERTPROMPT", {f::Int(0)})}; }},
+        {"FolderPages", {"ZR_CREATEFOLDERPAGE"}, [](uint16_t c) { return shownControl("ZR_CREATEFOLDER", c); },
+         [](uint16_t c, uint16_t id, int i) {
+             Pack p = child("ZR_CREATEFOLDERPAGE", id, c, c);
              p.insert(p.begin() + 1, {id, kSetText, {f::String(text("P\xE1gina", i))}});
              return p;
          }},
-        {"BrowseColumns", {"ZR_TCBROWSESETCOLUMN"}, [] { return shownControl("ZR_CREATETCBROWSE"); },
-         [](int i) {
-             return Pack{to(kControl, "ZR_TCBROWSESETCOLUMN",
+        {"BrowseColumns", {"ZR_TCBROWSESETCOLUMN"}, [](uint16_t c) { return shownControl("ZR_CREATETCBROWSE", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_TCBROWSESETCOLUMN",
                             {f::Int(i + 1), f::String(text("Coluna", i)), f::Int(60), f::Int(0), f::Boolean(false),
                              f::Boolean(false), f::Color(0), f::Color(0xFFFFFF), f::Boolean(false), f::Boolean(false)})};
          }},
-        {"GridColumns", {"ZR_TGRIDADDCOLUMN"}, [] { return shownControl("ZR_CREATEGRID"); },
-         [](int i) {
-             return Pack{to(kControl, "ZR_TGRIDADDCOLUMN",
+        {"GridColumns", {"ZR_TGRIDADDCOLUMN"}, [](uint16_t c) { return shownControl("ZR_CREATEGRID", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_TGRIDADDCOLUMN",
                             {f::Int(i + 1), f::String(text("Coluna", i)), f::Int(60), f::Int(0), f::Boolean(false)})};
          }},
-        {"ToolbarButtons", {"ZR_CREATEBTNBMP"}, [] { return shownControl("ZR_CREATETOOLBAR", QRect(0, 0, 600, 30)); },
-         [](int i) {
-             const auto id = uint16_t(kFirstItem + i);
-             Pack p = child("ZR_CREATEBTNBMP", id, kControl, kControl);
+        {"ToolbarButtons", {"ZR_CREATEBTNBMP"}, [](uint16_t c) { return shownControl("ZR_CREATETOOLBAR", c, QRect(0, 0, 600, 30)); },
+         [](uint16_t c, uint16_t id, int i) {
+             Pack p = child("ZR_CREATEBTNBMP", id, c, c);
              p.insert(p.begin() + 1, {id, kSetText, {f::String(text("B", i))}});
              return p;
          }},
         {"MessageBarItems", {"ZR_CREATEMESSAGEBARITEM"},
-         [] { return shownControl("ZR_CREATEMESSAGEBAR", QRect(0, 400, 600, 24)); },
-         [](int i) {
-             const auto id = uint16_t(kFirstItem + i);
-             Pack p = child("ZR_CREATEMESSAGEBARITEM", id, kControl, kControl);
+         [](uint16_t c) { return shownControl("ZR_CREATEMESSAGEBAR", c, QRect(0, 400, 600, 24)); },
+         [](uint16_t c, uint16_t id, int i) {
+             Pack p = child("ZR_CREATEMESSAGEBARITEM", id, c, c);
              p.insert(p.begin() + 1, {id, kSetText, {f::String(text("Item", i))}});
              return p;
          }},
-        {"ListBoxRows", {"ZR_LB_ADDSTRING"}, [] { return shownControl("ZR_CREATELISTBOX"); },
-         [](int i) { return Pack{to(kControl, "ZR_LB_ADDSTRING", {f::String(text("Linha", i))})}; }},
-        {"ItemFrameListItems", {"ZR_LISTBOXEX_ADDITEM"}, [] { return shownControl("ZR_CREATELISTBOXEX"); },
-         [](int i) {
-             return Pack{to(kControl, "ZR_LISTBOXEX_ADDITEM", {f::String(text("k", i)), f::String(text("Item", i))})};
+        {"ListBoxRows", {"ZR_LB_ADDSTRING"}, [](uint16_t c) { return shownControl("ZR_CREATELISTBOX", c); },
+         [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_LB_ADDSTRING", {f::String(text("Linha", i))})}; }},
+        {"ItemFrameListItems", {"ZR_LISTBOXEX_ADDITEM"}, [](uint16_t c) { return shownControl("ZR_CREATELISTBOXEX", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_LISTBOXEX_ADDITEM", {f::String(text("k", i)), f::String(text("Item", i))})};
          }},
-        {"MultiButtonButtons", {"ZR_MB_ADDBUTTON"}, [] { return shownControl("ZR_CREATEMULTIBTN"); },
-         [](int i) { return Pack{to(kControl, "ZR_MB_ADDBUTTON", {f::String(text("Bot\xE3o", i))})}; }},
-        {"TrackMenuEntries", {"ZR_TTRMENUADDBUTTON"}, [] { return shownControl("ZR_CREATETRACKMENU"); },
-         [](int i) {
-             return Pack{to(kControl, "ZR_TTRMENUADDBUTTON", {f::String("k" + std::to_string(i) + ";" + text("Entrada", i) + ";;0")})};
+        {"MultiButtonButtons", {"ZR_MB_ADDBUTTON"}, [](uint16_t c) { return shownControl("ZR_CREATEMULTIBTN", c); },
+         [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_MB_ADDBUTTON", {f::String(text("Bot\xE3o", i))})}; }},
+        {"TrackMenuEntries", {"ZR_TTRMENUADDBUTTON"}, [](uint16_t c) { return shownControl("ZR_CREATETRACKMENU", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_TTRMENUADDBUTTON", {f::String("k" + std::to_string(i) + ";" + text("Entrada", i) + ";;0")})};
          }},
-        {"TrackMenuInsertedEntries", {"ZR_TTRMENUINSERTBUTTON"}, [] { return shownControl("ZR_CREATETRACKMENU"); },
-         [](int i) {
-             return Pack{to(kControl, "ZR_TTRMENUINSERTBUTTON",
+        {"TrackMenuInsertedEntries", {"ZR_TTRMENUINSERTBUTTON"}, [](uint16_t c) { return shownControl("ZR_CREATETRACKMENU", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_TTRMENUINSERTBUTTON",
                             {f::String("k" + std::to_string(i) + ";" + text("Entrada", i) + ";;0;1")})};
          }},
-        {"TreeNodes", {"ZR_TREEADDTREE"}, [] { return shownControl("ZR_CREATETREE"); },
-         [](int i) {
-             return Pack{to(kControl, "ZR_TREEADDTREE",
+        {"TreeNodes", {"ZR_TREEADDTREE"}, [](uint16_t c) { return shownControl("ZR_CREATETREE", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_TREEADDTREE",
                             {f::StringList({"0000000", "N" + std::to_string(i), "S", text("N\xF3", i), "", ""})})};
          }},
-        {"TreeOutlineNodes", {"ZR_TREEADDTREE2"}, [] { return shownControl("ZR_CREATETREE"); },
-         [](int i) {
-             return Pack{to(kControl, "ZR_TREEADDTREE2", {f::StringList({"0", "N" + std::to_string(i), "", text("N\xF3", i), "", ""})})};
+        {"TreeOutlineNodes", {"ZR_TREEADDTREE2"}, [](uint16_t c) { return shownControl("ZR_CREATETREE", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_TREEADDTREE2", {f::StringList({"0", "N" + std::to_string(i), "", text("N\xF3", i), "", ""})})};
          }},
-        {"ChartPoints", {"ZR_GRPADD"}, [] { return shownControl("ZR_CREATEGRAPHIC"); },
-         [](int i) {
-             return Pack{to(kControl, "ZR_GRPADD",
+        {"ChartPoints", {"ZR_GRPADD"}, [](uint16_t c) { return shownControl("ZR_CREATEGRAPHIC", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_GRPADD",
                             {f::Int(1), f::Int(0), f::Double(double(i % 97)), f::String(text("P", i)), f::Datetime(0),
                              f::Datetime(0), f::Color(0xFF0000)})};
          }},
-        {"PaintPanelShapes", {"ZR_PPADDSHAPE"}, [] { return shownControl("ZR_CREATEPAINTPANEL"); },
-         [](int i) {
-             return Pack{to(kControl, "ZR_PPADDSHAPE",
+        {"PaintPanelShapes", {"ZR_PPADDSHAPE"}, [](uint16_t c) { return shownControl("ZR_CREATEPAINTPANEL", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_PPADDSHAPE",
                             {f::String("ID=" + std::to_string(i + 1) + ";TYPE=1;LEFT=" + std::to_string(i % 300) +
                                        ";TOP=" + std::to_string(i / 300 * 5) + ";WIDTH=4;HEIGHT=4;")})};
          }},
-        {"PaintPanelBlinkers", {"ZR_TPPINSERTBLINKER"}, [] { return shownControl("ZR_CREATEPAINTPANEL"); },
-         [](int i) { return Pack{to(kControl, "ZR_TPPINSERTBLINKER", {f::Int(i + 1)})}; }},
-        {"DrawerTexts", {"ZR_DRADDTEXT"}, [] { return shownControl("ZR_CREATEDRAWER"); },
-         [](int i) { return Pack{to(kControl, "ZR_DRADDTEXT", {f::Int(i % 300), f::Int(i / 300 * 12), f::String(text("T", i))})}; }},
+        {"PaintPanelBlinkers", {"ZR_TPPINSERTBLINKER"}, [](uint16_t c) { return shownControl("ZR_CREATEPAINTPANEL", c); },
+         [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_TPPINSERTBLINKER", {f::Int(i + 1)})}; }},
+        {"DrawerTexts", {"ZR_DRADDTEXT"}, [](uint16_t c) { return shownControl("ZR_CREATEDRAWER", c); },
+         [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_DRADDTEXT", {f::Int(i % 300), f::Int(i / 300 * 12), f::String(text("T", i))})}; }},
     };
     return table;
 }
@@ -227,8 +225,10 @@ TEST(ControlAddMessages, EveryAddMessageOfTheCatalogueHasARow) {
 
 class ControlAdds : public ::testing::TestWithParam<Row> {};
 
-// Three packs of kPack adds to the control while it is (nearly) empty, then fills to `fill`, then
-// three packs more: the median pack of the second three costs within a few times the first's.
+// Two controls of the row's kind: one filled with `fill` adds in packs, then packs of kPack adds
+// to the other, still (nearly) empty, each followed by one to the full one. The median of the full
+// one's three packs costs within a few times the empty one's. (Both are measured at the end, in a
+// process that has grown to its size: a sanitizer build's first allocations cost it most.)
 TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
     constexpr int kPack = 100, kFillPack = 250;
     const Row& row = GetParam();
@@ -236,22 +236,30 @@ TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
     registerWindowHooks();
     registerEveryHook();
     std::vector<Pack> steps;
-    int next = 0;
-    auto packOf = [&](int count) {
+    int filled = 0, added = 0;  // the adds made to each
+    auto packOf = [&](bool full, int count) {
         Pack pack;
         for (int i = 0; i < count; ++i) {
-            Pack one = row.add(next++);
+            int& n = full ? filled : added;
+            Pack one = row.add(full ? kFilled : kEmpty, uint16_t((full ? kFilledItems : kEmptyItems) + n), n);
+            ++n;
             pack.insert(pack.end(), one.begin(), one.end());
         }
         steps.push_back(std::move(pack));
         return steps.size() - 1;
     };
+    // LF_ADDS_FILL=<n> fills to n instead (to look at one row at another size).
+    const char* fillEnv = std::getenv("LF_ADDS_FILL");
+    const int fill = fillEnv && std::atoi(fillEnv) > 0 ? std::atoi(fillEnv) : row.fill;
+    while (filled < fill) packOf(true, std::min(kFillPack, fill - filled));
     std::vector<size_t> first, second;
-    for (int i = 0; i < 3; ++i) first.push_back(packOf(kPack));
-    while (next < row.fill) packOf(std::min(kFillPack, row.fill - next));
-    for (int i = 0; i < 3; ++i) second.push_back(packOf(kPack));
+    for (int i = 0; i < 3; ++i) {
+        first.push_back(packOf(false, kPack));
+        second.push_back(packOf(true, kPack));
+    }
+    const int next = filled;
 
-    Pack setup = form({row.setup()});
+    Pack setup = form({row.setup(kFilled), row.setup(kEmpty)});
     setup.push_back({kForm, 0x00F8, {f::Int(5)}});  // shown as a window is
     HostileRun run(setup, std::move(steps), std::chrono::seconds(240));
     HostileClient c(run);
@@ -270,8 +278,10 @@ TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
     double all = 0;
     for (double s : cpu) all += s;
     std::printf("%s: a pack of %d adds costs %.4f s processor time in the empty control, %.4f s beside %d (all %d: "
-                "%.3f s)\n",
-                row.name.c_str(), kPack, empty, full, row.fill, next, all);
+                "%.3f s);",
+                row.name.c_str(), kPack, empty, full, fill, next, all);
+    for (double s : cpu) std::printf(" %.3f", s);
+    std::printf("\n");
     // A pack costs what its adds add (each add laying out every item again made the second packs
     // tens of times the first).
     EXPECT_LT(full, 3 * empty + 0.03) << row.name;
