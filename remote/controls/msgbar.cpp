@@ -1,5 +1,8 @@
 #include "remote/controls/msgbar.h"
 
+#include "lib_base/appseam.h"
+#include "lib_base/cformat.h"
+
 #include "lib_base/bounds.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/styles.h"
@@ -78,6 +81,17 @@ void TMsgBar::setPrompt(const QString& text) {
 }
 
 void TMsgBar::addItem(QWidget* item) {
+    // The bar lays every pane out again (and marks each one's place to be painted) at each pane
+    // added: thousands made each pane cost more than the one before.
+    if (m_items.size() >= MaxItems) {
+        if (!m_itemsRefused) {
+            char line[120];
+            cSnprintf(line, sizeof line, "TMsgBar: panes beyond %d not placed\n", MaxItems);
+            writeLocalLog(line, true);
+        }
+        m_itemsRefused = true;
+        return;
+    }
     m_items.append(item);
     // The newest item stands right of the message, the first one at the right end. (The status bar
     // lists a widget added twice twice, so each pane is added once, at its place.)
