@@ -1,8 +1,5 @@
 #include "remote/controls/msgbar.h"
 
-#include "lib_base/appseam.h"
-#include "lib_base/cformat.h"
-
 #include "lib_base/bounds.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/styles.h"
@@ -84,11 +81,7 @@ void TMsgBar::addItem(QWidget* item) {
     // The bar lays every pane out again (and marks each one's place to be painted) at each pane
     // added: thousands made each pane cost more than the one before.
     if (m_items.size() >= MaxItems) {
-        if (!m_itemsRefused) {
-            char line[120];
-            cSnprintf(line, sizeof line, "TMsgBar: panes beyond %d not placed\n", MaxItems);
-            writeLocalLog(line, true);
-        }
+        if (!m_itemsRefused) lfbounds::logRefused("TMsgBar", "placing panes beyond 100");
         m_itemsRefused = true;
         return;
     }

@@ -45,11 +45,7 @@ void TTabs::clearPages() {
 // tab inserted (5,000 inserted took 17 s, each costing more than the one before).
 bool TTabs::insertPrompt(int n) {
     if (count() >= MaxPages) {
-        if (!m_insertRefused) {
-            char line[160];
-            cSnprintf(line, sizeof line, "TTabs: tabs beyond %d refused\n", MaxPages);
-            writeLocalLog(line, true);
-        }
+        if (!m_insertRefused) lfbounds::logRefused("TTabs", "tabs beyond 500");
         m_insertRefused = true;
         return false;
     }

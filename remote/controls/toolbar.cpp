@@ -1,7 +1,6 @@
 #include "remote/controls/toolbar.h"
 
-#include "lib_base/appseam.h"
-#include "lib_base/cformat.h"
+#include "lib_base/bounds.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
 #include "remote/hooks/componentfactory.h"
@@ -185,11 +184,7 @@ void TToolbarHook::placeChild(TObjectHook* child) {
     QWidget* w = child->widget();
     if (!b || !w) return;
     if (m_placed.size() >= MaxPlaced && !m_placed.count(child)) {
-        if (!m_refusedLogged) {
-            char line[120];
-            cSnprintf(line, sizeof line, "TToolbarHook: buttons beyond %zu not placed\n", MaxPlaced);
-            writeLocalLog(line, true);
-        }
+        if (!m_refusedLogged) lfbounds::logRefused("TToolbarHook", "placing buttons beyond 500");
         m_refusedLogged = true;
         return;
     }

@@ -1,8 +1,7 @@
 #include "remote/windows/folder.h"
 
-#include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
-#include "lib_base/cformat.h"
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "remote/app/tapplication.h"
 #include "remote/messages/all_messages.h"
@@ -105,11 +104,7 @@ QSize TFolder::pageSize() const { return QSize(width() - 4, height() - m_tabBar-
 
 bool TFolder::admitsTab() {
     if (m_tabBar->count() < MaxTabs) return true;
-    if (!m_tabsRefused) {
-        char line[120];
-        cSnprintf(line, sizeof line, "TFolder: tabs beyond %d refused\n", MaxTabs);
-        writeLocalLog(line, true);
-    }
+    if (!m_tabsRefused) lfbounds::logRefused("TFolder", "tabs beyond 500");
     m_tabsRefused = true;
     return false;
 }

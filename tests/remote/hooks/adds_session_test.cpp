@@ -9,6 +9,7 @@
 // the check until it has a row, or a reason why it is no add to a control.
 #include "hostilesession.h"
 
+#include "lib_base/bounds.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/windows/registration.h"
 
@@ -56,7 +57,7 @@ struct Row {
     std::function<Pack(uint16_t c)> setup;
     // The messages of the i-th add (0-based) to the control `c`; `id` is free for an object it makes.
     std::function<Pack(uint16_t c, uint16_t id, int i)> add;
-    int fill = 2000;  // how many the control holds when the second packs go
+    int fill = 2000;  // how many the filled control holds (the columns the grid holds at most)
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -105,12 +106,14 @@ const std::vector<Row>& rows() {
              return Pack{to(c, "ZR_TCBROWSESETCOLUMN",
                             {f::Int(i + 1), f::String(text("Coluna", i)), f::Int(60), f::Int(0), f::Boolean(false),
                              f::Boolean(false), f::Color(0), f::Color(0xFFFFFF), f::Boolean(false), f::Boolean(false)})};
-         }},
+         },
+         5000},
         {"GridColumns", {"ZR_TGRIDADDCOLUMN"}, [](uint16_t c) { return shownControl("ZR_CREATEGRID", c); },
          [](uint16_t c, uint16_t, int i) {
              return Pack{to(c, "ZR_TGRIDADDCOLUMN",
                             {f::Int(i + 1), f::String(text("Coluna", i)), f::Int(60), f::Int(0), f::Boolean(false)})};
-         }},
+         },
+         lfbounds::kMaxGridColumns},
         {"ToolbarButtons", {"ZR_CREATEBTNBMP"}, [](uint16_t c) { return shownControl("ZR_CREATETOOLBAR", c, QRect(0, 0, 600, 30)); },
          [](uint16_t c, uint16_t id, int i) {
              Pack p = child("ZR_CREATEBTNBMP", id, c, c);
