@@ -142,7 +142,7 @@ const std::vector<Row>& rows() {
         {"TrackMenuInsertedEntries", {"ZR_TTRMENUINSERTBUTTON"}, [](uint16_t c) { return shownControl("ZR_CREATETRACKMENU", c); },
          [](uint16_t c, uint16_t, int i) {
              return Pack{to(c, "ZR_TTRMENUINSERTBUTTON",
-                            {f::String("k" + std::to_string(i) + ";" + text("Entrada", i) + ";;0;1")})};
+                            {f::String("k" + std::to_string(i) + ";" + text("Entrada", i) + ";;0;" + std::to_string(i + 1))})};
          }},
         {"TreeNodes", {"ZR_TREEADDTREE"}, [](uint16_t c) { return shownControl("ZR_CREATETREE", c); },
          [](uint16_t c, uint16_t, int i) {
@@ -230,7 +230,7 @@ class ControlAdds : public ::testing::TestWithParam<Row> {};
 
 // Two controls of the row's kind: one filled with `fill` adds in packs, then packs of kPack adds
 // to the other, still (nearly) empty, each followed by one to the full one. The median of the full
-// one's three packs costs within a few times the empty one's. (Both are measured at the end, in a
+// one's three packs costs within twice the empty one's. (Both are measured at the end, in a
 // process that has grown to its size: a sanitizer build's first allocations cost it most.)
 TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
     constexpr int kPack = 100, kFillPack = 250;
@@ -285,9 +285,9 @@ TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
                 row.name.c_str(), kPack, empty, full, fill, next, all);
     for (double s : cpu) std::printf(" %.3f", s);
     std::printf("\n");
-    // A pack costs what its adds add (each add laying out every item again made the second packs
-    // tens of times the first).
-    EXPECT_LT(full, 3 * empty + 0.03) << row.name;
+    // A pack costs what its adds add (each add laying out every item again made the full
+    // control's packs three to tens of times the empty one's).
+    EXPECT_LT(full, 2 * empty + 0.03) << row.name;
     EXPECT_TRUE(run.end(*c));
 }
 
