@@ -77,6 +77,13 @@ void TMsgBar::setPrompt(const QString& text) {
 }
 
 void TMsgBar::addItem(QWidget* item) {
+    // The bar lays every pane out again (and marks each one's place to be painted) at each pane
+    // added: thousands made each pane cost more than the one before.
+    if (m_items.size() >= MaxItems) {
+        if (!m_itemsRefused) lfbounds::logRefused("TMsgBar", "placing panes beyond 100");
+        m_itemsRefused = true;
+        return;
+    }
     m_items.append(item);
     // The newest item stands right of the message, the first one at the right end. (The status bar
     // lists a widget added twice twice, so each pane is added once, at its place.)

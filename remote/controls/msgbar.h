@@ -31,6 +31,9 @@ class TMsgBar : public QStatusBar {
     Q_OBJECT
 public:
     static constexpr int Height = 28;
+    // The panes the bar places at most; one made beyond stays out of the bar (one log line the
+    // first time). A screen's width shows a handful.
+    static constexpr int MaxItems = 100;
 
     explicit TMsgBar(QWidget* parent);
 
@@ -45,6 +48,7 @@ public:
     const QList<QPointer<QWidget>>& items() const { return m_items; }
 
 private:
+    bool m_itemsRefused = false;
     // The message's place among the panes: after the icon, when there is one.
     int messageIndex() const { return m_iconAdded ? 1 : 0; }
 

@@ -41,7 +41,17 @@ void TTabs::clearPages() {
 }
 
 // Prompts count from 1; a number at or below 0 inserts at the end (as Qt does for any out of range).
-void TTabs::insertPrompt(int n) { insertTab(n > 0 ? n - 1 : -1, new QWidget, QStringLiteral("-")); }
+// The strip holds MaxPages tabs at most: every tab is laid out again, its caption measured, at each
+// tab inserted (5,000 inserted took 17 s, each costing more than the one before).
+bool TTabs::insertPrompt(int n) {
+    if (count() >= MaxPages) {
+        if (!m_insertRefused) lfbounds::logRefused("TTabs", "tabs beyond 500");
+        m_insertRefused = true;
+        return false;
+    }
+    insertTab(n > 0 ? n - 1 : -1, new QWidget, QStringLiteral("-"));
+    return true;
+}
 
 void TTabs::removePrompt(int n) {
     if (n < 1 || n > count()) return;

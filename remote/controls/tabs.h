@@ -9,7 +9,8 @@
 class TTabs : public QTabWidget {
     Q_OBJECT
 public:
-    // Pages ZR_TABSETPROMPT may append: a bound, so that a wild page number cannot hang the client.
+    // Pages ZR_TABSETPROMPT may append and ZR_TABINSERTPROMPT insert: a bound, so that a wild page
+    // number or a server inserting without end cannot hang the client.
     static constexpr int MaxPages = 500;
 
     explicit TTabs(QWidget* parent);
@@ -19,7 +20,8 @@ public:
 
     // The server's operations (pages counted from 1); none is reported back.
     void clearPages();
-    void insertPrompt(int n);
+    // False (nothing done) when the strip already holds MaxPages tabs (one log line the first time).
+    bool insertPrompt(int n);
     void removePrompt(int n);
     void setOption(int n);
     // False (nothing done) for n below 1 or beyond MaxPages.
@@ -33,6 +35,7 @@ public slots:
 
 private:
     bool m_updating = false;
+    bool m_insertRefused = false;
 };
 
 class TTabHook : public TControlHook {

@@ -1,5 +1,6 @@
 #include "remote/controls/toolbar.h"
 
+#include "lib_base/bounds.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
 #include "remote/hooks/componentfactory.h"
@@ -172,6 +173,7 @@ void TToolbarHook::childEvent(QChildEvent* e) {
     TControlHook::childEvent(e);
     // A hook under construction is no object hook yet: only children moved here with their widget
     // are placed.
+    if (e->type() == QEvent::ChildRemoved) m_placed.erase(e->child());
     if (e->type() != QEvent::ChildAdded) return;
     if (auto* child = qobject_cast<TObjectHook*>(e->child())) placeChild(child);
 }
@@ -180,6 +182,12 @@ void TToolbarHook::placeChild(TObjectHook* child) {
     TBar* b = bar();
     QWidget* w = child->widget();
     if (!b || !w) return;
+    if (m_placed.size() >= MaxPlaced && !m_placed.count(child)) {
+        if (!m_refusedLogged) lfbounds::logRefused("TToolbarHook", "placing buttons beyond 500");
+        m_refusedLogged = true;
+        return;
+    }
+    m_placed.insert(child);
     auto* button = qobject_cast<TButton*>(w);
     QRect r;
     if (button) r = button->geometry();

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <unordered_set>
+
 class TWorkspace;
 
 // A timer whose interval is kept apart from the running one: the timer takes it when started.
@@ -104,6 +106,12 @@ private:
 class TToolbarHook : public TControlHook {
     Q_OBJECT
 public:
+    // The buttons the strip places (aligns) at most; a button beyond is made but keeps the place the
+    // server gives it. The strip lays every placed button out again at each one added: thousands
+    // made each button cost more than the one before (8,000 took 20 s). A screen's width holds a
+    // hundred or so.
+    static constexpr size_t MaxPlaced = 500;
+
     TToolbarHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session);
 
     void ExecMessage(TReceiveMessage* message) override;
@@ -120,6 +128,8 @@ private:
 
     QPointer<TBar> m_bar;
     int m_buttonAlign = 3;
+    std::unordered_set<const QObject*> m_placed;  // the children placed in the strip
+    bool m_refusedLogged = false;
 };
 
 // Enters the timer and tool bar hooks in the component factory's table.

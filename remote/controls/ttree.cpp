@@ -6,6 +6,7 @@
 #include "lib_base/logging.h"
 #include "lib_base/qtext.h"
 #include "remote/app/imagerepository.h"
+#include "remote/messages/message_hook.h"
 
 #include <QDropEvent>
 #include <QHeaderView>
@@ -210,6 +211,25 @@ TTreeNode* TCustomTree::findNode(const QString& id) const {
 void TCustomTree::fitColumn0() {
     // While nodes are added the column is fitted once at the end of the list.
     if (flag(TTreeState::Adding)) return;
+    // Within a pack of the server's messages, once when the pack is over: a fit lays out every row
+    // (and measures those that show), and a server adding one node a message paid for all the nodes
+    // before each one.
+    if (TMessageHook::batchRunning()) {
+        if (m_fitQueued) return;
+        m_fitQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_fitQueued = false;
+                fitColumnsNow();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    fitColumnsNow();
+}
+
+void TCustomTree::fitColumnsNow() {
     m_fitPending = false;
     for (int i = 1; i < columnCount(); ++i)
         if (columnWidth(i) < sizeHintForColumn(i)) resizeColumnToContents(i);

@@ -169,6 +169,7 @@ private:
     void askAbout(TTreeNode* to);
     void paintUpdating();
     void fitColumn0();
+    void fitColumnsNow();
 
     // The nodes of one id: `first` alone while it is the only one; with more, all of them in
     // `nodes` and `first` the first of them in item order, null while it has to be found again.
@@ -180,6 +181,7 @@ private:
     mutable QHash<QString, IdNodes> m_index;
     bool m_destroying = false;
     bool m_fitPending = false;
+    bool m_fitQueued = false;  // a fit waits for the end of the pack of messages
 };
 
 class TTree : public TCustomTree {

@@ -181,10 +181,14 @@ void TGridHook::ExecMessage(TReceiveMessage* message) {
         if (g) g->setShowGrid(static_cast<MESSAGE_ZR_TGRIDSHOWGRID*>(message)->show);
         return;
     case MESSAGE_ZR_TGRIDADDCOLUMN::Code:
-        if (model) {
+        if (model && model->columnCount() >= lfbounds::kMaxGridColumns) {
+            // The grid's columns are bounded as its column count is (each is a header section).
+            if (!m_columnsRefused) lfbounds::logRefused("TGridHook", "ZR_TGRIDADDCOLUMN beyond 10000 columns");
+            m_columnsRefused = true;
+        } else if (model) {
             auto* m = static_cast<MESSAGE_ZR_TGRIDADDCOLUMN*>(message);
             model->addColumn(m->key, toQString(m->title), m->keptValue, m->align, m->headerAlign);
-            g->resetHeaders();
+            g->resetHeadersLater();
         }
         return;
     case MESSAGE_ZR_TGRIDREMOVECOLUMN::Code:

@@ -35,6 +35,7 @@ public slots:
 
 private:
     QPointer<TGrid> m_grid;
+    bool m_columnsRefused = false;  // a ZR_TGRIDADDCOLUMN beyond the bound was logged
 };
 
 // The widgets placed into cells. A replaced or emptied cell's widget is taken out of the table and

@@ -4,6 +4,7 @@
 #include "lib_base/stringlist.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
+#include "remote/entry/headersections.h"
 #include "remote/entry/vscrollbar.h"
 #include "remote/windows/workspace.h"
 
@@ -101,6 +102,7 @@ TBrowseBase::TBrowseBase(QWidget* parent) : QTableWidget(parent), m_metrics(QFon
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setSectionsClickable(true);
+    fixMinimumSectionSize(horizontalHeader());
     setLineWidth(1);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);

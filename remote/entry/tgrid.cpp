@@ -7,6 +7,7 @@
 #include "lib_base/qtext.h"
 #include "lib_base/stringlist.h"
 #include "remote/app/tapplication.h"
+#include "remote/entry/headersections.h"
 #include "remote/entry/tbrowse.h"
 
 #include <QApplication>
@@ -246,6 +247,7 @@ void TGrid::setUp(TGrid* main) {
     h->setSectionsMovable(true);
     h->setStretchLastSection(true);
     h->setSectionsClickable(true);
+    fixMinimumSectionSize(h);
     verticalHeader()->setDefaultSectionSize(std::max(verticalHeader()->height() - 2, 1));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalHeader()->hide();
@@ -392,6 +394,18 @@ void TGrid::resetHeaders() {
     horizontalHeader()->viewport()->update();
     verticalHeader()->viewport()->update();
     m_headerResetGuard = false;
+}
+
+void TGrid::resetHeadersLater() {
+    if (m_headerResetPending) return;
+    m_headerResetPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_headerResetPending = false;
+            resetHeaders();
+        },
+        Qt::QueuedConnection);
 }
 
 void TGrid::setRowData(int row, const tStringList& cells) {

@@ -126,6 +126,9 @@ public:
     void setReportedKey(int code, bool on);
     QRect cellRect(int row, int column) const;
     void resetHeaders();
+    // resetHeaders once, at the next pass of the event loop (after the pack of messages that
+    // changed the columns): each reset walks every column.
+    void resetHeadersLater();
     void setRowData(int row, const tStringList& cells);
     void updateVisibleRows();
     void setHeaderImage(int column, const QString& name);
@@ -202,6 +205,7 @@ private:
     int m_stateRow = -1;
     int m_stateColumn = 0;
     bool m_headerResetGuard = false;
+    bool m_headerResetPending = false;
     bool m_headerClicks = false;
     bool m_keyScroll = false;
     int m_lastKey = 0;

@@ -491,8 +491,20 @@ void reportCurrentFailure(uint16_t code, int position)
 
 } // namespace
 
+namespace {
+thread_local int t_batchDepth = 0;  // the batches running on this thread (a nested loop may run one inside another)
+}  // namespace
+
+bool TMessageHook::batchRunning() { return t_batchDepth > 0; }
+
 bool TMessageHook::executeBatch(QEvent* e)
 {
+    struct Running {
+        Running() { ++t_batchDepth; }
+        ~Running() { --t_batchDepth; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running;
     uint16_t code = 0;
     int position = PosStart;
     bool cleared = false;

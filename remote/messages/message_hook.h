@@ -63,6 +63,10 @@ public:
 
 class TMessageHook : public QObject {
 public:
+    // True while a batch of the server's messages runs on this thread: a control may then leave
+    // work that each of its messages would do again (fitting a column to all its rows) to the next
+    // pass of the event loop, once for the whole pack.
+    static bool batchRunning();
     // Source positions reported with a handler's failure.
     enum SourcePosition : int {
         PosStart = 0,
@@ -142,6 +146,7 @@ protected:
 
     // Executes a batch event (type 2004); a failure is shown to the user (see the .cpp).
     bool executeBatch(QEvent* e);
+
     // Moves the messages from `from` to the end of `batch` into a new batch (null when there is
     // nothing to move or the session can no longer run them).
     TReceiveMessageEvent* detachRest(TReceiveMessageEvent* batch, TReceiveMessage* from);

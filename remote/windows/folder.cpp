@@ -1,6 +1,7 @@
 #include "remote/windows/folder.h"
 
 #include "lib_base/assertion.h"
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "remote/app/tapplication.h"
 #include "remote/messages/all_messages.h"
@@ -13,6 +14,8 @@
 #include <QLayout>
 #include <QMetaMethod>
 #include <QStackedWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +32,53 @@ TFolderTab::TFolderTab(QWidget* parent) : QTabBar(parent) {
     setFocusPolicy(Qt::NoFocus);
     whiteBackground(this);
     setMaximumHeight(23);
+}
+
+// The bar lays every tab out again, asking each tab's sizes, at every tab added, renamed or made
+// current (and looks for the tab under the pointer at each one added, which lays them out too):
+// measured by the style at each of those, a server adding pages paid for every page before each
+// one (8,000 pages took 74 s). A tab's sizes are measured once and kept until its caption, the font
+// or the style changes; the layout itself is then a short walk over kept sizes.
+QSize TFolderTab::tabSizeHint(int index) const { return hint(m_sizes, index, [&] { return QTabBar::tabSizeHint(index); }); }
+
+QSize TFolderTab::minimumTabSizeHint(int index) const {
+    return hint(m_minimumSizes, index, [&] { return QTabBar::minimumTabSizeHint(index); });
+}
+
+template <typename Measure>
+QSize TFolderTab::hint(std::vector<QSize>& kept, int index, Measure measure) const {
+    if (index < 0 || size_t(index) >= kept.size()) return measure();
+    QSize& size = kept[size_t(index)];
+    if (!size.isValid()) size = measure();
+    return size;
+}
+
+void TFolderTab::setCaption(int index, const QString& text) {
+    forget(index);
+    setTabText(index, text);
+}
+
+void TFolderTab::forget(int index) {
+    for (std::vector<QSize>* kept : {&m_sizes, &m_minimumSizes})
+        if (index >= 0 && size_t(index) < kept->size()) (*kept)[size_t(index)] = QSize();
+}
+
+void TFolderTab::tabInserted(int index) {
+    for (std::vector<QSize>* kept : {&m_sizes, &m_minimumSizes})
+        kept->insert(kept->begin() + std::clamp<ptrdiff_t>(index, 0, ptrdiff_t(kept->size())), QSize());
+    QTabBar::tabInserted(index);
+}
+
+void TFolderTab::tabRemoved(int index) {
+    for (std::vector<QSize>* kept : {&m_sizes, &m_minimumSizes})
+        if (index >= 0 && size_t(index) < kept->size()) kept->erase(kept->begin() + index);
+    QTabBar::tabRemoved(index);
+}
+
+void TFolderTab::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+        for (std::vector<QSize>* kept : {&m_sizes, &m_minimumSizes}) std::fill(kept->begin(), kept->end(), QSize());
+    QTabBar::changeEvent(e);
 }
 
 // ---- the folder ----
@@ -51,20 +101,38 @@ TFolder::TFolder(QWidget* parent) : TVBox(parent) {
 
 QSize TFolder::pageSize() const { return QSize(width() - 4, height() - m_tabBar->height() - 4); }
 
+bool TFolder::admitsTab() {
+    if (m_tabBar->count() < MaxTabs) return true;
+    if (!m_tabsRefused) lfbounds::logRefused("TFolder", "tabs beyond 500");
+    m_tabsRefused = true;
+    return false;
+}
+
+int TFolder::tabOf(int stackIndex) const {
+    // The tabs hold their pages' stack indexes, in ascending order.
+    int low = 0, high = m_tabBar->count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (m_tabBar->tabData(middle).toInt() < stackIndex) low = middle + 1;
+        else high = middle;
+    }
+    return low < m_tabBar->count() && m_tabBar->tabData(low).toInt() == stackIndex ? low : -1;
+}
+
 int TFolder::insertPage(TFolderPage* page, const QString& caption) {
+    const int index = m_stack->addWidget(page);
+    if (!admitsTab()) return index;
     const int tab = m_tabBar->addTab(caption);
     relayoutTabBar();
-    const int index = m_stack->addWidget(page);
     m_tabBar->setTabData(tab, index);
     return index;
 }
 
 void TFolder::setPageCaption(TFolderPage* page, const QString& text) {
-    const int s = m_stack->indexOf(page);
-    if (s < 0) return;
-    const int tab = s + m_tabBar->count() - m_stack->count();
+    const int tab = tabOf(m_stack->indexOf(page));
+    if (tab < 0) return;  // a page without a tab (hidden, or beyond the tabs' bound)
     m_tabBar->setCurrentIndex(tab);
-    m_tabBar->setTabText(tab, text);
+    m_tabBar->setCaption(tab, text);
 }
 
 void TFolder::setPageShown(TFolderPage* page, bool shown) {
@@ -72,6 +140,7 @@ void TFolder::setPageShown(TFolderPage* page, bool shown) {
     if (s < 0) return;
     const unsigned selections = m_selections;
     if (shown) {
+        if (!admitsTab()) return;
         int at = 0;
         while (at < m_tabBar->count() && m_tabBar->tabData(at).toInt() < s) ++at;
         at = m_tabBar->insertTab(at, page->windowTitle());

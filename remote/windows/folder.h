@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QTabBar>
 
+#include <vector>
+
 class QStackedWidget;
 class TFolderPage;
 
@@ -31,12 +33,34 @@ class TFolderTab : public QTabBar {
     Q_OBJECT
 public:
     explicit TFolderTab(QWidget* parent = nullptr);
+    // Renames the tab (its sizes are measured again).
+    void setCaption(int index, const QString& text);
+
+protected:
+    // Each tab's sizes as measured once (see the source).
+    QSize tabSizeHint(int index) const override;
+    QSize minimumTabSizeHint(int index) const override;
+    void tabInserted(int index) override;
+    void tabRemoved(int index) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    template <typename Measure>
+    QSize hint(std::vector<QSize>& kept, int index, Measure measure) const;
+    void forget(int index);
+    // One entry a tab, in the tabs' order; an invalid size is not measured yet.
+    mutable std::vector<QSize> m_sizes, m_minimumSizes;
 };
 
 class TFolder : public TVBox, public TPageFitLink {
     Q_OBJECT
 public:
     enum : uint8_t { FirstSelectionPending = 0x01, ProgramSelection = 0x02 };
+
+    // The tabs a folder shows at most: a page added beyond has no tab (one log line the first
+    // time). The bar lays every tab out again at each tab added (the toolkit's own work, a walk of
+    // all the tabs): thousands made each page cost more than the one before (8,000 took 74 s).
+    static constexpr int MaxTabs = 500;
 
     explicit TFolder(QWidget* parent = nullptr);
 
@@ -80,6 +104,10 @@ private:
     void switchTo(int number);
     void ask(int number);
     void relayoutTabBar();
+    // True when the bar may take one more tab.
+    bool admitsTab();
+    // The tab of the page at that stack index (-1: it has none).
+    int tabOf(int stackIndex) const;
     void setBit(uint8_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
 
     uint8_t m_flags = FirstSelectionPending;
@@ -87,6 +115,7 @@ private:
     unsigned m_selections = 0;  // tab bar selections seen (onSelected)
     int m_asking = 0;           // the tab number whose change waits for the server's answer
     bool m_movedOn = false;     // the user picked a tab while that answer was out
+    bool m_tabsRefused = false; // a tab beyond MaxTabs was refused (and logged)
     TFolderTab* m_tabBar;
     QStackedWidget* m_stack;
 };

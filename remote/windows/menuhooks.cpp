@@ -252,16 +252,23 @@ void TMenubarHook::ExecMessage(TReceiveMessage* message) {
     switch (message->code) {
     case MESSAGE_ZR_MENURESET::Code:
         if (!b) break;
+        m_menus = 0;
         b->clear();
         b->update();
         QCoreApplication::processEvents();
         break;
     case MESSAGE_ZR_MENUBARADDITEM::Code: {
         auto* m = static_cast<MESSAGE_ZR_MENUBARADDITEM*>(message);
-        if (!b) break;
+        if (!b || (m->menuId != 0 && !m->rename)) break;
+        if (m_menus >= MaxMenus) {
+            if (!m_menusRefused) lfbounds::logRefused("TMenubarHook", "ZR_MENUBARADDITEM beyond 100 menus");
+            m_menusRefused = true;
+            break;
+        }
         const QString text = text8(m->caption);
         if (m->menuId == 0) {
             b->addMenu(text);
+            ++m_menus;
         } else if (m->rename) {
             TObjectHook* hook = findAmongSiblings(this, m->menuId);
             auto* menu = qobject_cast<TMenu*>(hook ? hook->widget() : nullptr);
@@ -271,6 +278,7 @@ void TMenubarHook::ExecMessage(TReceiveMessage* message) {
                 // The bar becomes the menu's parent, so that the menu's accessible parent is the bar.
                 menu->setParent(b, menu->windowFlags());
                 b->addMenu(menu)->setText(text);
+                ++m_menus;
             }
         }
         break;

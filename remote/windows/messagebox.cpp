@@ -1,6 +1,7 @@
 #include "remote/windows/messagebox.h"
 
 #include "lib_base/appseam.h"
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "remote/app/builtinpictures.h"
 #include "remote/input/eventbuffer.h"
@@ -51,42 +52,69 @@ QPixmap masked(QPixmap pixmap) {
     return pixmap;
 }
 
-// Starts a new line after `at` (a CR already there): inserts the LF unless one follows. Answers
-// where the new line starts.
-int lineFeedAfter(QString& text, int at) {
-    if (at + 1 >= text.size() || text[at + 1] != QLatin1Char('\n')) text.insert(at + 1, QLatin1Char('\n'));
-    return at + 1;
-}
-
 }  // namespace
 
-QString wrapMessageText(const QString& source) {
-    QString text = source;
-    int lineStart = 0;
-    int lastBlank = -1;
-    // The whole text is examined, the inserted breaks included, so no line stays longer than 80.
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
+QString wrapMessageText(const QString& source, int mostLines) {
+    // The text is written out once, the breaks going in as it is copied (a break inserted into the
+    // whole text moved all of it after the break: a megabyte of words took seconds), and only the
+    // lines the box shows are made.
+    QString text;
+    text.reserve(std::min<qsizetype>(source.size(), qsizetype(mostLines) * 84) + 2);
+    qsizetype lineStart = 0;
+    qsizetype lastBlank = -1;
+    int lines = 0;
+    qsizetype from = 0;
+    // Every line feed that goes in (the text's own or a break) ends a line.
+    const auto lineFeedAt = [&](qsizetype at) {
+        text.insert(at, QLatin1Char('\n'));
+        ++lines;
+    };
+    // No line stays longer than 80: the character after a break is looked at again on its line.
+    while (from < source.size() && lines < mostLines) {
+        const QChar c = source[from];
+        const qsizetype i = text.size();
         if (c == QLatin1Char(' ')) {
             lastBlank = i;
         } else if (c == QLatin1Char('\r')) {
             lineStart = i;
-            if (i + 1 < text.size() && text[i + 1] != QLatin1Char('\n')) {
-                text.insert(i + 1, QLatin1Char('\n'));
+            text += c;
+            ++from;
+            if (from < source.size() && source[from] != QLatin1Char('\n')) {
+                lineFeedAt(text.size());
                 lineStart = i + 1;
             }
             lastBlank = -1;  // a blank of the line before is no place to break this one
+            continue;
         } else if (i - lineStart > 79) {
             if (lastBlank > 0 && lastBlank > lineStart) {
+                // The last blank becomes the break (CR LF): the characters after it move on by one.
                 text[lastBlank] = QLatin1Char('\r');
-                lineStart = lineFeedAfter(text, lastBlank);
+                const QChar after = lastBlank + 1 < i ? text[lastBlank + 1] : c;
+                if (after != QLatin1Char('\n')) lineFeedAt(lastBlank + 1);
+                lineStart = lastBlank + 1;
                 lastBlank = -1;
             } else {
-                text.insert(i, QLatin1Char('\r'));
-                lineStart = lineFeedAfter(text, i);
-                i = lineStart;
+                text += QLatin1Char('\r');
+                lineStart = i + 1;
+                if (c != QLatin1Char('\n')) {
+                    lineFeedAt(text.size());
+                } else {
+                    text += c;
+                    ++lines;
+                    ++from;
+                }
             }
+            continue;
         }
+        if (c == QLatin1Char('\n')) ++lines;
+        text += c;
+        ++from;
+    }
+    if (lines >= mostLines) {
+        // The lines beyond are not shown: the text ends before the line feed that ended the last.
+        qsizetype at = -1;
+        for (int n = 0; n < mostLines; ++n) at = text.indexOf(QLatin1Char('\n'), at + 1);
+        if (at >= 0) text.truncate(at > 0 && text[at - 1] == QLatin1Char('\r') ? at - 1 : at);
     }
     return text;
 }
@@ -145,7 +173,7 @@ TMessageBox::TMessageBox(const QString& text, const QString& title, int icon, in
         const int cr = text.indexOf(QLatin1Char('\r'));
         if (cr >= 0) shown = text.left(cr);
     }
-    m_text->setText(wrapMessageText(shown));
+    m_text->setText(wrapMessageText(shown, mostLines()));
     m_text->adjustSize();
     m_textColumn = new QVBoxLayout;
     m_textColumn->setSpacing(6);
@@ -220,6 +248,17 @@ void TMessageBox::layOutOptions(const QString& text) {
     if (isInWorkspace()) setBounds(0, 0, width() + 7, height() + 30, false);
 }
 
+int TMessageBox::mostLines() const {
+    // The lines a box within a window's bound shows: the label lays out every line it is given to
+    // size the box, and a megabyte of words is 13,000 lines (seconds of layout, a box two hundred
+    // thousand pixels high).
+    // The label's lines stand a little further apart than the font's spacing, and the box adds its
+    // margins and buttons: half the bound leaves room for both (some 300 lines, a screen's worth
+    // several times over).
+    const int spacing = std::max(1, QFontMetrics(m_text->font()).lineSpacing());
+    return std::max(1, lfbounds::kMaxWindowExtent / 2 / spacing);
+}
+
 int TMessageBox::titleWidth(const QString& title) {
     // The title bar is the window manager's, drawn in a font of its own, and a title longer than
     // the bar is cut in its middle: the box is made wide enough for the title in a bold 12-point
@@ -243,7 +282,7 @@ QPushButton* TMessageBox::makeButton(int kind) {
 void TMessageBox::buttonClicked() {
     QObject* from = sender();
     if (from && from == m_button2 && m_kind2 == Details) {
-        m_text->setText(wrapMessageText(m_fullText));
+        m_text->setText(wrapMessageText(m_fullText, mostLines()));
         m_text->adjustSize();
         adjustSize();
         return;

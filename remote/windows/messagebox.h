@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -18,7 +19,8 @@ class TTerminalMessageHook;
 
 // Breaks the lines of a box's text: a line longer than 80 characters is broken at its last blank
 // (which becomes CR LF), or after its 80th character when it has none; a CR alone gets its LF.
-QString wrapMessageText(const QString& text);
+// Only the first `mostLines` lines are made (the rest of the text is not looked at).
+QString wrapMessageText(const QString& text, int mostLines = std::numeric_limits<int>::max());
 
 class TMessageBoxButton : public QPushButton {
     Q_OBJECT
@@ -59,6 +61,8 @@ public:
     static int answerCode(int result);
     // The width a box needs to show this title whole in a window manager's title bar.
     static int titleWidth(const QString& title);
+    // The most lines of text the box shows.
+    int mostLines() const;
 
 public slots:
     void buttonClicked();

@@ -3,6 +3,7 @@
 #include "remote/app/builtinfonts.h"
 #include "remote/app/tapplication.h"
 
+#include <QActionEvent>
 #include <QEvent>
 #include <QIcon>
 
@@ -42,6 +43,30 @@ void TMenu::addItemAction(TMenuItem* action) {
     addAction(action);
     action->data().menu = this;
     if (!action->data().picture.isNull()) action->setIcon(QIcon(action->data().picture));
+}
+
+QSize TMenu::sizeHint() const { return m_holdSize ? size() : QMenu::sizeHint(); }
+
+void TMenu::actionEvent(QActionEvent* e) {
+    // A shown menu takes its size hint at every entry added, changed or removed, measuring every
+    // entry again: a server filling a shown menu paid for all the entries before each one (2,000
+    // entries took 13 s). The size hint answers the present size meanwhile, and the menu takes its
+    // new size once, when the pack of messages is over.
+    const bool shown = isVisible();
+    m_holdSize = shown;
+    QMenu::actionEvent(e);
+    m_holdSize = false;
+    if (!shown || m_resizePending) return;
+    m_resizePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_resizePending = false;
+            if (!isVisible()) return;
+            resize(sizeHint());
+            update();
+        },
+        Qt::QueuedConnection);
 }
 
 TMenuItem::TMenuItem(QObject* parent, uint16_t id) : QAction(parent) { m_data.id = id; }

@@ -32,6 +32,16 @@ public:
     // Appends the entry (nothing for an empty text): its choice emits its menuItemClick(), and its
     // picture, when it has one, becomes its icon.
     void addItemAction(class TMenuItem* action);
+    // While the menu shows, its size follows its entries once at the next pass of the event loop
+    // (after the pack of messages that changed them), not at every entry.
+    QSize sizeHint() const override;
+
+protected:
+    void actionEvent(QActionEvent* e) override;
+
+private:
+    bool m_holdSize = false;
+    bool m_resizePending = false;
 };
 
 struct TMenuItemData {

@@ -148,6 +148,10 @@ TEST(Tabs, ServerChangesAreNotReportedAndPagesAreBounded) {
     EXPECT_TRUE(tabs.setPrompt(TTabs::MaxPages, "Fim"));
     EXPECT_EQ(tabs.count(), TTabs::MaxPages);
     EXPECT_EQ(tabs.tabText(TTabs::MaxPages - 1), "Fim");
+    // a full strip takes no tab inserted
+    EXPECT_FALSE(tabs.insertPrompt(1));
+    EXPECT_EQ(tabs.count(), TTabs::MaxPages);
+    EXPECT_EQ(tabs.tabText(0), "-");
     tabs.setOption(3);
     tabs.removePrompt(1);
     tabs.clearPages();

@@ -22,6 +22,7 @@
 #include "remote/hooks/controlhook.h"
 #include "remote/messages/message.h"
 #include "remote/messages/message_codes.h"
+#include "remote/windows/messagebox.h"
 #include "remote/windows/registration.h"
 #include "remote/windows/tcombobox.h"
 #include "tests/support/closeopened.h"
@@ -230,9 +231,10 @@ struct Steps {
 // Runs the steps after the set-up (the form with `controls`, shown when `shown`); `look` sees the
 // client and each step's answer time before the session ends, and the time the end took is printed.
 // `cpu`, when given, holds each step's processor time on the client's GUI thread before `look` runs.
+// `started`, when given, runs once the client (and its application) is made.
 void run(const std::string& name, std::vector<Pack> controls, bool shown, Steps steps,
          const std::function<void(HostileClient&, const std::vector<double>&)>& look,
-         std::vector<double>* cpu = nullptr) {
+         std::vector<double>* cpu = nullptr, const std::function<void()>& started = {}) {
     registerCoreSubHooks();
     registerWindowHooks();
     registerEveryHook();
@@ -247,6 +249,7 @@ void run(const std::string& name, std::vector<Pack> controls, bool shown, Steps 
     const std::set<uint16_t> asking = steps.asking;
     run.asks = [asking](const ts::Message& m) { return asking.count(m.code) != 0; };
     HostileClient c(run);
+    if (started) started();
     TClosesWhatOpens closer(20);
     const bool answered = run.wait(*c, std::chrono::hours(2), kStall);
     const std::vector<double> times = run.stepSeconds();
@@ -651,6 +654,62 @@ TEST(ControlTotals, ATabCaptionOfAMillionIsCutAndPageChangesStaySmall) {
             EXPECT_EQ(hook->tabs()->tabText(1), QStringLiteral("Outra"));
         },
         &cpu);
+}
+
+// A classic message box (ZR_MESSAGEBOX) with a text at the string's bound, a mebibyte of words,
+// beside one with the text's first 100,000 characters (more than the box shows): its label laid
+// out every line of the whole text to size the box (13,000 lines, 5 s of processor time on the
+// release build). The box is closed as soon as it shows; it shows the text's beginning in lines of
+// 80 characters at most, no higher than a window's bound, and costs about what the short one costs.
+TEST(ControlTotals, AMessageBoxWithAMebibyteOfWordsShowsItsBeginningAtOnce) {
+    constexpr uint16_t kMessageBox = 0x809C;
+    const std::string words = [] {
+        std::string text;
+        while (text.size() + 8 <= size_t(lfbounds::kMaxTextBytes)) text += "palavra ";
+        return text;
+    }();
+    const std::string start = words.substr(0, 100000);
+    Steps steps;
+    for (const std::string* text : {&start, &words})
+        steps.add({{1, kMessageBox, {f::String(*text), f::String("Aviso"), f::Int(0)}}}, "a message box");
+    struct Seen {
+        QString text;
+        QSize size;
+        int mostLines;
+    };
+    // Each box is looked at as it shows (the run closes it then).
+    struct Watch : QObject {
+        std::vector<Seen> seen;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show)
+                if (auto* box = qobject_cast<TMessageBox*>(o))
+                    seen.push_back({box->textLabel()->text(), box->size(), box->mostLines()});
+            return false;
+        }
+    };
+    Watch watch;
+    std::vector<Seen>& seen = watch.seen;
+    std::vector<double> cpu;
+    run("message boxes", {}, true, std::move(steps),
+        [&](HostileClient&, const std::vector<double>& times) {
+            ASSERT_EQ(cpu.size(), 2u);
+            std::printf("  a box of %zu characters: %.3f s processor time (%.3f s answer); of %zu: %.3f s (%.3f s)\n",
+                        start.size(), cpu[0], times[0], words.size(), cpu[1], times[1]);
+            EXPECT_LT(cpu[1], 2 * cpu[0] + 0.1);
+            ASSERT_EQ(seen.size(), 2u);
+            for (const Seen& box : seen) {
+                const QStringList lines = box.text.split(QStringLiteral("\r\n"));
+                EXPECT_LE(lines.size(), box.mostLines);
+                for (const QString& line : lines) EXPECT_LE(line.size(), 80);
+                EXPECT_LE(box.size.height(), lfbounds::kMaxWindowExtent);
+            }
+            // The long one shows as much as the short one, its beginning.
+            EXPECT_EQ(seen[1].text, seen[0].text);
+            EXPECT_EQ(seen[1].text, wrapMessageText(QString::fromStdString(start), seen[1].mostLines));
+            EXPECT_TRUE(seen[1].text.startsWith(QStringLiteral("palavra palavra")));
+            qApp->removeEventFilter(&watch);
+        },
+        &cpu, [&] { qApp->installEventFilter(&watch); });
 }
 
 // Lists a server can fill without end: ZR_SETCOMBOARRAY of the combo bound's entries and of a million

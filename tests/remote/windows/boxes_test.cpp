@@ -58,6 +58,9 @@ TEST(MessageText, Wrap) {
     QString words;
     for (int i = 0; i < 60; ++i) words += QStringLiteral("palavra%1 ").arg(i);
     for (const QString& line : wrapMessageText(words).split(QStringLiteral("\r\n"))) EXPECT_LE(line.size(), 80);
+    // only the lines asked for are made, the text ending with the last of them
+    EXPECT_EQ(wrapMessageText(QStringLiteral("um\rdois\rtr\u00eas"), 2), QStringLiteral("um\r\ndois"));
+    EXPECT_EQ(wrapMessageText(words, 3), wrapMessageText(words).split(QStringLiteral("\r\n")).mid(0, 3).join(QStringLiteral("\r\n")));
 }
 
 TEST_F(BoxesTest, FlagsGiveButtonsOrderFocusAndIcon) {

@@ -330,6 +330,17 @@ TEST_F(ContainerTest, FolderOptionCountsShownPages) {
     EXPECT_EQ(asks.count(), 0);
 }
 
+// Pages beyond the bar's bound are pages without a tab: each caption names its own page's tab,
+// and a page without one renames none.
+TEST_F(ContainerTest, PagesBeyondTheTabBoundHaveNoTab) {
+    FolderFixture f(TFolder::MaxTabs + 2);
+    QTabBar* bar = f.folder->tabBar();
+    ASSERT_EQ(bar->count(), TFolder::MaxTabs);
+    EXPECT_EQ(f.folder->pageStack()->count(), TFolder::MaxTabs + 2);
+    EXPECT_EQ(bar->tabText(0), "P1");
+    EXPECT_EQ(bar->tabText(TFolder::MaxTabs - 1), QStringLiteral("P%1").arg(TFolder::MaxTabs));
+}
+
 TEST_F(ContainerTest, HiddenPagesComeBackAtTheirPlace) {
     FolderFixture f(3);
     f.folder->selectByProgram(3);

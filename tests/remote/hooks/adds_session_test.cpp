@@ -1,0 +1,297 @@
+// What one add costs in every control the server fills by repeated messages, against how full the
+// control already is: every message of the catalogue whose name says it adds (an item, a column, a
+// page, a button, an entry), sent to its control through a real session against the test server,
+// in packs of a few hundred. The processor time of the client's GUI thread for a pack of adds to the
+// empty control is the baseline; the same pack once the control holds thousands must cost about as
+// much. A control whose toolkit widget measured or laid out every item again at each add cost more
+// for every item it held (a popup menu of 2,000 items took 13 s, a folder of 8,000 pages 74 s).
+// The table of adds is checked against the catalogue: a new message whose name says it adds fails
+// the check until it has a row, or a reason why it is no add to a control.
+#include "hostilesession.h"
+
+#include "lib_base/bounds.h"
+#include "remote/hooks/componentfactory.h"
+#include "remote/windows/registration.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace hostile;
+
+// The code of a received message of the catalogue, by its name (0 when it has none).
+uint16_t codeOf(const std::string& name) {
+    for (const MessageCatalogueEntry& e : messageCatalogue())
+        if (e.kind == MessageKind::Receive && e.name && name == e.name) return e.code;
+    return 0;
+}
+
+ts::Message to(uint16_t id, const char* name, std::vector<ts::Field> fields = {}) {
+    return {id, codeOf(name), std::move(fields)};
+}
+
+// A child object made by its create message under `parent`, placed in `window` and shown.
+Pack child(const char* create, uint16_t id, uint16_t parent, uint16_t window) {
+    return {{1, codeOf(create), {f::HandleC(id), f::HandleC(parent)}},
+            {id, kSetParentWindow, {f::HandleC(window)}},
+            {id, kShow, {}}};
+}
+
+// The two controls of a row: the one filled (its objects' ids from 1000) and the one that stays
+// nearly empty (its objects' ids from 40000).
+constexpr uint16_t kFilled = 300, kEmpty = 310;
+constexpr uint16_t kFilledItems = 1000, kEmptyItems = 40000;
+
+struct Row {
+    std::string name;                // the row's name (the test's name)
+    std::vector<std::string> adds;   // the catalogue's add messages the row sends
+    // The set-up after the form: the control `c`, placed and shown in the form.
+    std::function<Pack(uint16_t c)> setup;
+    // The messages of the i-th add (0-based) to the control `c`; `id` is free for an object it makes.
+    std::function<Pack(uint16_t c, uint16_t id, int i)> add;
+    int fill = 2000;  // how many the filled control holds (the columns the grid holds at most)
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+Pack shownControl(const char* create, uint16_t c, QRect r = QRect(10, 10, 400, 300)) {
+    return control(codeOf(create), c, kForm, kForm, r);
+}
+
+std::string text(const char* what, int i) { return std::string(what) + " " + std::to_string(i); }
+
+const std::vector<Row>& rows() {
+    static const std::vector<Row> table = {
+        {"PopupMenuItems", {"ZR_MENUADDITEM", "ZR_CREATEMENUITEMPOPUP"},
+         [](uint16_t c) { return shownControl("ZR_CREATEPOPUPMENU", c); },
+         [](uint16_t c, uint16_t id, int i) {
+             return Pack{{1, codeOf("ZR_CREATEMENUITEMPOPUP"), {f::HandleC(id), f::HandleC(c)}},
+                         {id, kSetText, {f::String(text("Op\xE7\xE3o", i))}},
+                         to(c, "ZR_MENUADDITEM", {f::HandleC(id)})};
+         }},
+        {"SubmenuSeparators", {"ZR_MENUADDSEPARATOR"},
+         [](uint16_t c) {
+             return Pack{{1, codeOf("ZR_CREATEPOPUPMENU"), {f::HandleC(c + 1), f::HandleC(kForm)}},
+                         {1, codeOf("ZR_CREATEMENUITEMPOPUP"), {f::HandleC(c), f::HandleC(c + 1)}},
+                         {c, kSetText, {f::String("Sub")}},
+                         to(c + 1, "ZR_MENUADDITEM", {f::HandleC(c)})};
+         },
+         [](uint16_t c, uint16_t, int) { return Pack{to(c, "ZR_MENUADDSEPARATOR")}; }},
+        {"TreeMenuItems", {"ZR_CREATEMENUITEM"}, [](uint16_t c) { return shownControl("ZR_CREATEMENU", c, QRect(10, 10, 200, 400)); },
+         [](uint16_t c, uint16_t id, int i) {
+             return Pack{{1, codeOf("ZR_CREATEMENUITEM"), {f::HandleC(id), f::HandleC(c)}},
+                         {id, kSetText, {f::String(text("Entrada", i))}},
+                         to(c, "ZR_MENUADDITEM", {f::HandleC(id)})};
+         }},
+        {"MenuBarMenus", {"ZR_MENUBARADDITEM"}, [](uint16_t c) { return shownControl("ZR_CREATEMENUBAR", c, QRect(0, 0, 600, 22)); },
+         [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_MENUBARADDITEM", {f::String(text("Menu", i)), f::HandleC(0), f::Boolean(false)})}; }},
+        {"TabStripTabs", {"ZR_TABINSERTPROMPT"}, [](uint16_t c) { return shownControl("ZR_CREATETAB", c); },
+         [](uint16_t c, uint16_t, int) { return Pack{to(c, "ZR_TABINSERTPROMPT", {f::Int(0)})}; }},
+        {"FolderPages", {"ZR_CREATEFOLDERPAGE"}, [](uint16_t c) { return shownControl("ZR_CREATEFOLDER", c); },
+         [](uint16_t c, uint16_t id, int i) {
+             Pack p = child("ZR_CREATEFOLDERPAGE", id, c, c);
+             p.insert(p.begin() + 1, {id, kSetText, {f::String(text("P\xE1gina", i))}});
+             return p;
+         }},
+        {"BrowseColumns", {"ZR_TCBROWSESETCOLUMN"}, [](uint16_t c) { return shownControl("ZR_CREATETCBROWSE", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_TCBROWSESETCOLUMN",
+                            {f::Int(i + 1), f::String(text("Coluna", i)), f::Int(60), f::Int(0), f::Boolean(false),
+                             f::Boolean(false), f::Color(0), f::Color(0xFFFFFF), f::Boolean(false), f::Boolean(false)})};
+         },
+         5000},
+        {"GridColumns", {"ZR_TGRIDADDCOLUMN"}, [](uint16_t c) { return shownControl("ZR_CREATEGRID", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_TGRIDADDCOLUMN",
+                            {f::Int(i + 1), f::String(text("Coluna", i)), f::Int(60), f::Int(0), f::Boolean(false)})};
+         },
+         lfbounds::kMaxGridColumns},
+        {"ToolbarButtons", {"ZR_CREATEBTNBMP"}, [](uint16_t c) { return shownControl("ZR_CREATETOOLBAR", c, QRect(0, 0, 600, 30)); },
+         [](uint16_t c, uint16_t id, int i) {
+             Pack p = child("ZR_CREATEBTNBMP", id, c, c);
+             p.insert(p.begin() + 1, {id, kSetText, {f::String(text("B", i))}});
+             return p;
+         }},
+        {"MessageBarItems", {"ZR_CREATEMESSAGEBARITEM"},
+         [](uint16_t c) { return shownControl("ZR_CREATEMESSAGEBAR", c, QRect(0, 400, 600, 24)); },
+         [](uint16_t c, uint16_t id, int i) {
+             Pack p = child("ZR_CREATEMESSAGEBARITEM", id, c, c);
+             p.insert(p.begin() + 1, {id, kSetText, {f::String(text("Item", i))}});
+             return p;
+         }},
+        {"ListBoxRows", {"ZR_LB_ADDSTRING"}, [](uint16_t c) { return shownControl("ZR_CREATELISTBOX", c); },
+         [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_LB_ADDSTRING", {f::String(text("Linha", i))})}; }},
+        {"ItemFrameListItems", {"ZR_LISTBOXEX_ADDITEM"}, [](uint16_t c) { return shownControl("ZR_CREATELISTBOXEX", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_LISTBOXEX_ADDITEM", {f::String(text("k", i)), f::String(text("Item", i))})};
+         }},
+        {"MultiButtonButtons", {"ZR_MB_ADDBUTTON"}, [](uint16_t c) { return shownControl("ZR_CREATEMULTIBTN", c); },
+         [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_MB_ADDBUTTON", {f::String(text("Bot\xE3o", i))})}; }},
+        {"TrackMenuEntries", {"ZR_TTRMENUADDBUTTON"}, [](uint16_t c) { return shownControl("ZR_CREATETRACKMENU", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_TTRMENUADDBUTTON", {f::String("k" + std::to_string(i) + ";" + text("Entrada", i) + ";;0")})};
+         }},
+        {"TrackMenuInsertedEntries", {"ZR_TTRMENUINSERTBUTTON"}, [](uint16_t c) { return shownControl("ZR_CREATETRACKMENU", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_TTRMENUINSERTBUTTON",
+                            {f::String("k" + std::to_string(i) + ";" + text("Entrada", i) + ";;0;" + std::to_string(i + 1))})};
+         }},
+        {"TreeNodes", {"ZR_TREEADDTREE"}, [](uint16_t c) { return shownControl("ZR_CREATETREE", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_TREEADDTREE",
+                            {f::StringList({"0000000", "N" + std::to_string(i), "S", text("N\xF3", i), "", ""})})};
+         }},
+        {"TreeOutlineNodes", {"ZR_TREEADDTREE2"}, [](uint16_t c) { return shownControl("ZR_CREATETREE", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_TREEADDTREE2", {f::StringList({"0", "N" + std::to_string(i), "", text("N\xF3", i), "", ""})})};
+         }},
+        {"ChartPoints", {"ZR_GRPADD"}, [](uint16_t c) { return shownControl("ZR_CREATEGRAPHIC", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_GRPADD",
+                            {f::Int(1), f::Int(0), f::Double(double(i % 97)), f::String(text("P", i)), f::Datetime(0),
+                             f::Datetime(0), f::Color(0xFF0000)})};
+         }},
+        {"PaintPanelShapes", {"ZR_PPADDSHAPE"}, [](uint16_t c) { return shownControl("ZR_CREATEPAINTPANEL", c); },
+         [](uint16_t c, uint16_t, int i) {
+             return Pack{to(c, "ZR_PPADDSHAPE",
+                            {f::String("ID=" + std::to_string(i + 1) + ";TYPE=1;LEFT=" + std::to_string(i % 300) +
+                                       ";TOP=" + std::to_string(i / 300 * 5) + ";WIDTH=4;HEIGHT=4;")})};
+         }},
+        {"PaintPanelBlinkers", {"ZR_TPPINSERTBLINKER"}, [](uint16_t c) { return shownControl("ZR_CREATEPAINTPANEL", c); },
+         [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_TPPINSERTBLINKER", {f::Int(i + 1)})}; }},
+        {"DrawerTexts", {"ZR_DRADDTEXT"}, [](uint16_t c) { return shownControl("ZR_CREATEDRAWER", c); },
+         [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_DRADDTEXT", {f::Int(i % 300), f::Int(i / 300 * 12), f::String(text("T", i))})}; }},
+    };
+    return table;
+}
+
+// Messages whose names say they add, that are no repeated add to a control, each with the reason.
+const std::vector<std::pair<std::string, std::string>>& notAdds() {
+    static const std::vector<std::pair<std::string, std::string>> table = {
+        {"ZR_ADDR_NEXT", "a field's next address, no add"},
+        {"ZR_ADDR_PREV", "a field's previous address, no add"},
+        {"ZR_ADDRESTRI", "colours one day of the calendar's month (31 at most)"},
+        {"ZR_GETINSERT", "asks an edit field's insert mode"},
+        {"ZR_MEMOAPPENDTEXT", "appends text to a memo: its own bounds (a line's limit, the string's)"},
+        {"ZR_CSSDICTADD", "a named style of the session's dictionary (a hash by name), no control's"},
+        {"ZR_SYSTRAYADDMENU", "names the tray icon's one menu"},
+        {"ZR_PPADDCOMMAND", "sets one of the paint panel's settings, adds nothing"},
+        {"ZR_PRTSAYADD", "a text on a print job's page"},
+        {"ZR_TB_ADDGROUP", "a tool box group of two controls made by their own create messages"},
+        {"ZR_TWDOCKADD", "docks a control made by its own create message (one dock holds it)"},
+        {"ZR_TMDOCKADDDOCK", "docks a window dock made by its own create message"},
+        {"ZR_WSADDBARPANEL", "moves a panel made by its own create message into the status bar"},
+        {"ZR_DGADDCONNECTOR", "a diagram connector's kind: no control of the client takes it"},
+        {"ZR_CREATEMAINTOOLBARBUTTON", "no control of the client takes it"},
+        {"ZR_4GLOPTIONINSERT", "answered 4GL message: the 4GL totals' tests and bounds"},
+        {"ZR_4GLINPUTARRAYINSERT", "answered 4GL message: the 4GL totals' tests and bounds"},
+    };
+    return table;
+}
+
+// A name that says the message adds something to a control: an add, an insert, an append, a
+// column set, or the create message of a page, an item or a button that goes into its parent.
+bool saysItAdds(const std::string& name) {
+    static const std::regex adds("ADD|INSERT|APPEND|SETCOLUMN$|^ZR_CREATE.*(PAGE|ITEM|ITEMPOPUP|BTNBMP|TOOLBARBUTTON)$");
+    return std::regex_search(name, adds);
+}
+
+TEST(ControlAddMessages, EveryAddMessageOfTheCatalogueHasARow) {
+    std::set<std::string> covered;
+    for (const Row& r : rows())
+        for (const std::string& name : r.adds) {
+            EXPECT_NE(codeOf(name), 0) << r.name << ": " << name << " is not in the catalogue";
+            covered.insert(name);
+        }
+    for (const auto& [name, why] : notAdds()) {
+        EXPECT_NE(codeOf(name), 0) << name << " is not in the catalogue";
+        EXPECT_FALSE(covered.count(name)) << name << " has a row and a reason not to";
+        covered.insert(name);
+    }
+    size_t adds = 0;
+    for (const MessageCatalogueEntry& e : messageCatalogue()) {
+        if (e.kind != MessageKind::Receive || !e.name || !saysItAdds(e.name)) continue;
+        ++adds;
+        EXPECT_TRUE(covered.count(e.name)) << e.name << " adds to a control: it needs a row (or a reason it adds nothing)";
+    }
+    EXPECT_GT(adds, 30u);
+    for (const std::string& name : covered) EXPECT_TRUE(saysItAdds(name)) << name << " is listed but its name says no add";
+}
+
+class ControlAdds : public ::testing::TestWithParam<Row> {};
+
+// Two controls of the row's kind: one filled with `fill` adds in packs, then packs of kPack adds
+// to the other, still (nearly) empty, each followed by one to the full one. The median of the full
+// one's three packs costs within twice the empty one's. (Both are measured at the end, in a
+// process that has grown to its size: a sanitizer build's first allocations cost it most.)
+TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
+    constexpr int kPack = 100, kFillPack = 250;
+    const Row& row = GetParam();
+    registerCoreSubHooks();
+    registerWindowHooks();
+    registerEveryHook();
+    std::vector<Pack> steps;
+    int filled = 0, added = 0;  // the adds made to each
+    auto packOf = [&](bool full, int count) {
+        Pack pack;
+        for (int i = 0; i < count; ++i) {
+            int& n = full ? filled : added;
+            Pack one = row.add(full ? kFilled : kEmpty, uint16_t((full ? kFilledItems : kEmptyItems) + n), n);
+            ++n;
+            pack.insert(pack.end(), one.begin(), one.end());
+        }
+        steps.push_back(std::move(pack));
+        return steps.size() - 1;
+    };
+    // LF_ADDS_FILL=<n> fills to n instead (to look at one row at another size).
+    const char* fillEnv = std::getenv("LF_ADDS_FILL");
+    const int fill = fillEnv && std::atoi(fillEnv) > 0 ? std::atoi(fillEnv) : row.fill;
+    while (filled < fill) packOf(true, std::min(kFillPack, fill - filled));
+    std::vector<size_t> first, second;
+    for (int i = 0; i < 3; ++i) {
+        first.push_back(packOf(false, kPack));
+        second.push_back(packOf(true, kPack));
+    }
+    const int next = filled;
+
+    Pack setup = form({row.setup(kFilled), row.setup(kEmpty)});
+    setup.push_back({kForm, 0x00F8, {f::Int(5)}});  // shown as a window is
+    HostileRun run(setup, std::move(steps), std::chrono::seconds(240));
+    HostileClient c(run);
+    const bool answered = run.wait(*c, std::chrono::hours(1), std::chrono::seconds(240));
+    ASSERT_TRUE(answered) << "answered " << run.answered.load() << " of " << run.steps.size() + 1 << " questions\n"
+                          << run.server->wait(std::chrono::seconds(1)).text();
+    const std::vector<double> cpu = run.stepCpuSeconds();
+    ASSERT_GT(cpu.size(), second.back());
+    auto median = [&](const std::vector<size_t>& at) {
+        std::vector<double> v;
+        for (size_t s : at) v.push_back(cpu[s]);
+        std::sort(v.begin(), v.end());
+        return v[1];
+    };
+    const double empty = median(first), full = median(second);
+    double all = 0;
+    for (double s : cpu) all += s;
+    std::printf("%s: a pack of %d adds costs %.4f s processor time in the empty control, %.4f s beside %d (all %d: "
+                "%.3f s);",
+                row.name.c_str(), kPack, empty, full, fill, next, all);
+    for (double s : cpu) std::printf(" %.3f", s);
+    std::printf("\n");
+    // A pack costs what its adds add (each add laying out every item again made the full
+    // control's packs three to tens of times the empty one's).
+    EXPECT_LT(full, 2 * empty + 0.03) << row.name;
+    EXPECT_TRUE(run.end(*c));
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, ControlAdds, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+}  // namespace
