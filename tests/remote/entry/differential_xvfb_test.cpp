@@ -563,10 +563,10 @@ struct Heard {
     std::vector<std::string> lines;
     void add(const ts::Received& r) {
         const ts::Message& m = r.message;
-        if (m.code == ts::kReturn || m.code == ts::kAck || m.code == kUpdateServerCoords || m.code == kWinHasFocus ||
-            m.code == kWinState || m.code == demo::kPulseServer || m.code == demo::kSendPingInfo ||
-            (m.code == demo::kAction && m.objectId == demo::kTimer) ||
-            (m.code == demo::kUpdateServerValue && m.objectId == demo::kMemoField))
+        if (m.code == wire::ZR_RETURN || m.code == wire::ZR_ACKL || m.code == kUpdateServerCoords || m.code == kWinHasFocus ||
+            m.code == kWinState || m.code == wire::ZR_PULSESERVER || m.code == wire::ZR_SENDPINGINFO ||
+            (m.code == wire::ZR_ACTION && m.objectId == demo::kTimer) ||
+            (m.code == wire::ZR_UPDATESERVERVALUE && m.objectId == demo::kMemoField))
             return;
         char head[24];
         std::snprintf(head, sizeof head, "%04X@%u ", m.code, unsigned(m.objectId));
@@ -605,8 +605,8 @@ TMsgRunDlg* waitBox() {
     options.onReceived = [&](const ts::Received& r) {
         heard.add(r);
         const ts::Message& m = r.message;
-        const bool waited = (m.code & ts::kBitCommit) || ts::clientWaitsWithoutCommit(m.code);
-        if (!armed || !waited || m.code == ts::kReturn || stopped.exchange(true)) return;
+        const bool waited = (m.code & wire::BIT_COMMIT) || ts::clientWaitsWithoutCommit(m.code);
+        if (!armed || !waited || m.code == wire::ZR_RETURN || stopped.exchange(true)) return;
         for (int i = 0; i < 800 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     struct Resume {

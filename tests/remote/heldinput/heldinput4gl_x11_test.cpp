@@ -8,6 +8,7 @@
 #include "fourglsession.h"
 
 #include "tests/support/desktop.h"
+#include "tests/support/wirecodes.h"
 #include "tests/support/unavailable.h"
 
 #include <QApplication>
@@ -23,29 +24,27 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 namespace {
 
 constexpr uint16_t kWindow = 660, kFirst = 661, kSecond2 = 662;
-constexpr uint16_t kCreateWindow = 0x02CA, kInitForm = 0x030C, kEndFormLine = 0x030D, kCreateField = 0x030E,
-                   kInput = 0x02E5;
 constexpr int kWidth = 16;
 
 ts::Message textField(uint16_t id, int line) {
     return {1,
-            kCreateField,
+            wire::ZR_4GLCREATEEDITALIAS,
             {f::Int(line), f::Int(2), f::HandleC(id), f::HandleC(kWindow), f::String("campo"), f::Int(kWidth),
              f::String(""), f::String(""), f::String(""), f::Int(1)}};
 }
-ts::Message inputOf(uint16_t field) { return {field, kInput, {f::String(""), f::Char('C'), f::HandleC(field)}}; }
+ts::Message inputOf(uint16_t field) { return {field, wire::ZR_4GLINPUT, {f::String(""), f::Char('C'), f::HandleC(field)}}; }
 
 // The screen and the first field's request; then the second's; the second's answer ends the session.
 std::vector<std::vector<ts::Message>> program(bool deleteRegistered) {
     std::vector<ts::Message> screen{create(kMain),
                                     {1,
-                                     kCreateWindow,
+                                     wire::ZR_4GLCREATEWINDOW,
                                      {f::Int(2), f::Int(2), f::Int(12), f::Int(60), f::HandleC(kWindow), f::HandleC(kMain),
                                       f::Boolean(false), f::Boolean(false)}},
-                                    {kWindow, kInitForm, {f::HandleC(0), f::String("edicao")}},
+                                    {kWindow, wire::ZR_4GLINITFORM, {f::HandleC(0), f::String("edicao")}},
                                     textField(kFirst, 1),
                                     textField(kSecond2, 2),
-                                    {kWindow, kEndFormLine, {f::HandleC(0)}}};
+                                    {kWindow, wire::ZR_4GLENDDISPLAYFORMLINE, {f::HandleC(0)}}};
     if (deleteRegistered) screen.push_back(registerKey(kMain, "DELETE"));
     screen.push_back(inputOf(kFirst));
     screen.push_back(wait(kFirst));

@@ -34,6 +34,7 @@
 #include "tests/server/codec.h"
 #include "tests/server/demo.h"
 #include "tests/support/desktop.h"
+#include "tests/support/wirecodes.h"
 #include "tests/support/qtpump.h"
 #include "tests/support/unavailable.h"
 
@@ -88,7 +89,7 @@ struct Heard {
         std::lock_guard<std::mutex> g(lock);
         std::vector<std::string> out;
         for (size_t i = from; i < all.size(); ++i)
-            if (all[i].message.code == demo::kUpdateGetServerValue && all[i].message.objectId == id) {
+            if (all[i].message.code == wire::ZR_UPDATEGETSERVERVALUE && all[i].message.objectId == id) {
                 const ts::Variant v = ts::decodeFields(all[i].body, ts::parseKinds("Value")).at(0).variant;
                 std::string text = v.type == 'N' ? std::to_string(v.number) : v.text;
                 while (!text.empty() && text.back() == ' ') text.pop_back();  // a field's width
@@ -103,7 +104,7 @@ struct Heard {
         char item[24];
         for (size_t i = from; i < all.size(); ++i) {
             const ts::Message& m = all[i].message;
-            if (m.code == ts::kReturn || m.code == ts::kAck) continue;
+            if (m.code == wire::ZR_RETURN || m.code == wire::ZR_ACKL) continue;
             std::snprintf(item, sizeof item, " %04X@%u", m.code, unsigned(m.objectId));
             out += item;
         }
@@ -244,9 +245,9 @@ TEST_P(LetterTypedAhead, LandsInTheMemoAndClicksNoButton) {
     const size_t from = d.heard.size();
     desktop.keysAt({"Tab", "shift+Tab", c.key}, std::chrono::milliseconds(40));
     ASSERT_TRUE(d.idle()) << windowsNow();
-    EXPECT_EQ(d.heard.count(demo::kClick, c.button, from), 0)
+    EXPECT_EQ(d.heard.count(wire::ZR_CLICK, c.button, from), 0)
         << "the letter clicked the button; heard:" << d.heard.text(from);
-    EXPECT_EQ(d.heard.count(demo::kSysClose, demo::kFormId, from), 0) << "heard:" << d.heard.text(from);
+    EXPECT_EQ(d.heard.count(wire::ZR_SYSCLOSE, demo::kFormId, from), 0) << "heard:" << d.heard.text(from);
     ASSERT_FALSE(d.client.ended()) << "the form was closed; heard:" << d.heard.text(from);
     ASSERT_TRUE(d.focusIn(memo)) << "Shift+Tab did not bring the focus back: " << windowsNow();
     const size_t before = d.heard.size();
@@ -271,23 +272,20 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, LetterTypedAhead,
 // ---- a close on the wait box of a top-level form or dialog ----
 
 constexpr uint16_t kForm = 100, kButton = 101;
-constexpr uint16_t kCreateForm = 0x002E, kCreateDialog = 0x0207, kSetStyle = 0x00F1, kSetText = 0x00F2,
-                   kSetBounds = 0x00C6, kShow = 0x00F7, kFormActivate = 0x8062, kCreatePushButton = 0x0043,
-                   kSetParentWindow = 0x00E9, kHasSrvClick = 0x0085, kMsgRunBegin = 0x816A, kMsgRunEnd = 0x816B;
 
 // A form or dialog that is a top-level window of its own ("Pedidos") with a server button ("Gravar").
 std::vector<ts::Message> pedidos(bool dialog) {
-    return {{1, dialog ? kCreateDialog : kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-            {kForm, kSetStyle, {f::Int(demo::kFormStyle)}},
-            {kForm, kSetText, {f::String("Pedidos")}},
-            {kForm, kSetBounds, {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400), f::Coords(300)}},
-            {1, kCreatePushButton, {f::HandleC(kButton), f::HandleC(kForm)}},
-            {kButton, kSetParentWindow, {f::HandleC(kForm)}},
-            {kButton, kSetText, {f::String("Gravar")}},
-            {kButton, kSetBounds, {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
-            {kButton, kHasSrvClick, {f::Boolean(true)}},
-            {kForm, kShow, {}},
-            {kForm, kFormActivate, {}}};
+    return {{1, dialog ? wire::ZR_CREATEDIALOG : wire::ZR_CREATEFORM, {f::HandleC(kForm), f::HandleC(1)}},
+            {kForm, wire::ZR_SETSTYLE, {f::Int(demo::kFormStyle)}},
+            {kForm, wire::ZR_SETTEXT, {f::String("Pedidos")}},
+            {kForm, wire::ZR_SETBOUNDS, {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400), f::Coords(300)}},
+            {1, wire::ZR_CREATEPUSHBUTTON, {f::HandleC(kButton), f::HandleC(kForm)}},
+            {kButton, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
+            {kButton, wire::ZR_SETTEXT, {f::String("Gravar")}},
+            {kButton, wire::ZR_SETBOUNDS, {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
+            {kButton, wire::ZR_HASSRVCLICK, {f::Boolean(true)}},
+            {kForm, wire::ZR_SHOW, {}},
+            {kForm, wire::ZR_FORMACTIVATE, {}}};
 }
 
 enum class BoxClose { AltF4, TitleBarButton };
@@ -330,23 +328,23 @@ TEST_P(CloseOnTheWaitBox, ClosesTheFormAfterTheWait) {
     ts::Server server(responder.script(
         pedidos(c.dialog),
         [&](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == demo::kClick && m.objectId == kButton) {
-                s.sendPack({{1, kMsgRunBegin, {f::String(demo::kWaitText), f::String("")}}});
+            if (m.code == wire::ZR_CLICK && m.objectId == kButton) {
+                s.sendPack({{1, wire::ZR_MSGRUNBEGIN, {f::String(demo::kWaitText), f::String("")}}});
                 return true;  // answered after the box
             }
-            if (m.code == ts::kReturn && m.objectId == 1) {
+            if (m.code == wire::ZR_RETURN && m.objectId == 1) {
                 // the box's number: the work lasts until the person has closed the box, the server
                 // telling the client how it goes meanwhile (a server at work, not a silent one)
                 const int64_t number = ts::decodeFields(responder.transcript.lastBody(), ts::parseKinds("HandleW")).at(0).integer;
                 for (int i = 0; i < 200 && !gestureMade; ++i) {
-                    s.sendPack({{kForm, kSetText, {f::String("Pedidos")}}});
+                    s.sendPack({{kForm, wire::ZR_SETTEXT, {f::String("Pedidos")}}});
                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 }
-                s.sendPack({{1, kMsgRunEnd, {f::HandleW(number)}}});
-                s.sendPack({{kButton, ts::kReturn, {}}});
+                s.sendPack({{1, wire::ZR_MSGRUNEND, {f::HandleW(number)}}});
+                s.sendPack({{kButton, wire::ZR_RETURN, {}}});
                 return true;
             }
-            if (m.code == demo::kSysClose && m.objectId == kForm) ++closes;
+            if (m.code == wire::ZR_SYSCLOSE && m.objectId == kForm) ++closes;
             return endFormOnClose(s, m, done, kForm);
         }),
         {.acceptWithin = std::chrono::seconds(60)});
@@ -422,7 +420,7 @@ TEST_P(CloseThroughALongWait, IsCarriedOutWhenTheServerTakesTheQuestionDown) {
     std::atomic<bool> armed{false}, stopped{false}, resumed{false};
     Demo d(options);
     d.stop = [&](const ts::Message& m) {
-        if (!armed || m.code != demo::kClick || m.objectId != demo::kTopButton || stopped.exchange(true)) return;
+        if (!armed || m.code != wire::ZR_CLICK || m.objectId != demo::kTopButton || stopped.exchange(true)) return;
         for (int i = 0; i < 6000 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
@@ -452,8 +450,8 @@ TEST_P(CloseThroughALongWait, IsCarriedOutWhenTheServerTakesTheQuestionDown) {
     EXPECT_TRUE(takenDown) << "the question stayed up";
     EXPECT_TRUE(pumpUntil([&] { return d.client.ended(); }, kClientLimit))
         << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
-    EXPECT_EQ(d.heard.count(demo::kClick, demo::kTopButton, from), 1);
-    EXPECT_EQ(d.heard.count(demo::kSysClose, demo::kFormId, from), 1) << "heard:" << d.heard.text(from);
+    EXPECT_EQ(d.heard.count(wire::ZR_CLICK, demo::kTopButton, from), 1);
+    EXPECT_EQ(d.heard.count(wire::ZR_SYSCLOSE, demo::kFormId, from), 1) << "heard:" << d.heard.text(from);
     d.log();
 }
 
@@ -481,7 +479,7 @@ TEST_P(EscapeBehindHeldTyping, ReachesTheServerAfterTheTypingAndTheTab) {
     std::atomic<bool> armed{false}, stopped{false}, resumed{false};
     Demo d(options);
     d.stop = [&](const ts::Message& m) {
-        if (!armed || m.code != demo::kAction || m.objectId != demo::kTimer || stopped.exchange(true)) return;
+        if (!armed || m.code != wire::ZR_ACTION || m.objectId != demo::kTimer || stopped.exchange(true)) return;
         for (int i = 0; i < 6000 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     struct Resume {
@@ -513,7 +511,7 @@ TEST_P(EscapeBehindHeldTyping, ReachesTheServerAfterTheTypingAndTheTab) {
         << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
     const std::vector<std::string> values = d.heard.values(demo::kNameField, from);
     EXPECT_EQ(values, std::vector<std::string>{"ABC"}) << "heard:" << d.heard.text(from);
-    EXPECT_EQ(d.heard.count(demo::kSysClose, demo::kFormId, from), 1) << "heard:" << d.heard.text(from);
+    EXPECT_EQ(d.heard.count(wire::ZR_SYSCLOSE, demo::kFormId, from), 1) << "heard:" << d.heard.text(from);
     d.log();
 }
 
@@ -551,7 +549,7 @@ TEST_P(SubWindowCloseBesideADialog, ReachesTheServerAtOnce) {
             return true;
         })
         .then([&] {
-            closeHeard = d.heard.count(demo::kSysClose, demo::kFormId, from) > 0;
+            closeHeard = d.heard.count(wire::ZR_SYSCLOSE, demo::kFormId, from) > 0;
             if (!closeHeard && std::chrono::steady_clock::now() - clicked < kClientLimit) return false;
             dialogUp = scroll && scroll->isVisible();
             // the dialog ends (Escape asks the server to close it)
@@ -564,7 +562,7 @@ TEST_P(SubWindowCloseBesideADialog, ReachesTheServerAtOnce) {
         << "\"Rolagem\" did not open or end: " << windowsNow();
     EXPECT_TRUE(closeHeard) << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
     EXPECT_TRUE(dialogUp) << "the close did not go while the dialog was up";
-    EXPECT_EQ(d.heard.count(demo::kSysClose, demo::kFormId, from), 1) << "heard:" << d.heard.text(from);
+    EXPECT_EQ(d.heard.count(wire::ZR_SYSCLOSE, demo::kFormId, from), 1) << "heard:" << d.heard.text(from);
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldInput, SubWindowCloseBesideADialog, ::testing::Values(0, 150),

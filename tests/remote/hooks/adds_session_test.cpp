@@ -41,8 +41,8 @@ ts::Message to(uint16_t id, const char* name, std::vector<ts::Field> fields = {}
 // A child object made by its create message under `parent`, placed in `window` and shown.
 Pack child(const char* create, uint16_t id, uint16_t parent, uint16_t window) {
     return {{1, codeOf(create), {f::HandleC(id), f::HandleC(parent)}},
-            {id, kSetParentWindow, {f::HandleC(window)}},
-            {id, kShow, {}}};
+            {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(window)}},
+            {id, wire::ZR_SHOW, {}}};
 }
 
 // The two controls of a row: the one filled (its objects' ids from 1000) and the one that stays
@@ -74,21 +74,21 @@ const std::vector<Row>& rows() {
          [](uint16_t c) { return shownControl("ZR_CREATEPOPUPMENU", c); },
          [](uint16_t c, uint16_t id, int i) {
              return Pack{{1, codeOf("ZR_CREATEMENUITEMPOPUP"), {f::HandleC(id), f::HandleC(c)}},
-                         {id, kSetText, {f::String(text("Op\xE7\xE3o", i))}},
+                         {id, wire::ZR_SETTEXT, {f::String(text("Op\xE7\xE3o", i))}},
                          to(c, "ZR_MENUADDITEM", {f::HandleC(id)})};
          }},
         {"SubmenuSeparators", {"ZR_MENUADDSEPARATOR"},
          [](uint16_t c) {
              return Pack{{1, codeOf("ZR_CREATEPOPUPMENU"), {f::HandleC(c + 1), f::HandleC(kForm)}},
                          {1, codeOf("ZR_CREATEMENUITEMPOPUP"), {f::HandleC(c), f::HandleC(c + 1)}},
-                         {c, kSetText, {f::String("Sub")}},
+                         {c, wire::ZR_SETTEXT, {f::String("Sub")}},
                          to(c + 1, "ZR_MENUADDITEM", {f::HandleC(c)})};
          },
          [](uint16_t c, uint16_t, int) { return Pack{to(c, "ZR_MENUADDSEPARATOR")}; }},
         {"TreeMenuItems", {"ZR_CREATEMENUITEM"}, [](uint16_t c) { return shownControl("ZR_CREATEMENU", c, QRect(10, 10, 200, 400)); },
          [](uint16_t c, uint16_t id, int i) {
              return Pack{{1, codeOf("ZR_CREATEMENUITEM"), {f::HandleC(id), f::HandleC(c)}},
-                         {id, kSetText, {f::String(text("Entrada", i))}},
+                         {id, wire::ZR_SETTEXT, {f::String(text("Entrada", i))}},
                          to(c, "ZR_MENUADDITEM", {f::HandleC(id)})};
          }},
         {"MenuBarMenus", {"ZR_MENUBARADDITEM"}, [](uint16_t c) { return shownControl("ZR_CREATEMENUBAR", c, QRect(0, 0, 600, 22)); },
@@ -98,7 +98,7 @@ const std::vector<Row>& rows() {
         {"FolderPages", {"ZR_CREATEFOLDERPAGE"}, [](uint16_t c) { return shownControl("ZR_CREATEFOLDER", c); },
          [](uint16_t c, uint16_t id, int i) {
              Pack p = child("ZR_CREATEFOLDERPAGE", id, c, c);
-             p.insert(p.begin() + 1, {id, kSetText, {f::String(text("P\xE1gina", i))}});
+             p.insert(p.begin() + 1, {id, wire::ZR_SETTEXT, {f::String(text("P\xE1gina", i))}});
              return p;
          }},
         {"BrowseColumns", {"ZR_TCBROWSESETCOLUMN"}, [](uint16_t c) { return shownControl("ZR_CREATETCBROWSE", c); },
@@ -117,14 +117,14 @@ const std::vector<Row>& rows() {
         {"ToolbarButtons", {"ZR_CREATEBTNBMP"}, [](uint16_t c) { return shownControl("ZR_CREATETOOLBAR", c, QRect(0, 0, 600, 30)); },
          [](uint16_t c, uint16_t id, int i) {
              Pack p = child("ZR_CREATEBTNBMP", id, c, c);
-             p.insert(p.begin() + 1, {id, kSetText, {f::String(text("B", i))}});
+             p.insert(p.begin() + 1, {id, wire::ZR_SETTEXT, {f::String(text("B", i))}});
              return p;
          }},
         {"MessageBarItems", {"ZR_CREATEMESSAGEBARITEM"},
          [](uint16_t c) { return shownControl("ZR_CREATEMESSAGEBAR", c, QRect(0, 400, 600, 24)); },
          [](uint16_t c, uint16_t id, int i) {
              Pack p = child("ZR_CREATEMESSAGEBARITEM", id, c, c);
-             p.insert(p.begin() + 1, {id, kSetText, {f::String(text("Item", i))}});
+             p.insert(p.begin() + 1, {id, wire::ZR_SETTEXT, {f::String(text("Item", i))}});
              return p;
          }},
         {"ListBoxRows", {"ZR_LB_ADDSTRING"}, [](uint16_t c) { return shownControl("ZR_CREATELISTBOX", c); },
