@@ -6,7 +6,8 @@
 // - A letter typed ahead into the memo, after Tab and Shift+Tab whose focus reports wait: it lands
 //   in the memo and clicks no button whose mnemonic it is.
 // - A close made on the wait box of a form or dialog that is a top-level window of its own (Alt+F4
-//   on the box, the box's title-bar close): the form's close reaches the server after the wait.
+//   on the box, the window manager's close of the box): the form's close reaches the server after
+//   the wait.
 // - A close made during a click's wait, the server silent past the hang rule's time: the question
 //   comes by itself, the server's answer takes it down, and the close reaches the server.
 // - Typing and a Tab held behind the form's timer request, then Escape; the question, "Não", the
@@ -290,7 +291,7 @@ std::vector<ts::Message> pedidos(bool dialog) {
             {kForm, kFormActivate, {}}};
 }
 
-enum class BoxClose { AltF4, TitleBarButton };
+enum class BoxClose { AltF4, ManagersClose };
 struct TopLevelCase {
     const char* name;
     bool dialog;
@@ -316,7 +317,8 @@ public:
 };
 
 // "Gravar" clicked: the server opens its wait box inside the click's exchange and keeps it up until
-// the person's close has reached the box (Alt+F4 on it, or its title bar's close button); then the
+// the person's close has reached the box (Alt+F4 on it, or the window manager's close of it, as a
+// task bar asks for it); then the
 // box ends and the click is answered. The close aimed at the form's wait goes to the form after the
 // wait: ZR_SYSCLOSE once, and the server ends the form and the session.
 TEST_P(CloseOnTheWaitBox, ClosesTheFormAfterTheWait) {
@@ -334,7 +336,7 @@ TEST_P(CloseOnTheWaitBox, ClosesTheFormAfterTheWait) {
                 s.sendPack({{1, kMsgRunBegin, {f::String(demo::kWaitText), f::String("")}}});
                 return true;  // answered after the box
             }
-            if (m.code == ts::kReturn && m.objectId == 1) {
+            if (m.code == ts::kReturn && m.objectId == 1 && responder.transcript.lastBody().size() >= 4) {
                 // the box's number: the work lasts until the person has closed the box, the server
                 // telling the client how it goes meanwhile (a server at work, not a silent one)
                 const int64_t number = ts::decodeFields(responder.transcript.lastBody(), ts::parseKinds("HandleW")).at(0).integer;
@@ -378,8 +380,7 @@ TEST_P(CloseOnTheWaitBox, ClosesTheFormAfterTheWait) {
                 desktop.activate(box);
                 desktop.key("alt+F4");
             } else {
-                pumpUntil([&] { return box->frameGeometry() != box->geometry(); }, kClientLimit);
-                desktop.clickTitleBarClose(box);
+                desktop.closeByManager(box);
             }
             pumpUntil([&] { return boxCloses.count > 0; }, std::chrono::seconds(10));
         }
@@ -388,17 +389,18 @@ TEST_P(CloseOnTheWaitBox, ClosesTheFormAfterTheWait) {
         EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, kClientLimit))
             << "the close made on the wait box was lost: " << closes << " close requests; " << windowsNow();
         EXPECT_EQ(closes, 1);
-        EXPECT_TRUE(client.boxes.boxes.empty()) << "a question came";
+        for (const auto& b : client.boxes.boxes) ADD_FAILURE() << "a box came: " << b.text.toStdString();
     }
     gestureMade = true;
-    server.wait(std::chrono::seconds(10));
+    const ts::Result r = server.wait(std::chrono::seconds(10));
+    EXPECT_TRUE(r.ok) << r.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldInput, CloseOnTheWaitBox,
                          ::testing::Combine(::testing::Values(TopLevelCase{"FormAltF4", false, BoxClose::AltF4},
-                                                              TopLevelCase{"FormTitleBarButton", false, BoxClose::TitleBarButton},
+                                                              TopLevelCase{"FormManagersClose", false, BoxClose::ManagersClose},
                                                               TopLevelCase{"DialogAltF4", true, BoxClose::AltF4},
-                                                              TopLevelCase{"DialogTitleBarButton", true, BoxClose::TitleBarButton}),
+                                                              TopLevelCase{"DialogManagersClose", true, BoxClose::ManagersClose}),
                                             ::testing::Values(0, 150)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param));
@@ -540,9 +542,11 @@ TEST_P(SubWindowCloseBesideADialog, ReachesTheServerAtOnce) {
     Robot robot;
     robot
         .then([&] {
+            // (the form waits for the menu choice's answer, which comes once the dialog has ended)
             auto* h = hookOf<TModalDialogHook>(d.client, demo::kScrollForm);
             scroll = h ? h->dialog() : nullptr;
-            return scroll && scroll->isVisible() && d.idle();
+            auto* own = hookOf<TWindowHook>(d.client, demo::kScrollForm);
+            return scroll && scroll->isVisible() && own && own->blockCount() == 0;
         })
         .then([&] {
             from = d.heard.size();
@@ -556,6 +560,12 @@ TEST_P(SubWindowCloseBesideADialog, ReachesTheServerAtOnce) {
             dialogUp = scroll && scroll->isVisible();
             // the dialog ends (Escape asks the server to close it)
             if (scroll && desktop.activate(scroll)) desktop.key("Escape");
+            return true;
+        })
+        .then([&] {
+            // should Escape not have ended it, the dialog's own close
+            if (scroll && !pumpUntil([&] { return !scroll || !scroll->isVisible(); }, std::chrono::seconds(10)) && scroll)
+                scroll->close();
             return true;
         });
     desktop.key("alt+m");
