@@ -144,15 +144,18 @@ struct Demo {
             if (stop) stop(r.message);
         };
         ts::Script s;
-        s.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
+        // a test may wait kClientLimit for what does not come: the server waits longer for the client
+        s.timeout(3 * kClientLimit).expectHello({}, true).reply(ts::BrokerReply::accept());
         demo::addDemo(s, options);
         return s;
     }
-    explicit Demo(const demo::Options& options)
+    // `realBoxes`: the boxes the client shows are the real ones (the silent server's question is
+    // answered with real input); otherwise the tests' recorder takes them.
+    explicit Demo(const demo::Options& options, bool realBoxes = true)
         : server(script(options), {.acceptWithin = std::chrono::seconds(60)}), client((server.start(), server.port())) {
         registerEntryHooks();
         registerControlHooks();
-        setBoxShower({});  // the real boxes, not the tests' recorder
+        if (realBoxes) setBoxShower({});
     }
     // The form on the screen, its top window active and the form waiting for nothing.
     bool start(const Desktop& desktop) {
@@ -533,7 +536,7 @@ class SubWindowCloseBesideADialog : public OnTheDesktop<int> {};
 TEST_P(SubWindowCloseBesideADialog, ReachesTheServerAtOnce) {
     demo::Options options;
     options.answerDelayMs = GetParam();
-    Demo d(options);
+    Demo d(options, false);
     ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
     QPointer<TModalDialog> scroll;
     size_t from = 0;
@@ -575,6 +578,8 @@ TEST_P(SubWindowCloseBesideADialog, ReachesTheServerAtOnce) {
     EXPECT_TRUE(closeHeard) << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
     EXPECT_TRUE(dialogUp) << "the close did not go while the dialog was up";
     EXPECT_EQ(d.heard.count(demo::kSysClose, demo::kFormId, from), 1) << "heard:" << d.heard.text(from);
+    for (const auto& b : d.client.boxes.boxes) std::printf("a box came: %s\n", b.text.toStdString().c_str());
+    std::printf("the server:\n%s", d.log().c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldInput, SubWindowCloseBesideADialog, ::testing::Values(0, 150),
