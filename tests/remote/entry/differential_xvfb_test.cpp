@@ -308,6 +308,23 @@ std::map<unsigned, std::vector<std::string>> Differential::slow;
     return ::testing::AssertionSuccess();
 }
 
+// The messages of a run against those of the slow run, one by one: where they part, and the
+// variable that runs it again.
+void expectSameMessages(const std::vector<std::string>& got, const std::vector<std::string>& expected,
+                        const std::string& again) {
+    size_t same = 0;
+    while (same < got.size() && same < expected.size() && got[same] == expected[same]) ++same;
+    std::string diff;
+    for (size_t i = same; i < std::max(got.size(), expected.size()) && i < same + 8; ++i)
+        diff += "  #" + std::to_string(i) + " slowly " + (i < expected.size() ? expected[i] : "nothing") + "\n" +
+                "  #" + std::to_string(i) + " now    " + (i < got.size() ? got[i] : "nothing") + "\n";
+    std::string all;
+    for (const std::string& line : expected) all += "  " + line + "\n";
+    EXPECT_EQ(got, expected) << "the first " << same << " messages agree; then:\n"
+                             << diff << "typed slowly, the server received:\n"
+                             << all << "again with " << again;
+}
+
 TEST_P(Differential, TheServerReceivesWhatTheStreamTypedSlowlyGives) {
     const StreamRun run = GetParam();
     const std::vector<Step> steps = makeStream(run.seed, 50);
@@ -322,18 +339,9 @@ TEST_P(Differential, TheServerReceivesWhatTheStreamTypedSlowlyGives) {
     const std::vector<std::string>& expected = slow[run.seed];
     std::vector<std::string> got;
     ASSERT_TRUE(typeStream(*desktop, steps, run.keysPerSecond, run.delayMs, got));
-    size_t same = 0;
-    while (same < got.size() && same < expected.size() && got[same] == expected[same]) ++same;
-    std::string diff;
-    for (size_t i = same; i < std::max(got.size(), expected.size()) && i < same + 8; ++i)
-        diff += "  #" + std::to_string(i) + " slowly " + (i < expected.size() ? expected[i] : "nothing") + "\n" +
-                "  #" + std::to_string(i) + " now    " + (i < got.size() ? got[i] : "nothing") + "\n";
-    std::string all;
-    for (const std::string& line : expected) all += "  " + line + "\n";
-    EXPECT_EQ(got, expected) << "the first " << same << " messages agree; then:\n"
-                             << diff << "typed slowly, the server received:\n"
-                             << all << "again with LF_DIFF=" << run.seed << ":" << run.keysPerSecond << ":"
-                             << run.delayMs;
+    expectSameMessages(got, expected,
+                       "LF_DIFF=" + std::to_string(run.seed) + ":" + std::to_string(run.keysPerSecond) + ":" +
+                           std::to_string(run.delayMs));
 }
 
 std::vector<StreamRun> runs() {
@@ -762,17 +770,7 @@ TEST_P(DemonstrationDifferential, TheDemonstrationReceivesWhatTheStreamTypedSlow
     const ::testing::AssertionResult fast =
         typeDemoStream(*desktop, stream, run.window, run.keysPerSecond, run.delayMs, run.silence, points, got);
     EXPECT_TRUE(fast);
-    size_t same = 0;
-    while (same < got.size() && same < expected.size() && got[same] == expected[same]) ++same;
-    std::string diff;
-    for (size_t i = same; i < std::max(got.size(), expected.size()) && i < same + 8; ++i)
-        diff += "  #" + std::to_string(i) + " slowly " + (i < expected.size() ? expected[i] : "nothing") + "\n" +
-                "  #" + std::to_string(i) + " now    " + (i < got.size() ? got[i] : "nothing") + "\n";
-    std::string all;
-    for (const std::string& line : expected) all += "  " + line + "\n";
-    EXPECT_EQ(got, expected) << "the first " << same << " messages agree; then:\n"
-                             << diff << "typed slowly, the server received:\n"
-                             << all << "again with LF_DEMODIFF=" << again;
+    expectSameMessages(got, expected, "LF_DEMODIFF=" + again);
 }
 
 std::vector<DemoRun> demoRuns() {

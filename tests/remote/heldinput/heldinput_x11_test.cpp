@@ -17,6 +17,7 @@
 //
 // The rows that today's client fails are named in this folder's CMakeLists.txt (they are disabled
 // in CTest until the fix is in).
+#include "pedidos.h"
 #include "robot.h"
 #include "sessiontest.h"
 #include "silentquestion.h"
@@ -274,25 +275,9 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, LetterTypedAhead,
 
 // ---- a close on the wait box of a top-level form or dialog ----
 
-constexpr uint16_t kForm = 100, kButton = 101;
-constexpr uint16_t kCreateForm = 0x002E, kCreateDialog = 0x0207, kSetStyle = 0x00F1, kSetText = 0x00F2,
-                   kSetBounds = 0x00C6, kShow = 0x00F7, kFormActivate = 0x8062, kCreatePushButton = 0x0043,
-                   kSetParentWindow = 0x00E9, kHasSrvClick = 0x0085, kMsgRunBegin = 0x816A, kMsgRunEnd = 0x816B;
-
-// A form or dialog that is a top-level window of its own ("Pedidos") with a server button ("Gravar").
-std::vector<ts::Message> pedidos(bool dialog) {
-    return {{1, dialog ? kCreateDialog : kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-            {kForm, kSetStyle, {f::Int(demo::kFormStyle)}},
-            {kForm, kSetText, {f::String("Pedidos")}},
-            {kForm, kSetBounds, {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400), f::Coords(300)}},
-            {1, kCreatePushButton, {f::HandleC(kButton), f::HandleC(kForm)}},
-            {kButton, kSetParentWindow, {f::HandleC(kForm)}},
-            {kButton, kSetText, {f::String("Gravar")}},
-            {kButton, kSetBounds, {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
-            {kButton, kHasSrvClick, {f::Boolean(true)}},
-            {kForm, kShow, {}},
-            {kForm, kFormActivate, {}}};
-}
+using pedidos::kButton;
+using pedidos::kForm;
+constexpr uint16_t kSetText = 0x00F2, kMsgRunBegin = 0x816A, kMsgRunEnd = 0x816B;
 
 enum class BoxClose { AltF4, ManagersClose };
 struct TopLevelCase {
@@ -333,7 +318,7 @@ TEST_P(CloseOnTheWaitBox, ClosesTheFormAfterTheWait) {
     std::atomic<bool> gestureMade{false};
     std::atomic<int> closes{0};
     ts::Server server(responder.script(
-        pedidos(c.dialog),
+        pedidos::messages(c.dialog),
         [&](ts::Session& s, const ts::Message& m, bool& done) {
             if (m.code == demo::kClick && m.objectId == kButton) {
                 s.sendPack({{1, kMsgRunBegin, {f::String(demo::kWaitText), f::String("")}}});

@@ -8,6 +8,7 @@
 #include "robot.h"
 #include "sessiontest.h"
 #include "silentquestion.h"
+#include "pedidos.h"
 #include "subwindowclose.h"
 
 #include "remote/app/eventbuffer.h"
@@ -709,22 +710,7 @@ void demonstration(const Desktop& desktop, Answer last, bool waitedClick) {
 constexpr uint16_t kForm = 100, kButton = 101, kSysClose = 0x80FA, kClick = 0x8021;
 
 // A form that is a top-level window of its own ("Pedidos"), with a server button ("Gravar").
-std::vector<ts::Message> pedidos() {
-    constexpr uint16_t kCreateForm = 0x002E, kSetStyle = 0x00F1, kSetText = 0x00F2, kSetBounds = 0x00C6, kShow = 0x00F7;
-    constexpr uint16_t kFormActivate = 0x8062, kCreatePushButton = 0x0043, kSetParentWindow = 0x00E9,
-                       kHasSrvClick = 0x0085;
-    return {{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-            {kForm, kSetStyle, {f::Int(ts::demo::kFormStyle)}},
-            {kForm, kSetText, {f::String("Pedidos")}},
-            {kForm, kSetBounds, {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400), f::Coords(300)}},
-            {1, kCreatePushButton, {f::HandleC(kButton), f::HandleC(kForm)}},
-            {kButton, kSetParentWindow, {f::HandleC(kForm)}},
-            {kButton, kSetText, {f::String("Gravar")}},
-            {kButton, kSetBounds, {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
-            {kButton, kHasSrvClick, {f::Boolean(true)}},
-            {kForm, kShow, {}},
-            {kForm, kFormActivate, {}}};
-}
+std::vector<ts::Message> pedidos() { return pedidos::messages(); }
 
 // A form that is a top-level window of its own, with a button, against a server that stops
 // answering on the button's click or on the form's close request (ZR_SYSCLOSE).
