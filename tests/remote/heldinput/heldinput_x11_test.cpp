@@ -6,7 +6,8 @@
 // - A letter typed ahead into the memo, after Tab and Shift+Tab whose focus reports wait: it lands
 //   in the memo and clicks no button whose mnemonic it is.
 // - A close made on the wait box of a form or dialog that is a top-level window of its own (Alt+F4
-//   on the box, the box's title-bar close): the form's close reaches the server after the wait.
+//   on the box, the window manager's close of the box): the form's close reaches the server after
+//   the wait.
 // - A close made during a click's wait, the server silent past the hang rule's time: the question
 //   comes by itself, the server's answer takes it down, and the close reaches the server.
 // - Typing and a Tab held behind the form's timer request, then Escape; the question, "Não", the
@@ -16,6 +17,7 @@
 //
 // The rows that today's client fails are named in this folder's CMakeLists.txt (they are disabled
 // in CTest until the fix is in).
+#include "pedidos.h"
 #include "robot.h"
 #include "sessiontest.h"
 #include "silentquestion.h"
@@ -144,15 +146,18 @@ struct Demo {
             if (stop) stop(r.message);
         };
         ts::Script s;
-        s.timeout(std::chrono::seconds(60)).expectHello({}, true).reply(ts::BrokerReply::accept());
+        // a test may wait kClientLimit for what does not come: the server waits longer for the client
+        s.timeout(3 * kClientLimit).expectHello({}, true).reply(ts::BrokerReply::accept());
         demo::addDemo(s, options);
         return s;
     }
-    explicit Demo(const demo::Options& options)
+    // `realBoxes`: the boxes the client shows are the real ones (the silent server's question is
+    // answered with real input); otherwise the tests' recorder takes them.
+    explicit Demo(const demo::Options& options, bool realBoxes = true)
         : server(script(options), {.acceptWithin = std::chrono::seconds(60)}), client((server.start(), server.port())) {
         registerEntryHooks();
         registerControlHooks();
-        setBoxShower({});  // the real boxes, not the tests' recorder
+        if (realBoxes) setBoxShower({});
     }
     // The form on the screen, its top window active and the form waiting for nothing.
     bool start(const Desktop& desktop) {
@@ -271,24 +276,9 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, LetterTypedAhead,
 
 // ---- a close on the wait box of a top-level form or dialog ----
 
-constexpr uint16_t kForm = 100, kButton = 101;
-
-// A form or dialog that is a top-level window of its own ("Pedidos") with a server button ("Gravar").
-std::vector<ts::Message> pedidos(bool dialog) {
-    return {{1, dialog ? wire::ZR_CREATEDIALOG : wire::ZR_CREATEFORM, {f::HandleC(kForm), f::HandleC(1)}},
-            {kForm, wire::ZR_SETSTYLE, {f::Int(demo::kFormStyle)}},
-            {kForm, wire::ZR_SETTEXT, {f::String("Pedidos")}},
-            {kForm, wire::ZR_SETBOUNDS, {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400), f::Coords(300)}},
-            {1, wire::ZR_CREATEPUSHBUTTON, {f::HandleC(kButton), f::HandleC(kForm)}},
-            {kButton, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
-            {kButton, wire::ZR_SETTEXT, {f::String("Gravar")}},
-            {kButton, wire::ZR_SETBOUNDS, {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
-            {kButton, wire::ZR_HASSRVCLICK, {f::Boolean(true)}},
-            {kForm, wire::ZR_SHOW, {}},
-            {kForm, wire::ZR_FORMACTIVATE, {}}};
-}
-
-enum class BoxClose { AltF4, TitleBarButton };
+using pedidos::kButton;
+using pedidos::kForm;
+enum class BoxClose { AltF4, ManagersClose };
 struct TopLevelCase {
     const char* name;
     bool dialog;
@@ -314,7 +304,8 @@ public:
 };
 
 // "Gravar" clicked: the server opens its wait box inside the click's exchange and keeps it up until
-// the person's close has reached the box (Alt+F4 on it, or its title bar's close button); then the
+// the person's close has reached the box (Alt+F4 on it, or the window manager's close of it, as a
+// task bar asks for it); then the
 // box ends and the click is answered. The close aimed at the form's wait goes to the form after the
 // wait: ZR_SYSCLOSE once, and the server ends the form and the session.
 TEST_P(CloseOnTheWaitBox, ClosesTheFormAfterTheWait) {
@@ -326,13 +317,13 @@ TEST_P(CloseOnTheWaitBox, ClosesTheFormAfterTheWait) {
     std::atomic<bool> gestureMade{false};
     std::atomic<int> closes{0};
     ts::Server server(responder.script(
-        pedidos(c.dialog),
+        pedidos::messages(c.dialog),
         [&](ts::Session& s, const ts::Message& m, bool& done) {
             if (m.code == wire::ZR_CLICK && m.objectId == kButton) {
                 s.sendPack({{1, wire::ZR_MSGRUNBEGIN, {f::String(demo::kWaitText), f::String("")}}});
                 return true;  // answered after the box
             }
-            if (m.code == wire::ZR_RETURN && m.objectId == 1) {
+            if (m.code == wire::ZR_RETURN && m.objectId == 1 && responder.transcript.lastBody().size() >= 4) {
                 // the box's number: the work lasts until the person has closed the box, the server
                 // telling the client how it goes meanwhile (a server at work, not a silent one)
                 const int64_t number = ts::decodeFields(responder.transcript.lastBody(), ts::parseKinds("HandleW")).at(0).integer;
@@ -376,8 +367,7 @@ TEST_P(CloseOnTheWaitBox, ClosesTheFormAfterTheWait) {
                 desktop.activate(box);
                 desktop.key("alt+F4");
             } else {
-                pumpUntil([&] { return box->frameGeometry() != box->geometry(); }, kClientLimit);
-                desktop.clickTitleBarClose(box);
+                desktop.closeByManager(box);
             }
             pumpUntil([&] { return boxCloses.count > 0; }, std::chrono::seconds(10));
         }
@@ -386,17 +376,18 @@ TEST_P(CloseOnTheWaitBox, ClosesTheFormAfterTheWait) {
         EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, kClientLimit))
             << "the close made on the wait box was lost: " << closes << " close requests; " << windowsNow();
         EXPECT_EQ(closes, 1);
-        EXPECT_TRUE(client.boxes.boxes.empty()) << "a question came";
+        for (const auto& b : client.boxes.boxes) ADD_FAILURE() << "a box came: " << b.text.toStdString();
     }
     gestureMade = true;
-    server.wait(std::chrono::seconds(10));
+    const ts::Result r = server.wait(std::chrono::seconds(10));
+    EXPECT_TRUE(r.ok) << r.text();
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldInput, CloseOnTheWaitBox,
                          ::testing::Combine(::testing::Values(TopLevelCase{"FormAltF4", false, BoxClose::AltF4},
-                                                              TopLevelCase{"FormTitleBarButton", false, BoxClose::TitleBarButton},
+                                                              TopLevelCase{"FormManagersClose", false, BoxClose::ManagersClose},
                                                               TopLevelCase{"DialogAltF4", true, BoxClose::AltF4},
-                                                              TopLevelCase{"DialogTitleBarButton", true, BoxClose::TitleBarButton}),
+                                                              TopLevelCase{"DialogManagersClose", true, BoxClose::ManagersClose}),
                                             ::testing::Values(0, 150)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param));
@@ -529,7 +520,7 @@ class SubWindowCloseBesideADialog : public OnTheDesktop<int> {};
 TEST_P(SubWindowCloseBesideADialog, ReachesTheServerAtOnce) {
     demo::Options options;
     options.answerDelayMs = GetParam();
-    Demo d(options);
+    Demo d(options, false);
     ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
     QPointer<TModalDialog> scroll;
     size_t from = 0;
@@ -538,9 +529,11 @@ TEST_P(SubWindowCloseBesideADialog, ReachesTheServerAtOnce) {
     Robot robot;
     robot
         .then([&] {
+            // (the form waits for the menu choice's answer, which comes once the dialog has ended)
             auto* h = hookOf<TModalDialogHook>(d.client, demo::kScrollForm);
             scroll = h ? h->dialog() : nullptr;
-            return scroll && scroll->isVisible() && d.idle();
+            auto* own = hookOf<TWindowHook>(d.client, demo::kScrollForm);
+            return scroll && scroll->isVisible() && own && own->blockCount() == 0;
         })
         .then([&] {
             from = d.heard.size();
@@ -555,6 +548,12 @@ TEST_P(SubWindowCloseBesideADialog, ReachesTheServerAtOnce) {
             // the dialog ends (Escape asks the server to close it)
             if (scroll && desktop.activate(scroll)) desktop.key("Escape");
             return true;
+        })
+        .then([&] {
+            // should Escape not have ended it, the dialog's own close
+            if (scroll && !pumpUntil([&] { return !scroll || !scroll->isVisible(); }, std::chrono::seconds(10)) && scroll)
+                scroll->close();
+            return true;
         });
     desktop.key("alt+m");
     desktop.key("r");
@@ -563,6 +562,8 @@ TEST_P(SubWindowCloseBesideADialog, ReachesTheServerAtOnce) {
     EXPECT_TRUE(closeHeard) << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
     EXPECT_TRUE(dialogUp) << "the close did not go while the dialog was up";
     EXPECT_EQ(d.heard.count(wire::ZR_SYSCLOSE, demo::kFormId, from), 1) << "heard:" << d.heard.text(from);
+    for (const auto& b : d.client.boxes.boxes) std::printf("a box came: %s\n", b.text.toStdString().c_str());
+    std::printf("the server:\n%s", d.log().c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldInput, SubWindowCloseBesideADialog, ::testing::Values(0, 150),

@@ -8,6 +8,7 @@
 #include "robot.h"
 #include "sessiontest.h"
 #include "silentquestion.h"
+#include "pedidos.h"
 #include "subwindowclose.h"
 
 #include "remote/input/eventbuffer.h"
@@ -712,23 +713,7 @@ void demonstration(const Desktop& desktop, Answer last, bool waitedClick) {
 constexpr uint16_t kForm = 100, kButton = 101, kSysClose = wire::ZR_SYSCLOSE, kClick = wire::ZR_CLICK;
 
 // A form that is a top-level window of its own ("Pedidos"), with a server button ("Gravar").
-std::vector<ts::Message> pedidos() {
-    constexpr uint16_t kCreateForm = wire::ZR_CREATEFORM, kSetStyle = wire::ZR_SETSTYLE,
-                       kSetText = wire::ZR_SETTEXT, kSetBounds = wire::ZR_SETBOUNDS, kShow = wire::ZR_SHOW;
-    constexpr uint16_t kFormActivate = wire::ZR_FORMACTIVATE, kCreatePushButton = wire::ZR_CREATEPUSHBUTTON,
-                       kSetParentWindow = wire::ZR_SETPARENTWINDOW, kHasSrvClick = wire::ZR_HASSRVCLICK;
-    return {{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-            {kForm, kSetStyle, {f::Int(ts::demo::kFormStyle)}},
-            {kForm, kSetText, {f::String("Pedidos")}},
-            {kForm, kSetBounds, {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400), f::Coords(300)}},
-            {1, kCreatePushButton, {f::HandleC(kButton), f::HandleC(kForm)}},
-            {kButton, kSetParentWindow, {f::HandleC(kForm)}},
-            {kButton, kSetText, {f::String("Gravar")}},
-            {kButton, kSetBounds, {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
-            {kButton, kHasSrvClick, {f::Boolean(true)}},
-            {kForm, kShow, {}},
-            {kForm, kFormActivate, {}}};
-}
+std::vector<ts::Message> pedidos() { return pedidos::messages(); }
 
 // A form that is a top-level window of its own, with a button, against a server that stops
 // answering on the button's click or on the form's close request (ZR_SYSCLOSE).
