@@ -37,6 +37,7 @@
 #include <climits>
 #include <cstring>
 #include <set>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -640,14 +641,20 @@ TEST(ControlTotals, ATabCaptionOfAMillionIsCutAndPageChangesStaySmall) {
         "tab captions", {control(wire::ZR_CREATETAB, kTab, kForm, kForm, QRect(10, 10, 300, 100))}, true,
         std::move(steps),
         [&](HostileClient& c, const std::vector<double>&) {
-            double sum[2] = {};
-            for (int i = 0; i < 2; ++i)
-                for (size_t step : changes[i])
-                    sum[i] += cpu.at(step);
-            std::printf("  six page changes: %.3f s processor time with a caption at the bound, %.3f s after one of a "
-                        "million\n",
-                        sum[0], sum[1]);
-            EXPECT_LT(sum[1], 3 * sum[0] + 0.1);
+            // The median change of each phase: on a busy machine one pack's time now and then
+            // doubles or more, while the fault made every change after the long caption cost most
+            // of a second.
+            double median[2] = {};
+            for (int i = 0; i < 2; ++i) {
+                std::vector<double> times;
+                for (size_t step : changes[i]) times.push_back(cpu.at(step));
+                std::sort(times.begin(), times.end());
+                median[i] = (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+            }
+            std::printf("  a page change: %.3f s processor time (median of six) with a caption at the bound, %.3f s "
+                        "after one of a million\n",
+                        median[0], median[1]);
+            EXPECT_LT(median[1], 3 * median[0] + 0.05);
             auto* hook = qobject_cast<TTabHook*>(c->session->findObjectHook(kTab));
             ASSERT_TRUE(hook && hook->tabs());
             EXPECT_EQ(hook->tabs()->tabText(0).size(), lfbounds::kMaxCaptionChars);
