@@ -330,21 +330,24 @@ std::string comboArrayFrame(uint16_t id, uint32_t count) {
                            ts::Framing::Compressed);
 }
 
-TEST(HostileSession, ComboListOfMillionsOfEntriesIsRefusedLikeAnOversizedFrame) {
+// A compressed frame of a few KiB whose one ZR_SETCOMBOARRAY unfolds into eight million empty
+// texts. The frame really holds them, so the list is read (only a count larger than what is left of
+// the frame could hold is corrupt); the box keeps its bound of entries, and the session goes on. What
+// the reading costs stays in proportion to the frame: a list entry is one allocation.
+TEST(HostileSession, ComboListOfMillionsOfEntriesInOneFrameKeepsTheBoxsBound) {
     constexpr uint16_t kCombo = 260;
     const long before = residentMiB();
     HostileRun run(form({control(wire::ZR_CREATECOMBOBOX, kCombo)}),
                    {{{kCombo, wire::ZR_SETCOMBOARRAY, {f::StringList({"Norte", "Sul"})}}}, {}});
     run.rawFrames[1] = comboArrayFrame(kCombo, 8u << 20);
     HostileClient c(run);
-    const auto start = std::chrono::steady_clock::now();
-    // The list is refused as the frame's contents: the session ends with a sync error, as for a
-    // frame over the limit, at once and without the memory the list would have taken.
-    EXPECT_FALSE(run.wait(*c));
-    EXPECT_TRUE(c->ended());
-    EXPECT_EQ(run.answered.load(), 2);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
-    EXPECT_LT(residentMiB() - before, 300);
+    ASSERT_TRUE(run.wait(*c)) << run.server->wait(1s).text();
+    std::printf("eight million entries answered after %.3f s\n", run.slowest());
+    TComboBox* box = hookAt<TComboBoxHook>(c, kCombo)->comboBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->count(), lfbounds::kMaxComboEntries);
+    EXPECT_LT(residentMiB() - before, 1024);
+    EXPECT_TRUE(run.end(*c));
 }
 
 TEST(HostileSession, ComboListAtTheBoundIsTaken) {
