@@ -252,7 +252,7 @@ TEST(PopupsOnAScreen, FullPictureKeepsTheFocusForAnAssistiveTechnology) {
     a->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return a->hasFocus(); }, 5000));
     if (!display()->bus || !display()->bus->failure.empty())
-        LF_UNAVAILABLE(display()->bus ? display()->bus->failure : std::string("no session bus"));
+        LF_UNAVAILABLE((display()->bus ? display()->bus->failure : std::string("no session bus")));
     ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000))
         << "the accessibility bridge did not come up";
     QTest::keyClicks(a, QStringLiteral("cd"));
