@@ -1,7 +1,8 @@
 #pragma once
 // What the application's event filter needs of the window and dialog classes, which live above
 // the application layer: the window widgets whose hooks hold back user input, the 4GL main windows
-// that hold theirs, and the dialogs that join an owner's modal stack.
+// that hold theirs, and the dialogs that join an owner's modal stack; and what the event buffer's
+// replay needs of the edit field.
 class QEvent;
 
 // A window widget (a form or a server dialog) whose hook may hold its user input back.
@@ -42,6 +43,13 @@ public:
     virtual ~T4GLInputHolder() = default;
     // True when the window took the event (it waits for the server); it is then not delivered.
     virtual bool holdInputWhileBusy(QEvent* event) = 0;
+};
+
+// An edit field (the line field): a small frameless dialog (a pop-up list or a search band) takes
+// type-ahead into one, and into nothing else.
+class TTypeAheadField {
+public:
+    virtual ~TTypeAheadField() = default;
 };
 
 // A dialog on an owner's modal stack.

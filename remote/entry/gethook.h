@@ -9,13 +9,12 @@
 // names only, and nothing here writes a value.
 #include "remote/entry/tget.h"
 #include "remote/hooks/controlhook.h"
+#include "remote/hooks/widget_links.h"
 
 #include <QPointer>
 
-class TGetHook : public TControlHook {
+class TGetHook : public TControlHook, public TFocusReportHoldLink {
     Q_OBJECT
-    // The window hook reports no focus change while an F3 request is out.
-    Q_PROPERTY(bool f3Pending READ f3Busy)
 public:
     TGetHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session);
     // Unbinds the value: the field may outlive the hook until its deferred deletion.
@@ -40,6 +39,8 @@ public:
     TGet* field() const { return m_field.data(); }
     TGetContainer* getContainer() const { return m_getContainer.data(); }
     bool f3Busy() const { return m_f3Busy; }
+    // The window hook reports no focus change while an F3 request is out.
+    bool holdsFocusReport() const override { return m_f3Busy; }
 
 public slots:
     void doUpdateServerValue();

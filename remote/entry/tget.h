@@ -9,6 +9,7 @@
 // Text buffers hold the value's whole 512 characters (the value's maximum length) plus the NUL.
 #include "lib_base/getsys.h"
 #include "lib_base/tvalue.h"
+#include "remote/app/eventfilter.h"
 #include "remote/hooks/controlhook.h" // TFocusEventReason, zrboolean
 #include "remote/hooks/widget_links.h"
 #include "remote/utils/composition.h"
@@ -217,7 +218,11 @@ private:
     double m_number = 0.0;
 };
 
-class TGet : public TCustomGet, public TWidgetEventLinks, public TClipboardFieldLink, public TEditFieldLink {
+class TGet : public TCustomGet,
+             public TWidgetEventLinks,
+             public TClipboardFieldLink,
+             public TEditFieldLink,
+             public TTypeAheadField {
     Q_OBJECT
 public:
     // A bitmap button's clipboard action.

@@ -82,6 +82,14 @@ public:
     virtual ~TEditFieldLink() = default;
 };
 
+// A hook whose field has a request out that no focus change report may overtake (an edit field's
+// F3 request): the window reports no focus change while it is out.
+class TFocusReportHoldLink {
+public:
+    virtual ~TFocusReportHoldLink() = default;
+    virtual bool holdsFocusReport() const = 0;
+};
+
 // The frame that holds an edit field (its first child) together with the field's side buttons: the
 // field's hook has the frame as its widget.
 class TEditFrameLink {

@@ -296,8 +296,9 @@ bool TEventBuffer::replayOne(bool deliver) {
         // A small frameless dialog (a pop-up list or a search band) takes no type-ahead, except
         // into an edit field; a combo box there drops it.
         QWidget* parent = target->parentWidget();
-        if (parent && dynamic_cast<TStackedDialog*>(parent) && (parent->windowFlags() & Qt::FramelessWindowHint) &&
-            parent->height() <= 100 && !target->inherits("TGet")) {
+        if (parent && dynamic_cast<TStackedDialog*>(parent) &&
+            (parent->windowFlags() & Qt::FramelessWindowHint) && parent->height() <= 100 &&
+            !dynamic_cast<TTypeAheadField*>(target)) {
             if (qobject_cast<QComboBox*>(target)) {
                 m_events.pop_front();
                 delete e;

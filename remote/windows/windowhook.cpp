@@ -4,6 +4,7 @@
 #include "lib_base/qtext.h"
 #include "remote/input/eventbuffer.h"
 #include "remote/app/tapplication.h"
+#include "remote/hooks/widget_links.h"
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_event.h"
 #include "remote/messages/servercoords.h"
@@ -427,7 +428,7 @@ void TWindowHook::ControlEnter(TObjectHook* control, TFocusEventReason reason) {
         return;
     }
     if (m_current == exited || !exited || exited->objectId() == 0) return;
-    if (control && control->inherits("TGetHook") && control->property("f3Pending").toBool()) return;
+    if (auto* hold = dynamic_cast<TFocusReportHoldLink*>(control); hold && hold->holdsFocusReport()) return;
     m_state |= StateFocusPending;
     updateServerCoords();
     auto* m = new MESSAGE_ZR_FOCUSCHANGED(objectId());

@@ -6,6 +6,7 @@
 #include "remote/app/imagerepository.h"
 #include "remote/app/styles.h"
 #include "remote/app/tapplication.h"
+#include "remote/hooks/widget_links.h"
 #include "remote/messages/all_messages.h"
 #include "remote/utils/guiutils.h"
 #include "remote/windows/silentserver.h"
@@ -242,7 +243,7 @@ void TWorkspace::setStatusBarText(const QString& text) {
 void TWorkspace::addBarPanel(int panelId, int height) {
     QWidget* found = nullptr;
     for (QWidget* w : findChildren<QWidget*>()) {
-        if (std::strcmp(w->metaObject()->className(), "TPanel") != 0) continue;
+        if (!dynamic_cast<TPanelLink*>(w)) continue;
         const QVariant id = w->property(PanelIdProperty);
         if (id.isValid() && uint16_t(id.toUInt()) == uint16_t(panelId)) found = w;
     }

@@ -1,5 +1,7 @@
 #include "tests/server/codec.h"
 
+#include "tests/support/wirecodes.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -726,28 +728,28 @@ bool MessageTable::loadCatalogue(const std::string& folder, std::string* error) 
 
 bool clientWaitsWithoutCommit(uint16_t code) {
     switch (code) {
-    case 0x0001:  // ZR_ACTION
-    case 0x00A6:  // ZR_MOUSEDOWN
-    case 0x0127:  // ZR_TREECHANGED
-    case 0x0129:  // ZR_TREEGETCURRENTNODEID
-    case 0x0134:  // ZR_UNDOSERVERVALUE
-    case 0x0136:  // ZR_UPDATESERVERVALUE
-    case 0x0137:  // ZR_VALID
-    case 0x01DC:  // ZR_PULSESERVER
-    case 0x03B4:  // ZR_SLIDERCHANGE
-    case 0x03B5:  // ZR_SPINBOXCHANGE
-    case 0x03D2:  // ZR_MULTIBTNCLICKED
-    case 0x041A:  // ZR_PPLCLICK
-    case 0x041B:  // ZR_PPRCLICK
-    case 0x041D:  // ZR_ABSMOUSEDOWN
-    case 0x0425:  // ZR_WNDDOCKCHANGE
-    case 0x0426:  // ZR_WNDDOCKEND
-    case 0x0439:  // ZR_TGRIDHEADERCLICKED
-    case 0x0456:  // ZR_KEYPRESSED
-    case 0x0465:  // ZR_TRACKMENUCLICKED
-    case 0x0469:  // ZR_SYSTEMTRAYMSGCLICKED
-    case 0x0479:  // ZR_SENDPINGINFO
-    case 0x0480:  // ZR_TGRIDROWLCLICK
+    case wire::ZR_ACTION:
+    case wire::ZR_MOUSEDOWN:
+    case wire::ZR_TREECHANGED:
+    case wire::ZR_TREEGETCURRENTNODEID:
+    case wire::ZR_UNDOSERVERVALUE:
+    case wire::ZR_UPDATESERVERVALUE:
+    case wire::ZR_VALID:
+    case wire::ZR_PULSESERVER:
+    case wire::ZR_SLIDERCHANGE:
+    case wire::ZR_SPINBOXCHANGE:
+    case wire::ZR_MULTIBTNCLICKED:
+    case wire::ZR_PPLCLICK:
+    case wire::ZR_PPRCLICK:
+    case wire::ZR_ABSMOUSEDOWN:
+    case wire::ZR_WNDDOCKCHANGE:
+    case wire::ZR_WNDDOCKEND:
+    case wire::ZR_TGRIDHEADERCLICKED:
+    case wire::ZR_KEYPRESSED:
+    case wire::ZR_TRACKMENUCLICKED:
+    case wire::ZR_SYSTEMTRAYMSGCLICKED:
+    case wire::ZR_SENDPINGINFO:
+    case wire::ZR_TGRIDROWLCLICK:
         return true;
     default:
         return false;

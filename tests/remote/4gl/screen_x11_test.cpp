@@ -471,11 +471,11 @@ TEST(FourGLOnTheDesktop, TheServerThatAnswersAgainTakesTheQuestionDown) {
 
 namespace box4gl {
 
-constexpr uint16_t kWinButton = wire::ZR_4GLWINBUTTON;
 // The question the program asks again after each answer: three buttons, "Não" the default.
 const std::vector<std::string> kCaptions = {"Sim", "N\xe3o", "Cancelar"};
 ts::Message ask(const std::vector<std::string>& captions) {
-    return {kMain, kWinButton,
+    return {kMain,
+            wire::ZR_4GLWINBUTTON,
             {f::String("Pergunta"), f::String("Confirma a exclus\xe3o do pedido?"), f::String("N\xe3o"),
              f::StringList(captions), f::String("QUESTION"), f::Int(0)}};
 }

@@ -45,38 +45,32 @@ namespace {
 constexpr uint16_t kWin = 660, kText = 661, kNumber = 662, kDate = 663, kArray = 670, kFirstLine = 671,
                    kFirstPrompt = 700;
 constexpr int kLines = 3;
-constexpr uint16_t kCreateWindow = wire::ZR_4GLCREATEWINDOW, kInitForm = wire::ZR_4GLINITFORM,
-                   kEndFormLine = wire::ZR_4GLENDDISPLAYFORMLINE, kCreateField = wire::ZR_4GLCREATEEDITALIAS,
-                   kPerAttr = wire::ZR_4GLFORMPERATTR, kInput = wire::ZR_4GLINPUT,
-                   kCreateDisplayArray = wire::ZR_4GLCREATEDISPLAYARRAY,
-                   kArrayIds = wire::ZR_4GLARRAYIDSINPUTS, kEndArrayIds = wire::ZR_4GLENDARRAYIDSINPUTS,
-                   kArrayScroll = wire::ZR_4GLARRAYSCROLL, kCreatePrompt = wire::ZR_4GLCREATEPROMPT,
-                   kEndPrompt = wire::ZR_4GLENDPROMPT;
 constexpr int kTextWidth = 16, kNumberWidth = 12, kLineWidth = 12, kPromptLength = 20;
 
 enum class Shape { Form, DisplayArray, Prompt };
 
 ts::Message window4gl() {
     return {1,
-            kCreateWindow,
-            {f::Int(2), f::Int(2), f::Int(12), f::Int(60), f::HandleC(kWin), f::HandleC(kMain), f::Boolean(false),
-             f::Boolean(false)}};
+            wire::ZR_4GLCREATEWINDOW,
+            {f::Int(2), f::Int(2), f::Int(12), f::Int(60), f::HandleC(kWin), f::HandleC(kMain),
+             f::Boolean(false), f::Boolean(false)}};
 }
 ts::Message field4gl(uint16_t id, int line, int width) {
     return {1,
-            kCreateField,
+            wire::ZR_4GLCREATEEDITALIAS,
             {f::Int(line), f::Int(2), f::HandleC(id), f::HandleC(kWin), f::String("campo"), f::Int(width),
              f::String(""), f::String(""), f::String(""), f::Int(1)}};
 }
 ts::Message attributes4gl(uint16_t id, const std::string& picture, bool autoNext) {
     return {id,
-            kPerAttr,
-            {f::Boolean(false), f::Boolean(false), f::Boolean(autoNext), f::String(""), f::String(""), f::Boolean(false),
-             f::Boolean(false), f::Boolean(false), f::Boolean(false), f::String(picture), f::Boolean(false),
-             f::Value(ts::Variant{}), f::Boolean(false), f::Boolean(false), f::String(""), f::HandleC(id)}};
+            wire::ZR_4GLFORMPERATTR,
+            {f::Boolean(false), f::Boolean(false), f::Boolean(autoNext), f::String(""), f::String(""),
+             f::Boolean(false), f::Boolean(false), f::Boolean(false), f::Boolean(false), f::String(picture),
+             f::Boolean(false), f::Value(ts::Variant{}), f::Boolean(false), f::Boolean(false), f::String(""),
+             f::HandleC(id)}};
 }
 ts::Message input4gl(uint16_t to, char type, uint16_t field, const std::string& value = "") {
-    return {to, kInput, {f::String(value), f::Char(type), f::HandleC(field)}};
+    return {to, wire::ZR_4GLINPUT, {f::String(value), f::Char(type), f::HandleC(field)}};
 }
 
 // One value of the stream: what is typed for it ('\t' Tab, '\r' Return), and what the server must
@@ -156,7 +150,8 @@ Stream makeStream(Shape shape, unsigned seed, int keys) {
 // The program: the screen, then one request per value (a field's input and wait; a prompt's
 // creation, then its wait), each step sent once the one before has been answered.
 std::vector<std::vector<ts::Message>> program(Shape shape, const Stream& stream) {
-    std::vector<ts::Message> screen{create(kMain), window4gl(), {kWin, kInitForm, {f::HandleC(0), f::String("fluxo")}}};
+    std::vector<ts::Message> screen{
+        create(kMain), window4gl(), {kWin, wire::ZR_4GLINITFORM, {f::HandleC(0), f::String("fluxo")}}};
     switch (shape) {
     case Shape::Form:
         screen.push_back(field4gl(kText, 1, kTextWidth));
@@ -165,15 +160,17 @@ std::vector<std::vector<ts::Message>> program(Shape shape, const Stream& stream)
         screen.push_back(attributes4gl(kText, "", false));
         screen.push_back(attributes4gl(kNumber, "", false));
         screen.push_back(attributes4gl(kDate, "##/##/####", true));
-        screen.push_back({kWin, kEndFormLine, {f::HandleC(0)}});
+        screen.push_back({kWin, wire::ZR_4GLENDDISPLAYFORMLINE, {f::HandleC(0)}});
         break;
     case Shape::DisplayArray:
         for (int i = 0; i < kLines; ++i) screen.push_back(field4gl(uint16_t(kFirstLine + i), 2 + i, kLineWidth));
-        screen.push_back({kWin, kEndFormLine, {f::HandleC(0)}});
-        screen.push_back({1, kCreateDisplayArray, {f::HandleC(kArray), f::HandleC(kWin)}});
-        for (int i = 0; i < kLines; ++i) screen.push_back({kArray, kArrayIds, {f::StringList({std::to_string(kFirstLine + i)})}});
-        screen.push_back({kArray, kEndArrayIds, {}});
-        screen.push_back({kArray, kArrayScroll, {f::Int(kLines), f::Int(0)}});
+        screen.push_back({kWin, wire::ZR_4GLENDDISPLAYFORMLINE, {f::HandleC(0)}});
+        screen.push_back({1, wire::ZR_4GLCREATEDISPLAYARRAY, {f::HandleC(kArray), f::HandleC(kWin)}});
+        for (int i = 0; i < kLines; ++i)
+            screen.push_back(
+                {kArray, wire::ZR_4GLARRAYIDSINPUTS, {f::StringList({std::to_string(kFirstLine + i)})}});
+        screen.push_back({kArray, wire::ZR_4GLENDARRAYIDSINPUTS, {}});
+        screen.push_back({kArray, wire::ZR_4GLARRAYSCROLL, {f::Int(kLines), f::Int(0)}});
         break;
     case Shape::Prompt: break;
     }
@@ -193,11 +190,11 @@ std::vector<std::vector<ts::Message>> program(Shape shape, const Stream& stream)
         case Shape::Prompt:
             // its creation and its start are answered each (a step of their own), then it waits
             pending.push_back({1,
-                               kCreatePrompt,
+                               wire::ZR_4GLCREATEPROMPT,
                                {f::StringList({"Valor: "}), f::Int(kPromptLength), f::Boolean(false),
                                 f::HandleC(v.answeredBy), f::HandleC(kWin), f::Int(1 + int(i % 8))}});
             steps.push_back(pending);
-            steps.push_back({{v.answeredBy, kEndPrompt, {f::HandleC(0)}}});
+            steps.push_back({{v.answeredBy, wire::ZR_4GLENDPROMPT, {f::HandleC(0)}}});
             pending = {wait(v.answeredBy)};
             break;
         }
@@ -340,9 +337,6 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FourGLInputStream, ::testing::ValuesIn(runs()),
 //
 // CI runs the seeds of the table. One seed again: LF_4GLTYPEAHEAD=seed.
 
-constexpr uint16_t kCreateMenu = wire::ZR_4GLCREATEMENU, kMenuCommand = wire::ZR_4GLMENUCOMMAND,
-                   kEnterMenu = wire::ZR_4GLENTERMENU, kKeyLabel = wire::ZR_4GLSETKEYLABEL;
-
 struct Option4GL {
     const char* caption;
     char letter;
@@ -357,30 +351,39 @@ struct MenuProgram {
     uint16_t prompt = 0;
 
     static std::vector<ts::Message> screen() {
-        std::vector<ts::Message> m{create(kMain), window4gl(), {kWin, kInitForm, {f::HandleC(0), f::String("menu")}},
-                                   field4gl(kText, 1, kTextWidth), field4gl(kNumber, 2, kNumberWidth),
+        std::vector<ts::Message> m{create(kMain),
+                                   window4gl(),
+                                   {kWin, wire::ZR_4GLINITFORM, {f::HandleC(0), f::String("menu")}},
+                                   field4gl(kText, 1, kTextWidth),
+                                   field4gl(kNumber, 2, kNumberWidth),
                                    field4gl(kDate, 3, 10)};
         for (int i = 0; i < kLines; ++i) m.push_back(field4gl(uint16_t(kFirstLine + i), 5 + i, kLineWidth));
         m.push_back(attributes4gl(kText, "", false));
         m.push_back(attributes4gl(kNumber, "", false));
         m.push_back(attributes4gl(kDate, "##/##/####", true));
-        m.push_back({kWin, kEndFormLine, {f::HandleC(0)}});
-        m.push_back({1, kCreateDisplayArray, {f::HandleC(kArray), f::HandleC(kWin)}});
-        for (int i = 0; i < kLines; ++i) m.push_back({kArray, kArrayIds, {f::StringList({std::to_string(kFirstLine + i)})}});
-        m.push_back({kArray, kEndArrayIds, {}});
-        m.push_back({kArray, kArrayScroll, {f::Int(kLines), f::Int(0)}});
-        m.push_back({kMain, kCreateMenu, {f::String("Cadastro"), f::HandleC(0), f::HandleC(0)}});
+        m.push_back({kWin, wire::ZR_4GLENDDISPLAYFORMLINE, {f::HandleC(0)}});
+        m.push_back({1, wire::ZR_4GLCREATEDISPLAYARRAY, {f::HandleC(kArray), f::HandleC(kWin)}});
+        for (int i = 0; i < kLines; ++i)
+            m.push_back(
+                {kArray, wire::ZR_4GLARRAYIDSINPUTS, {f::StringList({std::to_string(kFirstLine + i)})}});
+        m.push_back({kArray, wire::ZR_4GLENDARRAYIDSINPUTS, {}});
+        m.push_back({kArray, wire::ZR_4GLARRAYSCROLL, {f::Int(kLines), f::Int(0)}});
+        m.push_back({kMain, wire::ZR_4GLCREATEMENU, {f::String("Cadastro"), f::HandleC(0), f::HandleC(0)}});
         for (const Option4GL& o : kOptions)
-            m.push_back({kMain, kMenuCommand, {f::String(o.caption), f::String(std::string("Faz ") + o.caption),
-                                               f::Boolean(true), f::StringList({std::string(1, o.letter)}), f::Int(0)}});
-        m.push_back({kMain, kEnterMenu, {f::String("")}});
+            m.push_back({kMain,
+                         wire::ZR_4GLMENUCOMMAND,
+                         {f::String(o.caption), f::String(std::string("Faz ") + o.caption), f::Boolean(true),
+                          f::StringList({std::string(1, o.letter)}), f::Int(0)}});
+        m.push_back({kMain, wire::ZR_4GLENTERMENU, {f::String("")}});
         m.push_back(wait(kMain));
         return m;
     }
     // An INPUT's own key context: F5, Escape and the labelled Ctrl+X.
     static std::vector<ts::Message> inputKeys() {
-        return {{kMain, wire::ZR_4GLKEYSTACKPUSH, {}}, registerKey(kMain, "F5"), registerKey(kMain, "ESCAPE"),
-                {kMain, kKeyLabel, {f::String("CONTROL-X"), f::String("Gravar")}}};
+        return {{kMain, wire::ZR_4GLKEYSTACKPUSH, {}},
+                registerKey(kMain, "F5"),
+                registerKey(kMain, "ESCAPE"),
+                {kMain, wire::ZR_4GLSETKEYLABEL, {f::String("CONTROL-X"), f::String("Gravar")}}};
     }
     std::vector<ts::Message> ask(uint16_t field, const std::string& value = "") const {
         if (at == At::Row) return {input4gl(kArray, 'C', uint16_t(kFirstLine + row), value), wait(kArray)};
@@ -390,7 +393,7 @@ struct MenuProgram {
         at = At::Menu;
         std::vector<ts::Message> m;
         if (pop) m.push_back({kMain, wire::ZR_4GLKEYSTACKPOP, {}});
-        m.push_back({kMain, kEnterMenu, {f::String("")}});
+        m.push_back({kMain, wire::ZR_4GLENTERMENU, {f::String("")}});
         m.push_back(wait(kMain));
         return m;
     }
@@ -406,7 +409,7 @@ struct MenuProgram {
         if (raw.ack) return std::vector<ts::Message>{};
         if (at == At::PromptMade) {  // the prompt's creation answered: it shows
             at = At::PromptShown;
-            return std::vector<ts::Message>{{prompt, kEndPrompt, {f::HandleC(0)}}};
+            return std::vector<ts::Message>{{prompt, wire::ZR_4GLENDPROMPT, {f::HandleC(0)}}};
         }
         if (at == At::PromptShown) {  // shown: it waits
             at = At::Prompt;
@@ -438,9 +441,11 @@ struct MenuProgram {
                 at = At::PromptMade;
                 prompt = uint16_t(kFirstPrompt + prompts);
                 const int line = 1 + prompts++ % 8;
-                return std::vector<ts::Message>{{1, kCreatePrompt, {f::StringList({"Apagar? "}), f::Int(kPromptLength),
-                                                                    f::Boolean(false), f::HandleC(prompt), f::HandleC(kWin),
-                                                                    f::Int(line)}}};
+                return std::vector<ts::Message>{
+                    {1,
+                     wire::ZR_4GLCREATEPROMPT,
+                     {f::StringList({"Apagar? "}), f::Int(kPromptLength), f::Boolean(false),
+                      f::HandleC(prompt), f::HandleC(kWin), f::Int(line)}}};
             }
             if (a.key == "T") return std::nullopt;
             return menu(false);

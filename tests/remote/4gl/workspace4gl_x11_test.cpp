@@ -65,22 +65,23 @@ struct MainServer {
                 {{1, wire::ZR_CREATEWORKSPACEFOLDER, {f::HandleC(demo::kWorkspaceFolder), f::HandleC(1)}},
                  {demo::kWorkspaceFolder, wire::ZR_SETPARENTWINDOW, {f::HandleC(0)}},
                  {demo::kWorkspaceFolder, wire::ZR_SETTEXT, {f::String("Principal")}},
-                 {demo::kWorkspaceFolder, wire::ZR_SETBOUNDS,
+                 {demo::kWorkspaceFolder,
+                  wire::ZR_SETBOUNDS,
                   {f::Boolean(false), f::Coords(demo::kWorkspaceX), f::Coords(demo::kWorkspaceY),
                    f::Coords(demo::kWorkspaceWidth), f::Coords(demo::kWorkspaceHeight)}},
                  {demo::kWorkspaceFolder, wire::ZR_SHOW, {}},
-                 {1, wire::ZR_CREATEWORKSPACE, {f::HandleC(demo::kWorkspace), f::HandleC(demo::kWorkspaceFolder)}},
+                 {1,
+                  wire::ZR_CREATEWORKSPACE,
+                  {f::HandleC(demo::kWorkspace), f::HandleC(demo::kWorkspaceFolder)}},
                  {demo::kWorkspace, wire::ZR_SETPARENTWINDOW, {f::HandleC(demo::kWorkspaceFolder)}},
                  {demo::kWorkspace, wire::ZR_SETTEXT, {f::String("Menu")}},
-                 {demo::kWorkspace, kSetCloseButtons, {f::Boolean(true)}},
+                 {demo::kWorkspace, wire::ZR_WS_SETBUTTONCLOSETAB, {f::Boolean(true)}},
                  // a question that ends the pack, as a program's first screen ends with one
-                 {1, kListDrives, {}}},
+                 {1, wire::ZR_LISTDRIVES, {}}},
                 {}),
             ts::Server::Options{.acceptWithin = 60s});
         server->start();
     }
-    static constexpr uint16_t kSetCloseButtons = wire::ZR_WS_SETBUTTONCLOSETAB,
-                              kListDrives = wire::ZR_LISTDRIVES;  // ZR_WS_SETBUTTONCLOSETAB, ZR_LISTDRIVES
 };
 
 enum class Close { AltF4, TabButton };
@@ -187,9 +188,6 @@ struct HostingServer {
     std::atomic<bool> createSession{false};
     std::atomic<bool> stopped{false};
     std::atomic<int> closes{0};
-    static constexpr uint16_t kSetCloseButtons = wire::ZR_WS_SETBUTTONCLOSETAB,
-                              kListDrives = wire::ZR_LISTDRIVES, kCreateSession = wire::ZR_CREATESESSION,
-                              kWorkspaceClose = wire::ZR_WORKSPACECLOSE;
 
     explicit HostingServer(int answerDelayMs) {
         namespace f = ts::f;
@@ -200,27 +198,31 @@ struct HostingServer {
                 {{1, wire::ZR_CREATEWORKSPACEFOLDER, {f::HandleC(demo::kWorkspaceFolder), f::HandleC(1)}},
                  {demo::kWorkspaceFolder, wire::ZR_SETPARENTWINDOW, {f::HandleC(0)}},
                  {demo::kWorkspaceFolder, wire::ZR_SETTEXT, {f::String("Principal")}},
-                 {demo::kWorkspaceFolder, wire::ZR_SETBOUNDS,
+                 {demo::kWorkspaceFolder,
+                  wire::ZR_SETBOUNDS,
                   {f::Boolean(false), f::Coords(demo::kWorkspaceX), f::Coords(demo::kWorkspaceY),
                    f::Coords(demo::kWorkspaceWidth), f::Coords(demo::kWorkspaceHeight)}},
                  {demo::kWorkspaceFolder, wire::ZR_SHOW, {}},
-                 {1, wire::ZR_CREATEWORKSPACE, {f::HandleC(demo::kWorkspace), f::HandleC(demo::kWorkspaceFolder)}},
+                 {1,
+                  wire::ZR_CREATEWORKSPACE,
+                  {f::HandleC(demo::kWorkspace), f::HandleC(demo::kWorkspaceFolder)}},
                  {demo::kWorkspace, wire::ZR_SETPARENTWINDOW, {f::HandleC(demo::kWorkspaceFolder)}},
                  {demo::kWorkspace, wire::ZR_SETTEXT, {f::String("Menu")}},
-                 {demo::kWorkspace, kSetCloseButtons, {f::Boolean(true)}},
-                 {1, kListDrives, {}}},
+                 {demo::kWorkspace, wire::ZR_WS_SETBUTTONCLOSETAB, {f::Boolean(true)}},
+                 {1, wire::ZR_LISTDRIVES, {}}},
                 [this](ts::Session& s, const ts::Message& m, bool&) {
                     if (m.code == wire::ZR_RETURN && m.objectId == 1 && !std::exchange(m_asked, true)) {
                         // the program's page, once the test has pointed the client at its server
                         const auto end = std::chrono::steady_clock::now() + kClientLimit;
                         while (!createSession && std::chrono::steady_clock::now() < end)
                             std::this_thread::sleep_for(5ms);
-                        s.sendPack({{1, kCreateSession,
+                        s.sendPack({{1,
+                                     wire::ZR_CREATESESSION,
                                      {ts::f::String("DEMO4GL"), ts::f::HandleC(demo::kWorkspace),
                                       ts::f::String("DEMO.4gl"), ts::f::StringList({}), ts::f::String("")}}});
                         return true;
                     }
-                    if (m.code == kWorkspaceClose) {
+                    if (m.code == wire::ZR_WORKSPACECLOSE) {
                         ++closes;
                         return stopped.load();  // stopped: never answered
                     }

@@ -78,35 +78,31 @@ constexpr int kFieldCount = int(std::size(kFields));
 constexpr const char* kAmountPicture = "@E 999,999.99";
 constexpr const char* kNamePicture = "@! XXXXXXXXXX";
 constexpr int kNameWidth = 10;
-constexpr uint16_t kCreateGet = wire::ZR_CREATEGET, kSetPicture = wire::ZR_SETPICTURE,
-                   kSetDateFormat = wire::ZR_SETDATEFORMAT;
-constexpr uint16_t kCreateContainer = wire::ZR_CREATETGRIDCONTAINER, kSetProperty = wire::ZR_SETPROPERTY,
-                   kRefresh = wire::ZR_REFRESH;
 // Not compared: the answers to the server's requests, the coordinates sent before each report,
 // the window's activation and state, the session's pulse.
-constexpr uint16_t kUpdateServerCoords = wire::ZR_UPDATESERVERCOORDS, kWinHasFocus = wire::ZR_TWINHASFOCUS,
-                   kWinState = wire::ZR_TWINSTATE;
 
 std::vector<ts::Message> formMessages() {
     std::vector<std::vector<ts::Message>> controls;
     int row = 0;
     for (const FieldSpec& s : kFields) {
         std::vector<ts::Message> setup;
-        if (s.kind == Kind::Amount) setup.push_back({s.id, kSetPicture, {f::String(kAmountPicture)}});
-        if (s.kind == Kind::Name) setup.push_back({s.id, kSetPicture, {f::String(kNamePicture)}});
+        if (s.kind == Kind::Amount) setup.push_back({s.id, wire::ZR_SETPICTURE, {f::String(kAmountPicture)}});
+        if (s.kind == Kind::Name) setup.push_back({s.id, wire::ZR_SETPICTURE, {f::String(kNamePicture)}});
         const ts::Variant start =
             s.kind == Kind::Date ? v::D(serial(2024, 1, 1)) : s.kind == Kind::Amount ? v::N(1234.5) : v::C("NOME");
         setup.push_back({s.id, wire::ZR_UPDATECLIENTVALUE, {f::Value(start)}});
         const QRect at = s.cell ? QRect(0, 0, 150, 24) : QRect(10 + 205 * (row % 3), 10 + 30 * (row / 3), 200, 24);
         if (!s.cell) ++row;
-        controls.push_back(formsession::placed(kCreateGet, s.id, formsession::kForm, formsession::kForm, at, setup));
+        controls.push_back(
+            formsession::placed(wire::ZR_CREATEGET, s.id, formsession::kForm, formsession::kForm, at, setup));
     }
     // the grid container, its cells holding the fields of the last rows of the table
     auto property = [](const char* name, ts::Variant value) {
-        return ts::Message{kGrid, kSetProperty, {f::String(name), f::Variant(std::move(value))}};
+        return ts::Message{kGrid, wire::ZR_SETPROPERTY, {f::String(name), f::Variant(std::move(value))}};
     };
     std::vector<ts::Message> grid = formsession::placed(
-        kCreateContainer, kGrid, formsession::kForm, formsession::kForm, QRect(10, 120, 420, 110),
+        wire::ZR_CREATETGRIDCONTAINER, kGrid, formsession::kForm, formsession::kForm,
+        QRect(10, 120, 420, 110),
         {property("SET_ROWCOUNT", v::N(kGridRows)), property("SET_COLCOUNT", v::N(kGridColumns)),
          property("SET_COLWIDTH", v::C("1;190")), property("SET_COLWIDTH", v::C("2;190"))});
     for (const FieldSpec& s : kFields)
@@ -116,7 +112,7 @@ std::vector<ts::Message> formMessages() {
                                                           std::to_string(s.id))));
         }
     controls.push_back(grid);
-    std::vector<ts::Message> m{{1, kSetDateFormat, {f::String("dd/mm/yy")}}};
+    std::vector<ts::Message> m{{1, wire::ZR_SETDATEFORMAT, {f::String("dd/mm/yy")}}};
     const std::vector<ts::Message> form = entrysession::form(controls);
     m.insert(m.end(), form.begin(), form.end());
     return m;
@@ -203,8 +199,8 @@ std::vector<std::string> messagesOf(const Transcript& t, size_t from) {
     const std::vector<ts::Message> all = t.messages();
     for (size_t i = from; i < all.size(); ++i) {
         const ts::Message& m = all[i];
-        if (m.code == wire::ZR_RETURN || m.code == wire::ZR_ACKL || m.code == kUpdateServerCoords || m.code == kWinHasFocus ||
-            m.code == kWinState)
+        if (m.code == wire::ZR_RETURN || m.code == wire::ZR_ACKL || m.code == wire::ZR_UPDATESERVERCOORDS ||
+            m.code == wire::ZR_TWINHASFOCUS || m.code == wire::ZR_TWINSTATE)
             continue;
         char head[24];
         std::snprintf(head, sizeof head, "%04X@%u", m.code, unsigned(m.objectId));
@@ -262,7 +258,7 @@ std::map<unsigned, std::vector<std::string>> Differential::slow;
     // The server's work on a field the focus left (its checks, its look-ups) speaks to the client
     // before the report's answer: here a refresh of the window, inside the report's exchange.
     const auto react = [](ts::Session& s, const ts::Message& m, bool& done) {
-        if (m.code == wire::ZR_FOCUSCHANGED) s.sendPack({{1, kRefresh, {}}});
+        if (m.code == wire::ZR_FOCUSCHANGED) s.sendPack({{1, wire::ZR_REFRESH, {}}});
         return entrysession::endOnClose(s, m, done);
     };
     ts::Server server(responder.script(formMessages(), react), slowClient());
@@ -571,8 +567,9 @@ struct Heard {
     std::vector<std::string> lines;
     void add(const ts::Received& r) {
         const ts::Message& m = r.message;
-        if (m.code == wire::ZR_RETURN || m.code == wire::ZR_ACKL || m.code == kUpdateServerCoords || m.code == kWinHasFocus ||
-            m.code == kWinState || m.code == wire::ZR_PULSESERVER || m.code == wire::ZR_SENDPINGINFO ||
+        if (m.code == wire::ZR_RETURN || m.code == wire::ZR_ACKL || m.code == wire::ZR_UPDATESERVERCOORDS ||
+            m.code == wire::ZR_TWINHASFOCUS || m.code == wire::ZR_TWINSTATE ||
+            m.code == wire::ZR_PULSESERVER || m.code == wire::ZR_SENDPINGINFO ||
             (m.code == wire::ZR_ACTION && m.objectId == demo::kTimer) ||
             (m.code == wire::ZR_UPDATESERVERVALUE && m.objectId == demo::kMemoField))
             return;

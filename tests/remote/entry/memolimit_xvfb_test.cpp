@@ -42,8 +42,6 @@ namespace memolimit_xvfb_test {
 namespace {
 
 constexpr uint16_t kLinesMemo = 401, kWordMemo = 402, kAfter = 403;
-constexpr uint16_t kCreateMultiGet = wire::ZR_CREATEMULTIGET, kCreateGet = wire::ZR_CREATEGET,
-                   kSetPicture = wire::ZR_SETPICTURE;
 const QString kCutMessage = QStringLiteral(
     "O texto a ser inserido ultrapassa o limite m\u00E1ximo do campo, e por este motivo foi cortado, por favor "
     "reformule o texto.");
@@ -86,10 +84,10 @@ TEST(MemoLimitXvfb, PastingBeyondTheLimitCutsWithTheMessageAndTheCutTextIsSent) 
     using formsession::placed;
     const auto& kForm = formsession::kForm;
     std::vector<std::vector<ts::Message>> controls{
-        placed(kCreateMultiGet, kLinesMemo, kForm, kForm, QRect(10, 10, 300, 100)),
-        placed(kCreateMultiGet, kWordMemo, kForm, kForm, QRect(10, 120, 300, 100)),
-        placed(kCreateGet, kAfter, kForm, kForm, QRect(10, 230, 200, 24),
-               {{kAfter, kSetPicture, {ts::f::String("XXXXXXXX")}}})};
+        placed(wire::ZR_CREATEMULTIGET, kLinesMemo, kForm, kForm, QRect(10, 10, 300, 100)),
+        placed(wire::ZR_CREATEMULTIGET, kWordMemo, kForm, kForm, QRect(10, 120, 300, 100)),
+        placed(wire::ZR_CREATEGET, kAfter, kForm, kForm, QRect(10, 230, 200, 24),
+               {{kAfter, wire::ZR_SETPICTURE, {ts::f::String("XXXXXXXX")}}})};
     std::vector<ts::Message> form = entrysession::form(controls);
     form.insert(form.begin() + 4, {kForm, wire::ZR_SETBOUNDS,
                                    {ts::f::Boolean(false), ts::f::Coords(20), ts::f::Coords(40), ts::f::Coords(400),

@@ -56,17 +56,15 @@ constexpr Gesture kGestures[] = {Gesture::DoubleClickWord, Gesture::TripleClick,
 constexpr int kGestureFields = int(std::size(kGestures));
 constexpr const char* kGestureNamePicture = "@! XXXXXXXXXXXXXXXXXXXX";
 constexpr uint16_t kFirstField = 300;
-constexpr uint16_t kCreateGet = wire::ZR_CREATEGET, kSetPicture = wire::ZR_SETPICTURE,
-                   kSetDateFormat = wire::ZR_SETDATEFORMAT;
 
 uint16_t keyedId(int i) { return uint16_t(kFirstField + i); }
 uint16_t gestureId(int g) { return uint16_t(kFirstField + kKeyed + g); }
 
 std::vector<ts::Message> fieldMessages(uint16_t id, QRect at, const char* picture, const ts::Variant& value) {
     std::vector<ts::Message> setup;
-    if (*picture) setup.push_back({id, kSetPicture, {ts::f::String(picture)}});
+    if (*picture) setup.push_back({id, wire::ZR_SETPICTURE, {ts::f::String(picture)}});
     setup.push_back({id, wire::ZR_UPDATECLIENTVALUE, {ts::f::Value(value)}});
-    return formsession::placed(kCreateGet, id, formsession::kForm, formsession::kForm, at, setup);
+    return formsession::placed(wire::ZR_CREATEGET, id, formsession::kForm, formsession::kForm, at, setup);
 }
 
 ts::Variant gestureStart(Gesture g) {
@@ -88,7 +86,7 @@ std::vector<ts::Message> formMessages() {
         const bool date = kGestures[g] == Gesture::DoubleClickMonth;
         controls.push_back(fieldMessages(gestureId(g), at, date ? "" : kGestureNamePicture, gestureStart(kGestures[g])));
     }
-    std::vector<ts::Message> m{{1, kSetDateFormat, {ts::f::String("dd/mm/yy")}}};
+    std::vector<ts::Message> m{{1, wire::ZR_SETDATEFORMAT, {ts::f::String("dd/mm/yy")}}};
     const std::vector<ts::Message> form = entrysession::form(controls);
     m.insert(m.end(), form.begin(), form.end());
     return m;

@@ -308,12 +308,6 @@ const Row kRows[] = {
 constexpr int kRowCount = int(std::size(kRows));
 
 constexpr uint16_t kFirstField = 300, kFocusButton = 290, kBrowse = 291, kGrid = 292, kNeutral = 293;
-constexpr uint16_t kCreateGet = wire::ZR_CREATEGET, kSetPicture = wire::ZR_SETPICTURE,
-                   kGetInsert = wire::ZR_GETINSERT, kSetFocus = wire::ZR_SETFOCUS;
-constexpr uint16_t kSetDateFormat = wire::ZR_SETDATEFORMAT, kSetCenturyOn = wire::ZR_SETCENTURYON,
-                   kCreatePushButton = wire::ZR_CREATEPUSHBUTTON;
-constexpr uint16_t kHasSrvClick = wire::ZR_HASSRVCLICK, kClick = wire::ZR_CLICK,
-                   kCreateGridContainer = wire::ZR_CREATETGRIDCONTAINER, kSetProperty = wire::ZR_SETPROPERTY;
 
 uint16_t fieldId(int row) { return uint16_t(kFirstField + row); }
 
@@ -335,35 +329,37 @@ int gridRows() {
 std::vector<ts::Message> fieldMessages(int row, uint16_t id) {
     const Row& r = kRows[row];
     std::vector<ts::Message> setup;
-    if (*r.picture) setup.push_back({id, kSetPicture, {ts::f::String(r.picture)}});
+    if (*r.picture) setup.push_back({id, wire::ZR_SETPICTURE, {ts::f::String(r.picture)}});
     setup.push_back({id, wire::ZR_UPDATECLIENTVALUE, {ts::f::Value(r.shown)}});
-    return formsession::placed(kCreateGet, id, formsession::kForm, formsession::kForm, placeOf(row), setup);
+    return formsession::placed(wire::ZR_CREATEGET, id, formsession::kForm, formsession::kForm, placeOf(row),
+                               setup);
 }
 
 std::vector<ts::Message> formMessages(b::Pager& pager) {
     using namespace ts::f;
-    std::vector<ts::Message> m{{1, kSetDateFormat, {String("dd/mm/yy")}}};
+    std::vector<ts::Message> m{{1, wire::ZR_SETDATEFORMAT, {String("dd/mm/yy")}}};
     std::vector<std::vector<ts::Message>> controls;
     // the rows' fields: those that load without the century first
     bool century = false;
-    controls.push_back({{1, kSetCenturyOn, {Boolean(false)}}});
+    controls.push_back({{1, wire::ZR_SETCENTURYON, {Boolean(false)}}});
     for (int i = 0; i < kRowCount; ++i) {
         if (kRows[i].way == Way::Browse) continue;  // the server makes the editor when the user types
         if (kRows[i].century != century) {
             century = kRows[i].century;
-            controls.push_back({{1, kSetCenturyOn, {Boolean(century)}}});
+            controls.push_back({{1, wire::ZR_SETCENTURYON, {Boolean(century)}}});
         }
         controls.push_back(fieldMessages(i, fieldId(i)));
     }
     // a field the test clicks to take the focus away from the next row's field
-    controls.push_back(formsession::placed(kCreateGet, kNeutral, formsession::kForm, formsession::kForm,
-                                           QRect(560, kBelowFields, 200, 24),
-                                           {{kNeutral, kSetPicture, {String("XXXXXXXX")}},
-                                            {kNeutral, wire::ZR_UPDATECLIENTVALUE, {Value(v::C("neutro  "))}}}));
-    controls.push_back(formsession::placed(kCreatePushButton, kFocusButton, formsession::kForm, formsession::kForm,
-                                           QRect(10, kBelowFields, 120, 28),
+    controls.push_back(
+        formsession::placed(wire::ZR_CREATEGET, kNeutral, formsession::kForm, formsession::kForm,
+                            QRect(560, kBelowFields, 200, 24),
+                            {{kNeutral, wire::ZR_SETPICTURE, {String("XXXXXXXX")}},
+                             {kNeutral, wire::ZR_UPDATECLIENTVALUE, {Value(v::C("neutro  "))}}}));
+    controls.push_back(formsession::placed(wire::ZR_CREATEPUSHBUTTON, kFocusButton, formsession::kForm,
+                                           formsession::kForm, QRect(10, kBelowFields, 120, 28),
                                            {{kFocusButton, wire::ZR_SETTEXT, {String("Focar")}},
-                                            {kFocusButton, kHasSrvClick, {Boolean(true)}}}));
+                                            {kFocusButton, wire::ZR_HASSRVCLICK, {Boolean(true)}}}));
     std::vector<ts::Message> browse{{1, wire::ZR_CREATEGETDADOS, {HandleC(kBrowse), HandleC(formsession::kForm)}},
                                     {kBrowse, wire::ZR_SETPARENTWINDOW, {HandleC(formsession::kForm)}},
                                     {kBrowse, wire::ZR_SETBOUNDS,
@@ -373,19 +369,23 @@ std::vector<ts::Message> formMessages(b::Pager& pager) {
     browse.push_back({kBrowse, wire::ZR_SHOW, {}});
     controls.push_back(browse);
     // the grid: one column, a row per grid row of the table, each cell holding its field
-    std::vector<ts::Message> grid{{1, kCreateGridContainer, {HandleC(kGrid), HandleC(formsession::kForm)}},
-                                  {kGrid, wire::ZR_SETPARENTWINDOW, {HandleC(formsession::kForm)}},
-                                  {kGrid, wire::ZR_SETBOUNDS,
-                                   {Boolean(false), Coords(10), Coords(kBelowFields + 200), Coords(320), Coords(30 + 30 * gridRows())}},
-                                  {kGrid, kSetProperty, {String("SET_ROWCOUNT"), Variant(v::N(gridRows()))}},
-                                  {kGrid, kSetProperty, {String("SET_COLCOUNT"), Variant(v::N(1))}},
-                                  {kGrid, kSetProperty, {String("SET_COLWIDTH"), Variant(v::C("1;240"))}},
-                                  {kGrid, wire::ZR_SHOW, {}}};
+    std::vector<ts::Message> grid{
+        {1, wire::ZR_CREATETGRIDCONTAINER, {HandleC(kGrid), HandleC(formsession::kForm)}},
+        {kGrid, wire::ZR_SETPARENTWINDOW, {HandleC(formsession::kForm)}},
+        {kGrid,
+         wire::ZR_SETBOUNDS,
+         {Boolean(false), Coords(10), Coords(kBelowFields + 200), Coords(320), Coords(30 + 30 * gridRows())}},
+        {kGrid, wire::ZR_SETPROPERTY, {String("SET_ROWCOUNT"), Variant(v::N(gridRows()))}},
+        {kGrid, wire::ZR_SETPROPERTY, {String("SET_COLCOUNT"), Variant(v::N(1))}},
+        {kGrid, wire::ZR_SETPROPERTY, {String("SET_COLWIDTH"), Variant(v::C("1;240"))}},
+        {kGrid, wire::ZR_SHOW, {}}};
     int cell = 0;
     for (int i = 0; i < kRowCount; ++i)
         if (kRows[i].way == Way::GridCell)
-            grid.push_back({kGrid, kSetProperty,
-                            {String("SET_CELLWIDGET"), Variant(v::C(std::to_string(++cell) + ";1;" + std::to_string(fieldId(i))))}});
+            grid.push_back({kGrid,
+                            wire::ZR_SETPROPERTY,
+                            {String("SET_CELLWIDGET"),
+                             Variant(v::C(std::to_string(++cell) + ";1;" + std::to_string(fieldId(i))))}});
     controls.push_back(grid);
     std::vector<ts::Message> form = formsession::form(controls);
     // the form's size before it shows
@@ -413,8 +413,9 @@ TEST_P(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
             return false;
         }
         const int row = current.load();
-        if (m.code == kClick && m.objectId == kFocusButton && row >= 0 && kRows[row].way == Way::Server) {
-            s.sendPack({{formsession::kForm, kSetFocus, {ts::f::HandleC(fieldId(row))}},
+        if (m.code == wire::ZR_CLICK && m.objectId == kFocusButton && row >= 0 &&
+            kRows[row].way == Way::Server) {
+            s.sendPack({{formsession::kForm, wire::ZR_SETFOCUS, {ts::f::HandleC(fieldId(row))}},
                         {kFocusButton, wire::ZR_RETURN, {}}});
             return true;
         }
@@ -422,8 +423,8 @@ TEST_P(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
             // the editor over the cell takes the key typed and the focus
             const auto edit = ts::decodeFields(responder.transcript.lastBody(), ts::parseKinds("String Word Int Int Int Int Int"));
             std::vector<ts::Message> pack = fieldMessages(row, fieldId(row));
-            pack.push_back({fieldId(row), kGetInsert, {ts::f::String(edit.at(0).bytes)}});
-            pack.push_back({formsession::kForm, kSetFocus, {ts::f::HandleC(fieldId(row))}});
+            pack.push_back({fieldId(row), wire::ZR_GETINSERT, {ts::f::String(edit.at(0).bytes)}});
+            pack.push_back({formsession::kForm, wire::ZR_SETFOCUS, {ts::f::HandleC(fieldId(row))}});
             pack.push_back({kBrowse, wire::ZR_RETURN, {}});
             s.sendPack(pack);
             return true;
@@ -608,28 +609,34 @@ TEST_P(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
 TEST_F(TypeOver, TabLeavesTheGridsOnlyCellAndTheSimpleEditor) {
     using namespace ts::f;
     registerEntryHooks();
-    constexpr uint16_t kOneCellGrid = 810, kCellField = 811, kAfterGrid = 812, kEditor = 813, kAfterEditor = 814;
-    constexpr uint16_t kCreateSimpleEditor = wire::ZR_CREATESIMPLEEDITOR,
-                       kSeTextFormat = wire::ZR_SE_TEXTFORMAT, kSeLoad = wire::ZR_SE_LOAD;
+    constexpr uint16_t kOneCellGrid = 810, kCellField = 811, kAfterGrid = 812, kEditor = 813,
+                       kAfterEditor = 814;
     auto field = [](uint16_t id, QRect r, const char* picture, ts::Variant value) {
-        return formsession::placed(kCreateGet, id, formsession::kForm, formsession::kForm, r,
-                                   {{id, kSetPicture, {String(picture)}}, {id, wire::ZR_UPDATECLIENTVALUE, {Value(value)}}});
+        return formsession::placed(
+            wire::ZR_CREATEGET, id, formsession::kForm, formsession::kForm, r,
+            {{id, wire::ZR_SETPICTURE, {String(picture)}}, {id, wire::ZR_UPDATECLIENTVALUE, {Value(value)}}});
     };
     std::vector<std::vector<ts::Message>> controls;
     // the cell's field is made first, as a form makes its fields before the grid that holds one
     controls.push_back(field(kCellField, QRect(300, 10, 200, 24), "@E 999,999.99", v::N(1234.5)));
-    controls.push_back({{1, kCreateGridContainer, {HandleC(kOneCellGrid), HandleC(formsession::kForm)}},
-                        {kOneCellGrid, wire::ZR_SETPARENTWINDOW, {HandleC(formsession::kForm)}},
-                        {kOneCellGrid, wire::ZR_SETBOUNDS, {Boolean(false), Coords(10), Coords(10), Coords(280), Coords(60)}},
-                        {kOneCellGrid, kSetProperty, {String("SET_ROWCOUNT"), Variant(v::N(1))}},
-                        {kOneCellGrid, kSetProperty, {String("SET_COLCOUNT"), Variant(v::N(1))}},
-                        {kOneCellGrid, kSetProperty, {String("SET_COLWIDTH"), Variant(v::C("1;240"))}},
-                        {kOneCellGrid, wire::ZR_SHOW, {}}});
-    controls.push_back({{kOneCellGrid, kSetProperty, {String("SET_CELLWIDGET"), Variant(v::C("1;1;" + std::to_string(kCellField)))}}});
+    controls.push_back(
+        {{1, wire::ZR_CREATETGRIDCONTAINER, {HandleC(kOneCellGrid), HandleC(formsession::kForm)}},
+         {kOneCellGrid, wire::ZR_SETPARENTWINDOW, {HandleC(formsession::kForm)}},
+         {kOneCellGrid,
+          wire::ZR_SETBOUNDS,
+          {Boolean(false), Coords(10), Coords(10), Coords(280), Coords(60)}},
+         {kOneCellGrid, wire::ZR_SETPROPERTY, {String("SET_ROWCOUNT"), Variant(v::N(1))}},
+         {kOneCellGrid, wire::ZR_SETPROPERTY, {String("SET_COLCOUNT"), Variant(v::N(1))}},
+         {kOneCellGrid, wire::ZR_SETPROPERTY, {String("SET_COLWIDTH"), Variant(v::C("1;240"))}},
+         {kOneCellGrid, wire::ZR_SHOW, {}}});
+    controls.push_back({{kOneCellGrid,
+                         wire::ZR_SETPROPERTY,
+                         {String("SET_CELLWIDGET"), Variant(v::C("1;1;" + std::to_string(kCellField)))}}});
     controls.push_back(field(kAfterGrid, QRect(10, 90, 200, 24), "XXXXXXXX", v::C("depois  ")));
-    controls.push_back(formsession::placed(kCreateSimpleEditor, kEditor, formsession::kForm, formsession::kForm,
-                                           QRect(10, 130, 300, 100),
-                                           {{kEditor, kSeTextFormat, {Int(2)}}, {kEditor, kSeLoad, {String("abc")}}}));
+    controls.push_back(formsession::placed(
+        wire::ZR_CREATESIMPLEEDITOR, kEditor, formsession::kForm, formsession::kForm,
+        QRect(10, 130, 300, 100),
+        {{kEditor, wire::ZR_SE_TEXTFORMAT, {Int(2)}}, {kEditor, wire::ZR_SE_LOAD, {String("abc")}}}));
     controls.push_back(field(kAfterEditor, QRect(10, 250, 200, 24), "XXXXXXXX", v::C("fim     ")));
     std::vector<ts::Message> form = formsession::form(controls);
     form.insert(form.begin() + 3, {formsession::kForm, wire::ZR_SETBOUNDS,
@@ -831,38 +838,35 @@ const FourGLRow kFourGLRows[] = {
 };
 
 constexpr uint16_t kWin4GL = 650, kFirst4GL = 660, kArray4GL = 690;
-constexpr uint16_t kCreateWindow4GL = wire::ZR_4GLCREATEWINDOW, kInitForm4GL = wire::ZR_4GLINITFORM,
-                   kEndFormLine4GL = wire::ZR_4GLENDDISPLAYFORMLINE,
-                   kCreateField4GL = wire::ZR_4GLCREATEEDITALIAS, kPerAttr4GL = wire::ZR_4GLFORMPERATTR,
-                   kInput4GL = wire::ZR_4GLINPUT, kCreateDisplayArray4GL = wire::ZR_4GLCREATEDISPLAYARRAY,
-                   kArrayIds4GL = wire::ZR_4GLARRAYIDSINPUTS, kEndArrayIds4GL = wire::ZR_4GLENDARRAYIDSINPUTS,
-                   kArrayScroll4GL = wire::ZR_4GLARRAYSCROLL;
 
 // A window of a line for every row (a field on a line below the window's last is hidden: no mouse
 // gesture reaches it), the fields on lines 1, 2 and so on.
 std::vector<std::vector<ts::Message>> fourGLProgram() {
     std::vector<ts::Message> first{create(kMain),
                                    {1,
-                                    kCreateWindow4GL,
+                                    wire::ZR_4GLCREATEWINDOW,
                                     {f::Int(2), f::Int(2), f::Int(24), f::Int(50), f::HandleC(kWin4GL),
                                      f::HandleC(kMain), f::Boolean(false), f::Boolean(false)}},
-                                   {kWin4GL, kInitForm4GL, {f::HandleC(0), f::String("sobre")}}};
+                                   {kWin4GL, wire::ZR_4GLINITFORM, {f::HandleC(0), f::String("sobre")}}};
     for (size_t i = 0; i < std::size(kFourGLRows); ++i) {
         const FourGLRow& r = kFourGLRows[i];
         const uint16_t id = uint16_t(kFirst4GL + i);
-        first.push_back({1,
-                         kCreateField4GL,
-                         {f::Int(int(i) + 1), f::Int(2), f::HandleC(id), f::HandleC(kWin4GL), f::String("campo"),
-                          f::Int(r.width ? r.width : r.type == 'N' ? 10 : 5), f::String(""), f::String(""), f::String(""),
-                          f::Int(1)}});
+        first.push_back(
+            {1,
+             wire::ZR_4GLCREATEEDITALIAS,
+             {f::Int(int(i) + 1), f::Int(2), f::HandleC(id), f::HandleC(kWin4GL), f::String("campo"),
+              f::Int(r.width         ? r.width
+                     : r.type == 'N' ? 10
+                                     : 5),
+              f::String(""), f::String(""), f::String(""), f::Int(1)}});
         first.push_back({id,
-                         kPerAttr4GL,
-                         {f::Boolean(false), f::Boolean(false), f::Boolean(false), f::String(""), f::String(""),
-                          f::Boolean(false), f::Boolean(false), f::Boolean(false), f::Boolean(false), f::String(r.picture),
-                          f::Boolean(false), f::Value(ts::Variant{}), f::Boolean(false), f::Boolean(false), f::String(""),
-                          f::HandleC(id)}});
+                         wire::ZR_4GLFORMPERATTR,
+                         {f::Boolean(false), f::Boolean(false), f::Boolean(false), f::String(""),
+                          f::String(""), f::Boolean(false), f::Boolean(false), f::Boolean(false),
+                          f::Boolean(false), f::String(r.picture), f::Boolean(false), f::Value(ts::Variant{}),
+                          f::Boolean(false), f::Boolean(false), f::String(""), f::HandleC(id)}});
     }
-    first.push_back({kWin4GL, kEndFormLine4GL, {f::HandleC(0)}});
+    first.push_back({kWin4GL, wire::ZR_4GLENDDISPLAYFORMLINE, {f::HandleC(0)}});
     std::vector<std::vector<ts::Message>> steps;
     for (size_t i = 0; i < std::size(kFourGLRows); ++i) {
         const FourGLRow& r = kFourGLRows[i];
@@ -871,12 +875,12 @@ std::vector<std::vector<ts::Message>> fourGLProgram() {
         // An array row: a display array of one line, the field, whose input it asks for.
         const uint16_t asker = r.array ? uint16_t(kArray4GL + i) : id;
         if (r.array) {
-            step.push_back({1, kCreateDisplayArray4GL, {f::HandleC(asker), f::HandleC(kWin4GL)}});
-            step.push_back({asker, kArrayIds4GL, {f::StringList({std::to_string(id)})}});
-            step.push_back({asker, kEndArrayIds4GL, {}});
-            step.push_back({asker, kArrayScroll4GL, {f::Int(1), f::Int(0)}});
+            step.push_back({1, wire::ZR_4GLCREATEDISPLAYARRAY, {f::HandleC(asker), f::HandleC(kWin4GL)}});
+            step.push_back({asker, wire::ZR_4GLARRAYIDSINPUTS, {f::StringList({std::to_string(id)})}});
+            step.push_back({asker, wire::ZR_4GLENDARRAYIDSINPUTS, {}});
+            step.push_back({asker, wire::ZR_4GLARRAYSCROLL, {f::Int(1), f::Int(0)}});
         }
-        step.push_back({asker, kInput4GL, {f::String(r.shown), f::Char(r.type), f::HandleC(id)}});
+        step.push_back({asker, wire::ZR_4GLINPUT, {f::String(r.shown), f::Char(r.type), f::HandleC(id)}});
         step.push_back({asker, wire::ZR_4GLWAITSUBMIT, {f::HandleC(0)}});
         steps.push_back(step);
     }

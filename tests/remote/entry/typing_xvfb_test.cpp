@@ -196,18 +196,18 @@ const std::vector<std::string> kAcao{"a", "ccedilla", "dead_tilde", "a", "o"};
 const std::vector<std::string> kJoao{"shift+j", "o", "dead_tilde", "a", "o"};
 
 constexpr uint16_t kChar = 401, kMemo = 402, kEntry = 403;
-constexpr uint16_t kCreateGet = wire::ZR_CREATEGET, kSetPicture = wire::ZR_SETPICTURE,
-                   kCreateMultiGet = wire::ZR_CREATEMULTIGET, kSetAccents = wire::ZR_GETSETACENTO;
 
 std::vector<ts::Message> formControls(b::Pager& pager) {
     using entrysession::f::Boolean;
     using entrysession::f::Coords;
     using entrysession::f::HandleC;
     namespace fs = formsession;
-    std::vector<ts::Message> m = fs::placed(kCreateGet, kChar, fs::kForm, fs::kForm, QRect(20, 20, 200, 24),
-                                            {{kChar, kSetPicture, {ts::f::String("XXXXXXXX")}},
-                                             {kChar, wire::ZR_UPDATECLIENTVALUE, {ts::f::Value(v::C("        "))}}});
-    for (const ts::Message& x : fs::placed(kCreateMultiGet, kMemo, fs::kForm, fs::kForm, QRect(20, 60, 300, 80)))
+    std::vector<ts::Message> m =
+        fs::placed(wire::ZR_CREATEGET, kChar, fs::kForm, fs::kForm, QRect(20, 20, 200, 24),
+                   {{kChar, wire::ZR_SETPICTURE, {ts::f::String("XXXXXXXX")}},
+                    {kChar, wire::ZR_UPDATECLIENTVALUE, {ts::f::Value(v::C("        "))}}});
+    for (const ts::Message& x :
+         fs::placed(wire::ZR_CREATEMULTIGET, kMemo, fs::kForm, fs::kForm, QRect(20, 60, 300, 80)))
         m.push_back(x);
     std::vector<ts::Message> browse{{1, wire::ZR_CREATEGETDADOS, {HandleC(kEntry), HandleC(fs::kForm)}},
                                     {kEntry, wire::ZR_SETPARENTWINDOW, {HandleC(fs::kForm)}},
@@ -239,7 +239,7 @@ TEST_P(TypingAtADistance, DeadKeyAccentsReachTheEditFieldTheMemoAndTheDataEntryB
     responder.answerDelay = answerDelay();
     b::Pager pager(kEntry, 50, 3, 1);
     // the session keeps accents in its edit fields (ZR_GETSETACENTO)
-    const ts::Message accents{1, kSetAccents, {ts::f::Boolean(true)}};
+    const ts::Message accents{1, wire::ZR_GETSETACENTO, {ts::f::Boolean(true)}};
     ts::Server server(responder.script(entrysession::form({formControls(pager)}, {accents}),
                                        [&](ts::Session& s, const ts::Message& m, bool& done) {
                                            std::vector<ts::Message> page;
@@ -341,11 +341,12 @@ TEST_P(TypingAtADistance, AccentsTypedOverTheSelectedValueOfAFieldReachedByClick
     namespace fs = formsession;
     std::vector<ts::Message> controls;
     for (const auto& [id, y, value] : {std::tuple{kBefore, 20, "Antigo  "}, std::tuple{kOver, 60, "Velho   "}})
-        for (const ts::Message& m : fs::placed(kCreateGet, id, fs::kForm, fs::kForm, QRect(20, y, 200, 24),
-                                               {{id, kSetPicture, {ts::f::String("XXXXXXXX")}},
-                                                {id, wire::ZR_UPDATECLIENTVALUE, {ts::f::Value(v::C(value))}}}))
+        for (const ts::Message& m :
+             fs::placed(wire::ZR_CREATEGET, id, fs::kForm, fs::kForm, QRect(20, y, 200, 24),
+                        {{id, wire::ZR_SETPICTURE, {ts::f::String("XXXXXXXX")}},
+                         {id, wire::ZR_UPDATECLIENTVALUE, {ts::f::Value(v::C(value))}}}))
             controls.push_back(m);
-    const ts::Message accents{1, kSetAccents, {ts::f::Boolean(true)}};
+    const ts::Message accents{1, wire::ZR_GETSETACENTO, {ts::f::Boolean(true)}};
     Responder responder;
     responder.answerDelay = answerDelay();
     ts::Server server(responder.script(entrysession::form({controls}, {accents}),
@@ -431,10 +432,10 @@ TEST(TypingXvfb, TheBrowseBarsWheelAsksTheServerAndTheFieldRefusesADrag) {
     registerEntryHooks();
     Responder responder;
     b::Pager pager(kPaged, 300, 3, 0);
-    std::vector<ts::Message> controls =
-        formsession::placed(kCreateGet, kChar, formsession::kForm, formsession::kForm, QRect(20, 20, 200, 24),
-                            {{kChar, kSetPicture, {ts::f::String("XXXXXXXX")}},
-                             {kChar, wire::ZR_UPDATECLIENTVALUE, {ts::f::Value(v::C("abc     "))}}});
+    std::vector<ts::Message> controls = formsession::placed(
+        wire::ZR_CREATEGET, kChar, formsession::kForm, formsession::kForm, QRect(20, 20, 200, 24),
+        {{kChar, wire::ZR_SETPICTURE, {ts::f::String("XXXXXXXX")}},
+         {kChar, wire::ZR_UPDATECLIENTVALUE, {ts::f::Value(v::C("abc     "))}}});
     controls.push_back({1, wire::ZR_CREATETCBROWSE, {ts::f::HandleC(kPaged), ts::f::HandleC(formsession::kForm)}});
     controls.push_back({kPaged, wire::ZR_SETPARENTWINDOW, {ts::f::HandleC(formsession::kForm)}});
     controls.push_back({kPaged, wire::ZR_SETBOUNDS,
@@ -524,32 +525,30 @@ TEST(TypingXvfb, TheBrowseBarsWheelAsksTheServerAndTheFieldRefusesADrag) {
 // The 4GL fields of the typing program: a picture of any characters, one of digits, a name that is
 // upper-cased, and one that keeps its case.
 constexpr uint16_t kWin = 650, kAny = 651, kDigits = 652, kName = 653, kNote = 654;
-constexpr uint16_t kCreateWindow = wire::ZR_4GLCREATEWINDOW, kInitForm = wire::ZR_4GLINITFORM,
-                   kEndFormLine = wire::ZR_4GLENDDISPLAYFORMLINE, kCreateField = wire::ZR_4GLCREATEEDITALIAS,
-                   kPerAttr = wire::ZR_4GLFORMPERATTR;
 
 ts::Message field4gl(uint16_t id, int line, int width) {
     return {1,
-            kCreateField,
+            wire::ZR_4GLCREATEEDITALIAS,
             {f::Int(line), f::Int(2), f::HandleC(id), f::HandleC(kWin), f::String("campo"), f::Int(width),
              f::String(""), f::String(""), f::String(""), f::Int(1)}};
 }
 ts::Message attributes4gl(uint16_t id, const std::string& picture, bool upshift) {
     return {id,
-            kPerAttr,
-            {f::Boolean(false), f::Boolean(upshift), f::Boolean(false), f::String(""), f::String(""), f::Boolean(false),
-             f::Boolean(false), f::Boolean(false), f::Boolean(false), f::String(picture), f::Boolean(false),
-             f::Value(ts::Variant{}), f::Boolean(false), f::Boolean(false), f::String(""), f::HandleC(id)}};
+            wire::ZR_4GLFORMPERATTR,
+            {f::Boolean(false), f::Boolean(upshift), f::Boolean(false), f::String(""), f::String(""),
+             f::Boolean(false), f::Boolean(false), f::Boolean(false), f::Boolean(false), f::String(picture),
+             f::Boolean(false), f::Value(ts::Variant{}), f::Boolean(false), f::Boolean(false), f::String(""),
+             f::HandleC(id)}};
 }
 
 // The program: the window and its form, then one ZR_4GLWAITSUBMIT per field in `order`.
 std::vector<std::vector<ts::Message>> typingProgram(const std::vector<uint16_t>& order) {
     std::vector<ts::Message> first{create(kMain),
                                    {1,
-                                    kCreateWindow,
-                                    {f::Int(2), f::Int(2), f::Int(10), f::Int(50), f::HandleC(kWin), f::HandleC(kMain),
-                                     f::Boolean(false), f::Boolean(false)}},
-                                   {kWin, kInitForm, {f::HandleC(0), f::String("digita")}},
+                                    wire::ZR_4GLCREATEWINDOW,
+                                    {f::Int(2), f::Int(2), f::Int(10), f::Int(50), f::HandleC(kWin),
+                                     f::HandleC(kMain), f::Boolean(false), f::Boolean(false)}},
+                                   {kWin, wire::ZR_4GLINITFORM, {f::HandleC(0), f::String("digita")}},
                                    field4gl(kAny, 1, 5),
                                    field4gl(kDigits, 2, 5),
                                    field4gl(kName, 3, 30),
@@ -557,7 +556,7 @@ std::vector<std::vector<ts::Message>> typingProgram(const std::vector<uint16_t>&
                                    attributes4gl(kAny, "XXXXX", false),
                                    attributes4gl(kDigits, "##/##", false),
                                    attributes4gl(kName, "", true),
-                                   {kWin, kEndFormLine, {f::HandleC(0)}},
+                                   {kWin, wire::ZR_4GLENDDISPLAYFORMLINE, {f::HandleC(0)}},
                                    {order.front(), wire::ZR_4GLWAITSUBMIT, {f::HandleC(0)}}};
     std::vector<std::vector<ts::Message>> steps{first};
     for (size_t i = 1; i < order.size(); ++i) steps.push_back({{order[i], wire::ZR_4GLWAITSUBMIT, {f::HandleC(0)}}});

@@ -7,6 +7,8 @@
 #include "remote/entry/tget.h"
 #include "remote/session/terminal_hook.h"
 #include "tests/support/childproc.h"
+#include "tests/support/unavailable.h"
+#include "tests/support/xvfb.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -22,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 // The xcb platform's D-Bus connection keeps a buffer the library never frees.
@@ -31,13 +32,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 namespace {
 
 constexpr int kScreenWidth = 320, kScreenHeight = 240;
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A private D-Bus session bus: through it the toolkit finds the accessibility bus (started by the
 // bus on demand), so that its accessibility bridge comes up as for a screen reader.
@@ -55,7 +49,7 @@ struct SessionBus {
                 if (line.rfind("unix:", 0) == 0) address = line;
             if (address.empty()) ::usleep(50000);
         }
-        if (address.empty()) failure = "dbus-daemon did not start: " + readText(output);
+        if (address.empty()) failure = "dbus-daemon did not start: " + childproc::fileText(output);
     }
     ~SessionBus() {
         if (pid > 0) {
@@ -66,10 +60,9 @@ struct SessionBus {
 };
 
 struct Display {
-    pid_t pid = -1;
     std::string dir;
-    std::string output;
     std::string failure;
+    std::unique_ptr<XvfbServer> server;
     std::unique_ptr<SessionBus> bus;
     std::unique_ptr<QApplication> app;
     int argc = 1;
@@ -80,18 +73,13 @@ struct Display {
         std::string tmpl = std::filesystem::temp_directory_path().string() + "/lf-xvfb-XXXXXX";
         char* made = ::mkdtemp(tmpl.data());
         dir = made ? made : "/tmp";
-        output = dir + "/xvfb.out";
         const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-        // A display number of this process's own (a taken one makes Xvfb end at once: the next is
-        // tried); Xvfb writes the number to standard output once it is ready.
-        std::string number;
-        for (int attempt = 0; attempt < 10 && number.empty(); ++attempt)
-            number = startXvfb(screen, 100 + int((unsigned(::getpid()) * 7u + unsigned(attempt) * 37u) % 800u));
-        if (number.empty()) {
-            failure = "Xvfb did not start: " + readText(output);
+        server = std::make_unique<XvfbServer>(dir, std::vector<std::string>{screen});
+        if (server->display.empty()) {
+            failure = server->failure;
             return;
         }
-        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+        ::setenv("DISPLAY", server->display.c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
         bus = std::make_unique<SessionBus>(dir);
         if (!bus->address.empty()) {
@@ -103,42 +91,17 @@ struct Display {
                                                "string:org.a11y.Status", "string:ScreenReaderEnabled",
                                                "variant:boolean:true"},
                                               dir + "/a11y.out", "", 10000);
-            if (status != 0) bus->failure = "the accessibility bus did not answer: " + readText(dir + "/a11y.out");
+            if (status != 0)
+                bus->failure =
+                    "the accessibility bus did not answer: " + childproc::fileText(dir + "/a11y.out");
         }
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         app = std::make_unique<QApplication>(argc, argv);
     }
-    // The display number of a new Xvfb, empty when it did not start within 10 s.
-    std::string startXvfb(const std::string& screen, int display) {
-        pid = childproc::start(
-            {"Xvfb", ":" + std::to_string(display), "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
-            output);
-        for (int i = 0; i < 200 && pid > 0; ++i) {
-            std::ifstream in(output);
-            std::string number;
-            std::getline(in, number);
-            if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) return number;
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return {};
-            }
-            ::usleep(50000);
-        }
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            childproc::wait(pid, 5000);
-            pid = -1;
-        }
-        return {};
-    }
     ~Display() {
         app.reset();
         bus.reset();
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            childproc::wait(pid, 5000);
-        }
+        server.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -157,15 +120,11 @@ struct DisplayEnvironment : ::testing::Environment {
 };
 [[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
 
-// True when the display runs; otherwise the test is skipped, or failed under CI.
-#define REQUIRE_DISPLAY()                                                                          \
-    do {                                                                                           \
-        if (!display()) display() = new Display;                                                   \
-        if (!display()->app) {                                                                     \
-            const char* ci = std::getenv("CI");                                                    \
-            if (ci && std::string(ci) == "true") FAIL() << display()->failure;                     \
-            GTEST_SKIP() << display()->failure;                                                    \
-        }                                                                                          \
+// True when the display runs; otherwise the test is unavailable (skipped, or failed under CI).
+#define REQUIRE_DISPLAY()                                                                                    \
+    do {                                                                                                     \
+        if (!display()) display() = new Display;                                                             \
+        if (!display()->app) LF_UNAVAILABLE(display()->failure);                                             \
     } while (0)
 
 // A frameless top-level window at (x, y) holding one field of 100 x 24 at its origin.
@@ -292,11 +251,8 @@ TEST(PopupsOnAScreen, FullPictureKeepsTheFocusForAnAssistiveTechnology) {
     window.activateWindow();
     a->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return a->hasFocus(); }, 5000));
-    if (!display()->bus || !display()->bus->failure.empty()) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true") FAIL() << display()->bus->failure;
-        GTEST_SKIP() << display()->bus->failure;
-    }
+    if (!display()->bus || !display()->bus->failure.empty())
+        LF_UNAVAILABLE((display()->bus ? display()->bus->failure : std::string("no session bus")));
     ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000))
         << "the accessibility bridge did not come up";
     QTest::keyClicks(a, QStringLiteral("cd"));

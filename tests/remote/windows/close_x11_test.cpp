@@ -554,39 +554,40 @@ TEST_P(CloseOnTheDesktop, TheCloseQuestionShowsItsWholeTitle) {
 // form; then the session ends and the program's code is 0.
 TEST_P(CloseOnTheDesktop, ATopLevelFormAsksTheServerAndStaysUntilItEnds) {
     namespace f = ts::f;
-    constexpr uint16_t kForm = 100, kCreateForm = wire::ZR_CREATEFORM, kSetStyle = wire::ZR_SETSTYLE,
-                       kSetText = wire::ZR_SETTEXT, kSetBounds = wire::ZR_SETBOUNDS;
-    constexpr uint16_t kShow = wire::ZR_SHOW, kFormActivate = wire::ZR_FORMACTIVATE,
-                       kSysClose = wire::ZR_SYSCLOSE, kFormEnd = wire::ZR_FORMEND, kFree = wire::ZR_FREE;
+    constexpr uint16_t kForm = 100;
     registerEntryHooks();
     registerControlHooks();
     Responder responder;
     responder.answerDelay = std::chrono::milliseconds(GetParam());
     std::atomic<bool> endTheForm{false};
     std::atomic<int> closes{0};
-    ts::Server server(responder.script(
-        {{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-         {kForm, kSetStyle, {f::Int(ts::demo::kFormStyle)}},
-         {kForm, kSetText, {f::String("Pedidos")}},
-         {kForm, kSetBounds, {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400), f::Coords(300)}},
-         {kForm, kShow, {}},
-         {kForm, kFormActivate, {}}},
-        [&](ts::Session& s, const ts::Message& m, bool& done) {
-            if (m.code == kSysClose && m.objectId == kForm) {
-                ++closes;
-                // The server decides when the test lets it (within a minute), then ends the form
-                // before it answers the request.
-                for (int i = 0; i < 3000 && !endTheForm; ++i) std::this_thread::sleep_for(20ms);
-                s.sendPack({{kForm, kFormEnd, {}}});
+    ts::Server server(
+        responder.script(
+            {{1, wire::ZR_CREATEFORM, {f::HandleC(kForm), f::HandleC(1)}},
+             {kForm, wire::ZR_SETSTYLE, {f::Int(ts::demo::kFormStyle)}},
+             {kForm, wire::ZR_SETTEXT, {f::String("Pedidos")}},
+             {kForm,
+              wire::ZR_SETBOUNDS,
+              {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400), f::Coords(300)}},
+             {kForm, wire::ZR_SHOW, {}},
+             {kForm, wire::ZR_FORMACTIVATE, {}}},
+            [&](ts::Session& s, const ts::Message& m, bool& done) {
+                if (m.code == wire::ZR_SYSCLOSE && m.objectId == kForm) {
+                    ++closes;
+                    // The server decides when the test lets it (within a minute), then ends the form
+                    // before it answers the request.
+                    for (int i = 0; i < 3000 && !endTheForm; ++i)
+                        std::this_thread::sleep_for(20ms);
+                    s.sendPack({{kForm, wire::ZR_FORMEND, {}}});
+                    return false;
+                }
+                if (m.code == wire::ZR_RETURN && m.objectId == kForm) {
+                    s.sendPack({{kForm, wire::ZR_FREE, {}}, {1, wire::ZR_QUIT, {}}});
+                    done = true;
+                    return true;
+                }
                 return false;
-            }
-            if (m.code == wire::ZR_RETURN && m.objectId == kForm) {
-                s.sendPack({{kForm, kFree, {}}, {1, wire::ZR_QUIT, {}}});
-                done = true;
-                return true;
-            }
-            return false;
-        }),
+            }),
         {.acceptWithin = 60s});
     server.start();
     {
@@ -628,7 +629,7 @@ TEST_P(CloseOnTheDesktop, ATopLevelFormAsksTheServerAndStaysUntilItEnds) {
     const ts::Result r = server.wait(10s);
     EXPECT_TRUE(r.ok) << r.text();
     const Transcript& t = responder.transcript;
-    const int close = t.find(kSysClose, kForm);
+    const int close = t.find(wire::ZR_SYSCLOSE, kForm);
     EXPECT_GT(close, 0);
     EXPECT_GT(t.find(wire::ZR_RETURN, kForm, close + 1), close) << "the form's activation answered after its end";
 }
@@ -710,7 +711,7 @@ void demonstration(const Desktop& desktop, Answer last, bool waitedClick) {
     EXPECT_NE(log.find("demo: silent"), std::string::npos) << log;
 }
 
-constexpr uint16_t kForm = 100, kButton = 101, kSysClose = wire::ZR_SYSCLOSE, kClick = wire::ZR_CLICK;
+constexpr uint16_t kForm = 100, kButton = 101;
 
 // A form that is a top-level window of its own ("Pedidos"), with a server button ("Gravar").
 std::vector<ts::Message> pedidos() { return pedidos::messages(); }
@@ -723,14 +724,15 @@ void topLevelForm(const Desktop& desktop, Answer last, bool waitedClick) {
     Responder responder;
     responder.quiet = 60s;
     std::atomic<bool> silent{false};
-    ts::Server server(responder.script(
-        pedidos(),
-        [&](ts::Session&, const ts::Message& m, bool&) {
-            if (waitedClick ? m.code == kClick && m.objectId == kButton : m.code == kSysClose && m.objectId == kForm)
-                silent = true;
-            return silent.load();  // answered by nobody from then on
-        }),
-        {.acceptWithin = 60s});
+    ts::Server server(responder.script(pedidos(),
+                                       [&](ts::Session&, const ts::Message& m, bool&) {
+                                           if (waitedClick
+                                                   ? m.code == wire::ZR_CLICK && m.objectId == kButton
+                                                   : m.code == wire::ZR_SYSCLOSE && m.objectId == kForm)
+                                               silent = true;
+                                           return silent.load(); // answered by nobody from then on
+                                       }),
+                      {.acceptWithin = 60s});
     server.start();
     SessionClient client(server.port());
     QPointer<QWidget> window;
@@ -788,8 +790,9 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
     registerControlHooks();
     std::atomic<bool> stopped{false}, resumed{false};
     const auto stopOnTheClick = [&](const ts::Message& m, uint16_t button) {
-        if (m.code != kClick || m.objectId != button || stopped.exchange(true)) return;
-        for (int i = 0; i < 3000 && !resumed.load(); ++i) std::this_thread::sleep_for(10ms);
+        if (m.code != wire::ZR_CLICK || m.objectId != button || stopped.exchange(true)) return;
+        for (int i = 0; i < 3000 && !resumed.load(); ++i)
+            std::this_thread::sleep_for(10ms);
     };
     // What reached the server, in order.
     std::mutex lock;
@@ -876,7 +879,7 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
     }
     // The close, once: the form's (Escape, a top-level form's close) or the workspace's (the top
     // folder's close).
-    const uint16_t closeCode = topLevel || how == Close::Escape ? kSysClose : wire::ZR_WORKSPACECLOSE;
+    const uint16_t closeCode = topLevel || how == Close::Escape ? wire::ZR_SYSCLOSE : wire::ZR_WORKSPACECLOSE;
     const uint16_t closeId = topLevel || how == Close::Escape ? formId : ts::demo::kWorkspace;
     int closes = 0;
     for (const ts::Message& m : after) closes += m.code == closeCode && m.objectId == closeId;

@@ -34,16 +34,6 @@ namespace f = ts::f;
 
 constexpr uint16_t kForm = 100, kName = 101, kCode = 102, kNovo = 103;
 constexpr uint16_t kDialog = 200, kFirst = 201, kSecond = 202, kThird = 203, kTimer = 205;
-constexpr uint16_t kCreateForm = wire::ZR_CREATEFORM, kCreateDialog = wire::ZR_CREATEDIALOG,
-                   kSetStyle = wire::ZR_SETSTYLE, kSetText = wire::ZR_SETTEXT,
-                   kSetBounds = wire::ZR_SETBOUNDS, kShow = wire::ZR_SHOW,
-                   kFormActivate = wire::ZR_FORMACTIVATE, kFormEnd = wire::ZR_FORMEND, kFree = wire::ZR_FREE,
-                   kCreateGet = wire::ZR_CREATEGET, kCreatePushButton = wire::ZR_CREATEPUSHBUTTON,
-                   kHasSrvClick = wire::ZR_HASSRVCLICK, kSetParentWindow = wire::ZR_SETPARENTWINDOW,
-                   kUpdateClientValue = wire::ZR_UPDATECLIENTVALUE, kClick = wire::ZR_CLICK,
-                   kSysClose = wire::ZR_SYSCLOSE, kFocusChanged = wire::ZR_FOCUSCHANGED,
-                   kCreateTimer = wire::ZR_CREATETIMER, kHasSrvAction = wire::ZR_HASSRVACTION,
-                   kSetEnabled = wire::ZR_SETENABLED, kAction = wire::ZR_ACTION;
 constexpr int32_t kFormStyle = 0x00CB0000, kDialogStyle = 0x00C80080;
 
 // The window of a control or window id (the windows' controls are numbered after them).
@@ -51,52 +41,60 @@ uint16_t windowOf(uint16_t id) { return id >= kDialog ? kDialog : id >= kForm ? 
 
 std::vector<ts::Message> control(uint16_t create, uint16_t id, uint16_t window, int x, int y, int w, int h) {
     return {{1, create, {f::HandleC(id), f::HandleC(window)}},
-            {id, kSetParentWindow, {f::HandleC(window)}},
-            {id, kSetBounds, {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(w), f::Coords(h)}}};
+            {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(window)}},
+            {id,
+             wire::ZR_SETBOUNDS,
+             {f::Boolean(false), f::Coords(x), f::Coords(y), f::Coords(w), f::Coords(h)}}};
 }
 
 void addField(std::vector<ts::Message>& m, uint16_t id, uint16_t window, int y) {
-    for (ts::Message& c : control(kCreateGet, id, window, 16, y, 200, 24)) m.push_back(std::move(c));
-    m.push_back({id, kUpdateClientValue, {f::Value(ts::v::C(std::string(10, ' ')))}});
-    m.push_back({id, kShow, {}});
+    for (ts::Message& c : control(wire::ZR_CREATEGET, id, window, 16, y, 200, 24))
+        m.push_back(std::move(c));
+    m.push_back({id, wire::ZR_UPDATECLIENTVALUE, {f::Value(ts::v::C(std::string(10, ' ')))}});
+    m.push_back({id, wire::ZR_SHOW, {}});
 }
 
 // "Clientes": a name field, a code field and a server button "Novo".
 std::vector<ts::Message> form() {
-    std::vector<ts::Message> m{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-                               {kForm, kSetStyle, {f::Int(kFormStyle)}},
-                               {kForm, kSetText, {f::String("Clientes")}},
-                               {kForm, kSetBounds, {f::Boolean(false), f::Coords(60), f::Coords(60), f::Coords(420),
-                                                    f::Coords(260)}}};
+    std::vector<ts::Message> m{
+        {1, wire::ZR_CREATEFORM, {f::HandleC(kForm), f::HandleC(1)}},
+        {kForm, wire::ZR_SETSTYLE, {f::Int(kFormStyle)}},
+        {kForm, wire::ZR_SETTEXT, {f::String("Clientes")}},
+        {kForm,
+         wire::ZR_SETBOUNDS,
+         {f::Boolean(false), f::Coords(60), f::Coords(60), f::Coords(420), f::Coords(260)}}};
     addField(m, kName, kForm, 16);
     addField(m, kCode, kForm, 50);
-    for (ts::Message& c : control(kCreatePushButton, kNovo, kForm, 16, 100, 100, 30)) m.push_back(std::move(c));
-    m.push_back({kNovo, kSetText, {f::String("Novo")}});
-    m.push_back({kNovo, kHasSrvClick, {f::Boolean(true)}});
-    m.push_back({kNovo, kShow, {}});
-    m.push_back({kForm, kShow, {}});
-    m.push_back({kForm, kFormActivate, {}});
+    for (ts::Message& c : control(wire::ZR_CREATEPUSHBUTTON, kNovo, kForm, 16, 100, 100, 30))
+        m.push_back(std::move(c));
+    m.push_back({kNovo, wire::ZR_SETTEXT, {f::String("Novo")}});
+    m.push_back({kNovo, wire::ZR_HASSRVCLICK, {f::Boolean(true)}});
+    m.push_back({kNovo, wire::ZR_SHOW, {}});
+    m.push_back({kForm, wire::ZR_SHOW, {}});
+    m.push_back({kForm, wire::ZR_FORMACTIVATE, {}});
     return m;
 }
 
 // A modal dialog "Novo cliente" over the form with three fields, and with a timer that reports its
 // ticks (each a waited request) when `timer`.
 std::vector<ts::Message> dialog(bool timer) {
-    std::vector<ts::Message> m{{1, kCreateDialog, {f::HandleC(kDialog), f::HandleC(kForm)}},
-                               {kDialog, kSetStyle, {f::Int(kDialogStyle)}},
-                               {kDialog, kSetText, {f::String("Novo cliente")}},
-                               {kDialog, kSetBounds, {f::Boolean(false), f::Coords(200), f::Coords(200),
-                                                      f::Coords(320), f::Coords(180)}}};
+    std::vector<ts::Message> m{
+        {1, wire::ZR_CREATEDIALOG, {f::HandleC(kDialog), f::HandleC(kForm)}},
+        {kDialog, wire::ZR_SETSTYLE, {f::Int(kDialogStyle)}},
+        {kDialog, wire::ZR_SETTEXT, {f::String("Novo cliente")}},
+        {kDialog,
+         wire::ZR_SETBOUNDS,
+         {f::Boolean(false), f::Coords(200), f::Coords(200), f::Coords(320), f::Coords(180)}}};
     addField(m, kFirst, kDialog, 16);
     addField(m, kSecond, kDialog, 50);
     addField(m, kThird, kDialog, 84);
     if (timer) {
-        m.push_back({1, kCreateTimer, {f::HandleC(kTimer), f::HandleC(kDialog)}});
-        m.push_back({kTimer, kHasSrvAction, {f::Boolean(true)}});
-        m.push_back({kTimer, kSetEnabled, {f::Boolean(true)}});
+        m.push_back({1, wire::ZR_CREATETIMER, {f::HandleC(kTimer), f::HandleC(kDialog)}});
+        m.push_back({kTimer, wire::ZR_HASSRVACTION, {f::Boolean(true)}});
+        m.push_back({kTimer, wire::ZR_SETENABLED, {f::Boolean(true)}});
     }
-    m.push_back({kDialog, kShow, {}});
-    m.push_back({kDialog, kFormActivate, {}});
+    m.push_back({kDialog, wire::ZR_SHOW, {}});
+    m.push_back({kDialog, wire::ZR_FORMACTIVATE, {}});
     return m;
 }
 
@@ -186,12 +184,12 @@ struct StrictRun {
                              [this, react](ts::Session& s, const ts::Message& m, bool& done) {
                                  if (strict.ignores(m)) return true;
                                  if (react && react(s, m, done)) return true;
-                                 if (m.code == kSysClose && m.objectId == kForm) {
-                                     strict.end(s, kForm, {{kForm, kFormEnd, {}}}, true);
+                                 if (m.code == wire::ZR_SYSCLOSE && m.objectId == kForm) {
+                                     strict.end(s, kForm, {{kForm, wire::ZR_FORMEND, {}}}, true);
                                      return false;  // the close's answer follows
                                  }
                                  if (m.code == wire::ZR_RETURN && m.objectId == kForm) {
-                                     s.sendPack({{kForm, kFree, {}}, {1, wire::ZR_QUIT, {}}});
+                                     s.sendPack({{kForm, wire::ZR_FREE, {}}, {1, wire::ZR_QUIT, {}}});
                                      done = true;
                                      return true;
                                  }
@@ -222,8 +220,9 @@ struct StrictRun {
     bool formTakesAClick(Desktop& desktop, int clicksBefore) {
         if (!hook || !desktop.activate(hook->widget())) return false;
         desktop.click(widgetOf(kNovo));
-        return pumpUntil([&] { return client->ended() || count(kClick, kNovo) > clicksBefore; }, 20s) &&
-               count(kClick, kNovo) > clicksBefore;
+        return pumpUntil([&] { return client->ended() || count(wire::ZR_CLICK, kNovo) > clicksBefore; },
+                         20s) &&
+               count(wire::ZR_CLICK, kNovo) > clicksBefore;
     }
     // Alt+F4 on the form: the session ends by the server's end.
     bool closeForm(Desktop& desktop) {
@@ -262,7 +261,7 @@ TEST_P(HeldClickAfterTheClose, SendsNothingForTheEndedForm) {
     desktop.click(code);
     ASSERT_TRUE(pumpUntil([&] { return code->hasFocus() && run.hook && run.hook->blockCount() == 0; }, 20s));
     pumpFor(300ms);
-    const int reports = run.count(kFocusChanged, kForm);
+    const int reports = run.count(wire::ZR_FOCUSCHANGED, kForm);
     // Queued on the display together, taken in by the client in one go.
     desktop.click(name);
     std::this_thread::sleep_for(20ms);
@@ -272,8 +271,8 @@ TEST_P(HeldClickAfterTheClose, SendsNothingForTheEndedForm) {
     EXPECT_TRUE(pumpUntil([&] { return run.client->ended(); }, 30s))
         << "the session went on: " << run.strict.unanswered() << " requests of the ended form unanswered; sent after the end: "
         << run.strict.sentAfterEnd();
-    EXPECT_GT(run.count(kFocusChanged, kForm), reports) << "the focus report did not go";
-    EXPECT_EQ(run.count(kSysClose, kForm), 1);
+    EXPECT_GT(run.count(wire::ZR_FOCUSCHANGED, kForm), reports) << "the focus report did not go";
+    EXPECT_EQ(run.count(wire::ZR_SYSCLOSE, kForm), 1);
     EXPECT_EQ(run.strict.sentAfterEnd(), "");
     EXPECT_EQ(run.strict.unanswered(), 0);
     EXPECT_TRUE(run.client->boxes.boxes.empty()) << run.client->boxes.boxes.front().text.toStdString();
@@ -313,24 +312,27 @@ TEST_P(EndedDialog, LeavesAFormThatTakesInput) {
     std::atomic<bool> tickOut{false}, typed{false};
     StrictRun run;
     run.start(delayMs, [&](ts::Session& s, const ts::Message& m, bool&) {
-        if (m.code == kClick && m.objectId == kNovo && run.count(kClick, kNovo) == 1) {
+        if (m.code == wire::ZR_CLICK && m.objectId == kNovo && run.count(wire::ZR_CLICK, kNovo) == 1) {
             s.sendPack(dialog(how == DialogEnd::WithTheTick));
             return true;  // answered once the dialog has gone
         }
         if (m.code == wire::ZR_RETURN && m.objectId == kDialog) {  // its activation answered
-            s.sendPack({{kDialog, kFree, {}}, {kNovo, wire::ZR_RETURN, {}}});
+            s.sendPack({{kDialog, wire::ZR_FREE, {}}, {kNovo, wire::ZR_RETURN, {}}});
             return true;
         }
-        if (how == DialogEnd::WithTheTick && m.code == kAction && m.objectId == kTimer) {
+        if (how == DialogEnd::WithTheTick && m.code == wire::ZR_ACTION && m.objectId == kTimer) {
             if (run.strict.ended(kDialog) || tickOut.exchange(true)) return false;
             // The answer waits until the person has typed (bounded).
-            for (int i = 0; i < 1000 && !typed; ++i) std::this_thread::sleep_for(10ms);
-            run.strict.end(s, kDialog, {{kDialog, kFormEnd, {}}, {kTimer, wire::ZR_RETURN, {}}}, true);
+            for (int i = 0; i < 1000 && !typed; ++i)
+                std::this_thread::sleep_for(10ms);
+            run.strict.end(s, kDialog, {{kDialog, wire::ZR_FORMEND, {}}, {kTimer, wire::ZR_RETURN, {}}},
+                           true);
             return true;
         }
-        if (how == DialogEnd::OnItsOwn && m.code == kFocusChanged && m.objectId == kDialog && !run.strict.ended(kDialog)) {
+        if (how == DialogEnd::OnItsOwn && m.code == wire::ZR_FOCUSCHANGED && m.objectId == kDialog &&
+            !run.strict.ended(kDialog)) {
             s.sendPack({{kDialog, wire::ZR_RETURN, {}}});
-            run.strict.end(s, kDialog, {{kDialog, kFormEnd, {}}}, false);
+            run.strict.end(s, kDialog, {{kDialog, wire::ZR_FORMEND, {}}}, false);
             return true;
         }
         return false;

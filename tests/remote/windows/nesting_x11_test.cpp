@@ -838,46 +838,46 @@ namespace twoanswers {
 
 namespace f = ts::f;
 constexpr uint16_t kForm = 100, kSave = 101, kDialog = 200, kOk = 201;
-constexpr uint16_t kCreateForm = wire::ZR_CREATEFORM, kCreateDialog = wire::ZR_CREATEDIALOG,
-                   kSetStyle = wire::ZR_SETSTYLE, kSetText = wire::ZR_SETTEXT,
-                   kSetBounds = wire::ZR_SETBOUNDS, kShow = wire::ZR_SHOW,
-                   kFormActivate = wire::ZR_FORMACTIVATE, kFormEnd = wire::ZR_FORMEND, kFree = wire::ZR_FREE,
-                   kCreatePushButton = wire::ZR_CREATEPUSHBUTTON, kSetParentWindow = wire::ZR_SETPARENTWINDOW,
-                   kHasSrvClick = wire::ZR_HASSRVCLICK, kClick = wire::ZR_CLICK;
 constexpr int32_t kFormStyle = 0x00CB0000, kDialogStyle = 0x00C80080;
 
 std::vector<ts::Message> button(uint16_t id, uint16_t window, const char* caption) {
-    return {{1, kCreatePushButton, {f::HandleC(id), f::HandleC(window)}},
-            {id, kSetParentWindow, {f::HandleC(window)}},
-            {id, kSetText, {f::String(caption)}},
-            {id, kSetBounds, {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
-            {id, kHasSrvClick, {f::Boolean(true)}},
-            {id, kShow, {}}};
+    return {{1, wire::ZR_CREATEPUSHBUTTON, {f::HandleC(id), f::HandleC(window)}},
+            {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(window)}},
+            {id, wire::ZR_SETTEXT, {f::String(caption)}},
+            {id,
+             wire::ZR_SETBOUNDS,
+             {f::Boolean(false), f::Coords(20), f::Coords(20), f::Coords(100), f::Coords(30)}},
+            {id, wire::ZR_HASSRVCLICK, {f::Boolean(true)}},
+            {id, wire::ZR_SHOW, {}}};
 }
 
 // A form of its own ("Pedidos") with a server button ("Gravar").
 std::vector<ts::Message> form() {
-    std::vector<ts::Message> m{{1, kCreateForm, {f::HandleC(kForm), f::HandleC(1)}},
-                               {kForm, kSetStyle, {f::Int(kFormStyle)}},
-                               {kForm, kSetText, {f::String("Pedidos")}},
-                               {kForm, kSetBounds, {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400),
-                                                    f::Coords(300)}}};
+    std::vector<ts::Message> m{
+        {1, wire::ZR_CREATEFORM, {f::HandleC(kForm), f::HandleC(1)}},
+        {kForm, wire::ZR_SETSTYLE, {f::Int(kFormStyle)}},
+        {kForm, wire::ZR_SETTEXT, {f::String("Pedidos")}},
+        {kForm,
+         wire::ZR_SETBOUNDS,
+         {f::Boolean(false), f::Coords(100), f::Coords(100), f::Coords(400), f::Coords(300)}}};
     for (ts::Message& b : button(kSave, kForm, "Gravar")) m.push_back(std::move(b));
-    m.push_back({kForm, kShow, {}});
-    m.push_back({kForm, kFormActivate, {}});
+    m.push_back({kForm, wire::ZR_SHOW, {}});
+    m.push_back({kForm, wire::ZR_FORMACTIVATE, {}});
     return m;
 }
 
 // A modal dialog ("Confirma") over the form with a server button ("Ok"), started.
 std::vector<ts::Message> dialog() {
-    std::vector<ts::Message> m{{1, kCreateDialog, {f::HandleC(kDialog), f::HandleC(kForm)}},
-                               {kDialog, kSetStyle, {f::Int(kDialogStyle)}},
-                               {kDialog, kSetText, {f::String("Confirma")}},
-                               {kDialog, kSetBounds, {f::Boolean(false), f::Coords(200), f::Coords(200), f::Coords(300),
-                                                      f::Coords(160)}}};
+    std::vector<ts::Message> m{
+        {1, wire::ZR_CREATEDIALOG, {f::HandleC(kDialog), f::HandleC(kForm)}},
+        {kDialog, wire::ZR_SETSTYLE, {f::Int(kDialogStyle)}},
+        {kDialog, wire::ZR_SETTEXT, {f::String("Confirma")}},
+        {kDialog,
+         wire::ZR_SETBOUNDS,
+         {f::Boolean(false), f::Coords(200), f::Coords(200), f::Coords(300), f::Coords(160)}}};
     for (ts::Message& b : button(kOk, kDialog, "Ok")) m.push_back(std::move(b));
-    m.push_back({kDialog, kShow, {}});
-    m.push_back({kDialog, kFormActivate, {}});
+    m.push_back({kDialog, wire::ZR_SHOW, {}});
+    m.push_back({kDialog, wire::ZR_FORMACTIVATE, {}});
     return m;
 }
 
@@ -910,26 +910,28 @@ TEST_P(TwoAnswersInOnePack, EveryAnswerIsRead) {
     responder.answerDelay = std::chrono::milliseconds(delayMs);
     ts::Server server(responder.script(form(),
                                        [&](ts::Session& s, const ts::Message& m, bool& done) {
-                                           if (m.code == kClick && m.objectId == kSave && ++saves == 1) {
+                                           if (m.code == wire::ZR_CLICK && m.objectId == kSave &&
+                                               ++saves == 1) {
                                                s.sendPack(dialog());
                                                return true;  // answered once the dialog has ended
                                            }
-                                           if (m.code == kClick && m.objectId == kOk && ++oks == 1) {
-                                               std::vector<ts::Message> pack{{kDialog, kFormEnd, {}},
+                                           if (m.code == wire::ZR_CLICK && m.objectId == kOk && ++oks == 1) {
+                                               std::vector<ts::Message> pack{{kDialog, wire::ZR_FORMEND, {}},
                                                                              {kOk, wire::ZR_RETURN, {}},
                                                                              {kSave, wire::ZR_RETURN, {}}};
-                                               if (behind == Behind::Stray) pack.push_back({kSave, wire::ZR_RETURN, {}});
+                                               if (behind == Behind::Stray)
+                                                   pack.push_back({kSave, wire::ZR_RETURN, {}});
                                                s.sendPack(pack);
                                                return true;
                                            }
                                            // the dialog's activation answered: the dialog goes
                                            if (m.code == wire::ZR_RETURN && m.objectId == kDialog) {
-                                               s.sendPack({{kDialog, kFree, {}}});
+                                               s.sendPack({{kDialog, wire::ZR_FREE, {}}});
                                                return true;
                                            }
                                            return endFormOnClose(s, m, done, kForm);
                                        }),
-                     {.acceptWithin = 60s});
+                      {.acceptWithin = 60s});
     server.start();
     SessionClient client(server.port());
     QPointer<TWindowHook> hook;
