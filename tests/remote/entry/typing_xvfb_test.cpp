@@ -485,6 +485,25 @@ TEST(TypingXvfb, TheBrowseBarsWheelAsksTheServerAndTheFieldRefusesADrag) {
         ASSERT_TRUE(formsession::settled(hook));
     }
 
+    // The keys a person pages with, pressed on the keyboard after a click into the rows: each asks
+    // the server once for its move.
+    std::vector<std::string> row = at(browse->viewport());
+    row.insert(row.end(), {"click", "1"});
+    display.xdotool(row);
+    ASSERT_TRUE(pumpUntil([&] { return browse->hasFocus(); }));
+    ASSERT_TRUE(formsession::settled(hook));
+    for (const auto& [key, code] : std::vector<std::pair<std::string, uint16_t>>{
+             {"Down", wire::ZR_TCBROWSELINEDOWN}, {"Next", wire::ZR_TCBROWSEPAGEDOWN},
+             {"Up", wire::ZR_TCBROWSELINEUP}, {"Prior", wire::ZR_TCBROWSEPAGEUP},
+             {"End", wire::ZR_TCBROWSEBOTTOM}, {"Home", wire::ZR_TCBROWSETOP}}) {
+        SCOPED_TRACE(key);
+        const int before = t.count(code, kPaged);
+        display.keys({key});
+        ASSERT_TRUE(pumpUntil([&] { return t.count(code, kPaged) >= before + 1; }));
+        ASSERT_TRUE(formsession::settled(hook));
+        EXPECT_EQ(t.count(code, kPaged), before + 1);  // one request a key
+    }
+
     // a drag from another program's line edit
     QWidget other;
     other.setWindowTitle(QStringLiteral("origem"));
