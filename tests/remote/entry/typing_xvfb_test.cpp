@@ -492,11 +492,12 @@ TEST(TypingXvfb, TheBrowseBarsWheelAsksTheServerAndTheFieldRefusesADrag) {
     display.xdotool(row);
     ASSERT_TRUE(pumpUntil([&] { return browse->hasFocus(); }));
     ASSERT_TRUE(formsession::settled(hook));
-    for (const auto& [key, code] : std::vector<std::pair<std::string, uint16_t>>{
+    for (const auto& [key, asked] : std::vector<std::pair<std::string, uint16_t>>{
              {"Down", wire::ZR_TCBROWSELINEDOWN}, {"Next", wire::ZR_TCBROWSEPAGEDOWN},
              {"Up", wire::ZR_TCBROWSELINEUP}, {"Prior", wire::ZR_TCBROWSEPAGEUP},
              {"End", wire::ZR_TCBROWSEBOTTOM}, {"Home", wire::ZR_TCBROWSETOP}}) {
         SCOPED_TRACE(key);
+        const uint16_t code = asked;
         const int before = t.count(code, kPaged);
         display.keys({key});
         ASSERT_TRUE(pumpUntil([&] { return t.count(code, kPaged) >= before + 1; }));
