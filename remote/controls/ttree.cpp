@@ -215,15 +215,7 @@ void TCustomTree::fitColumn0() {
     // (and measures those that show), and a server adding one node a message paid for all the nodes
     // before each one.
     if (TMessageHook::batchRunning()) {
-        if (m_fitQueued) return;
-        m_fitQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_fitQueued = false;
-                fitColumnsNow();
-            },
-            Qt::QueuedConnection);
+        m_fitLater.post(this, [this] { fitColumnsNow(); });
         return;
     }
     fitColumnsNow();

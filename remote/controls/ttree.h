@@ -13,6 +13,7 @@
 // record adds, not a walk of the tree per record.
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
+#include "remote/utils/oncelater.h"
 
 #include <QHash>
 #include <QTreeWidget>
@@ -181,7 +182,7 @@ private:
     mutable QHash<QString, IdNodes> m_index;
     bool m_destroying = false;
     bool m_fitPending = false;
-    bool m_fitQueued = false;  // a fit waits for the end of the pack of messages
+    TOnceLater m_fitLater;  // a fit waits for the end of the pack of messages
 };
 
 class TTree : public TCustomTree {

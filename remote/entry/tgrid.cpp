@@ -397,15 +397,7 @@ void TGrid::resetHeaders() {
 }
 
 void TGrid::resetHeadersLater() {
-    if (m_headerResetPending) return;
-    m_headerResetPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_headerResetPending = false;
-            resetHeaders();
-        },
-        Qt::QueuedConnection);
+    m_headerResetLater.post(this, [this] { resetHeaders(); });
 }
 
 void TGrid::setRowData(int row, const tStringList& cells) {

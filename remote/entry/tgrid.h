@@ -8,6 +8,7 @@
 #include "remote/entry/imagecache.h"
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
+#include "remote/utils/oncelater.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -205,7 +206,7 @@ private:
     int m_stateRow = -1;
     int m_stateColumn = 0;
     bool m_headerResetGuard = false;
-    bool m_headerResetPending = false;
+    TOnceLater m_headerResetLater;  // the header texts reset once after the pack
     bool m_headerClicks = false;
     bool m_keyScroll = false;
     int m_lastKey = 0;
