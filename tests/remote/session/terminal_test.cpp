@@ -19,6 +19,7 @@
 #include "tests/server/server.h"
 #include "tests/support/childproc.h"
 #include "tests/support/loopback.h"
+#include "tests/support/qtpump.h"
 #include "tests/support/unavailable.h"
 #include "tests/support/wirecodes.h"
 
