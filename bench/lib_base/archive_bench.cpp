@@ -55,8 +55,9 @@ private:
             char line[160];
             for (int64_t written = 0; written < bytes;) {
                 const int n = std::snprintf(line, sizeof line, "%010lld;CLIENTE %06u;FILIAL %02u;VALOR %10u.%02u;%s\r\n",
-                                            static_cast<long long>(written), random() % 1000000, random() % 50,
-                                            random() % 100000000, random() % 100,
+                                            static_cast<long long>(written), unsigned(random() % 1000000),
+                                            unsigned(random() % 50), unsigned(random() % 100000000),
+                                            unsigned(random() % 100),
                                             random() % 3 ? "PAGO" : "EM ABERTO");
                 const int64_t take = std::min<int64_t>(n, bytes - written);
                 out.write(line, take);
