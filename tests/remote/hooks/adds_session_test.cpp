@@ -57,7 +57,7 @@ struct Row {
     std::function<Pack(uint16_t c)> setup;
     // The messages of the i-th add (0-based) to the control `c`; `id` is free for an object it makes.
     std::function<Pack(uint16_t c, uint16_t id, int i)> add;
-    int fill = 2000;  // how many the filled control holds (the columns the grid holds at most)
+    int fill = 2000;  // how many the filled control holds before the packs measured
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -113,7 +113,8 @@ const std::vector<Row>& rows() {
              return Pack{to(c, "ZR_TGRIDADDCOLUMN",
                             {f::Int(i + 1), f::String(text("Coluna", i)), f::Int(60), f::Int(0), f::Boolean(false)})};
          },
-         lfbounds::kMaxGridColumns},
+         // The three packs to the full grid end at its bound: real adds beside 9,700 columns.
+         lfbounds::kMaxGridColumns - 300},
         {"ToolbarButtons", {"ZR_CREATEBTNBMP"}, [](uint16_t c) { return shownControl("ZR_CREATETOOLBAR", c, QRect(0, 0, 600, 30)); },
          [](uint16_t c, uint16_t id, int i) {
              Pack p = child("ZR_CREATEBTNBMP", id, c, c);
