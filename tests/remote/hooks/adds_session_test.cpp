@@ -73,21 +73,21 @@ const std::vector<Row>& rows() {
         {"PopupMenuItems", {"ZR_MENUADDITEM", "ZR_CREATEMENUITEMPOPUP"},
          [](uint16_t c) { return shownControl("ZR_CREATEPOPUPMENU", c); },
          [](uint16_t c, uint16_t id, int i) {
-             return Pack{{1, codeOf("ZR_CREATEMENUITEMPOPUP"), {f::HandleC(id), f::HandleC(c)}},
+             return Pack{{1, codeOf("ZR_CREATEMENUITEMPOPUP"), {f::HandleC(id), f::HandleC(kForm)}},
                          {id, wire::ZR_SETTEXT, {f::String(text("Op\xE7\xE3o", i))}},
                          to(c, "ZR_MENUADDITEM", {f::HandleC(id)})};
          }},
         {"SubmenuSeparators", {"ZR_MENUADDSEPARATOR"},
          [](uint16_t c) {
              return Pack{{1, codeOf("ZR_CREATEPOPUPMENU"), {f::HandleC(c + 1), f::HandleC(kForm)}},
-                         {1, codeOf("ZR_CREATEMENUITEMPOPUP"), {f::HandleC(c), f::HandleC(c + 1)}},
+                         {1, codeOf("ZR_CREATEMENUITEMPOPUP"), {f::HandleC(c), f::HandleC(kForm)}},
                          {c, wire::ZR_SETTEXT, {f::String("Sub")}},
                          to(c + 1, "ZR_MENUADDITEM", {f::HandleC(c)})};
          },
          [](uint16_t c, uint16_t, int) { return Pack{to(c, "ZR_MENUADDSEPARATOR")}; }},
         {"TreeMenuItems", {"ZR_CREATEMENUITEM"}, [](uint16_t c) { return shownControl("ZR_CREATEMENU", c, QRect(10, 10, 200, 400)); },
          [](uint16_t c, uint16_t id, int i) {
-             return Pack{{1, codeOf("ZR_CREATEMENUITEM"), {f::HandleC(id), f::HandleC(c)}},
+             return Pack{{1, codeOf("ZR_CREATEMENUITEM"), {f::HandleC(id), f::HandleC(kForm)}},
                          {id, wire::ZR_SETTEXT, {f::String(text("Entrada", i))}},
                          to(c, "ZR_MENUADDITEM", {f::HandleC(id)})};
          }},
