@@ -11,7 +11,10 @@
 
 #include "lib_base/bounds.h"
 #include "remote/hooks/componentfactory.h"
+#include "remote/windows/menuhooks.h"
+#include "remote/windows/popupmenu.h"
 #include "remote/windows/registration.h"
+#include "remote/windows/rmtmenu.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -58,6 +61,11 @@ struct Row {
     // The messages of the i-th add (0-based) to the control `c`; `id` is free for an object it makes.
     std::function<Pack(uint16_t c, uint16_t id, int i)> add;
     int fill = 2000;  // how many the filled control holds before the packs measured
+    // What the control `c` holds after the run, where an add that found nothing to add would be
+    // silent: the test then checks that every add added (an add of nothing costs nothing).
+    std::function<qsizetype(SessionClient&, uint16_t c)> holds = nullptr;
+    // Messages after the form shows (a popup menu the server shows over its window).
+    std::function<Pack(uint16_t c)> afterShow = nullptr;
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -70,26 +78,51 @@ std::string text(const char* what, int i) { return std::string(what) + " " + std
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
+        // The menu shows over its window while the server fills it.
         {"PopupMenuItems", {"ZR_MENUADDITEM", "ZR_CREATEMENUITEMPOPUP"},
-         [](uint16_t c) { return shownControl("ZR_CREATEPOPUPMENU", c); },
+         [](uint16_t c) {
+             Pack p = shownControl("ZR_CREATEPOPUPMENU", c);
+             p.pop_back();  // its ZR_SHOW
+             return p;
+         },
          [](uint16_t c, uint16_t id, int i) {
              return Pack{{1, codeOf("ZR_CREATEMENUITEMPOPUP"), {f::HandleC(id), f::HandleC(kForm)}},
+                         {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
                          {id, wire::ZR_SETTEXT, {f::String(text("Op\xE7\xE3o", i))}},
                          to(c, "ZR_MENUADDITEM", {f::HandleC(id)})};
-         }},
+         },
+         2000,
+         [](SessionClient& client, uint16_t c) {
+             auto* hook = hookOf<TMenuPopupHook>(client, c);
+             return hook && hook->popup() && hook->popup()->isVisible() ? hook->popup()->actions().size() : -1;
+         },
+         [](uint16_t c) { return Pack{{c, wire::ZR_SHOW, {}}}; }},
         {"SubmenuSeparators", {"ZR_MENUADDSEPARATOR"},
          [](uint16_t c) {
              return Pack{{1, codeOf("ZR_CREATEPOPUPMENU"), {f::HandleC(c + 1), f::HandleC(kForm)}},
+                         {uint16_t(c + 1), wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
                          {1, codeOf("ZR_CREATEMENUITEMPOPUP"), {f::HandleC(c), f::HandleC(kForm)}},
+                         {c, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
                          {c, wire::ZR_SETTEXT, {f::String("Sub")}},
                          to(c + 1, "ZR_MENUADDITEM", {f::HandleC(c)})};
          },
-         [](uint16_t c, uint16_t, int) { return Pack{to(c, "ZR_MENUADDSEPARATOR")}; }},
+         [](uint16_t c, uint16_t, int) { return Pack{to(c, "ZR_MENUADDSEPARATOR")}; },
+         2000,
+         [](SessionClient& client, uint16_t c) {
+             auto* hook = hookOf<TMenuPopupItemHook>(client, c);
+             return hook && hook->submenu() ? hook->submenu()->actions().size() : -1;
+         }},
         {"TreeMenuItems", {"ZR_CREATEMENUITEM"}, [](uint16_t c) { return shownControl("ZR_CREATEMENU", c, QRect(10, 10, 200, 400)); },
          [](uint16_t c, uint16_t id, int i) {
              return Pack{{1, codeOf("ZR_CREATEMENUITEM"), {f::HandleC(id), f::HandleC(kForm)}},
+                         {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
                          {id, wire::ZR_SETTEXT, {f::String(text("Entrada", i))}},
                          to(c, "ZR_MENUADDITEM", {f::HandleC(id)})};
+         },
+         2000,
+         [](SessionClient& client, uint16_t c) {
+             auto* hook = hookOf<TMenuHook>(client, c);
+             return hook && hook->menu() ? hook->menu()->items().size() : -1;
          }},
         {"MenuBarMenus", {"ZR_MENUBARADDITEM"}, [](uint16_t c) { return shownControl("ZR_CREATEMENUBAR", c, QRect(0, 0, 600, 22)); },
          [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_MENUBARADDITEM", {f::String(text("Menu", i)), f::HandleC(0), f::Boolean(false)})}; }},
@@ -265,6 +298,9 @@ TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
 
     Pack setup = form({row.setup(kFilled), row.setup(kEmpty)});
     setup.push_back({kForm, 0x00F8, {f::Int(5)}});  // shown as a window is
+    if (row.afterShow)
+        for (uint16_t c : {kFilled, kEmpty})
+            for (const ts::Message& m : row.afterShow(c)) setup.push_back(m);
     HostileRun run(setup, std::move(steps), std::chrono::seconds(240));
     HostileClient c(run);
     const bool answered = run.wait(*c, std::chrono::hours(1), std::chrono::seconds(240));
@@ -289,6 +325,10 @@ TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
     // A pack costs what its adds add (each add laying out every item again made the full
     // control's packs three to tens of times the empty one's).
     EXPECT_LT(full, 2 * empty + 0.03) << row.name;
+    if (row.holds) {
+        EXPECT_EQ(row.holds(*c, kFilled), next) << row.name << ": the full one";
+        EXPECT_EQ(row.holds(*c, kEmpty), added) << row.name << ": the other";
+    }
     EXPECT_TRUE(run.end(*c));
 }
 
