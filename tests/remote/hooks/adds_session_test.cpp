@@ -78,13 +78,10 @@ std::string text(const char* what, int i) { return std::string(what) + " " + std
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
-        // The menu shows over its window while the server fills it.
+        // The menu shows over its window while the server fills it (shown again once the window
+        // is up: a popup shown before its window is not shown any more once the window shows).
         {"PopupMenuItems", {"ZR_MENUADDITEM", "ZR_CREATEMENUITEMPOPUP"},
-         [](uint16_t c) {
-             Pack p = shownControl("ZR_CREATEPOPUPMENU", c);
-             p.pop_back();  // its ZR_SHOW
-             return p;
-         },
+         [](uint16_t c) { return shownControl("ZR_CREATEPOPUPMENU", c); },
          [](uint16_t c, uint16_t id, int i) {
              return Pack{{1, codeOf("ZR_CREATEMENUITEMPOPUP"), {f::HandleC(id), f::HandleC(kForm)}},
                          {id, wire::ZR_SETPARENTWINDOW, {f::HandleC(kForm)}},
@@ -96,7 +93,7 @@ const std::vector<Row>& rows() {
              auto* hook = hookOf<TMenuPopupHook>(client, c);
              return hook && hook->popup() && hook->popup()->isVisible() ? hook->popup()->actions().size() : -1;
          },
-         [](uint16_t c) { return Pack{{c, wire::ZR_SHOW, {}}}; }},
+         [](uint16_t c) { return Pack{{c, wire::ZR_HIDE, {}}, {c, wire::ZR_SHOW, {}}}; }},
         {"SubmenuSeparators", {"ZR_MENUADDSEPARATOR"},
          [](uint16_t c) {
              return Pack{{1, codeOf("ZR_CREATEPOPUPMENU"), {f::HandleC(c + 1), f::HandleC(kForm)}},
