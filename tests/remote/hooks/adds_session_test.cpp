@@ -11,6 +11,7 @@
 
 #include "lib_base/bounds.h"
 #include "remote/hooks/componentfactory.h"
+#include "remote/controls/chart.h"
 #include "remote/windows/menuhooks.h"
 #include "remote/windows/popupmenu.h"
 #include "remote/windows/registration.h"
@@ -64,7 +65,8 @@ struct Row {
     // What the control `c` holds after the run, where an add that found nothing to add would be
     // silent: the test then checks that every add added (an add of nothing costs nothing).
     std::function<qsizetype(SessionClient&, uint16_t c)> holds = nullptr;
-    // Messages after the form shows (a popup menu the server shows over its window).
+    // Messages after the form shows (a popup menu the server shows over its window, a chart's
+    // series).
     std::function<Pack(uint16_t c)> afterShow = nullptr;
 };
 
@@ -184,11 +186,23 @@ const std::vector<Row>& rows() {
          [](uint16_t c, uint16_t, int i) {
              return Pack{to(c, "ZR_TREEADDTREE2", {f::StringList({"0", "N" + std::to_string(i), "", text("N\xF3", i), "", ""})})};
          }},
+        // Points go into the chart's first series (id 1), made once the chart shows.
         {"ChartPoints", {"ZR_GRPADD"}, [](uint16_t c) { return shownControl("ZR_CREATEGRAPHIC", c); },
          [](uint16_t c, uint16_t, int i) {
              return Pack{to(c, "ZR_GRPADD",
                             {f::Int(1), f::Int(0), f::Double(double(i % 97)), f::String(text("P", i)), f::Datetime(0),
                              f::Datetime(0), f::Color(0xFF0000)})};
+         },
+         2000,
+         [](SessionClient& client, uint16_t c) -> qsizetype {
+             auto* hook = hookOf<TChartWinHook>(client, c);
+             if (!hook || !hook->graphic()) return -1;
+             const auto& series = hook->graphic()->series();
+             const auto first = series.find(1);
+             return first == series.end() ? -1 : qsizetype(first->second.points.size());
+         },
+         [](uint16_t c) {
+             return Pack{{c, wire::ZR_GRPCREATESERIE, {f::Int(1), f::String("Vendas"), f::Int(0), f::Boolean(false)}}};
          }},
         {"PaintPanelShapes", {"ZR_PPADDSHAPE"}, [](uint16_t c) { return shownControl("ZR_CREATEPAINTPANEL", c); },
          [](uint16_t c, uint16_t, int i) {
