@@ -65,8 +65,8 @@ struct Row {
     // What the control `c` holds after the run, where an add that found nothing to add would be
     // silent: the test then checks that every add added (an add of nothing costs nothing).
     std::function<qsizetype(SessionClient&, uint16_t c)> holds = nullptr;
-    // Messages after the form shows (a popup menu the server shows over its window, a chart's
-    // series).
+    // Messages to the control `c` once the form shows, a step of their own (a popup menu the server
+    // shows over its window, a chart's series, whose answer ends the step).
     std::function<Pack(uint16_t c)> afterShow = nullptr;
 };
 
@@ -299,6 +299,8 @@ TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
     // LF_ADDS_FILL=<n> fills to n instead (to look at one row at another size).
     const char* fillEnv = std::getenv("LF_ADDS_FILL");
     const int fill = fillEnv && std::atoi(fillEnv) > 0 ? std::atoi(fillEnv) : row.fill;
+    if (row.afterShow)
+        for (uint16_t c : {kFilled, kEmpty}) steps.push_back(row.afterShow(c));
     while (filled < fill) packOf(true, std::min(kFillPack, fill - filled));
     std::vector<size_t> first, second;
     for (int i = 0; i < 3; ++i) {
@@ -309,10 +311,13 @@ TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
 
     Pack setup = form({row.setup(kFilled), row.setup(kEmpty)});
     setup.push_back({kForm, 0x00F8, {f::Int(5)}});  // shown as a window is
-    if (row.afterShow)
-        for (uint16_t c : {kFilled, kEmpty})
-            for (const ts::Message& m : row.afterShow(c)) setup.push_back(m);
     HostileRun run(setup, std::move(steps), std::chrono::seconds(240));
+    // A step that ends in a message the client answers ends with that answer.
+    run.asks = [](const ts::Message& m) {
+        for (const MessageCatalogueEntry& e : messageCatalogue())
+            if (e.kind == MessageKind::Receive && e.code == m.code) return e.answers;
+        return false;
+    };
     HostileClient c(run);
     const bool answered = run.wait(*c, std::chrono::hours(1), std::chrono::seconds(240));
     ASSERT_TRUE(answered) << "answered " << run.answered.load() << " of " << run.steps.size() + 1 << " questions\n"
