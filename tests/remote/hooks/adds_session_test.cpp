@@ -277,6 +277,9 @@ class ControlAdds : public ::testing::TestWithParam<Row> {};
 // to the other, still (nearly) empty, each followed by one to the full one. The median of the full
 // one's three packs costs within twice the empty one's. (Both are measured at the end, in a
 // process that has grown to its size: a sanitizer build's first allocations cost it most.)
+// Each pack is followed by the question alone: what a control leaves for once a pack, at the next
+// pass of the event loop (a shown menu's size, a tree's column fit, a grid's header texts), runs
+// there, so that it is neither an add's cost nor put on the pack after it.
 TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
     constexpr int kPack = 100, kFillPack = 250;
     const Row& row = GetParam();
@@ -294,7 +297,8 @@ TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
             pack.insert(pack.end(), one.begin(), one.end());
         }
         steps.push_back(std::move(pack));
-        return steps.size() - 1;
+        steps.emplace_back();  // the question alone
+        return steps.size() - 2;
     };
     // LF_ADDS_FILL=<n> fills to n instead (to look at one row at another size).
     const char* fillEnv = std::getenv("LF_ADDS_FILL");
@@ -323,7 +327,7 @@ TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
     ASSERT_TRUE(answered) << "answered " << run.answered.load() << " of " << run.steps.size() + 1 << " questions\n"
                           << run.server->wait(std::chrono::seconds(1)).text();
     const std::vector<double> cpu = run.stepCpuSeconds();
-    ASSERT_GT(cpu.size(), second.back());
+    ASSERT_GT(cpu.size(), second.back() + 1);
     auto median = [&](const std::vector<size_t>& at) {
         std::vector<double> v;
         for (size_t s : at) v.push_back(cpu[s]);
@@ -331,11 +335,16 @@ TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
         return v[1];
     };
     const double empty = median(first), full = median(second);
+    auto after = [](std::vector<size_t> at) {
+        for (size_t& s : at) ++s;
+        return at;
+    };
+    const double emptyAfter = median(after(first)), fullAfter = median(after(second));
     double all = 0;
     for (double s : cpu) all += s;
     std::printf("%s: a pack of %d adds costs %.4f s processor time in the empty control, %.4f s beside %d (all %d: "
-                "%.3f s);",
-                row.name.c_str(), kPack, empty, full, fill, next, all);
+                "%.3f s); once after the pack %.4f s and %.4f s;",
+                row.name.c_str(), kPack, empty, full, fill, next, all, emptyAfter, fullAfter);
     for (double s : cpu) std::printf(" %.3f", s);
     std::printf("\n");
     // A pack costs what its adds add (each add laying out every item again made the full
