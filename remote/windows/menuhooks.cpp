@@ -306,7 +306,7 @@ QWidget* TMenuPopupHook::createWidget() { return new TMenu(containerWidget()); }
 void TMenuPopupHook::addItem(uint16_t id) {
     TMenu* menu = popup();
     TMenuPopupItemHook* entry = TMenuPopupItemHook::entryHook(this, id);
-    if (!menu || !entry) return;
+    if (!menu || !entry || menu->full()) return;
     if (TMenu* sub = entry->submenu()) {
         if (lfbounds::isSameOrBelow(menu, sub)) {
             lfbounds::logRefused("TMenuPopupHook", "ZR_MENUADDITEM of a submenu holding this menu");
@@ -407,7 +407,7 @@ void TMenuPopupItemHook::ExecMessage(TReceiveMessage* message) {
     case MESSAGE_ZR_MENUADDITEM::Code: {
         makeSubmenu();
         TMenuPopupItemHook* child = entryHook(this, static_cast<MESSAGE_ZR_MENUADDITEM*>(message)->itemId);
-        if (!m_submenu || !child) break;
+        if (!m_submenu || !child || m_submenu->full()) break;
         if (TMenu* sub = child->submenu()) {
             // The entry itself, or a submenu this one hangs below: Qt's parent walk would never end.
             if (lfbounds::isSameOrBelow(m_submenu, sub)) {
@@ -423,7 +423,7 @@ void TMenuPopupItemHook::ExecMessage(TReceiveMessage* message) {
     }
     case MESSAGE_ZR_MENUADDSEPARATOR::Code:
         makeSubmenu();
-        if (m_submenu) m_submenu->addSeparator();
+        if (m_submenu && !m_submenu->full()) m_submenu->addSeparator();
         break;
     case MESSAGE_ZR_SETACTION::Code:
         if (TMenuItem* a = m_action.data()) {

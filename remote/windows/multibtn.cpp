@@ -80,6 +80,11 @@ void TMultiBtn::setImage(const QString& name) {
 void TMultiBtn::setOrientation(int orientation) { m_orientation = orientation == 1 ? Qt::Vertical : Qt::Horizontal; }
 
 customTHButton* TMultiBtn::addButton(const QString& caption) {
+    if (m_buttonCount >= MaxButtons) {
+        if (!m_buttonsRefused) lfbounds::logRefused("TMultiBtn", "ZR_MB_ADDBUTTON beyond 500 buttons");
+        m_buttonsRefused = true;
+        return nullptr;
+    }
     ++m_buttonCount;
     auto* button = new customTHButton(m_buttonCount, this);
     button->setText(caption);

@@ -26,6 +26,11 @@ public:
     // A label with the repository's image (plain, else themed) in the image column; nothing when
     // neither finds it.
     void setImage(const QString& name);
+    // The buttons a panel holds at most. Each button goes into the panel's grid, which lays out
+    // every button again at each pass of the event loop while the server adds them: at 2,000
+    // buttons each pass cost a third of a second. A window shows a few dozen.
+    static constexpr int MaxButtons = 500;
+    // The new button; null beyond MaxButtons (one log line the first time).
     customTHButton* addButton(const QString& caption);
     // 1: the buttons added next go to the vertical column; any other value: to the grid.
     void setOrientation(int orientation);
@@ -53,6 +58,7 @@ private:
     int m_columns = 1;
     int m_slotCounter = 0;
     int m_buttonCount = 0;
+    bool m_buttonsRefused = false;
     Qt::Orientation m_orientation = Qt::Horizontal;
     bool m_showLine = true;
     QHBoxLayout* m_mainRow;

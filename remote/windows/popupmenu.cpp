@@ -2,6 +2,7 @@
 
 #include "remote/app/builtinfonts.h"
 #include "remote/app/tapplication.h"
+#include "lib_base/bounds.h"
 
 #include <QActionEvent>
 #include <QEvent>
@@ -43,6 +44,13 @@ void TMenu::addItemAction(TMenuItem* action) {
     addAction(action);
     action->data().menu = this;
     if (!action->data().picture.isNull()) action->setIcon(QIcon(action->data().picture));
+}
+
+bool TMenu::full() {
+    if (actions().size() < MaxEntries) return false;
+    if (!m_entriesRefused) lfbounds::logRefused("TMenu", "an entry beyond 500 in one menu");
+    m_entriesRefused = true;
+    return true;
 }
 
 QSize TMenu::sizeHint() const { return m_holdSize ? size() : QMenu::sizeHint(); }

@@ -32,6 +32,13 @@ public:
     // Appends the entry (nothing for an empty text): its choice emits its menuItemClick(), and its
     // picture, when it has one, becomes its icon.
     void addItemAction(class TMenuItem* action);
+    // The entries a menu holds at most (separators and submenus counted). A shown menu measures
+    // every entry again to take its size at each pass of the event loop while the server fills it,
+    // and a pack of messages reaches the window in several passes: at 2,000 entries each pass cost
+    // a tenth of a second. A screen shows a few dozen entries a column.
+    static constexpr int MaxEntries = 500;
+    // True when the menu holds MaxEntries: the entry is not added (one log line the first time).
+    bool full();
     // While the menu shows, its size follows its entries once at the next pass of the event loop
     // (after the pack of messages that changed them), not at every entry.
     QSize sizeHint() const override;
@@ -42,6 +49,7 @@ protected:
 private:
     bool m_holdSize = false;
     bool m_resizePending = false;
+    bool m_entriesRefused = false;
 };
 
 struct TMenuItemData {

@@ -13,6 +13,7 @@
 #include "remote/hooks/componentfactory.h"
 #include "remote/controls/chart.h"
 #include "remote/windows/menuhooks.h"
+#include "remote/windows/multibtn.h"
 #include "remote/windows/popupmenu.h"
 #include "remote/windows/registration.h"
 #include "remote/windows/rmtmenu.h"
@@ -65,6 +66,8 @@ struct Row {
     // What the control `c` holds after the run, where an add that found nothing to add would be
     // silent: the test then checks that every add added (an add of nothing costs nothing).
     std::function<qsizetype(SessionClient&, uint16_t c)> holds = nullptr;
+    // The bound the control keeps (0: none): what `holds` must find is the adds made, up to it.
+    int bound = 0;
     // Messages to the control `c` once the form shows, a step of their own (a popup menu the server
     // shows over its window, a chart's series, whose answer ends the step).
     std::function<Pack(uint16_t c)> afterShow = nullptr;
@@ -95,6 +98,7 @@ const std::vector<Row>& rows() {
              auto* hook = hookOf<TMenuPopupHook>(client, c);
              return hook && hook->popup() && hook->popup()->isVisible() ? hook->popup()->actions().size() : -1;
          },
+         TMenu::MaxEntries,
          [](uint16_t c) { return Pack{{c, wire::ZR_HIDE, {}}, {c, wire::ZR_SHOW, {}}}; }},
         {"SubmenuSeparators", {"ZR_MENUADDSEPARATOR"},
          [](uint16_t c) {
@@ -110,7 +114,8 @@ const std::vector<Row>& rows() {
          [](SessionClient& client, uint16_t c) {
              auto* hook = hookOf<TMenuPopupItemHook>(client, c);
              return hook && hook->submenu() ? hook->submenu()->actions().size() : -1;
-         }},
+         },
+         TMenu::MaxEntries},
         {"TreeMenuItems", {"ZR_CREATEMENUITEM"}, [](uint16_t c) { return shownControl("ZR_CREATEMENU", c, QRect(10, 10, 200, 400)); },
          [](uint16_t c, uint16_t id, int i) {
              return Pack{{1, codeOf("ZR_CREATEMENUITEM"), {f::HandleC(id), f::HandleC(kForm)}},
@@ -167,7 +172,13 @@ const std::vector<Row>& rows() {
              return Pack{to(c, "ZR_LISTBOXEX_ADDITEM", {f::String(text("k", i)), f::String(text("Item", i))})};
          }},
         {"MultiButtonButtons", {"ZR_MB_ADDBUTTON"}, [](uint16_t c) { return shownControl("ZR_CREATEMULTIBTN", c); },
-         [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_MB_ADDBUTTON", {f::String(text("Bot\xE3o", i))})}; }},
+         [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_MB_ADDBUTTON", {f::String(text("Bot\xE3o", i))})}; },
+         2000,
+         [](SessionClient& client, uint16_t c) -> qsizetype {
+             auto* hook = hookOf<TMultiBtnHook>(client, c);
+             return hook && hook->multiButton() ? hook->multiButton()->buttonCount() : -1;
+         },
+         TMultiBtn::MaxButtons},
         {"TrackMenuEntries", {"ZR_TTRMENUADDBUTTON"}, [](uint16_t c) { return shownControl("ZR_CREATETRACKMENU", c); },
          [](uint16_t c, uint16_t, int i) {
              return Pack{to(c, "ZR_TTRMENUADDBUTTON", {f::String("k" + std::to_string(i) + ";" + text("Entrada", i) + ";;0")})};
@@ -201,6 +212,7 @@ const std::vector<Row>& rows() {
              const auto first = series.find(1);
              return first == series.end() ? -1 : qsizetype(first->second.points.size());
          },
+         0,
          [](uint16_t c) {
              return Pack{{c, wire::ZR_GRPCREATESERIE, {f::Int(1), f::String("Vendas"), f::Int(0), f::Boolean(false)}}};
          }},
@@ -351,8 +363,9 @@ TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
     // control's packs three to tens of times the empty one's).
     EXPECT_LT(full, 2 * empty + 0.03) << row.name;
     if (row.holds) {
-        EXPECT_EQ(row.holds(*c, kFilled), next) << row.name << ": the full one";
-        EXPECT_EQ(row.holds(*c, kEmpty), added) << row.name << ": the other";
+        auto kept = [&](int made) { return row.bound > 0 ? std::min(made, row.bound) : made; };
+        EXPECT_EQ(row.holds(*c, kFilled), kept(next)) << row.name << ": the full one";
+        EXPECT_EQ(row.holds(*c, kEmpty), kept(added)) << row.name << ": the other";
     }
     EXPECT_TRUE(run.end(*c));
 }
