@@ -6,8 +6,8 @@
 // - A letter typed ahead into the memo, after Tab and Shift+Tab whose focus reports wait: it lands
 //   in the memo and clicks no button whose mnemonic it is.
 // - A close made on the wait box of a form or dialog that is a top-level window of its own (Alt+F4
-//   on the box, the window manager's close of the box): the form's close reaches the server after
-//   the wait.
+//   on the box, the window manager's close of the box, also one that reaches the client only after
+//   the box has ended): the form's close reaches the server after the wait.
 // - A close made during a click's wait, the server silent past the hang rule's time: the question
 //   comes by itself, the server's answer takes it down, and the close reaches the server.
 // - Typing and a Tab held behind the form's timer request, then Escape; the question, "Não", the
@@ -278,7 +278,9 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, LetterTypedAhead,
 
 using pedidos::kButton;
 using pedidos::kForm;
-enum class BoxClose { AltF4, ManagersClose };
+// ManagersCloseAfterItsEnd: the window manager's close of the box reaches the client only after
+// the box has ended (a busy manager's close comes late).
+enum class BoxClose { AltF4, ManagersClose, ManagersCloseAfterItsEnd };
 struct TopLevelCase {
     const char* name;
     bool dialog;
@@ -305,9 +307,10 @@ public:
 
 // "Gravar" clicked: the server opens its wait box inside the click's exchange and keeps it up until
 // the person's close has reached the box (Alt+F4 on it, or the window manager's close of it, as a
-// task bar asks for it); then the
-// box ends and the click is answered. The close aimed at the form's wait goes to the form after the
-// wait: ZR_SYSCLOSE once, and the server ends the form and the session.
+// task bar asks for it); then the box ends and the click is answered. The close aimed at the form's
+// wait goes to the form after the wait: ZR_SYSCLOSE once, and the server ends the form and the
+// session. A close of the box that the window manager delivers only after the box has ended means
+// the form all the same.
 TEST_P(CloseOnTheWaitBox, ClosesTheFormAfterTheWait) {
     const auto [c, delayMs] = GetParam();
     registerEntryHooks();
@@ -362,6 +365,14 @@ TEST_P(CloseOnTheWaitBox, ClosesTheFormAfterTheWait) {
         desktop.click(button->widget());
         ASSERT_TRUE(pumpUntil([] { return waitBox() != nullptr; }, kClientLimit)) << windowsNow();
         TMsgRunDlg* box = waitBox();
+        if (c.close == BoxClose::ManagersCloseAfterItsEnd) {
+            // the server ends the box now; its window's close comes once the box is gone
+            const unsigned long boxWindow = box->winId();
+            gestureMade = true;
+            ASSERT_TRUE(pumpUntil([] { return waitBox() == nullptr; }, kClientLimit)) << windowsNow();
+            ASSERT_TRUE(desktop.sendDeleteWindow(boxWindow));
+            pumpUntil([&] { return boxCloses.count > 0; }, std::chrono::seconds(10));
+        }
         for (int attempt = 0; attempt < 3 && boxCloses.count == 0 && waitBox(); ++attempt) {
             if (c.close == BoxClose::AltF4) {
                 desktop.activate(box);
@@ -387,7 +398,11 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, CloseOnTheWaitBox,
                          ::testing::Combine(::testing::Values(TopLevelCase{"FormAltF4", false, BoxClose::AltF4},
                                                               TopLevelCase{"FormManagersClose", false, BoxClose::ManagersClose},
                                                               TopLevelCase{"DialogAltF4", true, BoxClose::AltF4},
-                                                              TopLevelCase{"DialogManagersClose", true, BoxClose::ManagersClose}),
+                                                              TopLevelCase{"DialogManagersClose", true, BoxClose::ManagersClose},
+                                                              TopLevelCase{"FormManagersCloseAfterItsEnd", false,
+                                                                           BoxClose::ManagersCloseAfterItsEnd},
+                                                              TopLevelCase{"DialogManagersCloseAfterItsEnd", true,
+                                                                           BoxClose::ManagersCloseAfterItsEnd}),
                                             ::testing::Values(0, 150)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param));
