@@ -237,7 +237,7 @@ void TApplication::blockWidgetTree(QWidget* widget) {
     if (entry.count++ == 0)
         entry.destroyed = connect(widget, &QObject::destroyed, this, [this, widget] { m_blocked.erase(widget); });
     for (QObject* child : widget->children())
-        if (child->isWidgetType()) blockWidgetTree(static_cast<QWidget*>(child));
+        if (child && child->isWidgetType()) blockWidgetTree(static_cast<QWidget*>(child));
 }
 
 void TApplication::unblockWidgetTree(QWidget* widget) {
@@ -248,8 +248,9 @@ void TApplication::unblockWidgetTree(QWidget* widget) {
         disconnect(it->second.destroyed);
         m_blocked.erase(it);
     }
+    // (a widget whose children are being deleted lists the ones already gone as null)
     for (QObject* child : widget->children())
-        if (child->isWidgetType()) unblockWidgetTree(static_cast<QWidget*>(child));
+        if (child && child->isWidgetType()) unblockWidgetTree(static_cast<QWidget*>(child));
 }
 
 bool TApplication::isWidgetBlocked(const QWidget* widget) const { return m_blocked.count(widget) != 0; }
