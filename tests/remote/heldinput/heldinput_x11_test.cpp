@@ -14,7 +14,9 @@
 //   server back: the typing and the Tab are replayed, then the close reaches the server.
 // - The close button of the form's own sub-window while a server dialog ("Rolagem") is up in the
 //   workspace, blocking the form, whose menu choice waits for the dialog: the form's close reaches
-//   the server once, after the dialog has ended.
+//   the server once, after the dialog has ended. The workspace tab's close button in that state,
+//   which the dialog does not block, goes at once, and the form the server ends under the dialog
+//   goes without harm.
 //
 // The rows that today's client fails are named in this folder's CMakeLists.txt (they are disabled
 // in CTest until the fix is in).
@@ -45,6 +47,8 @@
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -512,43 +516,59 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, EscapeBehindHeldTyping, ::testing::Values(0,
 
 // ---- the form's sub-window closed while a server dialog is up in the workspace ----
 
-class SubWindowCloseUnderADialog : public OnTheDesktop<int> {};
+enum class DialogDoor { SubWindowButton, TabButton };
+class CloseUnderADialog : public OnTheDesktop<std::tuple<DialogDoor, int>> {};
 
 // "Rolagem" (Alt+M, R) opens a dialog inside the workspace; the menu choice that opened it is
 // answered once it has ended, so the form waits meanwhile, and the dialog blocks the form's window
-// (it is modal within its workspace, not for the whole application). The close button of the
-// form's own sub-window, clicked: a close made while the form waits, kept against the form. The
-// dialog ends (Escape); once the choice has its answer the form's close reaches the server, once,
-// and the server ends the form and the session. (The dialog's own close is not held behind the
-// form's: the dialog waits for nothing.)
-TEST_P(SubWindowCloseUnderADialog, ReachesTheServerAfterTheDialog) {
+// (it is modal within its workspace, not for the whole application).
+// - The close button of the form's own sub-window, clicked: a close made while the form waits,
+//   kept against the form. The dialog ends (Escape); once the choice has its answer the form's
+//   close reaches the server, once, after the dialog's. (The dialog's own close is not held
+//   behind the form's: the dialog waits for nothing.)
+// - The workspace tab's close button, which the dialog does not block: ZR_WORKSPACECLOSE reaches
+//   the server at once, once, before the dialog's close; the server ends the form under the
+//   dialog, which the client takes down without harm. The dialog then ends (Escape).
+// Either way the server ends the session.
+TEST_P(CloseUnderADialog, ReachesTheServerOnce) {
+    const DialogDoor door = std::get<0>(GetParam());
     demo::Options options;
-    options.answerDelayMs = GetParam();
+    options.answerDelayMs = std::get<1>(GetParam());
     Demo d(options, false);
     ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
     QPointer<TModalDialog> scroll;
     size_t from = 0;
-    bool kept = false;
+    bool reached = false;
     std::chrono::steady_clock::time_point clicked;
     Robot robot;
     robot
         .then([&] {
             auto* h = hookOf<TModalDialogHook>(d.client, demo::kScrollForm);
             scroll = h ? h->dialog() : nullptr;
-            auto* own = hookOf<TWindowHook>(d.client, demo::kScrollForm);
-            return scroll && scroll->isVisible() && own && own->blockCount() == 0;
+            return scroll && scroll->isVisible() && h->blockCount() == 0;
         })
         .then([&] {
             from = d.heard.size();
-            clickCloseButton(desktop, d.form->subWindow());
+            if (door == DialogDoor::SubWindowButton) {
+                clickCloseButton(desktop, d.form->subWindow());
+            } else {
+                auto* tabs = qobject_cast<QTabWidget*>(d.folder);
+                QWidget* button = nullptr;
+                for (QTabBar::ButtonPosition side : {QTabBar::RightSide, QTabBar::LeftSide})
+                    if (QWidget* b = tabs ? tabs->tabBar()->tabButton(tabs->currentIndex(), side) : nullptr) button = b;
+                if (button) desktop.click(button);
+            }
             clicked = std::chrono::steady_clock::now();
             return true;
         })
         .then([&] {
-            // the close is kept against the form (bounded: should it be lost, the test goes on)
+            // the close kept against the form, or gone to the server (bounded: should it be lost,
+            // the test goes on)
             TEventBuffer* buffer = d.client.session ? d.client.session->inputBuffer() : nullptr;
-            kept = buffer && d.hook && buffer->holdsCloseOf(d.hook.data());
-            if (!kept && std::chrono::steady_clock::now() - clicked < kClientLimit) return false;
+            reached = door == DialogDoor::SubWindowButton
+                          ? buffer && d.hook && buffer->holdsCloseOf(d.hook.data())
+                          : d.heard.count(wire::ZR_WORKSPACECLOSE, demo::kWorkspace, from) > 0;
+            if (!reached && std::chrono::steady_clock::now() - clicked < kClientLimit) return false;
             // the dialog ends (Escape asks the server to close it)
             if (scroll && desktop.activate(scroll)) desktop.key("Escape");
             return true;
@@ -557,21 +577,32 @@ TEST_P(SubWindowCloseUnderADialog, ReachesTheServerAfterTheDialog) {
     desktop.key("r");
     ASSERT_TRUE(pumpUntil([&] { return robot.finished(); }, kClientLimit + kClientLimit))
         << "\"Rolagem\" did not open: " << windowsNow();
-    EXPECT_TRUE(kept) << "the close was not kept; heard:" << d.heard.text(from) << "; " << windowsNow();
+    EXPECT_TRUE(reached) << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
     EXPECT_TRUE(pumpUntil([&] { return d.client.ended(); }, kClientLimit))
         << "the session did not end; heard:" << d.heard.text(from) << "; " << windowsNow();
-    EXPECT_EQ(d.heard.count(wire::ZR_SYSCLOSE, demo::kFormId, from), 1) << "heard:" << d.heard.text(from);
-    // the dialog's close, then the form's
+    const uint16_t code = door == DialogDoor::SubWindowButton ? wire::ZR_SYSCLOSE : wire::ZR_WORKSPACECLOSE;
+    const uint16_t id = door == DialogDoor::SubWindowButton ? demo::kFormId : demo::kWorkspace;
+    EXPECT_EQ(d.heard.count(code, id, from), 1) << "heard:" << d.heard.text(from);
+    // the order of the form's (or workspace's) close and the dialog's
     const std::string heard = d.heard.text(from);
-    char dialogClose[24], formClose[24];
+    char dialogClose[24], close[24];
     std::snprintf(dialogClose, sizeof dialogClose, " %04X@%u", unsigned(wire::ZR_SYSCLOSE), unsigned(demo::kScrollForm));
-    std::snprintf(formClose, sizeof formClose, " %04X@%u", unsigned(wire::ZR_SYSCLOSE), unsigned(demo::kFormId));
-    EXPECT_LT(heard.find(dialogClose), heard.find(formClose)) << "heard:" << heard;
+    std::snprintf(close, sizeof close, " %04X@%u", unsigned(code), unsigned(id));
+    ASSERT_NE(heard.find(dialogClose), std::string::npos) << "heard:" << heard;
+    if (door == DialogDoor::SubWindowButton) EXPECT_LT(heard.find(dialogClose), heard.find(close)) << "heard:" << heard;
+    else EXPECT_LT(heard.find(close), heard.find(dialogClose)) << "heard:" << heard;
     for (const auto& b : d.client.boxes.boxes) ADD_FAILURE() << "a box came: " << b.text.toStdString();
     d.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(HeldInput, SubWindowCloseUnderADialog, ::testing::Values(0, 150),
-                         [](const auto& info) { return delayName(info.param); });
+INSTANTIATE_TEST_SUITE_P(HeldInput, CloseUnderADialog,
+                         ::testing::Combine(::testing::Values(DialogDoor::SubWindowButton, DialogDoor::TabButton),
+                                            ::testing::Values(0, 150)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == DialogDoor::SubWindowButton
+                                                    ? "SubWindowButton"
+                                                    : "TabButton") +
+                                    delayName(std::get<1>(info.param));
+                         });
 
 }  // namespace
