@@ -113,6 +113,31 @@ TEST_F(DialogTest, StackedDialogsBlockWhatLiesBelow) {
     app.unregisterDialogOwner(&area);
 }
 
+// The lower dialog goes with its sub-window while another stands over it (the server ends the form
+// under a dialog of its workspace): it leaves the stack, its frame's tree is unblocked while the
+// frame deletes its children, and the dialog over it stays, unblocked.
+TEST_F(DialogTest, ALowerDialogGoesWithItsSubWindowUnderAnother) {
+    QMdiArea area;
+    area.resize(500, 300);
+    area.show();
+    app.registerDialogOwner(&area);
+    auto* lower = new TDialog(&area, Qt::Dialog);
+    new QWidget(lower);
+    lower->showDialog();
+    auto* upper = new TDialog(&area, Qt::Dialog);
+    auto* upperChild = new QWidget(upper);
+    upper->showDialog();
+    const QPointer<TDialog> gone(lower);
+    delete lower->subWindow();
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_FALSE(app.isWidgetBlocked(upperChild));
+    EXPECT_TRUE(upper->isActivated());
+    upper->accept();
+    delete upper;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app.unregisterDialogOwner(&area);
+}
+
 TEST_F(DialogTest, CloseVetoKeepsTheDialogOpen) {
     TDialog dialog(nullptr, Qt::Dialog);
     app.setMainWindow(&dialog);
