@@ -15,8 +15,7 @@
 // - The close button of the form's own sub-window while a server dialog ("Rolagem") is up in the
 //   workspace, blocking the form, whose menu choice waits for the dialog: the form's close reaches
 //   the server once, after the dialog has ended. The workspace tab's close button in that state,
-//   which the dialog does not block, goes at once, and the form the server ends under the dialog
-//   goes without harm.
+//   which the dialog does not block, goes at once.
 //
 // The rows that today's client fails are named in this folder's CMakeLists.txt (they are disabled
 // in CTest until the fix is in).
@@ -528,7 +527,7 @@ class CloseUnderADialog : public OnTheDesktop<std::tuple<DialogDoor, int>> {};
 //   behind the form's: the dialog waits for nothing.)
 // - The workspace tab's close button, which the dialog does not block: ZR_WORKSPACECLOSE reaches
 //   the server at once, once, before the dialog's close; the server ends the form under the
-//   dialog, which the client takes down without harm. The dialog then ends (Escape).
+//   dialog. The dialog then ends (Escape).
 // Either way the server ends the session.
 TEST_P(CloseUnderADialog, ReachesTheServerOnce) {
     const DialogDoor door = std::get<0>(GetParam());

@@ -110,31 +110,17 @@ TEST_F(DialogTest, StackedDialogsBlockWhatLiesBelow) {
     EXPECT_TRUE(app.isWidgetBlocked(lowerChild));
     upper->accept();
     EXPECT_FALSE(app.isWidgetBlocked(lowerChild));
-    app.unregisterDialogOwner(&area);
-}
-
-// The lower dialog goes with its sub-window while another stands over it (the server ends the form
-// under a dialog of its workspace): it leaves the stack, its frame's tree is unblocked while the
-// frame deletes its children, and the dialog over it stays, unblocked.
-TEST_F(DialogTest, ALowerDialogGoesWithItsSubWindowUnderAnother) {
-    QMdiArea area;
-    area.resize(500, 300);
-    area.show();
-    app.registerDialogOwner(&area);
-    auto* lower = new TDialog(&area, Qt::Dialog);
-    new QWidget(lower);
-    lower->showDialog();
-    auto* upper = new TDialog(&area, Qt::Dialog);
+    // The lower dialog goes with its sub-window while the upper one stands over it again (the
+    // sub-window deleted first, as when its workspace goes): it leaves the stack, its frame's tree
+    // is unblocked while the frame deletes its children, and the upper dialog stays.
     auto* upperChild = new QWidget(upper);
     upper->showDialog();
+    EXPECT_TRUE(app.isWidgetBlocked(lowerChild));
     const QPointer<TDialog> gone(lower);
     delete lower->subWindow();
     EXPECT_TRUE(gone.isNull());
     EXPECT_FALSE(app.isWidgetBlocked(upperChild));
     EXPECT_TRUE(upper->isActivated());
-    upper->accept();
-    delete upper;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     app.unregisterDialogOwner(&area);
 }
 
