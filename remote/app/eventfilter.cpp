@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QShortcutEvent>
 #include <QWidget>
@@ -75,6 +76,17 @@ bool filteredType(QEvent::Type t) {
 bool endsTheWindowSearch(const QWidget* w, QEvent::Type t) {
     return dynamic_cast<const TInputBoundary*>(w) || qobject_cast<const QMdiArea*>(w) ||
            (t == QEvent::Close && w->isWindow());
+}
+
+// The frame of a form's window in a workspace (its sub-window: title bar and border), the event one
+// of the frame's own gestures or its close. Under a dialog of the workspace the frame is blocked
+// with the form, yet the person's close from its title bar is the form's to keep while the form
+// waits for the dialog, as any close made while a form waits.
+bool isFormFrameGesture(const QWidget* w, QEvent::Type t) {
+    auto* frame = qobject_cast<const QMdiSubWindow*>(w);
+    if (!frame || !dynamic_cast<const TInputOwnerWidget*>(frame->widget())) return false;
+    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick ||
+           t == QEvent::MouseMove || t == QEvent::Close;
 }
 
 }  // namespace
@@ -164,7 +176,13 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
             const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
             if (key == QKeySequence(Qt::Key_Tab) || key == QKeySequence(Qt::Key_Backtab)) return true;
         }
-        if ((input || t == QEvent::FocusIn || t == QEvent::Enter) && isWidgetBlocked(widget)) return true;
+        if ((input || t == QEvent::FocusIn || t == QEvent::Enter) && isWidgetBlocked(widget)) {
+            // The blocked frame handles its own gesture (its close button asks the form to close,
+            // and the form's hook keeps that close), but is not given the focus a press gives:
+            // that would make it the workspace's active window, over the dialog.
+            if (isFormFrameGesture(widget, t)) static_cast<QObject*>(widget)->event(event);
+            return true;
+        }
     }
 
     if (t == QEvent::FocusIn) m_focused = widget;
@@ -237,7 +255,7 @@ void TApplication::blockWidgetTree(QWidget* widget) {
     if (entry.count++ == 0)
         entry.destroyed = connect(widget, &QObject::destroyed, this, [this, widget] { m_blocked.erase(widget); });
     for (QObject* child : widget->children())
-        if (child->isWidgetType()) blockWidgetTree(static_cast<QWidget*>(child));
+        if (child && child->isWidgetType()) blockWidgetTree(static_cast<QWidget*>(child));
 }
 
 void TApplication::unblockWidgetTree(QWidget* widget) {
@@ -248,8 +266,9 @@ void TApplication::unblockWidgetTree(QWidget* widget) {
         disconnect(it->second.destroyed);
         m_blocked.erase(it);
     }
+    // (a widget whose children are being deleted lists the ones already gone as null)
     for (QObject* child : widget->children())
-        if (child->isWidgetType()) unblockWidgetTree(static_cast<QWidget*>(child));
+        if (child && child->isWidgetType()) unblockWidgetTree(static_cast<QWidget*>(child));
 }
 
 bool TApplication::isWidgetBlocked(const QWidget* widget) const { return m_blocked.count(widget) != 0; }

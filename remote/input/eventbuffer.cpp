@@ -22,8 +22,8 @@ QEvent::Type THeldCloseEvent::heldCloseType() {
     return type;
 }
 
-THeldCloseEvent::THeldCloseEvent(const QObject* form, std::function<void()> carryOut)
-    : QEvent(heldCloseType()), m_form(form), m_carryOut(std::move(carryOut)) {}
+THeldCloseEvent::THeldCloseEvent(const QObject* form, std::function<void()> carryOut, std::function<bool()> waits)
+    : QEvent(heldCloseType()), m_form(form), m_carryOut(std::move(carryOut)), m_waits(std::move(waits)) {}
 
 TEventBufferKeyEvent::TEventBufferKeyEvent(TEventBuffer* buffer, QEvent::Type type, int key,
                                            Qt::KeyboardModifiers modifiers, const QString& text, bool autoRepeat,
@@ -123,9 +123,9 @@ bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
     }
 }
 
-void TEventBuffer::addClose(const QObject* form, std::function<void()> carryOut) {
+void TEventBuffer::addClose(const QObject* form, std::function<void()> carryOut, std::function<bool()> waits) {
     if (!carryOut || holdsCloseOf(form)) return;
-    m_events.push_back({new THeldCloseEvent(form, std::move(carryOut)), nullptr});
+    m_events.push_back({new THeldCloseEvent(form, std::move(carryOut), std::move(waits)), nullptr});
 }
 
 bool TEventBuffer::holdsCloseOf(const QObject* form) const {
@@ -479,11 +479,25 @@ void TEventBuffer::flush(bool deliver, const std::function<bool()>& mustWait) {
     // A replayed event is delivered at once, and what it sets off may end the session and its
     // buffer with it.
     const std::shared_ptr<bool> gone = m_gone;
+    // The closes of forms that still wait are set aside while the rest goes, and keep their place
+    // in front of what is not replayed yet.
+    std::vector<Entry> waiting;
     while (!m_events.empty()) {
+        if (isHeldClose(m_events.front().event) &&
+            static_cast<const THeldCloseEvent*>(m_events.front().event)->formWaits()) {
+            waiting.push_back(m_events.front());
+            m_events.pop_front();
+            continue;
+        }
         if (mustWait && mustWait()) break;
         const bool goOn = m_mode == FourGLMode ? replayOne4GL() : replayOne(deliver);
-        if (*gone || !goOn) break;
+        if (*gone) {
+            for (const Entry& e : waiting) delete e.event;
+            return;
+        }
+        if (!goOn) break;
     }
+    m_events.insert(m_events.begin(), waiting.begin(), waiting.end());
 }
 
 void T4GLActionWindow::attachInputBuffer(TEventBuffer* buffer, QObject* self) {

@@ -48,18 +48,25 @@ struct TEventBufferCopies {
 // was held, and the replay carries it out once when it reaches it: after the wait and after the
 // input held before it. `carryOut` does what the close does with nothing waiting; it checks itself
 // that its form is still there and not ended.
+//
+// `waits` answers whether the form still waits: a window of its own may be at work meanwhile (a
+// dialog of the form's workspace, which the form's request waits for), and its replay leaves the
+// close where it is and goes on with what follows, aimed at that window; the form's own replay at
+// the end of its wait carries the close out.
 class THeldCloseEvent : public QEvent {
 public:
     static QEvent::Type heldCloseType();
-    THeldCloseEvent(const QObject* form, std::function<void()> carryOut);
+    THeldCloseEvent(const QObject* form, std::function<void()> carryOut, std::function<bool()> waits = {});
     const QObject* form() const { return m_form; }
     void carryOut() const {
         if (m_carryOut) m_carryOut();
     }
+    bool formWaits() const { return m_waits && m_waits(); }
 
 private:
     const QObject* m_form;
     std::function<void()> m_carryOut;
+    std::function<bool()> m_waits;
 };
 
 // A key press (or shortcut key) copied by the input buffer.
@@ -112,7 +119,7 @@ public:
     // Keeps the person's close of `form` behind what is held (THeldCloseEvent). One per form: a
     // second close of a form whose close is already kept adds nothing (the close is carried out
     // once).
-    void addClose(const QObject* form, std::function<void()> carryOut);
+    void addClose(const QObject* form, std::function<void()> carryOut, std::function<bool()> waits = {});
     // Whether a close of `form` is kept.
     bool holdsCloseOf(const QObject* form) const;
     // Drops what was typed and clicked ahead (a box that must not take it has come) and keeps the

@@ -146,7 +146,9 @@ bool TWindowInput::waits() const {
 bool TWindowInput::holdClose(const QObject* form, std::function<void()> carryOut, bool replaySoon) {
     if (m_ended) return true;
     if (!m_buffer || (replaySoon && !waits())) return false;
-    m_buffer->addClose(form, std::move(carryOut));
+    // (the form waits while its window's count is up; it goes with its hook)
+    const QPointer<QObject> target = m_target;
+    m_buffer->addClose(form, std::move(carryOut), [this, target] { return target && m_count > 0 && !m_ended; });
     // The window waits for nothing, but for what it held before: its replay is on its way.
     if (replaySoon && m_count == 0) postFlush();
     return true;

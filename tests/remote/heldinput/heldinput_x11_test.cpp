@@ -13,7 +13,9 @@
 // - Typing and a Tab held behind the form's timer request, then Escape; the question, "Não", the
 //   server back: the typing and the Tab are replayed, then the close reaches the server.
 // - The close button of the form's own sub-window while a server dialog ("Rolagem") is up in the
-//   workspace: the form's close reaches the server at once.
+//   workspace, blocking the form, whose menu choice waits for the dialog: the form's close reaches
+//   the server once, after the dialog has ended. The workspace tab's close button in that state,
+//   which the dialog does not block, goes at once.
 //
 // The rows that today's client fails are named in this folder's CMakeLists.txt (they are disabled
 // in CTest until the fix is in).
@@ -44,6 +46,8 @@
 #include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -526,62 +530,93 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, EscapeBehindHeldTyping, ::testing::Values(0,
 
 // ---- the form's sub-window closed while a server dialog is up in the workspace ----
 
-class SubWindowCloseBesideADialog : public OnTheDesktop<int> {};
+enum class DialogDoor { SubWindowButton, TabButton };
+class CloseUnderADialog : public OnTheDesktop<std::tuple<DialogDoor, int>> {};
 
-// "Rolagem" (Alt+M, R) opens a dialog inside the workspace. The close button of the form's own
-// sub-window's title bar, clicked: the dialog does not block the form (it is not application-
-// modal), so the form's close reaches the server at once - while the dialog is still up. (The
-// dialog runs a loop of its own: what is done while it is up comes from a robot's steps.)
-TEST_P(SubWindowCloseBesideADialog, ReachesTheServerAtOnce) {
+// "Rolagem" (Alt+M, R) opens a dialog inside the workspace; the menu choice that opened it is
+// answered once it has ended, so the form waits meanwhile, and the dialog blocks the form's window
+// (it is modal within its workspace, not for the whole application).
+// - The close button of the form's own sub-window, clicked: a close made while the form waits,
+//   kept against the form. The dialog ends (Escape); once the choice has its answer the form's
+//   close reaches the server, once, after the dialog's. (The dialog's own close is not held
+//   behind the form's: the dialog waits for nothing.)
+// - The workspace tab's close button, which the dialog does not block: ZR_WORKSPACECLOSE reaches
+//   the server at once, once, before the dialog's close; the server ends the form under the
+//   dialog. The dialog then ends (Escape).
+// Either way the server ends the session.
+TEST_P(CloseUnderADialog, ReachesTheServerOnce) {
+    const DialogDoor door = std::get<0>(GetParam());
     demo::Options options;
-    options.answerDelayMs = GetParam();
+    options.answerDelayMs = std::get<1>(GetParam());
     Demo d(options, false);
     ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
     QPointer<TModalDialog> scroll;
     size_t from = 0;
-    bool closeHeard = false, dialogUp = false;
+    bool reached = false;
     std::chrono::steady_clock::time_point clicked;
     Robot robot;
     robot
         .then([&] {
-            // (the form waits for the menu choice's answer, which comes once the dialog has ended)
             auto* h = hookOf<TModalDialogHook>(d.client, demo::kScrollForm);
             scroll = h ? h->dialog() : nullptr;
-            auto* own = hookOf<TWindowHook>(d.client, demo::kScrollForm);
-            return scroll && scroll->isVisible() && own && own->blockCount() == 0;
+            return scroll && scroll->isVisible() && h->blockCount() == 0;
         })
         .then([&] {
             from = d.heard.size();
-            clickCloseButton(desktop, d.form->subWindow());
+            if (door == DialogDoor::SubWindowButton) {
+                clickCloseButton(desktop, d.form->subWindow());
+            } else {
+                auto* tabs = qobject_cast<QTabWidget*>(d.folder);
+                QWidget* button = nullptr;
+                for (QTabBar::ButtonPosition side : {QTabBar::RightSide, QTabBar::LeftSide})
+                    if (QWidget* b = tabs ? tabs->tabBar()->tabButton(tabs->currentIndex(), side) : nullptr) button = b;
+                if (button) desktop.click(button);
+            }
             clicked = std::chrono::steady_clock::now();
             return true;
         })
         .then([&] {
-            closeHeard = d.heard.count(wire::ZR_SYSCLOSE, demo::kFormId, from) > 0;
-            if (!closeHeard && std::chrono::steady_clock::now() - clicked < kClientLimit) return false;
-            dialogUp = scroll && scroll->isVisible();
+            // the close kept against the form, or gone to the server (bounded: should it be lost,
+            // the test goes on)
+            TEventBuffer* buffer = d.client.session ? d.client.session->inputBuffer() : nullptr;
+            reached = door == DialogDoor::SubWindowButton
+                          ? buffer && d.hook && buffer->holdsCloseOf(d.hook.data())
+                          : d.heard.count(wire::ZR_WORKSPACECLOSE, demo::kWorkspace, from) > 0;
+            if (!reached && std::chrono::steady_clock::now() - clicked < kClientLimit) return false;
             // the dialog ends (Escape asks the server to close it)
             if (scroll && desktop.activate(scroll)) desktop.key("Escape");
-            return true;
-        })
-        .then([&] {
-            // should Escape not have ended it, the dialog's own close
-            if (scroll && !pumpUntil([&] { return !scroll || !scroll->isVisible(); }, std::chrono::seconds(10)) && scroll)
-                scroll->close();
             return true;
         });
     desktop.key("alt+m");
     desktop.key("r");
     ASSERT_TRUE(pumpUntil([&] { return robot.finished(); }, kClientLimit + kClientLimit))
-        << "\"Rolagem\" did not open or end: " << windowsNow();
-    EXPECT_TRUE(closeHeard) << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
-    EXPECT_TRUE(dialogUp) << "the close did not go while the dialog was up";
-    EXPECT_EQ(d.heard.count(wire::ZR_SYSCLOSE, demo::kFormId, from), 1) << "heard:" << d.heard.text(from);
-    for (const auto& b : d.client.boxes.boxes) std::printf("a box came: %s\n", b.text.toStdString().c_str());
-    std::printf("the server:\n%s", d.log().c_str());
+        << "\"Rolagem\" did not open: " << windowsNow();
+    EXPECT_TRUE(reached) << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
+    EXPECT_TRUE(pumpUntil([&] { return d.client.ended(); }, kClientLimit))
+        << "the session did not end; heard:" << d.heard.text(from) << "; " << windowsNow();
+    const uint16_t code = door == DialogDoor::SubWindowButton ? wire::ZR_SYSCLOSE : wire::ZR_WORKSPACECLOSE;
+    const uint16_t id = door == DialogDoor::SubWindowButton ? demo::kFormId : demo::kWorkspace;
+    EXPECT_EQ(d.heard.count(code, id, from), 1) << "heard:" << d.heard.text(from);
+    // the order of the form's (or workspace's) close and the dialog's
+    const std::string heard = d.heard.text(from);
+    char dialogClose[24], close[24];
+    std::snprintf(dialogClose, sizeof dialogClose, " %04X@%u", unsigned(wire::ZR_SYSCLOSE), unsigned(demo::kScrollForm));
+    std::snprintf(close, sizeof close, " %04X@%u", unsigned(code), unsigned(id));
+    ASSERT_NE(heard.find(dialogClose), std::string::npos) << "heard:" << heard;
+    if (door == DialogDoor::SubWindowButton) EXPECT_LT(heard.find(dialogClose), heard.find(close)) << "heard:" << heard;
+    else EXPECT_LT(heard.find(close), heard.find(dialogClose)) << "heard:" << heard;
+    for (const auto& b : d.client.boxes.boxes) ADD_FAILURE() << "a box came: " << b.text.toStdString();
+    d.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(HeldInput, SubWindowCloseBesideADialog, ::testing::Values(0, 150),
-                         [](const auto& info) { return delayName(info.param); });
+INSTANTIATE_TEST_SUITE_P(HeldInput, CloseUnderADialog,
+                         ::testing::Combine(::testing::Values(DialogDoor::SubWindowButton, DialogDoor::TabButton),
+                                            ::testing::Values(0, 150)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == DialogDoor::SubWindowButton
+                                                    ? "SubWindowButton"
+                                                    : "TabButton") +
+                                    delayName(std::get<1>(info.param));
+                         });
 
 }  // namespace

@@ -110,6 +110,17 @@ TEST_F(DialogTest, StackedDialogsBlockWhatLiesBelow) {
     EXPECT_TRUE(app.isWidgetBlocked(lowerChild));
     upper->accept();
     EXPECT_FALSE(app.isWidgetBlocked(lowerChild));
+    // The lower dialog goes with its sub-window while the upper one stands over it again (the
+    // sub-window deleted first, as when its workspace goes): it leaves the stack, its frame's tree
+    // is unblocked while the frame deletes its children, and the upper dialog stays.
+    auto* upperChild = new QWidget(upper);
+    upper->showDialog();
+    EXPECT_TRUE(app.isWidgetBlocked(lowerChild));
+    const QPointer<TDialog> gone(lower);
+    delete lower->subWindow();
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_FALSE(app.isWidgetBlocked(upperChild));
+    EXPECT_TRUE(upper->isActivated());
     app.unregisterDialogOwner(&area);
 }
 
