@@ -146,6 +146,10 @@ namespace {
 // focus (a form of buttons that take none, a window just closed by the user), the active window
 // itself, so that its own keys (Escape) are not stuck in the buffer.
 QWidget* focusWidget() {
+    // A pop-up that is open (a combo box's list a replayed click opened) has the keyboard: the key
+    // goes there, as the person's key did with the list open.
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
     TApplication* app = application();
     // A focus widget that is no longer shown is the one of a box that has just gone (the question
     // that the server's answer took down): the focus comes back to the window under it only when
@@ -347,8 +351,10 @@ bool TEventBuffer::replayOne(bool deliver) {
         std::vector<Entry> rest = takeGestureRest(receiver, m->button());
         bool stop = false;
         if (target) {
+            // (A check box or radio button takes its press and release as the person's: it
+            // toggles only where the click lands on its box or text.)
             auto* button = qobject_cast<QAbstractButton*>(target);
-            if (button && m->button() == Qt::LeftButton) {
+            if (button && !button->isCheckable() && m->button() == Qt::LeftButton) {
                 // As the person's press did, it gives the focus first: the button's focus report
                 // goes before its click. The animated click is the whole click (its release would
                 // click the button a second time); the click comes when the animation ends, and
