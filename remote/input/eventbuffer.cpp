@@ -146,6 +146,10 @@ namespace {
 // focus (a form of buttons that take none, a window just closed by the user), the active window
 // itself, so that its own keys (Escape) are not stuck in the buffer.
 QWidget* focusWidget() {
+    // A pop-up that is open (a combo box's list a replayed click opened) has the keyboard: the key
+    // goes there, as the person's key did with the list open.
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
     TApplication* app = application();
     // A focus widget that is no longer shown is the one of a box that has just gone (the question
     // that the server's answer took down): the focus comes back to the window under it only when
@@ -241,16 +245,26 @@ bool isMouseType(QEvent::Type t) {
 // widget. A Delete is an edit key only: where the focus widget does not claim it and a shortcut
 // would take it, it is not performed (the person's Delete meant the text they were typing), and
 // nothing else happens. `send` delivers the key press itself.
-void deliverKey(QWidget* focus, QKeyEvent* k, const std::function<void(QWidget*)>& send) {
+bool deliverKey(QWidget* focus, QKeyEvent* k, const std::function<void(QWidget*)>& send) {
     const QPointer<QWidget> target(focus);
     if (k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
         if (toolkit::claimsKey(focus, *k) || !toolkit::hasShortcutFor(*k)) {
             if (target) send(target.data());
         }
-        return;
+        return false;
     }
-    if (toolkit::runShortcutOf(focus, *k)) return;
+    if (toolkit::runShortcutOf(focus, *k)) return true;
     if (target) send(target.data());
+    return false;
+}
+
+// The button of `window` whose animated click is on its way (pressed by a shortcut or a replayed
+// press, its click not yet come), if any.
+QAbstractButton* animatedButtonIn(QWidget* window) {
+    if (!window || QApplication::mouseButtons() != Qt::NoButton) return nullptr;
+    const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
+    const auto down = std::find_if(buttons.begin(), buttons.end(), [](QAbstractButton* b) { return b->isDown(); });
+    return down != buttons.end() ? *down : nullptr;
 }
 
 bool isHeldClose(const QEvent* e) { return e->type() == THeldCloseEvent::heldCloseType(); }
@@ -309,7 +323,13 @@ bool TEventBuffer::replayOne(bool deliver) {
         // Delivered now, not posted: the replay looks at the window after each key, and a key that
         // moved the focus (Tab, a full field) and so made the window wait stops it before the next.
         std::unique_ptr<QEvent> owned(e);
-        deliverKey(target, static_cast<QKeyEvent*>(e), [e](QWidget* to) { QCoreApplication::sendEvent(to, e); });
+        const QPointer<QWidget> window(target->window());
+        if (deliverKey(target, static_cast<QKeyEvent*>(e), [e](QWidget* to) { QCoreApplication::sendEvent(to, e); })) {
+            // A shortcut that clicks a button (a mnemonic) clicks it when its animation ends: what
+            // follows waits for that click, as it came after it.
+            m_animated = animatedButtonIn(window.data());
+            return !m_animated;
+        }
         return true;
     }
     case QEvent::Shortcut: {
@@ -331,11 +351,17 @@ bool TEventBuffer::replayOne(bool deliver) {
         std::vector<Entry> rest = takeGestureRest(receiver, m->button());
         bool stop = false;
         if (target) {
+            // (A check box or radio button takes its press and release as the person's: it
+            // toggles only where the click lands on its box or text.)
             auto* button = qobject_cast<QAbstractButton*>(target);
-            if (button && m->button() == Qt::LeftButton) {
-                // the animated click is the whole click (its release would click the button a
-                // second time); the click comes when the animation ends, and what follows waits
+            if (button && !button->isCheckable() && m->button() == Qt::LeftButton) {
+                // As the person's press did, it gives the focus first: the button's focus report
+                // goes before its click. The animated click is the whole click (its release would
+                // click the button a second time); the click comes when the animation ends, and
+                // what follows waits for it (replayWaits).
+                focusAsAClickWould(target, m->position());
                 button->animateClick();
+                m_animated = button;
                 stop = true;
             } else {
                 // as a click of the user's would, the press gives the focus first
@@ -489,7 +515,7 @@ void TEventBuffer::flush(bool deliver, const std::function<bool()>& mustWait) {
             m_events.pop_front();
             continue;
         }
-        if (mustWait && mustWait()) break;
+        if (replayWaits() || (mustWait && mustWait())) break;
         const bool goOn = m_mode == FourGLMode ? replayOne4GL() : replayOne(deliver);
         if (*gone) {
             for (const Entry& e : waiting) delete e.event;
@@ -498,6 +524,12 @@ void TEventBuffer::flush(bool deliver, const std::function<bool()>& mustWait) {
         if (!goOn) break;
     }
     m_events.insert(m_events.begin(), waiting.begin(), waiting.end());
+}
+
+bool TEventBuffer::replayWaits() const {
+    // A button's animated click still to come: nothing held after it overtakes it. (A button that
+    // lost its pressed look early - its window went away - no longer holds the replay.)
+    return m_animated && m_animated->isDown();
 }
 
 void T4GLActionWindow::attachInputBuffer(TEventBuffer* buffer, QObject* self) {

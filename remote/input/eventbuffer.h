@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+class QAbstractButton;
 class QObject;
 class QWidget;
 class TEventBuffer;
@@ -112,9 +113,10 @@ public:
     // the focus widget. A held Delete goes only where the focus widget takes it as its own edit key
     // (or nothing claims it at all); where it would run a shortcut it is not performed, and what
     // was held behind it goes on. A held close is carried out when the replay reaches it, and the
-    // replay stops there (the close makes the window wait). A left press on a button is replayed as the button's animated
-    // click (the whole click: its release is dropped) and stops the replay, since the click itself
-    // comes when the animation ends.
+    // replay stops there (the close makes the window wait). A left press on a button gives the
+    // focus as the press did and is replayed as the button's animated click (the whole click: its
+    // release is dropped); the replay stops, and replays nothing more until the click itself has
+    // come at the animation's end.
     void flush(bool deliver, const std::function<bool()>& mustWait = {});
     // Keeps the person's close of `form` behind what is held (THeldCloseEvent). One per form: a
     // second close of a form whose close is already kept adds nothing (the close is carried out
@@ -159,6 +161,8 @@ private:
     bool replayOne4GL();
     // Carries out the held close at the front; the replay stops.
     bool replayClose();
+    // Whether a replayed button's animated click has still to come (then nothing more is replayed).
+    bool replayWaits() const;
 
     struct Entry {
         QEvent* event;
@@ -175,4 +179,5 @@ private:
     int m_mode = WindowMode;
     int m_replayHolds = 0;
     QPointer<QObject> m_actionWindow;
+    QPointer<QAbstractButton> m_animated;  // the button whose animated click the replay started last
 };

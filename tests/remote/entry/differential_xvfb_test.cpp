@@ -679,6 +679,14 @@ TMsgRunDlg* waitBox() {
         if (!w || !w->isVisible()) return std::nullopt;
         return w->mapTo(top, QPoint(int(w->width() * fx), int(w->height() * fy)));
     };
+    // Whether the control (the folder's tab bar for a tab) is what lies at the point now.
+    const auto showsAt = [&](uint16_t id, QPoint at) {
+        auto* h = hookOf<TObjectHook>(client, id);
+        QWidget* w = h ? h->widget() : nullptr;
+        if (auto* folder = qobject_cast<TFolder*>(w); folder && id == demo::kPages) w = folder->tabBar();
+        QWidget* under = QApplication::widgetAt(top->mapToGlobal(at));
+        return w && under && (under == w || w->isAncestorOf(under));
+    };
     const auto clickAt = [&](uint16_t id, int tab, double fx, double fy) -> bool {
         if (slowly) {
             const std::optional<QPoint> p = pointOf(id, tab, fx, fy);
@@ -686,6 +694,11 @@ TMsgRunDlg* waitBox() {
             points.push_back(*p);
         }
         if (clicks >= points.size()) return false;
+        // A person clicks what they see: a control on a page whose tab's click is still held
+        // (the server is slow or silent) is clicked once its page shows, not on what lies there
+        // meanwhile. What shows, the stream clicks at once, however much is held.
+        if (!slowly && !showsAt(id, points[clicks]))
+            pumpUntil([&] { return client.ended() || showsAt(id, points[clicks]); }, kClientLimit);
         desktop.click(top, points[clicks++]);
         return true;
     };

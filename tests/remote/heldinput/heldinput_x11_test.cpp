@@ -137,6 +137,7 @@ TMsgRunDlg* waitBox() {
 // called with each message before the server takes it up (a server stopped there blocks in it).
 struct Demo {
     Heard heard;
+    std::mutex stopLock;
     std::function<void(const ts::Message&)> stop;
     ts::Server server;
     SessionClient client;
@@ -144,10 +145,21 @@ struct Demo {
     QWidget* folder = nullptr;
     QPointer<TWindowHook> hook;
 
+    // Set once the server runs (its thread reads it with each message): under the lock.
+    void setStop(std::function<void(const ts::Message&)> f) {
+        std::lock_guard<std::mutex> g(stopLock);
+        stop = std::move(f);
+    }
+
     ts::Script script(demo::Options options) {
         options.onReceived = [this](const ts::Received& r) {
             heard.add(r);
-            if (stop) stop(r.message);
+            std::function<void(const ts::Message&)> now;
+            {
+                std::lock_guard<std::mutex> g(stopLock);
+                now = stop;
+            }
+            if (now) now(r.message);
         };
         ts::Script s;
         // a test may wait kClientLimit for what does not come: the server waits longer for the client
@@ -429,10 +441,10 @@ TEST_P(CloseThroughALongWait, IsCarriedOutWhenTheServerTakesTheQuestionDown) {
     options.answerDelayMs = delayMs;
     std::atomic<bool> armed{false}, stopped{false}, resumed{false};
     Demo d(options);
-    d.stop = [&](const ts::Message& m) {
+    d.setStop([&](const ts::Message& m) {
         if (!armed || m.code != wire::ZR_CLICK || m.objectId != demo::kTopButton || stopped.exchange(true)) return;
         for (int i = 0; i < 6000 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    };
+    });
     ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
     QWidget* title = d.widgetOf(demo::kTopButton);
     ASSERT_NE(title, nullptr);
@@ -488,10 +500,10 @@ TEST_P(EscapeBehindHeldTyping, ReachesTheServerAfterTheTypingAndTheTab) {
     options.answerDelayMs = GetParam();
     std::atomic<bool> armed{false}, stopped{false}, resumed{false};
     Demo d(options);
-    d.stop = [&](const ts::Message& m) {
+    d.setStop([&](const ts::Message& m) {
         if (!armed || m.code != wire::ZR_ACTION || m.objectId != demo::kTimer || stopped.exchange(true)) return;
         for (int i = 0; i < 6000 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    };
+    });
     struct Resume {
         std::atomic<bool>& flag;
         ~Resume() { flag = true; }
