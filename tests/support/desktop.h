@@ -143,6 +143,17 @@ public:
     // Puts the keyboard on the widget's top-level window without asking the window manager, as the
     // keyboard stays on a window while a busy manager has not yet given it to a window just shown.
     void focusKeyboard(QWidget* w) const { xdotool({"windowfocus", "--sync", std::to_string(w->window()->winId())}); }
+    // Moves and sizes the widget's top-level window as a person does by dragging its frame (the
+    // window manager takes the request): `inner` is the window's own place and size on the screen,
+    // its frame around it. True once the toolkit has the window at that size.
+    bool place(QWidget* w, QRect inner) const {
+        using namespace std::chrono_literals;
+        QWidget* top = w->window();
+        const std::string id = std::to_string(top->winId());
+        xdotool({"windowsize", id, std::to_string(inner.width()), std::to_string(inner.height())});
+        xdotool({"windowmove", id, std::to_string(inner.x()), std::to_string(inner.y())});
+        return pumpUntil([&] { return top->size() == inner.size(); }, 20s);
+    }
     // Presses keys by their X names ("Tab", "shift+Tab") in the active window.
     void key(const std::string& keys) const { xdotool({"key", "--delay", delay(), keys}); }
     // Types the text character by character ("--": a leading '-' is no option).

@@ -602,6 +602,7 @@ TMsgRunDlg* waitBox() {
                                           int delayMs, Silence silence, std::vector<QPoint>& points,
                                           std::vector<std::string>& got) {
     const bool slowly = keysPerSecond < 0;
+    if (slowly) points.clear();  // a slow run notes the points afresh
     Heard heard;
     std::atomic<bool> armed{false}, stopped{false}, resumed{false};
     demo::Options options;
@@ -644,6 +645,14 @@ TMsgRunDlg* waitBox() {
         client.ended())
         return ::testing::AssertionFailure() << "no form: " << server.wait(std::chrono::seconds(1)).text();
     QWidget* top = form->window();
+    // A top-level form opens at the size the toolkit gives it (the server's bounds do not size a
+    // window), too small to show its controls: the person first draws it out to the form's size.
+    if (window == Window::TopLevelForm) {
+        const QRect screen = top->screen()->geometry();
+        const QSize size(demo::kFormWidth, demo::kFormHeight);
+        const QRect inner(QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2), size);
+        if (!desktop.place(top, inner)) return ::testing::AssertionFailure() << "the form could not be drawn out";
+    }
     if (!desktop.activate(top)) return ::testing::AssertionFailure() << "the form could not be activated";
     form->activateWindow();
     TEventBuffer* buffer = client.session->inputBuffer();
@@ -702,12 +711,21 @@ TMsgRunDlg* waitBox() {
         desktop.click(top, points[clicks++]);
         return true;
     };
-    for (size_t i = 0; i < stream.steps.size() && !client.ended(); ++i) {
+    // What the server received so far, for a failure's message.
+    const auto heardSoFar = [&] {
+        std::string all;
+        for (const std::string& line : heard.from(from)) all += "\n  " + line;
+        return all;
+    };
+    size_t step = 0;
+    for (; step < stream.steps.size() && !client.ended(); ++step) {
+        const size_t i = step;
         const DStep& s = stream.steps[i];
         if (silence != Silence::None && i == stream.steps.size() / 2) armed = true;
         if (s.what == DStep::Click) {
             if (!clickAt(s.control, s.tab, s.fx, s.fy))
-                return ::testing::AssertionFailure() << "control " << s.control << " not on the screen at step " << i;
+                return ::testing::AssertionFailure() << "control " << s.control << " not on the screen at step " << i
+                                                     << "; the server received:" << heardSoFar();
         } else {
             desktop.keysAt(s.keys, pause);
         }
@@ -718,7 +736,9 @@ TMsgRunDlg* waitBox() {
             std::this_thread::sleep_for(pause);
         }
     }
-    if (client.ended()) return ::testing::AssertionFailure() << "the session ended during the stream";
+    if (client.ended())
+        return ::testing::AssertionFailure() << "the session ended during the stream, before step " << step
+                                             << "; the server received:" << heardSoFar();
     switch (stream.door) {
     case Door::Escape: desktop.key("Escape"); break;
     case Door::AltF4: desktop.key("alt+F4"); break;
@@ -792,7 +812,7 @@ std::vector<DemoRun> demoRuns() {
         DemoRun r{};
         char w = 0, q = 0;
         if (std::sscanf(one, "%u:%c:%d:%d:%c", &r.seed, &w, &r.keysPerSecond, &r.delayMs, &q) == 5 &&
-            r.keysPerSecond >= 0 && r.keysPerSecond <= 1000 && r.delayMs >= 0 && r.delayMs <= 2000) {
+            r.keysPerSecond >= -1 && r.keysPerSecond <= 1000 && r.delayMs >= 0 && r.delayMs <= 2000) {
             r.window = w == 'f' ? Window::TopLevelForm : w == 'd' ? Window::TopLevelDialog : Window::Workspace;
             r.silence = q == 'q' ? Silence::AnsweredNo : q == 't' ? Silence::TakenDown : Silence::None;
             return {r};
@@ -810,8 +830,11 @@ INSTANTIATE_TEST_SUITE_P(
                (r.window == Window::Workspace      ? "workspace"
                 : r.window == Window::TopLevelForm ? "form"
                                                                : "dialog") +
-               "_" + (r.keysPerSecond ? std::to_string(r.keysPerSecond) + "keys" : std::string("burst")) + "_" +
-               std::to_string(r.delayMs) + "ms" +
+               "_" +
+               (r.keysPerSecond < 0   ? std::string("slowly")
+                : r.keysPerSecond > 0 ? std::to_string(r.keysPerSecond) + "keys"
+                                      : std::string("burst")) +
+               "_" + std::to_string(r.delayMs) + "ms" +
                (r.silence == Silence::None         ? ""
                 : r.silence == Silence::AnsweredNo ? "_silentNo"
                                                                : "_silentTakenDown");
