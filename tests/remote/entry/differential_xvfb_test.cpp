@@ -375,9 +375,11 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::ValuesIn(runs()), [](co
 // server answers at once, 150 or 300 ms late, or stops for a while in the stream's second half, on
 // a request the client waits for: the question comes and is answered "Não", or is taken down by the
 // server's answer. Every run must end the session through the close, and send what the same stream
-// sends typed slowly against a server at once. (One run again:
+// sends typed slowly against a server at once. A top-level form opens at the toolkit's size, which
+// hides most of its controls: the person draws it out to the form's size first. (One run again:
 // LF_DEMODIFF=seed:window:keys-per-second:delay-ms:silence, window w, f or d, silence n (none),
-// q ("Não") or t (taken down), e.g. LF_DEMODIFF=51:w:0:150:n.)
+// q ("Não") or t (taken down), e.g. LF_DEMODIFF=51:w:0:150:n; keys-per-second -1 types the stream
+// slowly twice, which checks that the slow run itself holds.)
 namespace demostream {
 
 namespace demo = ts::demo;
@@ -780,13 +782,15 @@ TMsgRunDlg* waitBox() {
 }
 
 // Bounded for CI (each run with its slow run, about a minute of a loaded sanitizer build): the
-// workspace and a top-level dialog, their doors, at once, 150 and 300 ms, and silent. (A top-level
-// form, window f, runs by LF_DEMODIFF only: its slow runs do not yet hold - see the design notes.)
+// workspace, a top-level dialog and a top-level form, their doors, at once, 150 and 300 ms, and
+// silent.
 const DemoRun kDemoRuns[] = {
-    {51, Window::Workspace, 14, 150, Silence::None},      {52, Window::Workspace, 0, 300, Silence::None},
-    {53, Window::TopLevelDialog, 0, 150, Silence::None},  {54, Window::TopLevelDialog, 14, 300, Silence::None},
-    {55, Window::TopLevelDialog, 0, 0, Silence::None},    {56, Window::Workspace, 0, 0, Silence::AnsweredNo},
-    {57, Window::TopLevelDialog, 14, 150, Silence::TakenDown},
+    {51, Window::Workspace, 14, 150, Silence::None},       {52, Window::Workspace, 0, 300, Silence::None},
+    {53, Window::TopLevelDialog, 0, 150, Silence::None},   {54, Window::TopLevelDialog, 14, 300, Silence::None},
+    {55, Window::TopLevelDialog, 0, 0, Silence::None},     {56, Window::Workspace, 0, 0, Silence::AnsweredNo},
+    {57, Window::TopLevelDialog, 14, 150, Silence::TakenDown}, {60, Window::TopLevelForm, 0, 0, Silence::None},
+    {61, Window::TopLevelForm, 14, 300, Silence::AnsweredNo}, {62, Window::TopLevelForm, 0, 150, Silence::TakenDown},
+    {66, Window::TopLevelForm, 0, 300, Silence::AnsweredNo},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};
