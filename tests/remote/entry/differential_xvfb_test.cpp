@@ -792,7 +792,8 @@ const DemoRun kDemoRuns[] = {
     {62, Window::TopLevelForm, 0, 150, Silence::TakenDown},   {66, Window::TopLevelForm, 0, 300, Silence::AnsweredNo},
     {67, Window::TopLevelForm, 0, 300, Silence::TakenDown},   {70, Window::TopLevelForm, 0, 150, Silence::None},
     {84, Window::TopLevelForm, 14, 150, Silence::AnsweredNo}, {92, Window::TopLevelForm, 14, 150, Silence::None},
-    {112, Window::TopLevelForm, 0, 0, Silence::None},         {114, Window::TopLevelForm, 14, 0, Silence::None},
+    {102, Window::TopLevelForm, 14, 300, Silence::None},      {112, Window::TopLevelForm, 0, 0, Silence::None},
+    {113, Window::TopLevelForm, 0, 150, Silence::None},       {114, Window::TopLevelForm, 14, 0, Silence::None},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};
