@@ -71,9 +71,7 @@ void TPaintPanel::addShape(const QString& record) {
     m_record.parse(record);
     const int32_t id = m_record.integer(PaintKey::Id);
     // Records sent again must not grow the set: what blinks is the same.
-    if (m_record[PaintKey::IsBlinker] == QLatin1String("1") &&
-        std::find(m_blinkSet.begin(), m_blinkSet.end(), id) == m_blinkSet.end())
-        m_blinkSet.push_back(id);
+    if (m_record[PaintKey::IsBlinker] == QLatin1String("1")) addBlinker(id);
     if (!m_record[PaintKey::CrossColor].isEmpty() && !m_crossPen) m_crossPen = QPen(QColor(m_record[PaintKey::CrossColor]));
     if (!m_record[PaintKey::CrossPosition].isEmpty()) m_crossMode = m_record.integer(PaintKey::CrossPosition);
     std::unique_ptr<TPaintShape> shape = buildPaintShape(m_record, buildContext());
@@ -229,6 +227,7 @@ void TPaintPanel::removeShape(int32_t id) {
 void TPaintPanel::clearAll() {
     m_blinkTimer.stop();
     m_blinkSet.clear();
+    m_blinkIds.clear();
     if (m_dragged) endDrag();
     m_marked = nullptr;
     m_hoverFill = nullptr;
@@ -255,20 +254,22 @@ void TPaintPanel::setBlinking(int milliseconds) {
     m_blinkTimer.start(std::max(milliseconds, 500));
 }
 
-void TPaintPanel::insertBlinker(int32_t id) {
-    if (std::find(m_blinkSet.begin(), m_blinkSet.end(), id) == m_blinkSet.end()) m_blinkSet.push_back(id);
+void TPaintPanel::addBlinker(int32_t id) {
+    if (m_blinkIds.insert(id).second) m_blinkSet.push_back(id);
 }
 
+void TPaintPanel::insertBlinker(int32_t id) { addBlinker(id); }
+
 void TPaintPanel::deleteBlinker(int32_t id) {
-    std::erase(m_blinkSet, id);
+    if (m_blinkIds.erase(id)) std::erase(m_blinkSet, id);
     setShapeVisible(id, true);
 }
 
 void TPaintPanel::blinker() {
     m_blinkVisible = !m_blinkVisible;
-    for (auto it = m_blinkSet.rbegin(); it != m_blinkSet.rend(); ++it)
+    if (!m_blinkIds.empty())
         for (auto& s : m_shapes)
-            if (s->id == *it) s->visible = m_blinkVisible;
+            if (m_blinkIds.count(s->id)) s->visible = m_blinkVisible;
     if (m_dragged) m_cachePending = true;
     repaint();
 }

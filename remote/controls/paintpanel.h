@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TScrollArea;
@@ -131,7 +132,11 @@ private:
     std::unordered_map<int32_t, std::vector<TPaintShape*>> m_partsById;
     // How many shapes of the list carry each id: a record with a new id (the rule) needs no search.
     std::unordered_map<int32_t, int> m_shapeIds;
+    // What blinks, in the order it came, and the same ids for the look-up an add and a tick make
+    // (thousands of blinkers cost each add and each tick no more than a few).
     std::vector<int32_t> m_blinkSet;
+    std::unordered_set<int32_t> m_blinkIds;
+    void addBlinker(int32_t id);
     std::vector<QImage> m_images;
     QPoint m_pressPosition;
     bool m_cachePending = false;

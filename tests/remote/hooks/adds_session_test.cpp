@@ -289,9 +289,10 @@ class ControlAdds : public ::testing::TestWithParam<Row> {};
 // to the other, still (nearly) empty, each followed by one to the full one. The median of the full
 // one's three packs costs within twice the empty one's. (Both are measured at the end, in a
 // process that has grown to its size: a sanitizer build's first allocations cost it most.)
-// Each pack is followed by the question alone: what a control leaves for once a pack, at the next
-// pass of the event loop (a shown menu's size, a tree's column fit, a grid's header texts), runs
-// there, so that it is neither an add's cost nor put on the pack after it.
+// A pack's cost is the GUI thread's time running its messages (`BatchCpu`). Each pack is followed
+// by the question alone: what a control leaves for once a pack, at the next pass of the event loop
+// (a paint, a shown menu's size, a tree's column fit, a grid's header texts), runs there, so that it
+// is neither an add's cost nor put on the pack after it.
 TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
     constexpr int kPack = 100, kFillPack = 250;
     const Row& row = GetParam();
@@ -335,30 +336,38 @@ TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
         return false;
     };
     HostileClient c(run);
+    BatchCpu batches(run, c->session.data());
     const bool answered = run.wait(*c, std::chrono::hours(1), std::chrono::seconds(240));
     ASSERT_TRUE(answered) << "answered " << run.answered.load() << " of " << run.steps.size() + 1 << " questions\n"
                           << run.server->wait(std::chrono::seconds(1)).text();
+    // A pack's cost is its batches' time on the GUI thread; what it left for the event loop's next
+    // pass is in the step's time from answer to answer of the question after it.
     const std::vector<double> cpu = run.stepCpuSeconds();
+    std::vector<double> packs = batches.perStep();
     ASSERT_GT(cpu.size(), second.back() + 1);
-    auto median = [&](const std::vector<size_t>& at) {
+    packs.resize(cpu.size(), 0.0);
+    auto median = [](const std::vector<double>& of, const std::vector<size_t>& at) {
         std::vector<double> v;
-        for (size_t s : at) v.push_back(cpu[s]);
+        for (size_t s : at) v.push_back(of[s]);
         std::sort(v.begin(), v.end());
         return v[1];
     };
-    const double empty = median(first), full = median(second);
+    const double empty = median(packs, first), full = median(packs, second);
     auto after = [](std::vector<size_t> at) {
         for (size_t& s : at) ++s;
         return at;
     };
-    const double emptyAfter = median(after(first)), fullAfter = median(after(second));
+    const double emptyAfter = median(cpu, after(first)), fullAfter = median(cpu, after(second));
     double all = 0;
     for (double s : cpu) all += s;
     std::printf("%s: a pack of %d adds costs %.4f s processor time in the empty control, %.4f s beside %d (all %d: "
-                "%.3f s); once after the pack %.4f s and %.4f s;",
+                "%.3f s); once after the pack %.4f s and %.4f s; packs/steps:",
                 row.name.c_str(), kPack, empty, full, fill, next, all, emptyAfter, fullAfter);
-    for (double s : cpu) std::printf(" %.3f", s);
+    for (size_t s = 0; s < cpu.size(); ++s) std::printf(" %.3f/%.3f", packs[s], cpu[s]);
     std::printf("\n");
+    // Every pack measured ran in batches the filter saw.
+    for (size_t s : first) EXPECT_GT(packs[s], 0.0) << row.name << ": step " << s;
+    for (size_t s : second) EXPECT_GT(packs[s], 0.0) << row.name << ": step " << s;
     // A pack costs what its adds add (each add laying out every item again made the full
     // control's packs three to tens of times the empty one's).
     EXPECT_LT(full, 2 * empty + 0.03) << row.name;

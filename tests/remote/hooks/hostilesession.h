@@ -10,11 +10,13 @@
 #include "remote/controls/registration.h"
 #include "remote/entry/registration.h"
 #include "remote/messages/message_codes.h"
+#include "remote/messages/message_event.h"
 #include "remote/printing/registration.h"
 #include "remote/services/registration.h"
 #include "tests/support/wirecodes.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -226,6 +228,51 @@ struct HostileRun {
         for (double s : seconds) most = std::max(most, s);
         return most;
     }
+};
+
+// The processor time the client's GUI thread spends running each step's packs: every batch of
+// received messages the session hands to the GUI thread is run by this filter between two readings
+// of the thread's clock, and counted to the step the server had out when it began. What the packs
+// leave for a later pass of the event loop (a paint, a posted layout) is not in it, wherever that
+// pass falls against the answer: the step's answer time on the server (`stepCpuSeconds`) is read by
+// another thread, and on a busy machine a paint that starts before the server reads it lands in
+// the pack now and then.
+class BatchCpu : public QObject {
+public:
+    BatchCpu(HostileRun& run, QObject* session) : m_run(run), m_session(session) {
+        if (m_session) m_session->installEventFilter(this);
+    }
+    ~BatchCpu() override {
+        if (m_session) m_session->removeEventFilter(this);
+    }
+    // Each step's batch time, by step (0 for a step none of whose batches ran).
+    std::vector<double> perStep() const { return m_steps; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != TReceiveMessageEvent::kType || watched != m_session || m_depth > 0) return false;
+        const int step = m_run.answered.load() - 1;  // the set-up's pack goes before any answer
+        const double before = now();
+        ++m_depth;
+        watched->event(e);  // what delivery does next (the batch runs whether or not it is taken)
+        --m_depth;
+        if (step >= 0) {
+            if (m_steps.size() <= size_t(step)) m_steps.resize(size_t(step) + 1, 0.0);
+            m_steps[size_t(step)] += now() - before;
+        }
+        return true;
+    }
+
+private:
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    }
+    HostileRun& m_run;
+    QPointer<QObject> m_session;
+    int m_depth = 0;
+    std::vector<double> m_steps;
 };
 
 // The client of a run: every hook the program registers, one main session.
