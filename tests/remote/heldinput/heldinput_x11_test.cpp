@@ -103,6 +103,23 @@ struct Heard {
             }
         return out;
     }
+    // The focus reports (" focus from>to") and the values `id` sent (" value") from the `from`th
+    // message on, in order.
+    std::string focusAndValues(uint16_t id, size_t from = 0) {
+        std::lock_guard<std::mutex> g(lock);
+        std::string out;
+        for (size_t i = from; i < all.size(); ++i) {
+            const ts::Message& m = all[i].message;
+            const std::string& b = all[i].body;
+            if (m.code == wire::ZR_FOCUSCHANGED && b.size() >= 4) {
+                const auto u16 = [&b](size_t at) { return unsigned(uint8_t(b[at])) | unsigned(uint8_t(b[at + 1])) << 8; };
+                out += " focus " + std::to_string(u16(0)) + ">" + std::to_string(u16(2));
+            } else if (m.code == wire::ZR_UPDATESERVERVALUE && m.objectId == id) {
+                out += " value";
+            }
+        }
+        return out;
+    }
     // " code@object" for each message from the `from`th on (answers and acknowledgements aside).
     std::string text(size_t from = 0) {
         std::lock_guard<std::mutex> g(lock);
@@ -289,6 +306,41 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, LetterTypedAhead,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param));
                          });
+
+// ---- a choice in a combo box's list made while the window waits ----
+
+class ChoiceInAPopUp : public OnTheDesktop<int> {};
+
+// The memo ("Notas") has the focus. A click on the combo box ("Região") opens its list and moves the
+// focus there, and its focus report waits for the server; Down and Return, typed during that wait,
+// choose in the list (the choice moves the focus on to the list box), and Tab goes on to "Contar".
+// Held with the window's input and replayed into the list once the report is answered, they send
+// what they send typed slowly: the combo box's value and the report of the move to the list box,
+// then the Tab's. (Let through into the list, they chose while the click's report was out, and
+// the choice's report was never sent.)
+TEST_P(ChoiceInAPopUp, ChoosesAfterTheWaitAndEveryMoveIsReported) {
+    demo::Options options;
+    options.answerDelayMs = GetParam();
+    Demo d(options);
+    ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
+    QWidget* memo = d.widgetOf(demo::kMemoField);
+    QWidget* combo = d.widgetOf(demo::kComboBox);
+    ASSERT_TRUE(memo && combo);
+    ASSERT_TRUE(d.focusOn(memo)) << windowsNow();
+    const size_t from = d.heard.size();
+    desktop.click(combo);
+    desktop.keysAt({"Down", "Return", "Tab"}, std::chrono::milliseconds(40));
+    const std::string combos = std::to_string(demo::kComboBox), list = std::to_string(demo::kListBox);
+    const std::string expected = " focus " + std::to_string(demo::kMemoField) + ">" + combos + " value focus " + combos +
+                                 ">" + list + " focus " + list + ">" + std::to_string(demo::kLeftButton);
+    pumpUntil([&] { return d.client.ended() || d.heard.focusAndValues(demo::kComboBox, from).size() >= expected.size(); },
+              kClientLimit);
+    ASSERT_TRUE(d.idle()) << windowsNow();
+    EXPECT_EQ(d.heard.focusAndValues(demo::kComboBox, from), expected) << "heard:" << d.heard.text(from);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, ChoiceInAPopUp, ::testing::Values(0, 150, 300),
+                         [](const auto& info) { return delayName(info.param); });
 
 // ---- a close on the wait box of a top-level form or dialog ----
 
