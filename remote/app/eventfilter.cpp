@@ -112,13 +112,18 @@ bool isPressOutside(const QWidget* popup, const QEvent* event) {
 }  // namespace
 
 bool TApplication::filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* event) {
-    // Input aimed at a pop-up is its window's input: while the window holds its input (it waits for
-    // the server, or replays what it held), what the person does in the pop-up is held with the
-    // rest, in its place, and replayed into the pop-up once the wait is over (the replay gives a
-    // key to the open pop-up). Let through, the keys that chose in the list went ahead of the wait
-    // and of the input held before them. The shortcut check of a key is claimed as in the window.
-    // A press outside the pop-up passes: the toolkit closes the pop-up and hands the press to what
-    // lies under it, where the window holds it. The pop-up's own close is the toolkit's.
+    // Input aimed at a pop-up (a combo box's list) is its window's input: while the window holds
+    // its input (it waits for the server, or replays what it held), what the person does in the
+    // pop-up is held with the rest, in its place, and replayed into the pop-up once the wait is over
+    // (the replay gives a key to the open pop-up). Let through, the keys that chose in the list went
+    // ahead of the wait and of the input held before them. The shortcut check of a key is claimed as
+    // in the window. A press outside the pop-up passes: the toolkit closes the pop-up and hands the
+    // press to what lies under it, where the window holds it. The pop-up's own close is the
+    // toolkit's. A pop-up that runs its own event loop holds up whatever opened it - the server's
+    // request (a context menu the server opens), the replay (a held key that opened an edit field's
+    // calendar or calculator), a button's press (its menu) - and its input cannot wait for that to
+    // end: it goes to it at once (a menu, a modal pop-up).
+    if (qobject_cast<const QMenu*>(popup) || popup->isModal()) return false;
     const QEvent::Type t = event->type();
     TInputOwnerWidget* owner = popupOwner(popup);
     if (!owner || !owner->holdsInput() || t == QEvent::Close || isPressOutside(popup, event) ||
