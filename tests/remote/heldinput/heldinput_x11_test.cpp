@@ -342,6 +342,35 @@ TEST_P(ChoiceInAPopUp, ChoosesAfterTheWaitAndEveryMoveIsReported) {
 INSTANTIATE_TEST_SUITE_P(HeldInput, ChoiceInAPopUp, ::testing::Values(0, 150, 300),
                          [](const auto& info) { return delayName(info.param); });
 
+// ---- Space typed onto a check box while the window waits ----
+
+class SpaceOnACheckBox : public OnTheDesktop<int> {};
+
+// The memo has the focus. Tab (to the check box; its focus report waits for the server), then
+// Space: held, and replayed onto the check box once the report is answered. The person's release
+// of Space came while its press was held; the check box, which toggles on the release, toggles
+// all the same and sends its value, as typed slowly.
+TEST_P(SpaceOnACheckBox, TogglesItAfterTheWait) {
+    demo::Options options;
+    options.answerDelayMs = GetParam();
+    Demo d(options);
+    ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
+    QWidget* memo = d.widgetOf(demo::kMemoField);
+    ASSERT_NE(memo, nullptr);
+    ASSERT_TRUE(d.focusOn(memo)) << windowsNow();
+    const size_t from = d.heard.size();
+    desktop.keysAt({"Tab", "space"}, std::chrono::milliseconds(40));
+    const std::string expected =
+        " focus " + std::to_string(demo::kMemoField) + ">" + std::to_string(demo::kCheckBox) + " value";
+    pumpUntil([&] { return d.client.ended() || d.heard.focusAndValues(demo::kCheckBox, from).size() >= expected.size(); },
+              kClientLimit);
+    ASSERT_TRUE(d.idle()) << windowsNow();
+    EXPECT_EQ(d.heard.focusAndValues(demo::kCheckBox, from), expected) << "heard:" << d.heard.text(from);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, SpaceOnACheckBox, ::testing::Values(150, 300),
+                         [](const auto& info) { return delayName(info.param); });
+
 // ---- a close on the wait box of a top-level form or dialog ----
 
 using pedidos::kButton;
