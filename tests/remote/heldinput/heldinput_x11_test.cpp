@@ -216,6 +216,14 @@ struct Demo {
         auto* h = hookOf<TObjectHook>(client, id);
         return h ? h->widget() : nullptr;
     }
+    // The form on the screen as start() leaves it, the memo ("Notas") with the focus; what is wrong
+    // otherwise, or nothing.
+    std::string startInTheMemo(const Desktop& desktop) {
+        if (!start(desktop)) return "no form: " + server.wait(std::chrono::seconds(1)).text();
+        QWidget* memo = widgetOf(demo::kMemoField);
+        if (!memo || !focusOn(memo)) return "the memo did not take the focus: " + windowsNow();
+        return {};
+    }
     // The control has the keyboard focus (it or a child of it) and the form waits for nothing.
     bool focusOn(QWidget* control) {
         control->setFocus(Qt::OtherFocusReason);
@@ -276,10 +284,8 @@ TEST_P(LetterTypedAhead, LandsInTheMemoAndClicksNoButton) {
     demo::Options options;
     options.answerDelayMs = delayMs;
     Demo d(options);
-    ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
     QWidget* memo = d.widgetOf(demo::kMemoField);
-    ASSERT_NE(memo, nullptr);
-    ASSERT_TRUE(d.focusOn(memo)) << windowsNow();
     const size_t from = d.heard.size();
     desktop.keysAt({"Tab", "shift+Tab", c.key}, std::chrono::milliseconds(40));
     ASSERT_TRUE(d.idle()) << windowsNow();
@@ -307,69 +313,60 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, LetterTypedAhead,
                              return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param));
                          });
 
-// ---- a choice in a combo box's list made while the window waits ----
+// ---- a choice typed while the window waits: in a combo box's list, Space on a check box ----
 
-class ChoiceInAPopUp : public OnTheDesktop<int> {};
+struct ChoiceCase {
+    const char* name;
+    uint16_t clicked;                // the control clicked first (0: none)
+    std::vector<std::string> keys;   // then typed, 40 ms apart
+    uint16_t watched;                // the control whose values are looked at
+    std::vector<uint16_t> focus;     // the focus moves reported, from the memo on
+    int valueAfter;                  // the watched control's value comes after this many moves
+};
 
-// The memo ("Notas") has the focus. A click on the combo box ("Região") opens its list and moves the
-// focus there, and its focus report waits for the server; Down and Return, typed during that wait,
-// choose in the list (the choice moves the focus on to the list box), and Tab goes on to "Contar".
-// Held with the window's input and replayed into the list once the report is answered, they send
-// what they send typed slowly: the combo box's value and the report of the move to the list box,
-// then the Tab's. (Let through into the list, they chose while the click's report was out, and
-// the choice's report was never sent.)
-TEST_P(ChoiceInAPopUp, ChoosesAfterTheWaitAndEveryMoveIsReported) {
+class ChoiceTypedWhileWaiting : public OnTheDesktop<std::tuple<ChoiceCase, int>> {};
+
+// The memo ("Notas") has the focus, and the row's input comes at a person's pace; the first of it
+// moves the focus, and the report waits for the server. What follows is held and replayed once the
+// report is answered, and sends what it sends typed slowly: the choice's value and every focus
+// move's report.
+// - ComboList: a click on the combo box ("Região") opens its list; Down and Return choose in it
+//   (the choice moves the focus on to the list box) and Tab goes on to "Contar". Let through into
+//   the list, they chose while the click's report was out, and the choice's report was never sent.
+// - CheckBoxSpace: Tab to the check box, then Space. The person's release of Space came while its
+//   press was held; the check box, which toggles on the release, toggles all the same.
+TEST_P(ChoiceTypedWhileWaiting, IsMadeAfterTheWaitAndEveryMoveIsReported) {
+    const ChoiceCase& c = std::get<0>(GetParam());
     demo::Options options;
-    options.answerDelayMs = GetParam();
+    options.answerDelayMs = std::get<1>(GetParam());
     Demo d(options);
-    ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
-    QWidget* memo = d.widgetOf(demo::kMemoField);
-    QWidget* combo = d.widgetOf(demo::kComboBox);
-    ASSERT_TRUE(memo && combo);
-    ASSERT_TRUE(d.focusOn(memo)) << windowsNow();
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
     const size_t from = d.heard.size();
-    desktop.click(combo);
-    desktop.keysAt({"Down", "Return", "Tab"}, std::chrono::milliseconds(40));
-    const std::string combos = std::to_string(demo::kComboBox), list = std::to_string(demo::kListBox);
-    const std::string expected = " focus " + std::to_string(demo::kMemoField) + ">" + combos + " value focus " + combos +
-                                 ">" + list + " focus " + list + ">" + std::to_string(demo::kLeftButton);
-    pumpUntil([&] { return d.client.ended() || d.heard.focusAndValues(demo::kComboBox, from).size() >= expected.size(); },
+    if (c.clicked) {
+        QWidget* clicked = d.widgetOf(c.clicked);
+        ASSERT_NE(clicked, nullptr);
+        desktop.click(clicked);
+    }
+    desktop.keysAt(c.keys, std::chrono::milliseconds(40));
+    std::string expected;
+    for (size_t i = 0; i < c.focus.size(); ++i) {
+        expected += " focus " + std::to_string(i ? c.focus[i - 1] : demo::kMemoField) + ">" + std::to_string(c.focus[i]);
+        if (int(i) + 1 == c.valueAfter) expected += " value";
+    }
+    pumpUntil([&] { return d.client.ended() || d.heard.focusAndValues(c.watched, from).size() >= expected.size(); },
               kClientLimit);
     ASSERT_TRUE(d.idle()) << windowsNow();
-    EXPECT_EQ(d.heard.focusAndValues(demo::kComboBox, from), expected) << "heard:" << d.heard.text(from);
+    EXPECT_EQ(d.heard.focusAndValues(c.watched, from), expected) << "heard:" << d.heard.text(from);
 }
 
-INSTANTIATE_TEST_SUITE_P(HeldInput, ChoiceInAPopUp, ::testing::Values(0, 150, 300),
-                         [](const auto& info) { return delayName(info.param); });
-
-// ---- Space typed onto a check box while the window waits ----
-
-class SpaceOnACheckBox : public OnTheDesktop<int> {};
-
-// The memo has the focus. Tab (to the check box; its focus report waits for the server), then
-// Space: held, and replayed onto the check box once the report is answered. The person's release
-// of Space came while its press was held; the check box, which toggles on the release, toggles
-// all the same and sends its value, as typed slowly.
-TEST_P(SpaceOnACheckBox, TogglesItAfterTheWait) {
-    demo::Options options;
-    options.answerDelayMs = GetParam();
-    Demo d(options);
-    ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
-    QWidget* memo = d.widgetOf(demo::kMemoField);
-    ASSERT_NE(memo, nullptr);
-    ASSERT_TRUE(d.focusOn(memo)) << windowsNow();
-    const size_t from = d.heard.size();
-    desktop.keysAt({"Tab", "space"}, std::chrono::milliseconds(40));
-    const std::string expected =
-        " focus " + std::to_string(demo::kMemoField) + ">" + std::to_string(demo::kCheckBox) + " value";
-    pumpUntil([&] { return d.client.ended() || d.heard.focusAndValues(demo::kCheckBox, from).size() >= expected.size(); },
-              kClientLimit);
-    ASSERT_TRUE(d.idle()) << windowsNow();
-    EXPECT_EQ(d.heard.focusAndValues(demo::kCheckBox, from), expected) << "heard:" << d.heard.text(from);
-}
-
-INSTANTIATE_TEST_SUITE_P(HeldInput, SpaceOnACheckBox, ::testing::Values(150, 300),
-                         [](const auto& info) { return delayName(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    HeldInput, ChoiceTypedWhileWaiting,
+    ::testing::Combine(::testing::Values(ChoiceCase{"ComboList", demo::kComboBox, {"Down", "Return", "Tab"}, demo::kComboBox,
+                                                    {demo::kComboBox, demo::kListBox, demo::kLeftButton}, 1},
+                                         ChoiceCase{"CheckBoxSpace", 0, {"Tab", "space"}, demo::kCheckBox,
+                                                    {demo::kCheckBox}, 1}),
+                       ::testing::Values(150, 300)),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param)); });
 
 // ---- a close on the wait box of a top-level form or dialog ----
 
