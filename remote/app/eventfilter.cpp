@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -89,7 +90,57 @@ bool isFormFrameGesture(const QWidget* w, QEvent::Type t) {
            t == QEvent::MouseMove || t == QEvent::Close;
 }
 
+// The window whose input holds the pop-up `popup` (a combo box's list, a menu, a calendar): the form's
+// window that holds the widget that opened it, through pop-ups opened from pop-ups (a submenu). None
+// for a pop-up of the client's own dialogs or of a 4GL screen.
+TInputOwnerWidget* popupOwner(const QWidget* popup) {
+    for (QWidget* w = popup->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* owner = dynamic_cast<TInputOwnerWidget*>(w)) return owner;
+        if (dynamic_cast<T4GLInputHolder*>(w) || dynamic_cast<const TInputBoundary*>(w) ||
+            qobject_cast<const QMdiArea*>(w) || (w->isWindow() && w->windowType() != Qt::Popup))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+bool isPressOutside(const QWidget* popup, const QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) return false;
+    const QPoint at = popup->mapFromGlobal(static_cast<const QMouseEvent*>(event)->globalPosition().toPoint());
+    return !popup->rect().contains(at);
+}
+
 }  // namespace
+
+bool TApplication::filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* event) {
+    // Input aimed at a pop-up (a combo box's list) is its window's input: while the window holds
+    // its input (it waits for the server, or replays what it held), what the person does in the
+    // pop-up is held with the rest, in its place, and replayed into the pop-up once the wait is over
+    // (the replay gives a key to the open pop-up). Let through, the keys that chose in the list went
+    // ahead of the wait and of the input held before them. The shortcut check of a key is claimed as
+    // in the window. A press outside the pop-up passes: the toolkit closes the pop-up and hands the
+    // press to what lies under it, where the window holds it. The pop-up's own close is the
+    // toolkit's. A pop-up that runs its own event loop holds up whatever opened it - the server's
+    // request (a context menu the server opens), the replay (a held key that opened an edit field's
+    // calendar or calculator), a button's press (its menu) - and its input cannot wait for that to
+    // end: it goes to it at once (a menu, a modal pop-up).
+    if (qobject_cast<const QMenu*>(popup) || popup->isModal()) return false;
+    const QEvent::Type t = event->type();
+    TInputOwnerWidget* owner = popupOwner(popup);
+    if (!owner || !owner->holdsInput() || t == QEvent::Close || isPressOutside(popup, event) ||
+        (owner->isServerDialog() && m_currentProgram == QLatin1String("VTDEBUG")))
+        return false;
+    if (t == QEvent::ShortcutOverride) {
+        if (!event->spontaneous()) return false;
+        event->accept();
+        return true;
+    }
+    if (!isInputEvent(widget, t) && t != QEvent::MouseButtonRelease) return false;
+    QWidget* const before = m_inputReceiver;
+    m_inputReceiver = widget;
+    const bool taken = owner->offerInputEvent(event);
+    m_inputReceiver = before;
+    return taken;
+}
 
 bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
     if (!filteredType(event->type()) || !receiver->isWidgetType()) return false;
@@ -104,7 +155,10 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
         }
         return true;
     }
-    if (widget->windowType() == Qt::Popup) return false;
+    if (QWidget* popup = widget->window(); popup->windowType() == Qt::Popup &&
+                                            (popup == widget || t == QEvent::ShortcutOverride ||
+                                             t == QEvent::MouseButtonRelease || isInputEvent(receiver, t)))
+        return filterPopupEvent(popup, widget, event);
 
     // The toolkit's shortcut check of a key pressed while the window holds its input: claimed, so
     // that the key comes as the key pressed and is held as such. What it means (a field's

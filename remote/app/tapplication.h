@@ -326,6 +326,8 @@ private:
     void readConnectionSettings(const QString& section);
     // The event filter's steps before the toolkit's delivery; true when the event is consumed.
     bool filterEvent(QObject* receiver, QEvent* event);
+    // Its step for an event aimed at `widget` in the pop-up `popup`.
+    bool filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* event);
 
     std::vector<std::string> m_arguments;
     QString m_connection;

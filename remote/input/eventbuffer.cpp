@@ -258,6 +258,20 @@ bool deliverKey(QWidget* focus, QKeyEvent* k, const std::function<void(QWidget*)
     return false;
 }
 
+// Sends a held key press to `to`. The person's release of the key came while the press was held,
+// and went before it: a button (a check box, a radio button, a push button), which clicks on the
+// release of its Space, is given the release after the press, else it stays down and the key
+// clicks nothing.
+void sendKeyPress(QWidget* to, QKeyEvent* k) {
+    const QPointer<QWidget> target(to);
+    QCoreApplication::sendEvent(to, k);
+    auto* button = qobject_cast<QAbstractButton*>(target.data());
+    if (!button || !button->isDown() || k->isAutoRepeat() || (k->key() != Qt::Key_Space && k->key() != Qt::Key_Select))
+        return;
+    QKeyEvent release(QEvent::KeyRelease, k->key(), k->modifiers(), k->text());
+    QCoreApplication::sendEvent(button, &release);
+}
+
 // The button of `window` whose animated click is on its way (pressed by a shortcut or a replayed
 // press, its click not yet come), if any.
 QAbstractButton* animatedButtonIn(QWidget* window) {
@@ -324,7 +338,7 @@ bool TEventBuffer::replayOne(bool deliver) {
         // moved the focus (Tab, a full field) and so made the window wait stops it before the next.
         std::unique_ptr<QEvent> owned(e);
         const QPointer<QWidget> window(target->window());
-        if (deliverKey(target, static_cast<QKeyEvent*>(e), [e](QWidget* to) { QCoreApplication::sendEvent(to, e); })) {
+        if (deliverKey(target, static_cast<QKeyEvent*>(e), [e](QWidget* to) { sendKeyPress(to, static_cast<QKeyEvent*>(e)); })) {
             // A shortcut that clicks a button (a mnemonic) clicks it when its animation ends: what
             // follows waits for that click, as it came after it.
             m_animated = animatedButtonIn(window.data());

@@ -16,6 +16,7 @@
 #include "remote/session/terminal_hook.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -453,6 +454,8 @@ bool TWindowHook::isUserClose(const QEvent* event) const {
     if (event->type() != QEvent::KeyPress || !event->spontaneous() ||
         static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Escape)
         return false;
+    // Escape in an open pop-up (held with the window's input while it waits) closes the pop-up.
+    if (QApplication::activePopupWidget()) return false;
     return closesOnEscape();
 }
 

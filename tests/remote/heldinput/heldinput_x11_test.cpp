@@ -103,6 +103,23 @@ struct Heard {
             }
         return out;
     }
+    // The focus reports (" focus from>to") and the values `id` sent (" value") from the `from`th
+    // message on, in order.
+    std::string focusAndValues(uint16_t id, size_t from = 0) {
+        std::lock_guard<std::mutex> g(lock);
+        std::string out;
+        for (size_t i = from; i < all.size(); ++i) {
+            const ts::Message& m = all[i].message;
+            const std::string& b = all[i].body;
+            if (m.code == wire::ZR_FOCUSCHANGED && b.size() >= 4) {
+                const auto u16 = [&b](size_t at) { return unsigned(uint8_t(b[at])) | unsigned(uint8_t(b[at + 1])) << 8; };
+                out += " focus " + std::to_string(u16(0)) + ">" + std::to_string(u16(2));
+            } else if (m.code == wire::ZR_UPDATESERVERVALUE && m.objectId == id) {
+                out += " value";
+            }
+        }
+        return out;
+    }
     // " code@object" for each message from the `from`th on (answers and acknowledgements aside).
     std::string text(size_t from = 0) {
         std::lock_guard<std::mutex> g(lock);
@@ -199,6 +216,14 @@ struct Demo {
         auto* h = hookOf<TObjectHook>(client, id);
         return h ? h->widget() : nullptr;
     }
+    // The form on the screen as start() leaves it, the memo ("Notas") with the focus; what is wrong
+    // otherwise, or nothing.
+    std::string startInTheMemo(const Desktop& desktop) {
+        if (!start(desktop)) return "no form: " + server.wait(std::chrono::seconds(1)).text();
+        QWidget* memo = widgetOf(demo::kMemoField);
+        if (!memo || !focusOn(memo)) return "the memo did not take the focus: " + windowsNow();
+        return {};
+    }
     // The control has the keyboard focus (it or a child of it) and the form waits for nothing.
     bool focusOn(QWidget* control) {
         control->setFocus(Qt::OtherFocusReason);
@@ -259,10 +284,8 @@ TEST_P(LetterTypedAhead, LandsInTheMemoAndClicksNoButton) {
     demo::Options options;
     options.answerDelayMs = delayMs;
     Demo d(options);
-    ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
     QWidget* memo = d.widgetOf(demo::kMemoField);
-    ASSERT_NE(memo, nullptr);
-    ASSERT_TRUE(d.focusOn(memo)) << windowsNow();
     const size_t from = d.heard.size();
     desktop.keysAt({"Tab", "shift+Tab", c.key}, std::chrono::milliseconds(40));
     ASSERT_TRUE(d.idle()) << windowsNow();
@@ -289,6 +312,61 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, LetterTypedAhead,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param));
                          });
+
+// ---- a choice typed while the window waits: in a combo box's list, Space on a check box ----
+
+struct ChoiceCase {
+    const char* name;
+    uint16_t clicked;                // the control clicked first (0: none)
+    std::vector<std::string> keys;   // then typed, 40 ms apart
+    uint16_t watched;                // the control whose values are looked at
+    std::vector<uint16_t> focus;     // the focus moves reported, from the memo on
+    int valueAfter;                  // the watched control's value comes after this many moves
+};
+
+class ChoiceTypedWhileWaiting : public OnTheDesktop<std::tuple<ChoiceCase, int>> {};
+
+// The memo ("Notas") has the focus, and the row's input comes at a person's pace; the first of it
+// moves the focus, and the report waits for the server. What follows is held and replayed once the
+// report is answered, and sends what it sends typed slowly: the choice's value and every focus
+// move's report.
+// - ComboList: a click on the combo box ("Região") opens its list; Down and Return choose in it
+//   (the choice moves the focus on to the list box) and Tab goes on to "Contar". Let through into
+//   the list, they chose while the click's report was out, and the choice's report was never sent.
+// - CheckBoxSpace: Tab to the check box, then Space. The person's release of Space came while its
+//   press was held; the check box, which toggles on the release, toggles all the same.
+TEST_P(ChoiceTypedWhileWaiting, IsMadeAfterTheWaitAndEveryMoveIsReported) {
+    const ChoiceCase& c = std::get<0>(GetParam());
+    demo::Options options;
+    options.answerDelayMs = std::get<1>(GetParam());
+    Demo d(options);
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
+    const size_t from = d.heard.size();
+    if (c.clicked) {
+        QWidget* clicked = d.widgetOf(c.clicked);
+        ASSERT_NE(clicked, nullptr);
+        desktop.click(clicked);
+    }
+    desktop.keysAt(c.keys, std::chrono::milliseconds(40));
+    std::string expected;
+    for (size_t i = 0; i < c.focus.size(); ++i) {
+        expected += " focus " + std::to_string(i ? c.focus[i - 1] : demo::kMemoField) + ">" + std::to_string(c.focus[i]);
+        if (int(i) + 1 == c.valueAfter) expected += " value";
+    }
+    pumpUntil([&] { return d.client.ended() || d.heard.focusAndValues(c.watched, from).size() >= expected.size(); },
+              kClientLimit);
+    ASSERT_TRUE(d.idle()) << windowsNow();
+    EXPECT_EQ(d.heard.focusAndValues(c.watched, from), expected) << "heard:" << d.heard.text(from);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldInput, ChoiceTypedWhileWaiting,
+    ::testing::Combine(::testing::Values(ChoiceCase{"ComboList", demo::kComboBox, {"Down", "Return", "Tab"}, demo::kComboBox,
+                                                    {demo::kComboBox, demo::kListBox, demo::kLeftButton}, 1},
+                                         ChoiceCase{"CheckBoxSpace", 0, {"Tab", "space"}, demo::kCheckBox,
+                                                    {demo::kCheckBox}, 1}),
+                       ::testing::Values(150, 300)),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param)); });
 
 // ---- a close on the wait box of a top-level form or dialog ----
 
