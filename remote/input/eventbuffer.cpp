@@ -272,16 +272,40 @@ void sendKeyPress(QWidget* to, QKeyEvent* k) {
     QCoreApplication::sendEvent(button, &release);
 }
 
-// The button of `window` whose animated click is on its way (pressed by a shortcut or a replayed
-// press, its click not yet come), if any.
-QAbstractButton* animatedButtonIn(QWidget* window) {
-    if (!window || QApplication::mouseButtons() != Qt::NoButton) return nullptr;
-    const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
-    const auto down = std::find_if(buttons.begin(), buttons.end(), [](QAbstractButton* b) { return b->isDown(); });
-    return down != buttons.end() ? *down : nullptr;
+// The buttons of `window` that are down.
+QList<QAbstractButton*> buttonsDownIn(QWidget* window) {
+    QList<QAbstractButton*> down;
+    if (window)
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            if (b->isDown()) down.append(b);
+    return down;
+}
+
+// The button of `window` a replayed shortcut put down (its animated click on its way), if any:
+// one down now that was not before (`before`), whatever the person's mouse does meanwhile.
+QAbstractButton* animatedButtonIn(QWidget* window, const QList<QAbstractButton*>& before) {
+    for (QAbstractButton* b : buttonsDownIn(window))
+        if (!before.contains(b)) return b;
+    return nullptr;
 }
 
 bool isHeldClose(const QEvent* e) { return e->type() == THeldCloseEvent::heldCloseType(); }
+
+// The click of a push button whose replayed press has given it the focus: it comes as the next
+// step of the replay, once what the focus set off (its report) has been answered, as the person's
+// release did after their press.
+class THeldClickEvent : public QEvent {
+public:
+    static QEvent::Type heldClickType() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    explicit THeldClickEvent(QAbstractButton* button) : QEvent(heldClickType()), m_button(button) {}
+    QAbstractButton* button() const { return m_button.data(); }
+
+private:
+    QPointer<QAbstractButton> m_button;
+};
 
 }  // namespace
 
@@ -302,6 +326,14 @@ bool TEventBuffer::replayOne(bool deliver) {
     QEvent* e = m_events.front().event;
     QWidget* receiver = m_events.front().receiver.data();
     if (isHeldClose(e)) return replayClose();
+    if (e->type() == THeldClickEvent::heldClickType()) {
+        m_events.pop_front();
+        const std::unique_ptr<QEvent> owned(e);
+        // Where the button still takes a click: shown, enabled, its window not ended meanwhile.
+        QAbstractButton* button = deliver ? static_cast<THeldClickEvent*>(e)->button() : nullptr;
+        if (button && button->isVisible() && button->isEnabled() && !inEndedWindow(button)) button->click();
+        return true;
+    }
     // What was aimed at a form the server has ended goes with it (a press with its whole gesture).
     if (isMouseType(e->type()) && inEndedWindow(receiver)) {
         m_events.pop_front();
@@ -338,10 +370,11 @@ bool TEventBuffer::replayOne(bool deliver) {
         // moved the focus (Tab, a full field) and so made the window wait stops it before the next.
         std::unique_ptr<QEvent> owned(e);
         const QPointer<QWidget> window(target->window());
+        const QList<QAbstractButton*> down = buttonsDownIn(window.data());
         if (deliverKey(target, static_cast<QKeyEvent*>(e), [e](QWidget* to) { sendKeyPress(to, static_cast<QKeyEvent*>(e)); })) {
             // A shortcut that clicks a button (a mnemonic) clicks it when its animation ends: what
             // follows waits for that click, as it came after it.
-            m_animated = animatedButtonIn(window.data());
+            m_animated = animatedButtonIn(window.data(), down);
             return !m_animated;
         }
         return true;
@@ -363,20 +396,20 @@ bool TEventBuffer::replayOne(bool deliver) {
         // press afterwards (or the press without its release) would keep its button down, a
         // double click split from its press would no longer be one, and a drag would lose its way.
         std::vector<Entry> rest = takeGestureRest(receiver, m->button());
-        bool stop = false;
         if (target) {
             // (A check box or radio button takes its press and release as the person's: it
             // toggles only where the click lands on its box or text.)
             auto* button = qobject_cast<QAbstractButton*>(target);
-            if (button && !button->isCheckable() && m->button() == Qt::LeftButton) {
-                // As the person's press did, it gives the focus first: the button's focus report
-                // goes before its click. The animated click is the whole click (its release would
-                // click the button a second time); the click comes when the animation ends, and
-                // what follows waits for it (replayWaits).
+            const bool released = std::any_of(rest.begin(), rest.end(), [](const Entry& r) {
+                return r.event->type() == QEvent::MouseButtonRelease;
+            });
+            if (button && !button->isCheckable() && m->button() == Qt::LeftButton && released &&
+                button->rect().contains(static_cast<QMouseEvent*>(rest.back().event)->position().toPoint())) {
+                // As the person's press did, it gives the focus first; the click is the next step
+                // (its release on the button), after the focus report's answer: nothing held
+                // behind it overtakes it, and no timer of the toolkit's stands between them.
                 focusAsAClickWould(target, m->position());
-                button->animateClick();
-                m_animated = button;
-                stop = true;
+                m_events.push_front({new THeldClickEvent(button), nullptr});
             } else {
                 // as a click of the user's would, the press gives the focus first
                 sendMouse(m, receiver);
@@ -386,7 +419,7 @@ bool TEventBuffer::replayOne(bool deliver) {
         // a press that was not replayed takes its gesture along
         delete e;
         for (const Entry& r : rest) delete r.event;
-        return !stop;
+        return true;
     }
     case QEvent::MouseButtonDblClick: {
         // The window system gives the second press of a double click as the double click itself:
