@@ -32,6 +32,7 @@
 #include "tests/support/wirecodes.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabBar>
@@ -679,6 +680,8 @@ TMsgRunDlg* waitBox() {
     const size_t from = heard.size();
     const auto pause = std::chrono::milliseconds(slowly ? 120 : keysPerSecond > 0 ? 1000 / keysPerSecond : 1);
     size_t clicks = 0;
+    QElapsedTimer lastClick;  // the last click of the stream, and where it went
+    QPoint lastClickAt;
     const auto pointOf = [&](uint16_t id, int tab, double fx, double fy) -> std::optional<QPoint> {
         if (id == demo::kPages) {
             auto* folder = qobject_cast<TFolder*>(hookOf<TObjectHook>(client, id) ? hookOf<TObjectHook>(client, id)->widget() : nullptr);
@@ -710,7 +713,17 @@ TMsgRunDlg* waitBox() {
         // meanwhile. What shows, the stream clicks at once, however much is held.
         if (!slowly && !showsAt(id, points[clicks]))
             pumpUntil([&] { return client.ended() || showsAt(id, points[clicks]); }, kClientLimit);
-        desktop.click(top, points[clicks++]);
+        // Two clicks of a burst on one spot within the double-click time are a double click (a
+        // field's word selected, not its whole text): the stream's clicks are single ones, as
+        // typed slowly, so the second waits out that time.
+        const QPoint at = points[clicks++];
+        if (!slowly && lastClick.isValid() && (at - lastClickAt).manhattanLength() <= 2 * QApplication::startDragDistance()) {
+            const qint64 left = QApplication::doubleClickInterval() + 50 - lastClick.elapsed();
+            if (left > 0) pumpFor(std::chrono::milliseconds(left));
+        }
+        desktop.click(top, at);
+        lastClickAt = at;
+        lastClick.start();
         return true;
     };
     // What the server received so far, for a failure's message.
