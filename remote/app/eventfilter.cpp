@@ -103,11 +103,6 @@ TInputOwnerWidget* popupOwner(const QWidget* popup) {
     return nullptr;
 }
 
-bool isPressOutside(const QWidget* popup, const QEvent* event) {
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) return false;
-    const QPoint at = popup->mapFromGlobal(static_cast<const QMouseEvent*>(event)->globalPosition().toPoint());
-    return !popup->rect().contains(at);
-}
 
 }  // namespace
 
@@ -117,8 +112,10 @@ bool TApplication::filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* eve
     // pop-up is held with the rest, in its place, and replayed into the pop-up once the wait is over
     // (the replay gives a key to the open pop-up). Let through, the keys that chose in the list went
     // ahead of the wait and of the input held before them. The shortcut check of a key is claimed as
-    // in the window. A press outside the pop-up passes: the toolkit closes the pop-up and hands the
-    // press to what lies under it, where the window holds it. The pop-up's own close is the
+    // in the window. A press outside the pop-up is held too, in its place behind the keys held for
+    // the pop-up: let through, the toolkit closed the pop-up at once, and the keys held for it then
+    // went to the closed combo box (a choice lost, a value never sent); replayed, it closes the
+    // pop-up and goes on to what lies under it, as the toolkit does. The pop-up's own close is the
     // toolkit's. A pop-up that runs its own event loop holds up whatever opened it - the server's
     // request (a context menu the server opens), the replay (a held key that opened an edit field's
     // calendar or calculator), a button's press (its menu) - and its input cannot wait for that to
@@ -126,7 +123,7 @@ bool TApplication::filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* eve
     if (qobject_cast<const QMenu*>(popup) || popup->isModal()) return false;
     const QEvent::Type t = event->type();
     TInputOwnerWidget* owner = popupOwner(popup);
-    if (!owner || !owner->holdsInput() || t == QEvent::Close || isPressOutside(popup, event) ||
+    if (!owner || !owner->holdsInput() || t == QEvent::Close ||
         (owner->isServerDialog() && m_currentProgram == QLatin1String("VTDEBUG")))
         return false;
     if (t == QEvent::ShortcutOverride) {

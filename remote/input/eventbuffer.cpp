@@ -234,6 +234,37 @@ void pressAgainForItsRelease(const QMouseEvent* release, QWidget* receiver) {
     button->setDown(true);
 }
 
+// A press held outside an open pop-up (a combo box's list), with the rest of its gesture: as the
+// toolkit does with the person's press, the pop-up takes it and closes; unless the pop-up says the
+// press is not for what lies under it (one on the combo box itself, which would open the list
+// again), the press and its gesture then go to the widget under the point.
+template <class Rest>
+void replayPressOutsidePopup(const QMouseEvent* press, QWidget* popup, const Rest& rest) {
+    const QPointer<QWidget> guard(popup);
+    const QPoint global = popup->mapToGlobal(press->position().toPoint());
+    if (popup->isVisible()) {
+        QMouseEvent local(press->type(), press->position(), QPointF(global), press->button(), press->buttons(),
+                          press->modifiers(), replayPointer());
+        QCoreApplication::sendEvent(popup, &local);
+        if (!guard || guard->isVisible() || guard->testAttribute(Qt::WA_NoMouseReplay)) return;
+    }
+    QWidget* under = QApplication::widgetAt(global);
+    if (!under || under->window()->windowType() == Qt::Popup) return;
+    const QPointer<QWidget> target(under);
+    auto onTarget = [&](const QMouseEvent* m) {
+        const QPoint at = m == press ? global : popup->mapToGlobal(m->position().toPoint());
+        return QMouseEvent(m->type(), QPointF(target->mapFromGlobal(at)), QPointF(at), m->button(), m->buttons(),
+                           m->modifiers(), replayPointer());
+    };
+    const QMouseEvent first = onTarget(press);
+    sendMouse(&first, target.data());
+    for (const auto& r : rest) {
+        if (!target || !guard) return;
+        const QMouseEvent next = onTarget(static_cast<const QMouseEvent*>(r.event));
+        sendMouse(&next, target.data());
+    }
+}
+
 bool isMouseType(QEvent::Type t) {
     return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick || t == QEvent::MouseMove ||
            t == QEvent::MouseButtonRelease;
@@ -396,6 +427,11 @@ bool TEventBuffer::replayOne(bool deliver) {
         // press afterwards (or the press without its release) would keep its button down, a
         // double click split from its press would no longer be one, and a drag would lose its way.
         std::vector<Entry> rest = takeGestureRest(receiver, m->button());
+        if (deliver && receiver && receiver->isWindow() && receiver->windowType() == Qt::Popup &&
+            !receiver->rect().contains(m->position().toPoint())) {
+            replayPressOutsidePopup(m, receiver, rest);
+            target = nullptr;
+        }
         if (target) {
             // (A check box or radio button takes its press and release as the person's: it
             // toggles only where the click lands on its box or text.)

@@ -322,6 +322,7 @@ struct ChoiceCase {
     uint16_t watched;                // the control whose values are looked at
     std::vector<uint16_t> focus;     // the focus moves reported, from the memo on
     int valueAfter;                  // the watched control's value comes after this many moves
+    uint16_t clickedAfter = 0;       // the control clicked after the keys (0: none)
 };
 
 class ChoiceTypedWhileWaiting : public OnTheDesktop<std::tuple<ChoiceCase, int>> {};
@@ -335,6 +336,9 @@ class ChoiceTypedWhileWaiting : public OnTheDesktop<std::tuple<ChoiceCase, int>>
 //   the list, they chose while the click's report was out, and the choice's report was never sent.
 // - CheckBoxSpace: Tab to the check box, then Space. The person's release of Space came while its
 //   press was held; the check box, which toggles on the release, toggles all the same.
+// - ComboListThenAClick: the list opened, Down and Return, then a click on the memo, made while
+//   the list is still open for the held keys. Let through, the press outside the list closed it at
+//   once: the held keys went to the closed combo box, and no choice was made.
 TEST_P(ChoiceTypedWhileWaiting, IsMadeAfterTheWaitAndEveryMoveIsReported) {
     const ChoiceCase& c = std::get<0>(GetParam());
     demo::Options options;
@@ -348,6 +352,16 @@ TEST_P(ChoiceTypedWhileWaiting, IsMadeAfterTheWaitAndEveryMoveIsReported) {
         desktop.click(clicked);
     }
     desktop.keysAt(c.keys, std::chrono::milliseconds(40));
+    if (c.clickedAfter) {
+        QWidget* clicked = d.widgetOf(c.clickedAfter);
+        ASSERT_NE(clicked, nullptr);
+        // (the open list does not lie over the point clicked)
+        const QPoint at = clicked->mapToGlobal(clicked->rect().center());
+        if (QWidget* popup = QApplication::activePopupWidget())
+            ASSERT_FALSE(popup->geometry().contains(at)) << windowsNow();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        desktop.click(clicked);
+    }
     std::string expected;
     for (size_t i = 0; i < c.focus.size(); ++i) {
         expected += " focus " + std::to_string(i ? c.focus[i - 1] : demo::kMemoField) + ">" + std::to_string(c.focus[i]);
@@ -364,7 +378,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(ChoiceCase{"ComboList", demo::kComboBox, {"Down", "Return", "Tab"}, demo::kComboBox,
                                                     {demo::kComboBox, demo::kListBox, demo::kLeftButton}, 1},
                                          ChoiceCase{"CheckBoxSpace", 0, {"Tab", "space"}, demo::kCheckBox,
-                                                    {demo::kCheckBox}, 1}),
+                                                    {demo::kCheckBox}, 1},
+                                         ChoiceCase{"ComboListThenAClick", demo::kComboBox, {"Down", "Return"},
+                                                    demo::kComboBox, {demo::kComboBox, demo::kListBox, demo::kMemoField},
+                                                    1, demo::kMemoField}),
                        ::testing::Values(150, 300)),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param)); });
 
