@@ -6,12 +6,15 @@
 
 #include "remote/app/tapplication.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
+#include <QShortcut>
 #include <QShortcutEvent>
 #include <QWidget>
 
@@ -136,6 +139,29 @@ bool TApplication::filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* eve
     m_inputReceiver = widget;
     const bool taken = owner->offerInputEvent(event);
     m_inputReceiver = before;
+    return taken;
+}
+
+bool TApplication::deliverShortcut(QObject* receiver, QEvent* event) {
+    // The button the shortcut clicks: its own mnemonic, or a shortcut of the button's.
+    QAbstractButton* button = qobject_cast<QAbstractButton*>(receiver);
+    if (!button)
+        if (auto* shortcut = qobject_cast<QShortcut*>(receiver)) button = qobject_cast<QAbstractButton*>(shortcut->parent());
+    const QPointer<QAbstractButton> watched(button && !button->isDown() ? button : nullptr);
+    const bool taken = QApplication::notify(receiver, event);
+    // Put down by it, the button clicks when the toolkit's animation ends, 100 ms on: what the
+    // person does after the key comes after that click, as it did typed slowly, so the window
+    // holds its input until then (a click made at once on another button reported its focus
+    // before this button's click).
+    if (!watched || !watched->isDown()) return taken;
+    for (QWidget* w = watched.data(); w; w = w->parentWidget()) {
+        if (auto* owner = dynamic_cast<TInputOwnerWidget*>(w)) {
+            owner->holdInputUntilClicked(watched.data());
+            break;
+        }
+        if (w->windowType() == Qt::Popup || dynamic_cast<T4GLInputHolder*>(w) || endsTheWindowSearch(w, QEvent::Shortcut))
+            break;
+    }
     return taken;
 }
 

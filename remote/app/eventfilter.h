@@ -6,6 +6,8 @@
 class QEvent;
 
 // A window widget (a form or a server dialog) whose hook may hold its user input back.
+class QAbstractButton;
+
 class TInputOwnerWidget {
 public:
     virtual ~TInputOwnerWidget() = default;
@@ -19,6 +21,10 @@ public:
     virtual bool holdsInput() const { return false; }
     // The server has ended the window's form: nothing more goes into it.
     virtual bool inputLockedForGood() const { return false; }
+    // A button of the window was put down by a shortcut (its mnemonic): it clicks when the
+    // toolkit's animation ends, and the window holds the person's input until then, as for an
+    // answer (what the person did after the key comes after the click).
+    virtual void holdInputUntilClicked(QAbstractButton*) {}
 };
 
 // A widget whose mouse release clicks it (a label or a push button): that release is user input,

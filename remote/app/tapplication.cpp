@@ -778,6 +778,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         }
         if (deliverComposedTextInOrder(receiver, event)) return true;
         if (filterEvent(receiver, event)) return true;
+        if (event->type() == QEvent::Shortcut) return deliverShortcut(receiver, event);
     }
     return QApplication::notify(receiver, event);
 }

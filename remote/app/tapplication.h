@@ -328,6 +328,9 @@ private:
     bool filterEvent(QObject* receiver, QEvent* event);
     // Its step for an event aimed at `widget` in the pop-up `popup`.
     bool filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* event);
+    // The toolkit's delivery of a shortcut: one that put a button of a form's window down (its
+    // animated click) holds the window's input until the click.
+    bool deliverShortcut(QObject* receiver, QEvent* event);
 
     std::vector<std::string> m_arguments;
     QString m_connection;

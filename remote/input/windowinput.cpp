@@ -4,11 +4,14 @@
 #include "remote/app/eventfilter.h"
 #include "remote/app/tapplication.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -156,6 +159,22 @@ bool TWindowInput::holdClose(const QObject* form, std::function<void()> carryOut
 
 void TWindowInput::holdKey(const QEvent* event) {
     if (!m_ended && m_buffer) m_buffer->add(event);
+}
+
+void TWindowInput::holdUntilClicked(QAbstractButton* button) {
+    if (m_ended || !button || !m_target) return;
+    blockInput(true, "animated click");
+    // Let go once, by whichever comes first: the click's release, the button's end, the bound.
+    auto held = std::make_shared<bool>(true);
+    const QPointer<QObject> target = m_target;
+    auto letGo = [this, held, target] {
+        if (!*held || !target) return;
+        *held = false;
+        blockInput(false, "animated click");
+    };
+    QObject::connect(button, &QAbstractButton::released, m_target.data(), letGo, Qt::SingleShotConnection);
+    QObject::connect(button, &QObject::destroyed, m_target.data(), letGo, Qt::SingleShotConnection);
+    QTimer::singleShot(kClickHoldMs, m_target.data(), letGo);
 }
 
 void TWindowInput::activationChanged() {

@@ -18,6 +18,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QEvent;
 class QObject;
 class TEventBuffer;
@@ -55,6 +56,10 @@ public:
     void holdKey(const QEvent* event);
     // Window activation changed: buffered input is replayed.
     void activationChanged();
+    // One level of blocking until the button's animated click has come (its release), at most
+    // kClickHoldMs: a shortcut put it down, and what the person did after the key waits for the
+    // click, as typed slowly.
+    void holdUntilClicked(QAbstractButton* button);
 
     // The form has ended: input is locked for good.
     void lockForGood() { m_ended = true; }
@@ -76,6 +81,9 @@ private:
     void replayUntilWaiting();
     // A replay that stopped without the window waiting is taken up again after this long.
     static constexpr int kRetryMs = 150;
+    // The longest an animated click holds the window's input (the toolkit's animation is 100 ms;
+    // a click that never comes - its button gone - lets the input go after this).
+    static constexpr int kClickHoldMs = 1000;
 
     QPointer<QObject> m_target;
     TEventBuffer* m_buffer;

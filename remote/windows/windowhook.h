@@ -119,6 +119,7 @@ public:
     QString defaultCaption() const override;
     bool windowEnded() const override { return m_state & StateEnded; }
     bool windowHoldsInput() const override { return m_input.waits() || (m_state & StateEnded); }
+    void holdWindowInputUntilClicked(QAbstractButton* button) override { m_input.holdUntilClicked(button); }
 
 public slots:
     void FormStartedEvent();

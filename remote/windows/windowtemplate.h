@@ -34,6 +34,8 @@ public:
     virtual bool windowEnded() const { return false; }
     // The window holds the person's input now (it waits, or what it held is not all replayed).
     virtual bool windowHoldsInput() const { return false; }
+    // Holds the person's input until the button's animated click has come.
+    virtual void holdWindowInputUntilClicked(QAbstractButton*) {}
 };
 
 // Holds back the exposure of a window whose activation is due. The activation is a queued call that
@@ -123,6 +125,9 @@ public:
     bool inputLockedForGood() const override {
         TWindowHookLink* hook = windowHook();
         return hook && hook->windowEnded();
+    }
+    void holdInputUntilClicked(QAbstractButton* button) override {
+        if (TWindowHookLink* hook = windowHook()) hook->holdWindowInputUntilClicked(button);
     }
 
 protected:
