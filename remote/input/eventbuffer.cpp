@@ -436,11 +436,14 @@ bool TEventBuffer::replayOne(bool deliver) {
             // (A check box or radio button takes its press and release as the person's: it
             // toggles only where the click lands on its box or text.)
             auto* button = qobject_cast<QAbstractButton*>(target);
-            const bool released = std::any_of(rest.begin(), rest.end(), [](const Entry& r) {
+            // (Its release, when it was held with it: one that went to the button at once - the
+            // earlier build lets a push button's release through - clicks as if on it.)
+            const auto release = std::find_if(rest.begin(), rest.end(), [](const Entry& r) {
                 return r.event->type() == QEvent::MouseButtonRelease;
             });
-            if (button && !button->isCheckable() && m->button() == Qt::LeftButton && released &&
-                button->rect().contains(static_cast<QMouseEvent*>(rest.back().event)->position().toPoint())) {
+            const bool releasedOff = release != rest.end() &&
+                                     !target->rect().contains(static_cast<QMouseEvent*>(release->event)->position().toPoint());
+            if (button && !button->isCheckable() && m->button() == Qt::LeftButton && !releasedOff) {
                 // As the person's press did, it gives the focus first; the click is the next step
                 // (its release on the button), after the focus report's answer: nothing held
                 // behind it overtakes it, and no timer of the toolkit's stands between them.

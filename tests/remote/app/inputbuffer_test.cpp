@@ -288,9 +288,10 @@ TEST_F(FourGL, ABufferedClickIsReplayedOnlyOntoItsOwnWidget) {
 
     pressAt(first);
     key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    buffer.flush(true);
-    EXPECT_EQ(buffer.size(), 1u);   // a click stops the replay
-    EXPECT_TRUE(pumpUntil([&] { return firstClicks == 1; }, std::chrono::seconds(5)));
+    // (the click's exchange with the server makes the window wait)
+    buffer.flush(true, [&] { return firstClicks > 0; });
+    EXPECT_EQ(firstClicks, 1);      // the click is the step after the press's focus
+    EXPECT_EQ(buffer.size(), 1u);   // and what follows waits for it
 
     // The round trip opened a dialog whose button lies where the user clicked.
     buffer.clear();
@@ -308,7 +309,7 @@ TEST_F(FourGL, ABufferedClickIsReplayedOnlyOntoItsOwnWidget) {
     buffer.flush(true);
     EXPECT_TRUE(buffer.isEmpty());
     QCoreApplication::sendPostedEvents();
-    EXPECT_FALSE(other->isDown());  // a replayed click would be under way (an animated click)
+    EXPECT_FALSE(other->isDown());
     EXPECT_FALSE(first->isDown());
     EXPECT_EQ(otherClicks, 0);
     EXPECT_EQ(firstClicks, 1);

@@ -385,6 +385,47 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(150, 300)),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param)); });
 
+// ---- a button's mnemonic, then at once a click elsewhere ----
+
+class MnemonicThenAClick : public OnTheDesktop<int> {};
+
+// In the memo, Alt+C: "&Contar" clicks when the toolkit's animation ends, 100 ms after the key. The
+// person clicks the list box at once. Typed slowly, "Contar"'s click reaches the server before the
+// list box's focus report; at once it must too (the click made during the animation went ahead and
+// reported its focus first, and "Contar" clicked after it).
+TEST_P(MnemonicThenAClick, TheButtonsClickGoesFirst) {
+    demo::Options options;
+    options.answerDelayMs = GetParam();
+    Demo d(options);
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
+    QWidget* list = d.widgetOf(demo::kListBox);
+    ASSERT_NE(list, nullptr);
+    const size_t from = d.heard.size();
+    desktop.key("alt+c");
+    desktop.click(list);
+    char click[24], focus[24];
+    std::snprintf(click, sizeof click, " %04X@%u", unsigned(wire::ZR_CLICK), unsigned(demo::kLeftButton));
+    std::snprintf(focus, sizeof focus, " %04X@", unsigned(wire::ZR_FOCUSCHANGED));
+    pumpUntil(
+        [&] {
+            const std::string heard = d.heard.text(from);
+            return d.client.ended() || (heard.find(click) != std::string::npos && heard.find(focus) != std::string::npos);
+        },
+        kClientLimit);
+    ASSERT_TRUE(d.idle()) << windowsNow();
+    const std::string heard = d.heard.text(from);
+    ASSERT_NE(heard.find(click), std::string::npos) << "\"Contar\" was not clicked; heard:" << heard;
+    ASSERT_NE(heard.find(focus), std::string::npos) << "the list box's focus was not reported; heard:" << heard;
+    EXPECT_LT(heard.find(click), heard.find(focus)) << "heard:" << heard;
+    EXPECT_EQ(d.heard.count(wire::ZR_CLICK, demo::kLeftButton, from), 1) << "heard:" << heard;
+    EXPECT_EQ(d.heard.focusAndValues(demo::kListBox, from),
+              " focus " + std::to_string(demo::kMemoField) + ">" + std::to_string(demo::kListBox) + " value")
+        << "heard:" << heard;
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, MnemonicThenAClick, ::testing::Values(0, 150),
+                         [](const auto& info) { return delayName(info.param); });
+
 // ---- a close on the wait box of a top-level form or dialog ----
 
 using pedidos::kButton;
