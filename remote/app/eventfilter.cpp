@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QShortcutEvent>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -86,11 +88,44 @@ bool endsTheWindowSearch(const QWidget* w, QEvent::Type t) {
 // of the frame's own gestures or its close. Under a dialog of the workspace the frame is blocked
 // with the form, yet the person's close from its title bar is the form's to keep while the form
 // waits for the dialog, as any close made while a form waits.
-bool isFormFrameGesture(const QWidget* w, QEvent::Type t) {
+// Only the close: a press or double click elsewhere on the frame (its title bar's other buttons, a
+// move, a resize) stays blocked with the form - a minimize would have reported a window state from
+// a form that waits for its dialog. The moves with a button held and the release go only with a
+// press let through (the frame moved itself by the moves of a drag whose press it never had).
+bool isFormFrameGesture(const QWidget* w, const QEvent* event) {
     auto* frame = qobject_cast<const QMdiSubWindow*>(w);
     if (!frame || !dynamic_cast<const TInputOwnerWidget*>(frame->widget())) return false;
-    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick ||
-           t == QEvent::MouseMove || t == QEvent::Close;
+    static QPointer<const QMdiSubWindow> pressed;  // the frame whose press on its close went through
+    switch (event->type()) {
+    case QEvent::Close:
+        return true;
+    case QEvent::MouseMove:
+        return static_cast<const QMouseEvent*>(event)->buttons() == Qt::NoButton || pressed == frame;
+    case QEvent::MouseButtonRelease: {
+        const bool itsPress = pressed == frame;
+        if (static_cast<const QMouseEvent*>(event)->buttons() == Qt::NoButton) pressed = nullptr;
+        return itsPress;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // The title bar as the style lays it out over the frame.
+        QStyleOptionTitleBar option;
+        option.initFrom(frame);
+        option.subControls = QStyle::SC_All;
+        option.titleBarFlags = frame->windowFlags();
+        option.titleBarState = int(frame->windowState());
+        const int border = 4;
+        const int height = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame);
+        option.rect = QRect(border, border, frame->width() - 2 * border, height - border);
+        const QPoint at = static_cast<const QMouseEvent*>(event)->position().toPoint();
+        const bool onClose = frame->style()->hitTestComplexControl(QStyle::CC_TitleBar, &option, at, frame) ==
+                             QStyle::SC_TitleBarCloseButton;
+        if (onClose) pressed = frame;
+        return onClose;
+    }
+    default:
+        return false;
+    }
 }
 
 // The window whose input holds the pop-up `popup` (a combo box's list, a menu, a calendar): the form's
@@ -257,7 +292,7 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
             // The blocked frame handles its own gesture (its close button asks the form to close,
             // and the form's hook keeps that close), but is not given the focus a press gives:
             // that would make it the workspace's active window, over the dialog.
-            if (isFormFrameGesture(widget, t)) static_cast<QObject*>(widget)->event(event);
+            if (isFormFrameGesture(widget, event)) static_cast<QObject*>(widget)->event(event);
             return true;
         }
     }

@@ -680,6 +680,7 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, EscapeBehindHeldTyping, ::testing::Values(0,
 
 enum class DialogDoor { SubWindowButton, TabButton };
 class CloseUnderADialog : public OnTheDesktop<std::tuple<DialogDoor, int>> {};
+class FrameUnderADialog : public OnTheDesktop<int> {};
 
 // "Rolagem" (Alt+M, R) opens a dialog inside the workspace; the menu choice that opened it is
 // answered once it has ended, so the form waits meanwhile, and the dialog blocks the form's window
@@ -756,6 +757,69 @@ TEST_P(CloseUnderADialog, ReachesTheServerOnce) {
     for (const auto& b : d.client.boxes.boxes) ADD_FAILURE() << "a box came: " << b.text.toStdString();
     d.log();
 }
+
+// "Rolagem" up in the workspace blocks the form's window: its sub-window's frame takes only its
+// close. Its title bar dragged and double-clicked, and its minimize and maximize buttons clicked
+// where it has them, leave the sub-window where and as it was and send nothing (the whole frame let
+// through, the form moved under the dialog, and a minimize reported its window state while the
+// form waited for the dialog). The dialog then ends (Escape).
+TEST_P(FrameUnderADialog, TakesOnlyItsClose) {
+    demo::Options options;
+    options.answerDelayMs = GetParam();
+    Demo d(options, false);
+    ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
+    desktop.key("alt+m");
+    desktop.key("r");
+    QPointer<TModalDialog> scroll;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            auto* h = hookOf<TModalDialogHook>(d.client, demo::kScrollForm);
+            scroll = h ? h->dialog() : nullptr;
+            return scroll && scroll->isVisible() && h->blockCount() == 0;
+        },
+        kClientLimit))
+        << "\"Rolagem\" did not open: " << windowsNow();
+    QMdiSubWindow* sub = d.form->subWindow();
+    ASSERT_NE(sub, nullptr);
+    // (the workspace scrolls to the dialog once it shows, and moves the form's frame with it)
+    pumpFor(std::chrono::milliseconds(500));
+    const size_t from = d.heard.size();
+    // The frame's moves and sizes while the gestures are taken up (until the dialog is activated
+    // again: the workspace then scrolls to it, and moves every sub-window).
+    struct FrameWatch : QObject {
+        bool over = false;
+        int changes = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (!over && (e->type() == QEvent::Move || e->type() == QEvent::Resize)) ++changes;
+            return false;
+        }
+    } watch;
+    sub->installEventFilter(&watch);
+    // (minimized, maximized or neither; active or not is the dialog's doing)
+    const auto shape = [sub] { return sub->windowState() & ~Qt::WindowActive; };
+    const Qt::WindowStates state = shape();
+    // its title bar dragged, then double-clicked (the buttons it has, beside its close)
+    const QPoint title(sub->width() / 3, titleBarPointOf(sub).y());
+    desktop.drag(sub, title, title + QPoint(60, 40));
+    desktop.doubleClick(sub, title);
+    for (QStyle::SubControl button : {QStyle::SC_TitleBarMinButton, QStyle::SC_TitleBarMaxButton})
+        if (const QPoint at = titleBarPointOf(sub, button); !at.isNull()) desktop.click(sub, at);
+    // (a loaded machine may take the gestures up later than this: then they go unwatched)
+    pumpFor(std::chrono::milliseconds(500));
+    watch.over = true;
+    ASSERT_TRUE(desktop.activate(scroll));
+    desktop.key("Escape");
+    ASSERT_TRUE(pumpUntil([&] { return !scroll || !scroll->isVisible(); }, kClientLimit)) << windowsNow();
+    ASSERT_TRUE(d.idle()) << windowsNow();
+    EXPECT_EQ(shape(), state) << windowsNow();
+    EXPECT_EQ(watch.changes, 0) << "the frame moved or changed its size under the dialog; " << windowsNow();
+    sub->removeEventFilter(&watch);
+    EXPECT_EQ(d.heard.count(wire::ZR_TWINSTATE, demo::kFormId, from), 0) << "heard:" << d.heard.text(from);
+    EXPECT_EQ(d.heard.count(wire::ZR_SYSCLOSE, demo::kFormId, from), 0) << "heard:" << d.heard.text(from);
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, FrameUnderADialog, ::testing::Values(0, 150),
+                         [](const auto& info) { return delayName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(HeldInput, CloseUnderADialog,
                          ::testing::Combine(::testing::Values(DialogDoor::SubWindowButton, DialogDoor::TabButton),

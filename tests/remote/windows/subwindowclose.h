@@ -16,8 +16,9 @@
 
 namespace {
 
-// The middle of a sub-window's close button, from the title bar the style draws.
-inline QPoint closeButtonOf(QMdiSubWindow* sub) {
+// The middle of a part of a sub-window's title bar (its close button unless said), from the title
+// bar the style draws.
+inline QPoint titleBarPointOf(QMdiSubWindow* sub, QStyle::SubControl part = QStyle::SC_TitleBarCloseButton) {
     QStyleOptionTitleBar option;
     option.initFrom(sub);
     option.subControls = QStyle::SC_All;
@@ -27,8 +28,10 @@ inline QPoint closeButtonOf(QMdiSubWindow* sub) {
     const int border = 4;
     const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
     option.rect = QRect(border, border, sub->width() - 2 * border, height - border);
-    return sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, sub).center();
+    return sub->style()->subControlRect(QStyle::CC_TitleBar, &option, part, sub).center();
 }
+
+inline QPoint closeButtonOf(QMdiSubWindow* sub) { return titleBarPointOf(sub); }
 
 // A real click on a sub-window's close button, as a user reaches it: the activation focuses a
 // control and the workspace scrolls it into view, which may take the title bar out of sight (a
