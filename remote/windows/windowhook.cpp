@@ -416,11 +416,19 @@ void TWindowHook::onWindowStateChange(Qt::WindowStates state) {
     SendMessage(m);
 }
 
-void TWindowHook::ControlExit(TObjectHook* control) { m_exited = control; }
+void TWindowHook::ControlExit(TObjectHook* control) {
+    m_exited = control;
+    m_exitedSinceEnter = true;
+}
 
 void TWindowHook::ControlEnter(TObjectHook* control, TFocusEventReason reason) {
     if ((m_state & (StateServerFocus | StateFocusPending | StateHidden)) || !m_windowWidget || reason == FocusOther)
         return;
+    // The control that has the focus gains it again with no loss in between (the folder gives the
+    // focused field its focus-in again when it turns to a page): nothing moved, and a report from
+    // the control that last lost the focus would repeat a move the server has had already.
+    if (control == m_current && !m_exitedSinceEnter) return;
+    m_exitedSinceEnter = false;
     m_current = control;
     m_focused = control;
     TObjectHook* exited = m_exited.data();

@@ -157,6 +157,7 @@ protected:
     QPointer<TWindow> m_window;
     TObjectHook* m_current = nullptr;
     QPointer<TObjectHook> m_exited;
+    bool m_exitedSinceEnter = true;  // a control lost the focus after the last ControlEnter
     QWidget* m_clientOffset = nullptr;
     // The registered controls in order, and where each one stands: registering and unregistering
     // are constant time (an unregistered place is emptied and the list packed once half is empty).
