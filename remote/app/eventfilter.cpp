@@ -128,6 +128,18 @@ bool isFormFrameGesture(const QWidget* w, const QEvent* event) {
     }
 }
 
+// The form's window that holds `widget` (the widget itself or one around it), as far as the search
+// for a form's window goes: not through a pop-up, a 4GL screen or a boundary (`endsTheWindowSearch`
+// for an event of type `t`).
+TInputOwnerWidget* formWindowOf(QWidget* widget, QEvent::Type t) {
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* owner = dynamic_cast<TInputOwnerWidget*>(w)) return owner;
+        if (w->windowType() == Qt::Popup || dynamic_cast<T4GLInputHolder*>(w) || endsTheWindowSearch(w, t))
+            return nullptr;
+    }
+    return nullptr;
+}
+
 // The window whose input holds the pop-up `popup` (a combo box's list, a menu, a calendar): the form's
 // window that holds the widget that opened it, through pop-ups opened from pop-ups (a submenu). None
 // for a pop-up of the client's own dialogs or of a 4GL screen.
@@ -161,18 +173,25 @@ bool TApplication::filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* eve
     if (qobject_cast<const QMenu*>(popup) || popup->isModal()) return false;
     const QEvent::Type t = event->type();
     TInputOwnerWidget* owner = popupOwner(popup);
-    if (!owner || !owner->holdsInput() || t == QEvent::Close ||
-        (owner->isServerDialog() && m_currentProgram == QLatin1String("VTDEBUG")))
-        return false;
+    if (!owner || !owner->holdsInput() || t == QEvent::Close || !asksWindow(*owner)) return false;
     if (t == QEvent::ShortcutOverride) {
         if (!event->spontaneous()) return false;
         event->accept();
         return true;
     }
     if (!isInputEvent(widget, t) && t != QEvent::MouseButtonRelease) return false;
+    return offerTo(*owner, widget, event);
+}
+
+bool TApplication::asksWindow(const TInputOwnerWidget& owner) const {
+    return !(owner.isServerDialog() && m_currentProgram == QLatin1String("VTDEBUG"));
+}
+
+bool TApplication::offerTo(TInputOwnerWidget& owner, QWidget* receiver, QEvent* event) {
+    // the hook may buffer the event: it asks whom the event was aimed at
     QWidget* const before = m_inputReceiver;
-    m_inputReceiver = widget;
-    const bool taken = owner->offerInputEvent(event);
+    m_inputReceiver = receiver;
+    const bool taken = owner.offerInputEvent(event);
     m_inputReceiver = before;
     return taken;
 }
@@ -189,14 +208,8 @@ bool TApplication::deliverShortcut(QObject* receiver, QEvent* event) {
     // holds its input until then (a click made at once on another button reported its focus
     // before this button's click).
     if (!watched || !watched->isDown()) return taken;
-    for (QWidget* w = watched.data(); w; w = w->parentWidget()) {
-        if (auto* owner = dynamic_cast<TInputOwnerWidget*>(w)) {
-            owner->holdInputUntilClicked(watched.data());
-            break;
-        }
-        if (w->windowType() == Qt::Popup || dynamic_cast<T4GLInputHolder*>(w) || endsTheWindowSearch(w, QEvent::Shortcut))
-            break;
-    }
+    if (TInputOwnerWidget* owner = formWindowOf(watched.data(), QEvent::Shortcut))
+        owner->holdInputUntilClicked(watched.data());
     return taken;
 }
 
@@ -224,17 +237,10 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
     // then - not now, where the focus happens to be while the window waits.
     if (t == QEvent::ShortcutOverride) {
         if (!event->spontaneous()) return false;
-        for (QWidget* w = widget; w; w = w->parentWidget()) {
-            if (auto* owner = dynamic_cast<TInputOwnerWidget*>(w)) {
-                if (!owner->holdsInput() || (owner->isServerDialog() && m_currentProgram == QLatin1String("VTDEBUG")))
-                    return false;
-                event->accept();
-                return true;
-            }
-            if (w->windowType() == Qt::Popup || dynamic_cast<T4GLInputHolder*>(w) || endsTheWindowSearch(w, t))
-                return false;
-        }
-        return false;
+        TInputOwnerWidget* owner = formWindowOf(widget, t);
+        if (!owner || !owner->holdsInput() || !asksWindow(*owner)) return false;
+        event->accept();
+        return true;
     }
 
     const bool input = isInputEvent(receiver, t);
@@ -249,17 +255,8 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
     // not; -1: `from` lies in a pop-up, which nothing holds.
     const auto offer = [&](QWidget* from, bool formsOnly) -> int {
         for (QWidget* w = from; w;) {
-            if (auto* owner = dynamic_cast<TInputOwnerWidget*>(w)) {
-                if (!(owner->isServerDialog() && m_currentProgram == QLatin1String("VTDEBUG"))) {
-                    // the hook may buffer the event: it asks whom the event was aimed at
-                    QWidget* const before = m_inputReceiver;
-                    m_inputReceiver = widget;
-                    const bool taken = owner->offerInputEvent(event);
-                    m_inputReceiver = before;
-                    if (taken) return 1;
-                }
-                return 0;
-            }
+            if (auto* owner = dynamic_cast<TInputOwnerWidget*>(w))
+                return asksWindow(*owner) && offerTo(*owner, widget, event) ? 1 : 0;
             if (auto* holder = dynamic_cast<T4GLInputHolder*>(w)) {
                 if (input && !formsOnly && holder->holdInputWhileBusy(event)) return 1;
                 return 0;

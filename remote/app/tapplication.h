@@ -30,6 +30,7 @@ class TImageRepository;
 class TGarbageCollectorThread;
 class TKorvingThread;
 class TIniSettings;
+class TInputOwnerWidget;
 class TLogFile;
 class TSingleInstance;
 struct TIniPlace;
@@ -328,6 +329,11 @@ private:
     bool filterEvent(QObject* receiver, QEvent* event);
     // Its step for an event aimed at `widget` in the pop-up `popup`.
     bool filterPopupEvent(QWidget* popup, QWidget* widget, QEvent* event);
+    // Whether a form's window is asked about input at all (a server dialog is not while the current
+    // program is "VTDEBUG").
+    bool asksWindow(const TInputOwnerWidget& owner) const;
+    // Offers `event`, aimed at `receiver`, to the window `owner`; true when the window took it.
+    bool offerTo(TInputOwnerWidget& owner, QWidget* receiver, QEvent* event);
     // The toolkit's delivery of a shortcut: one that put a button of a form's window down (its
     // animated click) holds the window's input until the click.
     bool deliverShortcut(QObject* receiver, QEvent* event);

@@ -303,23 +303,6 @@ void sendKeyPress(QWidget* to, QKeyEvent* k) {
     QCoreApplication::sendEvent(button, &release);
 }
 
-// The buttons of `window` that are down.
-QList<QAbstractButton*> buttonsDownIn(QWidget* window) {
-    QList<QAbstractButton*> down;
-    if (window)
-        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-            if (b->isDown()) down.append(b);
-    return down;
-}
-
-// The button of `window` a replayed shortcut put down (its animated click on its way), if any:
-// one down now that was not before (`before`), whatever the person's mouse does meanwhile.
-QAbstractButton* animatedButtonIn(QWidget* window, const QList<QAbstractButton*>& before) {
-    for (QAbstractButton* b : buttonsDownIn(window))
-        if (!before.contains(b)) return b;
-    return nullptr;
-}
-
 bool isHeldClose(const QEvent* e) { return e->type() == THeldCloseEvent::heldCloseType(); }
 
 // The click of a push button whose replayed press has given it the focus: it comes as the next
@@ -400,14 +383,9 @@ bool TEventBuffer::replayOne(bool deliver) {
         // Delivered now, not posted: the replay looks at the window after each key, and a key that
         // moved the focus (Tab, a full field) and so made the window wait stops it before the next.
         std::unique_ptr<QEvent> owned(e);
-        const QPointer<QWidget> window(target->window());
-        const QList<QAbstractButton*> down = buttonsDownIn(window.data());
-        if (deliverKey(target, static_cast<QKeyEvent*>(e), [e](QWidget* to) { sendKeyPress(to, static_cast<QKeyEvent*>(e)); })) {
-            // A shortcut that clicks a button (a mnemonic) clicks it when its animation ends: what
-            // follows waits for that click, as it came after it.
-            m_animated = animatedButtonIn(window.data(), down);
-            return !m_animated;
-        }
+        // (A shortcut that puts a button down - its mnemonic - makes the window wait for the button's
+        // click, as the person's key did: `TApplication::deliverShortcut`.)
+        deliverKey(target, static_cast<QKeyEvent*>(e), [e](QWidget* to) { sendKeyPress(to, static_cast<QKeyEvent*>(e)); });
         return true;
     }
     case QEvent::Shortcut: {
@@ -601,7 +579,7 @@ void TEventBuffer::flush(bool deliver, const std::function<bool()>& mustWait) {
             m_events.pop_front();
             continue;
         }
-        if (replayWaits() || (mustWait && mustWait())) break;
+        if (mustWait && mustWait()) break;
         const bool goOn = m_mode == FourGLMode ? replayOne4GL() : replayOne(deliver);
         if (*gone) {
             for (const Entry& e : waiting) delete e.event;
@@ -612,11 +590,6 @@ void TEventBuffer::flush(bool deliver, const std::function<bool()>& mustWait) {
     m_events.insert(m_events.begin(), waiting.begin(), waiting.end());
 }
 
-bool TEventBuffer::replayWaits() const {
-    // A button's animated click still to come: nothing held after it overtakes it. (A button that
-    // lost its pressed look early - its window went away - no longer holds the replay.)
-    return m_animated && m_animated->isDown();
-}
 
 void T4GLActionWindow::attachInputBuffer(TEventBuffer* buffer, QObject* self) {
     if (!buffer) return;

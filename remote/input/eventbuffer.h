@@ -25,7 +25,6 @@
 #include <memory>
 #include <vector>
 
-class QAbstractButton;
 class QObject;
 class QWidget;
 class TEventBuffer;
@@ -161,8 +160,6 @@ private:
     bool replayOne4GL();
     // Carries out the held close at the front; the replay stops.
     bool replayClose();
-    // Whether a replayed button's animated click has still to come (then nothing more is replayed).
-    bool replayWaits() const;
 
     struct Entry {
         QEvent* event;
@@ -179,5 +176,4 @@ private:
     int m_mode = WindowMode;
     int m_replayHolds = 0;
     QPointer<QObject> m_actionWindow;
-    QPointer<QAbstractButton> m_animated;  // the button whose animated click the replay started last
 };
