@@ -314,11 +314,13 @@ public:
         static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
         return type;
     }
-    explicit THeldClickEvent(QAbstractButton* button) : QEvent(heldClickType()), m_button(button) {}
+    THeldClickEvent(QAbstractButton* button, QPoint at) : QEvent(heldClickType()), m_button(button), m_at(at) {}
     QAbstractButton* button() const { return m_button.data(); }
+    QPoint at() const { return m_at; }  // where the press landed on the button
 
 private:
     QPointer<QAbstractButton> m_button;
+    QPoint m_at;
 };
 
 }  // namespace
@@ -343,9 +345,14 @@ bool TEventBuffer::replayOne(bool deliver) {
     if (e->type() == THeldClickEvent::heldClickType()) {
         m_events.pop_front();
         const std::unique_ptr<QEvent> owned(e);
-        // Where the button still takes a click: shown, enabled, its window not ended meanwhile.
-        QAbstractButton* button = deliver ? static_cast<THeldClickEvent*>(e)->button() : nullptr;
-        if (button && button->isVisible() && button->isEnabled() && !inEndedWindow(button)) button->click();
+        // Where the button still takes a click: shown, enabled, its window not ended meanwhile, and
+        // still what lies where it was pressed (a dialog the focus report's answer opened over it
+        // takes no click, as a press would not be replayed there).
+        auto* held = static_cast<THeldClickEvent*>(e);
+        QAbstractButton* button = deliver ? held->button() : nullptr;
+        if (button && button->isVisible() && button->isEnabled() && !inEndedWindow(button) &&
+            QApplication::widgetAt(button->mapToGlobal(held->at())) == button)
+            button->click();
         return true;
     }
     // What was aimed at a form the server has ended goes with it (a press with its whole gesture).
@@ -426,7 +433,7 @@ bool TEventBuffer::replayOne(bool deliver) {
                 // (its release on the button), after the focus report's answer: nothing held
                 // behind it overtakes it, and no timer of the toolkit's stands between them.
                 focusAsAClickWould(target, m->position());
-                m_events.push_front({new THeldClickEvent(button), nullptr});
+                m_events.push_front({new THeldClickEvent(button, m->position().toPoint()), nullptr});
             } else {
                 // as a click of the user's would, the press gives the focus first
                 sendMouse(m, receiver);
