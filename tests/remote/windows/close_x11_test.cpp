@@ -26,7 +26,9 @@
 #include "remote/windows/workspace.h"
 #include "tests/server/demo.h"
 #include "tests/support/desktop.h"
+#include "tests/support/serverheard.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/windowsnow.h"
 #include "tests/support/wirecodes.h"
 
 #include <QApplication>
@@ -78,24 +80,6 @@ protected:
         return options;
     }
 };
-
-// What the application's windows are doing, for a failure's message.
-std::string windowsNow() {
-    const auto name = [](const QObject* o) {
-        return o ? std::string(o->metaObject()->className()) + " \"" + o->objectName().toStdString() + "\"" : std::string("none");
-    };
-    std::string out = "active window: " + name(QApplication::activeWindow()) +
-                      "; modal widget: " + name(QApplication::activeModalWidget()) +
-                      "; modal window: " + name(QGuiApplication::modalWindow()) +
-                      "; focus: " + name(QApplication::focusWidget()) +
-                      "; keyboard grabber: " + name(QWidget::keyboardGrabber()) +
-                      "; mouse grabber: " + name(QWidget::mouseGrabber()) + "; top-level windows:";
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() || w->testAttribute(Qt::WA_WState_Created))
-            out += " " + name(w) + (w->isVisible() ? "" : " (hidden)") + (w->isModal() ? " (modal)" : "") +
-                   (w->testAttribute(Qt::WA_WState_Created) ? " " + std::to_string(w->winId()) : std::string());
-    return out;
-}
 
 TModalDialog* dialogOf(SessionClient& c, uint16_t id) {
     auto* hook = hookOf<TModalDialogHook>(c, id);
@@ -794,13 +778,7 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
         for (int i = 0; i < 3000 && !resumed.load(); ++i)
             std::this_thread::sleep_for(10ms);
     };
-    // What reached the server, in order.
-    std::mutex lock;
-    std::vector<ts::Message> seen;
-    const auto note = [&](const ts::Message& m) {
-        std::lock_guard<std::mutex> g(lock);
-        seen.push_back(m);
-    };
+    ServerHeard heard;
     Responder responder;
     responder.quiet = 60s;
     std::unique_ptr<ts::Server> server;
@@ -808,7 +786,7 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
         server = std::make_unique<ts::Server>(
             responder.script(pedidos(),
                              [&](ts::Session& s, const ts::Message& m, bool& done) {
-                                 note(m);
+                                 heard.add(m);
                                  stopOnTheClick(m, kButton);
                                  return endFormOnClose(s, m, done, kForm);
                              }),
@@ -816,7 +794,7 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
     } else {
         ts::demo::Options options;
         options.onReceived = [&](const ts::Received& r) {
-            note(r.message);
+            heard.add(r);
             stopOnTheClick(r.message, ts::demo::kTopButton);
         };
         ts::Script script;
@@ -855,10 +833,7 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
     desktop.key("space");
     ASSERT_TRUE(pumpUntil([&] { return hook && hook->blockCount() > 0; }, 10s)) << "the click waits";
     ASSERT_TRUE(pumpUntil([&] { return silentserver::silentForMs(client.session) >= silentserver::kSilentServerMs; }, 15s));
-    const size_t before = [&] {
-        std::lock_guard<std::mutex> g(lock);
-        return seen.size();
-    }();
+    const size_t before = heard.size();
     bool takenDown = false;
     std::string why;
     ASSERT_TRUE(closeUntilAsked(
@@ -872,18 +847,11 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
     EXPECT_TRUE(takenDown) << "the question stayed up: " << windowsNow();
     ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 20s)) << "the close was lost: " << windowsNow();
     EXPECT_EQ(client.terminal->exitCode(), 0) << "ended by the server";
-    std::vector<ts::Message> after;
-    {
-        std::lock_guard<std::mutex> g(lock);
-        after.assign(seen.begin() + long(before), seen.end());
-    }
     // The close, once: the form's (Escape, a top-level form's close) or the workspace's (the top
     // folder's close).
     const uint16_t closeCode = topLevel || how == Close::Escape ? wire::ZR_SYSCLOSE : wire::ZR_WORKSPACECLOSE;
     const uint16_t closeId = topLevel || how == Close::Escape ? formId : ts::demo::kWorkspace;
-    int closes = 0;
-    for (const ts::Message& m : after) closes += m.code == closeCode && m.objectId == closeId;
-    EXPECT_EQ(closes, 1) << "the close carried out once";
+    EXPECT_EQ(heard.count(closeCode, closeId, before), 1) << "the close carried out once";
     EXPECT_TRUE(takenDown);
     server->wait(10s);
 }
@@ -992,12 +960,8 @@ bool closeAndAnswer(const Desktop& desktop, StoppedOnTheTick& demo, SilentClose 
 // through before the wait and its release was held; the question took the button's pressed state
 // with the focus, and the release replayed after it clicked nothing.)
 void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int delayMs) {
-    std::mutex lock;
-    std::vector<ts::Message> afterStop;
-    StoppedOnTheTick demo(delayMs, [&](const ts::Received& r) {
-        std::lock_guard<std::mutex> g(lock);
-        afterStop.push_back(r.message);
-    });
+    ServerHeard afterStop;
+    StoppedOnTheTick demo(delayMs, [&](const ts::Received& r) { afterStop.add(r); });
     ASSERT_NO_FATAL_FAILURE(demo.stopWithTheFocusOn(desktop, ts::demo::kNameField));
     TButton* title = hookOf<TButtonHook>(demo.client, ts::demo::kTopButton)->button();
     ASSERT_NE(title, nullptr);
@@ -1008,12 +972,7 @@ void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int dela
     demo.resumed = true;
     ASSERT_TRUE(asked) << why;
     SessionClient& client = demo.client;
-    const auto clicks = [&] {
-        std::lock_guard<std::mutex> g(lock);
-        int n = 0;
-        for (const ts::Message& m : afterStop) n += m.code == wire::ZR_CLICK && m.objectId == ts::demo::kTopButton;
-        return n;
-    };
+    const auto clicks = [&] { return afterStop.count(wire::ZR_CLICK, ts::demo::kTopButton); };
     if (answer == Answer::ClickYes) {
         ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 15s)) << windowsNow();
         EXPECT_EQ(client.terminal->exitCode(), -1) << "ended by the user";
@@ -1022,22 +981,13 @@ void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int dela
         return;
     }
     EXPECT_TRUE(pumpUntil([&] { return clicks() > 0 || client.ended(); }, 20s))
-        << "the held click never reached the server: " << windowsNow() << [&] {
-               std::lock_guard<std::mutex> g(lock);
-               std::string out = "; after the stop:";
-               char item[24];
-               for (const ts::Message& m : afterStop) {
-                   std::snprintf(item, sizeof item, " %04X@%u", m.code, unsigned(m.objectId));
-                   out += item;
-               }
-               return out;
-           }();
+        << "the held click never reached the server: " << windowsNow() << "; after the stop:" << afterStop.text();
     // then the close made behind it: the server ends the form and the session
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 20s)) << "the close behind the held click was lost: " << windowsNow();
     EXPECT_EQ(client.terminal->exitCode(), 0) << "ended by the server";
-    std::lock_guard<std::mutex> g(lock);
     int clicked = 0, closed = 0;
-    for (const ts::Message& m : afterStop) {
+    for (const ts::Received& r : afterStop.since(0)) {
+        const ts::Message& m = r.message;
         if (m.code == wire::ZR_CLICK && m.objectId == ts::demo::kTopButton) ++clicked;
         if (m.code == wire::ZR_SYSCLOSE && m.objectId == ts::demo::kFormId) {
             EXPECT_EQ(clicked, 1) << "the close went before the held click";
