@@ -70,7 +70,6 @@ protected:
     }
     Desktop desktop;
 };
-using SilentServerOnTheDesktop = OnTheDesktop;
 // The same closes against a server that answers at once and one at a distance, whose answers to
 // what the client waits for come 150 ms late (the parameter).
 class CloseOnTheDesktop : public OnTheDesktop, public ::testing::WithParamInterface<int> {
@@ -1100,27 +1099,52 @@ void heldTabsReportTheirFocus(const Desktop& desktop, HeldStart start, std::opti
 
 using silent::Answer;
 
+// A close while the server says nothing, each row in a run of its own:
 // (a) A click the window waits for, then the server says nothing more: Alt+F4 brings the question
 // (once the click has waited that long); Escape and "Não" leave the session waiting, and the
-// space bar, Return or a click on "Sim" ends it as the user's end - each in a run of its own.
-TEST_F(SilentServerOnTheDesktop, DemonstrationWaitedClickThenSpaceOnSim) { silent::demonstration(desktop, Answer::Space, true); }
-TEST_F(SilentServerOnTheDesktop, DemonstrationWaitedClickThenReturn) { silent::demonstration(desktop, Answer::Return, true); }
-TEST_F(SilentServerOnTheDesktop, DemonstrationWaitedClickThenClickOnSim) { silent::demonstration(desktop, Answer::ClickYes, true); }
-TEST_F(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenSpaceOnSim) { silent::topLevelForm(desktop, Answer::Space, true); }
-TEST_F(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenReturn) { silent::topLevelForm(desktop, Answer::Return, true); }
-TEST_F(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenClickOnSim) { silent::topLevelForm(desktop, Answer::ClickYes, true); }
-TEST_F(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenSimsMnemonic) { silent::topLevelForm(desktop, Answer::Mnemonic, true); }
-
+// space bar, Return or a click on "Sim" ends it as the user's end.
 // (b) Nothing waits: the close goes to the server, which never acts on it; the question comes by
 // itself a few seconds later, and Return ends the session.
-TEST_F(SilentServerOnTheDesktop, DemonstrationUnansweredCloseThenReturn) { silent::demonstration(desktop, Answer::Return, false); }
-TEST_F(SilentServerOnTheDesktop, TopLevelFormUnansweredCloseThenReturn) { silent::topLevelForm(desktop, Answer::Return, false); }
-
 // (c) The server comes back while the question is up: the question goes and the close goes on to
 // the server - Alt+F4 on a top-level form and on the demonstration's folder, Escape in its form.
-TEST_F(SilentServerOnTheDesktop, ServerBackTopLevelFormAltF4) { silent::serverComesBack(desktop, true, silent::Close::AltF4); }
-TEST_F(SilentServerOnTheDesktop, ServerBackDemonstrationAltF4) { silent::serverComesBack(desktop, false, silent::Close::AltF4); }
-TEST_F(SilentServerOnTheDesktop, ServerBackDemonstrationEscape) { silent::serverComesBack(desktop, false, silent::Close::Escape); }
+enum class Silence { WaitedClick, UnansweredClose, ServerBack };
+struct SilentCase {
+    const char* name;
+    Silence silence;
+    bool topLevel;        // a top-level form of its own; otherwise the demonstration's form
+    Answer last;          // the answer that ends the session ((a) and (b))
+    silent::Close close;  // the close that brings the question ((c))
+};
+// A row prints as its name (CTest's name of the row).
+void PrintTo(const SilentCase& c, std::ostream* out) { *out << c.name; }
+class SilentServerCloses : public OnTheDesktop, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SilentServerCloses, AskToEndTheSessionOrGoOnWithTheServer) {
+    const SilentCase& c = GetParam();
+    if (c.silence == Silence::ServerBack) silent::serverComesBack(desktop, c.topLevel, c.close);
+    else if (c.topLevel) silent::topLevelForm(desktop, c.last, c.silence == Silence::WaitedClick);
+    else silent::demonstration(desktop, c.last, c.silence == Silence::WaitedClick);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SilentServerOnTheDesktop, SilentServerCloses,
+    ::testing::Values(
+        // (a)
+        SilentCase{"DemonstrationWaitedClickThenSpaceOnSim", Silence::WaitedClick, false, Answer::Space, {}},
+        SilentCase{"DemonstrationWaitedClickThenReturn", Silence::WaitedClick, false, Answer::Return, {}},
+        SilentCase{"DemonstrationWaitedClickThenClickOnSim", Silence::WaitedClick, false, Answer::ClickYes, {}},
+        SilentCase{"TopLevelFormWaitedClickThenSpaceOnSim", Silence::WaitedClick, true, Answer::Space, {}},
+        SilentCase{"TopLevelFormWaitedClickThenReturn", Silence::WaitedClick, true, Answer::Return, {}},
+        SilentCase{"TopLevelFormWaitedClickThenClickOnSim", Silence::WaitedClick, true, Answer::ClickYes, {}},
+        SilentCase{"TopLevelFormWaitedClickThenSimsMnemonic", Silence::WaitedClick, true, Answer::Mnemonic, {}},
+        // (b)
+        SilentCase{"DemonstrationUnansweredCloseThenReturn", Silence::UnansweredClose, false, Answer::Return, {}},
+        SilentCase{"TopLevelFormUnansweredCloseThenReturn", Silence::UnansweredClose, true, Answer::Return, {}},
+        // (c)
+        SilentCase{"ServerBackTopLevelFormAltF4", Silence::ServerBack, true, {}, silent::Close::AltF4},
+        SilentCase{"ServerBackDemonstrationAltF4", Silence::ServerBack, false, {}, silent::Close::AltF4},
+        SilentCase{"ServerBackDemonstrationEscape", Silence::ServerBack, false, {}, silent::Close::Escape}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // (d) Input held when the question comes: "Não" or Escape on it, and the server back, the held click
 // reaches it, and the close made behind it follows; "Sim" ends the session and the held click with
