@@ -1018,7 +1018,7 @@ void heldTabsReportTheirFocus(const Desktop& desktop, HeldStart start, std::opti
     StoppedOnTheTick demo(delayMs, [&](const ts::Received& r) {
         const ts::Message& m = r.message;
         std::string item;
-        if (m.code == 0x8060 && m.objectId == ts::demo::kFormId) {
+        if (m.code == wire::ZR_FOCUSCHANGED && m.objectId == ts::demo::kFormId) {
             const auto fields = ts::decodeFields(r.body, ts::parseKinds("HandleC HandleC Char"));
             item = "F" + std::to_string(fields.at(0).integer) + ">" + std::to_string(fields.at(1).integer);
         } else if (m.code == wire::ZR_UPDATEGETSERVERVALUE) {
