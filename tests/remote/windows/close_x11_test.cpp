@@ -482,12 +482,16 @@ TEST_P(CloseOnTheDesktop, TheCloseQuestionShowsItsWholeTitle) {
         QString boxText, boxCaption, topCaption;
         bool answered = false;
         std::string failure;
+        QElapsedTimer shown;
         Robot robot;
         robot.then([&] {
             auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed()) return false;
-            pumpFor(500ms);  // the window manager's frame drawn
+            if (!shown.isValid()) shown.start();
+            // the window manager's frame drawn: its title shows on the box's bar (read on, bounded,
+            // when it never does)
             const QImage shot = screenNow();
+            if (titleTextColumns(shot, box, box->width()).first < 0 && shown.elapsed() < 10000) return false;
             boxTitle = titleTextColumns(shot, box, box->width());
             topTitle = titleTextColumns(shot, demo.folder, 600);
             boxWidth = box->width();
