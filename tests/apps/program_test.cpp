@@ -717,7 +717,7 @@ TEST(EarlierBuild, CommandLineBuildAnswerAndConnectionErrorLogOfBothPrograms) {
         ts::Script script = patientScript();
         script.expectHello().reply(ts::BrokerReply::accept());
         script.expect(wire::ZR_REMOTESTARTED, 1, kStarted)
-            .send(ts::Message{1, 0x8472, {}})  // ZR_GETLUMENFRONTBUILD
+            .send(ts::Message{1, wire::ZR_GETLUMENFRONTBUILD, {}})
             .expectAnswer(1, ts::parseKinds("String"))
             .close();
         ts::Server server(std::move(script), kAcceptInScript);

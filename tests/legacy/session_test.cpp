@@ -19,6 +19,7 @@
 
 #include <QDialog>
 #include <QLayout>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -227,8 +228,10 @@ TEST(EarlierBuildSession, WorkspaceCloseInTheMainAndInAnMdiSession) {
             else pumpFor(300ms);
             EXPECT_EQ(responder.transcript.count(wire::ZR_WORKSPACECLOSE, 111), sent ? 1 : 0)
                 << buildName(v) << " " << name;
+            QPointer<TWorkspaceFolder> shownFolder(folder);
             client.terminal.reset();
-            pumpFor(200ms);  // the widgets the freed hooks hand to the application go now
+            // the widgets the freed hooks hand to the application go now
+            pumpUntil([&] { return shownFolder.isNull(); });
             server.wait(5s);
         }
     }

@@ -15,7 +15,9 @@
 #include "remote/windows/silentserver.h"
 #include "tests/server/demo.h"
 #include "tests/support/desktop.h"
+#include "tests/support/serverheard.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/windowsnow.h"
 #include "tests/support/wirecodes.h"
 
 #include <QKeyEvent>
@@ -178,34 +180,9 @@ namespace silent4gl {
 enum class Close { AltF4, Escape, TitleBarButton };
 using silentquestion::Answer;
 
-// What reaches the server, as it saw it.
-struct Seen {
-    std::mutex lock;
-    std::vector<ts::Received> all;
-    void add(const ts::Received& r) {
-        std::lock_guard<std::mutex> g(lock);
-        all.push_back(r);
-    }
-    size_t count() {
-        std::lock_guard<std::mutex> g(lock);
-        return all.size();
-    }
-    std::vector<ts::Received> since(size_t from) {
-        std::lock_guard<std::mutex> g(lock);
-        return from < all.size() ? std::vector<ts::Received>(all.begin() + long(from), all.end())
-                                 : std::vector<ts::Received>();
-    }
-};
-
 // What the application's windows and the session are doing, for a failure's message.
 std::string windowsNow(FourGLClient& c) {
-    const auto name = [](const QObject* o) {
-        return o ? std::string(o->metaObject()->className()) + " \"" + o->objectName().toStdString() + "\""
-                 : std::string("none");
-    };
-    std::string out = "active window: " + name(QApplication::activeWindow()) +
-                      "; modal widget: " + name(QApplication::activeModalWidget()) +
-                      "; focus: " + name(QApplication::focusWidget()) + "; silent for " +
+    std::string out = ::windowsNow() + "; silent for " +
                       std::to_string(c.ended() ? -1 : silentserver::silentForMs(c.session)) + " ms; asking: " +
                       (!c.ended() && silentserver::asking(c.session) ? "yes" : "no");
     if (t4JSMainWindow* w = c.ended() ? nullptr : c.current())
@@ -239,7 +216,7 @@ bool closeAndAnswer(const Desktop& desktop, FourGLClient& c, QWidget* top, Close
 // The demonstration's 4GL screen, "Incluir" clicked, then the server stops (`options` says how);
 // `typed`: the user types on (12345678 into the postal code, Return, Tab), held by the client.
 struct Running {
-    Seen seen;
+    ServerHeard seen;
     std::unique_ptr<ts::Server> server;
     std::unique_ptr<FourGLClient> client;
     t4JSMainWindow* main = nullptr;
@@ -289,7 +266,7 @@ struct Running {
             why = "the server never kept the session waiting";
             return false;
         }
-        seenBeforeClose = seen.count();
+        seenBeforeClose = seen.size();
         return true;
     }
 };
@@ -372,7 +349,7 @@ protected:
 
 TEST_P(LiveServer4GL, TheCloseOfTheWindowIsRefused) {
     const auto [how, answerDelayMs] = GetParam();
-    silent4gl::Seen seen;
+    ServerHeard seen;
     demo::Options options;
     options.answerDelayMs = answerDelayMs;
     options.onReceived = [&](const ts::Received& r) { seen.add(r); };
@@ -385,7 +362,7 @@ TEST_P(LiveServer4GL, TheCloseOfTheWindowIsRefused) {
         QWidget* top = client.application()->window();
         top->show();
         ASSERT_TRUE(desktop.activate(top));
-        const size_t before = seen.count();
+        const size_t before = seen.size();
         bool refused = false;
         for (int attempt = 0; attempt < 3 && !refused; ++attempt) {
             ASSERT_TRUE(desktop.activate(top));
@@ -398,7 +375,7 @@ TEST_P(LiveServer4GL, TheCloseOfTheWindowIsRefused) {
         EXPECT_FALSE(silentserver::asking(client.session));
         EXPECT_TRUE(top->isVisible());
         EXPECT_TRUE(w->hasPendingRequest()) << "the program waits for the user";
-        EXPECT_EQ(seen.count(), before) << "the close reached the server";
+        EXPECT_EQ(seen.size(), before) << "the close reached the server";
         QWidget* end = optionButton(w, "Fim");
         ASSERT_NE(end, nullptr);
         desktop.click(end);

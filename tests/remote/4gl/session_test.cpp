@@ -483,7 +483,7 @@ TEST(FourGLSession, RingMenuPagesAndNavigation) {
                            {f::String(caption), f::String("Faz " + caption), f::Boolean(true), f::StringList({key}), f::Int(0)}};
     };
     // A window for the menu line the comments go to.
-    const ts::Message window{1, 0x02CA, {f::Int(1), f::Int(1), f::Int(10), f::Int(60), f::HandleC(620), f::HandleC(kMain),
+    const ts::Message window{1, wire::ZR_4GLCREATEWINDOW, {f::Int(1), f::Int(1), f::Int(10), f::Int(60), f::HandleC(620), f::HandleC(kMain),
                                           f::Boolean(false), f::Boolean(false)}};
     std::vector<ts::Message> first = {
         create(kMain),

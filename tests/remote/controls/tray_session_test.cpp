@@ -145,7 +145,7 @@ TEST(SystemTraySession, IconHintMenuBalloonsAndFreeingLeaveTheWindow) {
     // freed: the icon goes, the window stays and may make another tray
     QPointer<QWidget> window = hook->widget();
     ASSERT_TRUE(reach());
-    pumpFor(100ms);  // deferred deletions run
+    pumpUntil([&] { return icon.isNull(); });  // its deferred deletion
     EXPECT_TRUE(icon.isNull());
     ASSERT_FALSE(window.isNull());
     EXPECT_TRUE(window->isVisible());

@@ -62,10 +62,10 @@ struct BrowseServer {
     std::atomic<int> edits{0};
     // The server's questions to the plain browse, asked one after the other inside the exchange
     // of its first edit request; the request is answered after the last one.
-    const std::vector<ts::Message> questions{{kPlain, 0x810A, {}},  // ZR_TCBROWSEGETROWCOUNT
-                                             {kPlain, 0x8109, {}},  // ZR_TCBROWSEGETCOLPOS
-                                             {kPlain, 0x01D8, {}},  // ZR_TCBROWSEGETCAPTIONS
-                                             {kPlain, 0x8107, {f::Int(-1), f::Int(-1)}}};  // ZR_TCBROWSEGETCELRECT
+    const std::vector<ts::Message> questions{{kPlain, wire::ZR_TCBROWSEGETROWCOUNT, {}},
+                                             {kPlain, wire::ZR_TCBROWSEGETCOLPOS, {}},
+                                             {kPlain, wire::ZR_TCBROWSEGETCAPTIONS, {}},
+                                             {kPlain, wire::ZR_TCBROWSEGETCELRECT, {f::Int(-1), f::Int(-1)}}};
     std::atomic<int> asked{0};
     std::vector<std::string> answers;  // written by the server thread before the edit's answer
     std::unique_ptr<ts::Server> server;

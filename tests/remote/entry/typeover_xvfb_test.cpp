@@ -544,7 +544,7 @@ TEST_P(TypeOver, TheValueTypedOverTheSelectionReachesTheServer) {
         }
         if (r.way != Way::Browse && r.way != Way::Gesture) {
             ASSERT_TRUE(focusedAndSettled(field)) << "the field did not take the focus";
-            pumpFor(150ms);  // the click's release
+            pumpUntil([] { return QGuiApplication::mouseButtons() == Qt::NoButton; });  // the click's release
             EXPECT_TRUE(field->hasSelectedText() && field->selectedText() == field->text())
                 << "arrival selected \"" << field->selectedText().toStdString() << "\" of \"" << field->text().toStdString() << "\"";
         }

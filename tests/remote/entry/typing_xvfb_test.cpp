@@ -28,11 +28,13 @@
 #include "tests/support/wirecodes.h"
 #include "tests/support/xvfb.h"
 
+#include <QGuiApplication>
 #include <QInputMethod>
 #include <QLineEdit>
 #include <QPointer>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -145,7 +147,12 @@ public:
         childproc::Background tool;
         tool.start(args, m_dir + "/xdotool.run");
         for (int i = 0; i < 3000 && tool.running(); ++i) ::usleep(10000);  // at most 30 s
-        ::usleep(100000);  // the last events on their way to the client
+        // the last events on their way to the client: a round trip on its own connection to the
+        // display comes back behind every event the display had for it (still unread, as the busy
+        // client leaves them)
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            if (xcb_connection_t* c = x11->connection())
+                free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         pumpFor(300ms);
     }
     // Types plain text (letters and blanks).

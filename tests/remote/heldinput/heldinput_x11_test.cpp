@@ -38,8 +38,10 @@
 #include "tests/server/codec.h"
 #include "tests/server/demo.h"
 #include "tests/support/desktop.h"
+#include "tests/support/windowsnow.h"
 #include "tests/support/wirecodes.h"
 #include "tests/support/qtpump.h"
+#include "tests/support/serverheard.h"
 #include "tests/support/unavailable.h"
 
 #include <QApplication>
@@ -69,81 +71,6 @@ namespace {
 namespace f = ts::f;
 namespace demo = ts::demo;
 
-// What reaches the server, in order, as its reading sees it (on the server's thread).
-struct Heard {
-    std::mutex lock;
-    std::vector<ts::Received> all;
-
-    void add(const ts::Received& r) {
-        std::lock_guard<std::mutex> g(lock);
-        all.push_back(r);
-    }
-    size_t size() {
-        std::lock_guard<std::mutex> g(lock);
-        return all.size();
-    }
-    // How many messages of that code and object came from the `from`th on.
-    int count(uint16_t code, uint16_t id, size_t from = 0) {
-        std::lock_guard<std::mutex> g(lock);
-        int n = 0;
-        for (size_t i = from; i < all.size(); ++i) n += all[i].message.code == code && all[i].message.objectId == id;
-        return n;
-    }
-    // The values a field sent (its ZR_UPDATEGETSERVERVALUE) from the `from`th message on, as text
-    // without the spaces that fill the field's width.
-    std::vector<std::string> values(uint16_t id, size_t from = 0) {
-        std::lock_guard<std::mutex> g(lock);
-        std::vector<std::string> out;
-        for (size_t i = from; i < all.size(); ++i)
-            if (all[i].message.code == wire::ZR_UPDATEGETSERVERVALUE && all[i].message.objectId == id) {
-                const ts::Variant v = ts::decodeFields(all[i].body, ts::parseKinds("Value")).at(0).variant;
-                std::string text = v.type == 'N' ? std::to_string(v.number) : v.text;
-                while (!text.empty() && text.back() == ' ') text.pop_back();  // a field's width
-                out.push_back(text);
-            }
-        return out;
-    }
-    // The focus reports (" focus from>to") and the values `id` sent (" value") from the `from`th
-    // message on, in order.
-    std::string focusAndValues(uint16_t id, size_t from = 0) {
-        std::lock_guard<std::mutex> g(lock);
-        std::string out;
-        for (size_t i = from; i < all.size(); ++i) {
-            const ts::Message& m = all[i].message;
-            const std::string& b = all[i].body;
-            if (m.code == wire::ZR_FOCUSCHANGED && b.size() >= 4) {
-                const auto u16 = [&b](size_t at) { return unsigned(uint8_t(b[at])) | unsigned(uint8_t(b[at + 1])) << 8; };
-                out += " focus " + std::to_string(u16(0)) + ">" + std::to_string(u16(2));
-            } else if (m.code == wire::ZR_UPDATESERVERVALUE && m.objectId == id) {
-                out += " value";
-            }
-        }
-        return out;
-    }
-    // " code@object" for each message from the `from`th on (answers and acknowledgements aside).
-    std::string text(size_t from = 0) {
-        std::lock_guard<std::mutex> g(lock);
-        std::string out;
-        char item[24];
-        for (size_t i = from; i < all.size(); ++i) {
-            const ts::Message& m = all[i].message;
-            if (m.code == wire::ZR_RETURN || m.code == wire::ZR_ACKL) continue;
-            std::snprintf(item, sizeof item, " %04X@%u", m.code, unsigned(m.objectId));
-            out += item;
-        }
-        return out;
-    }
-};
-
-// What the application's windows are doing, for a failure's message.
-std::string windowsNow() {
-    const auto name = [](const QObject* o) {
-        return o ? std::string(o->metaObject()->className()) + " \"" + o->objectName().toStdString() + "\"" : std::string("none");
-    };
-    return "active window: " + name(QApplication::activeWindow()) + "; modal widget: " +
-           name(QApplication::activeModalWidget()) + "; focus: " + name(QApplication::focusWidget());
-}
-
 TMsgRunDlg* waitBox() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<TMsgRunDlg*>(w); box && box->isVisible()) return box;
@@ -153,7 +80,7 @@ TMsgRunDlg* waitBox() {
 // The demonstration on the desktop, what reaches its server noted in `heard`; `stop`, when set, is
 // called with each message before the server takes it up (a server stopped there blocks in it).
 struct Demo {
-    Heard heard;
+    ServerHeard heard;
     std::mutex stopLock;
     std::function<void(const ts::Message&)> stop;
     ts::Server server;

@@ -327,7 +327,7 @@ TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
     const int next = filled;
 
     Pack setup = form({row.setup(kFilled), row.setup(kEmpty)});
-    setup.push_back({kForm, 0x00F8, {f::Int(5)}});  // shown as a window is
+    setup.push_back({kForm, wire::ZR_SHOWWINDOW, {f::Int(5)}});  // shown as a window is
     HostileRun run(setup, std::move(steps), std::chrono::seconds(240));
     // A step that ends in a message the client answers ends with that answer.
     run.asks = [](const ts::Message& m) {

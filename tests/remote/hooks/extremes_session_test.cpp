@@ -669,7 +669,7 @@ TEST(ControlTotals, ATabCaptionOfAMillionIsCutAndPageChangesStaySmall) {
 // release build). The box is closed as soon as it shows; it shows the text's beginning in lines of
 // 80 characters at most, no higher than a window's bound, and costs about what the short one costs.
 TEST(ControlTotals, AMessageBoxWithAMebibyteOfWordsShowsItsBeginningAtOnce) {
-    constexpr uint16_t kMessageBox = 0x809C;
+    constexpr uint16_t kMessageBox = wire::ZR_MESSAGEBOX;
     const std::string words = [] {
         std::string text;
         while (text.size() + 8 <= size_t(lfbounds::kMaxTextBytes)) text += "palavra ";

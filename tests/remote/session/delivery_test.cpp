@@ -4,6 +4,7 @@
 // unknown codes, and servers that fail mid-exchange.
 #include "tests/remote/session/session_runner.h"
 #include "tests/server/server.h"
+#include "tests/support/wirecodes.h"
 
 #include <gtest/gtest.h>
 
@@ -300,7 +301,7 @@ TEST(Delivery, QuitEndsTheSessionAndLaterParkedMessagesAreDropped) {
 TEST(Delivery, AnUnknownCodeIsReportedAndTheSessionGoesOn) {
     ts::Script script = session();
     script.expect(ZR_VALID, 7, kValid)
-        .send(ts::Message{4, 0x8021, {ts::f::Int(5)}})  // a code the client only sends
+        .send(ts::Message{4, wire::ZR_CLICK, {ts::f::Int(5)}})  // a code the client only sends
         .expectAck(4)
         .answer(7, {ts::f::Boolean(true)});
     ts::Server server(std::move(script));

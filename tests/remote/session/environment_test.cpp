@@ -104,9 +104,9 @@ struct Exchanges {
     // A message that is not the answer looked for; the report of another session's end (which may
     // come as late as the last request) waits for its answer.
     void other(ts::Session& session, const ts::Message& m) {
-        if (m.code == (0x0278 | wire::BIT_COMMIT)) session.sendPack({ts::Message{1, wire::ZR_RETURN, {}}});
+        if (m.code == wire::ZR_MDISESSIONS_REMOVE) session.sendPack({ts::Message{1, wire::ZR_RETURN, {}}});
         // the keep-alive, answered as a server does (a request may set a short pulse time)
-        if (m.code == 0x01DC) session.sendPack({ts::Message{1, wire::ZR_RETURN, {f::String("OK")}}});
+        if (m.code == wire::ZR_PULSESERVER) session.sendPack({ts::Message{1, wire::ZR_RETURN, {f::String("OK")}}});
         others.push_back(m);
     }
 
@@ -137,7 +137,7 @@ struct Exchanges {
             }
             // One more request that answers: everything before it has run. Then the test looks at
             // the session before the quit ends it.
-            session.sendPack({ts::Message{1, 0x0197, {}}});
+            session.sendPack({ts::Message{1, wire::ZR_GETTEMPPATH, {}}});
             for (ts::Received r = session.next(); r.message.code != wire::ZR_RETURN; r = session.next())
                 other(session, r.message);
             answered = true;

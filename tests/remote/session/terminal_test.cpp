@@ -858,7 +858,7 @@ TEST(Session, AMisbehavingServerEndsOrRecoversItsSessionAndTheOtherGoesOn) {
         {"a code this build lacks",
          [](ts::Script& s, std::atomic<bool>& t) {
              t = true;
-             s.send(ts::Message{1, 0x8021, {ts::f::Int(5)}})  // a code the client only sends
+             s.send(ts::Message{1, wire::ZR_CLICK, {ts::f::Int(5)}})  // a code the client only sends
                  .expectAck(1)
                  .send(ts::Message{1, wire::ZR_QUIT, {}})
                  .expectClosed();

@@ -26,7 +26,9 @@
 #include "remote/windows/workspace.h"
 #include "tests/server/demo.h"
 #include "tests/support/desktop.h"
+#include "tests/support/serverheard.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/windowsnow.h"
 #include "tests/support/wirecodes.h"
 
 #include <QApplication>
@@ -68,7 +70,6 @@ protected:
     }
     Desktop desktop;
 };
-using SilentServerOnTheDesktop = OnTheDesktop;
 // The same closes against a server that answers at once and one at a distance, whose answers to
 // what the client waits for come 150 ms late (the parameter).
 class CloseOnTheDesktop : public OnTheDesktop, public ::testing::WithParamInterface<int> {
@@ -78,24 +79,6 @@ protected:
         return options;
     }
 };
-
-// What the application's windows are doing, for a failure's message.
-std::string windowsNow() {
-    const auto name = [](const QObject* o) {
-        return o ? std::string(o->metaObject()->className()) + " \"" + o->objectName().toStdString() + "\"" : std::string("none");
-    };
-    std::string out = "active window: " + name(QApplication::activeWindow()) +
-                      "; modal widget: " + name(QApplication::activeModalWidget()) +
-                      "; modal window: " + name(QGuiApplication::modalWindow()) +
-                      "; focus: " + name(QApplication::focusWidget()) +
-                      "; keyboard grabber: " + name(QWidget::keyboardGrabber()) +
-                      "; mouse grabber: " + name(QWidget::mouseGrabber()) + "; top-level windows:";
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() || w->testAttribute(Qt::WA_WState_Created))
-            out += " " + name(w) + (w->isVisible() ? "" : " (hidden)") + (w->isModal() ? " (modal)" : "") +
-                   (w->testAttribute(Qt::WA_WState_Created) ? " " + std::to_string(w->winId()) : std::string());
-    return out;
-}
 
 TModalDialog* dialogOf(SessionClient& c, uint16_t id) {
     auto* hook = hookOf<TModalDialogHook>(c, id);
@@ -499,12 +482,16 @@ TEST_P(CloseOnTheDesktop, TheCloseQuestionShowsItsWholeTitle) {
         QString boxText, boxCaption, topCaption;
         bool answered = false;
         std::string failure;
+        QElapsedTimer shown;
         Robot robot;
         robot.then([&] {
             auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed()) return false;
-            pumpFor(500ms);  // the window manager's frame drawn
+            if (!shown.isValid()) shown.start();
+            // the window manager's frame drawn: its title shows on the box's bar (read on, bounded,
+            // when it never does)
             const QImage shot = screenNow();
+            if (titleTextColumns(shot, box, box->width()).first < 0 && shown.elapsed() < 10000) return false;
             boxTitle = titleTextColumns(shot, box, box->width());
             topTitle = titleTextColumns(shot, demo.folder, 600);
             boxWidth = box->width();
@@ -794,13 +781,7 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
         for (int i = 0; i < 3000 && !resumed.load(); ++i)
             std::this_thread::sleep_for(10ms);
     };
-    // What reached the server, in order.
-    std::mutex lock;
-    std::vector<ts::Message> seen;
-    const auto note = [&](const ts::Message& m) {
-        std::lock_guard<std::mutex> g(lock);
-        seen.push_back(m);
-    };
+    ServerHeard heard;
     Responder responder;
     responder.quiet = 60s;
     std::unique_ptr<ts::Server> server;
@@ -808,7 +789,7 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
         server = std::make_unique<ts::Server>(
             responder.script(pedidos(),
                              [&](ts::Session& s, const ts::Message& m, bool& done) {
-                                 note(m);
+                                 heard.add(m);
                                  stopOnTheClick(m, kButton);
                                  return endFormOnClose(s, m, done, kForm);
                              }),
@@ -816,7 +797,7 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
     } else {
         ts::demo::Options options;
         options.onReceived = [&](const ts::Received& r) {
-            note(r.message);
+            heard.add(r);
             stopOnTheClick(r.message, ts::demo::kTopButton);
         };
         ts::Script script;
@@ -855,10 +836,7 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
     desktop.key("space");
     ASSERT_TRUE(pumpUntil([&] { return hook && hook->blockCount() > 0; }, 10s)) << "the click waits";
     ASSERT_TRUE(pumpUntil([&] { return silentserver::silentForMs(client.session) >= silentserver::kSilentServerMs; }, 15s));
-    const size_t before = [&] {
-        std::lock_guard<std::mutex> g(lock);
-        return seen.size();
-    }();
+    const size_t before = heard.size();
     bool takenDown = false;
     std::string why;
     ASSERT_TRUE(closeUntilAsked(
@@ -872,18 +850,11 @@ void serverComesBack(const Desktop& desktop, bool topLevel, Close how) {
     EXPECT_TRUE(takenDown) << "the question stayed up: " << windowsNow();
     ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 20s)) << "the close was lost: " << windowsNow();
     EXPECT_EQ(client.terminal->exitCode(), 0) << "ended by the server";
-    std::vector<ts::Message> after;
-    {
-        std::lock_guard<std::mutex> g(lock);
-        after.assign(seen.begin() + long(before), seen.end());
-    }
     // The close, once: the form's (Escape, a top-level form's close) or the workspace's (the top
     // folder's close).
     const uint16_t closeCode = topLevel || how == Close::Escape ? wire::ZR_SYSCLOSE : wire::ZR_WORKSPACECLOSE;
     const uint16_t closeId = topLevel || how == Close::Escape ? formId : ts::demo::kWorkspace;
-    int closes = 0;
-    for (const ts::Message& m : after) closes += m.code == closeCode && m.objectId == closeId;
-    EXPECT_EQ(closes, 1) << "the close carried out once";
+    EXPECT_EQ(heard.count(closeCode, closeId, before), 1) << "the close carried out once";
     EXPECT_TRUE(takenDown);
     server->wait(10s);
 }
@@ -992,12 +963,8 @@ bool closeAndAnswer(const Desktop& desktop, StoppedOnTheTick& demo, SilentClose 
 // through before the wait and its release was held; the question took the button's pressed state
 // with the focus, and the release replayed after it clicked nothing.)
 void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int delayMs) {
-    std::mutex lock;
-    std::vector<ts::Message> afterStop;
-    StoppedOnTheTick demo(delayMs, [&](const ts::Received& r) {
-        std::lock_guard<std::mutex> g(lock);
-        afterStop.push_back(r.message);
-    });
+    ServerHeard afterStop;
+    StoppedOnTheTick demo(delayMs, [&](const ts::Received& r) { afterStop.add(r); });
     ASSERT_NO_FATAL_FAILURE(demo.stopWithTheFocusOn(desktop, ts::demo::kNameField));
     TButton* title = hookOf<TButtonHook>(demo.client, ts::demo::kTopButton)->button();
     ASSERT_NE(title, nullptr);
@@ -1008,12 +975,7 @@ void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int dela
     demo.resumed = true;
     ASSERT_TRUE(asked) << why;
     SessionClient& client = demo.client;
-    const auto clicks = [&] {
-        std::lock_guard<std::mutex> g(lock);
-        int n = 0;
-        for (const ts::Message& m : afterStop) n += m.code == wire::ZR_CLICK && m.objectId == ts::demo::kTopButton;
-        return n;
-    };
+    const auto clicks = [&] { return afterStop.count(wire::ZR_CLICK, ts::demo::kTopButton); };
     if (answer == Answer::ClickYes) {
         ASSERT_TRUE(pumpUntil([&] { return client.ended(); }, 15s)) << windowsNow();
         EXPECT_EQ(client.terminal->exitCode(), -1) << "ended by the user";
@@ -1022,22 +984,13 @@ void heldClickThroughTheQuestion(const Desktop& desktop, Answer answer, int dela
         return;
     }
     EXPECT_TRUE(pumpUntil([&] { return clicks() > 0 || client.ended(); }, 20s))
-        << "the held click never reached the server: " << windowsNow() << [&] {
-               std::lock_guard<std::mutex> g(lock);
-               std::string out = "; after the stop:";
-               char item[24];
-               for (const ts::Message& m : afterStop) {
-                   std::snprintf(item, sizeof item, " %04X@%u", m.code, unsigned(m.objectId));
-                   out += item;
-               }
-               return out;
-           }();
+        << "the held click never reached the server: " << windowsNow() << "; after the stop:" << afterStop.text();
     // then the close made behind it: the server ends the form and the session
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 20s)) << "the close behind the held click was lost: " << windowsNow();
     EXPECT_EQ(client.terminal->exitCode(), 0) << "ended by the server";
-    std::lock_guard<std::mutex> g(lock);
     int clicked = 0, closed = 0;
-    for (const ts::Message& m : afterStop) {
+    for (const ts::Received& r : afterStop.since(0)) {
+        const ts::Message& m = r.message;
         if (m.code == wire::ZR_CLICK && m.objectId == ts::demo::kTopButton) ++clicked;
         if (m.code == wire::ZR_SYSCLOSE && m.objectId == ts::demo::kFormId) {
             EXPECT_EQ(clicked, 1) << "the close went before the held click";
@@ -1069,7 +1022,7 @@ void heldTabsReportTheirFocus(const Desktop& desktop, HeldStart start, std::opti
     StoppedOnTheTick demo(delayMs, [&](const ts::Received& r) {
         const ts::Message& m = r.message;
         std::string item;
-        if (m.code == 0x8060 && m.objectId == ts::demo::kFormId) {
+        if (m.code == wire::ZR_FOCUSCHANGED && m.objectId == ts::demo::kFormId) {
             const auto fields = ts::decodeFields(r.body, ts::parseKinds("HandleC HandleC Char"));
             item = "F" + std::to_string(fields.at(0).integer) + ">" + std::to_string(fields.at(1).integer);
         } else if (m.code == wire::ZR_UPDATEGETSERVERVALUE) {
@@ -1150,27 +1103,52 @@ void heldTabsReportTheirFocus(const Desktop& desktop, HeldStart start, std::opti
 
 using silent::Answer;
 
+// A close while the server says nothing, each row in a run of its own:
 // (a) A click the window waits for, then the server says nothing more: Alt+F4 brings the question
 // (once the click has waited that long); Escape and "Não" leave the session waiting, and the
-// space bar, Return or a click on "Sim" ends it as the user's end - each in a run of its own.
-TEST_F(SilentServerOnTheDesktop, DemonstrationWaitedClickThenSpaceOnSim) { silent::demonstration(desktop, Answer::Space, true); }
-TEST_F(SilentServerOnTheDesktop, DemonstrationWaitedClickThenReturn) { silent::demonstration(desktop, Answer::Return, true); }
-TEST_F(SilentServerOnTheDesktop, DemonstrationWaitedClickThenClickOnSim) { silent::demonstration(desktop, Answer::ClickYes, true); }
-TEST_F(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenSpaceOnSim) { silent::topLevelForm(desktop, Answer::Space, true); }
-TEST_F(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenReturn) { silent::topLevelForm(desktop, Answer::Return, true); }
-TEST_F(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenClickOnSim) { silent::topLevelForm(desktop, Answer::ClickYes, true); }
-TEST_F(SilentServerOnTheDesktop, TopLevelFormWaitedClickThenSimsMnemonic) { silent::topLevelForm(desktop, Answer::Mnemonic, true); }
-
+// space bar, Return or a click on "Sim" ends it as the user's end.
 // (b) Nothing waits: the close goes to the server, which never acts on it; the question comes by
 // itself a few seconds later, and Return ends the session.
-TEST_F(SilentServerOnTheDesktop, DemonstrationUnansweredCloseThenReturn) { silent::demonstration(desktop, Answer::Return, false); }
-TEST_F(SilentServerOnTheDesktop, TopLevelFormUnansweredCloseThenReturn) { silent::topLevelForm(desktop, Answer::Return, false); }
-
 // (c) The server comes back while the question is up: the question goes and the close goes on to
 // the server - Alt+F4 on a top-level form and on the demonstration's folder, Escape in its form.
-TEST_F(SilentServerOnTheDesktop, ServerBackTopLevelFormAltF4) { silent::serverComesBack(desktop, true, silent::Close::AltF4); }
-TEST_F(SilentServerOnTheDesktop, ServerBackDemonstrationAltF4) { silent::serverComesBack(desktop, false, silent::Close::AltF4); }
-TEST_F(SilentServerOnTheDesktop, ServerBackDemonstrationEscape) { silent::serverComesBack(desktop, false, silent::Close::Escape); }
+enum class Silence { WaitedClick, UnansweredClose, ServerBack };
+struct SilentCase {
+    const char* name;
+    Silence silence;
+    bool topLevel;        // a top-level form of its own; otherwise the demonstration's form
+    Answer last;          // the answer that ends the session ((a) and (b))
+    silent::Close close;  // the close that brings the question ((c))
+};
+// A row prints as its name (CTest's name of the row).
+void PrintTo(const SilentCase& c, std::ostream* out) { *out << c.name; }
+class SilentServerCloses : public OnTheDesktop, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(SilentServerCloses, AskToEndTheSessionOrGoOnWithTheServer) {
+    const SilentCase& c = GetParam();
+    if (c.silence == Silence::ServerBack) silent::serverComesBack(desktop, c.topLevel, c.close);
+    else if (c.topLevel) silent::topLevelForm(desktop, c.last, c.silence == Silence::WaitedClick);
+    else silent::demonstration(desktop, c.last, c.silence == Silence::WaitedClick);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SilentServerOnTheDesktop, SilentServerCloses,
+    ::testing::Values(
+        // (a)
+        SilentCase{"DemonstrationWaitedClickThenSpaceOnSim", Silence::WaitedClick, false, Answer::Space, {}},
+        SilentCase{"DemonstrationWaitedClickThenReturn", Silence::WaitedClick, false, Answer::Return, {}},
+        SilentCase{"DemonstrationWaitedClickThenClickOnSim", Silence::WaitedClick, false, Answer::ClickYes, {}},
+        SilentCase{"TopLevelFormWaitedClickThenSpaceOnSim", Silence::WaitedClick, true, Answer::Space, {}},
+        SilentCase{"TopLevelFormWaitedClickThenReturn", Silence::WaitedClick, true, Answer::Return, {}},
+        SilentCase{"TopLevelFormWaitedClickThenClickOnSim", Silence::WaitedClick, true, Answer::ClickYes, {}},
+        SilentCase{"TopLevelFormWaitedClickThenSimsMnemonic", Silence::WaitedClick, true, Answer::Mnemonic, {}},
+        // (b)
+        SilentCase{"DemonstrationUnansweredCloseThenReturn", Silence::UnansweredClose, false, Answer::Return, {}},
+        SilentCase{"TopLevelFormUnansweredCloseThenReturn", Silence::UnansweredClose, true, Answer::Return, {}},
+        // (c)
+        SilentCase{"ServerBackTopLevelFormAltF4", Silence::ServerBack, true, {}, silent::Close::AltF4},
+        SilentCase{"ServerBackDemonstrationAltF4", Silence::ServerBack, false, {}, silent::Close::AltF4},
+        SilentCase{"ServerBackDemonstrationEscape", Silence::ServerBack, false, {}, silent::Close::Escape}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // (d) Input held when the question comes: "Não" or Escape on it, and the server back, the held click
 // reaches it, and the close made behind it follows; "Sim" ends the session and the held click with

@@ -36,6 +36,7 @@
 #include "tests/server/demo.h"
 #include "tests/support/desktop.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/windowsnow.h"
 #include "tests/support/wirecodes.h"
 
 #include <QApplication>
@@ -175,14 +176,6 @@ struct Demo {
         return out;
     }
 };
-
-std::string windowsNow() {
-    const auto name = [](const QObject* o) {
-        return o ? std::string(o->metaObject()->className()) + " \"" + o->objectName().toStdString() + "\"" : std::string("none");
-    };
-    return "active window: " + name(QApplication::activeWindow()) + "; modal widget: " +
-           name(QApplication::activeModalWidget()) + "; focus: " + name(QApplication::focusWidget());
-}
 
 bool waitBoxShown() {
     for (QWidget* w : QApplication::topLevelWidgets())

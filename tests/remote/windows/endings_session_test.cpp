@@ -143,15 +143,15 @@ TEST(Endings, ModalRequestsToObjectsThatDoNotRunThemAreAnsweredWithTheirDefaults
     const char* const waitAnswer = "Boolean String String String HandleC String";
     std::vector<Case> cases;
     for (uint16_t target : {kButton, kField, kForm, uint16_t(1)}) {
-        cases.push_back({0x805E, target, getFile, "Boolean String"});
-        if (target != kForm) cases.push_back({0x8062, target, {}, ""});  // the form's own runs it
+        cases.push_back({wire::ZR_EXECUTEGETFILE, target, getFile, "Boolean String"});
+        if (target != kForm) cases.push_back({wire::ZR_FORMACTIVATE, target, {}, ""});  // the form's own runs it
         if (target != 1) {  // the session's message box, help dialog and command runs take these
-            cases.push_back({0x809C, target, {f::String("Texto"), f::String("Caixa"), f::Int(0x24)}, "Int"});
-            cases.push_back({0x8173, target, {f::String("Ajuda"), f::StringList({"a"}), f::StringList({})}, ""});
+            cases.push_back({wire::ZR_MESSAGEBOX, target, {f::String("Texto"), f::String("Caixa"), f::Int(0x24)}, "Int"});
+            cases.push_back({wire::ZR_SHOWHELPDLG, target, {f::String("Ajuda"), f::StringList({"a"}), f::StringList({})}, ""});
         }
-        cases.push_back({0x836E, target, {f::HandleC(0)}, waitAnswer});
-        if (target != 1) cases.push_back({0x83D9, target, {}, nullptr});
-        cases.push_back({0x8478, target, {f::HandleC(kField)}, waitAnswer});
+        cases.push_back({wire::ZR_4GLWAITSUBMIT, target, {f::HandleC(0)}, waitAnswer});
+        if (target != 1) cases.push_back({wire::ZR_GUICOMMANDRUNAPP, target, {}, nullptr});
+        cases.push_back({wire::ZR_SETTABFOCUS, target, {f::HandleC(kField)}, waitAnswer});
     }
 
     Responder responder;

@@ -707,7 +707,7 @@ struct DemoSpy {
         std::lock_guard<std::mutex> g(lock);
         if (m.code == wire::ZR_ACTION && m.objectId == ts::demo::kTimer) meterOut = true;  // answered, then the meter moves
         if (m.code == wire::ZR_RETURN && m.objectId == ts::demo::kMeter) meterOut = false;
-        if (m.code == 0x0134 && m.objectId == ts::demo::kComboBox) {
+        if (m.code == wire::ZR_UNDOSERVERVALUE && m.objectId == ts::demo::kComboBox) {
             ++undos;
             meterOutAtUndo = meterOut;
         }

@@ -1,6 +1,7 @@
-// The session input buffer in 4GL mode, buffered clicks replayed only onto their own widget, and
-// the event filter's 4GL main window and blocked widgets, with stand-ins for the 4GL screens.
-#include "apptest.h"
+// The session input buffer in both modes (keys held in 4GL mode, buffered clicks replayed only onto
+// their own widget in forms mode), and the event filter's 4GL main window and blocked widgets, with
+// stand-ins for the 4GL screens.
+#include "tests/remote/app/apptest.h"
 #include "remote/input/eventbuffer.h"
 #include "remote/app/eventfilter.h"
 #include "remote/input/fourgl.h"
@@ -70,7 +71,7 @@ public:
     }
 };
 
-struct FourGL : ::testing::Test {
+struct InputBuffer : ::testing::Test {
     AppEnv env;
     AppHolder app{{"/opt/lf/lumenfront", "-m"}, env.socket()};
     TEventBuffer buffer;
@@ -100,7 +101,7 @@ struct FourGL : ::testing::Test {
 // runs (F5; a letter where no field takes it), otherwise it goes to the focus widget. None is
 // dropped; an action that makes the program wait stops the replay, and the keys behind it follow
 // the next replay.
-TEST_F(FourGL, AHeldKeyMeansWhatItMeansWhereItLandsAtTheReplay) {
+TEST_F(InputBuffer, AHeldKeyMeansWhatItMeansWhereItLandsAtTheReplay) {
     FakeFourGLApplication fourGL(&buffer);
     EXPECT_EQ(buffer.mode(), TEventBuffer::FourGLMode);
     EXPECT_EQ(buffer.actionWindow(), &fourGL);
@@ -162,7 +163,7 @@ TEST_F(FourGL, AHeldKeyMeansWhatItMeansWhereItLandsAtTheReplay) {
 // Text an input method committed while the input was held (a dead-key accent) keeps its place
 // among the keys and is replayed as a key with that text, in 4GL mode and in window mode alike;
 // text still being composed is not kept.
-TEST_F(FourGL, CommittedTextKeepsItsPlaceAmongTheKeys) {
+TEST_F(InputBuffer, CommittedTextKeepsItsPlaceAmongTheKeys) {
     auto typeAhead = [&] {
         key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QInputMethodEvent composing(QStringLiteral("~"), {});
@@ -185,7 +186,7 @@ TEST_F(FourGL, CommittedTextKeepsItsPlaceAmongTheKeys) {
     EXPECT_EQ(edit.text(), QString::fromLatin1("a\xE3o" "a\xE3o"));
 }
 
-TEST_F(FourGL, ABoundShortcutRunsItsActionAnUnboundOneGoesToTheFocusWidget) {
+TEST_F(InputBuffer, ABoundShortcutRunsItsActionAnUnboundOneGoesToTheFocusWidget) {
     FakeFourGLApplication fourGL(&buffer);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -197,7 +198,7 @@ TEST_F(FourGL, ABoundShortcutRunsItsActionAnUnboundOneGoesToTheFocusWidget) {
     EXPECT_EQ(recorder.seen, (std::vector<QString>{QStringLiteral("shortcut Ctrl+Q"), QStringLiteral("C")}));
 }
 
-TEST_F(FourGL, WithoutFocusWidgetOrActionWindowTheReplayWaits) {
+TEST_F(InputBuffer, WithoutFocusWidgetOrActionWindowTheReplayWaits) {
     auto fourGL = std::make_unique<FakeFourGLApplication>(&buffer);
     key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     app->setFocusedWidget(nullptr);
@@ -213,7 +214,7 @@ TEST_F(FourGL, WithoutFocusWidgetOrActionWindowTheReplayWaits) {
 // A key held while a box had the focus (the silent-server question), replayed once the box has gone
 // but before the window under it has the focus back: it waits for a shown widget, in both kinds of
 // replay, instead of going to the hidden box.
-TEST_F(FourGL, AHeldKeyWaitsWhileTheFocusIsStillOnABoxThatHasGone) {
+TEST_F(InputBuffer, AHeldKeyWaitsWhileTheFocusIsStillOnABoxThatHasGone) {
     for (const bool fourGLMode : {false, true}) {
         SCOPED_TRACE(fourGLMode ? "4GL replay" : "forms replay");
         TEventBuffer held;
@@ -239,7 +240,7 @@ TEST_F(FourGL, AHeldKeyWaitsWhileTheFocusIsStillOnABoxThatHasGone) {
     }
 }
 
-TEST_F(FourGL, InputToAMainWindowThatHoldsItIsNotDelivered) {
+TEST_F(InputBuffer, InputToAMainWindowThatHoldsItIsNotDelivered) {
     FakeFourGLMainWindow window;
     auto* child = new QLineEdit(&window);
     Recorder childRecorder;
@@ -270,7 +271,7 @@ TEST_F(FourGL, InputToAMainWindowThatHoldsItIsNotDelivered) {
 
 // A buffered click goes only to the widget it was aimed at, where it lands on that widget; a dialog
 // opened over the spot in the meantime does not get it.
-TEST_F(FourGL, ABufferedClickIsReplayedOnlyOntoItsOwnWidget) {
+TEST_F(InputBuffer, ABufferedClickIsReplayedOnlyOntoItsOwnWidget) {
     QWidget window;
     window.setGeometry(100, 100, 200, 100);
     auto* first = new QPushButton(QStringLiteral("first"), &window);
@@ -342,7 +343,7 @@ TEST_F(FourGL, ABufferedClickIsReplayedOnlyOntoItsOwnWidget) {
 // (held during a wait, replayed between the two presses): the toolkit still tells the second press
 // for a double click, as it would without the replay. A replayed press that stood for the real
 // mouse moved the mouse's last press away and the double click came out as two clicks.
-TEST_F(FourGL, AClickReplayedBetweenThePressesOfADoubleClickLeavesItADoubleClick) {
+TEST_F(InputBuffer, AClickReplayedBetweenThePressesOfADoubleClickLeavesItADoubleClick) {
     buffer.setMode(TEventBuffer::WindowMode);
     QWidget window;
     window.setGeometry(100, 100, 300, 100);
@@ -391,7 +392,7 @@ TEST_F(FourGL, AClickReplayedBetweenThePressesOfADoubleClickLeavesItADoubleClick
 
 // A held click on a list's viewport gives the focus to the list, as the click itself would have;
 // a click on a widget that takes no focus inside one that has it leaves the focus where it is.
-TEST_F(FourGL, AReplayedClickGivesTheFocusAsTheClickWould) {
+TEST_F(InputBuffer, AReplayedClickGivesTheFocusAsTheClickWould) {
     buffer.setMode(TEventBuffer::WindowMode);
     QWidget window;
     window.setGeometry(100, 100, 300, 200);
