@@ -117,8 +117,20 @@ public:
     tStackActionManager& actionStack() { return *m_actions; }
     t4JSActionManager* topManager() const { return m_actions->top(); }
 
+    // Shown again: the bars of the top manager, the title, and the keyboard for what the program
+    // asks now (focusAsked).
     void activate();
     void deactivate();
+    // The widget that has the keyboard for what the program asks now: the option that has the
+    // menu's focus in menu mode; in a request outside it, the current window's focus widget (the
+    // current field of an INPUT, the prompt's field in a PROMPT). None while the program works
+    // between two requests, or while this main window is not shown: a field whose INPUT has been
+    // answered never has it.
+    QWidget* askedFocus() const;
+    // Gives the keyboard to askedFocus(); false when nothing is asked. Every way back to the
+    // program's screen comes here: the window's activation (by the window manager after a box, or
+    // after another window; a click), a main window shown again, the end of a help text.
+    bool focusAsked();
     void setTitle(const QString& title);
     const QString& title() const { return m_title; }
     void registerAction(const QString& caption, const QString& keyName, const QString& comment,
