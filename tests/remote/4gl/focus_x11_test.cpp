@@ -16,12 +16,13 @@
 #include "tests/support/wirecodes.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -232,9 +233,11 @@ class FourGLKeyboard : public OnASharedDesktop<FourGLKeyboard, int> {};
 // (to Ver) and Return. Each round the program hears Ver chosen from the menu (with the value and
 // the last key of the option left, Novo), as it does without the box in between. (The window
 // manager's activation of the program's window after the box raced with the menu's: whenever it
-// came later, the name's field took the keyboard back, and Right went to it.)
+// came later, the name's field took the keyboard back, and Right went to it: in about one round of
+// four on a busy desktop, so twenty rounds.) Another number of rounds: LF_4GLBOXROUNDS=n.
 TEST_F(FourGLKeyboard, TheMenuAfterAQuestionBoxHasTheKeyboard) {
-    const int rounds = std::getenv("LF_4GLBOXROUNDS") ? std::atoi(std::getenv("LF_4GLBOXROUNDS")) : 20;
+    const char* given = std::getenv("LF_4GLBOXROUNDS");
+    const int rounds = given && std::atoi(given) > 0 ? std::atoi(given) : 20;
     RingRun run(Then::Question);
     std::string why;
     ASSERT_TRUE(run.start(*desktop, why)) << why;
