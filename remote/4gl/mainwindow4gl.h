@@ -153,8 +153,9 @@ public:
     void countField(int delta) { m_fieldCount += delta; }
 
     // ZR_4GLWAITSUBMIT (or a field's ZR_SETTABFOCUS, which answers the same parts): the request
-    // stays open until `submit`. The current field takes the focus unless the field's own hook
-    // asked (it focuses the field itself, after marking it unchanged).
+    // stays open until `submit`. The current field takes the focus (and becomes the window's focus
+    // widget, none without one) unless the request's own hook asked: a field's focuses the field
+    // itself, after marking it unchanged; a prompt's focuses its own input.
     void waitSubmit(TReceiveMessage* message, bool focusCurrentField = true);
     bool hasPendingRequest() const { return m_pending != nullptr; }
     // Lets an open request go unanswered by the user (the main window ends with its session).
