@@ -399,8 +399,12 @@ struct PromptProgram {
     std::optional<std::vector<ts::Message>> operator()(const Answer& raw) {
         if (raw.ack) return std::vector<ts::Message>{};
         switch (at) {
-        case At::Made: at = At::Shown; return std::vector<ts::Message>{{id(prompt), wire::ZR_4GLENDPROMPT, {f::HandleC(0)}}};
-        case At::Shown: at = At::Waiting; return std::vector<ts::Message>{wait(id(prompt))};
+        case At::Made:  // the prompt's creation answered: it shows
+            at = At::Shown;
+            return std::vector<ts::Message>{{id(prompt), wire::ZR_4GLENDPROMPT, {f::HandleC(0)}}};
+        case At::Shown:  // shown: it waits
+            at = At::Waiting;
+            return std::vector<ts::Message>{wait(id(prompt))};
         case At::Waiting: break;
         }
         const Answer a = Program::decoded(raw);
