@@ -40,14 +40,11 @@ t4JSMainWindow* mainWindowOf(QObject* object) {
 bool t4JSEventWindowActive::eventFilter(QObject* object, QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowActivate: {
-        // The field that had the focus takes it again. Other windows of the process (other
-        // sessions, dialogs) still see their own activation.
-        t4JSMainWindow* mw = m_application ? m_application->currentMainWindow() : nullptr;
-        t4JSWindow* w = mw ? mw->currentWindow() : nullptr;
-        if (QWidget* focus = w ? w->fieldFocusWidget() : nullptr) {
-            focus->setFocusPolicy(Qt::StrongFocus);
-            focus->setFocus(Qt::OtherFocusReason);
-        }
+        // The program's window is active again (a box went, the window manager gave it back, a
+        // click): what the program asks for now takes the keyboard, before the toolkit gives it
+        // back to the widget that had it. The event still goes on: other windows of the process
+        // (other sessions, dialogs, the folder the program sits in) see their own activation.
+        if (m_application && object == m_application->window()) m_application->focusAsked();
         return false;
     }
     case QEvent::ShortcutOverride: {
@@ -227,6 +224,14 @@ void t4JSApplication::closeEvent(QCloseEvent* event) {
     if (silentserver::userClose(session(), this, silentserver::postAgain(this, event), silentserver::Course::Refused))
         return;
     if (m_current) m_current->showError(QStringLiteral("Cannot be stopped !"));
+}
+
+bool t4JSApplication::focusAsked() {
+    // Not while the program is out of sight (a page of a folder behind another).
+    if (!isVisible()) return false;
+    // A help text shown in place of the current main window asks for its own menu.
+    if (m_help && m_help->isVisible()) return m_help->focusAsked();
+    return m_current && m_current->focusAsked();
 }
 
 t4JSHelpWindow* t4JSApplication::helpWindow() {

@@ -46,6 +46,9 @@ public:
     // Only the current main window may be closed, and never the last one (assertions).
     void closeMainWindow(t4JSMainWindow* window);
     void closeCurrentMainWindow() override;
+    // Gives the keyboard to what the program asks for now (t4JSMainWindow::focusAsked), in the help
+    // text while one is shown; false when nothing is asked.
+    bool focusAsked();
     // The help window, made on first use.
     t4JSHelpWindow* helpWindow();
     // The wait window, made with the application and never shown.

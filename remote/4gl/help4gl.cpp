@@ -64,8 +64,10 @@ void t4JSHelpWindow::endHelp() {
     deactivate();
     m_ended = true;
     if (t4JSMainWindow* owner = m_owner.data()) {
-        owner->activate();
+        // Its fields take input again before it is shown: its activation gives the keyboard to
+        // what it asks for, which a field that stopped its input cannot take.
         for (t4JSWindow* w : owner->windows()) w->regainScreen();
+        owner->activate();
     }
     m_owner.clear();
 }

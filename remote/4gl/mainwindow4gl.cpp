@@ -238,6 +238,30 @@ void t4JSMainWindow::activate() {
     show();
     if (t4JSActionManager* top = topManager()) top->showBars();
     setTitle(m_title);
+    focusAsked();
+}
+
+QWidget* t4JSMainWindow::askedFocus() const {
+    if (!isVisible()) return nullptr;
+    if (m_menuMode) {
+        t4JSActionManager* top = topManager();
+        t4JSActionButton* button = top ? top->focusManager()->currentButton() : nullptr;
+        return button && button->isVisible() && button->isEnabled() ? button : nullptr;
+    }
+    if (!m_pending) return nullptr;
+    t4JSWindow* w = currentWindow();
+    QWidget* focus = w ? w->fieldFocusWidget() : nullptr;
+    return focus && focus->isVisible() && focus->isEnabled() ? focus : nullptr;
+}
+
+bool t4JSMainWindow::focusAsked() {
+    QWidget* focus = askedFocus();
+    if (!focus) return false;
+    // A field takes the keyboard by a click or Tab again too (the menu's options keep their own
+    // policy).
+    if (!m_menuMode) focus->setFocusPolicy(Qt::StrongFocus);
+    focus->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void t4JSMainWindow::deactivate() {
@@ -347,10 +371,15 @@ void t4JSMainWindow::waitSubmit(TReceiveMessage* message, bool focusCurrentField
         }
         return;
     }
-    if (t4JSInputAbs* field = currentFormField(); focusCurrentField && field && field->widget()) {
-        field->widget()->setFocus(Qt::OtherFocusReason);
-        setLastFocusedField(field);
-    }
+    if (!focusCurrentField) return;  // the request's own field takes the keyboard (its hook gives it)
+    // The current field takes the keyboard; without one, nothing of the window asks for it (the
+    // field an earlier INPUT focused does not take it back when the window is activated).
+    t4JSInputAbs* field = currentFormField();
+    QWidget* focus = field ? field->widget() : nullptr;
+    if (t4JSWindow* w = currentWindow()) w->setFieldFocusWidget(focus);
+    if (!focus) return;
+    focus->setFocus(Qt::OtherFocusReason);
+    setLastFocusedField(field);
 }
 
 t4JSInputAbs* t4JSMainWindow::currentFormField() const {

@@ -117,8 +117,20 @@ public:
     tStackActionManager& actionStack() { return *m_actions; }
     t4JSActionManager* topManager() const { return m_actions->top(); }
 
+    // Shown again: the bars of the top manager, the title, and the keyboard for what the program
+    // asks now (focusAsked).
     void activate();
     void deactivate();
+    // The widget that has the keyboard for what the program asks now: the option that has the
+    // menu's focus in menu mode; in a request outside it, the current window's focus widget (the
+    // current field of an INPUT, the prompt's field in a PROMPT). None while the program works
+    // between two requests, or while this main window is not shown: a field whose INPUT has been
+    // answered never has it.
+    QWidget* askedFocus() const;
+    // Gives the keyboard to askedFocus(); false when nothing is asked. Every way back to the
+    // program's screen comes here: the window's activation (by the window manager after a box, or
+    // after another window; a click), a main window shown again, the end of a help text.
+    bool focusAsked();
     void setTitle(const QString& title);
     const QString& title() const { return m_title; }
     void registerAction(const QString& caption, const QString& keyName, const QString& comment,
@@ -141,8 +153,9 @@ public:
     void countField(int delta) { m_fieldCount += delta; }
 
     // ZR_4GLWAITSUBMIT (or a field's ZR_SETTABFOCUS, which answers the same parts): the request
-    // stays open until `submit`. The current field takes the focus unless the field's own hook
-    // asked (it focuses the field itself, after marking it unchanged).
+    // stays open until `submit`. The current field takes the focus (and becomes the window's focus
+    // widget, none without one) unless the request's own hook asked: a field's focuses the field
+    // itself, after marking it unchanged; a prompt's focuses its own input.
     void waitSubmit(TReceiveMessage* message, bool focusCurrentField = true);
     bool hasPendingRequest() const { return m_pending != nullptr; }
     // Lets an open request go unanswered by the user (the main window ends with its session).

@@ -44,12 +44,17 @@ t4JSPromptInput::t4JSPromptInput(t4JSMainWindow* parent, t4JSPromptHook* hook, c
         setObjectName(formName.isEmpty() ? QString::number(id)
                                          : QStringLiteral("%1.%2").arg(formName).arg(id));
     styleOnMainWindow(this);
-    if (parent) connect(parent, &t4JSMainWindow::submited, this, &t4JSPromptInput::submit);
+    if (!parent) return;
+    connect(parent, &t4JSMainWindow::submited, this, &t4JSPromptInput::submit);
+    // The answer is the text the field shows: every change of it goes to the main window's value,
+    // whatever made it (a typed character, BackSpace, Delete, Control+D, a cut, a paste).
+    m_reporting = connect(this, &QLineEdit::textChanged, parent, &t4JSMainWindow::setValue);
 }
 
 void t4JSPromptInput::submit() {
     if (m_mainWindow)
         disconnect(m_mainWindow.data(), &t4JSMainWindow::submited, this, &t4JSPromptInput::submit);
+    disconnect(m_reporting);
     hide();
     setFocusPolicy(Qt::NoFocus);
     setEnabled(false);
@@ -66,7 +71,6 @@ void t4JSPromptInput::keyPressEvent(QKeyEvent* event) {
         if (key == Qt::Key_D) {
             // Control+D clears the rest of the line, as in the other 4GL fields.
             setText(text().left(cursorPosition()));
-            if (mw) mw->setValue(text());
         } else if (mw) {
             mw->submit();
         }
@@ -74,7 +78,6 @@ void t4JSPromptInput::keyPressEvent(QKeyEvent* event) {
     }
     QLineEdit::keyPressEvent(event);
     const bool typed = typedText(event);
-    if (typed && mw) mw->setValue(text());
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (mw && (enter || (m_single && typed))) mw->submit();
 }
@@ -149,13 +152,16 @@ void t4JSPromptHook::ExecMessage(TReceiveMessage* message) {
         if (mw) mw->setPromptMode(true);
         break;
     case MESSAGE_ZR_4GLWAITSUBMIT::Code:
+        // The prompt's field has the keyboard, also when the window is activated again; a field of
+        // an INPUT answered before the prompt does not take it.
         if (m_window) {
             m_window->show();
             m_window->toFront();
+            m_window->setFieldFocusWidget(input);
         }
         input->setEnabled(true);
         input->setFocus(Qt::OtherFocusReason);
-        if (mw) mw->waitSubmit(static_cast<MESSAGE_ZR_4GLWAITSUBMIT*>(message));
+        if (mw) mw->waitSubmit(static_cast<MESSAGE_ZR_4GLWAITSUBMIT*>(message), false);
         break;
     default:
         TControlHook::ExecMessage(message);

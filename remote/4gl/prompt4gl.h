@@ -32,6 +32,7 @@ protected:
 private:
     QPointer<t4JSMainWindow> m_mainWindow;
     QPointer<t4JSPromptHook> m_hook;
+    QMetaObject::Connection m_reporting;
     bool m_single = false;
 };
 
