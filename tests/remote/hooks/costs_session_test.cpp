@@ -1,0 +1,167 @@
+// What one message costs in a control that already holds much, against what it costs in one that
+// holds little, through a real session against the test server: lines appended to a memo, a tree's
+// node flags changed over all its nodes, columns defined in a browse beside columns added to a grid.
+// A step's cost is the processor time of the client's GUI thread from the answer before it to the
+// answer of the question that follows it alone (what a pack leaves for the next pass of the event
+// loop, a posted layout or a paint, is in it). Costs are compared as ratios within one run. The
+// bounds of the tree's nodes and the browse's columns are checked with their line in the client log.
+#include "hostilesession.h"
+
+#include "lib_base/bounds.h"
+#include "lib_base/logging.h"
+#include "remote/controls/treehook.h"
+#include "remote/controls/ttree.h"
+#include "remote/entry/browsehook.h"
+#include "remote/entry/gridhook.h"
+#include "remote/entry/multiget.h"
+#include "remote/entry/tbrowse.h"
+#include "remote/entry/tgrid.h"
+#include "remote/windows/registration.h"
+#include "tests/support/closeopened.h"
+
+#include <QHeaderView>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace hostile;
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The steps of a run, each followed by the question alone (so that what a step leaves for the
+// event loop runs before the next step is sent, and is counted to it).
+struct Steps {
+    std::vector<Pack> packs;
+    std::set<uint16_t> asking;  // the codes the client answers (they end their steps)
+
+    // The step's index; the question alone follows it.
+    size_t add(Pack pack) {
+        for (const ts::Message& m : pack)
+            if (clientAnswers(m.code)) asking.insert(m.code);
+        packs.push_back(std::move(pack));
+        packs.emplace_back();
+        return packs.size() - 2;
+    }
+};
+
+// What the run saw: each step's cost (its own time and that of the question after it), and the
+// client's log.
+struct Seen {
+    std::vector<double> cpu;
+    std::string log;
+    double at(size_t step) const { return cpu.at(step) + cpu.at(step + 1); }
+    double median(const std::vector<size_t>& steps) const {
+        std::vector<double> v;
+        for (size_t s : steps) v.push_back(at(s));
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    }
+};
+
+// Runs `steps` after a shown form holding `controls` (the client log on); `look` sees the client
+// and what the run saw before the session ends.
+void run(std::vector<Pack> controls, Steps steps, const std::function<void(HostileClient&, const Seen&)>& look) {
+    registerCoreSubHooks();
+    registerWindowHooks();
+    registerEveryHook();
+    Pack setup = form(controls);
+    setup.push_back({kForm, wire::ZR_SHOWWINDOW, {f::Int(5)}});
+    const size_t count = steps.packs.size();
+    constexpr auto kStall = std::chrono::seconds(240);
+    HostileRun run(setup, std::move(steps.packs), kStall);
+    const std::set<uint16_t> asking = steps.asking;
+    run.asks = [asking](const ts::Message& m) { return asking.count(m.code) != 0; };
+    HostileClient c(run, "[config]\nlocallog=1\n");
+    TClosesWhatOpens closer(20);
+    const bool answered = run.wait(*c, std::chrono::hours(1), kStall);
+    ASSERT_TRUE(answered) << "answered " << run.answered.load() << " of " << count + 1 << " questions\n"
+                          << run.server->wait(std::chrono::seconds(1)).text();
+    Seen seen;
+    seen.cpu = run.stepCpuSeconds();
+    ASSERT_EQ(seen.cpu.size(), count);
+    (*c->app)->clientLog()->Close();
+    seen.log = fileText((*c->app)->clientLog()->FilePath());
+    look(c, seen);
+    EXPECT_TRUE(run.end(*c));
+}
+
+// ---- the memo ----
+
+// Two memos: one filled by ZR_MEMOAPPENDTEXT to nearly a mebibyte (appends of 2,000 bytes), then
+// three packs of 100 appends of a short line to each, in turn. A pack to the full memo costs about
+// what it costs to the nearly empty one (each append took the length of the whole value and copied
+// it twice: a pack beside a mebibyte cost several times the one beside nothing). Both hold every
+// line sent, the value with CR LF line ends and the editor with LF.
+TEST(ControlCosts, AMemoAppendCostsWhatItAppendsHoweverLongTheMemo) {
+    constexpr uint16_t kFull = 300, kEmpty = 310;
+    constexpr int kChunks = 480, kPack = 100;
+    Steps steps;
+    std::string expectedFull, expectedEmpty;
+    const std::string chunk = [] {
+        std::string s;
+        while (s.size() + 40 <= 2000) s += "registro do processamento noturno ok\r\n";
+        return s;
+    }();
+    Pack pack;
+    for (int i = 0; i < kChunks; ++i) {
+        pack.push_back({kFull, wire::ZR_MEMOAPPENDTEXT, {f::String(chunk)}});
+        expectedFull += chunk;
+        if (pack.size() == 40) steps.add(std::move(pack)), pack.clear();
+    }
+    std::vector<size_t> full, empty;
+    int line = 0;
+    auto lines = [&](uint16_t memo, std::string& expected) {
+        Pack p;
+        for (int i = 0; i < kPack; ++i) {
+            const std::string text = "linha " + std::to_string(line++) + "\r\n";
+            p.push_back({memo, wire::ZR_MEMOAPPENDTEXT, {f::String(text)}});
+            expected += text;
+        }
+        return steps.add(std::move(p));
+    };
+    for (int i = 0; i < 3; ++i) {
+        empty.push_back(lines(kEmpty, expectedEmpty));
+        full.push_back(lines(kFull, expectedFull));
+    }
+    ASSERT_LT(expectedFull.size(), size_t(lfbounds::kMaxTextBytes));
+    run({control(wire::ZR_CREATEMULTIGET, kFull, kForm, kForm, QRect(10, 10, 300, 200)),
+         control(wire::ZR_CREATEMULTIGET, kEmpty, kForm, kForm, QRect(320, 10, 300, 200))},
+        std::move(steps), [&](HostileClient& c, const Seen& seen) {
+            const double small = seen.median(empty), large = seen.median(full);
+            std::printf("a pack of %d appends: %.4f s processor time beside nothing, %.4f s beside %zu bytes\n", kPack,
+                        small, large, expectedFull.size());
+            EXPECT_LT(large, 2 * small + 0.02);
+            for (auto [id, expected] : {std::pair{kFull, &expectedFull}, std::pair{kEmpty, &expectedEmpty}}) {
+                auto* hook = hookOf<TMultiGetHook>(*c, id);
+                ASSERT_TRUE(hook && hook->editor());
+                ASSERT_EQ(hook->serverValue().type(), 'C');
+                EXPECT_TRUE(hook->serverValue().asString() == *expected) << id;
+                QString shown = QString::fromLatin1(expected->c_str());
+                shown.remove(QLatin1Char('\r'));
+                EXPECT_TRUE(hook->editor()->toPlainText() == shown) << id;
+                EXPECT_FALSE(hook->editor()->document()->isModified());
+            }
+        });
+}
+
+}  // namespace
