@@ -99,7 +99,8 @@ void TTreeNode::setFlagsFrom(bool editable, bool dragDrop) {
     f.setFlag(Qt::ItemIsEditable, editable);
     f.setFlag(Qt::ItemIsDragEnabled, dragDrop);
     f.setFlag(Qt::ItemIsDropEnabled, dragDrop);
-    setFlags(f);
+    // Flags as they were are no change of the model (and no notice to the view).
+    if (f != flags()) setFlags(f);
 }
 
 // ---- tree ----
@@ -404,6 +405,12 @@ void TCustomTree::setNodeFlags(int bits) {
     setDragEnabled(m_state.newDragDrop);
     setAcceptDrops(m_state.newDragDrop);
     viewport()->setAcceptDrops(m_state.newDragDrop);
+    // Each node's new flags are a change of the model of its own, which the view would answer at
+    // once: it looks for the node among the rows it shows (a walk of all of them for a node it does
+    // not show) and measures its row again, so that a change over all the nodes cost a walk of the
+    // rows per node. The flags change no row's size: the view lays its rows out once, after all of
+    // them (until then it takes no notice of each node's change).
+    scheduleDelayedItemsLayout();
     for (QTreeWidgetItemIterator i(this); *i; ++i)
         if (TTreeNode* n = node(*i)) n->setFlagsFrom(m_state.newEditable, m_state.newDragDrop);
 }

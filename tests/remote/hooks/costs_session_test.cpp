@@ -164,4 +164,70 @@ TEST(ControlCosts, AMemoAppendCostsWhatItAppendsHoweverLongTheMemo) {
         });
 }
 
+// ---- the tree ----
+
+// An outline list of `nodes` nodes with ids from `prefix`: top-level nodes, each followed by a child
+// (closed, so that the view shows one node of two).
+std::vector<std::string> outline(const std::string& prefix, int nodes) {
+    std::vector<std::string> list;
+    list.reserve(size_t(nodes) * 6);
+    for (int i = 0; i < nodes; ++i)
+        list.insert(list.end(), {i % 2 == 0 ? "0" : "1", prefix + std::to_string(i), "", "N\xF3 " + std::to_string(i), "", ""});
+    return list;
+}
+
+// ZR_TTREESETFLAGS over every node of a shown tree of 10,000 and of 40,000 nodes (one node of two
+// shown): the change of each node's flags was a change of the model the view answered at once,
+// looking for the node among the rows it shows and measuring its row again (at 160,000 nodes one
+// change of flags took 13 times the fill). A change of every node's flags costs a fraction of the
+// fill (a third at most), and a node's flags cost the same in the larger tree as in the smaller,
+// within twice. Every node takes the flags (editable, drag and drop), and the tree the drag mode.
+TEST(ControlCosts, ATreesFlagsChangeCostsInProportionToItsNodes) {
+    constexpr uint16_t kTree = 300;
+    const int sizes[] = {10000, 40000};
+    Steps steps;
+    struct At {
+        size_t fill, on, off, again;
+    };
+    std::vector<At> at;
+    for (int nodes : sizes) {
+        At a{};
+        a.fill = steps.add({{kTree, wire::ZR_TREEADDTREE2, {f::StringList(outline("T", nodes))}}});
+        a.on = steps.add({{kTree, wire::ZR_TTREESETFLAGS, {f::Int(3)}}});
+        a.off = steps.add({{kTree, wire::ZR_TTREESETFLAGS, {f::Int(0)}}});
+        a.again = steps.add({{kTree, wire::ZR_TTREESETFLAGS, {f::Int(3)}}});
+        at.push_back(a);
+        if (nodes != sizes[std::size(sizes) - 1]) steps.add({{kTree, wire::ZR_TREERESET, {}}});
+    }
+    run({control(wire::ZR_CREATETREE, kTree, kForm, kForm, QRect(10, 10, 300, 300))}, std::move(steps),
+        [&](HostileClient& c, const Seen& seen) {
+            double perNode[std::size(sizes)] = {};
+            for (size_t i = 0; i < std::size(sizes); ++i) {
+                const double fill = seen.at(at[i].fill);
+                const double flags = std::max(seen.at(at[i].on), seen.at(at[i].off));
+                perNode[i] = flags / sizes[i];
+                std::printf("%d nodes: the fill %.4f s processor time, the flags on %.4f s, off %.4f s, on again %.4f s "
+                            "(%.2f us a node, %.2f times the fill)\n",
+                            sizes[i], fill, seen.at(at[i].on), seen.at(at[i].off), seen.at(at[i].again),
+                            perNode[i] * 1e6, flags / fill);
+                // (a change of every node's flags cost 0.7 times the fill at 10,000 nodes, twice at 40,000)
+                EXPECT_LT(flags, fill / 3 + 0.01) << sizes[i];
+            }
+            EXPECT_LT(perNode[1], 2 * perNode[0] + 2e-6);
+            auto* hook = hookOf<TTreeHook>(*c, kTree);
+            ASSERT_TRUE(hook && hook->tree());
+            TTree* tree = hook->tree();
+            EXPECT_EQ(tree->dragDropMode(), QAbstractItemView::InternalMove);
+            int nodes = 0, flagged = 0;
+            const Qt::ItemFlags wanted = Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+            for (QTreeWidgetItemIterator i(tree); *i; ++i, ++nodes) flagged += ((*i)->flags() & wanted) == wanted;
+            EXPECT_EQ(nodes, sizes[std::size(sizes) - 1]);
+            EXPECT_EQ(flagged, nodes);
+            // The view still shows its rows: the first node and the last top-level one.
+            EXPECT_TRUE(tree->visualItemRect(tree->topLevelItem(0)).isValid());
+            tree->scrollToItem(tree->topLevelItem(tree->topLevelItemCount() - 1));
+            EXPECT_TRUE(tree->visualItemRect(tree->topLevelItem(tree->topLevelItemCount() - 1)).isValid());
+        });
+}
+
 }  // namespace
