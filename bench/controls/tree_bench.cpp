@@ -212,7 +212,8 @@ void BaselineChildrenOfOneItem(benchmark::State& state) {
 // not shown), beside a plain QTreeWidget given the same top-level items and children. Each change of
 // a node already in a tree makes the view look for it among the rows it shows; the nodes take their
 // texts, icon and flags before they enter the tree, so a child costs the same beside a thousand
-// nodes as beside 64,000 (`x_1000` about 1, as for the baseline).
+// nodes as beside 48,000 (`x_1000` about 1, as for the baseline; with its children the largest
+// tree holds nearly the bound of a tree's nodes).
 void TreeChildrenBesideManyNodes(benchmark::State& state) {
     const int nodes = int(state.range(0));
     QStringList outline, children;
@@ -279,9 +280,9 @@ BENCHMARK(BaselineChildrenOfOneItem)->ArgName("children")->Arg(1000)->Arg(4000)-
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeChildrenOfOneNode)->ArgNames({"children", "shape"})
     ->ArgsProduct({{1000, 4000, 16000, 64000}, {Distinct, ParentId, Outline, Expandable}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BaselineChildrenBesideManyItems)->ArgName("nodes")->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)
+BENCHMARK(BaselineChildrenBesideManyItems)->ArgName("nodes")->Arg(1000)->Arg(4000)->Arg(16000)->Arg(48000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(TreeChildrenBesideManyNodes)->ArgName("nodes")->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)
+BENCHMARK(TreeChildrenBesideManyNodes)->ArgName("nodes")->Arg(1000)->Arg(4000)->Arg(16000)->Arg(48000)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -230,4 +230,75 @@ TEST(ControlCosts, ATreesFlagsChangeCostsInProportionToItsNodes) {
         });
 }
 
+// ---- bounds ----
+
+// The nodes a tree holds, placeholders not counted.
+int nodesOf(TCustomTree* tree) {
+    int n = 0;
+    for (QTreeWidgetItemIterator i(tree); *i; ++i)
+        if (TTreeNode* node = tree->node(*i); node && !node->isPlaceholder()) ++n;
+    return n;
+}
+
+// A record of a parent list.
+std::vector<std::string> record(const std::string& parent, const std::string& id, const char* kind = "N") {
+    return {parent, id, kind, "N\xF3 " + id, "", ""};
+}
+
+// Two trees filled past their bound of nodes by both add messages. The first: an outline list of
+// the bound less ten, then a parent list of thirty records (the first ten are taken; of those after
+// them one names a refused node as its parent, which raises no error), then an outline list of a
+// million texts, refused whole at little cost. The second: an outline list of the bound, a parent
+// list refused, a reset and a list of three, all taken. Each tree holds its bound (the node counter
+// with it) and writes one line in the client log for all it refused. (A tree took every node: 3.3
+// million in one message took 3.1 GB.)
+TEST(ControlBounds, ATreeHoldsItsBoundOfNodesWithOneLineInTheLog) {
+    constexpr uint16_t kFirst = 300, kSecond = 310;
+    constexpr int kBound = lfbounds::kMaxTreeNodes;
+    Steps steps;
+    const size_t fill = steps.add({{kFirst, wire::ZR_TREEADDTREE2, {f::StringList(outline("A", kBound - 10))}}});
+    std::vector<std::string> list;
+    for (int i = 0; i < 30; ++i) {
+        const std::vector<std::string> r =
+            i == 15 ? record("L12", "L15") : record(i < 20 ? "0000000" : "L0", "L" + std::to_string(i), "S");
+        list.insert(list.end(), r.begin(), r.end());
+    }
+    steps.add({{kFirst, wire::ZR_TREEADDTREE, {f::StringList(list)}}});
+    const size_t million = steps.add({{kFirst, wire::ZR_TREEADDTREE2, {f::StringList(outline("M", 1000000 / 6))}}});
+    steps.add({{kSecond, wire::ZR_TREEADDTREE2, {f::StringList(outline("B", kBound))}}});
+    steps.add({{kSecond, wire::ZR_TREEADDTREE, {f::StringList(record("0000000", "X"))}}});
+    steps.add({{kSecond, wire::ZR_TREERESET, {}}});
+    std::vector<std::string> three;
+    for (const char* id : {"C0", "C1", "C2"}) {
+        const std::vector<std::string> r = record(id == std::string("C0") ? "0000000" : "C0", id);
+        three.insert(three.end(), r.begin(), r.end());
+    }
+    steps.add({{kSecond, wire::ZR_TREEADDTREE, {f::StringList(three)}}});
+    run({control(wire::ZR_CREATETREE, kFirst, kForm, kForm, QRect(10, 10, 300, 300)),
+         control(wire::ZR_CREATETREE, kSecond, kForm, kForm, QRect(320, 10, 300, 300))},
+        std::move(steps), [&](HostileClient& c, const Seen& seen) {
+            std::printf("%d nodes: %.3f s processor time; a million texts beyond the bound: %.3f s\n", kBound - 10,
+                        seen.at(fill), seen.at(million));
+            EXPECT_LT(seen.at(million), seen.at(fill) / 2);
+            EXPECT_TRUE(c->boxes.boxes.empty()) << c->boxes.boxes.front().text.toStdString();
+            auto* first = hookOf<TTreeHook>(*c, kFirst);
+            auto* second = hookOf<TTreeHook>(*c, kSecond);
+            ASSERT_TRUE(first && first->tree() && second && second->tree());
+            TTree* a = first->tree();
+            EXPECT_EQ(nodesOf(a), kBound);
+            EXPECT_EQ(a->treeState().nodeCount, kBound);
+            EXPECT_TRUE(a->findNode(QStringLiteral("L9")));
+            EXPECT_FALSE(a->findNode(QStringLiteral("L10")));
+            EXPECT_FALSE(a->findNode(QStringLiteral("L15")));
+            EXPECT_FALSE(a->findNode(QStringLiteral("M0")));
+            TTree* b = second->tree();
+            EXPECT_EQ(nodesOf(b), 3);
+            EXPECT_EQ(b->treeState().nodeCount, 3);
+            ASSERT_EQ(b->topLevelItemCount(), 1);
+            EXPECT_EQ(b->topLevelItem(0)->childCount(), 2);
+            EXPECT_EQ(occurrences(seen.log, "TCustomTree: nodes beyond " + std::to_string(kBound) + " refused\n"), 2u)
+                << seen.log;
+        });
+}
+
 }  // namespace
