@@ -26,6 +26,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -230,7 +231,122 @@ TEST(ControlCosts, ATreesFlagsChangeCostsInProportionToItsNodes) {
         });
 }
 
+// ---- the browse and the grid ----
+
+ts::Message browseColumn(uint16_t browse, int column) {
+    return {browse,
+            wire::ZR_TCBROWSESETCOLUMN,
+            {f::Int(column), f::String("Coluna " + std::to_string(column)), f::Int(40), f::Int(column % 3),
+             f::Boolean(false), f::Boolean(false), f::Color(0), f::Color(0xFFFFFF), f::Boolean(false),
+             f::Boolean(false)}};
+}
+
+ts::Message gridColumn(uint16_t grid, int column) {
+    return {grid,
+            wire::ZR_TGRIDADDCOLUMN,
+            {f::Int(column), f::String("Coluna " + std::to_string(column)), f::Int(60), f::Int(0), f::Boolean(false)}};
+}
+
+// Two browses and a grid of one form: the first browse and the grid given 5,000 columns, the second
+// browse 200 (each column then asks the header for the sizes of as many sections: up to 200), then
+// three packs of 100 columns to each in turn. A pack to the full browse costs about what it costs to
+// the nearly empty one, and about what a pack to the grid beside as many columns costs (each browse
+// column also placed every section of the header again, three times: a column cost more for every
+// column before it). The browses hold every column, with a descriptor, a title and a width for each.
+TEST(ControlCosts, ABrowseColumnCostsWhatAGridColumnCosts) {
+    constexpr uint16_t kFull = 300, kEmpty = 310, kGrid = 320;
+    constexpr int kFill = 5000, kWarm = 200, kPack = 100;
+    Steps steps;
+    std::map<uint16_t, int> columns;
+    auto pack = [&](uint16_t to, int count) {
+        Pack p;
+        for (int i = 0; i < count; ++i)
+            p.push_back(to == kGrid ? gridColumn(to, ++columns[to]) : browseColumn(to, ++columns[to]));
+        return steps.add(std::move(p));
+    };
+    for (int i = 0; i < kFill / 500; ++i) {
+        pack(kFull, 500);
+        pack(kGrid, 500);
+    }
+    pack(kEmpty, kWarm);
+    std::vector<size_t> empty, full, grid;
+    for (int i = 0; i < 3; ++i) {
+        empty.push_back(pack(kEmpty, kPack));
+        full.push_back(pack(kFull, kPack));
+        grid.push_back(pack(kGrid, kPack));
+    }
+    run({control(wire::ZR_CREATETCBROWSE, kFull, kForm, kForm, QRect(10, 10, 600, 130)),
+         control(wire::ZR_CREATETCBROWSE, kEmpty, kForm, kForm, QRect(10, 150, 600, 130)),
+         control(wire::ZR_CREATEGRID, kGrid, kForm, kForm, QRect(10, 290, 600, 130))},
+        std::move(steps), [&](HostileClient& c, const Seen& seen) {
+            const double small = seen.median(empty), large = seen.median(full), g = seen.median(grid);
+            std::printf("a pack of %d columns: %.4f s processor time in a browse beside %d, %.4f s beside %d; "
+                        "%.4f s in a grid beside %d\n",
+                        kPack, small, kWarm, large, kFill, g, kFill);
+            EXPECT_LT(large, 2 * small + 0.02);
+            EXPECT_LT(large, 2 * g + 0.02);
+            for (uint16_t id : {kFull, kEmpty}) {
+                auto* hook = hookOf<TCBrowseHook>(*c, id);
+                ASSERT_TRUE(hook && hook->browse());
+                TCBrowse* b = hook->browse();
+                EXPECT_EQ(b->columnCount(), columns[id]);
+                EXPECT_EQ(int(b->columnInfo().size()), columns[id]);
+                EXPECT_EQ(b->horizontalHeaderItem(columns[id] - 1)->text().toStdString(),
+                          "Coluna " + std::to_string(columns[id]));
+                EXPECT_EQ(b->horizontalHeader()->sectionSize(columns[id] - 2), 80);  // (the last one stretches)
+                EXPECT_TRUE(b->horizontalHeader()->updatesEnabled());
+            }
+            auto* gridHook = hookOf<TGridHook>(*c, kGrid);
+            ASSERT_TRUE(gridHook && gridHook->grid() && gridHook->grid()->model());
+            EXPECT_EQ(gridHook->grid()->model()->columnCount(), columns[kGrid]);
+        });
+}
+
 // ---- bounds ----
+
+// Browses given more columns than a grid takes. The first: columns 1 to 10,100 in packs of 1,000,
+// then column 20,000. The second: column 1, then column 2 defined 10,100 times without a restart
+// (each definition a descriptor), then column 1 again (a restart) and column 2. Each browse takes
+// the grid's bound of columns and of descriptors, refuses the rest, and writes one line in the
+// client log; a restart is taken again. (A browse took any number.)
+TEST(ControlBounds, ABrowseTakesTheColumnsAGridTakesWithOneLineInTheLog) {
+    constexpr uint16_t kColumns = 300, kDefinitions = 310;
+    constexpr int kBound = lfbounds::kMaxGridColumns, kMore = kBound + 100;
+    Steps steps;
+    Pack pack;
+    for (int column = 1; column <= kMore; ++column) {
+        pack.push_back(browseColumn(kColumns, column));
+        if (column % 1000 == 0 || column == kMore) steps.add(std::move(pack)), pack.clear();
+    }
+    steps.add({browseColumn(kColumns, 2 * kBound)});
+    pack.push_back(browseColumn(kDefinitions, 1));
+    for (int i = 0; i < kMore; ++i) {
+        pack.push_back(browseColumn(kDefinitions, 2));
+        if (pack.size() == 1000) steps.add(std::move(pack)), pack.clear();
+    }
+    steps.add(std::move(pack));
+    steps.add({browseColumn(kDefinitions, 1), browseColumn(kDefinitions, 2)});
+    run({control(wire::ZR_CREATETCBROWSE, kColumns, kForm, kForm, QRect(10, 10, 600, 130)),
+         control(wire::ZR_CREATETCBROWSE, kDefinitions, kForm, kForm, QRect(10, 150, 600, 130))},
+        std::move(steps), [&](HostileClient& c, const Seen& seen) {
+            auto* columns = hookOf<TCBrowseHook>(*c, kColumns);
+            auto* definitions = hookOf<TCBrowseHook>(*c, kDefinitions);
+            ASSERT_TRUE(columns && columns->browse() && definitions && definitions->browse());
+            TCBrowse* a = columns->browse();
+            EXPECT_EQ(a->columnCount(), kBound);
+            EXPECT_EQ(int(a->columnInfo().size()), kBound);
+            EXPECT_EQ(a->columnCountDefined(), kBound);
+            EXPECT_EQ(a->horizontalHeaderItem(kBound - 1)->text().toStdString(), "Coluna " + std::to_string(kBound));
+            TCBrowse* b = definitions->browse();
+            EXPECT_EQ(b->columnCount(), 2);
+            EXPECT_EQ(int(b->columnInfo().size()), kBound);
+            EXPECT_EQ(b->columnCountDefined(), 2);  // the restart and column 2 taken
+            EXPECT_EQ(occurrences(seen.log, "TBrowseBase: ZR_TCBROWSESETCOLUMN beyond " + std::to_string(kBound) +
+                                                " columns refused\n"),
+                      2u)
+                << seen.log.substr(0, 2000);
+        });
+}
 
 // The nodes a tree holds, placeholders not counted.
 int nodesOf(TCustomTree* tree) {
