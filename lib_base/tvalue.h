@@ -39,7 +39,8 @@ public:
     unsigned char asBoolean() const; // ERR0023
     const char* asString() const;  // ERR0024; null for an empty text
 
-    // The storage a writer fills: the text for 'C', the value for 'D', 'L' and 'N'; null for 'U'.
+    // The storage a writer fills: the text for 'C', the value for 'D', 'L' and 'N'; null for 'U'. A
+    // text is changed through setString and appendString, which keep its length (size() reads it).
     void* data();
     // strlen of the text for 'C' (kept with the text, not counted again), 8 for 'D' and 'N', 1 for
     // 'L', 0 otherwise.
