@@ -40,6 +40,13 @@ constexpr int kMaxCaptionChars = 4096;
 constexpr int kMaxFontFamilyChars = 255;
 // Columns of a tree (each a header section laid out and painted on every pass).
 constexpr int kMaxTreeColumns = 1000;
+// Nodes one tree holds at once, over all its messages (placeholders of nodes whose children come
+// when they are opened not counted): a tree a person opens node by node is past any use long before,
+// and the server loads a large one as its nodes are opened. Each node is an item of the view with its
+// texts and an entry of the tree's index by id: 3.3 million nodes in one message took 3.1 GB (with
+// the message's own texts). The nodes beyond are refused, with one line in the client log the first
+// time.
+constexpr int kMaxTreeNodes = 100000;
 // Rows and columns of a layout cell (a grid layout keeps a record per row and column up to it).
 constexpr int kMaxLayoutCell = 10000;
 // Character cells of a 4GL field, prompt or window (also a line edit's largest length).

@@ -2,7 +2,9 @@
 
 #include "lib_base/bounds.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
@@ -80,6 +82,35 @@ void TValue::setString(const char* text) {
     }
 }
 
+void TValue::appendString(const char* text, int n) {
+    n = text && n > 0 ? static_cast<int>(::strnlen(text, static_cast<size_t>(n))) : 0;
+    if (type_ != 'C' || !value_.text) {
+        // Nothing held yet: the text alone, as setString takes it.
+        setString(n > 0 ? tString(text, n + 1).c_str() : nullptr);
+        return;
+    }
+    const int length = textLength();
+    if (maxLength_ > 0) n = std::min(n, maxLength_ - length);
+    n = std::min(n, tString::MaxCapacity - 1 - length);
+    if (n <= 0) return;
+    // A text that lies in the held string itself is copied before the string may move.
+    const char* held = held_.c_str();
+    const std::string own = text >= held && text < held + held_.Capacity() ? std::string(text, size_t(n)) : std::string();
+    const char* from = own.empty() ? text : own.c_str();
+    const int64_t need = int64_t(length) + n + 1;
+    if (held_.Capacity() < need)
+        held_.Reserve(int(std::min<int64_t>(tString::MaxCapacity, std::max<int64_t>(need, 2 * int64_t(held_.Capacity())))));
+    held_.Append(from, n);
+    value_.text = held_.c_str();
+}
+
+int TValue::textLength() const {
+    if (!value_.text) return 0;
+    // The held string keeps the length of the text it holds.
+    if (value_.text == held_.c_str() && value_.text[held_.Length()] == 0) return held_.Length();
+    return static_cast<int>(std::strlen(value_.text));
+}
+
 void TValue::setString(const QString& text) {
     // A text longer than a string holds is cut to what it holds (a field's own limit cuts it before
     // it gets here; one that has none, such as the simple editor, would otherwise end the program
@@ -128,7 +159,7 @@ void* TValue::data() {
 
 int TValue::size() const {
     switch (type_) {
-    case 'C': return value_.text ? static_cast<int>(std::strlen(value_.text)) : 0;
+    case 'C': return textLength();
     case 'D':
     case 'N': return 8;
     case 'L': return 1;

@@ -212,7 +212,8 @@ void BaselineChildrenOfOneItem(benchmark::State& state) {
 // not shown), beside a plain QTreeWidget given the same top-level items and children. Each change of
 // a node already in a tree makes the view look for it among the rows it shows; the nodes take their
 // texts, icon and flags before they enter the tree, so a child costs the same beside a thousand
-// nodes as beside 64,000 (`x_1000` about 1, as for the baseline).
+// nodes as beside 48,000 (`x_1000` about 1, as for the baseline; with its children the largest
+// tree holds nearly the bound of a tree's nodes).
 void TreeChildrenBesideManyNodes(benchmark::State& state) {
     const int nodes = int(state.range(0));
     QStringList outline, children;
@@ -272,6 +273,41 @@ void BaselineChildrenBesideManyItems(benchmark::State& state) {
     reportChildren(state, "beside_baseline", seconds, nodes);
 }
 
+// ZR_TTREESETFLAGS over every node of a shown tree of 1,000 to 64,000 nodes, every other one the
+// child of a closed node (not shown), the flags on and off in turn: each row's time per node
+// (`per_node`) and its growth against its own row of 1,000 (`x_1000`, about 1). Each node's change
+// answered by the view at once looked the node up among the rows shown and measured its row again;
+// the view now lays its rows out once after all of them.
+void TreeFlagsOverAllNodes(benchmark::State& state) {
+    const int nodes = int(state.range(0));
+    QStringList outline;
+    outline.reserve(nodes * 6);
+    for (int i = 0; i < nodes; ++i)
+        outline << (i % 2 ? QStringLiteral("1") : QStringLiteral("0")) << QStringLiteral("N%1").arg(i) << QString()
+                << QStringLiteral("N\u00f3 %1").arg(i) << QString() << QString();
+    auto tree = std::make_unique<TTree>();
+    tree->resize(400, 400);
+    tree->show();
+    tree->addOutline(outline);
+    QCoreApplication::processEvents();
+    double seconds = 0;
+    int bits = 3;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        tree->setNodeFlags(bits);
+        QCoreApplication::processEvents();
+        seconds += double(clock.nsecsElapsed()) / 1e9;
+        bits ^= 3;
+    }
+    static double perNodeAtFewest = 0;
+    const double perNode = seconds / (double(std::max<int64_t>(state.iterations(), 1)) * nodes);
+    state.counters["per_node"] =
+        benchmark::Counter(nodes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (nodes == 1000) perNodeAtFewest = perNode;
+    if (nodes > 1000 && perNodeAtFewest > 0) state.counters["x_1000"] = perNode / perNodeAtFewest;
+}
+
 BENCHMARK(TreeAddAndGoToLast)->ArgName("depth")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BaselinePlainTreeWidget)->ArgName("depth")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 // The baseline first, then each shape, each size after the 1,000 its growth is measured against.
@@ -279,9 +315,11 @@ BENCHMARK(BaselineChildrenOfOneItem)->ArgName("children")->Arg(1000)->Arg(4000)-
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeChildrenOfOneNode)->ArgNames({"children", "shape"})
     ->ArgsProduct({{1000, 4000, 16000, 64000}, {Distinct, ParentId, Outline, Expandable}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BaselineChildrenBesideManyItems)->ArgName("nodes")->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)
+BENCHMARK(BaselineChildrenBesideManyItems)->ArgName("nodes")->Arg(1000)->Arg(4000)->Arg(16000)->Arg(48000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(TreeChildrenBesideManyNodes)->ArgName("nodes")->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)
+BENCHMARK(TreeChildrenBesideManyNodes)->ArgName("nodes")->Arg(1000)->Arg(4000)->Arg(16000)->Arg(48000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(TreeFlagsOverAllNodes)->ArgName("flagged")->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -10,12 +10,18 @@
 #include <QApplication>
 
 namespace {
-QStringList texts(const tStringList& list) {
-    QStringList out;
-    out.reserve(list.Count());
-    for (const char* t : list)
-        out << toQString(t);
-    return out;
+// The records of a message's list, its texts made as the tree reads them (a list past the tree's
+// bound of nodes is not read further).
+TCustomTree::RecordReader records(const tStringList& list) {
+    return [at = list.begin(), left = list.Count()](TCustomTree::Record& r) mutable {
+        if (left < 6) return false;
+        for (QString& text : r) {
+            text = toQString(*at);
+            ++at;
+        }
+        left -= 6;
+        return true;
+    };
 }
 } // namespace
 
@@ -54,10 +60,10 @@ void TTreeHook::ExecMessage(TReceiveMessage* message) {
     TTree* t = tree();
     switch (message->code) {
     case MESSAGE_ZR_TREEADDTREE::Code:
-        if (t) t->addParentList(texts(static_cast<MESSAGE_ZR_TREEADDTREE*>(message)->nodes));
+        if (t) t->addParentRecords(records(static_cast<MESSAGE_ZR_TREEADDTREE*>(message)->nodes));
         break;
     case MESSAGE_ZR_TREEADDTREE2::Code:
-        if (t) t->addOutline(texts(static_cast<MESSAGE_ZR_TREEADDTREE2*>(message)->nodes));
+        if (t) t->addOutlineRecords(records(static_cast<MESSAGE_ZR_TREEADDTREE2*>(message)->nodes));
         break;
     case MESSAGE_ZR_TREEHASSRVCHANGE::Code:
         if (t) t->setServerChange(static_cast<MESSAGE_ZR_TREEHASSRVCHANGE*>(message)->wantsChange);

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 // Sets a flag of the tree's state for the length of a scope, also when the scope throws.
@@ -46,7 +47,10 @@ TTreeNode::TTreeNode(TCustomTree* tree, TTreeNode* parent, const QString& id, co
         parent->addChild(this);
     else
         tree->addTopLevelItem(this);
-    if (!isPlaceholder()) tree->index(this);
+    if (!isPlaceholder()) {
+        tree->index(this);
+        ++tree->m_held;
+    }
     tree->fitColumn0();
 }
 
@@ -55,7 +59,10 @@ TTreeNode::~TTreeNode() {
         if (m_tree->m_state.current == this) m_tree->m_state.current = nullptr;
         if (m_tree->m_state.pending == this) m_tree->m_state.pending = nullptr;
         if (m_tree->m_state.next == this) m_tree->m_state.next = nullptr;
-        if (!isPlaceholder()) m_tree->unindex(this);
+        if (!isPlaceholder()) {
+            m_tree->unindex(this);
+            --m_tree->m_held;
+        }
     }
 }
 
@@ -99,7 +106,8 @@ void TTreeNode::setFlagsFrom(bool editable, bool dragDrop) {
     f.setFlag(Qt::ItemIsEditable, editable);
     f.setFlag(Qt::ItemIsDragEnabled, dragDrop);
     f.setFlag(Qt::ItemIsDropEnabled, dragDrop);
-    setFlags(f);
+    // Flags as they were are no change of the model (and no notice to the view).
+    if (f != flags()) setFlags(f);
 }
 
 // ---- tree ----
@@ -128,6 +136,14 @@ TCustomTree::~TCustomTree() {
 
 TTreeNode* TCustomTree::node(QTreeWidgetItem* item) const {
     return item && item->type() == TTreeNode::Type ? static_cast<TTreeNode*>(item) : nullptr;
+}
+
+bool TCustomTree::hasRoomForNode() {
+    if (m_held < lfbounds::kMaxTreeNodes) return true;
+    if (!m_nodesRefused)
+        lfbounds::logRefused("TCustomTree", ("nodes beyond " + std::to_string(lfbounds::kMaxTreeNodes)).c_str());
+    m_nodesRefused = true;
+    return false;
 }
 
 void TCustomTree::index(TTreeNode* n) {
@@ -260,8 +276,11 @@ void TCustomTree::AddItem(const QString& parentId, const QString& id, const QStr
                           bool last) {
     const bool outer = !flag(TTreeState::Adding);
     FlagScope adding(m_state.flags, TTreeState::Adding);
+    // A record beyond the tree's bound is refused whole (its parent is not looked up: it may be a
+    // node refused before it), and counts in no counter.
+    const bool room = hasRoomForNode();
     TTreeNode* parent = nullptr;
-    if (parentId != QLatin1String(TopLevelId)) {
+    if (room && parentId != QLatin1String(TopLevelId)) {
         parent = findNode(parentId);
         if (!parent)
             throw TRemoteException("ERR0018: Erro na contrução do objeto TDbtree no método AddItem()!",
@@ -273,11 +292,13 @@ void TCustomTree::AddItem(const QString& parentId, const QString& id, const QStr
             setCurrentItem(parent);
         }
     }
-    auto* n = new TTreeNode(this, parent, id, caption, image, expandedImage);
-    ++m_state.nodeCount;
-    if (kind.startsWith(QLatin1Char('S'))) {
-        addPlaceholder(n);
-        if (n->isExpanded()) n->setExpanded(false);
+    if (room) {
+        auto* n = new TTreeNode(this, parent, id, caption, image, expandedImage);
+        ++m_state.nodeCount;
+        if (kind.startsWith(QLatin1Char('S'))) {
+            addPlaceholder(n);
+            if (n->isExpanded()) n->setExpanded(false);
+        }
     }
     if (last && selectedItems().isEmpty()) selectFirstOrForget();
     if (outer && last) {
@@ -286,19 +307,40 @@ void TCustomTree::AddItem(const QString& parentId, const QString& id, const QStr
     }
 }
 
-void TCustomTree::addParentList(const QStringList& t) {
-    const int records = int(t.size()) / 6;
+TCustomTree::RecordReader TCustomTree::recordsOf(const QStringList& texts) {
+    return [&texts, at = qsizetype(0)](Record& r) mutable {
+        if (at + 6 > texts.size()) return false;
+        for (QString& text : r) text = texts[at++];
+        return true;
+    };
+}
+
+void TCustomTree::addParentList(const QStringList& t) { addParentRecords(recordsOf(t)); }
+
+void TCustomTree::addParentRecords(const RecordReader& next) {
     {
         FlagScope adding(m_state.flags, TTreeState::Adding);
-        for (int r = 0; r < records; ++r) {
-            const int i = r * 6;
-            AddItem(t[i], t[i + 1], t[i + 2], t[i + 3], t[i + 4], t[i + 5], r == records - 1);
+        // One record is read ahead: the last record of the list is the one with none after it.
+        Record record, ahead;
+        for (bool have = next(record); have;) {
+            const bool more = next(ahead);
+            if (!hasRoomForNode()) {
+                // The records from here on are refused whole, and none of them is read further;
+                // the last of them would only have selected the first node when none is selected.
+                if (selectedItems().isEmpty()) selectFirstOrForget();
+                break;
+            }
+            AddItem(record[0], record[1], record[2], record[3], record[4], record[5], !more);
+            std::swap(record, ahead);
+            have = more;
         }
     }
     fitColumn0();
 }
 
-void TCustomTree::addOutline(const QStringList& t) {
+void TCustomTree::addOutline(const QStringList& t) { addOutlineRecords(recordsOf(t)); }
+
+void TCustomTree::addOutlineRecords(const RecordReader& next) {
     {
         FlagScope adding(m_state.flags, TTreeState::Adding);
         // The nodes of this outline that a later record may still take as its parent, their
@@ -308,9 +350,12 @@ void TCustomTree::addOutline(const QStringList& t) {
         std::vector<TTreeNode*> parents;
         TTreeNode* lastParent = nullptr;
         int previous = -1;
-        for (int i = 0; i + 6 <= int(t.size()); i += 6) {
+        Record r;
+        while (next(r)) {
+            // the records beyond the tree's bound are refused (and not read), and counted in no counter
+            if (!hasRoomForNode()) break;
             ++m_state.nodeCount;
-            const int number = t[i].trimmed().toInt();
+            const int number = r[0].trimmed().toInt();
             TTreeNode* parent = nullptr;
             if (number == 0) {
                 parents.clear();
@@ -324,7 +369,7 @@ void TCustomTree::addOutline(const QStringList& t) {
             previous = number;
             lastParent = parent;
             if (number != 0 && !parent) continue;
-            auto* made = new TTreeNode(this, parent, t[i + 1], t[i + 3], t[i + 4], t[i + 5], number);
+            auto* made = new TTreeNode(this, parent, r[1], r[3], r[4], r[5], number);
             while (!parents.empty() && parents.back()->outline() >= number) parents.pop_back();
             parents.push_back(made);
         }
@@ -404,6 +449,12 @@ void TCustomTree::setNodeFlags(int bits) {
     setDragEnabled(m_state.newDragDrop);
     setAcceptDrops(m_state.newDragDrop);
     viewport()->setAcceptDrops(m_state.newDragDrop);
+    // Each node's new flags are a change of the model of its own, which the view would answer at
+    // once: it looks for the node among the rows it shows (a walk of all of them for a node it does
+    // not show) and measures its row again, so that a change over all the nodes cost a walk of the
+    // rows per node. The flags change no row's size: the view lays its rows out once, after all of
+    // them (until then it takes no notice of each node's change).
+    scheduleDelayedItemsLayout();
     for (QTreeWidgetItemIterator i(this); *i; ++i)
         if (TTreeNode* n = node(*i)) n->setFlagsFrom(m_state.newEditable, m_state.newDragDrop);
 }

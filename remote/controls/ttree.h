@@ -11,6 +11,10 @@
 // compared again among the id's own nodes when one of them comes or goes in a place that may
 // precede it (or a drop changed the order): a list naming one id many times costs what each
 // record adds, not a walk of the tree per record.
+//
+// A tree holds at most lfbounds::kMaxTreeNodes nodes (placeholders not counted), over all its
+// lists: the records beyond are refused whole and not read further, with one line in the client
+// log the first time.
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
 #include "remote/utils/oncelater.h"
@@ -18,6 +22,8 @@
 #include <QHash>
 #include <QTreeWidget>
 
+#include <array>
+#include <functional>
 #include <vector>
 
 typedef const char* zrcpchar;
@@ -97,10 +103,20 @@ public:
     // One record of a parent list. A parent id that names no node throws ERR0018.
     void AddItem(const QString& parentId, const QString& id, const QString& kind, const QString& caption,
                  const QString& image, const QString& expandedImage, bool last);
+    // The six texts of one record of a list.
+    using Record = std::array<QString, 6>;
+    // Reads a list's records in order: fills the next record and returns true, or returns false at
+    // the end of the list (an incomplete last record is none). A list is read only as far as the
+    // tree takes its records: the texts beyond the tree's bound of nodes are never made.
+    using RecordReader = std::function<bool(Record&)>;
     // A list of parent-list records (6 texts each; an incomplete last record is ignored).
     void addParentList(const QStringList& texts);
+    void addParentRecords(const RecordReader& next);
     // An outline list (6 texts a record: outline number, id, unused, caption, image, expanded image).
     void addOutline(const QStringList& texts);
+    void addOutlineRecords(const RecordReader& next);
+    // The reader of a list of texts.
+    static RecordReader recordsOf(const QStringList& texts);
     TTreeNode* findNode(const QString& id) const;
     void goToNode(const QString& id);
     QString deleteCurrentNode();
@@ -154,6 +170,9 @@ private:
         m_state.flags = on ? (m_state.flags | flag) : (m_state.flags & ~flag);
     }
     bool flag(uint8_t f) const { return m_state.flags & f; }
+    // True while the tree holds fewer nodes than its bound; the first node refused writes one line
+    // in the client log.
+    bool hasRoomForNode();
     void index(TTreeNode* node);
     void unindex(TTreeNode* node);
     // True when `a` comes before `b` in item order (an ancestor before its descendants).
@@ -182,6 +201,8 @@ private:
     mutable QHash<QString, IdNodes> m_index;
     bool m_destroying = false;
     bool m_fitPending = false;
+    int m_held = 0;               // nodes held (placeholders not counted): at most lfbounds::kMaxTreeNodes
+    bool m_nodesRefused = false;  // the bound's line is written once
     TOnceLater m_fitLater;  // a fit waits for the end of the pack of messages
 };
 

@@ -22,7 +22,6 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 
-#include <cstring>
 #include <memory>
 
 // ---- the editor ----
@@ -341,8 +340,9 @@ void TMultiGetHook::ExecMessage(TReceiveMessage* message) {
         // Text typed and not yet sent stays: it is the start of the new text and still goes out.
         const bool typed = e->document()->isModified();
         if (typed) e->syncValue();
-        const char* old = m_value.type() == 'C' ? m_value.asString() : nullptr;
-        const int oldLength = old ? int(std::strlen(old)) : 0;
+        // The value's length is kept with it, and the addition goes after it in place: an append
+        // costs what it adds, not what the memo already holds.
+        const int oldLength = m_value.type() == 'C' ? m_value.size() : 0;
         if (int64_t(oldLength) + added.Length() > lfbounds::kMaxTextBytes) {
             // More than a value holds: the text is shown whole and cut at the limit with its
             // message, and the value takes what stays (still to be sent).
@@ -351,9 +351,7 @@ void TMultiGetHook::ExecMessage(TReceiveMessage* message) {
             if (typed) e->document()->setModified(true);
             return;
         }
-        tString whole(old ? old : "");
-        whole += added;
-        m_value.setString(whole.c_str());
+        m_value.appendString(added.c_str(), added.Length());
         e->appendText(addedText);
         e->document()->setModified(typed);
         return;

@@ -1,11 +1,13 @@
 #include "remote/entry/tbrowse.h"
 
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "lib_base/stringlist.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
 #include "remote/entry/headersections.h"
 #include "remote/entry/vscrollbar.h"
+#include "remote/messages/message_hook.h"
 #include "remote/windows/workspace.h"
 
 #include <QAccessible>
@@ -17,10 +19,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -172,8 +176,18 @@ int TBrowseBase::headerHeight() const {
 
 void TBrowseBase::addColumn(int column, const QString& title, int width, int type, bool flag1, bool image,
                             const QColor& color1, const QColor& color2, bool flag3, bool flag4) {
+    // Each column is a header section and each definition a descriptor, as many as a grid takes: a
+    // column beyond, or a definition beyond as many without a restart, is refused.
+    if (column > lfbounds::kMaxGridColumns || (column != 1 && m_columnCount >= lfbounds::kMaxGridColumns)) {
+        if (!m_columnsRefused)
+            lfbounds::logRefused("TBrowseBase", ("ZR_TCBROWSESETCOLUMN beyond " +
+                                                 std::to_string(lfbounds::kMaxGridColumns) + " columns").c_str());
+        m_columnsRefused = true;
+        return;
+    }
     if (column == 1) m_columnCount = 0;
     const int index = toIndex(column);
+    holdHeaderForPack();
     if (index >= 0 && horizontalHeader()->count() <= index && index == columnCount()) insertColumn(index);
     int w = pixels(2 * int64_t(width));
     const int titleWidth = m_metrics.horizontalAdvance(title);
@@ -184,7 +198,16 @@ void TBrowseBase::addColumn(int column, const QString& title, int width, int typ
         item->setFont(font());
         item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        setHorizontalHeaderItem(index, item);
+        if (m_headerHeld) {
+            // The header hears of the title with the others of the pack (each notice placed every
+            // section of the header again).
+            const QSignalBlocker quiet(model());
+            setHorizontalHeaderItem(index, item);
+            m_titlesFrom = m_titlesFrom < 0 ? index : std::min(m_titlesFrom, index);
+            m_titlesTo = std::max(m_titlesTo, index);
+        } else {
+            setHorizontalHeaderItem(index, item);
+        }
         setColumnWidth(index, w);
     }
 
@@ -218,6 +241,30 @@ void TBrowseBase::addColumn(int column, const QString& title, int width, int typ
             updateGeometries();
         }
     }
+}
+
+void TBrowseBase::holdHeaderForPack() {
+    // Each width set to a drawn header places all its sections on the screen again (a walk of
+    // every column before it), and each title's notice does the same: a pack of definitions cost
+    // more for every column the browse held. Within a pack the header takes the widths without
+    // drawing them, and the titles once the pack is over.
+    if (!TMessageHook::batchRunning()) return;
+    QHeaderView* h = horizontalHeader();
+    if (!m_headerHeld && h->updatesEnabled()) {
+        h->setUpdatesEnabled(false);
+        m_headerHeld = true;
+    }
+    m_headerRelease.post(this, [this] { releaseHeader(); });
+}
+
+void TBrowseBase::releaseHeader() {
+    if (!m_headerHeld) return;
+    m_headerHeld = false;
+    const int count = columnCount();
+    const int from = m_titlesFrom, to = std::min(m_titlesTo, count - 1);
+    m_titlesFrom = m_titlesTo = -1;
+    if (from >= 0 && from <= to) emit model()->headerDataChanged(Qt::Horizontal, from, to);
+    horizontalHeader()->setUpdatesEnabled(true);
 }
 
 void TBrowseBase::clearColumns() {

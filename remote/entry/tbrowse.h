@@ -11,6 +11,7 @@
 #include "remote/entry/imagecache.h"
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
+#include "remote/utils/oncelater.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -119,7 +120,9 @@ public:
 
     // ---- what the hook drives ----
     // ZR_TCBROWSESETCOLUMN. Column 1 restarts the definitions; a definition that restarts replaces
-    // the descriptor of the column it redefines.
+    // the descriptor of the column it redefines. A browse takes the columns a grid takes
+    // (lfbounds::kMaxGridColumns): a definition of a column beyond, or one more definition while as
+    // many are counted, is refused, with one line in the client log the first time.
     void addColumn(int column, const QString& title, int width, int type, bool flag1, bool image, const QColor& color1,
                    const QColor& color2, bool flag3, bool flag4);
     // ZR_TCBROWSECLEARCOLUMN: no columns, no descriptors, no rows.
@@ -243,6 +246,10 @@ private:
     void updateAccessibleCells(bool announceCurrent);
     void applyAlternateStyle();
     void placeRowHeader();
+    // While a pack of the server's messages defines columns the header is not drawn and hears of
+    // their titles once the pack is over (columns defined outside a pack are shown at once).
+    void holdHeaderForPack();
+    void releaseHeader();
 
     TBrowseData m_data;
     std::vector<stColumnInfo> m_columns;
@@ -273,6 +280,10 @@ private:
     int m_lastRow = -1;
     int m_lastColumn = -1;
     bool m_inGeometries = false;
+    bool m_columnsRefused = false;  // the bound's line is written once
+    bool m_headerHeld = false;      // the header's drawing held for the pack under way
+    int m_titlesFrom = -1, m_titlesTo = -1;  // the columns whose titles the header has not heard of
+    TOnceLater m_headerRelease;
 };
 
 class TCBrowse : public TBrowseBase, public TDeferredRowsLink {

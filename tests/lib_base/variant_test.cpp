@@ -217,6 +217,65 @@ TEST(Value, ATextBeyondWhatAValueHoldsIsCutNotOverflowed) {
     EXPECT_STREQ(limited.asString(), "bbb");
 }
 
+// Appending to a value: to a text, to an empty text, to a value of another type (it becomes the
+// text appended), past the maximum length and past what a value holds (cut), up to a NUL, from the
+// value's own text.
+TEST(Value, AppendingAddsAfterTheTextAndKeepsItsBounds) {
+    struct Case {
+        const char* name;
+        std::function<void(TValue&)> before;
+        std::string added;
+        int n;  // bytes of `added` given (-1: all)
+        std::string expected;
+    };
+    const std::string nearlyFull(1048570, 'a');
+    const Case cases[] = {
+        {"to a text", [](TValue& v) { v.setString("abc"); }, "def", -1, "abcdef"},
+        {"to an empty text", [](TValue& v) { v.setString(""); }, "def", -1, "def"},
+        {"to nothing", [](TValue&) {}, "def", -1, "def"},
+        {"to a number", [](TValue& v) { v.setNumeric(4); }, "def", -1, "def"},
+        {"nothing to a number", [](TValue& v) { v.setNumeric(4); }, "", -1, ""},
+        {"part of it", [](TValue& v) { v.setString("abc"); }, "defgh", 2, "abcde"},
+        {"up to a NUL", [](TValue& v) { v.setString("abc"); }, std::string("de\0fg", 5), 5, "abcde"},
+        {"past the maximum length",
+         [](TValue& v) {
+             v.setMaxLength(5);
+             v.setString("abc");
+         },
+         "defgh", -1, "abcde"},
+        {"past what a value holds", [&](TValue& v) { v.setString(nearlyFull.c_str()); }, "bbbbbbbbbb", -1,
+         nearlyFull + "bbbbb"},
+    };
+    for (const Case& c : cases) {
+        TValue v;
+        c.before(v);
+        v.appendString(c.added.c_str(), c.n < 0 ? int(c.added.size()) : c.n);
+        EXPECT_EQ(v.type(), 'C') << c.name;
+        EXPECT_EQ(std::string(v.asString() ? v.asString() : ""), c.expected) << c.name;
+        EXPECT_EQ(v.size(), int(c.expected.size())) << c.name;
+    }
+    // Many appends, some of the value's own text, hold what a text made at once holds.
+    TValue v;
+    std::string expected;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string line = "linha " + std::to_string(i) + "\r\n";
+        v.appendString(line.c_str(), int(line.size()));
+        expected += line;
+        if (i % 500 == 499) {
+            v.appendString(v.asString(), 8);
+            expected += expected.substr(0, 8);
+        }
+    }
+    EXPECT_EQ(std::string(v.asString()), expected);
+    EXPECT_EQ(v.size(), int(expected.size()));
+    TValue copy;
+    copy = v;
+    EXPECT_EQ(std::string(copy.asString()), expected);
+    v.setString("x");
+    EXPECT_STREQ(v.asString(), "x");
+    EXPECT_EQ(v.size(), 1);
+}
+
 TEST(Value, ValidityAndCopies) {
     TestSeam app;
     TValue d;

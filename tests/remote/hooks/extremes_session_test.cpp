@@ -266,17 +266,18 @@ void run(const std::string& name, std::vector<Pack> controls, bool shown, Steps 
     std::printf("%s: the form freed and the session ended in %.3f s\n", name.c_str(), double(ending.elapsed()) / 1000);
 }
 
-// One ZR_TREEADDTREE (or ZR_TREEADDTREE2) of many children under one new node, in three shapes, at
-// 1,000 to 166,665 children (a list of a million texts): distinct ids; every child with the id of
-// its parent, whose node comes after all the earlier ones (each record looks its parent up among the
-// nodes of that id: a walk of the whole tree per record, 16,000 children took seconds and a million
-// texts no answer in minutes); an outline whose levels go 1, 2, 1, 2... (each record's parent the
-// most recent node of a lower level: a walk back per record). Then a move to the last child, its
-// caption, the count of nodes and the tree reset. The time per child is printed for each list: it
-// must not grow with the list (the last about the first).
+// One ZR_TREEADDTREE (or ZR_TREEADDTREE2) of many children under one new node of an emptied tree,
+// in three shapes, at 1,000 to 99,999 children (with their parent, the most nodes a tree holds):
+// distinct ids; every child with the id of its parent, whose node comes after all the earlier ones
+// (each record looks its parent up among the nodes of that id: a walk of the whole tree per record,
+// 16,000 children took seconds and a million texts no answer in minutes); an outline whose levels go
+// 1, 2, 1, 2... (each record's parent the most recent node of a lower level: a walk back per
+// record). Then a move to the last child, its caption, the count of nodes and the tree reset. The
+// time per child is printed for each list: it must not grow with the list (the last about the
+// first).
 TEST(ControlTotals, ATreesChildrenInOneMessageCostWhatTheyAdd) {
     constexpr uint16_t kTree = 300;
-    const int sizes[] = {1000, 16000, 166665};
+    const int sizes[] = {1000, 16000, lfbounds::kMaxTreeNodes - 1};
     const char* const shapes[] = {"distinct ids", "the parent's id", "outline 1, 2, 1, 2"};
     Steps steps;
     std::vector<std::pair<size_t, int>> lists;  // step, children
@@ -296,6 +297,7 @@ TEST(ControlTotals, ATreesChildrenInOneMessageCostWhatTheyAdd) {
                     list.insert(list.end(), {parent, shape == 1 ? parent : parent + "_" + std::to_string(i), "N",
                                              "Filho " + std::to_string(i), "", ""});
             }
+            steps.add({{kTree, wire::ZR_TREERESET, {}}}, "the reset before the list");
             lists.emplace_back(steps.packs.size(), children);
             Pack one;
             one.push_back({kTree,
@@ -303,7 +305,7 @@ TEST(ControlTotals, ATreesChildrenInOneMessageCostWhatTheyAdd) {
                            {f::StringList(std::move(list))}});
             steps.add(std::move(one), std::string(shapes[shape]) + ", " + std::to_string(children) + " children");
         }
-    const std::string last = "P0_166665_166664";
+    const std::string last = "P2_" + std::to_string(sizes[2]) + "_" + std::to_string(sizes[2] - 1);
     steps.add({{kTree, wire::ZR_TREEGOTONODE, {f::String(last)}}}, "a move to the last child");
     steps.add({{kTree, wire::ZR_TREECHANGEPROMPT, {f::String("Outro texto"), f::String(last)}}},
               "its caption");
@@ -517,15 +519,16 @@ TEST(ControlTotals, AMemoAtItsLimitCutsAndGoesOn) {
 // Nodes added beside many others: 20,000 children under a tree's only node, then the same children
 // under the first of 40,000 top-level nodes (an outline list), one ZR_TREEADDTREE each (each change of
 // a node already in the tree made the view look for it among every row it showed: a child cost more
-// for every node beside it, and a million texts after a long list got no answer in minutes); then a
-// million texts of children under the first of 100,000 nodes. Each list's processor time on the
-// client's GUI thread is printed; a child costs about the same beside many nodes as beside one.
+// for every node beside it, and a million texts after a long list got no answer in minutes); then
+// 40,000 children under the first of 60,000 nodes (the tree then holds its bound of nodes). Each
+// list's processor time on the client's GUI thread is printed; a child costs about the same beside
+// many nodes as beside one.
 TEST(ControlTotals, ATreesNodesCostTheSameBesideManyNodes) {
     constexpr uint16_t kTree = 300;
     struct Shape {
         int nodes, children;
     };
-    const Shape shapes[] = {{1, 20000}, {40000, 20000}, {100000, 166665}};  // the last: a million texts
+    const Shape shapes[] = {{1, 20000}, {40000, 20000}, {60000, lfbounds::kMaxTreeNodes - 60000}};
     Steps steps;
     std::vector<size_t> childrenAt;
     for (const Shape& shape : shapes) {
@@ -565,9 +568,9 @@ TEST(ControlTotals, ATreesNodesCostTheSameBesideManyNodes) {
             EXPECT_LT(perChild[2], 2 * perChild[0] + 5e-6);
             auto* hook = qobject_cast<TTreeHook*>(c->session->findObjectHook(kTree));
             ASSERT_TRUE(hook && hook->tree());
-            EXPECT_EQ(hook->tree()->topLevelItemCount(), 100000);
-            EXPECT_EQ(hook->tree()->topLevelItem(0)->childCount(), 166665);
-            EXPECT_EQ(hook->tree()->treeState().nodeCount, 100000 + 166665);
+            EXPECT_EQ(hook->tree()->topLevelItemCount(), 60000);
+            EXPECT_EQ(hook->tree()->topLevelItem(0)->childCount(), lfbounds::kMaxTreeNodes - 60000);
+            EXPECT_EQ(hook->tree()->treeState().nodeCount, lfbounds::kMaxTreeNodes);
         },
         &cpu);
 }
@@ -779,7 +782,7 @@ TEST(ControlTotals, ListsAServerFillsWithoutEndAreBounded) {
 // ZR_SETCOMBOARRAY, ZR_SETRADIOITEMS and ZR_TREEADDTREE. A count the message holds is read
 // whatever its size (a fixed million ended the session with a sync error); each control then keeps
 // to its own bound - the box its entries, the radio group refuses a list longer than it shows, the
-// tree takes every whole record - and the session goes on.
+// tree takes whole records up to its bound of nodes - and the session goes on.
 TEST(ControlTotals, AListOfAMillionAndOneEntriesIsReadAndEachControlKeepsItsBound) {
     constexpr uint16_t kCombo = 350, kRadio = 351, kTree = 352;
     constexpr int kEntries = 1000001;
@@ -811,7 +814,7 @@ TEST(ControlTotals, AListOfAMillionAndOneEntriesIsReadAndEachControlKeepsItsBoun
             EXPECT_EQ(radio->menu()->count(), 0);
             auto* tree = qobject_cast<TTreeHook*>(c->session->findObjectHook(kTree));
             ASSERT_TRUE(tree && tree->tree());
-            EXPECT_EQ(tree->tree()->treeState().nodeCount, records);
+            EXPECT_EQ(tree->tree()->treeState().nodeCount, std::min(records, lfbounds::kMaxTreeNodes));
         });
 }
 
