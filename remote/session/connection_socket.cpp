@@ -317,7 +317,10 @@ TReceiveMessage* TConnectionSocket::createMessage(uint16_t objectId, uint16_t co
         // longer agree on the exchange, which is a sync error.
         throw tConnnErrorException(tMsgManager::SyncError, "tconnectionsocket", 372);
     }
-    if (message) addReceived(message);
+    if (message) {
+        if (tMsgManCli* client = m_manager->client()) message->bytes = client->InboundMessage().Size();
+        addReceived(message);
+    }
     return message;
 }
 
