@@ -71,6 +71,15 @@ struct Fixture : ::testing::Test {
         connection->addReceived(m);
         return m;
     }
+    // The same for a message that carried `bytes` on the wire (set before the connection keeps it,
+    // as the delivery does).
+    TReceiveMessage* holding(uint16_t code, uint32_t bytes) {
+        TReceiveMessage* m = createMessage(code, 5);
+        EXPECT_NE(m, nullptr) << std::hex << code;
+        m->bytes = bytes;
+        connection->addReceived(m);
+        return m;
+    }
     // Received messages that are finished and let go by their batch: ready for the collector.
     void releasable(int n) {
         for (int i = 0; i < n; ++i) {
@@ -343,6 +352,45 @@ TEST_F(Fixture, AReceivedListGrowingFasterThanTheIntervalIsSweptByItsBacklog) {
     EXPECT_EQ(gc.size(), TConnection::SweepBacklog);
     releasable(1);
     EXPECT_EQ(gc.size(), 2 * TConnection::SweepBacklog);
+}
+
+// Messages that hold a megabyte between them are given back as soon as they have been carried out,
+// however few they are and however little time has passed: at the next message, and, when the
+// session is waiting, as soon as a batch has let them go (its event wakes the session thread). A
+// message still running is left, and further messages do not sweep the list again until a batch lets
+// something go or the list has grown by another megabyte. (By count and time alone, a list of a few
+// large messages was kept until 250 messages or five seconds of quiet.)
+TEST_F(Fixture, MessagesHoldingAMegabyteAreGivenBackOnceCarriedOut) {
+    const uint32_t half = TConnection::SweepBytes / 2;
+    for (int i = 0; i < 2; ++i) {
+        TReceiveMessage* m = holding(ZR_SETTEXT, half);
+        m->setFlag(TMessage::Done);
+        m->setReleased();
+    }
+    EXPECT_EQ(gc.size(), 0u);
+    releasable(1);
+    EXPECT_EQ(gc.size(), 2u);
+    EXPECT_EQ(connection->receivedCount(), 1u);
+
+    TReceiveMessage* running = holding(ZR_SETTEXT, TConnection::SweepBytes);
+    releasable(1);  // grown by a megabyte: swept, the running one stays
+    EXPECT_EQ(gc.size(), 3u);
+    releasable(5);  // nothing let go since, nor a megabyte more: no sweep
+    EXPECT_EQ(gc.size(), 3u);
+    EXPECT_EQ(connection->receivedCount(), 7u);
+
+    // The running one is carried out and its batch goes (a batch of its own here): the session
+    // thread's wait, woken by it, gives back everything finished.
+    running->setFlag(TMessage::Done);
+    running->setReleased();
+    TReceiveMessage* commit = make(ZR_COPYTOCLIPBOARD | BIT_COMMIT);
+    EXPECT_TRUE(receiveOnSessionThread(commit));
+    ASSERT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 1 && commit->isReleased(); }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(connection->waitForWork(1ms));
+    EXPECT_EQ(gc.size(), 3u + 7u + 1u);  // the commit message too, let go by its batch
+    EXPECT_EQ(connection->receivedCount(), 0u);
+    EXPECT_EQ(gc.state.load(), 0);
 }
 
 // An idle session gives back whatever may be released, however few, from both lists; what is not
