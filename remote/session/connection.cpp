@@ -77,6 +77,8 @@ struct TConnectionState {
     mutable std::mutex sentLock;
     std::vector<TSendMessage*> sent;
     size_t sentAfterSweep = 0;  // what the last sweep left in the sent list
+    uint64_t sentBytes = 0;        // the bytes written of the messages in the sent list (sentLock)
+    uint64_t sentBytesAfterSweep = 0;
     mutable std::mutex parkLock;
     // Each parked message with its number in the order of parking (from 1).
     struct Parked {
@@ -275,9 +277,31 @@ void TConnection::postEvent(QObject* receiver, QEvent* event) { postMarked(recei
 
 // ---- received messages ----
 
+namespace {
+// The byte rule of one list: it holds SweepBytes, and grew by as much since its last sweep or had
+// messages let go since.
+bool bytesDue(uint64_t held, uint64_t afterSweep, bool letGo) {
+    return held >= TConnection::SweepBytes && (held - afterSweep >= TConnection::SweepBytes || letGo);
+}
+}  // namespace
+
 bool TConnection::heldBytesDue() const {
-    return d->receivedBytes >= SweepBytes &&
-           (d->receivedBytes - d->bytesAfterSweep >= SweepBytes || d->shared->letGo.load(std::memory_order_acquire));
+    return bytesDue(d->receivedBytes, d->bytesAfterSweep, d->shared->letGo.load(std::memory_order_acquire));
+}
+
+void TConnection::noteWritten(TMessage* message, uint32_t bytes) {
+    if (auto* received = dynamic_cast<TReceiveMessage*>(message)) {
+        // An answer: the message holds its answer's fields as well (session thread, like the list).
+        if (std::find(d->received.rbegin(), d->received.rend(), received) == d->received.rend()) return;
+        received->bytes += bytes;
+        d->receivedBytes += bytes;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(d->sentLock);
+    if (std::find(d->sent.rbegin(), d->sent.rend(), message) == d->sent.rend()) return;
+    d->sentBytes -= message->bytes;
+    message->bytes = bytes;
+    d->sentBytes += bytes;
 }
 
 void TConnection::sweepReceived(TMessageCollector* collector) {
@@ -306,7 +330,18 @@ void TConnection::addReceived(TReceiveMessage* message) {
 
 void TConnection::sweepHeld() {
     TMessageCollector* collector = collectorOf(d);
-    if (collector && heldBytesDue() && collector->beginMove()) sweepReceived(collector);
+    if (!collector) return;
+    const bool letGo = d->shared->letGo.load(std::memory_order_acquire);
+    {
+        std::lock_guard<std::mutex> lock(d->sentLock);
+        if (bytesDue(d->sentBytes, d->sentBytesAfterSweep, letGo) && collector->beginMove()) {
+            d->sentBytes -= sweepList(d->sent, collector, SweepIntervalMs, *this);
+            collector->endMove();
+            d->sentAfterSweep = d->sent.size();
+            d->sentBytesAfterSweep = d->sentBytes;
+        }
+    }
+    if (heldBytesDue() && collector->beginMove()) sweepReceived(collector);
 }
 
 void TConnection::sweepIdle() {
@@ -315,9 +350,10 @@ void TConnection::sweepIdle() {
     {
         std::lock_guard<std::mutex> lock(d->sentLock);
         if (!d->sent.empty() && collector->beginMove()) {
-            sweepList(d->sent, collector, SweepIntervalMs, *this);
+            d->sentBytes -= sweepList(d->sent, collector, SweepIntervalMs, *this);
             collector->endMove();
             d->sentAfterSweep = d->sent.size();
+            d->sentBytesAfterSweep = d->sentBytes;
         }
     }
     if (!d->received.empty() && collector->beginMove()) sweepReceived(collector);
@@ -445,9 +481,10 @@ int TConnection::Send(TMessageHook*, TSendMessage* message) {
     // of many aligned controls parks hundreds at once) would otherwise be looked at on every send.
     const size_t size = d->sent.size();
     if (collector && size > SweepThreshold && size >= d->sentAfterSweep + SentSweepStep && collector->beginMove()) {
-        sweepList(d->sent, collector, SweepIntervalMs, *this);
+        d->sentBytes -= sweepList(d->sent, collector, SweepIntervalMs, *this);
         collector->endMove();
         d->sentAfterSweep = d->sent.size();
+        d->sentBytesAfterSweep = d->sentBytes;
     }
     d->sent.push_back(message);
     return 0;

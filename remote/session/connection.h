@@ -45,11 +45,11 @@ public:
     static constexpr size_t SweepThreshold = 250;
     static constexpr int64_t SweepIntervalMs = 5000;
     static constexpr size_t SweepBacklog = 2000;
-    // The byte rule, whatever the count and the time: the received list is swept once the messages
-    // in it hold SweepBytes (TMessage::bytes, what they carried on the wire) and either a posted
-    // batch has let messages go since the last sweep or the list has grown by SweepBytes since. A
-    // message that holds much is so given back as soon as it has been carried out: the session
-    // thread is woken when its batch goes, and sweeps then.
+    // The byte rule, whatever the count and the time: a list is swept once the messages in it hold
+    // SweepBytes (TMessage::bytes: what a received one carried on the wire and its answer, what a
+    // sent one wrote) and either a posted event has let messages go since the last sweep or the list
+    // has grown by SweepBytes since. A message that holds much is so given back as soon as it has
+    // been carried out: the session thread is woken when its batch goes, and sweeps then.
     static constexpr uint64_t SweepBytes = 1u << 20;
     // A pending batch goes to the GUI thread once it holds this many messages, so that a long run
     // of messages without BIT_COMMIT inside one exchange is executed (and released) as it arrives.
@@ -146,6 +146,9 @@ public:
     bool announcementSilenceCounts() const { return m_announcementSilenceCounts; }
 
 protected:
+    // Session thread, after a message's fields were written: a sent message in the sent list holds
+    // `bytes`, an answered one in the received list holds its answer's bytes as well (the byte rule).
+    void noteWritten(TMessage* message, uint32_t bytes);
     // Appends to the parked list (GUI thread).
     void park(TSendMessage* message);
     // The oldest parked message, taken off the list; null when none.

@@ -200,6 +200,7 @@ void TConnectionSocket::SendMessage(TMessage* message, bool ofItsForm) {
     }
     out.Clear();
     message->Write(*m_reader);
+    noteWritten(message, out.Size());
     // A message that makes an exchange waits for the server's reply: how long the server stays
     // silent meanwhile is what the user's way out of a session measures - except in the
     // announcement's exchange of a program of forms, whose server speaks when its program has

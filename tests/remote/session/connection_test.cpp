@@ -31,6 +31,7 @@ public:
     TConnectionReader* GetReader() override { return nullptr; }
     int64_t nowMs() const override { return clock.load(); }
     std::atomic<int64_t> clock{0};
+    using TConnection::noteWritten;
     using TConnection::park;
     using TConnection::takeParked;
 };
@@ -389,6 +390,33 @@ TEST_F(Fixture, MessagesHoldingAMegabyteAreGivenBackOnceCarriedOut) {
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(connection->waitForWork(1ms));
     EXPECT_EQ(gc.size(), 3u + 7u + 1u);  // the commit message too, let go by its batch
+    EXPECT_EQ(connection->receivedCount(), 0u);
+    EXPECT_EQ(gc.state.load(), 0);
+}
+
+// The same rule for what the client sends (a memo's text of a megabyte, sent on each change) and for
+// what it answers: a sent message that wrote a megabyte is given back at the session thread's next
+// wait once it is done, and an answer's bytes count to the message it answers.
+TEST_F(Fixture, SentMessagesAndAnswersHoldingAMegabyteAreGivenBackAtTheNextWait) {
+    Sent* big = new Sent(ZR_SETKEYPRESSED, 0);
+    Sent* small = new Sent(ZR_SETKEYPRESSED, 0);
+    connection->Send(&hook, big);
+    connection->Send(&hook, small);
+    connection->noteWritten(big, TConnection::SweepBytes);
+    connection->noteWritten(small, 10);
+    big->setFlag(TMessage::Done);
+    connection->wake();
+    EXPECT_TRUE(connection->waitForWork(1ms));  // a wait that something ended: no idle sweep
+    EXPECT_EQ(gc.size(), 1u);
+    EXPECT_EQ(connection->sentCount(), 1u);
+
+    TReceiveMessage* asked = make(ZR_GETCLIENTRECT | BIT_COMMIT);
+    connection->noteWritten(asked, TConnection::SweepBytes);  // its answer
+    asked->setReleased();
+    connection->Answer(asked);
+    connection->wake();
+    EXPECT_TRUE(connection->waitForWork(1ms));
+    EXPECT_EQ(gc.size(), 2u);
     EXPECT_EQ(connection->receivedCount(), 0u);
     EXPECT_EQ(gc.state.load(), 0);
 }
