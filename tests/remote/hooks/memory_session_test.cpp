@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ std::vector<long> residentOverTheStream(const Case& c, size_t& wireBytes) {
     return resident;
 }
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class ReceivedMemory : public ::testing::TestWithParam<Case> {};
 
 // The resident size after the first message was carried out is the baseline (the control's own
@@ -110,7 +113,7 @@ TEST_P(ReceivedMemory, IsGivenBackOnceTheMessageIsCarriedOut) {
     const long most = *std::max_element(resident.begin() + 1, resident.end());
     // One message read while the one before is still being given back, each about its wire bytes
     // (the pack it came in, its list), and what the session's own allocations add meanwhile.
-    EXPECT_LT(most - baseline, 4 * wireMiB + 48) << c.name;
+    EXPECT_LT(most - baseline, 3 * wireMiB + 32) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
