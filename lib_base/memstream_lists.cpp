@@ -97,6 +97,7 @@ void TMemoryStream::readVariant(tVariant& variant, int index, int depth) {
     if (depth > MaxVariantDepth) fail(__LINE__, text);
     const char tag = ReadZRChar(index);
     variant.SetType(tag);
+    m_objectsRead += tag == 'C' || tag == 'I' || tag == 'A' ? 2 : 1;
     switch (tag) {
     case 'A': readVariantList(variant.List(), depth + 1); break;
     case 'C': variant.String() = ReadZRString(-1); break;

@@ -18,6 +18,8 @@
 #include "remote/messages/servercoords.h"
 #include "remote/session/session_links.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -311,6 +313,8 @@ TReceiveMessage* TConnectionSocket::newMessage(uint16_t objectId, uint16_t code)
 
 TReceiveMessage* TConnectionSocket::createMessage(uint16_t objectId, uint16_t code) {
     TReceiveMessage* message = nullptr;
+    tMsgManCli* client = m_manager->client();
+    const uint64_t objectsBefore = client ? client->InboundMessage().ObjectsRead() : 0;
     try {
         message = newMessage(objectId, code);
     } catch (const tAssertException&) {
@@ -319,7 +323,13 @@ TReceiveMessage* TConnectionSocket::createMessage(uint16_t objectId, uint16_t co
         throw tConnnErrorException(tMsgManager::SyncError, "tconnectionsocket", 372);
     }
     if (message) {
-        if (tMsgManCli* client = m_manager->client()) message->bytes = client->InboundMessage().Size();
+        // What the message holds: its bytes on the wire, and an object's allocation for each variant
+        // or binary buffer its fields made.
+        if (client) {
+            const TMsgPack& in = client->InboundMessage();
+            const uint64_t held = in.Size() + (in.ObjectsRead() - objectsBefore) * TMemoryStream::ObjectBytes;
+            message->bytes = static_cast<uint32_t>(std::min<uint64_t>(held, UINT32_MAX));
+        }
         addReceived(message);
     }
     return message;
