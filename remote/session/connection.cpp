@@ -36,9 +36,10 @@ struct Shared {
     // batch gone, its mark cleared): while a wake-up is still pending the others cost nothing - the
     // session thread looks at everything once it has taken it.
     platform::WakeWord wakeWord;
-    // Set when a posted event has let its messages go (they may be given back now); the session
-    // thread's byte rule takes it.
-    std::atomic<bool> letGo{false};
+    // Set when a posted event has let its messages go, or an answer has finished one (they may be
+    // given back now): the byte rule of each list takes its own mark.
+    std::atomic<bool> letGoReceived{false};
+    std::atomic<bool> letGoSent{false};
 
     ~Shared() {
         for (TMessage* m : orphans) delete m;
@@ -52,7 +53,8 @@ public:
     explicit PostedGuard(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
     ~PostedGuard() override {
         TConnection::acquirePostedEvents();
-        m_shared->letGo.store(true, std::memory_order_release);
+        m_shared->letGoReceived.store(true, std::memory_order_release);
+        m_shared->letGoSent.store(true, std::memory_order_release);
         m_shared->wakeWord.wake();
     }
 
@@ -286,7 +288,7 @@ bool bytesDue(uint64_t held, uint64_t afterSweep, bool letGo) {
 }  // namespace
 
 bool TConnection::heldBytesDue() const {
-    return bytesDue(d->receivedBytes, d->bytesAfterSweep, d->shared->letGo.load(std::memory_order_acquire));
+    return bytesDue(d->receivedBytes, d->bytesAfterSweep, d->shared->letGoReceived.load(std::memory_order_acquire));
 }
 
 void TConnection::noteWritten(TMessage* message, uint32_t bytes) {
@@ -305,7 +307,7 @@ void TConnection::noteWritten(TMessage* message, uint32_t bytes) {
 }
 
 void TConnection::sweepReceived(TMessageCollector* collector) {
-    d->shared->letGo.store(false, std::memory_order_relaxed);
+    d->shared->letGoReceived.store(false, std::memory_order_relaxed);
     d->receivedBytes -= sweepList(d->received, collector, SweepIntervalMs, *this);
     collector->endMove();
     d->sweepStart = nowMs();
@@ -331,10 +333,11 @@ void TConnection::addReceived(TReceiveMessage* message) {
 void TConnection::sweepHeld() {
     TMessageCollector* collector = collectorOf(d);
     if (!collector) return;
-    const bool letGo = d->shared->letGo.load(std::memory_order_acquire);
     {
         std::lock_guard<std::mutex> lock(d->sentLock);
-        if (bytesDue(d->sentBytes, d->sentBytesAfterSweep, letGo) && collector->beginMove()) {
+        if (bytesDue(d->sentBytes, d->sentBytesAfterSweep, d->shared->letGoSent.load(std::memory_order_acquire)) &&
+            collector->beginMove()) {
+            d->shared->letGoSent.store(false, std::memory_order_relaxed);
             d->sentBytes -= sweepList(d->sent, collector, SweepIntervalMs, *this);
             collector->endMove();
             d->sentAfterSweep = d->sent.size();
@@ -462,7 +465,7 @@ int TConnection::Answer(TReceiveMessage* message) {
     // that does not answer is finished by its batch.
     if (message->answers() || message->runningFlag || message->code == FormActivateCode) {
         message->setFlag(TMessage::Done);
-        d->shared->letGo.store(true, std::memory_order_release);
+        d->shared->letGoReceived.store(true, std::memory_order_release);
     }
     return 0;
 }
@@ -536,6 +539,7 @@ void TConnection::NotifySent(TSendMessage* message) {
         }
     }
     message->setFlag(TMessage::Done);
+    d->shared->letGoSent.store(true, std::memory_order_release);
 }
 
 void TConnection::park(TSendMessage* message) {
