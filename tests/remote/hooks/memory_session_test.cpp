@@ -8,12 +8,7 @@
 // than what the sanitizer holds back.
 #include "hostilesession.h"
 
-#include "lib_base/bounds.h"
-#include "remote/controls/radiobuttons.h"
-#include "remote/windows/tcombobox.h"
 #include "tests/support/wirecodes.h"
-
-#include <QApplication>
 
 #include <algorithm>
 #include <cstdio>
