@@ -31,6 +31,8 @@ constexpr int kMaxGridColumns = 10000;
 constexpr int64_t kMaxGridCells = 16 * 1024 * 1024;
 // A font's size in pixels (each glyph is drawn into an image of about its size squared).
 constexpr int kMaxFontPixels = 1024;
+// The same size in points (a point is 4/3 of a pixel on a screen of 96 dpi).
+constexpr int kMaxFontPoints = kMaxFontPixels * 3 / 4;
 // A caption or title shown in one line, in characters: a text is laid out again on every size hint,
 // and one of 64 KiB held the session for seconds on each pass.
 constexpr int kMaxCaptionChars = 4096;

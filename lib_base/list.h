@@ -42,15 +42,15 @@ public:
         return count_++;
     }
 
-    // Capacity c grows to c + 2 up to 8, c + 16 up to 64, then by a quarter while the items take at
-    // most about 9 MB, and by 1 % beyond.
+    // Capacity c grows to c + 2 up to 8, c + 16 up to 64, then by a quarter, however large: each
+    // growth copies every pointer, so only a growth in proportion to the array keeps an add at a
+    // constant cost (a step of 1 % made a list of twenty million entries take twenty seconds).
     void Grow() {
         const long long c = capacity_;
         long long next;
         if (c <= 8) next = c + 2;
         else if (c <= 64) next = c + 16;
-        else if (static_cast<unsigned long long>(c) * sizeof(T) <= 9436284ull) next = c + c / 4;
-        else next = c + (c / 100 > 0 ? c / 100 : 1);
+        else next = c + c / 4;
         if (next > 0x7FFFFFFF) next = 0x7FFFFFFF;
         if (next <= c) listdetail::allocationFailure(static_cast<unsigned long>(sizeof(T*) * (c + 1)));
         SetCapacity(static_cast<int>(next));

@@ -276,6 +276,7 @@ void TMemoryStream::WriteBinaryBuffer(const tBinaryBuffer& buffer, int index) {
 
 void TMemoryStream::ReadBinaryBuffer(tBinaryBuffer& buffer, int index) {
     const char* text = "Invalid ReadBinaryBuffer";
+    ++m_objectsRead;
     const uint32_t before = m_pos;
     const int32_t n = readFixed<int32_t>(index, text);
     if (index < 0) m_pos = before;

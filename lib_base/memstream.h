@@ -182,6 +182,11 @@ public:
 
     // Most levels of nested variant lists a read accepts.
     static constexpr int MaxVariantDepth = 64;
+    // The objects the reads of this stream have made so far (a variant, its text, a binary buffer):
+    // each costs an allocation of its own beyond its bytes on the wire, which the owner of what was
+    // read counts as ObjectBytes each.
+    uint64_t ObjectsRead() const { return m_objectsRead; }
+    static constexpr uint32_t ObjectBytes = 64;
 
 protected:
     // How many of a text's `length` bytes a string holds (the longest start within
@@ -231,6 +236,7 @@ protected:
     uint32_t m_capacity = 0;
     uint32_t m_size = 0;
     uint8_t m_swap = 0;
+    uint64_t m_objectsRead = 0;
 };
 
 class TMsgPack : public TMemoryStream {

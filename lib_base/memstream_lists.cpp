@@ -61,6 +61,17 @@ void TMemoryStream::ReadStringList(tStringList& list, int index) {
     atomically(m_pos, [&] {
         // Every text takes at least its NUL.
         const int32_t count = ReadListCount(index, 1, "Invalid ReadStringList");
+        // The texts' bytes, NULs included, reserved at once: the list is one block of their size.
+        const uint8_t* at = m_data + m_headerSize + m_pos;
+        const uint8_t* const end = m_data + m_size;
+        size_t bytes = 0;
+        for (int32_t i = 0; i < count && at < end; ++i) {
+            const auto* nul = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
+            const uint8_t* next = nul ? nul + 1 : end;
+            bytes += static_cast<size_t>(next - at) + (nul ? 0 : 1);
+            at = next;
+        }
+        if (bytes > 0) list.Reserve(bytes);
         for (int32_t i = 0; i < count; ++i) list.Add(ReadZRString(-1));
     });
 }
@@ -86,6 +97,7 @@ void TMemoryStream::readVariant(tVariant& variant, int index, int depth) {
     if (depth > MaxVariantDepth) fail(__LINE__, text);
     const char tag = ReadZRChar(index);
     variant.SetType(tag);
+    m_objectsRead += tag == 'C' || tag == 'I' || tag == 'A' ? 2 : 1;
     switch (tag) {
     case 'A': readVariantList(variant.List(), depth + 1); break;
     case 'C': variant.String() = ReadZRString(-1); break;

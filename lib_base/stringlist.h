@@ -1,17 +1,17 @@
 #pragma once
-// A list of heap-copied C texts, as message fields carry them (a 32-bit count, then the texts).
-// Appending and counting are constant time; reading in order with Get(0), Get(1), ... or with
-// begin()/end() is linear in the list's length. Get remembers the last position it read, so even
-// reading a const list is for one thread at a time.
+// A list of C texts, as message fields carry them (a 32-bit count, then the texts). The texts are
+// copied one behind the other, each with its NUL, into blocks that grow geometrically and never move:
+// an entry costs its text and its NUL (a list of twenty million empty texts read from a message takes
+// twenty megabytes, not a node and an allocation each), and a text handed out stays where it is until
+// the list is cleared. Appending and counting are constant time; reading in order with Get(0),
+// Get(1), ... or with begin()/end() is linear in the bytes of the list. Get remembers the last
+// position it read, so even reading a const list is for one thread at a time.
+#include <cstddef>
 
 class tString;
 
 class tStringList {
-    struct Node {
-        char* text;
-        Node* next;
-        Node* prev;
-    };
+    struct Block;
 
 public:
     tStringList() = default;
@@ -29,32 +29,41 @@ public:
     // Text at 0-based position i; null when i is outside the list.
     const char* Get(int i) const;
     void Clear();
+    // Room for `bytes` more bytes of texts (each text's NUL included) in one block, so that a list
+    // whose size is known beforehand (read from a message) is one allocation of its size.
+    void Reserve(size_t bytes);
+    // The bytes the list holds (its blocks, headers included).
+    size_t HeldBytes() const { return held_; }
 
     class const_iterator {
     public:
-        explicit const_iterator(const Node* n) : n_(n) {}
-        const char* operator*() const { return n_->text; }
-        const_iterator& operator++() {
-            n_ = n_->next;
-            return *this;
-        }
-        bool operator==(const const_iterator& o) const { return n_ == o.n_; }
-        bool operator!=(const const_iterator& o) const { return n_ != o.n_; }
+        const_iterator(const Block* b, const char* text) : b_(b), text_(text) {}
+        const char* operator*() const { return text_; }
+        const_iterator& operator++();
+        bool operator==(const const_iterator& o) const { return text_ == o.text_; }
+        bool operator!=(const const_iterator& o) const { return text_ != o.text_; }
 
     private:
-        const Node* n_;
+        const Block* b_;
+        const char* text_;
     };
-    const_iterator begin() const { return const_iterator(first_); }
-    const_iterator end() const { return const_iterator(nullptr); }
+    const_iterator begin() const;
+    const_iterator end() const { return const_iterator(nullptr, nullptr); }
 
 private:
     void swap(tStringList& other) noexcept;
-    void append(const char* text, int length);
+    void append(const char* text, size_t length);
+    Block* newBlock(size_t capacity);
 
-    Node* first_ = nullptr;
-    Node* last_ = nullptr;
+    Block* first_ = nullptr;
+    Block* last_ = nullptr;
     int count_ = 0;
-    // The node of the last Get, so that reading in order does not walk from the front every time.
-    mutable const Node* cursor_ = nullptr;
+    size_t held_ = 0;
+    // The last text appended (its block and offset), for reading from the back.
+    const Block* lastTextBlock_ = nullptr;
+    size_t lastTextAt_ = 0;
+    // The text of the last Get, so that reading in order does not walk from the front every time.
+    mutable const Block* cursorBlock_ = nullptr;
+    mutable size_t cursorAt_ = 0;
     mutable int cursorIndex_ = -1;
 };

@@ -59,6 +59,7 @@ void TGarbageCollectorThread::setTiming(std::chrono::milliseconds round, std::ch
 void TGarbageCollectorThread::enqueue(TMessage* object) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_queue.push_back(object);
+    if (object) m_queuedBytes += object->bytes;
 }
 
 bool TGarbageCollectorThread::beginMove() {
@@ -69,8 +70,9 @@ bool TGarbageCollectorThread::beginMove() {
 void TGarbageCollectorThread::endMove() {
     int moving = Moving;
     if (!m_state.compare_exchange_strong(moving, Idle)) return;
-    // A long queue is not left for the next second: memory would grow with the rate of messages.
-    if (queued() < HurryBacklog) return;
+    // A long queue, or one that holds much memory, is not left for the next second: memory would
+    // grow with the rate and the size of the messages.
+    if (queued() < HurryBacklog && queuedBytes() < HurryBytes) return;
     {
         std::lock_guard<std::mutex> guard(m_wakeLock);
         m_hurry = true;
@@ -81,6 +83,11 @@ void TGarbageCollectorThread::endMove() {
 size_t TGarbageCollectorThread::queued() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_queue.size();
+}
+
+uint64_t TGarbageCollectorThread::queuedBytes() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_queuedBytes;
 }
 
 void TGarbageCollectorThread::stop(int limitMs) {
@@ -104,6 +111,7 @@ std::deque<TMessage*> TGarbageCollectorThread::takeQueue() {
     std::deque<TMessage*> taken;
     std::lock_guard<std::mutex> guard(m_lock);
     taken.swap(m_queue);
+    m_queuedBytes = 0;
     return taken;
 }
 
@@ -143,6 +151,7 @@ void TGarbageCollectorThread::run() {
             for (size_t j = i; j < taken.size(); ++j)
                 if (taken[j] && !seen.count(taken[j])) rest.push_back(taken[j]);
             m_queue.insert(m_queue.begin(), rest.begin(), rest.end());
+            for (TMessage* m : rest) m_queuedBytes += m->bytes;
         }
         int collecting = Collecting;
         m_state.compare_exchange_strong(collecting, Idle);
@@ -153,6 +162,7 @@ void TGarbageCollectorThread::run() {
     std::lock_guard<std::mutex> guard(m_lock);
     std::deque<TMessage*> rest;
     rest.swap(m_queue);
+    m_queuedBytes = 0;
     std::unordered_set<TMessage*> seen;
     size_t done = 0;
     deleteOnce(rest, done, seen, false);

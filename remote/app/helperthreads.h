@@ -3,7 +3,7 @@
 //
 // TGarbageCollectorThread deletes, on its own thread, the protocol messages that the sessions'
 // connections hand over once they may be released. About once a second - at once when a hand-over
-// leaves HurryBacklog objects queued - it swaps the queue out under its lock and deletes what it
+// leaves HurryBacklog objects or HurryBytes bytes queued - it swaps the queue out under its lock and deletes what it
 // took (each object once), for at most 5 s per pass; whatever a pass leaves goes back to the front
 // of the queue for the next round. When it stops it deletes what was queued before the stop.
 //
@@ -33,8 +33,11 @@ class TGarbageCollectorThread : public QThread {
 public:
     // NotStarted is ours: a stop asked for before the thread runs must not be overwritten by its start.
     enum State : int { Idle = 0, Collecting = 1, StopRequested = 2, Moving = 3, NotStarted = 4 };
-    // A hand-over that leaves at least this many objects queued starts the next round at once.
+    // A hand-over that leaves at least this many objects, or objects of at least this many bytes
+    // (TMessage::bytes), queued starts the next round at once: what a message holds is given back
+    // when it is done, not a second later.
     static constexpr size_t HurryBacklog = 2000;
+    static constexpr uint64_t HurryBytes = 1u << 20;
 
     TGarbageCollectorThread();
     // Stops the thread; what is handed over after the stop is dropped from the queue, not deleted.
@@ -49,6 +52,7 @@ public:
 
     int state() const { return m_state.load(); }
     size_t queued() const;
+    uint64_t queuedBytes() const;
     // Objects deleted so far (for tests and the log).
     uint64_t deletedCount() const { return m_deleted.load(); }
 
@@ -70,6 +74,7 @@ private:
     std::atomic<int> m_state{NotStarted};
     mutable std::mutex m_lock;
     std::deque<TMessage*> m_queue;
+    uint64_t m_queuedBytes = 0;  // of the objects in m_queue (guarded by m_lock)
     std::mutex m_wakeLock;
     std::condition_variable m_wake;
     bool m_hurry = false;  // guarded by m_wakeLock

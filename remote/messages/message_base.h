@@ -73,6 +73,9 @@ public:
     // which the session no longer sends once it has read the form's end; for a received message
     // that creates a form or a dialog, the number of that form.
     uint32_t form = 0;
+    // The bytes of the message on the wire (a received message's pack): about what its fields hold,
+    // since a list entry costs its text (the connection and the collector give memory back by it).
+    uint32_t bytes = 0;
 
 private:
     friend class TMessageHook;

@@ -2,6 +2,7 @@
 
 #include "lib_base/appseam.h"
 #include "lib_base/assertion.h"
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "platform/printers.h"
 #include "remote/app/builtinfonts.h"
@@ -26,6 +27,12 @@ constexpr const char* kSource = "tgraphicprint";
 constexpr int kResolution = 300;
 // The longest face name a logical font takes.
 constexpr int kLogicalFaceName = 31;
+// A font size of the server's font table that the measurements take (in the table's units, beyond
+// any printed glyph): the arithmetic on it below stays within an int, and INT_MIN has no absolute
+// value.
+constexpr int kMaxTableFontSize = 65535;
+
+int tableFontSize(const sFont& font) { return lfbounds::clampTo(font.size(), -kMaxTableFontSize, kMaxTableFontSize); }
 
 // Windows' MulDiv: the product divided with rounding half away from zero.
 int mulDiv(int a, int b, int c) {
@@ -284,8 +291,9 @@ const std::vector<int>& TGraphicPrint::highlightCounts() {
 QPaintDevice* TGraphicPrint::measuringDevice() const { return m_pageView ? nullptr : m_device; }
 
 QFont TGraphicPrint::logicalFont(const sFont& font, QPaintDevice* device) const {
-    int h = -(mulDiv(font.size(), device->logicalDpiY(), 72) / 2);
-    const int s = std::abs(font.size());
+    const int size = tableFontSize(font);
+    int h = -(mulDiv(size, device->logicalDpiY(), 72) / 2);
+    const int s = std::abs(size);
     if (m_report && (2 * s + 1 == h || 2 * s == h)) h = 2 * h + 1;
     QFont f(faceName(font).left(kLogicalFaceName));
     f.setPixelSize(std::max(1, std::abs(h * 87 / 100)));
@@ -318,7 +326,7 @@ int TGraphicPrint::textHeight(const QString&, const sFont& font) {
     QPaintDevice* device = measuringDevice();
     if (!device) return 0;
     QFont f(faceName(font));
-    f.setPointSizeF(std::abs(font.size()) * 72.0 / 100);
+    f.setPointSizeF(std::abs(tableFontSize(font)) * 72.0 / 100);
     f.setWeight(font.bold() ? QFont::Bold : QFont::Normal);
     f.setItalic(font.italic());
     f.setUnderline(font.underline());

@@ -1,5 +1,6 @@
 #include "remote/printing/tpviewerhook.h"
 
+#include "lib_base/bounds.h"
 #include "lib_base/qvariantconv.h"
 #include "lib_base/variant.h"
 #include "remote/hooks/componentfactory.h"
@@ -8,6 +9,7 @@
 
 #include <QPrinter>
 
+#include <climits>
 #include <memory>
 
 TTPViewerHook::TTPViewerHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session)
@@ -23,6 +25,12 @@ QWidget* TTPViewerHook::createWidget() {
     viewer->adoptPrinter(std::move(printer));
     return viewer;
 }
+
+namespace {
+// A number argument as an int (a number beyond an int, NaN included, is 0: converting it would be
+// undefined).
+int wholeNumber(const tVariant& v) { return lfbounds::wholeWithin(v.Double(), INT_MIN, INT_MAX, 0); }
+}  // namespace
 
 bool TTPViewerHook::methodCall(int32_t method, const tVariantList& arguments) {
     if (method < 0 || method > 5) return false;
@@ -41,18 +49,18 @@ bool TTPViewerHook::methodCall(int32_t method, const tVariantList& arguments) {
         break;
     }
     case 1: {
-        const int mode = static_cast<int>(first.Double());
+        const int mode = wholeNumber(first);
         if (mode >= QPrintPreviewWidget::SinglePageView && mode <= QPrintPreviewWidget::AllPagesView)
             v->setViewMode(static_cast<QPrintPreviewWidget::ViewMode>(mode));
         break;
     }
     case 2: {
-        const int mode = static_cast<int>(first.Double());
+        const int mode = wholeNumber(first);
         if (mode >= QPrintPreviewWidget::CustomZoom && mode <= QPrintPreviewWidget::FitInView)
             v->setZoomMode(static_cast<QPrintPreviewWidget::ZoomMode>(mode));
         break;
     }
-    case 3: v->setCurrentPage(static_cast<int>(first.Double())); break;
+    case 3: v->setCurrentPage(wholeNumber(first)); break;
     default: {
         // The factor is the first argument only when a second one follows it.
         const double factor = count >= 2 ? first.Double() : 1.1;

@@ -36,6 +36,10 @@ struct Shared {
     // batch gone, its mark cleared): while a wake-up is still pending the others cost nothing - the
     // session thread looks at everything once it has taken it.
     platform::WakeWord wakeWord;
+    // Set when a posted event has let its messages go, or an answer has finished one (they may be
+    // given back now): the byte rule of each list takes its own mark.
+    std::atomic<bool> letGoReceived{false};
+    std::atomic<bool> letGoSent{false};
 
     ~Shared() {
         for (TMessage* m : orphans) delete m;
@@ -49,6 +53,8 @@ public:
     explicit PostedGuard(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
     ~PostedGuard() override {
         TConnection::acquirePostedEvents();
+        m_shared->letGoReceived.store(true, std::memory_order_release);
+        m_shared->letGoSent.store(true, std::memory_order_release);
         m_shared->wakeWord.wake();
     }
 
@@ -68,9 +74,13 @@ struct TConnectionState {
     std::vector<TReceiveMessage*> received;
     int64_t sweepStart = 0;
     size_t receivedAfterSweep = 0;  // what the last sweep left in the received list
+    uint64_t receivedBytes = 0;     // the bytes (TMessage::bytes) of the messages in the received list
+    uint64_t bytesAfterSweep = 0;   // what the last sweep left of them
     mutable std::mutex sentLock;
     std::vector<TSendMessage*> sent;
     size_t sentAfterSweep = 0;  // what the last sweep left in the sent list
+    uint64_t sentBytes = 0;        // the bytes written of the messages in the sent list (sentLock)
+    uint64_t sentBytesAfterSweep = 0;
     mutable std::mutex parkLock;
     // Each parked message with its number in the order of parking (from 1).
     struct Parked {
@@ -106,9 +116,10 @@ TMessageCollector* collectorOf(TConnectionState* d) { return d->thread ? d->thre
 
 // Hands every releasable message of the list to the collector, in list order, for at most
 // `budgetMs`; the rest stay in the list in their order. The caller holds the collector's move
-// state (beginMove).
+// state (beginMove). Returns the bytes (TMessage::bytes) of the messages handed over.
 template <class M>
-void sweepList(std::vector<M*>& list, TMessageCollector* collector, int64_t budgetMs, const TConnection& c) {
+uint64_t sweepList(std::vector<M*>& list, TMessageCollector* collector, int64_t budgetMs, const TConnection& c) {
+    uint64_t moved = 0;
     const int64_t begin = c.nowMs();
     std::vector<M*> kept;
     kept.reserve(list.size());
@@ -117,13 +128,16 @@ void sweepList(std::vector<M*>& list, TMessageCollector* collector, int64_t budg
         // The clock is read once per 64 messages: per message it cost more than the check itself.
         if ((i & 63) == 0 && i > 0 && c.nowMs() - begin >= budgetMs) break;
         M* m = list[i];
-        if (m->canRelease())
+        if (m->canRelease()) {
+            moved += m->bytes;
             collector->append(m);
-        else
+        } else {
             kept.push_back(m);
+        }
     }
     kept.insert(kept.end(), list.begin() + static_cast<std::ptrdiff_t>(i), list.end());
     list.swap(kept);
+    return moved;
 }
 
 } // namespace
@@ -241,14 +255,17 @@ int TConnection::modalLevelsInUse() const {
 void TConnection::wake() { d->shared->wakeWord.wake(); }
 
 bool TConnection::waitForWork(std::chrono::milliseconds limit) {
+    sweepHeld();
     const bool woken = d->shared->wakeWord.wait(limit);
     if (!woken) sweepIdle();
+    else sweepHeld();
     return woken;
 }
 
 TConnection::IdleWake TConnection::waitForWorkOrSocket(int fd, std::chrono::milliseconds limit) {
+    sweepHeld();
     switch (d->shared->wakeWord.waitOrReadable(fd, limit)) {
-    case platform::WakeWord::Woke::WakeUp: return IdleWake::Work;
+    case platform::WakeWord::Woke::WakeUp: sweepHeld(); return IdleWake::Work;
     case platform::WakeWord::Woke::Readable: return IdleWake::Socket;
     case platform::WakeWord::Woke::TimedOut: break;
     }
@@ -262,6 +279,42 @@ void TConnection::postEvent(QObject* receiver, QEvent* event) { postMarked(recei
 
 // ---- received messages ----
 
+namespace {
+// The byte rule of one list: it holds SweepBytes, and grew by as much since its last sweep or had
+// messages let go since.
+bool bytesDue(uint64_t held, uint64_t afterSweep, bool letGo) {
+    return held >= TConnection::SweepBytes && (held - afterSweep >= TConnection::SweepBytes || letGo);
+}
+}  // namespace
+
+bool TConnection::heldBytesDue() const {
+    return bytesDue(d->receivedBytes, d->bytesAfterSweep, d->shared->letGoReceived.load(std::memory_order_acquire));
+}
+
+void TConnection::noteWritten(TMessage* message, uint32_t bytes) {
+    if (auto* received = dynamic_cast<TReceiveMessage*>(message)) {
+        // An answer: the message holds its answer's fields as well (session thread, like the list).
+        if (std::find(d->received.rbegin(), d->received.rend(), received) == d->received.rend()) return;
+        received->bytes += bytes;
+        d->receivedBytes += bytes;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(d->sentLock);
+    if (std::find(d->sent.rbegin(), d->sent.rend(), message) == d->sent.rend()) return;
+    d->sentBytes -= message->bytes;
+    message->bytes = bytes;
+    d->sentBytes += bytes;
+}
+
+void TConnection::sweepReceived(TMessageCollector* collector) {
+    d->shared->letGoReceived.store(false, std::memory_order_relaxed);
+    d->receivedBytes -= sweepList(d->received, collector, SweepIntervalMs, *this);
+    collector->endMove();
+    d->sweepStart = nowMs();
+    d->receivedAfterSweep = d->received.size();
+    d->bytesAfterSweep = d->receivedBytes;
+}
+
 void TConnection::addReceived(TReceiveMessage* message) {
     if (d->received.empty()) {
         d->sweepStart = nowMs();
@@ -269,15 +322,29 @@ void TConnection::addReceived(TReceiveMessage* message) {
     }
     TMessageCollector* collector = collectorOf(d);
     const size_t size = d->received.size();
-    const bool due = size > SweepThreshold &&
-                     (nowMs() - d->sweepStart >= SweepIntervalMs || size - d->receivedAfterSweep >= SweepBacklog);
-    if (collector && due && collector->beginMove()) {
-        sweepList(d->received, collector, SweepIntervalMs, *this);
-        collector->endMove();
-        d->sweepStart = nowMs();
-        d->receivedAfterSweep = d->received.size();
-    }
+    const bool due = (size > SweepThreshold &&
+                      (nowMs() - d->sweepStart >= SweepIntervalMs || size - d->receivedAfterSweep >= SweepBacklog)) ||
+                     heldBytesDue();
+    if (collector && due && collector->beginMove()) sweepReceived(collector);
     d->received.push_back(message);
+    d->receivedBytes += message->bytes;
+}
+
+void TConnection::sweepHeld() {
+    TMessageCollector* collector = collectorOf(d);
+    if (!collector) return;
+    {
+        std::lock_guard<std::mutex> lock(d->sentLock);
+        if (bytesDue(d->sentBytes, d->sentBytesAfterSweep, d->shared->letGoSent.load(std::memory_order_acquire)) &&
+            collector->beginMove()) {
+            d->shared->letGoSent.store(false, std::memory_order_relaxed);
+            d->sentBytes -= sweepList(d->sent, collector, SweepIntervalMs, *this);
+            collector->endMove();
+            d->sentAfterSweep = d->sent.size();
+            d->sentBytesAfterSweep = d->sentBytes;
+        }
+    }
+    if (heldBytesDue() && collector->beginMove()) sweepReceived(collector);
 }
 
 void TConnection::sweepIdle() {
@@ -286,17 +353,13 @@ void TConnection::sweepIdle() {
     {
         std::lock_guard<std::mutex> lock(d->sentLock);
         if (!d->sent.empty() && collector->beginMove()) {
-            sweepList(d->sent, collector, SweepIntervalMs, *this);
+            d->sentBytes -= sweepList(d->sent, collector, SweepIntervalMs, *this);
             collector->endMove();
             d->sentAfterSweep = d->sent.size();
+            d->sentBytesAfterSweep = d->sentBytes;
         }
     }
-    if (!d->received.empty() && collector->beginMove()) {
-        sweepList(d->received, collector, SweepIntervalMs, *this);
-        collector->endMove();
-        d->sweepStart = nowMs();
-        d->receivedAfterSweep = d->received.size();
-    }
+    if (!d->received.empty() && collector->beginMove()) sweepReceived(collector);
 }
 
 size_t TConnection::receivedCount() const { return d->received.size(); }
@@ -400,8 +463,10 @@ int TConnection::Answer(TReceiveMessage* message) {
     // A modal message is answered once its operation has ended, whether or not its class writes
     // an answer (ZR_GUICOMMANDRUNAPP writes none): it is finished either way. Any other message
     // that does not answer is finished by its batch.
-    if (message->answers() || message->runningFlag || message->code == FormActivateCode)
+    if (message->answers() || message->runningFlag || message->code == FormActivateCode) {
         message->setFlag(TMessage::Done);
+        d->shared->letGoReceived.store(true, std::memory_order_release);
+    }
     return 0;
 }
 
@@ -419,9 +484,10 @@ int TConnection::Send(TMessageHook*, TSendMessage* message) {
     // of many aligned controls parks hundreds at once) would otherwise be looked at on every send.
     const size_t size = d->sent.size();
     if (collector && size > SweepThreshold && size >= d->sentAfterSweep + SentSweepStep && collector->beginMove()) {
-        sweepList(d->sent, collector, SweepIntervalMs, *this);
+        d->sentBytes -= sweepList(d->sent, collector, SweepIntervalMs, *this);
         collector->endMove();
         d->sentAfterSweep = d->sent.size();
+        d->sentBytesAfterSweep = d->sentBytes;
     }
     d->sent.push_back(message);
     return 0;
@@ -473,6 +539,7 @@ void TConnection::NotifySent(TSendMessage* message) {
         }
     }
     message->setFlag(TMessage::Done);
+    d->shared->letGoSent.store(true, std::memory_order_release);
 }
 
 void TConnection::park(TSendMessage* message) {

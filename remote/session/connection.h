@@ -24,6 +24,7 @@
 #include <memory>
 
 class TConnectionReader;
+class TMessageCollector;
 class TMessageHook;
 class TReceiveMessage;
 class TSendMessage;
@@ -44,6 +45,12 @@ public:
     static constexpr size_t SweepThreshold = 250;
     static constexpr int64_t SweepIntervalMs = 5000;
     static constexpr size_t SweepBacklog = 2000;
+    // The byte rule, whatever the count and the time: a list is swept once the messages in it hold
+    // SweepBytes (TMessage::bytes: what a received one carried on the wire and its answer, what a
+    // sent one wrote) and either a posted event has let messages go since the last sweep or the list
+    // has grown by SweepBytes since. A message that holds much is so given back as soon as it has
+    // been carried out: the session thread is woken when its batch goes, and sweeps then.
+    static constexpr uint64_t SweepBytes = 1u << 20;
     // A pending batch goes to the GUI thread once it holds this many messages, so that a long run
     // of messages without BIT_COMMIT inside one exchange is executed (and released) as it arrives.
     static constexpr size_t BatchLimit = 250;
@@ -94,6 +101,9 @@ public:
     // the collector, however few there are (nothing else would give them back while no message
     // arrives or is sent). The idle wait (waitForWork) runs it after a wait that nothing ended.
     void sweepIdle();
+    // Session thread: the byte rule's sweep of the received list, when it is due (any wait of the
+    // session loop runs it before and after it sleeps).
+    void sweepHeld();
     size_t receivedCount() const;
     size_t sentCount() const;
     size_t parkedCount() const;
@@ -136,6 +146,9 @@ public:
     bool announcementSilenceCounts() const { return m_announcementSilenceCounts; }
 
 protected:
+    // Session thread, after a message's fields were written: a sent message in the sent list holds
+    // `bytes`, an answered one in the received list holds its answer's bytes as well (the byte rule).
+    void noteWritten(TMessage* message, uint32_t bytes);
     // Appends to the parked list (GUI thread).
     void park(TSendMessage* message);
     // The oldest parked message, taken off the list; null when none.
@@ -192,6 +205,9 @@ private:
     // PostPendingBatch; with onlyFull (the batch has reached BatchLimit, nothing in it is urgent)
     // the wait for the GUI thread ends without posting while a message of the GUI thread is parked.
     void postBatch(bool onlyFull);
+    bool heldBytesDue() const;
+    // Sweeps the received list (the caller holds the collector's move state) and ends the move.
+    void sweepReceived(TMessageCollector* collector);
     void completeOnSessionThread(TReceiveMessage* message);
     void quit(TReceiveMessage* message);
 };

@@ -18,6 +18,8 @@
 #include "remote/messages/servercoords.h"
 #include "remote/session/session_links.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -200,6 +202,7 @@ void TConnectionSocket::SendMessage(TMessage* message, bool ofItsForm) {
     }
     out.Clear();
     message->Write(*m_reader);
+    noteWritten(message, out.Size());
     // A message that makes an exchange waits for the server's reply: how long the server stays
     // silent meanwhile is what the user's way out of a session measures - except in the
     // announcement's exchange of a program of forms, whose server speaks when its program has
@@ -310,6 +313,8 @@ TReceiveMessage* TConnectionSocket::newMessage(uint16_t objectId, uint16_t code)
 
 TReceiveMessage* TConnectionSocket::createMessage(uint16_t objectId, uint16_t code) {
     TReceiveMessage* message = nullptr;
+    tMsgManCli* client = m_manager->client();
+    const uint64_t objectsBefore = client ? client->InboundMessage().ObjectsRead() : 0;
     try {
         message = newMessage(objectId, code);
     } catch (const tAssertException&) {
@@ -317,7 +322,16 @@ TReceiveMessage* TConnectionSocket::createMessage(uint16_t objectId, uint16_t co
         // longer agree on the exchange, which is a sync error.
         throw tConnnErrorException(tMsgManager::SyncError, "tconnectionsocket", 372);
     }
-    if (message) addReceived(message);
+    if (message) {
+        // What the message holds: its bytes on the wire, and an object's allocation for each variant
+        // or binary buffer its fields made.
+        if (client) {
+            const TMsgPack& in = client->InboundMessage();
+            const uint64_t held = in.Size() + (in.ObjectsRead() - objectsBefore) * TMemoryStream::ObjectBytes;
+            message->bytes = static_cast<uint32_t>(std::min<uint64_t>(held, UINT32_MAX));
+        }
+        addReceived(message);
+    }
     return message;
 }
 

@@ -40,6 +40,7 @@
 #include <QScreen>
 #include <QTime>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -90,6 +91,12 @@ void fill(tStringList& out, const QStringList& list) {
 }
 
 tString local(const std::string& s) { return fromQString(QString::fromStdString(s)); }
+
+// A font size in pixels from the server: its absolute value (a negative size names the same pixels),
+// held to what a glyph may take. Taken as a 64-bit number first: the negation of INT_MIN is no int.
+int fontPixels(int32_t size) {
+    return lfbounds::clampTo(size < 0 ? -int64_t(size) : int64_t(size), 0, lfbounds::kMaxFontPixels);
+}
 
 // A settings file named by the server: its local path (empty when it cannot be mapped).
 QString profileFile(const tString& serverPath) {
@@ -432,9 +439,7 @@ void registerEnvironmentRequests() {
     });
     add<MESSAGE_ZR_SETDEFAULTFONT>([](TTerminalMessageHook&, MESSAGE_ZR_SETDEFAULTFONT& m) {
         QFont font = requestedFont(m.family, m.bold, m.italic, m.underline);
-        const int size = lfbounds::clampTo(m.pixelSize < 0 ? -int64_t(m.pixelSize) : int64_t(m.pixelSize), 0,
-                                           lfbounds::kMaxFontPixels);
-        if (size > 0) font.setPixelSize(size);
+        if (const int size = fontPixels(m.pixelSize); size > 0) font.setPixelSize(size);
         QApplication::setFont(font);
     });
     add<MESSAGE_ZR_SETIMGDICT>([](TTerminalMessageHook&, MESSAGE_ZR_SETIMGDICT& m) {
@@ -456,12 +461,12 @@ void registerEnvironmentRequests() {
     });
     add<MESSAGE_ZR_GETFONTPIXHEIGHT>([](TTerminalMessageHook&, MESSAGE_ZR_GETFONTPIXHEIGHT& m) {
         QFont font = requestedFont(m.family, m.bold, m.italic, m.underline);
-        if (m.pointSize > 0) font.setPointSize(m.pointSize);
+        if (m.pointSize > 0) font.setPointSize(std::min(m.pointSize, lfbounds::kMaxFontPoints));
         m.height = QFontMetrics(font).height();
     });
     add<MESSAGE_ZR_GETFONTPIXSIZES>([](TTerminalMessageHook&, MESSAGE_ZR_GETFONTPIXSIZES& m) {
         QFont font = requestedFont(m.family, m.bold, m.italic, m.underline);
-        if (m.pointSize > 0) font.setPointSize(m.pointSize);
+        if (m.pointSize > 0) font.setPointSize(std::min(m.pointSize, lfbounds::kMaxFontPoints));
         const QFontMetrics metrics(font);
         uint8_t widths[255 * 4];
         for (int c = 1; c <= 255; ++c) {
@@ -473,8 +478,7 @@ void registerEnvironmentRequests() {
     });
     add<MESSAGE_ZR_CALCFIELDSIZE>([](TTerminalMessageHook&, MESSAGE_ZR_CALCFIELDSIZE& m) {
         QFont font = requestedFont(m.family, m.bold, m.italic, m.underline);
-        const int size = m.pixelSize < 0 ? -m.pixelSize : m.pixelSize;
-        if (size > 0) font.setPixelSize(size);
+        if (const int size = fontPixels(m.pixelSize); size > 0) font.setPixelSize(size);
         m.width = QFontMetrics(font).horizontalAdvance(text(m.text));
     });
     add<MESSAGE_ZR_COLOR2RGB>([](TTerminalMessageHook&, MESSAGE_ZR_COLOR2RGB& m) {

@@ -1,5 +1,6 @@
 #include "remote/windows/hbutton.h"
 
+#include "lib_base/bounds.h"
 #include "lib_base/qtext.h"
 #include "lib_base/variant.h"
 #include "remote/messages/all_messages.h"
@@ -11,6 +12,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
+
+#include <climits>
 
 namespace {
 
@@ -113,7 +116,8 @@ void THButtonHook::setText(const QString& text) {
 bool THButtonHook::setProperty(const QString& name, const tVariant& value) {
     if (TControlHook::setProperty(name, value)) return true;
     if (name.compare(QLatin1String("TEXT_ALIGN"), Qt::CaseInsensitive) != 0) return false;
-    if (THButton* b = button()) b->setTextAlign(static_cast<int>(value.Double()));
+    // (A number beyond an int, NaN included, aligns as 0: converting it would be undefined.)
+    if (THButton* b = button()) b->setTextAlign(lfbounds::wholeWithin(value.Double(), INT_MIN, INT_MAX, 0));
     return true;
 }
 

@@ -2,12 +2,15 @@
 #include "lib_base/cstringhashmap.h"
 #include "lib_base/list.h"
 #include "lib_base/memory.h"
+#include "lib_base/memstream.h"
 #include "lib_base/stringlist.h"
 #include "lib_base/stringz.h"
 #include "test_seam.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <new>
@@ -33,6 +36,13 @@ void expectListAssert(F f) {
         EXPECT_STREQ(e.file(), "list");
     }
 }
+
+// An element of the size of a variant (what the message lists hold).
+struct tVariantLike {
+    void* vtable;
+    char type;
+    double value;
+};
 
 struct Counted {
     static int alive;
@@ -67,7 +77,8 @@ TEST(Array, GrowthSequence) {
     }
 }
 
-TEST(Array, GrowthSlowsByElementSize) {
+// However large the items and the array, a growth adds a quarter: each growth copies every pointer.
+TEST(Array, GrowthStaysAQuarterWhateverTheSize) {
     struct Big {
         char b[160];
     };
@@ -75,17 +86,40 @@ TEST(Array, GrowthSlowsByElementSize) {
         char b[200000];
     };
     tArray<Big> big;
-    big.SetCapacity(58976); // 58976 * 160 bytes is still below the limit: a quarter
-    big.Grow();
-    EXPECT_EQ(big.Capacity(), 58976 + 58976 / 4);
-    big.SetCapacity(58977); // above it: 1 %
-    big.Grow();
-    EXPECT_EQ(big.Capacity(), 58977 + 589);
-    // 1 % of fewer than 100 items would be no growth at all; the array still gets one more slot.
+    for (int from : {58976, 58977, 2000000}) {
+        big.SetCapacity(from);
+        big.Grow();
+        EXPECT_EQ(big.Capacity(), from + from / 4) << from;
+    }
     tArray<Huge> huge;
     huge.SetCapacity(65);
     huge.Grow();
-    EXPECT_EQ(huge.Capacity(), 66);
+    EXPECT_EQ(huge.Capacity(), 81);
+}
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// An add costs the same in a list of a quarter of a million and in one of sixteen million (a variant
+// list read from a message): the processor time of the larger fill stays in proportion to its
+// entries. (A growth by 1 % beyond 9 MB of items copied the whole array at every 1 %: the larger fill
+// cost about a thousand times the smaller, for sixty-four times the entries.)
+TEST(Array, AddsCostTheSameInALargeArray) {
+    int dummy = 0;
+    auto fill = [&](int n) {
+        tArray<tVariantLike> a;
+        const double begin = threadCpuSeconds();
+        for (int i = 0; i < n; ++i) a.Add(reinterpret_cast<tVariantLike*>(&dummy));
+        return threadCpuSeconds() - begin;
+    };
+    fill(1 << 18);  // warm the allocator
+    const double small = fill(1 << 18), large = fill(1 << 24);
+    std::printf("256 Ki adds %.3f s, 16 Mi adds %.3f s (%.1f times for 64 times the adds)\n", small, large,
+                large / small);
+    EXPECT_LT(large, 64 * 3 * small + 0.1);
 }
 
 TEST(Array, BoundsRemoveAndCapacity) {
@@ -223,6 +257,56 @@ TEST(StringList, LargeListInOrder) {
     for (const char* t : l) ASSERT_EQ(std::to_string(i++), t);
     for (int k = 0; k < n; k += 997) ASSERT_EQ(std::to_string(k), l.Get(k));
     for (int k = n - 1; k >= 0; k -= 1009) ASSERT_EQ(std::to_string(k), l.Get(k));
+}
+
+// A list entry costs its text and its NUL and little more, whether it is added one by one or read from
+// a message (where the list is one block of the texts' size); every text is still found from the
+// front, from the back and in any order, across the blocks. (A node and an allocation per entry took
+// about fifty bytes for an empty text: twenty million of them, a gigabyte.)
+TEST(StringList, AnEntryCostsItsTextAndLittleMore) {
+    struct Case {
+        const char* name;
+        std::string (*text)(int);
+    };
+    const Case cases[] = {
+        {"empty texts", [](int) { return std::string(); }},
+        {"short texts", [](int i) { return "Op\xE7\xE3o " + std::to_string(i); }},
+        {"texts of every length", [](int i) { return std::string(size_t(i % 300), char('a' + i % 26)); }},
+    };
+    constexpr int n = 100000;
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        size_t textBytes = 0;
+        tStringList added;
+        TMemoryStream wire;
+        wire.WriteZRInt(n);
+        for (int i = 0; i < n; ++i) {
+            const std::string t = c.text(i);
+            textBytes += t.size() + 1;
+            added.Add(t.c_str());
+            wire.WriteZRCString(t.c_str());
+        }
+        wire.Seek(0);
+        tStringList read;
+        wire.ReadStringList(read);
+        ASSERT_EQ(read.Count(), n) << c.name;
+        // Blocks that grow geometrically hold at most about twice the texts; the list read from a
+        // message holds the texts alone.
+        EXPECT_LE(added.HeldBytes(), 2 * textBytes + 4096) << c.name;
+        EXPECT_LE(read.HeldBytes(), textBytes + 64) << c.name;
+        for (const tStringList* l : {&added, &read}) {
+            int i = 0;
+            for (const char* t : *l) ASSERT_EQ(c.text(i++), t) << c.name;
+            for (int k = n - 1; k >= 0; k -= 9973) ASSERT_EQ(c.text(k), l->Get(k)) << c.name;
+            for (int k = 0; k < 20; ++k) {
+                const int at = int(random() % n);
+                ASSERT_EQ(c.text(at), l->Get(at)) << c.name << " " << at;
+            }
+        }
+        const tStringList copy(read);
+        EXPECT_LE(copy.HeldBytes(), textBytes + 64) << c.name;
+        EXPECT_EQ(c.text(n - 1), copy.Get(n - 1)) << c.name;
+    }
 }
 
 TEST(CStringHashMap, PartowHash) {

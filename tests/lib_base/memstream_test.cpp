@@ -371,6 +371,30 @@ std::vector<FieldCase> fieldCases() {
     };
 }
 
+// The objects a read makes beyond its bytes (a variant, its text or list, a binary buffer) are
+// counted, so that what a message holds can be judged: an undefined variant is one byte on the wire
+// and an object of its own in memory.
+TEST(MemoryStream, CompoundReadsCountTheObjectsTheyMake) {
+    TMemoryStream s;
+    tVariantList out;
+    for (char type : {'U', 'N', 'C', 'A'}) {
+        auto* v = new tVariant;
+        v->SetType(type);
+        out.Add(v);
+    }
+    s.WriteZRVariantList(out);
+    const char bytes[] = {1, 2, 3};
+    s.WriteZRBin(bytes, 3, -1);
+    s.Seek(0);
+    EXPECT_EQ(s.ObjectsRead(), 0u);
+    tVariantList in;
+    s.ReadZRVariantList(in);
+    EXPECT_EQ(s.ObjectsRead(), 1u + 1u + 2u + 2u);  // a text and a nested list are objects too
+    tBinaryBuffer buffer;
+    s.ReadBinaryBuffer(buffer, -1);
+    EXPECT_EQ(s.ObjectsRead(), 7u);
+}
+
 TEST(MemoryStream, EveryFieldByteForByteBothWays) {
     for (const FieldCase& c : fieldCases()) {
         for (bool swap : {false, true}) {

@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <set>
 
 // This file's names in a namespace of its own: the unity build compiles it in one unit with
 // other tests whose helpers and constants have the same names.
@@ -360,6 +361,42 @@ TEST(HostileSession, ComboListAtTheBoundIsTaken) {
     TComboBox* box = hookAt<TComboBoxHook>(c, kCombo)->comboBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->count(), 100000);
+    EXPECT_TRUE(run.end(*c));
+}
+
+// ---- the session's own requests at the integer extremes ----
+
+// The numbers the session's requests compute with (a font's size in pixels or points, of the text
+// measurements, the default font and the graphic print's measurements), each message with every
+// number at INT_MIN, -1, 0 and INT_MAX, sent to the session (object 1) and answered in turn. A
+// size is its absolute value held to what a glyph may take: the negation of INT_MIN ended the
+// sanitizer build. The last one, INT_MAX, leaves the default font at the bound.
+TEST(HostileSession, FontSizesOfTheSessionsRequestsAtTheExtremesAreHeld) {
+    const uint16_t codes[] = {wire::ZR_CALCFIELDSIZE,        wire::ZR_GETFONTPIXHEIGHT,
+                              wire::ZR_GETFONTPIXSIZES,      wire::ZR_TXTWIDTHGRAPHICPRINT,
+                              wire::ZR_TXTHEIGHTGRAPHICPRINT, wire::ZR_FONTWIDTHSGRAPHICPRINT,
+                              wire::ZR_SETDEFAULTFONT};
+    std::vector<Pack> steps;
+    std::set<uint16_t> answering;
+    for (const Value& value : kValues) {
+        if (value.longText) continue;
+        for (uint16_t code : codes) {
+            const MessageCatalogueEntry* e = receivedEntry(code);
+            ASSERT_TRUE(e && e->request) << code;
+            bool ok = false;
+            std::vector<ts::Field> fields;
+            for (ts::Kind k : ts::kindsOfFieldList(e->request, &ok))
+                fields.push_back(k == ts::Kind::String ? f::String("Texto") : fieldOf(k, value));
+            ASSERT_TRUE(ok) << nameOf(code);
+            steps.push_back({{1, code, std::move(fields)}});
+            if (clientAnswers(code)) answering.insert(code);
+        }
+    }
+    HostileRun run(form({}), steps);
+    run.asks = [answering](const ts::Message& m) { return answering.count(m.code) != 0; };
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c)) << "unanswered: step " << run.pending() << "\n" << run.server->wait(1s).text();
+    EXPECT_EQ(QApplication::font().pixelSize(), lfbounds::kMaxFontPixels);
     EXPECT_TRUE(run.end(*c));
 }
 

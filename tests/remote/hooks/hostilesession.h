@@ -100,6 +100,11 @@ struct HostileRun {
     std::vector<double> guiCpu;
     // Whether a message is answered by the client (a step ending in one asks no further question).
     std::function<bool(const ts::Message&)> asks;
+    // The server's pace: each step goes this long after the answer to the one before (as a server
+    // sends its messages at a steady pace), and `answeredStep` runs on the server's thread at each
+    // answer, with the number of questions answered so far (the set-up's is 1), before the next step.
+    std::chrono::milliseconds pace{0};
+    std::function<void(int)> answeredStep;
     std::atomic<uint16_t> expected{kForm};  // the object whose answer ends the current step
     // When the current step went (its answer's time is measured from here).
     std::atomic<std::chrono::steady_clock::time_point> sentAt{std::chrono::steady_clock::now()};
@@ -139,7 +144,9 @@ struct HostileRun {
                     guiCpu.push_back(double(t.tv_sec) + double(t.tv_nsec) / 1e9);
                 }
                 const size_t next = size_t(++answered) - 1;
+                if (answeredStep) answeredStep(int(next) + 1);
                 if (next < steps.size()) {
+                    if (pace.count() > 0) std::this_thread::sleep_for(pace);
                     Pack pack = std::move(steps[next]);  // sent once: a list of a million is not copied again
                     // A step that ends in a message the client answers asks that; any other gets the
                     // question.

@@ -31,6 +31,7 @@ public:
     TConnectionReader* GetReader() override { return nullptr; }
     int64_t nowMs() const override { return clock.load(); }
     std::atomic<int64_t> clock{0};
+    using TConnection::noteWritten;
     using TConnection::park;
     using TConnection::takeParked;
 };
@@ -68,6 +69,15 @@ struct Fixture : ::testing::Test {
     TReceiveMessage* make(uint16_t code, uint16_t objectId = 5) {
         TReceiveMessage* m = createMessage(code, objectId);
         EXPECT_NE(m, nullptr) << std::hex << code;
+        connection->addReceived(m);
+        return m;
+    }
+    // The same for a message that carried `bytes` on the wire (set before the connection keeps it,
+    // as the delivery does).
+    TReceiveMessage* holding(uint16_t code, uint32_t bytes) {
+        TReceiveMessage* m = createMessage(code, 5);
+        EXPECT_NE(m, nullptr) << std::hex << code;
+        m->bytes = bytes;
         connection->addReceived(m);
         return m;
     }
@@ -343,6 +353,72 @@ TEST_F(Fixture, AReceivedListGrowingFasterThanTheIntervalIsSweptByItsBacklog) {
     EXPECT_EQ(gc.size(), TConnection::SweepBacklog);
     releasable(1);
     EXPECT_EQ(gc.size(), 2 * TConnection::SweepBacklog);
+}
+
+// Messages that hold a megabyte between them are given back as soon as they have been carried out,
+// however few they are and however little time has passed: at the next message, and, when the
+// session is waiting, as soon as a batch has let them go (its event wakes the session thread). A
+// message still running is left, and further messages do not sweep the list again until a batch lets
+// something go or the list has grown by another megabyte. (By count and time alone, a list of a few
+// large messages was kept until 250 messages or five seconds of quiet.)
+TEST_F(Fixture, MessagesHoldingAMegabyteAreGivenBackOnceCarriedOut) {
+    const uint32_t half = TConnection::SweepBytes / 2;
+    for (int i = 0; i < 2; ++i) {
+        TReceiveMessage* m = holding(ZR_SETTEXT, half);
+        m->setFlag(TMessage::Done);
+        m->setReleased();
+    }
+    EXPECT_EQ(gc.size(), 0u);
+    releasable(1);
+    EXPECT_EQ(gc.size(), 2u);
+    EXPECT_EQ(connection->receivedCount(), 1u);
+
+    TReceiveMessage* running = holding(ZR_SETTEXT, TConnection::SweepBytes);
+    releasable(1);  // grown by a megabyte: swept, the running one stays
+    EXPECT_EQ(gc.size(), 3u);
+    releasable(5);  // nothing let go since, nor a megabyte more: no sweep
+    EXPECT_EQ(gc.size(), 3u);
+    EXPECT_EQ(connection->receivedCount(), 7u);
+
+    // The running one is carried out and its batch goes (a batch of its own here): the session
+    // thread's wait, woken by it, gives back everything finished.
+    running->setFlag(TMessage::Done);
+    running->setReleased();
+    TReceiveMessage* commit = make(ZR_COPYTOCLIPBOARD | BIT_COMMIT);
+    EXPECT_TRUE(receiveOnSessionThread(commit));
+    ASSERT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 1 && commit->isReleased(); }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(connection->waitForWork(1ms));
+    EXPECT_EQ(gc.size(), 3u + 7u + 1u);  // the commit message too, let go by its batch
+    EXPECT_EQ(connection->receivedCount(), 0u);
+    EXPECT_EQ(gc.state.load(), 0);
+}
+
+// The same rule for what the client sends (a memo's text of a megabyte, sent on each change) and for
+// what it answers: a sent message that wrote a megabyte is given back at the session thread's next
+// wait once it is done, and an answer's bytes count to the message it answers.
+TEST_F(Fixture, SentMessagesAndAnswersHoldingAMegabyteAreGivenBackAtTheNextWait) {
+    Sent* big = new Sent(ZR_SETKEYPRESSED, 0);
+    Sent* small = new Sent(ZR_SETKEYPRESSED, 0);
+    connection->Send(&hook, big);
+    connection->Send(&hook, small);
+    connection->noteWritten(big, TConnection::SweepBytes);
+    connection->noteWritten(small, 10);
+    big->setFlag(TMessage::Done);
+    connection->wake();
+    EXPECT_TRUE(connection->waitForWork(1ms));  // a wait that something ended: no idle sweep
+    EXPECT_EQ(gc.size(), 1u);
+    EXPECT_EQ(connection->sentCount(), 1u);
+
+    TReceiveMessage* asked = make(ZR_GETCLIENTRECT | BIT_COMMIT);
+    connection->noteWritten(asked, TConnection::SweepBytes);  // its answer
+    asked->setReleased();
+    connection->Answer(asked);
+    connection->wake();
+    EXPECT_TRUE(connection->waitForWork(1ms));
+    EXPECT_EQ(gc.size(), 2u);
+    EXPECT_EQ(connection->receivedCount(), 0u);
+    EXPECT_EQ(gc.state.load(), 0);
 }
 
 // An idle session gives back whatever may be released, however few, from both lists; what is not

@@ -508,6 +508,27 @@ TEST(Collector, ALongHandOverIsDeletedAtOnceAndAStopDeletesWhatWasQueued) {
     EXPECT_EQ(seen.load(), TGarbageCollectorThread::StopRequested);
 }
 
+// A hand-over of few objects that hold a megabyte is deleted at once, not at the next round (what
+// a message holds is given back when it is done).
+TEST(Collector, AHandOverHoldingAMegabyteIsDeletedAtOnce) {
+    Slow::gone = 0;
+    TGarbageCollectorThread collector;
+    collector.setTiming(60s, 5s);
+    collector.start();
+    ASSERT_TRUE(pumpUntil([&] { return collector.state() == TGarbageCollectorThread::Idle; }));
+    ASSERT_TRUE(collector.beginMove());
+    for (int i = 0; i < 2; ++i) {
+        auto* m = new Slow(0);
+        m->bytes = uint32_t(TGarbageCollectorThread::HurryBytes / 2);
+        collector.enqueue(m);
+    }
+    EXPECT_EQ(collector.queuedBytes(), TGarbageCollectorThread::HurryBytes);
+    collector.endMove();
+    EXPECT_TRUE(pumpUntil([&] { return Slow::gone.load() == 2; }, 5s));
+    EXPECT_EQ(collector.queuedBytes(), 0u);
+    collector.stop();
+}
+
 TEST(Latency, ParsesWindowsAndLinuxSummaries) {
     struct Case {
         std::string output;
