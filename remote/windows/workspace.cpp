@@ -317,7 +317,9 @@ void TWorkspace::subWindowAdded(QMdiSubWindow* sub) {
     if (!sub) return;
     m_newest = sub;
     ++m_subWindows;
-    connect(sub, &QObject::destroyed, this, [this] { --m_subWindows; });
+    // Counted until its dialog goes (the sub-window itself goes on a later pass).
+    QObject* held = sub->widget() ? static_cast<QObject*>(sub->widget()) : sub;
+    connect(held, &QObject::destroyed, this, [this] { --m_subWindows; });
 }
 
 bool TWorkspace::takesDialog() {

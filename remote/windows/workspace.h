@@ -133,9 +133,9 @@ public:
     // The same for one dialog's sub-window shown again: it is laid out, and the sub-window made last
     // ends as the active one, at a cost that does not grow with the dialogs open.
     void reactivate(QMdiSubWindow* shown);
-    // A dialog's sub-window joined the area (the newest; counted until it goes).
+    // A dialog's sub-window joined the area (the newest; counted until its dialog goes).
     void subWindowAdded(QMdiSubWindow* sub);
-    // The sub-windows the area holds (those that have not gone).
+    // The dialogs the area holds (those that have not gone).
     int subWindowCount() const { return m_subWindows; }
     // Whether the area takes one more server dialog: false from MaxDialogs on (one log line the
     // first time).
