@@ -2,9 +2,10 @@
 // control already is: every message of the catalogue whose name says it adds (an item, a column, a
 // page, a button, an entry), sent to its control through a real session against the test server,
 // in packs of a few hundred. The processor time of the client's GUI thread for a pack of adds to the
-// empty control is the baseline; the same pack once the control holds thousands must cost about as
-// much. A control whose toolkit widget measured or laid out every item again at each add cost more
-// for every item it held (a popup menu of 2,000 items took 13 s, a folder of 8,000 pages 74 s).
+// empty control is the baseline; the same pack once the control holds thousands (or nearly its
+// bound, for a control that keeps one) must cost about as much. A control whose toolkit widget
+// measured or laid out every item again at each add cost more for every item it held (a popup menu
+// of 2,000 items took 13 s, a folder of 8,000 pages 74 s).
 // The table of adds is checked against the catalogue: a new message whose name says it adds fails
 // the check until it has a row, or a reason why it is no add to a control.
 #include "hostilesession.h"
