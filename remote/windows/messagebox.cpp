@@ -309,8 +309,7 @@ void TMessageBox::fitToRoom() {
     const QSize whole = sizeHint().expandedTo(minimumSizeHint()).expandedTo(minimumSize());
     QSize room = boxRoomOnScreen(this);
     if (isInWorkspace())
-        if (auto* area = qobject_cast<QMdiArea*>(parentWidget() ? parentWidget()->parentWidget() : nullptr);
-            area && area->viewport()->height() > 100)
+        if (QMdiArea* area = mdiArea(); area && area->viewport()->height() > 100)
             // Inside a workspace the box is a sub-window (7 and 30 pixels of frame) of the area.
             room = room.boundedTo(area->viewport()->size() - QSize(7, 30));
     // What the box has beyond its room comes off the text's part, which then scrolls (with a

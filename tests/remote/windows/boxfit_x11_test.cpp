@@ -7,6 +7,7 @@
 // below the screen).
 #include "remote/4gl/messagebox4gl.h"
 #include "remote/windows/messagebox.h"
+#include "remote/windows/workspace.h"
 #include "tests/remote/app/apptest.h"
 #include "tests/support/desktop.h"
 #include "tests/support/qtpump.h"
@@ -15,6 +16,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -186,6 +189,42 @@ TEST_P(BoxFitsTheScreen, AMebibyteOfWordsFitsWithItsButtonsAndScrolls) {
     }
     EXPECT_GT(seen.scrollMaximum, 0) << c.name << ": the text does not scroll";
     EXPECT_TRUE(seen.endShows) << c.name << ": the text's end cannot be scrolled into view";
+}
+
+// The server's box over a form inside a workspace is one of the workspace's sub-windows: it fits the
+// part of the workspace that shows (its frame and buttons within the area's view), its text scrolling.
+TEST(BoxFitsTheWorkspace, AMebibyteOfWordsFitsWithItsButtonsAndScrolls) {
+    Desktop desktop;
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    AppEnv env;
+    AppHolder app({"/opt/lf/lumenfront", "-m"}, env.socket());
+    {
+        TWorkspace workspace;
+        workspace.resize(900, 700);
+        workspace.show();
+        QMdiArea* area = workspace.mdiArea();
+        ASSERT_TRUE(pumpUntil([&] { return workspace.windowHandle() && workspace.windowHandle()->isExposed(); }));
+        QPointer<TMessageBox> box = new TMessageBox(mebibyteOfWords(), QStringLiteral("Aviso"), TMessageBox::Information,
+                                                    TMessageBox::Ok, TMessageBox::Cancel, area);
+        box->setCentered(true);
+        box->showDialog();  // inside a workspace: opens over it and returns
+        ASSERT_TRUE(box && box->subWindow());
+        QMdiSubWindow* sub = box->subWindow();
+        ASSERT_TRUE(pumpUntil([&] { return sub->isVisible(); }));
+        const QRect view = area->viewport()->rect();
+        EXPECT_TRUE(view.contains(sub->geometry())) << sub->geometry().height() << " in " << view.height();
+        for (QAbstractButton* b : {box->firstButton(), box->secondButton()}) {
+            ASSERT_NE(b, nullptr);
+            EXPECT_TRUE(view.contains(QRect(b->mapTo(area->viewport(), QPoint(0, 0)), b->size())));
+        }
+        QScrollArea* text = areaAround(box, box->textLabel());
+        ASSERT_NE(text, nullptr);
+        EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
+        box->firstButton()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete box.data();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, BoxFitsTheScreen, ::testing::ValuesIn(cases()),
