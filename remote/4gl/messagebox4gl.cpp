@@ -6,16 +6,20 @@
 #include "remote/app/colorscheme4gl.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/tapplication.h"
+#include "remote/windows/messagebox.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 
 #include <algorithm>
 #include <utility>
@@ -77,11 +81,59 @@ QString wordsBroken(const QString& text, int columns, qsizetype most) {
     return out;
 }
 
+// The standard box sizes itself to its whole text (a text of a megabyte made it thousands of pixels
+// high, its button below the screen): its text label goes into an area of its own, at most what the
+// screen leaves beside the icon and above the button, that scrolls the rest.
+void fitPlainBoxToScreen(QMessageBox* box) {
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    const int at = label && grid ? grid->indexOf(label) : -1;
+    if (at < 0) return;
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    grid->removeWidget(label);
+    auto* area = new QScrollArea(box);
+    area->setFrameShape(QFrame::NoFrame);
+    area->viewport()->setAutoFillBackground(false);
+    // The text's width: its own up to the width the box's label takes for a long text.
+    constexpr int kWidest = 600;
+    label->setWordWrap(false);
+    const int natural = label->sizeHint().width();
+    label->setWordWrap(natural > kWidest);
+    const int width = std::min(natural, kWidest);
+    const QSize text(width, label->hasHeightForWidth() ? label->heightForWidth(width) : label->sizeHint().height());
+    label->resize(text);
+    area->setWidget(label);
+    grid->addWidget(area, row, column, rows, columns);
+    area->setFixedSize(text);
+    grid->invalidate();
+    grid->activate();
+    // Beyond the room the screen leaves, the text's part shrinks and scrolls.
+    const QSize whole = grid->totalMinimumSize();
+    const QSize room = boxRoomOnScreen(box);
+    const int bar = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box);
+    bool vertical = whole.height() > room.height();
+    const bool horizontal = whole.width() + (vertical ? bar : 0) > room.width();
+    vertical = vertical || whole.height() + (horizontal ? bar : 0) > room.height();
+    const int vbar = vertical ? bar : 0, hbar = horizontal ? bar : 0;
+    area->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int shownWidth =
+        std::max(10 * kCharWidth, text.width() + vbar - std::max(0, whole.width() + vbar - room.width()));
+    const int shownHeight =
+        std::max(3 * kLineHeight + hbar, text.height() + hbar - std::max(0, whole.height() + hbar - room.height()));
+    area->setFixedSize(shownWidth, shownHeight);
+}
+
 }  // namespace
 
 t4JSMessageBox::t4JSMessageBox(uint16_t id)
-    : QDialog(nullptr), m_box(new QGroupBox(this)), m_group(new QButtonGroup(this)), m_text(new QLabel(this)),
-      m_icon(new QLabel(this)) {
+    : QDialog(nullptr), m_box(new QGroupBox(this)), m_group(new QButtonGroup(this)), m_text(new QLabel),
+      m_textArea(new QScrollArea(this)), m_icon(new QLabel(this)) {
+    m_textArea->setFrameShape(QFrame::NoFrame);
+    m_textArea->setWidget(m_text);
+    m_textArea->viewport()->setAutoFillBackground(false);
+    m_textArea->setGeometry(kTextX, kTextY, 0, 0);
     if (id != 0) setObjectName(QString::number(id));
     setWindowModality(Qt::ApplicationModal);
     setFont(fourGLScheme().font());
@@ -102,8 +154,22 @@ void t4JSMessageBox::setText(const QString& text) {
     for (const QString& row : rows) longest = std::max(longest, int(row.size()));
     const int count = std::max(3, int(rows.size()));
     m_text->setText(rows.join(QLatin1String("\r\n")));
-    m_text->setGeometry(kTextX, kTextY, lfbounds::clampTo(int64_t(longest) * kCharWidth + 10, 0, kMostTextWidth),
-                        lfbounds::clampTo(int64_t(count) * kLineHeight, 0, kMostTextHeight));
+    const QSize label(lfbounds::clampTo(int64_t(longest) * kCharWidth + 10, 0, kMostTextWidth),
+                      lfbounds::clampTo(int64_t(count) * kLineHeight, 0, kMostTextHeight));
+    m_text->setGeometry(0, 0, label.width(), label.height());
+    // The box fits the screen it shows on, its buttons below the text: the text's part is at most
+    // what the screen leaves beside the icon and above the buttons, and scrolls what it cannot show.
+    const QSize room = boxRoomOnScreen(this);
+    const int mostWidth = std::max(10 * kCharWidth, room.width() - kIconWidth - kTextX / 7);
+    const int mostHeight = std::max(3 * kLineHeight, room.height() - 31 - kBoxHeight - 10);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    bool vertical = label.height() > mostHeight;
+    const bool horizontal = label.width() + (vertical ? bar : 0) > mostWidth;
+    vertical = vertical || label.height() + (horizontal ? bar : 0) > mostHeight;
+    m_textArea->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_textArea->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_textArea->setGeometry(kTextX, kTextY, std::min(label.width() + (vertical ? bar : 0), mostWidth),
+                            std::min(label.height() + (horizontal ? bar : 0), mostHeight));
     layOut();
 }
 
@@ -147,9 +213,10 @@ void t4JSMessageBox::layOut() {
     const int average = QFontMetrics(fourGLScheme().font()).averageCharWidth();
     // Taken in 64 bits: a thousand captions of a megabyte each.
     const int boxWidth = lfbounds::extent(int64_t(average) * (m_captionLength + 2 * int64_t(count)) + 10 * int64_t(count));
-    const int textBottom = m_text->y() + m_text->height();
-    const int width = std::min(std::max(boxWidth, kIconWidth + m_text->width() + kTextX / 7), lfbounds::kMaxWindowExtent);
-    const int boxY = m_text->height() + 31;
+    const int textBottom = m_textArea->y() + m_textArea->height();
+    const int width =
+        std::min(std::max(boxWidth, kIconWidth + m_textArea->width() + kTextX / 7), lfbounds::kMaxWindowExtent);
+    const int boxY = m_textArea->height() + 31;
     m_icon->setGeometry(0, 0, kIconWidth, std::max(textBottom, kIconWidth));
     setFixedSize(width, boxY + kBoxHeight + 10);
     m_box->setGeometry((width - boxWidth) / 2, boxY, boxWidth, kBoxHeight);
@@ -217,6 +284,7 @@ void showFourGLMessage(const QString& title, const QString& text, int iconCode, 
     const QString shown = wordsBroken(given, kMessageColumns, kMessageChars);
     auto* box = new QMessageBox(icon, title, shown, QMessageBox::Ok, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->setObjectName(QStringLiteral("msgbox%1").arg(okName));
+    fitPlainBoxToScreen(box);
     QPointer<QMessageBox> guard(box);
     box->exec();
     delete guard.data();

@@ -11,6 +11,7 @@ class QButtonGroup;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 class t4JSMessageBox : public QDialog {
     Q_OBJECT
@@ -27,6 +28,9 @@ public:
     const QString& result() const { return m_result; }
     void setDefault(const QString& caption) { m_default = caption; }
     QLabel* textLabel() const { return m_text; }
+    // The part of the box that shows the text label: the label's size when the box fits its
+    // screen, else what fits, the rest of the label scrolled.
+    QScrollArea* textArea() const { return m_textArea; }
     QPushButton* button(int id) const;
     // Shows the box and waits until a button closes it.
     QString run();
@@ -49,6 +53,7 @@ private:
     QGroupBox* m_box;
     QButtonGroup* m_group;
     QLabel* m_text;
+    QScrollArea* m_textArea;
     QLabel* m_icon;
     int64_t m_captionLength = 0;
 };

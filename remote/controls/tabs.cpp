@@ -6,12 +6,16 @@
 #include "remote/controls/waitsend.h"
 #include "remote/hooks/componentfactory.h"
 #include "remote/messages/all_messages.h"
+#include "remote/windows/folder.h"
 
 #include <QTabBar>
 
 #include "lib_base/cformat.h"
 
 TTabs::TTabs(QWidget* parent) : QTabWidget(parent) {
+    // The bar lays every tab out again at each tab inserted or renamed: each tab's sizes are
+    // measured once and kept, so that an insert costs the same however many tabs the strip holds.
+    setTabBar(new TMeasuredTabBar(this));
     setTabPosition(QTabWidget::South);
     setFocusPolicy(Qt::NoFocus);
     tabBar()->setFocusPolicy(Qt::NoFocus);
@@ -41,8 +45,8 @@ void TTabs::clearPages() {
 }
 
 // Prompts count from 1; a number at or below 0 inserts at the end (as Qt does for any out of range).
-// The strip holds MaxPages tabs at most: every tab is laid out again, its caption measured, at each
-// tab inserted (5,000 inserted took 17 s, each costing more than the one before).
+// The strip holds MaxPages tabs at most: every tab is laid out again at each tab inserted (5,000
+// inserted took 17 s, each costing more than the one before; the kept sizes make the walk short).
 bool TTabs::insertPrompt(int n) {
     if (count() >= MaxPages) {
         if (!m_insertRefused) lfbounds::logRefused("TTabs", "tabs beyond 500");
@@ -73,7 +77,8 @@ bool TTabs::setPrompt(int n, const QString& text) {
         return false;
     }
     while (count() < n) addTab(new QWidget, QStringLiteral("-"));
-    setTabText(n - 1, text);
+    if (auto* bar = qobject_cast<TMeasuredTabBar*>(tabBar())) bar->setCaption(n - 1, text);
+    else setTabText(n - 1, text);
     return true;
 }
 

@@ -263,12 +263,19 @@ TMessageHook* TTerminalMessageHook::mainHook() const {
 
 void TTerminalMessageHook::setMainHook(TMessageHook* hook) {
     m_mainHooks.clear();
+    m_mainHooksSwept = 0;
     if (hook) m_mainHooks.emplace_back(hook);
 }
 
 void TTerminalMessageHook::takeMainHook(TMessageHook* hook) {
-    // Hooks that went without giving the role back leave no trace.
-    std::erase_if(m_mainHooks, [](const QPointer<TMessageHook>& h) { return h.isNull(); });
+    // Hooks that went without giving the role back leave no trace: those on top at once, the others
+    // in a sweep once the stack has doubled since the last one (a sweep at every window made each
+    // window cost a step for every window open: a workspace holds hundreds of dialogs).
+    while (!m_mainHooks.empty() && m_mainHooks.back().isNull()) m_mainHooks.pop_back();
+    if (m_mainHooks.size() >= 2 * m_mainHooksSwept + 16) {
+        std::erase_if(m_mainHooks, [](const QPointer<TMessageHook>& h) { return h.isNull(); });
+        m_mainHooksSwept = m_mainHooks.size();
+    }
     if (hook) m_mainHooks.emplace_back(hook);
 }
 

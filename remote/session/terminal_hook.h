@@ -156,6 +156,7 @@ private:
     std::shared_ptr<TClientChartList> m_chartList;
     // Every hook that took the main role and has not given it back, the latest last.
     std::vector<QPointer<TMessageHook>> m_mainHooks;
+    size_t m_mainHooksSwept = 0;  // the stack's size after its last sweep
     QPointer<TMessageHook> m_workspaceHook;
     QPointer<QWidget> m_parentWidget;
     std::array<QPointer<TMessageHook>, SubHookCount> m_subHooks;

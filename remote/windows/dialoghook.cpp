@@ -50,6 +50,10 @@ void TModalDialogHook::createWindow() {
         if (TObjectHook* p = objectParentHook()) parent = p->widget();
     if (qobject_cast<TWorkspace*>(parent))
         if (auto* area = parent->findChild<QMdiArea*>()) parent = area;
+    // A workspace holds its bound of dialogs: one beyond gets no window (its activation is answered
+    // as ended, and every message to it finds nothing to change).
+    if (auto* area = qobject_cast<QMdiArea*>(parent))
+        if (auto* ws = qobject_cast<TWorkspace*>(area->parentWidget()); ws && !ws->takesDialog()) return;
     auto* dialog = new TModalDialog(this, parent, withCloseButton(m_windowFlags));
     m_dialog = dialog;
     m_windowWidget = dialog;
@@ -71,7 +75,11 @@ void TModalDialogHook::destroyWindow() {
 
 void TModalDialogHook::startWindowTimer() {
     TModalDialog* d = m_dialog.data();
-    if (!d) return;
+    if (!d) {
+        // No window to wait for (refused): the server hears at once that the form has ended.
+        releaseActivation();
+        return;
+    }
     m_inWorkspace = d->isInWorkspace();
     if (m_inWorkspace) d->installEventFilter(this);
     // A dialog inside a workspace opens as its message boxes do: its sub-window takes the bounds

@@ -28,54 +28,63 @@ void whiteBackground(QWidget* w) {
 
 }  // namespace
 
-TFolderTab::TFolderTab(QWidget* parent) : QTabBar(parent) {
+TFolderTab::TFolderTab(QWidget* parent) : TMeasuredTabBar(parent) {
     setFocusPolicy(Qt::NoFocus);
     whiteBackground(this);
     setMaximumHeight(23);
 }
+
+TMeasuredTabBar::TMeasuredTabBar(QWidget* parent) : QTabBar(parent) {}
 
 // The bar lays every tab out again, asking each tab's sizes, at every tab added, renamed or made
 // current (and looks for the tab under the pointer at each one added, which lays them out too):
 // measured by the style at each of those, a server adding pages paid for every page before each
 // one (8,000 pages took 74 s). A tab's sizes are measured once and kept until its caption, the font
 // or the style changes; the layout itself is then a short walk over kept sizes.
-QSize TFolderTab::tabSizeHint(int index) const { return hint(m_sizes, index, [&] { return QTabBar::tabSizeHint(index); }); }
+// (The walk asks two sizes of every tab at each insert: a kept one is read without further calls.)
+QSize TMeasuredTabBar::tabSizeHint(int index) const {
+    if (size_t(index) < m_sizes.size())
+        if (const QSize kept = m_sizes.data()[index]; kept.isValid()) return kept;
+    return hint(m_sizes, index, [&] { return QTabBar::tabSizeHint(index); });
+}
 
-QSize TFolderTab::minimumTabSizeHint(int index) const {
+QSize TMeasuredTabBar::minimumTabSizeHint(int index) const {
+    if (size_t(index) < m_minimumSizes.size())
+        if (const QSize kept = m_minimumSizes.data()[index]; kept.isValid()) return kept;
     return hint(m_minimumSizes, index, [&] { return QTabBar::minimumTabSizeHint(index); });
 }
 
 template <typename Measure>
-QSize TFolderTab::hint(std::vector<QSize>& kept, int index, Measure measure) const {
+QSize TMeasuredTabBar::hint(std::vector<QSize>& kept, int index, Measure measure) const {
     if (index < 0 || size_t(index) >= kept.size()) return measure();
     QSize& size = kept[size_t(index)];
     if (!size.isValid()) size = measure();
     return size;
 }
 
-void TFolderTab::setCaption(int index, const QString& text) {
+void TMeasuredTabBar::setCaption(int index, const QString& text) {
     forget(index);
     setTabText(index, text);
 }
 
-void TFolderTab::forget(int index) {
+void TMeasuredTabBar::forget(int index) {
     for (std::vector<QSize>* kept : {&m_sizes, &m_minimumSizes})
         if (index >= 0 && size_t(index) < kept->size()) (*kept)[size_t(index)] = QSize();
 }
 
-void TFolderTab::tabInserted(int index) {
+void TMeasuredTabBar::tabInserted(int index) {
     for (std::vector<QSize>* kept : {&m_sizes, &m_minimumSizes})
         kept->insert(kept->begin() + std::clamp<ptrdiff_t>(index, 0, ptrdiff_t(kept->size())), QSize());
     QTabBar::tabInserted(index);
 }
 
-void TFolderTab::tabRemoved(int index) {
+void TMeasuredTabBar::tabRemoved(int index) {
     for (std::vector<QSize>* kept : {&m_sizes, &m_minimumSizes})
         if (index >= 0 && size_t(index) < kept->size()) kept->erase(kept->begin() + index);
     QTabBar::tabRemoved(index);
 }
 
-void TFolderTab::changeEvent(QEvent* e) {
+void TMeasuredTabBar::changeEvent(QEvent* e) {
     if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
         for (std::vector<QSize>* kept : {&m_sizes, &m_minimumSizes}) std::fill(kept->begin(), kept->end(), QSize());
     QTabBar::changeEvent(e);

@@ -29,15 +29,16 @@ private:
     int m_number;
 };
 
-class TFolderTab : public QTabBar {
+// A tab bar that measures each tab's sizes once and keeps them until its caption (setCaption), the
+// font or the style changes (see the source).
+class TMeasuredTabBar : public QTabBar {
     Q_OBJECT
 public:
-    explicit TFolderTab(QWidget* parent = nullptr);
+    explicit TMeasuredTabBar(QWidget* parent = nullptr);
     // Renames the tab (its sizes are measured again).
     void setCaption(int index, const QString& text);
 
 protected:
-    // Each tab's sizes as measured once (see the source).
     QSize tabSizeHint(int index) const override;
     QSize minimumTabSizeHint(int index) const override;
     void tabInserted(int index) override;
@@ -50,6 +51,12 @@ private:
     void forget(int index);
     // One entry a tab, in the tabs' order; an invalid size is not measured yet.
     mutable std::vector<QSize> m_sizes, m_minimumSizes;
+};
+
+class TFolderTab : public TMeasuredTabBar {
+    Q_OBJECT
+public:
+    explicit TFolderTab(QWidget* parent = nullptr);
 };
 
 class TFolder : public TVBox, public TPageFitLink {

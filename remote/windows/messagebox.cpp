@@ -22,7 +22,11 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <memory>
@@ -53,6 +57,20 @@ QPixmap masked(QPixmap pixmap) {
 }
 
 }  // namespace
+
+QSize boxRoomOnScreen(const QWidget* box) {
+    const QScreen* screen = box ? box->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // The window manager's frame is not known before the box shows: a title bar as high as the one
+    // TMessageBox::titleWidth allows for, and borders of a few pixels.
+    QFont font(QStringLiteral("Sans"));
+    font.setPointSize(12);
+    font.setBold(true);
+    const int bar = QFontMetrics(font).height() + 8, border = 4;
+    return QSize(std::max(1, available.width() - 2 * (2 * border)),
+                 std::max(1, available.height() - 2 * (bar + 2 * border)));
+}
 
 QString wrapMessageText(const QString& source, int mostLines) {
     // The text is written out once, the breaks going in as it is copied (a break inserted into the
@@ -175,10 +193,19 @@ TMessageBox::TMessageBox(const QString& text, const QString& title, int icon, in
     }
     m_text->setText(wrapMessageText(shown, mostLines()));
     m_text->adjustSize();
-    m_textColumn = new QVBoxLayout;
+    // The text (and the options a box of the client may list under it) lies in an area that
+    // scrolls it when the box, fitted to its screen, cannot show all of it.
+    m_textPane = new QWidget;
+    m_textColumn = new QVBoxLayout(m_textPane);
+    m_textColumn->setContentsMargins(0, 0, 0, 0);
     m_textColumn->setSpacing(6);
     m_textColumn->addWidget(m_text);
-    row->addLayout(m_textColumn);
+    m_textArea = new QScrollArea(this);
+    m_textArea->setFrameShape(QFrame::NoFrame);
+    m_textArea->setWidget(m_textPane);
+    m_textArea->viewport()->setAutoFillBackground(false);
+    m_textPane->setAutoFillBackground(false);
+    row->addWidget(m_textArea);
     auto* line = new QFrame(this);
     line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     layout->addWidget(line);
@@ -201,7 +228,7 @@ TMessageBox::TMessageBox(const QString& text, const QString& title, int icon, in
     const QScreen* shownOn = screen();
     const int room = shownOn ? shownOn->availableGeometry().width() : 0;
     setMinimumWidth(room > 0 ? std::min(titleWidth(title), room) : titleWidth(title));
-    adjustSize();
+    fitToRoom();
     if (isInWorkspace()) setBounds(0, 0, width() + 7, height() + 30, false);
     if (currentThemeId() == 1) {
         const QString sheet = imageRepository() ? imageRepository()->cssDictionaryValue(QStringLiteral("TButton")) : QString();
@@ -243,8 +270,7 @@ void TMessageBox::layOutOptions(const QString& text) {
         m_optionRows.emplace_back(option, about);
     }
     m_textColumn->addLayout(grid);
-    layout()->activate();
-    adjustSize();
+    fitToRoom();
     if (isInWorkspace()) setBounds(0, 0, width() + 7, height() + 30, false);
 }
 
@@ -272,6 +298,42 @@ int TMessageBox::titleWidth(const QString& title) {
     return metrics.horizontalAdvance(title) + 4 * bar + 16;
 }
 
+void TMessageBox::fitToRoom() {
+    // The whole text first: the size the box would take to show all of it.
+    m_textColumn->activate();
+    m_textPane->adjustSize();
+    const QSize text = m_textPane->size();
+    m_textArea->setFixedSize(text);
+    layout()->invalidate();
+    layout()->activate();
+    const QSize whole = sizeHint().expandedTo(minimumSizeHint()).expandedTo(minimumSize());
+    QSize room = boxRoomOnScreen(this);
+    if (isInWorkspace())
+        if (QMdiArea* area = mdiArea(); area && area->viewport()->height() > 100)
+            // Inside a workspace the box is a sub-window (7 and 30 pixels of frame) of the area.
+            room = room.boundedTo(area->viewport()->size() - QSize(7, 30));
+    // What the box has beyond its room comes off the text's part, which then scrolls (with a
+    // scroll bar's room beside or below it); a few lines of the text always show.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int fewLines = 3 * QFontMetrics(m_text->font()).lineSpacing();
+    QSize shown = text;
+    bool vertical = whole.height() > room.height(), horizontal = whole.width() > room.width();
+    if (vertical) shown.rwidth() += bar;
+    if (vertical || horizontal) {
+        horizontal = whole.width() + (vertical ? bar : 0) > room.width();
+        if (horizontal) shown.rheight() += bar;
+        if (horizontal) shown.setWidth(std::max(bar + fewLines, shown.width() - (whole.width() + (vertical ? bar : 0) - room.width())));
+        if (whole.height() + (horizontal ? bar : 0) > room.height())
+            shown.setHeight(std::max(bar + fewLines, shown.height() - (whole.height() + (horizontal ? bar : 0) - room.height())));
+    }
+    m_textArea->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_textArea->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_textArea->setFixedSize(shown);
+    layout()->invalidate();
+    layout()->activate();
+    adjustSize();
+}
+
 QPushButton* TMessageBox::makeButton(int kind) {
     auto* button = new TMessageBoxButton(caption(kind), this);
     button->setCursor(Qt::PointingHandCursor);
@@ -284,7 +346,7 @@ void TMessageBox::buttonClicked() {
     if (from && from == m_button2 && m_kind2 == Details) {
         m_text->setText(wrapMessageText(m_fullText, mostLines()));
         m_text->adjustSize();
-        adjustSize();
+        fitToRoom();
         return;
     }
     m_result = from == m_button1 ? m_kind1 : from == m_button2 ? m_kind2 : -1;
@@ -411,7 +473,7 @@ void installMessageBoxShower() {
             if (!shown) return;
             shown->textLabel()->setText(wrapMessageText(changed));
             shown->textLabel()->adjustSize();
-            shown->adjustSize();
+            shown->fitToRoom();
         });
         box->showDialog();
         setShownBoxTextChanger(std::move(outer));

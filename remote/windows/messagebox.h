@@ -15,7 +15,13 @@
 #include <vector>
 
 class QLabel;
+class QScrollArea;
 class TTerminalMessageHook;
+
+// The most a box's own area (inside the frame the window manager draws) may take on the screen it
+// shows on: the screen's available area less a title bar and borders on every side (a box is
+// centred: its frame then lies within the screen). `box` may be null (the primary screen).
+QSize boxRoomOnScreen(const QWidget* box);
 
 // Breaks the lines of a box's text: a line longer than 80 characters is broken at its last blank
 // (which becomes CR LF), or after its 80th character when it has none; a CR alone gets its LF.
@@ -49,6 +55,9 @@ public:
     int firstKind() const { return m_kind1; }
     int secondKind() const { return m_kind2; }
     QLabel* textLabel() const { return m_text; }
+    // The part of the box that shows the text and scrolls it when the box, fitted to the screen,
+    // cannot show all of it.
+    QScrollArea* textArea() const { return m_textArea; }
     QLabel* iconLabel() const { return m_icon; }
     // Lays the text out as options: its first line heads the box (the text label), each further
     // line "option = text" shows the option in a first column beside its text in a second.
@@ -63,6 +72,9 @@ public:
     static int titleWidth(const QString& title);
     // The most lines of text the box shows.
     int mostLines() const;
+    // Sizes the box to its text (after the text changed), no larger than the room it has on its
+    // screen (or in its workspace): what does not fit scrolls.
+    void fitToRoom();
 
 public slots:
     void buttonClicked();
@@ -77,6 +89,8 @@ private:
 
     QString m_fullText;
     QLabel* m_text = nullptr;
+    QScrollArea* m_textArea = nullptr;
+    QWidget* m_textPane = nullptr;
     class QVBoxLayout* m_textColumn = nullptr;
     std::vector<std::pair<QLabel*, QLabel*>> m_optionRows;
     QLabel* m_icon = nullptr;

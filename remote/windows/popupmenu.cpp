@@ -36,6 +36,8 @@ TMenu::TMenu(QWidget* parent) : QMenu(parent) {
     }
     setPalette(p);
     setCursor(Qt::PointingHandCursor);
+    m_settle.setSingleShot(true);
+    connect(&m_settle, &QTimer::timeout, this, &TMenu::settle);
 }
 
 void TMenu::addItemAction(TMenuItem* action) {
@@ -57,24 +59,43 @@ QSize TMenu::sizeHint() const { return m_holdSize ? size() : QMenu::sizeHint(); 
 
 void TMenu::actionEvent(QActionEvent* e) {
     // A shown menu takes its size hint at every entry added, changed or removed, measuring every
-    // entry again: a server filling a shown menu paid for all the entries before each one (2,000
-    // entries took 13 s). The size hint answers the present size meanwhile, and the menu takes its
-    // new size once, when the pack of messages is over.
+    // entry again, and paints itself again at the next pass of the event loop, measuring them all
+    // once more: a server filling a shown menu paid for all the entries before each one (2,000
+    // entries took 13 s), or before each pack of them. While the server changes the entries, the size
+    // hint answers the present size and the menu is not painted; once it pauses (or after HoldMs),
+    // the menu takes its new size and is painted once.
     const bool shown = isVisible();
+    if (shown && !m_updatesHeld && updatesEnabled()) {
+        setUpdatesEnabled(false);
+        m_updatesHeld = true;
+    }
     m_holdSize = shown;
     QMenu::actionEvent(e);
     m_holdSize = false;
-    if (!shown || m_resizePending) return;
-    m_resizePending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_resizePending = false;
-            if (!isVisible()) return;
-            resize(sizeHint());
-            update();
-        },
-        Qt::QueuedConnection);
+    if (!shown) return;
+    if (!m_settle.isActive()) m_heldSince.start();
+    if (!m_settle.isActive() || m_heldSince.elapsed() < HoldMs) m_settle.start(SettleMs);
+}
+
+void TMenu::settle() {
+    m_settle.stop();
+    if (m_updatesHeld) {
+        m_updatesHeld = false;
+        setUpdatesEnabled(true);
+    }
+    if (!isVisible()) return;
+    resize(sizeHint());
+    update();
+}
+
+void TMenu::hideEvent(QHideEvent* e) {
+    // Shown again, a menu lays its entries out whole.
+    if (m_updatesHeld || m_settle.isActive()) {
+        m_settle.stop();
+        m_updatesHeld = false;
+        setUpdatesEnabled(true);
+    }
+    QMenu::hideEvent(e);
 }
 
 TMenuItem::TMenuItem(QObject* parent, uint16_t id) : QAction(parent) { m_data.id = id; }

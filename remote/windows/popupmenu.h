@@ -5,7 +5,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdint>
 
@@ -39,17 +41,27 @@ public:
     static constexpr int MaxEntries = 500;
     // True when the menu holds MaxEntries: the entry is not added (one log line the first time).
     bool full();
-    // While the menu shows, its size follows its entries once at the next pass of the event loop
-    // (after the pack of messages that changed them), not at every entry.
+    // While the menu shows, its size (and its picture) follow its entries once the server has
+    // paused changing them (SettleMs), or at the latest HoldMs after the first change: not at every
+    // entry, nor at every pass of the event loop.
     QSize sizeHint() const override;
+    static constexpr int SettleMs = 100, HoldMs = 500;
+    // Whether entries changed while the menu showed wait for the menu to take them.
+    bool holdingChanges() const { return m_settle.isActive(); }
 
 protected:
     void actionEvent(QActionEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
+    // Takes the entries changed meanwhile: updates again, the size, a paint.
+    void settle();
+
     bool m_holdSize = false;
-    bool m_resizePending = false;
+    bool m_updatesHeld = false;
     bool m_entriesRefused = false;
+    QTimer m_settle;
+    QElapsedTimer m_heldSince;
 };
 
 struct TMenuItemData {

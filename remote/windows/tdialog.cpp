@@ -31,6 +31,24 @@ bool insideWorkspace(QWidget* w) {
     return false;
 }
 
+// A control that takes the keyboard focus below the part of a workspace dialog that the workspace
+// shows is scrolled into view, whatever moved the focus (Tab, Enter, the server). After the scroll
+// boxes inside have shown it: the event is posted to each workspace dialog that holds it. A click
+// needs no scrolling: the control is where the pointer is. One watch for the application, which
+// looks only at the focus widget's ancestors: a watch of each dialog's own made every focus change
+// cost as many calls as dialogs were open (and a workspace holds hundreds).
+void watchFocusInWorkspaces() {
+    static QPointer<QObject> watch;
+    if (watch || !qApp) return;
+    watch = new QObject(qApp);
+    QObject::connect(qApp, &QApplication::focusChanged, watch.data(), [](QWidget*, QWidget* now) {
+        if (!now || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+        for (QWidget* w = now->parentWidget(); w; w = w->parentWidget())
+            if (auto* dialog = qobject_cast<TDialog*>(w); dialog && dialog->isInWorkspace() && dialog->subWindow())
+                QCoreApplication::postEvent(dialog, new TScrollBoxEnsureVisibleEvent(now));
+    });
+}
+
 }  // namespace
 
 TDialog::TDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags), m_owner(parent) {
@@ -62,17 +80,18 @@ TDialog::TDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags
         }
         if (!m_workspace) m_workspace = m_mdi.data();
         if (m_mdi) {
-            QMdiSubWindow* sub = m_mdi->addSubWindow(this, flags);
+            // The sub-window is placed by the dialog's bounds when it shows: made already placed,
+            // it is spared the area's own placing (a search among every sub-window open for the
+            // place that overlaps them least, which made each dialog cost more than the one before).
+            auto* sub = new QMdiSubWindow(m_mdi->viewport(), flags);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            sub->setWidget(this);
+            sub->move(0, 0);
+            m_mdi->addSubWindow(sub);
             m_mdi->setActiveSubWindow(sub);
             sub->setContentsMargins(margin, margin, margin, margin);
-            // A control that takes the keyboard focus below the part of the dialog that the
-            // workspace shows is scrolled into view, whatever moved the focus (Tab, Enter, the
-            // server). After the scroll boxes inside have shown it: the event is posted. A click
-            // needs no scrolling: the control is where the pointer is.
-            connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-                if (now && isAncestorOf(now) && QGuiApplication::mouseButtons() == Qt::NoButton)
-                    QCoreApplication::postEvent(this, new TScrollBoxEnsureVisibleEvent(now));
-            });
+            if (auto* ws = qobject_cast<TWorkspace*>(m_workspace.data())) ws->subWindowAdded(sub);
+            watchFocusInWorkspaces();
         }
     }
 }

@@ -51,6 +51,8 @@ public:
     QWidget* workspace() const { return m_workspace.data(); }
     // The sub-window that holds a dialog inside a workspace (null otherwise).
     QMdiSubWindow* subWindow() const;
+    // The MDI area of the workspace that holds the dialog (null for a top-level one).
+    QMdiArea* mdiArea() const;
     // The widget given at construction: the owner whose dialog stack the dialog joins.
     QWidget* ownerWidget() const { return m_owner.data(); }
 
@@ -99,7 +101,6 @@ protected:
 
 private:
     void setFlag(unsigned char bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
-    QMdiArea* mdiArea() const;
     // The dialog inside a workspace leaves the screen (hidden, or gone): its sub-window is hidden
     // with it, and the sub-window the workspace had active before it, when this one was the active
     // one, gets the activation and the keyboard focus back.

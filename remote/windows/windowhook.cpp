@@ -110,7 +110,7 @@ void TWindowHook::ExecMessage(TReceiveMessage* message) {
             // sub-windows again.
             auto* dialog = qobject_cast<TDialog*>(w);
             if (dialog && dialog->isInWorkspace() && dialog->height() > 20)
-                if (auto* ws = qobject_cast<TWorkspace*>(dialog->workspace())) ws->reactivate();
+                if (auto* ws = qobject_cast<TWorkspace*>(dialog->workspace())) ws->reactivate(dialog->subWindow());
             break;
         }
         default: break;

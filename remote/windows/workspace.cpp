@@ -287,12 +287,46 @@ void TWorkspace::reactivate() {
     setUpdatesEnabled(false);
     m_layout->activate();
     if (QMdiArea* area = m_mdi.data()) {
-        for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::CreationOrder)) {
-            area->setActiveSubWindow(sub);
+        // Every sub-window's layout is brought up to date, and the one made last ends as the active
+        // one, as if each had been activated in turn: activating each (the area walks and repaints
+        // all of them at each activation) made every dialog shown cost the square of those open.
+        const QList<QMdiSubWindow*> subs = area->subWindowList(QMdiArea::CreationOrder);
+        for (QMdiSubWindow* sub : subs)
             if (QLayout* layout = sub->layout()) layout->activate();
-        }
+        if (!subs.isEmpty() && area->activeSubWindow() != subs.last()) area->setActiveSubWindow(subs.last());
     }
     setUpdatesEnabled(true);
+}
+
+void TWorkspace::reactivate(QMdiSubWindow* shown) {
+    m_layout->activate();
+    QMdiArea* area = m_mdi.data();
+    if (!area) return;
+    if (shown)
+        if (QLayout* layout = shown->layout()) layout->activate();
+    QMdiSubWindow* newest = m_newest.data();
+    if (!newest) {
+        // The newest has gone: the last of the area's list (a walk, only then).
+        const QList<QMdiSubWindow*> subs = area->subWindowList(QMdiArea::CreationOrder);
+        newest = subs.isEmpty() ? nullptr : subs.last();
+    }
+    if (newest && area->activeSubWindow() != newest) area->setActiveSubWindow(newest);
+}
+
+void TWorkspace::subWindowAdded(QMdiSubWindow* sub) {
+    if (!sub) return;
+    m_newest = sub;
+    ++m_subWindows;
+    // Counted until its dialog goes (the sub-window itself goes on a later pass).
+    QObject* held = sub->widget() ? static_cast<QObject*>(sub->widget()) : sub;
+    connect(held, &QObject::destroyed, this, [this] { --m_subWindows; });
+}
+
+bool TWorkspace::takesDialog() {
+    if (m_subWindows < MaxDialogs) return true;
+    if (!m_dialogsRefused) lfbounds::logRefused("TWorkspace", "a dialog beyond 100 in one workspace");
+    m_dialogsRefused = true;
+    return false;
 }
 
 bool TWorkspace::event(QEvent* event) {

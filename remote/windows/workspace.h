@@ -21,6 +21,7 @@
 #include <functional>
 
 class QLabel;
+class QMdiSubWindow;
 class QStatusBar;
 class QVBoxLayout;
 class TWindowHook;
@@ -93,6 +94,13 @@ private:
 class TWorkspace : public QWidget, public TInputBoundary {
     Q_OBJECT
 public:
+    // The dialogs its area holds at most: a server dialog opened beyond them gets no window (one
+    // log line the first time). The area deactivates every sub-window it holds, measuring each one's
+    // title, whenever one of them becomes active: opening a dialog costs a little for every one open
+    // (the toolkit's own walk; the client's own work per dialog does not grow). A screen shows a few
+    // dozen.
+    static constexpr int MaxDialogs = 100;
+
     explicit TWorkspace(QWidget* parent = nullptr);
     ~TWorkspace() override;
 
@@ -119,8 +127,19 @@ public:
     bool setToolbar(QWidget* bar);
     void removeToolbar(QWidget* bar);
     QWidget* toolbar() const { return m_toolbar.data(); }
-    // Lays the workspace out again and activates every sub-window in creation order.
+    // Lays the workspace and every sub-window out again; the sub-window made last ends as the
+    // active one (as if every one had been activated in creation order).
     Q_INVOKABLE void reactivate();
+    // The same for one dialog's sub-window shown again: it is laid out, and the sub-window made last
+    // ends as the active one, at a cost that does not grow with the dialogs open.
+    void reactivate(QMdiSubWindow* shown);
+    // A dialog's sub-window joined the area (the newest; counted until its dialog goes).
+    void subWindowAdded(QMdiSubWindow* sub);
+    // The dialogs the area holds (those that have not gone).
+    int subWindowCount() const { return m_subWindows; }
+    // Whether the area takes one more server dialog: false from MaxDialogs on (one log line the
+    // first time).
+    bool takesDialog();
     // The hook that made the workspace (it asks the server to close it).
     TWorkspaceHook* hook() const;
     void setHook(TWorkspaceHook* hook);
@@ -144,6 +163,9 @@ private:
     QVBoxLayout* m_layout;
     QList<QLabel*> m_labels;
     QStringList m_parts;
+    QPointer<QMdiSubWindow> m_newest;
+    int m_subWindows = 0;
+    bool m_dialogsRefused = false;
 };
 
 class TWorkspaceHook : public TControlHook, public TWorkspaceLink {

@@ -2,9 +2,10 @@
 // control already is: every message of the catalogue whose name says it adds (an item, a column, a
 // page, a button, an entry), sent to its control through a real session against the test server,
 // in packs of a few hundred. The processor time of the client's GUI thread for a pack of adds to the
-// empty control is the baseline; the same pack once the control holds thousands must cost about as
-// much. A control whose toolkit widget measured or laid out every item again at each add cost more
-// for every item it held (a popup menu of 2,000 items took 13 s, a folder of 8,000 pages 74 s).
+// empty control is the baseline; the same pack once the control holds thousands (or nearly its
+// bound, for a control that keeps one) must cost about as much. A control whose toolkit widget
+// measured or laid out every item again at each add cost more for every item it held (a popup menu
+// of 2,000 items took 13 s, a folder of 8,000 pages 74 s).
 // The table of adds is checked against the catalogue: a new message whose name says it adds fails
 // the check until it has a row, or a reason why it is no add to a control.
 #include "hostilesession.h"
@@ -16,6 +17,12 @@
 #include "remote/windows/multibtn.h"
 #include "remote/windows/popupmenu.h"
 #include "remote/windows/registration.h"
+#include "remote/windows/folder.h"
+#include "remote/windows/tdialog.h"
+#include "remote/windows/workspace.h"
+#include "remote/controls/msgbar.h"
+#include "remote/controls/tabs.h"
+#include "remote/controls/toolbar.h"
 #include "remote/windows/rmtmenu.h"
 
 #include <algorithm>
@@ -62,11 +69,15 @@ struct Row {
     std::function<Pack(uint16_t c)> setup;
     // The messages of the i-th add (0-based) to the control `c`; `id` is free for an object it makes.
     std::function<Pack(uint16_t c, uint16_t id, int i)> add;
-    int fill = 2000;  // how many the filled control holds before the packs measured
+    // How many the filled control holds before the packs measured, for a control without a bound.
+    int fill = 2000;
     // What the control `c` holds after the run, where an add that found nothing to add would be
     // silent: the test then checks that every add added (an add of nothing costs nothing).
     std::function<qsizetype(SessionClient&, uint16_t c)> holds = nullptr;
-    // The bound the control keeps (0: none): what `holds` must find is the adds made, up to it.
+    // The bound the control keeps (0: none). The full control is filled so that its measured packs
+    // end at the bound: they are real adds beside nearly as many as it takes (adds refused beyond
+    // it cost nothing and would hide a cost that grows with the control). What `holds` finds is
+    // then the adds made.
     int bound = 0;
     // Messages to the control `c` once the form shows, a step of their own (a popup menu the server
     // shows over its window, a chart's series, whose answer ends the step).
@@ -93,7 +104,7 @@ const std::vector<Row>& rows() {
                          {id, wire::ZR_SETTEXT, {f::String(text("Op\xE7\xE3o", i))}},
                          to(c, "ZR_MENUADDITEM", {f::HandleC(id)})};
          },
-         2000,
+         0,
          [](SessionClient& client, uint16_t c) {
              auto* hook = hookOf<TMenuPopupHook>(client, c);
              return hook && hook->popup() && hook->popup()->isVisible() ? hook->popup()->actions().size() : -1;
@@ -110,7 +121,7 @@ const std::vector<Row>& rows() {
                          to(c + 1, "ZR_MENUADDITEM", {f::HandleC(c)})};
          },
          [](uint16_t c, uint16_t, int) { return Pack{to(c, "ZR_MENUADDSEPARATOR")}; },
-         2000,
+         0,
          [](SessionClient& client, uint16_t c) {
              auto* hook = hookOf<TMenuPopupItemHook>(client, c);
              return hook && hook->submenu() ? hook->submenu()->actions().size() : -1;
@@ -129,15 +140,23 @@ const std::vector<Row>& rows() {
              return hook && hook->menu() ? hook->menu()->items().size() : -1;
          }},
         {"MenuBarMenus", {"ZR_MENUBARADDITEM"}, [](uint16_t c) { return shownControl("ZR_CREATEMENUBAR", c, QRect(0, 0, 600, 22)); },
-         [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_MENUBARADDITEM", {f::String(text("Menu", i)), f::HandleC(0), f::Boolean(false)})}; }},
+         [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_MENUBARADDITEM", {f::String(text("Menu", i)), f::HandleC(0), f::Boolean(false)})}; },
+         0, nullptr, TMenubarHook::MaxMenus},
         {"TabStripTabs", {"ZR_TABINSERTPROMPT"}, [](uint16_t c) { return shownControl("ZR_CREATETAB", c); },
-         [](uint16_t c, uint16_t, int) { return Pack{to(c, "ZR_TABINSERTPROMPT", {f::Int(0)})}; }},
+         [](uint16_t c, uint16_t, int) { return Pack{to(c, "ZR_TABINSERTPROMPT", {f::Int(0)})}; },
+         0,
+         [](SessionClient& client, uint16_t c) -> qsizetype {
+             auto* hook = hookOf<TTabHook>(client, c);
+             return hook && hook->tabs() ? hook->tabs()->count() : -1;
+         },
+         TTabs::MaxPages},
         {"FolderPages", {"ZR_CREATEFOLDERPAGE"}, [](uint16_t c) { return shownControl("ZR_CREATEFOLDER", c); },
          [](uint16_t c, uint16_t id, int i) {
              Pack p = child("ZR_CREATEFOLDERPAGE", id, c, c);
              p.insert(p.begin() + 1, {id, wire::ZR_SETTEXT, {f::String(text("P\xE1gina", i))}});
              return p;
-         }},
+         },
+         0, nullptr, TFolder::MaxTabs},
         {"BrowseColumns", {"ZR_TCBROWSESETCOLUMN"}, [](uint16_t c) { return shownControl("ZR_CREATETCBROWSE", c); },
          [](uint16_t c, uint16_t, int i) {
              return Pack{to(c, "ZR_TCBROWSESETCOLUMN",
@@ -150,21 +169,22 @@ const std::vector<Row>& rows() {
              return Pack{to(c, "ZR_TGRIDADDCOLUMN",
                             {f::Int(i + 1), f::String(text("Coluna", i)), f::Int(60), f::Int(0), f::Boolean(false)})};
          },
-         // The three packs to the full grid end at its bound: real adds beside 9,700 columns.
-         lfbounds::kMaxGridColumns - 300},
+         0, nullptr, lfbounds::kMaxGridColumns},
         {"ToolbarButtons", {"ZR_CREATEBTNBMP"}, [](uint16_t c) { return shownControl("ZR_CREATETOOLBAR", c, QRect(0, 0, 600, 30)); },
          [](uint16_t c, uint16_t id, int i) {
              Pack p = child("ZR_CREATEBTNBMP", id, c, c);
              p.insert(p.begin() + 1, {id, wire::ZR_SETTEXT, {f::String(text("B", i))}});
              return p;
-         }},
+         },
+         0, nullptr, int(TToolbarHook::MaxPlaced)},
         {"MessageBarItems", {"ZR_CREATEMESSAGEBARITEM"},
          [](uint16_t c) { return shownControl("ZR_CREATEMESSAGEBAR", c, QRect(0, 400, 600, 24)); },
          [](uint16_t c, uint16_t id, int i) {
              Pack p = child("ZR_CREATEMESSAGEBARITEM", id, c, c);
              p.insert(p.begin() + 1, {id, wire::ZR_SETTEXT, {f::String(text("Item", i))}});
              return p;
-         }},
+         },
+         0, nullptr, TMsgBar::MaxItems},
         {"ListBoxRows", {"ZR_LB_ADDSTRING"}, [](uint16_t c) { return shownControl("ZR_CREATELISTBOX", c); },
          [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_LB_ADDSTRING", {f::String(text("Linha", i))})}; }},
         {"ItemFrameListItems", {"ZR_LISTBOXEX_ADDITEM"}, [](uint16_t c) { return shownControl("ZR_CREATELISTBOXEX", c); },
@@ -173,7 +193,7 @@ const std::vector<Row>& rows() {
          }},
         {"MultiButtonButtons", {"ZR_MB_ADDBUTTON"}, [](uint16_t c) { return shownControl("ZR_CREATEMULTIBTN", c); },
          [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_MB_ADDBUTTON", {f::String(text("Bot\xE3o", i))})}; },
-         2000,
+         0,
          [](SessionClient& client, uint16_t c) -> qsizetype {
              auto* hook = hookOf<TMultiBtnHook>(client, c);
              return hook && hook->multiButton() ? hook->multiButton()->buttonCount() : -1;
@@ -224,6 +244,23 @@ const std::vector<Row>& rows() {
          }},
         {"PaintPanelBlinkers", {"ZR_TPPINSERTBLINKER"}, [](uint16_t c) { return shownControl("ZR_CREATEPAINTPANEL", c); },
          [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_TPPINSERTBLINKER", {f::Int(i + 1)})}; }},
+        // Dialogs opened in a workspace, each a sub-window of its area, none closed: the one opened
+        // beside a thousand costs what the first did (each activated the sub-windows already open).
+        {"WorkspaceDialogs", {}, [](uint16_t c) { return shownControl("ZR_CREATEWORKSPACE", c, QRect(0, 0, 600, 400)); },
+         [](uint16_t c, uint16_t id, int i) {
+             return Pack{{1, wire::ZR_CREATEDIALOG, {f::HandleC(id), f::HandleC(c)}},
+                         {id, wire::ZR_SETSTYLE, {f::Int(0x00C80080)}},
+                         {id, wire::ZR_SETTEXT, {f::String(text("Di\xE1logo", i))}},
+                         bounds(id, 10 + i % 50, 10 + i % 40, 300, 200),
+                         {id, wire::ZR_SHOWWINDOW, {f::Int(5)}}};
+         },
+         0,
+         [](SessionClient& client, uint16_t c) -> qsizetype {
+             auto* hook = hookOf<TWorkspaceHook>(client, c);
+             QMdiArea* area = hook && hook->workspace() ? hook->workspace()->mdiArea() : nullptr;
+             return area ? area->subWindowList().size() : -1;
+         },
+         TWorkspace::MaxDialogs},
         {"DrawerTexts", {"ZR_DRADDTEXT"}, [](uint16_t c) { return shownControl("ZR_CREATEDRAWER", c); },
          [](uint16_t c, uint16_t, int i) { return Pack{to(c, "ZR_DRADDTEXT", {f::Int(i % 300), f::Int(i / 300 * 12), f::String(text("T", i))})}; }},
     };
@@ -285,17 +322,23 @@ TEST(ControlAddMessages, EveryAddMessageOfTheCatalogueHasARow) {
 
 class ControlAdds : public ::testing::TestWithParam<Row> {};
 
-// Two controls of the row's kind: one filled with `fill` adds in packs, then packs of kPack adds
+// Two controls of the row's kind: one filled with `fill` adds in packs, then packs of `pack` adds
 // to the other, still (nearly) empty, each followed by one to the full one. The median of the full
-// one's three packs costs within twice the empty one's. (Both are measured at the end, in a
+// one's three packs costs within twice the empty one's, and so does a pack with what it left for the
+// event loop's next pass. A control with a bound is filled to it, not past it: packs of a fiftieth
+// of it (5 to 100), the full one's three ending at the bound, so that its packs set the adds beside
+// nearly the bound against those beside next to none (beside 485 and 15 for a bound of 500); what
+// is done once a pass for the whole control (a shown menu's size) weighs on packs that small as it
+// would on a server sending one add at a time. (Both are measured at the end, in a
 // process that has grown to its size: a sanitizer build's first allocations cost it most.)
 // A pack's cost is the GUI thread's time running its messages (`BatchCpu`). Each pack is followed
 // by the question alone: what a control leaves for once a pack, at the next pass of the event loop
 // (a paint, a shown menu's size, a tree's column fit, a grid's header texts), runs there, so that it
 // is neither an add's cost nor put on the pack after it.
 TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
-    constexpr int kPack = 100, kFillPack = 250;
+    constexpr int kFillPack = 250;
     const Row& row = GetParam();
+    const int kPack = row.bound > 0 ? std::clamp(row.bound / 50, 5, 100) : 100;
     registerCoreSubHooks();
     registerWindowHooks();
     registerEveryHook();
@@ -315,7 +358,9 @@ TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
     };
     // LF_ADDS_FILL=<n> fills to n instead (to look at one row at another size).
     const char* fillEnv = std::getenv("LF_ADDS_FILL");
-    const int fill = fillEnv && std::atoi(fillEnv) > 0 ? std::atoi(fillEnv) : row.fill;
+    const int fill = fillEnv && std::atoi(fillEnv) > 0 ? std::atoi(fillEnv)
+                     : row.bound > 0                    ? row.bound - 3 * kPack
+                                                        : row.fill;
     if (row.afterShow)
         for (uint16_t c : {kFilled, kEmpty}) steps.push_back(row.afterShow(c));
     while (filled < fill) packOf(true, std::min(kFillPack, fill - filled));
@@ -369,8 +414,12 @@ TEST_P(ControlAdds, AnAddCostsTheSameHoweverFullTheControl) {
     for (size_t s : first) EXPECT_GT(packs[s], 0.0) << row.name << ": step " << s;
     for (size_t s : second) EXPECT_GT(packs[s], 0.0) << row.name << ": step " << s;
     // A pack costs what its adds add (each add laying out every item again made the full
-    // control's packs three to tens of times the empty one's).
-    EXPECT_LT(full, 2 * empty + 0.03) << row.name;
+    // control's packs three to tens of times the empty one's), and so does what it leaves for the
+    // next pass (a shown menu measured and painted whole at each, a quarter more for every hundred
+    // entries). The allowance for a busy machine's odd paint is in proportion to the pack.
+    const double slack = std::max(0.005, 0.03 * kPack / 100);
+    EXPECT_LT(full, 2 * empty + slack) << row.name;
+    EXPECT_LT(full + fullAfter, 2 * (empty + emptyAfter) + slack) << row.name << ": with the pass after the pack";
     if (row.holds) {
         auto kept = [&](int made) { return row.bound > 0 ? std::min(made, row.bound) : made; };
         EXPECT_EQ(row.holds(*c, kFilled), kept(next)) << row.name << ": the full one";

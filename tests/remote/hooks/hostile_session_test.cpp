@@ -10,6 +10,7 @@
 #include "remote/entry/tgrid.h"
 #include "remote/entry/tlistboxex.h"
 #include "remote/session/connection_socket.h"
+#include "remote/windows/dialoghook.h"
 #include "remote/windows/groupbox.h"
 #include "remote/windows/guicommand.h"
 #include "remote/windows/guicommandhook.h"
@@ -626,6 +627,55 @@ TEST(HostileSession, MultiButtonTitleIsBoundedLikeACaption) {
     QLabel* kept = hookAt<TMultiBtnHook>(c, kUsual)->multiButton()->titleLabel();
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->text(), QStringLiteral("Opcoes de envio"));
+    EXPECT_TRUE(run.end(*c));
+}
+
+// A workspace holds its bound of server dialogs: the dialogs beyond it get no window, the
+// activation of one is answered at once (as an ended form's: the server's wait ends), and the
+// session goes on; one freed makes room for another.
+TEST(HostileSession, AWorkspaceHoldsItsBoundOfDialogs) {
+    constexpr uint16_t kWorkspace = 295, kFirst = 1000;
+    constexpr int kMore = 3;
+    auto dialog = [](uint16_t id) {
+        return Pack{{1, wire::ZR_CREATEDIALOG, {f::HandleC(id), f::HandleC(kWorkspace)}},
+                    {id, wire::ZR_SETSTYLE, {f::Int(0x00C80080)}},
+                    {id, wire::ZR_SETTEXT, {f::String("Pedido")}},
+                    bounds(id, 10, 10, 300, 200),
+                    {id, wire::ZR_SHOWWINDOW, {f::Int(5)}}};
+    };
+    Pack many;
+    for (int i = 0; i < TWorkspace::MaxDialogs + kMore; ++i) {
+        const Pack one = dialog(uint16_t(kFirst + i));
+        many.insert(many.end(), one.begin(), one.end());
+    }
+    const uint16_t refused = uint16_t(kFirst + TWorkspace::MaxDialogs), again = uint16_t(kFirst + 2000);
+    HostileRun run(form({control(wire::ZR_CREATEWORKSPACE, kWorkspace, kForm, kForm, QRect(0, 0, 600, 400))}),
+                   {many,
+                    {{refused, wire::ZR_FORMACTIVATE, {}}},
+                    // The first freed, then another made in its place.
+                    {{kFirst, wire::ZR_FREE, {}}},
+                    dialog(again)});
+    run.asks = [](const ts::Message& m) { return m.code == wire::ZR_FORMACTIVATE; };
+    HostileClient c(run);
+    ASSERT_TRUE(run.wait(*c, std::chrono::seconds(240), std::chrono::seconds(120))) << run.server->wait(1s).text();
+    auto* ws = hookAt<TWorkspaceHook>(c, kWorkspace);
+    ASSERT_TRUE(ws && ws->workspace() && ws->workspace()->mdiArea());
+    // Sub-windows of the dialogs gone are taken down on a later pass.
+    EXPECT_TRUE(pumpUntil([&] { return ws->workspace()->mdiArea()->subWindowList().size() == TWorkspace::MaxDialogs; }));
+    EXPECT_EQ(ws->workspace()->subWindowCount(), TWorkspace::MaxDialogs);
+    for (uint16_t id : {uint16_t(kFirst + 1), uint16_t(kFirst + TWorkspace::MaxDialogs - 1), again}) {
+        auto* hook = hookAt<TModalDialogHook>(c, id);
+        ASSERT_NE(hook, nullptr) << id;
+        EXPECT_NE(hook->dialog(), nullptr) << id;
+    }
+    for (int i = 0; i < kMore; ++i) {
+        auto* hook = hookAt<TModalDialogHook>(c, uint16_t(refused + i));
+        ASSERT_NE(hook, nullptr) << "the hook of a refused dialog stays (its messages find nothing)";
+        EXPECT_EQ(hook->dialog(), nullptr);
+    }
+    TConnectionSocket* connection = c->terminal->session(1)->connection();
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->modalLevelsInUse(), 0);
     EXPECT_TRUE(run.end(*c));
 }
 
