@@ -426,6 +426,60 @@ TEST_P(MnemonicThenAClick, TheButtonsClickGoesFirst) {
 INSTANTIATE_TEST_SUITE_P(HeldInput, MnemonicThenAClick, ::testing::Values(0, 150),
                          [](const auto& info) { return delayName(info.param); });
 
+// ---- one button pressed twice while the form waits ----
+
+enum class Press { Letter, AltLetter, Mouse };
+struct TwoPressesCase {
+    const char* name;
+    uint16_t button;  // a push button of the demonstration
+    Press press;
+    const char* letter;  // the button's mnemonic
+};
+
+class TwoPressesOfAButton : public OnTheDesktop<std::tuple<TwoPressesCase, int>> {};
+
+// The check box ("Urgente") has the focus. The button is pressed twice in a row, 40 ms apart: by
+// its mnemonic letter (then Tab), by Alt and the letter, or by two clicks apart (no double click).
+// The first press's focus report or click waits for the server, and what follows is held. Typed
+// slowly, the server receives two clicks of the button; at any distance it must too. "&Olá" lies on
+// the folder's first page: its click did not hold the form's input, and the second press, replayed
+// while the first click was still out, was lost.
+TEST_P(TwoPressesOfAButton, ClickTwice) {
+    const TwoPressesCase& c = std::get<0>(GetParam());
+    const int delayMs = std::get<1>(GetParam());
+    demo::Options options;
+    options.answerDelayMs = delayMs;
+    Demo d(options);
+    ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
+    QWidget* check = d.widgetOf(demo::kCheckBox);
+    QWidget* button = d.widgetOf(c.button);
+    ASSERT_TRUE(check && button);
+    ASSERT_TRUE(d.focusOn(check)) << windowsNow();
+    const size_t from = d.heard.size();
+    const std::string letter = c.letter;
+    switch (c.press) {
+    case Press::Letter: desktop.keysAt({letter, letter, "Tab"}, std::chrono::milliseconds(40)); break;
+    case Press::AltLetter: desktop.keysAt({"alt+" + letter, "alt+" + letter}, std::chrono::milliseconds(40)); break;
+    case Press::Mouse:
+        desktop.click(button, QPoint(button->width() / 4, button->height() / 2));
+        desktop.click(button, QPoint(3 * button->width() / 4, button->height() / 2));
+        break;
+    }
+    pumpUntil([&] { return d.client.ended() || d.heard.count(wire::ZR_CLICK, c.button, from) >= 2; }, kClientLimit);
+    ASSERT_TRUE(d.idle()) << windowsNow();
+    // (a third click would come by now)
+    pumpFor(std::chrono::milliseconds(300 + 2 * delayMs));
+    EXPECT_EQ(d.heard.count(wire::ZR_CLICK, c.button, from), 2) << "heard:" << d.heard.text(from);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldInput, TwoPressesOfAButton,
+    ::testing::Combine(::testing::Values(TwoPressesCase{"OlaLetter", demo::kClientButton, Press::Letter, "o"},
+                                         TwoPressesCase{"OlaAltLetter", demo::kClientButton, Press::AltLetter, "o"},
+                                         TwoPressesCase{"OlaMouse", demo::kClientButton, Press::Mouse, "o"}),
+                       ::testing::Values(150, 300)),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param)); });
+
 // ---- a close on the wait box of a top-level form or dialog ----
 
 using pedidos::kButton;
