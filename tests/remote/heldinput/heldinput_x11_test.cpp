@@ -480,6 +480,95 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(150, 300)),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param)); });
 
+// ---- a push button pressed, then keys, while the server is silent on its press ----
+
+enum class Silence { ShortOfTheQuestion, AnsweredNo, TakenDown };
+class ClickThroughASilence : public OnTheDesktop<std::tuple<Silence, int>> {};
+
+// The memo has the focus. The person presses "Título": the press gives it the focus, and the server falls silent on that
+// focus report; the button's release is held behind it. Then a click on the check box ("Urgente")
+// and Space, held too. The server comes back before the hang rule's time, or after it with the
+// question up, brought by the person's Escape: answered "Não", or taken down by the server's
+// answer (the close is then carried out after the held input, and ends the session). Typed
+// slowly "Título" clicks once; so it must here. Space's release, which is not held, came to
+// "Título", still down under the held mouse release, and clicked it; the replayed release clicked
+// it again.
+TEST_P(ClickThroughASilence, ClicksTheButtonOnce) {
+    const auto [silence, delayMs] = GetParam();
+    demo::Options options;
+    options.answerDelayMs = delayMs;
+    std::atomic<bool> armed{false}, stopped{false}, resumed{false};
+    Demo d(options);
+    d.setStop([&](const ts::Message& m) {
+        if (!armed || m.code != wire::ZR_FOCUSCHANGED || stopped.exchange(true)) return;
+        for (int i = 0; i < 6000 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    struct Resume {
+        std::atomic<bool>& flag;
+        ~Resume() { flag = true; }
+    } resumeAtTheEnd{resumed};
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
+    QWidget* title = d.widgetOf(demo::kTopButton);
+    QWidget* check = d.widgetOf(demo::kCheckBox);
+    ASSERT_TRUE(title && check);
+    const size_t from = d.heard.size();
+    armed = true;
+    desktop.click(title);
+    ASSERT_TRUE(pumpUntil([&] { return stopped && d.hook && d.hook->blockCount() > 0; }, kClientLimit))
+        << "the press's focus report waits: " << windowsNow();
+    desktop.click(check);
+    desktop.key("space");
+    TEventBuffer* buffer = d.client.session->inputBuffer();
+    ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 4; }, kClientLimit))
+        << "the input was not held: " << buffer->size() << "; " << windowsNow();
+    if (silence == Silence::ShortOfTheQuestion) {
+        resumed = true;
+        ASSERT_TRUE(d.idle()) << windowsNow();
+    } else {
+        ASSERT_TRUE(pumpUntil(
+            [&] { return silentserver::silentForMs(d.client.session) >= silentserver::kSilentServerMs; }, kClientLimit));
+        std::string why;
+        const auto close = [&] {
+            if (d.form) d.form->activateWindow();
+            desktop.key("Escape");
+        };
+        bool asked;
+        if (silence == Silence::AnsweredNo) {
+            asked = silentquestion::closeAndAnswer(desktop, d.client, d.folder, close, silentquestion::Answer::ClickNo,
+                                                   why, windowsNow);
+            resumed = true;
+        } else {
+            asked = silentquestion::closeUntilAsked(
+                desktop, d.client, d.folder, close,
+                [&](TMessageBox* box) {
+                    resumed = true;
+                    silentquestion::goesByItself(box);
+                },
+                why, windowsNow);
+        }
+        resumed = true;
+        ASSERT_TRUE(asked) << why;
+        // the held close ends the session after the held input
+        EXPECT_TRUE(pumpUntil([&] { return d.client.ended(); }, kClientLimit))
+            << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
+        EXPECT_EQ(d.heard.count(wire::ZR_SYSCLOSE, demo::kFormId, from), 1) << "heard:" << d.heard.text(from);
+    }
+    EXPECT_EQ(d.heard.count(wire::ZR_CLICK, demo::kTopButton, from), 1) << "heard:" << d.heard.text(from);
+    d.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, ClickThroughASilence,
+                         ::testing::Combine(::testing::Values(Silence::ShortOfTheQuestion, Silence::AnsweredNo,
+                                                              Silence::TakenDown),
+                                            ::testing::Values(0, 150)),
+                         [](const auto& info) {
+                             const Silence s = std::get<0>(info.param);
+                             return std::string(s == Silence::ShortOfTheQuestion ? "ShortOfTheQuestion"
+                                                : s == Silence::AnsweredNo      ? "AnsweredNo"
+                                                                                : "TakenDown") +
+                                    delayName(std::get<1>(info.param));
+                         });
+
 // ---- a close on the wait box of a top-level form or dialog ----
 
 using pedidos::kButton;
