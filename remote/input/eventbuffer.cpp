@@ -571,8 +571,37 @@ bool TEventBuffer::replayOne4GL() {
     return true;
 }
 
+void TEventBuffer::holdReplay(bool on) {
+    if (on) {
+        if (m_replayHolds++ > 0) return;
+        QWidget* popup = QApplication::activePopupWidget();
+        QWidget* combo = popup ? qobject_cast<QComboBox*>(popup->parentWidget()) : nullptr;
+        if (combo) m_listClosedByHold = combo;
+    } else if (m_replayHolds > 0) {
+        --m_replayHolds;
+    }
+}
+
+void TEventBuffer::reopenListClosedByHold() {
+    auto* combo = qobject_cast<QComboBox*>(m_listClosedByHold.data());
+    if (!combo) return;
+    if (m_events.empty() || !combo->isVisible() || !combo->isEnabled() || inEndedWindow(combo) ||
+        QApplication::activePopupWidget()) {
+        m_listClosedByHold = nullptr;
+        return;
+    }
+    // The focus comes back to the window once the window manager activates it again: until then
+    // the list waits (the replay itself waits for the focus).
+    TApplication* app = application();
+    QWidget* focus = app ? app->focusedWidget() : QApplication::focusWidget();
+    if (!focus || !focus->isVisible()) return;
+    m_listClosedByHold = nullptr;
+    if (focus == combo || combo->isAncestorOf(focus)) combo->showPopup();
+}
+
 void TEventBuffer::flush(bool deliver, const std::function<bool()>& mustWait) {
     if (m_replayHolds > 0) return;
+    if (m_mode == WindowMode && deliver) reopenListClosedByHold();
     // A replayed event is delivered at once, and what it sets off may end the session and its
     // buffer with it.
     const std::shared_ptr<bool> gone = m_gone;

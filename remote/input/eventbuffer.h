@@ -133,8 +133,11 @@ public:
     // While a question of the client's own is up over the session's windows (the one to end a
     // session whose server has stopped answering), nothing is replayed: the replay would deliver
     // the held input into the question, where a held Return answers it. Counted; whoever takes
-    // the last hold away asks for the replay again.
-    void holdReplay(bool on) { m_replayHolds += on ? 1 : (m_replayHolds > 0 ? -1 : 0); }
+    // the last hold away asks for the replay again. A combo box's list open when the question
+    // came (the question's activation closes it) is opened again when the replay goes on, should
+    // input be held for it and its combo box still have the focus: what was held behind it was made
+    // with the list open (a Down and Return chose in it).
+    void holdReplay(bool on);
     bool replayHeld() const { return m_replayHolds > 0; }
 
     bool isEmpty() const { return m_events.empty(); }
@@ -160,6 +163,8 @@ private:
     bool replayOne4GL();
     // Carries out the held close at the front; the replay stops.
     bool replayClose();
+    // Opens again the list the question closed (holdReplay), once its combo box has the focus back.
+    void reopenListClosedByHold();
 
     struct Entry {
         QEvent* event;
@@ -175,5 +180,7 @@ private:
     std::deque<Entry> m_events;
     int m_mode = WindowMode;
     int m_replayHolds = 0;
+    // The combo box whose list the question closed, to be opened again by the replay.
+    QPointer<QWidget> m_listClosedByHold;
     QPointer<QObject> m_actionWindow;
 };

@@ -569,6 +569,81 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, ClickThroughASilence,
                                     delayName(std::get<1>(info.param));
                          });
 
+// ---- a choice in a combo box's list, made while the server is silent on the list's opening ----
+
+class ListChoiceThroughTheQuestion : public OnTheDesktop<std::tuple<Silence, int>> {};
+
+// The memo has the focus. The person clicks the combo box ("Região"): its list opens at once, and
+// the server falls silent on the click's focus report. Down and Return, typed into the open list,
+// are held. Once the hang rule's time has passed the person closes the form by the window manager;
+// the question comes - and its activation closes the list - and is answered "Não" or taken down by
+// the server's answer. The held Down and Return then choose in the list as they did typed slowly:
+// the combo box's value reaches the server, then the focus moves on to the list box, and the
+// form's close is carried out after them. (They went to the closed combo box, and no value came.)
+TEST_P(ListChoiceThroughTheQuestion, ChoosesInTheList) {
+    const auto [silence, delayMs] = GetParam();
+    demo::Options options;
+    options.answerDelayMs = delayMs;
+    std::atomic<bool> armed{false}, stopped{false}, resumed{false};
+    Demo d(options);
+    d.setStop([&](const ts::Message& m) {
+        if (!armed || m.code != wire::ZR_FOCUSCHANGED || stopped.exchange(true)) return;
+        for (int i = 0; i < 6000 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    struct Resume {
+        std::atomic<bool>& flag;
+        ~Resume() { flag = true; }
+    } resumeAtTheEnd{resumed};
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
+    QWidget* combo = d.widgetOf(demo::kComboBox);
+    ASSERT_NE(combo, nullptr);
+    const size_t from = d.heard.size();
+    armed = true;
+    desktop.click(combo);
+    ASSERT_TRUE(pumpUntil([&] { return stopped && QApplication::activePopupWidget() != nullptr; }, kClientLimit))
+        << "the list did not open, or the click's report does not wait: " << windowsNow();
+    desktop.keysAt({"Down", "Return"}, std::chrono::milliseconds(40));
+    TEventBuffer* buffer = d.client.session->inputBuffer();
+    ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 2; }, kClientLimit)) << "the keys were not held";
+    ASSERT_TRUE(pumpUntil(
+        [&] { return silentserver::silentForMs(d.client.session) >= silentserver::kSilentServerMs; }, kClientLimit));
+    std::string why;
+    const auto close = [&] { desktop.closeByManager(d.folder); };
+    bool asked;
+    if (silence == Silence::AnsweredNo) {
+        asked = silentquestion::closeAndAnswer(desktop, d.client, d.folder, close, silentquestion::Answer::ClickNo, why,
+                                               windowsNow);
+    } else {
+        asked = silentquestion::closeUntilAsked(
+            desktop, d.client, d.folder, close,
+            [&](TMessageBox* box) {
+                resumed = true;
+                silentquestion::goesByItself(box);
+            },
+            why, windowsNow);
+    }
+    resumed = true;
+    ASSERT_TRUE(asked) << why;
+    EXPECT_TRUE(pumpUntil([&] { return d.client.ended(); }, kClientLimit))
+        << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
+    const std::string memo = std::to_string(demo::kMemoField), list = std::to_string(demo::kComboBox);
+    EXPECT_EQ(d.heard.focusAndValues(demo::kComboBox, from),
+              " focus " + memo + ">" + list + " value focus " + list + ">" + std::to_string(demo::kListBox))
+        << "heard:" << d.heard.text(from);
+    // (the window manager's close of the workspace's window: the workspace's close)
+    EXPECT_EQ(d.heard.count(wire::ZR_WORKSPACECLOSE, demo::kWorkspace, from), 1) << "heard:" << d.heard.text(from);
+    d.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, ListChoiceThroughTheQuestion,
+                         ::testing::Combine(::testing::Values(Silence::AnsweredNo, Silence::TakenDown),
+                                            ::testing::Values(0, 150)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == Silence::AnsweredNo ? "AnsweredNo"
+                                                                                              : "TakenDown") +
+                                    delayName(std::get<1>(info.param));
+                         });
+
 // ---- a close on the wait box of a top-level form or dialog ----
 
 using pedidos::kButton;
