@@ -54,8 +54,13 @@ bool TProgramInput::offer(QEvent* event, const std::function<bool(QEvent*)>& ask
     // off on its way (the shortcut event of the action or menu option it runs).
     if (event && m_buffer && (m_buffer->isReplayCopy(event) || (m_buffer->delivering() && !event->spontaneous())))
         return false;
-    // Escape on a session whose server has stopped answering asks whether to end it.
-    if (event && event->type() == QEvent::KeyPress && asksToEnd && asksToEnd(event)) return true;
+    // Escape on a session whose server has stopped answering asks whether to end it, and is held
+    // all the same, in its place: once the question has gone ("Não", or taken down by the server's
+    // answer) it goes as it would have gone, as in a form's window.
+    if (event && event->type() == QEvent::KeyPress && asksToEnd && asksToEnd(event)) {
+        if (m_buffer) m_buffer->add(event);
+        return true;
+    }
     if (!event) return held;
     // Keys go into the buffer while the program waits for the server, and also while the buffer
     // still holds keys not replayed yet (the next request has come, its replay is on its way):
