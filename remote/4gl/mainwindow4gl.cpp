@@ -533,16 +533,15 @@ bool t4JSMainWindow::escapeAsksToEnd(QObject* receiver, QEvent* event) {
                   static_cast<QShortcutEvent*>(event)->key() == QKeySequence(Qt::Key_Escape);
     if (!escape) return false;
     // Should the server answer again while the question is up, the key goes as it would have gone
-    // (held for the program's next request, or to it at once). A key press goes through the input
-    // buffer's replay: it means then what it means where it lands (the shortcut of an action bound
-    // to Escape, or a key of the field), as one held while the program waited does.
+    // (held for the program's next request, or to it at once). A key press is held by the program's
+    // hold (TProgramInput::offer) whatever the question's answer short of "Sim", and goes through
+    // the input buffer's replay: it means then what it means where it lands (the shortcut of an
+    // action bound to Escape, or a key of the field), as one held while the program waited does.
     std::function<void()> again = silentserver::postAgain(receiver, event);
     if (event->type() == QEvent::KeyPress) {
         const QPointer<t4JSApplication> application(m_application);
-        const std::shared_ptr<const QEvent> copy(event->clone());
-        again = [application, copy] {
-            if (application && application->inputBuffer() && application->inputBuffer()->add(copy.get()))
-                application->postReplay();
+        again = [application] {
+            if (application) application->postReplay();
         };
     }
     return silentserver::userClose(m_application->session(), this, again, silentserver::Course::Refused);

@@ -28,7 +28,9 @@
 #include "remote/app/styles.h"
 #include "remote/app/userboxes.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QKeyEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -51,6 +53,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -753,6 +756,39 @@ void TApplication::setStyleNumber(int number) {
 
 // ---- events ----
 
+namespace {
+
+// The keys whose release clicks a button (Space and Select on any button; Return and Enter on a
+// push button, which goes down on their press).
+bool clicksOnRelease(int key) {
+    return key == Qt::Key_Space || key == Qt::Key_Select || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// A button clicks on the release of a key only where it took that key's press. A press the window
+// held while it waited never reached the button, yet its release, which is not held, came to the
+// focus widget at once: a button that was down under the person's mouse (its release held too)
+// clicked on it, and clicked again when its held mouse release was replayed. The replay gives a
+// button the release of a key it replays there. `delivered`: the event goes on to its receiver.
+bool isStrayKeyRelease(QObject* receiver, QEvent* event, bool delivered) {
+    static std::map<int, QPointer<QObject>> pressedOn;  // the widget each such key's press reached
+    const QEvent::Type t = event->type();
+    if (t != QEvent::KeyPress && t != QEvent::KeyRelease) return false;
+    const auto* k = static_cast<const QKeyEvent*>(event);
+    if (!clicksOnRelease(k->key()) || k->isAutoRepeat()) return false;
+    if (t == QEvent::KeyPress) {
+        if (delivered) pressedOn[k->key()] = receiver;
+        else pressedOn.erase(k->key());
+        return false;
+    }
+    if (!event->spontaneous() || !qobject_cast<QAbstractButton*>(receiver)) return false;
+    const auto at = pressedOn.find(k->key());
+    const bool itsPress = at != pressedOn.end() && at->second == receiver;
+    if (at != pressedOn.end()) pressedOn.erase(at);
+    return !itsPress;
+}
+
+}  // namespace
+
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     // Qt calls notify on every thread that runs an event loop, the network access manager's during
     // an HTTP request of the server among them. What follows is the GUI thread's alone: the quit
@@ -777,7 +813,11 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
             return true;
         }
         if (deliverComposedTextInOrder(receiver, event)) return true;
-        if (filterEvent(receiver, event)) return true;
+        if (filterEvent(receiver, event)) {
+            isStrayKeyRelease(receiver, event, false);
+            return true;
+        }
+        if (isStrayKeyRelease(receiver, event, true)) return true;
         if (event->type() == QEvent::Shortcut) return deliverShortcut(receiver, event);
     }
     return QApplication::notify(receiver, event);

@@ -88,8 +88,12 @@ void TControlHook::ExecMessage(TReceiveMessage* message) {
 }
 
 bool TControlHook::blockInput(bool block, const char* reason) {
+    // Up to the window that holds the control, through the controls that hold it (a folder's page,
+    // a panel): a push button on a folder's page waits for its click's answer as one on the form
+    // does - else what the person did next overtook the click, and a second press of the button
+    // found its first click still out and was lost.
     TObjectHook* parent = objectParentHook();
-    if (parent && parent->isWindow()) return parent->blockInput(block, reason);
+    if (parent && (parent->isWindow() || parent->isControl())) return parent->blockInput(block, reason);
     return false;
 }
 

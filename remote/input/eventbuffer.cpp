@@ -55,9 +55,9 @@ const QPointingDevice* replayPointer() {
     return device.data();
 }
 
-QMouseEvent* copyOf(const QMouseEvent* m) {
-    return new QMouseEvent(m->type(), m->position(), m->globalPosition(), m->button(), m->buttons(), m->modifiers(),
-                           replayPointer());
+std::unique_ptr<QMouseEvent> copyOf(const QMouseEvent* m) {
+    return std::make_unique<QMouseEvent>(m->type(), m->position(), m->globalPosition(), m->button(), m->buttons(),
+                                         m->modifiers(), replayPointer());
 }
 
 }  // namespace
@@ -79,12 +79,13 @@ bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
         const auto* k = static_cast<const QKeyEvent*>(event);
         // 4GL mode keeps plain copies: they are not replay copies the window hooks wait for.
         if (m_mode == FourGLMode)
-            m_events.push_back({new QKeyEvent(QEvent::KeyPress, k->key(), k->modifiers(), k->text(),
-                                              k->isAutoRepeat(), static_cast<quint16>(k->count())),
+            m_events.push_back({std::make_unique<QKeyEvent>(QEvent::KeyPress, k->key(), k->modifiers(), k->text(),
+                                                            k->isAutoRepeat(), static_cast<quint16>(k->count())),
                                 nullptr});
         else
-            m_events.push_back({new TEventBufferKeyEvent(this, QEvent::KeyPress, k->key(), k->modifiers(), k->text(),
-                                                         k->isAutoRepeat(), static_cast<quint16>(k->count())),
+            m_events.push_back({std::make_unique<TEventBufferKeyEvent>(this, QEvent::KeyPress, k->key(), k->modifiers(),
+                                                                       k->text(), k->isAutoRepeat(),
+                                                                       static_cast<quint16>(k->count())),
                                 nullptr});
         return true;
     }
@@ -94,15 +95,16 @@ bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
         const QString text = static_cast<const QInputMethodEvent*>(event)->commitString();
         if (text.isEmpty()) return false;
         if (m_mode == FourGLMode)
-            m_events.push_back({new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, text), nullptr});
+            m_events.push_back({std::make_unique<QKeyEvent>(QEvent::KeyPress, 0, Qt::NoModifier, text), nullptr});
         else
-            m_events.push_back({new TEventBufferKeyEvent(this, QEvent::KeyPress, 0, Qt::NoModifier, text, false, 1),
-                                nullptr});
+            m_events.push_back(
+                {std::make_unique<TEventBufferKeyEvent>(this, QEvent::KeyPress, 0, Qt::NoModifier, text, false, 1),
+                 nullptr});
         return true;
     }
     case QEvent::Shortcut: {
         const auto* s = static_cast<const QShortcutEvent*>(event);
-        m_events.push_back({new QShortcutEvent(s->key(), s->isAmbiguous()), nullptr});
+        m_events.push_back({std::make_unique<QShortcutEvent>(s->key(), s->isAmbiguous()), nullptr});
         return true;
     }
     case QEvent::MouseMove:
@@ -125,13 +127,13 @@ bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
 
 void TEventBuffer::addClose(const QObject* form, std::function<void()> carryOut, std::function<bool()> waits) {
     if (!carryOut || holdsCloseOf(form)) return;
-    m_events.push_back({new THeldCloseEvent(form, std::move(carryOut), std::move(waits)), nullptr});
+    m_events.push_back({std::make_unique<THeldCloseEvent>(form, std::move(carryOut), std::move(waits)), nullptr});
 }
 
 bool TEventBuffer::holdsCloseOf(const QObject* form) const {
     return std::any_of(m_events.begin(), m_events.end(), [form](const Entry& e) {
         return e.event->type() == THeldCloseEvent::heldCloseType() &&
-               static_cast<const THeldCloseEvent*>(e.event)->form() == form;
+               static_cast<const THeldCloseEvent*>(e.event.get())->form() == form;
     });
 }
 
@@ -260,7 +262,7 @@ void replayPressOutsidePopup(const QMouseEvent* press, QWidget* popup, const Res
     sendMouse(&first, target.data());
     for (const auto& r : rest) {
         if (!target || !guard) return;
-        const QMouseEvent next = onTarget(static_cast<const QMouseEvent*>(r.event));
+        const QMouseEvent next = onTarget(static_cast<const QMouseEvent*>(r.event.get()));
         sendMouse(&next, target.data());
     }
 }
@@ -331,151 +333,153 @@ std::vector<TEventBuffer::Entry> TEventBuffer::takeGestureRest(const QWidget* re
         const Entry& next = m_events.front();
         const QEvent::Type t = next.event->type();
         if (!isMouseType(t) || t == QEvent::MouseButtonPress || next.receiver.data() != receiver) break;
-        rest.push_back(next);
-        m_events.pop_front();
-        if (t == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(rest.back().event)->button() == button) break;
+        rest.push_back(takeFront());
+        if (t == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(rest.back().event.get())->button() == button)
+            break;
     }
     return rest;
 }
 
+TEventBuffer::Entry TEventBuffer::takeFront() {
+    Entry front = std::move(m_events.front());
+    m_events.pop_front();
+    return front;
+}
+
 bool TEventBuffer::replayOne(bool deliver) {
-    QEvent* e = m_events.front().event;
-    QWidget* receiver = m_events.front().receiver.data();
-    if (isHeldClose(e)) return replayClose();
-    if (e->type() == THeldClickEvent::heldClickType()) {
-        m_events.pop_front();
-        const std::unique_ptr<QEvent> owned(e);
-        // Where the button still takes a click: shown, enabled, its window not ended meanwhile, and
-        // still what lies where it was pressed (a dialog the focus report's answer opened over it
-        // takes no click, as a press would not be replayed there).
-        auto* held = static_cast<THeldClickEvent*>(e);
-        QAbstractButton* button = deliver ? held->button() : nullptr;
-        if (button && button->isVisible() && button->isEnabled() && !inEndedWindow(button) &&
-            QApplication::widgetAt(button->mapToGlobal(held->at())) == button)
-            button->click();
-        return true;
-    }
+    const Entry& front = m_events.front();
+    const QEvent::Type t = front.event->type();
+    if (isHeldClose(front.event.get())) return replayClose();
+    if (t == THeldClickEvent::heldClickType()) return replayHeldClick(deliver);
     // What was aimed at a form the server has ended goes with it (a press with its whole gesture).
-    if (isMouseType(e->type()) && inEndedWindow(receiver)) {
-        m_events.pop_front();
-        std::vector<Entry> rest;
-        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
-            rest = takeGestureRest(receiver, static_cast<QMouseEvent*>(e)->button());
-        delete e;
-        for (const Entry& r : rest) delete r.event;
+    if (isMouseType(t) && inEndedWindow(front.receiver.data())) {
+        const Entry gone = takeFront();
+        if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick)
+            takeGestureRest(gone.receiver.data(), static_cast<QMouseEvent*>(gone.event.get())->button());
         return true;
     }
-    switch (e->type()) {
-    case QEvent::KeyPress: {
-        QWidget* target = focusWidget();
-        if (!target) return false;
-        if (inEndedWindow(target)) {
-            m_events.pop_front();
-            delete e;
-            return true;
-        }
-        // A small frameless dialog (a pop-up list or a search band) takes no type-ahead, except
-        // into an edit field; a combo box there drops it.
-        QWidget* parent = target->parentWidget();
-        if (parent && dynamic_cast<TStackedDialog*>(parent) &&
-            (parent->windowFlags() & Qt::FramelessWindowHint) && parent->height() <= 100 &&
-            !dynamic_cast<TTypeAheadField*>(target)) {
-            if (qobject_cast<QComboBox*>(target)) {
-                m_events.pop_front();
-                delete e;
-            }
-            return false;
-        }
-        m_events.pop_front();
-        // Delivered now, not posted: the replay looks at the window after each key, and a key that
-        // moved the focus (Tab, a full field) and so made the window wait stops it before the next.
-        std::unique_ptr<QEvent> owned(e);
-        // (A shortcut that puts a button down - its mnemonic - makes the window wait for the button's
-        // click, as the person's key did: `TApplication::deliverShortcut`.)
-        deliverKey(target, static_cast<QKeyEvent*>(e), [e](QWidget* to) { sendKeyPress(to, static_cast<QKeyEvent*>(e)); });
-        return true;
-    }
-    case QEvent::Shortcut: {
-        QWidget* target = deliver ? focusWidget() : nullptr;
-        // As a key: with no widget to go to yet, it waits.
-        if (deliver && !target) return false;
-        m_events.pop_front();
-        if (target && !inEndedWindow(target)) QCoreApplication::sendEvent(target, e);
-        delete e;
-        return true;
-    }
-    case QEvent::MouseButtonPress: {
-        auto* m = static_cast<QMouseEvent*>(e);
-        QWidget* target = deliver ? replayTarget(m, receiver) : nullptr;
-        m_events.pop_front();
-        // The rest of the gesture goes with its press: a widget that got the release first and the
-        // press afterwards (or the press without its release) would keep its button down, a
-        // double click split from its press would no longer be one, and a drag would lose its way.
-        std::vector<Entry> rest = takeGestureRest(receiver, m->button());
-        if (deliver && receiver && receiver->isWindow() && receiver->windowType() == Qt::Popup &&
-            !receiver->rect().contains(m->position().toPoint())) {
-            replayPressOutsidePopup(m, receiver, rest);
-            target = nullptr;
-        }
-        if (target) {
-            // (A check box or radio button takes its press and release as the person's: it
-            // toggles only where the click lands on its box or text.)
-            auto* button = qobject_cast<QAbstractButton*>(target);
-            // (Its release, when it was held with it: one that went to the button at once - the
-            // earlier build lets a push button's release through - clicks as if on it.)
-            const auto release = std::find_if(rest.begin(), rest.end(), [](const Entry& r) {
-                return r.event->type() == QEvent::MouseButtonRelease;
-            });
-            const bool releasedOff = release != rest.end() &&
-                                     !target->rect().contains(static_cast<QMouseEvent*>(release->event)->position().toPoint());
-            if (button && !button->isCheckable() && m->button() == Qt::LeftButton && !releasedOff) {
-                // As the person's press did, it gives the focus first; the click is the next step
-                // (its release on the button), after the focus report's answer: nothing held
-                // behind it overtakes it, and no timer of the toolkit's stands between them.
-                focusAsAClickWould(target, m->position());
-                m_events.push_front({new THeldClickEvent(button, m->position().toPoint()), nullptr});
-            } else {
-                // as a click of the user's would, the press gives the focus first
-                sendMouse(m, receiver);
-                for (const Entry& r : rest) sendMouse(static_cast<QMouseEvent*>(r.event), r.receiver.data());
-            }
-        }
-        // a press that was not replayed takes its gesture along
-        delete e;
-        for (const Entry& r : rest) delete r.event;
-        return true;
-    }
-    case QEvent::MouseButtonDblClick: {
-        // The window system gives the second press of a double click as the double click itself:
-        // it goes with its moves and its release, like a press.
-        auto* m = static_cast<QMouseEvent*>(e);
-        m_events.pop_front();
-        std::vector<Entry> rest = takeGestureRest(receiver, m->button());
-        if (deliver) {
-            sendMouse(m, receiver);
-            for (const Entry& r : rest) sendMouse(static_cast<QMouseEvent*>(r.event), r.receiver.data());
-        }
-        delete e;
-        for (const Entry& r : rest) delete r.event;
-        return true;
-    }
+    switch (t) {
+    case QEvent::KeyPress: return replayKey();
+    case QEvent::Shortcut: return replayShortcut(deliver);
+    case QEvent::MouseButtonPress: return replayPress(deliver);
+    case QEvent::MouseButtonDblClick: return replayDoubleClick(deliver);
     case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease: {
-        // The rest of a gesture whose press went through before the block: delivered, so that it
-        // completes as it was made.
-        m_events.pop_front();
-        if (deliver) {
-            if (e->type() == QEvent::MouseButtonRelease) pressAgainForItsRelease(static_cast<QMouseEvent*>(e), receiver);
-            sendMouse(static_cast<QMouseEvent*>(e), receiver);
-        }
-        delete e;
-        return true;
-    }
+    case QEvent::MouseButtonRelease: return replayGestureRest(deliver);
     default:
-        m_events.pop_front();
-        delete e;
+        takeFront();
         return true;
     }
+}
+
+bool TEventBuffer::replayHeldClick(bool deliver) {
+    const Entry entry = takeFront();
+    // Where the button still takes a click: shown, enabled, its window not ended meanwhile, and
+    // still what lies where it was pressed (a dialog the focus report's answer opened over it
+    // takes no click, as a press would not be replayed there).
+    const auto* held = static_cast<const THeldClickEvent*>(entry.event.get());
+    QAbstractButton* button = deliver ? held->button() : nullptr;
+    if (button && button->isVisible() && button->isEnabled() && !inEndedWindow(button) &&
+        QApplication::widgetAt(button->mapToGlobal(held->at())) == button)
+        button->click();
+    return true;
+}
+
+bool TEventBuffer::replayKey() {
+    QWidget* target = focusWidget();
+    if (!target) return false;
+    if (inEndedWindow(target)) {
+        takeFront();
+        return true;
+    }
+    // A small frameless dialog (a pop-up list or a search band) takes no type-ahead, except into an
+    // edit field; a combo box there drops it.
+    QWidget* parent = target->parentWidget();
+    if (parent && dynamic_cast<TStackedDialog*>(parent) && (parent->windowFlags() & Qt::FramelessWindowHint) &&
+        parent->height() <= 100 && !dynamic_cast<TTypeAheadField*>(target)) {
+        if (qobject_cast<QComboBox*>(target)) takeFront();
+        return false;
+    }
+    // Delivered now, not posted: the replay looks at the window after each key, and a key that
+    // moved the focus (Tab, a full field) and so made the window wait stops it before the next.
+    // (A shortcut that puts a button down - its mnemonic - makes the window wait for the button's
+    // click, as the person's key did: `TApplication::deliverShortcut`.)
+    const Entry entry = takeFront();
+    auto* k = static_cast<QKeyEvent*>(entry.event.get());
+    deliverKey(target, k, [k](QWidget* to) { sendKeyPress(to, k); });
+    return true;
+}
+
+bool TEventBuffer::replayShortcut(bool deliver) {
+    QWidget* target = deliver ? focusWidget() : nullptr;
+    // As a key: with no widget to go to yet, it waits.
+    if (deliver && !target) return false;
+    const Entry entry = takeFront();
+    if (target && !inEndedWindow(target)) QCoreApplication::sendEvent(target, entry.event.get());
+    return true;
+}
+
+bool TEventBuffer::replayPress(bool deliver) {
+    const Entry entry = takeFront();
+    auto* m = static_cast<QMouseEvent*>(entry.event.get());
+    QWidget* receiver = entry.receiver.data();
+    QWidget* target = deliver ? replayTarget(m, receiver) : nullptr;
+    // The rest of the gesture goes with its press: a widget that got the release first and the press
+    // afterwards (or the press without its release) would keep its button down, a double click split
+    // from its press would no longer be one, and a drag would lose its way. A press that is not
+    // replayed takes its gesture along.
+    const std::vector<Entry> rest = takeGestureRest(receiver, m->button());
+    if (deliver && receiver && receiver->isWindow() && receiver->windowType() == Qt::Popup &&
+        !receiver->rect().contains(m->position().toPoint())) {
+        replayPressOutsidePopup(m, receiver, rest);
+        return true;
+    }
+    if (!target) return true;
+    // (A check box or radio button takes its press and release as the person's: it toggles only
+    // where the click lands on its box or text.)
+    auto* button = qobject_cast<QAbstractButton*>(target);
+    // (Its release, when it was held with it: one that went to the button at once - the earlier
+    // build lets a push button's release through - clicks as if on it.)
+    const auto release = std::find_if(rest.begin(), rest.end(), [](const Entry& r) {
+        return r.event->type() == QEvent::MouseButtonRelease;
+    });
+    const bool releasedOff =
+        release != rest.end() &&
+        !target->rect().contains(static_cast<QMouseEvent*>(release->event.get())->position().toPoint());
+    if (button && !button->isCheckable() && m->button() == Qt::LeftButton && !releasedOff) {
+        // As the person's press did, it gives the focus first; the click is the next step (its
+        // release on the button), after the focus report's answer: nothing held behind it overtakes
+        // it, and no timer of the toolkit's stands between them.
+        focusAsAClickWould(target, m->position());
+        m_events.push_front({std::make_unique<THeldClickEvent>(button, m->position().toPoint()), nullptr});
+        return true;
+    }
+    // as a click of the person's would, the press gives the focus first
+    sendMouse(m, receiver);
+    for (const Entry& r : rest) sendMouse(static_cast<QMouseEvent*>(r.event.get()), r.receiver.data());
+    return true;
+}
+
+bool TEventBuffer::replayDoubleClick(bool deliver) {
+    // The window system gives the second press of a double click as the double click itself: it
+    // goes with its moves and its release, like a press.
+    const Entry entry = takeFront();
+    auto* m = static_cast<QMouseEvent*>(entry.event.get());
+    const std::vector<Entry> rest = takeGestureRest(entry.receiver.data(), m->button());
+    if (!deliver) return true;
+    sendMouse(m, entry.receiver.data());
+    for (const Entry& r : rest) sendMouse(static_cast<QMouseEvent*>(r.event.get()), r.receiver.data());
+    return true;
+}
+
+bool TEventBuffer::replayGestureRest(bool deliver) {
+    // The rest of a gesture whose press went through before the hold: delivered, so that it
+    // completes as it was made.
+    const Entry entry = takeFront();
+    if (!deliver) return true;
+    auto* m = static_cast<QMouseEvent*>(entry.event.get());
+    if (m->type() == QEvent::MouseButtonRelease) pressAgainForItsRelease(m, entry.receiver.data());
+    sendMouse(m, entry.receiver.data());
+    return true;
 }
 
 namespace {
@@ -518,19 +522,16 @@ private:
 bool TEventBuffer::replayClose() {
     // Taken from the list before it is carried out: what the close sets off (a question, the end of
     // the session) may look at the buffer or end it.
-    std::unique_ptr<QEvent> close(m_events.front().event);
-    m_events.pop_front();
-    static_cast<THeldCloseEvent*>(close.get())->carryOut();
+    const Entry close = takeFront();
+    static_cast<const THeldCloseEvent*>(close.event.get())->carryOut();
     return false;
 }
 
 bool TEventBuffer::replayOne4GL() {
-    QEvent* e = m_events.front().event;
-    const QEvent::Type t = e->type();
-    if (isHeldClose(e)) return replayClose();
+    const QEvent::Type t = m_events.front().event->type();
+    if (isHeldClose(m_events.front().event.get())) return replayClose();
     if (t != QEvent::KeyPress && t != QEvent::Shortcut) {
-        m_events.pop_front();
-        delete e;
+        takeFront();
         return true;
     }
     TApplication* app = application();
@@ -541,8 +542,8 @@ bool TEventBuffer::replayOne4GL() {
     // window manager activates it again, and a key given to the box meanwhile would be lost. The
     // replay waits for it (the caller tries again shortly).
     if (!focus || !window || !focus->isVisible()) return false;
-    m_events.pop_front();
-    std::unique_ptr<QEvent> owned(e);
+    const Entry entry = takeFront();
+    QEvent* e = entry.event.get();
     // Delivered now, not posted, one at a time: the replay looks at the program after each event,
     // and one that submitted (Tab, Return, a full field, an action) stops it before the next, which
     // then waits for the server's next request - as it would have had nothing been held.
@@ -571,8 +572,37 @@ bool TEventBuffer::replayOne4GL() {
     return true;
 }
 
+void TEventBuffer::holdReplay(bool on) {
+    if (on) {
+        if (m_replayHolds++ > 0) return;
+        QWidget* popup = QApplication::activePopupWidget();
+        QWidget* combo = popup ? qobject_cast<QComboBox*>(popup->parentWidget()) : nullptr;
+        if (combo) m_listClosedByHold = combo;
+    } else if (m_replayHolds > 0) {
+        --m_replayHolds;
+    }
+}
+
+void TEventBuffer::reopenListClosedByHold() {
+    auto* combo = qobject_cast<QComboBox*>(m_listClosedByHold.data());
+    if (!combo) return;
+    if (m_events.empty() || !combo->isVisible() || !combo->isEnabled() || inEndedWindow(combo) ||
+        QApplication::activePopupWidget()) {
+        m_listClosedByHold = nullptr;
+        return;
+    }
+    // The focus comes back to the window once the window manager activates it again: until then
+    // the list waits (the replay itself waits for the focus).
+    TApplication* app = application();
+    QWidget* focus = app ? app->focusedWidget() : QApplication::focusWidget();
+    if (!focus || !focus->isVisible()) return;
+    m_listClosedByHold = nullptr;
+    if (focus == combo || combo->isAncestorOf(focus)) combo->showPopup();
+}
+
 void TEventBuffer::flush(bool deliver, const std::function<bool()>& mustWait) {
     if (m_replayHolds > 0) return;
+    if (m_mode == WindowMode && deliver) reopenListClosedByHold();
     // A replayed event is delivered at once, and what it sets off may end the session and its
     // buffer with it.
     const std::shared_ptr<bool> gone = m_gone;
@@ -580,21 +610,17 @@ void TEventBuffer::flush(bool deliver, const std::function<bool()>& mustWait) {
     // in front of what is not replayed yet.
     std::vector<Entry> waiting;
     while (!m_events.empty()) {
-        if (isHeldClose(m_events.front().event) &&
-            static_cast<const THeldCloseEvent*>(m_events.front().event)->formWaits()) {
-            waiting.push_back(m_events.front());
-            m_events.pop_front();
+        if (isHeldClose(m_events.front().event.get()) &&
+            static_cast<const THeldCloseEvent*>(m_events.front().event.get())->formWaits()) {
+            waiting.push_back(takeFront());
             continue;
         }
         if (mustWait && mustWait()) break;
         const bool goOn = m_mode == FourGLMode ? replayOne4GL() : replayOne(deliver);
-        if (*gone) {
-            for (const Entry& e : waiting) delete e.event;
-            return;
-        }
+        if (*gone) return;
         if (!goOn) break;
     }
-    m_events.insert(m_events.begin(), waiting.begin(), waiting.end());
+    m_events.insert(m_events.begin(), std::make_move_iterator(waiting.begin()), std::make_move_iterator(waiting.end()));
 }
 
 
@@ -606,19 +632,13 @@ void T4GLActionWindow::attachInputBuffer(TEventBuffer* buffer, QObject* self) {
 
 void TEventBuffer::dropTypedAhead() {
     std::deque<Entry> kept;
-    for (const Entry& e : m_events) {
-        if (isHeldClose(e.event)) kept.push_back(e);
-        else delete e.event;
-    }
+    for (Entry& e : m_events)
+        if (isHeldClose(e.event.get())) kept.push_back(std::move(e));
     m_events.swap(kept);
 }
 
 void TEventBuffer::clear() {
-    while (!m_events.empty()) {
-        QEvent* e = m_events.front().event;
-        m_events.pop_front();
-        delete e;
-    }
+    m_events.clear();
     // Copies already posted belong to the event loop; they are only forgotten here.
     m_copies->live.clear();
 }

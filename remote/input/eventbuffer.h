@@ -1,11 +1,14 @@
 #pragma once
 // The session's input buffer: copies of the key presses, shortcuts and mouse gestures that the user
 // made while a window held its input back (a synchronous message was out, or the form had not
-// started yet), replayed in order, as they were made, once the wait is over.
+// started yet), and the person's closes of a form made meanwhile (THeldCloseEvent), replayed in
+// order, as they were made, once the wait is over. A replayed press on a push button leaves the
+// button's click (a held click) as the next step of the replay.
 //
 // One buffer per session, owned by the session hook. Buffered events are owned by the buffer until a
-// replay posts or sends them. A replayed key press is a TEventBufferKeyEvent: while such a copy is
-// alive (being delivered) the window hook lets it through its hold.
+// replay delivers them (sent, never posted: each is delivered before the next is looked at). A
+// replayed key press is a TEventBufferKeyEvent: while such a copy is alive (being delivered) the
+// window hook lets it through its hold.
 //
 // In 4GL mode (the 4GL application object has taken the buffer, see fourgl.h) only key presses and
 // shortcuts are kept. A held key is kept as the key pressed, and what it means is decided when it is
@@ -112,10 +115,12 @@ public:
     // the focus widget. A held Delete goes only where the focus widget takes it as its own edit key
     // (or nothing claims it at all); where it would run a shortcut it is not performed, and what
     // was held behind it goes on. A held close is carried out when the replay reaches it, and the
-    // replay stops there (the close makes the window wait). A left press on a button gives the
-    // focus as the press did and is replayed as the button's animated click (the whole click: its
-    // release is dropped); the replay stops, and replays nothing more until the click itself has
-    // come at the animation's end.
+    // replay stops there (the close makes the window wait). A left press on a push button gives the
+    // focus as the press did (its report may make the window wait); the button's click - the whole
+    // click: its release goes with it - is the next step of the replay, where the button still lies
+    // under the press, so that nothing held behind it overtakes it. No replay waits for a toolkit
+    // animation: a held mnemonic that puts a button down makes the window's own hold wait for the
+    // click (TWindowInput::holdUntilClicked).
     void flush(bool deliver, const std::function<bool()>& mustWait = {});
     // Keeps the person's close of `form` behind what is held (THeldCloseEvent). One per form: a
     // second close of a form whose close is already kept adds nothing (the close is carried out
@@ -133,8 +138,11 @@ public:
     // While a question of the client's own is up over the session's windows (the one to end a
     // session whose server has stopped answering), nothing is replayed: the replay would deliver
     // the held input into the question, where a held Return answers it. Counted; whoever takes
-    // the last hold away asks for the replay again.
-    void holdReplay(bool on) { m_replayHolds += on ? 1 : (m_replayHolds > 0 ? -1 : 0); }
+    // the last hold away asks for the replay again. A combo box's list open when the question
+    // came (the question's activation closes it) is opened again when the replay goes on, should
+    // input be held for it and its combo box still have the focus: what was held behind it was made
+    // with the list open (a Down and Return chose in it).
+    void holdReplay(bool on);
     bool replayHeld() const { return m_replayHolds > 0; }
 
     bool isEmpty() const { return m_events.empty(); }
@@ -155,16 +163,28 @@ public:
 
 private:
     friend class TEventBufferKeyEvent;
-    // One replay step of the oldest event; false when the replay stops.
+    // One replay step of the oldest event, by its kind; false when the replay stops.
     bool replayOne(bool deliver);
     bool replayOne4GL();
+    bool replayKey();
+    bool replayShortcut(bool deliver);
+    bool replayPress(bool deliver);
+    bool replayDoubleClick(bool deliver);
+    // The moves and release of a gesture whose press went through before the hold.
+    bool replayGestureRest(bool deliver);
+    // The click of a push button whose replayed press gave it the focus.
+    bool replayHeldClick(bool deliver);
     // Carries out the held close at the front; the replay stops.
     bool replayClose();
+    // Opens again the list the question closed (holdReplay), once its combo box has the focus back.
+    void reopenListClosedByHold();
 
     struct Entry {
-        QEvent* event;
+        std::unique_ptr<QEvent> event;
         QPointer<QWidget> receiver;   // mouse events: the widget that received the event
     };
+    // The oldest entry, taken from the list.
+    Entry takeFront();
     // The rest of the gesture whose press was just taken from the list: the double click, moves
     // and release of `button` aimed at the same widget that follow it, up to its release.
     std::vector<Entry> takeGestureRest(const QWidget* receiver, Qt::MouseButton button);
@@ -175,5 +195,7 @@ private:
     std::deque<Entry> m_events;
     int m_mode = WindowMode;
     int m_replayHolds = 0;
+    // The combo box whose list the question closed, to be opened again by the replay.
+    QPointer<QWidget> m_listClosedByHold;
     QPointer<QObject> m_actionWindow;
 };

@@ -9,29 +9,14 @@
 
 #include <utility>
 
-TProgramInput::TProgramInput(QObject* target, TEventBuffer* buffer) : m_target(target), m_buffer(buffer) {}
-
-bool TProgramInput::hold(bool on) {
-    const bool before = m_count > 0;
-    if (on) ++m_count;
-    else if (m_count > 0) --m_count;
-    if (m_count == 0 && m_buffer && !m_buffer->isEmpty()) postReplay();
-    return before;
-}
-
-bool TProgramInput::holdsKeys() const { return m_count > 0 || (m_buffer && !m_buffer->isEmpty()); }
+TProgramInput::TProgramInput(QObject* target, TEventBuffer* buffer) : TInputHold(target, buffer, 0) {}
 
 bool TProgramInput::claimsShortcutCheck(const QEvent* event) const {
     return event && event->spontaneous() && holdsKeys();
 }
 
-void TProgramInput::postReplay() {
-    if (!m_target || std::exchange(m_posted, true)) return;
-    QCoreApplication::postEvent(m_target.data(), new TFlushEventsEvent);
-}
-
 void TProgramInput::replayAsked() {
-    m_posted = false;
+    replayArrived();
     replay();
 }
 
@@ -40,42 +25,41 @@ void TProgramInput::replay() {
     const QPointer<QObject> target(m_target);
     m_buffer->flush(true, [this] { return m_count > 0; });
     // What was replayed may have ended the session, and the program with it.
-    if (!target || !m_buffer || m_buffer->isEmpty() || m_count > 0 || m_retry) return;
-    m_retry = true;
-    QTimer::singleShot(kRetryMs, target.data(), [this] {
-        m_retry = false;
-        if (m_count == 0 && m_buffer && !m_buffer->isEmpty()) postReplay();
-    });
+    if (target) retrySoon();
 }
 
 bool TProgramInput::offer(QEvent* event, const std::function<bool(QEvent*)>& asksToEnd) {
-    const bool held = m_count > 0;
+    const bool waiting = held();
     // What the replay itself delivers goes on to its field, and so does what a replayed key sets
     // off on its way (the shortcut event of the action or menu option it runs).
     if (event && m_buffer && (m_buffer->isReplayCopy(event) || (m_buffer->delivering() && !event->spontaneous())))
         return false;
-    // Escape on a session whose server has stopped answering asks whether to end it.
-    if (event && event->type() == QEvent::KeyPress && asksToEnd && asksToEnd(event)) return true;
-    if (!event) return held;
+    // Escape on a session whose server has stopped answering asks whether to end it, and is held
+    // all the same, in its place: once the question has gone ("Não", or taken down by the server's
+    // answer) it goes as it would have gone, as in a form's window.
+    if (event && event->type() == QEvent::KeyPress && asksToEnd && asksToEnd(event)) {
+        holdKey(event);
+        return true;
+    }
+    if (!event) return waiting;
     // Keys go into the buffer while the program waits for the server, and also while the buffer
     // still holds keys not replayed yet (the next request has come, its replay is on its way):
     // nothing typed later may reach a field before what was typed first.
-    const bool behind = m_buffer && !m_buffer->isEmpty();
-    if (!held && !behind) return false;
+    if (!waiting && !behind()) return false;
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::InputMethod:  // a dead-key accent among the keys typed ahead
     case QEvent::Shortcut:
         if (m_buffer && m_buffer->add(event)) {
             TApplication* app = ::application();
-            if (!held || !(app && app->focusedWidget())) postReplay();
+            if (!waiting || !(app && app->focusedWidget())) postReplay();
             return true;
         }
-        return held;
+        return waiting;
     case QEvent::MouseButtonPress: {
         // Not waiting, with keys still to replay: they go first, and the click after them unless
         // they made the program wait again (a click then is dropped, as any during a wait).
-        if (held) return true;
+        if (waiting) return true;
         const QPointer<QObject> target(m_target);
         replay();
         // (the replay may have ended the program, this hold with it)
@@ -83,9 +67,9 @@ bool TProgramInput::offer(QEvent* event, const std::function<bool(QEvent*)>& ask
         return m_count > 0 || !m_buffer->isEmpty();
     }
     case QEvent::Close:
-        if (held) event->ignore();
-        return held;
+        if (waiting) event->ignore();
+        return waiting;
     default:
-        return held;
+        return waiting;
     }
 }

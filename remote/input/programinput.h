@@ -5,7 +5,7 @@
 // the program asks again they are replayed one at a time, each meaning what it means where it lands
 // then, until one of them makes the program wait again. The same rule as a form's window
 // (TWindowInput), for the program's screens, which take only keys.
-#include <QPointer>
+#include "remote/input/inputhold.h"
 
 #include <functional>
 
@@ -13,7 +13,11 @@ class QEvent;
 class QObject;
 class TEventBuffer;
 
-class TProgramInput {
+// The common part (the count, the behind rule, the replay asked for and its retry, a key kept
+// through the question) is TInputHold's; what differs from a form's window: only keys are held
+// (a click while the program waits is dropped), and the toolkit's shortcut check of a key is
+// claimed here (the 4GL application's filter asks), not by the application's event filter.
+class TProgramInput : public TInputHold {
 public:
     // `target` receives the TFlushEventsEvent that asks for a replay (the application object);
     // `buffer` is the session's.
@@ -21,35 +25,23 @@ public:
 
     // Counts the requests that hold the input; at 0 with keys held a replay is asked for. Answers
     // whether input was held before.
-    bool hold(bool on);
-    int holdCount() const { return m_count; }
+    bool hold(bool on) { return changeHold(on); }
+    int holdCount() const { return int(m_count); }
     // Whether a key pressed now is held: the program waits, or keys typed before are still to go.
-    bool holdsKeys() const;
+    bool holdsKeys() const { return held() || behind(); }
     // The toolkit's shortcut check of a key the person pressed in the program's screens: claimed
     // (true) while keys are held, so that the key comes as the key pressed and is held as such -
     // what it means is decided at the replay, not where the focus is while the program waits.
     bool claimsShortcutCheck(const QEvent* event) const;
     // Offers the person's input aimed at the program's screens: true when it is taken (held, or
     // swallowed while the program waits). `asksToEnd` offers a key to the question to end a session
-    // whose server has gone silent (Escape): true when the question takes it.
+    // whose server has gone silent (Escape): true when the question takes it, and the key is held
+    // all the same.
     bool offer(QEvent* event, const std::function<bool(QEvent*)>& asksToEnd);
-    // Asks for a replay from the event loop (once, however often it is asked before it runs).
-    void postReplay();
     // The replay: what is held, one event at a time, until all is delivered or one of them made the
     // program wait again; one that stops without that (no field has the focus yet) is taken up
     // again shortly.
     void replay();
     // The TFlushEventsEvent asked for has come: the replay runs.
     void replayAsked();
-    TEventBuffer* buffer() const { return m_buffer; }
-
-private:
-    // A replay that found no field to go to is tried again this much later.
-    static constexpr int kRetryMs = 150;
-
-    QPointer<QObject> m_target;
-    TEventBuffer* m_buffer;
-    int m_count = 0;
-    bool m_retry = false;
-    bool m_posted = false;
 };

@@ -39,24 +39,15 @@ bool isKept(const QEvent* e) {
 
 }  // namespace
 
-TWindowInput::TWindowInput(QObject* target, TEventBuffer* buffer) : m_target(target), m_buffer(buffer) {}
-
-void TWindowInput::postFlush() {
-    if (m_target) QCoreApplication::postEvent(m_target.data(), new TFlushEventsEvent);
-}
+// A window starts held: its form has not started yet.
+TWindowInput::TWindowInput(QObject* target, TEventBuffer* buffer) : TInputHold(target, buffer, 1) {}
 
 bool TWindowInput::blockInput(bool block, const char*) {
-    const bool before = m_count > 0;
-    if (block) {
-        if (m_count++ == 0) {
-            m_since.start();
-            ++m_holds;
-        }
-    } else if (m_count > 0) {
-        --m_count;
+    if (block && m_count == 0) {
+        m_since.start();
+        ++m_holds;
     }
-    if (m_count == 0 && m_buffer && !m_buffer->isEmpty()) postFlush();
-    return before;
+    return changeHold(block);
 }
 
 bool TWindowInput::queueInputEvent(QEvent* event) {
@@ -76,12 +67,12 @@ bool TWindowInput::queueInputEvent(QEvent* event) {
     // does later may overtake what was held. An ended form takes nothing more in.
     // The input method sends its committed text itself (not spontaneous): the user's all the same.
     const bool byTheUser = (spontaneous || t == QEvent::InputMethod) && !isMetaKey(event);
-    const bool behind = m_buffer && !m_buffer->isEmpty() && !m_ended;
+    const bool behind = TInputHold::behind();
     // The release of a press that went through, with nothing held before it, passes while the
     // window waits: a tab bar or a scroll bar's arrow lets its button go (held, the arrow would
     // go on repeating through the wait). A button's or a label's release, which clicks, is held
     // and clicks once the answer has come.
-    if (t == QEvent::MouseButtonRelease && !behind && !m_ended) {
+    if (t == QEvent::MouseButtonRelease && !behind && !m_locked) {
         TApplication* app = application();
         const QObject* receiver = app ? app->inputReceiver() : nullptr;
         if (!dynamic_cast<const TClickOnRelease*>(receiver)) return false;
@@ -89,7 +80,7 @@ bool TWindowInput::queueInputEvent(QEvent* event) {
     if (isKept(event) && byTheUser && m_buffer && (m_count > 0 || behind)) {
         m_buffer->add(event);
         TApplication* app = application();
-        if (!isBlocked() || !(app && app->focusedWidget())) postFlush();
+        if (!isBlocked() || !(app && app->focusedWidget())) postReplay();
         if (!isBlocked()) return true;
     }
     if (isBlocked()) {
@@ -100,6 +91,7 @@ bool TWindowInput::queueInputEvent(QEvent* event) {
 }
 
 void TWindowInput::replay() {
+    replayArrived();
     // While input is still held (a wait is out, the form has ended) everything stays where it is,
     // in its order: a key replayed now would only be held again, behind what came after it. Once
     // the hold is over, the replay delivers every kind, clicks included, as the session's replay
@@ -113,7 +105,7 @@ void TWindowInput::replay() {
 }
 
 void TWindowInput::flushInputBuffer() {
-    if (m_ended || !m_buffer) return;
+    if (m_locked || !m_buffer) return;
     // While the window still waits for an answer (a focus report, a value, a click), what was held
     // stays where it is: the person made it after what the window waits for, and would have made
     // it after the answer against a server that answers at once. Replayed now, a Tab held behind
@@ -134,35 +126,28 @@ void TWindowInput::replayUntilWaiting() {
     // that answer, as it would have had the user's input not been held at all.
     const unsigned waitingBefore = m_count;
     ++m_replayDepth;
-    m_buffer->flush(true, [this, waitingBefore] { return m_ended || m_count > waitingBefore; });
+    m_buffer->flush(true, [this, waitingBefore] { return m_locked || m_count > waitingBefore; });
     --m_replayDepth;
-    // A replay that stopped without a wait (a button's animated click, whose click comes when the
-    // animation ends; a key with no widget to go to yet) is taken up again shortly.
-    if (!m_buffer->isEmpty() && !isBlocked() && m_target)
-        QTimer::singleShot(kRetryMs, m_target.data(), [this] { postFlush(); });
+    // A replay that stopped without a wait (a key with no widget to go to yet, a box just gone) is
+    // taken up again shortly.
+    retrySoon();
 }
 
-bool TWindowInput::waits() const {
-    return !m_ended && (m_count > 0 || (m_buffer && !m_buffer->isEmpty()));
-}
+bool TWindowInput::waits() const { return !m_locked && (m_count > 0 || behind()); }
 
 bool TWindowInput::holdClose(const QObject* form, std::function<void()> carryOut, bool replaySoon) {
-    if (m_ended) return true;
+    if (m_locked) return true;
     if (!m_buffer || (replaySoon && !waits())) return false;
     // (the form waits while its window's count is up; it goes with its hook)
     const QPointer<QObject> target = m_target;
-    m_buffer->addClose(form, std::move(carryOut), [this, target] { return target && m_count > 0 && !m_ended; });
+    m_buffer->addClose(form, std::move(carryOut), [this, target] { return target && m_count > 0 && !m_locked; });
     // The window waits for nothing, but for what it held before: its replay is on its way.
-    if (replaySoon && m_count == 0) postFlush();
+    if (replaySoon && m_count == 0) postReplay();
     return true;
 }
 
-void TWindowInput::holdKey(const QEvent* event) {
-    if (!m_ended && m_buffer) m_buffer->add(event);
-}
-
 void TWindowInput::holdUntilClicked(QAbstractButton* button) {
-    if (m_ended || !button || !m_target) return;
+    if (m_locked || !button || !m_target) return;
     blockInput(true, "animated click");
     // Let go once, by whichever comes first: the click's release, the button's end, the bound.
     auto held = std::make_shared<bool>(true);
@@ -178,5 +163,5 @@ void TWindowInput::holdUntilClicked(QAbstractButton* button) {
 }
 
 void TWindowInput::activationChanged() {
-    if (m_buffer && !m_buffer->isEmpty()) postFlush();
+    if (m_buffer && !m_buffer->isEmpty()) postReplay();
 }

@@ -13,6 +13,13 @@
 //
 // The window hook owns one and forwards blockInput, queueInputEvent, its closes, the
 // TFlushEventsEvent and the session hook's flushInputBuffer to it.
+//
+// The common part (the count, the behind rule, the replay asked for and its retry, a key kept
+// through the question) is TInputHold's; what differs from a 4GL program's hold: mouse gestures
+// and closes are held too, the window starts held (its form has not started yet), is locked for
+// good once its form has ended, and holds its input until a shortcut's animated click has come.
+#include "remote/input/inputhold.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 
@@ -23,7 +30,7 @@ class QEvent;
 class QObject;
 class TEventBuffer;
 
-class TWindowInput {
+class TWindowInput : public TInputHold {
 public:
     // `target` receives the TFlushEventsEvent (the window hook); `buffer` is the session's.
     TWindowInput(QObject* target, TEventBuffer* buffer);
@@ -51,9 +58,9 @@ public:
     // With `replaySoon` false the replay is left to whoever ends the wait (the question to end a
     // silent session replays what was held once it goes).
     bool holdClose(const QObject* form, std::function<void()> carryOut, bool replaySoon = true);
-    // Keeps a key of the person's (Escape) behind what is held, to be replayed by whoever ends the
-    // wait, though the window itself waits for nothing (the session does: the server is silent).
-    void holdKey(const QEvent* event);
+    // (holdKey, TInputHold's: a key of the person's (Escape) kept behind what is held, to be
+    // replayed by whoever ends the wait, though the window itself waits for nothing - the session
+    // does: the server is silent.)
     // Window activation changed: buffered input is replayed.
     void activationChanged();
     // One level of blocking until the button's animated click has come (its release), at most
@@ -62,9 +69,9 @@ public:
     void holdUntilClicked(QAbstractButton* button);
 
     // The form has ended: input is locked for good.
-    void lockForGood() { m_ended = true; }
-    bool isLocked() const { return m_ended; }
-    bool isBlocked() const { return m_count > 0 || m_ended; }
+    void lockForGood() { m_locked = true; }
+    bool isLocked() const { return m_locked; }
+    bool isBlocked() const { return held(); }
     unsigned blockCount() const { return m_count; }
     // How many times the block count has risen from 0: a block that began and ended between two
     // looks at blockCount still shows here.
@@ -73,25 +80,17 @@ public:
     qint64 blockedForMs() const { return m_count > 0 && m_since.isValid() ? m_since.elapsed() : 0; }
     // Whether the hook is the session's main hook (only then does a running replay let input through).
     void setIsMainHook(bool on) { m_isMainHook = on; }
-    TEventBuffer* buffer() const { return m_buffer; }
 
 private:
-    void postFlush();
     // Replays the buffer until it is empty or a replayed event makes the window wait again.
     void replayUntilWaiting();
-    // A replay that stopped without the window waiting is taken up again after this long.
-    static constexpr int kRetryMs = 150;
     // The longest an animated click holds the window's input (the toolkit's animation is 100 ms;
     // a click that never comes - its button gone - lets the input go after this).
     static constexpr int kClickHoldMs = 1000;
 
-    QPointer<QObject> m_target;
-    TEventBuffer* m_buffer;
-    unsigned m_count = 1;
     unsigned m_holds = 0;
     QElapsedTimer m_since;
     int m_replayDepth = 0;
     bool m_pause = false;
-    bool m_ended = false;
     bool m_isMainHook = true;
 };

@@ -5,8 +5,14 @@
 // program waits for the person) against a server at once, and as a burst against a server at once
 // and 150 ms away, the server receives the same answers - the Delete held while the program waited
 // deletes its character when it is replayed. Also with "DELETE" registered as a key of the program.
+//
+// An Escape typed while the program has been silent past the hang rule's time: the question, then
+// "Não" or the program's answer taking it down; the Escape reaches the program after the keys typed
+// before it.
 #include "fourglsession.h"
+#include "silentquestion.h"
 
+#include "remote/windows/silentserver.h"
 #include "tests/support/desktop.h"
 #include "tests/support/wirecodes.h"
 #include "tests/support/unavailable.h"
@@ -123,6 +129,81 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, EditKeysHeldByA4GLProgram,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(0, 150)), [](const auto& info) {
                              return std::string(std::get<0>(info.param) ? "DeleteRegistered" : "Delete") + "Delay" +
                                     std::to_string(std::get<1>(info.param));
+                         });
+
+// ---- Escape through the question to end a silent session ----
+
+enum class Silence { AnsweredNo, TakenDown };
+
+class EscapeThroughTheQuestion4GL : public ::testing::TestWithParam<Silence> {
+protected:
+    void SetUp() override {
+        if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    }
+    Desktop desktop;
+};
+
+// A program with ESCAPE registered. "abc", Tab, "def", Tab; the program is silent on the second
+// field's answer. The person types "gh" (held), then, past the hang rule's time, Escape: the
+// question comes. Answered "Não", or taken down by the program's answer, it goes; the program asks
+// for the first field again, and receives "gh" in it and the Escape as its key, once.
+TEST_P(EscapeThroughTheQuestion4GL, ReachesTheProgramAfterTheQuestion) {
+    const Silence silence = GetParam();
+    std::vector<ts::Message> screen = program(false).front();
+    screen.insert(screen.end() - 2, registerKey(kMain, "ESCAPE"));
+    Program server({screen, {inputOf(kSecond2), wait(kSecond2)}, {inputOf(kFirst), wait(kFirst)}});
+    server.answering = {kFirst, kSecond2, kMain};
+    server.gateAt = 2;  // silent on the second field's answer
+    server.options.acceptWithin = std::chrono::seconds(60);
+    server.start();
+    struct Open {
+        std::atomic<bool>& gate;
+        ~Open() { gate = true; }
+    } openAtTheEnd{server.gateOpen};
+    FourGLClient client(server.server->port());
+    setBoxShower({});  // the real question
+    ASSERT_TRUE(pumpUntil([&] { return client.application() != nullptr || client.ended(); }, kClientLimit));
+    ASSERT_FALSE(client.ended()) << server.server->wait(std::chrono::seconds(1)).text();
+    QWidget* top = client.application()->window();
+    ASSERT_TRUE(pumpUntil([&] { return client.current() && client.current()->hasPendingRequest(); }, kClientLimit));
+    ASSERT_TRUE(desktop.activate(top));
+    desktop.keysAt({"a", "b", "c", "Tab", "d", "e", "f", "Tab"}, std::chrono::milliseconds(40));
+    ASSERT_TRUE(pumpUntil([&] { return server.answerCount() >= 2; }, kClientLimit)) << "the fields were not answered";
+    desktop.keysAt({"g", "h"}, std::chrono::milliseconds(40));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return silentserver::silentForMs(client.session) >= silentserver::kSilentServerMs + 400; }, kClientLimit));
+    std::string why;
+    const auto state = [&] { return std::string("answers: ") + std::to_string(server.answerCount()); };
+    bool asked;
+    if (silence == Silence::AnsweredNo) {
+        asked = silentquestion::closeAndAnswer(desktop, client, top, [&] { desktop.key("Escape"); },
+                                               silentquestion::Answer::ClickNo, why, state);
+        server.gateOpen = true;
+    } else {
+        asked = silentquestion::closeUntilAsked(
+            desktop, client, top, [&] { desktop.key("Escape"); },
+            [&](TMessageBox* box) {
+                server.gateOpen = true;
+                silentquestion::goesByItself(box);
+            },
+            why, state);
+    }
+    server.gateOpen = true;
+    ASSERT_TRUE(asked) << why;
+    ASSERT_TRUE(pumpUntil([&] { return server.answerCount() >= 3 || client.ended(); }, kClientLimit))
+        << "the program's field was never answered: the Escape was lost";
+    const Answer third = server.answer(2);
+    EXPECT_EQ(third.id, kFirst);
+    EXPECT_EQ(third.key, "ESC") << "value \"" << third.value << "\"";
+    EXPECT_NE(third.value.find("gh"), std::string::npos) << third.value;
+    pumpUntil([&] { return client.ended(); }, kClientLimit);
+    EXPECT_EQ(server.answerCount(), 3u) << "the Escape reached the program more than once";
+    server.server->wait(std::chrono::seconds(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, EscapeThroughTheQuestion4GL,
+                         ::testing::Values(Silence::AnsweredNo, Silence::TakenDown), [](const auto& info) {
+                             return std::string(info.param == Silence::AnsweredNo ? "AnsweredNo" : "TakenDown");
                          });
 
 }  // namespace

@@ -353,6 +353,224 @@ TEST_P(MnemonicThenAClick, TheButtonsClickGoesFirst) {
 INSTANTIATE_TEST_SUITE_P(HeldInput, MnemonicThenAClick, ::testing::Values(0, 150),
                          [](const auto& info) { return delayName(info.param); });
 
+// ---- one button pressed twice while the form waits ----
+
+enum class Press { Letter, AltLetter, Mouse };
+struct TwoPressesCase {
+    const char* name;
+    uint16_t button;  // a push button of the demonstration
+    Press press;
+    const char* letter;  // the button's mnemonic
+};
+
+class TwoPressesOfAButton : public OnTheDesktop<std::tuple<TwoPressesCase, int>> {};
+
+// The check box ("Urgente") has the focus. The button is pressed twice in a row, 40 ms apart: by
+// its mnemonic letter (then Tab), by Alt and the letter, or by two clicks apart (no double click).
+// The first press's focus report or click waits for the server, and what follows is held. Typed
+// slowly, the server receives two clicks of the button; at any distance it must too. "&Olá" lies on
+// the folder's first page: its click did not hold the form's input, and the second press, replayed
+// while the first click was still out, was lost.
+TEST_P(TwoPressesOfAButton, ClickTwice) {
+    const TwoPressesCase& c = std::get<0>(GetParam());
+    const int delayMs = std::get<1>(GetParam());
+    demo::Options options;
+    options.answerDelayMs = delayMs;
+    Demo d(options);
+    ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
+    QWidget* check = d.widgetOf(demo::kCheckBox);
+    QWidget* button = d.widgetOf(c.button);
+    ASSERT_TRUE(check && button);
+    ASSERT_TRUE(d.focusOn(check)) << windowsNow();
+    const size_t from = d.heard.size();
+    const std::string letter = c.letter;
+    switch (c.press) {
+    case Press::Letter: desktop.keysAt({letter, letter, "Tab"}, std::chrono::milliseconds(40)); break;
+    case Press::AltLetter: desktop.keysAt({"alt+" + letter, "alt+" + letter}, std::chrono::milliseconds(40)); break;
+    case Press::Mouse:
+        desktop.click(button, QPoint(button->width() / 4, button->height() / 2));
+        desktop.click(button, QPoint(3 * button->width() / 4, button->height() / 2));
+        break;
+    }
+    pumpUntil([&] { return d.client.ended() || d.heard.count(wire::ZR_CLICK, c.button, from) >= 2; }, kClientLimit);
+    ASSERT_TRUE(d.idle()) << windowsNow();
+    // (a third click would come by now)
+    pumpFor(std::chrono::milliseconds(300 + 2 * delayMs));
+    EXPECT_EQ(d.heard.count(wire::ZR_CLICK, c.button, from), 2) << "heard:" << d.heard.text(from);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldInput, TwoPressesOfAButton,
+    ::testing::Combine(::testing::Values(TwoPressesCase{"OlaLetter", demo::kClientButton, Press::Letter, "o"},
+                                         TwoPressesCase{"OlaAltLetter", demo::kClientButton, Press::AltLetter, "o"},
+                                         TwoPressesCase{"OlaMouse", demo::kClientButton, Press::Mouse, "o"}),
+                       ::testing::Values(150, 300)),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + delayName(std::get<1>(info.param)); });
+
+// ---- a push button pressed, then keys, while the server is silent on its press ----
+
+enum class Silence { ShortOfTheQuestion, AnsweredNo, TakenDown };
+class ClickThroughASilence : public OnTheDesktop<std::tuple<Silence, int>> {};
+
+// The memo has the focus. The person presses "Título": the press gives it the focus, and the server falls silent on that
+// focus report; the button's release is held behind it. Then a click on the check box ("Urgente")
+// and Space, held too. The server comes back before the hang rule's time, or after it with the
+// question up, brought by the person's Escape: answered "Não", or taken down by the server's
+// answer (the close is then carried out after the held input, and ends the session). Typed
+// slowly "Título" clicks once; so it must here. Space's release, which is not held, came to
+// "Título", still down under the held mouse release, and clicked it; the replayed release clicked
+// it again.
+TEST_P(ClickThroughASilence, ClicksTheButtonOnce) {
+    const auto [silence, delayMs] = GetParam();
+    demo::Options options;
+    options.answerDelayMs = delayMs;
+    std::atomic<bool> armed{false}, stopped{false}, resumed{false};
+    Demo d(options);
+    d.setStop([&](const ts::Message& m) {
+        if (!armed || m.code != wire::ZR_FOCUSCHANGED || stopped.exchange(true)) return;
+        for (int i = 0; i < 6000 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    struct Resume {
+        std::atomic<bool>& flag;
+        ~Resume() { flag = true; }
+    } resumeAtTheEnd{resumed};
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
+    QWidget* title = d.widgetOf(demo::kTopButton);
+    QWidget* check = d.widgetOf(demo::kCheckBox);
+    ASSERT_TRUE(title && check);
+    const size_t from = d.heard.size();
+    armed = true;
+    desktop.click(title);
+    ASSERT_TRUE(pumpUntil([&] { return stopped && d.hook && d.hook->blockCount() > 0; }, kClientLimit))
+        << "the press's focus report waits: " << windowsNow();
+    desktop.click(check);
+    desktop.key("space");
+    TEventBuffer* buffer = d.client.session->inputBuffer();
+    ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 4; }, kClientLimit))
+        << "the input was not held: " << buffer->size() << "; " << windowsNow();
+    if (silence == Silence::ShortOfTheQuestion) {
+        resumed = true;
+        ASSERT_TRUE(d.idle()) << windowsNow();
+    } else {
+        ASSERT_TRUE(pumpUntil(
+            [&] { return silentserver::silentForMs(d.client.session) >= silentserver::kSilentServerMs; }, kClientLimit));
+        std::string why;
+        const auto close = [&] {
+            if (d.form) d.form->activateWindow();
+            desktop.key("Escape");
+        };
+        bool asked;
+        if (silence == Silence::AnsweredNo) {
+            asked = silentquestion::closeAndAnswer(desktop, d.client, d.folder, close, silentquestion::Answer::ClickNo,
+                                                   why, windowsNow);
+            resumed = true;
+        } else {
+            asked = silentquestion::closeUntilAsked(
+                desktop, d.client, d.folder, close,
+                [&](TMessageBox* box) {
+                    resumed = true;
+                    silentquestion::goesByItself(box);
+                },
+                why, windowsNow);
+        }
+        resumed = true;
+        ASSERT_TRUE(asked) << why;
+        // the held close ends the session after the held input
+        EXPECT_TRUE(pumpUntil([&] { return d.client.ended(); }, kClientLimit))
+            << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
+        EXPECT_EQ(d.heard.count(wire::ZR_SYSCLOSE, demo::kFormId, from), 1) << "heard:" << d.heard.text(from);
+    }
+    EXPECT_EQ(d.heard.count(wire::ZR_CLICK, demo::kTopButton, from), 1) << "heard:" << d.heard.text(from);
+    d.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, ClickThroughASilence,
+                         ::testing::Combine(::testing::Values(Silence::ShortOfTheQuestion, Silence::AnsweredNo,
+                                                              Silence::TakenDown),
+                                            ::testing::Values(0, 150)),
+                         [](const auto& info) {
+                             const Silence s = std::get<0>(info.param);
+                             return std::string(s == Silence::ShortOfTheQuestion ? "ShortOfTheQuestion"
+                                                : s == Silence::AnsweredNo      ? "AnsweredNo"
+                                                                                : "TakenDown") +
+                                    delayName(std::get<1>(info.param));
+                         });
+
+// ---- a choice in a combo box's list, made while the server is silent on the list's opening ----
+
+class ListChoiceThroughTheQuestion : public OnTheDesktop<std::tuple<Silence, int>> {};
+
+// The memo has the focus. The person clicks the combo box ("Região"): its list opens at once, and
+// the server falls silent on the click's focus report. Down and Return, typed into the open list,
+// are held. Once the hang rule's time has passed the person closes the form by the window manager;
+// the question comes - and its activation closes the list - and is answered "Não" or taken down by
+// the server's answer. The held Down and Return then choose in the list as they did typed slowly:
+// the combo box's value reaches the server, then the focus moves on to the list box, and the
+// form's close is carried out after them. (They went to the closed combo box, and no value came.)
+TEST_P(ListChoiceThroughTheQuestion, ChoosesInTheList) {
+    const auto [silence, delayMs] = GetParam();
+    demo::Options options;
+    options.answerDelayMs = delayMs;
+    std::atomic<bool> armed{false}, stopped{false}, resumed{false};
+    Demo d(options);
+    d.setStop([&](const ts::Message& m) {
+        if (!armed || m.code != wire::ZR_FOCUSCHANGED || stopped.exchange(true)) return;
+        for (int i = 0; i < 6000 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    struct Resume {
+        std::atomic<bool>& flag;
+        ~Resume() { flag = true; }
+    } resumeAtTheEnd{resumed};
+    ASSERT_EQ(d.startInTheMemo(desktop), "");
+    QWidget* combo = d.widgetOf(demo::kComboBox);
+    ASSERT_NE(combo, nullptr);
+    const size_t from = d.heard.size();
+    armed = true;
+    desktop.click(combo);
+    ASSERT_TRUE(pumpUntil([&] { return stopped && QApplication::activePopupWidget() != nullptr; }, kClientLimit))
+        << "the list did not open, or the click's report does not wait: " << windowsNow();
+    desktop.keysAt({"Down", "Return"}, std::chrono::milliseconds(40));
+    TEventBuffer* buffer = d.client.session->inputBuffer();
+    ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 2; }, kClientLimit)) << "the keys were not held";
+    ASSERT_TRUE(pumpUntil(
+        [&] { return silentserver::silentForMs(d.client.session) >= silentserver::kSilentServerMs; }, kClientLimit));
+    std::string why;
+    const auto close = [&] { desktop.closeByManager(d.folder); };
+    bool asked;
+    if (silence == Silence::AnsweredNo) {
+        asked = silentquestion::closeAndAnswer(desktop, d.client, d.folder, close, silentquestion::Answer::ClickNo, why,
+                                               windowsNow);
+    } else {
+        asked = silentquestion::closeUntilAsked(
+            desktop, d.client, d.folder, close,
+            [&](TMessageBox* box) {
+                resumed = true;
+                silentquestion::goesByItself(box);
+            },
+            why, windowsNow);
+    }
+    resumed = true;
+    ASSERT_TRUE(asked) << why;
+    EXPECT_TRUE(pumpUntil([&] { return d.client.ended(); }, kClientLimit))
+        << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
+    const std::string memo = std::to_string(demo::kMemoField), list = std::to_string(demo::kComboBox);
+    EXPECT_EQ(d.heard.focusAndValues(demo::kComboBox, from),
+              " focus " + memo + ">" + list + " value focus " + list + ">" + std::to_string(demo::kListBox))
+        << "heard:" << d.heard.text(from);
+    // (the window manager's close of the workspace's window: the workspace's close)
+    EXPECT_EQ(d.heard.count(wire::ZR_WORKSPACECLOSE, demo::kWorkspace, from), 1) << "heard:" << d.heard.text(from);
+    d.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldInput, ListChoiceThroughTheQuestion,
+                         ::testing::Combine(::testing::Values(Silence::AnsweredNo, Silence::TakenDown),
+                                            ::testing::Values(0, 150)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == Silence::AnsweredNo ? "AnsweredNo"
+                                                                                              : "TakenDown") +
+                                    delayName(std::get<1>(info.param));
+                         });
+
 // ---- a close on the wait box of a top-level form or dialog ----
 
 using pedidos::kButton;
