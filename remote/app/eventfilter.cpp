@@ -272,10 +272,12 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
         if (taken == 1) return true;
         if (taken < 0) return false;
         // The window manager's close of a window that holds a form (the workspace folder) goes
-        // to the form with the focus first: held while the form waits, and behind what the user
-        // did before it, it reaches its window once all of that has been replayed.
+        // to the form with the focus in that window first (also while a box of the server's over
+        // it has the keyboard): held while the form waits, by the one rule for closes
+        // (remote/input/README.md), it reaches its window once what was held before it has been
+        // replayed.
         if (t == QEvent::Close) {
-            QWidget* focus = QApplication::focusWidget();
+            QWidget* focus = widget->isWindow() ? widget->focusWidget() : QApplication::focusWidget();
             if (focus && focus != widget && widget->isAncestorOf(focus) && offer(focus, true) == 1) return true;
         }
     }

@@ -15,6 +15,8 @@
 // loop once the event that brought the close is over - never from inside the window's input hold,
 // whose filter would take the box's keys and clicks - so it takes the user's input whatever the
 // window is doing with its own. One question at a time per session.
+#include "remote/input/closerule.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -27,7 +29,7 @@ class TTerminalMessageHook;
 namespace silentserver {
 
 // How long the server may keep the session waiting before a close asks whether to end it.
-constexpr qint64 kSilentServerMs = 2000;
+constexpr qint64 kSilentServerMs = closerule::kSilentServerMs;
 
 // How long the session's server has kept the session waiting without a word (0 when it does not
 // keep it waiting, or there is no session).

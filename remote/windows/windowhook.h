@@ -9,6 +9,7 @@
 #include "remote/hooks/widget_links.h"
 #include "remote/session/replay_links.h"
 #include "remote/windows/silentserver.h"
+#include "remote/input/closerule.h"
 #include "remote/input/windowinput.h"
 #include "remote/windows/windowtemplate.h"
 
@@ -103,7 +104,9 @@ public:
     // question meanwhile, short of "Sim" - and true; the question comes too when the server has
     // been silent that long. False when nothing waits (the caller carries the close out now). An
     // ended form takes no close (true).
-    bool closeWhileWaiting(QWidget* asked, std::function<void()> carryOut);
+    bool closeWhileWaiting(QWidget* asked, std::function<void()> carryOut, closerule::Door door);
+    // What waits when a close of this form comes (closerule::decide).
+    closerule::Waits closeWaits() const;
     // The window's own close as it goes with nothing waiting: the close event of the widget it was
     // aimed at (the window, or the workspace folder that holds it; null: the window), let through.
     void carryOutClose(QWidget* aimedAt = nullptr);
