@@ -1,7 +1,10 @@
 #pragma once
-// The session's input buffer: copies of the key presses, shortcuts and mouse gestures that the user
-// made while a window held its input back (a synchronous message was out, or the form had not
-// started yet), replayed in order, as they were made, once the wait is over.
+// The session's input buffer: copies of the key presses, committed text, shortcuts and mouse
+// gestures (a click held whole: press, moves, release) that the person made while a window held its
+// input back (a synchronous message was out, or the form had not started yet), and the person's
+// closes of windows (THeldCloseEvent), replayed in order, as they were made, once the wait is over:
+// a held click clicks where it was made if its widget still lies there, a held close is carried
+// out once. The states and the close rule: README.md beside this file.
 //
 // One buffer per session, owned by the session hook. Buffered events are owned by the buffer until a
 // replay posts or sends them. A replayed key press is a TEventBufferKeyEvent: while such a copy is
@@ -112,10 +115,9 @@ public:
     // the focus widget. A held Delete goes only where the focus widget takes it as its own edit key
     // (or nothing claims it at all); where it would run a shortcut it is not performed, and what
     // was held behind it goes on. A held close is carried out when the replay reaches it, and the
-    // replay stops there (the close makes the window wait). A left press on a button gives the
-    // focus as the press did and is replayed as the button's animated click (the whole click: its
-    // release is dropped); the replay stops, and replays nothing more until the click itself has
-    // come at the animation's end.
+    // replay stops there (the close makes the window wait). A held click goes with its whole
+    // gesture to the widget it was made on, where that widget still lies under it; the window's
+    // hold waits for a button's animated click (TWindowInput::holdUntilClicked), not the buffer.
     void flush(bool deliver, const std::function<bool()>& mustWait = {});
     // Keeps the person's close of `form` behind what is held (THeldCloseEvent). One per form: a
     // second close of a form whose close is already kept adds nothing (the close is carried out

@@ -9,8 +9,8 @@
 class QObject;
 class TEventBuffer;
 
-// Posted to the 4GL application object by a replay of the input buffer: run the action bound to the
-// key sequence (type 2009).
+// Sent to the 4GL application object by a replay of the input buffer (delivered at once, one held
+// key at a time): run the action bound to the key sequence (type 2009).
 class TFlush4GLAccelEvent : public QEvent {
 public:
     static constexpr QEvent::Type kType = lfEventType(TEventNumber::Flush4GLAccel);

@@ -536,12 +536,8 @@ bool TWindowHook::queueInputEvent(QEvent* event) {
     // The close being carried out goes to the window.
     if (event && event->type() == QEvent::Close && m_carryingOutClose) return false;
     // The person's close, whatever the door that brought it to the window (the window manager's,
-    // Alt+F4, the title bar, the wait box's, the sub-window's title bar): kept while the window
-    // waits - or while the session waits for a silent server on its behalf - and carried out once
-    // after the wait and what was held before it, whatever the question to end the session does
-    // meanwhile short of "Sim". With nothing waiting it goes at once.
-    // Escape that closes the window is a key like any other while the window waits: held in its
-    // place, and at the replay it means what it means where it lands; it may bring the question.
+    // Alt+F4, the title bar, a box's over it, the sub-window's title bar), and Escape that closes
+    // the window: what becomes of it is the close rule's (remote/input/README.md).
     if (event && isUserClose(event)) {
         // The widget the close was aimed at: the form's window, or what holds it (the workspace
         // folder, whose close the application's filter hands to the form with the focus).
