@@ -94,6 +94,9 @@ private:
             *waitBox = qobject_cast<TMsgRunDlg*>(box);
             if (!*waitBox) return nullptr;
         }
+        // A box of the server's modal to the whole application (one without a parent window)
+        // stands over every window of the client.
+        if (!waitBox && holdsClosesBehind(box) && box->windowModality() == Qt::ApplicationModal) return blocked;
         // Modal to the window it stands over: the window is on the box's chain of parents.
         for (QWindow* m = modal; m; m = m->parent() ? m->parent() : m->transientParent())
             if (m == window) return blocked;
