@@ -14,6 +14,7 @@
 #include "remote/input/eventbuffer.h"
 #include "remote/app/tapplication.h"
 #include "remote/hooks/componentfactory.h"
+#include "remote/input/closerule.h"
 #include "remote/windows/silentserver.h"
 #include "remote/session/terminal_hook.h"
 
@@ -218,12 +219,36 @@ void t4JSApplication::resizeEvent(QResizeEvent* event) {
 
 void t4JSApplication::closeEvent(QCloseEvent* event) {
     event->ignore();
-    // A 4GL program is not stopped by closing its window - but one whose server has stopped
-    // answering leaves the user a way out: the question to end the session. Should the server
-    // answer again while it is up, the close is refused after all.
-    if (silentserver::userClose(session(), this, silentserver::postAgain(this, event), silentserver::Course::Refused))
+    // A 4GL program is not stopped by closing its window: the close is refused ("Cannot be
+    // stopped !"). Made while the program waits (or keys typed before it are still held) the
+    // refusal comes once, after the wait and after those keys, as typed slowly; one whose server
+    // has stopped answering leaves the person a way out as well: the question to end the session,
+    // after which ("Não", or taken down by the server's answer) the refusal comes all the same.
+    const QPointer<t4JSApplication> self(this);
+    const auto refuse = [self] {
+        if (self && self->m_current) self->m_current->showError(QStringLiteral("Cannot be stopped !"));
+    };
+    closerule::Waits waits;
+    waits.formWaits = m_input.holdsKeys();
+    waits.serverSilentMs = silentserver::silentForMs(session());
+    waits.buffer = m_input.buffer();
+    const closerule::Course course = closerule::decide(this, closerule::Door::Program, waits);
+    if (closerule::keeps(course) && m_input.buffer()) {
+        m_input.buffer()->addClose(this, refuse);
+        // The program waits for nothing, but for what it held before: its replay is on its way.
+        if (course == closerule::Course::Hold && m_input.holdCount() == 0) m_input.postReplay();
+    }
+    switch (course) {
+    case closerule::Course::Drop:
         return;
-    if (m_current) m_current->showError(QStringLiteral("Cannot be stopped !"));
+    case closerule::Course::Hold:
+    case closerule::Course::Ask:
+        silentserver::userClose(session(), this, {}, silentserver::Course::Refused);
+        return;
+    case closerule::Course::Go:
+        refuse();
+        return;
+    }
 }
 
 bool t4JSApplication::focusAsked() {

@@ -86,8 +86,8 @@ bool endsTheWindowSearch(const QWidget* w, QEvent::Type t) {
 
 // The frame of a form's window in a workspace (its sub-window: title bar and border), the event one
 // of the frame's own gestures or its close. Under a dialog of the workspace the frame is blocked
-// with the form, yet the person's close from its title bar is the form's to keep while the form
-// waits for the dialog, as any close made while a form waits.
+// with the form, yet the person's close from its title bar is the form's, kept by the close rule
+// (remote/input/README.md) while the form waits for the dialog.
 // Only the close: a press or double click elsewhere on the frame (its title bar's other buttons, a
 // move, a resize) stays blocked with the form - a minimize would have reported a window state from
 // a form that waits for its dialog. The moves with a button held and the release go only with a
@@ -272,10 +272,12 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
         if (taken == 1) return true;
         if (taken < 0) return false;
         // The window manager's close of a window that holds a form (the workspace folder) goes
-        // to the form with the focus first: held while the form waits, and behind what the user
-        // did before it, it reaches its window once all of that has been replayed.
+        // to the form with the focus in that window first (also while a box of the server's over
+        // it has the keyboard): held while the form waits, by the one rule for closes
+        // (remote/input/README.md), it reaches its window once what was held before it has been
+        // replayed.
         if (t == QEvent::Close) {
-            QWidget* focus = QApplication::focusWidget();
+            QWidget* focus = widget->isWindow() ? widget->focusWidget() : QApplication::focusWidget();
             if (focus && focus != widget && widget->isAncestorOf(focus) && offer(focus, true) == 1) return true;
         }
     }

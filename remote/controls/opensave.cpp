@@ -12,6 +12,7 @@
 #include "remote/messages/all_messages.h"
 #include "remote/messages/message_event.h"
 #include "remote/windows/messagebox.h"
+#include "remote/windows/waitdialogs.h"
 #include <QDialog>
 #include "remote/session/terminal_hook.h"
 
@@ -650,9 +651,9 @@ void TRemoteOpenSaveHook::ExecMessage(TReceiveMessage* message) {
     dialog->setCentered(true);
     dialog->configure(toQString(m.title), bytesOf(m.mask), m.maskOption, bytesOf(m.initialPath), m.dialogFlag,
                       m.options, bytesOf(m.extraText));
-    // Keys typed before the dialog must not act in it.
-    if (TTerminalMessageHook* session = terminalHook(); session && session->inputBuffer())
-        session->inputBuffer()->dropTypedAhead();
+    // Keys typed before the dialog must not act in it; a close made behind it is kept.
+    TTerminalMessageHook* session = terminalHook();
+    openInsideAnExchange(dialog, session ? session->inputBuffer() : nullptr);
     m_requests.open(message, dialog);
     dialog->showDialog();
 }

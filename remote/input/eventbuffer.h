@@ -1,9 +1,11 @@
 #pragma once
-// The session's input buffer: copies of the key presses, shortcuts and mouse gestures that the user
-// made while a window held its input back (a synchronous message was out, or the form had not
-// started yet), and the person's closes of a form made meanwhile (THeldCloseEvent), replayed in
-// order, as they were made, once the wait is over. A replayed press on a push button leaves the
-// button's click (a held click) as the next step of the replay.
+// The session's input buffer: copies of the key presses, committed text, shortcuts and mouse
+// gestures (a click held whole: press, moves, release) that the person made while a window held its
+// input back (a synchronous message was out, or the form had not started yet), and the person's
+// closes of windows (THeldCloseEvent), replayed in order, as they were made, once the wait is over:
+// a held click clicks where it was made if its widget still lies there (a replayed press on a push
+// button leaves the button's click as the next step), a held close is carried out once. The
+// states and the close rule: README.md beside this file.
 //
 // One buffer per session, owned by the session hook. Buffered events are owned by the buffer until a
 // replay delivers them (sent, never posted: each is delivered before the next is looked at). A

@@ -6,10 +6,8 @@
 // in order, one at a time, until one of them makes the window wait again. Once the form has ended
 // the window's input stays locked.
 //
-// A close the person makes while the window waits is one more held gesture (holdClose): it goes
-// after what was held before it, once, whatever happens meanwhile (the silent server's question
-// shown, answered "Não", or taken down by the server's answer); only "Sim", which ends the session,
-// ends it too.
+// A close the person makes while the window waits is one more held gesture (holdClose), kept by the
+// close rule (closerule.h, README.md).
 //
 // The window hook owns one and forwards blockInput, queueInputEvent, its closes, the
 // TFlushEventsEvent and the session hook's flushInputBuffer to it.

@@ -261,6 +261,13 @@ TMessageHook* TTerminalMessageHook::mainHook() const {
     return nullptr;
 }
 
+std::vector<TMessageHook*> TTerminalMessageHook::mainHooks() const {
+    std::vector<TMessageHook*> out;
+    for (const QPointer<TMessageHook>& h : m_mainHooks)
+        if (h) out.push_back(h.data());
+    return out;
+}
+
 void TTerminalMessageHook::setMainHook(TMessageHook* hook) {
     m_mainHooks.clear();
     m_mainHooksSwept = 0;

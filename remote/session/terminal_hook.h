@@ -123,6 +123,8 @@ public:
     // whatever order they go in - the server may end an outer dialog while an inner one is up.
     void takeMainHook(TMessageHook* hook);
     void giveBackMainHook(TMessageHook* hook);
+    // The main hooks held and alive, latest last (a form, then the owners of boxes open over it).
+    std::vector<TMessageHook*> mainHooks() const;
     TMessageHook* workspaceHook() const { return m_workspaceHook.data(); }
     void setWorkspaceHook(TMessageHook* hook) { m_workspaceHook = hook; }
     // The MDI main object (owned; deleted with the hook).

@@ -11,6 +11,7 @@
 #include "remote/utils/guiutils.h"
 #include "remote/windows/tbutton.h"
 #include "remote/session/terminal_hook.h"
+#include "remote/windows/waitdialogs.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -300,7 +301,7 @@ void THelpDialogTextHook::ExecMessage(TReceiveMessage* message) {
     dialog->setContents(toQString(m.title.c_str()), problem, solution);
     dialog->setBounds(0, 0, 260, 325, false);
     dialog->setCentered(true);
-    if (m_session && m_session->inputBuffer()) m_session->inputBuffer()->dropTypedAhead();
+    openInsideAnExchange(dialog, m_session ? m_session->inputBuffer() : nullptr);
     m_requests.open(message, dialog);
     m_last = dialog;
     if (vvLinkFound()) QTimer::singleShot(3000, this, &THelpDialogTextHook::onSingleShot);

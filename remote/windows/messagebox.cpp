@@ -11,6 +11,7 @@
 #include "remote/hooks/messageboxopen.h"
 #include "remote/messages/all_messages.h"
 #include "remote/session/terminal_hook.h"
+#include "remote/windows/waitdialogs.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -419,8 +420,8 @@ void TMessageBoxHook::ExecMessage(TReceiveMessage* message) {
     connect(box, &QObject::destroyed, this, [this, key] { finish(key, 0); });
     if (app) app->closeCalcAndCalendar();
     box->setCentered(true);
-    // Keys typed before the question must not answer it.
-    if (m_session && m_session->inputBuffer()) m_session->inputBuffer()->dropTypedAhead();
+    // Keys typed before the question must not answer it; a close made behind it is kept.
+    openInsideAnExchange(box, m_session ? m_session->inputBuffer() : nullptr);
     m_requests.open(message, box);
     box->showDialog();
 }

@@ -4,7 +4,8 @@
 // A close the user asks for (the title bar's button or Alt+F4, a form's or a workspace tab's close
 // button, Escape where it closes a form; on a 4GL program's window its close and Escape) while the
 // session has waited kSilentServerMs for the server without a word from it asks "O ... Server
-// ainda não respondeu. Deseja encerrar a sessão?" instead of going anywhere; a close that went to
+// ainda não respondeu. Deseja encerrar a sessão?" (the close itself is kept or let go by the close
+// rule, remote/input/README.md); a close that went to
 // the server (or was held back behind an unanswered message) and that the server has not acted on
 // within that time asks the same question once the time has passed. "Sim" ends the session as the
 // user's end (TTerminalThread::endByUser); "Não" or Escape leave it waiting, and the next close asks
@@ -15,6 +16,8 @@
 // loop once the event that brought the close is over - never from inside the window's input hold,
 // whose filter would take the box's keys and clicks - so it takes the user's input whatever the
 // window is doing with its own. One question at a time per session.
+#include "remote/input/closerule.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -27,7 +30,7 @@ class TTerminalMessageHook;
 namespace silentserver {
 
 // How long the server may keep the session waiting before a close asks whether to end it.
-constexpr qint64 kSilentServerMs = 2000;
+constexpr qint64 kSilentServerMs = closerule::kSilentServerMs;
 
 // How long the session's server has kept the session waiting without a word (0 when it does not
 // keep it waiting, or there is no session).

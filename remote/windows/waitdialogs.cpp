@@ -4,6 +4,7 @@
 #include "remote/app/builtinpictures.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/splash.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/messages/all_messages.h"
 #include "remote/windows/windowhook.h"
 #include "remote/windows/workspace.h"
@@ -30,17 +31,27 @@
 
 namespace {
 
-// The person's closes of a window that a wait box blocks. The box is modal to the window it stands
-// over, and the toolkit drops a close (the window manager's, on the title bar's button or by
-// Alt+F4 - which may reach the window as the box appears) and every click aimed at a window a
-// modal window blocks before the window sees it: the close the person made during the client's own
-// wait was lost. Here, before the toolkit looks at them, such a close goes to its window as its own
-// close event (the window's hook keeps it until the wait is over, or the question to end a silent
-// session comes, as for a close made on the box), a click on a tab's close button goes to that
-// button, and a click on the close button of a workspace sub-window's title bar (the form's own
-// close) goes to its form as the form's close; everything else stays blocked. A box of the
-// server's own (a message box) still blocks every close: only a wait box, the last modal window
-// shown, lets them through.
+// The person's closes of a window that a box over it blocks: the wait box, or a box of the
+// server's inside an exchange (holdClosesBehind). The box is modal to the window it stands over,
+// and the toolkit drops a close (the window manager's, on the title bar's button or by Alt+F4 -
+// which may reach the window as the box appears) and every click aimed at a window a modal window
+// blocks before the window sees it: the close the person made during the wait was lost. Here,
+// before the toolkit looks at them, such a close goes to its window as its own close event (the
+// window's hook decides, by the one rule for closes: remote/input/README.md), a click on a tab's
+// close button goes to that button, and a click on the close button of a workspace sub-window's
+// title bar (the form's own close) goes to its form as the form's close; everything else stays
+// blocked. Only the box shown last, the modal window, lets them through; the client's own boxes
+// (the question to end a silent session) let none through.
+std::vector<QPointer<QWidget>>& holdingBoxes() {
+    static std::vector<QPointer<QWidget>> boxes;
+    return boxes;
+}
+
+bool holdsClosesBehind(const QWidget* box) {
+    const auto& boxes = holdingBoxes();
+    return std::any_of(boxes.begin(), boxes.end(), [box](const QPointer<QWidget>& b) { return b == box; });
+}
+
 class TBlockedCloseCatcher : public toolkit::WindowSystemFilter {
 public:
     bool windowClose(QWindow* window) override {
@@ -76,8 +87,16 @@ private:
             if (modal && w->windowHandle() == modal) box = w;
             if (w->windowHandle() == window) blocked = w;
         }
-        if (!qobject_cast<TMsgRunDlg*>(box) || !box->isVisible() || !blocked) return nullptr;
-        if (waitBox) *waitBox = static_cast<TMsgRunDlg*>(box);
+        if (!box || !(qobject_cast<TMsgRunDlg*>(box) || holdsClosesBehind(box)) || !box->isVisible() || !blocked)
+            return nullptr;
+        if (waitBox) {
+            // (only a wait box takes Escape for the window under it)
+            *waitBox = qobject_cast<TMsgRunDlg*>(box);
+            if (!*waitBox) return nullptr;
+        }
+        // A box of the server's modal to the whole application (one without a parent window)
+        // stands over every window of the client.
+        if (!waitBox && holdsClosesBehind(box) && box->windowModality() == Qt::ApplicationModal) return blocked;
         // Modal to the window it stands over: the window is on the box's chain of parents.
         for (QWindow* m = modal; m; m = m->parent() ? m->parent() : m->transientParent())
             if (m == window) return blocked;
@@ -166,14 +185,39 @@ private:
     QPointer<QMdiSubWindow> m_pressedSub;
 };
 
-// While wait boxes exist, the catcher sees the window system's events before the toolkit does.
+// While wait boxes or boxes that hold closes behind them exist, the catcher sees the window
+// system's events before the toolkit does.
 TBlockedCloseCatcher& closeCatcher() {
     static TBlockedCloseCatcher catcher;
     return catcher;
 }
-int g_waitBoxes = 0;
+int g_catcherUsers = 0;
+
+void useCatcher(bool on) {
+    if (on && g_catcherUsers++ == 0) toolkit::installWindowSystemFilter(&closeCatcher());
+    if (!on && --g_catcherUsers == 0) toolkit::removeWindowSystemFilter(&closeCatcher());
+}
 
 }  // namespace
+
+void openInsideAnExchange(QDialog* box, TEventBuffer* buffer) {
+    if (buffer) buffer->dropTypedAhead();
+    holdClosesBehind(box);
+}
+
+void holdClosesBehind(QDialog* box) {
+    if (!box || holdsClosesBehind(box)) return;
+    holdingBoxes().emplace_back(box);
+    useCatcher(true);
+    const QObject* gone = box;
+    QObject::connect(box, &QObject::destroyed, [gone] {
+        auto& boxes = holdingBoxes();
+        boxes.erase(std::remove_if(boxes.begin(), boxes.end(),
+                                   [gone](const QPointer<QWidget>& b) { return !b || b.data() == gone; }),
+                    boxes.end());
+        useCatcher(false);
+    });
+}
 
 TMsgRunDlg::TMsgRunDlg(QWidget* parent, const QString& title, const QString& text, uint32_t number)
     : QDialog(parent, title.isEmpty()
@@ -188,11 +232,11 @@ TMsgRunDlg::TMsgRunDlg(QWidget* parent, const QString& title, const QString& tex
     setWindowModality(Qt::WindowModal);
     resize(400, 100);
     setWindowTitle(title);
-    if (g_waitBoxes++ == 0) toolkit::installWindowSystemFilter(&closeCatcher());
+    useCatcher(true);
 }
 
 TMsgRunDlg::~TMsgRunDlg() {
-    if (--g_waitBoxes == 0) toolkit::removeWindowSystemFilter(&closeCatcher());
+    useCatcher(false);
 }
 
 void TMsgRunDlg::showCentered() {

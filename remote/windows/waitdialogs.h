@@ -14,8 +14,11 @@
 #include <functional>
 #include <vector>
 
+class TEventBuffer;
 class TTerminalMessageHook;
 
+// A close made of a window the wait box blocks is carried out as any close made while the window
+// waits: remote/input/README.md.
 class TMsgRunDlg : public QDialog {
     Q_OBJECT
 public:
@@ -52,6 +55,17 @@ private:
     QString m_text;
     QFont m_font;
 };
+
+// A box of the server's that stands over the session's windows inside an exchange (its message
+// box, its help dialog, its open/save dialog): while it is the modal window, the person's close of a
+// window it blocks (the window manager's, the close button of a workspace tab or sub-window) is that
+// window's close, made during a wait, as behind a wait box - not swallowed by the toolkit, which
+// gives a blocked window no close and no click. The window's form keeps it until the wait is over.
+void holdClosesBehind(QDialog* box);
+// A box of the server's opens inside an exchange: keys and clicks made ahead of it are dropped
+// (they must not answer it), the person's closes held before it are kept, and closes made behind it
+// are held (holdClosesBehind).
+void openInsideAnExchange(QDialog* box, TEventBuffer* buffer);
 
 class TMsgRunManager : public TMessageHook {
     Q_OBJECT

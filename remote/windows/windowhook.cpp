@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -467,24 +468,36 @@ bool TWindowHook::isUserClose(const QEvent* event) const {
     return closesOnEscape();
 }
 
-bool TWindowHook::closeWhileWaiting(QWidget* asked, std::function<void()> carryOut) {
-    if (m_state & StateEnded) return true;
+closerule::Waits TWindowHook::closeWaits() const {
+    closerule::Waits w;
+    w.formEnded = m_state & StateEnded;
+    w.formWaits = m_input.waits();
+    w.serverSilentMs = silentserver::silentForMs(terminalHook());
+    w.buffer = m_input.buffer();
+    return w;
+}
+
+bool TWindowHook::closeWhileWaiting(QWidget* asked, std::function<void()> carryOut, closerule::Door door) {
     // (the close being carried out goes now, whatever is held behind it)
-    if (m_carryingOutClose) return false;
+    if (m_carryingOutClose) door = closerule::Door::Replay;
     QWidget* window = asked ? asked : m_windowWidget.data();
-    // The session may wait for a silent server on the window's behalf though the window itself
-    // waits for nothing (its timer's request does not hold its input): the question comes, and the
-    // close is held all the same, replayed once the question has gone.
-    const bool silent = silentserver::silentForMs(terminalHook()) >= SilentServerMs;
-    if (!m_input.waits() && !silent) {
+    const closerule::Course course = closerule::decide(this, door, closeWaits());
+    switch (course) {
+    case closerule::Course::Drop:
+        return true;
+    case closerule::Course::Go:
         // It goes now; watched, should the server then stay silent that long, the question comes.
-        silentserver::userClose(terminalHook(), window);
+        if (door != closerule::Door::Replay) silentserver::userClose(terminalHook(), window);
         return false;
+    case closerule::Course::Hold:
+    case closerule::Course::Ask:
+        // Kept against this form behind what is held; with nothing of the form's own waiting the
+        // question's end replays it. The question comes too should the server have been silent
+        // that long (or once it has).
+        m_input.holdClose(this, std::move(carryOut), course == closerule::Course::Hold);
+        silentserver::userClose(terminalHook(), window);
+        return true;
     }
-    m_input.holdClose(this, std::move(carryOut), m_input.waits());
-    // The question comes too should the server have been silent that long (or once it has): "Sim"
-    // ends the session, and with it the close; short of that the close stays held.
-    silentserver::userClose(terminalHook(), window);
     return true;
 }
 
@@ -516,19 +529,15 @@ void TWindowHook::closeFromBox(bool escape) {
     const auto carryOut = [self] {
         if (self) self->carryOutClose();
     };
-    if (!closeWhileWaiting(m_windowWidget.data(), carryOut)) carryOut();
+    if (!closeWhileWaiting(m_windowWidget.data(), carryOut, closerule::Door::Box)) carryOut();
 }
 
 bool TWindowHook::queueInputEvent(QEvent* event) {
     // The close being carried out goes to the window.
     if (event && event->type() == QEvent::Close && m_carryingOutClose) return false;
     // The person's close, whatever the door that brought it to the window (the window manager's,
-    // Alt+F4, the title bar, the wait box's, the sub-window's title bar): kept while the window
-    // waits - or while the session waits for a silent server on its behalf - and carried out once
-    // after the wait and what was held before it, whatever the question to end the session does
-    // meanwhile short of "Sim". With nothing waiting it goes at once.
-    // Escape that closes the window is a key like any other while the window waits: held in its
-    // place, and at the replay it means what it means where it lands; it may bring the question.
+    // Alt+F4, the title bar, a box's over it, the sub-window's title bar), and Escape that closes
+    // the window: what becomes of it is the close rule's (remote/input/README.md).
     if (event && isUserClose(event)) {
         // The widget the close was aimed at: the form's window, or what holds it (the workspace
         // folder, whose close the application's filter hands to the form with the focus).
@@ -542,21 +551,28 @@ bool TWindowHook::queueInputEvent(QEvent* event) {
         };
         if (event->type() == QEvent::Close) {
             event->ignore();
-            if (closeWhileWaiting(m_windowWidget.data(), carryOut)) return true;
+            const closerule::Door door =
+                qobject_cast<const QMdiSubWindow*>(aimedAt.data()) ? closerule::Door::SubWindow : closerule::Door::Window;
+            if (closeWhileWaiting(m_windowWidget.data(), carryOut, door)) return true;
             event->accept();
             return false;
         }
-        if (silentserver::silentForMs(terminalHook()) >= SilentServerMs && !m_input.waits() &&
-            !(m_state & StateEnded)) {
+        switch (closerule::decide(this, closerule::Door::Escape, closeWaits())) {
+        case closerule::Course::Ask:
             // The session waits for a silent server though the window does not: Escape is held
             // all the same, and the question's end replays it.
             m_input.holdKey(event);
             silentserver::userClose(terminalHook(), m_windowWidget.data());
             return true;
+        case closerule::Course::Hold:
+        case closerule::Course::Go:
+            // Held as a key while the window waits, or gone to the window now: the question may
+            // come (now, or should the server stay silent that long).
+            silentserver::userClose(terminalHook(), m_windowWidget.data());
+            break;
+        case closerule::Course::Drop:
+            break;
         }
-        // Held as a key while the window waits, or gone to the window now: the question may come
-        // (now, or should the server stay silent that long).
-        silentserver::userClose(terminalHook(), m_windowWidget.data());
     }
     m_input.setIsMainHook(isMainHook());
     return m_input.queueInputEvent(event);

@@ -9,6 +9,7 @@
 #include "remote/hooks/widget_links.h"
 #include "remote/session/replay_links.h"
 #include "remote/windows/silentserver.h"
+#include "remote/input/closerule.h"
 #include "remote/input/windowinput.h"
 #include "remote/windows/windowtemplate.h"
 
@@ -97,13 +98,12 @@ public:
     // when Escape closes the window).
     void closeFromBox(bool escape);
     // The person's close of the window, or of what holds it (its workspace's tab, the folder, the
-    // top window), from whatever door; `carryOut` is what the close does with nothing waiting.
-    // While the window waits the close is kept against this form in the held input and carried out
-    // once, after the wait and after what was held before it - whatever the silent server's
-    // question meanwhile, short of "Sim" - and true; the question comes too when the server has
-    // been silent that long. False when nothing waits (the caller carries the close out now). An
-    // ended form takes no close (true).
-    bool closeWhileWaiting(QWidget* asked, std::function<void()> carryOut);
+    // top window), come by `door`; `carryOut` is what the close does with nothing waiting. Asks
+    // the close rule (closerule::decide, remote/input/README.md): kept against this form or
+    // dropped - true; to go now - false (the caller carries it out).
+    bool closeWhileWaiting(QWidget* asked, std::function<void()> carryOut, closerule::Door door);
+    // What waits when a close of this form comes (closerule::decide).
+    closerule::Waits closeWaits() const;
     // The window's own close as it goes with nothing waiting: the close event of the widget it was
     // aimed at (the window, or the workspace folder that holds it; null: the window), let through.
     void carryOutClose(QWidget* aimedAt = nullptr);

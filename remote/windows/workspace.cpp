@@ -7,6 +7,8 @@
 #include "remote/app/styles.h"
 #include "remote/app/tapplication.h"
 #include "remote/hooks/widget_links.h"
+#include "remote/input/closerule.h"
+#include "remote/input/eventbuffer.h"
 #include "remote/messages/all_messages.h"
 #include "remote/utils/guiutils.h"
 #include "remote/windows/silentserver.h"
@@ -404,7 +406,13 @@ void TWorkspaceHook::executeAction(int number) {
 
 TWindowHook* TWorkspaceHook::formInFront() const {
     TTerminalMessageHook* session = terminalHook();
-    auto* form = qobject_cast<TWindowHook*>(session ? session->mainHook() : nullptr);
+    // The latest form among the main hooks: a box of the server's open over it inside its exchange
+    // (its owner holds the role while the box is up) leaves it in front.
+    TWindowHook* form = nullptr;
+    if (session) {
+        const std::vector<TMessageHook*> hooks = session->mainHooks();
+        for (auto it = hooks.rbegin(); it != hooks.rend() && !form; ++it) form = qobject_cast<TWindowHook*>(*it);
+    }
     TWorkspace* ws = workspace();
     QWidget* window = form ? form->widget() : nullptr;
     if (!ws || !window || form->isInputLocked() || !ws->isAncestorOf(window)) return nullptr;
@@ -418,9 +426,36 @@ void TWorkspaceHook::personClosesWorkspace(QWidget* asked, bool flag) {
     const auto carryOut = [self, flag] {
         if (self) self->sendPersonsClose(flag);
     };
-    if (TWindowHook* form = formInFront(); form && form->closeWhileWaiting(asked, carryOut)) return;
-    if (silentserver::userClose(terminalHook(), asked, carryOut)) return;
-    sendPersonsClose(flag);
+    // The folder's close (the top window's) or the workspace tab's.
+    const closerule::Door door = asked == workspace() ? closerule::Door::Tab : closerule::Door::Window;
+    if (TWindowHook* form = formInFront()) {
+        if (form->closeWhileWaiting(asked, carryOut, door)) return;
+        // (the question up already decides)
+        if (!silentserver::userClose(terminalHook(), asked, carryOut)) sendPersonsClose(flag);
+        return;
+    }
+    // No form of the workspace's in front: nothing of its own waits, but the session may wait on a
+    // silent server.
+    TTerminalMessageHook* session = terminalHook();
+    TEventBuffer* buffer = session ? session->inputBuffer() : nullptr;
+    closerule::Waits waits;
+    waits.serverSilentMs = silentserver::silentForMs(session);
+    waits.buffer = buffer;
+    switch (closerule::decide(this, door, waits)) {
+    case closerule::Course::Drop:
+    case closerule::Course::Hold:
+        return;
+    case closerule::Course::Ask:
+        // Kept: carried out once the question has gone, short of "Sim".
+        if (buffer) buffer->addClose(this, carryOut);
+        silentserver::userClose(session, asked);
+        return;
+    case closerule::Course::Go:
+        // Watched: should the server then stay silent that long, the question comes (the
+        // question up already decides).
+        if (!silentserver::userClose(session, asked, carryOut)) sendPersonsClose(flag);
+        return;
+    }
 }
 
 void TWorkspaceHook::sendPersonsClose(bool flag) {

@@ -181,8 +181,9 @@ public:
     QWidget* createWidget() override;
 
     TWorkspace* workspace() const;
-    // The form in front of the workspace: the session's main window hook when its window lies in
-    // this workspace and has not ended; null otherwise.
+    // The form in front of the workspace: the session's latest main window hook (a box of the
+    // server's open over it leaves it in front) when its window lies in this workspace and has not
+    // ended; null otherwise.
     TWindowHook* formInFront() const;
     // The person's close of the workspace (its tab's close button, the folder's close, the close of
     // the top window), asked over `asked`: made while the form in front waits, that form keeps it

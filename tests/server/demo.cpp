@@ -1349,6 +1349,12 @@ void serve(Session& s, const Options& options) {
                 s.log("demo: click on " + std::to_string(b->id));
                 if (b->id == kCloseButton) {
                     closeRequested(m);
+                } else if (b->id == kTopButton && options.boxInsideClick) {
+                    held = m;
+                    holding = true;
+                    send(s, {{1, wire::ZR_MESSAGEBOX, {f::String(kContinueQuestion), f::String(options.title), f::Int(0)}}});
+                    state = State::Asking;
+                    s.log("demo: asking inside the click");
                 } else if (b->id == kRightButton) {
                     held = m;
                     holding = true;

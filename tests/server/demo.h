@@ -289,6 +289,7 @@ constexpr uint16_t kOpenSave = 441;
 
 // The question before the form closes (cp1252), and the wait dialog's text while "Sobre" is answered.
 constexpr const char* kCloseQuestion = "Deseja fechar o formul\xE1rio?";
+constexpr const char* kContinueQuestion = "Continuar?";
 constexpr const char* kWaitText = "Consultando o servidor...";
 constexpr int kSlowAnswerMs = 1500;
 
@@ -299,6 +300,9 @@ struct Options {
     std::string title = "lumenfront - demonstra\xE7\xE3o";  // cp1252, as the wire carries it
     bool echo = false;  // print every message of the client on stdout
     bool askBeforeClosing = false;  // a yes/no message box before the form closes
+    // A click on "Título" asks "Continuar?" (a message box with Ok) inside the click's exchange;
+    // the click is answered once the box has its answer.
+    bool boxInsideClick = false;
     // A server that stops answering: once this says so of a message of the client, the server
     // reads on but answers nothing more (not that message either) until the client closes.
     std::function<bool(const Message&)> silentAfter;

@@ -57,6 +57,8 @@ struct Program {
     std::vector<Answer> answers;
     std::atomic<int> gateAt{-1};
     std::atomic<bool> gateOpen{false};
+    // The longest the gate holds its step back.
+    std::chrono::milliseconds gateLimit{10000};
     // A server at a distance: the step that follows an answer goes this long after it came.
     std::chrono::milliseconds answerDelay{0};
     std::unique_ptr<ts::Server> server;
@@ -100,7 +102,7 @@ struct Program {
             if (step->empty()) return true;  // nothing to send for this one
             if (answerDelay.count() > 0) std::this_thread::sleep_for(answerDelay);
             if (gateAt.load() == int(next)) {
-                const auto end = std::chrono::steady_clock::now() + 10s;
+                const auto end = std::chrono::steady_clock::now() + gateLimit;
                 while (!gateOpen.load() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
             }
             // A message of code 0 splits a step into packs of its own.
