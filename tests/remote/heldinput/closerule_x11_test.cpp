@@ -37,6 +37,8 @@
 #include "tests/support/desktop.h"
 #include "tests/support/qtpump.h"
 #include "tests/support/unavailable.h"
+#include "tests/support/serverheard.h"
+#include "tests/support/windowsnow.h"
 #include "tests/support/wirecodes.h"
 
 #include <QApplication>
@@ -68,40 +70,7 @@ namespace {
 namespace demo = ts::demo;
 using namespace std::chrono_literals;
 
-// What reaches the server, in order, as its reading sees it (on the server's thread).
-struct Heard {
-    std::mutex lock;
-    std::vector<ts::Message> all;
-
-    void add(const ts::Message& m) {
-        std::lock_guard<std::mutex> g(lock);
-        all.push_back(m);
-    }
-    size_t size() {
-        std::lock_guard<std::mutex> g(lock);
-        return all.size();
-    }
-    // " code@object" for each message from the `from`th on (answers and acknowledgements aside).
-    std::string text(size_t from = 0) {
-        std::lock_guard<std::mutex> g(lock);
-        std::string out;
-        char item[24];
-        for (size_t i = from; i < all.size(); ++i) {
-            if (all[i].code == wire::ZR_RETURN || all[i].code == wire::ZR_ACKL) continue;
-            std::snprintf(item, sizeof item, " %04X@%u", all[i].code, unsigned(all[i].objectId));
-            out += item;
-        }
-        return out;
-    }
-};
-
-std::string windowsNow() {
-    const auto name = [](const QObject* o) {
-        return o ? std::string(o->metaObject()->className()) + " \"" + o->objectName().toStdString() + "\"" : std::string("none");
-    };
-    return "active window: " + name(QApplication::activeWindow()) + "; modal widget: " +
-           name(QApplication::activeModalWidget()) + "; focus: " + name(QApplication::focusWidget());
-}
+using Heard = ServerHeard;
 
 // The client's windows as the X server stacks them, lowest first (the window manager's
 // _NET_CLIENT_LIST_STACKING on the root window of the desktop the tests run on).
