@@ -431,6 +431,7 @@ struct DStream {
     // are neither a mnemonic of the question ("Sim", "Não") nor of the form, and Tab.
     std::vector<std::string> tail;
     int keys = 0;
+    bool plain = false;  // the seed's own steps only
     std::string text() const {
         std::string out;
         char at[48];
@@ -469,6 +470,7 @@ DStream makeDemoStream(unsigned seed, Window window, int keys, bool additions) {
     auto letter2 = [&] { return std::string(1, kLetters[more(0, int(sizeof kLetters) - 2)]); };
     static const char* const kEdits[] = {"Delete", "BackSpace", "Home", "End", "Left", "Right"};
     DStream d;
+    d.plain = !additions;
     int page = 1;
     int planned = 0;  // the keys of the seed's own steps, which end the stream
     auto addKeys = [&](std::vector<std::string> k, int extra = 0) {
@@ -839,18 +841,26 @@ TMsgRunDlg* waitBox() {
     };
     size_t step = 0;
     // The server falls silent on the first request the client waits for from the stream's middle
-    // on, past the last click on the folder (a tab, or a control on a page): a person clicks only
-    // what shows, and a page whose turn the silent server holds would keep the stream from its
-    // close, and so the question from coming. On the wait box's door, once the wait box is up (the
-    // close held under it is that request).
+    // on, past the last click on the folder (a tab, or a control on a page) and on the combo box,
+    // and once no list is open: a person clicks only what shows, and a page whose turn the silent
+    // server holds would keep the stream from its close, and so the question from coming; a
+    // combo's list whose keys it holds would stay up and take every click after it, the close's
+    // too (the window manager's title bar never gets a click while a list holds the pointer). On
+    // the wait box's door, once the wait box is up (the close held under it is that request).
     const bool silent = silence != Silence::None && !slowly;
     size_t armAt = stream.steps.size() / 2;
     for (size_t i = 0; i < stream.steps.size(); ++i)
-        if (stream.steps[i].what == DStep::Click && onTheFolder(stream.steps[i].control)) armAt = std::max(armAt, i + 1);
+        if (stream.steps[i].what == DStep::Click &&
+            (onTheFolder(stream.steps[i].control) || stream.steps[i].control == demo::kComboBox))
+            armAt = std::max(armAt, i + 1);
+    // (A stream of the seed's own steps keeps the plan it was found with: silent from its middle on,
+    // on whatever the client waits for then.)
+    if (stream.plain) armAt = stream.steps.size() / 2;
+    const bool armsInTheStream = silent && stream.door != Door::WaitBox;
     for (; step < stream.steps.size() && !client.ended(); ++step) {
         const size_t i = step;
         const DStep& s = stream.steps[i];
-        if (silent && stream.door != Door::WaitBox && i == armAt) armed = true;
+        if (armsInTheStream && i >= armAt && (stream.plain || !QApplication::activePopupWidget())) armed = true;
         if (s.what == DStep::Click) {
             if (!clickAt(s.control, s.tab, s.fx, s.fy))
                 return ::testing::AssertionFailure() << "control " << s.control << " not on the screen at step " << i
@@ -868,8 +878,20 @@ TMsgRunDlg* waitBox() {
     if (client.ended())
         return ::testing::AssertionFailure() << "the session ended during the stream, before step " << step
                                              << "; the server received:" << heardSoFar();
-    if (silent && stream.door != Door::WaitBox && armAt >= stream.steps.size()) armed = true;
-    switch (stream.door) {
+    if (armsInTheStream && !armed) {
+        pumpUntil([&] { return client.ended() || !QApplication::activePopupWidget(); }, kClientLimit);
+        armed = true;
+    }
+    // A person does not click the title bar's close button or the tab's while a list is open over
+    // the form: the list holds the pointer, and the click would only close the list. They wait for
+    // it to go (its keys are held while the server is slow); should it stay (the server silent),
+    // they close the window through the window manager's own request.
+    Door door = stream.door;
+    if (!slowly && (door == Door::TitleBar || door == Door::TabClose) &&
+        !pumpUntil([&] { return client.ended() || !QApplication::activePopupWidget(); },
+                   std::chrono::milliseconds(silentserver::kSilentServerMs)))
+        door = Door::Manager;
+    switch (door) {
     case Door::Escape: desktop.key("Escape"); break;
     case Door::AltF4: desktop.key("alt+F4"); break;
     case Door::Manager: desktop.closeByManager(top); break;
@@ -915,7 +937,7 @@ TMsgRunDlg* waitBox() {
     resumed = true;
     got = heard.from(from);
     server.wait(std::chrono::seconds(10));
-    if (!ended) return ::testing::AssertionFailure() << "the close was lost (" << doorName(stream.door) << ")";
+    if (!ended) return ::testing::AssertionFailure() << "the close was lost (" << doorName(door) << ")";
     if (silent && !asked) {
         std::lock_guard<std::mutex> g(stopLock);
         const auto ms = [](auto d) { return long(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); };
@@ -926,7 +948,7 @@ TMsgRunDlg* waitBox() {
     const long closes = std::count_if(got.begin(), got.end(), isClose);
     if (closes != 1)
         return ::testing::AssertionFailure() << "the close reached the server " << closes << " times ("
-                                             << doorName(stream.door) << ")";
+                                             << doorName(door) << ")";
     return ::testing::AssertionSuccess();
 }
 
