@@ -535,33 +535,34 @@ DStream makeDemoStream(unsigned seed, Window window, int keys, bool additions) {
         case Kind::Name:
             click.fy = c.kind == Kind::Memo ? part(0.2, 0.8) : 0.5;
             for (int n = pick(1, 5); n > 0; --n) k.push_back(letter());
-            // back into the letters just typed: each Delete or BackSpace deletes one of them
-            if (const int typed = int(k.size()); additions && more(0, 3) != 0) {
-                const int back = more(1, typed);
-                switch (more(0, 2)) {
-                case 0:  // the cursor moved back, and Delete
-                    k.insert(k.end(), size_t(back), "Left");
-                    k.push_back("Delete");
-                    extra += back + 1;
-                    break;
-                case 1:  // BackSpace over the last ones
-                    k.insert(k.end(), size_t(back), "BackSpace");
-                    extra += back;
-                    break;
-                default:  // the cursor moved back, and BackSpace (at the first letter, Delete)
-                    k.insert(k.end(), size_t(back), "Left");
-                    k.push_back(back < typed ? "BackSpace" : "Delete");
-                    extra += back + 1;
-                }
-                if (more(0, 1)) {
-                    k.push_back(letter2());
-                    ++extra;
-                }
-            }
             if (pick(0, 1))
                 for (int n = pick(1, 3); n > 0; --n) k.push_back(kEdits[pick(0, 5)]);
             for (int n = pick(0, 2); n > 0; --n) k.push_back(letter());
             if (pick(0, 1)) k.push_back(endKey());
+            if (additions && more(0, 4) != 0) {
+                // Letters typed at the end of the text, then the cursor back into them and Delete or
+                // BackSpace, which deletes one of them; nothing typed after it that would type over
+                // the place it emptied (a field types over), so what it deleted shows in the value.
+                std::vector<std::string> e{"End"};
+                const int typed = more(1, 3);
+                for (int n = typed; n > 0; --n) e.push_back(letter2());
+                const int back = more(1, typed);
+                switch (more(0, 2)) {
+                case 0:  // the cursor moved back, and Delete
+                    e.insert(e.end(), size_t(back), "Left");
+                    e.push_back("Delete");
+                    break;
+                case 1:  // BackSpace over the last ones
+                    e.insert(e.end(), size_t(back), "BackSpace");
+                    break;
+                default:  // the cursor moved back, and BackSpace (from the first letter, Delete)
+                    e.insert(e.end(), size_t(back), "Left");
+                    e.push_back(back < typed ? "BackSpace" : "Delete");
+                }
+                const bool ended = !k.empty() && (k.back() == "Tab" || k.back() == "shift+Tab");
+                k.insert(ended ? k.end() - 1 : k.end(), e.begin(), e.end());
+                extra += int(e.size());
+            }
             break;
         case Kind::Date:  // a whole date fills the field, which moves on by itself
             for (const int part : {pick(1, 28), pick(1, 12), pick(1950, 2049)}) {
@@ -649,7 +650,8 @@ char silenceLetter(Silence s) { return s == Silence::None ? 'n' : s == Silence::
 // that carry what the server read in a report's exchange (the calendar's day, the work-time mask,
 // the grid's row) are compared like the reports. Not compared: the other answers and
 // acknowledgements, the coordinates before each report, the window's activation and state, the
-// session's pulse and ping, the timer's ticks and the memo's keep-alive (both follow the clock).
+// session's pulse and ping, the timer's ticks and the memo's keep-alive (both follow the clock;
+// the memo's text sent as the focus leaves it, just before the focus report, is compared).
 bool isReadBack(const ts::Message& m) {
     return m.code == wire::ZR_RETURN &&
            (m.objectId == demo::kCalendar || m.objectId == demo::kWorkTime || m.objectId == demo::kSchedGrid);
@@ -670,8 +672,7 @@ struct Heard {
         if ((m.code == wire::ZR_RETURN && !isReadBack(m)) || m.code == wire::ZR_ACKL || m.code == wire::ZR_UPDATESERVERCOORDS ||
             m.code == wire::ZR_TWINHASFOCUS || m.code == wire::ZR_TWINSTATE ||
             m.code == wire::ZR_PULSESERVER || m.code == wire::ZR_SENDPINGINFO ||
-            (m.code == wire::ZR_ACTION && m.objectId == demo::kTimer) ||
-            (m.code == wire::ZR_UPDATESERVERVALUE && m.objectId == demo::kMemoField))
+            (m.code == wire::ZR_ACTION && m.objectId == demo::kTimer))
             return;
         char head[24];
         std::snprintf(head, sizeof head, "%04X@%u ", m.code, unsigned(m.objectId));
@@ -680,8 +681,15 @@ struct Heard {
     }
     std::vector<std::string> from(size_t first) {
         std::lock_guard<std::mutex> g(lock);
-        return first < lines.size() ? std::vector<std::string>(lines.begin() + long(first), lines.end())
-                                    : std::vector<std::string>();
+        char memo[24], leaves[24];
+        std::snprintf(memo, sizeof memo, "%04X@%u ", wire::ZR_UPDATESERVERVALUE, unsigned(demo::kMemoField));
+        std::snprintf(leaves, sizeof leaves, "%04X@%u %02X%02X", wire::ZR_FOCUSCHANGED, unsigned(demo::kFormId),
+                      unsigned(demo::kMemoField & 0xFF), unsigned(demo::kMemoField >> 8));
+        std::vector<std::string> out;
+        for (size_t i = first; i < lines.size(); ++i)
+            if (lines[i].rfind(memo, 0) != 0 || (i + 1 < lines.size() && lines[i + 1].rfind(leaves, 0) == 0))
+                out.push_back(lines[i]);
+        return out;
     }
     size_t size() {
         std::lock_guard<std::mutex> g(lock);
@@ -983,6 +991,7 @@ TEST_P(DemonstrationDifferential, TheDemonstrationReceivesWhatTheStreamTypedSlow
         typeDemoStream(*desktop, stream, run.window, run.keysPerSecond, run.delayMs, run.silence, points, got);
     EXPECT_TRUE(fast);
     expectSameMessages(got, expected, "LF_DEMODIFF=" + again);
+    if (std::getenv("LF_DEMODIFF_SHOW")) for (size_t i = 0; i < std::max(got.size(), expected.size()); ++i) std::printf("  %-50s %s\n", i < expected.size() ? expected[i].c_str() : "-", i < got.size() ? got[i].c_str() : "-");
 }
 
 // One run as LF_DEMODIFF names it: seed:window:keys-per-second:delay-ms:silence, and ":p" for the
