@@ -377,11 +377,16 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::ValuesIn(runs()), [](co
 // server answers at once, 150 or 300 ms late, or stops for a while in the stream's second half, on
 // a request the client waits for: the question comes and is answered "Não", or is taken down by the
 // server's answer. Every run must end the session through the close, and send what the same stream
-// sends typed slowly against a server at once. A top-level form opens at the toolkit's size, which
-// hides most of its controls: the person draws it out to the form's size first. (One run again:
-// LF_DEMODIFF=seed:window:keys-per-second:delay-ms:silence, window w, f or d, silence n (none),
-// q ("Não") or t (taken down), e.g. LF_DEMODIFF=51:w:0:150:n; keys-per-second -1 types the stream
-// slowly twice, which checks that the slow run itself holds.)
+// sends typed slowly against a server at once (with what the server read back in an exchange and
+// the memo's text as the focus leaves it); the close must reach the server once, and a silent run
+// must bring the question. A second generator of the seed adds edits back into typed text, two
+// presses of one button, work-time marks and the server's question before the close
+// (makeDemoStream). A top-level form opens at the toolkit's size, which hides most of its
+// controls: the person draws it out to the form's size first. (Other runs: LF_DEMODIFF, runs
+// separated by commas, each seed:window:keys-per-second:delay-ms:silence[:p], window w, f or d,
+// silence n (none), q ("Não") or t (taken down), ":p" the seed's own steps only, e.g.
+// LF_DEMODIFF=51:w:0:150:n; or a range of seeds, e.g. LF_DEMODIFF=6000-6249 (demoRuns);
+// keys-per-second -1 types the stream slowly twice, which checks that the slow run itself holds.)
 namespace demostream {
 
 namespace demo = ts::demo;
@@ -432,6 +437,10 @@ struct DStream {
     std::vector<std::string> tail;
     int keys = 0;
     bool plain = false;  // the seed's own steps only
+    // The server asks before the form closes (a message box inside the close's exchange): the
+    // person answers "Não", and once the form waits for nothing closes it again through the window
+    // manager and answers "Sim". (Not asked: the workspace's close, its tab's close button.)
+    bool asked = false;
     std::string text() const {
         std::string out;
         char at[48];
@@ -446,7 +455,8 @@ struct DStream {
                 out += ">";
             }
         }
-        return out + "; then " + doorName(door);
+        return out + "; then " + doorName(door) +
+               (asked ? "; asked, \"N\xC3\xA3o\", the window manager's close, \"Sim\"" : "");
     }
 };
 
@@ -621,6 +631,7 @@ DStream makeDemoStream(unsigned seed, Window window, int keys, bool additions) {
     for (int n = 0; n < 40; ++n)
         d.tail.push_back(more(0, 5) == 0 ? std::string("Tab")
                                          : std::string(1, kTailLetters[more(0, int(sizeof kTailLetters) - 2)]));
+    d.asked = additions && more(0, 1) == 0;
     return d;
 }
 
@@ -719,6 +730,7 @@ TMsgRunDlg* waitBox() {
     demo::Options options;
     options.window = window;
     options.answerDelayMs = delayMs;
+    options.askBeforeClosing = stream.asked;
     options.onReceived = [&](const ts::Received& r) {
         heard.add(r);
         const ts::Message& m = r.message;
@@ -791,6 +803,25 @@ TMsgRunDlg* waitBox() {
         resumed = true;
         if (silence == Silence::TakenDown) silentquestion::goesByItself(box);
         return true;
+    });
+    // The server's question before the form closes: "Não" until the person's second close, then
+    // "Sim". Each question is counted: a close carried out twice is asked about twice.
+    int closeQuestions = 0;
+    bool secondClose = false;
+    QPointer<TMessageBox> answered;
+    Robot boxes;
+    boxes.then([&] {
+        auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == answered.data() ||
+            !box->textLabel()->text().contains(QStringLiteral("Deseja fechar o formul")))
+            return false;
+        answered = box;
+        ++closeQuestions;
+        if (QPushButton* b = silentquestion::buttonOf(box, secondClose ? "&Sim" : "&N\xC3\xA3o")) {
+            desktop.activate(box);
+            desktop.click(b);
+        }
+        return false;
     });
     const size_t from = heard.size();
     const auto pause = std::chrono::milliseconds(slowly ? 120 : keysPerSecond > 0 ? 1000 / keysPerSecond : 1);
@@ -941,6 +972,24 @@ TMsgRunDlg* waitBox() {
             pumpFor(apart);
         }
     }
+    // Asked before the close, "Não"; then, once the form waits for nothing, the second close.
+    long closesBefore = -1;
+    int questionsBefore = 0;
+    if (stream.asked && door != Door::TabClose) {
+        if (!pumpUntil([&] { return client.ended() || (closeQuestions > 0 && (!answered || !answered->isVisible())); },
+                       kClientLimit))
+            return ::testing::AssertionFailure() << "the server's question about the close (" << doorName(door)
+                                                 << ") never came; the server received:" << heardSoFar();
+        if (!client.ended()) {
+            pumpUntil(idle, kClientLimit);
+            pumpFor(std::chrono::milliseconds(300 + delayMs));
+            const std::vector<std::string> before = heard.from(from);
+            closesBefore = std::count_if(before.begin(), before.end(), isClose);
+            questionsBefore = closeQuestions;
+            secondClose = true;
+            desktop.closeByManager(top);
+        }
+    }
     const bool ended = pumpUntil([&] { return client.ended(); }, kClientLimit);
     resumed = true;
     got = heard.from(from);
@@ -953,16 +1002,22 @@ TMsgRunDlg* waitBox() {
         return ::testing::AssertionFailure() << "the server fell silent on " << stoppedOn << ", the close came "
                                              << ms(closedAt - stoppedAt) << " ms later, and no question came";
     }
+    if (closesBefore >= 0 && (closesBefore != 1 || questionsBefore != 1))
+        return ::testing::AssertionFailure() << "the close (" << doorName(door) << ") reached the server "
+                                             << closesBefore << " times, and was asked about " << questionsBefore
+                                             << " times, before the person's second close";
     const long closes = std::count_if(got.begin(), got.end(), isClose);
-    if (closes != 1)
+    if (closes != (closesBefore >= 0 ? 2 : 1))
         return ::testing::AssertionFailure() << "the close reached the server " << closes << " times ("
-                                             << doorName(door) << ")";
+                                             << doorName(door) << (closesBefore >= 0 ? ", then the second" : "") << ")";
     return ::testing::AssertionSuccess();
 }
 
-// Bounded for CI (each run with its slow run, about a minute of a loaded sanitizer build): the
-// workspace, a top-level dialog and a top-level form, their doors, at once, 150 and 300 ms, and
-// silent.
+// CI's list, fixed (each row its own CTest test, about 15 to 60 s of a loaded sanitizer build with
+// its slow run; a row whose close is lost waits out the client's bound). A seed that once failed
+// stays in it, with the stream it failed with (":p", the seed's own steps and silence plan, for
+// the runs found before the additions). The workspace, a top-level dialog and a top-level form,
+// their doors, at once, 150 and 300 ms, and silent:
 const DemoRun kDemoRuns[] = {
     {51, Window::Workspace, 14, 150, Silence::None},       {52, Window::Workspace, 0, 300, Silence::None},
     {53, Window::TopLevelDialog, 0, 150, Silence::None},   {54, Window::TopLevelDialog, 14, 300, Silence::None},
@@ -973,6 +1028,23 @@ const DemoRun kDemoRuns[] = {
     {84, Window::TopLevelForm, 14, 150, Silence::AnsweredNo}, {92, Window::TopLevelForm, 14, 150, Silence::None},
     {102, Window::TopLevelForm, 14, 300, Silence::None},      {112, Window::TopLevelForm, 0, 0, Silence::None},
     {113, Window::TopLevelForm, 0, 150, Silence::None},       {114, Window::TopLevelForm, 14, 0, Silence::None},
+    // a push button's click reaching the server twice after a silent wait
+    {5022, Window::TopLevelDialog, 14, 0, Silence::AnsweredNo, true},
+    {5039, Window::Workspace, 14, 0, Silence::TakenDown, true},
+    {5092, Window::TopLevelForm, 0, 0, Silence::TakenDown, true},
+    {5100, Window::TopLevelDialog, 14, 150, Silence::TakenDown, true},
+    {5154, Window::TopLevelDialog, 14, 150, Silence::TakenDown, true},
+    // two presses of a button on a folder page while the form waits giving one click
+    {5062, Window::TopLevelForm, 0, 150, Silence::None, true},
+    {5033, Window::Workspace, 14, 300, Silence::AnsweredNo, true},
+    {5094, Window::TopLevelDialog, 14, 0, Silence::TakenDown, true},
+    // a combo box's held Down lost when the question goes (5131: closed through the window manager
+    // while the list is up, the title bar's button being out of the person's reach then)
+    {5048, Window::Workspace, 0, 300, Silence::TakenDown, true},
+    {5083, Window::TopLevelForm, 14, 150, Silence::AnsweredNo, true},
+    {5031, Window::TopLevelDialog, 0, 300, Silence::AnsweredNo, true},
+    {5134, Window::TopLevelForm, 0, 150, Silence::AnsweredNo, true},
+    {5131, Window::TopLevelForm, 14, 0, Silence::AnsweredNo, true},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};
@@ -991,7 +1063,6 @@ TEST_P(DemonstrationDifferential, TheDemonstrationReceivesWhatTheStreamTypedSlow
         typeDemoStream(*desktop, stream, run.window, run.keysPerSecond, run.delayMs, run.silence, points, got);
     EXPECT_TRUE(fast);
     expectSameMessages(got, expected, "LF_DEMODIFF=" + again);
-    if (std::getenv("LF_DEMODIFF_SHOW")) for (size_t i = 0; i < std::max(got.size(), expected.size()); ++i) std::printf("  %-50s %s\n", i < expected.size() ? expected[i].c_str() : "-", i < got.size() ? got[i].c_str() : "-");
 }
 
 // One run as LF_DEMODIFF names it: seed:window:keys-per-second:delay-ms:silence, and ":p" for the
