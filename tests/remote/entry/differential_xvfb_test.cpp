@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -376,11 +377,16 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::ValuesIn(runs()), [](co
 // server answers at once, 150 or 300 ms late, or stops for a while in the stream's second half, on
 // a request the client waits for: the question comes and is answered "Não", or is taken down by the
 // server's answer. Every run must end the session through the close, and send what the same stream
-// sends typed slowly against a server at once. A top-level form opens at the toolkit's size, which
-// hides most of its controls: the person draws it out to the form's size first. (One run again:
-// LF_DEMODIFF=seed:window:keys-per-second:delay-ms:silence, window w, f or d, silence n (none),
-// q ("Não") or t (taken down), e.g. LF_DEMODIFF=51:w:0:150:n; keys-per-second -1 types the stream
-// slowly twice, which checks that the slow run itself holds.)
+// sends typed slowly against a server at once (with what the server read back in an exchange and
+// the memo's text as the focus leaves it); the close must reach the server once, and a silent run
+// must bring the question. A second generator of the seed adds edits back into typed text, two
+// presses of one button, work-time marks and the server's question before the close
+// (makeDemoStream). A top-level form opens at the toolkit's size, which hides most of its
+// controls: the person draws it out to the form's size first. (Other runs: LF_DEMODIFF, runs
+// separated by commas, each seed:window:keys-per-second:delay-ms:silence[:p], window w, f or d,
+// silence n (none), q ("Não") or t (taken down), ":p" the seed's own steps only, e.g.
+// LF_DEMODIFF=51:w:0:150:n; or a range of seeds, e.g. LF_DEMODIFF=6000-6249 (demoRuns);
+// keys-per-second -1 types the stream slowly twice, which checks that the slow run itself holds.)
 namespace demostream {
 
 namespace demo = ts::demo;
@@ -426,7 +432,15 @@ struct DStep {
 struct DStream {
     std::vector<DStep> steps;
     Door door = Door::Escape;
+    // Typed on after the close while the server is silent, until the question comes: letters that
+    // are neither a mnemonic of the question ("Sim", "Não") nor of the form, and Tab.
+    std::vector<std::string> tail;
     int keys = 0;
+    bool plain = false;  // the seed's own steps only
+    // The server asks before the form closes (a message box inside the close's exchange): the
+    // person answers "Não", and once the form waits for nothing closes it again through the window
+    // manager and answers "Sim". (Not asked: the workspace's close, its tab's close button.)
+    bool asked = false;
     std::string text() const {
         std::string out;
         char at[48];
@@ -441,27 +455,62 @@ struct DStream {
                 out += ">";
             }
         }
-        return out + "; then " + doorName(door);
+        return out + "; then " + doorName(door) +
+               (asked ? "; asked, \"N\xC3\xA3o\", the window manager's close, \"Sim\"" : "");
     }
 };
 
-DStream makeDemoStream(unsigned seed, Window window, int keys) {
+// The seed's stream: its clicks and keys, and what is added to them. The additions come from a
+// generator of their own, so that a seed's clicks, values and door stay what they were when the
+// additions came (a seed that once failed keeps its stream): edits that go back into the text just
+// typed (the cursor moved into it, then Delete or BackSpace, so that each of them deletes a
+// character the person typed), two presses in a row of one button (its letter, Alt and its letter,
+// or two clicks; "Olá" on the folder's page, "Título" and "Contar" off it), and marks on the
+// work-time control beside the calendar (the server reads the mask back in the report's exchange).
+DStream makeDemoStream(unsigned seed, Window window, int keys, bool additions) {
     std::mt19937 random(seed);
+    std::mt19937 added(seed * 2654435761u + 97u);
     auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    auto more = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(added); };
     auto part = [&](double from, double to) { return std::uniform_real_distribution<double>(from, to)(random); };
     // letters that are no mnemonic of a button that ends the form, waits or opens a dialog
     static const char kLetters[] = "bcdeghijklnptuwxyz";
     auto letter = [&] { return std::string(1, kLetters[pick(0, int(sizeof kLetters) - 2)]); };
     auto digit = [&] { return std::string(1, char('0' + pick(0, 9))); };
+    auto letter2 = [&] { return std::string(1, kLetters[more(0, int(sizeof kLetters) - 2)]); };
     static const char* const kEdits[] = {"Delete", "BackSpace", "Home", "End", "Left", "Right"};
     DStream d;
+    d.plain = !additions;
     int page = 1;
-    auto addKeys = [&](std::vector<std::string> k) {
+    int planned = 0;  // the keys of the seed's own steps, which end the stream
+    auto addKeys = [&](std::vector<std::string> k, int extra = 0) {
+        planned += int(k.size()) - extra;
         d.keys += int(k.size());
         d.steps.push_back({DStep::Keys, 0, -1, 0, 0, std::move(k)});
     };
+    // Two presses in a row of one button the person sees: by its letter, by Alt and its letter, or
+    // by two clicks on it.
+    auto pressTwice = [&] {
+        struct Pressed {
+            uint16_t id;
+            const char* letter;
+        };
+        std::vector<Pressed> buttons{{demo::kTopButton, "t"}, {demo::kLeftButton, "c"}};
+        if (page == 1) buttons.push_back({demo::kClientButton, "o"});
+        const Pressed b = buttons[size_t(more(0, int(buttons.size()) - 1))];
+        switch (more(0, 2)) {
+        case 0: addKeys({b.letter, b.letter}, 2); break;
+        case 1: addKeys({std::string("alt+") + b.letter, std::string("alt+") + b.letter}, 2); break;
+        default:
+            for (int n = 0; n < 2; ++n) {
+                d.steps.push_back({DStep::Click, b.id, -1, 0.5, 0.5, {}});
+                ++d.keys;
+            }
+        }
+    };
     auto endKey = [&] { return pick(0, 2) == 0 ? std::string("shift+Tab") : std::string("Tab"); };
-    while (d.keys < keys) {
+    while (planned < keys) {
+        if (additions && !d.steps.empty() && more(0, 11) == 0) pressTwice();
         const int choice = pick(0, 19);
         if (choice == 0) {  // another page of the folder
             int tab = pick(0, kPageCount - 1);
@@ -469,6 +518,7 @@ DStream makeDemoStream(unsigned seed, Window window, int keys) {
             page = tab + 1;
             d.steps.push_back({DStep::Click, demo::kPages, tab, 0.5, 0.5, {}});
             ++d.keys;
+            ++planned;
             continue;
         }
         if (choice == 1) {  // a walk over the controls, then maybe a lone mnemonic or an edit key
@@ -489,6 +539,7 @@ DStream makeDemoStream(unsigned seed, Window window, int keys) {
         const Control& c = *shown[size_t(pick(0, int(shown.size()) - 1))];
         DStep click{DStep::Click, c.id, -1, part(0.25, 0.75), 0.5, {}};
         std::vector<std::string> k;
+        int extra = 0;  // keys of k that were added to the seed's own
         switch (c.kind) {
         case Kind::Memo:
         case Kind::Name:
@@ -498,6 +549,30 @@ DStream makeDemoStream(unsigned seed, Window window, int keys) {
                 for (int n = pick(1, 3); n > 0; --n) k.push_back(kEdits[pick(0, 5)]);
             for (int n = pick(0, 2); n > 0; --n) k.push_back(letter());
             if (pick(0, 1)) k.push_back(endKey());
+            if (additions && more(0, 4) != 0) {
+                // Letters typed at the end of the text, then the cursor back into them and Delete or
+                // BackSpace, which deletes one of them; nothing typed after it that would type over
+                // the place it emptied (a field types over), so what it deleted shows in the value.
+                std::vector<std::string> e{"End"};
+                const int typed = more(1, 3);
+                for (int n = typed; n > 0; --n) e.push_back(letter2());
+                const int back = more(1, typed);
+                switch (more(0, 2)) {
+                case 0:  // the cursor moved back, and Delete
+                    e.insert(e.end(), size_t(back), "Left");
+                    e.push_back("Delete");
+                    break;
+                case 1:  // BackSpace over the last ones
+                    e.insert(e.end(), size_t(back), "BackSpace");
+                    break;
+                default:  // the cursor moved back, and BackSpace (from the first letter, Delete)
+                    e.insert(e.end(), size_t(back), "Left");
+                    e.push_back(back < typed ? "BackSpace" : "Delete");
+                }
+                const bool ended = !k.empty() && (k.back() == "Tab" || k.back() == "shift+Tab");
+                k.insert(ended ? k.end() - 1 : k.end(), e.begin(), e.end());
+                extra += int(e.size());
+            }
             break;
         case Kind::Date:  // a whole date fills the field, which moves on by itself
             for (const int part : {pick(1, 28), pick(1, 12), pick(1950, 2049)}) {
@@ -538,14 +613,34 @@ DStream makeDemoStream(unsigned seed, Window window, int keys) {
         }
         d.steps.push_back(click);
         ++d.keys;
-        if (!k.empty()) addKeys(k);
+        ++planned;
+        if (!k.empty()) addKeys(k, extra);
+        if (additions && c.kind == Kind::Calendar && more(0, 1)) {
+            // a slot of the work-time control marked too
+            d.steps.push_back({DStep::Click, demo::kWorkTime, -1, 0.1 + 0.8 * more(0, 99) / 100.0,
+                               0.2 + 0.7 * more(0, 99) / 100.0, {}});
+            ++d.keys;
+        }
     }
     const std::vector<Door> doors =
         window == Window::Workspace
             ? std::vector<Door>{Door::Escape, Door::AltF4, Door::Manager, Door::TitleBar, Door::TabClose, Door::WaitBox}
             : std::vector<Door>{Door::Escape, Door::AltF4, Door::Manager, Door::TitleBar, Door::WaitBox};
     d.door = doors[size_t(pick(0, int(doors.size()) - 1))];
+    static const char kTailLetters[] = "bdeghijklpuwxyz";
+    for (int n = 0; n < 40; ++n)
+        d.tail.push_back(more(0, 5) == 0 ? std::string("Tab")
+                                         : std::string(1, kTailLetters[more(0, int(sizeof kTailLetters) - 2)]));
+    d.asked = additions && more(0, 1) == 0;
     return d;
+}
+
+// Whether a click on the control is a click on the folder: one of its tabs, or a control on a page.
+bool onTheFolder(uint16_t id) {
+    if (id == demo::kPages || id == demo::kWorkTime) return true;
+    for (const Control& c : kControls)
+        if (c.id == id) return c.page != 0;
+    return false;
 }
 
 enum class Silence { None, AnsweredNo, TakenDown };
@@ -556,25 +651,39 @@ struct DemoRun {
     int keysPerSecond;  // 0: a burst
     int delayMs;
     Silence silence;
+    bool plain = false;  // the seed's own steps only, as the stream was before the additions
 };
 
 char windowLetter(Window w) { return w == Window::Workspace ? 'w' : w == Window::TopLevelForm ? 'f' : 'd'; }
 char silenceLetter(Silence s) { return s == Silence::None ? 'n' : s == Silence::AnsweredNo ? 'q' : 't'; }
 
-// What reaches the server, one line a message, in order: code, object and fields. Not compared:
-// answers and acknowledgements, the coordinates before each report, the window's activation and
-// state, the session's pulse and ping, the timer's ticks and the memo's keep-alive (both follow
-// the clock).
+// What reaches the server, one line a message, in order: code, object and fields. The answers
+// that carry what the server read in a report's exchange (the calendar's day, the work-time mask,
+// the grid's row) are compared like the reports. Not compared: the other answers and
+// acknowledgements, the coordinates before each report, the window's activation and state, the
+// session's pulse and ping, the timer's ticks and the memo's keep-alive (both follow the clock;
+// the memo's text sent as the focus leaves it, just before the focus report, is compared).
+bool isReadBack(const ts::Message& m) {
+    return m.code == wire::ZR_RETURN &&
+           (m.objectId == demo::kCalendar || m.objectId == demo::kWorkTime || m.objectId == demo::kSchedGrid);
+}
+// The person's close as the server receives it: the form's, or the workspace's.
+bool isClose(const std::string& line) {
+    char head[24];
+    std::snprintf(head, sizeof head, "%04X@%u ", wire::ZR_SYSCLOSE, unsigned(demo::kFormId));
+    std::string workspace(24, '\0');
+    std::snprintf(workspace.data(), workspace.size(), "%04X@%u ", wire::ZR_WORKSPACECLOSE, unsigned(demo::kWorkspace));
+    return line.rfind(head, 0) == 0 || line.rfind(workspace.c_str(), 0) == 0;
+}
 struct Heard {
     std::mutex lock;
     std::vector<std::string> lines;
     void add(const ts::Received& r) {
         const ts::Message& m = r.message;
-        if (m.code == wire::ZR_RETURN || m.code == wire::ZR_ACKL || m.code == wire::ZR_UPDATESERVERCOORDS ||
+        if ((m.code == wire::ZR_RETURN && !isReadBack(m)) || m.code == wire::ZR_ACKL || m.code == wire::ZR_UPDATESERVERCOORDS ||
             m.code == wire::ZR_TWINHASFOCUS || m.code == wire::ZR_TWINSTATE ||
             m.code == wire::ZR_PULSESERVER || m.code == wire::ZR_SENDPINGINFO ||
-            (m.code == wire::ZR_ACTION && m.objectId == demo::kTimer) ||
-            (m.code == wire::ZR_UPDATESERVERVALUE && m.objectId == demo::kMemoField))
+            (m.code == wire::ZR_ACTION && m.objectId == demo::kTimer))
             return;
         char head[24];
         std::snprintf(head, sizeof head, "%04X@%u ", m.code, unsigned(m.objectId));
@@ -583,8 +692,15 @@ struct Heard {
     }
     std::vector<std::string> from(size_t first) {
         std::lock_guard<std::mutex> g(lock);
-        return first < lines.size() ? std::vector<std::string>(lines.begin() + long(first), lines.end())
-                                    : std::vector<std::string>();
+        char memo[24], leaves[24];
+        std::snprintf(memo, sizeof memo, "%04X@%u ", wire::ZR_UPDATESERVERVALUE, unsigned(demo::kMemoField));
+        std::snprintf(leaves, sizeof leaves, "%04X@%u %02X%02X", wire::ZR_FOCUSCHANGED, unsigned(demo::kFormId),
+                      unsigned(demo::kMemoField & 0xFF), unsigned(demo::kMemoField >> 8));
+        std::vector<std::string> out;
+        for (size_t i = first; i < lines.size(); ++i)
+            if (lines[i].rfind(memo, 0) != 0 || (i + 1 < lines.size() && lines[i + 1].rfind(leaves, 0) == 0))
+                out.push_back(lines[i]);
+        return out;
     }
     size_t size() {
         std::lock_guard<std::mutex> g(lock);
@@ -608,14 +724,25 @@ TMsgRunDlg* waitBox() {
     if (slowly) points.clear();  // a slow run notes the points afresh
     Heard heard;
     std::atomic<bool> armed{false}, stopped{false}, resumed{false};
+    std::mutex stopLock;  // the request the server fell silent on, and when
+    std::string stoppedOn;
+    std::chrono::steady_clock::time_point stoppedAt;
     demo::Options options;
     options.window = window;
     options.answerDelayMs = delayMs;
+    options.askBeforeClosing = stream.asked;
     options.onReceived = [&](const ts::Received& r) {
         heard.add(r);
         const ts::Message& m = r.message;
         const bool waited = (m.code & wire::BIT_COMMIT) || ts::clientWaitsWithoutCommit(m.code);
         if (!armed || !waited || m.code == wire::ZR_RETURN || stopped.exchange(true)) return;
+        {
+            char on[24];
+            std::snprintf(on, sizeof on, "%04X@%u", m.code, unsigned(m.objectId));
+            std::lock_guard<std::mutex> g(stopLock);
+            stoppedOn = on;
+            stoppedAt = std::chrono::steady_clock::now();
+        }
         for (int i = 0; i < 800 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     struct Resume {
@@ -677,6 +804,25 @@ TMsgRunDlg* waitBox() {
         if (silence == Silence::TakenDown) silentquestion::goesByItself(box);
         return true;
     });
+    // The server's question before the form closes: "Não" until the person's second close, then
+    // "Sim". Each question is counted: a close carried out twice is asked about twice.
+    int closeQuestions = 0;
+    bool secondClose = false;
+    QPointer<TMessageBox> answered;
+    Robot boxes;
+    boxes.then([&] {
+        auto* box = qobject_cast<TMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == answered.data() ||
+            !box->textLabel()->text().contains(QStringLiteral("Deseja fechar o formul")))
+            return false;
+        answered = box;
+        ++closeQuestions;
+        if (QPushButton* b = silentquestion::buttonOf(box, secondClose ? "&Sim" : "&N\xC3\xA3o")) {
+            desktop.activate(box);
+            desktop.click(b);
+        }
+        return false;
+    });
     const size_t from = heard.size();
     const auto pause = std::chrono::milliseconds(slowly ? 120 : keysPerSecond > 0 ? 1000 / keysPerSecond : 1);
     size_t clicks = 0;
@@ -733,10 +879,27 @@ TMsgRunDlg* waitBox() {
         return all;
     };
     size_t step = 0;
+    // The server falls silent on the first request the client waits for from the stream's middle
+    // on, past the last click on the folder (a tab, or a control on a page) and on the combo box,
+    // and once no list is open: a person clicks only what shows, and a page whose turn the silent
+    // server holds would keep the stream from its close, and so the question from coming; a
+    // combo's list whose keys it holds would stay up and take every click after it, the close's
+    // too (the window manager's title bar never gets a click while a list holds the pointer). On
+    // the wait box's door, once the wait box is up (the close held under it is that request).
+    const bool silent = silence != Silence::None && !slowly;
+    size_t armAt = stream.steps.size() / 2;
+    for (size_t i = 0; i < stream.steps.size(); ++i)
+        if (stream.steps[i].what == DStep::Click &&
+            (onTheFolder(stream.steps[i].control) || stream.steps[i].control == demo::kComboBox))
+            armAt = std::max(armAt, i + 1);
+    // (A stream of the seed's own steps keeps the plan it was found with: silent from its middle on,
+    // on whatever the client waits for then.)
+    if (stream.plain) armAt = stream.steps.size() / 2;
+    const bool armsInTheStream = silent && stream.door != Door::WaitBox;
     for (; step < stream.steps.size() && !client.ended(); ++step) {
         const size_t i = step;
         const DStep& s = stream.steps[i];
-        if (silence != Silence::None && i == stream.steps.size() / 2) armed = true;
+        if (armsInTheStream && i >= armAt && (stream.plain || !QApplication::activePopupWidget())) armed = true;
         if (s.what == DStep::Click) {
             if (!clickAt(s.control, s.tab, s.fx, s.fy))
                 return ::testing::AssertionFailure() << "control " << s.control << " not on the screen at step " << i
@@ -754,13 +917,27 @@ TMsgRunDlg* waitBox() {
     if (client.ended())
         return ::testing::AssertionFailure() << "the session ended during the stream, before step " << step
                                              << "; the server received:" << heardSoFar();
-    switch (stream.door) {
+    if (armsInTheStream && !armed) {
+        pumpUntil([&] { return client.ended() || !QApplication::activePopupWidget(); }, kClientLimit);
+        armed = true;
+    }
+    // A person does not click the title bar's close button or the tab's while a list is open over
+    // the form: the list holds the pointer, and the click would only close the list. They wait for
+    // it to go (its keys are held while the server is slow); should it stay (the server silent),
+    // they close the window through the window manager's own request.
+    Door door = stream.door;
+    if (!slowly && (door == Door::TitleBar || door == Door::TabClose) &&
+        !pumpUntil([&] { return client.ended() || !QApplication::activePopupWidget(); },
+                   std::chrono::milliseconds(silentserver::kSilentServerMs)))
+        door = Door::Manager;
+    switch (door) {
     case Door::Escape: desktop.key("Escape"); break;
     case Door::AltF4: desktop.key("alt+F4"); break;
     case Door::Manager: desktop.closeByManager(top); break;
     case Door::TitleBar:
         if (window == Window::Workspace) {
-            if (!slowly) pumpUntil(idle, kClientLimit);  // the workspace scrolls to the title bar
+            // the workspace scrolls to the title bar (not while the server is silent: then it stays)
+            if (!slowly) pumpUntil([&] { return idle() || (stopped && !resumed); }, kClientLimit);
             clickCloseButton(desktop, dialog->subWindow());
         } else {
             desktop.clickTitleBarClose(top);
@@ -780,23 +957,67 @@ TMsgRunDlg* waitBox() {
         if (!pumpUntil([&] { return waitBox() != nullptr || client.ended(); }, kClientLimit) || client.ended())
             return ::testing::AssertionFailure() << "no wait box";
         desktop.activate(waitBox());
+        if (silent) armed = true;
         desktop.key("alt+F4");
         break;
     }
+    }
+    const auto closedAt = std::chrono::steady_clock::now();
+    // The person types on after the close, not yet aware that the server has gone silent, until
+    // the question comes (at least a key's time apart, so that the question comes among them).
+    if (silent) {
+        const auto apart = std::max(pause, std::chrono::milliseconds(100));
+        for (size_t i = 0; i < stream.tail.size() && !asked && !client.ended(); ++i) {
+            desktop.key(stream.tail[i]);
+            pumpFor(apart);
+        }
+    }
+    // Asked before the close, "Não"; then, once the form waits for nothing, the second close.
+    long closesBefore = -1;
+    int questionsBefore = 0;
+    if (stream.asked && door != Door::TabClose) {
+        if (!pumpUntil([&] { return client.ended() || (closeQuestions > 0 && (!answered || !answered->isVisible())); },
+                       kClientLimit))
+            return ::testing::AssertionFailure() << "the server's question about the close (" << doorName(door)
+                                                 << ") never came; the server received:" << heardSoFar();
+        if (!client.ended()) {
+            pumpUntil(idle, kClientLimit);
+            pumpFor(std::chrono::milliseconds(300 + delayMs));
+            const std::vector<std::string> before = heard.from(from);
+            closesBefore = std::count_if(before.begin(), before.end(), isClose);
+            questionsBefore = closeQuestions;
+            secondClose = true;
+            desktop.closeByManager(top);
+        }
     }
     const bool ended = pumpUntil([&] { return client.ended(); }, kClientLimit);
     resumed = true;
     got = heard.from(from);
     server.wait(std::chrono::seconds(10));
-    if (!ended) return ::testing::AssertionFailure() << "the close was lost (" << doorName(stream.door) << ")";
-    if (silence != Silence::None && stopped && !asked)
-        std::printf("the server's silence brought no question\n");
+    if (!ended) return ::testing::AssertionFailure() << "the close was lost (" << doorName(door) << ")";
+    if (silent && !asked) {
+        std::lock_guard<std::mutex> g(stopLock);
+        const auto ms = [](auto d) { return long(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()); };
+        if (!stopped) return ::testing::AssertionFailure() << "the server never fell silent (no request after the arming)";
+        return ::testing::AssertionFailure() << "the server fell silent on " << stoppedOn << ", the close came "
+                                             << ms(closedAt - stoppedAt) << " ms later, and no question came";
+    }
+    if (closesBefore >= 0 && (closesBefore != 1 || questionsBefore != 1))
+        return ::testing::AssertionFailure() << "the close (" << doorName(door) << ") reached the server "
+                                             << closesBefore << " times, and was asked about " << questionsBefore
+                                             << " times, before the person's second close";
+    const long closes = std::count_if(got.begin(), got.end(), isClose);
+    if (closes != (closesBefore >= 0 ? 2 : 1))
+        return ::testing::AssertionFailure() << "the close reached the server " << closes << " times ("
+                                             << doorName(door) << (closesBefore >= 0 ? ", then the second" : "") << ")";
     return ::testing::AssertionSuccess();
 }
 
-// Bounded for CI (each run with its slow run, about a minute of a loaded sanitizer build): the
-// workspace, a top-level dialog and a top-level form, their doors, at once, 150 and 300 ms, and
-// silent.
+// CI's list, fixed (each row its own CTest test, about 15 to 60 s of a loaded sanitizer build with
+// its slow run; a row whose close is lost waits out the client's bound). A seed that once failed
+// stays in it, with the stream it failed with (":p", the seed's own steps and silence plan, for
+// the runs found before the additions). The workspace, a top-level dialog and a top-level form,
+// their doors, at once, 150 and 300 ms, and silent:
 const DemoRun kDemoRuns[] = {
     {51, Window::Workspace, 14, 150, Silence::None},       {52, Window::Workspace, 0, 300, Silence::None},
     {53, Window::TopLevelDialog, 0, 150, Silence::None},   {54, Window::TopLevelDialog, 14, 300, Silence::None},
@@ -807,16 +1028,33 @@ const DemoRun kDemoRuns[] = {
     {84, Window::TopLevelForm, 14, 150, Silence::AnsweredNo}, {92, Window::TopLevelForm, 14, 150, Silence::None},
     {102, Window::TopLevelForm, 14, 300, Silence::None},      {112, Window::TopLevelForm, 0, 0, Silence::None},
     {113, Window::TopLevelForm, 0, 150, Silence::None},       {114, Window::TopLevelForm, 14, 0, Silence::None},
+    // a push button's click reaching the server twice after a silent wait
+    {5022, Window::TopLevelDialog, 14, 0, Silence::AnsweredNo, true},
+    {5039, Window::Workspace, 14, 0, Silence::TakenDown, true},
+    {5092, Window::TopLevelForm, 0, 0, Silence::TakenDown, true},
+    {5100, Window::TopLevelDialog, 14, 150, Silence::TakenDown, true},
+    {5154, Window::TopLevelDialog, 14, 150, Silence::TakenDown, true},
+    // two presses of a button on a folder page while the form waits giving one click
+    {5062, Window::TopLevelForm, 0, 150, Silence::None, true},
+    {5033, Window::Workspace, 14, 300, Silence::AnsweredNo, true},
+    {5094, Window::TopLevelDialog, 14, 0, Silence::TakenDown, true},
+    // a combo box's held Down lost when the question goes (5131: closed through the window manager
+    // while the list is up, the title bar's button being out of the person's reach then)
+    {5048, Window::Workspace, 0, 300, Silence::TakenDown, true},
+    {5083, Window::TopLevelForm, 14, 150, Silence::AnsweredNo, true},
+    {5031, Window::TopLevelDialog, 0, 300, Silence::AnsweredNo, true},
+    {5134, Window::TopLevelForm, 0, 150, Silence::AnsweredNo, true},
+    {5131, Window::TopLevelForm, 14, 0, Silence::AnsweredNo, true},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};
 
 TEST_P(DemonstrationDifferential, TheDemonstrationReceivesWhatTheStreamTypedSlowlyGives) {
     const DemoRun run = GetParam();
-    DStream stream = makeDemoStream(run.seed, run.window, 40);
+    DStream stream = makeDemoStream(run.seed, run.window, 40, !run.plain);
     const std::string again = std::to_string(run.seed) + ":" + windowLetter(run.window) + ":" +
                               std::to_string(run.keysPerSecond) + ":" + std::to_string(run.delayMs) + ":" +
-                              silenceLetter(run.silence);
+                              silenceLetter(run.silence) + (run.plain ? ":p" : "");
     std::printf("LF_DEMODIFF=%s, %d keys:%s\n", again.c_str(), stream.keys, stream.text().c_str());
     std::vector<QPoint> points;
     std::vector<std::string> expected, got;
@@ -827,19 +1065,56 @@ TEST_P(DemonstrationDifferential, TheDemonstrationReceivesWhatTheStreamTypedSlow
     expectSameMessages(got, expected, "LF_DEMODIFF=" + again);
 }
 
+// One run as LF_DEMODIFF names it: seed:window:keys-per-second:delay-ms:silence, and ":p" for the
+// seed's own steps only.
+std::optional<DemoRun> parseDemoRun(const std::string& text) {
+    DemoRun r{};
+    char w = 0, q = 0, p = 0;
+    const int n = std::sscanf(text.c_str(), "%u:%c:%d:%d:%c:%c", &r.seed, &w, &r.keysPerSecond, &r.delayMs, &q, &p);
+    if ((n != 5 && !(n == 6 && p == 'p')) || std::string("wfd").find(w) == std::string::npos ||
+        std::string("nqt").find(q) == std::string::npos || r.keysPerSecond < -1 || r.keysPerSecond > 1000 ||
+        r.delayMs < 0 || r.delayMs > 2000)
+        return std::nullopt;
+    r.window = w == 'f' ? Window::TopLevelForm : w == 'd' ? Window::TopLevelDialog : Window::Workspace;
+    r.silence = q == 'q' ? Silence::AnsweredNo : q == 't' ? Silence::TakenDown : Silence::None;
+    r.plain = n == 6;
+    return r;
+}
+
+// A seed's run when only the seed is given: every 54 seeds in a row go over each window, pace
+// (14 keys/s, a burst), delay (0, 150, 300 ms) and silence (none, "Não", taken down) once.
+DemoRun runOfSeed(unsigned seed) {
+    static const Window kWindows[] = {Window::Workspace, Window::TopLevelForm, Window::TopLevelDialog};
+    static const Silence kSilences[] = {Silence::None, Silence::AnsweredNo, Silence::TakenDown};
+    return {seed, kWindows[seed % 3], (seed / 3) % 2 ? 0 : 14, int((seed / 6) % 3) * 150, kSilences[(seed / 18) % 3]};
+}
+
+// LF_DEMODIFF: runs separated by commas, each a run as parseDemoRun reads it or a range of seeds
+// "first-last" (runOfSeed), e.g. LF_DEMODIFF=51:w:0:150:n,5022:d:14:0:q:p or LF_DEMODIFF=6000-6249.
 std::vector<DemoRun> demoRuns() {
-    if (const char* one = std::getenv("LF_DEMODIFF")) {
-        DemoRun r{};
-        char w = 0, q = 0;
-        if (std::sscanf(one, "%u:%c:%d:%d:%c", &r.seed, &w, &r.keysPerSecond, &r.delayMs, &q) == 5 &&
-            r.keysPerSecond >= -1 && r.keysPerSecond <= 1000 && r.delayMs >= 0 && r.delayMs <= 2000) {
-            r.window = w == 'f' ? Window::TopLevelForm : w == 'd' ? Window::TopLevelDialog : Window::Workspace;
-            r.silence = q == 'q' ? Silence::AnsweredNo : q == 't' ? Silence::TakenDown : Silence::None;
-            return {r};
+    const char* asked = std::getenv("LF_DEMODIFF");
+    if (!asked) return {std::begin(kDemoRuns), std::end(kDemoRuns)};
+    std::vector<DemoRun> runs;
+    std::string all(asked);
+    for (size_t at = 0; at <= all.size();) {
+        const size_t end = std::min(all.find(',', at), all.size());
+        const std::string one = all.substr(at, end - at);
+        at = end + 1;
+        unsigned first = 0, last = 0;
+        char rest = 0;
+        if (std::sscanf(one.c_str(), "%u-%u%c", &first, &last, &rest) == 2 && first <= last && last - first < 100000) {
+            for (unsigned seed = first; seed <= last; ++seed) runs.push_back(runOfSeed(seed));
+        } else if (const std::optional<DemoRun> r = parseDemoRun(one)) {
+            runs.push_back(*r);
+        } else {
+            std::fprintf(stderr,
+                         "LF_DEMODIFF: \"%s\" is no run: seed:window:keys-per-second:delay-ms:silence[:p] (window w, "
+                         "f or d; silence n, q or t), e.g. 51:w:0:150:n, or a range of seeds, e.g. 6000-6249\n",
+                         one.c_str());
+            std::exit(2);
         }
-        std::fprintf(stderr, "LF_DEMODIFF=seed:window:keys-per-second:delay-ms:silence, e.g. 51:w:0:150:n\n");
     }
-    return {std::begin(kDemoRuns), std::end(kDemoRuns)};
+    return runs;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -857,7 +1132,8 @@ INSTANTIATE_TEST_SUITE_P(
                "_" + std::to_string(r.delayMs) + "ms" +
                (r.silence == Silence::None         ? ""
                 : r.silence == Silence::AnsweredNo ? "_silentNo"
-                                                               : "_silentTakenDown");
+                                                               : "_silentTakenDown") +
+               (r.plain ? "_plain" : "");
     });
 
 }  // namespace demostream
