@@ -119,11 +119,13 @@ Stream makeStream(unsigned seed, int keys) {
     // A text typed with the edit keys: the cursor moves only inside what was typed (Left at the
     // start and Right at the end would end the field), Home, End, Delete, BackSpace, Control+D and
     // Insert among the letters. `lo` and `hi` bound the text's length (overwriting or not).
+    // The edits come soon after the field's first letters: typed on after the key that ended the
+    // field before, they are among the keys held while the program's next request is on its way.
     auto edited = [&](int most, bool& insertMode) {
-        const int first = pick(1, 4);
+        const int first = pick(1, 3);
         for (int i = 0; i < first; ++i) key(letter());
         int cursor = first, lo = first, hi = first;
-        for (int round = pick(0, 3); round > 0; --round) {
+        for (int round = pick(1, 3); round > 0; --round) {
             switch (pick(0, 7)) {
             case 0:
             case 1:
@@ -181,11 +183,13 @@ Stream makeStream(unsigned seed, int keys) {
         }
     };
     auto digits = [&](int most) {
-        for (int n = pick(1, most); n > 0; --n) key(digit());
-        if (pick(0, 2) == 0) {
+        int typed = pick(1, 3);
+        for (int n = typed; n > 0; --n) key(digit());
+        if (pick(0, 1)) {
             key("BackSpace");
             key(digit());
         }
+        for (int n = pick(0, most - typed); n > 0; --n) key(digit());
     };
     auto close = [&] { add({pick(0, 1) ? Step::AltF4 : Step::TitleBar, "", false}); };
     while (s.keys < keys || at != At::Menu) {
@@ -590,28 +594,27 @@ std::string again(const StreamRun& r) {
            silenceLetter(r.silence);
 }
 
-// The rows CI runs, each with its slow run (15 to 35 s each on a loaded sanitizer build): the
+// The rows CI runs, each with its slow run (20 to 30 s each on a loaded sanitizer build): the
 // program at once, 150 and 300 ms late and silent with the question taken down, at 7 and 14 keys/s.
 // Below them the rows today's client fails, listed in LF_DEMO4GL_PENDING (CMakeLists.txt): each
 // stays in the table and runs in CI once its fault is mended.
 const StreamRun kRuns[] = {
-    {1, 14, 0, Silence::None},         {3, 14, 300, Silence::None},       {4, 7, 150, Silence::None},
-    {101, 7, 0, Silence::TakenDown},   {103, 14, 150, Silence::TakenDown}, {107, 7, 300, Silence::TakenDown},
-    {115, 14, 300, Silence::None},
-    // A close made while keys are held is refused at once, ahead of them (or of the box's answer
-    // on its way), and after "Não" never.
-    {2, 0, 150, Silence::None},        {108, 0, 0, Silence::None},        {6, 14, 0, Silence::AnsweredNo},
-    // An Escape held through the question is lost after "Não": the Return after it ends the field.
-    {117, 0, 0, Silence::AnsweredNo},
-    // Keys typed just after answering the question box are lost.
-    {100, 14, 0, Silence::TakenDown},
-    // An option's letter held and replayed answers the last key of the option before it.
-    {102, 0, 150, Silence::TakenDown},
-    // The prompt answers its text before the last BackSpace: it shows "e" and answers "ew".
-    {112, 14, 150, Silence::None},
-    // A digit of the postal code typed after the box's letter and the close is lost ("6992" typed,
-    // "692" received), besides the close overtaking the box's answer.
-    {106, 14, 300, Silence::TakenDown},
+    {301, 14, 150, Silence::None},     {302, 7, 150, Silence::None},      {305, 7, 300, Silence::None},
+    {316, 14, 0, Silence::TakenDown},  {317, 7, 0, Silence::TakenDown},   {328, 14, 150, Silence::None},
+    {329, 7, 150, Silence::None},
+    // A close made while keys are held is refused at once, ahead of them or of the question box's
+    // answer on its way; after "Não" it is never refused.
+    {300, 0, 150, Silence::None},      {330, 0, 300, Silence::None},      {307, 14, 0, Silence::AnsweredNo},
+    // An Escape held through the question is lost after "Não": the Right after it ends the field.
+    {308, 7, 0, Silence::AnsweredNo},
+    // Keys typed just after answering the question box are lost ("P n" after "S"); a box's letter
+    // typed before the box shows is lost (the box stays up), and the option's letter held then
+    // answers the last key of the option before it ("INCLUIR" for "P").
+    {333, 0, 0, Silence::AnsweredNo},  {315, 0, 0, Silence::TakenDown},
+    // The prompt answers its text before the last Delete: it shows "u" and answers "ud".
+    {331, 14, 300, Silence::None},
+    // A Left held for the prompt while it opens is lost: "kqysx" typed, "ksqyx" answered.
+    {304, 14, 300, Silence::None},
 };
 
 class DemoFourGLStream : public OnASharedDesktop<DemoFourGLStream, StreamRun> {};
