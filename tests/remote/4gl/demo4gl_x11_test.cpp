@@ -30,7 +30,6 @@
 #include "robot.h"
 #include "silentquestion.h"
 
-#include "remote/4gl/input4gl.h"
 #include "remote/4gl/messagebox4gl.h"
 #include "remote/windows/silentserver.h"
 #include "tests/server/demo.h"
