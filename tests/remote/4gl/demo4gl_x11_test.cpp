@@ -609,7 +609,10 @@ const StreamRun kRuns[] = {
     // Keys typed just after answering the question box are lost ("P n" after "S"); a box's letter
     // typed before the box shows is lost (the box stays up), and the option's letter held then
     // answers the last key of the option before it ("INCLUIR" for "P").
-    {333, 0, 0, Silence::AnsweredNo},  {315, 0, 0, Silence::TakenDown},
+    {333, 0, 0, Silence::AnsweredNo},  {315, 0, 0, Silence::TakenDown},   {353, 7, 0, Silence::None},
+    // Arrows and Return held for the ring menu reach the program as keys ("RIGHT" answered to the
+    // menu) or pick another option ("CONSULTAR" for "Anotar").
+    {342, 0, 0, Silence::TakenDown},   {346, 14, 150, Silence::TakenDown},
     // The prompt answers its text before the last Delete: it shows "u" and answers "ud".
     {331, 14, 300, Silence::None},
     // A Left held for the prompt while it opens is lost: "kqysx" typed, "ksqyx" answered.
