@@ -69,10 +69,15 @@
 // demo4gl.cpp): a 4GL main window (640) with one bordered window (641) holding the form "cliente"
 // of text fields (a postal code with a picture, an upper-case name, a type 'T' note that expands
 // when it fills, an amount of type 'N'), a ring menu "Clientes" ("Incluir", "Consultar", "Fim",
-// "Limpar"): the options with a standard caption show on the toolbar, "Limpar" in the menu column.
-// "Incluir" asks for every field in turn and shows the values on the window's message line;
-// "Consultar" shows them in the fields again; "Limpar" empties the message line; "Fim" ends the
-// session. Its object ids run from 640 to 679; the form is built by addFourGLForm from the table
+// "Limpar", "Perguntar", "Anotar"): the options with a standard caption show on the toolbar, the
+// others in the menu column.
+// "Incluir" asks for every field in turn and shows the values on the window's message line (the
+// program has ON KEY (ESCAPE): Escape in a field ends the INPUT there, "Inclus\xE3o interrompida" on
+// the line, the fields answered so far kept); "Consultar" shows them in the fields again; "Limpar"
+// empties the message line; "Perguntar" (its letter P) asks "Confirma o cliente?" with the
+// program's box ("Sim", "N\xE3o", "Cancelar") and shows the answer on the line, "Resposta: Sim";
+// "Anotar" (A) asks for a note with a PROMPT and shows it, "Nota: ..."; "Fim" ends the session.
+// Its object ids run from 640 to 679; the form is built by addFourGLForm from the table
 // kFourGLFields, where further field kinds join. `silentAfter` and `onReceived` hold for it as well.
 #pragma once
 #include "tests/server/server.h"
@@ -246,13 +251,23 @@ struct MenuOption4GL {
     const char* caption;
     const char* key;
     const char* comment;
+    bool column = false;  // no standard caption: shown in the menu column, not on the toolbar
 };
 constexpr MenuOption4GL kFourGLMenu[] = {
     {"Incluir", "incluir", "Inclui um cliente"},
     {"Consultar", "consultar", "Mostra o cliente inclu\xED" "do"},
     {"Fim", "fim", "Termina o programa"},
-    {"Limpar", "limpar", "Limpa a linha de mensagem"},
+    {"Limpar", "limpar", "Limpa a linha de mensagem", true},
+    {"Perguntar", "p", "Pergunta se o cliente confirma", true},
+    {"Anotar", "a", "Pede uma nota", true},
 };
+// "Perguntar" asks with the program's question box (ZR_4GLWINBUTTON), "Anotar" with a prompt on
+// the window's line kFourGLPromptLine (a new object from kFourGLFirstPrompt on, one a prompt).
+constexpr const char* kFourGLQuestion = "Confirma o cliente?";
+constexpr const char* kFourGLQuestionButtons[] = {"Sim", "N\xE3o", "Cancelar"};
+constexpr const char* kFourGLPromptText = "Nota: ";
+constexpr int kFourGLPromptLength = 20, kFourGLPromptLine = 10;
+constexpr uint16_t kFourGLFirstPrompt = 650, kFourGLPrompts = 29;
 
 // ---- the 4GL screen's check box, radio group and display array (object ids 680 to 719) ----
 // Beside the text fields, shown by the server (no input): a check box "Urgente" (680, checked), a

@@ -108,6 +108,8 @@ std::vector<Message> fourGLScreenMessages(const Options& options) {
     };
     addFourGLForm(m);
     addFourGLChoices(m);
+    // ON KEY (ESCAPE): the program hears Escape in its INPUT.
+    m.push_back({kFourGLMain, wire::ZR_4GLREGISTERKEY, {f::String("ESCAPE"), f::Boolean(true), f::HandleC(0)}});
     m.push_back({kFourGLMain, wire::ZR_4GLCREATEMENU, {f::String("Clientes"), f::HandleC(0), f::HandleC(0)}});
     for (const MenuOption4GL& o : kFourGLMenu)
         m.push_back(menuOption(o));
@@ -158,6 +160,10 @@ void serveFourGL(Session& s, const Options& options) {
     size_t inputAt = 0; // the field waiting for input while inputting; order.size() in the menu
     bool inputting = false;
     bool done = false;
+    // The question box up (its answer next), or a prompt being opened or waited for.
+    enum class Asking { Nothing, Box, PromptOpening, Prompt } asking = Asking::Nothing;
+    uint16_t prompt = 0;
+    int prompts = 0;
     FourGLOrderList orders;
     auto askField = [&](size_t at) {
         inputAt = at;
@@ -185,12 +191,50 @@ void serveFourGL(Session& s, const Options& options) {
                 s.sendPack({{m.objectId, wire::ZR_RETURN, {}}});
             continue;
         }
+        if (asking == Asking::Box && m.objectId == kFourGLMain) {
+            asking = Asking::Nothing;
+            const std::string caption = decodeFields(next->body, parseKinds("String")).at(0).bytes;
+            s.log("demo: 4GL box " + caption);
+            s.sendPack(backToMenu("Resposta: " + caption));
+            continue;
+        }
+        if (asking == Asking::PromptOpening && m.objectId == prompt) {
+            // its start answered: the prompt waits
+            asking = Asking::Prompt;
+            s.sendPack({waitOn(prompt)});
+            continue;
+        }
+        // Another answer (the prompt's creation) asks for nothing.
+        const bool menuAnswer = !inputting && asking == Asking::Nothing && m.objectId == kFourGLMain;
+        const bool fieldAnswer = inputting && m.objectId == order[inputAt];
+        const bool promptAnswer = asking == Asking::Prompt && m.objectId == prompt;
+        if (!menuAnswer && !fieldAnswer && !promptAnswer) continue;
         const std::vector<Field> answer = decodeFields(next->body, parseKinds(kAnswerKinds4GL));
         const std::string value = answer.at(1).bytes;
         const std::string key = answer.at(2).bytes;
-        if (!inputting && m.objectId == kFourGLMain) {
+        if (promptAnswer) {
+            asking = Asking::Nothing;
+            s.sendPack(backToMenu("Nota: " + trimmedRight(value)));
+            continue;
+        }
+        if (menuAnswer) {
             s.log("demo: 4GL menu " + key);
-            if (key == "INCLUIR") {
+            if (key == "P") {
+                asking = Asking::Box;
+                std::vector<std::string> captions(std::begin(kFourGLQuestionButtons), std::end(kFourGLQuestionButtons));
+                s.sendPack({{kFourGLMain,
+                             wire::ZR_4GLWINBUTTON,
+                             {f::String("Pergunta"), f::String(kFourGLQuestion), f::String(kFourGLQuestionButtons[1]),
+                              f::StringList(captions), f::String("QUESTION"), f::Int(0)}}});
+            } else if (key == "A") {
+                asking = Asking::PromptOpening;
+                prompt = uint16_t(kFourGLFirstPrompt + prompts++ % kFourGLPrompts);
+                s.sendPack({{1,
+                             wire::ZR_4GLCREATEPROMPT,
+                             {f::StringList({kFourGLPromptText}), f::Int(kFourGLPromptLength), f::Boolean(false),
+                              f::HandleC(prompt), f::HandleC(kFourGLWindow), f::Int(kFourGLPromptLine)}}});
+                s.sendPack({{prompt, wire::ZR_4GLENDPROMPT, {f::HandleC(0)}}});
+            } else if (key == "INCLUIR") {
                 inputting = true;
                 askField(0);
             } else if (key == "CONSULTAR") {
@@ -214,9 +258,14 @@ void serveFourGL(Session& s, const Options& options) {
             }
             continue;
         }
-        if (inputting && m.objectId == order[inputAt]) {
+        if (fieldAnswer) {
             values[order[inputAt]] = value;
-            // Whatever key ended the field, the next one follows; after the last, the menu.
+            if (key == "ESCAPE" || key == "ESC") {  // ON KEY (ESCAPE): the INPUT ends here
+                inputting = false;
+                s.sendPack(backToMenu("Inclus\xE3o interrompida"));
+                continue;
+            }
+            // Whatever other key ended the field, the next one follows; after the last, the menu.
             if (inputAt + 1 < order.size()) {
                 askField(inputAt + 1);
                 continue;

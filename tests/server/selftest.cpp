@@ -842,3 +842,81 @@ TEST(Demo, AFourGLProgramGetsTheFourGLScreen) {
     ts::Result r = server.wait(std::chrono::seconds(10));
     EXPECT_TRUE(r.ok) << r.text();
 }
+
+// The 4GL screen's question box, prompt and ON KEY (ESCAPE): "P" asks with the box and shows the
+// caption answered, "A" opens a prompt (its creation and start answered, then its wait) and shows
+// the note, Escape in a field of "Incluir" ends the INPUT there.
+TEST(Demo, TheFourGLScreenAsksWithABoxAPromptAndHearsEscape) {
+    namespace d = ts::demo;
+    ts::Script script;
+    d::addDemo(script, d::Options{});
+    ts::Server server(std::move(script));
+    server.start();
+    RawClient c(server.port());
+    ASSERT_TRUE(c.ok());
+    auto answer = [&](uint16_t id, const std::string& value, const std::string& key) {
+        c.sendOne(id, wire::ZR_RETURN,
+                  {ts::f::Boolean(true), ts::f::String(value), ts::f::String(key), ts::f::String(key),
+                   ts::f::HandleC(id), ts::f::String("")});
+    };
+    // The menu again, with this text on the message line.
+    auto expectMenu = [&](const std::string& message) {
+        const std::vector<ts::RawMessage> pack = c.readPack();
+        ASSERT_EQ(pack.size(), 3u);
+        EXPECT_EQ(ts::decodeFields(pack[0].body, ts::parseKinds("StringList HandleC")).at(0).items,
+                  std::vector<std::string>{message});
+        EXPECT_EQ(pack[2].code, wire::ZR_4GLWAITSUBMIT);
+    };
+    c.sendOne(1, wire::ZR_REMOTESTARTED,
+              {ts::f::Int(0x4050214), ts::f::Int(0), ts::f::String("DEMO.4GL"), ts::f::HandleT(0)});
+    std::vector<ts::RawMessage> pack = c.readPack();
+    EXPECT_EQ(std::count_if(pack.begin(), pack.end(),
+                            [](const ts::RawMessage& m) { return m.code == wire::ZR_4GLREGISTERKEY; }),
+              1);
+
+    answer(d::kFourGLMain, "Perguntar", "P");
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    ASSERT_EQ(pack[0].code, wire::ZR_4GLWINBUTTON);
+    const auto box = ts::decodeFields(pack[0].body, ts::parseKinds("String String String StringList String Int"));
+    EXPECT_EQ(box.at(1).bytes, d::kFourGLQuestion);
+    EXPECT_EQ(box.at(3).items, (std::vector<std::string>{"Sim", "N\xE3o", "Cancelar"}));
+    c.sendOne(d::kFourGLMain, wire::ZR_RETURN, {ts::f::String("N\xE3o")});
+    expectMenu("Resposta: N\xE3o");
+
+    answer(d::kFourGLMain, "Anotar", "A");
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    ASSERT_EQ(pack[0].code, wire::ZR_4GLCREATEPROMPT);
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    ASSERT_EQ(pack[0].code, wire::ZR_4GLENDPROMPT);
+    const uint16_t prompt = pack[0].objectId;
+    EXPECT_EQ(prompt, d::kFourGLFirstPrompt);
+    c.sendOne(1, wire::ZR_RETURN, {ts::f::Boolean(true)});
+    c.sendOne(prompt, wire::ZR_RETURN, {ts::f::Boolean(true)});
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].code, wire::ZR_4GLWAITSUBMIT);
+    EXPECT_EQ(pack[0].objectId, prompt);
+    answer(prompt, "pagar amanha   ", "RETURN");
+    expectMenu("Nota: pagar amanha");
+
+    answer(d::kFourGLMain, "Incluir", "INCLUIR");
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 2u);
+    answer(d::kFourGLPostalCode, "12345-678", "RETURN");
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 2u);
+    EXPECT_EQ(pack[1].objectId, d::kFourGLName);
+    answer(d::kFourGLName, "MARIA", "ESCAPE");
+    expectMenu("Inclus\xE3o interrompida");
+
+    answer(d::kFourGLMain, "Fim", "FIM");
+    pack = c.readPack();
+    ASSERT_EQ(pack.size(), 1u);
+    EXPECT_EQ(pack[0].code, wire::ZR_QUIT);
+    c.shutdownWrite();
+    ts::Result r = server.wait(std::chrono::seconds(10));
+    EXPECT_TRUE(r.ok) << r.text();
+}

@@ -251,7 +251,12 @@ public:
         const int border = inner.left() - frame.left();
         const int bar = inner.top() - frame.top() - border;
         const QPoint p(frame.right() - border - bar / 2, frame.top() + border + bar / 2);
+        // A synchronous move to where the pointer already is would wait for a movement that never
+        // comes: a second close of the same window goes off the button first.
+        if (p == m_lastTitleBarClose)
+            xdotool({"mousemove", "--sync", std::to_string(p.x() - 4), std::to_string(p.y() + 4)});
         xdotool({"mousemove", "--sync", std::to_string(p.x()), std::to_string(p.y()), "click", "1"});
+        m_lastTitleBarClose = p;
     }
 
     // The window manager's close of the widget's top-level window as a task bar asks for it
@@ -391,6 +396,7 @@ private:
     bool m_busSet = false;
     std::string m_busBefore;  // the address before the desktop's own ("": none)
     mutable QPoint m_lastClick{-1, -1};
+    mutable QPoint m_lastTitleBarClose{-1, -1};
     mutable std::chrono::steady_clock::time_point m_lastClickAt;
     std::unique_ptr<XvfbServer> m_x;
     childproc::Background m_wm;

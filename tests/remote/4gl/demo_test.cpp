@@ -86,7 +86,7 @@ TEST(FourGLDemo, TheFourGLScreenTakesAClientAndShowsItAgain) {
         ASSERT_NE(b, nullptr) << option.caption;
         EXPECT_TRUE(b->isVisible()) << option.caption;
         EXPECT_EQ(b->text(), QString::fromLatin1(option.caption));
-        const bool standard = std::string(option.caption) != "Limpar";
+        const bool standard = !option.column;
         EXPECT_EQ(qobject_cast<t4JSToolbarButton*>(b) != nullptr, standard) << option.caption;
         EXPECT_EQ(qobject_cast<t4JSMenuButton*>(b) != nullptr, !standard) << option.caption;
     }
