@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPalette>
 
+#include <utility>
+
 namespace {
 
 // The panes take the button colour of the moment as their background in every colour group.
@@ -69,28 +71,63 @@ TMsgBar::TMsgBar(QWidget* parent) : QStatusBar(parent) {
     m_message = new TMsgItem(this);
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     addPermanentWidget(m_message, 1500);
+    m_settle.setSingleShot(true);
+    connect(&m_settle, &QTimer::timeout, this, &TMsgBar::settle);
 }
 
 void TMsgBar::setPrompt(const QString& text) {
+    settle();
     m_message->setStyleSheet(promptSheet());
     m_message->setText(text.isEmpty() ? m_defaultPrompt : text);
 }
 
 void TMsgBar::addItem(QWidget* item) {
     // The bar lays every pane out again (and marks each one's place to be painted) at each pane
-    // added: thousands made each pane cost more than the one before.
+    // placed: thousands made each pane cost more than the one before. While the bar shows, the
+    // panes wait and are placed together once the server pauses.
     if (m_items.size() >= MaxItems) {
         if (!m_itemsRefused) lfbounds::logRefused("TMsgBar", "placing panes beyond 100");
         m_itemsRefused = true;
         return;
     }
     m_items.append(item);
+    if (!isVisible()) {
+        place(item);
+        return;
+    }
+    if (!m_held) {
+        setUpdatesEnabled(false);
+        m_held = true;
+    }
+    m_waiting.append(item);
+    if (!m_settle.isActive()) m_heldSince.start();
+    if (!m_settle.isActive() || m_heldSince.elapsed() < HoldMs) m_settle.start(SettleMs);
+}
+
+void TMsgBar::place(QWidget* item) {
     // The newest item stands right of the message, the first one at the right end. (The status bar
     // lists a widget added twice twice, so each pane is added once, at its place.)
     insertPermanentWidget(messageIndex() + 1, item, 0);
 }
 
+void TMsgBar::settle() {
+    m_settle.stop();
+    if (!m_held) return;
+    m_held = false;
+    const QList<QPointer<QWidget>> waiting = std::exchange(m_waiting, {});
+    for (const QPointer<QWidget>& item : waiting)
+        if (item) place(item);
+    setUpdatesEnabled(true);
+    update();
+}
+
+void TMsgBar::hideEvent(QHideEvent* e) {
+    settle();
+    QStatusBar::hideEvent(e);
+}
+
 void TMsgBar::setIcon(const QString& name) {
+    settle();
     setStyle(iconBarStyle());
     setSizeGripEnabled(false);
     if (!m_icon) m_icon = new QLabel(this);
@@ -135,6 +172,7 @@ void TMessageBarHook::setBitmap(const QString& name) {
 void TMessageBarHook::ExecMessage(TReceiveMessage* message) {
     if (!message) return;
     TMsgBar* b = bar();
+    if (b) b->settle();
     switch (message->code) {
     case MESSAGE_ZR_SETMESSAGEBARCLOCK::Code:
         writeLocalLog(QStringLiteral("TODO: void TMessageBarHook:: ExecMessage( MESSAGE_ZR_SETMESSAGEBARCLOCK * msg )"),

@@ -5,10 +5,12 @@
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 
 // A pane of the bar: the prompt, or one of the server's items.
 class TMsgItem : public QLabel, public TWidgetEventLinks {
@@ -46,8 +48,21 @@ public:
     TMsgItem* messageItem() const { return m_message; }
     QLabel* iconLabel() const { return m_icon.data(); }
     const QList<QPointer<QWidget>>& items() const { return m_items; }
+    // While the bar shows, the panes the server makes wait out of the bar, not painted, until it
+    // has paused making them (SettleMs), or at the latest HoldMs after the first: the bar lays out
+    // and measures every pane again at each pane placed, so that placing them one by one while the
+    // server makes them cost more for every pane before.
+    static constexpr int SettleMs = 100, HoldMs = 500;
+    // Places the panes made meanwhile; at once before any other message to the bar.
+    void settle();
+    bool holdingItems() const { return m_settle.isActive(); }
+
+protected:
+    void hideEvent(QHideEvent* e) override;
 
 private:
+    void place(QWidget* item);
+
     bool m_itemsRefused = false;
     // The message's place among the panes: after the icon, when there is one.
     int messageIndex() const { return m_iconAdded ? 1 : 0; }
@@ -57,6 +72,10 @@ private:
     QPointer<QLabel> m_icon;
     bool m_iconAdded = false;
     QList<QPointer<QWidget>> m_items;
+    QList<QPointer<QWidget>> m_waiting;  // made while the bar showed, not yet placed
+    bool m_held = false;
+    QTimer m_settle;
+    QElapsedTimer m_heldSince;
 };
 
 class TMessageBarHook : public TControlHook {

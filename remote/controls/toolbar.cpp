@@ -13,6 +13,7 @@
 #include "remote/session/terminal_hook.h"
 
 #include <QChildEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPalette>
 
@@ -122,6 +123,40 @@ void TBar::setBackgroundImage(const QString& name) {
     }
 }
 
+void TBar::holdLayout() {
+    QLayout* l = layout();
+    if (!isVisible() || !l) return;
+    if (!m_held) {
+        if (!m_settle.isActive()) {
+            m_settle.setSingleShot(true);
+            connect(&m_settle, &QTimer::timeout, this, &TBar::settle, Qt::UniqueConnection);
+        }
+        setUpdatesEnabled(false);
+        l->setEnabled(false);
+        m_held = true;
+    }
+    if (!m_settle.isActive()) m_heldSince.start();
+    if (!m_settle.isActive() || m_heldSince.elapsed() < HoldMs) m_settle.start(SettleMs);
+}
+
+void TBar::settle() {
+    m_settle.stop();
+    if (!m_held) return;
+    m_held = false;
+    if (QLayout* l = layout()) {
+        l->setEnabled(true);
+        l->invalidate();
+        l->activate();
+    }
+    setUpdatesEnabled(true);
+    update();
+}
+
+void TBar::hideEvent(QHideEvent* e) {
+    settle();
+    QFrame::hideEvent(e);
+}
+
 void TBar::mousePressEvent(QMouseEvent* e) {
     QFrame::mousePressEvent(e);
     if (e->button() == Qt::RightButton) emit rclicked(e->position().toPoint().x(), e->position().toPoint().y());
@@ -152,6 +187,7 @@ void TToolbarHook::setBitmap(const QString& name) {
 void TToolbarHook::ExecMessage(TReceiveMessage* message) {
     if (!message) return;
     TBar* b = bar();
+    if (b) b->settle();
     switch (message->code) {
     case MESSAGE_ZR_SETTOOLBARBUTTONSIZE::Code: {
         // The catalogue names the fields the other way round: the first is the height.
@@ -188,6 +224,7 @@ void TToolbarHook::placeChild(TObjectHook* child) {
         return;
     }
     m_placed.insert(child);
+    b->holdLayout();
     auto* button = qobject_cast<TButton*>(w);
     QRect r;
     if (button) r = button->geometry();
@@ -195,6 +232,7 @@ void TToolbarHook::placeChild(TObjectHook* child) {
     child->setBounds(r.x(), r.y(), r.width(), r.height(), false);
     if (!button || (r.x() <= 0 && r.y() <= 0)) child->setAlign(m_buttonAlign);
     child->setToolbarItem(true);
+    b->holdLayout();
 }
 
 void registerToolbarHooks() {

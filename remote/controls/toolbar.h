@@ -10,6 +10,7 @@
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QPixmap>
 #include <QPointer>
@@ -85,6 +86,16 @@ public:
     QSize childSize() const;
     const QPixmap& backgroundImage() const { return m_image; }
     QWidget* workspace() const { return m_workspace.data(); }
+    // While the bar shows, the buttons the server places in it wait to be laid out and painted
+    // until it has paused placing them (SettleMs), or at the latest HoldMs after the first: its
+    // layout placed every button of the bar at each one placed and at each one shown, so that a
+    // button cost more for every button before it.
+    static constexpr int SettleMs = 100, HoldMs = 500;
+    void holdLayout();
+    // Lays out and paints the buttons placed meanwhile; at once before any other message to the
+    // bar, so that what the server sets next comes after them.
+    void settle();
+    bool holdingLayout() const { return m_settle.isActive(); }
 
 signals:
     void rclicked(zrint x, zrint y);
@@ -92,6 +103,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void applyImageBrush();
@@ -101,15 +113,17 @@ private:
     int m_buttonHeight = -1;
     QPointer<QWidget> m_workspace;
     QPixmap m_image;
+    bool m_held = false;
+    QTimer m_settle;
+    QElapsedTimer m_heldSince;
 };
 
 class TToolbarHook : public TControlHook {
     Q_OBJECT
 public:
     // The buttons the strip places (aligns) at most; a button beyond is made but keeps the place the
-    // server gives it. The strip lays every placed button out again at each one added: thousands
-    // made each button cost more than the one before (8,000 took 20 s). A screen's width holds a
-    // hundred or so.
+    // server gives it. The strip lays every placed button out again once the server pauses placing
+    // them: 8,000 took seconds. A screen's width holds a hundred or so.
     static constexpr size_t MaxPlaced = 500;
 
     TToolbarHook(uint16_t id, TObjectHook* parentHook, TTerminalMessageHook* session);

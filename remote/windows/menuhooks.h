@@ -54,8 +54,8 @@ class TMenubarHook : public TControlHook {
     Q_OBJECT
 public:
     // The menus a bar holds at most: a ZR_MENUBARADDITEM beyond adds none (one log line the first
-    // time). A shown bar measures every menu's title again at each menu added: thousands made each
-    // menu cost more than the one before. A screen's width shows a few dozen.
+    // time). A shown bar measures every menu's title again once the server pauses adding them
+    // (`TMenuBar::settle`). A screen's width shows a few dozen.
     static constexpr int MaxMenus = 100;
 
     TMenubarHook(uint16_t id, TObjectHook* parent, TTerminalMessageHook* session);

@@ -40,6 +40,8 @@ TMultiBtn::TMultiBtn(QWidget* parent) : QFrame(parent, Qt::WindowFlags()), m_tit
     m_contentColumn->addLayout(m_titleColumn);
     m_contentColumn->addLayout(m_buttonGrid);
     m_contentColumn->addLayout(m_buttonColumn);
+    m_settle.setSingleShot(true);
+    connect(&m_settle, &QTimer::timeout, this, &TMultiBtn::settle);
 }
 
 void TMultiBtn::setTitle(const QString& title, int columns) {
@@ -86,6 +88,15 @@ customTHButton* TMultiBtn::addButton(const QString& caption) {
         return nullptr;
     }
     ++m_buttonCount;
+    if (isVisible()) {
+        if (!m_held) {
+            setUpdatesEnabled(false);
+            m_mainRow->setEnabled(false);
+            m_held = true;
+        }
+        if (!m_settle.isActive()) m_heldSince.start();
+        if (!m_settle.isActive() || m_heldSince.elapsed() < HoldMs) m_settle.start(SettleMs);
+    }
     auto* button = new customTHButton(m_buttonCount, this);
     button->setText(caption);
     button->setFont(m_buttonFont);
@@ -107,7 +118,9 @@ customTHButton* TMultiBtn::addButton(const QString& caption) {
         ++m_slotCounter;
         const int row = (m_slotCounter - 1) / w, column = m_slotCounter - w * row;
         const QFontMetrics buttonMetrics(m_buttonFont), titleMetrics(m_titleFont);
-        setFixedHeight(row * buttonMetrics.height() + 2 * titleMetrics.height() + 30);
+        const int height = row * buttonMetrics.height() + 2 * titleMetrics.height() + 30;
+        if (m_held) m_heldHeight = height;
+        else setFixedHeight(height);
         button->setFixedWidth(buttonMetrics.horizontalAdvance(caption) + 30);
         m_buttonGrid->addWidget(button, row, column);
     } else {
@@ -115,6 +128,23 @@ customTHButton* TMultiBtn::addButton(const QString& caption) {
     }
     connect(button, &customTHButton::clickId, this, &TMultiBtn::onClickId);
     return button;
+}
+
+void TMultiBtn::settle() {
+    m_settle.stop();
+    if (!m_held) return;
+    m_held = false;
+    m_mainRow->setEnabled(true);
+    if (m_heldHeight >= 0) setFixedHeight(m_heldHeight);
+    m_heldHeight = -1;
+    m_mainRow->activate();
+    setUpdatesEnabled(true);
+    update();
+}
+
+void TMultiBtn::hideEvent(QHideEvent* e) {
+    settle();
+    QFrame::hideEvent(e);
 }
 
 void TMultiBtn::onClickId(int id) { emit sendId2Hook(id); }
@@ -146,6 +176,7 @@ void TMultiBtnHook::sendClickId(int id) {
 void TMultiBtnHook::ExecMessage(TReceiveMessage* message) {
     if (!message) return;
     TMultiBtn* w = multiButton();
+    if (w && message->code != MESSAGE_ZR_MB_ADDBUTTON::Code) w->settle();
     switch (message->code) {
     case MESSAGE_ZR_MB_ADDBUTTON::Code:
         if (w) {

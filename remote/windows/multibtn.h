@@ -8,7 +8,9 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
 class QGridLayout;
 class QHBoxLayout;
@@ -27,14 +29,24 @@ public:
     // neither finds it.
     void setImage(const QString& name);
     // The buttons a panel holds at most. Each button goes into the panel's grid, which lays out
-    // every button again at each pass of the event loop while the server adds them: at 2,000
-    // buttons each pass cost a third of a second. A window shows a few dozen.
+    // every button again once the adds pause: at 2,000 buttons that cost a third of a second. A
+    // window shows a few dozen.
     static constexpr int MaxButtons = 500;
     // The new button; null beyond MaxButtons (one log line the first time).
     customTHButton* addButton(const QString& caption);
     // 1: the buttons added next go to the vertical column; any other value: to the grid.
     void setOrientation(int orientation);
     void setShowLine(bool on) { m_showLine = on; }
+    // While the panel shows, the buttons the server adds wait to be laid out and painted until it
+    // has paused adding (SettleMs), or at the latest HoldMs after the first: the grid laid out
+    // every button at each add (the panel's height changes with each row) and again at each pass
+    // of the event loop, so that a button cost more for every button before it.
+    static constexpr int SettleMs = 100, HoldMs = 500;
+    // Lays out and paints the buttons added meanwhile, at their height; at once before any other
+    // message to the panel, so that what the server sets next (its bounds, a title) comes after.
+    void settle();
+    // Whether buttons added while the panel showed wait to be laid out.
+    bool holdingAdds() const { return m_settle.isActive(); }
 
     int columns() const { return m_columns; }
     int slotCounter() const { return m_slotCounter; }
@@ -50,6 +62,9 @@ public:
 signals:
     void sendId2Hook(int id);
 
+protected:
+    void hideEvent(QHideEvent* e) override;
+
 public slots:
     void onClickId(int id);
 
@@ -61,6 +76,11 @@ private:
     bool m_buttonsRefused = false;
     Qt::Orientation m_orientation = Qt::Horizontal;
     bool m_showLine = true;
+    // Adds held while the panel shows: its height (-1: none held), its layout and paints off.
+    int m_heldHeight = -1;
+    bool m_held = false;
+    QTimer m_settle;
+    QElapsedTimer m_heldSince;
     QHBoxLayout* m_mainRow;
     QVBoxLayout* m_imageColumn;
     QVBoxLayout* m_contentColumn;

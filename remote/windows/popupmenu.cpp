@@ -5,13 +5,53 @@
 #include "lib_base/bounds.h"
 
 #include <QActionEvent>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QResizeEvent>
 #include <QIcon>
 
 TMenuBar::TMenuBar(QWidget* parent) : QMenuBar(parent) {
     setMinimumHeight(MinimumHeight);
     if (parent) parent->installEventFilter(this);
     fitToParent();
+    m_settle.setSingleShot(true);
+    connect(&m_settle, &QTimer::timeout, this, &TMenuBar::settle);
+}
+
+void TMenuBar::actionEvent(QActionEvent* e) {
+    // A shown bar places all its menus at each one added, changed or removed; while the server
+    // changes them the bar takes them as a hidden one does (noting that its places are out of
+    // date), is not painted, and places them all once, when it settles.
+    if (!isVisible()) {
+        QMenuBar::actionEvent(e);
+        return;
+    }
+    if (!m_held) {
+        setUpdatesEnabled(false);
+        m_held = true;
+    }
+    setAttribute(Qt::WA_WState_Visible, false);
+    QMenuBar::actionEvent(e);
+    setAttribute(Qt::WA_WState_Visible, true);
+    if (!m_settle.isActive()) m_heldSince.start();
+    if (!m_settle.isActive() || m_heldSince.elapsed() < HoldMs) m_settle.start(SettleMs);
+}
+
+void TMenuBar::settle() {
+    m_settle.stop();
+    if (!m_held) return;
+    m_held = false;
+    setUpdatesEnabled(true);
+    // A resize places every menu again.
+    QResizeEvent placed(size(), size());
+    QCoreApplication::sendEvent(this, &placed);
+    fitToParent();
+    update();
+}
+
+void TMenuBar::hideEvent(QHideEvent* e) {
+    settle();
+    QMenuBar::hideEvent(e);
 }
 
 void TMenuBar::fitToParent() {

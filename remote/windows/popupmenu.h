@@ -20,11 +20,25 @@ public:
     // Spans the top of its parent, whose width it follows.
     explicit TMenuBar(QWidget* parent = nullptr);
 
+    // While the bar shows, the menus the server adds are measured, placed and painted once it has
+    // paused adding them (SettleMs), or at the latest HoldMs after the first: a shown bar measured
+    // every menu's title again at each menu added, so that a menu cost more for every menu before.
+    static constexpr int SettleMs = 100, HoldMs = 500;
+    // Places and paints the menus added meanwhile.
+    void settle();
+    bool holdingMenus() const { return m_settle.isActive(); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void actionEvent(QActionEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void fitToParent();
+
+    bool m_held = false;
+    QTimer m_settle;
+    QElapsedTimer m_heldSince;
 };
 
 class TMenu : public QMenu {

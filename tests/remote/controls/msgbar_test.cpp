@@ -112,6 +112,32 @@ TEST(MessageBar, ItemsStandNewestFirstAfterTheMessage) {
     EXPECT_EQ(h.shown(), expected);
 }
 
+// Panes made while the bar shows wait out of it until the server pauses (or sends the bar another
+// message), then stand in the same order as panes made at once.
+TEST(MessageBar, ItemsMadeWhileTheBarShowsArePlacedOnceTheyPause) {
+    BarHost h;
+    h.hook->widget()->parentWidget()->show();
+    h.bar->resize(400, 28);
+    ASSERT_TRUE(waitFor([&] { return h.bar->isVisible(); }, 5000));
+    prompt(h.hook, "Mensagem");
+    h.item(3, "A");
+    h.item(4, "B");
+    EXPECT_TRUE(h.bar->holdingItems());
+    EXPECT_FALSE(h.bar->updatesEnabled());
+    EXPECT_EQ(h.bar->items().size(), 2);
+    ASSERT_TRUE(waitFor([&] { return !h.bar->holdingItems(); }, 5000));
+    EXPECT_TRUE(h.bar->updatesEnabled());
+    waitFor([&] { return h.shown() == QStringList{"Mensagem", "B", "A"}; }, 1000);
+    EXPECT_EQ(h.shown(), (QStringList{"Mensagem", "B", "A"}));
+    // a message to the bar places the waiting pane first
+    h.item(5, "C");
+    EXPECT_TRUE(h.bar->holdingItems());
+    prompt(h.hook, "Outra");
+    EXPECT_FALSE(h.bar->holdingItems());
+    waitFor([&] { return h.shown() == QStringList{"Outra", "C", "B", "A"}; }, 1000);
+    EXPECT_EQ(h.shown(), (QStringList{"Outra", "C", "B", "A"}));
+}
+
 TEST(MessageBar, IconSizesTheBarAndLaterItemsOnceLabelAndStyle) {
     BarHost h;
     storeImage(QStringLiteral("icone32"), 32, 32);

@@ -325,6 +325,40 @@ TEST(ToolBarHook, ChildrenArePlacedAlignedAndMarked) {
     EXPECT_EQ(later->alignMode(), 4);
 }
 
+// Buttons placed in a shown bar are laid out once the server pauses placing them (or before the
+// next message to the bar), not at each one: then they stand docked side by side.
+TEST(ToolBarHook, ButtonsPlacedInAShownBarAreLaidOutOnceThePlacingPauses) {
+    BarHost h;
+    auto* toolbar = h.make<TToolbarHook>(2);
+    toolbar->setBitmap(QStringLiteral("barra30"));
+    h.window.show();
+    ASSERT_TRUE(waitFor([&] { return toolbar->bar()->isVisible(); }, 5000));
+    std::vector<TCheckBoxHook*> boxes;
+    for (uint16_t id = 20; id < 23; ++id) {
+        boxes.push_back(new TCheckBoxHook(id, nullptr, h.session.get()));
+        boxes.back()->setParentWindow(2);
+        boxes.back()->show();
+    }
+    EXPECT_TRUE(toolbar->bar()->holdingLayout());
+    EXPECT_FALSE(toolbar->alignLayout()->isEnabled());
+    EXPECT_FALSE(toolbar->bar()->updatesEnabled());
+    ASSERT_TRUE(waitFor([&] { return !toolbar->bar()->holdingLayout(); }, 5000));
+    EXPECT_TRUE(toolbar->alignLayout()->isEnabled());
+    EXPECT_TRUE(toolbar->bar()->updatesEnabled());
+    for (size_t i = 1; i < boxes.size(); ++i)
+        EXPECT_EQ(boxes[i]->widget()->x(), boxes[i - 1]->widget()->geometry().right() + 1) << "docked side by side";
+    // another message to the bar first lays out what was placed before it
+    auto* last = new TCheckBoxHook(23, nullptr, h.session.get());
+    last->setParentWindow(2);
+    last->show();
+    EXPECT_TRUE(toolbar->bar()->holdingLayout());
+    MESSAGE_ZR_TBARSETBUTTONALIGN align(2);
+    align.align = 3;
+    toolbar->ExecMessage(&align);
+    EXPECT_FALSE(toolbar->bar()->holdingLayout());
+    EXPECT_EQ(last->widget()->x(), boxes.back()->widget()->geometry().right() + 1);
+}
+
 TEST(ToolBar, ImageButtonsOnTheRealBarTakeTheToolbarLook) {
     BarHost h;
     setApplicationTheme(QStringLiteral("FLAT"));

@@ -217,7 +217,8 @@ const std::vector<Row>& rows() {
          [](uint16_t c, uint16_t, int i) {
              return Pack{to(c, "ZR_TREEADDTREE2", {f::StringList({"0", "N" + std::to_string(i), "", text("N\xF3", i), "", ""})})};
          }},
-        // Points go into the chart's first series (id 1), made once the chart shows.
+        // Points go into the chart's first series (id 1), made once the chart shows. The chart is the
+        // charts plugin's: without it no chart is made (what it holds: -1).
         {"ChartPoints", {"ZR_GRPADD"}, [](uint16_t c) { return shownControl("ZR_CREATEGRAPHIC", c); },
          [](uint16_t c, uint16_t, int i) {
              return Pack{to(c, "ZR_GRPADD",

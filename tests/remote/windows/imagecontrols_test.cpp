@@ -6,6 +6,7 @@
 #include "windowstest.h"
 
 #include "platform/serverpath.h"
+#include "tests/support/qtpump.h"
 #include "remote/app/imagerepository.h"
 #include "remote/app/styles.h"
 #include "remote/hooks/ensurevisible.h"
@@ -679,6 +680,34 @@ TEST_F(MultiBtnTest, FontsLineAndImageColumn) {
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->maximumWidth(), 50);
     EXPECT_FALSE(label->pixmap().isNull());
+}
+
+TEST_F(MultiBtnTest, ButtonsAddedWhileShownAreLaidOutOnceTheAddsPause) {
+    multi->setTitle("T", 1);
+    multi->addButton("Primeiro");
+    const QFontMetrics bf(multi->buttonFont()), tf(multi->titleFont());
+    const int oneRow = 2 * tf.height() + 30;
+    EXPECT_EQ(multi->maximumHeight(), oneRow) << "hidden: at once";
+    form.resize(400, 600);
+    form.show();
+    ASSERT_TRUE(pumpUntil([&] { return multi->isVisible(); }));
+    std::vector<customTHButton*> added;
+    for (int i = 0; i < 3; ++i) added.push_back(multi->addButton(QString("Bot%1").arg(i)));
+    // shown: the adds wait, not painted, at the height they found
+    EXPECT_TRUE(multi->holdingAdds());
+    EXPECT_FALSE(multi->updatesEnabled());
+    EXPECT_EQ(multi->maximumHeight(), oneRow);
+    ASSERT_TRUE(pumpUntil([&] { return !multi->holdingAdds(); }));
+    EXPECT_TRUE(multi->updatesEnabled());
+    EXPECT_EQ(multi->maximumHeight(), 3 * bf.height() + oneRow) << "the last row's height";
+    ASSERT_TRUE(pumpUntil([&] { return added.back()->isVisible(); }));
+    for (size_t i = 1; i < added.size(); ++i) EXPECT_GT(added[i]->y(), added[i - 1]->y()) << "one a row";
+    // another message first takes the adds held
+    multi->addButton("Outro");
+    EXPECT_TRUE(multi->holdingAdds());
+    multi->settle();
+    EXPECT_FALSE(multi->holdingAdds());
+    EXPECT_EQ(multi->maximumHeight(), 4 * bf.height() + oneRow);
 }
 
 }  // namespace

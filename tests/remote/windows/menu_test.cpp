@@ -2,6 +2,7 @@
 // painting (as images, under a Windows-kind style and another), the "ZUD_12" elision, the popup
 // menu and its font values, and the accessibility tree read through QAccessible.
 #include "windowstest.h"
+#include "tests/support/qtpump.h"
 
 #include "remote/app/imagerepository.h"
 #include "remote/app/styles.h"
@@ -498,6 +499,34 @@ TEST(MenuAccessibility, TreeMenuAndPopupsReadThroughQAccessible) {
         press->doAction(QAccessibleActionInterface::pressAction());
         EXPECT_EQ(chosen.count(), 1);
     }
+}
+
+// Menus added to a shown bar are placed and painted once the adds pause, each at its title's
+// width, side by side; hidden, at once.
+TEST(MenuBar, MenusAddedWhileShownArePlacedOnceTheAddsPause) {
+    testApp();
+    QWidget window;
+    window.resize(600, 200);
+    auto* bar = new TMenuBar(&window);
+    QAction* first = bar->addMenu(QStringLiteral("Arquivo"))->menuAction();
+    EXPECT_FALSE(bar->holdingMenus()) << "hidden: at once";
+    window.show();
+    ASSERT_TRUE(pumpUntil([&] { return bar->isVisible(); }));
+    std::vector<QAction*> added{first};
+    for (const char* title : {"Editar", "Relat\xC3\xB3rios", "Ajuda"})
+        added.push_back(bar->addMenu(QString::fromUtf8(title))->menuAction());
+    EXPECT_TRUE(bar->holdingMenus());
+    EXPECT_FALSE(bar->updatesEnabled());
+    EXPECT_TRUE(bar->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return !bar->holdingMenus(); }));
+    EXPECT_TRUE(bar->updatesEnabled());
+    const QFontMetrics metrics(bar->font());
+    for (size_t i = 1; i < added.size(); ++i) {
+        const QRect r = bar->actionGeometry(added[i]);
+        EXPECT_GT(r.x(), bar->actionGeometry(added[i - 1]).x()) << i;
+        EXPECT_GE(r.width(), metrics.horizontalAdvance(added[i]->text())) << i;
+    }
+    EXPECT_EQ(bar->actionAt(bar->actionGeometry(added.back()).center()), added.back());
 }
 
 }  // namespace
