@@ -71,8 +71,6 @@ TMsgBar::TMsgBar(QWidget* parent) : QStatusBar(parent) {
     m_message = new TMsgItem(this);
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     addPermanentWidget(m_message, 1500);
-    m_settle.setSingleShot(true);
-    connect(&m_settle, &QTimer::timeout, this, &TMsgBar::settle);
 }
 
 void TMsgBar::setPrompt(const QString& text) {
@@ -100,8 +98,7 @@ void TMsgBar::addItem(QWidget* item) {
         m_held = true;
     }
     m_waiting.append(item);
-    if (!m_settle.isActive()) m_heldSince.start();
-    if (!m_settle.isActive() || m_heldSince.elapsed() < HoldMs) m_settle.start(SettleMs);
+    m_settle.noteAdd();
 }
 
 void TMsgBar::place(QWidget* item) {

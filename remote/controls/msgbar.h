@@ -4,8 +4,8 @@
 // (ZR_CREATEMESSAGEBARITEM). The window leaves the bar out of its client rectangle.
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
+#include "remote/utils/settletimer.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QList>
 #include <QPointer>
@@ -49,13 +49,12 @@ public:
     QLabel* iconLabel() const { return m_icon.data(); }
     const QList<QPointer<QWidget>>& items() const { return m_items; }
     // While the bar shows, the panes the server makes wait out of the bar, not painted, until it
-    // has paused making them (SettleMs), or at the latest HoldMs after the first: the bar lays out
+    // has paused making them (TSettleTimer), or at the latest half a second after the first: the bar lays out
     // and measures every pane again at each pane placed, so that placing them one by one while the
     // server makes them cost more for every pane before.
-    static constexpr int SettleMs = 100, HoldMs = 500;
     // Places the panes made meanwhile; at once before any other message to the bar.
     void settle();
-    bool holdingItems() const { return m_settle.isActive(); }
+    bool holdingItems() const { return m_settle.pending(); }
 
 protected:
     void hideEvent(QHideEvent* e) override;
@@ -74,8 +73,7 @@ private:
     QList<QPointer<QWidget>> m_items;
     QList<QPointer<QWidget>> m_waiting;  // made while the bar showed, not yet placed
     bool m_held = false;
-    QTimer m_settle;
-    QElapsedTimer m_heldSince;
+    TSettleTimer m_settle{this, &TMsgBar::settle};
 };
 
 class TMessageBarHook : public TControlHook {

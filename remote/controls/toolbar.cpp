@@ -127,16 +127,11 @@ void TBar::holdLayout() {
     QLayout* l = layout();
     if (!isVisible() || !l) return;
     if (!m_held) {
-        if (!m_settle.isActive()) {
-            m_settle.setSingleShot(true);
-            connect(&m_settle, &QTimer::timeout, this, &TBar::settle, Qt::UniqueConnection);
-        }
         setUpdatesEnabled(false);
         l->setEnabled(false);
         m_held = true;
     }
-    if (!m_settle.isActive()) m_heldSince.start();
-    if (!m_settle.isActive() || m_heldSince.elapsed() < HoldMs) m_settle.start(SettleMs);
+    m_settle.noteAdd();
 }
 
 void TBar::settle() {

@@ -9,8 +9,8 @@
 // buttons look for.
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
+#include "remote/utils/settletimer.h"
 
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QPixmap>
 #include <QPointer>
@@ -87,15 +87,14 @@ public:
     const QPixmap& backgroundImage() const { return m_image; }
     QWidget* workspace() const { return m_workspace.data(); }
     // While the bar shows, the buttons the server places in it wait to be laid out and painted
-    // until it has paused placing them (SettleMs), or at the latest HoldMs after the first: its
+    // until it has paused placing them (TSettleTimer), or at the latest half a second after the first: its
     // layout placed every button of the bar at each one placed and at each one shown, so that a
     // button cost more for every button before it.
-    static constexpr int SettleMs = 100, HoldMs = 500;
     void holdLayout();
     // Lays out and paints the buttons placed meanwhile; at once before any other message to the
     // bar, so that what the server sets next comes after them.
     void settle();
-    bool holdingLayout() const { return m_settle.isActive(); }
+    bool holdingLayout() const { return m_settle.pending(); }
 
 signals:
     void rclicked(zrint x, zrint y);
@@ -114,8 +113,7 @@ private:
     QPointer<QWidget> m_workspace;
     QPixmap m_image;
     bool m_held = false;
-    QTimer m_settle;
-    QElapsedTimer m_heldSince;
+    TSettleTimer m_settle{this, &TBar::settle};
 };
 
 class TToolbarHook : public TControlHook {

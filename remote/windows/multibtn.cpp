@@ -40,8 +40,6 @@ TMultiBtn::TMultiBtn(QWidget* parent) : QFrame(parent, Qt::WindowFlags()), m_tit
     m_contentColumn->addLayout(m_titleColumn);
     m_contentColumn->addLayout(m_buttonGrid);
     m_contentColumn->addLayout(m_buttonColumn);
-    m_settle.setSingleShot(true);
-    connect(&m_settle, &QTimer::timeout, this, &TMultiBtn::settle);
 }
 
 void TMultiBtn::setTitle(const QString& title, int columns) {
@@ -94,8 +92,7 @@ customTHButton* TMultiBtn::addButton(const QString& caption) {
             m_mainRow->setEnabled(false);
             m_held = true;
         }
-        if (!m_settle.isActive()) m_heldSince.start();
-        if (!m_settle.isActive() || m_heldSince.elapsed() < HoldMs) m_settle.start(SettleMs);
+        m_settle.noteAdd();
     }
     auto* button = new customTHButton(m_buttonCount, this);
     button->setText(caption);

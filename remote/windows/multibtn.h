@@ -5,10 +5,10 @@
 // ZR_MB_SETORIENTATION 1, in one column. A click sends the button's number (ZR_MULTIBTNCLICKED).
 // Buttons added before any title lie one per row and no title shows.
 #include "remote/hooks/controlhook.h"
+#include "remote/utils/settletimer.h"
 
 #include <QFont>
 #include <QFrame>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -38,15 +38,14 @@ public:
     void setOrientation(int orientation);
     void setShowLine(bool on) { m_showLine = on; }
     // While the panel shows, the buttons the server adds wait to be laid out and painted until it
-    // has paused adding (SettleMs), or at the latest HoldMs after the first: the grid laid out
+    // has paused adding (TSettleTimer), or at the latest half a second after the first: the grid laid out
     // every button at each add (the panel's height changes with each row) and again at each pass
     // of the event loop, so that a button cost more for every button before it.
-    static constexpr int SettleMs = 100, HoldMs = 500;
     // Lays out and paints the buttons added meanwhile, at their height; at once before any other
     // message to the panel, so that what the server sets next (its bounds, a title) comes after.
     void settle();
     // Whether buttons added while the panel showed wait to be laid out.
-    bool holdingAdds() const { return m_settle.isActive(); }
+    bool holdingAdds() const { return m_settle.pending(); }
 
     int columns() const { return m_columns; }
     int slotCounter() const { return m_slotCounter; }
@@ -79,8 +78,7 @@ private:
     // Adds held while the panel shows: its height (-1: none held), its layout and paints off.
     int m_heldHeight = -1;
     bool m_held = false;
-    QTimer m_settle;
-    QElapsedTimer m_heldSince;
+    TSettleTimer m_settle{this, &TMultiBtn::settle};
     QHBoxLayout* m_mainRow;
     QVBoxLayout* m_imageColumn;
     QVBoxLayout* m_contentColumn;

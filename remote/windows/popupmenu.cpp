@@ -14,8 +14,6 @@ TMenuBar::TMenuBar(QWidget* parent) : QMenuBar(parent) {
     setMinimumHeight(MinimumHeight);
     if (parent) parent->installEventFilter(this);
     fitToParent();
-    m_settle.setSingleShot(true);
-    connect(&m_settle, &QTimer::timeout, this, &TMenuBar::settle);
 }
 
 void TMenuBar::actionEvent(QActionEvent* e) {
@@ -33,8 +31,7 @@ void TMenuBar::actionEvent(QActionEvent* e) {
     setAttribute(Qt::WA_WState_Visible, false);
     QMenuBar::actionEvent(e);
     setAttribute(Qt::WA_WState_Visible, true);
-    if (!m_settle.isActive()) m_heldSince.start();
-    if (!m_settle.isActive() || m_heldSince.elapsed() < HoldMs) m_settle.start(SettleMs);
+    m_settle.noteAdd();
 }
 
 void TMenuBar::settle() {
@@ -76,8 +73,6 @@ TMenu::TMenu(QWidget* parent) : QMenu(parent) {
     }
     setPalette(p);
     setCursor(Qt::PointingHandCursor);
-    m_settle.setSingleShot(true);
-    connect(&m_settle, &QTimer::timeout, this, &TMenu::settle);
 }
 
 void TMenu::addItemAction(TMenuItem* action) {
@@ -98,12 +93,12 @@ bool TMenu::full() {
 QSize TMenu::sizeHint() const { return m_holdSize ? size() : QMenu::sizeHint(); }
 
 void TMenu::actionEvent(QActionEvent* e) {
-    // A shown menu takes its size hint at every entry added, changed or removed, measuring every
-    // entry again, and paints itself again at the next pass of the event loop, measuring them all
-    // once more: a server filling a shown menu paid for all the entries before each one (2,000
-    // entries took 13 s), or before each pack of them. While the server changes the entries, the size
-    // hint answers the present size and the menu is not painted; once it pauses (or after HoldMs),
-    // the menu takes its new size and is painted once.
+    // A shown menu takes its size hint at every entry added, changed or removed, measuring every entry again,
+    // and paints itself again at the next pass of the event loop, measuring them all once more: a server
+    // filling a shown menu paid for all the entries before each one (2,000 entries took 13 s), or before each
+    // pack of them. While the server changes the entries, the size hint answers the present size and the menu
+    // is not painted; once it pauses (or half a second after the first), the menu takes its new size and is
+    // painted once.
     const bool shown = isVisible();
     if (shown && !m_updatesHeld && updatesEnabled()) {
         setUpdatesEnabled(false);
@@ -113,8 +108,7 @@ void TMenu::actionEvent(QActionEvent* e) {
     QMenu::actionEvent(e);
     m_holdSize = false;
     if (!shown) return;
-    if (!m_settle.isActive()) m_heldSince.start();
-    if (!m_settle.isActive() || m_heldSince.elapsed() < HoldMs) m_settle.start(SettleMs);
+    m_settle.noteAdd();
 }
 
 void TMenu::settle() {
@@ -130,7 +124,7 @@ void TMenu::settle() {
 
 void TMenu::hideEvent(QHideEvent* e) {
     // Shown again, a menu lays its entries out whole.
-    if (m_updatesHeld || m_settle.isActive()) {
+    if (m_updatesHeld || m_settle.pending()) {
         m_settle.stop();
         m_updatesHeld = false;
         setUpdatesEnabled(true);

@@ -1,11 +1,12 @@
 #pragma once
 // The server's menu bar (TMenuBar), popup menus (TMenu) and their entries (TMenuItem). A popup menu
 // serves as a menu of the bar, as a submenu, as a push button's menu and as a context menu.
+#include "remote/utils/settletimer.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -21,12 +22,11 @@ public:
     explicit TMenuBar(QWidget* parent = nullptr);
 
     // While the bar shows, the menus the server adds are measured, placed and painted once it has
-    // paused adding them (SettleMs), or at the latest HoldMs after the first: a shown bar measured
+    // paused adding them (TSettleTimer), or at the latest half a second after the first: a shown bar measured
     // every menu's title again at each menu added, so that a menu cost more for every menu before.
-    static constexpr int SettleMs = 100, HoldMs = 500;
     // Places and paints the menus added meanwhile.
     void settle();
-    bool holdingMenus() const { return m_settle.isActive(); }
+    bool holdingMenus() const { return m_settle.pending(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -37,8 +37,7 @@ private:
     void fitToParent();
 
     bool m_held = false;
-    QTimer m_settle;
-    QElapsedTimer m_heldSince;
+    TSettleTimer m_settle{this, &TMenuBar::settle};
 };
 
 class TMenu : public QMenu {
@@ -55,13 +54,12 @@ public:
     static constexpr int MaxEntries = 500;
     // True when the menu holds MaxEntries: the entry is not added (one log line the first time).
     bool full();
-    // While the menu shows, its size (and its picture) follow its entries once the server has
-    // paused changing them (SettleMs), or at the latest HoldMs after the first change: not at every
-    // entry, nor at every pass of the event loop.
+    // While the menu shows, its size (and its picture) follow its entries once the server has paused changing
+    // them (TSettleTimer), or at the latest half a second after the first change: not at every entry, nor at
+    // every pass of the event loop.
     QSize sizeHint() const override;
-    static constexpr int SettleMs = 100, HoldMs = 500;
     // Whether entries changed while the menu showed wait for the menu to take them.
-    bool holdingChanges() const { return m_settle.isActive(); }
+    bool holdingChanges() const { return m_settle.pending(); }
 
 protected:
     void actionEvent(QActionEvent* e) override;
@@ -74,8 +72,7 @@ private:
     bool m_holdSize = false;
     bool m_updatesHeld = false;
     bool m_entriesRefused = false;
-    QTimer m_settle;
-    QElapsedTimer m_heldSince;
+    TSettleTimer m_settle{this, &TMenu::settle};
 };
 
 struct TMenuItemData {
