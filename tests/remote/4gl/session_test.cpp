@@ -106,7 +106,8 @@ TEST(FourGLSession, EachRequestIsAnsweredWithTheKeyTheUserPressed) {
 
 // Keys typed between an answer and the next request are held (busy cursor, nothing reaches the
 // field), then replayed in order through the session's input buffer; a held Return performs
-// after the typed letters. Closing the application is refused with the error line.
+// after the typed letters. Closing the application is refused with the error line, once the keys
+// held before the close have been carried out.
 TEST(FourGLSession, InputTypedWhileTheServerWorksIsReplayedInOrder) {
     Program program({{create(kMain), registerKey(kMain, "RETURN"), wait(kMain)}, {wait(kMain)}, {wait(kMain)}});
     program.gateAt = 1;
@@ -133,7 +134,8 @@ TEST(FourGLSession, InputTypedWhileTheServerWorksIsReplayedInOrder) {
     EXPECT_EQ(field->text(), "");
     client.application()->close();
     EXPECT_TRUE(client.application()->isVisible());
-    EXPECT_EQ(w->errorText(), "Cannot be stopped !");
+    // The close is held behind the keys typed before it: no refusal while the program works.
+    EXPECT_EQ(w->errorText(), "");
 
     program.gateOpen = true;
     ASSERT_TRUE(pumpUntil([&] { return program.answerCount() == 2; }));
@@ -142,7 +144,9 @@ TEST(FourGLSession, InputTypedWhileTheServerWorksIsReplayedInOrder) {
     expectAnswer(program.answer(1), kMain, "", "RETURN", "RETURN");
     ASSERT_NE(client.waiting(kMain), nullptr);
     EXPECT_NE(client.application()->cursor().shape(), Qt::BusyCursor);
-    EXPECT_EQ(w->errorText(), "");
+    // The held Return's request answered, the held close is carried out: refused, once.
+    EXPECT_TRUE(pumpUntil([&] { return w->errorText() == "Cannot be stopped !"; })) << w->errorText().toStdString();
+    EXPECT_TRUE(client.application()->isVisible());
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
     EXPECT_TRUE(program.server->wait(5s).ok);
