@@ -163,7 +163,7 @@ const std::vector<Row>& rows() {
                             {f::Int(i + 1), f::String(text("Coluna", i)), f::Int(60), f::Int(0), f::Boolean(false),
                              f::Boolean(false), f::Color(0), f::Color(0xFFFFFF), f::Boolean(false), f::Boolean(false)})};
          },
-         5000},
+         0, nullptr, lfbounds::kMaxGridColumns},
         {"GridColumns", {"ZR_TGRIDADDCOLUMN"}, [](uint16_t c) { return shownControl("ZR_CREATEGRID", c); },
          [](uint16_t c, uint16_t, int i) {
              return Pack{to(c, "ZR_TGRIDADDCOLUMN",
@@ -212,11 +212,13 @@ const std::vector<Row>& rows() {
          [](uint16_t c, uint16_t, int i) {
              return Pack{to(c, "ZR_TREEADDTREE",
                             {f::StringList({"0000000", "N" + std::to_string(i), "S", text("N\xF3", i), "", ""})})};
-         }},
+         },
+         0, nullptr, lfbounds::kMaxTreeNodes},
         {"TreeOutlineNodes", {"ZR_TREEADDTREE2"}, [](uint16_t c) { return shownControl("ZR_CREATETREE", c); },
          [](uint16_t c, uint16_t, int i) {
              return Pack{to(c, "ZR_TREEADDTREE2", {f::StringList({"0", "N" + std::to_string(i), "", text("N\xF3", i), "", ""})})};
-         }},
+         },
+         0, nullptr, lfbounds::kMaxTreeNodes},
         // Points go into the chart's first series (id 1), made once the chart shows. The chart is the
         // charts plugin's: without it no chart is made (what it holds: -1).
         {"ChartPoints", {"ZR_GRPADD"}, [](uint16_t c) { return shownControl("ZR_CREATEGRAPHIC", c); },
