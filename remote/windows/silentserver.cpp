@@ -51,7 +51,8 @@ bool serverAnswers(const TTerminalMessageHook* session) {
 // comes at the same place, and under it the question's text and buttons would be hidden while its
 // default button ends the session. Once the question's window is on the screen, the windows kept
 // on top lose that while it is up (the window manager takes a mapped window's change of state as
-// a request: its native window stays the same) and get it back after; the question is raised.
+// a request: its native window stays the same) and get it back after; the question takes the
+// hint and is raised. Set before the window is mapped, the toolkit would make a new native window.
 class TShownBox : public QObject {
 public:
     TShownBox() {
