@@ -10,13 +10,16 @@
 #include "remote/windows/windowhook.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -43,6 +46,13 @@ bool serverAnswers(const TTerminalMessageHook* session) {
 // The first dialog window shown while it lives: the question's box, which the box shower shows
 // before it handles any event (a dialog the server opens meanwhile comes later, inside the box's
 // loop), so that the question can be taken down whatever is in front of it by then.
+//
+// The question stands above every window of the client: a wait box, kept on top of the windows,
+// comes at the same place, and under it the question's text and buttons would be hidden while its
+// default button ends the session. Once the question's window is on the screen, the windows kept
+// on top lose that while it is up (the window manager takes a mapped window's change of state as
+// a request: its native window stays the same) and get it back after; the question takes the
+// hint and is raised. Set before the window is mapped, the toolkit would make a new native window.
 class TShownBox : public QObject {
 public:
     TShownBox() {
@@ -50,6 +60,8 @@ public:
     }
     ~TShownBox() override {
         if (qApp) qApp->removeEventFilter(this);
+        for (const QPointer<QWindow>& window : m_lowered)
+            if (window) window->setFlags(window->flags() | Qt::WindowStaysOnTopHint);
     }
     QDialog* box() const { return m_box.data(); }
 
@@ -57,11 +69,28 @@ public:
         if (!m_box && event->type() == QEvent::Show && object->isWidgetType() &&
             static_cast<QWidget*>(object)->isWindow())
             m_box = qobject_cast<QDialog*>(object);
+        else if (m_box && !m_above && event->type() == QEvent::Expose && object == m_box->windowHandle())
+            bringAbove();
         return false;
     }
 
 private:
+    void bringAbove() {
+        QWindow* question = m_box->windowHandle();
+        if (!question->isExposed()) return;
+        m_above = true;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window == question || !window->isVisible() || !(window->flags() & Qt::WindowStaysOnTopHint)) continue;
+            m_lowered.emplace_back(window);
+            window->setFlags(window->flags() & ~Qt::WindowStaysOnTopHint);
+        }
+        question->setFlags(question->flags() | Qt::WindowStaysOnTopHint);
+        question->raise();
+    }
+
+    bool m_above = false;
     QPointer<QDialog> m_box;
+    std::vector<QPointer<QWindow>> m_lowered;
 };
 
 // One per session, a child of its session hook (it goes with the session).
