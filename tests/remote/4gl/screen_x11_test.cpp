@@ -3,6 +3,7 @@
 // screen as the X server holds it. Also the way out of a 4GL program whose server has stopped
 // answering: the close of its window and Escape ask whether to end the session. And the program's
 // question box answered by a person: the buttons, their letters, the keys and the window's close.
+#include "fourgldesktop.h"
 #include "fourglsession.h"
 #include "robot.h"
 #include "silentquestion.h"
@@ -233,17 +234,9 @@ struct Running {
         server = demoServer(options);
         client = std::make_unique<FourGLClient>(server->port(), std::function<QWidget*()>{}, QStringLiteral("DEMO.4gl"));
         setBoxShower({});  // the real box, not the tests' recorder
-        main = client->waiting(demo::kFourGLMain);
-        if (!main) {
-            why = "no menu: " + server->wait(1s).text();
-            return false;
-        }
+        main = mainOnTheDesktop(desktop, *client, demo::kFourGLMain, *server, why);
+        if (!main) return false;
         top = client->application()->window();
-        top->show();
-        if (!desktop.activate(top)) {
-            why = "the 4GL window could not be activated";
-            return false;
-        }
         QWidget* include = optionButton(main, "Incluir");
         if (!include) {
             why = "no Incluir";
