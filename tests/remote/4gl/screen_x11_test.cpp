@@ -83,11 +83,10 @@ TEST(FourGLOnTheDesktop, TheMessageLineShowsWholeWhereItCoversNoFormText) {
     const std::unique_ptr<ts::Server> server = demoServer();
     {
         FourGLClient client(server->port(), {}, QStringLiteral("DEMO.4gl"));
-        t4JSMainWindow* w = client.waiting(demo::kFourGLMain);
-        ASSERT_NE(w, nullptr) << server->wait(1s).text();
+        std::string why;
+        t4JSMainWindow* w = mainOnTheDesktop(desktop, client, demo::kFourGLMain, *server, why);
+        ASSERT_NE(w, nullptr) << why;
         QWidget* top = client.application()->window();
-        top->show();
-        ASSERT_TRUE(desktop.activate(top));
         t4JSWindow* win = w->findWindow(demo::kFourGLWindow);
         ASSERT_NE(win, nullptr);
         QLineEdit* line = win->messageLine();
@@ -350,11 +349,10 @@ TEST_P(LiveServer4GL, TheCloseOfTheWindowIsRefused) {
     {
         FourGLClient client(server->port(), {}, QStringLiteral("DEMO.4gl"));
         setBoxShower({});  // the real box: a question would show
-        t4JSMainWindow* w = client.waiting(demo::kFourGLMain);
-        ASSERT_NE(w, nullptr) << server->wait(1s).text();
+        std::string why;
+        t4JSMainWindow* w = mainOnTheDesktop(desktop, client, demo::kFourGLMain, *server, why);
+        ASSERT_NE(w, nullptr) << why;
         QWidget* top = client.application()->window();
-        top->show();
-        ASSERT_TRUE(desktop.activate(top));
         const size_t before = seen.size();
         bool refused = false;
         for (int attempt = 0; attempt < 3 && !refused; ++attempt) {
@@ -686,11 +684,10 @@ TEST(FourGLOnTheDesktop, AFastTypistsValuesReachTheServerAsTyped) {
         // held for the next field, and the typist's next keys are already there by then.
         SlowReplay slow;
         qApp->installEventFilter(&slow);
-        t4JSMainWindow* w = client.waiting(demo::kFourGLMain);
-        ASSERT_NE(w, nullptr) << server->wait(1s).text();
+        std::string why;
+        t4JSMainWindow* w = mainOnTheDesktop(desktop, client, demo::kFourGLMain, *server, why);
+        ASSERT_NE(w, nullptr) << why;
         QWidget* top = client.application()->window();
-        top->show();
-        ASSERT_TRUE(desktop.activate(top));
         for (const Round& round : rounds) {
             for (size_t i = 0; i < fields.size(); ++i)
                 expected.push_back(std::to_string(fields[i]) + " " + round.values[i]);
