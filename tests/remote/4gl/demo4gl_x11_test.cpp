@@ -26,6 +26,7 @@
 // keys-per-second 0 for a burst, silence n (none), q ("N\xe3o") or t (taken down), e.g.
 // LF_DEMO4GL=7:14:150:q. Fresh seeds: LF_DEMO4GL_SEEDS=first:count runs `count` seeds from `first`,
 // each with the pace, delay and silence its number picks.
+#include "fourgldesktop.h"
 #include "fourglsession.h"
 #include "robot.h"
 #include "silentquestion.h"
@@ -430,11 +431,10 @@ struct Outcome {
     FourGLClient client(server.port(), {}, QStringLiteral("DEMO.4gl"));
     setBoxShower({});  // the real question
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) return ::testing::AssertionFailure() << "not on xcb";
-    t4JSMainWindow* w = client.waiting(demo::kFourGLMain);
-    if (!w) return ::testing::AssertionFailure() << "no menu: " << server.wait(1s).text();
+    std::string why;
+    t4JSMainWindow* w = mainOnTheDesktop(desktop, client, demo::kFourGLMain, server, why);
+    if (!w) return ::testing::AssertionFailure() << why;
     QWidget* top = client.application()->window();
-    top->show();
-    if (!desktop.activate(top)) return ::testing::AssertionFailure() << "the 4GL window could not be activated";
     SlowReplay slow;
     if (!slowly) qApp->installEventFilter(&slow);
     RefusalWatch refusals(client, heard);

@@ -3,6 +3,7 @@
 // whatever activated the program's window - the window manager after a question box went, or after
 // the person was in another window: the ring menu in menu mode, never the field of an INPUT already
 // answered. And a PROMPT answers the text its field shows, whatever key changed it last.
+#include "fourgldesktop.h"
 #include "fourglsession.h"
 #include "robot.h"
 
@@ -187,17 +188,9 @@ struct RingRun {
     }
     // False with the reason when the program's screen did not come up.
     bool start(const Desktop& desktop, std::string& why) {
-        main = client->waiting(kMain);
-        if (!main) {
-            why = "no menu: " + server.server->wait(1s).text();
-            return false;
-        }
+        main = mainOnTheDesktop(desktop, *client, kMain, *server.server, why);
+        if (!main) return false;
         top = client->application()->window();
-        top->show();
-        if (!desktop.activate(top)) {
-            why = "the 4GL window could not be activated";
-            return false;
-        }
         auto* hook = qobject_cast<t4JSInputHook*>(client->session->findObjectHook(kName));
         name = hook && hook->field() ? hook->field()->fieldWidget() : nullptr;
         if (!name) why = "no name field";

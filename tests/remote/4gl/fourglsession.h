@@ -46,6 +46,12 @@ struct Answer {
     bool ack = false;    // not an answer: the client acknowledged a pack
 };
 
+// Opens a program's gate when the row ends (by a failed assertion too), so that its server can end.
+struct OpenAtTheEnd {
+    std::atomic<bool>& gate;
+    ~OpenAtTheEnd() { gate = true; }
+};
+
 // The server: sends packs[0] after the announcement, then the next pack each time a main window
 // answers a request (ZR_4GLWAITSUBMIT or another request that waits) or the client acknowledges a
 // pack; the last answer ends the session. `gate`, when set for a step, holds that

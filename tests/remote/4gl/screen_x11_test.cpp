@@ -3,6 +3,7 @@
 // screen as the X server holds it. Also the way out of a 4GL program whose server has stopped
 // answering: the close of its window and Escape ask whether to end the session. And the program's
 // question box answered by a person: the buttons, their letters, the keys and the window's close.
+#include "fourgldesktop.h"
 #include "fourglsession.h"
 #include "robot.h"
 #include "silentquestion.h"
@@ -82,11 +83,10 @@ TEST(FourGLOnTheDesktop, TheMessageLineShowsWholeWhereItCoversNoFormText) {
     const std::unique_ptr<ts::Server> server = demoServer();
     {
         FourGLClient client(server->port(), {}, QStringLiteral("DEMO.4gl"));
-        t4JSMainWindow* w = client.waiting(demo::kFourGLMain);
-        ASSERT_NE(w, nullptr) << server->wait(1s).text();
+        std::string why;
+        t4JSMainWindow* w = mainOnTheDesktop(desktop, client, demo::kFourGLMain, *server, why);
+        ASSERT_NE(w, nullptr) << why;
         QWidget* top = client.application()->window();
-        top->show();
-        ASSERT_TRUE(desktop.activate(top));
         t4JSWindow* win = w->findWindow(demo::kFourGLWindow);
         ASSERT_NE(win, nullptr);
         QLineEdit* line = win->messageLine();
@@ -233,17 +233,9 @@ struct Running {
         server = demoServer(options);
         client = std::make_unique<FourGLClient>(server->port(), std::function<QWidget*()>{}, QStringLiteral("DEMO.4gl"));
         setBoxShower({});  // the real box, not the tests' recorder
-        main = client->waiting(demo::kFourGLMain);
-        if (!main) {
-            why = "no menu: " + server->wait(1s).text();
-            return false;
-        }
+        main = mainOnTheDesktop(desktop, *client, demo::kFourGLMain, *server, why);
+        if (!main) return false;
         top = client->application()->window();
-        top->show();
-        if (!desktop.activate(top)) {
-            why = "the 4GL window could not be activated";
-            return false;
-        }
         QWidget* include = optionButton(main, "Incluir");
         if (!include) {
             why = "no Incluir";
@@ -357,11 +349,10 @@ TEST_P(LiveServer4GL, TheCloseOfTheWindowIsRefused) {
     {
         FourGLClient client(server->port(), {}, QStringLiteral("DEMO.4gl"));
         setBoxShower({});  // the real box: a question would show
-        t4JSMainWindow* w = client.waiting(demo::kFourGLMain);
-        ASSERT_NE(w, nullptr) << server->wait(1s).text();
+        std::string why;
+        t4JSMainWindow* w = mainOnTheDesktop(desktop, client, demo::kFourGLMain, *server, why);
+        ASSERT_NE(w, nullptr) << why;
         QWidget* top = client.application()->window();
-        top->show();
-        ASSERT_TRUE(desktop.activate(top));
         const size_t before = seen.size();
         bool refused = false;
         for (int attempt = 0; attempt < 3 && !refused; ++attempt) {
@@ -693,11 +684,10 @@ TEST(FourGLOnTheDesktop, AFastTypistsValuesReachTheServerAsTyped) {
         // held for the next field, and the typist's next keys are already there by then.
         SlowReplay slow;
         qApp->installEventFilter(&slow);
-        t4JSMainWindow* w = client.waiting(demo::kFourGLMain);
-        ASSERT_NE(w, nullptr) << server->wait(1s).text();
+        std::string why;
+        t4JSMainWindow* w = mainOnTheDesktop(desktop, client, demo::kFourGLMain, *server, why);
+        ASSERT_NE(w, nullptr) << why;
         QWidget* top = client.application()->window();
-        top->show();
-        ASSERT_TRUE(desktop.activate(top));
         for (const Round& round : rounds) {
             for (size_t i = 0; i < fields.size(); ++i)
                 expected.push_back(std::to_string(fields[i]) + " " + round.values[i]);

@@ -17,6 +17,7 @@
 //   the refusal "Cannot be stopped !" is shown once the program asks again, after the keys typed
 //   before the close; not while it waits. Nothing of the close reaches the program.
 #include "fourglsession.h"
+#include "ondesktop.h"
 #include "robot.h"
 #include "sessiontest.h"
 #include "silentquestion.h"
@@ -99,12 +100,6 @@ std::vector<unsigned long> stackingOrder() {
     return out;
 }
 
-TMsgRunDlg* waitBox() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<TMsgRunDlg*>(w); box && box->isVisible()) return box;
-    return nullptr;
-}
-
 // The server's message box "Continuar?" while it is up.
 TMessageBox* continueBox() {
     for (QWidget* w : QApplication::allWidgets())
@@ -124,16 +119,8 @@ struct Demo {
     QPointer<TWindowHook> hook;
     bool inWorkspace;
 
-    ts::Script script(demo::Options options) {
-        options.onReceived = [this](const ts::Received& r) { heard.add(r.message); };
-        ts::Script s;
-        // a test may wait kClientLimit for what does not come: the server waits longer for the client
-        s.timeout(3 * kClientLimit).expectHello({}, true).reply(ts::BrokerReply::accept());
-        demo::addDemo(s, options);
-        return s;
-    }
     explicit Demo(const demo::Options& options)
-        : server(script(options), {.acceptWithin = std::chrono::seconds(60)}),
+        : server(demoScript(options, [this](const ts::Received& r) { heard.add(r.message); }), {.acceptWithin = std::chrono::seconds(60)}),
           client((server.start(), server.port())),
           inWorkspace(options.window == demo::Options::Window::Workspace) {
         registerEntryHooks();
@@ -173,25 +160,8 @@ struct Demo {
         auto* dialog = qobject_cast<TDialog*>(window.data());
         return dialog ? dialog->subWindow() : nullptr;
     }
-    std::string log() {
-        const ts::Result r = server.wait(std::chrono::seconds(10));
-        std::string out = r.ok ? std::string() : r.text();
-        for (const std::string& line : r.log)
-            if (line.rfind("demo: ", 0) == 0) out += line + "\n";
-        return out;
-    }
+    std::string log() { return demoLog(server); }
 };
-
-template <class Param>
-class OnTheDesktop : public ::testing::TestWithParam<Param> {
-protected:
-    void SetUp() override {
-        if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
-    }
-    Desktop desktop;
-};
-
-std::string delayName(int ms) { return "Delay" + std::to_string(ms); }
 
 // ---- a close made while the server's message box is up inside an exchange ----
 
@@ -427,10 +397,7 @@ TEST_P(CloseOfALateProgram, IsRefusedAfterTheKeysTypedBeforeIt) {
     server.gateLimit = std::chrono::duration_cast<std::chrono::milliseconds>(3 * kClientLimit);
     server.options.acceptWithin = std::chrono::seconds(60);
     server.start();
-    struct Open {
-        std::atomic<bool>& gate;
-        ~Open() { gate = true; }
-    } openAtTheEnd{server.gateOpen};
+    const OpenAtTheEnd openAtTheEnd{server.gateOpen};
     FourGLClient client(server.server->port());
     setBoxShower({});  // the real question
     ASSERT_TRUE(pumpUntil([&] { return client.application() != nullptr || client.ended(); }, kClientLimit) &&

@@ -10,6 +10,7 @@
 // "Não" or the program's answer taking it down; the Escape reaches the program after the keys typed
 // before it.
 #include "fourglsession.h"
+#include "ondesktop.h"
 #include "silentquestion.h"
 
 #include "remote/windows/silentserver.h"
@@ -135,13 +136,7 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, EditKeysHeldByA4GLProgram,
 
 enum class Silence { AnsweredNo, TakenDown };
 
-class EscapeThroughTheQuestion4GL : public ::testing::TestWithParam<Silence> {
-protected:
-    void SetUp() override {
-        if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
-    }
-    Desktop desktop;
-};
+class EscapeThroughTheQuestion4GL : public OnTheDesktop<Silence> {};
 
 // A program with ESCAPE registered. "abc", Tab, "def", Tab; the program is silent on the second
 // field's answer. The person types "gh" (held), then, past the hang rule's time, Escape: the
@@ -156,10 +151,7 @@ TEST_P(EscapeThroughTheQuestion4GL, ReachesTheProgramAfterTheQuestion) {
     server.gateAt = 2;  // silent on the second field's answer
     server.options.acceptWithin = std::chrono::seconds(60);
     server.start();
-    struct Open {
-        std::atomic<bool>& gate;
-        ~Open() { gate = true; }
-    } openAtTheEnd{server.gateOpen};
+    const OpenAtTheEnd openAtTheEnd{server.gateOpen};
     FourGLClient client(server.server->port());
     setBoxShower({});  // the real question
     ASSERT_TRUE(pumpUntil([&] { return client.application() != nullptr || client.ended(); }, kClientLimit));
@@ -174,22 +166,10 @@ TEST_P(EscapeThroughTheQuestion4GL, ReachesTheProgramAfterTheQuestion) {
         [&] { return silentserver::silentForMs(client.session) >= silentserver::kSilentServerMs + 400; }, kClientLimit));
     std::string why;
     const auto state = [&] { return std::string("answers: ") + std::to_string(server.answerCount()); };
-    bool asked;
-    if (silence == Silence::AnsweredNo) {
-        asked = silentquestion::closeAndAnswer(desktop, client, top, [&] { desktop.key("Escape"); },
-                                               silentquestion::Answer::ClickNo, why, state);
-        server.gateOpen = true;
-    } else {
-        asked = silentquestion::closeUntilAsked(
-            desktop, client, top, [&] { desktop.key("Escape"); },
-            [&](TMessageBox* box) {
-                server.gateOpen = true;
-                silentquestion::goesByItself(box);
-            },
-            why, state);
-    }
-    server.gateOpen = true;
-    ASSERT_TRUE(asked) << why;
+    ASSERT_TRUE(silentquestion::closeThenNoOrTakenDown(desktop, client, top, [&] { desktop.key("Escape"); },
+                                                       silence == Silence::TakenDown, [&] { server.gateOpen = true; },
+                                                       why, state))
+        << why;
     ASSERT_TRUE(pumpUntil([&] { return server.answerCount() >= 3 || client.ended(); }, kClientLimit))
         << "the program's field was never answered: the Escape was lost";
     const Answer third = server.answer(2);

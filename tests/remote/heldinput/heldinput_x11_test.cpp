@@ -19,6 +19,7 @@
 //
 // The rows that today's client fails are named in this folder's CMakeLists.txt (they are disabled
 // in CTest until the fix is in).
+#include "ondesktop.h"
 #include "pedidos.h"
 #include "robot.h"
 #include "sessiontest.h"
@@ -71,18 +72,14 @@ namespace {
 namespace f = ts::f;
 namespace demo = ts::demo;
 
-TMsgRunDlg* waitBox() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<TMsgRunDlg*>(w); box && box->isVisible()) return box;
-    return nullptr;
-}
-
 // The demonstration on the desktop, what reaches its server noted in `heard`; `stop`, when set, is
 // called with each message before the server takes it up (a server stopped there blocks in it).
 struct Demo {
     ServerHeard heard;
     std::mutex stopLock;
     std::function<void(const ts::Message&)> stop;
+    // stopAt's server: armed by the test, stopped at its message, resumed by the test (and at the end).
+    std::atomic<bool> armed{false}, stopped{false}, resumed{false};
     ts::Server server;
     SessionClient client;
     TModalDialog* form = nullptr;
@@ -95,8 +92,16 @@ struct Demo {
         stop = std::move(f);
     }
 
-    ts::Script script(demo::Options options) {
-        options.onReceived = [this](const ts::Received& r) {
+    // Once armed, the server stops at the first message `at` accepts until resumed.
+    void stopAt(std::function<bool(const ts::Message&)> at) {
+        setStop([this, at = std::move(at)](const ts::Message& m) {
+            if (!armed || !at(m) || stopped.exchange(true)) return;
+            for (int i = 0; i < 6000 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+    }
+
+    ts::Script script(const demo::Options& options) {
+        return demoScript(options, [this](const ts::Received& r) {
             heard.add(r);
             std::function<void(const ts::Message&)> now;
             {
@@ -104,12 +109,7 @@ struct Demo {
                 now = stop;
             }
             if (now) now(r.message);
-        };
-        ts::Script s;
-        // a test may wait kClientLimit for what does not come: the server waits longer for the client
-        s.timeout(3 * kClientLimit).expectHello({}, true).reply(ts::BrokerReply::accept());
-        demo::addDemo(s, options);
-        return s;
+        });
     }
     // `realBoxes`: the boxes the client shows are the real ones (the silent server's question is
     // answered with real input); otherwise the tests' recorder takes them.
@@ -119,6 +119,8 @@ struct Demo {
         registerControlHooks();
         if (realBoxes) setBoxShower({});
     }
+    // A server stopped at the end of a row goes on, so that it can end.
+    ~Demo() { resumed = true; }
     // The form on the screen, its top window active and the form waiting for nothing.
     bool start(const Desktop& desktop) {
         if (!pumpUntil(
@@ -170,25 +172,8 @@ struct Demo {
             },
             kClientLimit);
     }
-    std::string log() {
-        const ts::Result r = server.wait(std::chrono::seconds(10));
-        std::string out = r.ok ? std::string() : r.text();
-        for (const std::string& line : r.log)
-            if (line.rfind("demo: ", 0) == 0) out += line + "\n";
-        return out;
-    }
+    std::string log() { return demoLog(server); }
 };
-
-template <class Param>
-class OnTheDesktop : public ::testing::TestWithParam<Param> {
-protected:
-    void SetUp() override {
-        if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
-    }
-    Desktop desktop;
-};
-
-std::string delayName(int ms) { return "Delay" + std::to_string(ms); }
 
 // ---- a letter typed ahead into the memo ----
 
@@ -424,24 +409,16 @@ TEST_P(ClickThroughASilence, ClicksTheButtonOnce) {
     const auto [silence, delayMs] = GetParam();
     demo::Options options;
     options.answerDelayMs = delayMs;
-    std::atomic<bool> armed{false}, stopped{false}, resumed{false};
     Demo d(options);
-    d.setStop([&](const ts::Message& m) {
-        if (!armed || m.code != wire::ZR_FOCUSCHANGED || stopped.exchange(true)) return;
-        for (int i = 0; i < 6000 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
-    struct Resume {
-        std::atomic<bool>& flag;
-        ~Resume() { flag = true; }
-    } resumeAtTheEnd{resumed};
+    d.stopAt([](const ts::Message& m) { return m.code == wire::ZR_FOCUSCHANGED; });
     ASSERT_EQ(d.startInTheMemo(desktop), "");
     QWidget* title = d.widgetOf(demo::kTopButton);
     QWidget* check = d.widgetOf(demo::kCheckBox);
     ASSERT_TRUE(title && check);
     const size_t from = d.heard.size();
-    armed = true;
+    d.armed = true;
     desktop.click(title);
-    ASSERT_TRUE(pumpUntil([&] { return stopped && d.hook && d.hook->blockCount() > 0; }, kClientLimit))
+    ASSERT_TRUE(pumpUntil([&] { return d.stopped && d.hook && d.hook->blockCount() > 0; }, kClientLimit))
         << "the press's focus report waits: " << windowsNow();
     desktop.click(check);
     desktop.key("space");
@@ -449,7 +426,7 @@ TEST_P(ClickThroughASilence, ClicksTheButtonOnce) {
     ASSERT_TRUE(pumpUntil([&] { return buffer->size() >= 4; }, kClientLimit))
         << "the input was not held: " << buffer->size() << "; " << windowsNow();
     if (silence == Silence::ShortOfTheQuestion) {
-        resumed = true;
+        d.resumed = true;
         ASSERT_TRUE(d.idle()) << windowsNow();
     } else {
         ASSERT_TRUE(pumpUntil(
@@ -459,22 +436,10 @@ TEST_P(ClickThroughASilence, ClicksTheButtonOnce) {
             if (d.form) d.form->activateWindow();
             desktop.key("Escape");
         };
-        bool asked;
-        if (silence == Silence::AnsweredNo) {
-            asked = silentquestion::closeAndAnswer(desktop, d.client, d.folder, close, silentquestion::Answer::ClickNo,
-                                                   why, windowsNow);
-            resumed = true;
-        } else {
-            asked = silentquestion::closeUntilAsked(
-                desktop, d.client, d.folder, close,
-                [&](TMessageBox* box) {
-                    resumed = true;
-                    silentquestion::goesByItself(box);
-                },
-                why, windowsNow);
-        }
-        resumed = true;
-        ASSERT_TRUE(asked) << why;
+        ASSERT_TRUE(silentquestion::closeThenNoOrTakenDown(desktop, d.client, d.folder, close,
+                                                           silence == Silence::TakenDown, [&] { d.resumed = true; },
+                                                           why, windowsNow))
+            << why;
         // the held close ends the session after the held input
         EXPECT_TRUE(pumpUntil([&] { return d.client.ended(); }, kClientLimit))
             << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
@@ -511,23 +476,15 @@ TEST_P(ListChoiceThroughTheQuestion, ChoosesInTheList) {
     const auto [silence, delayMs] = GetParam();
     demo::Options options;
     options.answerDelayMs = delayMs;
-    std::atomic<bool> armed{false}, stopped{false}, resumed{false};
     Demo d(options);
-    d.setStop([&](const ts::Message& m) {
-        if (!armed || m.code != wire::ZR_FOCUSCHANGED || stopped.exchange(true)) return;
-        for (int i = 0; i < 6000 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
-    struct Resume {
-        std::atomic<bool>& flag;
-        ~Resume() { flag = true; }
-    } resumeAtTheEnd{resumed};
+    d.stopAt([](const ts::Message& m) { return m.code == wire::ZR_FOCUSCHANGED; });
     ASSERT_EQ(d.startInTheMemo(desktop), "");
     QWidget* combo = d.widgetOf(demo::kComboBox);
     ASSERT_NE(combo, nullptr);
     const size_t from = d.heard.size();
-    armed = true;
+    d.armed = true;
     desktop.click(combo);
-    ASSERT_TRUE(pumpUntil([&] { return stopped && QApplication::activePopupWidget() != nullptr; }, kClientLimit))
+    ASSERT_TRUE(pumpUntil([&] { return d.stopped && QApplication::activePopupWidget() != nullptr; }, kClientLimit))
         << "the list did not open, or the click's report does not wait: " << windowsNow();
     desktop.keysAt({"Down", "Return"}, std::chrono::milliseconds(40));
     TEventBuffer* buffer = d.client.session->inputBuffer();
@@ -536,21 +493,9 @@ TEST_P(ListChoiceThroughTheQuestion, ChoosesInTheList) {
         [&] { return silentserver::silentForMs(d.client.session) >= silentserver::kSilentServerMs; }, kClientLimit));
     std::string why;
     const auto close = [&] { desktop.closeByManager(d.folder); };
-    bool asked;
-    if (silence == Silence::AnsweredNo) {
-        asked = silentquestion::closeAndAnswer(desktop, d.client, d.folder, close, silentquestion::Answer::ClickNo, why,
-                                               windowsNow);
-    } else {
-        asked = silentquestion::closeUntilAsked(
-            desktop, d.client, d.folder, close,
-            [&](TMessageBox* box) {
-                resumed = true;
-                silentquestion::goesByItself(box);
-            },
-            why, windowsNow);
-    }
-    resumed = true;
-    ASSERT_TRUE(asked) << why;
+    ASSERT_TRUE(silentquestion::closeThenNoOrTakenDown(desktop, d.client, d.folder, close, silence == Silence::TakenDown,
+                                                       [&] { d.resumed = true; }, why, windowsNow))
+        << why;
     EXPECT_TRUE(pumpUntil([&] { return d.client.ended(); }, kClientLimit))
         << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
     const std::string memo = std::to_string(demo::kMemoField), list = std::to_string(demo::kComboBox);
@@ -720,12 +665,8 @@ TEST_P(CloseThroughALongWait, IsCarriedOutWhenTheServerTakesTheQuestionDown) {
     const auto [how, delayMs] = GetParam();
     demo::Options options;
     options.answerDelayMs = delayMs;
-    std::atomic<bool> armed{false}, stopped{false}, resumed{false};
     Demo d(options);
-    d.setStop([&](const ts::Message& m) {
-        if (!armed || m.code != wire::ZR_CLICK || m.objectId != demo::kTopButton || stopped.exchange(true)) return;
-        for (int i = 0; i < 6000 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
+    d.stopAt([](const ts::Message& m) { return m.code == wire::ZR_CLICK && m.objectId == demo::kTopButton; });
     ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
     QWidget* title = d.widgetOf(demo::kTopButton);
     ASSERT_NE(title, nullptr);
@@ -738,18 +679,18 @@ TEST_P(CloseThroughALongWait, IsCarriedOutWhenTheServerTakesTheQuestionDown) {
         asked = true;
         // the question stays up a while, as long as a server silent for 3.5 s leaves it
         pumpFor(std::chrono::milliseconds(1500));
-        resumed = true;
+        d.resumed = true;
         takenDown = silentquestion::goesByItself(box);
         return true;
     });
-    armed = true;
+    d.armed = true;
     desktop.click(title);
-    ASSERT_TRUE(pumpUntil([&] { return stopped && d.hook && d.hook->blockCount() > 0; }, kClientLimit))
+    ASSERT_TRUE(pumpUntil([&] { return d.stopped && d.hook && d.hook->blockCount() > 0; }, kClientLimit))
         << "the click waits: " << windowsNow();
     if (how == FormClose::Escape) desktop.key("Escape");
     else desktop.click(d.form->subWindow(), closeButtonOf(d.form->subWindow()));
     EXPECT_TRUE(pumpUntil([&] { return asked || d.client.ended(); }, kClientLimit)) << "no question came: " << windowsNow();
-    resumed = true;
+    d.resumed = true;
     EXPECT_TRUE(takenDown) << "the question stayed up";
     EXPECT_TRUE(pumpUntil([&] { return d.client.ended(); }, kClientLimit))
         << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();
@@ -779,22 +720,14 @@ class EscapeBehindHeldTyping : public OnTheDesktop<int> {};
 TEST_P(EscapeBehindHeldTyping, ReachesTheServerAfterTheTypingAndTheTab) {
     demo::Options options;
     options.answerDelayMs = GetParam();
-    std::atomic<bool> armed{false}, stopped{false}, resumed{false};
     Demo d(options);
-    d.setStop([&](const ts::Message& m) {
-        if (!armed || m.code != wire::ZR_ACTION || m.objectId != demo::kTimer || stopped.exchange(true)) return;
-        for (int i = 0; i < 6000 && !resumed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
-    struct Resume {
-        std::atomic<bool>& flag;
-        ~Resume() { flag = true; }
-    } resumeAtTheEnd{resumed};
+    d.stopAt([](const ts::Message& m) { return m.code == wire::ZR_ACTION && m.objectId == demo::kTimer; });
     ASSERT_TRUE(d.start(desktop)) << d.server.wait(std::chrono::seconds(1)).text();
     QWidget* name = d.widgetOf(demo::kNameField);
     ASSERT_NE(name, nullptr);
     ASSERT_TRUE(d.focusOn(name)) << windowsNow();
-    armed = true;
-    ASSERT_TRUE(pumpUntil([&] { return stopped.load(); }, kClientLimit)) << "the timer's request never came";
+    d.armed = true;
+    ASSERT_TRUE(pumpUntil([&] { return d.stopped.load(); }, kClientLimit)) << "the timer's request never came";
     const size_t from = d.heard.size();
     desktop.type("ABC");
     desktop.key("Tab");
@@ -808,7 +741,7 @@ TEST_P(EscapeBehindHeldTyping, ReachesTheServerAfterTheTypingAndTheTab) {
             desktop.key("Escape");
         },
         silentquestion::Answer::ClickNo, why, windowsNow);
-    resumed = true;
+    d.resumed = true;
     ASSERT_TRUE(asked) << why;
     EXPECT_TRUE(pumpUntil([&] { return d.client.ended(); }, kClientLimit))
         << "the close was lost; heard:" << d.heard.text(from) << "; " << windowsNow();

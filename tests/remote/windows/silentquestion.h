@@ -109,4 +109,23 @@ bool closeAndAnswer(const Desktop& desktop, Client& c, QWidget* top, const std::
     return true;
 }
 
+// The question brought by the close, then either "Não" clicked (closeAndAnswer) or, `takenDown`,
+// left to the server's answer: `resume` lets the server answer, then (or once the question has been
+// answered) goesByItself. `resume` is called either way before the return.
+template <class Client>
+bool closeThenNoOrTakenDown(const Desktop& desktop, Client& c, QWidget* top, const std::function<void()>& close,
+                            bool takenDown, const std::function<void()>& resume, std::string& why,
+                            const std::function<std::string()>& state) {
+    const bool asked = takenDown ? closeUntilAsked(
+                                       desktop, c, top, close,
+                                       [&](TMessageBox* box) {
+                                           resume();
+                                           goesByItself(box);
+                                       },
+                                       why, state)
+                                 : closeAndAnswer(desktop, c, top, close, Answer::ClickNo, why, state);
+    resume();
+    return asked;
+}
+
 }  // namespace silentquestion
