@@ -221,9 +221,11 @@ void t4JSApplication::closeEvent(QCloseEvent* event) {
     event->ignore();
     // A 4GL program is not stopped by closing its window: the close is refused ("Cannot be
     // stopped !"). Made while the program waits (or keys typed before it are still held) the
-    // refusal comes once, after the wait and after those keys, as typed slowly; one whose server
-    // has stopped answering leaves the person a way out as well: the question to end the session,
-    // after which ("Não", or taken down by the server's answer) the refusal comes all the same.
+    // refusal comes once for each close made, after the wait and in its place among those keys,
+    // as typed slowly (the close ends nothing here: a second one is no repeat of the first). One
+    // whose server has stopped answering leaves the person a way out as well: the question to end
+    // the session, after which ("Não", or taken down by the server's answer) the refusal comes all
+    // the same.
     const QPointer<t4JSApplication> self(this);
     const auto refuse = [self] {
         if (self && self->m_current) self->m_current->showError(QStringLiteral("Cannot be stopped !"));
@@ -234,7 +236,7 @@ void t4JSApplication::closeEvent(QCloseEvent* event) {
     waits.buffer = m_input.buffer();
     const closerule::Course course = closerule::decide(this, closerule::Door::Program, waits);
     if (closerule::keeps(course) && m_input.buffer()) {
-        m_input.buffer()->addClose(this, refuse);
+        m_input.buffer()->addClose(this, refuse, {}, /*each=*/true);
         // The program waits for nothing, but for what it held before: its replay is on its way.
         if (course == closerule::Course::Hold && m_input.holdCount() == 0) m_input.postReplay();
     }

@@ -10,8 +10,9 @@ Course decide(const QObject* form, Door door, const Waits& waits) {
     if (door == Door::Replay) return Course::Go;
     const bool silent = waits.serverSilentMs >= kSilentServerMs;
     // A close of the form is kept already: it is carried out once. Made again while the server is
-    // silent it brings the question (the person asks to get out).
-    if (door != Door::Escape && waits.buffer && waits.buffer->holdsCloseOf(form))
+    // silent it brings the question (the person asks to get out). Not so the 4GL program's: its
+    // close ends nothing (it is refused), so each one made is kept in its place, as a key is.
+    if (door != Door::Escape && door != Door::Program && waits.buffer && waits.buffer->holdsCloseOf(form))
         return silent ? Course::Ask : Course::Drop;
     // While the form waits (or holds input not replayed yet) the close goes behind what is held,
     // whatever the door - a box over the form (the wait box, the server's message box) swallows

@@ -27,7 +27,8 @@ enum class Door {
     Box,
     // Escape on a form that closes on it: a key, kept as a key in its place while it is held.
     Escape,
-    // The close of a 4GL program's window: the program refuses it ("Cannot be stopped !").
+    // The close of a 4GL program's window: the program refuses it ("Cannot be stopped !"). It ends
+    // nothing, so each one made is kept in its place (never dropped as a second close).
     Program,
     // The held close carried out by the replay.
     Replay,
@@ -43,7 +44,8 @@ enum class Course {
     // The close is kept all the same and carried out once the question has gone ("Não", or taken
     // down by the server's answer) and the wait is over; "Sim" ends it with the session.
     Ask,
-    // Nothing: the form has ended, or a close of it is kept already (carried out once).
+    // Nothing: the form has ended, or a close of it is kept already (carried out once; not for the
+    // 4GL program's close, kept each time).
     Drop,
 };
 

@@ -125,8 +125,9 @@ bool TEventBuffer::add(const QEvent* event, QWidget* receiver) {
     }
 }
 
-void TEventBuffer::addClose(const QObject* form, std::function<void()> carryOut, std::function<bool()> waits) {
-    if (!carryOut || holdsCloseOf(form)) return;
+void TEventBuffer::addClose(const QObject* form, std::function<void()> carryOut, std::function<bool()> waits,
+                            bool each) {
+    if (!carryOut || (!each && holdsCloseOf(form))) return;
     m_events.push_back({std::make_unique<THeldCloseEvent>(form, std::move(carryOut), std::move(waits)), nullptr});
 }
 

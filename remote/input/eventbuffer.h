@@ -126,8 +126,10 @@ public:
     void flush(bool deliver, const std::function<bool()>& mustWait = {});
     // Keeps the person's close of `form` behind what is held (THeldCloseEvent). One per form: a
     // second close of a form whose close is already kept adds nothing (the close is carried out
-    // once).
-    void addClose(const QObject* form, std::function<void()> carryOut, std::function<bool()> waits = {});
+    // once) - unless `each` is set: a close that ends nothing (the 4GL program's refusal) is kept
+    // in its place every time it is made, as a key is.
+    void addClose(const QObject* form, std::function<void()> carryOut, std::function<bool()> waits = {},
+                  bool each = false);
     // Whether a close of `form` is kept.
     bool holdsCloseOf(const QObject* form) const;
     // Drops what was typed and clicked ahead (a box that must not take it has come) and keeps the

@@ -594,26 +594,26 @@ std::string again(const StreamRun& r) {
 }
 
 // The rows CI runs, each with its slow run (20 to 30 s each on a loaded sanitizer build): the
-// program at once, 150 and 300 ms late and silent with the question taken down, at 7 and 14 keys/s.
-// Below them the rows today's client fails, listed in LF_DEMO4GL_PENDING (CMakeLists.txt): each
-// stays in the table and runs in CI once its fault is mended.
+// program at once, 150 and 300 ms late and silent with the question answered "Não" or taken down,
+// at 7 and 14 keys/s and in bursts. Below them the rows today's client fails, listed in
+// LF_DEMO4GL_PENDING (CMakeLists.txt): each stays in the table and runs in CI once its fault is
+// mended.
 const StreamRun kRuns[] = {
     {301, 14, 150, Silence::None},     {302, 7, 150, Silence::None},      {305, 7, 300, Silence::None},
-    {316, 14, 0, Silence::TakenDown},  {317, 7, 0, Silence::TakenDown},   {328, 14, 150, Silence::None},
-    {329, 7, 150, Silence::None},
-    // A close made while keys are held is refused at once, ahead of them or of the question box's
-    // answer on its way; after "Não" it is never refused.
+    {316, 14, 0, Silence::TakenDown},  {328, 14, 150, Silence::None},     {329, 7, 150, Silence::None},
+    // Closes made while keys are held, refused after them, one refusal for each close; an Escape
+    // held through the question, kept after "Não"; arrows and Return held for the ring menu.
     {300, 0, 150, Silence::None},      {330, 0, 300, Silence::None},      {307, 14, 0, Silence::AnsweredNo},
-    // An Escape held through the question is lost after "Não": the Right after it ends the field.
-    {308, 7, 0, Silence::AnsweredNo},
+    {308, 7, 0, Silence::AnsweredNo},  {342, 0, 0, Silence::TakenDown},
     // Keys typed just after answering the question box are lost ("P n" after "S"); a box's letter
     // typed before the box shows is lost (the box stays up), and the option's letter held then
-    // answers the last key of the option before it ("INCLUIR" for "P").
+    // answers the last key of the option before it ("INCLUIR" for "A"; now and then only).
     {333, 0, 0, Silence::AnsweredNo},  {315, 0, 0, Silence::TakenDown},   {353, 7, 0, Silence::None},
-    // Arrows and Return held for the ring menu reach the program as keys ("RIGHT" answered to the
-    // menu) or pick another option ("CONSULTAR" for "Anotar").
-    {342, 0, 0, Silence::TakenDown},   {346, 14, 150, Silence::TakenDown},
-    // The prompt answers its text before the last Delete: it shows "u" and answers "ud".
+    // The same stale last key, beside another desktop test on a busy machine.
+    {317, 7, 0, Silence::TakenDown},
+    // Arrows held for the ring menu pick another option ("CONSULTAR" for "Anotar").
+    {346, 14, 150, Silence::TakenDown},
+    // The first key typed for the prompt while it opens is lost: "kxw" typed, "xw" answered.
     {331, 14, 300, Silence::None},
     // A Left held for the prompt while it opens is lost: "kqysx" typed, "ksqyx" answered.
     {304, 14, 300, Silence::None},

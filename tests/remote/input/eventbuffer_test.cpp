@@ -2,6 +2,7 @@
 // their own widget in forms mode), and the event filter's 4GL main window and blocked widgets, with
 // stand-ins for the 4GL screens.
 #include "tests/remote/app/apptest.h"
+#include "remote/input/closerule.h"
 #include "remote/input/eventbuffer.h"
 #include "remote/app/eventfilter.h"
 #include "remote/input/fourgl.h"
@@ -578,6 +579,52 @@ INSTANTIATE_TEST_SUITE_P(BothModes, HeldDelete,
                                            DeleteCase{"FormsList", false, 2}, DeleteCase{"FourGLField", true, 0},
                                            DeleteCase{"FourGLButton", true, 1}, DeleteCase{"FourGLList", true, 2}),
                          [](const ::testing::TestParamInfo<DeleteCase>& i) { return std::string(i.param.name); });
+
+// The 4GL program's close ends nothing (it is refused), so each one the person makes while the
+// program waits is kept in its place among the keys and carried out there: two closes with a key
+// between them are two refusals, the second after that key, as typed slowly.
+TEST(HeldClose, OfTheProgramIsKeptEachTimeInItsPlace) {
+    AppEnv env;
+    AppHolder app{{"/opt/lf/lumenfront", "-m"}, env.socket()};
+    TEventBuffer buffer;
+    FakeFourGLApplication actions(&buffer);
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    window.show();
+    field->setFocus();
+    app->setFocusedWidget(field);
+    QObject program;
+    std::vector<QString> done;
+    const auto type = [&](const char* text) {
+        QKeyEvent k(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString::fromLatin1(text));
+        buffer.add(&k);
+    };
+    const auto closeIt = [&] {
+        closerule::Waits waits;
+        waits.formWaits = true;
+        waits.buffer = &buffer;
+        const closerule::Course course = closerule::decide(&program, closerule::Door::Program, waits);
+        EXPECT_EQ(course, closerule::Course::Hold);
+        if (closerule::keeps(course))
+            buffer.addClose(&program, [&] { done.push_back(QStringLiteral("refused after ") + field->text()); }, {},
+                            /*each=*/true);
+    };
+    type("a");
+    closeIt();
+    type("b");
+    closeIt();
+    EXPECT_EQ(buffer.size(), 4u);
+    for (int step = 0; step < 4 && !buffer.isEmpty(); ++step) buffer.flush(true);
+    EXPECT_EQ(done, (std::vector<QString>{QStringLiteral("refused after a"), QStringLiteral("refused after ab")}));
+    EXPECT_EQ(field->text(), QStringLiteral("ab"));
+    // A form's close is still carried out once: a second one is dropped.
+    QObject form;
+    buffer.addClose(&form, [] {});
+    closerule::Waits waits;
+    waits.formWaits = true;
+    waits.buffer = &buffer;
+    EXPECT_EQ(closerule::decide(&form, closerule::Door::Window, waits), closerule::Course::Drop);
+}
 
 // A close held among the input is carried out once, when the replay reaches it: after what was held
 // before it, and the replay stops there (the close makes the window wait). A second close of the
