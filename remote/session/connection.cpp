@@ -26,12 +26,15 @@ namespace {
 enum : uint8_t { FlagClosed = 0x01, FlagBatchPosted = 0x02 };
 
 // What outlives the connection while events that name its messages are still queued: the wake
-// condition of the session thread and, once the connection is gone, the messages those events may
-// still touch. Every posted event's guard holds a reference; the last one to go deletes the messages.
+// condition of the session thread, the running bytes of modal operations and, once the connection
+// is gone, the messages those events may still touch. Every posted event's guard holds a reference;
+// the last one to go deletes the messages. The running bytes live here because a message points at
+// its own byte: a batch let go after its session ended still reads it (is the operation running?).
 struct Shared {
     std::mutex mutex;
     bool closed = false;
     std::vector<TMessage*> orphans;
+    std::array<std::atomic<uint8_t>, TConnection::ModalSlots> modal{};
     // The session thread's wake-up. One round trip wakes it several times (the answer let go, the
     // batch gone, its mark cleared): while a wake-up is still pending the others cost nothing - the
     // session thread looks at everything once it has taken it.
@@ -70,7 +73,6 @@ struct TConnectionState {
     TSessionThreadLink* thread = nullptr;
     TReceiveMessageEvent* pendingBatch = nullptr;
     size_t pendingCount = 0;  // messages chained into the pending batch
-    std::array<std::atomic<uint8_t>, TConnection::ModalSlots> modal{};
     std::vector<TReceiveMessage*> received;
     int64_t sweepStart = 0;
     size_t receivedAfterSweep = 0;  // what the last sweep left in the received list
@@ -234,7 +236,7 @@ void TConnection::releaseAnswer(TReceiveMessage* message) {
 }
 
 std::atomic<uint8_t>* TConnection::acquireModalSlot() {
-    for (std::atomic<uint8_t>& slot : d->modal) {
+    for (std::atomic<uint8_t>& slot : d->shared->modal) {
         uint8_t expected = 0;
         if (slot.compare_exchange_strong(expected, 1)) return &slot;
     }
@@ -248,7 +250,7 @@ void TConnection::releaseModalSlot(std::atomic<uint8_t>* slot) {
 
 int TConnection::modalLevelsInUse() const {
     int n = 0;
-    for (const std::atomic<uint8_t>& slot : d->modal) n += slot.load() != 0;
+    for (const std::atomic<uint8_t>& slot : d->shared->modal) n += slot.load() != 0;
     return n;
 }
 

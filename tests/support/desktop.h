@@ -170,6 +170,8 @@ public:
             if (std::chrono::steady_clock::now() - m_lastClickAt < interval) pumpFor(interval);
             xdotool({"mousemove", "--window", window, "--sync", std::to_string(p.x() + 4),
                      std::to_string(p.y() + 4)});
+        } else {
+            moveOffIfThere(top, p);
         }
         xdotool({"mousemove", "--window", window, "--sync", std::to_string(p.x()), std::to_string(p.y()),
                  "click", "1"});

@@ -497,14 +497,22 @@ TEST_F(Fixture, TheSentListIsSweptWheneverItIsLongAndTheCollectorIdle) {
     EXPECT_EQ(connection->sentCount(), 126u + 1u);
 }
 
+// A session ends with a batch still queued: an answering message, and modal ones whose running
+// byte the batch reads as it lets them go.
 TEST_F(Fixture, MessagesOfABatchStillQueuedOutliveTheConnection) {
-    TReceiveMessage* rect = make(ZR_GETCLIENTRECT | BIT_COMMIT);
-    connection->receiveMessage(rect);  // posted; the GUI thread has not run it yet
-    connection.reset();
-    thread.connection = nullptr;
-    hook.connection = nullptr;
-    // The batch still reaches the hook and lets its message go without touching freed memory.
-    EXPECT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 1; }));
+    for (const uint16_t code : {uint16_t(ZR_GETCLIENTRECT | BIT_COMMIT), uint16_t(ZR_MESSAGEBOX | BIT_COMMIT),
+                                uint16_t(ZR_FORMACTIVATE | BIT_COMMIT)}) {
+        SCOPED_TRACE(code);
+        makeConnection(14);
+        hook.batchCount = 0;
+        TReceiveMessage* m = make(code);
+        connection->receiveMessage(m);  // posted; the GUI thread has not run it yet
+        connection.reset();
+        thread.connection = nullptr;
+        hook.connection = nullptr;
+        // The batch still reaches the hook and lets its message go without touching freed memory.
+        EXPECT_TRUE(pumpUntil([&] { return hook.batchCount.load() == 1; }));
+    }
 }
 
 }  // namespace
