@@ -47,6 +47,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -118,11 +119,13 @@ struct Demo {
     QWidget* folder = nullptr;
     QPointer<TWindowHook> hook;
     bool inWorkspace;
+    bool topLevelForm;
 
     explicit Demo(const demo::Options& options)
         : server(demoScript(options, [this](const ts::Received& r) { heard.add(r.message); }), {.acceptWithin = std::chrono::seconds(60)}),
           client((server.start(), server.port())),
-          inWorkspace(options.window == demo::Options::Window::Workspace) {
+          inWorkspace(options.window == demo::Options::Window::Workspace),
+          topLevelForm(options.window == demo::Options::Window::TopLevelForm) {
         registerEntryHooks();
         registerControlHooks();
         setBoxShower({});  // the real boxes: the question is answered with real input
@@ -147,6 +150,16 @@ struct Demo {
             auto* ws = hookOf<TWorkspaceHook>(client, demo::kWorkspace);
             folder = ws ? ws->workspace()->parentFolder() : nullptr;
             if (!folder) return false;
+        }
+        // A top-level form opens at the size the toolkit gives it (the server's bounds do not size a
+        // window), too small to show "Sobre" and most other controls: the person first draws it out
+        // to the form's size.
+        if (topLevelForm) {
+            QWidget* top = window->window();
+            const QRect screen = top->screen()->geometry();
+            const QSize size(demo::kFormWidth, demo::kFormHeight);
+            if (!desktop.place(top, QRect(QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2), size)))
+                return false;
         }
         if (!desktop.activate(window->window())) return false;
         window->activateWindow();
