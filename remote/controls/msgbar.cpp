@@ -93,10 +93,7 @@ void TMsgBar::addItem(QWidget* item) {
         place(item);
         return;
     }
-    if (!m_held) {
-        setUpdatesEnabled(false);
-        m_held = true;
-    }
+    if (m_settle.holdStarts()) setUpdatesEnabled(false);
     m_waiting.append(item);
     m_settle.noteAdd();
 }
@@ -108,9 +105,7 @@ void TMsgBar::place(QWidget* item) {
 }
 
 void TMsgBar::settle() {
-    m_settle.stop();
-    if (!m_held) return;
-    m_held = false;
+    if (!m_settle.release()) return;
     const QList<QPointer<QWidget>> waiting = std::exchange(m_waiting, {});
     for (const QPointer<QWidget>& item : waiting)
         if (item) place(item);

@@ -72,7 +72,6 @@ private:
     bool m_iconAdded = false;
     QList<QPointer<QWidget>> m_items;
     QList<QPointer<QWidget>> m_waiting;  // made while the bar showed, not yet placed
-    bool m_held = false;
     TSettleTimer m_settle{this, &TMsgBar::settle};
 };
 

@@ -126,18 +126,15 @@ void TBar::setBackgroundImage(const QString& name) {
 void TBar::holdLayout() {
     QLayout* l = layout();
     if (!isVisible() || !l) return;
-    if (!m_held) {
+    if (m_settle.holdStarts()) {
         setUpdatesEnabled(false);
         l->setEnabled(false);
-        m_held = true;
     }
     m_settle.noteAdd();
 }
 
 void TBar::settle() {
-    m_settle.stop();
-    if (!m_held) return;
-    m_held = false;
+    if (!m_settle.release()) return;
     if (QLayout* l = layout()) {
         l->setEnabled(true);
         l->invalidate();

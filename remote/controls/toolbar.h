@@ -112,7 +112,6 @@ private:
     int m_buttonHeight = -1;
     QPointer<QWidget> m_workspace;
     QPixmap m_image;
-    bool m_held = false;
     TSettleTimer m_settle{this, &TBar::settle};
 };
 

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <utility>
+
 class TSettleTimer {
 public:
     static constexpr int SettleMs = 100, HoldMs = 500;
@@ -18,6 +20,14 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, owner, settle);
     }
 
+    // Whether this add begins a run (true once: the control then switches its painting or layout
+    // off); every add of the run then calls noteAdd.
+    bool holdStarts() { return !std::exchange(m_held, true); }
+    // The settling: no later one; true when a run was held (the control lays out and paints).
+    bool release() {
+        m_timer.stop();
+        return std::exchange(m_held, false);
+    }
     // An add of the run: settles SettleMs after it, or HoldMs after the run's first add.
     void noteAdd() {
         if (!m_timer.isActive()) m_since.start();
@@ -25,10 +35,13 @@ public:
     }
     // Whether a run of adds waits for its settling.
     bool pending() const { return m_timer.isActive(); }
-    // The settling runs now (or is not wanted): no later one.
+    // Whether a run of adds is held.
+    bool held() const { return m_held; }
+    // No settling later (the run, if any, stays held).
     void stop() { m_timer.stop(); }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_since;
+    bool m_held = false;
 };

@@ -87,10 +87,9 @@ customTHButton* TMultiBtn::addButton(const QString& caption) {
     }
     ++m_buttonCount;
     if (isVisible()) {
-        if (!m_held) {
+        if (m_settle.holdStarts()) {
             setUpdatesEnabled(false);
             m_mainRow->setEnabled(false);
-            m_held = true;
         }
         m_settle.noteAdd();
     }
@@ -116,7 +115,7 @@ customTHButton* TMultiBtn::addButton(const QString& caption) {
         const int row = (m_slotCounter - 1) / w, column = m_slotCounter - w * row;
         const QFontMetrics buttonMetrics(m_buttonFont), titleMetrics(m_titleFont);
         const int height = row * buttonMetrics.height() + 2 * titleMetrics.height() + 30;
-        if (m_held) m_heldHeight = height;
+        if (m_settle.held()) m_heldHeight = height;
         else setFixedHeight(height);
         button->setFixedWidth(buttonMetrics.horizontalAdvance(caption) + 30);
         m_buttonGrid->addWidget(button, row, column);
@@ -128,9 +127,7 @@ customTHButton* TMultiBtn::addButton(const QString& caption) {
 }
 
 void TMultiBtn::settle() {
-    m_settle.stop();
-    if (!m_held) return;
-    m_held = false;
+    if (!m_settle.release()) return;
     m_mainRow->setEnabled(true);
     if (m_heldHeight >= 0) setFixedHeight(m_heldHeight);
     m_heldHeight = -1;

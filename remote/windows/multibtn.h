@@ -77,7 +77,6 @@ private:
     bool m_showLine = true;
     // Adds held while the panel shows: its height (-1: none held), its layout and paints off.
     int m_heldHeight = -1;
-    bool m_held = false;
     TSettleTimer m_settle{this, &TMultiBtn::settle};
     QHBoxLayout* m_mainRow;
     QVBoxLayout* m_imageColumn;

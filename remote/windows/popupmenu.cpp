@@ -24,10 +24,7 @@ void TMenuBar::actionEvent(QActionEvent* e) {
         QMenuBar::actionEvent(e);
         return;
     }
-    if (!m_held) {
-        setUpdatesEnabled(false);
-        m_held = true;
-    }
+    if (m_settle.holdStarts()) setUpdatesEnabled(false);
     setAttribute(Qt::WA_WState_Visible, false);
     QMenuBar::actionEvent(e);
     setAttribute(Qt::WA_WState_Visible, true);
@@ -35,9 +32,7 @@ void TMenuBar::actionEvent(QActionEvent* e) {
 }
 
 void TMenuBar::settle() {
-    m_settle.stop();
-    if (!m_held) return;
-    m_held = false;
+    if (!m_settle.release()) return;
     setUpdatesEnabled(true);
     // A resize places every menu again.
     QResizeEvent placed(size(), size());

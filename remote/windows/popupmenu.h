@@ -36,7 +36,6 @@ protected:
 private:
     void fitToParent();
 
-    bool m_held = false;
     TSettleTimer m_settle{this, &TMenuBar::settle};
 };
 
