@@ -58,6 +58,8 @@ void TTreeHook::connectSignals() {
 
 void TTreeHook::ExecMessage(TReceiveMessage* message) {
     TTree* t = tree();
+    if (t && message->code != MESSAGE_ZR_TREEADDTREE::Code && message->code != MESSAGE_ZR_TREEADDTREE2::Code)
+        t->settleAdds();
     switch (message->code) {
     case MESSAGE_ZR_TREEADDTREE::Code:
         if (t) t->addParentRecords(records(static_cast<MESSAGE_ZR_TREEADDTREE*>(message)->nodes));

@@ -29,6 +29,17 @@ private:
     uint8_t& m_flags;
     uint8_t m_flag;
 };
+
+// A list of the server's nodes as one add of a held run: the layout it posts waits for the
+// settling, also when the list ends in an error.
+class HeldAdd {
+public:
+    explicit HeldAdd(TViewHold& hold) : m_hold(hold) { m_hold.noteAdd(); }
+    ~HeldAdd() { m_hold.keepPosted(); }
+
+private:
+    TViewHold& m_hold;
+};
 } // namespace
 
 // ---- nodes ----
@@ -126,6 +137,7 @@ TCustomTree::TCustomTree(QWidget* parent) : QTreeWidget(parent) {
     connect(this, &QTreeWidget::itemChanged, this, &TCustomTree::execItemChanged);
     connect(header(), &QHeaderView::sectionMoved, this, &TCustomTree::execSectionMoved);
     connect(this, &TCustomTree::enterPressed, this, &TCustomTree::onEnterPressed);
+    m_hold.watch();
 }
 
 TCustomTree::~TCustomTree() {
@@ -227,11 +239,21 @@ TTreeNode* TCustomTree::findNode(const QString& id) const {
 void TCustomTree::fitColumn0() {
     // While nodes are added the column is fitted once at the end of the list.
     if (flag(TTreeState::Adding)) return;
+    // While the server's adds are held, once they settle.
+    if (m_hold.held()) {
+        m_fitHeld = true;
+        return;
+    }
     // Within a pack of the server's messages, once when the pack is over: a fit lays out every row
     // (and measures those that show), and a server adding one node a message paid for all the nodes
     // before each one.
     if (TMessageHook::batchRunning()) {
-        m_fitLater.post(this, [this] { fitColumnsNow(); });
+        m_fitLater.post(this, [this] {
+            if (m_hold.held())
+                m_fitHeld = true;
+            else
+                fitColumnsNow();
+        });
         return;
     }
     fitColumnsNow();
@@ -318,6 +340,7 @@ TCustomTree::RecordReader TCustomTree::recordsOf(const QStringList& texts) {
 void TCustomTree::addParentList(const QStringList& t) { addParentRecords(recordsOf(t)); }
 
 void TCustomTree::addParentRecords(const RecordReader& next) {
+    const HeldAdd held(m_hold);
     {
         FlagScope adding(m_state.flags, TTreeState::Adding);
         // One record is read ahead: the last record of the list is the one with none after it.
@@ -341,6 +364,7 @@ void TCustomTree::addParentRecords(const RecordReader& next) {
 void TCustomTree::addOutline(const QStringList& t) { addOutlineRecords(recordsOf(t)); }
 
 void TCustomTree::addOutlineRecords(const RecordReader& next) {
+    const HeldAdd held(m_hold);
     {
         FlagScope adding(m_state.flags, TTreeState::Adding);
         // The nodes of this outline that a later record may still take as its parent, their

@@ -12,18 +12,25 @@
 // precede it (or a drop changed the order): a list naming one id many times costs what each
 // record adds, not a walk of the tree per record.
 //
+// While the tree shows, the nodes the server adds are laid out, the columns fitted to them and the
+// tree painted once the server has paused adding (TViewHold), not in the pass after every list: the
+// view laid out every row of the tree again after a node added at the top level, and the fit
+// measured up to a thousand rows, so that a node cost more for every node before it.
+//
 // A tree holds at most lfbounds::kMaxTreeNodes nodes (placeholders not counted), over all its
 // lists: the records beyond are refused whole and not read further, with one line in the client
 // log the first time.
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
 #include "remote/utils/oncelater.h"
+#include "remote/utils/viewhold.h"
 
 #include <QHash>
 #include <QTreeWidget>
 
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 typedef const char* zrcpchar;
@@ -132,6 +139,12 @@ public:
     void setUpdating(bool on);
     void setServerChange(bool on) { setFlag(TTreeState::ServerChange, on); }
 
+    // Lays out, fits and paints the nodes added while the tree showed, now (nothing when none wait):
+    // before any other message to the tree, so that what the server does next comes after them.
+    void settleAdds() { m_hold.settle(); }
+    // Whether nodes added while the tree showed wait to be laid out.
+    bool holdingAdds() const { return m_hold.held(); }
+
     const TTreeState& treeState() const { return m_state; }
     TTreeNode* node(QTreeWidgetItem* item) const;
 
@@ -204,6 +217,10 @@ private:
     int m_held = 0;               // nodes held (placeholders not counted): at most lfbounds::kMaxTreeNodes
     bool m_nodesRefused = false;  // the bound's line is written once
     TOnceLater m_fitLater;  // a fit waits for the end of the pack of messages
+    bool m_fitHeld = false;  // a fit waits for the adds to settle
+    TViewHold m_hold{this, [this] {
+                         if (std::exchange(m_fitHeld, false)) fitColumnsNow();
+                     }};
 };
 
 class TTree : public TCustomTree {

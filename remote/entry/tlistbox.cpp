@@ -9,6 +9,7 @@
 
 TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
     connect(this, &QListWidget::itemDoubleClicked, this, &TListBox::onDoubleClicked);
+    m_hold.watch();
 }
 
 void TListBox::mousePressEvent(QMouseEvent* e) {
@@ -61,6 +62,9 @@ template <class F> void TListBoxHook::asServer(F change) {
 }
 
 void TListBoxHook::ExecMessage(TReceiveMessage* message) {
+    if (TListBox* l = list();
+        l && message->code != MESSAGE_ZR_LB_ADDSTRING::Code && message->code != MESSAGE_ZR_LB_INSSTRING::Code)
+        l->settleAdds();
     switch (message->code) {
     case MESSAGE_ZR_LB_ADDSTRING::Code: addRow(toQString(static_cast<MESSAGE_ZR_LB_ADDSTRING*>(message)->text)); break;
     case MESSAGE_ZR_LB_INSSTRING::Code: {
@@ -81,14 +85,14 @@ void TListBoxHook::ExecMessage(TReceiveMessage* message) {
 }
 
 void TListBoxHook::addRow(const QString& text) {
-    if (TListBox* l = list()) asServer([&] { l->addItem(text); });
+    if (TListBox* l = list()) asServer([&] { l->addHeld([&] { l->addItem(text); }); });
 }
 
 void TListBoxHook::insertRow(const QString& text, int row) {
     TListBox* l = list();
     if (!l) return;
     const int at = row == -1 || row > l->count() ? l->count() : row < 1 ? 0 : row - 1;
-    asServer([&] { l->insertItem(at, text); });
+    asServer([&] { l->addHeld([&] { l->insertItem(at, text); }); });
 }
 
 void TListBoxHook::changeRow(const QString& text, int row) {

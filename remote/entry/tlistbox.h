@@ -4,8 +4,12 @@
 // at once (ZR_UPDATESERVERVALUE, which waits); rows the server selects, adds, changes or removes
 // are never sent back. Clicks, right clicks and double clicks (Return too) are the object hook's
 // server events. TAccessibleListBox tells a screen reader which row is selected of how many.
+// While the list shows, the rows the server adds or inserts are laid out and painted once the server
+// has paused adding (TViewHold), not in the pass after every pack: the view laid out and measured
+// every row of the list again after each pack, so that a row cost more for every row before it.
 #include "remote/hooks/controlhook.h"
 #include "remote/hooks/widget_links.h"
+#include "remote/utils/viewhold.h"
 
 #include <QAccessibleWidget>
 #include <QListWidget>
@@ -28,6 +32,22 @@ public:
     }
     explicit TListBox(QWidget* parent);
 
+    // An add of the server's (`change` adds or inserts rows): while the list shows, one of a held
+    // run.
+    template <class F> void addHeld(F change) {
+        m_hold.noteAdd();
+        struct Posted {
+            TViewHold& hold;
+            ~Posted() { hold.keepPosted(); }
+        } posted{m_hold};
+        change();
+    }
+    // Lays out and paints the rows added while the list showed, now (nothing when none wait):
+    // before any other message to the list, so that what the server does next comes after them.
+    void settleAdds() { m_hold.settle(); }
+    // Whether rows added while the list showed wait to be laid out.
+    bool holdingAdds() const { return m_hold.held(); }
+
 signals:
     void onFocusChanged(zrboolean focused, TFocusEventReason reason);
     void clicked();
@@ -42,6 +62,9 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    TViewHold m_hold{this, nullptr};
 };
 
 class TListBoxHook : public TControlHook {

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QtGlobal>
+#include <private/qabstractitemview_p.h>
 #include <private/qguiapplication_p.h>
 #include <private/qshortcutmap_p.h>
 #include <qpa/qwindowsysteminterface.h>
@@ -109,5 +110,34 @@ bool isWindowBlocked(QWindow* window) {
 bool windowSystemEventsQueued() { return QWindowSystemInterface::windowSystemEventsQueued() != 0; }
 
 void flushWindowSystemEvents() { QWindowSystemInterface::flushWindowSystemEvents(); }
+
+namespace {
+QAbstractItemViewPrivate* viewPrivate(QAbstractItemView* view) {
+    return static_cast<QAbstractItemViewPrivate*>(QObjectPrivate::get(view));
+}
+
+// The view's layout timer is a private member of its private part, and the part's functions are
+// not exported: the member is reached through a pointer to it named in an explicit instantiation
+// (where access is not checked), the one way the language gives.
+template <QBasicTimer QAbstractItemViewPrivate::*Member>
+struct LayoutTimerOf {
+    friend QBasicTimer& layoutTimer(QAbstractItemViewPrivate& d) { return d.*Member; }
+};
+QBasicTimer& layoutTimer(QAbstractItemViewPrivate& d);
+template struct LayoutTimerOf<&QAbstractItemViewPrivate::delayedLayout>;
+}  // namespace
+
+void keepLayoutPosted(QAbstractItemView* view) {
+    if (!view) return;
+    QAbstractItemViewPrivate* d = viewPrivate(view);
+    // Only the timer stops: the view's own flag stays set, so that its readers lay out first and a
+    // later change of its rows starts no timer while it is set.
+    if (d->delayedPendingLayout) layoutTimer(*d).stop();
+}
+
+void layOutPosted(QAbstractItemView* view) {
+    // The view's layout clears its flag and stops its timer itself.
+    if (view && viewPrivate(view)->delayedPendingLayout) view->doItemsLayout();
+}
 
 }  // namespace toolkit

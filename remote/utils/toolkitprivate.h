@@ -12,11 +12,13 @@
 //   closes through), and whether a window is blocked by a modal one.
 // - The window system's queue: whether events are still queued, and delivering them now (composed
 //   text is kept in its place among the keys).
+// - An item view's posted layout: kept posted without its timer, and carried out.
 #include <QEvent>
 #include <QPointF>
 #include <QPointer>
 #include <QWindow>
 
+class QAbstractItemView;
 class QKeyEvent;
 class QObject;
 
@@ -76,5 +78,14 @@ bool isWindowBlocked(QWindow* window);
 bool windowSystemEventsQueued();
 // Delivers the queued window system events now.
 void flushWindowSystemEvents();
+
+// An item view lays all its rows out again in the first pass of the event loop after its rows
+// changed (a layout posted with a timer). `keepLayoutPosted` stops that timer and leaves the layout
+// posted: no pass lays the rows out, while whatever reads their places (a paint, the row under a
+// click, a row's rectangle, a scroll to a row, a column's size) still lays them out first, as the
+// view always does with a posted layout. `layOutPosted` carries a posted layout out now (nothing
+// when none is posted).
+void keepLayoutPosted(QAbstractItemView* view);
+void layOutPosted(QAbstractItemView* view);
 
 }  // namespace toolkit
