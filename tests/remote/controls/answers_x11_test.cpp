@@ -27,15 +27,19 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -579,3 +583,146 @@ TEST_P(QuickChangesOfTheFoldersPage, EndWhereTheServersLastVerdictLeftTheFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P(AnswersOnTheDesktop, QuickChangesOfTheFoldersPage, testing::ValuesIn(kFolderRows), rowName);
+
+namespace {
+
+// A tree the server fills in the exchange of every move of its selection: before its consent it
+// sends packs of top-level nodes ("N<k>" at row k), a little apart, so that the tree holds the
+// layout of its adds (laid out, fitted and painted once the adds pause, or at what reads them).
+// The person's input meanwhile is held back by the waiting form and replayed once the consent has
+// come: it meets the tree right after its last pack, while it still holds its adds.
+constexpr uint16_t kFilledTree = 281;
+constexpr int kFirstNodes = 3, kPacksPerMove = 8;
+
+ts::Message topLevelNode(int k) {
+    const std::string id = "N" + std::to_string(k);
+    return {kFilledTree, wire::ZR_TREEADDTREE,
+            {ts::f::StringList({"0000000", id, "N", "N\xF3 " + std::to_string(k), "", ""})}};
+}
+
+// Whether the tree held the server's adds when the person's press or key reached it (seen before
+// the tree's own handling).
+struct HeldAtInput : QObject {
+    QPointer<TTree> tree;
+    int presses = 0, keys = 0, heldPresses = 0, heldKeys = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) {
+            ++presses;
+            heldPresses += tree && tree->holdingAdds();
+        } else if (e->type() == QEvent::KeyPress) {
+            ++keys;
+            heldKeys += tree && tree->holdingAdds();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// Clicks on rows and keys, one after another, on a tree the server fills at every move: each click
+// and key is held back while the server fills and decides, and replayed right after the server's
+// last pack, on a tree whose newest rows are not laid out yet. What reaches the server is the row
+// clicked, then the row above it (the key), every time; once the fill pauses the tree is laid out
+// and fitted as a fresh layout and fit would leave it.
+TEST(AnswersOnTheDesktop, AClickAndAKeyOnATreeTheServerIsFillingMeetTheRowsAsLaidOut) {
+    Desktop desktop{DesktopOptions{.clicksApart = true}};
+    if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    registerControlHooks();
+    registerEntryHooks();
+    std::vector<std::string> texts;
+    for (int k = 0; k < kFirstNodes; ++k)
+        for (const std::string& t : {std::string("0000000"), "N" + std::to_string(k), std::string("N"),
+                                     "N\xF3 " + std::to_string(k), std::string(), std::string()})
+            texts.push_back(t);
+    std::vector<ts::Message> theForm = form({placed(wire::ZR_CREATETREE, kFilledTree, kForm, kForm, QRect(10, 10, 300, 460),
+                                                    {{kFilledTree, wire::ZR_TREEADDTREE, {ts::f::StringList(texts)}}})});
+    theForm.insert(theForm.begin() + 3, {kForm, wire::ZR_SETBOUNDS,
+                                         {ts::f::Boolean(false), ts::f::Coords(40), ts::f::Coords(40),
+                                          ts::f::Coords(360), ts::f::Coords(520)}});
+    std::atomic<int> nodes{kFirstNodes};
+    Responder responder;
+    ts::Server server(responder.script(theForm, [&](ts::Session& s, const ts::Message& m, bool& done) {
+        if (m.objectId == kFilledTree && m.code == wire::ZR_VALID) {
+            for (int i = 0; i < kPacksPerMove; ++i) {
+                std::this_thread::sleep_for(30ms);  // within the pause that settles a run of adds
+                s.sendPack({topLevelNode(nodes)});
+                ++nodes;
+            }
+            s.sendPack({{kFilledTree, wire::ZR_RETURN, {ts::f::Boolean(true)}}});
+            return true;
+        }
+        return answer(s, m, done);
+    }));
+    server.start();
+    SessionClient client(server.port());
+    QPointer<TTree> tree;
+    TWindowHook* hook = activeForm(client, [&] {
+        auto* h = hookOf<TTreeHook>(client, kFilledTree);
+        if (h && h->tree()) tree = h->tree();
+        return tree && tree->topLevelItemCount() == kFirstNodes;
+    });
+    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+    QPointer<QWidget> window = hook->widget();
+    ASSERT_TRUE(desktop.activate(tree));
+    // One row's height, read before any hold: row k lies k rows from the top (no header, no
+    // scrolling: the tree is not scrolled by adds).
+    const int rowHeight = tree->visualItemRect(tree->topLevelItem(0)).height();
+    ASSERT_GT(rowHeight, 0);
+    const int rowsShown = tree->viewport()->height() / rowHeight - 1;
+    HeldAtInput probe;
+    probe.tree = tree;
+    // installed after the tree's own filters: it sees the input first
+    tree->viewport()->installEventFilter(&probe);
+    tree->installEventFilter(&probe);
+    const Transcript& t = responder.transcript;
+    auto validMoves = [&] {
+        std::vector<std::string> to;
+        const std::vector<ts::Message> all = t.messages();
+        for (int i = 0; i < int(all.size()); ++i)
+            if (all[i].code == wire::ZR_VALID && all[i].objectId == kFilledTree)
+                to.push_back(t.fields(i, "String String").at(1).bytes);
+        return to;
+    };
+    // Rows 1, 7, 13 and 19, each clicked once the moves before have had their fills (each move
+    // adds kPacksPerMove rows), then Up; all given at once, one after another.
+    const std::vector<int> clicked{1, 7, 13, 19};
+    ASSERT_LT(clicked.back(), rowsShown);
+    std::vector<std::string> wanted;
+    for (int row : clicked) {
+        desktop.click(tree->viewport(), QPoint(40, row * rowHeight + rowHeight / 2));
+        desktop.key("Up");
+        wanted.push_back("N" + std::to_string(row));
+        wanted.push_back("N" + std::to_string(row - 1));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return client.ended() || validMoves().size() >= wanted.size(); }, 60s))
+        << validMoves().size() << " moves; presses " << probe.presses << ", keys " << probe.keys;
+    // The last fill is carried out and settles: nothing waits.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            return client.ended() || !tree ||
+                   (tree->topLevelItemCount() == nodes && !tree->holdingAdds() && hook->blockCount() == 0);
+        },
+        30s));
+    ASSERT_TRUE(tree && !client.ended());
+    EXPECT_EQ(validMoves(), wanted);
+    EXPECT_EQ(tree->currentNodeId(), QString::fromStdString(wanted.back()));
+    EXPECT_EQ(tree->topLevelItemCount(), kFirstNodes + int(wanted.size()) * kPacksPerMove);
+    std::printf("presses %d (%d on a tree holding its adds), keys %d (%d)\n", probe.presses, probe.heldPresses,
+                probe.keys, probe.heldKeys);
+    // The input met the tree while it held its adds (else this tested nothing of the hold).
+    EXPECT_GT(probe.heldPresses, 0) << "of " << probe.presses;
+    EXPECT_GT(probe.heldKeys, 0) << "of " << probe.keys;
+    // What the settling left is what a fresh layout and fit leave.
+    const int range = tree->verticalScrollBar()->maximum(), width = tree->columnWidth(0);
+    EXPECT_GT(range, 0);
+    tree->doItemsLayout();
+    tree->resizeColumnToContents(0);
+    EXPECT_EQ(tree->verticalScrollBar()->maximum(), range);
+    EXPECT_EQ(tree->columnWidth(0), width);
+    tree->viewport()->removeEventFilter(&probe);
+    tree->removeEventFilter(&probe);
+    if (window) window->close();
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }, 30s));
+    ts::Result r = server.wait(20s);
+    EXPECT_TRUE(r.ok) << r.text();
+}
