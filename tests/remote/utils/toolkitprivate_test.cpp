@@ -5,14 +5,18 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 // The font library keeps a cache for the process that it never frees.
@@ -188,4 +192,79 @@ TEST(ToolkitPrivate, AWindowUnderAModalWindowIsBlocked) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(toolkit::isWindowBlocked(w.top.windowHandle()));
     EXPECT_FALSE(toolkit::isWindowBlocked(nullptr));
+}
+
+namespace {
+
+// A view that counts its layouts of all its rows.
+template <class View>
+struct Counted : View {
+    int layouts = 0;
+    void doItemsLayout() override {
+        ++layouts;
+        View::doItemsLayout();
+    }
+};
+
+struct ViewCase {
+    const char* name;
+    std::function<std::unique_ptr<QAbstractItemView>()> make;
+    std::function<void(QAbstractItemView*, int)> append;  // appends the row of that number
+    std::function<int(QAbstractItemView*)> layouts;
+    std::function<QModelIndex(QAbstractItemView*, int)> row;
+};
+
+const ViewCase kViews[] = {
+    {"Tree", [] { return std::unique_ptr<QAbstractItemView>(new Counted<QTreeWidget>); },
+     [](QAbstractItemView* v, int i) {
+         static_cast<QTreeWidget*>(v)->addTopLevelItem(new QTreeWidgetItem(QStringList{QString("Linha %1").arg(i)}));
+     },
+     [](QAbstractItemView* v) { return static_cast<Counted<QTreeWidget>*>(v)->layouts; },
+     [](QAbstractItemView* v, int i) { return v->model()->index(i, 0); }},
+    {"List", [] { return std::unique_ptr<QAbstractItemView>(new Counted<QListWidget>); },
+     [](QAbstractItemView* v, int i) { static_cast<QListWidget*>(v)->addItem(QString("Linha %1").arg(i)); },
+     [](QAbstractItemView* v) { return static_cast<Counted<QListWidget>*>(v)->layouts; },
+     [](QAbstractItemView* v, int i) { return v->model()->index(i, 0); }},
+};
+
+}  // namespace
+
+// A layout kept posted is not carried out by any pass of the event loop, while a reader of the
+// rows' places (a row's rectangle) lays the rows out first and finds the new rows where a fresh
+// layout puts them; carried out, it lays them out once, and a second call does nothing.
+TEST(ToolkitPrivate, AnItemViewsLayoutKeptPostedWaitsForItsReaders) {
+    toolkitApp();
+    for (const ViewCase& c : kViews) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QAbstractItemView> view = c.make();
+        view->resize(200, 300);
+        for (int i = 0; i < 3; ++i) c.append(view.get(), i);
+        view->show();
+        QCoreApplication::processEvents();
+        const QRect first = view->visualRect(c.row(view.get(), 0));
+        ASSERT_GT(first.height(), 0);
+        // Rows added, the layout kept posted: passes of the event loop lay nothing out.
+        const int before = c.layouts(view.get());
+        for (int i = 3; i < 6; ++i) {
+            c.append(view.get(), i);
+            toolkit::keepLayoutPosted(view.get());
+        }
+        for (int pass = 0; pass < 5; ++pass) QCoreApplication::processEvents();
+        EXPECT_EQ(c.layouts(view.get()), before);
+        // A reader lays out first: the newest row is where the rows' height puts it.
+        EXPECT_EQ(view->visualRect(c.row(view.get(), 5)).top(), first.top() + 5 * first.height());
+        EXPECT_EQ(c.layouts(view.get()), before + 1);
+        // Carried out: once, then nothing is posted.
+        c.append(view.get(), 6);
+        toolkit::keepLayoutPosted(view.get());
+        toolkit::layOutPosted(view.get());
+        EXPECT_EQ(c.layouts(view.get()), before + 2);
+        toolkit::layOutPosted(view.get());
+        for (int pass = 0; pass < 5; ++pass) QCoreApplication::processEvents();
+        EXPECT_EQ(c.layouts(view.get()), before + 2);
+        EXPECT_EQ(view->visualRect(c.row(view.get(), 6)).top(), first.top() + 6 * first.height());
+    }
+    // No view: nothing.
+    toolkit::keepLayoutPosted(nullptr);
+    toolkit::layOutPosted(nullptr);
 }
