@@ -10,6 +10,7 @@
 #include "tests/support/wirecodes.h"
 
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -186,6 +187,74 @@ TEST(ListsSession, ItemFrameListStylesClicksOneAtATimeAndFocusMoves) {
     const std::vector<ts::Field> moved = t.fields(at, "String String");
     EXPECT_EQ(moved.at(0).bytes, "a");
     EXPECT_EQ(moved.at(1).bytes, "b");
+    closeForm(hook, client, server);
+}
+
+
+// Rows the server adds to a shown list in the exchange of the user's row, a thousand of them: the
+// list holds their layout, and what is read meanwhile is right at once (the rows, their count, the
+// selection, the value), a key right after the pack meets the rows as laid out (End: the last row,
+// sent as the value), and once the list settles its layout and scroll range are those of a fresh
+// layout.
+TEST(ListsSession, RowsTheServerAddsToAShownListAreHeldAndReadRight) {
+    registerEntryHooks();
+    constexpr int kAdded = 1000;
+    Responder responder;
+    ts::Server server(responder.script(
+        form({control(wire::ZR_CREATELISTBOX, kList, 0,
+                      {{kList, wire::ZR_LB_ADDSTRING, {f::String("Um")}},
+                       {kList, wire::ZR_LB_ADDSTRING, {f::String("Dois")}},
+                       {kList, wire::ZR_LB_SETCURSEL, {f::Int(2)}}},
+                      100)}),
+        [&](ts::Session& s, const ts::Message& m, bool& done) {
+            if (m.code == wire::ZR_UPDATESERVERVALUE && m.objectId == kList) {
+                std::vector<ts::Message> pack;
+                if (responder.transcript.count(wire::ZR_UPDATESERVERVALUE, kList) == 1) {
+                    for (int i = 0; i < kAdded; ++i)
+                        pack.push_back({kList, wire::ZR_LB_ADDSTRING, {f::String("Linha " + std::to_string(i))}});
+                    pack.push_back({kList, wire::ZR_LB_INSSTRING, {f::String("Zero"), f::Int(1)}});
+                }
+                pack.push_back({kList, wire::ZR_RETURN, {}});
+                s.sendPack(pack);
+                return true;
+            }
+            return answer(s, m, done);
+        }));
+    server.start();
+    SessionClient client(server.port());
+    const Transcript& t = responder.transcript;
+    TWindowHook* hook = activeForm(client, [&] { return hookOf<TListBoxHook>(client, kList) != nullptr; });
+    ASSERT_NE(hook, nullptr) << server.wait(1s).text();
+    TListBox* list = hookOf<TListBoxHook>(client, kList)->list();
+    ASSERT_NE(list, nullptr);
+    const int rowHeight = list->visualItemRect(list->item(0)).height();
+    ASSERT_GT(rowHeight, 0);
+    // the first row: sent, and the server adds its rows before it answers
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    const int total = 2 + kAdded + 1;
+    ASSERT_TRUE(pumpUntil([&] { return client.ended() || list->count() == total; }));
+    ASSERT_FALSE(client.ended());
+    EXPECT_EQ(list->item(0)->text(), "Zero");
+    EXPECT_EQ(list->item(total - 1)->text(), QString("Linha %1").arg(kAdded - 1));
+    EXPECT_EQ(list->currentRow(), 1);  // "Um", moved down by the row inserted before it
+    EXPECT_EQ(list->selectedItems().value(0), list->item(1));
+    ASSERT_TRUE(settled(hook));
+    ASSERT_TRUE(focusOn(list, hook));
+    // End right after the pack: the last row becomes current and goes to the server
+    QTest::keyClick(list, Qt::Key_End);
+    ASSERT_TRUE(settled(hook));
+    EXPECT_EQ(list->currentRow(), total - 1);
+    EXPECT_EQ(sentValues(t, kList), (std::vector<ts::Variant>{v::N(1), v::N(total)}));
+    // settled: laid out and scrolled as a fresh layout leaves it
+    ASSERT_TRUE(pumpUntil([&] { return !list->holdingAdds(); }));
+    const QRect last = list->visualItemRect(list->item(total - 1));
+    EXPECT_TRUE(list->viewport()->rect().intersects(last));
+    const int range = list->verticalScrollBar()->maximum();
+    EXPECT_GT(range, 0);
+    list->doItemsLayout();
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), range);
+    EXPECT_EQ(list->visualItemRect(list->item(total - 1)), last);
+    EXPECT_EQ(last.height(), rowHeight);
     closeForm(hook, client, server);
 }
 
