@@ -32,7 +32,8 @@ void TViewHold::settle() {
     if (!m_settle.release()) return;
     toolkit::layOutPosted(m_view);
     if (m_settled) m_settled();
-    m_view->setUpdatesEnabled(true);  // and paints the view
+    m_view->setUpdatesEnabled(true);
+    m_view->viewport()->update();
 }
 
 bool TViewHold::eventFilter(QObject* watched, QEvent* event) {
@@ -43,9 +44,17 @@ bool TViewHold::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Wheel:
         case QEvent::KeyPress:
         case QEvent::ContextMenu:
-        case QEvent::Resize:
         case QEvent::Hide:
             settle();
+            break;
+        case QEvent::Resize:
+            // the view's own (its viewport's follow its scroll bars, which its layout shows)
+            if (watched == m_view) settle();
+            break;
+        case QEvent::Paint:
+            // Painting is off while held: a picture of the view taken meanwhile (a grab) shows
+            // the rows laid out (the list view paints from the layout it has).
+            if (watched == m_view->viewport()) toolkit::layOutPosted(m_view);
             break;
         default:
             break;

@@ -9,7 +9,8 @@
 // still lays the rows out first (toolkit::keepLayoutPosted), and the run settles at once when the
 // person acts on the view (a mouse button, the wheel, a key, a context menu, on the view, its
 // rows or its scroll bars), when the view is resized or hidden, and when the control's owner asks
-// (`settle`, before any other message of the server's to the control).
+// (`settle`, before any other message of the server's to the control). Its painting is off while
+// held; a picture of it taken meanwhile lays the rows out first.
 #include "remote/utils/settletimer.h"
 
 #include <QObject>
