@@ -51,11 +51,6 @@ bool TViewHold::eventFilter(QObject* watched, QEvent* event) {
             // the view's own (its viewport's follow its scroll bars, which its layout shows)
             if (watched == m_view) settle();
             break;
-        case QEvent::Paint:
-            // Painting is off while held: a picture of the view taken meanwhile (a grab) shows
-            // the rows laid out (the list view paints from the layout it has).
-            if (watched == m_view->viewport()) toolkit::layOutPosted(m_view);
-            break;
         default:
             break;
         }

@@ -10,7 +10,7 @@
 // person acts on the view (a mouse button, the wheel, a key, a context menu, on the view, its
 // rows or its scroll bars), when the view is resized or hidden, and when the control's owner asks
 // (`settle`, before any other message of the server's to the control). Its painting is off while
-// held; a picture of it taken meanwhile lays the rows out first.
+// held; a picture of it taken meanwhile (a grab) is laid out first by the view itself.
 #include "remote/utils/settletimer.h"
 
 #include <QObject>

@@ -127,7 +127,8 @@ TEST(HeldView, AddsWaitForTheirPauseAndSettleOnce) {
     EXPECT_FALSE(l.hold.held());
 }
 
-// A picture of the list taken while it holds its adds lays the rows out first, and the run stays held.
+// A picture of the list taken while it holds its adds is laid out first (the view's own rule for
+// what reads its rows' places), and the run stays held.
 TEST(HeldView, APictureTakenWhileHeldLaysTheRowsOutFirst) {
     app();
     List l;
