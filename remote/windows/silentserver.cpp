@@ -71,8 +71,7 @@ public:
 
     bool eventFilter(QObject* object, QEvent* event) override {
         if (!m_box && event->type() == QEvent::Show && object->isWidgetType() &&
-            static_cast<QWidget*>(object)->isWindow())
-        {
+            static_cast<QWidget*>(object)->isWindow()) {
             m_box = qobject_cast<QDialog*>(object);
             if (m_box && m_gone) connect(m_box, &QDialog::finished, this, [this] { m_gone(m_box.data()); });
         } else if (m_box && !m_above && event->type() == QEvent::Expose && object == m_box->windowHandle())
