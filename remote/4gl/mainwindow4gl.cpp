@@ -711,7 +711,16 @@ void t4JSMainWindowHook::ExecMessage(TReceiveMessage* message) {
         box->setDefault(text(m->text2));
         for (const QString& caption : options(m->captions, "ZR_4GLWINBUTTON buttons")) box->addButton(caption);
         box->setIcon(messageBoxIconCode(text(m->icon)));
-        const QString answer = box->run();
+        // Letters typed ahead of the box, held while the program worked, answer it before it
+        // shows. Shown, it would take the keyboard from the program's window and, answered at
+        // once by the replay, go: what the person typed on meanwhile went to a window no longer
+        // there, and was lost.
+        if (t4JSApplication* app = w->application(); app && app->inputBuffer())
+            app->inputBuffer()->giveHeldKeys(&t4JSMessageBox::takesTypedAhead, [box](QKeyEvent* key) {
+                QCoreApplication::sendEvent(box, key);
+                return !box->answered();
+            });
+        const QString answer = box->answered() ? box->result() : box->run();
         delete box;
         m->caption = fromQString(answer);
         if (self && held) restoreInputHold(w);

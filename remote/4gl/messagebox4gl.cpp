@@ -230,7 +230,23 @@ void t4JSMessageBox::layOut() {
     }
 }
 
+bool t4JSMessageBox::takesTypedAhead(const QKeyEvent& key) {
+    switch (key.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock: return true;
+    default: break;
+    }
+    const QString typed = key.text();
+    return (key.modifiers() == Qt::NoModifier || key.modifiers() == Qt::ShiftModifier) && typed.size() == 1 &&
+           typed.front().isLetter();
+}
+
 void t4JSMessageBox::buttonClicked(int id) {
+    m_answered = true;
     if (QAbstractButton* b = m_group->button(id)) m_result = b->text();
     done(id);
 }

@@ -9,6 +9,7 @@
 
 class QButtonGroup;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -26,6 +27,12 @@ public:
     void setIcon(int code);
     // The caption of the pressed button (empty until one is pressed).
     const QString& result() const { return m_result; }
+    // Whether one of the program's buttons has answered it.
+    bool answered() const { return m_answered; }
+    // Whether a key typed ahead of the box is one it takes before it shows: a letter (its button's
+    // answers it, another is nothing to it) or a modifier pressed on the way to one. Any other key
+    // waits for the box on the screen.
+    static bool takesTypedAhead(const QKeyEvent& key);
     void setDefault(const QString& caption) { m_default = caption; }
     QLabel* textLabel() const { return m_text; }
     // The part of the box that shows the text label: the label's size when the box fits its
@@ -50,6 +57,7 @@ private:
     void layOut();
 
     QString m_result, m_default;
+    bool m_answered = false;
     QGroupBox* m_box;
     QButtonGroup* m_group;
     QLabel* m_text;

@@ -573,6 +573,17 @@ bool TEventBuffer::replayOne4GL() {
     return true;
 }
 
+void TEventBuffer::giveHeldKeys(const std::function<bool(const QKeyEvent&)>& takes,
+                                const std::function<bool(QKeyEvent*)>& give) {
+    const std::shared_ptr<bool> gone = m_gone;
+    while (!m_events.empty() && m_events.front().event->type() == QEvent::KeyPress &&
+           takes(*static_cast<const QKeyEvent*>(m_events.front().event.get()))) {
+        const Entry entry = takeFront();
+        const Delivering delivering(m_delivering);
+        if (!give(static_cast<QKeyEvent*>(entry.event.get())) || *gone) return;
+    }
+}
+
 void TEventBuffer::holdReplay(bool on) {
     if (on) {
         if (m_replayHolds++ > 0) return;

@@ -31,6 +31,7 @@
 #include <vector>
 
 class QObject;
+class QKeyEvent;
 class QWidget;
 class TEventBuffer;
 
@@ -124,6 +125,12 @@ public:
     // animation: a held mnemonic that puts a button down makes the window's own hold wait for the
     // click (TWindowInput::holdUntilClicked).
     void flush(bool deliver, const std::function<bool()>& mustWait = {});
+    // Hands the key presses held at the front that `takes` accepts to `give`, oldest first, each
+    // taken from the buffer, until `give` answers false (that key ended what took them), what is
+    // held next is no key press or `takes` refuses it. A box of a 4GL program's that comes while
+    // keys typed ahead of it are held takes them before it shows: the person answered it before
+    // it came.
+    void giveHeldKeys(const std::function<bool(const QKeyEvent&)>& takes, const std::function<bool(QKeyEvent*)>& give);
     // Keeps the person's close of `form` behind what is held (THeldCloseEvent). One per form: a
     // second close of a form whose close is already kept adds nothing (the close is carried out
     // once) - unless `each` is set: a close that ends nothing (the 4GL program's refusal) is kept

@@ -13,11 +13,13 @@
 #include <QGuiApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <vector>
 #include <utility>
@@ -55,7 +57,9 @@ bool serverAnswers(const TTerminalMessageHook* session) {
 // hint and is raised. Set before the window is mapped, the toolkit would make a new native window.
 class TShownBox : public QObject {
 public:
-    TShownBox() {
+    // `gone` is called once the question's box has gone (answered or taken down), as it goes: a
+    // dialog the server opened meanwhile runs its loop inside the box's, which returns only after it.
+    explicit TShownBox(std::function<void(QDialog*)> gone) : m_gone(std::move(gone)) {
         if (qApp) qApp->installEventFilter(this);
     }
     ~TShownBox() override {
@@ -67,9 +71,10 @@ public:
 
     bool eventFilter(QObject* object, QEvent* event) override {
         if (!m_box && event->type() == QEvent::Show && object->isWidgetType() &&
-            static_cast<QWidget*>(object)->isWindow())
+            static_cast<QWidget*>(object)->isWindow()) {
             m_box = qobject_cast<QDialog*>(object);
-        else if (m_box && !m_above && event->type() == QEvent::Expose && object == m_box->windowHandle())
+            if (m_box && m_gone) connect(m_box, &QDialog::finished, this, [this] { m_gone(m_box.data()); });
+        } else if (m_box && !m_above && event->type() == QEvent::Expose && object == m_box->windowHandle())
             bringAbove();
         return false;
     }
@@ -88,6 +93,7 @@ private:
         question->raise();
     }
 
+    std::function<void(QDialog*)> m_gone;
     bool m_above = false;
     QPointer<QDialog> m_box;
     std::vector<QPointer<QWindow>> m_lowered;
@@ -174,8 +180,29 @@ private:
         // The server that answers again while the question is up takes it down: the question is
         // no longer true, and the user's close then goes as it would have gone.
         bool serverBack = false;
-        auto shown = std::make_unique<TShownBox>();
         QTimer back;
+        // What the user typed while the session waited stays held until the question is gone: a
+        // server that answers again lets the window replay it, and the replay goes where the focus
+        // is - into the question (a held Return would answer it).
+        TEventBuffer* buffer = m_session->inputBuffer();
+        if (buffer) buffer->holdReplay(true);
+        // The question is gone as its box goes, not when the box's loop returns: the server's
+        // answer that took it down (or came while it was up) may have opened a box of the
+        // program's, whose loop runs inside the question's until the person answers it - with the
+        // keys held meanwhile, which must reach it, and a close made meanwhile, which the question
+        // no longer takes.
+        // ("Sim" keeps everything held: it ends with the session.)
+        bool up = true;
+        const auto gone = [&](QDialog* box) {
+            auto* asked = qobject_cast<QMessageBox*>(box);
+            if (asked && asked->clickedButton() && asked->buttonRole(asked->clickedButton()) == QMessageBox::AcceptRole)
+                return;
+            if (!std::exchange(up, false)) return;
+            back.stop();
+            m_asking = false;
+            if (buffer) buffer->holdReplay(false);
+        };
+        auto shown = std::make_unique<TShownBox>(gone);
         back.setInterval(kWatchTickMs);
         connect(&back, &QTimer::timeout, this, [&] {
             if (serverBack || !serverAnswers(m_session)) return;
@@ -183,11 +210,6 @@ private:
             if (QDialog* box = shown->box()) box->reject();
         });
         back.start();
-        // What the user typed while the session waited stays held until the question is gone: a
-        // server that answers again lets the window replay it, and the replay goes where the focus
-        // is - into the question (a held Return would answer it).
-        TEventBuffer* buffer = m_session->inputBuffer();
-        if (buffer) buffer->holdReplay(true);
         // A window of its own over the top-level window: a box inside a workspace would not run
         // modally, and its answer would come after the question had returned.
         QPointer<TSilentServerQuestion> self(this);
@@ -195,10 +217,8 @@ private:
         // The session may have ended while the question was up (its server, the program): nothing
         // of it is left to touch.
         if (!self) return;
-        back.stop();
+        gone(nullptr);
         shown.reset();
-        m_asking = false;
-        if (buffer) buffer->holdReplay(false);
         if (answer == 3) {
             if (TTerminalThread* thread = m_session->thread()) thread->endByUser();
             return;

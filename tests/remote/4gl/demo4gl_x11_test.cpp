@@ -605,10 +605,16 @@ const StreamRun kRuns[] = {
     // held through the question, kept after "Não"; arrows and Return held for the ring menu.
     {300, 0, 150, Silence::None},      {330, 0, 300, Silence::None},      {307, 14, 0, Silence::AnsweredNo},
     {308, 7, 0, Silence::AnsweredNo},  {342, 0, 0, Silence::TakenDown},
-    // Keys typed just after answering the question box are lost ("P n" after "S"); a box's letter
-    // typed before the box shows is lost (the box stays up), and the option's letter held then
-    // answers the last key of the option before it ("INCLUIR" for "A"; now and then only).
-    {333, 0, 0, Silence::AnsweredNo},  {315, 0, 0, Silence::TakenDown},   {353, 7, 0, Silence::None},
+    // The question box answered at once by the letter typed ahead of it: a key typed on as it came
+    // and went was lost ("132" typed, "13" answered; "P n" after "S").
+    {9106, 14, 300, Silence::None},    {9112, 14, 150, Silence::AnsweredNo}, {9142, 14, 300, Silence::AnsweredNo},
+    {333, 0, 0, Silence::AnsweredNo},
+    // The question taken down by the program's answer, the question box, which then ran inside the
+    // question's loop: the replay stayed held, and the box's letter never came.
+    {9009, 0, 0, Silence::TakenDown},
+    // The option's letter held answers the last key of the option before it ("INCLUIR" for "P" or
+    // "A").
+    {315, 0, 0, Silence::TakenDown},   {353, 7, 0, Silence::None},
     // The same stale last key, beside another desktop test on a busy machine.
     {317, 7, 0, Silence::TakenDown},
     // Arrows held for the ring menu pick another option ("CONSULTAR" for "Anotar").

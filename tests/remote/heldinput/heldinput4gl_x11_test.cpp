@@ -9,16 +9,22 @@
 // An Escape typed while the program has been silent past the hang rule's time: the question, then
 // "Não" or the program's answer taking it down; the Escape reaches the program after the keys typed
 // before it.
+//
+// The program's question box typed ahead of: its letter held while the program is silent past that
+// time, the question taken down by the program's answer - the box - and the letter answers the box.
 #include "fourglsession.h"
 #include "ondesktop.h"
 #include "silentquestion.h"
 
+#include "remote/4gl/messagebox4gl.h"
 #include "remote/windows/silentserver.h"
+#include "robot.h"
 #include "tests/support/desktop.h"
 #include "tests/support/wirecodes.h"
 #include "tests/support/unavailable.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -185,5 +191,80 @@ INSTANTIATE_TEST_SUITE_P(HeldInput, EscapeThroughTheQuestion4GL,
                          ::testing::Values(Silence::AnsweredNo, Silence::TakenDown), [](const auto& info) {
                              return std::string(info.param == Silence::AnsweredNo ? "AnsweredNo" : "TakenDown");
                          });
+
+// ---- the program's question box after the question to end a silent session ----
+
+class TheBoxAfterTheQuestion4GL : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!desktop.failure.empty()) LF_UNAVAILABLE(desktop.failure);
+    }
+    Desktop desktop{{.bus = DesktopOptions::Bus::None, .pumped = true}};
+};
+
+ts::Message questionBox() {
+    return {kMain,
+            wire::ZR_4GLWINBUTTON,
+            {f::String("Cadastro"), f::String("Gravar o registro?"), f::String("Sim"),
+             f::StringList({"Sim", "N\xe3o", "Cancelar"}), f::String("QUESTION"), f::Int(0)}};
+}
+
+t4JSMessageBox* boxUp() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<t4JSMessageBox*>(w); box && box->isVisible()) return box;
+    return nullptr;
+}
+
+// "abc", Tab: the program is silent on the field's answer, and its next request is its question
+// box. The person types the box's letter "n" at once (held: the box is not there yet), then, past
+// the hang rule's time, Alt+F4: the question comes, and the program's answer - the box, which
+// opens inside the question's loop - takes it down. The held "n" answers the box: the program
+// receives "N\xe3o".
+TEST_F(TheBoxAfterTheQuestion4GL, TakesTheLetterTypedBeforeItOnceTheQuestionIsTakenDown) {
+    Program server({program(false).front(), {questionBox()}});
+    server.answering = {kFirst, kMain};
+    server.gateAt = 1;  // silent on the field's answer
+    server.options.acceptWithin = std::chrono::seconds(60);
+    server.start();
+    const OpenAtTheEnd openAtTheEnd{server.gateOpen};
+    FourGLClient client(server.server->port());
+    setBoxShower({});  // the real question
+    // The box runs its loop inside the question's, under the test's pump: a box left up (its
+    // letter lost) is taken down after a while, so that the test ends, and the test fails.
+    bool boxStuck = false;
+    QElapsedTimer boxFor;
+    Robot watchdog;
+    watchdog.then([&] {
+        t4JSMessageBox* box = boxUp();
+        if (!box) boxFor.invalidate();
+        else if (!boxFor.isValid()) boxFor.start();
+        else if (boxFor.elapsed() > 20000) {
+            boxStuck = true;
+            box->done(0);
+            return true;
+        }
+        return false;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return client.application() != nullptr || client.ended(); }, kClientLimit));
+    ASSERT_FALSE(client.ended()) << server.server->wait(std::chrono::seconds(1)).text();
+    QWidget* top = client.application()->window();
+    ASSERT_TRUE(pumpUntil([&] { return client.current() && client.current()->hasPendingRequest(); }, kClientLimit));
+    ASSERT_TRUE(desktop.activate(top));
+    desktop.keysAt({"a", "b", "c", "Tab", "n"}, std::chrono::milliseconds(40));
+    ASSERT_TRUE(pumpUntil([&] { return server.answerCount() >= 1; }, kClientLimit)) << "the field was not answered";
+    ASSERT_TRUE(pumpUntil(
+        [&] { return silentserver::silentForMs(client.session) >= silentserver::kSilentServerMs + 400; }, kClientLimit));
+    std::string why;
+    const auto state = [&] { return std::string("answers: ") + std::to_string(server.answerCount()); };
+    ASSERT_TRUE(silentquestion::closeThenNoOrTakenDown(desktop, client, top, [&] { desktop.key("alt+F4"); }, true,
+                                                       [&] { server.gateOpen = true; }, why, state))
+        << why;
+    ASSERT_TRUE(pumpUntil([&] { return server.answerCount() >= 2 || client.ended(); }, kClientLimit))
+        << "the box was never answered";
+    EXPECT_FALSE(boxStuck) << "the box stayed up: the letter typed before it was lost";
+    EXPECT_EQ(ts::decodeFields(server.body(1), ts::parseKinds("String")).at(0).bytes, "N\xe3o");
+    pumpUntil([&] { return client.ended(); }, kClientLimit);
+    server.server->wait(std::chrono::seconds(5));
+}
 
 }  // namespace
