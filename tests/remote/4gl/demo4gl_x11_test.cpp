@@ -606,11 +606,11 @@ const StreamRun kRuns[] = {
     {300, 0, 150, Silence::None},      {330, 0, 300, Silence::None},      {307, 14, 0, Silence::AnsweredNo},
     {308, 7, 0, Silence::AnsweredNo},  {342, 0, 0, Silence::TakenDown},
     // Keys typed just after answering the question box are lost ("P n" after "S"); a box's letter
-    // typed before the box shows is lost (the box stays up), and the option's letter held then
-    // answers the last key of the option before it ("INCLUIR" for "A"; now and then only).
-    {333, 0, 0, Silence::AnsweredNo},  {315, 0, 0, Silence::TakenDown},   {353, 7, 0, Silence::None},
-    // The same stale last key, beside another desktop test on a busy machine.
-    {317, 7, 0, Silence::TakenDown},
+    // typed before the box shows is lost (the box stays up).
+    {333, 0, 0, Silence::AnsweredNo},  {315, 0, 0, Silence::TakenDown},
+    // An option's letter typed once the window manager gave the window back after the box, the
+    // menu's request come before that: its last key was the start option's ("INCLUIR" for "A").
+    {353, 7, 0, Silence::None},        {317, 7, 0, Silence::TakenDown},
     // Arrows held for the ring menu pick another option ("CONSULTAR" for "Anotar").
     {346, 14, 150, Silence::TakenDown},
     // The first key typed for the prompt while it opens is lost: "kxw" typed, "xw" answered.
