@@ -259,8 +259,22 @@ bool t4JSMainWindow::focusAsked() {
     if (!focus) return false;
     // A field takes the keyboard by a click or Tab again too (the menu's options keep their own
     // policy).
-    if (!m_menuMode) focus->setFocusPolicy(Qt::StrongFocus);
+    if (!m_menuMode) {
+        focus->setFocusPolicy(Qt::StrongFocus);
+        focus->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    // In the menu the button asked for is the option the menu started on (or went back to): the
+    // focus manager made it current when the menu was entered, and the window, inactive then (a
+    // box had just gone, the window manager had not given the window back yet), only gives it the
+    // keyboard now. The focus changes this makes report themselves as the person's (a toolbar
+    // option's focus-in as the last key, a menu option's focus-out as the value and the last key),
+    // but nobody moved over the options: the answer keeps what it held, as it does when the window
+    // was active as the menu started (those reports came before the request cleared the answer).
+    const QString value = m_value, lastKey = m_lastKey;
     focus->setFocus(Qt::OtherFocusReason);
+    m_value = value;
+    m_lastKey = lastKey;
     return true;
 }
 

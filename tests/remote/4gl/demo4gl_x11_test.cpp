@@ -612,17 +612,22 @@ const StreamRun kRuns[] = {
     // The question taken down by the program's answer, the question box, which then ran inside the
     // question's loop: the replay stayed held, and the box's letter never came.
     {9009, 0, 0, Silence::TakenDown},
-    // The option's letter held answers the last key of the option before it ("INCLUIR" for "P" or
-    // "A").
-    {315, 0, 0, Silence::TakenDown},   {353, 7, 0, Silence::None},
-    // The same stale last key, beside another desktop test on a busy machine.
-    {317, 7, 0, Silence::TakenDown},
-    // Arrows held for the ring menu pick another option ("CONSULTAR" for "Anotar").
+    // An option's letter typed once the window manager gave the window back after the box, the
+    // menu's request come before that: its last key was the start option's ("INCLUIR" for "A").
+    {315, 0, 0, Silence::TakenDown},   {353, 7, 0, Silence::None},        {317, 7, 0, Silence::TakenDown},
+    // The question box answered by its held letter before the window manager had given it the
+    // keyboard: the window manager gives it the keyboard once it has gone, and the key typed next
+    // reaches no window of the client. A Left after "p s" lost: the menu's walk picks "CONSULTAR"
+    // for "Anotar"; the prompt's first key after "p S a" lost ("kxw" typed, "xw" answered); a Left
+    // after "p N a k s" lost ("kqysx" typed, "ksqyx" answered).
     {346, 14, 150, Silence::TakenDown},
-    // The first key typed for the prompt while it opens is lost: "kxw" typed, "xw" answered.
     {331, 14, 300, Silence::None},
-    // A Left held for the prompt while it opens is lost: "kqysx" typed, "ksqyx" answered.
     {304, 14, 300, Silence::None},
+    // The same, in fresh seeds: the second box's "n" lost, and the Return after it answers that
+    // box; an Alt+F4 typed after the prompt that follows the box closes nothing (the window manager
+    // took the box, gone, for the active window); a Right lost, the walk ends on "Anotar".
+    {9301, 14, 150, Silence::AnsweredNo}, {9328, 14, 150, Silence::AnsweredNo},
+    {9392, 7, 150, Silence::TakenDown},
 };
 
 class DemoFourGLStream : public OnASharedDesktop<DemoFourGLStream, StreamRun> {};

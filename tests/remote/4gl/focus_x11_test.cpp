@@ -350,6 +350,69 @@ INSTANTIATE_TEST_SUITE_P(OnTheDesktop, FourGLKeyboardBack,
                                            Return4GL{"PromptByAClick", Then::Prompt, Back::Click}),
                          [](const ::testing::TestParamInfo<Return4GL>& info) { return std::string(info.param.name); });
 
+// ---- an option's letter once the window is given back ----
+//
+// A menu whose first option is the standard "Incluir" (its button is on the toolbar, and reports its
+// focus-in as the last key) and "Anotar" by its letter. The menu's request comes while another
+// window has the keyboard: after the first pick, while the person has gone to another window (and
+// at the start, should the window manager give the new window the keyboard only after it). The window manager gives the program's window back, and "a" is typed: the
+// program hears "A" as the key and as the last key, both times - nobody moved over the options.
+// (The option the menu started on took the keyboard only then, after the request had cleared the
+// answer, and its focus-in was answered as the last key: "INCLUIR". Typed with the window active
+// as the request came, the same letter answered "A".)
+TEST_F(FourGLKeyboard, AnOptionsLetterAnswersItsOwnKeyOnceTheWindowIsBack) {
+    std::vector<ts::Message> screen{create(kMain), window4gl()};
+    for (const ts::Message& f : form4gl()) screen.push_back(f);
+    screen.push_back({kMain, wire::ZR_4GLCREATEMENU, {f::String("Clientes"), f::HandleC(0), f::HandleC(0)}});
+    for (const Option4GL& o : {Option4GL{"Incluir", "incluir"}, Option4GL{"Anotar", "a"}})
+        screen.push_back({kMain,
+                          wire::ZR_4GLMENUCOMMAND,
+                          {f::String(o.caption), f::String(std::string("Faz ") + o.caption), f::Boolean(true),
+                           f::StringList({o.letter}), f::Int(0)}});
+    const std::vector<ts::Message> menu{{kMain, wire::ZR_4GLENTERMENU, {f::String("Incluir")}}, wait(kMain)};
+    for (const ts::Message& m : menu) screen.push_back(m);
+    Program server({screen});
+    auto heard = std::make_shared<Heard>();
+    server.follow = [heard, menu](const Answer& raw) -> std::optional<std::vector<ts::Message>> {
+        if (raw.ack) return std::vector<ts::Message>{};
+        const Answer a = Program::decoded(raw);
+        heard->add("menu " + a.value + "/" + a.key + "/" + a.lastKey);
+        if (heard->all().size() >= 2) return std::nullopt;
+        return menu;
+    };
+    server.answering = {1, kMain};
+    // The menu after the first pick waits until the person is in the other window.
+    server.gateAt = 1;
+    OpenAtTheEnd open{server.gateOpen};
+    server.options.acceptWithin = 60s;
+    server.start();
+    FourGLClient client(server.server->port());
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Outra janela"));
+    other.setGeometry(900, 700, 240, 120);
+    other.show();
+    ASSERT_TRUE(desktop->activate(&other));
+    std::string why;
+    t4JSMainWindow* main = mainOnTheDesktop(*desktop, client, kMain, *server.server, why);
+    ASSERT_NE(main, nullptr) << why;
+    const auto menuIdle = [&] {
+        t4JSApplication* app = client.application();
+        return app && main->hasPendingRequest() && main->menuMode() && app->holdCount() == 0 &&
+               app->inputBuffer()->isEmpty() && main->isActiveWindow() && QApplication::focusWidget();
+    };
+    ASSERT_TRUE(pumpUntil(menuIdle)) << "no menu";
+    desktop->keysAt({"a"}, 0ms);
+    ASSERT_TRUE(pumpUntil([&] { return heard->all().size() == 1; })) << "the first letter was not answered";
+    ASSERT_TRUE(desktop->activate(&other));
+    server.gateOpen = true;
+    ASSERT_TRUE(pumpUntil([&] { return main->hasPendingRequest() && main->menuMode(); })) << "no menu again";
+    ASSERT_TRUE(desktop->activate(client.application()->window()));
+    ASSERT_TRUE(pumpUntil(menuIdle)) << "the menu did not get the keyboard back";
+    desktop->keysAt({"a"}, 0ms);
+    EXPECT_TRUE(pumpUntil([&] { return client.ended(); }));
+    EXPECT_EQ(heard->all(), (std::vector<std::string>{"menu /A/A", "menu /A/A"}));
+}
+
 // ---- a prompt's corrections ----
 //
 // The program asks one PROMPT after another (created, shown, waited for). In each, a person types
