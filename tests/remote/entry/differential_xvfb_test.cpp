@@ -981,12 +981,13 @@ private:
         pumpUntil([&] { return client.ended() || !QApplication::activePopupWidget(); }, kClientLimit);
         armed = true;
     }
-    // A person does not click the title bar's close button or the tab's while a list is open over
-    // the form: the list holds the pointer, and the click would only close the list. They wait for
-    // it to go (its keys are held while the server is slow); should it stay (the server silent),
-    // they close the window through the window manager's own request.
+    // A person does not click the title bar's close button or the tab's, or press Alt+F4, while a
+    // list is open over the form: the list holds the pointer and the keyboard, and the click or the
+    // key would only go to the list. They wait for it to go (its keys are held while the server is
+    // slow); should it stay (the server silent), they close the window through the window manager's
+    // own request.
     Door door = stream.door;
-    if (!slowly && (door == Door::TitleBar || door == Door::TabClose) &&
+    if (!slowly && (door == Door::TitleBar || door == Door::TabClose || door == Door::AltF4) &&
         !pumpUntil([&] { return client.ended() || !QApplication::activePopupWidget(); },
                    std::chrono::milliseconds(silentserver::kSilentServerMs)))
         door = Door::Manager;
@@ -1125,6 +1126,8 @@ const DemoRun kDemoRuns[] = {
     // the title bar's close taken by a combo box's list that the replay of a held click opened as
     // the person moved to it (the person makes the close again once the list has gone)
     {7084, Window::TopLevelForm, 0, 150, Silence::None},
+    // Alt+F4 taken by a list the server's silence keeps up
+    {6028, Window::TopLevelForm, 14, 300, Silence::TakenDown},
     {20047, Window::TopLevelForm, 14, 300, Silence::None},
 };
 
