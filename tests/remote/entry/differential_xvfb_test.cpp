@@ -1131,6 +1131,8 @@ const DemoRun kDemoRuns[] = {
     // a held click on the work-time marks replayed at the screen place of the click held after it
     {20010, Window::Workspace, 14, 300, Silence::AnsweredNo},
     {20187, Window::Workspace, 0, 150, Silence::TakenDown},
+    // the sub-window's close held behind keys typed into a field: the field's value before the close
+    {20238, Window::Workspace, 14, 150, Silence::TakenDown},
     {20047, Window::TopLevelForm, 14, 300, Silence::None},
 };
 
