@@ -12,6 +12,8 @@
 //   closes through), and whether a window is blocked by a modal one.
 // - The window system's queue: whether events are still queued, and delivering them now (composed
 //   text is kept in its place among the keys).
+// - A pointer event's point records: a copy kept for later owns its own (the toolkit shares one
+//   record per device with the last event made for it).
 #include <QEvent>
 #include <QPointF>
 #include <QPointer>
