@@ -1133,6 +1133,11 @@ const DemoRun kDemoRuns[] = {
     {20187, Window::Workspace, 0, 150, Silence::TakenDown},
     // the sub-window's close held behind keys typed into a field: the field's value before the close
     {20238, Window::Workspace, 14, 150, Silence::TakenDown},
+    // the sub-window's close button pressed while keys and clicks were held: its press took the
+    // focus then, and the tree's leave report went ahead of them
+    {20061, Window::Workspace, 0, 150, Silence::AnsweredNo},
+    {20085, Window::Workspace, 0, 300, Silence::TakenDown},
+    {20247, Window::Workspace, 0, 300, Silence::TakenDown},
     {20047, Window::TopLevelForm, 14, 300, Silence::None},
 };
 
