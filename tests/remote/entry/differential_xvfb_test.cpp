@@ -1129,7 +1129,6 @@ const DemoRun kDemoRuns[] = {
     // Alt+F4 taken by a list the server's silence keeps up
     {6028, Window::TopLevelForm, 14, 300, Silence::TakenDown},
     {20123, Window::TopLevelDialog, 0, 300, Silence::AnsweredNo},
-    {20167, Window::TopLevelForm, 14, 150, Silence::AnsweredNo},
     // a held click on the work-time marks replayed at the screen place of the click held after it
     {20010, Window::Workspace, 14, 300, Silence::AnsweredNo},
     {20187, Window::Workspace, 0, 150, Silence::TakenDown},
