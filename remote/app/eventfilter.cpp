@@ -282,6 +282,21 @@ bool TApplication::filterEvent(QObject* receiver, QEvent* event) {
         }
     }
 
+    // A press on the close button of a form's sub-window while the form holds its input: the frame
+    // handles it (its close asks the form to close, and the form's hook keeps that close in its
+    // place behind what is held) but is not given the focus a press gives. Given now, it took the
+    // focus from the control that had it while the input made before the close was still held, and
+    // that control's leave report (a tree's current node, a field's value) went ahead of that
+    // input. The kept close, carried out, takes the focus as its press did.
+    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) {
+        auto* frame = qobject_cast<QMdiSubWindow*>(widget);
+        auto* owner = frame ? dynamic_cast<TInputOwnerWidget*>(frame->widget()) : nullptr;
+        if (owner && owner->holdsInput() && asksWindow(*owner) && isFormFrameGesture(widget, event)) {
+            static_cast<QObject*>(widget)->event(event);
+            return true;
+        }
+    }
+
     if (!m_blocked.empty()) {
         if (t == QEvent::Shortcut) {
             const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();

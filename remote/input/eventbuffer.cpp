@@ -56,8 +56,11 @@ const QPointingDevice* replayPointer() {
 }
 
 std::unique_ptr<QMouseEvent> copyOf(const QMouseEvent* m) {
-    return std::make_unique<QMouseEvent>(m->type(), m->position(), m->globalPosition(), m->button(), m->buttons(),
-                                         m->modifiers(), replayPointer());
+    auto copy = std::make_unique<QMouseEvent>(m->type(), m->position(), m->globalPosition(), m->button(), m->buttons(),
+                                              m->modifiers(), replayPointer());
+    // (kept until the replay: its screen place stays its own when later events are made)
+    toolkit::ownPoints(*copy);
+    return copy;
 }
 
 }  // namespace

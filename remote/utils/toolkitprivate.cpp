@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QtGlobal>
 #include <private/qabstractitemview_p.h>
+#include <private/qeventpoint_p.h>
 #include <private/qguiapplication_p.h>
 #include <private/qshortcutmap_p.h>
 #include <qpa/qwindowsysteminterface.h>
@@ -105,6 +106,10 @@ void removeWindowSystemFilter(WindowSystemFilter* filter) {
 
 bool isWindowBlocked(QWindow* window) {
     return window && QGuiApplicationPrivate::instance() && QGuiApplicationPrivate::instance()->isWindowBlocked(window);
+}
+
+void ownPoints(QPointerEvent& event) {
+    for (qsizetype i = 0; i < event.pointCount(); ++i) QMutableEventPoint::detach(event.point(i));
 }
 
 bool windowSystemEventsQueued() { return QWindowSystemInterface::windowSystemEventsQueued() != 0; }

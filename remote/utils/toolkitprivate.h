@@ -13,6 +13,8 @@
 // - The window system's queue: whether events are still queued, and delivering them now (composed
 //   text is kept in its place among the keys).
 // - An item view's posted layout: kept posted without its timer, and carried out.
+// - A pointer event's point records: a copy kept for later owns its own (the toolkit shares one
+//   record per device with the last event made for it).
 #include <QEvent>
 #include <QPointF>
 #include <QPointer>
@@ -21,6 +23,7 @@
 class QAbstractItemView;
 class QKeyEvent;
 class QObject;
+class QPointerEvent;
 
 namespace toolkit {
 
@@ -73,6 +76,12 @@ void removeWindowSystemFilter(WindowSystemFilter* filter);
 
 // Whether the toolkit blocks the window's input because a modal window stands over it.
 bool isWindowBlocked(QWindow* window);
+
+// Gives the event's points records of their own. The toolkit keeps one record of a pointing device's
+// point and shares it with the last event made for that device: the next event made for the device
+// rewrites the record's screen and scene places (not the place on the widget). An event kept for
+// later (a held click's copy) takes its own, or it takes on the screen place of the next one.
+void ownPoints(QPointerEvent& event);
 
 // Whether the window system has events queued that the toolkit has not delivered yet.
 bool windowSystemEventsQueued();

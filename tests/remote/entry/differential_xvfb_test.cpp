@@ -31,6 +31,7 @@
 #include "tests/support/unavailable.h"
 #include "tests/support/wirecodes.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
@@ -44,6 +45,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -714,6 +717,63 @@ TMsgRunDlg* waitBox() {
     return nullptr;
 }
 
+// Whether the window manager's close gesture (a click on the top window's title bar, Alt+F4) came to
+// the client instead of the window manager. A pop-up of the client's - a combo box's list that the
+// replay of a held click opens as the person moves to the close - holds the pointer and the keyboard
+// while it is up, and whatever the person does goes to it: the title bar never gets the click, the
+// window manager never sees the key, as in any program with an open list. The X server gives an
+// event to one client only: a press outside the client's windows (the robots that answer the boxes
+// click inside them), or a key with Alt, that reaches the client while the gesture is made is one
+// the window manager did not get.
+class TakenFromTheManager : public QAbstractNativeEventFilter {
+public:
+    TakenFromTheManager() {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        static const char name[] = "XInputExtension";
+        if (auto* r = xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr)) {
+            m_input = r->present ? r->major_opcode : -1;
+            std::free(r);
+        }
+        xcb_disconnect(c);
+        qApp->installNativeEventFilter(this);
+    }
+    ~TakenFromTheManager() override { qApp->removeNativeEventFilter(this); }
+    bool taken() const { return m_taken; }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        switch (e->response_type & 0x7f) {
+        case XCB_BUTTON_PRESS: {
+            const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(e);
+            pressedAt(QPoint(b->root_x, b->root_y));
+            break;
+        }
+        case XCB_KEY_PRESS:
+            if (reinterpret_cast<const xcb_key_press_event_t*>(e)->state & XCB_MOD_MASK_1) m_taken = true;
+            break;
+        case XCB_GE_GENERIC: {
+            // the input extension's press (its event type 4), as the toolkit reads the pointer: the
+            // root coordinates (16.16 fixed point) follow the library's full sequence number, at 36
+            const auto* g = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
+            if (m_input < 0 || reinterpret_cast<const uint8_t*>(e)[1] != m_input || g->event_type != 4) break;
+            int32_t root[2];
+            std::memcpy(root, reinterpret_cast<const char*>(e) + 36, sizeof root);
+            pressedAt(QPoint(root[0] >> 16, root[1] >> 16));
+            break;
+        }
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    void pressedAt(QPoint at) {
+        if (!QApplication::topLevelAt(at)) m_taken = true;
+    }
+    int m_input = -1;  // the input extension's major opcode
+    bool m_taken = false;
+};
+
 // Runs the stream against the demonstration; `keysPerSecond` -1 types it slowly, each step once
 // the client waits for nothing, and notes where each click went (in the top window), which a later
 // run of the same stream clicks again. The messages from the stream's start, or a failure.
@@ -921,18 +981,36 @@ TMsgRunDlg* waitBox() {
         pumpUntil([&] { return client.ended() || !QApplication::activePopupWidget(); }, kClientLimit);
         armed = true;
     }
-    // A person does not click the title bar's close button or the tab's while a list is open over
-    // the form: the list holds the pointer, and the click would only close the list. They wait for
-    // it to go (its keys are held while the server is slow); should it stay (the server silent),
-    // they close the window through the window manager's own request.
+    // A person does not click the title bar's close button or the tab's, or press Alt+F4, while a
+    // list is open over the form: the list holds the pointer and the keyboard, and the click or the
+    // key would only go to the list. They wait for it to go (its keys are held while the server is
+    // slow); should it stay (the server silent), they close the window through the window manager's
+    // own request.
     Door door = stream.door;
-    if (!slowly && (door == Door::TitleBar || door == Door::TabClose) &&
+    if (!slowly && (door == Door::TitleBar || door == Door::TabClose || door == Door::AltF4) &&
         !pumpUntil([&] { return client.ended() || !QApplication::activePopupWidget(); },
                    std::chrono::milliseconds(silentserver::kSilentServerMs)))
         door = Door::Manager;
+    // The window manager's gestures: should a list come up under the person's hand and take one
+    // (TakenFromTheManager), the person sees the list take it and the window stay; they make it
+    // again once the list has gone, or close through the window manager's own request should it
+    // stay (the server silent).
+    const auto atTheManager = [&](const std::function<void()>& gesture) {
+        for (int tries = 0; tries < 3; ++tries) {
+            TakenFromTheManager watch;
+            gesture();
+            if (!watch.taken()) return;
+            if (!pumpUntil([&] { return client.ended() || !QApplication::activePopupWidget(); },
+                           std::chrono::milliseconds(silentserver::kSilentServerMs))) {
+                desktop.closeByManager(top);
+                return;
+            }
+            if (client.ended()) return;
+        }
+    };
     switch (door) {
     case Door::Escape: desktop.key("Escape"); break;
-    case Door::AltF4: desktop.key("alt+F4"); break;
+    case Door::AltF4: atTheManager([&] { desktop.key("alt+F4"); }); break;
     case Door::Manager: desktop.closeByManager(top); break;
     case Door::TitleBar:
         if (window == Window::Workspace) {
@@ -940,7 +1018,7 @@ TMsgRunDlg* waitBox() {
             if (!slowly) pumpUntil([&] { return idle() || (stopped && !resumed); }, kClientLimit);
             clickCloseButton(desktop, dialog->subWindow());
         } else {
-            desktop.clickTitleBarClose(top);
+            atTheManager([&] { desktop.clickTitleBarClose(top); });
         }
         break;
     case Door::TabClose: {
@@ -958,7 +1036,7 @@ TMsgRunDlg* waitBox() {
             return ::testing::AssertionFailure() << "no wait box";
         desktop.activate(waitBox());
         if (silent) armed = true;
-        desktop.key("alt+F4");
+        atTheManager([&] { desktop.key("alt+F4"); });
         break;
     }
     }
@@ -1045,6 +1123,23 @@ const DemoRun kDemoRuns[] = {
     {5031, Window::TopLevelDialog, 0, 300, Silence::AnsweredNo, true},
     {5134, Window::TopLevelForm, 0, 150, Silence::AnsweredNo, true},
     {5131, Window::TopLevelForm, 14, 0, Silence::AnsweredNo, true},
+    // the title bar's close taken by a combo box's list that the replay of a held click opened as
+    // the person moved to it (the person makes the close again once the list has gone)
+    {7084, Window::TopLevelForm, 0, 150, Silence::None},
+    // Alt+F4 taken by a list the server's silence keeps up
+    {6028, Window::TopLevelForm, 14, 300, Silence::TakenDown},
+    {20123, Window::TopLevelDialog, 0, 300, Silence::AnsweredNo},
+    // a held click on the work-time marks replayed at the screen place of the click held after it
+    {20010, Window::Workspace, 14, 300, Silence::AnsweredNo},
+    {20187, Window::Workspace, 0, 150, Silence::TakenDown},
+    // the sub-window's close held behind keys typed into a field: the field's value before the close
+    {20238, Window::Workspace, 14, 150, Silence::TakenDown},
+    // the sub-window's close button pressed while keys and clicks were held: its press took the
+    // focus then, and the tree's leave report went ahead of them
+    {20061, Window::Workspace, 0, 150, Silence::AnsweredNo},
+    {20085, Window::Workspace, 0, 300, Silence::TakenDown},
+    {20247, Window::Workspace, 0, 300, Silence::TakenDown},
+    {20047, Window::TopLevelForm, 14, 300, Silence::None},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};

@@ -340,6 +340,41 @@ TEST_F(InputBuffer, ABufferedClickIsReplayedOnlyOntoItsOwnWidget) {
     EXPECT_TRUE(pumpUntil([&] { return firstClicks == 2; }, std::chrono::seconds(5)));
 }
 
+// Held clicks, one after the other, each replayed with the screen place it was made at: a control
+// that finds its part under the release's screen place (the work-time marks) marks the one the
+// person released on, not where the next held click was made.
+TEST_F(InputBuffer, EachHeldClickKeepsItsOwnPlaceOnTheScreen) {
+    QWidget window;
+    window.setGeometry(100, 100, 300, 100);
+    auto* marks = new QWidget(&window);
+    marks->setGeometry(10, 10, 120, 60);
+    auto* other = new QWidget(&window);
+    other->setGeometry(150, 10, 120, 60);
+    window.show();
+    struct Places : QObject {
+        std::vector<std::pair<QEvent::Type, QPoint>> seen;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease)
+                seen.emplace_back(e->type(), static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
+            return false;
+        }
+    } onMarks, onOther;
+    marks->installEventFilter(&onMarks);
+    other->installEventFilter(&onOther);
+    const QPoint a = marks->mapToGlobal(QPoint(30, 20)), b = other->mapToGlobal(QPoint(90, 40));
+    for (const auto& [widget, at] : {std::pair<QWidget*, QPoint>{marks, a}, {other, b}})
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, widget->mapFromGlobal(QPointF(at)), QPointF(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            ASSERT_TRUE(buffer.add(&e, widget));
+        }
+    buffer.flush(true);
+    EXPECT_TRUE(buffer.isEmpty());
+    using Seen = std::vector<std::pair<QEvent::Type, QPoint>>;
+    EXPECT_EQ(onMarks.seen, (Seen{{QEvent::MouseButtonPress, a}, {QEvent::MouseButtonRelease, a}}));
+    EXPECT_EQ(onOther.seen, (Seen{{QEvent::MouseButtonPress, b}, {QEvent::MouseButtonRelease, b}}));
+}
+
 // The person double-clicks a field while the replay delivers a click they made earlier elsewhere
 // (held during a wait, replayed between the two presses): the toolkit still tells the second press
 // for a double click, as it would without the replay. A replayed press that stood for the real
