@@ -238,9 +238,10 @@ void pressAgainForItsRelease(const QMouseEvent* release, QWidget* receiver) {
 }
 
 // A press held outside an open pop-up (a combo box's list), with the rest of its gesture: as the
-// toolkit does with the person's press, the pop-up takes it and closes; unless the pop-up says the
-// press is not for what lies under it (one on the combo box itself, which would open the list
-// again), the press and its gesture then go to the widget under the point.
+// toolkit does with the person's press, the pop-up takes it and closes; where the platform passes
+// such a press on (not on X11, where it ends with the pop-up), and unless the pop-up says the press
+// is not for what lies under it (one on the combo box itself, which would open the list again),
+// the press and its gesture then go to the widget under the point.
 template <class Rest>
 void replayPressOutsidePopup(const QMouseEvent* press, QWidget* popup, const Rest& rest) {
     const QPointer<QWidget> guard(popup);
@@ -249,7 +250,9 @@ void replayPressOutsidePopup(const QMouseEvent* press, QWidget* popup, const Res
         QMouseEvent local(press->type(), press->position(), QPointF(global), press->button(), press->buttons(),
                           press->modifiers(), replayPointer());
         QCoreApplication::sendEvent(popup, &local);
-        if (!guard || guard->isVisible() || guard->testAttribute(Qt::WA_NoMouseReplay)) return;
+        if (!guard || guard->isVisible() || guard->testAttribute(Qt::WA_NoMouseReplay) ||
+            !toolkit::replaysPressOutsidePopup())
+            return;
     }
     QWidget* under = QApplication::widgetAt(global);
     if (!under || under->window()->windowType() == Qt::Popup) return;
@@ -433,6 +436,20 @@ bool TEventBuffer::replayPress(bool deliver) {
         !receiver->rect().contains(m->position().toPoint())) {
         replayPressOutsidePopup(m, receiver, rest);
         return true;
+    }
+    // A pop-up open now (the list or the menu a press replayed before this one opened) has the
+    // pointer, as it had the person's press made with it open: the press goes to it and closes it,
+    // and goes on to the widget under it only where the platform passes such a press on.
+    if (QWidget* popup = QApplication::activePopupWidget();
+        deliver && popup && receiver && receiver->window()->windowType() != Qt::Popup) {
+        const QPointer<QWidget> open(popup);
+        const QPointF global = receiver->mapToGlobal(m->position());
+        QMouseEvent onPopup(m->type(), popup->mapFromGlobal(global), global, m->button(), m->buttons(),
+                            m->modifiers(), replayPointer());
+        QCoreApplication::sendEvent(popup, &onPopup);
+        if (open && (open->isVisible() || open->testAttribute(Qt::WA_NoMouseReplay))) return true;
+        if (!toolkit::replaysPressOutsidePopup()) return true;
+        target = replayTarget(m, receiver);
     }
     if (!target) return true;
     // (A check box or radio button takes its press and release as the person's: it toggles only

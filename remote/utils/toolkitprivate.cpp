@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <private/qguiapplication_p.h>
 #include <private/qshortcutmap_p.h>
+#include <qpa/qplatformintegration.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <qpa/qwindowsysteminterface_p.h>
 
@@ -104,6 +105,11 @@ void removeWindowSystemFilter(WindowSystemFilter* filter) {
 
 bool isWindowBlocked(QWindow* window) {
     return window && QGuiApplicationPrivate::instance() && QGuiApplicationPrivate::instance()->isWindowBlocked(window);
+}
+
+bool replaysPressOutsidePopup() {
+    const QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
+    return platform && platform->styleHint(QPlatformIntegration::ReplayMousePressOutsidePopup).toBool();
 }
 
 bool windowSystemEventsQueued() { return QWindowSystemInterface::windowSystemEventsQueued() != 0; }

@@ -72,6 +72,11 @@ void removeWindowSystemFilter(WindowSystemFilter* filter);
 // Whether the toolkit blocks the window's input because a modal window stands over it.
 bool isWindowBlocked(QWindow* window);
 
+// Whether a press outside an open pop-up, which closes the pop-up, goes on to the widget under the
+// point once the pop-up has closed (the platform's choice: not on X11, where that press ends with
+// the pop-up).
+bool replaysPressOutsidePopup();
+
 // Whether the window system has events queued that the toolkit has not delivered yet.
 bool windowSystemEventsQueued();
 // Delivers the queued window system events now.

@@ -34,9 +34,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -408,7 +411,7 @@ constexpr Control kControls[] = {
 };
 constexpr int kPageCount = 4;
 
-enum class Door { Escape, AltF4, Manager, TitleBar, TabClose, WaitBox };
+enum class Door { Escape, AltF4, Manager, TitleBar, TabClose, WaitBox, UnderBox, ListOpen, MenuOpen };
 const char* doorName(Door d) {
     switch (d) {
     case Door::Escape: return "Escape";
@@ -417,6 +420,9 @@ const char* doorName(Door d) {
     case Door::TitleBar: return "the title bar's close button";
     case Door::TabClose: return "the tab's close button";
     case Door::WaitBox: return "Alt+F4 on the wait box";
+    case Door::UnderBox: return "a close of the form while the server's box is up inside the click of \"T\xC3\xADtulo\"";
+    case Door::ListOpen: return "the window manager's close with the combo box's list open";
+    case Door::MenuOpen: return "the window manager's close with the menu bar's menu open";
     }
     return "";
 }
@@ -441,12 +447,18 @@ struct DStream {
     // person answers "Não", and once the form waits for nothing closes it again through the window
     // manager and answers "Sim". (Not asked: the workspace's close, its tab's close button.)
     bool asked = false;
+    // Door::UnderBox: the close made while the box is up, through the window manager's own request
+    // (a task bar's close) or the close button the person sees (the top window's title bar; the
+    // form's sub-window in the workspace).
+    bool underBoxByButton = false;
+    int boxClick = 0;  // the number of the click of "Título" whose exchange shows the box (the slow run's)
     std::string text() const {
         std::string out;
         char at[48];
         for (const DStep& s : steps) {
             if (s.what == DStep::Click) {
                 if (s.control == demo::kPages) std::snprintf(at, sizeof at, " click tab %d", s.tab + 1);
+                else if (s.control == demo::kMenuBar) std::snprintf(at, sizeof at, " click the menu bar");
                 else std::snprintf(at, sizeof at, " click %u@%.2f,%.2f", unsigned(s.control), s.fx, s.fy);
                 out += at;
             } else {
@@ -456,6 +468,7 @@ struct DStream {
             }
         }
         return out + "; then " + doorName(door) +
+               (door == Door::UnderBox ? underBoxByButton ? " (its close button)" : " (the window manager's)" : "") +
                (asked ? "; asked, \"N\xC3\xA3o\", the window manager's close, \"Sim\"" : "");
     }
 };
@@ -632,6 +645,33 @@ DStream makeDemoStream(unsigned seed, Window window, int keys, bool additions) {
         d.tail.push_back(more(0, 5) == 0 ? std::string("Tab")
                                          : std::string(1, kTailLetters[more(0, int(sizeof kTailLetters) - 2)]));
     d.asked = additions && more(0, 1) == 0;
+    if (!additions) return d;
+    // What is open when a click or the close comes, from a generator of its own (the streams above
+    // stay what they were): a combo box's list or the menu bar's menu opened, then a click on a
+    // field beside it (before a click of the stream, so that no key of the stream meant for
+    // another control goes to that field); and the stream's close made with the list or the menu
+    // open (the window manager's own request, the one door a person has while a pop-up holds the
+    // pointer and the keyboard), or while the server's message box is up inside the click of
+    // "Título" (the box answered Ok after it).
+    std::mt19937 opened(seed * 40503u + 11u);
+    auto open = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(opened); };
+    for (size_t i = 1; i < d.steps.size(); ++i) {
+        if (d.steps[i].what != DStep::Click || open(0, 9) != 0) continue;
+        const uint16_t opener = open(0, 1) ? demo::kComboBox : demo::kMenuBar;
+        static const uint16_t kBeside[] = {demo::kNameField, demo::kMemoField, demo::kAmountField};
+        const DStep pair[] = {{DStep::Click, opener, -1, 0.5, 0.5, {}},
+                              {DStep::Click, kBeside[open(0, 2)], -1, 0.5, 0.5, {}}};
+        d.steps.insert(d.steps.begin() + long(i), std::begin(pair), std::end(pair));
+        d.keys += 2;
+        i += 2;
+    }
+    switch (open(0, 5)) {
+    case 0: d.door = Door::UnderBox; break;
+    case 1: d.door = Door::ListOpen; break;
+    case 2: d.door = Door::MenuOpen; break;
+    default: break;
+    }
+    d.underBoxByButton = open(0, 1) == 0;
     return d;
 }
 
@@ -731,6 +771,10 @@ TMsgRunDlg* waitBox() {
     options.window = window;
     options.answerDelayMs = delayMs;
     options.askBeforeClosing = stream.asked;
+    // The click of "Título" whose exchange shows the server's box (Door::UnderBox): its number among
+    // the clicks of "Título" that reached the server, noted by the slow run as it makes it.
+    auto boxClick = std::make_shared<std::atomic<int>>(stream.boxClick);
+    options.boxInsideClickNumber = [boxClick](int n) { return n == boxClick->load(); };
     options.onReceived = [&](const ts::Received& r) {
         heard.add(r);
         const ts::Message& m = r.message;
@@ -837,6 +881,11 @@ TMsgRunDlg* waitBox() {
         auto* h = hookOf<TObjectHook>(client, id);
         QWidget* w = h ? h->widget() : nullptr;
         if (!w || !w->isVisible()) return std::nullopt;
+        if (auto* bar = qobject_cast<QMenuBar*>(w)) {  // its one entry, "Menu"
+            const QList<QAction*> entries = bar->actions();
+            if (entries.isEmpty()) return std::nullopt;
+            return bar->mapTo(top, bar->actionGeometry(entries.first()).center());
+        }
         return w->mapTo(top, QPoint(int(w->width() * fx), int(w->height() * fy)));
     };
     // Whether the control (the folder's tab bar for a tab) is what lies at the point now.
@@ -895,7 +944,7 @@ TMsgRunDlg* waitBox() {
     // (A stream of the seed's own steps keeps the plan it was found with: silent from its middle on,
     // on whatever the client waits for then.)
     if (stream.plain) armAt = stream.steps.size() / 2;
-    const bool armsInTheStream = silent && stream.door != Door::WaitBox;
+    const bool armsInTheStream = silent && stream.door != Door::WaitBox && stream.door != Door::UnderBox;
     for (; step < stream.steps.size() && !client.ended(); ++step) {
         const size_t i = step;
         const DStep& s = stream.steps[i];
@@ -950,6 +999,78 @@ TMsgRunDlg* waitBox() {
             if (QWidget* b = tabs ? tabs->tabBar()->tabButton(tabs->currentIndex(), side) : nullptr) button = b;
         if (!button) return ::testing::AssertionFailure() << "the workspace's tab has no close button";
         desktop.click(button);
+        break;
+    }
+    case Door::ListOpen:
+    case Door::MenuOpen:
+        // the list or the menu opened (at once, or once what is held before its click has gone),
+        // then the window manager's close: the title bar and the keys are the pop-up's meanwhile
+        if (!clickAt(door == Door::ListOpen ? demo::kComboBox : demo::kMenuBar, -1, 0.5, 0.5))
+            return ::testing::AssertionFailure() << "no " << (door == Door::ListOpen ? "combo box" : "menu bar");
+        if (slowly && !pumpUntil([&] { return QApplication::activePopupWidget() != nullptr; }, kClientLimit))
+            return ::testing::AssertionFailure() << "the pop-up never opened";
+        if (!slowly) std::this_thread::sleep_for(pause);
+        desktop.closeByManager(top);
+        break;
+    case Door::UnderBox: {
+        // "Título" clicked; the person sees the server's box come inside the click's exchange and,
+        // with it up, closes the form; then answers the box. The close is the form's, carried out
+        // once the click has its answer.
+        if (slowly) {
+            const std::vector<std::string> before = heard.from(from);
+            char head[24];
+            std::snprintf(head, sizeof head, "%04X@%u ", wire::ZR_CLICK, unsigned(demo::kTopButton));
+            stream.boxClick = 1 + int(std::count_if(before.begin(), before.end(),
+                                                    [&](const std::string& l) { return l.rfind(head, 0) == 0; }));
+            *boxClick = stream.boxClick;
+        }
+        std::string failure;
+        bool closedUnder = false;
+        const auto continueBox = []() -> TMessageBox* {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<TMessageBox*>(w);
+                    b && b->isVisible() && b->textLabel()->text() == QString::fromLatin1(demo::kContinueQuestion))
+                    return b;
+            return nullptr;
+        };
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point since;
+        Robot underBox;
+        underBox
+            .then([&] {
+                TMessageBox* box = continueBox();
+                if (!box || !box->windowHandle() || !box->windowHandle()->isExposed()) return false;
+                since = Clock::now();
+                if (silent) armed = true;
+                return true;
+            })
+            .then([&] {
+                if (Clock::now() - since < 300ms) return false;
+                if (!stream.underBoxByButton) desktop.closeByManager(top);
+                else if (window == Window::Workspace) clickCloseButton(desktop, dialog->subWindow());
+                else desktop.clickTitleBarClose(top);
+                closedUnder = true;
+                since = Clock::now();
+                return true;
+            })
+            .then([&] {
+                if (Clock::now() - since < 500ms) return false;
+                TMessageBox* box = continueBox();
+                QPushButton* ok = box ? silentquestion::buttonOf(box, "&Ok") : nullptr;
+                if (!ok) {
+                    failure = "the server's box went before its answer";
+                    return true;
+                }
+                desktop.activate(box);
+                desktop.click(ok);
+                return true;
+            });
+        if (!clickAt(demo::kTopButton, -1, 0.5, 0.5)) return ::testing::AssertionFailure() << "no \"T\xC3\xADtulo\"";
+        if (!pumpUntil([&] { return underBox.finished() || client.ended(); }, kClientLimit))
+            return ::testing::AssertionFailure() << "the server's box never came (click " << stream.boxClick
+                                                 << " of \"T\xC3\xADtulo\"); the server received:" << heardSoFar();
+        if (!failure.empty()) return ::testing::AssertionFailure() << failure;
+        if (!closedUnder) return ::testing::AssertionFailure() << "the session ended before the close under the box";
         break;
     }
     case Door::WaitBox: {
