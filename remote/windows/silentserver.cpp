@@ -34,13 +34,23 @@ constexpr int kQuietLooks = 2;
 constexpr int kResumeTickMs = 50;
 constexpr int kResumeLooks = 40;
 
+// Whether a close made after the server has kept the session waiting `silentMs` brings the question:
+// the close rule's answer (remote/input/closerule.h), the one measure of the server's silence.
+bool silentThatLong(qint64 silentMs) {
+    closerule::Waits waits;
+    waits.serverSilentMs = silentMs;
+    return closerule::bringsQuestion(waits);
+}
+
+bool closeBringsQuestion(const TTerminalMessageHook* session) { return silentThatLong(silentserver::silentForMs(session)); }
+
 // Whether the session's server answers again: the session waits for it no more, or not that long
 // (it has spoken since), and the session goes on.
 bool serverAnswers(const TTerminalMessageHook* session) {
     TTerminalThread* thread = session ? session->thread() : nullptr;
     TConnectionSocket* connection = thread ? thread->connection() : nullptr;
     return connection && !connection->IsClosed() && thread->state() == TTerminalThread::Running &&
-           connection->serverSilentForMs() < silentserver::kSilentServerMs;
+           !silentThatLong(connection->serverSilentForMs());
 }
 
 // The first dialog window shown while it lives: the question's box, which the box shower shows
@@ -119,7 +129,7 @@ public:
         // The question is up already: it decides (and only the close that brought it is carried
         // out should the server answer again).
         if (m_asking || m_askPosted) return true;
-        if (silentserver::silentForMs(m_session) >= silentserver::kSilentServerMs) {
+        if (closeBringsQuestion(m_session)) {
             m_again = std::move(again);
             askSoon();
             return true;
@@ -135,7 +145,7 @@ private:
     void look() {
         if (m_asking) return;
         const qint64 silent = silentserver::silentForMs(m_session);
-        if (silent >= silentserver::kSilentServerMs) {
+        if (closeBringsQuestion(m_session)) {
             m_watch.stop();
             ask();
         } else if (silent > 0) {
@@ -164,7 +174,7 @@ private:
         m_afterQuestion = {};
         std::function<void()> again = std::exchange(m_again, {});
         // The server may have spoken since the close: the close goes on as it would have.
-        if (silentserver::silentForMs(m_session) < silentserver::kSilentServerMs) {
+        if (!closeBringsQuestion(m_session)) {
             if (again && serverAnswers(m_session)) again();
             return;
         }

@@ -671,3 +671,44 @@ TEST(HeldClose, IsCarriedOutOnceAfterWhatWasHeldBeforeIt) {
         EXPECT_FALSE(buffer.holdsCloseOf(&form));
     }
 }
+
+// The question to end the session comes where the close rule says the server has been silent too
+// long, and nowhere else: `decide` asks where `bringsQuestion` says so of a form that waits for
+// nothing, the question's own watch goes by `bringsQuestion` too, and a form that has ended
+// brings neither. (Should the two measure the silence apart, a close at the edge would be kept
+// with no question, or asked about and dropped.)
+TEST(CloseRule, TheQuestionComesWhereDecideAsks) {
+    QObject form;
+    struct Case {
+        qint64 silentMs;
+        bool formWaits, formEnded;
+        closerule::Course course;
+        bool question;
+    };
+    const qint64 limit = closerule::kSilentServerMs;
+    const Case cases[] = {
+        {0, false, false, closerule::Course::Go, false},
+        {limit - 1, false, false, closerule::Course::Go, false},
+        {limit, false, false, closerule::Course::Ask, true},
+        {limit * 30, false, false, closerule::Course::Ask, true},
+        {limit - 1, true, false, closerule::Course::Hold, false},
+        {limit, true, false, closerule::Course::Hold, true},
+        {limit, false, true, closerule::Course::Drop, false},
+        {limit, true, true, closerule::Course::Drop, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.silentMs) + " ms silent" + (c.formWaits ? ", the form waits" : "") +
+                     (c.formEnded ? ", the form has ended" : ""));
+        closerule::Waits waits;
+        waits.serverSilentMs = c.silentMs;
+        waits.formWaits = c.formWaits;
+        waits.formEnded = c.formEnded;
+        EXPECT_EQ(closerule::decide(&form, closerule::Door::Window, waits), c.course);
+        EXPECT_EQ(closerule::bringsQuestion(waits), c.question);
+        // the silent-server question's measure: the session's silence alone
+        closerule::Waits session;
+        session.serverSilentMs = c.silentMs;
+        EXPECT_EQ(closerule::bringsQuestion(session), closerule::decide(&form, closerule::Door::Window, session) ==
+                                                          closerule::Course::Ask);
+    }
+}
