@@ -384,7 +384,11 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::ValuesIn(runs()), [](co
 // the memo's text as the focus leaves it); the close must reach the server once, and a silent run
 // must bring the question. A second generator of the seed adds edits back into typed text, two
 // presses of one button, work-time marks and the server's question before the close
-// (makeDemoStream). A top-level form opens at the toolkit's size, which hides most of its
+// (makeDemoStream); a third, what is open when a click or the close comes: a combo box's list or
+// the menu bar's menu opened and a field beside it clicked, the close made with the list or the
+// menu open (the window manager's own request: the pop-up holds the pointer and the keys), or
+// with the server's message box up inside the click of "Título" (the box answered Ok after it;
+// the close must be carried out once, after the click's answer). A top-level form opens at the toolkit's size, which hides most of its
 // controls: the person draws it out to the form's size first. (Other runs: LF_DEMODIFF, runs
 // separated by commas, each seed:window:keys-per-second:delay-ms:silence[:p], window w, f or d,
 // silence n (none), q ("Não") or t (taken down), ":p" the seed's own steps only, e.g.
