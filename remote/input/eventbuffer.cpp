@@ -237,6 +237,22 @@ void pressAgainForItsRelease(const QMouseEvent* release, QWidget* receiver) {
     button->setDown(true);
 }
 
+// A held press replayed while a pop-up is open (the list or the menu a press replayed before it
+// opened) that was not made in it: the pop-up has the pointer, as it had the person's press made
+// with it open, and takes the press and closes. True when the press ends there: the pop-up stays
+// open, or says the press is not for what lies under it, or the platform passes no such press on
+// (X11: the press ends with the pop-up); false when it goes on to the widget under the point.
+bool pressEndsInOpenPopup(const QMouseEvent* press, QPointF global) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) return false;
+    const QPointer<QWidget> open(popup);
+    QMouseEvent onPopup(press->type(), popup->mapFromGlobal(global), global, press->button(), press->buttons(),
+                        press->modifiers(), replayPointer());
+    QCoreApplication::sendEvent(popup, &onPopup);
+    return (open && (open->isVisible() || open->testAttribute(Qt::WA_NoMouseReplay))) ||
+           !toolkit::replaysPressOutsidePopup();
+}
+
 // A press held outside an open pop-up (a combo box's list), with the rest of its gesture: as the
 // toolkit does with the person's press, the pop-up takes it and closes; where the platform passes
 // such a press on (not on X11, where it ends with the pop-up), and unless the pop-up says the press
@@ -253,6 +269,9 @@ void replayPressOutsidePopup(const QMouseEvent* press, QWidget* popup, const Res
         if (!guard || guard->isVisible() || guard->testAttribute(Qt::WA_NoMouseReplay) ||
             !toolkit::replaysPressOutsidePopup())
             return;
+    } else if (pressEndsInOpenPopup(press, QPointF(global))) {
+        // (the pop-up it was made in has gone; another one opened since has the pointer now)
+        return;
     }
     QWidget* under = QApplication::widgetAt(global);
     if (!under || under->window()->windowType() == Qt::Popup) return;
@@ -437,18 +456,9 @@ bool TEventBuffer::replayPress(bool deliver) {
         replayPressOutsidePopup(m, receiver, rest);
         return true;
     }
-    // A pop-up open now (the list or the menu a press replayed before this one opened) has the
-    // pointer, as it had the person's press made with it open: the press goes to it and closes it,
-    // and goes on to the widget under it only where the platform passes such a press on.
-    if (QWidget* popup = QApplication::activePopupWidget();
-        deliver && popup && receiver && receiver->window()->windowType() != Qt::Popup) {
-        const QPointer<QWidget> open(popup);
-        const QPointF global = receiver->mapToGlobal(m->position());
-        QMouseEvent onPopup(m->type(), popup->mapFromGlobal(global), global, m->button(), m->buttons(),
-                            m->modifiers(), replayPointer());
-        QCoreApplication::sendEvent(popup, &onPopup);
-        if (open && (open->isVisible() || open->testAttribute(Qt::WA_NoMouseReplay))) return true;
-        if (!toolkit::replaysPressOutsidePopup()) return true;
+    // A pop-up open now has the pointer (pressEndsInOpenPopup).
+    if (deliver && receiver && QApplication::activePopupWidget() && receiver->window()->windowType() != Qt::Popup) {
+        if (pressEndsInOpenPopup(m, receiver->mapToGlobal(m->position()))) return true;
         target = replayTarget(m, receiver);
     }
     if (!target) return true;
