@@ -138,6 +138,11 @@ bool TEventBuffer::holdsCloseOf(const QObject* form) const {
     });
 }
 
+bool TEventBuffer::holdsClose() const {
+    return std::any_of(m_events.begin(), m_events.end(),
+                       [](const Entry& e) { return e.event->type() == THeldCloseEvent::heldCloseType(); });
+}
+
 bool TEventBuffer::isReplayCopy(const QEvent* event) const {
     const auto& live = m_copies->live;
     return event && std::find(live.begin(), live.end(), event) != live.end();

@@ -27,7 +27,10 @@ namespace {
 // How often a close the server has not acted on yet is looked at.
 constexpr int kWatchTickMs = 250;
 // Looks in a row that found the session not waiting for the server: the close was acted on (or
-// the server has spoken and waits for the user), and the watch ends.
+// the server has spoken and waits for the user), and the watch ends - unless a close is still kept
+// in the held input (the server's box inside an exchange is up, and the close waits for the
+// exchange's end): the session will wait for the server again before it is carried out, and a
+// server silent then brings the question as for a close made then.
 constexpr int kQuietLooks = 2;
 // After the question: how often, and how many times at most, the session's window is looked at
 // for the keyboard before what waited for it goes all the same.
@@ -151,7 +154,8 @@ private:
         } else if (silent > 0) {
             m_quietLooks = 0;
         } else if (++m_quietLooks >= kQuietLooks) {
-            m_watch.stop();
+            const TEventBuffer* buffer = m_session->inputBuffer();
+            if (!buffer || !buffer->holdsClose()) m_watch.stop();
         }
     }
 
