@@ -1170,6 +1170,15 @@ const DemoRun kDemoRuns[] = {
     {5031, Window::TopLevelDialog, 0, 300, Silence::AnsweredNo, true},
     {5134, Window::TopLevelForm, 0, 150, Silence::AnsweredNo, true},
     {5131, Window::TopLevelForm, 14, 0, Silence::AnsweredNo, true},
+    // what is open when a click or the close comes: the menu bar's menu or a combo box's list
+    // opened and a field beside it clicked (13011, 13002: the held click went to the field, which
+    // the press made with the pop-up open never reached); the close with the list or the menu open;
+    // the close made while the server's box is up inside the click of "Título", the server then
+    // silent (13111, 13122: no question came, the close waiting for the box's exchange to end)
+    {13011, Window::Workspace, 0, 300, Silence::TakenDown},   {13002, Window::Workspace, 14, 150, Silence::TakenDown},
+    {13111, Window::TopLevelForm, 14, 150, Silence::AnsweredNo}, {13122, Window::Workspace, 14, 0, Silence::AnsweredNo},
+    {13136, Window::TopLevelDialog, 14, 300, Silence::None},  {13107, Window::Workspace, 0, 0, Silence::TakenDown},
+    {13101, Window::Workspace, 0, 300, Silence::AnsweredNo},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};
