@@ -6,6 +6,7 @@
 #include "remote/input/eventbuffer.h"
 #include "remote/app/eventfilter.h"
 #include "remote/input/fourgl.h"
+#include "remote/utils/toolkitprivate.h"
 #include "tests/support/qtpump.h"
 #include "tests/support/twofields.h"
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <qpa/qwindowsysteminterface.h>
@@ -338,6 +340,40 @@ TEST_F(InputBuffer, ABufferedClickIsReplayedOnlyOntoItsOwnWidget) {
     }
     buffer.flush(true);
     EXPECT_TRUE(pumpUntil([&] { return firstClicks == 2; }, std::chrono::seconds(5)));
+}
+
+// A held press replayed while a pop-up is open that it was not made in (the menu a press replayed
+// before it opened): the pop-up has the pointer, as it had the person's press made with the pop-up
+// open, and takes the press and closes; the press goes on to the field it was made on only where
+// the platform passes such a press on (not on X11). Replayed straight to the field, it gave the
+// field the focus with the menu still open, where the person's press had only closed the menu.
+TEST_F(InputBuffer, APressReplayedWhileAPopupIsOpenGoesToThePopup) {
+    QWidget window;
+    window.setGeometry(100, 100, 300, 150);
+    auto* field = new QLineEdit(&window);
+    field->setGeometry(10, 90, 120, 24);
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(150, 90, 120, 24);
+    window.show();
+    window.activateWindow();
+    other->setFocus();
+    QMenu menu;
+    menu.addAction(QStringLiteral("Contar"));
+    menu.popup(window.mapToGlobal(QPoint(150, 5)));
+    ASSERT_TRUE(pumpUntil([&] { return QApplication::activePopupWidget() == &menu; }, std::chrono::seconds(5)));
+    const QPoint at(20, 12);
+    const QPointF global(field->mapToGlobal(at));
+    ASSERT_FALSE(menu.geometry().contains(global.toPoint()));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    ASSERT_TRUE(buffer.add(&press, field));
+    ASSERT_TRUE(buffer.add(&release, field));
+    buffer.flush(true);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(buffer.isEmpty());
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(window.focusWidget() == field, toolkit::replaysPressOutsidePopup());
 }
 
 // The person double-clicks a field while the replay delivers a click they made earlier elsewhere
