@@ -388,12 +388,14 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Differential, ::testing::ValuesIn(runs()), [](co
 // the menu bar's menu opened and a field beside it clicked, the close made with the list or the
 // menu open (the window manager's own request: the pop-up holds the pointer and the keys), or
 // with the server's message box up inside the click of "Título" (the box answered Ok after it;
-// the close must be carried out once, after the click's answer). A top-level form opens at the toolkit's size, which hides most of its
-// controls: the person draws it out to the form's size first. (Other runs: LF_DEMODIFF, runs
-// separated by commas, each seed:window:keys-per-second:delay-ms:silence[:p], window w, f or d,
-// silence n (none), q ("Não") or t (taken down), ":p" the seed's own steps only, e.g.
-// LF_DEMODIFF=51:w:0:150:n; or a range of seeds, e.g. LF_DEMODIFF=6000-6249 (demoRuns);
-// keys-per-second -1 types the stream slowly twice, which checks that the slow run itself holds.)
+// the close must be carried out once, after the click's answer). A top-level form opens at the
+// toolkit's size, which hides most of its controls: the person draws it out to the form's size
+// first. (Other runs: LF_DEMODIFF, runs separated by commas, each
+// seed:window:keys-per-second:delay-ms:silence[:p|:a], window w, f or d, silence n (none), q
+// ("Não") or t (taken down), ":p" the seed's own steps only, ":a" the stream before what is open
+// when a click or the close comes, e.g. LF_DEMODIFF=51:w:0:150:n; or a range of seeds, e.g.
+// LF_DEMODIFF=6000-6249 (demoRuns); keys-per-second -1 types the stream slowly twice, which checks
+// that the slow run itself holds.)
 namespace demostream {
 
 namespace demo = ts::demo;
@@ -484,7 +486,7 @@ struct DStream {
 // character the person typed), two presses in a row of one button (its letter, Alt and its letter,
 // or two clicks; "Olá" on the folder's page, "Título" and "Contar" off it), and marks on the
 // work-time control beside the calendar (the server reads the mask back in the report's exchange).
-DStream makeDemoStream(unsigned seed, Window window, int keys, bool additions) {
+DStream makeDemoStream(unsigned seed, Window window, int keys, bool additions, bool openedToo = true) {
     std::mt19937 random(seed);
     std::mt19937 added(seed * 2654435761u + 97u);
     auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
@@ -649,7 +651,7 @@ DStream makeDemoStream(unsigned seed, Window window, int keys, bool additions) {
         d.tail.push_back(more(0, 5) == 0 ? std::string("Tab")
                                          : std::string(1, kTailLetters[more(0, int(sizeof kTailLetters) - 2)]));
     d.asked = additions && more(0, 1) == 0;
-    if (!additions) return d;
+    if (!additions || !openedToo) return d;
     // What is open when a click or the close comes, from a generator of its own (the streams above
     // stay what they were): a combo box's list or the menu bar's menu opened, then a click on a
     // field beside it (before a click of the stream, so that no key of the stream meant for
@@ -696,6 +698,9 @@ struct DemoRun {
     int delayMs;
     Silence silence;
     bool plain = false;  // the seed's own steps only, as the stream was before the additions
+    // the seed's steps and the additions before what is open when a click or the close comes
+    // (the pop-ups and the server's box), as the stream was before them
+    bool beforeOpened = false;
 };
 
 char windowLetter(Window w) { return w == Window::Workspace ? 'w' : w == Window::TopLevelForm ? 'f' : 'd'; }
@@ -1179,16 +1184,19 @@ const DemoRun kDemoRuns[] = {
     {13111, Window::TopLevelForm, 14, 150, Silence::AnsweredNo}, {13122, Window::Workspace, 14, 0, Silence::AnsweredNo},
     {13136, Window::TopLevelDialog, 14, 300, Silence::None},  {13107, Window::Workspace, 0, 0, Silence::TakenDown},
     {13101, Window::Workspace, 0, 300, Silence::AnsweredNo},
+    // a page of the folder turned by the server's answer while the silent-server question is up:
+    // the focus leaving "Olá" for the page's first control went unreported
+    {12038, Window::TopLevelDialog, 14, 300, Silence::TakenDown, false, true},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};
 
 TEST_P(DemonstrationDifferential, TheDemonstrationReceivesWhatTheStreamTypedSlowlyGives) {
     const DemoRun run = GetParam();
-    DStream stream = makeDemoStream(run.seed, run.window, 40, !run.plain);
+    DStream stream = makeDemoStream(run.seed, run.window, 40, !run.plain, !run.beforeOpened);
     const std::string again = std::to_string(run.seed) + ":" + windowLetter(run.window) + ":" +
                               std::to_string(run.keysPerSecond) + ":" + std::to_string(run.delayMs) + ":" +
-                              silenceLetter(run.silence) + (run.plain ? ":p" : "");
+                              silenceLetter(run.silence) + (run.plain ? ":p" : run.beforeOpened ? ":a" : "");
     std::printf("LF_DEMODIFF=%s, %d keys:%s\n", again.c_str(), stream.keys, stream.text().c_str());
     std::vector<QPoint> points;
     std::vector<std::string> expected, got;
@@ -1200,18 +1208,19 @@ TEST_P(DemonstrationDifferential, TheDemonstrationReceivesWhatTheStreamTypedSlow
 }
 
 // One run as LF_DEMODIFF names it: seed:window:keys-per-second:delay-ms:silence, and ":p" for the
-// seed's own steps only.
+// seed's own steps only, ":a" for the stream before what is open when a click or the close comes.
 std::optional<DemoRun> parseDemoRun(const std::string& text) {
     DemoRun r{};
     char w = 0, q = 0, p = 0;
     const int n = std::sscanf(text.c_str(), "%u:%c:%d:%d:%c:%c", &r.seed, &w, &r.keysPerSecond, &r.delayMs, &q, &p);
-    if ((n != 5 && !(n == 6 && p == 'p')) || std::string("wfd").find(w) == std::string::npos ||
+    if ((n != 5 && !(n == 6 && (p == 'p' || p == 'a'))) || std::string("wfd").find(w) == std::string::npos ||
         std::string("nqt").find(q) == std::string::npos || r.keysPerSecond < -1 || r.keysPerSecond > 1000 ||
         r.delayMs < 0 || r.delayMs > 2000)
         return std::nullopt;
     r.window = w == 'f' ? Window::TopLevelForm : w == 'd' ? Window::TopLevelDialog : Window::Workspace;
     r.silence = q == 'q' ? Silence::AnsweredNo : q == 't' ? Silence::TakenDown : Silence::None;
-    r.plain = n == 6;
+    r.plain = n == 6 && p == 'p';
+    r.beforeOpened = n == 6 && p == 'a';
     return r;
 }
 
@@ -1242,7 +1251,7 @@ std::vector<DemoRun> demoRuns() {
             runs.push_back(*r);
         } else {
             std::fprintf(stderr,
-                         "LF_DEMODIFF: \"%s\" is no run: seed:window:keys-per-second:delay-ms:silence[:p] (window w, "
+                         "LF_DEMODIFF: \"%s\" is no run: seed:window:keys-per-second:delay-ms:silence[:p|:a] (window w, "
                          "f or d; silence n, q or t), e.g. 51:w:0:150:n, or a range of seeds, e.g. 6000-6249\n",
                          one.c_str());
             std::exit(2);
@@ -1267,7 +1276,7 @@ INSTANTIATE_TEST_SUITE_P(
                (r.silence == Silence::None         ? ""
                 : r.silence == Silence::AnsweredNo ? "_silentNo"
                                                                : "_silentTakenDown") +
-               (r.plain ? "_plain" : "");
+               (r.plain ? "_plain" : r.beforeOpened ? "_beforeOpened" : "");
     });
 
 }  // namespace demostream
