@@ -1187,6 +1187,9 @@ const DemoRun kDemoRuns[] = {
     // a page of the folder turned by the server's answer while the silent-server question is up:
     // the focus leaving "Olá" for the page's first control went unreported
     {12038, Window::TopLevelDialog, 14, 300, Silence::TakenDown, false, true},
+    // the sub-window's close button pressed while the keys typed into a field are held: the press
+    // took the focus off the field before the keys, and the field's value never reached the server
+    {12021, Window::Workspace, 0, 300, Silence::AnsweredNo, false, true},
 };
 
 class DemonstrationDifferential : public OnASharedDesktop<DemonstrationDifferential, DemoRun> {};
