@@ -1146,18 +1146,28 @@ TMsgRunDlg* waitBox() {
 // CI's list, fixed (each row its own CTest test, about 15 to 60 s of a loaded sanitizer build with
 // its slow run; a row whose close is lost waits out the client's bound). A seed that once failed
 // stays in it, with the stream it failed with (":p", the seed's own steps and silence plan, for
-// the runs found before the additions). The workspace, a top-level dialog and a top-level form,
+// the runs found before the additions; ":a", the stream before what is open when a click or the
+// close comes, for the runs found before those). The workspace, a top-level dialog and a top-level form,
 // their doors, at once, 150 and 300 ms, and silent:
 const DemoRun kDemoRuns[] = {
-    {51, Window::Workspace, 14, 150, Silence::None},       {52, Window::Workspace, 0, 300, Silence::None},
-    {53, Window::TopLevelDialog, 0, 150, Silence::None},   {54, Window::TopLevelDialog, 14, 300, Silence::None},
-    {55, Window::TopLevelDialog, 0, 0, Silence::None},     {56, Window::Workspace, 0, 0, Silence::AnsweredNo},
-    {57, Window::TopLevelDialog, 14, 150, Silence::TakenDown}, {60, Window::TopLevelForm, 0, 0, Silence::None},
-    {62, Window::TopLevelForm, 0, 150, Silence::TakenDown},   {66, Window::TopLevelForm, 0, 300, Silence::AnsweredNo},
-    {67, Window::TopLevelForm, 0, 300, Silence::TakenDown},   {70, Window::TopLevelForm, 0, 150, Silence::None},
-    {84, Window::TopLevelForm, 14, 150, Silence::AnsweredNo}, {92, Window::TopLevelForm, 14, 150, Silence::None},
-    {102, Window::TopLevelForm, 14, 300, Silence::None},      {112, Window::TopLevelForm, 0, 0, Silence::None},
-    {113, Window::TopLevelForm, 0, 150, Silence::None},       {114, Window::TopLevelForm, 14, 0, Silence::None},
+    {51, Window::Workspace, 14, 150, Silence::None, false, true},
+    {52, Window::Workspace, 0, 300, Silence::None, false, true},
+    {53, Window::TopLevelDialog, 0, 150, Silence::None, false, true},
+    {54, Window::TopLevelDialog, 14, 300, Silence::None, false, true},
+    {55, Window::TopLevelDialog, 0, 0, Silence::None, false, true},
+    {56, Window::Workspace, 0, 0, Silence::AnsweredNo, false, true},
+    {57, Window::TopLevelDialog, 14, 150, Silence::TakenDown, false, true},
+    {60, Window::TopLevelForm, 0, 0, Silence::None, false, true},
+    {62, Window::TopLevelForm, 0, 150, Silence::TakenDown, false, true},
+    {66, Window::TopLevelForm, 0, 300, Silence::AnsweredNo, false, true},
+    {67, Window::TopLevelForm, 0, 300, Silence::TakenDown, false, true},
+    {70, Window::TopLevelForm, 0, 150, Silence::None, false, true},
+    {84, Window::TopLevelForm, 14, 150, Silence::AnsweredNo, false, true},
+    {92, Window::TopLevelForm, 14, 150, Silence::None, false, true},
+    {102, Window::TopLevelForm, 14, 300, Silence::None, false, true},
+    {112, Window::TopLevelForm, 0, 0, Silence::None, false, true},
+    {113, Window::TopLevelForm, 0, 150, Silence::None, false, true},
+    {114, Window::TopLevelForm, 14, 0, Silence::None, false, true},
     // a push button's click reaching the server twice after a silent wait
     {5022, Window::TopLevelDialog, 14, 0, Silence::AnsweredNo, true},
     {5039, Window::Workspace, 14, 0, Silence::TakenDown, true},
@@ -1180,9 +1190,12 @@ const DemoRun kDemoRuns[] = {
     // the press made with the pop-up open never reached); the close with the list or the menu open;
     // the close made while the server's box is up inside the click of "Título", the server then
     // silent (13111, 13122: no question came, the close waiting for the box's exchange to end)
-    {13011, Window::Workspace, 0, 300, Silence::TakenDown},   {13002, Window::Workspace, 14, 150, Silence::TakenDown},
-    {13111, Window::TopLevelForm, 14, 150, Silence::AnsweredNo}, {13122, Window::Workspace, 14, 0, Silence::AnsweredNo},
-    {13136, Window::TopLevelDialog, 14, 300, Silence::None},  {13107, Window::Workspace, 0, 0, Silence::TakenDown},
+    {13011, Window::Workspace, 0, 300, Silence::TakenDown},
+    {13002, Window::Workspace, 14, 150, Silence::TakenDown},
+    {13111, Window::TopLevelForm, 14, 150, Silence::AnsweredNo},
+    {13122, Window::Workspace, 14, 0, Silence::AnsweredNo},
+    {13136, Window::TopLevelDialog, 14, 300, Silence::None},
+    {13107, Window::Workspace, 0, 0, Silence::TakenDown},
     {13101, Window::Workspace, 0, 300, Silence::AnsweredNo},
     // a page of the folder turned by the server's answer while the silent-server question is up:
     // the focus leaving "Olá" for the page's first control went unreported
