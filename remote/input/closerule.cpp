@@ -4,7 +4,9 @@
 
 namespace closerule {
 
-bool bringsQuestion(const Waits& waits) { return !waits.formEnded && waits.serverSilentMs >= kSilentServerMs; }
+bool bringsQuestion(const Waits& waits) {
+    return !waits.formEnded && waits.serverSilentMs >= kSilentServerMs;
+}
 
 Course decide(const QObject* form, Door door, const Waits& waits) {
     if (waits.formEnded) return Course::Drop;

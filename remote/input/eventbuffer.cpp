@@ -251,8 +251,8 @@ bool pressEndsInOpenPopup(const QMouseEvent* press, QPointF global) {
     QWidget* popup = QApplication::activePopupWidget();
     if (!popup) return false;
     const QPointer<QWidget> open(popup);
-    QMouseEvent onPopup(press->type(), popup->mapFromGlobal(global), global, press->button(), press->buttons(),
-                        press->modifiers(), replayPointer());
+    QMouseEvent onPopup(press->type(), popup->mapFromGlobal(global), global, press->button(),
+                        press->buttons(), press->modifiers(), replayPointer());
     QCoreApplication::sendEvent(popup, &onPopup);
     return (open && (open->isVisible() || open->testAttribute(Qt::WA_NoMouseReplay))) ||
            !toolkit::replaysPressOutsidePopup();
@@ -462,7 +462,8 @@ bool TEventBuffer::replayPress(bool deliver) {
         return true;
     }
     // A pop-up open now has the pointer (pressEndsInOpenPopup).
-    if (deliver && receiver && QApplication::activePopupWidget() && receiver->window()->windowType() != Qt::Popup) {
+    if (deliver && receiver && QApplication::activePopupWidget() &&
+        receiver->window()->windowType() != Qt::Popup) {
         if (pressEndsInOpenPopup(m, receiver->mapToGlobal(m->position()))) return true;
         target = replayTarget(m, receiver);
     }

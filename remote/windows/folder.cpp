@@ -9,11 +9,11 @@
 #include "remote/session/terminal_hook.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLayout>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QStackedWidget>
 
 #include <algorithm>

@@ -45,7 +45,9 @@ bool silentThatLong(qint64 silentMs) {
     return closerule::bringsQuestion(waits);
 }
 
-bool closeBringsQuestion(const TTerminalMessageHook* session) { return silentThatLong(silentserver::silentForMs(session)); }
+bool closeBringsQuestion(const TTerminalMessageHook* session) {
+    return silentThatLong(silentserver::silentForMs(session));
+}
 
 // Whether the session's server answers again: the session waits for it no more, or not that long
 // (it has spoken since), and the session goes on.
